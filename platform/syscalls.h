@@ -1,0 +1,82 @@
+// The replaceable table of system calls. Every platform service that does I/O calls through
+// plat::sys() instead of calling the C library directly, so a test can make the Nth write fail
+// with ENOSPC, return short or be interrupted (EINTR) without mocking anything else.
+//
+// The table uses plain C types so that this header needs no system header; a replacement
+// function sets errno and returns -1 the way the real call does. Variadic calls have fixed forms
+// here (open takes its mode, fcntl and ioctl take one pointer-sized argument).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct pollfd;
+struct stat;
+struct sockaddr;
+struct msghdr;
+
+namespace plat {
+
+struct Syscalls {
+  // Files and descriptors.
+  int (*open)(const char* path, int flags, unsigned mode);
+  int (*close)(int fd);
+  long (*read)(int fd, void* buffer, size_t count);
+  long (*write)(int fd, const void* buffer, size_t count);
+  long (*pread)(int fd, void* buffer, size_t count, int64_t offset);
+  long (*pwrite)(int fd, const void* buffer, size_t count, int64_t offset);
+  int64_t (*lseek)(int fd, int64_t offset, int whence);
+  int (*fsync)(int fd);
+  int (*fdatasync)(int fd);
+  int (*ftruncate)(int fd, int64_t length);
+  int (*fstat)(int fd, struct ::stat* out);
+  int (*stat)(const char* path, struct ::stat* out);
+  int (*lstat)(const char* path, struct ::stat* out);
+  int (*unlink)(const char* path);
+  int (*rename)(const char* from, const char* to);
+  int (*mkdir)(const char* path, unsigned mode);
+  int (*rmdir)(const char* path);
+  int (*fcntl)(int fd, int command, intptr_t argument);
+  int (*ioctl)(int fd, unsigned long request, void* argument);
+  int (*flock)(int fd, int operation);
+  int (*dup)(int fd);
+  int (*poll)(struct ::pollfd* fds, unsigned long count, int timeoutMs);
+
+  // Sockets.
+  int (*socket)(int domain, int type, int protocol);
+  int (*connect)(int fd, const struct ::sockaddr* address, unsigned addressLength);
+  int (*bind)(int fd, const struct ::sockaddr* address, unsigned addressLength);
+  int (*listen)(int fd, int backlog);
+  int (*accept)(int fd, struct ::sockaddr* address, unsigned* addressLength);
+  long (*send)(int fd, const void* buffer, size_t count, int flags);
+  long (*recv)(int fd, void* buffer, size_t count, int flags);
+  long (*sendto)(int fd, const void* buffer, size_t count, int flags,
+                 const struct ::sockaddr* address, unsigned addressLength);
+  long (*recvfrom)(int fd, void* buffer, size_t count, int flags, struct ::sockaddr* address,
+                   unsigned* addressLength);
+  long (*sendmsg)(int fd, const struct ::msghdr* message, int flags);
+  long (*recvmsg)(int fd, struct ::msghdr* message, int flags);
+  int (*setsockopt)(int fd, int level, int name, const void* value, unsigned valueLength);
+  int (*getsockopt)(int fd, int level, int name, void* value, unsigned* valueLength);
+  int (*shutdown)(int fd, int how);
+};
+
+// The table in use (process-wide). Services call plat::sys().write(...).
+Syscalls& sys();
+
+// The real system calls; a test's replacement usually forwards to these.
+const Syscalls& realSyscalls();
+
+// Installs a replacement table for the lifetime of the object and restores the previous one.
+class ScopedSyscalls {
+ public:
+  explicit ScopedSyscalls(const Syscalls& replacement);
+  ~ScopedSyscalls();
+  ScopedSyscalls(const ScopedSyscalls&) = delete;
+  ScopedSyscalls& operator=(const ScopedSyscalls&) = delete;
+
+ private:
+  Syscalls saved_;
+};
+
+}  // namespace plat

@@ -1,0 +1,72 @@
+// The real system calls behind plat::sys(), and the swap used by tests.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/syscalls.h"
+
+namespace plat {
+
+namespace {
+
+const Syscalls kReal = {
+    [](const char* p, int f, unsigned m) { return ::open(p, f, static_cast<mode_t>(m)); },
+    [](int fd) { return ::close(fd); },
+    [](int fd, void* b, size_t n) -> long { return ::read(fd, b, n); },
+    [](int fd, const void* b, size_t n) -> long { return ::write(fd, b, n); },
+    [](int fd, void* b, size_t n, int64_t o) -> long { return ::pread(fd, b, n, o); },
+    [](int fd, const void* b, size_t n, int64_t o) -> long { return ::pwrite(fd, b, n, o); },
+    [](int fd, int64_t o, int w) -> int64_t { return ::lseek(fd, o, w); },
+    [](int fd) { return ::fsync(fd); },
+    [](int fd) { return ::fdatasync(fd); },
+    [](int fd, int64_t n) { return ::ftruncate(fd, n); },
+    [](int fd, struct ::stat* s) { return ::fstat(fd, s); },
+    [](const char* p, struct ::stat* s) { return ::stat(p, s); },
+    [](const char* p, struct ::stat* s) { return ::lstat(p, s); },
+    [](const char* p) { return ::unlink(p); },
+    [](const char* a, const char* b) { return ::rename(a, b); },
+    [](const char* p, unsigned m) { return ::mkdir(p, static_cast<mode_t>(m)); },
+    [](const char* p) { return ::rmdir(p); },
+    [](int fd, int c, intptr_t a) { return ::fcntl(fd, c, a); },
+    [](int fd, unsigned long r, void* a) { return ::ioctl(fd, r, a); },
+    [](int fd, int op) { return ::flock(fd, op); },
+    [](int fd) { return ::dup(fd); },
+    [](struct ::pollfd* f, unsigned long n, int t) { return ::poll(f, n, t); },
+    [](int d, int t, int p) { return ::socket(d, t, p); },
+    [](int fd, const struct ::sockaddr* a, unsigned l) { return ::connect(fd, a, l); },
+    [](int fd, const struct ::sockaddr* a, unsigned l) { return ::bind(fd, a, l); },
+    [](int fd, int b) { return ::listen(fd, b); },
+    [](int fd, struct ::sockaddr* a, unsigned* l) { return ::accept(fd, a, l); },
+    [](int fd, const void* b, size_t n, int f) -> long { return ::send(fd, b, n, f); },
+    [](int fd, void* b, size_t n, int f) -> long { return ::recv(fd, b, n, f); },
+    [](int fd, const void* b, size_t n, int f, const struct ::sockaddr* a, unsigned l) -> long {
+      return ::sendto(fd, b, n, f, a, l);
+    },
+    [](int fd, void* b, size_t n, int f, struct ::sockaddr* a, unsigned* l) -> long {
+      return ::recvfrom(fd, b, n, f, a, l);
+    },
+    [](int fd, const struct ::msghdr* m, int f) -> long { return ::sendmsg(fd, m, f); },
+    [](int fd, struct ::msghdr* m, int f) -> long { return ::recvmsg(fd, m, f); },
+    [](int fd, int l, int n, const void* v, unsigned vl) { return ::setsockopt(fd, l, n, v, vl); },
+    [](int fd, int l, int n, void* v, unsigned* vl) { return ::getsockopt(fd, l, n, v, vl); },
+    [](int fd, int how) { return ::shutdown(fd, how); },
+};
+
+Syscalls g_current = kReal;
+
+}  // namespace
+
+Syscalls& sys() { return g_current; }
+const Syscalls& realSyscalls() { return kReal; }
+
+ScopedSyscalls::ScopedSyscalls(const Syscalls& replacement) : saved_(g_current) {
+  g_current = replacement;
+}
+ScopedSyscalls::~ScopedSyscalls() { g_current = saved_; }
+
+}  // namespace plat
