@@ -1,0 +1,125 @@
+// Files with Windows share modes: open dispositions, access and share flags, write-through and
+// the sequential hint, and the sharing violation (32) that our processes honour among themselves
+// (a file another process holds open without share-delete cannot be deleted, nor truncated by an
+// open while it is held without share-write). Errors through GetLastError.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace plat {
+
+enum class FileAccess : uint32_t { Read = 1, Write = 2, ReadWrite = 3 };
+
+// Bits: what other opens of the same file are allowed while this one is held.
+enum class FileShare : uint32_t { None = 0, Read = 1, Write = 2, ReadWrite = 3, Delete = 4 };
+constexpr FileShare operator|(FileShare a, FileShare b) {
+  return static_cast<FileShare>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool hasShare(FileShare set, FileShare bit) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(bit)) != 0;
+}
+
+enum class FileDisposition : uint32_t {
+  CreateNew,         // fails with 80 when the file exists
+  CreateAlways,      // creates or truncates
+  OpenExisting,      // fails with 2 when missing
+  OpenAlways,        // opens or creates
+  TruncateExisting,  // opens and truncates, fails with 2 when missing (needs write access)
+};
+
+enum class FileFlags : uint32_t { None = 0, WriteThrough = 1, Sequential = 2 };
+constexpr FileFlags operator|(FileFlags a, FileFlags b) {
+  return static_cast<FileFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool hasFlag(FileFlags set, FileFlags bit) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(bit)) != 0;
+}
+
+enum class SeekFrom : uint32_t { Begin = 0, Current = 1, End = 2 };
+
+// An open file; move-only, closes on destruction. A failed Open gives an object that is not
+// open, with GetLastError() set (2, 3, 5, 32, 80, 87, 112).
+class File {
+ public:
+  using Access = FileAccess;
+  using Share = FileShare;
+  using Disposition = FileDisposition;
+  using Flags = FileFlags;
+
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  static File Open(const std::string& path, Access access, Share share, Disposition disposition,
+                   Flags flags = Flags::None);
+
+  bool isOpen() const { return fd_ >= 0; }
+  explicit operator bool() const { return isOpen(); }
+
+  // ReadFile/WriteFile: true when the call succeeded (a read at the end gives *done == 0).
+  // A write that fails part-way reports the bytes written and returns false.
+  bool read(void* buffer, DWORD count, DWORD* done);
+  bool write(const void* buffer, DWORD count, DWORD* done);
+  // New position, or -1 on failure.
+  int64_t seek(int64_t offset, SeekFrom from = SeekFrom::Begin);
+  int64_t position();
+  int64_t size();
+  // SetEndOfFile: the file ends at the current position.
+  bool setEnd();
+  // FlushFileBuffers.
+  bool flush();
+  // CloseHandle: false (with the error) when the final flush or close fails.
+  bool close();
+
+  // Descriptor for descriptor passing; the File keeps owning it.
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  File(int fd, int shareLockFd, std::string path) : fd_(fd), lockFd_(shareLockFd), path_(std::move(path)) {}
+  void reset();
+  int fd_ = -1;
+  int lockFd_ = -1;  // this open's share-mode record (see file_posix.cpp)
+  std::string path_;
+};
+
+// DeleteFile: 32 while another open of the file does not share delete.
+bool DeleteFile(const std::string& path);
+// MoveFile: fails with 183 when the target exists; 32 when the source is held without
+// share-delete.
+bool MoveFile(const std::string& from, const std::string& to);
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING: replaces the target in one step (rename).
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
+bool MoveFileEx(const std::string& from, const std::string& to, DWORD flags);
+// CopyFile: keeps the mode bits (a copied program stays executable); failIfExists -> 80.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+bool CreateDirectory(const std::string& path);
+
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// INVALID_FILE_ATTRIBUTES with GetLastError() 2 or 3 when missing.
+DWORD GetFileAttributes(const std::string& path);
+
+struct FoundFile {
+  std::string name;  // file name without folder
+  uint64_t size = 0;
+  bool isDirectory = false;
+  int64_t modified = 0;  // seconds since 1970
+};
+// FindFirstFile/FindNextFile: "folder/*.KVR"; '*' and '?' match case-insensitively, as file
+// names do on the system the programs were written for. Sorted by name.
+std::vector<FoundFile> FindFiles(const std::string& pattern);
+
+// Case-insensitive wildcard match of one file name ('*', '?').
+bool MatchFileName(const std::string& pattern, const std::string& name);
+
+}  // namespace plat
