@@ -1,0 +1,54 @@
+// Faults a test can make the simulated instrument commit, from a table of entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kx::sim {
+
+enum class FaultKind : uint8_t {
+  DropLetterEcho,        // the command letter is neither echoed nor obeyed
+  DropArgumentEcho,      // the letter is echoed, the argument is neither echoed nor obeyed
+  WrongEcho,             // the letter's echo is a different byte (the command is not obeyed)
+  GarbageHex,            // a hex reply carries non-hex characters
+  StopReplyInsert,       // the stop reply gets `bytes` between its 'T' and its '0'
+  StreamBeforeStopReply, // `count` stream bytes go out before the stop reply
+  CutFrameMidWord,       // scan number `atFrame` is broken off after its first byte
+  CutFrameBetweenWords,  // scan number `atFrame` is broken off after its first word
+  ExtraBytes,            // `bytes` follow the reply of the command
+  DsrDrop,               // while scanning, DSR drops at scan `atFrame` for `durationMs`
+  DsrNeverRaised,        // a start does not raise DSR
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::DropLetterEcho;
+  uint8_t letter = 0;       // command letter the fault applies to (0: any)
+  uint8_t argument = 0;     // argument the fault applies to (0: any)
+  int times = -1;           // how often it applies (-1: always)
+  int skip = 0;             // matching occasions to let pass first
+  std::string bytes = {};   // bytes for StopReplyInsert / ExtraBytes
+  uint32_t atFrame = 0;     // scan index for frame and DSR faults
+  uint32_t durationMs = 0;  // DsrDrop
+  int count = 8;            // StreamBeforeStopReply
+};
+
+class FaultTable {
+ public:
+  void add(const Fault& fault) { faults_.push_back(fault); }
+  void clear() { faults_.clear(); }
+  bool empty() const { return faults_.empty(); }
+
+  // Consumes one occasion of a fault of this kind matching letter/argument; returns the entry
+  // when it fires, nullptr otherwise.
+  const Fault* fire(FaultKind kind, uint8_t letter = 0, uint8_t argument = 0);
+  // The first fault of a kind, without consuming it (frame and DSR faults).
+  const Fault* find(FaultKind kind) const;
+
+ private:
+  std::vector<Fault> faults_;
+  std::vector<int> seen_;
+  std::vector<int> fired_;
+};
+
+}  // namespace kx::sim

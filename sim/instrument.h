@@ -1,0 +1,169 @@
+// The simulated instrument's protocol engine: pure code over bytes and elapsed time.
+//
+// Link rules: every command byte except NUL is echoed one for one as it arrives; NUL is a sync
+// byte and is not echoed (as the argument of a command it is an ordinary byte); replies are
+// upper-case hex digits that follow the echo of the command's last character. A command whose
+// length is open ("E" with one or four digits, "L00" + words, "D" + digits) ends at the next
+// NUL or non-hex byte. While scanning the instrument emits scans at its rate and still obeys
+// its input: a NUL stops the families that stop with 'S''0'; the T0 and 91x families stop on
+// 'T' '0' and raise DSR only while scanning.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/family_profile.h"
+#include "sim/fault_table.h"
+#include "sim/waveform.h"
+
+namespace kx::sim {
+
+// Port settings the host chose, as the transport saw them.
+struct HostPortSettings {
+  uint32_t baud = 0;
+  uint8_t dataBits = 8;
+  uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
+  bool ctsOutFlow = false;
+  bool rtsHandshake = false;
+  bool operator==(const HostPortSettings&) const = default;
+};
+
+struct HostLineState {
+  uint64_t atMs = 0;
+  bool dtr = false;
+  bool rts = false;
+  bool brk = false;
+};
+
+// Words the 'E'/'Y' memory holds: 12-bit words, three hex digits each in a reply.
+constexpr size_t kMemoryWords = 0x1000;
+
+class Instrument {
+ public:
+  explicit Instrument(const FamilyProfile& profile);
+
+  const FamilyProfile& profile() const { return profile_; }
+
+  // Host bytes arriving; echoes, replies and any stream bytes due go to out.
+  void receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& out);
+  // Time passes; scans that fall due are appended to out.
+  void advance(uint32_t ms, std::vector<uint8_t>& out);
+
+  // Modem lines the instrument drives.
+  bool dsr() const { return dsr_; }
+  bool cts() const { return true; }
+
+  // Lines and port settings the host drives (reported by the transport).
+  void hostLines(bool dtr, bool rts, bool brk);
+  void hostPortSettings(const HostPortSettings& settings);
+
+  // Set-up for tests and the program.
+  FaultTable& faults() { return faults_; }
+  WaveformTable& waves() { return waves_; }
+  const WaveformTable& waves() const { return waves_; }
+  void setIdentification(const std::string& digits) { identification_ = digits; }
+  void setBoardId(const std::string& id) { boardId_ = id; }
+  void setScanRate(double scansPerSecond) { rateOverride_ = scansPerSecond; }
+  void setChannelCount(int n) { defaultChannels_ = n; }
+  void setDigitalInputs(uint8_t value) { digitalInputs_ = value; digitalLoopback_ = false; }
+  void setMemoryWord(uint16_t address, uint16_t word) { memory_[address % kMemoryWords] = word & 0xFFF; }
+
+  // What the host did.
+  const std::vector<uint8_t>& transcript() const { return transcript_; }
+  const std::vector<std::string>& commands() const { return commands_; }
+  const std::vector<HostLineState>& lineHistory() const { return lineHistory_; }
+  const std::vector<HostPortSettings>& portSettingsHistory() const { return portHistory_; }
+  void clearObservations();
+
+  // Instrument state.
+  bool scanning() const { return scanning_; }
+  uint32_t baud() const { return baud_; }
+  uint64_t scansEmitted() const { return scanIndex_; }
+  double scanRate() const;
+  std::vector<uint32_t> scanChannels() const;       // channel numbers of one scan, in order
+  const std::vector<uint16_t>& scanList() const { return scanList_; }  // channel words from the host
+  uint32_t divisor() const { return divisor_; }
+  uint8_t digitalOutputs() const { return digitalOutputs_; }
+  uint8_t digitalInputs() const { return digitalLoopback_ ? digitalOutputs_ : digitalInputs_; }
+  uint16_t analogOutput() const { return analogOutput_; }
+  uint32_t resetCount() const { return resets_; }
+
+  // The words of scan n (0 = first scan after the start), as the host decodes them.
+  std::vector<uint16_t> scanWords(uint64_t n) const;
+  // The k-th single reading ("a0") of a channel.
+  int16_t singleReading(uint32_t channel, uint64_t k) const { return waves_.value(channel, k); }
+
+ private:
+  struct ArgSpec {
+    int max = 1;           // arguments that complete the command
+    bool openEnded = false;  // may end earlier at a NUL or non-hex byte
+  };
+
+  void handleByte(uint8_t b, std::vector<uint8_t>& out);
+  bool handleRawControl(uint8_t b, std::vector<uint8_t>& out);
+  void startLetter(uint8_t b, std::vector<uint8_t>& out);
+  void argumentByte(uint8_t b, std::vector<uint8_t>& out);
+  void textByte(uint8_t b, std::vector<uint8_t>& out);
+  void finishCommand(std::vector<uint8_t>& out);
+  ArgSpec argSpec(uint8_t letter) const;
+
+  // Command actions (instrument_commands.cpp).
+  void execute(uint8_t letter, const std::string& args, std::vector<uint8_t>& out);
+  void executeText(const std::string& line);
+  void replyHex(uint8_t letter, const std::string& digits, std::vector<uint8_t>& out);
+  void replyMemory(uint32_t count, std::vector<uint8_t>& out);
+  void changeBaud(uint8_t argument);
+  void startScan();
+  void stopScan();
+
+  // Streaming (instrument_stream.cpp).
+  void emitScan(std::vector<uint8_t>& out);
+  void emitPartialStream(size_t count, std::vector<uint8_t>& out);
+
+  FamilyProfile profile_;
+  FaultTable faults_;
+  WaveformTable waves_;
+  std::string identification_;
+  std::string boardId_;
+  std::vector<uint16_t> memory_;
+
+  enum class Parse { Idle, Args, Text };
+  Parse parse_ = Parse::Idle;
+  uint8_t letter_ = 0;
+  std::string args_;
+
+  uint64_t nowMs_ = 0;
+  uint32_t baud_ = 0;
+  bool dsr_ = false;
+  bool scanning_ = false;
+  uint64_t scanIndex_ = 0;
+  double scanClockMs_ = 0;      // scanning time that produced scans
+  uint64_t pauseUntilMs_ = 0;   // DSR drop in progress until then
+  bool dsrDropDone_ = false;
+  double rateOverride_ = 0;
+  int defaultChannels_ = 4;
+  std::vector<uint16_t> scanList_;   // channel words from "L00" or "chn"
+  int groupMask_ = 0;                // from 'C' for families without a list
+  uint32_t listCount_ = 0;           // "C" + two hex digits
+  uint32_t divisor_ = 0;             // "M", "X" or "sr"
+  uint32_t extraDivisor_ = 0;        // "X"
+  bool haveX_ = false;
+  uint16_t address_ = 0;
+  uint32_t singleChannel_ = 0;
+  uint64_t readingIndex_ = 0;
+  uint8_t digitalOutputs_ = 0;
+  uint8_t digitalInputs_ = 0;
+  bool digitalLoopback_ = true;
+  uint16_t analogOutput_ = 0x8000;
+  uint32_t resets_ = 0;
+
+  std::vector<uint8_t> transcript_;
+  std::vector<std::string> commands_;
+  std::vector<HostLineState> lineHistory_;
+  std::vector<HostPortSettings> portHistory_;
+};
+
+}  // namespace kx::sim

@@ -1,0 +1,113 @@
+// Scan emission of the simulated instrument: rate, channels, frame faults and DSR drops.
+#include "sim/instrument.h"
+
+#include <algorithm>
+
+#include "sim/stream_encoder.h"
+
+namespace kx::sim {
+namespace {
+
+constexpr double kDefaultRate = 100.0;
+constexpr double kMaximumRate = 5000.0;
+constexpr uint64_t kMaximumScansPerStep = 20000;
+
+}  // namespace
+
+// Scans per second: set by the program or test, else from the divisor the host sent
+// (T0: clock 14745600 / "M"; 91x: 14400 / ("X" + 1), or per list entry from "M"; text: 750000 /
+// "sr"), else 100; never above 5000 so that a pseudo-terminal is not flooded.
+double Instrument::scanRate() const {
+  double rate = kDefaultRate;
+  if (rateOverride_ > 0) {
+    rate = rateOverride_;
+  } else if (profile_.series91x && haveX_) {
+    rate = 14400.0 / (extraDivisor_ + 1);
+  } else if (profile_.series91x && divisor_ > 0) {
+    uint32_t n = std::max<uint32_t>(1, static_cast<uint32_t>(scanList_.size()));
+    rate = 14400.0 / (divisor_ / n + 1);
+  } else if (profile_.t0 && divisor_ > 0) {
+    rate = 14745600.0 / divisor_;
+  } else if (profile_.text && divisor_ > 0) {
+    rate = 750000.0 / divisor_;
+  }
+  return std::clamp(rate, 1.0, kMaximumRate);
+}
+
+std::vector<uint32_t> Instrument::scanChannels() const {
+  std::vector<uint32_t> channels;
+  if (!scanList_.empty()) {
+    for (uint16_t word : scanList_) channels.push_back(word & 0xFF);
+    return channels;
+  }
+  if (groupMask_ > 0) {
+    for (uint32_t group = 0; group < 4; ++group)
+      if (groupMask_ & (1 << group))
+        for (uint32_t k = 0; k < 8; ++k) channels.push_back(8 * group + k);
+    if (!channels.empty()) return channels;
+  }
+  for (int k = 0; k < std::max(1, defaultChannels_); ++k) channels.push_back(static_cast<uint32_t>(k));
+  return channels;
+}
+
+std::vector<uint16_t> Instrument::scanWords(uint64_t n) const {
+  std::vector<uint16_t> words;
+  for (uint32_t channel : scanChannels())
+    words.push_back(quantizeWord(profile_.layout, profile_.resolutionMask, waves_.value(channel, n)));
+  return words;
+}
+
+void Instrument::emitScan(std::vector<uint8_t>& out) {
+  std::vector<uint16_t> words = scanWords(scanIndex_);
+  std::vector<uint8_t> bytes;
+  encodeScan(profile_.layout, profile_.resolutionMask, quietFlagBits(profile_), words, bytes);
+  if (const Fault* f = faults_.find(FaultKind::CutFrameMidWord); f && f->atFrame == scanIndex_)
+    bytes.resize(std::min<size_t>(bytes.size(), 1));
+  else if (const Fault* g = faults_.find(FaultKind::CutFrameBetweenWords); g && g->atFrame == scanIndex_)
+    bytes.resize(std::min<size_t>(bytes.size(), 2));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  ++scanIndex_;
+}
+
+void Instrument::emitPartialStream(size_t count, std::vector<uint8_t>& out) {
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < count) {
+    std::vector<uint16_t> words = scanWords(scanIndex_++);
+    encodeScan(profile_.layout, profile_.resolutionMask, quietFlagBits(profile_), words, bytes);
+  }
+  out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
+  uint64_t end = nowMs_ + ms;
+  while (nowMs_ < end) {
+    uint64_t step = end - nowMs_;
+    if (pauseUntilMs_ > nowMs_) {
+      // DSR is down: nothing is sent until it returns.
+      uint64_t wait = std::min(step, pauseUntilMs_ - nowMs_);
+      nowMs_ += wait;
+      if (nowMs_ >= pauseUntilMs_ && scanning_) dsr_ = true;
+      continue;
+    }
+    nowMs_ += step;
+    if (!scanning_) continue;
+    scanClockMs_ += static_cast<double>(step);
+    uint64_t due = static_cast<uint64_t>(scanClockMs_ * scanRate() / 1000.0);
+    uint64_t emitted = 0;
+    while (scanIndex_ < due && emitted < kMaximumScansPerStep) {
+      const Fault* drop = faults_.find(FaultKind::DsrDrop);
+      if (drop && !dsrDropDone_ && profile_.t0 && scanIndex_ == drop->atFrame) {
+        dsrDropDone_ = true;
+        dsr_ = false;
+        pauseUntilMs_ = nowMs_ + drop->durationMs;
+        scanClockMs_ = static_cast<double>(scanIndex_) * 1000.0 / scanRate();
+        break;
+      }
+      emitScan(out);
+      ++emitted;
+    }
+    if (emitted == kMaximumScansPerStep) scanClockMs_ = static_cast<double>(scanIndex_) * 1000.0 / scanRate();
+  }
+}
+
+}  // namespace kx::sim

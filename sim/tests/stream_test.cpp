@@ -1,0 +1,203 @@
+// Scan streams of the simulated families: encoders against reference decoders written from the
+// layouts, and the instrument's scanning (start, rate, stop, frame and DSR faults).
+#include "sim/instrument.h"
+#include "sim/stream_encoder.h"
+
+#include <gtest/gtest.h>
+
+namespace kx::sim {
+namespace {
+
+// Reference decoders: one scan of n words from the start of bytes.
+std::vector<uint16_t> decodeBinary(const std::vector<uint8_t>& b, size_t n, uint8_t mask) {
+  std::vector<uint16_t> words;
+  for (size_t k = 0; k < n; ++k) {
+    uint8_t a = b[2 * k];
+    uint8_t hi = b[2 * k + 1];
+    EXPECT_EQ(a & 1, k == 0 ? 0 : 1);
+    EXPECT_EQ(hi & 1, 1);
+    words.push_back(static_cast<uint16_t>(((a & mask) << 1) | (((hi ^ 0x81) & 0xFE) << 8)));
+  }
+  return words;
+}
+
+std::vector<uint16_t> decodeCode45(const std::vector<uint8_t>& b, size_t n, bool code4) {
+  std::vector<uint16_t> words;
+  for (size_t k = 0; k < n; ++k) {
+    uint8_t b0 = b[2 * k], b1 = b[2 * k + 1];
+    EXPECT_EQ((b0 & 0x80) != 0, k == 0);
+    EXPECT_EQ(b1 & 0x80, 0);
+    if (code4)
+      words.push_back(static_cast<uint16_t>(((b0 & 0x7F) << 9) | (((b1 >> 6) & 1) << 8) | (((b1 >> 2) & 0xF) << 4)));
+    else
+      words.push_back(static_cast<uint16_t>(((b0 & 0x7F) << 9) | ((b1 & 0x7F) << 2)));
+  }
+  return words;
+}
+
+std::vector<uint16_t> decodeF(const std::vector<uint8_t>& b, size_t n) {
+  std::vector<uint16_t> words;
+  for (size_t k = 0; k < n; ++k) {
+    uint8_t first = b[2 * k], second = b[2 * k + 1];
+    EXPECT_EQ(first & 1, 0);
+    EXPECT_EQ((first >> 1) & 1, k == 0 ? 1 : 0);
+    EXPECT_EQ(second & 1, 1);
+    words.push_back(static_cast<uint16_t>(((first & 0xF8) << 8) | ((second >> 5) << 8) | ((second & 0x1E) << 3)));
+  }
+  return words;
+}
+
+TEST(StreamEncoder, BinaryWordOfTheDocumentedExample) {
+  std::vector<uint8_t> out;
+  const uint16_t word = 0x00E0;
+  encodeBinaryScan({&word, 1}, 0xF0, 0x0E, out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0x7E, 0x81}));
+}
+
+TEST(StreamEncoder, EveryLayoutRoundTripsThroughItsDecoder) {
+  const int16_t values[] = {0, 1, -1, 32767, -32768, 0x1234, -0x2345, 0x00E0, 4095, -4096};
+  const uint8_t masks[] = {0x80, 0xF0, 0xF8, 0xFE};
+  for (uint8_t mask : masks) {
+    std::vector<uint16_t> words;
+    for (int16_t v : values) words.push_back(quantizeWord(StreamLayout::Binary, mask, v));
+    std::vector<uint8_t> out;
+    encodeBinaryScan(words, mask, 0, out);
+    EXPECT_EQ(decodeBinary(out, words.size(), mask), words) << int(mask);
+  }
+  for (StreamLayout layout : {StreamLayout::Code4, StreamLayout::Code5, StreamLayout::FFamily}) {
+    std::vector<uint16_t> words;
+    for (int16_t v : values) words.push_back(quantizeWord(layout, 0, v));
+    std::vector<uint8_t> out;
+    encodeScan(layout, 0, 0, words, out);
+    std::vector<uint16_t> decoded = layout == StreamLayout::FFamily ? decodeF(out, words.size())
+                                                                    : decodeCode45(out, words.size(), layout == StreamLayout::Code4);
+    EXPECT_EQ(decoded, words) << int(layout);
+  }
+}
+
+std::vector<uint8_t> send(Instrument& inst, const std::string& bytes) {
+  std::vector<uint8_t> out;
+  inst.receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out);
+  return out;
+}
+
+std::vector<uint8_t> run(Instrument& inst, uint32_t ms) {
+  std::vector<uint8_t> out;
+  inst.advance(ms, out);
+  return out;
+}
+
+const std::string kNul(1, '\0');
+
+TEST(InstrumentScan, T0StartRaisesDsrStreamsTheWaveformAndStopsOnT0) {
+  Instrument inst(*profileFor('0'));
+  send(inst, kNul + "L00" + "0003" + "0001" + kNul + "C02");
+  inst.setScanRate(1000);
+  EXPECT_FALSE(inst.dsr());
+  EXPECT_EQ(send(inst, kNul + "S1"), (std::vector<uint8_t>{'S', '1'}));
+  EXPECT_TRUE(inst.dsr());
+  std::vector<uint8_t> bytes = run(inst, 10);
+  ASSERT_EQ(bytes.size(), 10u * 4);
+  for (uint64_t n = 0; n < 10; ++n) {
+    std::vector<uint8_t> scan(bytes.begin() + 4 * n, bytes.begin() + 4 * n + 4);
+    EXPECT_EQ(decodeBinary(scan, 2, 0xF8), inst.scanWords(n));
+  }
+  EXPECT_EQ(inst.scanWords(3)[0], quantizeWord(StreamLayout::Binary, 0xF8, inst.waves().value(3, 3)));
+  // NUL does not stop a T0 instrument; 'T' '0' does, answered 'T' '0'.
+  EXPECT_TRUE(send(inst, kNul).empty());
+  EXPECT_TRUE(inst.scanning());
+  EXPECT_EQ(send(inst, "T0"), (std::vector<uint8_t>{'T', '0'}));
+  EXPECT_FALSE(inst.scanning());
+  EXPECT_FALSE(inst.dsr());
+  EXPECT_TRUE(run(inst, 100).empty());
+}
+
+TEST(InstrumentScan, SyncStopsTheFamiliesThatStopWithS0) {
+  Instrument inst(*profileFor('-'));
+  send(inst, kNul + "C1" + kNul + "D1" + kNul + "S1");
+  EXPECT_TRUE(inst.scanning());
+  EXPECT_FALSE(inst.dsr());
+  EXPECT_EQ(inst.scanChannels().size(), 8u);
+  EXPECT_FALSE(run(inst, 50).empty());
+  send(inst, kNul);
+  EXPECT_FALSE(inst.scanning());
+  EXPECT_EQ(send(inst, "S0"), (std::vector<uint8_t>{'S', '0'}));
+}
+
+TEST(InstrumentScan, StreamBytesBeforeTheStopReply) {
+  Instrument inst(*profileFor('G'));
+  inst.faults().add({.kind = FaultKind::StreamBeforeStopReply, .count = 5});
+  send(inst, kNul + "S1");
+  std::vector<uint8_t> reply = send(inst, kNul + "T0");
+  ASSERT_EQ(reply.size(), 7u);
+  EXPECT_EQ(reply[5], 'T');
+  EXPECT_EQ(reply[6], '0');
+}
+
+TEST(InstrumentScan, CutFramesLoseTheirTail) {
+  struct Case {
+    FaultKind kind;
+    size_t kept;
+  };
+  for (Case c : {Case{FaultKind::CutFrameMidWord, 1}, Case{FaultKind::CutFrameBetweenWords, 2}}) {
+    Instrument inst(*profileFor('0'));
+    inst.setChannelCount(3);
+    inst.setScanRate(1000);
+    inst.faults().add({.kind = c.kind, .atFrame = 2});
+    send(inst, kNul + "S1");
+    std::vector<uint8_t> bytes = run(inst, 4);
+    EXPECT_EQ(bytes.size(), 3 * 6 + c.kept);
+    EXPECT_EQ(bytes[12] & 1, 0);            // scan 2 starts
+    EXPECT_EQ(bytes[12 + c.kept] & 1, 0);  // scan 3 starts right after what was kept
+  }
+}
+
+TEST(InstrumentScan, DsrDropsAndReturnsWhileNothingIsSent) {
+  Instrument inst(*profileFor('0'));
+  inst.setScanRate(100);
+  inst.faults().add({.kind = FaultKind::DsrDrop, .atFrame = 5, .durationMs = 300});
+  send(inst, kNul + "S1");
+  size_t scanBytes = 2 * inst.scanChannels().size();
+  EXPECT_EQ(run(inst, 60).size(), 5 * scanBytes);
+  EXPECT_FALSE(inst.dsr());
+  EXPECT_TRUE(run(inst, 250).empty());
+  EXPECT_FALSE(inst.dsr());
+  run(inst, 60);
+  EXPECT_TRUE(inst.dsr());
+  EXPECT_GT(inst.scansEmitted(), 5u);
+}
+
+TEST(InstrumentScan, DsrNeverRaisedLeavesTheInstrumentIdle) {
+  Instrument inst(*profileFor('G'));
+  inst.faults().add({.kind = FaultKind::DsrNeverRaised});
+  send(inst, kNul + "S1");
+  EXPECT_FALSE(inst.dsr());
+  EXPECT_TRUE(run(inst, 100).empty());
+}
+
+TEST(InstrumentScan, FreeRunningCodesStreamWithoutBeingAsked) {
+  for (uint8_t code : {uint8_t{4}, uint8_t{5}}) {
+    Instrument inst(*profileFor(code));
+    EXPECT_TRUE(send(inst, kNul + "S0").empty());
+    inst.setScanRate(1000);
+    std::vector<uint8_t> bytes = run(inst, 3);
+    ASSERT_EQ(bytes.size(), 3u * 8);
+    std::vector<uint8_t> scan(bytes.begin() + 8, bytes.begin() + 16);
+    EXPECT_EQ(decodeCode45(scan, 4, code == 4), inst.scanWords(1));
+  }
+}
+
+TEST(InstrumentScan, FFamilyStartsOnItsCommandByte) {
+  Instrument inst(*profileFor('F'));
+  inst.setScanRate(1000);
+  send(inst, "\x19");
+  std::vector<uint8_t> bytes = run(inst, 2);
+  ASSERT_EQ(bytes.size(), 2u * 8);
+  std::vector<uint8_t> scan(bytes.begin() + 8, bytes.end());
+  EXPECT_EQ(decodeF(scan, 4), inst.scanWords(1));
+  send(inst, "\x18");
+  EXPECT_FALSE(inst.scanning());
+}
+
+}  // namespace
+}  // namespace kx::sim
