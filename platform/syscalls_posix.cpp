@@ -57,16 +57,19 @@ const Syscalls kReal = {
     [](int fd, int how) { return ::shutdown(fd, how); },
 };
 
-Syscalls g_current = kReal;
+Syscalls& current() {
+  static Syscalls table = kReal;
+  return table;
+}
 
 }  // namespace
 
-Syscalls& sys() { return g_current; }
+Syscalls& sys() { return current(); }
 const Syscalls& realSyscalls() { return kReal; }
 
-ScopedSyscalls::ScopedSyscalls(const Syscalls& replacement) : saved_(g_current) {
-  g_current = replacement;
+ScopedSyscalls::ScopedSyscalls(const Syscalls& replacement) : saved_(current()) {
+  current() = replacement;
 }
-ScopedSyscalls::~ScopedSyscalls() { g_current = saved_; }
+ScopedSyscalls::~ScopedSyscalls() { current() = saved_; }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 // Tick count from the monotonic clock, Sleep, and calendar time from the real-time clock.
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -52,6 +53,7 @@ uint64_t GetTickCount64() {
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()) + tickOffset(); }
 
 void Sleep(DWORD ms) {
+  while (ms == INFINITE) ::pause();
   struct timespec request{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&request, &request) != 0 && errno == EINTR) {
   }

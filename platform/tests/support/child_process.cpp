@@ -1,0 +1,122 @@
+// Test support: child roles of the test binary, file waits and unique names.
+#include "platform/tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace kxtest {
+
+namespace {
+
+std::vector<std::string> commandLineOfSelf() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(file, arg, '\0')) args.push_back(arg);
+  return args;
+}
+
+std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+constexpr const char* kRoleFlag = "--kx-child-role";
+
+}  // namespace
+
+namespace {
+
+// Runs the role once every static object of the program exists: as the test environment is
+// set up, before any test.
+class ChildRoleEnvironment : public ::testing::Environment {
+ public:
+  ChildRoleEnvironment(ChildRole role, std::vector<std::string> args)
+      : role_(std::move(role)), args_(std::move(args)) {}
+  void SetUp() override {
+    int code = role_(args_);
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+
+ private:
+  ChildRole role_;
+  std::vector<std::string> args_;
+};
+
+}  // namespace
+
+bool runChildRoleIfRequested(const std::map<std::string, ChildRole>& roles) {
+  std::vector<std::string> args = commandLineOfSelf();
+  if (args.size() < 3 || args[1] != kRoleFlag) return false;
+  auto role = roles.find(args[2]);
+  if (role == roles.end()) return false;   // another file's role
+  std::vector<std::string> rest(args.begin() + 3, args.end());
+  ::testing::AddGlobalTestEnvironment(new ChildRoleEnvironment(role->second, rest));
+  return true;
+}
+
+plat::SpawnOptions attachedChild() {
+  plat::SpawnOptions options;
+  options.detached = false;
+  return options;
+}
+
+plat::ProcessRef startChild(const std::string& role, const std::vector<std::string>& args,
+                            const plat::SpawnOptions& options) {
+  std::vector<std::string> argv{selfPath(), kRoleFlag, role};
+  argv.insert(argv.end(), args.begin(), args.end());
+  plat::DWORD error = 0;
+  auto child = plat::SpawnProcess(argv, options, &error);
+  EXPECT_TRUE(child.has_value()) << "spawn failed, error " << error;
+  return child.value_or(plat::ProcessRef{});
+}
+
+bool waitForFile(const std::string& path, int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::string temporary = path + ".part";
+  std::ofstream(temporary) << text;
+  std::filesystem::rename(temporary, path);
+}
+
+void killAndReap(const plat::ProcessRef& child) {
+  plat::TerminateProcessChecked(child);
+  EXPECT_EQ(plat::WaitForProcess(child, 30000), plat::WAIT_OBJECT_0);
+  plat::GetExitCodeProcess(child);   // reaps it
+}
+
+std::string uniqueName(const std::string& stem) {
+  static std::atomic<int> counter{0};
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::ostringstream name;
+  name << stem << "-" << ::getpid() << "-" << (info != nullptr ? info->name() : "x") << "-"
+       << counter++;
+  return name.str();
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/kxtest-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const char* made = ::mkdtemp(buffer.data());
+  path_ = std::string(made != nullptr ? made : "/tmp") + "/";
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace kxtest

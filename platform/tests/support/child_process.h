@@ -1,0 +1,54 @@
+// Test support: the test binary started again in a child role, and small waits on files.
+//
+// A test file lists its roles and asks once, at static-initialisation time, whether this
+// process was started as one of them:
+//   static const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-mutex", holdMutex}});
+// A child started with startChild("hold-mutex", {...}) runs that function with its arguments
+// and exits with its result before any test runs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace kxtest {
+
+using ChildRole = std::function<int(const std::vector<std::string>& args)>;
+
+bool runChildRoleIfRequested(const std::map<std::string, ChildRole>& roles);
+
+// Options for a child that stays in the test's session and writes to the test's output.
+plat::SpawnOptions attachedChild();
+
+// Starts this test binary in the given role (not detached, output to the test's output).
+plat::ProcessRef startChild(const std::string& role, const std::vector<std::string>& args,
+                            const plat::SpawnOptions& options = attachedChild());
+
+// Waits (polling) until the file exists; false after timeoutMs.
+bool waitForFile(const std::string& path, int timeoutMs = 30000);
+void writeFile(const std::string& path, const std::string& text = "");
+
+// Kills the child (identity checked) and waits until it ended.
+void killAndReap(const plat::ProcessRef& child);
+
+// A name unique to this process and test, for kernel objects and files.
+std::string uniqueName(const std::string& stem);
+
+// A fresh private folder under the temporary folder, removed by the destructor.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }   // ends in "/"
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kxtest

@@ -1,0 +1,243 @@
+// Named semaphores and mutexes across real processes: maximum counts, blocking waits,
+// abandonment after SIGKILL, sweeping of a killed creator's objects, ids shared by value.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/last_error.h"
+#include "platform/process.h"
+#include "platform/sync_objects.h"
+#include "platform/ticks.h"
+#include "platform/tests/support/child_process.h"
+
+using namespace plat;
+
+namespace {
+
+// Child roles. Each gets the object name (or id) and a folder for its ready/done files.
+
+int holdOwnedMutex(const std::vector<std::string>& args) {
+  HANDLE32 mutex = CreateMutex(args[0].c_str(), true);
+  if (mutex == 0) return 2;
+  kxtest::writeFile(args[1] + "ready");
+  Sleep(INFINITE);
+  return 0;
+}
+
+int createObjectsAndWait(const std::vector<std::string>& args) {
+  if (CreateSemaphore((args[0] + "-sem").c_str(), 0, 1) == 0) return 2;
+  if (CreateMutex((args[0] + "-mutex").c_str(), false) == 0) return 3;
+  kxtest::writeFile(args[1] + "ready");
+  Sleep(INFINITE);
+  return 0;
+}
+
+int releaseLater(const std::vector<std::string>& args) {
+  HANDLE32 semaphore = OpenSemaphore(args[0].c_str());
+  if (semaphore == 0) return 2;
+  Sleep(300);
+  kxtest::writeFile(args[1] + "releasing");
+  return ReleaseSemaphore(semaphore, 1, nullptr) ? 0 : 3;
+}
+
+int releaseById(const std::vector<std::string>& args) {
+  auto id = static_cast<HANDLE32>(std::stoul(args[0]));
+  int32_t previous = -1;
+  if (!ReleaseSemaphore(id, 1, &previous)) return 2;
+  if (ReleaseSemaphore(id, 1, nullptr) || GetLastError() != ERROR_TOO_MANY_POSTS) return 3;
+  return previous == 0 ? 0 : 4;
+}
+
+const bool kRoles = kxtest::runChildRoleIfRequested({
+    {"hold-owned-mutex", holdOwnedMutex},
+    {"create-objects", createObjectsAndWait},
+    {"release-later", releaseLater},
+    {"release-by-id", releaseById},
+});
+
+class SyncObjects : public ::testing::Test {
+ protected:
+  kxtest::TempFolder folder_;
+};
+
+}  // namespace
+
+TEST_F(SyncObjects, SemaphoreReleaseBeyondMaximumFailsAndKeepsCount) {
+  struct Case {
+    int32_t initial, maximum, release;
+    bool ok;
+    int32_t countAfter;
+  };
+  const Case cases[] = {
+      {0, 1, 1, true, 1}, {1, 1, 1, false, 1}, {0, 3, 2, true, 2},
+      {2, 3, 2, false, 2}, {0, 1, 0, false, 0}, {0, 1, -1, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::string name = kxtest::uniqueName("sem");
+    HANDLE32 semaphore = CreateSemaphore(name.c_str(), c.initial, c.maximum);
+    ASSERT_NE(semaphore, 0u);
+    int32_t previous = -7;
+    EXPECT_EQ(ReleaseSemaphore(semaphore, c.release, &previous), c.ok ? TRUE : FALSE);
+    if (c.ok) {
+      EXPECT_EQ(previous, c.initial);
+    } else if (c.release > 0) {
+      EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
+    }
+    EXPECT_EQ(QuerySemaphoreCount(semaphore), c.countAfter);
+    EXPECT_TRUE(CloseHandle(semaphore));
+  }
+}
+
+TEST_F(SyncObjects, BadCountsAreRejected) {
+  EXPECT_EQ(CreateSemaphore(nullptr, 0, 0), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CreateSemaphore(nullptr, 2, 1), 0u);
+  EXPECT_EQ(CreateSemaphore(nullptr, -1, 1), 0u);
+}
+
+TEST_F(SyncObjects, SecondReleaseInAnotherProcessFailsUsingTheIdValue) {
+  HANDLE32 semaphore = CreateSemaphore(nullptr, 0, 1);   // unnamed: reachable only by id
+  ASSERT_NE(semaphore, 0u);
+  EXPECT_NE(semaphore & 0xFFFFu, 0u);
+  auto child = kxtest::startChild("release-by-id", {std::to_string(semaphore)});
+  ASSERT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetExitCodeProcess(child), 0u);
+  EXPECT_EQ(QuerySemaphoreCount(semaphore), 1);
+  EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
+  CloseHandle(semaphore);
+}
+
+TEST_F(SyncObjects, WaitBlocksUntilAnotherProcessReleases) {
+  std::string name = kxtest::uniqueName("sem");
+  HANDLE32 semaphore = CreateSemaphore(name.c_str(), 0, 1);
+  ASSERT_NE(semaphore, 0u);
+  EXPECT_EQ(WaitForSingleObject(semaphore, 50), WAIT_TIMEOUT);
+  auto child = kxtest::startChild("release-later", {name, folder_.path()});
+  EXPECT_EQ(WaitForSingleObject(semaphore, 60000), WAIT_OBJECT_0);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "releasing"));
+  EXPECT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetExitCodeProcess(child), 0u);
+  EXPECT_EQ(QuerySemaphoreCount(semaphore), 0);
+  CloseHandle(semaphore);
+}
+
+TEST_F(SyncObjects, MutexOfKilledOwnerIsAbandonedToTheNextWaiter) {
+  std::string name = kxtest::uniqueName("mutex");
+  auto child = kxtest::startChild("hold-owned-mutex", {name, folder_.path()});
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "ready"));
+  HANDLE32 mutex = OpenMutex(name.c_str());
+  ASSERT_NE(mutex, 0u);
+  EXPECT_EQ(WaitForSingleObject(mutex, 20), WAIT_TIMEOUT);
+  kxtest::killAndReap(child);
+
+  EXPECT_EQ(WaitForSingleObject(mutex, 30000), WAIT_ABANDONED);
+  // The waiter owns it now: another thread cannot take it, and the owner releases it once.
+  std::thread other([&] { EXPECT_EQ(WaitForSingleObject(mutex, 20), WAIT_TIMEOUT); });
+  other.join();
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_FALSE(ReleaseMutex(mutex));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  CloseHandle(mutex);
+}
+
+TEST_F(SyncObjects, MutexIsRecursiveAndOwnedPerThread) {
+  HANDLE32 mutex = CreateMutex(kxtest::uniqueName("mutex").c_str(), true);
+  ASSERT_NE(mutex, 0u);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+  std::thread stranger([&] {
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    EXPECT_EQ(WaitForSingleObject(mutex, 20), WAIT_TIMEOUT);
+  });
+  stranger.join();
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_FALSE(ReleaseMutex(mutex));
+  std::thread taker([&] {
+    EXPECT_EQ(WaitForSingleObject(mutex, 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+  });
+  taker.join();
+  CloseHandle(mutex);
+}
+
+TEST_F(SyncObjects, ObjectsOfAKilledCreatorAreGoneAtTheNextOpen) {
+  std::string name = kxtest::uniqueName("objs");
+  auto child = kxtest::startChild("create-objects", {name, folder_.path()});
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "ready"));
+  kxtest::killAndReap(child);
+
+  EXPECT_EQ(OpenSemaphore((name + "-sem").c_str()), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(OpenMutex((name + "-mutex").c_str()), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  // Created afresh, with the counts given now.
+  HANDLE32 semaphore = CreateSemaphore((name + "-sem").c_str(), 1, 1);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(QuerySemaphoreCount(semaphore), 1);
+  CloseHandle(semaphore);
+}
+
+TEST_F(SyncObjects, CreateOpensALiveObjectAndNamesAreOneNamespace) {
+  std::string name = kxtest::uniqueName("shared");
+  HANDLE32 first = CreateSemaphore(name.c_str(), 0, 1);
+  ASSERT_NE(first, 0u);
+  HANDLE32 second = CreateSemaphore(name.c_str(), 1, 5);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(ReleaseSemaphore(second, 1, nullptr));
+  EXPECT_FALSE(ReleaseSemaphore(first, 1, nullptr));   // maximum of the first creation
+
+  EXPECT_EQ(CreateMutex(name.c_str(), false), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(OpenMutex(name.c_str()), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // Two references: the object lives until both are closed.
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_NE(OpenSemaphore(name.c_str()), 0u);
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_EQ(OpenSemaphore(name.c_str()), 0u);
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(SyncObjects, HandleIdsAreNeverZeroModulo65536) {
+  std::vector<HANDLE32> handles;
+  for (int i = 0; i < 40; ++i) {
+    HANDLE32 h = (i % 2) ? CreateMutex(nullptr, false) : CreateSemaphore(nullptr, 0, 1);
+    ASSERT_NE(h, 0u);
+    EXPECT_NE(h & 0xFFFFu, 0u);
+    EXPECT_NE(h, INVALID_HANDLE32);
+    handles.push_back(h);
+  }
+  for (HANDLE32 h : handles) EXPECT_TRUE(CloseHandle(h));
+  for (HANDLE32 h : handles) EXPECT_FALSE(CloseHandle(h));
+}
+
+TEST_F(SyncObjects, ConcurrentWaitersEachTakeOneCount) {
+  HANDLE32 semaphore = CreateSemaphore(nullptr, 0, 100);
+  std::atomic<int> taken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i) {
+    waiters.emplace_back([&] {
+      for (int k = 0; k < 25; ++k) {
+        if (WaitForSingleObject(semaphore, 60000) == WAIT_OBJECT_0) ++taken;
+      }
+    });
+  }
+  for (int i = 0; i < 100; ++i) {
+    while (!ReleaseSemaphore(semaphore, 1, nullptr)) std::this_thread::yield();
+  }
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(taken.load(), 100);
+  EXPECT_EQ(QuerySemaphoreCount(semaphore), 0);
+  CloseHandle(semaphore);
+}
