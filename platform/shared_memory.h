@@ -51,7 +51,6 @@ class SharedMapping {
  private:
   void* data_ = nullptr;
   size_t size_ = 0;
-  int fd_ = -1;
   HANDLE32 id_ = 0;
   std::string name_;
 };
@@ -65,9 +64,11 @@ class SharedSection {
   SharedSection(const SharedSection&) = delete;
   SharedSection& operator=(const SharedSection&) = delete;
 
-  // Maps the section of the library file at realPath (resolved by the caller, e.g. with
-  // ModulePathOf). The first live holder finds it zero-filled (firstHolder() == true) and
-  // initialises it while initLock() is held by this call's caller (see beginInit/endInit).
+  // Maps the section of the library file at the given path (e.g. from ModulePathOf). The first
+  // live holder finds it zero-filled (firstHolder() == true) and sets its initial values
+  // before calling endInit(); meanwhile forFile in other processes waits. When a first holder
+  // dies before endInit, the next caller becomes the first holder of a zero-filled block.
+  // Fails (empty result) with ERROR_FILE_NOT_FOUND when the file does not exist.
   static SharedSection forFile(const std::string& realPathOfLibraryFile, size_t size);
 
   void* data() const { return data_; }
@@ -75,8 +76,7 @@ class SharedSection {
   explicit operator bool() const { return data_ != nullptr; }
 
   // True when this holder found no other live holder and the block was zero-filled for it.
-  // forFile keeps the initialisation lock held for a first holder until endInit() is called
-  // (or the section closes), so others wait until the initial values are in place.
+  // Its initialisation counts as running until endInit() (or close()).
   bool firstHolder() const { return first_; }
   void endInit();
 
@@ -88,8 +88,7 @@ class SharedSection {
  private:
   void* data_ = nullptr;
   size_t size_ = 0;
-  int fd_ = -1;
-  int slot_ = -1;
+  HANDLE32 id_ = 0;
   bool first_ = false;
   bool initLocked_ = false;
 };
