@@ -93,8 +93,9 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
   ~SerialPort();
 
-  // Opens exclusively and raw; on failure not open, GetLastError() 2 (missing port), 5 (busy or
-  // not permitted), 87 (bad name). Time-outs start as 0 (reads wait for the full count).
+  // Opens exclusively and raw; on failure not open, GetLastError() 2 (missing port or a name
+  // that is no port), 5 (busy or not permitted), 87 (not a serial device). Time-outs start as 0
+  // (reads wait for the full count).
   static SerialPort Open(const std::string& name);
   // Adopts a descriptor received from another process (descriptor passing). The description is
   // shared with the opener: nothing here changes its file flags. name gives the simulated-port
@@ -130,7 +131,10 @@ class SerialPort {
 
  private:
   bool applyModemOutputs(const DCB& dcb);
+  bool setModemLine(DWORD simBit, int tiocmBit, bool on);
+  bool adopt(int fd, const std::string& name);
   int fd_ = -1;
+  DCB dcb_{};
   std::string name_;
   COMMTIMEOUTS timeouts_{};
   DWORD eventMask_ = 0;

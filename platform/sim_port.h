@@ -16,6 +16,9 @@ namespace plat {
 // Host-side line bits in the record.
 inline constexpr DWORD SIM_DTR = 0x01, SIM_RTS = 0x02, SIM_BREAK = 0x04;
 
+class SimulatedPort;
+SimulatedPort CreateSimulatedPort(int n);
+
 // The mapped side record (shared between the simulator and the processes using the port).
 class SimLines {
  public:
@@ -30,6 +33,7 @@ class SimLines {
  private:
   SimLines(void* map, int fd) : map_(map), fd_(fd) {}
   friend class SimulatedPort;
+  friend SimulatedPort CreateSimulatedPort(int n);
   void* map_;
   int fd_;
 };
