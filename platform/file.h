@@ -1,7 +1,8 @@
 // Files with Windows share modes: open dispositions, access and share flags, write-through and
-// the sequential hint, and the sharing violation (32) that our processes honour among themselves
-// (a file another process holds open without share-delete cannot be deleted, nor truncated by an
-// open while it is held without share-write). Errors through GetLastError.
+// the sequential hint, and the sharing violation (32) that our processes honour among themselves:
+// a file another open holds without share-delete can be neither deleted, moved, nor truncated by
+// a new open (CreateAlways, TruncateExisting); a truncating open also needs share-write.
+// Errors through GetLastError.
 #pragma once
 
 #include <cstdint>

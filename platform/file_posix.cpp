@@ -93,6 +93,9 @@ struct ShareRequest {
 bool conflicts(int fd, int64_t base, const ShareRequest& r) {
   if (r.reads && heldByOthers(fd, base + DenyRead)) return true;
   if ((r.writes || r.truncates) && heldByOthers(fd, base + DenyWrite)) return true;
+  // Truncating by a new open destroys the contents like a delete: it also needs every other open
+  // to share delete (a live recording's side files are held shared for read and write).
+  if (r.truncates && heldByOthers(fd, base + DenyDelete)) return true;
   if (!hasShare(r.share, FileShare::Read) && heldByOthers(fd, base + HasRead)) return true;
   if (!hasShare(r.share, FileShare::Write) && heldByOthers(fd, base + HasWrite)) return true;
   return false;
@@ -206,7 +209,8 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
     SetLastError(ERROR_ACCESS_DENIED);
     return File();
   }
-  const bool truncates = disposition == Disposition::CreateAlways || disposition == Disposition::TruncateExisting;
+  const bool truncates = existed && (disposition == Disposition::CreateAlways ||
+                                     disposition == Disposition::TruncateExisting);
   const ShareRequest request{access != Access::Write, access != Access::Read, truncates, share};
   const int64_t base = rangeBase(st);
   DWORD error = ERROR_SUCCESS;

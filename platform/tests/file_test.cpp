@@ -1,0 +1,270 @@
+// Files: share modes among opens and processes (the sharing violation that protects a live
+// recording's side files), failing writes through the system-call table, error codes, copies,
+// and file-name patterns.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/last_error.h"
+#include "platform/syscalls.h"
+#include "support/child_role.h"
+
+namespace plat {
+namespace {
+
+using A = FileAccess;
+using S = FileShare;
+using D = FileDisposition;
+
+// Child role: holds a file open as the acquisition server holds a side file until told to quit.
+int holdSideFile(const std::vector<std::string>& args) {
+  File f = File::Open(args.at(0), A::ReadWrite, S::ReadWrite, D::OpenAlways, FileFlags::Sequential);
+  kxtest::WriteParentLine(f ? "held" : "failed " + std::to_string(GetLastError()));
+  kxtest::ReadParentLine();
+  return f ? 0 : 1;
+}
+
+KX_CHILD_ROLES({"hold-side-file", &holdSideFile});
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KX_RUNTIME_DIR", (folder_.path() + "run").c_str(), 1);
+  }
+  std::string path(const std::string& name) const { return folder_.path() + name; }
+  void createFile(const std::string& name, const std::string& content) {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+  kxtest::TempFolder folder_;
+};
+
+TEST_F(FileTest, ShareModesDecideWhetherASecondOpenSucceeds) {
+  struct Case {
+    A firstAccess;
+    S firstShare;
+    A secondAccess;
+    S secondShare;
+    D secondDisposition;
+    bool allowed;
+  } cases[] = {
+      {A::Read, S::Read, A::Read, S::Read, D::OpenExisting, true},
+      {A::Read, S::Read, A::Write, S::ReadWrite, D::OpenExisting, false},       // first refuses writers
+      {A::ReadWrite, S::ReadWrite, A::ReadWrite, S::ReadWrite, D::OpenExisting, true},
+      {A::ReadWrite, S::Read, A::Read, S::Read, D::OpenExisting, false},        // second refuses the writer
+      {A::ReadWrite, S::Read, A::Read, S::ReadWrite, D::OpenExisting, true},
+      {A::Read, S::None, A::Read, S::ReadWrite, D::OpenExisting, false},        // exclusive
+      {A::ReadWrite, S::ReadWrite, A::Write, S::ReadWrite, D::CreateAlways, false},  // truncation needs share-delete
+      {A::ReadWrite, S::ReadWrite | S::Delete, A::Write, S::ReadWrite, D::CreateAlways, true},
+      {A::Read, S::Read | S::Delete, A::Write, S::ReadWrite, D::TruncateExisting, false},  // and share-write
+      {A::Read, S::ReadWrite, A::ReadWrite, S::ReadWrite, D::OpenAlways, true},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    createFile("f.KVE", "data");
+    File first = File::Open(path("f.KVE"), c.firstAccess, c.firstShare, D::OpenExisting);
+    ASSERT_TRUE(first) << i;
+    File second = File::Open(path("f.KVE"), c.secondAccess, c.secondShare, c.secondDisposition);
+    EXPECT_EQ(second.isOpen(), c.allowed) << "case " << i;
+    if (!c.allowed) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "case " << i;
+      EXPECT_EQ(first.size(), 4) << "a refused open must not truncate, case " << i;
+    }
+    ++i;
+  }
+  // Once the holder closes, the same open succeeds.
+  File held = File::Open(path("f.KVE"), A::Read, S::None, D::OpenExisting);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(File::Open(path("f.KVE"), A::Read, S::ReadWrite, D::OpenExisting));
+  held.close();
+  EXPECT_TRUE(File::Open(path("f.KVE"), A::Read, S::ReadWrite, D::OpenExisting));
+}
+
+TEST_F(FileTest, SideFileHeldByAnotherProcessCannotBeDeletedMovedOrTruncated) {
+  createFile("rec.KVE", std::string(12, 'x'));
+  kxtest::Child child("hold-side-file", {path("rec.KVE")});
+  ASSERT_EQ(child.readLine(), "held");
+
+  EXPECT_FALSE(DeleteFile(path("rec.KVE")));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(MoveFile(path("rec.KVE"), path("other.KVE")));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(File::Open(path("rec.KVE"), A::ReadWrite, S::ReadWrite, D::CreateAlways));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  struct stat st {};
+  ASSERT_EQ(stat(path("rec.KVE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 12) << "the held side file keeps its marks";
+
+  // Opening it the way the other side does (existing, shared read and write) works.
+  File reader = File::Open(path("rec.KVE"), A::ReadWrite, S::ReadWrite, D::OpenExisting);
+  EXPECT_TRUE(reader);
+  reader.close();
+
+  child.writeLine("quit");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_TRUE(DeleteFile(path("rec.KVE"))) << GetLastError();
+}
+
+TEST_F(FileTest, LocksOfAKilledHolderVanish) {
+  createFile("rec.KVN", "abc");
+  {
+    kxtest::Child child("hold-side-file", {path("rec.KVN")});
+    ASSERT_EQ(child.readLine(), "held");
+    EXPECT_FALSE(DeleteFile(path("rec.KVN")));
+  }  // the child is killed here
+  EXPECT_TRUE(DeleteFile(path("rec.KVN"))) << GetLastError();
+}
+
+// A write replacement that fails the Nth call with a chosen errno, or shortens writes.
+struct FaultyWrites {
+  static inline int callsLeft = 0;
+  static inline int error = 0;
+  static inline bool halve = false;
+  static long write(int fd, const void* buffer, size_t count) {
+    if (halve && count > 1) count /= 2;
+    if (callsLeft > 0 && --callsLeft == 0) {
+      errno = error;
+      return -1;
+    }
+    return realSyscalls().write(fd, buffer, count);
+  }
+};
+
+TEST_F(FileTest, NthWriteFailingWithDiskFullGivesACleanError) {
+  const std::string chunk(1000, 'k');
+  for (int n = 1; n <= 4; ++n) {
+    File f = File::Open(path("data.KVR"), A::Write, S::Read, D::CreateAlways, FileFlags::WriteThrough);
+    ASSERT_TRUE(f);
+    Syscalls table = realSyscalls();
+    table.write = &FaultyWrites::write;
+    FaultyWrites::callsLeft = n;
+    FaultyWrites::error = ENOSPC;
+    FaultyWrites::halve = false;
+    ScopedSyscalls faulty(table);
+    int good = 0;
+    for (int i = 0; i < 4; ++i) {
+      DWORD done = 77;
+      if (!f.write(chunk.data(), chunk.size(), &done)) {
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL) << n;
+        EXPECT_EQ(done, 0u);
+        break;
+      }
+      EXPECT_EQ(done, chunk.size());
+      ++good;
+    }
+    EXPECT_EQ(good, n - 1);
+    EXPECT_EQ(f.size(), int64_t(good) * 1000) << "nothing half-written";
+    EXPECT_TRUE(f.close());
+  }
+}
+
+TEST_F(FileTest, ShortAndInterruptedWritesAreCompleted) {
+  File f = File::Open(path("data.KVR"), A::ReadWrite, S::Read, D::CreateAlways);
+  ASSERT_TRUE(f);
+  Syscalls table = realSyscalls();
+  table.write = &FaultyWrites::write;
+  FaultyWrites::callsLeft = 2;
+  FaultyWrites::error = EINTR;
+  FaultyWrites::halve = true;
+  {
+    ScopedSyscalls faulty(table);
+    const std::string text = "0123456789abcdef";
+    DWORD done = 0;
+    ASSERT_TRUE(f.write(text.data(), text.size(), &done));
+    EXPECT_EQ(done, text.size());
+  }
+  char back[16];
+  DWORD got = 0;
+  ASSERT_EQ(f.seek(0), 0);
+  ASSERT_TRUE(f.read(back, sizeof back, &got));
+  EXPECT_EQ(std::string(back, got), "0123456789abcdef");
+}
+
+TEST_F(FileTest, ErrorCodesOfFailedOpens) {
+  createFile("exists.KVR", "x");
+  struct Case {
+    std::string name;
+    A access;
+    D disposition;
+    DWORD error;
+  } cases[] = {
+      {"missing.KVR", A::Read, D::OpenExisting, ERROR_FILE_NOT_FOUND},
+      {"missing.KVR", A::Write, D::TruncateExisting, ERROR_FILE_NOT_FOUND},
+      {"nofolder/x.KVR", A::Read, D::OpenExisting, ERROR_PATH_NOT_FOUND},
+      {"nofolder/x.KVR", A::Write, D::CreateAlways, ERROR_PATH_NOT_FOUND},
+      {"exists.KVR", A::Write, D::CreateNew, ERROR_FILE_EXISTS},
+      {"exists.KVR", A::Read, D::TruncateExisting, ERROR_INVALID_PARAMETER},
+      {"", A::Read, D::OpenExisting, ERROR_INVALID_PARAMETER},
+      {".", A::Read, D::OpenExisting, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(File::Open(c.name.empty() ? "" : path(c.name), c.access, S::ReadWrite, c.disposition)) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+  EXPECT_FALSE(DeleteFile(path("missing.KVR")));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributes(path("nofolder/x")), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributes(folder_.path()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(FileTest, DispositionsCreateTruncateAndKeep) {
+  File f = File::Open(path("a.INI"), A::ReadWrite, S::Read, D::OpenAlways);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  f.write("hello", 5, nullptr);
+  f.close();
+  f = File::Open(path("a.INI"), A::ReadWrite, S::Read, D::OpenAlways);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(f.size(), 5);
+  // SetEndOfFile at the current position cuts the rest.
+  ASSERT_EQ(f.seek(2), 2);
+  ASSERT_TRUE(f.setEnd());
+  EXPECT_EQ(f.size(), 2);
+  f.close();
+  f = File::Open(path("a.INI"), A::Write, S::Read, D::CreateAlways);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(f.size(), 0);
+}
+
+TEST_F(FileTest, CopyKeepsModeBitsAndHonoursFailIfExists) {
+  createFile("KXCOM105", "#!/bin/sh\n");
+  ASSERT_EQ(chmod(path("KXCOM105").c_str(), 0755), 0);
+  ASSERT_TRUE(CopyFile(path("KXCOM105"), path("copy"), false));
+  struct stat st {};
+  ASSERT_EQ(stat(path("copy").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_FALSE(CopyFile(path("KXCOM105"), path("copy"), true));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_TRUE(CopyFile(path("KXCOM105"), path("copy"), false)) << "overwrite";
+  EXPECT_FALSE(MoveFile(path("KXCOM105"), path("copy")));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(MoveFileEx(path("KXCOM105"), path("copy"), MOVEFILE_REPLACE_EXISTING));
+}
+
+TEST_F(FileTest, FilePatternsMatchWithoutRegardToCase) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"*.KVR", "run1.kvr", true}, {"*.KVR", "run1.KVE", false}, {"*.*", "KXCOM105", true},
+      {"*.*", "a.b", true},        {"RUN?.KVR", "run7.KVR", true}, {"RUN?.KVR", "run10.KVR", false},
+      {"*", "", true},             {"a*b*c", "aXXbYYc", true},     {"a*b*c", "aXXbYY", false},
+  };
+  for (const auto& [pattern, name, match] : cases) EXPECT_EQ(MatchFileName(pattern, name), match) << pattern << " " << name;
+  createFile("B.KVR", "");
+  createFile("a.kvr", "");
+  createFile("c.KVE", "");
+  const auto found = FindFiles(path("*.KVR"));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "B.KVR");
+  EXPECT_EQ(found[1].name, "a.kvr");
+  EXPECT_TRUE(FindFiles(path("*.XYZ")).empty());
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace plat
