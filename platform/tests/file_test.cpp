@@ -13,8 +13,9 @@
 
 #include "platform/file.h"
 #include "platform/last_error.h"
+#include "platform/process.h"
 #include "platform/syscalls.h"
-#include "support/child_role.h"
+#include "platform/tests/support/child_process.h"
 
 namespace plat {
 namespace {
@@ -23,15 +24,16 @@ using A = FileAccess;
 using S = FileShare;
 using D = FileDisposition;
 
-// Child role: holds a file open as the acquisition server holds a side file until told to quit.
+// Child role: holds a file open as the acquisition server holds a side file, until told to quit
+// (args: file, ready marker, quit marker).
 int holdSideFile(const std::vector<std::string>& args) {
   File f = File::Open(args.at(0), A::ReadWrite, S::ReadWrite, D::OpenAlways, FileFlags::Sequential);
-  kxtest::WriteParentLine(f ? "held" : "failed " + std::to_string(GetLastError()));
-  kxtest::ReadParentLine();
-  return f ? 0 : 1;
+  if (!f) return 1;
+  kxtest::writeFile(args.at(1));
+  return kxtest::waitForFile(args.at(2)) ? 0 : 2;
 }
 
-KX_CHILD_ROLES({"hold-side-file", &holdSideFile});
+static const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-side-file", holdSideFile}});
 
 class FileTest : public ::testing::Test {
  protected:
@@ -88,8 +90,8 @@ TEST_F(FileTest, ShareModesDecideWhetherASecondOpenSucceeds) {
 
 TEST_F(FileTest, SideFileHeldByAnotherProcessCannotBeDeletedMovedOrTruncated) {
   createFile("rec.KVE", std::string(12, 'x'));
-  kxtest::Child child("hold-side-file", {path("rec.KVE")});
-  ASSERT_EQ(child.readLine(), "held");
+  const ProcessRef child = kxtest::startChild("hold-side-file", {path("rec.KVE"), path("ready"), path("quit")});
+  ASSERT_TRUE(kxtest::waitForFile(path("ready")));
 
   EXPECT_FALSE(DeleteFile(path("rec.KVE")));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
@@ -106,18 +108,18 @@ TEST_F(FileTest, SideFileHeldByAnotherProcessCannotBeDeletedMovedOrTruncated) {
   EXPECT_TRUE(reader);
   reader.close();
 
-  child.writeLine("quit");
-  EXPECT_EQ(child.wait(), 0);
+  kxtest::writeFile(path("quit"));
+  ASSERT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetExitCodeProcess(child), 0u);
   EXPECT_TRUE(DeleteFile(path("rec.KVE"))) << GetLastError();
 }
 
 TEST_F(FileTest, LocksOfAKilledHolderVanish) {
   createFile("rec.KVN", "abc");
-  {
-    kxtest::Child child("hold-side-file", {path("rec.KVN")});
-    ASSERT_EQ(child.readLine(), "held");
-    EXPECT_FALSE(DeleteFile(path("rec.KVN")));
-  }  // the child is killed here
+  const ProcessRef child = kxtest::startChild("hold-side-file", {path("rec.KVN"), path("ready"), path("quit")});
+  ASSERT_TRUE(kxtest::waitForFile(path("ready")));
+  EXPECT_FALSE(DeleteFile(path("rec.KVN")));
+  kxtest::killAndReap(child);
   EXPECT_TRUE(DeleteFile(path("rec.KVN"))) << GetLastError();
 }
 

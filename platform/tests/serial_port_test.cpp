@@ -15,7 +15,7 @@
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
 #include "platform/sim_port.h"
-#include "support/child_role.h"
+#include "platform/tests/support/child_process.h"
 
 namespace plat {
 namespace {
