@@ -36,7 +36,11 @@ struct Fault {
 class FaultTable {
  public:
   void add(const Fault& fault) { faults_.push_back(fault); }
-  void clear() { faults_.clear(); }
+  void clear() {
+    faults_.clear();
+    seen_.clear();
+    fired_.clear();
+  }
   bool empty() const { return faults_.empty(); }
 
   // Consumes one occasion of a fault of this kind matching letter/argument; returns the entry

@@ -1,0 +1,292 @@
+// The serial command exchange and the device sequences against the instrument simulator,
+// in-process and on virtual time: echo and retry rules, the stop exchange, hex replies, the
+// scan-start bytes of each family, identification and calibration reads.
+#include "driver/serial/command_exchange.h"
+#include "driver/serial/device_sequences.h"
+#include "driver/serial/serial_family.h"
+#include "sim/instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+namespace kx::serial {
+namespace {
+
+// A link straight into the simulated instrument: writes reach it at once, time passes only in
+// sleeps and in reads that wait for their first byte (200 ms).
+class SimLink : public LinkIo {
+ public:
+  explicit SimLink(sim::Instrument& inst) : inst_(inst) {}
+  bool readQueued(uint8_t* buffer, uint32_t max, uint32_t* got) override {
+    *got = take(buffer, max);
+    return true;
+  }
+  bool readTimed(uint8_t* buffer, uint32_t max, uint32_t* got) override {
+    if (queue_.empty()) sleep(200);
+    *got = take(buffer, max);
+    return true;
+  }
+  bool write(const uint8_t* bytes, uint32_t count) override {
+    std::vector<uint8_t> out;
+    inst_.receive({bytes, count}, out);
+    queue_.insert(queue_.end(), out.begin(), out.end());
+    return true;
+  }
+  void purgeReceive() override { queue_.clear(); }
+  void clearErrors() override {}
+  uint32_t modemStatus() override { return 0x10 | (inst_.dsr() ? kModemDsrOn : 0); }
+  void sleep(uint32_t ms) override {
+    std::vector<uint8_t> out;
+    inst_.advance(ms, out);
+    queue_.insert(queue_.end(), out.begin(), out.end());
+  }
+
+ private:
+  uint32_t take(uint8_t* buffer, uint32_t max) {
+    uint32_t n = std::min<uint32_t>(max, static_cast<uint32_t>(queue_.size()));
+    std::copy_n(queue_.begin(), n, buffer);
+    queue_.erase(queue_.begin(), queue_.begin() + n);
+    return n;
+  }
+  sim::Instrument& inst_;
+  std::deque<uint8_t> queue_;
+};
+
+struct Bench {
+  explicit Bench(uint8_t code) : inst(*sim::profileFor(code)), link(inst), block(std::make_unique<drv::SharedDriverBlock>()) {
+    std::memset(block.get(), 0, sizeof *block);
+    drv::InitialiseLayoutFields(*block);
+    block->burstDivisor = 1;
+    SetFamilyFromCode(*block, code);
+    exchange = std::make_unique<CommandExchange>(link, SendLog{block->sendLog, &block->sendLogIndex});
+    ConfigureExchange(*exchange, *block);
+  }
+  size_t count(uint8_t byte) const { return static_cast<size_t>(std::count(inst.transcript().begin(), inst.transcript().end(), byte)); }
+  std::string transcript() const { return {inst.transcript().begin(), inst.transcript().end()}; }
+  void setList(std::initializer_list<uint16_t> words) {
+    block->listLength = static_cast<int32_t>(words.size());
+    std::copy(words.begin(), words.end(), block->channelList);
+  }
+  sim::Instrument inst;
+  SimLink link;
+  std::unique_ptr<drv::SharedDriverBlock> block;
+  std::unique_ptr<CommandExchange> exchange;
+};
+
+const std::string kNul(1, '\0');
+
+TEST(SerialExchange, LetterNeverEchoedFailsAfterFiveAttempts) {
+  Bench b('-');
+  b.inst.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'N'});
+  EXPECT_EQ(b.exchange->sendDeviceCommand('N', 'Z', 0), kExchangeFailed);
+  EXPECT_EQ(b.count('N'), 5u);
+}
+
+TEST(SerialExchange, ArgumentNeverEchoedFailsInMode1AndPassesInMode2) {
+  Bench b('-');
+  b.inst.faults().add({.kind = sim::FaultKind::DropArgumentEcho, .letter = 'D'});
+  EXPECT_EQ(b.exchange->sendDeviceCommand('D', '1', 1), kExchangeFailed);
+  EXPECT_EQ(b.count('D'), 10u);
+  b.inst.clearObservations();
+  EXPECT_EQ(b.exchange->sendDeviceCommand('D', '1', 2), kExchangeOk);
+  EXPECT_EQ(b.count('D'), 1u);
+}
+
+TEST(SerialExchange, LetterAndArgumentFailuresShareOneCounter) {
+  Bench b('-');
+  b.inst.faults().add({.kind = sim::FaultKind::DropArgumentEcho, .letter = 'D', .times = 3});
+  b.inst.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'D', .times = 1});
+  EXPECT_EQ(b.exchange->sendDeviceCommand('D', '1', 1), kExchangeOk);
+  b.inst.faults().clear();
+  b.inst.faults().add({.kind = sim::FaultKind::DropArgumentEcho, .letter = 'D', .times = 4});
+  b.inst.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'D', .times = 1, .skip = 4});
+  EXPECT_EQ(b.exchange->sendDeviceCommand('D', '1', 1), kExchangeFailed);  // 4 + 1 = 5 letter-or-argument misses
+}
+
+TEST(SerialExchange, StopExchangeReplies) {
+  struct Case {
+    const char* insert;
+    int result;
+  };
+  for (Case c : {Case{"", kExchangeOk}, Case{"T", kExchangeOk}, Case{"x", kExchangeFailed}}) {
+    Bench b('0');
+    if (*c.insert) b.inst.faults().add({.kind = sim::FaultKind::StopReplyInsert, .letter = 'T', .bytes = c.insert});
+    EXPECT_EQ(b.exchange->sendDeviceCommand('T', '0', 3), c.result) << c.insert;
+    EXPECT_EQ(b.transcript(), kNul + "T0");
+    EXPECT_EQ(b.exchange->readTraceLength(), std::strlen(c.insert) + 2);
+  }
+}
+
+TEST(SerialExchange, StopReplyAfterStreamBytesIsFound) {
+  Bench b('0');
+  b.inst.faults().add({.kind = sim::FaultKind::StreamBeforeStopReply, .count = 9});
+  b.inst.receive(std::vector<uint8_t>{0, 'S', '1'}, *std::make_unique<std::vector<uint8_t>>());
+  EXPECT_EQ(b.exchange->stopExchange(), kExchangeOk);
+  EXPECT_EQ(b.exchange->readTraceLength(), 11);
+}
+
+TEST(SerialExchange, HexRepliesWithOtherCharactersFail) {
+  Bench b('0');
+  b.inst.faults().add({.kind = sim::FaultKind::GarbageHex, .letter = 'N', .times = 1});
+  EXPECT_EQ(Identify(*b.exchange, *b.block), kExchangeFailed);
+  EXPECT_EQ(Identify(*b.exchange, *b.block), kExchangeOk);
+  const uint8_t expected[5] = {0x34, 0x56, 0x78, 0x90, 0x13};
+  EXPECT_EQ(std::memcmp(IdentificationBytes(*b.block), expected, 5), 0);
+}
+
+TEST(SerialExchange, SentBytesGoToTheSendLog) {
+  Bench b('0');
+  b.block->sendLogIndex = 1022;
+  b.exchange->sendDeviceCommand('A', '2', 1);
+  EXPECT_EQ(b.block->sendLog[1022], 0);
+  EXPECT_EQ(b.block->sendLog[1023], 'A');
+  EXPECT_EQ(b.block->sendLog[0], '2');
+  EXPECT_EQ(b.block->sendLogIndex, 1);
+}
+
+TEST(SerialIdentification, ResolutionMaskRule) {
+  struct Case {
+    uint8_t code;
+    const char* digits;
+    uint8_t mask;
+    bool t0;
+    size_t unlockCommands;
+  };
+  const Case cases[] = {
+      {'-', "0000000002", 0xF8, true, 0},  {'-', "0000000000", 0xF0, false, 0}, {'-', "1234567893", 0xF8, false, 0},
+      {'-', "0000000001", 0xF8, false, 0}, {'-', "1234567891", 0x80, false, 8}, {'0', "3456789011", 0xF8, true, 0},
+      {'G', "0000000000", 0xFE, false, 0},
+  };
+  for (const Case& c : cases) {
+    Bench b(c.code);
+    b.block->ResolutionMask = c.code == 'G' ? 0xFE : 0xF8;
+    b.inst.setIdentification(c.digits);
+    EXPECT_EQ(Identify(*b.exchange, *b.block), kExchangeOk) << c.digits;
+    b.exchange->writeLogged(0);  // ends the instrument's last open-ended command
+    EXPECT_EQ(b.block->ResolutionMask, c.mask) << c.digits;
+    EXPECT_EQ(Has(*b.block, kT0), c.t0) << c.digits;
+    size_t unlock = 0;
+    for (const std::string& cmd : b.inst.commands()) unlock += cmd.size() == 2 && cmd[0] == 'E';
+    EXPECT_EQ(unlock, c.unlockCommands) << c.digits;
+  }
+}
+
+TEST(SerialIdentification, VersionAndCalibrationReadsPerFamily) {
+  for (uint8_t code : {uint8_t{'0'}, uint8_t{':'}, uint8_t{'G'}, uint8_t{'I'}, uint8_t{'1'}}) {
+    Bench b(code);
+    ASSERT_EQ(ReadVersions(*b.exchange, *b.block), kExchangeOk) << code;
+    EXPECT_EQ(std::string(b.block->boardId, 4), sim::profileFor(code)->boardId);
+    ASSERT_EQ(ReadCalibration(*b.exchange, *b.block), kExchangeOk) << code;
+    std::vector<uint8_t> want = sim::expectedCalibrationBuffer(*sim::profileFor(code));
+    EXPECT_EQ(std::vector<uint8_t>(b.block->calibrationBuffer, b.block->calibrationBuffer + want.size()), want) << code;
+  }
+  Bench dash('-');
+  ASSERT_EQ(ReadCalibration(*dash.exchange, *dash.block), kExchangeOk);
+  EXPECT_EQ(dash.block->calibrationModeByte, 0x5A);
+  Bench text('1');
+  ReadCalibration(*text.exchange, *text.block);
+  EXPECT_EQ(text.block->calibrationModeByte, 0x3C);
+}
+
+TEST(SerialScanStart, ListFamiliesSendTheirExactBytes) {
+  struct Case {
+    uint8_t code;
+    int32_t divisor;
+    std::vector<std::string> commands;  // after the stop and the identification
+  };
+  const Case cases[] = {
+      {'0', 0x1234, {"M1234", "L0001030109", "C02", "S1"}},
+      // 'G': new firmware, identification byte 5 bit 0 set, no extended calibration.
+      {'G', 5, {"X00", "M0008", "L0001030109", "C02", "S1"}},
+      // 'I': old firmware.
+      {'I', 5, {"M0008", "L0001030109", "C02", "S1"}},
+  };
+  for (const Case& c : cases) {
+    Bench b(c.code);
+    ReadVersions(*b.exchange, *b.block);
+    b.inst.clearObservations();
+    b.setList({0x0103, 0x0109});
+    b.block->burstDivisor = c.divisor;
+    ASSERT_EQ(StartScanSequence(*b.exchange, *b.block, '1'), kExchangeOk) << c.code;
+    std::vector<std::string> got = b.inst.commands();
+    ASSERT_GE(got.size(), c.commands.size());
+    EXPECT_EQ(std::vector<std::string>(got.end() - static_cast<long>(c.commands.size()), got.end()), c.commands) << c.code;
+    EXPECT_EQ(got[0], "T0");
+    EXPECT_EQ(got[1], "NZ");
+    EXPECT_TRUE(b.inst.scanning());
+  }
+}
+
+TEST(SerialScanStart, G913NewFirmwareWithoutTheIdentificationBitSendsTheDivisorAsX) {
+  Bench b('G');
+  ReadVersions(*b.exchange, *b.block);
+  b.inst.setIdentification("5678901232");
+  b.setList({0x0001});
+  b.block->burstDivisor = 0x20;
+  ASSERT_EQ(StartScanSequence(*b.exchange, *b.block, '1'), kExchangeOk);
+  std::vector<std::string> got = b.inst.commands();
+  EXPECT_EQ(std::vector<std::string>(got.end() - 5, got.end()), (std::vector<std::string>{"X1F", "M0000", "L000001", "C01", "S1"}));
+}
+
+TEST(SerialScanStart, DsrDecidesTheStartOfT0Families) {
+  Bench ok('0');
+  ok.setList({0x0001});
+  EXPECT_EQ(StartScanSequence(*ok.exchange, *ok.block, '1'), kExchangeOk);
+  Bench never('0');
+  never.setList({0x0001});
+  never.inst.faults().add({.kind = sim::FaultKind::DsrNeverRaised});
+  EXPECT_EQ(StartScanSequence(*never.exchange, *never.block, '1'), kExchangeFailed);
+  Bench stopFails('0');
+  stopFails.inst.faults().add({.kind = sim::FaultKind::StopReplyInsert, .letter = 'T', .bytes = "x"});
+  EXPECT_EQ(StartScanSequence(*stopFails.exchange, *stopFails.block, '1'), -1);
+}
+
+TEST(SerialScanStart, OtherFamiliesSendGroupMaskAndGains) {
+  struct Case {
+    uint8_t code;
+    std::vector<uint16_t> list;
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {'-', {0x0001, 0x0002}, {"S0", "NZ", "C6", "D1", "S1"}},
+      {'Z', {0x0000}, {"S0", "C0", "D1", "S1"}},
+      // Gain groups: only group 1 (g = 2): 'H' takes the first entry's gain.
+      {'2', {0x0021, 0x0031}, {"S0", "C1", "D1", "H2", "S1"}},
+      // Both groups (g = 3): 'G' from the first entry, 'H' from the second.
+      {'2', {0x0010, 0x0031}, {"S0", "C2", "D1", "G1", "H3", "S1"}},
+  };
+  for (const Case& c : cases) {
+    Bench b(c.code);
+    b.block->listLength = static_cast<int32_t>(c.list.size());
+    std::copy(c.list.begin(), c.list.end(), b.block->channelList);
+    ASSERT_EQ(StartScanSequence(*b.exchange, *b.block, '1'), kExchangeOk) << c.code;
+    EXPECT_EQ(b.inst.commands(), c.commands) << c.code;
+  }
+}
+
+TEST(SerialScanStart, TextFamilyDownloadsSrAndChnLines) {
+  Bench b('1');
+  b.setList({0x0103, 0x1108, 0x0209, 0x000A});
+  b.block->burstDivisor = 300;
+  ASSERT_EQ(StartScanSequence(*b.exchange, *b.block, '1'), kExchangeOk);
+  std::vector<std::string> want = {"S0", "NZ", "sr 300\r", "chn 0 259\r", "chn 1 8\r", "chn 2 521\r", "chn 3 10\r", "S1"};
+  EXPECT_EQ(b.inst.commands(), want);
+}
+
+TEST(SerialScanStart, SeventeenEntriesMakeOneListString) {
+  Bench b('0');
+  b.block->listLength = 17;
+  for (int i = 0; i < 17; ++i) b.block->channelList[i] = static_cast<uint16_t>(i);
+  ASSERT_EQ(ScanListDownload(*b.exchange, *b.block), kExchangeOk);
+  std::string list;
+  for (const std::string& cmd : b.inst.commands())
+    if (cmd[0] == 'L') list = cmd;
+  EXPECT_EQ(list.size(), 3u + 68u);
+}
+
+}  // namespace
+}  // namespace kx::serial
