@@ -1,0 +1,62 @@
+// kxsim: runs a simulated instrument of a chosen family on a COMn port until stopped.
+//   kxsim <family> <COMn> [--rate <scans per second>] [--channels <n>]
+// family: - 1 0 : 2 G I F Z 4 5 (the device code letter; 4 and 5 are the raw codes).
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/last_error.h"
+#include "platform/serial_port.h"
+#include "sim/port_runner.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void onSignal(int) { g_stop = true; }
+
+int usage() {
+  std::fprintf(stderr, "usage: kxsim <family: - 1 0 : 2 G I F Z 4 5> <COMn> [--rate <scans/s>] [--channels <n>]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  std::optional<uint8_t> code = kx::sim::codeFromName(argv[1]);
+  int port = plat::PortNumber(argv[2]);
+  if (!code || port == 0) return usage();
+  double rate = 0;
+  int channels = 0;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    std::string option = argv[i];
+    if (option == "--rate")
+      rate = std::atof(argv[i + 1]);
+    else if (option == "--channels")
+      channels = std::atoi(argv[i + 1]);
+    else
+      return usage();
+  }
+  kx::sim::PortRunner runner(port, *kx::sim::profileFor(*code));
+  if (!runner.ok()) {
+    std::fprintf(stderr, "kxsim: cannot create COM%d (error %u)\n", port, plat::GetLastError());
+    return 1;
+  }
+  runner.with([&](kx::sim::Instrument& inst) {
+    if (rate > 0) inst.setScanRate(rate);
+    if (channels > 0) inst.setChannelCount(channels);
+    return 0;
+  });
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  std::printf("kxsim: %s (%s) on %s\n", kx::sim::profileFor(*code)->model, argv[1], runner.portName().c_str());
+  std::fflush(stdout);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  runner.stop();
+  return 0;
+}

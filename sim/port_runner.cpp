@@ -1,0 +1,81 @@
+// The link thread of a simulated instrument on a pseudo-terminal.
+#include "sim/port_runner.h"
+
+#include <chrono>
+
+#include "platform/sim_port_settings.h"
+
+namespace kx::sim {
+namespace {
+
+constexpr plat::DWORD kPollMs = 2;
+
+HostPortSettings toHostSettings(const plat::PtyLineSettings& s) {
+  HostPortSettings h;
+  h.baud = s.baud;
+  h.dataBits = s.byteSize;
+  h.parity = s.parity;
+  h.stopBits = s.stopBits;
+  h.ctsOutFlow = s.hardwareFlow;
+  h.rtsHandshake = s.hardwareFlow;
+  return h;
+}
+
+}  // namespace
+
+PortRunner::PortRunner(int portNumber, const FamilyProfile& profile)
+    : instrument_(profile), port_(plat::CreateSimulatedPort(portNumber)) {
+  if (!port_.valid()) return;
+  port_.setCts(true);
+  port_.setDsr(instrument_.dsr());
+  thread_ = std::thread([this] { run(); });
+}
+
+PortRunner::~PortRunner() { stop(); }
+
+void PortRunner::stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void PortRunner::pump(std::vector<uint8_t>& out) {
+  uint8_t buffer[4096];
+  long got = port_.read(buffer, sizeof buffer, kPollMs);
+  std::lock_guard<std::mutex> lock(mutex_);
+  instrument_.hostLines(port_.dtr(), port_.rts(), port_.breakOn());
+  plat::PtyLineSettings settings;
+  if (plat::ReadPtyLineSettings(port_.masterFd(), &settings)) instrument_.hostPortSettings(toHostSettings(settings));
+  if (got > 0) instrument_.receive({buffer, static_cast<size_t>(got)}, out);
+}
+
+void PortRunner::run() {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  std::vector<uint8_t> out;
+  while (!stop_) {
+    out.clear();
+    pump(out);
+    auto now = Clock::now();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+    bool dsr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (ms > 0) {
+        instrument_.advance(static_cast<uint32_t>(ms), out);
+        last += std::chrono::milliseconds(ms);
+      }
+      dsr = instrument_.dsr();
+    }
+    // Lines change only after the bytes that came before them have been written.
+    size_t done = 0;
+    while (done < out.size() && !stop_) {
+      long n = port_.write(out.data() + done, out.size() - done);
+      if (n < 0) break;
+      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      done += static_cast<size_t>(n);
+    }
+    port_.setDsr(dsr);
+  }
+}
+
+}  // namespace kx::sim
