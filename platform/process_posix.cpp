@@ -180,7 +180,7 @@ void prepareSpawn(SpawnResources& r, const SpawnOptions& options) {
   }
   if (!options.logFile.empty()) {
     posix_spawn_file_actions_addopen(&r.actions, 1, options.logFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&r.actions, 1, 2);
   } else if (options.detached) {
     posix_spawn_file_actions_addopen(&r.actions, 1, "/dev/null", O_WRONLY, 0);
