@@ -28,7 +28,7 @@ namespace plat::detail {
 namespace {
 
 constexpr uint32_t kTableMagic = 0x4B584F54u;   // "KXOT"
-constexpr uint32_t kTableVersion = 1;
+constexpr uint32_t kTableVersion = 2;
 constexpr uint32_t kSlotCount = 1024;
 
 struct TableHeader {
@@ -37,6 +37,7 @@ struct TableHeader {
   uint32_t slotCount;
   uint32_t slotSize;
   char bootId[48];
+  uint32_t nextSlot;   // where the search for a free slot starts: slots are reused last
   alignas(64) unsigned char lock[64];
 };
 static_assert(sizeof(pthread_mutex_t) <= 64);
@@ -88,9 +89,12 @@ Table openTable() {
   Table table;
   std::string runtime = RuntimeFolder();
   if (runtime.empty()) return table;
-  table.folder = runtime + "shm/";
+  // The layout version is part of the names, so programs built with another layout (an update
+  // while programs run) keep to their own table instead of resetting each other's.
+  const std::string version = std::to_string(kTableVersion);
+  table.folder = runtime + "shm-v" + version + "/";
   if (!CreateFolders(table.folder, 0700)) return table;
-  std::string path = runtime + "objects.table";
+  std::string path = runtime + "objects-v" + version + ".table";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return table;
   ::flock(fd, LOCK_EX);
@@ -247,10 +251,15 @@ ObjectSlot* findByName(const std::string& name) {
 }
 
 ObjectSlot* findFreeSlot() {
+  TableHeader* header = table().header;
   for (int pass = 0; pass < 2; ++pass) {
-    for (uint32_t i = 0; i < kSlotCount; ++i) {
+    for (uint32_t n = 0; n < kSlotCount; ++n) {
+      uint32_t i = (header->nextSlot + n) % kSlotCount;
       ObjectSlot& slot = table().slots[i];
-      if (slot.kind == static_cast<uint32_t>(ObjectKind::Free)) return &slot;
+      if (slot.kind == static_cast<uint32_t>(ObjectKind::Free)) {
+        header->nextSlot = (i + 1) % kSlotCount;
+        return &slot;
+      }
     }
     for (uint32_t i = 0; i < kSlotCount; ++i) sweepSlot(table().slots[i]);
   }

@@ -147,9 +147,12 @@ TEST_F(SharedMemory, AnotherProcessOpensAnUnnamedMappingByItsId) {
   ASSERT_TRUE(again);
   EXPECT_STREQ(static_cast<char*>(again.data()), "written by the child");
   struct stat info;
-  for (const auto& entry : fs::directory_iterator(RuntimeFolder() + "shm")) {
-    if (::stat(entry.path().c_str(), &info) == 0) {
-      EXPECT_EQ(info.st_mode & 0777, 0600u);
+  for (const auto& folder : fs::directory_iterator(RuntimeFolder())) {
+    if (!folder.is_directory() || folder.path().filename().string().rfind("shm", 0) != 0) continue;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      if (::stat(entry.path().c_str(), &info) == 0) {
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+      }
     }
   }
 }
