@@ -68,6 +68,7 @@ class SharedSection {
   // live holder finds it zero-filled (firstHolder() == true) and sets its initial values
   // before calling endInit(); meanwhile forFile in other processes waits. When a first holder
   // dies before endInit, the next caller becomes the first holder of a zero-filled block.
+  // (A second forFile of the same file in the first holder's own process does not wait.)
   // Fails (empty result) with ERROR_FILE_NOT_FOUND when the file does not exist.
   static SharedSection forFile(const std::string& realPathOfLibraryFile, size_t size);
 

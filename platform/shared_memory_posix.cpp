@@ -208,8 +208,10 @@ SharedSection SharedSection::forFile(const std::string& realPathOfLibraryFile, s
   if (ref.slot == nullptr) return section;
   if (ref.existed) fd = openBacking(*ref.slot, ref.id);
   bool first = !ref.existed;
-  // Wait for a first holder still setting the block up; take over from one that died.
-  while (fd >= 0 && !first && std::atomic_ref<int32_t>(ref.slot->initialising).load() != 0) {
+  // Wait for a first holder still setting the block up; take over from one that died. A first
+  // holder in this very process is not waited for (it could only be waiting for us).
+  while (fd >= 0 && !first && std::atomic_ref<int32_t>(ref.slot->initialising).load() != 0 &&
+         ref.slot->initPid != self.pid) {
     bool tookOver = false;
     detail::withTableLocked([&] {
       ObjectSlot& slot = *ref.slot;

@@ -54,7 +54,19 @@ int dieDuringSectionInit(const std::vector<std::string>& args) {
   return 0;
 }
 
+int initialiseSlowly(const std::vector<std::string>& args) {
+  SharedSection section = SharedSection::forFile(args[0], 4096);
+  if (!section || !section.firstHolder()) return 2;
+  kxtest::writeFile(args[1]);
+  Sleep(300);
+  std::strcpy(static_cast<char*>(section.data()), "initial values");
+  section.endInit();
+  Sleep(INFINITE);
+  return 0;
+}
+
 const bool kRoles = kxtest::runChildRoleIfRequested({
+    {"initialise-slowly", initialiseSlowly},
     {"create-mapping", createMappingAndWait},
     {"write-through-id", writeThroughId},
     {"hold-section", holdSection},
@@ -209,4 +221,17 @@ TEST_F(SharedMemory, FirstHolderKilledDuringInitialisationIsTakenOver) {
   EXPECT_TRUE(section.firstHolder());
   EXPECT_TRUE(allZero(section.data(), section.size()));
   EXPECT_EQ(section.liveHolders(), 1);
+}
+
+TEST_F(SharedMemory, LaterHoldersWaitUntilTheFirstHolderHasInitialised) {
+  std::string library = folder_ / "KX111NT.so";
+  kxtest::writeFile(library, "library image");
+  auto child = kxtest::startChild("initialise-slowly", {library, folder_ / "initialising"});
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "initialising"));
+  SharedSection section = SharedSection::forFile(library, 4096);
+  ASSERT_TRUE(section);
+  EXPECT_FALSE(section.firstHolder());
+  EXPECT_STREQ(static_cast<char*>(section.data()), "initial values");
+  EXPECT_EQ(section.liveHolders(), 2);
+  kxtest::killAndReap(child);
 }
