@@ -66,7 +66,11 @@ bool QtPrintSink::startDoc(const std::string& name, const PrinterMetrics& m) {
     d.printer->setPageLayout(layout);
   }
   d.painter = std::make_unique<QPainter>();
-  return d.painter->begin(d.device());
+  if (!d.painter->begin(d.device())) return false;
+  // Pages are sent as they are: no lossy image compression, no smoothing.
+  d.painter->setRenderHint(QPainter::LosslessImageRendering, true);
+  d.painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  return true;
 }
 
 bool QtPrintSink::page(const Surface& page) {
@@ -74,6 +78,7 @@ bool QtPrintSink::page(const Surface& page) {
   if (!d.painter || !d.painter->isActive()) return false;
   if (d.pages > 0 && !d.device()->newPage()) return false;
   ++d.pages;
+  d.painter->setRenderHint(QPainter::LosslessImageRendering, true);
   QImage image;
   if (page.isMono()) {
     image = QImage(page.width(), page.height(), QImage::Format_RGB32);
