@@ -1,0 +1,86 @@
+// Waiting, scanning into the input buffer, answering and quitting.
+#include "helpers/scan_helper/scan_helper_loop.h"
+
+#include <cstring>
+#include <vector>
+
+#include "helpers/scan_helper/binary_scan_decoder.h"
+#include "platform/shared_memory.h"
+#include "platform/ticks.h"
+
+namespace kx::scanhelper {
+namespace {
+
+constexpr uint32_t kStartWaitMs = 1000;
+constexpr uint32_t kPollMs = 5;
+
+bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }
+
+// Waits for the scan a wake-up announced; false when none starts (the device is closing).
+bool ScanStarts(const HelperExports& x) {
+  for (uint32_t waited = 0; waited < kStartWaitMs; waited += kPollMs) {
+    if (Scanning(x)) return true;
+    plat::Sleep(kPollMs);
+  }
+  return Scanning(x);
+}
+
+void RunScan(const HelperExports& x, const std::string& inputBufferName) {
+  const bool driverRun = (x.KXGetBufferSizes() & 0xFFFF) != 0;
+  uint32_t ringSamples = x.KXGetBufferSizes() & 0xFFFF;
+  plat::SharedMapping buffer = plat::SharedMapping::openExisting(inputBufferName);
+  if (ringSamples == 0xFFFF) ringSamples = 65536;
+  if (buffer && buffer.size() / 2 < ringSamples) ringSamples = static_cast<uint32_t>(buffer.size() / 2);
+  auto* ring = buffer ? static_cast<int16_t*>(buffer.data()) : nullptr;
+
+  uint8_t info[112] = {};
+  x.kx_info(info);
+  BinaryScanDecoder decoder(MaskFromBoardText(reinterpret_cast<const char*>(info + 90)), x.kxgetinplen(),
+                            [&](std::span<const uint16_t> words) {
+                              if (!ring || ringSamples == 0) return;
+                              uint32_t index = x.getibficx();
+                              for (uint16_t w : words) {
+                                if (index >= ringSamples) index = 0;
+                                ring[index++] = static_cast<int16_t>(w);
+                                if (index >= ringSamples) {
+                                  index = 0;
+                                  x.incibfwct();
+                                }
+                              }
+                              x.putibficx(static_cast<uint16_t>(index));
+                            });
+  std::vector<uint8_t> bytes(4096);
+  while (Scanning(x) && (!driverRun || (x.KXGetBufferSizes() & 0xFFFF) != 0)) {
+    x.WaitForCirchdMutex();
+    uint32_t got = x.ReadCommBlock(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (got > 0) decoder.feed({bytes.data(), got});
+    x.ReleaseCirchdMutex();
+    if (got == 0) plat::Sleep(kPollMs);
+  }
+}
+
+}  // namespace
+
+uint8_t MaskFromBoardText(const char* boardText) {
+  return std::strncmp(boardText, "KX - 09", 7) == 0 ? 0xFE : 0xF8;
+}
+
+int RunScanHelper(const HelperExports& x, const std::string& inputBufferName) {
+  if (!x.kx_sopen || !x.WaitForKXDevSem1 || !x.ReleaseKXDevSem2 || !x.WaitForCirchdMutex || !x.ReleaseCirchdMutex ||
+      !x.ReadCommBlock || !x.getscanng || !x.KXGetBufferSizes || !x.kxgetinplen || !x.getibficx || !x.putibficx ||
+      !x.incibfwct || !x.kx_info)
+    return 1;
+  const bool havePort = x.kx_sopen() == 0;
+  for (;;) {
+    x.WaitForKXDevSem1();
+    if (!ScanStarts(x)) {
+      x.ReleaseKXDevSem2();
+      return havePort ? 0 : 1;
+    }
+    if (havePort) RunScan(x, inputBufferName);
+    while (Scanning(x) && (x.KXGetBufferSizes() & 0xFFFF) != 0) plat::Sleep(kPollMs);
+    x.ReleaseKXDevSem2();
+  }
+}
+
+}  // namespace kx::scanhelper

@@ -1,0 +1,43 @@
+// The scan helper's work, over the driver library's exports.
+//
+// Contract with the driver library (serial build):
+//   - started by an active kx_open with the library's path as its argument; it loads that
+//     library and takes its own copy of the port with kx_sopen;
+//   - waits on KXDevSem1; each time it is woken it looks at the shared state: when a scan is
+//     running (scanningState 2) it reads the link, under CirchdMutex for every read, and decodes
+//     scans into the input buffer kxInpBuf (putibficx / incibfwct), until the scan stops
+//     (scanningState no longer 2, or the input buffer no longer takes part in a driver-run
+//     scan); it then answers on KXDevSem2 and waits again;
+//   - our choice where the contract is silent: when no scan starts within a second of being
+//     woken, the wake-up was kx_close's; the helper answers on KXDevSem2 and ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kx::scanhelper {
+
+// The library exports the helper uses.
+struct HelperExports {
+  uint32_t (*kx_sopen)() = nullptr;
+  uint32_t (*WaitForKXDevSem1)() = nullptr;
+  int32_t (*ReleaseKXDevSem2)() = nullptr;
+  uint32_t (*WaitForCirchdMutex)() = nullptr;
+  uint32_t (*ReleaseCirchdMutex)() = nullptr;
+  uint32_t (*ReadCommBlock)(uint8_t*, uint32_t) = nullptr;
+  int16_t (*getscanng)() = nullptr;
+  uint32_t (*KXGetBufferSizes)() = nullptr;
+  uint16_t (*kxgetinplen)() = nullptr;
+  uint16_t (*getibficx)() = nullptr;
+  uint16_t (*putibficx)(uint16_t) = nullptr;
+  void (*incibfwct)() = nullptr;
+  int32_t (*kx_info)(uint8_t*) = nullptr;
+};
+
+// Exit code: 0 after kx_close's wake-up, 1 when the library's exports or the port are missing.
+int RunScanHelper(const HelperExports& x, const std::string& inputBufferName);
+
+// Resolution mask from kx_info's board text: 91x boards ("KX - 09..") carry 15 bits, others 13.
+uint8_t MaskFromBoardText(const char* boardText);
+
+}  // namespace kx::scanhelper
