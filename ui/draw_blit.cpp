@@ -57,11 +57,24 @@ void transfer(DC& dc, Point origin, int w, int h, const Source* src, Rop3 rop) {
 
   const bool usesSrc = src && rop3UsesSource(rop);
   const bool usesPat = rop3UsesPattern(rop);
-  // Reading and writing the same surface: take a copy of the source first.
+  // Reading and writing the same surface: take a copy of the source rows and columns the
+  // transfer reads first (only those, the plot bitmap is large).
   Surface copy;
   const Surface* from = usesSrc ? src->surface : nullptr;
+  int shiftX = 0, shiftY = 0;
   if (from == &dst) {
-    copy = *from;
+    const Rect need = intersectRect(
+        {src->mapX(r.left - origin.x), src->mapY(r.top - origin.y),
+         src->mapX(r.right - 1 - origin.x) + 1, src->mapY(r.bottom - 1 - origin.y) + 1},
+        from->bounds());
+    copy = Surface(need.width(), need.height(), from->bitsPerPixel());
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(need.width()));
+    for (int y = need.top; y < need.bottom; ++y) {
+      DrawAccess::readRow(*from, need.left, y, need.width(), row.data());
+      DrawAccess::writeRow(copy, 0, y - need.top, need.width(), row.data());
+    }
+    shiftX = need.left;
+    shiftY = need.top;
     from = &copy;
   }
   Converter conv{from ? from->isMono() : false, dst.isMono(), dc.deviceValue(dc.getTextColor()),
@@ -75,9 +88,9 @@ void transfer(DC& dc, Point origin, int w, int h, const Source* src, Rop3 rop) {
   const Brush& brush = dc.brush();
   for (int y = r.top; y < r.bottom; ++y) {
     if (usesSrc) {
-      const int syy = src->mapY(y - origin.y);
+      const int syy = src->mapY(y - origin.y) - shiftY;
       for (int i = 0; i < n; ++i) {
-        const int sxx = src->mapX(r.left + i - origin.x);
+        const int sxx = src->mapX(r.left + i - origin.x) - shiftX;
         std::uint32_t v = 0;
         if (from->bounds().contains(sxx, syy)) {
           if (from->isMono())
@@ -158,10 +171,12 @@ std::vector<Rect> DC::scrollDC(int dx, int dy, const Rect* scroll, const Rect* c
   if (c.isEmpty()) return {};
   const Rect moved = intersectRect(s.offset(dx, dy), c);
   if (!moved.isEmpty()) {
-    const Surface copy = *surface_;
-    std::vector<std::uint32_t> row(std::size_t(moved.width()));
-    for (int y = moved.top; y < moved.bottom; ++y) {
-      DrawAccess::readRow(copy, moved.left - dx, y - dy, moved.width(), row.data());
+    // Rows are moved in the order that reads each source row before it is overwritten.
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(moved.width()));
+    const bool up = dy <= 0;
+    for (int k = 0; k < moved.height(); ++k) {
+      const int y = up ? moved.top + k : moved.bottom - 1 - k;
+      DrawAccess::readRow(*surface_, moved.left - dx, y - dy, moved.width(), row.data());
       DrawAccess::writeRow(*surface_, moved.left, y, moved.width(), row.data());
     }
   }

@@ -160,6 +160,32 @@ TEST(Shapes, ScrollMovesPixelsAndReturnsTheUncoveredArea) {
   EXPECT_EQ(s.counters().scrolls, 1u);
 }
 
+TEST(Shapes, ScrollAndBlitWithinOneSurfaceInEveryDirection) {
+  const Surface original = patternedSurface(24, 16);
+  for (const Point d : {Point{3, 0}, Point{-3, 0}, Point{0, 2}, Point{0, -2}, Point{2, -3}, Point{-1, 4}}) {
+    Surface s = original;
+    DC dc(s);
+    const auto uncovered = dc.scrollDC(d.x, d.y, nullptr, nullptr);
+    int uncoveredArea = 0;
+    for (const Rect& r : uncovered) uncoveredArea += r.width() * r.height();
+    EXPECT_EQ(uncoveredArea, 24 * 16 - (24 - std::abs(d.x)) * (16 - std::abs(d.y)));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x)
+        if (original.bounds().contains(x - d.x, y - d.y)) {
+          ASSERT_EQ(s.pixel(x, y), original.pixel(x - d.x, y - d.y)) << d.x << "," << d.y;
+        }
+    // The same move as a blit of the surface onto itself (the plot's mirror copy).
+    Surface b = original;
+    DC bdc(b);
+    bdc.bitBlt(d.x, d.y, 24, 16, &bdc, 0, 0, SRCCOPY);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x)
+        if (original.bounds().contains(x - d.x, y - d.y)) {
+          ASSERT_EQ(b.pixel(x, y), original.pixel(x - d.x, y - d.y)) << d.x << "," << d.y;
+        }
+  }
+}
+
 TEST(Shapes, CountersTellHowMuchWasDrawn) {
   Surface plot(64, 20);
   Surface window(64, 20);
