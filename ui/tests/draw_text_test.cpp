@@ -89,6 +89,39 @@ TEST(Text, TabbedExtentsAndWordWrap) {
   EXPECT_EQ(r.right, 80);
 }
 
+TEST(Text, DrawTextAlignsClipsAndUnderlinesThePrefixCharacter) {
+  Surface s(100, 40);
+  s.clear(0xFFFFFF);
+  DC dc(s);
+  dc.setBkMode(TRANSPARENT);
+  Rect r{10, 5, 90, 35};
+  EXPECT_EQ(dc.drawText("&Ok", r, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 13);
+  // "Ok" is 16 pixels wide, centred in 80: x 42..57; 13 high, centred in 30: y 13..25.
+  int left = 100, right = -1, top = 100, bottom = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (s.pixel(x, y) == 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_GE(left, 42);
+  EXPECT_LE(right, 57);
+  EXPECT_GE(top, 13);
+  EXPECT_EQ(bottom, 25);  // the underline: cell top 13 + ascent 11 + 1
+  for (int x = 42; x < 50; ++x) EXPECT_EQ(s.pixel(x, 13 + 12), 0u) << x;  // under "O" only
+  EXPECT_EQ(s.pixel(52, 13 + 12), 0xFFFFFFu);
+  // Clipped to its rectangle unless DT_NOCLIP.
+  Surface c(40, 20);
+  c.clear(0xFFFFFF);
+  DC cdc(c);
+  Rect small{0, 0, 12, 20};
+  cdc.drawText("WWWW", small, DT_LEFT | DT_SINGLELINE);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 12; x < 40; ++x) ASSERT_EQ(c.pixel(x, y), 0xFFFFFFu);
+}
+
 TEST(CodePages, OemAndAnsiTablesConvert) {
   EXPECT_EQ(oemToUnicode(0x81), U'\u00FC');  // u with diaeresis
   EXPECT_EQ(oemToUnicode(0xE6), U'\u00B5');  // micro sign
