@@ -32,13 +32,25 @@ bool MemoryPrintSink::endDoc() {
   return true;
 }
 
-std::shared_ptr<const Font> printerRasterFont(const PrinterMetrics& m, bool underline) {
-  const int cellW = std::max(1, m.horzRes / 80);
+namespace {
+std::shared_ptr<const Font> rasterFontForColumns(const PrinterMetrics& m, int columns, bool underline) {
+  const int cellW = std::max(1, m.horzRes / columns);
   const int cellH = std::max(1, (cellW * RasterFont::kCellHeight + RasterFont::kCellWidth / 2) /
                                     RasterFont::kCellWidth);
   auto base = RasterFont::standard(ANSI_CHARSET);
   if (underline) base = base->underlined();
   return base->scaled(cellW, cellH);
+}
+}  // namespace
+
+std::shared_ptr<const Font> printerRasterFont(const PrinterMetrics& m, bool underline) {
+  return rasterFontForColumns(m, 80, underline);
+}
+
+std::vector<std::shared_ptr<const Font>> printerRasterFonts(const PrinterMetrics& m) {
+  std::vector<std::shared_ptr<const Font>> fonts;
+  for (int columns : {80, 96, 133}) fonts.push_back(rasterFontForColumns(m, columns, false));
+  return fonts;
 }
 
 PrintJob::PrintJob(const PrinterMetrics& m, PrintSink& sink)

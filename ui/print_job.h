@@ -54,6 +54,9 @@ class MemoryPrintSink : public PrintSink {
 // The stock fixed-pitch printer font: the raster font with its cell scaled so that 80 columns
 // fill the printable width (cell height keeps the 8 x 13 proportion).
 std::shared_ptr<const Font> printerRasterFont(const PrinterMetrics& m, bool underline = false);
+// The printer's device raster fonts, as a font enumeration lists them: the raster face at the
+// pitches of 80, 96 and 133 columns across the printable width, widest first.
+std::vector<std::shared_ptr<const Font>> printerRasterFonts(const PrinterMetrics& m);
 
 // Results as the printer calls report them: > 0 success, SP_ERROR failure.
 constexpr int SP_ERROR = -1;

@@ -37,6 +37,15 @@ TEST(PrintJob, PrinterRasterFontFitsEightyColumns) {
     EXPECT_TRUE(u->metrics().tmUnderlined);
     EXPECT_EQ(u->metrics().tmAveCharWidth, tm.tmAveCharWidth);  // same width as the plain font
   }
+  // The enumerated device sizes: fixed pitch, narrower as the column count grows.
+  PrinterMetrics wide;
+  wide.horzRes = 4800;
+  const auto sizes = printerRasterFonts(wide);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0]->metrics().tmAveCharWidth, 60);
+  EXPECT_EQ(sizes[1]->metrics().tmAveCharWidth, 50);
+  EXPECT_EQ(sizes[2]->metrics().tmAveCharWidth, 36);
+  for (const auto& f : sizes) EXPECT_EQ(f->metrics().tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
   // An underlined blank inks only its underline rows.
   PrinterMetrics m;
   m.horzRes = 800;
