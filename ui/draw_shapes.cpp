@@ -1,6 +1,7 @@
 // Pixels, lines, rectangles, polygons and rectangle fills of the device context.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ui/draw_access.h"
@@ -62,6 +63,9 @@ void penLine(DC& dc, Point a, Point b) {
   if (pen.style == PS_NULL || a == b) return;
   Surface& s = dc.surface();
   ++s.counters().lines;
+  if (s.logging())
+    s.logCall("Line " + std::to_string(a.x) + "," + std::to_string(a.y) + "-" + std::to_string(b.x) +
+              "," + std::to_string(b.y) + " mix=" + std::to_string(dc.getROP2()));
   const Rect clip = dc.deviceClip();
   const std::uint32_t on = dc.deviceValue(pen.colour);
   const std::uint32_t off = dc.deviceValue(dc.getBkColor());

@@ -41,7 +41,7 @@ std::shared_ptr<const RasterFont> RasterFont::standard(std::uint8_t charSet) {
 }
 
 GlyphImage RasterFont::glyph(std::uint8_t ch) const {
-  return GlyphImage{imageW_, imageH_, 0, escapement_ ? cellW_ : cellW_, stride_, image(ch)};
+  return GlyphImage{imageW_, imageH_, 0, cellW_, stride_, image(ch)};
 }
 
 std::shared_ptr<const RasterFont> RasterFont::underlined() const {
