@@ -1,0 +1,113 @@
+// Profile files: case-insensitive sections and keys, values cut to the buffer, bare names in the
+// configuration folder, CR LF on write, deletions and the section and key lists.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/ini_file.h"
+#include "platform/last_error.h"
+#include "platform/tests/support/child_process.h"
+
+namespace plat {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KX_CONFIG_DIR", folder_.path().c_str(), 1);
+    setenv("KX_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
+  }
+  std::string readRaw(const std::string& name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string get(const char* section, const char* key, const char* def = "", DWORD size = 256,
+                  const char* file = "ZODAROZ.INI") {
+    std::string buf(size, '\x7f');
+    const DWORD n = GetPrivateProfileString(section, key, def, buf.data(), size, file);
+    return buf.substr(0, n);
+  }
+  kxtest::TempFolder folder_;
+};
+
+TEST_F(IniFileTest, RoundTripWithMixedCaseAndCrLf) {
+  ASSERT_TRUE(WritePrivateProfileString("Tools", "TEXT1", "&Playback", "ZODAROZ.INI"));
+  ASSERT_TRUE(WritePrivateProfileString("tools", "f1", "KIVREL32.EXE -A", "ZODAROZ.INI"));
+  ASSERT_TRUE(WritePrivateProfileString("Global", "Device", "KX105NT.DLL", "ZODAROZ.INI"));
+  ASSERT_TRUE(WritePrivateProfileString("TOOLS", "Text1", "&Viewer", "zodaroz.ini"));  // replaces
+
+  EXPECT_EQ(readRaw("ZODAROZ.INI"), "[Tools]\r\nText1=&Viewer\r\nf1=KIVREL32.EXE -A\r\n[Global]\r\nDevice=KX105NT.DLL\r\n");
+  EXPECT_EQ(get("TOOLS", "text1"), "&Viewer");
+  EXPECT_EQ(get("tools", "F1"), "KIVREL32.EXE -A");
+  EXPECT_EQ(GetPrivateProfileInt("Tools", "AUTOSTART", 7, "ZODAROZ.INI"), 7);
+  ASSERT_TRUE(WritePrivateProfileString("Tools", "AUTOSTART", "-12 apples", "ZODAROZ.INI"));
+  EXPECT_EQ(GetPrivateProfileInt("TOOLS", "autostart", 7, "ZODAROZ.INI"), -12);
+  ASSERT_TRUE(WritePrivateProfileString("Tools", "AUTOSTART", "none", "ZODAROZ.INI"));
+  EXPECT_EQ(GetPrivateProfileInt("TOOLS", "autostart", 7, "ZODAROZ.INI"), 7);
+}
+
+TEST_F(IniFileTest, ReadsHandWrittenFilesAndKeepsWhatItDoesNotChange) {
+  std::ofstream(folder_ / "setup.ini", std::ios::binary)
+      << "; remote devices\n[Global]\n  Port = 5 \nName=\"quoted value\"\nport=6\n\n[Other]\nx=1\n";
+  EXPECT_EQ(get("global", "PORT", "", 256, "SETUP.INI"), "5") << "first key wins, blanks trimmed";
+  EXPECT_EQ(get("Global", "name", "", 256, "SETUP.INI"), "quoted value");
+  EXPECT_EQ(get("Global", "missing", "dflt   ", 256, "SETUP.INI"), "dflt") << "default loses trailing blanks";
+  EXPECT_EQ(get("Nowhere", "x", nullptr, 256, "SETUP.INI"), "");
+
+  ASSERT_TRUE(WritePrivateProfileString("Global", "New", "1", "SETUP.INI"));
+  EXPECT_EQ(readRaw("setup.ini"),
+            "; remote devices\r\n[Global]\r\n  Port = 5 \r\nName=\"quoted value\"\r\nport=6\r\nNew=1\r\n\r\n[Other]\r\nx=1\r\n");
+}
+
+TEST_F(IniFileTest, ValuesAreCutToTheCallersBuffer) {
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "0123456789", "cut.ini"));
+  const std::tuple<DWORD, std::string, DWORD> cases[] = {{11, "0123456789", 10}, {10, "012345678", 9}, {4, "012", 3},
+                                                         {1, "", 0}};
+  for (const auto& [size, expected, count] : cases) {
+    std::string buf(size + 4, '#');
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", buf.data(), size, "cut.ini"), count) << size;
+    EXPECT_EQ(std::string(buf.c_str()), expected) << size;
+    EXPECT_EQ(buf[size], '#') << "nothing written past the buffer, size " << size;
+  }
+}
+
+TEST_F(IniFileTest, SectionAndKeyListsAndDeletion) {
+  WritePrivateProfileString("A", "one", "1", "list.ini");
+  WritePrivateProfileString("A", "two", "2", "list.ini");
+  WritePrivateProfileString("B", "three", "3", "list.ini");
+  char buf[64];
+  DWORD n = GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, "list.ini");
+  EXPECT_EQ(std::string(buf, n + 1), std::string("A\0B\0\0", 5));
+  n = GetPrivateProfileString("a", nullptr, "", buf, sizeof buf, "list.ini");
+  EXPECT_EQ(std::string(buf, n + 1), std::string("one\0two\0\0", 9));
+  n = GetPrivateProfileString("a", nullptr, "", buf, 6, "list.ini");
+  EXPECT_EQ(n, 4u) << "a cut list returns size - 2";
+  EXPECT_EQ(buf[4], 0);
+  EXPECT_EQ(buf[5], 0);
+
+  ASSERT_TRUE(WritePrivateProfileString("A", "one", nullptr, "list.ini"));
+  EXPECT_EQ(get("A", "one", "gone", 64, "list.ini"), "gone");
+  EXPECT_EQ(get("A", "two", "", 64, "list.ini"), "2");
+  ASSERT_TRUE(WritePrivateProfileString("a", nullptr, nullptr, "list.ini"));
+  EXPECT_EQ(get("A", "two", "gone", 64, "list.ini"), "gone");
+  EXPECT_EQ(readRaw("list.ini"), "[B]\r\nthree=3\r\n");
+}
+
+TEST_F(IniFileTest, NamesWithAFolderStayWhereTheyAre) {
+  const std::string path = folder_ / "sub";
+  ASSERT_EQ(system(("mkdir -p " + path).c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", (path + "/AUTO.INI").c_str()));
+  EXPECT_EQ(readRaw("sub/AUTO.INI"), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(ProfilePath("ZODAROZ.INI"), folder_ / "ZODAROZ.INI");
+  // A missing folder fails with the path error and leaves nothing behind.
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (folder_ / "none/x.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace plat
