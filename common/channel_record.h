@@ -26,11 +26,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kx {
 
-#pragma pack(push, 1)
-struct ChannelRecord {
+struct __attribute__((packed)) ChannelRecord {
   float displayScale;
   float displayOffset;
   double calSlope;
@@ -42,7 +42,6 @@ struct ChannelRecord {
   std::uint8_t gainRange;
   std::uint16_t channelMode;
 };
-#pragma pack(pop)
 
 inline constexpr std::size_t CHANNEL_RECORD_BYTES = 36;
 static_assert(sizeof(ChannelRecord) == CHANNEL_RECORD_BYTES);
@@ -132,6 +131,13 @@ constexpr void setAcqMethodBits(ChannelRecord& r, unsigned method) {
 constexpr unsigned effectiveAcqMethod(const ChannelRecord& r) {
   return (r.channelMode & kInputSpecial) ? static_cast<unsigned>(AcqMethod::lastPoint)
                                          : acqMethodBits(r);
+}
+
+// The unit tag up to its first NUL, at most 6 characters (a full tag has no NUL).
+constexpr std::string_view unitTagText(const ChannelRecord& r) {
+  std::size_t n = 0;
+  while (n < kUnitTagBytes && r.unitTag[n] != '\0') ++n;
+  return {r.unitTag, n};
 }
 
 // The record of a channel as the acquisition program sets it up before any configuration.

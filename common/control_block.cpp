@@ -2,6 +2,8 @@
 // byte arrays.
 #include "common/control_block.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -21,6 +23,15 @@ std::uint16_t wordAt(const std::uint8_t* bytes) {
   return v;
 }
 void putWord(std::uint8_t* bytes, std::uint16_t v) { std::memcpy(bytes, &v, sizeof v); }
+
+template <class T>
+std::atomic_ref<T> atomicAt(AcquisitionControlBlock& cb, std::size_t offset) {
+  void* field = reinterpret_cast<std::uint8_t*>(&cb) + offset;
+  if (reinterpret_cast<std::uintptr_t>(field) % std::atomic_ref<T>::required_alignment != 0) {
+    std::abort();  // a control block outside a mapping or an aligned buffer: a programming error
+  }
+  return std::atomic_ref<T>(*static_cast<T*>(field));
+}
 
 }  // namespace
 
@@ -97,6 +108,31 @@ bool setRecordingPath(AcquisitionControlBlock& cb, std::string_view path) {
   std::memcpy(cb.recordingPath, path.data(), path.size());
   std::memset(cb.recordingPath + path.size(), 0, kRecordingPathBytes - path.size());
   return true;
+}
+
+std::atomic_ref<std::uint8_t> atomicControlFlags(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint8_t>(cb, offsetof(AcquisitionControlBlock, controlFlags));
+}
+std::atomic_ref<std::uint16_t> atomicWriteIndex(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, writeIndex));
+}
+std::atomic_ref<std::uint32_t> atomicWrapCount(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint32_t>(cb, offsetof(AcquisitionControlBlock, wrapCount));
+}
+std::atomic_ref<std::uint32_t> atomicColumnsProduced(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint32_t>(cb, offsetof(AcquisitionControlBlock, columnsProduced));
+}
+std::atomic_ref<std::uint32_t> atomicGapCount(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint32_t>(cb, offsetof(AcquisitionControlBlock, gapCount));
+}
+std::atomic_ref<std::uint8_t> atomicCommandByte(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint8_t>(cb, offsetof(AcquisitionControlBlock, commandByte));
+}
+std::atomic_ref<std::uint8_t> atomicDeviceCode(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint8_t>(cb, offsetof(AcquisitionControlBlock, deviceCode));
+}
+std::atomic_ref<std::uint16_t> atomicDiskWriterResult(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, diskWriterResult));
 }
 
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase) {

@@ -105,6 +105,7 @@
 // and recordingPath at 1260 holds "C:\DATA\RUN1.KVR" followed by NULs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -123,8 +124,7 @@ inline constexpr std::size_t kRecordingPathBytes = 260;
 inline constexpr std::size_t kScanTableEntries = 256;
 inline constexpr std::size_t kSegmentStartEntries = 257;
 
-#pragma pack(push, 1)
-struct AcquisitionControlBlock {
+struct __attribute__((packed)) AcquisitionControlBlock {
   std::uint8_t controlFlags;           // 0
   std::uint8_t storageFlags;           // 1
   std::uint16_t scanChannels;          // 2
@@ -229,7 +229,6 @@ struct AcquisitionControlBlock {
   char recordingPath[kRecordingPathBytes];             // 1260
   std::uint32_t scanTable[kScanTableEntries];          // 1520
 };
-#pragma pack(pop)
 
 #define KX_CB_AT(field, offset) \
   static_assert(offsetof(AcquisitionControlBlock, field) == (offset), #field)
@@ -324,8 +323,8 @@ KX_CB_AT(recordingPath, 1260);
 KX_CB_AT(scanTable, 1520);
 #undef KX_CB_AT
 
-// Counters that other processes poll sit at naturally aligned offsets, so that in a page-aligned
-// mapping they can be read and written with std::atomic_ref.
+// Counters and mailbox words that other processes poll sit at naturally aligned offsets, so that
+// in a page-aligned mapping they can be read and written atomically (atomic accessors below).
 static_assert(offsetof(AcquisitionControlBlock, writeIndex) % 2 == 0);
 static_assert(offsetof(AcquisitionControlBlock, wrapCount) % 4 == 0);
 static_assert(offsetof(AcquisitionControlBlock, columnsProduced) % 4 == 0);
@@ -421,6 +420,18 @@ std::string_view deviceDescriptionText(const AcquisitionControlBlock& cb);
 std::string_view recordingPathText(const AcquisitionControlBlock& cb);
 // Stores `path` NUL-terminated; false (field left unchanged) when it does not fit in 259 bytes.
 bool setRecordingPath(AcquisitionControlBlock& cb, std::string_view path);
+
+// Atomic views of the words that processes poll while others write them. The packed record lets
+// no reference bind to its fields, so these take the field by offset; the block must lie at an
+// address aligned to 4 (every mapping is page-aligned); a misaligned block aborts the process.
+std::atomic_ref<std::uint8_t> atomicControlFlags(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint16_t> atomicWriteIndex(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint32_t> atomicWrapCount(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint32_t> atomicColumnsProduced(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint32_t> atomicGapCount(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint8_t> atomicCommandByte(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint8_t> atomicDeviceCode(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint16_t> atomicDiskWriterResult(AcquisitionControlBlock& cb);
 
 // The control block at the start of a mapped disk buffer, and the ring after it.
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase);

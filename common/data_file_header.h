@@ -69,8 +69,7 @@
 
 namespace kx {
 
-#pragma pack(push, 1)
-struct DataFileHeader {
+struct __attribute__((packed)) DataFileHeader {
   std::uint16_t channelCount;
   std::uint16_t rateDivisor;
   std::uint8_t channelTableOffset;
@@ -107,7 +106,6 @@ struct DataFileHeader {
   std::uint16_t triggerLevelWord;
   std::uint16_t storageOptions;
 };
-#pragma pack(pop)
 
 inline constexpr std::size_t DATA_FILE_HEADER_BYTES = 110;
 static_assert(sizeof(DataFileHeader) == DATA_FILE_HEADER_BYTES);
@@ -189,6 +187,17 @@ constexpr unsigned channelRecordCountFor(unsigned enabledChannels, bool anyInput
 constexpr std::uint16_t channelCountMask(unsigned records) { return records < 30 ? 0x1F : 0xFF; }
 constexpr unsigned recordedChannels(std::uint16_t channelCount, unsigned records) {
   return channelCount & channelCountMask(records);
+}
+
+// --- Screen format (bytes 24-27) ---------------------------------------------------------------
+inline constexpr unsigned kDefaultGridPixels = 20;
+inline constexpr std::uint8_t kFileKindWindowsTexts = 3;  // annotations in the Windows code page
+
+constexpr unsigned slotMultiplier(const DataFileHeader& h) { return h.slotsAndGrid & 0x03; }
+// Grid spacing in pixels: bits 2-7 of byte 25, 0 standing for the default 20.
+constexpr unsigned gridPixels(const DataFileHeader& h) {
+  const unsigned stored = h.slotsAndGrid >> 2;
+  return stored != 0 ? stored : kDefaultGridPixels;
 }
 
 // --- displayOptions (byte 64) ------------------------------------------------------------------

@@ -26,8 +26,7 @@
 
 namespace kx {
 
-#pragma pack(push, 1)
-struct KxInfoRecord {
+struct __attribute__((packed)) KxInfoRecord {
   std::int16_t comPort;
   std::uint16_t capabilityLow;
   std::uint16_t capabilityHigh;
@@ -44,7 +43,6 @@ struct KxInfoRecord {
   std::uint8_t gainGroupFlag;
   std::uint8_t calibrationModeByte;
 };
-#pragma pack(pop)
 
 inline constexpr std::size_t KX_INFO_RECORD_BYTES = 102;
 static_assert(sizeof(KxInfoRecord) == KX_INFO_RECORD_BYTES);
@@ -68,5 +66,8 @@ inline constexpr char kDspVersionTemplate[20] = "DSP PM x VER x.xx  ";
 inline constexpr char kSdkVersionTemplate[20] = "SDK VERSION  x.xx  ";
 inline constexpr char kBoardTextPrefix[] = "KX - ";
 inline constexpr std::uint32_t kSdkVersion = 0x364;  // reported as 3.64
+// Positions of the version digits inside each version text ("x.xx" at 13-16: digits 13, 15, 16),
+// so record bytes 55, 57, 58 (firmware) and 75, 77, 78 (SDK).
+inline constexpr std::size_t kVersionDigitPositions[3] = {13, 15, 16};
 
 }  // namespace kx

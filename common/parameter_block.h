@@ -61,8 +61,7 @@
 
 namespace kx {
 
-#pragma pack(push, 1)
-struct ParameterBlock {
+struct __attribute__((packed)) ParameterBlock {
   std::uint8_t unused0[32];
   std::uint16_t boardIoBase;              // 32
   std::uint8_t unused34[8];
@@ -113,7 +112,6 @@ struct ParameterBlock {
   std::uint16_t maxUsbBurstDivisor;       // 1002
   std::uint8_t unused1004[20];
 };
-#pragma pack(pop)
 
 inline constexpr std::size_t PARAMETER_BLOCK_BYTES = 1024;
 #define KX_PB_AT(field, offset) \

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -48,7 +49,7 @@ TEST(ChannelRecordBytes, HandMadeRecordRoundTrips) {
   EXPECT_FLOAT_EQ(r->displayOffset, 0.25f);
   EXPECT_DOUBLE_EQ(r->calSlope, 0.001);
   EXPECT_DOUBLE_EQ(r->calIntercept, -5.0);
-  EXPECT_STREQ(r->unitTag, "degC");
+  EXPECT_EQ(unitTagText(*r), "degC");
   EXPECT_EQ(r->reserved30, 0x5A);
   EXPECT_EQ(r->packedDivisor, 4);
   EXPECT_EQ(r->physicalChannel, 17);
@@ -89,6 +90,13 @@ TEST(ChannelRecordFields, SpecialInputsAreAcquiredWithTheLastPoint) {
   r.channelMode |= kInputSpecial;
   EXPECT_EQ(acqMethodBits(r), 1u);
   EXPECT_EQ(effectiveAcqMethod(r), static_cast<unsigned>(AcqMethod::lastPoint));
+}
+
+TEST(ChannelRecordFields, FullUnitTagHasNoNul) {
+  ChannelRecord r{};
+  std::memcpy(r.unitTag, "kPa/mV", 6);
+  r.reserved30 = 'X';
+  EXPECT_EQ(unitTagText(r), "kPa/mV");
 }
 
 TEST(ChannelRecordFields, PhysicalChannelMaskFollowsRecordCount) {

@@ -224,3 +224,32 @@ TEST(ControlBlockRecordingPath, StoresWholePathsOnlyAndClearsTheTail) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(ControlBlockAtomics, PolledWordsAreTheDocumentedBytes) {
+  std::vector<std::uint8_t> region(DISK_BUFFER_BYTES, 0);  // heap storage: aligned like a mapping
+  AcquisitionControlBlock& cb = *controlBlockOf(region.data());
+  atomicControlFlags(cb).fetch_or(ControlFlag::ARM);
+  atomicWriteIndex(cb).store(0x1234);
+  atomicWrapCount(cb).store(0x01020304);
+  atomicColumnsProduced(cb).fetch_add(5);
+  atomicGapCount(cb).fetch_add(1);
+  atomicGapCount(cb).fetch_add(1);
+  atomicCommandByte(cb).store(0xBC);
+  atomicDeviceCode(cb).fetch_or(kDeviceCodeIdentified);
+  atomicDiskWriterResult(cb).store(DiskWriterResult::pending);
+
+  EXPECT_EQ(region[0], ControlFlag::ARM);
+  EXPECT_EQ(loadLe<std::uint16_t>(region, 16), 0x1234);
+  EXPECT_EQ(loadLe<std::uint32_t>(region, 108), 0x01020304u);
+  EXPECT_EQ(loadLe<std::uint32_t>(region, 24), 5u);
+  EXPECT_EQ(loadLe<std::uint32_t>(region, 28), 2u);
+  EXPECT_EQ(region[138], 0xBC);
+  EXPECT_EQ(region[139], 0x80);
+  EXPECT_EQ(loadLe<std::uint16_t>(region, 140), 0xFFFF);
+}
+
+}  // namespace
+}  // namespace kx

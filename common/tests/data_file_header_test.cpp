@@ -124,6 +124,16 @@ TEST(DataFileHeaderFields, TriggeredStoragePointsSpanBytes56To59) {
   EXPECT_EQ(loadLe<std::uint32_t>(image, 56), 0x00012345u);
 }
 
+TEST(DataFileHeaderFields, ScreenFormatByte25HoldsSlotsAndGrid) {
+  DataFileHeader h{};
+  h.slotsAndGrid = 0x01;  // the worked example: one slot, default grid
+  EXPECT_EQ(slotMultiplier(h), 1u);
+  EXPECT_EQ(gridPixels(h), 20u);
+  h.slotsAndGrid = (25 << 2) | 2;
+  EXPECT_EQ(slotMultiplier(h), 2u);
+  EXPECT_EQ(gridPixels(h), 25u);
+}
+
 TEST(DataFileSamples, FlagBitsAreNoPartOfTheValue) {
   EXPECT_EQ(sampleValue(0x1237), 0x1234);
   EXPECT_EQ(sampleValue(-1), -4);

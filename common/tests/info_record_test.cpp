@@ -52,6 +52,13 @@ TEST(InfoRecordBytes, HandMadeRecordRoundTrips) {
   EXPECT_EQ(std::memcmp(info->boardText, kBoardTextPrefix, 5), 0);
   EXPECT_EQ(info->untouched6[0], 0xCC);
   EXPECT_EQ(info->calibrationModeByte, 'A');
+  // Other programs read the version digits at fixed record bytes.
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(bytes[42 + kVersionDigitPositions[i]], "123"[i]);
+    EXPECT_EQ(bytes[62 + kVersionDigitPositions[i]], "364"[i]);
+  }
+  EXPECT_EQ(42 + kVersionDigitPositions[0], 55u);
+  EXPECT_EQ(62 + kVersionDigitPositions[2], 78u);
 
   std::vector<std::uint8_t> back(KX_INFO_RECORD_BYTES);
   ASSERT_TRUE(recordToBytes(*info, std::span<std::uint8_t>(back)));
