@@ -61,6 +61,10 @@ inline constexpr double kDefaultCalSlope = 20.0 / 32768.0;  // volts per count
 inline constexpr char kDefaultUnitTag[] = "Volt";
 inline constexpr std::size_t kUnitTagBytes = sizeof(ChannelRecord::unitTag);
 
+// physicalChannel bit 6: in headers of fewer than 30 records written from a channel table of more
+// than 62 channels, it stands for channelMode bit 14 (shown as digital).
+inline constexpr std::uint8_t kPhysicalChannelDigitalFlag = 0x40;
+
 // Bits of gainRange (byte 33).
 inline constexpr std::uint8_t kGainLowMask = 0x0F;
 inline constexpr std::uint8_t kRangeLowMask = 0x70;
