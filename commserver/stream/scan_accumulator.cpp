@@ -1,0 +1,98 @@
+// DecodeScanFrame: each word of a frame is accumulated per channel by its acquisition method
+// (sum, maximum, minimum, RMS window, frequency, last value); a complete averaging period is
+// stored as a scan.
+#include <algorithm>
+
+#include "commserver/stream/stream_decoder.h"
+
+namespace kx::stream {
+
+void StreamDecoder::resetAccumulators(uint32_t positions) {
+  positions = std::min(positions, kMaxWordPositions);
+  for (uint32_t p = 0; p < positions; ++p) {
+    switch (method(p)) {
+      case kMethodSum:
+      case kMethodFrequency:
+        acc_[p] = 0;
+        break;
+      case kMethodMax:
+        acc_[p] = -32768;
+        break;
+      case kMethodMin:
+        acc_[p] = 32767;
+        break;
+      default:
+        break;  // RMS and last value keep their accumulator
+    }
+  }
+}
+
+void StreamDecoder::takeRestart() {
+  if (!control_.controlFlag(cf::kRestart)) return;
+  const uint16_t count = control_.u16(cb::kAverageCount);
+  if (count != 0) averagingCount_ = count;
+  control_.clearControlFlags(cf::kRestart);
+}
+
+void StreamDecoder::accumulate(uint32_t p, uint16_t word) {
+  const int32_t c = static_cast<int16_t>(word & ~3u);
+  switch (method(p)) {
+    case kMethodSum:
+      if (isDigitalChannel(p)) {
+        acc_[p] = c;
+      } else {
+        acc_[p] += c;
+      }
+      break;
+    case kMethodMax:
+      acc_[p] = std::max<int64_t>(acc_[p], c);
+      break;
+    case kMethodMin:
+      acc_[p] = std::min<int64_t>(acc_[p], c);
+      break;
+    case kMethodRms: {
+      const int16_t slot = rmsSlot_[p];
+      if (slot < 0 || rmsRing_.empty()) break;
+      int32_t e = c;
+      if (setup_.family.t0or91x()) {
+        if (auto cal = calibrationOf(p)) e = ApplyCalibration(*cal, c);
+      }
+      const int32_t old = rmsRing_[rmsPosition_];
+      rmsSumSquares_[slot] += int64_t{e} * e - int64_t{old} * old;
+      rmsRing_[rmsPosition_] = e;
+      rmsPosition_ = (rmsPosition_ + 1) % rmsRing_.size();
+      break;
+    }
+    case kMethodFrequency: {
+      const int16_t slot = freqSlot_[p];
+      if (slot >= 0) acc_[p] += detectors_[slot].step(c, frameNumber_);
+      break;
+    }
+    case kMethodLast:
+      acc_[p] = c;
+      break;
+    default:
+      break;
+  }
+}
+
+void StreamDecoder::decodeFrame(uint32_t words) {
+  if (setup_.family.codes45() && decodingPaused_) return;
+  takeRestart();
+  words = std::min(words, kMaxFrameWords);
+  for (uint32_t p = 0; p < words; ++p) accumulate(p, words_[p]);
+  if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
+  ++frameNumber_;
+  ++frameCount_;
+  if (averagingCount_ == 0) {
+    if (control_.controlFlag(cf::kDisplayRestart)) {
+      control_.clearControlFlags(cf::kDisplayRestart);
+      control_.setU16(cb::kTriggerScanPos, 0);
+      control_.setU32(cb::kColumnsProduced, 0);
+    }
+    return;
+  }
+  if (frameCount_ >= averagingCount_) storeScan();
+}
+
+}  // namespace kx::stream

@@ -1,0 +1,121 @@
+// Attachment set-up, byte dispatch and the per-run reset of the stream decoder.
+#include "commserver/stream/stream_decoder.h"
+
+#include <algorithm>
+
+#include "commserver/stream/scan_table.h"
+
+namespace kx::stream {
+
+StreamDecoder::StreamDecoder() {
+  rmsSlot_.fill(-1);
+  freqSlot_.fill(-1);
+}
+
+void StreamDecoder::attach(const DecoderSetup& setup, ControlView control) {
+  setup_ = setup;
+  control_ = control;
+  rmsSlot_.fill(-1);
+  freqSlot_.fill(-1);
+  detectors_.clear();
+  int16_t rmsChannels = 0;
+  const uint32_t positions = std::min<uint32_t>(kMaxWordPositions, setup_.methods.size());
+  for (uint32_t p = 0; p < positions; ++p) {
+    if (setup_.methods[p] == kMethodRms) rmsSlot_[p] = rmsChannels++;
+    if (setup_.methods[p] == kMethodFrequency) {
+      freqSlot_[p] = static_cast<int16_t>(detectors_.size());
+      detectors_.emplace_back();
+      detectors_.back().setup(setup_.f2vTrigger, setup_.f2vWindow, setup_.family,
+                              calibrationOf(p));
+    }
+  }
+  rmsWindow_ = std::max<uint32_t>(setup_.rmsWindow, 1);
+  rmsRing_.assign(size_t{rmsWindow_} * rmsChannels, 0);
+  rmsSumSquares_.assign(rmsChannels, 0);
+  rmsPosition_ = 0;
+  rmsCount_ = 0;
+  resetAccumulators(kMaxWordPositions);
+  frameCount_ = 0;
+  received_ = 0;
+  framesSeen_ = false;
+  digitalFlags_ = stickyFlags_ = 0;
+  deferredGap_ = 0;
+  resumed_ = false;
+  if (setup_.family.codes45()) {
+    state_ = kState45Wait;
+  } else if (setup_.family.code == 'F') {
+    state_ = kStateFWait;
+  } else {
+    state_ = kStateBinWait;
+  }
+}
+
+void StreamDecoder::feed(ControlView control, int16_t* ring, std::span<const uint8_t> bytes) {
+  control_ = control;
+  ring_ = ring;
+  const FamilyProfile& f = setup_.family;
+  if (f.code == 'd') return;  // the Modbus family has its own parser
+  if (f.codes45()) {
+    for (uint8_t b : bytes) code45Byte(b);
+  } else if (f.code == 'F') {
+    for (uint8_t b : bytes) fByte(b);
+  } else {
+    for (uint8_t b : bytes) binaryByte(b);
+  }
+}
+
+void StreamDecoder::resetForRun(ControlView control) {
+  control_ = control;
+  const FamilyProfile& f = setup_.family;
+  uint32_t tableEntries = control.scanChannels();
+  if (f.codes45()) {
+    state_ = kState45Wait;
+    decodingPaused_ = false;
+    tableEntries = 16;
+  } else if (f.code == 'F') {
+    state_ = kStateFWait;
+  }
+  received_ = 0;
+  averagingCount_ = control.u16(cb::kAverageCount);
+  PrepareScanTable(control, tableEntries);
+  resetAccumulators(kMaxWordPositions);
+  frameCount_ = 0;
+}
+
+void StreamDecoder::clearAccumulation() {
+  resetAccumulators(kMaxWordPositions);
+  frameCount_ = 0;
+}
+
+uint32_t StreamDecoder::channels() const {
+  uint32_t n = control_.scanChannels();
+  // A channel count beyond the largest frame would overrun the frame: no frame is started.
+  return n <= kMaxFrameWords ? n : 0;
+}
+
+uint16_t StreamDecoder::channelWord(uint32_t p) const {
+  return p < setup_.channelWords.size() ? setup_.channelWords[p] : 0;
+}
+
+uint8_t StreamDecoder::method(uint32_t p) const {
+  return p < setup_.methods.size() ? setup_.methods[p] : uint8_t{kMethodSum};
+}
+
+std::optional<Calibration> StreamDecoder::calibrationOf(uint32_t p) const {
+  return setup_.calibration.forChannel(setup_.family, channelWord(p));
+}
+
+bool StreamDecoder::isDigitalChannel(uint32_t p) const {
+  const uint16_t w = channelWord(p);
+  if ((w & 0x1000) == 0) return false;
+  if (setup_.family.t0or91x()) return (w & 0xFF) == 8;
+  return setup_.family.text;
+}
+
+void StreamDecoder::raiseGapFlag(bool requireMask) {
+  if (control_.gapFlagSuppressed()) return;
+  if (requireMask && control_.sampleFlagMask() == 0) return;
+  stickyFlags_ |= 2;
+}
+
+}  // namespace kx::stream

@@ -1,0 +1,136 @@
+// Codes 4/5 (frame-length learning, word layouts) and the 'F' family (per-channel inversion,
+// digital bits, cut scans).
+#include <gtest/gtest.h>
+
+#include "commserver/stream/tests/support/decoder_rig.h"
+
+namespace kx::stream::testing {
+namespace {
+
+std::vector<uint8_t> Code45Frame(uint32_t bytes, uint8_t fill = 0x10) {
+  std::vector<uint8_t> f(bytes, fill);
+  f[0] = 0x81;
+  return f;
+}
+
+struct LearnCase {
+  const char* name;
+  uint32_t frameBytes;
+  uint32_t frames;
+  uint16_t channels;  // after the frames and the next frame's first byte
+};
+
+class Code45LearningTest : public ::testing::TestWithParam<LearnCase> {};
+
+TEST_P(Code45LearningTest, LocksOnlyOnPowerOfTwoLengths) {
+  const LearnCase& c = GetParam();
+  DecoderRig rig;
+  rig.attach(5, 0, {});
+  for (uint32_t i = 0; i < c.frames; ++i) rig.feed(Code45Frame(c.frameBytes));
+  rig.feed({0x81});
+  EXPECT_EQ(rig.view().scanChannels(), c.channels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, Code45LearningTest,
+    ::testing::Values(LearnCase{"eight_bytes_before_16th_candidate", 8, 15, 0},
+                      LearnCase{"eight_bytes_at_16th_candidate", 8, 16, 4},
+                      LearnCase{"six_bytes_never", 6, 200, 0},
+                      LearnCase{"two_bytes", 2, 16, 1},
+                      LearnCase{"thirty_two_bytes", 32, 16, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Code45, LockedStreamStoresTheWordsOfEachCode) {
+  struct Case {
+    uint8_t code;
+    int16_t expected;
+  };
+  for (Case c : {Case{5, 576}, Case{4, 832}}) {
+    DecoderRig rig;
+    rig.attach(c.code, 0, {});
+    rig.view().setU8(cb::kSampleFlagMask, 0);
+    rig.view().setU8(cb::kChannelGroupMasks, 0x0F);
+    const uint8_t second = c.code == 5 ? 0x10 : 0x50;
+    std::vector<uint8_t> frame{0x81, second, 0x81 & 0x7F, second, 0x01, second, 0x01, second};
+    frame[2] = 0x01;
+    for (int i = 0; i < 17; ++i) rig.feed(frame);
+    rig.feed({0x81});
+    ASSERT_EQ(rig.view().scanChannels(), 4);
+    EXPECT_EQ(rig.view().u32(cb::kScanPeriod), 24u);
+    EXPECT_EQ(rig.sample(0), c.expected) << int(c.code);
+    EXPECT_GE(rig.view().writeIndex(), 4);
+  }
+}
+
+TEST(Code45, ShortFrameWhileRecordingIsAGapWithOneFlag) {
+  DecoderRig rig;
+  rig.attach(5, 2, {kMethodLast, kMethodLast});
+  ControlView v = rig.view();
+  v.setU8(cb::kSampleFlagMask, 3);
+  v.setU16(cb::kWriteIndex, 2);
+  v.setControlFlags(cf::kRecording | cf::kRestart);
+  rig.feed({0x81, 0x10, 0x01, 0x10});  // learned length: 4 bytes
+  rig.feed({0x81, 0x10, 0x81});        // cut at 2 bytes
+  EXPECT_EQ(v.gapCount(), 1u);
+  EXPECT_EQ(rig.sample(4) & 3, 2);
+}
+
+TEST(Code45, PausedDecodingParsesButStoresNothing) {
+  DecoderRig rig;
+  rig.attach(5, 1, {kMethodLast});
+  rig.decoder.setDecodingPaused(true);
+  for (int i = 0; i < 5; ++i) rig.feed({0x81, 0x10});
+  EXPECT_EQ(rig.view().writeIndex(), 0);
+  rig.decoder.resetForRun(rig.view());
+  EXPECT_FALSE(rig.decoder.decodingPaused());
+  for (int i = 0; i < 5; ++i) rig.feed({0x81, 0x10});
+  EXPECT_GT(rig.view().writeIndex(), 0);
+}
+
+TEST(FFamily, InversionBitsFlipBit15OfTheirChannels) {
+  DecoderRig rig;
+  rig.attach('F', 3, {kMethodLast, kMethodLast, kMethodLast});
+  ControlView v = rig.view();
+  v.setU8(cb::kSampleFlagMask, 0);
+  v.setU16(cb::kDeviceInfo, 0x0002);  // channel 1 is unipolar
+  auto bytes = EncodeFScan({0x1230, 0x1230, 0x7FF0});
+  auto next = EncodeFScan({0, 0, 0});
+  bytes.insert(bytes.end(), next.begin(), next.end());
+  rig.feed(bytes);
+  ASSERT_EQ(v.writeIndex(), 3);
+  EXPECT_EQ(rig.sample(0), 0x1230);
+  EXPECT_EQ(rig.sample(1), static_cast<int16_t>(0x9230));
+  EXPECT_EQ(rig.sample(2), 0x7FF0);
+}
+
+TEST(FFamily, DigitalBitOfTheFirstWordBecomesTheFlags) {
+  for (bool off : {true, false}) {
+    DecoderRig rig;
+    rig.attach('F', 1, {kMethodLast});
+    rig.view().setU8(cb::kSampleFlagMask, 3);
+    auto bytes = EncodeFScan({0x0100}, off);
+    bytes.push_back(0x02);
+    rig.feed(bytes);
+    EXPECT_EQ(rig.sample(0) & 3, off ? 0 : 3);
+  }
+}
+
+TEST(FFamily, ScanCutInsideAWordIsAGapWhileRecording) {
+  DecoderRig rig;
+  rig.attach('F', 2, {kMethodLast, kMethodLast});
+  ControlView v = rig.view();
+  v.setU8(cb::kSampleFlagMask, 3);
+  v.setControlFlags(cf::kRecording | cf::kRestart);
+  auto bytes = EncodeFScan({0x0100, 0x0200});
+  bytes.push_back(0x06);  // next scan's first byte: frame 1 decoded
+  bytes.push_back(0x06);  // new scan while a word is half received
+  auto tail = EncodeFScan({0x0300, 0x0400});
+  bytes.insert(bytes.end(), tail.begin() + 1, tail.end());
+  bytes.push_back(0x06);
+  rig.feed(bytes);
+  EXPECT_EQ(v.gapCount(), 1u);
+  EXPECT_EQ(rig.sample(2) & 3, 2);
+}
+
+}  // namespace
+}  // namespace kx::stream::testing
