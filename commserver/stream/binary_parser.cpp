@@ -68,7 +68,7 @@ void StreamDecoder::binaryHighByte(uint8_t b) {
   ++received_;
   state_ = kStateBinLow;
   const FamilyProfile& f = setup_.family;
-  if ((f.base && !f.x91 && f.code != '7') || (control_.storageFlags() & 0x30)) {
+  if ((f.base && !f.x91 && f.code != '7') || (control_->storageFlags & 0x30)) {
     digitalFlags_ = digitalBits_;
   }
 }
@@ -79,8 +79,8 @@ void StreamDecoder::binaryNextWord(uint8_t a) {
   if (index >= n) {
     // More words than the scan has: the byte is dropped and the frame ends as a gap.
     state_ = kStateBinWait;
-    if (control_.acquiring() && n != 0) {
-      if (!control_.gapFlagSuppressed() && control_.sampleFlagMask() != 0) {
+    if (Acquiring(*control_) && n != 0) {
+      if (!GapFlagSuppressed(*control_) && control_->sampleFlagMask != 0) {
         if (setup_.family.text) {
           deferredGap_ = 2;
         } else {
@@ -99,12 +99,12 @@ void StreamDecoder::binaryNextWord(uint8_t a) {
 
 void StreamDecoder::binaryCut(uint8_t b, bool halfWord) {
   if (halfWord) {
-    if (received_ < 2 && control_.atVeryBeginning()) {
+    if (received_ < 2 && AtVeryBeginning(*control_)) {
       clearAccumulation();
       binaryStartFrame(b);
       return;
     }
-    if (control_.acquiring()) {
+    if (Acquiring(*control_)) {
       countGap();
       raiseGapFlag(false);
     }
@@ -114,7 +114,7 @@ void StreamDecoder::binaryCut(uint8_t b, bool halfWord) {
     const bool complete = received_ / 2 >= n;
     if (complete) {
       decodeFrame(n);
-    } else if (control_.acquiring()) {
+    } else if (Acquiring(*control_)) {
       raiseGapFlag(true);
       countGap();
       decodeFrame(n);

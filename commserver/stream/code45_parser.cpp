@@ -40,15 +40,15 @@ void StreamDecoder::code45Byte(uint8_t b) {
 
 void StreamDecoder::code45NewScan(uint8_t b) {
   const uint32_t n = received_;
-  if (n <= 1 && control_.atVeryBeginning()) {
+  if (n <= 1 && AtVeryBeginning(*control_)) {
     // nothing to keep: the frame restarts with this byte
-  } else if (n % 2 == 0 && n > frameLength_ && control_.scanChannels() == 0) {
+  } else if (n % 2 == 0 && n > frameLength_ && control_->scanChannels == 0) {
     code45Learn(n);
-  } else if (n > frameLength_ && control_.scanChannels() != 0) {
+  } else if (n > frameLength_ && control_->scanChannels != 0) {
     // The channel count is known: a longer frame sets the frame length and is whole.
     frameLength_ = n;
     code45Decode();
-  } else if (control_.acquiring() && n > 0) {
+  } else if (Acquiring(*control_) && n > 0) {
     countGap();
     if ((stickyFlags_ & 2) == 0) raiseGapFlag(true);
     code45Decode();
@@ -70,8 +70,8 @@ void StreamDecoder::code45Learn(uint32_t n) {
   if (accept) {
     const uint32_t perCandidate = (now - learnStartTick_) / candidates_;
     frameLength_ = n;
-    control_.setU16(cb::kScanChannels, static_cast<uint16_t>(words));
-    control_.setU32(cb::kScanPeriod, perCandidate > 25 ? setup_.portBaud / 128 : 24);
+    control_->scanChannels = static_cast<uint16_t>(words);
+    control_->scanPeriod = perCandidate > 25 ? setup_.portBaud / 128 : 24;
   }
   if (restart) {
     histogram_.fill(0);

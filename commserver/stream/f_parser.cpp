@@ -14,7 +14,7 @@ constexpr uint32_t kMaxFBytes = 31;
 
 void StreamDecoder::fStartWord(uint8_t b, uint32_t index) {
   uint8_t high = b & 0xF8;
-  const uint16_t inversion = control_.u16(cb::kDeviceInfo);
+  const uint16_t inversion = unipolarScanPositions(*control_);
   if (index < 16 && (inversion >> index) & 1) high ^= 0x80;
   if (index < kMaxFrameWords) words_[index] = static_cast<uint16_t>(high << 8);
   ++received_;
@@ -30,7 +30,7 @@ void StreamDecoder::fStartFrame(uint8_t b) {
 }
 
 void StreamDecoder::fGapFrame() {
-  if (control_.acquiring()) {
+  if (Acquiring(*control_)) {
     countGap();
     raiseGapFlag(true);
     if (!frameDecoded_) decodeFrame(channels());
@@ -53,8 +53,8 @@ void StreamDecoder::fByte(uint8_t b) {
       }
       state_ = kStateFWait;
       if (b & 2) {
-        if (received_ >= 2 || !control_.atVeryBeginning()) {
-          if (control_.acquiring()) {
+        if (received_ >= 2 || !AtVeryBeginning(*control_)) {
+          if (Acquiring(*control_)) {
             countGap();
             raiseGapFlag(true);
           }

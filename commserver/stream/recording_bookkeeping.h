@@ -20,16 +20,12 @@
 #include <string>
 #include <string_view>
 
-#include "commserver/stream/control_fields.h"
+#include "commserver/stream/control_state.h"
 #include "commserver/stream/event_file.h"
 
 namespace kx::stream {
 
-// A ring position: sample index and wrap count.
-struct RingPosition {
-  uint32_t index = 0;
-  uint32_t wraps = 0;
-};
+using kx::RingPosition;
 
 // Whole scans from one ring position to a later one (0 when the later one lies before).
 uint32_t ScansBetween(const RingPosition& from, const RingPosition& to, uint32_t ringSamples,
@@ -42,7 +38,7 @@ std::string EventFilePathFor(std::string_view recordingPath);
 // After each block of bytes parsed under the ring mutex: with a stop pending (low bits 01) the
 // first index after the arm is noted once; while idle (00) armIndex follows writeIndex, so the
 // producer may go round the whole ring.
-void AfterParsedBlock(ControlView control);
+void AfterParsedBlock(ControlBlock& control);
 
 class RecordingBookkeeping {
  public:
@@ -53,23 +49,23 @@ class RecordingBookkeeping {
 
   // Called under the ring mutex when a scan is stored and controlFlags bit 0 is set. Returns
   // true when the next stored sample is to carry flag bits 3.
-  bool StartStopRequest(ControlView control);
-  int64_t OpenEventFile(ControlView control);
-  bool WriteStartEntry(ControlView control);
-  bool WriteEventMark(ControlView control);
-  void WriteCommentRef(ControlView control);
-  void CloseSegment(ControlView control);
-  void WriteResumeEntry(ControlView control);
-  void CloseEventFile(ControlView control, CloseForm form);
+  bool StartStopRequest(ControlBlock& control);
+  int64_t OpenEventFile(ControlBlock& control);
+  bool WriteStartEntry(ControlBlock& control);
+  bool WriteEventMark(ControlBlock& control);
+  void WriteCommentRef(ControlBlock& control);
+  void CloseSegment(ControlBlock& control);
+  void WriteResumeEntry(ControlBlock& control);
+  void CloseEventFile(ControlBlock& control, CloseForm form);
 
   const std::string& eventPath() const { return eventPath_; }
   bool refusalLogged() const { return refusalLogged_; }
 
  private:
-  void SetStartPositions(ControlView control);
-  bool StartEntryDue(ControlView control) const;
-  uint64_t SecondsSinceArm(ControlView control) const;
-  bool Append(ControlView control, uint32_t value);
+  void SetStartPositions(ControlBlock& control);
+  bool StartEntryDue(ControlBlock& control) const;
+  uint64_t SecondsSinceArm(ControlBlock& control) const;
+  bool Append(ControlBlock& control, uint32_t value);
 
   EventFileIo& file_;
   std::function<uint32_t()> tick_;

@@ -28,10 +28,10 @@ void StreamDecoder::resetAccumulators(uint32_t positions) {
 }
 
 void StreamDecoder::takeRestart() {
-  if (!control_.controlFlag(cf::kRestart)) return;
-  const uint16_t count = control_.u16(cb::kAverageCount);
+  if (!(control_->controlFlags & ControlFlag::RESTART)) return;
+  const uint16_t count = control_->averageCount;
   if (count != 0) averagingCount_ = count;
-  control_.clearControlFlags(cf::kRestart);
+  control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::RESTART));
 }
 
 void StreamDecoder::accumulate(uint32_t p, uint16_t word) {
@@ -85,10 +85,10 @@ void StreamDecoder::decodeFrame(uint32_t words) {
   ++frameNumber_;
   ++frameCount_;
   if (averagingCount_ == 0) {
-    if (control_.controlFlag(cf::kDisplayRestart)) {
-      control_.clearControlFlags(cf::kDisplayRestart);
-      control_.setU16(cb::kTriggerScanPos, 0);
-      control_.setU32(cb::kColumnsProduced, 0);
+    if ((control_->controlFlags & ControlFlag::displayRestart)) {
+      control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::displayRestart));
+      control_->triggerScanPos = 0;
+      control_->columnsProduced = 0;
     }
     return;
   }

@@ -66,16 +66,16 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
 }
 
 bool StreamDecoder::writeScan(std::span<int16_t> samples) {
-  const uint32_t ringSamples = control_.ringSamples();
-  uint32_t index = control_.writeIndex();
+  const uint32_t ringSamples = control_->ringSamples;
+  uint32_t index = control_->writeIndex;
   // Indices from shared memory are checked before they address the ring.
-  if (ring_ == nullptr || ringSamples == 0 || ringSamples > kDiskRingSamples ||
+  if (ring_ == nullptr || ringSamples == 0 || ringSamples > DISK_RING_SAMPLES ||
       index >= ringSamples) {
     return false;
   }
-  const uint32_t arm = control_.armIndex();
+  const uint32_t arm = control_->armIndex;
   const uint32_t first = index;
-  uint32_t wraps = control_.wrapCount();
+  uint32_t wraps = control_->wrapCount;
   bool wrapped = false;
   for (size_t i = 0; i < samples.size(); ++i) {
     uint32_t next = index + 1;
@@ -105,14 +105,14 @@ bool StreamDecoder::writeScan(std::span<int16_t> samples) {
     if (hooks_.calcChan) hooks_.calcChan(samples.data(), static_cast<uint32_t>(samples.size()));
     storeAt(first);
   }
-  control_.setU32(cb::kWrapCount, wraps);
-  control_.setU16(cb::kWriteIndex, static_cast<uint16_t>(index));
+  control_->wrapCount = wraps;
+  control_->writeIndex = static_cast<uint16_t>(index);
   return true;
 }
 
 void StreamDecoder::storeScan() {
-  if (control_.controlFlag(cf::kArm) && hooks_.bookkeeping) {
-    if (hooks_.bookkeeping->StartStopRequest(control_)) stickyFlags_ |= 3;
+  if ((control_->controlFlags & ControlFlag::ARM) && hooks_.bookkeeping) {
+    if (hooks_.bookkeeping->StartStopRequest(*control_)) stickyFlags_ |= 3;
   }
   if (deferredGap_ == 1) {
     stickyFlags_ |= 2;
@@ -120,22 +120,22 @@ void StreamDecoder::storeScan() {
   } else if (deferredGap_ == 2) {
     deferredGap_ = 1;
   }
-  const uint16_t mask = control_.sampleFlagMask();
+  const uint16_t mask = control_->sampleFlagMask;
   bool mark = false;
-  if (control_.controlFlag(cf::kMark)) {
-    if (hooks_.bookkeeping && hooks_.bookkeeping->WriteEventMark(control_)) {
-      hooks_.bookkeeping->WriteCommentRef(control_);
+  if ((control_->controlFlags & ControlFlag::MARK)) {
+    if (hooks_.bookkeeping && hooks_.bookkeeping->WriteEventMark(*control_)) {
+      hooks_.bookkeeping->WriteCommentRef(*control_);
     }
-    control_.clearControlFlags(cf::kMark);
+    control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::MARK));
     mark = mask != 0;
   }
   const uint16_t flags = (digitalFlags_ | stickyFlags_) & mask;
 
   std::array<int16_t, kMaxFrameWords> scan{};
   uint32_t count = 0;
-  const uint32_t wanted = std::min<uint32_t>(control_.scanChannels(), kMaxFrameWords);
+  const uint32_t wanted = std::min<uint32_t>(control_->scanChannels, kMaxFrameWords);
   for (uint32_t j = 0; j < groupCount() && count < wanted; ++j) {
-    const uint8_t enabled = control_.u8(cb::kChannelGroupMasks + j);
+    const uint8_t enabled = control_->channelGroupMasks[j];
     for (uint32_t k = 0; k < 8 && count < wanted; ++k) {
       if (((enabled >> k) & 1) == 0) continue;
       int32_t value = 0;

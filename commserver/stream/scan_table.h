@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "commserver/stream/control_fields.h"
+#include "commserver/stream/control_state.h"
 
 namespace kx::stream {
 
-void PrepareScanTable(ControlView control, uint32_t entries);
+void PrepareScanTable(ControlBlock& control, uint32_t entries);
 
 }  // namespace kx::stream

@@ -12,9 +12,9 @@ StreamDecoder::StreamDecoder() {
   freqSlot_.fill(-1);
 }
 
-void StreamDecoder::attach(const DecoderSetup& setup, ControlView control) {
+void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   setup_ = setup;
-  control_ = control;
+  control_ = &control;
   rmsSlot_.fill(-1);
   freqSlot_.fill(-1);
   detectors_.clear();
@@ -50,8 +50,8 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlView control) {
   }
 }
 
-void StreamDecoder::feed(ControlView control, int16_t* ring, std::span<const uint8_t> bytes) {
-  control_ = control;
+void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes) {
+  control_ = &control;
   ring_ = ring;
   const FamilyProfile& f = setup_.family;
   if (f.code == 'd') return;  // the Modbus family has its own parser
@@ -64,10 +64,10 @@ void StreamDecoder::feed(ControlView control, int16_t* ring, std::span<const uin
   }
 }
 
-void StreamDecoder::resetForRun(ControlView control) {
-  control_ = control;
+void StreamDecoder::resetForRun(ControlBlock& control) {
+  control_ = &control;
   const FamilyProfile& f = setup_.family;
-  uint32_t tableEntries = control.scanChannels();
+  uint32_t tableEntries = control.scanChannels;
   if (f.codes45()) {
     state_ = kState45Wait;
     decodingPaused_ = false;
@@ -76,7 +76,7 @@ void StreamDecoder::resetForRun(ControlView control) {
     state_ = kStateFWait;
   }
   received_ = 0;
-  averagingCount_ = control.u16(cb::kAverageCount);
+  averagingCount_ = control.averageCount;
   PrepareScanTable(control, tableEntries);
   resetAccumulators(kMaxWordPositions);
   frameCount_ = 0;
@@ -88,7 +88,7 @@ void StreamDecoder::clearAccumulation() {
 }
 
 uint32_t StreamDecoder::channels() const {
-  uint32_t n = control_.scanChannels();
+  uint32_t n = control_->scanChannels;
   // A channel count beyond the largest frame would overrun the frame: no frame is started.
   return n <= kMaxFrameWords ? n : 0;
 }
@@ -113,8 +113,8 @@ bool StreamDecoder::isDigitalChannel(uint32_t p) const {
 }
 
 void StreamDecoder::raiseGapFlag(bool requireMask) {
-  if (control_.gapFlagSuppressed()) return;
-  if (requireMask && control_.sampleFlagMask() == 0) return;
+  if (GapFlagSuppressed(*control_)) return;
+  if (requireMask && control_->sampleFlagMask == 0) return;
   stickyFlags_ |= 2;
 }
 

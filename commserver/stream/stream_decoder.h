@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commserver/stream/calibration.h"
-#include "commserver/stream/control_fields.h"
+#include "commserver/stream/control_state.h"
 #include "commserver/stream/family_profile.h"
 #include "commserver/stream/frequency_detector.h"
 
@@ -77,14 +77,14 @@ class StreamDecoder {
 
   // Attachment set-up: counts the RMS and frequency channels, allocates their buffers, clears
   // the accumulators and chooses the parser's start state by the family.
-  void attach(const DecoderSetup& setup, ControlView control);
+  void attach(const DecoderSetup& setup, ControlBlock& control);
   void setHooks(DecoderHooks hooks) { hooks_ = std::move(hooks); }
 
   // Parses every byte (the caller holds the ring mutex).
-  void feed(ControlView control, int16_t* ring, std::span<const uint8_t> bytes);
+  void feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes);
 
   // Stream-family command 25: the parser starts a new run.
-  void resetForRun(ControlView control);
+  void resetForRun(ControlBlock& control);
   void setDecodingPaused(bool paused) { decodingPaused_ = paused; }
   bool decodingPaused() const { return decodingPaused_; }
   void setParserState(int state) { state_ = state; }
@@ -133,7 +133,7 @@ class StreamDecoder {
   void resetAccumulators(uint32_t positions);
   void takeRestart();
   void raiseGapFlag(bool requireMask);
-  void countGap() { control_.incrementGapCount(); }
+  void countGap() { ++control_->gapCount; }
   bool isDigitalChannel(uint32_t p) const;
   uint16_t channelWord(uint32_t p) const;
   uint8_t method(uint32_t p) const;
@@ -143,7 +143,7 @@ class StreamDecoder {
 
   DecoderSetup setup_;
   DecoderHooks hooks_;
-  ControlView control_{nullptr};
+  ControlBlock* control_ = nullptr;
   int16_t* ring_ = nullptr;
 
   int state_ = kStateBinWait;

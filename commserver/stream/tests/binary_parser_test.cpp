@@ -22,10 +22,10 @@ TEST_P(BinaryWordTest, FirstWordDecodesByMask) {
   const WordCase& c = GetParam();
   DecoderRig rig;
   rig.attach(c.code, 1, {kLast});
-  rig.view().setU8(cb::kSampleFlagMask, 0);
+  rig.view().sampleFlagMask = 0;
   rig.feed({c.a, c.b, c.a});  // the next scan's first byte completes the frame
   EXPECT_EQ(rig.sample(0), c.expected);
-  EXPECT_EQ(rig.view().writeIndex(), 1);
+  EXPECT_EQ(rig.view().writeIndex, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,8 +53,8 @@ TEST_P(BinaryDigitalTest, DigitalBitsBecomeSampleFlags) {
   const DigitalCase& c = GetParam();
   DecoderRig rig;
   rig.attach(c.code, 1, {kLast});
-  rig.view().setU8(cb::kSampleFlagMask, 3);
-  rig.view().setU8(cb::kStorageFlags, c.storageFlags);
+  rig.view().sampleFlagMask = 3;
+  rig.view().storageFlags = c.storageFlags;
   rig.feed({c.a, 0x81, c.a});
   EXPECT_EQ(rig.sample(0) & 3, c.flags);
 }
@@ -87,16 +87,16 @@ TEST_P(BinaryCutTest, CutFramesCountGapsAndFlag) {
   const CutCase& c = GetParam();
   DecoderRig rig;
   rig.attach('6', 2, {kLast, kLast});
-  ControlView v = rig.view();
-  v.setU8(cb::kSampleFlagMask, 3);
-  v.setControlFlags(cf::kRecording | cf::kRestart);
+  ControlBlock& v = rig.view();
+  v.sampleFlagMask = 3;
+  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
   std::vector<uint8_t> bytes = EncodeBinaryScan({0x0100, 0x0200});
   bytes.insert(bytes.end(), c.cutScan.begin(), c.cutScan.end());
   for (uint8_t b : EncodeBinaryScan({0x0300, 0x0400})) bytes.push_back(b);
   bytes.push_back(0x04);
   rig.feed(bytes);
-  EXPECT_EQ(v.gapCount(), c.gaps);
-  ASSERT_EQ(v.writeIndex(), 6);
+  EXPECT_EQ(v.gapCount, c.gaps);
+  ASSERT_EQ(v.writeIndex, 6);
   EXPECT_EQ(rig.sample(0), 0x0100);
   EXPECT_EQ(rig.sample(2) & 3, 2) << "the cut scan carries flag 2";
   EXPECT_EQ(rig.sample(4), 0x0300);
@@ -116,34 +116,34 @@ TEST(BinaryParser, ShortFramesOutsideRecordingAreDroppedWithoutGap) {
   for (uint8_t b : EncodeBinaryScan({0x0300, 0x0400})) bytes.push_back(b);
   bytes.push_back(0x04);
   rig.feed(bytes);
-  EXPECT_EQ(rig.view().gapCount(), 0u);
-  EXPECT_EQ(rig.view().writeIndex(), 4);
+  EXPECT_EQ(rig.view().gapCount, 0u);
+  EXPECT_EQ(rig.view().writeIndex, 4);
   EXPECT_EQ(rig.sample(2), 0x0300);
 }
 
 TEST(BinaryParser, ExtraWordEndsTheFrameAsAGap) {
   DecoderRig rig;
   rig.attach('6', 1, {kLast});
-  ControlView v = rig.view();
-  v.setControlFlags(cf::kRecording | cf::kRestart);
-  v.setU8(cb::kSampleFlagMask, 3);
+  ControlBlock& v = rig.view();
+  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
+  v.sampleFlagMask = 3;
   rig.feed({0x04, 0x83, 0x05});  // one word too many
-  EXPECT_EQ(v.gapCount(), 1u);
-  EXPECT_EQ(v.writeIndex(), 1);
+  EXPECT_EQ(v.gapCount, 1u);
+  EXPECT_EQ(v.writeIndex, 1);
   EXPECT_EQ(rig.sample(0), 0x0200 | 2);
 }
 
 TEST(BinaryParser, ChannelCountBeyondTheLargestFrameIsNotDecoded) {
   DecoderRig rig;
   rig.attach('G', 17, {});
-  rig.view().setU16(cb::kScanChannels, 40);  // written by another process
+  rig.view().scanChannels = 40;  // written by another process
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 4; ++i) {
     auto scan = EncodeBinaryScan(std::vector<uint16_t>(40, 0x0100));
     bytes.insert(bytes.end(), scan.begin(), scan.end());
   }
   rig.feed(bytes);
-  EXPECT_EQ(rig.view().writeIndex(), 0);
+  EXPECT_EQ(rig.view().writeIndex, 0);
 }
 
 TEST(BinaryParser, SeventeenChannel91xFrameIsWhole) {
@@ -157,37 +157,37 @@ TEST(BinaryParser, SeventeenChannel91xFrameIsWhole) {
     rig.setup.calibration.bytes[5 + 2 * i] = 0x80;
   }
   rig.decoder.attach(rig.setup, rig.view());
-  rig.view().setControlFlags(cf::kRestart);
+  rig.view().controlFlags = ControlFlag::RESTART;
   std::vector<uint16_t> words;
   for (uint16_t i = 0; i < 17; ++i) words.push_back(static_cast<uint16_t>(0x0100 * (i + 1)));
   auto bytes = EncodeBinaryScan(words, 0);
   bytes.push_back(0x00);
   rig.feed(bytes);
-  ASSERT_EQ(rig.view().writeIndex(), 17);
+  ASSERT_EQ(rig.view().writeIndex, 17);
   for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(rig.sample(i), static_cast<int16_t>(words[i]));
 }
 
 TEST(BinaryRing, ArmIndexOneAheadDropsTheScanAndCountsAGap) {
   DecoderRig rig;
   rig.attach('6', 2, {kLast, kLast});
-  ControlView v = rig.view();
-  v.setU16(cb::kWriteIndex, 10);
-  v.setU16(cb::kArmIndex, 11);
-  v.setControlFlags(cf::kRecording | cf::kRestart);  // armIndex stays while recording
+  ControlBlock& v = rig.view();
+  v.writeIndex = 10;
+  v.armIndex = 11;
+  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;  // armIndex stays while recording
   auto bytes = EncodeBinaryScan({0x0100, 0x0200});
   bytes.push_back(0x04);
   rig.feed(bytes);
-  EXPECT_EQ(v.writeIndex(), 10);
-  EXPECT_EQ(v.gapCount(), 1u);
+  EXPECT_EQ(v.writeIndex, 10);
+  EXPECT_EQ(v.gapCount, 1u);
   EXPECT_EQ(rig.sample(10), 0) << "nothing of the dropped scan is written";
 }
 
 TEST(BinaryRing, RampWrapsTheRingExactlyAndCalcChanSeesWrappedScansWhole) {
   DecoderRig rig;
   rig.attach('6', 3, {kLast, kLast, kLast});
-  ControlView v = rig.view();
-  v.setU16(cb::kRingSamples, 10);  // 3 channels: scans straddle the end of the ring
-  v.setU16(cb::kArmIndex, 5);
+  ControlBlock& v = rig.view();
+  v.ringSamples = 10;  // 3 channels: scans straddle the end of the ring
+  v.armIndex = 5;
   uint16_t value = 0;
   rig.calcChanScans.clear();
   for (int scan = 0; scan < 12; ++scan) {
@@ -197,8 +197,8 @@ TEST(BinaryRing, RampWrapsTheRingExactlyAndCalcChanSeesWrappedScansWhole) {
   }
   rig.feed({0x04});
   // 12 scans of 3 = 36 samples over a 10-sample ring: 3 wraps, index 6.
-  EXPECT_EQ(v.wrapCount(), 3u);
-  EXPECT_EQ(v.writeIndex(), 6);
+  EXPECT_EQ(v.wrapCount, 3u);
+  EXPECT_EQ(v.writeIndex, 6);
   for (uint32_t i = 0; i < 10; ++i) {
     const uint32_t sampleNumber = i < 6 ? 30 + i : 20 + i;
     EXPECT_EQ(rig.sample(i), static_cast<int16_t>(16 * sampleNumber)) << i;
@@ -215,18 +215,18 @@ TEST(BinaryRing, CalcChanChangesOfAWrappedScanReachTheRing) {
                                     },
                                     nullptr});
   rig.attach('6', 2, {kLast, kLast});
-  ControlView v = rig.view();
-  v.setU16(cb::kRingSamples, 5);
-  v.setU16(cb::kWriteIndex, 4);
-  v.setU16(cb::kArmIndex, 3);
-  v.setControlFlags(cf::kRecording | cf::kRestart);
+  ControlBlock& v = rig.view();
+  v.ringSamples = 5;
+  v.writeIndex = 4;
+  v.armIndex = 3;
+  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
   auto bytes = EncodeBinaryScan({0x0100, 0x0200});
   bytes.push_back(0x04);
   rig.feed(bytes);
   EXPECT_EQ(rig.sample(4), 0x0104);
   EXPECT_EQ(rig.sample(0), 0x0204);
-  EXPECT_EQ(v.writeIndex(), 1);
-  EXPECT_EQ(v.wrapCount(), 1u);
+  EXPECT_EQ(v.writeIndex, 1);
+  EXPECT_EQ(v.wrapCount, 1u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST_P(Code45LearningTest, LocksOnlyOnPowerOfTwoLengths) {
   rig.attach(5, 0, {});
   for (uint32_t i = 0; i < c.frames; ++i) rig.feed(Code45Frame(c.frameBytes));
   rig.feed({0x81});
-  EXPECT_EQ(rig.view().scanChannels(), c.channels);
+  EXPECT_EQ(rig.view().scanChannels, c.channels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,30 +48,30 @@ TEST(Code45, LockedStreamStoresTheWordsOfEachCode) {
   for (Case c : {Case{5, 576}, Case{4, 832}}) {
     DecoderRig rig;
     rig.attach(c.code, 0, {});
-    rig.view().setU8(cb::kSampleFlagMask, 0);
-    rig.view().setU8(cb::kChannelGroupMasks, 0x0F);
+    rig.view().sampleFlagMask = 0;
+    rig.view().channelGroupMasks[0] = 0x0F;
     const uint8_t second = c.code == 5 ? 0x10 : 0x50;
     std::vector<uint8_t> frame{0x81, second, 0x81 & 0x7F, second, 0x01, second, 0x01, second};
     frame[2] = 0x01;
     for (int i = 0; i < 17; ++i) rig.feed(frame);
     rig.feed({0x81});
-    ASSERT_EQ(rig.view().scanChannels(), 4);
-    EXPECT_EQ(rig.view().u32(cb::kScanPeriod), 24u);
+    ASSERT_EQ(rig.view().scanChannels, 4);
+    EXPECT_EQ(rig.view().scanPeriod, 24u);
     EXPECT_EQ(rig.sample(0), c.expected) << int(c.code);
-    EXPECT_GE(rig.view().writeIndex(), 4);
+    EXPECT_GE(rig.view().writeIndex, 4);
   }
 }
 
 TEST(Code45, ShortFrameWhileRecordingIsAGapWithOneFlag) {
   DecoderRig rig;
   rig.attach(5, 2, {kMethodLast, kMethodLast});
-  ControlView v = rig.view();
-  v.setU8(cb::kSampleFlagMask, 3);
-  v.setU16(cb::kWriteIndex, 2);
-  v.setControlFlags(cf::kRecording | cf::kRestart);
+  ControlBlock& v = rig.view();
+  v.sampleFlagMask = 3;
+  v.writeIndex = 2;
+  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
   rig.feed({0x81, 0x10, 0x01, 0x10});  // learned length: 4 bytes
   rig.feed({0x81, 0x10, 0x81});        // cut at 2 bytes
-  EXPECT_EQ(v.gapCount(), 1u);
+  EXPECT_EQ(v.gapCount, 1u);
   EXPECT_EQ(rig.sample(4) & 3, 2);
 }
 
@@ -80,24 +80,24 @@ TEST(Code45, PausedDecodingParsesButStoresNothing) {
   rig.attach(5, 1, {kMethodLast});
   rig.decoder.setDecodingPaused(true);
   for (int i = 0; i < 5; ++i) rig.feed({0x81, 0x10});
-  EXPECT_EQ(rig.view().writeIndex(), 0);
+  EXPECT_EQ(rig.view().writeIndex, 0);
   rig.decoder.resetForRun(rig.view());
   EXPECT_FALSE(rig.decoder.decodingPaused());
   for (int i = 0; i < 5; ++i) rig.feed({0x81, 0x10});
-  EXPECT_GT(rig.view().writeIndex(), 0);
+  EXPECT_GT(rig.view().writeIndex, 0);
 }
 
 TEST(FFamily, InversionBitsFlipBit15OfTheirChannels) {
   DecoderRig rig;
   rig.attach('F', 3, {kMethodLast, kMethodLast, kMethodLast});
-  ControlView v = rig.view();
-  v.setU8(cb::kSampleFlagMask, 0);
-  v.setU16(cb::kDeviceInfo, 0x0002);  // channel 1 is unipolar
+  ControlBlock& v = rig.view();
+  v.sampleFlagMask = 0;
+  setUnipolarScanPositions(v, 0x0002);  // channel 1 is unipolar
   auto bytes = EncodeFScan({0x1230, 0x1230, 0x7FF0});
   auto next = EncodeFScan({0, 0, 0});
   bytes.insert(bytes.end(), next.begin(), next.end());
   rig.feed(bytes);
-  ASSERT_EQ(v.writeIndex(), 3);
+  ASSERT_EQ(v.writeIndex, 3);
   EXPECT_EQ(rig.sample(0), 0x1230);
   EXPECT_EQ(rig.sample(1), static_cast<int16_t>(0x9230));
   EXPECT_EQ(rig.sample(2), 0x7FF0);
@@ -107,7 +107,7 @@ TEST(FFamily, DigitalBitOfTheFirstWordBecomesTheFlags) {
   for (bool off : {true, false}) {
     DecoderRig rig;
     rig.attach('F', 1, {kMethodLast});
-    rig.view().setU8(cb::kSampleFlagMask, 3);
+    rig.view().sampleFlagMask = 3;
     auto bytes = EncodeFScan({0x0100}, off);
     bytes.push_back(0x02);
     rig.feed(bytes);
@@ -118,9 +118,9 @@ TEST(FFamily, DigitalBitOfTheFirstWordBecomesTheFlags) {
 TEST(FFamily, ScanCutInsideAWordIsAGapWhileRecording) {
   DecoderRig rig;
   rig.attach('F', 2, {kMethodLast, kMethodLast});
-  ControlView v = rig.view();
-  v.setU8(cb::kSampleFlagMask, 3);
-  v.setControlFlags(cf::kRecording | cf::kRestart);
+  ControlBlock& v = rig.view();
+  v.sampleFlagMask = 3;
+  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
   auto bytes = EncodeFScan({0x0100, 0x0200});
   bytes.push_back(0x06);  // next scan's first byte: frame 1 decoded
   bytes.push_back(0x06);  // new scan while a word is half received
@@ -128,7 +128,7 @@ TEST(FFamily, ScanCutInsideAWordIsAGapWhileRecording) {
   bytes.insert(bytes.end(), tail.begin() + 1, tail.end());
   bytes.push_back(0x06);
   rig.feed(bytes);
-  EXPECT_EQ(v.gapCount(), 1u);
+  EXPECT_EQ(v.gapCount, 1u);
   EXPECT_EQ(rig.sample(2) & 3, 2);
 }
 

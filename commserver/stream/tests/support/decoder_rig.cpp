@@ -23,8 +23,8 @@ bool MemoryEventFile::remove(const std::string& path) {
 }
 
 DecoderRig::DecoderRig()
-    : control(cb::kBlockBytes, 0),
-      ring(kDiskRingSamples, 0),
+    : control(DISK_HEADER_BYTES, 0),
+      ring(DISK_RING_SAMPLES, 0),
       bookkeeping(eventFile, [this] { return now; },
                   [this](std::string_view line) { log.emplace_back(line); }) {
   decoder.setHooks(DecoderHooks{&bookkeeping,
@@ -36,20 +36,19 @@ DecoderRig::DecoderRig()
 
 void DecoderRig::attach(uint8_t code, uint16_t channels, std::vector<uint8_t> methods,
                         uint16_t averaging) {
-  ControlView c = view();
-  c.setU16(cb::kScanChannels, channels);
-  c.setU16(cb::kRingSamples, kDiskRingSamples);
-  c.setU16(cb::kAverageCount, averaging);
+  ControlBlock& c = view();
+  c.scanChannels = channels;
+  c.ringSamples = DISK_RING_SAMPLES;
+  c.averageCount = averaging;
   for (uint32_t j = 0; j < 4; ++j) {
     const uint32_t inGroup = channels > 8 * j ? channels - 8 * j : 0;
-    c.setU8(cb::kChannelGroupMasks + j, static_cast<uint8_t>(inGroup >= 8 ? 0xFF
-                                                                          : (1u << inGroup) - 1));
+    c.channelGroupMasks[j] = static_cast<uint8_t>(inGroup >= 8 ? 0xFF : (1u << inGroup) - 1);
   }
   setup.family = ProfileForDeviceCode(code);
   setup.methods = std::move(methods);
   setup.methods.resize(256, kMethodSum);
   decoder.attach(setup, c);
-  c.setControlFlags(c.controlFlags() | cf::kRestart);
+  c.controlFlags = c.controlFlags | ControlFlag::RESTART;
 }
 
 void DecoderRig::feed(const std::vector<uint8_t>& bytes) {

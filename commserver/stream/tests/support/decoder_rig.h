@@ -37,7 +37,7 @@ class MemoryEventFile : public EventFileIo {
 struct DecoderRig {
   DecoderRig();
 
-  ControlView view() { return ControlView(control.data()); }
+  ControlBlock& view() { return *controlBlockOf(control.data()); }
   // Attaches for a device code with the given scan channels (all enabled in the group masks)
   // and methods; averaging count and ring size are set in the control block.
   void attach(uint8_t code, uint16_t channels, std::vector<uint8_t> methods = {},
