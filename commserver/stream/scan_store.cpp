@@ -29,21 +29,22 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
   const FamilyProfile& f = setup_.family;
   const int64_t raw = acc_[p];
   const int64_t frames = std::max<uint32_t>(frameCount_, 1);
+  const auto mean = [&](int64_t sum) { return frames == 1 ? sum : sum / frames; };
   const uint16_t w = channelWord(p);
   const bool digital = (w & 0x1000) && (w & 0xFF) == 8;
   const auto cal = calibrationOf(p);
   switch (method(p)) {
     case kMethodSum:
       if (f.x91) {
-        if (digital || !cal) return *value = ClampSample(digital ? raw : raw / frames), true;
+        if (digital || !cal) return *value = ClampSample(digital ? raw : mean(raw)), true;
         return *value = ClampSample((raw * cal->gain / frames) >> 15), true;
       }
       if ((f.text || f.t0) && digital) return *value = Flip15(raw), true;
       if (f.t0 && cal) {
-        return *value = ApplyCalibration(*cal, static_cast<int32_t>(raw / frames)), true;
+        return *value = ApplyCalibration(*cal, static_cast<int32_t>(mean(raw))), true;
       }
       if (f.text && (w & 0x1000)) return *value = ClampSample(raw), true;
-      return *value = ClampSample(raw / frames), true;
+      return *value = ClampSample(mean(raw)), true;
     case kMethodMax:
     case kMethodMin:
     case kMethodLast:
@@ -59,7 +60,7 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
              true;
     }
     case kMethodFrequency:
-      return *value = Flip15(raw / frames), true;
+      return *value = Flip15(mean(raw)), true;
     default:
       return *value = 0, true;
   }

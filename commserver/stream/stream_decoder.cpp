@@ -15,6 +15,7 @@ StreamDecoder::StreamDecoder() {
 void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   setup_ = setup;
   control_ = &control;
+  preparePositions();
   rmsSlot_.fill(-1);
   freqSlot_.fill(-1);
   detectors_.clear();
@@ -87,29 +88,21 @@ void StreamDecoder::clearAccumulation() {
   frameCount_ = 0;
 }
 
-uint32_t StreamDecoder::channels() const {
-  uint32_t n = control_->scanChannels;
-  // A channel count beyond the largest frame would overrun the frame: no frame is started.
-  return n <= kMaxFrameWords ? n : 0;
-}
-
-uint16_t StreamDecoder::channelWord(uint32_t p) const {
-  return p < setup_.channelWords.size() ? setup_.channelWords[p] : 0;
-}
-
-uint8_t StreamDecoder::method(uint32_t p) const {
-  return p < setup_.methods.size() ? setup_.methods[p] : uint8_t{kMethodSum};
-}
-
-std::optional<Calibration> StreamDecoder::calibrationOf(uint32_t p) const {
-  return setup_.calibration.forChannel(setup_.family, channelWord(p));
-}
-
-bool StreamDecoder::isDigitalChannel(uint32_t p) const {
-  const uint16_t w = channelWord(p);
-  if ((w & 0x1000) == 0) return false;
-  if (setup_.family.t0or91x()) return (w & 0xFF) == 8;
-  return setup_.family.text;
+void StreamDecoder::preparePositions() {
+  for (uint32_t p = 0; p < kMaxWordPositions; ++p) {
+    PositionInfo& info = positions_[p];
+    info.word = p < setup_.channelWords.size() ? setup_.channelWords[p] : 0;
+    info.method = p < setup_.methods.size() ? setup_.methods[p] : uint8_t{kMethodSum};
+    const bool bit12 = (info.word & 0x1000) != 0;
+    if (setup_.family.t0or91x()) {
+      info.digital = bit12 && (info.word & 0xFF) == 8;
+    } else {
+      info.digital = bit12 && setup_.family.text;
+    }
+    const auto cal = setup_.calibration.forChannel(setup_.family, info.word);
+    info.hasCalibration = cal.has_value();
+    info.calibration = cal.value_or(Calibration{});
+  }
 }
 
 void StreamDecoder::raiseGapFlag(bool requireMask) {

@@ -134,14 +134,31 @@ class StreamDecoder {
   void takeRestart();
   void raiseGapFlag(bool requireMask);
   void countGap() { ++control_->gapCount; }
-  bool isDigitalChannel(uint32_t p) const;
-  uint16_t channelWord(uint32_t p) const;
-  uint8_t method(uint32_t p) const;
-  std::optional<Calibration> calibrationOf(uint32_t p) const;
-  uint32_t channels() const;
+  // What the decoder uses of each word position, prepared once per attachment.
+  struct PositionInfo {
+    uint16_t word = 0;       // scan-list word (getinlst)
+    uint8_t method = kMethodSum;
+    bool digital = false;    // a digital channel keeps its last value
+    bool hasCalibration = false;
+    Calibration calibration;
+  };
+  void preparePositions();
+  bool isDigitalChannel(uint32_t p) const { return positions_[p].digital; }
+  uint16_t channelWord(uint32_t p) const { return positions_[p].word; }
+  uint8_t method(uint32_t p) const { return positions_[p].method; }
+  std::optional<Calibration> calibrationOf(uint32_t p) const {
+    if (!positions_[p].hasCalibration) return std::nullopt;
+    return positions_[p].calibration;
+  }
+  // A channel count beyond the largest frame would overrun the frame: no frame is started.
+  uint32_t channels() const {
+    const uint32_t n = control_->scanChannels;
+    return n <= kMaxFrameWords ? n : 0;
+  }
   bool writeScan(std::span<int16_t> samples);
 
   DecoderSetup setup_;
+  std::array<PositionInfo, kMaxWordPositions> positions_{};
   DecoderHooks hooks_;
   ControlBlock* control_ = nullptr;
   int16_t* ring_ = nullptr;
