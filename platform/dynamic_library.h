@@ -40,7 +40,7 @@ class Library {
   // Unloads (FreeLibrary); the destructor does the same.
   void close();
 
-  static const std::string& loadError();
+  static std::string loadError();   // this thread's last loader message
 
  private:
   void* handle_ = nullptr;

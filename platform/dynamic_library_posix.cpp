@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <unistd.h>
@@ -15,7 +16,13 @@ namespace plat {
 
 namespace {
 
-thread_local std::string t_loadError;
+// A plain buffer: a thread-local with a destructor would keep a library that links this layer
+// from ever being unloaded.
+thread_local char t_loadError[512];
+
+void setLoadError(const std::string& text) {
+  std::snprintf(t_loadError, sizeof t_loadError, "%s", text.c_str());
+}
 
 std::string realPathOf(const std::string& path) {
   char buffer[PATH_MAX];
@@ -47,14 +54,14 @@ Library& Library::operator=(Library&& other) noexcept {
   return *this;
 }
 
-const std::string& Library::loadError() { return t_loadError; }
+std::string Library::loadError() { return t_loadError; }
 
 Library Library::Load(const std::string& fileName) {
   Library library;
-  t_loadError.clear();
+  setLoadError("");
   std::string path = ResolveProgram(fileName);
   if (path.empty()) {
-    t_loadError = "no such library: " + fileName;
+    setLoadError("no such library: " + fileName);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return library;
   }
@@ -62,7 +69,7 @@ Library Library::Load(const std::string& fileName) {
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* text = ::dlerror();
-    t_loadError = text != nullptr ? text : "dlopen failed";
+    setLoadError(text != nullptr ? text : "dlopen failed");
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return library;
   }

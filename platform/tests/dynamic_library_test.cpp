@@ -86,6 +86,13 @@ TEST(DynamicLibrary, TwoCopiesInOneProcessKeepSeparateData) {
 
   EXPECT_STREQ(first.proc<PathFn>("probe_module_path")(), (folder / "KX101NT.so").c_str());
   EXPECT_STREQ(second.proc<PathFn>("probe_module_path")(), (folder / "KX102NT.so").c_str());
+
+  // Freeing really unloads: loaded again, the copy starts from its initial data.
+  first.close();
+  first = Library::Load(folder / "KX101NT.DLL");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.proc<NextFn>("probe_next")(), 1);
+  EXPECT_EQ(second.proc<NextFn>("probe_next")(), 2);
 }
 
 TEST(DynamicLibrary, ModulePathOfTheProgramIsItsExecutable) {
