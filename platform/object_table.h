@@ -30,6 +30,8 @@ struct ObjectSlot {
   char name[kNameLength];
   int32_t count;          // semaphore count (futex word)
   int32_t maximum;        // semaphore maximum
+  int32_t waiters;        // semaphore: threads that may sleep on count (a killed one stays
+                          // counted, which costs only needless wake-ups)
   uint64_t size;          // mapping or section size in bytes
   int32_t initialising;   // section: 1 while its first holder sets it up (futex word)
   int32_t initPid;        // section: the process setting it up

@@ -28,7 +28,7 @@ namespace plat::detail {
 namespace {
 
 constexpr uint32_t kTableMagic = 0x4B584F54u;   // "KXOT"
-constexpr uint32_t kTableVersion = 2;
+constexpr uint32_t kTableVersion = 3;
 constexpr uint32_t kSlotCount = 1024;
 
 struct TableHeader {

@@ -80,7 +80,10 @@ DWORD waitSemaphore(ObjectSlot& slot, DWORD timeoutMs) {
       if (count.compare_exchange_weak(current, current - 1)) return WAIT_OBJECT_0;
     }
     if (timedOut) return WAIT_TIMEOUT;
-    timedOut = !futexWait(&slot.count, 0, deadline);
+    std::atomic_ref<int32_t> waiters(slot.waiters);
+    waiters.fetch_add(1);
+    if (count.load() == 0) timedOut = !futexWait(&slot.count, 0, deadline);
+    waiters.fetch_sub(1);
   }
 }
 
@@ -159,7 +162,7 @@ BOOL ReleaseSemaphore(HANDLE32 semaphore, int32_t count, int32_t* previous) {
     }
   } while (!value.compare_exchange_weak(current, current + count));
   if (previous != nullptr) *previous = current;
-  futexWakeAll(&slot->count);
+  if (std::atomic_ref<int32_t>(slot->waiters).load() > 0) futexWakeAll(&slot->count);
   return TRUE;
 }
 
