@@ -51,7 +51,16 @@ int releaseById(const std::vector<std::string>& args) {
   return previous == 0 ? 0 : 4;
 }
 
+int waitForever(const std::vector<std::string>& args) {
+  HANDLE32 semaphore = OpenSemaphore(args[0].c_str());
+  if (semaphore == 0) return 2;
+  kxtest::writeFile(args[1]);
+  WaitForSingleObject(semaphore, INFINITE);
+  return 3;
+}
+
 const bool kRoles = kxtest::runChildRoleIfRequested({
+    {"wait-forever", waitForever},
     {"hold-owned-mutex", holdOwnedMutex},
     {"create-objects", createObjectsAndWait},
     {"release-later", releaseLater},
@@ -239,5 +248,27 @@ TEST_F(SyncObjects, ConcurrentWaitersEachTakeOneCount) {
   for (auto& t : waiters) t.join();
   EXPECT_EQ(taken.load(), 100);
   EXPECT_EQ(QuerySemaphoreCount(semaphore), 0);
+  CloseHandle(semaphore);
+}
+
+TEST_F(SyncObjects, AWaiterKilledWhileWaitingLeavesTheSemaphoreWorking) {
+  std::string name = kxtest::uniqueName("sem");
+  HANDLE32 semaphore = CreateSemaphore(name.c_str(), 0, 1);
+  ASSERT_NE(semaphore, 0u);
+  auto child = kxtest::startChild("wait-forever", {name, folder_ / "waiting"});
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "waiting"));
+  Sleep(100);   // let it reach the wait
+  kxtest::killAndReap(child);
+
+  EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, nullptr));
+  EXPECT_EQ(QuerySemaphoreCount(semaphore), 1);
+  EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, nullptr));
+  EXPECT_EQ(WaitForSingleObject(semaphore, 30000), WAIT_OBJECT_0);
+  std::thread releaser([&] {
+    Sleep(50);
+    ReleaseSemaphore(semaphore, 1, nullptr);
+  });
+  EXPECT_EQ(WaitForSingleObject(semaphore, 60000), WAIT_OBJECT_0);
+  releaser.join();
   CloseHandle(semaphore);
 }
