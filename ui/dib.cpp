@@ -12,7 +12,9 @@ namespace ui {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+// Largest picture accepted (16M pixels, 4096 x 4096): a few bytes of run-length data could
+// otherwise claim any size.
+constexpr std::int64_t kMaxPixels = std::int64_t(1) << 24;
 
 std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
@@ -26,12 +28,13 @@ std::vector<std::uint8_t> headerBytes(const BitmapInfoHeader& h) {
   return v;
 }
 
-// Pixel indices (or 24-bit values) of an image, top-down, one int per pixel.
+// Pixel indices (or 24-bit values) of an image, decoded into the rows of the surface that
+// will hold the colours; rows are addressed bottom-up as the file stores them.
 struct Indexed {
-  int w = 0, h = 0;
-  std::vector<std::uint32_t> px;
+  Surface& s;
+  int w, h;
   void set(int x, int yBottomUp, std::uint32_t v) {
-    if (x >= 0 && x < w && yBottomUp >= 0 && yBottomUp < h) px[std::size_t(h - 1 - yBottomUp) * std::size_t(w) + std::size_t(x)] = v;
+    if (x >= 0 && x < w && yBottomUp >= 0 && yBottomUp < h) s.row32(h - 1 - yBottomUp)[x] = v;
   }
 };
 
@@ -265,8 +268,8 @@ std::optional<Surface> SurfaceFromDib(const PackedDib& dib, int usage, const Pal
   if (dib.empty()) return std::nullopt;
   const BitmapInfoHeader h = dib.header();
   if (!validHeader(h)) return std::nullopt;
-  Indexed img{h.biWidth, dib.height(), {}};
-  img.px.assign(std::size_t(img.w) * std::size_t(img.h), 0);
+  Surface out(h.biWidth, dib.height());
+  Indexed img{out, h.biWidth, dib.height()};
   const auto bits = dib.bits();
   if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
     decodeRle(bits, h.biCompression == BI_RLE4, img);
@@ -289,13 +292,13 @@ std::optional<Surface> SurfaceFromDib(const PackedDib& dib, int usage, const Pal
                                 (std::uint32_t(t[std::size_t(4 * i + 1)]) << 8) | t[std::size_t(4 * i)];
     }
   }
-  Surface s(img.w, img.h);
-  for (int y = 0; y < img.h; ++y)
-    for (int x = 0; x < img.w; ++x) {
-      const std::uint32_t v = img.px[std::size_t(y) * std::size_t(img.w) + std::size_t(x)];
-      s.row32(y)[x] = h.biBitCount == 24 ? v : (v < colours.size() ? colours[v] : 0);
+  if (h.biBitCount != 24) {
+    for (int y = 0; y < img.h; ++y) {
+      std::uint32_t* row = out.row32(y);
+      for (int x = 0; x < img.w; ++x) row[x] = row[x] < colours.size() ? colours[row[x]] : 0;
     }
-  return s;
+  }
+  return out;
 }
 
 int StretchDIBits(DC& dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,

@@ -166,6 +166,38 @@ TEST(Dib, RejectsDamagedFiles) {
   badBits[14 + 14] = 5;  // 5 bits per pixel
   EXPECT_FALSE(ReadDib(badBits).has_value());
   EXPECT_FALSE(ReadDib(Bytes{'B', 'M', 1}).has_value());
+  // Four bytes of run-length data cannot claim a picture of 25 million pixels.
+  EXPECT_FALSE(ReadDib(makeBmp(5000, 5000, 8, BI_RLE8, {K}, {0, 0, 0, 1})).has_value());
+  EXPECT_TRUE(ReadDib(makeBmp(4000, 4000, 8, BI_RLE8, {K}, {0, 0, 0, 1})).has_value());
+}
+
+TEST(Dib, DamagedFilesAreRejectedOrDecodedWithinThePicture) {
+  // Files from disk are outside input: flipped bytes and cut files must never read or write
+  // past their buffers (run under the sanitizers in CI) and either fail or decode.
+  const std::vector<Bytes> seeds = {
+      makeBmp(5, 3, 8, BI_RLE8, {K, R, G}, {2, 1, 0, 3, 0, 2, 1, 0, 0, 0, 0, 2, 3, 0, 1, 2, 0, 0, 5, 0, 0, 1}),
+      makeBmp(6, 2, 4, BI_RLE4, {K, R, G, B}, {1, 0x10, 0, 5, 0x21, 0x21, 0x30, 0, 0, 0, 0, 3, 0x21, 0x30, 3, 0x01, 0, 1}),
+      makeBmp(10, 2, 1, BI_RGB, {R, G}, {0x80, 0x40, 0, 0, 0xFF, 0xC0, 0, 0}),
+      BmpFileBytes(DibFromBitmap(testing::patternedSurface(7, 3)))};
+  std::uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  int decodedCount = 0;
+  for (const Bytes& seed : seeds)
+    for (int round = 0; round < 300; ++round) {
+      Bytes f = seed;
+      const int flips = 1 + int(next() % 4);
+      for (int k = 0; k < flips; ++k) f[next() % f.size()] = std::uint8_t(next() >> 8);
+      if (next() % 5 == 0) f.resize(next() % f.size());
+      const auto dib = ReadDib(f);
+      if (!dib) continue;
+      const auto pic = SurfaceFromDib(*dib);
+      if (pic) {
+        ++decodedCount;
+        EXPECT_EQ(pic->width(), dib->width());
+        EXPECT_EQ(pic->height(), dib->height());
+      }
+    }
+  EXPECT_GT(decodedCount, 0);
 }
 
 TEST(Dib, PalettesOfTablesAndTheColourCube) {
