@@ -1,11 +1,15 @@
 // Profile (INI) files: parsing and writing in the system's way (case-insensitive names, first
 // match wins, quotes around a value dropped on read, CR LF on write). File access goes through
 // the file service; a rewrite goes to a temporary file that then replaces the profile, so a
-// crash never leaves half a profile.
+// crash never leaves half a profile, and writers of one profile take turns, so that two
+// processes setting different keys at once both keep their values.
 #include "platform/ini_file.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +17,7 @@
 #include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
+#include "platform/process.h"
 
 namespace plat {
 namespace {
@@ -43,8 +48,29 @@ bool readWholeFile(const std::string& path, std::string* text) {
   return true;
 }
 
+// Serialises the read-modify-write of one profile among our processes: an exclusive open of a
+// lock file in the runtime folder named after the profile's path (waits while another writer
+// holds it, at most a few seconds).
+class ProfileWriteLock {
+ public:
+  explicit ProfileWriteLock(const std::string& path) {
+    const std::string folder = RuntimeFolder();
+    if (folder.empty()) return;
+    const std::string lockPath = folder + "profile-" + std::to_string(std::hash<std::string>{}(path)) + ".lock";
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      lock_ = File::Open(lockPath, FileAccess::ReadWrite, FileShare::None, FileDisposition::OpenAlways);
+      if (lock_ || GetLastError() != ERROR_SHARING_VIOLATION) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  File lock_;
+};
+
 bool writeWholeFile(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".tmp~";
+  const std::string temp = path + "." + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetCurrentThreadId()) + ".tmp~";
   File f = File::Open(temp, FileAccess::Write, FileShare::None, FileDisposition::CreateAlways);
   if (!f) return false;
   DWORD done = 0;
@@ -251,6 +277,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     return FALSE;
   }
   const std::string path = ProfilePath(fileName);
+  ProfileWriteLock lock(path);
   std::string text;
   if (!readWholeFile(path, &text) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
   IniDocument doc = IniDocument::parse(text);

@@ -9,10 +9,22 @@
 
 #include "platform/ini_file.h"
 #include "platform/last_error.h"
+#include "platform/process.h"
 #include "platform/tests/support/child_process.h"
 
 namespace plat {
 namespace {
+
+// Child: sets keys <prefix>0 ... <prefix>29 of one profile, one write each.
+int writeKeys(const std::vector<std::string>& args) {
+  for (int i = 0; i < 30; ++i) {
+    const std::string key = args.at(1) + std::to_string(i);
+    if (!WritePrivateProfileString("Shared", key.c_str(), "1", args.at(0).c_str())) return 1;
+  }
+  return 0;
+}
+
+static const bool kRoles = kxtest::runChildRoleIfRequested({{"write-keys", writeKeys}});
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -107,6 +119,21 @@ TEST_F(IniFileTest, NamesWithAFolderStayWhereTheyAre) {
   // A missing folder fails with the path error and leaves nothing behind.
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (folder_ / "none/x.ini").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(IniFileTest, WritersInTwoProcessesKeepEachOthersKeys) {
+  const std::string file = folder_ / "shared.ini";
+  const ProcessRef a = kxtest::startChild("write-keys", {file, "a"});
+  const ProcessRef b = kxtest::startChild("write-keys", {file, "b"});
+  for (const ProcessRef& child : {a, b}) {
+    ASSERT_EQ(WaitForProcess(child, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(GetExitCodeProcess(child), 0u);
+  }
+  for (const char* prefix : {"a", "b"})
+    for (int i = 0; i < 30; ++i) {
+      const std::string key = prefix + std::to_string(i);
+      EXPECT_EQ(GetPrivateProfileInt("Shared", key.c_str(), 0, file.c_str()), 1) << key;
+    }
 }
 
 }  // namespace
