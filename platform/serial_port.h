@@ -83,6 +83,9 @@ std::string PortFolder();
 int PortNumber(const std::string& name);
 
 class SimLines;  // the side record of a simulated port (sim_port.h)
+namespace serial_detail {
+class PortShared;  // time-outs and other per-port values (serial_internal.h)
+}
 
 class SerialPort {
  public:
@@ -98,8 +101,9 @@ class SerialPort {
   // (reads wait for the full count).
   static SerialPort Open(const std::string& name);
   // Adopts a descriptor received from another process (descriptor passing). The description is
-  // shared with the opener: nothing here changes its file flags. name gives the simulated-port
-  // side record, when there is one.
+  // shared with the opener: nothing here changes its file flags, and the time-outs are the
+  // port's (set in one process, seen in all). name gives the simulated-port side record, when
+  // there is one.
   static SerialPort FromDescriptor(int fd, const std::string& name = {});
 
   bool isOpen() const { return fd_ >= 0; }
@@ -132,13 +136,11 @@ class SerialPort {
  private:
   bool applyModemOutputs(const DCB& dcb);
   bool setModemLine(DWORD simBit, int tiocmBit, bool on);
-  bool adopt(int fd, const std::string& name);
+  bool adopt(int fd, const std::string& name, bool reset);
   int fd_ = -1;
   DCB dcb_{};
   std::string name_;
-  COMMTIMEOUTS timeouts_{};
-  DWORD eventMask_ = 0;
-  DWORD inQueue_ = 4096, outQueue_ = 4096;
+  std::unique_ptr<serial_detail::PortShared> shared_;
   std::unique_ptr<SimLines> lines_;
 };
 

@@ -134,8 +134,7 @@ SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
 SerialPort::SerialPort(SerialPort&& o) noexcept
-    : fd_(o.fd_), dcb_(o.dcb_), name_(std::move(o.name_)), timeouts_(o.timeouts_), eventMask_(o.eventMask_),
-      inQueue_(o.inQueue_), outQueue_(o.outQueue_), lines_(std::move(o.lines_)) {
+    : fd_(o.fd_), dcb_(o.dcb_), name_(std::move(o.name_)), shared_(std::move(o.shared_)), lines_(std::move(o.lines_)) {
   o.fd_ = -1;
 }
 
@@ -145,17 +144,14 @@ SerialPort& SerialPort::operator=(SerialPort&& o) noexcept {
     fd_ = o.fd_;
     dcb_ = o.dcb_;
     name_ = std::move(o.name_);
-    timeouts_ = o.timeouts_;
-    eventMask_ = o.eventMask_;
-    inQueue_ = o.inQueue_;
-    outQueue_ = o.outQueue_;
+    shared_ = std::move(o.shared_);
     lines_ = std::move(o.lines_);
     o.fd_ = -1;
   }
   return *this;
 }
 
-bool SerialPort::adopt(int fd, const std::string& name) {
+bool SerialPort::adopt(int fd, const std::string& name, bool reset) {
   termios2 t{};
   if (!getTermios(fd, &t)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -164,6 +160,7 @@ bool SerialPort::adopt(int fd, const std::string& name) {
   fd_ = fd;
   name_ = name;
   fillFromTermios(t, &dcb_);
+  shared_ = serial_detail::PortShared::attach(fd, reset);
   return true;
 }
 
@@ -204,7 +201,7 @@ SerialPort SerialPort::Open(const std::string& name) {
     SetLastError(err == EWOULDBLOCK ? ERROR_ACCESS_DENIED : errnoToWin(err));
     return port;
   }
-  if (!serial_detail::MakeTtyRaw(fd) || !port.adopt(fd, portName)) {
+  if (!serial_detail::MakeTtyRaw(fd) || !port.adopt(fd, portName, true)) {
     sys().close(fd);
     SetLastError(ERROR_INVALID_PARAMETER);
     return port;
@@ -223,7 +220,7 @@ SerialPort SerialPort::FromDescriptor(int fd, const std::string& name) {
     const std::string linesPath = serial_detail::LinesPath(PortFolder() + portName);
     if (access(linesPath.c_str(), F_OK) == 0) port.lines_ = SimLines::attach(linesPath);
   }
-  if (!port.adopt(fd, portName)) port.lines_.reset();
+  if (!port.adopt(fd, portName, false)) port.lines_.reset();
   return port;
 }
 
@@ -231,6 +228,7 @@ void SerialPort::Close() {
   if (fd_ >= 0) sys().close(fd_);
   fd_ = -1;
   lines_.reset();
+  shared_.reset();
 }
 
 bool SerialPort::GetState(DCB& dcb) {
@@ -287,34 +285,37 @@ bool SerialPort::applyModemOutputs(const DCB& dcb) {
 }
 
 bool SerialPort::GetTimeouts(COMMTIMEOUTS& t) const {
-  t = timeouts_;
-  return fd_ >= 0;
+  if (!shared_) return false;
+  t = shared_->timeouts();
+  return true;
 }
 
 bool SerialPort::SetTimeouts(const COMMTIMEOUTS& t) {
-  timeouts_ = t;
-  return fd_ >= 0;
+  if (!shared_) return false;
+  shared_->setTimeouts(t);
+  return true;
 }
 
 bool SerialPort::SetupComm(DWORD inQueue, DWORD outQueue) {
-  inQueue_ = inQueue;
-  outQueue_ = outQueue;
-  return fd_ >= 0;
+  if (!shared_) return false;
+  shared_->setQueueSizes(inQueue, outQueue);
+  return true;
 }
 
 void SerialPort::GetQueueSizes(DWORD* inQueue, DWORD* outQueue) const {
-  if (inQueue) *inQueue = inQueue_;
-  if (outQueue) *outQueue = outQueue_;
+  if (shared_) shared_->queueSizes(inQueue, outQueue);
 }
 
 bool SerialPort::SetCommMask(DWORD mask) {
-  eventMask_ = mask;
-  return fd_ >= 0;
+  if (!shared_) return false;
+  shared_->setEventMask(mask);
+  return true;
 }
 
 bool SerialPort::GetCommMask(DWORD* mask) const {
-  if (mask) *mask = eventMask_;
-  return fd_ >= 0;
+  if (!shared_) return false;
+  if (mask) *mask = shared_->eventMask();
+  return true;
 }
 
 bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
@@ -323,7 +324,7 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  const COMMTIMEOUTS& to = timeouts_;
+  const COMMTIMEOUTS to = shared_->timeouts();
   const bool returnAtOnce = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
                             to.ReadTotalTimeoutConstant == 0;
   const bool firstByteOnly = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == MAXDWORD &&
@@ -381,7 +382,7 @@ bool SerialPort::Write(const void* buffer, DWORD count, DWORD* written) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  const COMMTIMEOUTS& to = timeouts_;
+  const COMMTIMEOUTS to = shared_->timeouts();
   const uint64_t ms = uint64_t{to.WriteTotalTimeoutMultiplier} * count + to.WriteTotalTimeoutConstant;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   const auto* in = static_cast<const char*>(buffer);

@@ -34,7 +34,9 @@ int readPassedPort(const std::vector<std::string>& args) {
   if (fd < 0) return 10 + static_cast<int>(GetLastError() % 50);
   SerialPort port = SerialPort::FromDescriptor(fd, args.at(2));
   if (!port.isSimulated()) return 3;
-  port.SetTimeouts({MAXDWORD, MAXDWORD, 200, 0, 200});
+  // The opener's time-outs hold here too: a read never blocks for more than 200 ms.
+  COMMTIMEOUTS t;
+  if (!port.GetTimeouts(t) || t.ReadTotalTimeoutConstant != 200) return 5;
   std::string got;
   for (int i = 0; i < 100 && got.size() < 5; ++i) {
     char buf[16];
@@ -87,6 +89,7 @@ TEST_F(FdPassingTest, SecondProcessReadsFromThePortTheFirstOpened) {
   ASSERT_TRUE(port);
   DescriptorServer server = DescriptorServer::Serve(endpoint_);
   ASSERT_TRUE(server) << GetLastError();
+  ASSERT_TRUE(port.SetTimeouts({MAXDWORD, MAXDWORD, 200, 0, 200}));
   const DescriptorTicket ticket = server.offer(port.fd());
   ASSERT_NE(ticket, 0u);
   EXPECT_NE(ticket & 0xFFFF, 0u);
@@ -94,8 +97,8 @@ TEST_F(FdPassingTest, SecondProcessReadsFromThePortTheFirstOpened) {
   const ProcessRef child =
       kxtest::startChild("read-passed-port", {endpoint_, std::to_string(ticket), "COM7", folder_ / "result"});
   sim.write("hello", 5);
-  ASSERT_TRUE(kxtest::waitForFile(folder_ / "result"));
   EXPECT_EQ(finish(child), 0u);
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "result", 1000));
   EXPECT_EQ(readText(folder_ / "result"), "hello+DSR");
   char buf[8];
   long n = 0;
@@ -104,7 +107,6 @@ TEST_F(FdPassingTest, SecondProcessReadsFromThePortTheFirstOpened) {
   EXPECT_EQ(answer, "ok");
 
   // The opener's port still reads with its time-out (the shared description is unchanged).
-  port.SetTimeouts({MAXDWORD, MAXDWORD, 200, 0, 200});
   DWORD got = 99;
   ASSERT_TRUE(port.Read(buf, sizeof buf, &got));
   EXPECT_EQ(got, 0u);

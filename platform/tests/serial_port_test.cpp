@@ -159,6 +159,36 @@ TEST_F(SerialPortTest, ReadTimeOutsFollowTheSystemRules) {
   EXPECT_EQ(std::string(buf, got), "12345");
 }
 
+TEST_F(SerialPortTest, TimeOutsBelongToThePortNotToOneDescriptor) {
+  setenv("KX_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
+  SimulatedPort sim = CreateSimulatedPort(7);
+  SerialPort port = SerialPort::Open("COM7");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port.SetTimeouts({MAXDWORD, MAXDWORD, 200, 0, 200}));
+  SerialPort duplicate = SerialPort::FromDescriptor(dup(port.fd()), "COM7");
+  ASSERT_TRUE(duplicate);
+  ASSERT_TRUE(duplicate.SetupComm(8192, 1024));
+  COMMTIMEOUTS seen;
+  ASSERT_TRUE(duplicate.GetTimeouts(seen));
+  EXPECT_EQ(seen.ReadIntervalTimeout, MAXDWORD);
+  EXPECT_EQ(seen.ReadTotalTimeoutConstant, 200u);
+  EXPECT_EQ(seen.WriteTotalTimeoutConstant, 200u);
+  DWORD in = 0, out = 0;
+  port.GetQueueSizes(&in, &out);
+  EXPECT_EQ(in, 8192u);
+  char buf[4];
+  DWORD got = 9;
+  ASSERT_TRUE(duplicate.Read(buf, sizeof buf, &got)) << "returns after the port's 200 ms";
+  EXPECT_EQ(got, 0u);
+
+  // A new exclusive open starts from the defaults again.
+  duplicate.Close();
+  port.Close();
+  port = SerialPort::Open("COM7");
+  ASSERT_TRUE(port.GetTimeouts(seen));
+  EXPECT_EQ(seen.ReadTotalTimeoutConstant, 0u);
+}
+
 TEST_F(SerialPortTest, ModemLinesTravelThroughTheSideRecord) {
   SimulatedPort sim = CreateSimulatedPort(7);
   ASSERT_TRUE(sim);
