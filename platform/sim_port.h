@@ -77,8 +77,9 @@ class SimulatedPort {
   std::unique_ptr<SimLines> lines_;
 };
 
-// Creates the pty pair, links COMn to its slave (replacing a stale link), creates the record with
-// DSR and CTS on. Not valid on failure (GetLastError()); 5 when a live simulator owns COMn.
+// Creates the pty pair, links COMn to its slave (replacing the link of a dead simulator), creates
+// the record with DSR and CTS on. Not valid on failure (GetLastError()): 5 when a live simulator
+// owns COMn, 183 when COMn is a configured port (a link without a record).
 SimulatedPort CreateSimulatedPort(int n);
 
 }  // namespace plat

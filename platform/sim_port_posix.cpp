@@ -175,6 +175,12 @@ SimulatedPort CreateSimulatedPort(int n) {
     SetLastError(ERROR_ACCESS_DENIED);
     return port;
   }
+  // A link without a record is a configured port (a real device): never taken over.
+  struct stat st {};
+  if (sys().lstat(link.c_str(), &st) == 0 && sys().lstat(recordPath.c_str(), &st) != 0) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return port;
+  }
   auto fail = [&port](DWORD code) {
     port.release();
     SetLastError(code);

@@ -258,6 +258,12 @@ TEST_F(SerialPortTest, BusyAndMissingPortsGiveTheSystemCodes) {
   ASSERT_EQ(symlink("/dev/kx-no-such-device", (folder_.path() + "COM11").c_str()), 0);
   EXPECT_FALSE(SerialPort::Open("COM11"));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  // A configured port is not taken over by a simulator.
+  EXPECT_FALSE(CreateSimulatedPort(11));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  char target[64] = {};
+  ASSERT_GT(readlink((folder_.path() + "COM11").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/kx-no-such-device");
 }
 
 TEST_F(SerialPortTest, LinkOfADeadSimulatorCountsAsMissing) {
