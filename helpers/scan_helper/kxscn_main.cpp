@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   if (!library) return 2;
   kx::scanhelper::HelperExports x;
   Bind(library, "kx_sopen", x.kx_sopen);
+  Bind(library, "kx_sclose", x.kx_sclose);
   Bind(library, "WaitForKXDevSem1@0", x.WaitForKXDevSem1);
   Bind(library, "ReleaseKXDevSem2@0", x.ReleaseKXDevSem2);
   Bind(library, "WaitForCirchdMutex@0", x.WaitForCirchdMutex);

@@ -74,6 +74,7 @@ int RunScanHelper(const HelperExports& x, const std::string& inputBufferName) {
   for (;;) {
     x.WaitForKXDevSem1();
     if (!ScanStarts(x)) {
+      if (havePort && x.kx_sclose) x.kx_sclose();
       x.ReleaseKXDevSem2();
       return havePort ? 0 : 1;
     }

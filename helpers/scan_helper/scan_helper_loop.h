@@ -9,7 +9,8 @@
 //     (scanningState no longer 2, or the input buffer no longer takes part in a driver-run
 //     scan); it then answers on KXDevSem2 and waits again;
 //   - our choice where the contract is silent: when no scan starts within a second of being
-//     woken, the wake-up was kx_close's; the helper answers on KXDevSem2 and ends.
+//     woken, the wake-up was kx_close's; the helper closes its copy of the port (so that the
+//     port is free when kx_close returns), answers on KXDevSem2 and ends.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace kx::scanhelper {
 // The library exports the helper uses.
 struct HelperExports {
   uint32_t (*kx_sopen)() = nullptr;
+  int32_t (*kx_sclose)() = nullptr;
   uint32_t (*WaitForKXDevSem1)() = nullptr;
   int32_t (*ReleaseKXDevSem2)() = nullptr;
   uint32_t (*WaitForCirchdMutex)() = nullptr;
