@@ -93,6 +93,12 @@ void SetRateLimits(SharedDriverBlock& b, double baud) {
   p.maxRate = limits.maxRate;
 }
 
+// The scan helper recorded in the process table still runs.
+bool ScanHelperAlive(const SharedDriverBlock& b) {
+  int32_t pid = b.processIds[kSlotServerOrScanHelper];
+  return pid > 0 && plat::IsProcessAlive({pid, b.processStartTimes[kSlotServerOrScanHelper]});
+}
+
 int32_t Fail(SharedDriverBlock& b, int32_t code) {
   serial::ClosePort(b);
   return code;
@@ -192,8 +198,9 @@ int32_t kx_close() {
     release(1);
   }
   b.deviceOpen = 0;
-  // The scan helper answers and ends; it is not waited for without end.
-  if (b.devSem1Handle != kNoHandle && plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr))
+  // The scan helper answers and ends; a helper that is not running is not waited for, and a
+  // running one not without end.
+  if (b.devSem1Handle != kNoHandle && plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr) && ScanHelperAlive(b))
     plat::WaitForSingleObject(b.devSem2Handle, kHelperAnswerTimeoutMs);
   CloseScanHelperObjects();
   return KX_NO_ERROR;

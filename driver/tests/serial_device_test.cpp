@@ -343,6 +343,11 @@ TEST_F(SerialDevice, SinglePointIo) {
   EXPECT_EQ(anin(&request), static_cast<int32_t>(product >> 15));
   EXPECT_TRUE(Contains(Commands(), "L00" + std::string("1206")));
 
+  // Channel 3 with range code 15 indexes entry 45 of a 40-entry table: no calibration applied.
+  Request past{3, 0, 0, 15, 0};
+  int16_t reading = Sim([](sim::Instrument& i) { return i.singleReading(3, 4); });  // the fifth reading
+  EXPECT_EQ(anin(&past), reading);
+
   EXPECT_EQ(anout(0x1234, 0), 0);
   ASSERT_TRUE(WaitUntil([&] { return Sim([](sim::Instrument& i) { return i.analogOutput(); }) == 0x1234; }));
 
@@ -357,6 +362,15 @@ TEST_F(SerialDevice, SinglePointIo) {
   std::string sent = Sim([](sim::Instrument& i) { return std::string(i.transcript().begin(), i.transcript().end()); });
   EXPECT_EQ(sent, std::string("\0d03\0D13", 8));
   EXPECT_EQ(digin(), 0x13);  // the simulator's inputs follow its outputs
+}
+
+TEST_F(SerialDevice, AnOpenWhoseScanHelperCannotStartFailsWithoutHanging) {
+  Start(83, '0');
+  std::filesystem::remove(dir_.file("KXSCN183"));
+  EXPECT_EQ(kx_open(Mode(38400)), 1);
+  EXPECT_EQ(kx_close(), 19);
+  plat::SerialPort port = plat::SerialPort::Open("COM83");
+  EXPECT_TRUE(port) << "the port was closed again";
 }
 
 TEST_F(SerialDevice, PassiveOpenTouchesNoPort) {
