@@ -1,0 +1,153 @@
+// The attachment loop: wait for the acquisition program, open its disk buffer, open and set up
+// the port once, run the command loop until a detach (back to waiting) or a quit (the end).
+#include <cstdio>
+#include <cstring>
+
+#include "commserver/server.h"
+#include "commserver/stream/scan_table.h"
+#include "platform/last_error.h"
+#include "platform/ticks.h"
+
+namespace kx::server {
+
+Server::Server(DriverBinding& driver, const InstanceCode& code)
+    : driver_(driver),
+      code_(code),
+      block_(std::make_unique<drv::SharedDriverBlock>()),
+      bookkeeping_(eventFile_, [] { return plat::GetTickCount(); },
+                   [](std::string_view line) {
+                     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+                     std::fflush(stderr);
+                   }) {
+  std::memset(block_.get(), 0, sizeof *block_);
+  calc_.load(code_);
+  exchange_.options().stopWritesNul = false;
+  exchange_.options().keepReadTrace = false;
+  decoder_.setHooks(stream::DecoderHooks{
+      &bookkeeping_,
+      [this](int16_t* scan, uint32_t count) {
+        calc_.call(scan, 1, static_cast<int32_t>(count));
+      },
+      [] { return plat::GetTickCount(); }});
+  lastTick_ = plat::GetTickCount();
+}
+
+int Server::run() {
+  for (;;) {
+    driver_.WaitForKXCommSem1();
+    if (!openDiskBuffer()) {
+      driver_.ReleaseKXCommSem2();
+      closePort();
+      driver_.leaveProcessTable();
+      return 0;
+    }
+    if (!portOpen_) {
+      if (!openPort()) return 0;
+      if (configurePort()) {
+        portOpen_ = true;
+        familySetup();
+      } else {
+        closePort();
+      }
+      releaseWait();
+    }
+    attachmentSetup();
+    if (commandLoop() == LoopEnd::Quit) return 0;
+  }
+}
+
+bool Server::openDiskBuffer() {
+  diskBuffer_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, code_));
+  if (!diskBuffer_ || diskBuffer_.size() < DISK_BUFFER_BYTES) {
+    diskBuffer_.close();
+    return false;
+  }
+  cb_ = controlBlockOf(diskBuffer_.data());
+  ring_ = ringOf(diskBuffer_.data());
+  return true;
+}
+
+void Server::closeDiskBuffer() {
+  diskBuffer_.close();
+  cb_ = nullptr;
+  ring_ = nullptr;
+}
+
+bool Server::openPort() {
+  const uint8_t code = cb_->deviceCode & kDeviceCodeLetterMask;
+  family_ = stream::ProfileForDeviceCode(code);
+  secondLetter_ = family_.second;
+  plat::DWORD error = 0;
+  if (!link_.open(cb_->commandByte + 1, &error)) {
+    cb_->deviceCode = kDeviceCodeIdentified;
+    cb_->commandByte |= CommandByte::FAILED;
+    cb_->baudOrError = static_cast<int32_t>(error);
+    closeDiskBuffer();
+    driver_.ReleaseKXCommSem2();
+    driver_.leaveProcessTable();
+    return false;
+  }
+  driver_.SetOpeningHandle(link_.fd());
+  cb_->deviceCode |= kDeviceCodeIdentified;
+  return true;
+}
+
+stream::DecoderSetup Server::decoderSetup() const {
+  stream::DecoderSetup s;
+  s.family = family_;
+  const uint16_t* list = driver_.getinlst();
+  if (list) s.channelWords.assign(list, list + 20);
+  const uint8_t* methods = driver_.GetAcqMethods();
+  if (methods) s.methods.assign(methods, methods + 256);
+  s.calibration = calibration_;
+  s.rmsWindow = static_cast<uint16_t>(driver_.GetRMSAvgSmp());
+  s.f2vWindow = static_cast<uint16_t>(driver_.GetF2VWinSmp());
+  s.f2vTrigger = static_cast<uint32_t>(driver_.GetF2VTrig());
+  s.portBaud = static_cast<uint32_t>(cb_->baudOrError < 0 ? -cb_->baudOrError : cb_->baudOrError);
+  return s;
+}
+
+void Server::attachmentSetup() {
+  decoder_.attach(decoderSetup(), *cb_);
+  cb_->attachWord290 = 10;
+  cb_->attachWords292[0] = 57600;
+  cb_->lastEntryIndex = 0;
+  cb_->controlFlags = ControlFlag::displaySuspended;
+  pausedState_ = 0;
+  const int32_t channels = cb_->scanChannels;
+  calc_.call(cb_, 0, cb_->sampleFlagMask == 0 ? -channels : channels);
+}
+
+void Server::releaseWait() {
+  driver_.ReleaseKXCommSem2();
+  driver_.WaitForKXCommSem1();
+}
+
+void Server::detach(bool clearWholeByte) {
+  if (clearWholeByte) {
+    cb_->commandByte = 0;
+  } else {
+    cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
+  }
+  calc_.call(cb_, 0, 0);
+  bookkeeping_.CloseEventFile(*cb_, stream::RecordingBookkeeping::CloseForm::Detach);
+  closeDiskBuffer();
+  driver_.ReleaseKXCommSem2();
+  if (family_.codes45()) {
+    closePort();
+    portOpen_ = false;
+  }
+}
+
+void Server::quit() {
+  closePort();
+  bookkeeping_.CloseEventFile(*cb_, stream::RecordingBookkeeping::CloseForm::Detach);
+  closeDiskBuffer();
+  driver_.ReleaseKXCommSem2();
+  driver_.leaveProcessTable();
+}
+
+void Server::lockRing() { driver_.WaitForCirchdMutex(); }
+void Server::unlockRing() { driver_.ReleaseCirchdMutex(); }
+
+}  // namespace kx::server

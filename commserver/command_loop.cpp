@@ -1,0 +1,93 @@
+// The command loop: each turn looks at the command byte, counts tick wraps, reads the stream
+// (or, while the device is paused, tries to bring it back) and closes a finished event file.
+#include "commserver/server.h"
+#include "driver/serial/link_io.h"
+#include "platform/ticks.h"
+
+namespace kx::server {
+namespace {
+
+constexpr uint8_t kPausedBit = 0x04;
+
+}  // namespace
+
+LoopEnd Server::commandLoop() {
+  for (;;) {
+    LoopEnd end;
+    if (dispatchCommand(&end)) return end;
+    countTickWraps();
+    if (pausedState_ == -1) {
+      pauseTurn();
+    } else {
+      readTurn();
+      plat::Sleep(10);
+    }
+    if (eventFile_.isOpen() && cb_->fileBytesLeft == 0) {
+      bookkeeping_.CloseEventFile(*cb_, stream::RecordingBookkeeping::CloseForm::Stop);
+    }
+  }
+}
+
+bool Server::dispatchCommand(LoopEnd* end) {
+  const uint8_t v = cb_->commandByte;
+  if (v == 0) return false;
+  if (family_.streamFamily()) return streamCommand(v, end);
+  if (secondLetter_ == 'Z' && portConfigured_ && (v & CommandByte::FAILED) == 0) return false;
+  return binaryCommand(v, end);
+}
+
+void Server::countTickWraps() {
+  const uint32_t now = plat::GetTickCount();
+  if (now < lastTick_) ++cb_->tickWraps;
+  lastTick_ = now;
+}
+
+// One turn of a paused device. Each turn makes one attempt to bring the device back, so that
+// the command byte is looked at between attempts (a quit or detach is never held up).
+void Server::pauseTurn() {
+  const uint8_t pause = cb_->pauseState;
+  if ((pause & kPausedBit) || ((pause & 0x08) && !(pause & 0x01))) {
+    plat::Sleep(20);
+    return;
+  }
+  decoder_.clearAccumulation();
+  exchange_.sendDeviceCommand('S', '3', 2);
+  for (int i = 0; i < 10; ++i) {
+    plat::Sleep(10);
+    if (link_.modemStatus() & serial::kModemDsrOn) {
+      if (cb_->controlFlags & ControlFlag::RECORDING) {
+        bookkeeping_.CloseSegment(*cb_);
+        bookkeeping_.WriteResumeEntry(*cb_);
+      }
+      decoder_.setParserState(stream::kStateBinWait);
+      decoder_.markResumed();
+      pausedState_ = 0;
+      plat::Sleep(20);
+      return;
+    }
+  }
+  stopExchange();
+}
+
+void Server::readTurn() {
+  uint32_t got = 0;
+  link_.readTimed(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got);
+  if (got > 0) {
+    lockRing();
+    decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
+    stream::AfterParsedBlock(*cb_);
+    unlockRing();
+    return;
+  }
+  if (!t0or91x()) return;
+  if (link_.modemStatus() & serial::kModemDsrOn) return;
+  if (!decoder_.framesSeen() || !stream::Acquiring(*cb_)) return;
+  if (cb_->pauseState & (0x01 | kPausedBit | 0x08)) return;
+  const bool remoteStorage = (cb_->storageFlags & 0x30) != 0;
+  const bool triggered = (cb_->displayMode & 2) && cb_->triggerSlot != kTriggerSlotNotScanned;
+  if (!remoteStorage && !triggered) cb_->storageFlags |= 0x01;
+  cb_->pauseState = static_cast<uint8_t>((cb_->pauseState & 0x30) | kPausedBit);
+  pausedState_ = -1;
+}
+
+}  // namespace kx::server

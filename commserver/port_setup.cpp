@@ -1,0 +1,194 @@
+// Port configuration by the server's family rules, the family set-up ('F' hand-shake, DTR/RTS
+// pulse, speed and identification) and the port's close.
+#include <cstring>
+
+#include "commserver/server.h"
+#include "driver/serial/device_sequences.h"
+#include "driver/serial/serial_family.h"
+#include "platform/ticks.h"
+
+namespace kx::server {
+namespace {
+
+constexpr uint8_t kNul = 0;
+
+void SetFlags(drv::SharedDriverBlock& b, const stream::FamilyProfile& f) {
+  serial::Set(b, serial::kBase, f.base);
+  serial::Set(b, serial::kT0Sub, f.t0Sub);
+  serial::Set(b, serial::kText, f.text);
+  serial::Set(b, serial::kT0, f.t0);
+  serial::Set(b, serial::k91x, f.x91);
+  serial::Set(b, serial::kExtendedCalibration, f.extendedCal);
+  serial::Set(b, serial::kGainGroups, f.gainGroups);
+  serial::Set(b, serial::kCode3, f.code3);
+  b.codeLetter = static_cast<uint8_t>(f.code);
+  b.secondLetter = static_cast<uint8_t>(f.second);
+  b.ResolutionMask = f.mask;
+}
+
+}  // namespace
+
+bool Server::configurePort() {
+  drv::InitialiseLayoutFields(*block_);
+  SetFlags(*block_, family_);
+  if (family_.keepPortState) return true;
+  plat::DCB dcb;
+  if (!link_.readState(&dcb)) return false;
+  dcb.ByteSize = 8;
+  dcb.Parity = plat::NOPARITY;
+  dcb.StopBits = plat::ONESTOPBIT;
+  dcb.fBinary = 1;
+  dcb.fParity = 0;
+  dcb.fOutxCtsFlow = 0;
+  dcb.fOutxDsrFlow = 0;
+  dcb.fDtrControl = plat::DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = plat::RTS_CONTROL_ENABLE;
+  dcb.fOutX = 0;
+  dcb.fInX = 0;
+  dcb.fNull = 0;
+  dcb.fAbortOnError = 1;
+  const int32_t requested = cb_->baudOrError;
+  if (family_.code == 'F') {
+    dcb.BaudRate = 19200;
+  } else if (family_.hasFamilyRules) {
+    if (t0or91x()) {
+      dcb.BaudRate = 38400;
+      dcb.StopBits = plat::TWOSTOPBITS;
+      dcb.fOutxCtsFlow = 1;
+      dcb.fRtsControl = plat::RTS_CONTROL_HANDSHAKE;
+    } else {
+      dcb.BaudRate = requested == kSpecialBaud2400 ? 2400 : 4800;
+    }
+  } else {
+    dcb.BaudRate = static_cast<plat::DWORD>(requested < 0 ? -requested : requested);
+  }
+  return link_.applyState(dcb);
+}
+
+void Server::closePort() {
+  if (!link_.isOpen()) return;
+  link_.close(t0or91x());
+  driver_.SetOpeningHandle(-1);
+  portOpen_ = false;
+}
+
+void Server::familySetup() {
+  if (family_.codes45()) {
+    decoder_.setDecodingPaused(true);
+    cb_->commandByte = 0;
+    return;
+  }
+  if (family_.code == 'F') {
+    fHandshake();
+    return;
+  }
+  if (family_.code == 'd') return;  // the Modbus family sets its modules up itself
+  const bool noPulse = t0or91x() || family_.code == '-' || family_.code == '1' ||
+                       family_.code == '7';
+  if (!noPulse) {
+    link_.lines(false, false);
+    plat::Sleep(100);
+    link_.lines(true, true);
+    plat::Sleep(100);
+  }
+  speedAndIdentification();
+}
+
+void Server::speedAndIdentification() {
+  const int32_t requested = cb_->baudOrError;
+  uint8_t raw = 1;
+  if (requested == kSpecialBaud2400) raw = 3;
+  else if (requested == 9600) raw = 0;
+  else if (requested == 2400) raw = 2;
+  portConfigured_ = true;
+  serial::ConfigureExchange(exchange_, *block_);
+  if (!family_.textT0or91x()) {
+    if (raw != 3 && exchange_.sendDeviceCommand('B', raw, 1) == serial::kExchangeOk &&
+        (raw == 0 || raw == 2)) {
+      portConfigured_ = link_.setSpeed(raw == 0 ? 9600 : 2400);
+    }
+    if (portConfigured_) cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
+    return;
+  }
+  cb_->gapCount = 0;
+  if (family_.x91) {
+    const uint8_t v0[3] = {kNul, 'V', '0'};
+    if (!exchange_.writeLogged(v0, 3)) portConfigured_ = false;
+  }
+  if (t0or91x()) {
+    int index = -1;
+    for (int i = 0; i < 9; ++i) {
+      if (block_->BAUD_TABLE[i] == requested) index = i;
+    }
+    // An unknown speed keeps the power-on speed (index 3, 38400).
+    if (index >= 0 && index != 3 &&
+        exchange_.sendDeviceCommand('B', static_cast<uint8_t>('0' + index), 1) ==
+            serial::kExchangeOk) {
+      link_.setSpeed(static_cast<uint32_t>(block_->BAUD_TABLE[index]));
+    }
+  }
+  if (!portConfigured_) return;
+  if (family_.x91 && !stopExchange()) {
+    cb_->deviceCode = kDeviceDidNotStop;
+    return;
+  }
+  portConfigured_ = readIdentityAndCalibration();
+  if (portConfigured_) cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
+}
+
+// "A1" board id, "A2" firmware revision, then the family's calibration read; the copy is
+// published to the driver once it holds what was read.
+bool Server::readIdentityAndCalibration() {
+  uint8_t id[4] = {0, 0, 0, 0};
+  if (exchange_.sendDeviceCommand('A', '1', 1) != serial::kExchangeOk ||
+      exchange_.readDeviceBytes(id, 4) != serial::kExchangeOk) {
+    return false;
+  }
+  std::memcpy(block_->boardId, id, 4);
+  driver_.setboardid(reinterpret_cast<const char*>(id));
+  uint8_t revision[4] = {0, 0, 0, 0};
+  const uint32_t digits = family_.x91 ? 4 : 2;
+  if (exchange_.sendDeviceCommand('A', '2', 1) != serial::kExchangeOk ||
+      exchange_.readDeviceHex(revision, digits) != serial::kExchangeOk) {
+    return false;
+  }
+  if (family_.x91 && id[3] == '9') {
+    family_.extendedCal = false;
+    serial::Set(*block_, serial::kExtendedCalibration, false);
+  }
+  std::memcpy(block_->firmwareVersion, revision, 4);
+  driver_.setfrmwv(reinterpret_cast<const char*>(revision));
+  if (serial::ReadCalibration(exchange_, *block_) != serial::kExchangeOk) return false;
+  std::memcpy(calibration_.bytes.data(), block_->calibrationBuffer, stream::kCalibrationCopyBytes);
+  if (const uint32_t n = family_.calibrationBytes()) driver_.setcalbf(calibration_.bytes.data(), n);
+  return true;
+}
+
+void Server::fHandshake() {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    cb_->deviceOptions = 0x55;
+    link_.lines(false, false);
+    plat::Sleep(1000);
+    link_.lines(true, true);
+    plat::Sleep(2000);
+    cb_->commandByte = 0x10;
+    const uint8_t hello = 0x10;
+    if (!link_.write(&hello, 1)) continue;
+    link_.purgeReceive();
+    cb_->commandByte = 0x11;
+    for (;;) {
+      const uint8_t ask = 0x11;
+      if (!link_.write(&ask, 1)) break;
+      uint8_t answer = 0;
+      uint32_t got = 0;
+      if (!link_.readTimed(&answer, 1, &got) || got != 1) break;
+      if (answer == cb_->deviceOptions && answer != 0x55) {
+        cb_->commandByte = 0;
+        return;
+      }
+      cb_->deviceOptions = answer;
+    }
+  }
+}
+
+}  // namespace kx::server

@@ -1,0 +1,99 @@
+// The serial acquisition server KXCOM100: owns the instrument's port while the acquisition
+// program runs, decodes its stream into the disk buffer's ring, executes the command byte of
+// the control block and keeps the recording's event side file. Single-threaded; every wait
+// in its loop sleeps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "commserver/calc_channel_binding.h"
+#include "commserver/driver_binding.h"
+#include "commserver/event_file_io.h"
+#include "commserver/server_link.h"
+#include "commserver/stream/recording_bookkeeping.h"
+#include "commserver/stream/stream_decoder.h"
+#include "common/command_byte.h"
+#include "common/control_block.h"
+#include "common/object_names.h"
+#include "driver/core/build_variant.h"
+#include "driver/serial/command_exchange.h"
+#include "platform/shared_memory.h"
+
+namespace kx::server {
+
+enum class LoopEnd { Detach, Quit };
+
+class Server {
+ public:
+  Server(DriverBinding& driver, const InstanceCode& code);
+  // Attachment loop until a quit or a missing disk buffer; the exit code (0).
+  int run();
+
+ private:
+  // attachment.cpp
+  bool openDiskBuffer();
+  void closeDiskBuffer();
+  bool openPort();
+  void attachmentSetup();
+  void detach(bool clearWholeByte);
+  void quit();
+  void releaseWait();
+  // port_setup.cpp
+  bool configurePort();
+  void familySetup();
+  void speedAndIdentification();
+  bool readIdentityAndCalibration();
+  void fHandshake();
+  void closePort();
+  // command_loop.cpp
+  LoopEnd commandLoop();
+  bool dispatchCommand(LoopEnd* end);
+  void pauseTurn();
+  void readTurn();
+  void countTickWraps();
+  // commands.cpp
+  bool binaryCommand(uint8_t v, LoopEnd* end);
+  bool streamCommand(uint8_t v, LoopEnd* end);
+  void startCommand(uint8_t v);
+  void stopCommand(uint8_t v);
+  void quitExchange();
+  // start_sequence.cpp
+  int startScanSequence(uint8_t v);
+  int identify(uint8_t v);
+  bool stopExchange();
+  void storeIdentity();
+
+  stream::DecoderSetup decoderSetup() const;
+  void lockRing();
+  void unlockRing();
+  bool t0or91x() const { return family_.t0or91x(); }
+
+  DriverBinding& driver_;
+  InstanceCode code_;
+  CalcChannelBinding calc_;
+  plat::SharedMapping diskBuffer_;
+  AcquisitionControlBlock* cb_ = nullptr;
+  int16_t* ring_ = nullptr;
+
+  ServerLink link_;
+  serial::CommandExchange exchange_{link_};
+  std::unique_ptr<drv::SharedDriverBlock> block_;  // the server's own copy for the sequences
+  stream::FamilyProfile family_;
+  char secondLetter_ = 0;
+  bool portOpen_ = false;
+  bool portConfigured_ = false;
+  stream::CalibrationCopy calibration_;
+  std::array<uint8_t, 4> unlockAnswer_{};
+
+  EventFileIo eventFile_;
+  stream::RecordingBookkeeping bookkeeping_;
+  stream::StreamDecoder decoder_;
+  int pausedState_ = 0;  // 0 normal, -1 paused (DSR dropped), 1 just resumed
+  uint32_t lastTick_ = 0;
+  std::array<uint8_t, 6144> readBuffer_{};
+};
+
+}  // namespace kx::server

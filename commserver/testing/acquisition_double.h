@@ -1,0 +1,103 @@
+// Stand-in for the acquisition program towards the serial acquisition server, for tests and
+// the demo: it prepares a driver instance folder, binds the instance's driver library, opens
+// the device passively, creates the disk buffer with the fields the server reads, starts the
+// server through ExecKXComm32 and drives the command byte through the hand-shake (write the
+// byte, release KXCommSem1, wait for KXCommSem2). Waits are bounded so a test never hangs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/control_block.h"
+#include "common/object_names.h"
+#include "platform/dynamic_library.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+
+namespace kx::testing {
+
+struct InstanceFolder {
+  std::string folder;       // ends in "/"; holds the instance's copies
+  std::string libraryPath;  // <folder>KX1nnNT.so
+  InstanceCode code;
+};
+
+// Copies the driver library, the server program and (withCalcChannel) the calculated-channel
+// test library from the build folder under the names of instance 1nn (nn = COM port) into a
+// fresh folder, and makes that folder the system folder of this process and its children.
+InstanceFolder PrepareInstance(int comPort, bool withCalcChannel);
+
+struct ChannelSetup {
+  uint16_t channelWord;  // written with kx_inlist (channel number and range)
+  uint8_t method = 0;    // acquisition method
+};
+
+struct AcquisitionParams {
+  int comPort = 0;
+  uint8_t deviceCode = 0;
+  int32_t baud = 38400;
+  std::vector<ChannelSetup> channels;
+  uint16_t averageCount = 1;
+  uint16_t listDivisor = 1;
+  uint8_t sampleFlagMask = 3;
+};
+
+class AcquisitionDouble {
+ public:
+  explicit AcquisitionDouble(InstanceFolder instance);
+  ~AcquisitionDouble();
+
+  // Binds the driver, opens it passively, sets the channel list and methods.
+  bool open(const AcquisitionParams& params);
+  // Creates kxDskBuf (zeroed control block) with the set-up fields.
+  bool createDiskBuffer();
+  // ExecKXComm32 with the instance's semaphore and mutex names: 0 or the error code.
+  uint32_t startServer();
+  // Polls deviceCode bit 7 (the port is open); false after timeoutMs.
+  bool waitPortOpen(uint32_t timeoutMs);
+  // Waits for the server's answer on KXCommSem2; false after timeoutMs.
+  bool waitAnswer(uint32_t timeoutMs);
+  // Lets the server go on with its loop (releases KXCommSem1).
+  void releaseServer();
+  // Writes the command byte, releases KXCommSem1 and waits for the answer; then releases
+  // KXCommSem1 again so the server reads the stream. false when no answer came.
+  bool command(uint8_t value, uint32_t timeoutMs = 20000);
+  // The start command of a binary family ('Z'-code devices).
+  bool start(uint32_t timeoutMs = 20000);
+  // Arms storage (controlFlags bits 0-1 under the ring mutex) and waits until the server took
+  // the request; stop clears RECORDING and sets ARM alone.
+  bool arm(uint32_t timeoutMs = 10000);
+  void stopRecording();
+  void mark(bool withComment, uint32_t commentOffset);
+  // Creates the side files of a recording and holds them open as the recording does.
+  bool createSideFiles(const std::string& dataFilePath);
+  void closeSideFiles();
+
+  AcquisitionControlBlock& cb() { return *controlBlockOf(diskBuffer_.data()); }
+  int16_t* ring() { return ringOf(diskBuffer_.data()); }
+  bool diskBufferExists() const { return static_cast<bool>(diskBuffer_); }
+  void releaseDiskBuffer() { diskBuffer_.close(); }
+  // The server process (process-table slot 1), while it runs.
+  plat::ProcessRef serverProcess() const;
+  int32_t processSlot(uint32_t index) const;
+  uint32_t lockRing(uint32_t timeoutMs = 10000);
+  void unlockRing();
+  const InstanceFolder& instance() const { return instance_; }
+  plat::Library& driver() { return driver_; }
+
+ private:
+  std::string name(std::string_view base) const { return objectName(base, instance_.code); }
+
+  InstanceFolder instance_;
+  AcquisitionParams params_;
+  plat::Library driver_;
+  plat::SharedMapping diskBuffer_;
+  uint32_t commSem1_ = 0;
+  uint32_t commSem2_ = 0;
+  uint32_t ringMutex_ = 0;
+  plat::File kve_, kvn_;
+};
+
+}  // namespace kx::testing
