@@ -1,0 +1,140 @@
+// The link thread of a simulated Ethernet instrument on a loopback TCP port.
+#include "sim/tcp_instrument.h"
+
+#include <chrono>
+
+#include "platform/socket_abort.h"
+
+namespace kx::sim {
+namespace {
+
+constexpr plat::DWORD kPollMs = 2;
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+TcpInstrument::TcpInstrument(const FamilyProfile& profile, uint16_t port) : instrument_(profile) {
+  wsaStarted_ = plat::WSAStartup(0x0202) == 0;
+  if (!wsaStarted_) return;
+  port_ = port;
+  if (!openListener()) {
+    port_ = 0;
+    return;
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+TcpInstrument::~TcpInstrument() {
+  stop();
+  listener_.close();
+  connection_.close();
+  if (wsaStarted_) plat::WSACleanup();
+}
+
+std::string TcpInstrument::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+void TcpInstrument::stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void TcpInstrument::resetConnection() { resetRequested_ = true; }
+
+void TcpInstrument::refuseFor(uint32_t ms) { refuseRequestMs_ = ms == 0 ? 1 : ms; }
+
+bool TcpInstrument::openListener() {
+  plat::Socket listener = plat::Socket::Tcp();
+  if (!listener) return false;
+  listener.setReuseAddress(true);
+  if (!listener.bind({plat::INADDR_LOOPBACK_HOST, port_}) || !listener.listen(4)) return false;
+  auto local = listener.localAddress();
+  if (!local) return false;
+  port_ = local->port;
+  listener_ = std::move(listener);
+  return true;
+}
+
+// A dropped link ends a scan in progress, as the instrument's stop would; what it answers
+// goes nowhere.
+void TcpInstrument::linkLost() {
+  std::vector<uint8_t> discard;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!instrument_.scanning()) return;
+  const uint8_t stopT0[] = {0, 'T', '0'};
+  const uint8_t stopS0[] = {'S', '0'};
+  if (instrument_.profile().t0 || instrument_.profile().series91x)
+    instrument_.receive(stopT0, discard);
+  else
+    instrument_.receive(stopS0, discard);
+}
+
+void TcpInstrument::dropConnection(bool abortive) {
+  if (!connection_) return;
+  if (abortive)
+    plat::AbortConnection(connection_);
+  else
+    connection_.close();
+  connected_ = false;
+  linkLost();
+}
+
+void TcpInstrument::serveListening() {
+  if (!listener_) return;
+  plat::SocketAddress from;
+  plat::Socket accepted = listener_.accept(kPollMs, &from);
+  if (!accepted) return;
+  if (from.ip != plat::INADDR_LOOPBACK_HOST) return;  // loopback hosts only
+  accepted.setNoDelay(true);
+  connection_ = std::move(accepted);
+  connected_ = true;
+  ++accepted_;
+}
+
+// One turn of the connected link: host bytes in, answers and due scans out. false when the
+// host closed or the link failed.
+bool TcpInstrument::pumpConnection(std::vector<uint8_t>& out) {
+  uint8_t buffer[4096];
+  int got = connection_.recv(buffer, sizeof buffer, kPollMs);
+  if (got == 0) return false;
+  if (got < 0 && plat::WSAGetLastError() != plat::WSAETIMEDOUT) return false;
+  if (got > 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    instrument_.receive({buffer, static_cast<size_t>(got)}, out);
+  }
+  return true;
+}
+
+void TcpInstrument::run() {
+  auto last = Clock::now();
+  std::vector<uint8_t> out;
+  while (!stop_) {
+    if (uint32_t ms = refuseRequestMs_.exchange(0)) {
+      dropConnection(true);
+      listener_.close();
+      const auto until = Clock::now() + std::chrono::milliseconds(ms);
+      while (!stop_ && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      openListener();
+    }
+    if (resetRequested_.exchange(false)) dropConnection(true);
+
+    out.clear();
+    if (!connection_) {
+      serveListening();
+    } else if (!pumpConnection(out)) {
+      dropConnection(false);
+      out.clear();
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
+    if (ms > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      instrument_.advance(static_cast<uint32_t>(ms), out);
+      last += std::chrono::milliseconds(ms);
+    }
+    if (!connection_ || silent_ || out.empty()) continue;
+    if (connection_.send(out.data(), static_cast<int>(out.size())) != static_cast<int>(out.size())) {
+      dropConnection(false);
+    }
+  }
+}
+
+}  // namespace kx::sim
