@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
-#include <variant>
 
 #include "platform/file.h"
 #include "platform/filenames.h"
@@ -23,7 +22,13 @@
 namespace plat {
 namespace {
 
-using Value = std::variant<std::string, DWORD>;
+struct Value {
+  bool isDword = false;
+  std::string text;
+  DWORD number = 0;
+};
+Value textValue(std::string text) { return Value{false, std::move(text), 0}; }
+Value dwordValue(DWORD number) { return Value{true, {}, number}; }
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -75,12 +80,12 @@ std::shared_ptr<const Tree> buildMachineTree() {
   for (const char* service : {"usbser", "FTSER2K"}) {
     Node& list = nodeAt(*tree, std::string("SYSTEM\\CurrentControlSet\\Services\\") + service + "\\Enum");
     const auto& found = byService[service];
-    setValue(list, "Count", static_cast<DWORD>(found.size()));
+    setValue(list, "Count", dwordValue(static_cast<DWORD>(found.size())));
     for (size_t i = 0; i < found.size(); ++i) {
-      setValue(list, std::to_string(i), found[i].instancePath);
+      setValue(list, std::to_string(i), textValue(found[i].instancePath));
       const std::string instance = "SYSTEM\\CurrentControlSet\\Enum\\" + found[i].instancePath;
-      setValue(nodeAt(*tree, instance), "FriendlyName", found[i].friendlyName + " (" + found[i].portName + ")");
-      setValue(nodeAt(*tree, instance + "\\Device Parameters"), "PortName", found[i].portName);
+      setValue(nodeAt(*tree, instance), "FriendlyName", textValue(found[i].friendlyName + " (" + found[i].portName + ")"));
+      setValue(nodeAt(*tree, instance + "\\Device Parameters"), "PortName", textValue(found[i].portName));
     }
   }
   return tree;
@@ -101,8 +106,8 @@ std::string readProfileValue(const std::string& file, const char* key) {
 }
 
 std::optional<Value> decodeValue(const std::string& stored) {
-  if (stored.rfind("s:", 0) == 0) return Value(stored.substr(2));
-  if (stored.rfind("d:", 0) == 0) return Value(static_cast<DWORD>(std::strtoul(stored.c_str() + 2, nullptr, 10)));
+  if (stored.rfind("s:", 0) == 0) return textValue(stored.substr(2));
+  if (stored.rfind("d:", 0) == 0) return dwordValue(static_cast<DWORD>(std::strtoul(stored.c_str() + 2, nullptr, 10)));
   return std::nullopt;
 }
 
@@ -229,17 +234,16 @@ std::optional<std::string> SettingsKey::queryString(const std::string& name) con
     SetLastError(ERROR_FILE_NOT_FOUND);
     return std::nullopt;
   }
-  if (const auto* s = std::get_if<std::string>(&*v)) return *s;
-  return std::to_string(std::get<DWORD>(*v));
+  return v->isDword ? std::to_string(v->number) : v->text;
 }
 
 std::optional<DWORD> SettingsKey::queryDword(const std::string& name) const {
   const auto v = impl_ ? impl_->value(name) : std::nullopt;
-  if (!v || !std::holds_alternative<DWORD>(*v)) {
+  if (!v || !v->isDword) {
     SetLastError(v ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
     return std::nullopt;
   }
-  return std::get<DWORD>(*v);
+  return v->number;
 }
 
 bool SettingsKey::setString(const std::string& name, const std::string& value) {
