@@ -70,13 +70,22 @@ RateFamily RateFamilyOf(const drv::SharedDriverBlock& b) {
 RateState LoadRateState(const drv::SharedDriverBlock& b) {
   const SerialProcess& p = Serial();
   RateState s;
-  s.family = p.family;
   s.code = b.codeLetter;
   s.secondLetter = b.secondLetter;
   s.tcpBuild = p.tcp;
-  s.clockBase = p.clockBase;
-  s.maxRate = p.maxRate;
-  s.baudReal = p.baudReal;
+  if (p.maxRate > 0) {
+    s.family = p.family;
+    s.clockBase = p.clockBase;
+    s.maxRate = p.maxRate;
+    s.baudReal = p.baudReal;
+  } else {
+    // A process that did not open the device works from the block's family and speed.
+    s.family = RateFamilyOf(b);
+    s.baudReal = b.baudRate;
+    RateLimits limits = rateLimitsFor(s.family, b.secondLetter, s.baudReal, false);
+    s.clockBase = limits.clockBase;
+    s.maxRate = limits.maxRate;
+  }
   s.portSpeed = static_cast<uint32_t>(b.baudRate);
   s.rateDivisor = b.rateDivisor;
   s.rateMultiplierOut = b.rateMultiplierOut;
@@ -91,7 +100,7 @@ RateState LoadRateState(const drv::SharedDriverBlock& b) {
 }
 
 void StoreRateState(drv::SharedDriverBlock& b, const RateState& s) {
-  Serial().maxRate = s.maxRate;
+  if (Serial().maxRate > 0) Serial().maxRate = s.maxRate;
   b.rateDivisor = s.rateDivisor;
   b.rateMultiplierOut = s.rateMultiplierOut;
   b.rateMultiplierPair = s.rateMultiplierPair;

@@ -373,6 +373,21 @@ TEST_F(SerialDevice, AnOpenWhoseScanHelperCannotStartFailsWithoutHanging) {
   EXPECT_TRUE(port) << "the port was closed again";
 }
 
+TEST_F(SerialDevice, RatesThroughTheExports) {
+  Start(84, '0');
+  auto maximum = Bind<double (*)(double)>("kx_maximum_rate");
+  auto sample = Bind<double (*)(double, uint32_t*, uint32_t*)>("kx_sample_rate");
+  ASSERT_TRUE(maximum && sample);
+  EXPECT_EQ(maximum(5000), 0.0);  // not open
+  ASSERT_EQ(kx_open(Mode(38400)), 0);
+  EXPECT_DOUBLE_EQ(maximum(5000), 1200.0);
+  uint32_t multiplier = 0, divisor = 0;
+  double rate = sample(100, &multiplier, &divisor);
+  EXPECT_DOUBLE_EQ(rate, 14745600.0 / (double(multiplier) * divisor));
+  EXPECT_DOUBLE_EQ(sample(300, nullptr, nullptr), 300.0);  // 49152 = 12288 x 4
+  EXPECT_DOUBLE_EQ(maximum(0), 14745600.0 / 32768.0);  // raised to the family minimum
+}
+
 TEST_F(SerialDevice, PassiveOpenTouchesNoPort) {
   Start(82, '-');
   ASSERT_EQ(kx_open(makeModeWord(82, '-', true, 0)), 0);
