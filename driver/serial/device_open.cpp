@@ -130,6 +130,9 @@ int32_t kx_open(uint32_t mode) {
     return KX_NO_ERROR;
   }
   b.dataMode = mode;
+  b.commandScratch[0] = kNul;  // the stop bytes
+  b.commandScratch[1] = 'T';
+  b.commandScratch[2] = '0';
   b.portNumber = static_cast<int16_t>(port == 256 ? 0 : port);
   const uint16_t v = modeWordBaudRequest(mode);
   std::optional<double> baud = serial::baudFromRequest(v);
