@@ -84,15 +84,21 @@ void StreamDecoder::decodeFrame(uint32_t words) {
   if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
   ++frameNumber_;
   ++frameCount_;
+  if (averagingPeriodDone()) storeScan();
+}
+
+bool StreamDecoder::averagingPeriodDone() {
   if (averagingCount_ == 0) {
+    // No scan is stored; a display restart request is answered at once.
     if ((control_->controlFlags & ControlFlag::displayRestart)) {
       control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::displayRestart));
       control_->triggerScanPos = 0;
       control_->columnsProduced = 0;
     }
-    return;
+    return false;
   }
-  if (frameCount_ >= averagingCount_) storeScan();
+  if (setup_.family.code == 'd') return modbus_.scanDue(averagingCount_);
+  return frameCount_ >= averagingCount_;
 }
 
 }  // namespace kx::stream

@@ -132,7 +132,26 @@ void StreamDecoder::storeScan() {
   }
   const uint16_t flags = (digitalFlags_ | stickyFlags_) & mask;
 
-  std::array<int16_t, kMaxFrameWords> scan{};
+  std::array<int16_t, kMaxScanSamples> scan{};
+  const bool modbus = setup_.family.code == 'd';
+  const uint32_t count = modbus ? modbusScan(scan, mask, flags) : groupScan(scan, mask, flags);
+  if (count > 0) {
+    if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);
+    if (resumed_) scan[0] = static_cast<int16_t>(scan[0] | mask);
+    resumed_ = false;
+    writeScan(std::span<int16_t>(scan.data(), count));
+  }
+  digitalFlags_ = 0;
+  stickyFlags_ = 0;
+  if (modbus) {
+    modbus_.clearAccumulation();
+  } else {
+    resetAccumulators(kMaxFrameWords);
+  }
+  frameCount_ = 0;
+}
+
+uint32_t StreamDecoder::groupScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags) {
   uint32_t count = 0;
   const uint32_t wanted = std::min<uint32_t>(control_->scanChannels, kMaxFrameWords);
   for (uint32_t j = 0; j < groupCount() && count < wanted; ++j) {
@@ -144,16 +163,7 @@ void StreamDecoder::storeScan() {
       scan[count++] = static_cast<int16_t>((static_cast<uint16_t>(value) & ~mask) | flags);
     }
   }
-  if (count > 0) {
-    if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);
-    if (resumed_) scan[0] = static_cast<int16_t>(scan[0] | mask);
-    resumed_ = false;
-    writeScan(std::span<int16_t>(scan.data(), count));
-  }
-  digitalFlags_ = 0;
-  stickyFlags_ = 0;
-  resetAccumulators(kMaxFrameWords);
-  frameCount_ = 0;
+  return count;
 }
 
 }  // namespace kx::stream

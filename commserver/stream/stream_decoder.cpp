@@ -46,6 +46,9 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
     state_ = kState45Wait;
   } else if (setup_.family.code == 'F') {
     state_ = kStateFWait;
+  } else if (setup_.family.code == 'd') {
+    state_ = kStateModbusWait;
+    modbus_.reset();
   } else {
     state_ = kStateBinWait;
   }
@@ -55,8 +58,9 @@ void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const u
   control_ = &control;
   ring_ = ring;
   const FamilyProfile& f = setup_.family;
-  if (f.code == 'd') return;  // the Modbus family has its own parser
-  if (f.codes45()) {
+  if (f.code == 'd') {
+    for (uint8_t b : bytes) modbusByte(b);
+  } else if (f.codes45()) {
     for (uint8_t b : bytes) code45Byte(b);
   } else if (f.code == 'F') {
     for (uint8_t b : bytes) fByte(b);
@@ -75,6 +79,9 @@ void StreamDecoder::resetForRun(ControlBlock& control) {
     tableEntries = 16;
   } else if (f.code == 'F') {
     state_ = kStateFWait;
+  } else if (f.code == 'd') {
+    state_ = kStateModbusWait;
+    modbus_.reset();
   }
   received_ = 0;
   averagingCount_ = control.averageCount;
@@ -86,6 +93,7 @@ void StreamDecoder::resetForRun(ControlBlock& control) {
 void StreamDecoder::clearAccumulation() {
   resetAccumulators(kMaxWordPositions);
   frameCount_ = 0;
+  modbus_.clearAccumulation();
 }
 
 void StreamDecoder::preparePositions() {

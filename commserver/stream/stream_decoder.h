@@ -18,6 +18,7 @@
 #include "commserver/stream/control_state.h"
 #include "commserver/stream/family_profile.h"
 #include "commserver/stream/frequency_detector.h"
+#include "commserver/stream/modbus_ascii_parser.h"
 
 namespace kx::stream {
 
@@ -28,6 +29,8 @@ inline constexpr uint32_t kMaxFrameWords = 32;
 inline constexpr uint32_t kMaxFrameBytes = 2 * kMaxFrameWords;
 // Accumulators per word position (enough for 32 Modbus modules of 9 words).
 inline constexpr uint32_t kMaxWordPositions = 288;
+// Samples of one stored scan (32 Modbus modules of 8 channels).
+inline constexpr uint32_t kMaxScanSamples = 256;
 
 // Acquisition methods of a channel.
 enum AcqMethod : uint8_t {
@@ -104,6 +107,10 @@ class StreamDecoder {
   // Whether any frame has been seen since the attachment (DSR-drop handling).
   bool framesSeen() const { return framesSeen_; }
 
+  // The Modbus family's parser: its module range and the frame plan of command 25.
+  ModbusAsciiParser& modbus() { return modbus_; }
+  const ModbusAsciiParser& modbus() const { return modbus_; }
+
  private:
   // Parsers, one file each.
   void binaryByte(uint8_t b);
@@ -124,8 +131,13 @@ class StreamDecoder {
   void fStartWord(uint8_t b, uint32_t index);
   void fGapFrame();
 
+  void modbusByte(uint8_t b);
+  uint32_t modbusScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
+  uint32_t groupScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
+
   // Accumulation and storing.
   void decodeFrame(uint32_t words);
+  bool averagingPeriodDone();
   void accumulate(uint32_t p, uint16_t word);
   void storeScan();
   bool outputValue(uint32_t p, int32_t* value) const;
@@ -193,6 +205,8 @@ class StreamDecoder {
 
   std::array<int16_t, kMaxWordPositions> freqSlot_{};
   std::vector<FrequencyDetector> detectors_;
+
+  ModbusAsciiParser modbus_;
 
   // Codes 4/5 frame-length learning.
   std::array<uint8_t, 16> histogram_{};
