@@ -16,20 +16,10 @@
 
 #include "sim/family_profile.h"
 #include "sim/fault_table.h"
+#include "sim/link_engine.h"
 #include "sim/waveform.h"
 
 namespace kx::sim {
-
-// Port settings the host chose, as the transport saw them.
-struct HostPortSettings {
-  uint32_t baud = 0;
-  uint8_t dataBits = 8;
-  uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
-  uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
-  bool ctsOutFlow = false;
-  bool rtsHandshake = false;
-  bool operator==(const HostPortSettings&) const = default;
-};
 
 struct HostLineState {
   uint64_t atMs = 0;
@@ -41,24 +31,24 @@ struct HostLineState {
 // Words the 'E'/'Y' memory holds: 12-bit words, three hex digits each in a reply.
 constexpr size_t kMemoryWords = 0x1000;
 
-class Instrument {
+class Instrument : public LinkEngine {
  public:
   explicit Instrument(const FamilyProfile& profile);
 
   const FamilyProfile& profile() const { return profile_; }
 
   // Host bytes arriving; echoes, replies and any stream bytes due go to out.
-  void receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& out);
+  void receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) override;
   // Time passes; scans that fall due are appended to out.
-  void advance(uint32_t ms, std::vector<uint8_t>& out);
+  void advance(uint32_t ms, std::vector<uint8_t>& out) override;
 
   // Modem lines the instrument drives.
-  bool dsr() const { return dsr_; }
+  bool dsr() const override { return dsr_; }
   bool cts() const { return true; }
 
   // Lines and port settings the host drives (reported by the transport).
-  void hostLines(bool dtr, bool rts, bool brk);
-  void hostPortSettings(const HostPortSettings& settings);
+  void hostLines(bool dtr, bool rts, bool brk) override;
+  void hostPortSettings(const HostPortSettings& settings) override;
 
   // Set-up for tests and the program.
   FaultTable& faults() { return faults_; }

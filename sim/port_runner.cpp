@@ -1,4 +1,4 @@
-// The link thread of a simulated instrument on a pseudo-terminal.
+// The link thread of a simulated device on a pseudo-terminal.
 #include "sim/port_runner.h"
 
 #include <chrono>
@@ -23,32 +23,32 @@ HostPortSettings toHostSettings(const plat::PtyLineSettings& s) {
 
 }  // namespace
 
-PortRunner::PortRunner(int portNumber, const FamilyProfile& profile)
-    : instrument_(profile), port_(plat::CreateSimulatedPort(portNumber)) {
+PtyLink::PtyLink(int portNumber, LinkEngine& engine)
+    : engine_(engine), port_(plat::CreateSimulatedPort(portNumber)) {
   if (!port_.valid()) return;
   port_.setCts(true);
-  port_.setDsr(instrument_.dsr());
+  port_.setDsr(engine_.dsr());
   thread_ = std::thread([this] { run(); });
 }
 
-PortRunner::~PortRunner() { stop(); }
+PtyLink::~PtyLink() { stop(); }
 
-void PortRunner::stop() {
+void PtyLink::stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
 }
 
-void PortRunner::pump(std::vector<uint8_t>& out) {
+void PtyLink::pump(std::vector<uint8_t>& out) {
   uint8_t buffer[4096];
   long got = port_.read(buffer, sizeof buffer, kPollMs);
   std::lock_guard<std::mutex> lock(mutex_);
-  instrument_.hostLines(port_.dtr(), port_.rts(), port_.breakOn());
+  engine_.hostLines(port_.dtr(), port_.rts(), port_.breakOn());
   plat::PtyLineSettings settings;
-  if (plat::ReadPtyLineSettings(port_.masterFd(), &settings)) instrument_.hostPortSettings(toHostSettings(settings));
-  if (got > 0) instrument_.receive({buffer, static_cast<size_t>(got)}, out);
+  if (plat::ReadPtyLineSettings(port_.masterFd(), &settings)) engine_.hostPortSettings(toHostSettings(settings));
+  if (got > 0) engine_.receive({buffer, static_cast<size_t>(got)}, out);
 }
 
-void PortRunner::run() {
+void PtyLink::run() {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   std::vector<uint8_t> out;
@@ -61,10 +61,10 @@ void PortRunner::run() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (ms > 0) {
-        instrument_.advance(static_cast<uint32_t>(ms), out);
+        engine_.advance(static_cast<uint32_t>(ms), out);
         last += std::chrono::milliseconds(ms);
       }
-      dsr = instrument_.dsr();
+      dsr = engine_.dsr();
     }
     // Lines change only after the bytes that came before them have been written.
     size_t done = 0;

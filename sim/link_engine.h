@@ -1,0 +1,35 @@
+// What the pseudo-terminal link of the simulator drives: a protocol engine that takes the
+// host's bytes and the passing time, answers with bytes, drives DSR and learns the host's
+// lines and port settings.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kx::sim {
+
+// Port settings the host chose, as the transport saw them.
+struct HostPortSettings {
+  uint32_t baud = 0;
+  uint8_t dataBits = 8;
+  uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
+  bool ctsOutFlow = false;
+  bool rtsHandshake = false;
+  bool operator==(const HostPortSettings&) const = default;
+};
+
+class LinkEngine {
+ public:
+  virtual ~LinkEngine() = default;
+  // Host bytes arriving; answers and any stream bytes due go to out.
+  virtual void receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) = 0;
+  // Time passes; bytes that fall due are appended to out.
+  virtual void advance(uint32_t ms, std::vector<uint8_t>& out) = 0;
+  virtual bool dsr() const = 0;
+  virtual void hostLines(bool dtr, bool rts, bool brk) = 0;
+  virtual void hostPortSettings(const HostPortSettings& settings) = 0;
+};
+
+}  // namespace kx::sim
