@@ -1,0 +1,82 @@
+// Reader cursor arithmetic and the exports kx_status_read and kx_status_reset. A reader that
+// waits for samples sleeps between looks, so it never takes the processor from the producer it
+// waits for; the wait ends when the samples arrive or the ring goes away (lapped result).
+#include "driver/core/reader_cursor.h"
+
+#include <optional>
+
+#include "driver/core/driver_exports.h"
+#include "driver/core/sample_rings.h"
+#include "platform/ticks.h"
+
+namespace kx::drv {
+
+uint32_t AvailableSamples(const ReaderCursor& cursor, uint32_t positionWord, uint32_t ringSize) {
+  uint32_t index = positionWord & 0xFFFF;
+  uint16_t wrap = static_cast<uint16_t>(positionWord >> 16);
+  if (wrap == cursor.wrap && index >= cursor.index) return index - cursor.index;
+  if (wrap == static_cast<uint16_t>(cursor.wrap + 1) && index < cursor.index) {
+    return index + ringSize - cursor.index;
+  }
+  return kLapped;
+}
+
+void AdvanceCursor(ReaderCursor& cursor, uint32_t n, uint32_t ringSize) {
+  uint32_t index = cursor.index + n;
+  if (ringSize && index >= ringSize) {
+    index -= ringSize;
+    cursor.wrap = static_cast<uint16_t>(cursor.wrap + 1);
+  }
+  cursor.index = static_cast<uint16_t>(index);
+}
+
+namespace {
+
+constexpr plat::DWORD kReaderPollMs = 1;
+// While waiting, a temporary view of the disk buffer is dropped and taken again this often, so
+// that the buffer's end (its creator closed it) ends the wait instead of being kept alive by it.
+constexpr uint32_t kPollsPerReopen = 256;
+
+uint32_t kx_status_read(int16_t* destination, uint32_t n) {
+  auto& cursor = Process().cursor;
+  std::optional<DiskBufferAccess> disk;
+  if (Block().appScanActive || DiskBufferIsTheRing(Block())) disk.emplace();
+  const DiskBufferAccess* view = disk ? &*disk : nullptr;
+
+  uint32_t ringSize = RingInUse(view).size;
+  uint32_t available = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+  if (n > ringSize) return kLapped;    // could never be satisfied
+  for (uint32_t polls = 1; n > 0 && available != kLapped && available < n; ++polls) {
+    plat::Sleep(kReaderPollMs);
+    if (disk && polls % kPollsPerReopen == 0) {
+      disk.reset();
+      disk.emplace();
+    }
+    available = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+  }
+  if (available == kLapped || n == 0) return available;
+  if (CopyFromRing(cursor.index, destination, n, view) != 0) return kLapped;
+  AdvanceCursor(cursor, n, ringSize);
+  uint32_t after = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+  if (after == kLapped) return kLapped;   // the producer overtook the reader during the copy
+  return available - n;
+}
+
+uint32_t kx_status_reset() {
+  auto& cursor = Process().cursor;
+  uint32_t position = ProducerPosition(0, nullptr);
+  if (position == kNoPosition) {
+    cursor = ReaderCursor{};
+    Block().inputWrapCount = 0;
+  } else {
+    cursor.index = static_cast<uint16_t>(position & 0xFFFF);
+    cursor.wrap = static_cast<uint16_t>(position >> 16);
+  }
+  return 0;
+}
+
+KX_DRIVER_EXPORT(kx_status_read, 8)
+KX_DRIVER_EXPORT(kx_status_reset, 0)
+
+}  // namespace
+}  // namespace kx::drv

@@ -1,0 +1,112 @@
+// Fixtures of the driver tests.
+#include "driver/tests/support/driver_test_support.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/process.h"
+#include "platform/ticks.h"
+
+namespace fs = std::filesystem;
+
+namespace kx::drv::test {
+
+std::string BinDir() {
+  const char* dir = std::getenv("KX_BIN_DIR");
+  std::string path = dir && *dir ? dir : fs::current_path().string();
+  return path.back() == '/' ? path : path + '/';
+}
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  auto base = fs::temp_directory_path() /
+              ("kxdrv-" + std::to_string(plat::GetCurrentProcessId()) + "-" + std::to_string(counter++));
+  fs::remove_all(base);
+  fs::create_directories(base);
+  path_ = base.string() + "/";
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string CopyBuilt(const std::string& builtName, const std::string& folder, const std::string& name) {
+  std::string target = folder + name;
+  fs::copy_file(BinDir() + builtName, target, fs::copy_options::overwrite_existing);
+  return target;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+ProbeProcess::ProbeProcess(const std::string& outputFile, const std::vector<std::string>& steps)
+    : output_(outputFile) {
+  std::vector<std::string> argv{BinDir() + "driver_probe", outputFile};
+  argv.insert(argv.end(), steps.begin(), steps.end());
+  plat::SpawnOptions options;
+  options.detached = false;
+  process_ = plat::SpawnProcess(argv, options, nullptr);
+}
+
+ProbeProcess::~ProbeProcess() {
+  if (process_ && plat::IsProcessAlive(*process_)) kill();
+}
+
+std::vector<std::string> ProbeProcess::lines() const {
+  std::vector<std::string> result;
+  std::stringstream text(ReadFile(output_));
+  std::string line;
+  while (std::getline(text, line)) result.push_back(line);
+  return result;
+}
+
+std::string ProbeProcess::waitLine(const std::string& prefix, std::chrono::milliseconds timeout) {
+  std::string found;
+  WaitUntil([&] {
+    for (const auto& line : lines()) {
+      if (line.rfind(prefix, 0) == 0) {
+        found = line;
+        return true;
+      }
+    }
+    return false;
+  }, timeout);
+  return found;
+}
+
+bool ProbeProcess::waitExit() {
+  return process_ && plat::WaitForProcess(*process_, 60000) == plat::WAIT_OBJECT_0;
+}
+
+void ProbeProcess::kill() {
+  if (!process_) return;
+  plat::TerminateProcessChecked(*process_);
+  plat::WaitForProcess(*process_, 60000);
+}
+
+BlockView::BlockView(const std::string& libraryPath)
+    : section_(plat::SharedSection::forFile(fs::canonical(libraryPath).string(), sizeof(SharedDriverBlock))) {
+  if (section_) block_ = static_cast<SharedDriverBlock*>(section_.data());
+  section_.endInit();
+}
+
+LoadedCopy LoadCopy(const std::string& builtName, const std::string& folder, const std::string& name) {
+  LoadedCopy copy;
+  copy.path = CopyBuilt(builtName, folder, name);
+  copy.library = plat::Library::Load(copy.path);
+  return copy;
+}
+
+}  // namespace kx::drv::test
