@@ -37,6 +37,16 @@ constexpr plat::DWORD kReaderPollMs = 1;
 // that the buffer's end (its creator closed it) ends the wait instead of being kept alive by it.
 constexpr uint32_t kPollsPerReopen = 256;
 
+// The producer stores its index and its wrap counter one after the other, so a position read
+// between the two stores can look lapped for an instant; a lap is reported only when a second
+// look a moment later confirms it.
+uint32_t ConfirmedAvailable(const ReaderCursor& cursor, const DiskBufferAccess* view, uint32_t ringSize) {
+  uint32_t available = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+  if (available != kLapped) return available;
+  plat::Sleep(kReaderPollMs);
+  return AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+}
+
 uint32_t kx_status_read(int16_t* destination, uint32_t n) {
   auto& cursor = Process().cursor;
   std::optional<DiskBufferAccess> disk;
@@ -44,7 +54,7 @@ uint32_t kx_status_read(int16_t* destination, uint32_t n) {
   const DiskBufferAccess* view = disk ? &*disk : nullptr;
 
   uint32_t ringSize = RingInUse(view).size;
-  uint32_t available = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+  uint32_t available = ConfirmedAvailable(cursor, view, ringSize);
   if (n > ringSize) return kLapped;    // could never be satisfied
   for (uint32_t polls = 1; n > 0 && available != kLapped && available < n; ++polls) {
     plat::Sleep(kReaderPollMs);
@@ -52,12 +62,12 @@ uint32_t kx_status_read(int16_t* destination, uint32_t n) {
       disk.reset();
       disk.emplace();
     }
-    available = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+    available = ConfirmedAvailable(cursor, view, ringSize);
   }
   if (available == kLapped || n == 0) return available;
   if (CopyFromRing(cursor.index, destination, n, view) != 0) return kLapped;
   AdvanceCursor(cursor, n, ringSize);
-  uint32_t after = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
+  uint32_t after = ConfirmedAvailable(cursor, view, ringSize);
   if (after == kLapped) return kLapped;   // the producer overtook the reader during the copy
   return available - n;
 }

@@ -19,6 +19,7 @@
 //   withdraw               set_acq_header(null)      -> "withdraw RC"
 //   msgenable:HWND         kx_msg_enable(HWND, 0, 0)
 //   unload                 unload the library        -> "unloaded"
+//   say:TEXT                                         -> "TEXT"
 //   sleep:MS
 #include <atomic>
 #include <cstdint>
@@ -137,6 +138,8 @@ struct Probe {
     } else if (name == "unload") {
       library.close();
       say("unloaded");
+    } else if (name == "say") {
+      say(arg(1));
     } else if (name == "sleep") {
       plat::Sleep(static_cast<plat::DWORD>(std::stoul(arg(1))));
     } else {

@@ -13,6 +13,27 @@
 namespace fs = std::filesystem;
 
 namespace kx::drv::test {
+namespace {
+
+// Each test program gets its own runtime folder (named objects, shared memory, message bus), which
+// the processes it starts inherit: tests that run at the same time never meet in an instance's
+// names (kxDskBuf107, CirchdMutex107 ...).
+struct IsolatedRuntime {
+  IsolatedRuntime() {
+    folder = (fs::temp_directory_path() / ("kxdrv-rt-" + std::to_string(plat::GetCurrentProcessId()))).string();
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    setenv("KX_RUNTIME_DIR", folder.c_str(), 1);
+  }
+  ~IsolatedRuntime() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  std::string folder;
+};
+const IsolatedRuntime kIsolatedRuntime;
+
+}  // namespace
 
 std::string BinDir() {
   const char* dir = std::getenv("KX_BIN_DIR");

@@ -1,0 +1,88 @@
+// Every export binds in the form its callers use: the programs of Part-0 services by plain name,
+// the acquisition program by decorated name; the serial build's hand-shake functions exist only
+// decorated. Both builds are loaded from copies.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/tests/support/driver_test_support.h"
+
+namespace kx::drv::test {
+namespace {
+
+enum Builds { kBoth, kSerialOnly, kTcpOnly };
+
+struct ExportForm {
+  const char* name;
+  int bytes;
+  Builds builds;
+  bool serialDecoratedOnly;
+};
+
+// Exports of the library core, with the argument bytes of their decorated names. The serial
+// link's exports (kx_open, kx_close, kx_info, scan control, single-point I/O, kx_strerr,
+// kx_sopen/kx_sclose, resetcount, RestartDevice, sukx469) are checked with that code.
+const ExportForm kCoreExports[] = {
+    {"GetAttachCount", 0, kBoth, false},      {"GetDevProcess", 4, kBoth, false},
+    {"SetDevProcess", 8, kBoth, false},       {"ExecKvrDsk32", 12, kBoth, true},
+    {"ExecKXCmpr32", 12, kBoth, false},       {"ExecKXComm32", 16, kSerialOnly, true},
+    {"ExecKXScan80", 16, kTcpOnly, false},    {"WaitForKivrelSem", 0, kBoth, true},
+    {"ReleaseKivrelSem", 0, kBoth, true},     {"WaitForKivrelMutex", 0, kBoth, true},
+    {"ReleaseKivrelMutex", 0, kBoth, true},   {"WaitForKXCmprSem1", 0, kBoth, false},
+    {"WaitForKXCmprSem2", 0, kBoth, false},   {"ReleaseKXCmprSem1", 0, kBoth, false},
+    {"ReleaseKXCmprSem2", 0, kBoth, false},   {"WaitForKXCommSem1", 0, kSerialOnly, true},
+    {"WaitForKXCommSem2", 0, kSerialOnly, true}, {"ReleaseKXCommSem1", 0, kSerialOnly, true},
+    {"ReleaseKXCommSem2", 0, kSerialOnly, true}, {"WaitForKXDevSem1", 0, kBoth, true},
+    {"WaitForKXDevSem2", 0, kBoth, true},     {"ReleaseKXDevSem1", 0, kBoth, true},
+    {"ReleaseKXDevSem2", 0, kBoth, true},     {"WaitForCirchdMutex", 0, kBoth, true},
+    {"ReleaseCirchdMutex", 0, kBoth, true},   {"kx_buffer_alloc", 8, kBoth, false},
+    {"kx_buffer_free", 4, kBoth, false},      {"getibficx", 0, kBoth, false},
+    {"putibficx", 4, kBoth, false},           {"incibfwct", 0, kBoth, false},
+    {"getibfwct", 0, kBoth, false},           {"getscanng", 0, kBoth, false},
+    {"decscanng", 0, kBoth, false},           {"gdbfad", 0, kBoth, false},
+    {"fdbfad", 0, kBoth, false},              {"kx_buffer_check", 4, kBoth, false},
+    {"kx_buffer_status", 4, kBoth, false},    {"KXGetBufferSizes", 0, kBoth, false},
+    {"kxgetinplen", 0, kBoth, false},         {"getinlst", 0, kBoth, false},
+    {"getcalbf", 0, kBoth, false},            {"kx_buffer_size", 0, kBoth, false},
+    {"kx_copy_buffer", 12, kBoth, false},     {"kx_copy_array", 12, kBoth, false},
+    {"kx_status_read", 8, kBoth, false},      {"kx_status_reset", 0, kBoth, false},
+    {"set_acq_header", 8, kBoth, false},      {"kx_get_acq_header", 0, kBoth, false},
+    {"kx_copy_header", 16, kBoth, false},     {"kx_copy_header32", 16, kBoth, false},
+    {"kx_set_dlg_text", 8, kBoth, false},     {"kx_copy_dlg_text", 12, kBoth, false},
+    {"kx_msg_enable", 12, kBoth, false},      {"gethWndApp", 0, kBoth, false},
+    {"getMsgId", 0, kBoth, false},            {"getMsgInterval", 0, kBoth, false},
+    {"SetRMSAvgSmp", 4, kBoth, false},        {"GetRMSAvgSmp", 0, kBoth, false},
+    {"SetF2VWinSmp", 4, kBoth, false},        {"GetF2VWinSmp", 0, kBoth, false},
+    {"SetF2VTrig", 4, kBoth, false},          {"GetF2VTrig", 0, kBoth, false},
+    {"SetAcqMethod", 8, kBoth, false},        {"GetAcqMethods", 0, kBoth, false},
+    {"kx_get_data_mode", 0, kBoth, false},    {"kx_set_data_mode", 4, kTcpOnly, false},
+    {"kx_inlist", 4, kBoth, false},           {"kx_list_length", 8, kBoth, false},
+    {"getnumavg", 0, kBoth, false},           {"kx_burst_rate", 4, kBoth, false},
+    {"kx_trigger_status", 0, kBoth, false},   {"kx_outlist", 4, kBoth, false},
+};
+
+void CheckForms(const std::string& builtName, bool serialBuild) {
+  ScratchDir dir;
+  auto copy = LoadCopy(builtName, dir.path(), serialBuild ? "KX107NT.so" : "KX641NT.so");
+  ASSERT_TRUE(copy.library) << plat::Library::loadError();
+  for (const auto& e : kCoreExports) {
+    std::string decorated = std::string(e.name) + "@" + std::to_string(e.bytes);
+    bool present = e.builds == kBoth || (e.builds == kSerialOnly) == serialBuild;
+    bool plain = present && !(serialBuild && e.serialDecoratedOnly);
+    EXPECT_EQ(copy.library.GetProcAddress(decorated.c_str()) != nullptr, present) << builtName << " " << decorated;
+    EXPECT_EQ(copy.library.GetProcAddress(e.name) != nullptr, plain) << builtName << " " << e.name;
+    if (present) {
+      EXPECT_EQ(copy.library.GetProcAddress(decorated.c_str()),
+                plain ? copy.library.GetProcAddress(e.name) : copy.library.GetProcAddress(decorated.c_str()));
+    }
+  }
+  // A wrong byte count does not bind.
+  EXPECT_EQ(copy.library.GetProcAddress("GetDevProcess@8"), nullptr);
+}
+
+TEST(ExportBinding, SerialBuildKeepsTheHandshakeFunctionsDecoratedOnly) { CheckForms("KX100NT.so", true); }
+
+TEST(ExportBinding, TcpBuildExportsEverythingUnderBothNames) { CheckForms("KX640NT.so", false); }
+
+}  // namespace
+}  // namespace kx::drv::test

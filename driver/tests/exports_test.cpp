@@ -1,0 +1,183 @@
+// The core exports called as a program calls them: a copy of the serial build loaded into this
+// process, its exports bound by name.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/driver_errors.h"
+#include "driver/tests/support/driver_test_support.h"
+#include "platform/process.h"
+
+namespace kx::drv::test {
+namespace {
+
+class ExportsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    copy = LoadCopy("KX100NT.so", dir.path(), "KX107NT.so");
+    ASSERT_TRUE(copy.library) << plat::Library::loadError();
+  }
+  template <typename F>
+  F bind(const char* name) {
+    auto f = copy.bind<F>(name);
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+  ScratchDir dir;
+  LoadedCopy copy;
+};
+
+TEST_F(ExportsFixture, ProcessTableSlotsAndBounds) {
+  auto get = bind<int32_t (*)(uint32_t)>("GetDevProcess");
+  auto set = bind<uint32_t (*)(uint32_t, int32_t)>("SetDevProcess");
+  int32_t self = plat::GetCurrentProcessId();
+  EXPECT_EQ(get(0), self);                 // this process loaded the copy first
+  EXPECT_EQ(get(4), -1);
+  EXPECT_EQ(set(4, self), 4u);             // outside the table: nothing stored
+  EXPECT_EQ(set(3, self), 3u);
+  EXPECT_EQ(get(3), self);
+  EXPECT_EQ(set(3, -1), 3u);
+  EXPECT_EQ(get(3), -1);
+  EXPECT_EQ(bind<int32_t (*)()>("GetAttachCount")(), 1);
+}
+
+TEST_F(ExportsFixture, PublishedHeaderRoundTrip) {
+  auto publish = bind<uint32_t (*)(const void*, uint32_t)>("set_acq_header");
+  auto copyHeader = bind<uint16_t (*)(int16_t, void*, uint32_t, uint16_t)>("kx_copy_header");
+  auto address = bind<void* (*)()>("kx_get_acq_header");
+  EXPECT_EQ(address(), nullptr);
+
+  std::vector<uint8_t> first(1200, 0x11), second(2400, 0x22), longer(10000, 0x33);
+  publish(first.data(), 1200);
+  ASSERT_NE(address(), nullptr);
+  publish(second.data(), 2400);
+  std::vector<uint8_t> out(3000, 0);
+  EXPECT_EQ(copyHeader(0, out.data(), 3000, 0), 0xFFFF);
+  EXPECT_EQ(out[1199], 0x22);
+  EXPECT_EQ(out[1200], 0);                           // the first publication's length stays
+  EXPECT_EQ(static_cast<uint8_t*>(address())[2399], 0x22);   // while the image holds all of it
+
+  publish(longer.data(), 10000);                     // only the image's 9552 bytes are kept
+  EXPECT_EQ(static_cast<uint8_t*>(address())[9551], 0x33);
+
+  EXPECT_EQ(copyHeader(4, out.data(), 106, 1), 0xFFFF);
+  EXPECT_EQ(copyHeader(4, out.data(), 106, 1), 0xFFFE);
+  EXPECT_EQ(copyHeader(-2, out.data(), 106, 0), 0xFFFE);   // refused position, bits still read
+
+  publish(nullptr, 0);
+  EXPECT_EQ(address(), nullptr);
+  std::fill(out.begin(), out.end(), 0);
+  EXPECT_EQ(copyHeader(0, out.data(), 100, 0), 0);
+  EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(ExportsFixture, DialogTextSlots) {
+  auto setText = bind<void (*)(const char*, uint32_t)>("kx_set_dlg_text");
+  auto copyText = bind<uint32_t (*)(char*, uint32_t, uint32_t)>("kx_copy_dlg_text");
+  std::string sixty(60, 'c');
+  char out[300];
+  setText(sixty.c_str(), 0);
+  EXPECT_EQ(copyText(out, 0, 40), 40u);
+  EXPECT_EQ(std::strlen(out), 39u);
+  EXPECT_EQ(copyText(out, 1, 40), 0u);             // empty slot
+  EXPECT_EQ(copyText(out, 2, 40), 0u);
+  EXPECT_EQ(copyText(nullptr, 0, 40), 0u);
+  std::string tooLong(400, 'x');
+  setText(tooLong.c_str(), 1);
+  EXPECT_EQ(copyText(out, 1, 300), 260u);          // 259 characters and the terminator
+  setText(nullptr, 0);
+  EXPECT_EQ(copyText(out, 0, 40), 0u);
+  setText("ignored", 2);
+}
+
+TEST_F(ExportsFixture, ScanListAndParameters) {
+  auto listLength = bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length");
+  auto inlist = bind<int32_t (*)(const uint8_t*)>("kx_inlist");
+  auto words = bind<uint16_t* (*)()>("getinlst");
+  auto length = bind<uint16_t (*)()>("kxgetinplen");
+  EXPECT_EQ(listLength(3, 0), 0);
+  EXPECT_EQ(listLength(18, 0), KX_LIST_LENGTH_ERROR);
+  EXPECT_EQ(length(), 3);
+
+  struct Entry {
+    int16_t channel;
+    uint8_t flags, range;
+    uint16_t expected;
+  } entries[] = {
+      {2, 0, 0x3, 0xE302},
+      {8, 1, 0x5, 0xF008},     // the digital channel keeps no range code
+      {300, 1, 0x1, 0xF12C},   // 300 = 0x12C reaches into the high byte
+  };
+  std::array<uint8_t, 16 * 3> raw{};
+  for (size_t i = 0; i < 3; ++i) {
+    std::memcpy(&raw[i * 16], &entries[i].channel, 2);
+    raw[i * 16 + 2] = entries[i].flags;
+    raw[i * 16 + 4] = entries[i].range;
+  }
+  int16_t averaging = 4;
+  std::memcpy(&raw[14], &averaging, 2);
+  EXPECT_EQ(inlist(raw.data()), 0);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(words()[i], entries[i].expected) << i;
+  EXPECT_EQ(bind<uint32_t (*)()>("getnumavg")(), 5u);
+  EXPECT_NE(inlist(nullptr), 0);
+
+  EXPECT_EQ(bind<int32_t (*)(uint32_t)>("kx_burst_rate")(10), KX_DEVICE_NOT_OPENED);
+  bind<void (*)(uint8_t, uint32_t)>("SetAcqMethod")(3, 255);
+  bind<void (*)(uint8_t, uint32_t)>("SetAcqMethod")(4, 256);   // outside the table
+  EXPECT_EQ(bind<uint8_t* (*)()>("GetAcqMethods")()[255], 3);
+  EXPECT_EQ(bind<int32_t (*)()>("GetF2VTrig")(), static_cast<int32_t>(0x80000000u));
+  EXPECT_EQ(bind<uint32_t (*)(uint32_t, uint32_t, uint32_t)>("kx_msg_enable")(0x10001, 77, 5), 77u);
+  EXPECT_EQ(bind<uint32_t (*)()>("gethWndApp")(), 0x10001u);
+}
+
+TEST_F(ExportsFixture, CopyBufferFromTheInputRing) {
+  auto alloc = bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc");
+  auto copyBuffer = bind<int32_t (*)(uint32_t, int16_t*, uint32_t)>("kx_copy_buffer");
+  int16_t* ring = alloc(0, 64);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(alloc(0, 64), nullptr);                  // already made
+  for (int16_t i = 0; i < 64; ++i) ring[i] = i;
+  EXPECT_EQ(bind<uint32_t (*)()>("kx_buffer_size")(), 64u);
+
+  struct Case {
+    uint32_t start, count;
+    int32_t result;
+    std::vector<int16_t> expected;
+  } cases[] = {
+      {60, 10, 0, {60, 61, 62, 63, 0, 1, 2, 3, 4, 5}},   // wraps round to index 0
+      {0, 3, 0, {0, 1, 2}},
+      {63, 64, 0, {}},                                   // a whole ring from the last index
+      {64, 1, KX_ERROR_CODE_INVALID, {}},                // start beyond the ring
+      {0, 65, KX_ERROR_CODE_INVALID, {}},                // more than the ring: refused
+  };
+  for (const auto& c : cases) {
+    std::vector<int16_t> out(80, -1);
+    EXPECT_EQ(copyBuffer(c.start, out.data(), c.count), c.result) << c.start << "+" << c.count;
+    for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(out[i], c.expected[i]) << i;
+    if (c.result != 0) {
+      EXPECT_EQ(out[0], -1);                         // nothing copied
+    }
+  }
+  bind<int32_t (*)(uint32_t)>("kx_buffer_free")(0);
+  EXPECT_EQ(copyBuffer(0, nullptr, 0), KX_ERROR_CODE_INVALID);   // no ring any more
+}
+
+TEST_F(ExportsFixture, HandshakeReleasesReportFailure) {
+  // Objects exist after the launcher even when the helper cannot be started.
+  auto exec = bind<plat::DWORD (*)(const char*, const char*, const char*)>("ExecKXCmpr32");
+  std::string code = "Exp" + std::to_string(plat::GetCurrentProcessId());
+  EXPECT_NE(exec("", ("S1" + code).c_str(), ("S2" + code).c_str()), 0u);   // no KXCMP107 anywhere
+  auto release = bind<plat::BOOL (*)()>("ReleaseKXCmprSem1");
+  EXPECT_EQ(release(), plat::TRUE);
+  EXPECT_EQ(release(), plat::FALSE);                // maximum 1
+  EXPECT_EQ(bind<plat::DWORD (*)()>("WaitForKXCmprSem1")(), plat::WAIT_OBJECT_0);
+  // The ring mutex released by a thread that does not own it (here: none exists yet).
+  EXPECT_EQ(bind<plat::BOOL (*)()>("ReleaseCirchdMutex@0")(), plat::FALSE);
+  EXPECT_NE(bind<plat::DWORD (*)()>("WaitForCirchdMutex@0")(), plat::WAIT_OBJECT_0);
+}
+
+}  // namespace
+}  // namespace kx::drv::test
