@@ -109,6 +109,8 @@ bool AcquisitionDouble::createDiskBuffer() {
     c.channelGroupMasks[j] = static_cast<uint8_t>(inGroup >= 8 ? 0xFF : (1u << inGroup) - 1);
   }
   c.sampleFlagMask = params_.sampleFlagMask;
+  // The standard-stream families select their channels by these bits.
+  c.gainCodes = static_cast<uint16_t>(n >= 16 ? 0xFFFF : (1u << n) - 1);
   c.averageCount = params_.averageCount;
   c.listDivisor = params_.listDivisor;
   c.sideFilesActive = 1;
