@@ -1,0 +1,83 @@
+// Invalid regions (kept as one bounding rectangle per window), WM_PAINT and WM_ERASEBKGND,
+// and the painter through which hosts obtain a window's pixels.
+#include "ui/host.h"
+#include "ui/message_queue.h"
+#include "ui/window_registry.h"
+
+namespace ui {
+namespace {
+
+WindowPainter& Painter() {
+  static WindowPainter* painter = new WindowPainter;
+  return *painter;
+}
+
+}  // namespace
+
+void SetWindowPainter(WindowPainter painter) { Painter() = std::move(painter); }
+const WindowPainter& GetWindowPainter() { return Painter(); }
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  auto w = FindWindowRecord(hwnd);
+  if (!w || w->destroyed) return FALSE;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  RECT r = client;
+  if (rect) IntersectRect(&r, *rect, client);
+  if (r.empty() && rect) return TRUE;
+  UnionRect(&w->invalid, w->invalidPending ? w->invalid : RECT{}, r);
+  w->invalidPending = !w->invalid.empty();
+  if (erase) w->eraseNeeded = true;
+  CurrentHost().windowInvalidated(hwnd);
+  CurrentHost().wake();
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  auto w = FindWindowRecord(hwnd);
+  if (!w) return FALSE;
+  if (!rect) {
+    w->invalid = RECT{};
+    w->invalidPending = false;
+    w->eraseNeeded = false;
+    return TRUE;
+  }
+  // A validated rectangle that covers the whole invalid area clears it; a partial one keeps
+  // the bounding rectangle (the region is approximated by its bounds).
+  if (rect->left <= w->invalid.left && rect->top <= w->invalid.top &&
+      rect->right >= w->invalid.right && rect->bottom >= w->invalid.bottom) {
+    w->invalid = RECT{};
+    w->invalidPending = false;
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL /*erase*/) {
+  auto w = FindWindowRecord(hwnd);
+  if (!w) return FALSE;
+  if (out) *out = w->invalidPending ? w->invalid : RECT{};
+  return w->invalidPending ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  auto w = FindWindowRecord(hwnd);
+  if (!w) return FALSE;
+  if (w->invalidPending && IsWindowVisible(hwnd)) SendMessage(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+void BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  auto w = FindWindowRecord(hwnd);
+  if (!w || !ps) return;
+  ps->rcPaint = w->invalidPending ? w->invalid : RECT{};
+  bool erase = w->eraseNeeded;
+  w->invalid = RECT{};
+  w->invalidPending = false;
+  w->eraseNeeded = false;
+  ps->fErase = FALSE;
+  if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, 0, 0) ? FALSE : TRUE;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* /*ps*/) { CurrentHost().windowChanged(hwnd); }
+
+}  // namespace ui
