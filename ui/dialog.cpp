@@ -211,7 +211,6 @@ HWND CreateDialogParam(const std::string& templateName, HWND owner, DLGPROC proc
   HWND dialog = CreateFromTemplate(*t, TopLevelWindowOf(owner), std::move(proc), init, false);
   if (!dialog) return 0;
   if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
-  CurrentHost().dialogShown(dialog, templateName);
   std::lock_guard guard(T().lock);
   T().modeless.push_back(dialog);
   return dialog;

@@ -361,14 +361,23 @@ HMENU LoadMenu(const std::string& name) {
 
 namespace {
 
+// Whether a person can reach the command: the item and every pop-up on the way to it are
+// neither grayed nor disabled (a grayed pop-up does not open).
+bool Reachable(HMENU menu, UINT id) {
+  MenuData* m = Find(menu);
+  if (!m) return false;
+  for (const Item& it : m->items) {
+    if (it.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) continue;
+    if (it.popup ? Reachable(it.popup, id) : it.id == id) return true;
+  }
+  return false;
+}
+
 bool ChooseFrom(HWND hwnd, HMENU menu, UINT id, UINT message) {
   if (!menu) return false;
   {
     std::lock_guard guard(T().lock);
-    auto [m, i] = Locate(menu, id, MF_BYCOMMAND);
-    if (!m) return false;
-    const Item& it = m->items[i];
-    if (it.popup || (it.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR))) return false;
+    if (!Reachable(menu, id)) return false;
   }
   PostMessage(hwnd, message, message == WM_COMMAND ? MAKEWPARAM(id, 0) : id, 0);
   return true;
