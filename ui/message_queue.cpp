@@ -16,13 +16,15 @@
 
 namespace ui {
 
-void ThreadQueue::post(const MSG& msg) {
+bool ThreadQueue::post(const MSG& msg) {
   {
     std::lock_guard guard(lock);
+    if (posted.size() >= kMaxPosted) return false;
     posted.push_back(msg);
   }
   arrived.notify_all();
   CurrentHost().wake();
+  return true;
 }
 
 std::shared_ptr<ThreadQueue> CurrentThreadQueue() {
@@ -237,15 +239,11 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m.wParam = wParam;
   m.lParam = lParam;
   m.time = GetTickCount();
-  if (hwnd == 0) {
-    Q().post(m);
-    return TRUE;
-  }
+  if (hwnd == 0) return Q().post(m) ? TRUE : FALSE;
   auto w = FindWindowRecord(hwnd);
   if (w) {
     if (w->destroyed) return FALSE;
-    w->queue->post(m);
-    return TRUE;
+    return w->queue->post(m) ? TRUE : FALSE;
   }
   if (ProcessSlotOfWindow(hwnd) == LocalProcessSlot()) return FALSE;
   return BusPostToWindow(hwnd, msg, wParam, lParam) ? TRUE : FALSE;

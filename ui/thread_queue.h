@@ -34,8 +34,10 @@ struct ThreadQueue {
   int dispatchDepth = 0;
   int modalDepth = 0;
 
-  // Queues a message and wakes the owning thread.
-  void post(const MSG& msg);
+  // Queues a message and wakes the owning thread; false when the queue already holds
+  // kMaxPosted messages (a thread that stopped reading does not grow without bound).
+  bool post(const MSG& msg);
+  static constexpr size_t kMaxPosted = 10000;
 };
 
 }  // namespace ui

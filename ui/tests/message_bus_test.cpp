@@ -1,0 +1,181 @@
+// The message bus across real processes: registered ids agree, posts reach windows of other
+// processes, broadcasts reach every participant (the sender too), and a receiver that does not
+// read never blocks a sender.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/process.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/message_bus.h"
+#include "ui/message_bus_internal.h"
+#include "ui/message_queue.h"
+#include "ui/timer.h"
+#include "ui/window_registry.h"
+#include "ui/tests/support/test_window.h"
+
+namespace ui {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Child: registers a name and writes the id to a file.
+int RegisterRole(const std::vector<std::string>& args) {
+  kxtest::writeFile(args[1] + ".tmp", std::to_string(RegisterWindowMessage(args[0])));
+  std::rename((args[1] + ".tmp").c_str(), args[1].c_str());
+  return 0;
+}
+
+// Child: creates a window, writes its handle, and waits for the registered message args[0];
+// exits with the wParam it brought (99 when none came within 30 s).
+int ReceiveRole(const std::vector<std::string>& args) {
+  UINT msg = RegisterWindowMessage(args[0]);
+  int code = 99;
+  HWND w = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (m == msg && lParam == -1) {
+      code = static_cast<int>(wParam);
+      PostQuitMessage(0);
+    }
+    if (m == WM_TIMER) PostQuitMessage(0);
+    return test::kDefault;
+  });
+  SetTimer(w, 1, 30000);
+  kxtest::writeFile(args[1] + ".tmp", std::to_string(w));
+  std::rename((args[1] + ".tmp").c_str(), args[1].c_str());
+  RunMessageLoop();
+  return code;
+}
+
+// Child: creates a window, then never reads its queue.
+int DeafRole(const std::vector<std::string>& args) {
+  HWND w = test::CreateTestWindow({});
+  kxtest::writeFile(args[0], std::to_string(w));
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
+
+const bool kRoles = kxtest::runChildRoleIfRequested(
+    {{"bus-register", RegisterRole}, {"bus-receive", ReceiveRole}, {"bus-deaf", DeafRole}});
+
+class MessageBusTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (HWND h : GetLocalTopLevelWindows()) DestroyWindow(h);
+  }
+  HWND startReceiver(const std::string& name, const std::string& file, plat::ProcessRef* child) {
+    *child = kxtest::startChild("bus-receive", {name, file});
+    EXPECT_TRUE(kxtest::waitForFile(file));
+    return static_cast<HWND>(std::stoul(ReadFile(file)));
+  }
+  int exitCodeOf(const plat::ProcessRef& child) {
+    EXPECT_EQ(plat::WaitForProcess(child, 60000), 0u);
+    return static_cast<int>(plat::GetExitCodeProcess(child));
+  }
+  kxtest::TempFolder folder;
+};
+
+TEST_F(MessageBusTest, RegisteredIdsAgreeAcrossProcessesAndIgnoreCase) {
+  std::string a = kxtest::uniqueName("BusNameA");
+  std::string b = kxtest::uniqueName("BusNameB");
+  std::vector<plat::ProcessRef> children;
+  for (int i = 0; i < 4; ++i) {
+    children.push_back(kxtest::startChild("bus-register", {i % 2 ? a : b, folder / ("id" + std::to_string(i))}));
+  }
+  UINT idA = RegisterWindowMessage(a);
+  UINT idB = RegisterWindowMessage(b);
+  for (auto& c : children) EXPECT_EQ(plat::WaitForProcess(c, 60000), 0u);
+  EXPECT_GE(idA, 0xC000u);
+  EXPECT_NE(idA, idB);
+  EXPECT_EQ(RegisterWindowMessage(a), idA);
+  std::string lower = a;
+  for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(RegisterWindowMessage(lower), idA);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::stoul(ReadFile(folder / ("id" + std::to_string(i)))), i % 2 ? idA : idB);
+  }
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+  EXPECT_EQ(RegisterWindowMessage("two\nlines"), 0u);
+}
+
+TEST_F(MessageBusTest, PostReachesTheWindowOfAnotherProcess) {
+  std::string name = kxtest::uniqueName("BusPost");
+  plat::ProcessRef child;
+  HWND remote = startReceiver(name, folder / "hwnd", &child);
+  ASSERT_NE(remote, 0u);
+  HWND mine = test::CreateTestWindow({});
+  EXPECT_NE(remote >> kWindowCounterBits, mine >> kWindowCounterBits);  // different processes
+  EXPECT_TRUE(PostMessage(remote, RegisterWindowMessage(name), 23, -1));
+  EXPECT_EQ(exitCodeOf(child), 23);
+}
+
+TEST_F(MessageBusTest, BroadcastReachesEveryParticipantIncludingTheSender) {
+  std::string name = kxtest::uniqueName("BusBroadcast");
+  UINT msg = RegisterWindowMessage(name);
+  int received = 0;
+  WPARAM got = 0;
+  HWND mine = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (m == msg && lParam == -1) {
+      ++received;
+      got = wParam;
+      PostQuitMessage(0);
+    }
+    return test::kDefault;
+  });
+  plat::ProcessRef one, two;
+  startReceiver(name, folder / "one", &one);
+  startReceiver(name, folder / "two", &two);
+  EXPECT_TRUE(PostMessageToAllTopLevel(msg, 31, -1));
+  SetTimer(mine, 1, 30000);  // a safety net: the loop ends even if nothing comes
+  RunMessageLoop();
+  EXPECT_EQ(received, 1);
+  EXPECT_EQ(got, 31u);
+  EXPECT_EQ(exitCodeOf(one), 31);
+  EXPECT_EQ(exitCodeOf(two), 31);
+}
+
+TEST_F(MessageBusTest, ReceiverThatDoesNotReadDoesNotBlockTheSender) {
+  std::string name = kxtest::uniqueName("BusDeaf");
+  UINT msg = RegisterWindowMessage(name);
+  plat::ProcessRef deaf = kxtest::startChild("bus-deaf", {folder / "deaf"});
+  ASSERT_TRUE(kxtest::waitForFile(folder / "deaf"));
+  HWND remote = static_cast<HWND>(std::stoul(ReadFile(folder / "deaf")));
+  // Far more than any queue holds: every post returns, some report the loss.
+  int refused = 0;
+  for (int i = 0; i < 30000; ++i) {
+    if (!PostMessage(remote, msg, static_cast<WPARAM>(i), 0)) ++refused;
+  }
+  for (int i = 0; i < 200; ++i) PostMessageToAllTopLevel(msg, 1, 0);
+  // The bus still works for a process that reads.
+  plat::ProcessRef reader;
+  HWND readerWindow = startReceiver(name, folder / "reader", &reader);
+  EXPECT_TRUE(PostMessage(readerWindow, msg, 5, -1));
+  EXPECT_EQ(exitCodeOf(reader), 5);
+  kxtest::killAndReap(deaf);
+  (void)refused;
+}
+
+TEST(BusDatagramTest, MalformedDatagramsAreRejected) {
+  BusDatagram d{kBusMagic, 1, kBusPost, 0x100001, 0xC001, 5, -1, 1};
+  EXPECT_TRUE(DecodeBusDatagram(&d, sizeof d));
+  EXPECT_FALSE(DecodeBusDatagram(&d, sizeof d - 1));
+  BusDatagram bad = d;
+  bad.magic = 0;
+  EXPECT_FALSE(DecodeBusDatagram(&bad, sizeof bad));
+  bad = d;
+  bad.kind = 7;
+  EXPECT_FALSE(DecodeBusDatagram(&bad, sizeof bad));
+  bad = d;
+  bad.version = 2;
+  EXPECT_FALSE(DecodeBusDatagram(&bad, sizeof bad));
+}
+
+}  // namespace
+}  // namespace ui
