@@ -53,6 +53,8 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 
 // Menu templates, registered by name (the resource names of the programs).
 struct MenuTemplateItem {
+  MenuTemplateItem(std::string text, UINT id = 0, UINT flags = 0, std::vector<MenuTemplateItem> popup = {})
+      : text(std::move(text)), id(id), flags(flags), popup(std::move(popup)) {}
   std::string text;  // "-" is a separator
   UINT id = 0;
   UINT flags = 0;

@@ -8,7 +8,8 @@
 namespace ui::test {
 
 void RegisterSampleDialog() {
-  constexpr DWORD tab = WS_VISIBLE | WS_TABSTOP;
+  constexpr DWORD tab = DWORD{WS_VISIBLE} | WS_TABSTOP;
+  constexpr DWORD visible = WS_VISIBLE;
   DialogTemplate t;
   t.name = "SAMPLEBOX";
   t.caption = "Sample Settings";
@@ -17,10 +18,10 @@ void RegisterSampleDialog() {
       {-1, "Static", "File &size (KB):", RECT{8, 8, 80, 18}, WS_VISIBLE, 0},
       {kSizeEdit, "Edit", "", RECT{84, 6, 150, 18}, tab | WS_BORDER | ES_NUMBER, 8},
       {kExitCheck, "Button", "&Exit on full", RECT{8, 24, 120, 34}, tab | BS_AUTOCHECKBOX, 0},
-      {-1, "Button", "Mode", RECT{8, 38, 120, 84}, WS_VISIBLE | BS_GROUPBOX, 0},
+      {-1, "Button", "Mode", RECT{8, 38, 120, 84}, visible | BS_GROUPBOX, 0},
       {kModeFirst, "Button", "&Continuous", RECT{14, 48, 110, 58}, tab | WS_GROUP | BS_AUTORADIOBUTTON, 0},
-      {kModeFirst + 1, "Button", "&Triggered", RECT{14, 60, 110, 70}, WS_VISIBLE | BS_AUTORADIOBUTTON, 0},
-      {kModeLast, "Button", "&Burst", RECT{14, 72, 110, 82}, WS_VISIBLE | BS_AUTORADIOBUTTON, 0},
+      {kModeFirst + 1, "Button", "&Triggered", RECT{14, 60, 110, 70}, visible | BS_AUTORADIOBUTTON, 0},
+      {kModeLast, "Button", "&Burst", RECT{14, 72, 110, 82}, visible | BS_AUTORADIOBUTTON, 0},
       {kChannelList, "ListBox", "", RECT{130, 24, 230, 84}, tab | WS_GROUP | WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 0},
       {kSpeedCombo, "ComboBox", "", RECT{8, 92, 120, 140}, tab | CBS_DROPDOWNLIST, 0},
       {kPasswordEdit, "Edit", "", RECT{130, 92, 230, 104}, tab | WS_BORDER | ES_PASSWORD, 16},

@@ -1,0 +1,296 @@
+// The Qt host: window table, event loop integration, menu bars, boxes and file dialogs.
+#include "ui/qt/qt_host.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/ticks.h"
+#include "ui/dialog.h"
+#include "ui/input_state.h"
+#include "ui/menu.h"
+#include "ui/message_box.h"
+#include "ui/message_queue.h"
+#include "ui/qt/qt_widgets.h"
+#include "ui/system_metrics.h"
+#include "ui/window.h"
+
+namespace ui {
+
+using qthost::Canvas;
+using qthost::Entry;
+using qthost::Frame;
+using qthost::SyncGuard;
+using qthost::Table;
+
+struct QtHost::Impl {
+  std::unique_ptr<QApplication> ownApp;
+  std::function<void(HWND)> idleHook;
+  QTimer waitTimer;
+};
+
+namespace {
+
+int gArgc = 1;
+char gArg0[] = "kxsuite";
+char* gArgv[] = {gArg0, nullptr};
+
+bool IsChild(HWND h) { return GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD; }
+
+Entry* EntryOf(HWND h) {
+  auto it = Table().entries.find(h);
+  return it == Table().entries.end() ? nullptr : &it->second;
+}
+
+void SyncTopLevel(HWND hwnd, Frame* frame) {
+  SyncGuard guard;
+  frame->setWindowTitle(QString::fromLatin1(GetWindowText(hwnd).c_str()));
+  RECT client;
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  frame->layoutChildren(client.width(), client.height());
+  frame->move(origin.x, origin.y - frame->menuHeight());
+  frame->setEnabled(IsWindowEnabled(hwnd));
+  frame->setWindowFlag(Qt::WindowStaysOnTopHint, IsTopmost(hwnd));
+  bool visible = IsWindowVisible(hwnd) && !IsIconic(hwnd);
+  if (visible != frame->isVisible()) frame->setVisible(visible);
+  if (GetFocus() == hwnd && !frame->canvas()->hasFocus()) frame->canvas()->setFocus();
+  frame->canvas()->update();
+}
+
+void SyncChild(HWND hwnd, Entry& e) {
+  SyncGuard guard;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  POINT p{r.left, r.top};
+  ScreenToClient(GetParent(hwnd), &p);
+  // A combo box's rectangle includes its drop-down list; the closed box is one line high.
+  int height = e.kind == ControlKind::ComboBox ? std::min(r.height(), e.widget->sizeHint().height()) : r.height();
+  e.widget->setGeometry(p.x, p.y, r.width(), height);
+  e.widget->setEnabled(IsWindowEnabled(hwnd));
+  e.widget->setVisible(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_VISIBLE);
+  qthost::SyncControl(hwnd, e.kind, e.widget);
+  if (GetFocus() == hwnd && !e.widget->hasFocus()) e.widget->setFocus();
+}
+
+void AddMenuItems(QWidget* target, HWND hwnd, const std::vector<MenuItemView>& items) {
+  for (const auto& item : items) {
+    bool enabled = !(item.state & (MF_GRAYED | MF_DISABLED));
+    if (item.state & MF_SEPARATOR) {
+      if (auto* m = qobject_cast<QMenu*>(target)) m->addSeparator();
+      continue;
+    }
+    if (item.state & MF_POPUP) {
+      auto* menu = new QMenu(QString::fromLatin1(item.text.c_str()), target);
+      AddMenuItems(menu, hwnd, item.popup);
+      menu->setEnabled(enabled);
+      if (auto* bar = qobject_cast<QMenuBar*>(target)) bar->addMenu(menu);
+      else static_cast<QMenu*>(target)->addMenu(menu);
+      continue;
+    }
+    QString text = QString::fromLatin1(item.text.c_str());
+    text.replace('\t', "    ");
+    auto* action = new QAction(text, target);
+    action->setEnabled(enabled);
+    action->setCheckable(item.state & MF_CHECKED);
+    action->setChecked(item.state & MF_CHECKED);
+    UINT id = item.id;
+    QObject::connect(action, &QAction::triggered, action, [hwnd, id] { ChooseMenuItem(hwnd, id); });
+    target->addAction(action);
+  }
+}
+
+// Qt's button of a box result, and back.
+struct BoxButton {
+  int result;
+  QMessageBox::StandardButton qt;
+};
+constexpr BoxButton kBoxButtons[] = {
+    {IDOK, QMessageBox::Ok},       {IDCANCEL, QMessageBox::Cancel}, {IDABORT, QMessageBox::Abort},
+    {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}, {IDYES, QMessageBox::Yes},
+    {IDNO, QMessageBox::No},
+};
+
+QMessageBox::Icon IconOf(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+QtHost::QtHost() : d_(std::make_unique<Impl>()) {
+  if (!QApplication::instance()) d_->ownApp = std::make_unique<QApplication>(gArgc, gArgv);
+  d_->waitTimer.setSingleShot(true);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect g = screen->geometry();
+    QRect work = screen->availableGeometry();
+    SetSystemMetric(SM_CXSCREEN, g.width());
+    SetSystemMetric(SM_CYSCREEN, g.height());
+    SetWorkArea(RECT{work.left(), work.top(), work.right() + 1, work.bottom() + 1});
+  }
+  SetHost(this);
+}
+
+QtHost::~QtHost() {
+  SetHost(nullptr);
+  for (auto& [h, e] : Table().entries) {
+    if (!IsChild(h)) delete e.widget;
+  }
+  Table().entries.clear();
+}
+
+QWidget* QtHost::widgetOf(HWND hwnd) const {
+  Entry* e = EntryOf(hwnd);
+  return e ? e->widget : nullptr;
+}
+
+bool QtHost::saveWindowPng(HWND hwnd, const std::string& path) {
+  QWidget* w = widgetOf(hwnd);
+  if (!w) return false;
+  QCoreApplication::processEvents();
+  return w->grab().save(QString::fromStdString(path), "PNG");
+}
+
+void QtHost::setIdleHook(std::function<void(HWND)> hook) { d_->idleHook = std::move(hook); }
+
+DWORD QtHost::tickCount() { return plat::GetTickCount(); }
+
+void QtHost::idle(IdleWait& wait) {
+  if (d_->idleHook) {
+    d_->idleHook(wait.modalWindow());
+    QCoreApplication::processEvents();
+    return;  // the hook may have acted: look at the queue again first
+  }
+  DWORD timeout = wait.timeoutMs();
+  if (timeout != INFINITE_WAIT) d_->waitTimer.start(static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  d_->waitTimer.stop();
+}
+
+void QtHost::poll() { QCoreApplication::processEvents(); }
+
+void QtHost::wake() {
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
+    dispatcher->wakeUp();
+  }
+}
+
+void QtHost::windowCreated(HWND hwnd) {
+  SyncGuard guard;
+  Entry e;
+  if (!IsChild(hwnd)) {
+    auto* frame = new Frame(hwnd, GetClassName(hwnd) == "#32770");
+    e.widget = frame;
+    e.client = frame->canvas();
+  } else {
+    Entry* parent = EntryOf(GetParent(hwnd));
+    if (!parent) return;
+    e.kind = KindOfControl(hwnd);
+    e.widget = qthost::CreateControlWidget(hwnd, e.kind, parent->client);
+    e.client = e.widget;
+  }
+  Table().entries[hwnd] = e;
+  if (!IsChild(hwnd)) menuChanged(hwnd);
+  windowChanged(hwnd);
+}
+
+void QtHost::windowDestroyed(HWND hwnd) {
+  Entry* e = EntryOf(hwnd);
+  if (!e) return;
+  QWidget* w = e->widget;
+  Table().entries.erase(hwnd);
+  w->hide();
+  w->deleteLater();
+}
+
+void QtHost::windowChanged(HWND hwnd) {
+  Entry* e = EntryOf(hwnd);
+  if (!e || !IsWindow(hwnd)) return;
+  if (IsChild(hwnd)) SyncChild(hwnd, *e);
+  else SyncTopLevel(hwnd, static_cast<Frame*>(e->widget));
+}
+
+void QtHost::windowInvalidated(HWND hwnd) {
+  Entry* e = EntryOf(hwnd);
+  if (e && e->client) e->client->update();
+}
+
+void QtHost::menuChanged(HWND hwnd) {
+  Entry* e = EntryOf(hwnd);
+  if (!e || IsChild(hwnd)) return;
+  auto* frame = static_cast<Frame*>(e->widget);
+  QMenuBar* bar = frame->menuBar();
+  bar->clear();
+  HMENU menu = GetMenu(hwnd);
+  if (menu) AddMenuItems(bar, hwnd, SnapshotMenu(menu));
+  bar->setVisible(menu != 0);
+  SyncTopLevel(hwnd, frame);
+}
+
+void QtHost::showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) {
+  Entry* owner = EntryOf(request.owner);
+  auto* box = new QMessageBox(IconOf(request.type), QString::fromLatin1(request.caption.c_str()),
+                              QString::fromLatin1(request.text.c_str()), QMessageBox::NoButton,
+                              owner ? owner->widget : nullptr);
+  int defaultResult = MessageBoxDefaultResult(request.type);
+  for (int result : MessageBoxButtons(request.type)) {
+    for (const auto& b : kBoxButtons) {
+      if (b.result != result) continue;
+      box->addButton(b.qt);
+      if (result == defaultResult) box->setDefaultButton(b.qt);
+    }
+  }
+  box->setWindowModality((request.type & MB_SYSTEMMODAL) ? Qt::ApplicationModal : Qt::WindowModal);
+  QObject::connect(box, &QMessageBox::finished, box, [box, done, request] {
+    int answer = IDCANCEL;
+    auto chosen = box->standardButton(box->clickedButton());
+    for (const auto& b : kBoxButtons) {
+      if (b.qt == chosen) answer = b.result;
+    }
+    if (chosen == QMessageBox::NoButton) answer = MessageBoxButtons(request.type).back();
+    box->deleteLater();
+    done(answer);
+  });
+  box->open();
+}
+
+void QtHost::showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) {
+  Entry* owner = EntryOf(request.owner);
+  QStringList filters;
+  for (const auto& [desc, patterns] : request.filters) {
+    QString p = QString::fromLatin1(patterns.c_str());
+    p.replace(';', ' ');
+    filters << QString::fromLatin1(desc.c_str()) + " (" + p + ")";
+  }
+  auto* dialog = new QFileDialog(owner ? owner->widget : nullptr, QString::fromLatin1(request.title.c_str()),
+                                 QString::fromStdString(request.initialFolder));
+  dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog->setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+    dialog->selectNameFilter(filters[request.filterIndex - 1]);
+  }
+  if (!request.fileName.empty()) dialog->selectFile(QString::fromStdString(request.fileName));
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done, filters](int accepted) {
+    FileDialogResult r;
+    r.ok = accepted == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    if (r.ok) r.path = dialog->selectedFiles().first().toStdString();
+    r.filterIndex = static_cast<int>(filters.indexOf(dialog->selectedNameFilter())) + 1;
+    if (r.filterIndex < 1) r.filterIndex = 1;
+    dialog->deleteLater();
+    done(r);
+  });
+  dialog->open();
+}
+
+}  // namespace ui

@@ -1,0 +1,165 @@
+// The canvas and frame widgets of the Qt host.
+#include "ui/qt/qt_widgets.h"
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "ui/input_state.h"
+#include "ui/message_queue.h"
+#include "ui/qt/qt_keys.h"
+#include "ui/window.h"
+
+namespace ui::qthost {
+
+WidgetTable& Table() {
+  static WidgetTable* t = new WidgetTable;
+  return *t;
+}
+
+namespace {
+
+LPARAM ClientPoint(const QPointF& p) {
+  return MAKELPARAM(static_cast<int>(p.x()), static_cast<int>(p.y()));
+}
+
+UINT ButtonMessage(Qt::MouseButton b, UINT left, UINT right) {
+  if (b == Qt::LeftButton) return left;
+  if (b == Qt::RightButton) return right;
+  return 0;
+}
+
+bool WantsDoubleClicks(HWND hwnd) {
+  WNDCLASS wc;
+  return GetClassInfo(GetClassName(hwnd), &wc) && (wc.style & CS_DBLCLKS);
+}
+
+}  // namespace
+
+void PostKey(HWND hwnd, QKeyEvent* event, bool down) {
+  UINT vk = VirtualKeyOf(event->key());
+  if (!vk && !event->text().isEmpty()) vk = 0xE5;  // a character without a key of its own
+  if (!vk) return;
+  bool alt = event->modifiers() & Qt::AltModifier;
+  if (vk == VK_TAB && (event->modifiers() & Qt::ShiftModifier) && down) SetKeyDown(VK_SHIFT, true);
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  m.wParam = vk;
+  m.lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+  QString text = event->text();
+  if (down && !text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() < 0x100) {
+    m.chr = text[0].unicode();
+  }
+  PostMessage(hwnd, m.message, m.wParam, m.lParam);
+  // The character travels with the key: TranslateMessage of the retrieved key-down gives it.
+  if (m.chr && vk == 0xE5) PostMessage(hwnd, WM_CHAR, m.chr, 1);
+}
+
+Canvas::Canvas(HWND hwnd, QWidget* parent, bool dialogBackground)
+    : QWidget(parent), hwnd_(hwnd), dialogBackground_(dialogBackground) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Canvas::paintEvent(QPaintEvent*) {
+  QImage image(width(), height(), QImage::Format_RGB32);
+  image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+  // Dialog backgrounds are the host's; every other window shows its own pixels.
+  const auto& painter = GetWindowPainter();
+  if (!dialogBackground_ && painter && width() > 0 && height() > 0) {
+    painter(hwnd_, reinterpret_cast<uint32_t*>(image.bits()), width(), height(),
+            static_cast<int32_t>(image.bytesPerLine() / 4));
+  }
+  QPainter p(this);
+  p.drawImage(0, 0, image);
+  CaretState caret = GetCaretState();
+  if (caret.owner == hwnd_ && caret.hideCount == 0 && (caret.blinkOn || caret.blinkFrozen)) {
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(caret.pos.x, caret.pos.y, std::max(1, caret.size.cx), caret.size.cy, Qt::white);
+  }
+}
+
+void Canvas::mousePressEvent(QMouseEvent* e) {
+  if (UINT m = ButtonMessage(e->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN)) {
+    PostMessage(hwnd_, m, MouseKeysOf(e->buttons(), e->modifiers()), ClientPoint(e->position()));
+  }
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e) {
+  if (UINT m = ButtonMessage(e->button(), WM_LBUTTONUP, WM_RBUTTONUP)) {
+    PostMessage(hwnd_, m, MouseKeysOf(e->buttons(), e->modifiers()), ClientPoint(e->position()));
+  }
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* e) {
+  UINT m = WantsDoubleClicks(hwnd_) ? ButtonMessage(e->button(), WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK)
+                                    : ButtonMessage(e->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN);
+  if (m) PostMessage(hwnd_, m, MouseKeysOf(e->buttons(), e->modifiers()), ClientPoint(e->position()));
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e) {
+  PostMessage(hwnd_, WM_MOUSEMOVE, MouseKeysOf(e->buttons(), e->modifiers()), ClientPoint(e->position()));
+}
+
+void Canvas::wheelEvent(QWheelEvent* e) {
+  int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  WPARAM keys = MouseKeysOf(e->buttons(), e->modifiers());
+  PostMessage(hwnd_, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<unsigned>(keys), static_cast<unsigned>(delta & 0xFFFF)),
+              ClientPoint(e->globalPosition()));
+}
+
+void Canvas::keyPressEvent(QKeyEvent* e) {
+  HWND target = GetFocus() ? GetFocus() : hwnd_;
+  PostKey(target, e, true);
+}
+
+void Canvas::keyReleaseEvent(QKeyEvent* e) {
+  HWND target = GetFocus() ? GetFocus() : hwnd_;
+  PostKey(target, e, false);
+}
+
+void Canvas::focusInEvent(QFocusEvent*) {
+  if (!Syncing() && GetFocus() != hwnd_ && IsWindowEnabled(hwnd_)) SetFocus(hwnd_);
+}
+
+Frame::Frame(HWND hwnd, bool dialog) : QWidget(nullptr), hwnd_(hwnd) {
+  bar_ = new QMenuBar(this);
+  bar_->setNativeMenuBar(false);
+  bar_->hide();
+  canvas_ = new Canvas(hwnd, this, dialog);
+}
+
+int Frame::menuHeight() const { return bar_->isVisible() || !bar_->isHidden() ? bar_->sizeHint().height() : 0; }
+
+void Frame::layoutChildren(int clientWidth, int clientHeight) {
+  int menu = bar_->isHidden() ? 0 : bar_->sizeHint().height();
+  bar_->setGeometry(0, 0, clientWidth, menu);
+  canvas_->setGeometry(0, menu, clientWidth, clientHeight);
+  resize(clientWidth, clientHeight + menu);
+}
+
+void Frame::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void Frame::resizeEvent(QResizeEvent*) {
+  if (Syncing() || !IsWindow(hwnd_)) return;
+  RECT client, outer;
+  GetClientRect(hwnd_, &client);
+  GetWindowRect(hwnd_, &outer);
+  int menu = bar_->isHidden() ? 0 : bar_->sizeHint().height();
+  int w = width();
+  int h = height() - menu;
+  if (w == client.width() && h == client.height()) return;
+  MoveWindow(hwnd_, outer.left, outer.top, outer.width() + (w - client.width()),
+             outer.height() + (h - client.height()), TRUE);
+}
+
+}  // namespace ui::qthost

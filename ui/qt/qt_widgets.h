@@ -1,0 +1,83 @@
+// Internal to the Qt host: the widgets that present windows and controls, and the table that
+// maps window handles to them.
+#pragma once
+
+#include <QMenuBar>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "ui/controls.h"
+#include "ui/win_types.h"
+
+namespace ui::qthost {
+
+// The client area of a window: shows the window's pixels and posts input to its queue.
+class Canvas : public QWidget {
+ public:
+  Canvas(HWND hwnd, QWidget* parent, bool dialogBackground);
+  HWND hwnd() const { return hwnd_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void keyReleaseEvent(QKeyEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+
+ private:
+  HWND hwnd_;
+  bool dialogBackground_;
+};
+
+// A top-level window: menu bar over the client canvas.
+class Frame : public QWidget {
+ public:
+  Frame(HWND hwnd, bool dialog);
+  HWND hwnd() const { return hwnd_; }
+  Canvas* canvas() const { return canvas_; }
+  QMenuBar* menuBar() const { return bar_; }
+  int menuHeight() const;
+  void layoutChildren(int clientWidth, int clientHeight);
+
+ protected:
+  void closeEvent(QCloseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  HWND hwnd_;
+  Canvas* canvas_;
+  QMenuBar* bar_;
+};
+
+// Everything the host keeps per window.
+struct Entry {
+  QWidget* widget = nullptr;  // Frame for top-level windows, the control widget for children
+  QWidget* client = nullptr;  // where child windows are placed
+  ControlKind kind = ControlKind::None;
+};
+
+struct WidgetTable {
+  std::map<HWND, Entry> entries;
+  int syncing = 0;  // > 0 while the host itself changes widgets (their signals are ignored)
+};
+WidgetTable& Table();
+
+// Creates the widget of a child control (a Canvas for the program's own window classes).
+QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent);
+// Copies the control's state (text, check, items, selection, range ...) into its widget.
+void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget);
+// Posts a key event of a widget to the window as WM_KEYDOWN / WM_KEYUP.
+void PostKey(HWND hwnd, QKeyEvent* event, bool down);
+
+struct SyncGuard {
+  SyncGuard() { ++Table().syncing; }
+  ~SyncGuard() { --Table().syncing; }
+};
+inline bool Syncing() { return Table().syncing > 0; }
+
+}  // namespace ui::qthost
