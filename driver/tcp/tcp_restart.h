@@ -1,0 +1,15 @@
+// RestartDevice: reconnects to the instrument after it dropped out and restarts scanning, on a
+// thread of the acquisition program while the scan helper waits on KXDevSem1. The thread is
+// never terminated from outside: StopRestartDevice asks it to end, it checks that request
+// between its attempts (and wakes from its pauses at once), releases KXDevSem1 and returns, and
+// the caller joins it.
+#pragma once
+
+#include <cstdint>
+
+namespace kx::tcp {
+
+uint32_t RestartDevice(const char* commandLine);
+void StopRestartDevice();
+
+}  // namespace kx::tcp

@@ -1,0 +1,247 @@
+// The TCP build against the simulator's loopback instrument, through copies of the library
+// loaded into this process: families from the copy's name, the open results, the link's
+// exports and settings, the socket hand-over to the scan helper, and the restart of a dropped
+// link with its stop request.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "common/control_block.h"
+#include "common/info_record.h"
+#include "driver/tests/support/driver_test_support.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/socket.h"
+#include "sim/tcp_instrument.h"
+
+namespace kx::drv::test {
+namespace {
+
+using OpenFn = int32_t (*)(const char*);
+using VoidFn = int32_t (*)();
+
+class TcpDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KX_SYSTEM_DIR", dir_.path().c_str(), 1);
+    ASSERT_EQ(plat::WSAStartup(0x0202), 0);
+  }
+  void TearDown() override {
+    plat::WSACleanup();
+    unsetenv("KX_SYSTEM_DIR");
+  }
+
+  // A copy of the TCP build named KX<code>NT.so with its scan helper KXSCN<code> beside it.
+  LoadedCopy load(const std::string& code) {
+    CopyBuilt("KXSCN640", dir_.path(), "KXSCN" + code);
+    return LoadCopy("KX640NT.so", dir_.path(), "KX" + code + "NT.so");
+  }
+
+  ScratchDir dir_;
+};
+
+std::string BoardText(const KxInfoRecord& r) { return std::string(r.boardText, strnlen(r.boardText, 10)); }
+
+// A scan helper recorded in slot 1 has ended.
+bool HelperEnded(const LoadedCopy& copy) {
+  auto getDevProcess = copy.bind<int32_t (*)(uint32_t)>("GetDevProcess");
+  int32_t pid = getDevProcess(1);
+  return pid <= 0 || WaitUntil([&] {
+           auto ref = plat::ProcessRefFromPid(pid);
+           return !ref || !plat::IsProcessAlive(*ref);
+         });
+}
+
+TEST_F(TcpDriverTest, CopyNameSelectsTheFamilyAndOpenReadsTheInstrument) {
+  struct Case {
+    const char* code;
+    uint8_t simCode;
+    const char* board;
+    uint8_t gainGroupFlag;
+  };
+  for (const Case& c : {Case{"600", ':', "KX - 0436", 0}, Case{"640", 'G', "KX - 0913", 0},
+                        Case{"670", 'I', "KX - 0918", 0}}) {
+    SCOPED_TRACE(c.code);
+    sim::TcpInstrument instrument(*sim::profileFor(c.simCode));
+    ASSERT_TRUE(instrument.ok());
+    LoadedCopy copy = load(c.code);
+    ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+    EXPECT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 21);
+    KxInfoRecord info{};
+    ASSERT_EQ(copy.bind<int32_t (*)(KxInfoRecord*)>("kx_info")(&info), 0);
+    EXPECT_EQ(info.comPort, 0);
+    EXPECT_EQ(BoardText(info), c.board);
+    const std::string id = instrument.with([](sim::Instrument& i) { return i.profile().identification; });
+    // Identification bytes 4, 3, 2, 1: digit pairs of the "NZ" reply.
+    uint8_t byte1 = static_cast<uint8_t>(std::stoi(id.substr(0, 2), nullptr, 16));
+    EXPECT_EQ(info.identification[3], byte1);
+    EXPECT_EQ(info.gainGroupFlag, c.gainGroupFlag);
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 19);
+    EXPECT_TRUE(HelperEnded(copy));
+  }
+}
+
+TEST_F(TcpDriverTest, OpenResultsForRefusedAndUnresolvableAddresses) {
+  LoadedCopy copy = load("640");
+  auto open = copy.bind<OpenFn>("kx_open");
+  uint16_t freePort;
+  {
+    sim::TcpInstrument gone(*sim::profileFor('G'));
+    freePort = gone.port();
+  }
+  EXPECT_EQ(open(("127.0.0.1:" + std::to_string(freePort)).c_str()), 10061);
+  // A label longer than 63 characters is no host name: resolution fails without a query.
+  EXPECT_EQ(open((std::string(70, 'x') + ".unit").c_str()), 5);
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 19);
+}
+
+TEST_F(TcpDriverTest, LinkSettingsAndReadErrors) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("600");
+  auto setcommtimout = copy.bind<int32_t (*)(uint32_t)>("kx_setcommtimout");
+  auto setThreshSec = copy.bind<uint32_t (*)(uint32_t)>("setThreshSec");
+  auto getThreshSec = copy.bind<uint32_t (*)()>("getThreshSec");
+  auto readCommBlock = copy.bind<int32_t (*)(uint8_t*, uint32_t)>("ReadCommBlock");
+  auto getrcvsz = copy.bind<uint32_t (*)()>("getrcvsz");
+
+  EXPECT_EQ(setThreshSec(0x00010002), 3u);
+  EXPECT_EQ(getThreshSec(), 0x00030003u);
+  EXPECT_EQ(setThreshSec(0x0014000A), 20u);
+  EXPECT_EQ(getThreshSec(), 0x0014000Au);
+  EXPECT_EQ(setcommtimout(1500), 0);
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  EXPECT_GE(getrcvsz(), 0x8000u);
+  EXPECT_EQ(setcommtimout(100), 21);
+  EXPECT_NE(copy.bind<int32_t (*)()>("GetWinRTHandle")(), -1);
+  uint8_t buffer[64];
+  EXPECT_EQ(readCommBlock(buffer, sizeof buffer), 0);  // nothing queued
+  instrument.resetConnection();
+  EXPECT_TRUE(WaitUntil([&] { return readCommBlock(buffer, sizeof buffer) == -1; }));
+  // kx_close on the dead link returns, and the helper ends.
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
+  EXPECT_EQ(setcommtimout(100), 0);
+}
+
+
+// A running application scan: the disk buffer the acquisition program would create, a
+// two-channel list, start_app_scan and the start sequence.
+class TcpScanTest : public TcpDriverTest {
+ protected:
+  void start(sim::TcpInstrument& instrument, LoadedCopy& copy, const std::string& code) {
+    disk_ = plat::SharedMapping::create("kxDskBuf" + code, DISK_BUFFER_BYTES);
+    ASSERT_TRUE(disk_);
+    auto& c = control();
+    c.scanChannels = 2;
+    c.ringSamples = 31494 / 2 * 2;
+    c.averageCount = 1;
+    c.channelGroupMasks[0] = 0x03;
+    ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+    uint8_t entries[2][16] = {};
+    entries[1][0] = 1;
+    ASSERT_EQ(copy.bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length")(2, 0), 0);
+    ASSERT_EQ(copy.bind<int32_t (*)(void*)>("kx_inlist")(entries), 0);
+    EXPECT_EQ(copy.bind<int32_t (*)(int32_t, int32_t, uint8_t, int32_t, int32_t)>("start_app_scan")(0, 0, 1, 0, 0), 1);
+    ASSERT_EQ(copy.bind<VoidFn>("kx_start_scan")(), 0);
+  }
+  AcquisitionControlBlock& control() { return *static_cast<AcquisitionControlBlock*>(disk_.data()); }
+  uint32_t produced() {
+    auto& c = control();
+    return atomicWrapCount(c).load() * c.ringSamples + atomicWriteIndex(c).load();
+  }
+  bool advances(uint32_t by) {
+    uint32_t from = produced();
+    return WaitUntil([&] { return produced() >= from + by; });
+  }
+
+  plat::SharedMapping disk_;
+};
+
+TEST_F(TcpScanTest, ScanHelperFillsTheDiskBufferAndAnswersTheStop) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("623");
+  start(instrument, copy, "623");
+  ASSERT_TRUE(advances(200));
+  // A reader of the ring sees the instrument's waveform: changing values, not a constant.
+  auto statusRead = copy.bind<uint32_t (*)(int16_t*, uint32_t)>("kx_status_read");
+  copy.bind<void (*)()>("kx_status_reset")();
+  int16_t samples[100] = {};
+  ASSERT_TRUE(WaitUntil([&] { return statusRead(samples, 100) == 100; }));
+  bool varies = false;
+  for (int i = 2; i < 100; i += 2) varies = varies || samples[i] != samples[0];
+  EXPECT_TRUE(varies);
+  EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);  // the helper's answer, no time-out
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
+}
+
+TEST_F(TcpScanTest, RestartReconnectsThroughRefusalsWithoutHoldingTheRingMutex) {
+  sim::TcpInstrument instrument(*sim::profileFor('G'));
+  LoadedCopy copy = load("657");
+  start(instrument, copy, "657");
+  ASSERT_TRUE(advances(100));
+  copy.bind<uint32_t (*)(uint32_t)>("setThreshSec")(0x000A000A);
+  instrument.refuseFor(1500);  // drops the link, then refuses for a while
+  ASSERT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
+
+  std::atomic<bool> restartDone{false};
+  std::atomic<int> takenMeanwhile{0};
+  auto restart = copy.bind<uint32_t (*)(const char*)>("RestartDevice");
+  auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
+  auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
+  std::thread other([&] {
+    while (!restartDone) {
+      if (waitMutex() == 0) {
+        if (!restartDone) ++takenMeanwhile;
+        releaseMutex();
+      }
+      plat::Sleep(20);
+    }
+  });
+  std::thread restarter([&] {
+    restart(nullptr);
+    restartDone = true;
+  });
+  restarter.join();
+  other.join();
+  EXPECT_GT(takenMeanwhile.load(), 0);
+  EXPECT_EQ(instrument.connectionsAccepted(), 2);
+  EXPECT_NE(copy.bind<uint32_t (*)()>("getBegTickCount")(), 0u);
+  auto commands = instrument.with([](sim::Instrument& i) { return i.commands(); });
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "S3"), commands.end());
+  // The scan helper took the new socket and goes on filling the disk buffer.
+  EXPECT_TRUE(advances(200));
+  EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
+}
+
+TEST_F(TcpDriverTest, RestartStopsOnRequestAndReleasesTheHelper) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("600");
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  instrument.refuseFor(600000);
+  ASSERT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
+  std::atomic<bool> done{false};
+  std::thread restarter([&] {
+    copy.bind<uint32_t (*)(const char*)>("RestartDevice")(nullptr);
+    done = true;
+  });
+  plat::Sleep(300);
+  EXPECT_FALSE(done.load());
+  copy.bind<void (*)()>("StopRestartDevice")();
+  EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+  restarter.join();
+  // Released KXDevSem1 with no scan running: the helper ends.
+  EXPECT_TRUE(HelperEnded(copy));
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+}
+
+}  // namespace
+}  // namespace kx::drv::test

@@ -1,0 +1,142 @@
+// The TCP scan helper's loop: hand-shakes, socket, and decoding into the disk buffer.
+#include "helpers/tcp_scan_helper/tcp_scan_loop.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "commserver/stream/recording_bookkeeping.h"
+#include "commserver/stream/stream_decoder.h"
+#include "common/control_block.h"
+#include "common/info_record.h"
+#include "helpers/scan_helper/scan_helper_loop.h"
+#include "helpers/tcp_scan_helper/event_file_io.h"
+#include "platform/ticks.h"
+
+namespace kx::tcpscan {
+namespace {
+
+constexpr uint32_t kBlockBytes = 4096;
+constexpr int32_t kReadFailed = -1;
+constexpr int32_t kReceiveBufferFull = -2;
+constexpr uintptr_t kSmallestView = 0x10000;
+
+// The disk buffer as this process maps it, and the decoder attached to it.
+class DiskBufferWriter {
+ public:
+  explicit DiskBufferWriter(const HelperExports& x, uint8_t deviceCode) : x_(x), deviceCode_(deviceCode) {}
+
+  // Maps the disk buffer (once) and attaches the decoder to the scan that starts now.
+  bool attach() {
+    if (!base_) {
+      uint8_t* samples = x_.gdbfad();
+      if (reinterpret_cast<uintptr_t>(samples) < kSmallestView) return false;
+      base_ = samples - DISK_HEADER_BYTES;
+    }
+    stream::DecoderSetup setup;
+    setup.family = stream::ProfileForDeviceCode(deviceCode_);
+    KxInfoRecord info{};
+    x_.kx_info(reinterpret_cast<uint8_t*>(&info));
+    setup.family.mask = scanhelper::MaskFromBoardText(info.boardText);
+    const uint16_t n = x_.kxgetinplen();
+    const uint16_t* list = x_.getinlst();
+    setup.channelWords.assign(list, list + (n <= 20 ? n : 20));
+    const uint8_t* methods = x_.GetAcqMethods();
+    setup.methods.assign(methods, methods + 256);
+    std::memcpy(setup.calibration.bytes.data(), x_.getcalbf(), setup.calibration.bytes.size());
+    setup.rmsWindow = static_cast<uint32_t>(x_.GetRMSAvgSmp());
+    setup.f2vWindow = static_cast<uint32_t>(x_.GetF2VWinSmp());
+    setup.f2vTrigger = static_cast<uint32_t>(x_.GetF2VTrig());
+    decoder_.attach(setup, control());
+    decoder_.setHooks({&bookkeeping_, {}, [] { return plat::GetTickCount(); }});
+    return true;
+  }
+
+  void feed(const uint8_t* bytes, uint32_t n) {
+    decoder_.feed(control(), ring(), {bytes, n});
+    stream::AfterParsedBlock(control());
+  }
+
+  void detach() { bookkeeping_.CloseEventFile(control(), stream::RecordingBookkeeping::CloseForm::Detach); }
+
+ private:
+  stream::ControlBlock& control() { return *reinterpret_cast<stream::ControlBlock*>(base_); }
+  int16_t* ring() { return reinterpret_cast<int16_t*>(base_ + DISK_HEADER_BYTES); }
+
+  const HelperExports& x_;
+  uint8_t deviceCode_;
+  uint8_t* base_ = nullptr;
+  PlatformEventFile eventFile_;
+  stream::RecordingBookkeeping bookkeeping_{eventFile_, [] { return plat::GetTickCount(); }, [](std::string_view) {}};
+  stream::StreamDecoder decoder_;
+};
+
+bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }
+
+// One block under the ring mutex: the bytes read, 0, or kReadFailed.
+int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buffer) {
+  x.WaitForCirchdMutex();
+  int32_t got = x.ReadCommBlock(buffer, kBlockBytes);
+  if (got > 0 && writer) writer->feed(buffer, static_cast<uint32_t>(got));
+  x.ReleaseCirchdMutex();
+  if (got == kReceiveBufferFull) {
+    // The receive buffer ran full: what it holds is stale, drop it and go on.
+    x.PurgeSocket(x.GetWinRTHandle(), 2);
+    return 0;
+  }
+  return got;
+}
+
+// Reads the stream while the scan runs. false when the helper is to end (kx_close woke it
+// while it waited for a restart).
+bool RunScan(const HelperExports& x, DiskBufferWriter& writer) {
+  DiskBufferWriter* into = writer.attach() ? &writer : nullptr;
+  std::vector<uint8_t> buffer(kBlockBytes);
+  while (Scanning(x)) {
+    int32_t got = ReadBlock(x, into, buffer.data());
+    if (got == kReadFailed) {
+      x.kx_sclose();
+      x.WaitForKXDevSem1();
+      x.kx_sopen();
+      if (!Scanning(x)) return false;
+      continue;
+    }
+    if (got == 0) plat::Sleep(5);
+  }
+  if (into) into->detach();
+  return true;
+}
+
+}  // namespace
+
+bool Complete(const HelperExports& x) {
+  return x.kx_sopen && x.kx_sclose && x.WaitForKXDevSem1 && x.ReleaseKXDevSem2 && x.WaitForCirchdMutex &&
+         x.ReleaseCirchdMutex && x.ReadCommBlock && x.PurgeSocket && x.GetWinRTHandle && x.getscanng && x.gdbfad &&
+         x.kxgetinplen && x.getinlst && x.GetAcqMethods && x.getcalbf && x.GetRMSAvgSmp && x.GetF2VWinSmp &&
+         x.GetF2VTrig && x.kx_info;
+}
+
+uint8_t DeviceCodeOfInstance(const std::string& instanceCode) {
+  const char digit = instanceCode.size() >= 2 ? instanceCode[1] : '0';
+  if (digit > '3') return digit < '7' ? 'G' : 'I';
+  return ':';
+}
+
+int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode) {
+  if (!Complete(x)) return 1;
+  DiskBufferWriter writer(x, DeviceCodeOfInstance(instanceCode));
+  for (;;) {
+    x.WaitForKXDevSem1();
+    x.kx_sopen();
+    if (!Scanning(x)) break;
+    bool goOn = RunScan(x, writer);
+    x.kx_sclose();
+    if (!goOn) break;
+    x.ReleaseKXDevSem2();
+  }
+  x.kx_sclose();
+  x.ReleaseKXDevSem2();
+  return 0;
+}
+
+}  // namespace kx::tcpscan
