@@ -20,6 +20,7 @@ constexpr int kEchoPolls = 200;
 constexpr int kStopFirstPolls = 200;
 constexpr int kStopSecondPolls = 20;
 constexpr int kVerifyTries = 3;
+constexpr int kPurgeRounds = 5;
 constexpr int32_t kMinimumReceiveBuffer = 0x8000;
 constexpr uint32_t kDataModeOwnWinsock = 0x20;
 
@@ -214,7 +215,8 @@ int32_t ReadCommBlock(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t max) 
 
 int PurgeSocket(plat::Socket& socket, uint32_t flags) {
   static uint8_t scratch[kReceiveRingBytes];
-  for (;;) {
+  // A streaming instrument never leaves the socket empty: the rounds are bounded.
+  for (int round = 0; round < kPurgeRounds; ++round) {
     plat::DWORD queued = 0;
     if (!Queued(socket, &queued)) return 1;
     if (queued == 0) return 0;
@@ -226,6 +228,7 @@ int PurgeSocket(plat::Socket& socket, uint32_t flags) {
     if (flags & 2) return 0;
     plat::Sleep(1000);
   }
+  return 0;
 }
 
 int ReadDeviceBytes(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n, int emptyReads) {

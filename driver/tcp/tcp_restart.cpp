@@ -67,6 +67,7 @@ bool RestartAttempt(drv::SharedDriverBlock& b) {
     if (StopSequence(b) != kOk) return false;
     if (ScanListDownload(b) != kOk || SendAndVerify(b, "S3") != kOk) return false;
     b.beginTickCount = plat::GetTickCount();
+    b.inputScanActive = 1;  // as after any start: kx_stop_scan stops the instrument again
   }
   return DataArrives(b);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -240,6 +241,49 @@ TEST_F(TcpDriverTest, RestartStopsOnRequestAndReleasesTheHelper) {
   restarter.join();
   // Released KXDevSem1 with no scan running: the helper ends.
   EXPECT_TRUE(HelperEnded(copy));
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+}
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(TcpDriverTest, SendOnAResetLinkReconnectsAndRefusalEndsTheExchange) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("611");
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  auto cmd469 = copy.bind<uint32_t (*)(char, char, uint32_t)>("cmd469");
+  auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
+  auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
+  ASSERT_EQ(waitMutex(), 0u);  // exchanges run under the ring mutex
+  instrument.resetConnection();
+  ASSERT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
+  // The send meets the reset (no SIGPIPE), reconnects and the exchange goes through.
+  EXPECT_EQ(cmd469('A', '1', 1), 0u);
+  EXPECT_EQ(instrument.connectionsAccepted(), 2);
+  instrument.refuseFor(600000);
+  ASSERT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
+  EXPECT_EQ(cmd469('A', '1', 1), 1u);  // refused: the exchange fails instead of retrying forever
+  EXPECT_EQ(releaseMutex(), 1);
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+}
+
+TEST_F(TcpDriverTest, RestartKeepingTheSocketClosesTheOldOne) {
+  sim::TcpInstrument instrument(*sim::profileFor('G'));
+  LoadedCopy copy = load("645");
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  auto getMode = copy.bind<uint32_t (*)()>("kx_get_data_mode");
+  copy.bind<uint32_t (*)(uint32_t)>("kx_set_data_mode")(getMode() | 0x08);
+  copy.bind<uint32_t (*)(uint32_t)>("setThreshSec")(0x00050005);
+  auto restart = copy.bind<uint32_t (*)(const char*)>("RestartDevice");
+  restart(nullptr);
+  const size_t before = OpenDescriptors();
+  for (int i = 0; i < 3; ++i) restart(nullptr);
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(instrument.connectionsAccepted(), 5);
+  EXPECT_TRUE(instrument.with([](sim::Instrument& i) { return i.scanning(); }));
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
 }
 

@@ -71,7 +71,7 @@ TEST_F(TcpInstrumentTest, AnswersCommandsAndStreamsForEachTcpFamily) {
     plat::Socket host = connectTo(sim);
     ASSERT_TRUE(host);
     EXPECT_EQ(exchange(host, std::string("\0A1", 3), 6), "A1" + c.boardId);
-    EXPECT_EQ(exchange(host, std::string("\0S1", 3), 2), "S1");
+    EXPECT_EQ(exchange(host, std::string("\0S1", 3), 2).substr(0, 2), "S1");  // scans may follow
     EXPECT_TRUE(eventually([&] { return sim.with([](Instrument& i) { return i.scanning(); }); }));
     EXPECT_GE(collect(host, 64, std::chrono::seconds(5)).size(), 64u);
     EXPECT_EQ(sim.connectionsAccepted(), 1);
@@ -95,7 +95,7 @@ TEST_F(TcpInstrumentTest, ResetDropsTheLinkEndsTheScanAndAcceptsTheNextHost) {
     return error != 0;
   }));
   EXPECT_EQ(error, plat::WSAECONNRESET);
-  EXPECT_FALSE(sim.with([](Instrument& i) { return i.scanning(); }));
+  EXPECT_TRUE(eventually([&] { return !sim.with([](Instrument& i) { return i.scanning(); }); }));
 
   plat::Socket again = connectTo(sim);
   ASSERT_TRUE(again);
