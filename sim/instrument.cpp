@@ -90,8 +90,8 @@ void Instrument::handleByte(uint8_t b, std::vector<uint8_t>& out) {
     return;
   }
   if (parse_ == Parse::Args) {
-    ArgSpec spec = argSpec(letter_);
-    bool endsHere = spec.openEnded && !args_.empty() && (b == kNul || !isHexDigit(b));
+    ArgSpec argRule = argSpec(letter_);
+    bool endsHere = argRule.openEnded && !args_.empty() && (b == kNul || !isHexDigit(b));
     if (letter_ == 'D' && args_ == "X") endsHere = false;  // "DXX" takes its second X
     if (!endsHere) {
       argumentByte(b, out);
