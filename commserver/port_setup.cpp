@@ -82,7 +82,10 @@ void Server::familySetup() {
     fHandshake();
     return;
   }
-  if (family_.code == 'd') return;  // the Modbus family sets its modules up itself
+  if (family_.code == 'd') {
+    modbus_.setUp(*cb_, decoder_.modbus());
+    return;
+  }
   const bool noPulse = t0or91x() || family_.code == '-' || family_.code == '1' ||
                        family_.code == '7';
   if (!noPulse) {

@@ -14,6 +14,7 @@
 #include "commserver/event_file_io.h"
 #include "commserver/server_link.h"
 #include "commserver/stream/recording_bookkeeping.h"
+#include "commserver/stream/modbus_modules.h"
 #include "commserver/stream/stream_decoder.h"
 #include "common/command_byte.h"
 #include "common/control_block.h"
@@ -80,6 +81,7 @@ class Server {
 
   ServerLink link_;
   serial::CommandExchange exchange_{link_};
+  stream::ModbusModules modbus_{link_, [this](bool on) { link_.setBreak(on); }};
   std::unique_ptr<drv::SharedDriverBlock> block_;  // the server's own copy for the sequences
   stream::FamilyProfile family_;
   char secondLetter_ = 0;

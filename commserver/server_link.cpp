@@ -66,6 +66,10 @@ bool ServerLink::lines(bool dtr, bool rts) {
          port_.EscapeFunction(rts ? plat::SETRTS : plat::CLRRTS);
 }
 
+bool ServerLink::setBreak(bool on) {
+  return port_.EscapeFunction(on ? plat::SETBREAK : plat::CLRBREAK);
+}
+
 void ServerLink::close(bool clearDtr) {
   if (!port_.isOpen()) return;
   port_.Flush();

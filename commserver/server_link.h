@@ -23,6 +23,8 @@ class ServerLink : public serial::LinkIo {
   bool applyState(const plat::DCB& dcb);
   bool setSpeed(uint32_t baud);
   bool lines(bool dtr, bool rts);
+  // Sets or clears the break condition (the Modbus set-up).
+  bool setBreak(bool on);
   // Restores everything open() and the configuration changed and closes the port; clearDtr
   // for the families that drop DTR at close.
   void close(bool clearDtr);

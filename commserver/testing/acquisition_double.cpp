@@ -38,6 +38,15 @@ bool WaitFor(uint32_t handle, uint32_t timeoutMs) {
 
 }  // namespace
 
+bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done) {
+  const uint64_t end = plat::GetTickCount64() + timeoutMs;
+  while (plat::GetTickCount64() < end) {
+    if (done()) return true;
+    plat::Sleep(10);
+  }
+  return done();
+}
+
 InstanceFolder PrepareInstance(int comPort, bool withCalcChannel) {
   InstanceFolder instance;
   const std::string code = "1" + Digits2(comPort);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct InstanceFolder {
 // test library from the build folder under the names of instance 1nn (nn = COM port) into a
 // fresh folder, and makes that folder the system folder of this process and its children.
 InstanceFolder PrepareInstance(int comPort, bool withCalcChannel);
+
+// Polls done every 10 ms until it holds or timeoutMs passed; its last answer.
+bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done);
 
 struct ChannelSetup {
   uint16_t channelWord;  // written with kx_inlist (channel number and range)

@@ -39,15 +39,6 @@ int RunToExit(const std::vector<std::string>& argv) {
   return static_cast<int>(plat::GetExitCodeProcess(*p));
 }
 
-bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done) {
-  const uint64_t end = plat::GetTickCount64() + timeoutMs;
-  while (plat::GetTickCount64() < end) {
-    if (done()) return true;
-    plat::Sleep(10);
-  }
-  return done();
-}
-
 TEST(ServerProcess, ExitCodesOfTheCommandLine) {
   EXPECT_EQ(RunToExit({Bin("KXCOM100")}), 1);
   EXPECT_EQ(RunToExit({Bin("KXCOM100"), "a", "b"}), 1);
