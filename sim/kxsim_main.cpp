@@ -1,6 +1,8 @@
 // kxsim: runs a simulated instrument of a chosen family on a COMn port until stopped.
 //   kxsim <family> <COMn> [--rate <scans per second>] [--channels <n>]
-// family: - 1 0 : 2 G I F Z 4 5 (the device code letter; 4 and 5 are the raw codes).
+//   kxsim d <COMn> [--modules <n>] [--first <address>]
+// family: - 1 0 : 2 G I F Z 4 5 (the device code letter; 4 and 5 are the raw codes); d is a
+// chain of Modbus ASCII modules.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,6 +13,7 @@
 
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
+#include "sim/modbus_chain.h"
 #include "sim/port_runner.h"
 
 namespace {
@@ -20,14 +23,53 @@ std::atomic<bool> g_stop{false};
 void onSignal(int) { g_stop = true; }
 
 int usage() {
-  std::fprintf(stderr, "usage: kxsim <family: - 1 0 : 2 G I F Z 4 5> <COMn> [--rate <scans/s>] [--channels <n>]\n");
+  std::fprintf(stderr, "usage: kxsim <family: - 1 0 : 2 G I F Z 4 5> <COMn> [--rate <scans/s>] [--channels <n>]\n"
+                       "       kxsim d <COMn> [--modules <n>] [--first <address>]\n");
   return 2;
+}
+
+int cannotCreate(int port) {
+  std::fprintf(stderr, "kxsim: cannot create COM%d (error %u)\n", port, plat::GetLastError());
+  return 1;
+}
+
+void runUntilSignal() {
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  std::fflush(stdout);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+int runModbusChain(int port, int argc, char** argv) {
+  int modules = 1;
+  int first = 1;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    std::string option = argv[i];
+    if (option == "--modules")
+      modules = std::atoi(argv[i + 1]);
+    else if (option == "--first")
+      first = std::atoi(argv[i + 1]);
+    else
+      return usage();
+  }
+  if (modules < 1 || first < 1 || first + modules - 1 > 0xFF) return usage();
+  kx::sim::ModbusChainRunner runner(port, static_cast<uint32_t>(modules), static_cast<uint8_t>(first));
+  if (!runner.ok()) return cannotCreate(port);
+  std::printf("kxsim: %d Modbus ASCII modules from address %d on %s\n", modules, first,
+              runner.portName().c_str());
+  runUntilSignal();
+  runner.stop();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
+  if (std::string(argv[1]) == "d") {
+    const int port = plat::PortNumber(argv[2]);
+    return port == 0 ? usage() : runModbusChain(port, argc, argv);
+  }
   std::optional<uint8_t> code = kx::sim::codeFromName(argv[1]);
   int port = plat::PortNumber(argv[2]);
   if (!code || port == 0) return usage();
@@ -43,20 +85,14 @@ int main(int argc, char** argv) {
       return usage();
   }
   kx::sim::PortRunner runner(port, *kx::sim::profileFor(*code));
-  if (!runner.ok()) {
-    std::fprintf(stderr, "kxsim: cannot create COM%d (error %u)\n", port, plat::GetLastError());
-    return 1;
-  }
+  if (!runner.ok()) return cannotCreate(port);
   runner.with([&](kx::sim::Instrument& inst) {
     if (rate > 0) inst.setScanRate(rate);
     if (channels > 0) inst.setChannelCount(channels);
     return 0;
   });
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   std::printf("kxsim: %s (%s) on %s\n", kx::sim::profileFor(*code)->model, argv[1], runner.portName().c_str());
-  std::fflush(stdout);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  runUntilSignal();
   runner.stop();
   return 0;
 }
