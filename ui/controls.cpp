@@ -109,7 +109,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case BM_GETCHECK: return StateOf<ButtonState>(hwnd).check;
     case BM_SETCHECK: SetCheck(hwnd, static_cast<UINT>(wParam)); return 0;
-    case BM_GETSTATE: return StateOf<ButtonState>(hwnd).check | (GetFocus() == hwnd ? BST_FOCUS : 0);
+    case BM_GETSTATE: return StateOf<ButtonState>(hwnd).check | (GetFocus() == hwnd ? UINT{BST_FOCUS} : 0u);
     case BM_SETSTYLE:
       SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>((StyleOf(hwnd) & ~0xFFFFu) | (wParam & 0xFFFF)));
       return 0;
@@ -465,9 +465,9 @@ void UserType(HWND edit, const std::string& text) {
 void UserSelect(HWND control, int index, bool doubleClick) {
   if (!IsWindowEnabled(control)) return;
   bool combo = KindOfControl(control) == ControlKind::ComboBox;
-  SendMessage(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessage(control, combo ? UINT{CB_SETCURSEL} : UINT{LB_SETCURSEL}, static_cast<WPARAM>(index), 0);
   if (combo || (StyleOf(control) & LBS_NOTIFY)) {
-    Notify(control, combo ? CBN_SELCHANGE : LBN_SELCHANGE);
+    Notify(control, combo ? UINT{CBN_SELCHANGE} : UINT{LBN_SELCHANGE});
     if (doubleClick) Notify(control, combo ? CBN_DBLCLK : LBN_DBLCLK);
   }
 }

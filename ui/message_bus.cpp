@@ -14,6 +14,7 @@
 #include "ui/message_bus.h"
 #include "ui/message_bus_internal.h"
 #include "ui/message_queue.h"
+#include "ui/window_directory.h"
 #include "ui/window_registry.h"
 
 namespace ui {
@@ -66,6 +67,7 @@ void Join(Bus& b) {
     }
     b.slot = slot;
     b.receiver = std::move(e);
+    PublishWindowDirectory(slot);  // replaces what a dead holder of the slot left
     std::thread(ReadLoop, &b.receiver).detach();
     return;
   }
@@ -134,6 +136,25 @@ uint32_t LocalProcessSlot() {
   std::lock_guard guard(b.lock);
   if (!b.joined) Join(b);
   return b.slot;
+}
+
+uint32_t JoinedBusSlot() {
+  Bus& b = B();
+  std::lock_guard guard(b.lock);
+  return b.receiver ? b.slot : 0;
+}
+
+std::vector<uint32_t> LiveBusSlots() {
+  std::vector<uint32_t> slots;
+  for (const auto& name : plat::listEndpoints(kReceiverPrefix)) {
+    std::string digits = name.substr(kReceiverPrefix.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    slots.push_back(static_cast<uint32_t>(std::stoul(digits)));
+  }
+  return slots;
 }
 
 bool BusPostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ui/win_types.h"
 
@@ -33,6 +34,11 @@ enum BusKind : uint16_t { kBusPost = 1, kBusBroadcast = 2 };
 
 // Checks a received datagram; nullopt for anything malformed.
 std::optional<BusDatagram> DecodeBusDatagram(const void* data, size_t size);
+
+// The bus slot of this process when it receives on the bus (0 when it is not on the bus), and
+// the slots of every live receiver (this process's included). Neither joins the bus.
+uint32_t JoinedBusSlot();
+std::vector<uint32_t> LiveBusSlots();
 
 bool BusPostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool BroadcastPost(UINT msg, WPARAM wParam, LPARAM lParam);          // every process

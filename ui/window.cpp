@@ -6,10 +6,12 @@
 #include "ui/host.h"
 #include "ui/input_state.h"
 #include "ui/menu.h"
+#include "ui/message_bus_internal.h"
 #include "ui/message_queue.h"
 #include "ui/modal_owner.h"
 #include "ui/system_metrics.h"
 #include "ui/timer.h"
+#include "ui/window_directory.h"
 #include "ui/window_registry.h"
 
 namespace ui {
@@ -34,6 +36,11 @@ std::string Lower(std::string s) {
 }
 
 int32_t DefaultOr(int32_t v, int32_t fallback) { return v == CW_USEDEFAULT ? fallback : v; }
+
+// Other processes find top-level windows by class and title through the published directory.
+void PublishIfTopLevel(const WindowRecord& w) {
+  if (IsTopLevel(w)) PublishWindowDirectory(JoinedBusSlot());
+}
 
 }  // namespace
 
@@ -146,6 +153,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     r.order.push_back(w->hwnd);
   }
   if (w->menu) AttachMenuToWindow(w->menu, w->hwnd);
+  PublishIfTopLevel(*w);
   CREATESTRUCT cs;
   cs.lpCreateParams = createParam;
   cs.hMenu = menuOrId;
@@ -201,10 +209,14 @@ void RemoveTree(HWND hwnd) {
   KillTimersOfWindow(hwnd);
   ForgetWindowInput(hwnd);
   CurrentHost().windowDestroyed(hwnd);
-  auto& r = Reg();
-  std::lock_guard guard(r.lock);
-  r.windows.erase(hwnd);
-  r.order.erase(std::remove(r.order.begin(), r.order.end(), hwnd), r.order.end());
+  auto w = FindWindowRecord(hwnd);
+  {
+    auto& r = Reg();
+    std::lock_guard guard(r.lock);
+    r.windows.erase(hwnd);
+    r.order.erase(std::remove(r.order.begin(), r.order.end(), hwnd), r.order.end());
+  }
+  if (w) PublishIfTopLevel(*w);
 }
 
 }  // namespace
@@ -336,11 +348,9 @@ std::vector<HWND> GetLocalTopLevelWindows() {
 HWND FindWindow(const std::string& className, const std::string& title) {
   for (const auto& w : AllWindowRecords()) {
     if (!IsTopLevel(*w) || w->destroyed) continue;
-    if (!className.empty() && Lower(className) != Lower(w->className)) continue;
-    if (!title.empty() && title != w->text) continue;
-    return w->hwnd;
+    if (WindowMatches(w->className, w->text, className, title)) return w->hwnd;
   }
-  return 0;
+  return FindWindowOfOtherProcess(className, title, JoinedBusSlot());
 }
 
 namespace {
@@ -349,6 +359,7 @@ LRESULT DefaultText(WindowRecord& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT:
       w.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      PublishIfTopLevel(w);
       CurrentHost().windowChanged(w.hwnd);
       return TRUE;
     case WM_GETTEXT: {

@@ -82,7 +82,9 @@ HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
 std::vector<HWND> GetChildren(HWND hwnd);        // in creation (z) order
 std::vector<HWND> GetLocalTopLevelWindows();     // windows of this process without a parent
-HWND FindWindow(const std::string& className, const std::string& title);  // this process
+// A top-level window by class and title (without regard to case; an empty one matches any):
+// this process's windows first, then those of the user's other processes on the message bus.
+HWND FindWindow(const std::string& className, const std::string& title);
 
 // Geometry. Top-level windows are in screen coordinates, children in their parent's client
 // coordinates. The client area of a top-level window leaves out frame, caption and menu bar.
@@ -108,7 +110,9 @@ enum : int {
   SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8,
   SW_RESTORE = 9, SW_SHOWDEFAULT = 10,
 };
-BOOL ShowWindow(HWND hwnd, int command);  // returns whether it was visible before
+// Returns whether it was visible before. For a window of another process, minimising,
+// maximising and restoring are posted to it as the matching system command (FALSE returned).
+BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);

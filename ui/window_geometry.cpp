@@ -142,9 +142,25 @@ bool IsTopmost(HWND hwnd) {
   return w && (w->exStyle & WS_EX_TOPMOST);
 }
 
+namespace {
+
+// The system command that does a show command to a window of another process.
+BOOL ShowRemoteWindow(HWND hwnd, int command) {
+  static constexpr std::pair<int, WPARAM> kCommands[] = {
+      {SW_MINIMIZE, SC_MINIMIZE}, {SW_SHOWMINIMIZED, SC_MINIMIZE}, {SW_SHOWMINNOACTIVE, SC_MINIMIZE},
+      {SW_MAXIMIZE, SC_MAXIMIZE}, {SW_RESTORE, SC_RESTORE},         {SW_SHOWNORMAL, SC_RESTORE}};
+  if (ProcessSlotOfWindow(hwnd) == LocalProcessSlot()) return FALSE;
+  for (const auto& [show, sc] : kCommands) {
+    if (show == command) PostMessage(hwnd, WM_SYSCOMMAND, sc, 0);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
   auto w = FindWindowRecord(hwnd);
-  if (!w) return FALSE;
+  if (!w) return ShowRemoteWindow(hwnd, command);
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   if (command == SW_HIDE) {
     if (wasVisible) {

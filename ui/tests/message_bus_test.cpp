@@ -14,6 +14,7 @@
 #include "ui/message_bus_internal.h"
 #include "ui/message_queue.h"
 #include "ui/timer.h"
+#include "ui/window_directory.h"
 #include "ui/window_registry.h"
 #include "ui/tests/support/test_window.h"
 
@@ -62,8 +63,30 @@ int DeafRole(const std::vector<std::string>& args) {
   return 0;
 }
 
-const bool kRoles = kxtest::runChildRoleIfRequested(
-    {{"bus-register", RegisterRole}, {"bus-receive", ReceiveRole}, {"bus-deaf", DeafRole}});
+// Child: creates a window, renames it to args[1], writes its handle to args[0]; exits with 61
+// once the window is minimised (99 when that does not happen within 30 s).
+int FindableRole(const std::vector<std::string>& args) {
+  int code = 99;
+  HWND w = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM) -> LRESULT {
+    if (m == WM_SIZE && wParam == SIZE_MINIMIZED) {
+      code = 61;
+      PostQuitMessage(0);
+    }
+    if (m == WM_TIMER) PostQuitMessage(0);
+    return test::kDefault;
+  });
+  SetWindowText(w, args[1]);
+  SetTimer(w, 1, 30000);
+  kxtest::writeFile(args[0] + ".tmp", std::to_string(w));
+  std::rename((args[0] + ".tmp").c_str(), args[0].c_str());
+  RunMessageLoop();
+  return code;
+}
+
+const bool kRoles = kxtest::runChildRoleIfRequested({{"bus-register", RegisterRole},
+                                                     {"bus-receive", ReceiveRole},
+                                                     {"bus-deaf", DeafRole},
+                                                     {"bus-findable", FindableRole}});
 
 class MessageBusTest : public ::testing::Test {
  protected:
@@ -160,6 +183,58 @@ TEST_F(MessageBusTest, ReceiverThatDoesNotReadDoesNotBlockTheSender) {
   EXPECT_EQ(exitCodeOf(reader), 5);
   kxtest::killAndReap(deaf);
   (void)refused;
+}
+
+TEST_F(MessageBusTest, FindWindowFindsAWindowOfAnotherProcessByClassAndTitle) {
+  std::string title = kxtest::uniqueName("Installation");
+  plat::ProcessRef child = kxtest::startChild("bus-findable", {folder / "hwnd", title});
+  ASSERT_TRUE(kxtest::waitForFile(folder / "hwnd"));
+  HWND remote = static_cast<HWND>(std::stoul(ReadFile(folder / "hwnd")));
+  std::string upper = title;
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  struct Case {
+    std::string className, title;
+    HWND expected;
+  };
+  for (const Case& c : {Case{"TestWindow", title, remote}, Case{"testwindow", upper, remote},
+                        Case{"", title, remote}, Case{"OtherClass", title, 0},
+                        Case{"TestWindow", title + "x", 0}, Case{"TestWindow", "Test", 0}}) {
+    EXPECT_EQ(FindWindow(c.className, c.title), c.expected) << c.className << " / " << c.title;
+  }
+  // A window of this process comes first.
+  HWND mine = test::CreateTestWindow({}, title);
+  EXPECT_EQ(FindWindow("TestWindow", title), mine);
+  DestroyWindow(mine);
+  EXPECT_EQ(FindWindow("TestWindow", title), remote);
+  // Minimising it from here reaches the other process; once that ended its window is gone.
+  ShowWindow(remote, SW_MINIMIZE);
+  EXPECT_EQ(exitCodeOf(child), 61);
+  EXPECT_EQ(FindWindow("TestWindow", title), 0u);
+}
+
+TEST(WindowDirectoryTest, RoundTripAndEveryTruncationIsRejected) {
+  WindowDirectory d;
+  d.pid = 7;
+  d.startTime = 9;
+  d.windows = {{0x00100001, "Box", "Hi"}, {0x00100002, "Main", ""}};
+  auto bytes = EncodeWindowDirectory(d);
+  WindowDirectory back;
+  ASSERT_TRUE(DecodeWindowDirectory(bytes.data(), bytes.size(), &back));
+  EXPECT_EQ(back.pid, 7);
+  EXPECT_EQ(back.startTime, 9u);
+  ASSERT_EQ(back.windows.size(), 2u);
+  EXPECT_EQ(back.windows[0].className, "Box");
+  EXPECT_EQ(back.windows[0].title, "Hi");
+  EXPECT_EQ(back.windows[1].hwnd, 0x00100002u);
+  EXPECT_EQ(bytes[20], 0x01);  // the first entry's handle follows the 20-byte header
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    EXPECT_FALSE(DecodeWindowDirectory(bytes.data(), n, &back)) << n;
+  }
+  bytes.push_back(0);
+  EXPECT_FALSE(DecodeWindowDirectory(bytes.data(), bytes.size(), &back));
+  bytes.pop_back();
+  bytes[0] ^= 1;
+  EXPECT_FALSE(DecodeWindowDirectory(bytes.data(), bytes.size(), &back));
 }
 
 TEST(BusDatagramTest, MalformedDatagramsAreRejected) {
