@@ -1,9 +1,12 @@
-// Every export binds in the form its callers use: the programs of Part-0 services by plain name,
-// the acquisition program by decorated name; the serial build's hand-shake functions exist only
-// decorated. Both builds are loaded from copies.
+// Every export binds in the form its callers use: the playback programs, the device manager and
+// the add-ons by plain name, the acquisition program by decorated name; the serial build's
+// hand-shake functions exist only decorated. Both builds are loaded from copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "driver/tests/support/driver_test_support.h"
 
@@ -78,6 +81,63 @@ void CheckForms(const std::string& builtName, bool serialBuild) {
   }
   // A wrong byte count does not bind.
   EXPECT_EQ(copy.library.GetProcAddress("GetDevProcess@8"), nullptr);
+}
+
+// What the callers bind, in the form they bind it. The acquisition program looks up its whole
+// list by decorated name at start-up (the serial build has no sukx469 or RestartDevice, the TCP
+// build no serial-server functions: the program uses only those of its instance's kind).
+const char* const kAcquisitionProgramBinds[] = {
+    "WaitForKivrelMutex@0", "ReleaseCirchdMutex@0", "WaitForCirchdMutex@0", "ReleaseKivrelSem@0",
+    "ReleaseKivrelMutex@0", "set_acq_header@8",     "ExecKvrDsk32@12",      "kx_open@4",
+    "kx_close@0",           "kx_set_dlg_text@8",    "kx_copy_dlg_text@12",  "kx_msg_enable@12",
+    "SetAcqMethod@8",       "SetF2VTrig@4",         "SetF2VWinSmp@4",       "SetRMSAvgSmp@4",
+    "ReleaseKXCmprSem1@0",  "WaitForKXCmprSem2@0",  "ExecKXCmpr32@12",      "kx_inlist@4",
+    "kx_list_length@8",     "start_app_scan@20",    "kx_burst_rate@4",      "stop_app_scan@0",
+    "ExecKXComm32@16",      "ReleaseKXCommSem1@0",  "WaitForKXCommSem2@0",  "GetDevProcess@4",
+    "SetDevProcess@8",      "kx_sopen@0",           "kx_sclose@0",          "sukx469@4",
+    "resetcount@0",         "RestartDevice@4",      "ReleaseKXDevSem1@0",   "kx_info@4",
+};
+const char* const kSerialServerOnly[] = {"ExecKXComm32@16", "ReleaseKXCommSem1@0", "WaitForKXCommSem2@0"};
+const char* const kTcpLinkOnly[] = {"sukx469@4", "RestartDevice@4"};
+
+// The device manager, the playback programs, the XY viewer and the toolbar bind by plain name,
+// against an instance of either build.
+const char* const kPlainNameCallersBind[] = {
+    "GetAttachCount", "gdbfad",           "fdbfad",           "kx_open",          "kx_close",
+    "kx_info",        "kx_buffer_alloc",  "kx_list_length",   "kx_inlist",        "kx_outlist",
+    "kx_start_scan",  "kx_burst_rate",    "kx_buffer_size",   "kx_buffer_status", "kx_copy_buffer",
+    "kx_copy_header", "kx_get_acq_header", "set_acq_header",  "kx_digin",         "kx_digout",
+    "kx_anout",       "kx_strerr",        "kx_status_read",   "kx_status_reset",
+};
+// Exports the TCP build does not have yet; the check skips them there until it does.
+const char* const kTcpBuildGaps[] = {"resetcount@0", "kx_digin", "kx_digout", "kx_anout"};
+
+template <size_t N>
+bool Listed(const char* const (&list)[N], const char* name) {
+  return std::any_of(std::begin(list), std::end(list), [&](const char* entry) { return std::string_view(entry) == name; });
+}
+
+void CheckCallerLists(const std::string& builtName, bool serialBuild) {
+  ScratchDir dir;
+  auto copy = LoadCopy(builtName, dir.path(), serialBuild ? "KX104NT.so" : "KX642NT.so");
+  ASSERT_TRUE(copy.library) << plat::Library::loadError();
+  auto notInThisBuild = [&](const char* name) {
+    if (serialBuild) return Listed(kTcpLinkOnly, name);
+    return Listed(kSerialServerOnly, name) || Listed(kTcpBuildGaps, name);
+  };
+  for (const char* name : kAcquisitionProgramBinds) {
+    if (notInThisBuild(name)) continue;
+    EXPECT_NE(copy.library.GetProcAddress(name), nullptr) << builtName << " " << name;
+  }
+  for (const char* name : kPlainNameCallersBind) {
+    if (notInThisBuild(name)) continue;
+    EXPECT_NE(copy.library.GetProcAddress(name), nullptr) << builtName << " " << name;
+  }
+}
+
+TEST(ExportBinding, EveryCallerBindsWhatItUsesInItsOwnForm) {
+  CheckCallerLists("KX100NT.so", true);
+  CheckCallerLists("KX640NT.so", false);
 }
 
 TEST(ExportBinding, SerialBuildKeepsTheHandshakeFunctionsDecoratedOnly) { CheckForms("KX100NT.so", true); }

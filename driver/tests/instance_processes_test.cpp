@@ -4,11 +4,13 @@
 // and from the TEMP folder runs a copy of the helper made there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "driver/core/processor_pinning.h"
+#include "platform/sync_objects.h"
 #include "driver/tests/support/driver_test_support.h"
 #include "platform/process.h"
 
@@ -16,6 +18,9 @@ namespace kx::drv::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// kx_open's mode word for a passive open of COM7: the acquisition program runs the scan.
+constexpr uint32_t kPassiveOpenCom7 = 0x8000 | 7;
 
 std::string Field(const std::string& line, int index) {
   std::stringstream words(line);
@@ -119,23 +124,24 @@ TEST_F(CompressorLaunch, FromTempTheHelperIsCopiedThereAndStartedOnTheInstancePr
   CopyBuilt("fake_helper", system, "KXCMP100");
   std::string lib = CopyBuilt("KX100NT.so", temp, "KX107NT.so");
 
-  // The helper mask an open would choose for instance 107 on this process's processors.
-  uint32_t processMask = 0, systemMask = 0;
-  ASSERT_TRUE(plat::GetProcessAffinityMask(plat::GetCurrentProcessId(), &processMask, &systemMask));
-  uint32_t mask = ChooseInstanceMask("107", processMask);
-
+  // The open pins the opener to the instance's processor; the compressor follows it there.
   auto steps = Environment();
-  steps.insert(steps.end(), {"load:" + lib, "waitfile:" + dir.file("pinned"),
-                             "cmpr:" + report + ":KXCmprSem1T107:KXCmprSem2T107", "slot:2",
+  steps.insert(steps.end(), {"load:" + lib, "affinity", "open:" + std::to_string(kPassiveOpenCom7), "say:opened",
+                             "affinity", "cmpr:" + report + ":KXCmprSem1T107:KXCmprSem2T107", "slot:2",
                              "waitfile:" + report + ".quit"});
   ProbeProcess probe(dir.file("probe.out"), steps);
-  ASSERT_FALSE(probe.waitLine("loaded 1").empty());
-  {
-    BlockView block(lib);
-    ASSERT_TRUE(block);
-    block->helperAffinityMask = mask;       // as the open of the instance leaves it
-  }
-  WriteFile(dir.file("pinned"), "");
+  ASSERT_FALSE(probe.waitLine("opened").empty());
+  auto lines = probe.lines();
+  auto before = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("affinity", 0) == 0; });
+  ASSERT_NE(before, lines.end());
+  uint32_t mask = ChooseInstanceMask("107", static_cast<uint32_t>(std::stoul(Field(*before, 1))));
+  EXPECT_EQ(probe.waitLine("open"), "open 0");
+  ASSERT_FALSE(probe.waitLine("cmpr").empty());
+  lines = probe.lines();
+  auto after = std::find_if(std::next(std::find(lines.begin(), lines.end(), "opened")), lines.end(),
+                            [](const std::string& l) { return l.rfind("affinity", 0) == 0; });
+  ASSERT_NE(after, lines.end());
+  EXPECT_EQ(*after, "affinity " + std::to_string(mask));
 
   EXPECT_EQ(probe.waitLine("cmpr"), "cmpr 0");
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(report); }));
@@ -151,14 +157,41 @@ TEST_F(CompressorLaunch, FromTempTheHelperIsCopiedThereAndStartedOnTheInstancePr
 
 TEST_F(CompressorLaunch, AFailedStartReturnsTheErrorAndLeavesTheSlot) {
   std::string lib = CopyBuilt("KX100NT.so", temp, "KX107NT.so");   // no KXCMP100 anywhere
+  std::string earlier = std::to_string(plat::GetCurrentProcessId());  // a live process in the slot
   auto steps = Environment();
-  steps.insert(steps.end(), {"load:" + lib, "setslot:2:-1", "cmpr:" + report + ":KXCmprSem1U107:KXCmprSem2U107",
-                             "slot:2"});
+  steps.insert(steps.end(), {"load:" + lib, "setslot:2:" + earlier,
+                             "cmpr:" + report + ":KXCmprSem1U107:KXCmprSem2U107", "slot:2",
+                             "waitfile:" + report + ".quit"});
+  ProbeProcess probe(dir.file("probe.out"), steps);
+  EXPECT_EQ(probe.waitLine("cmpr"), "cmpr " + std::to_string(plat::ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(probe.waitLine("slot 2"), "slot 2 " + earlier);
+  EXPECT_FALSE(fs::exists(temp + "KXCMP107"));
+  // The hand-shake objects were made before the start failed (they live while the probe does).
+  for (const char* name : {"KXCmprSem1U107", "KXCmprSem2U107"}) {
+    plat::HANDLE32 semaphore = plat::OpenSemaphore(name);
+    EXPECT_NE(semaphore, 0u) << name;
+    if (semaphore) plat::CloseHandle(semaphore);
+  }
+}
+
+TEST_F(CompressorLaunch, AnObjectThatCannotBeMadeIsReportedAndNothingStarts) {
+  CopyBuilt("fake_helper", system, "KXCMP100");
+  std::string lib = CopyBuilt("KX100NT.so", temp, "KX107NT.so");
+  // The name of the answer semaphore is already a mutex's: the semaphore cannot be made.
+  plat::HANDLE32 clash = plat::CreateMutex("KXCmprSem2W107", false);
+  ASSERT_NE(clash, 0u);
+  std::string earlier = std::to_string(plat::GetCurrentProcessId());
+  auto steps = Environment();
+  steps.insert(steps.end(), {"load:" + lib, "setslot:2:" + earlier,
+                             "cmpr:" + report + ":KXCmprSem1W107:KXCmprSem2W107", "slot:2"});
   ProbeProcess probe(dir.file("probe.out"), steps);
   ASSERT_TRUE(probe.waitExit());
-  EXPECT_EQ(probe.waitLine("cmpr"), "cmpr " + std::to_string(plat::ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(probe.waitLine("slot 2"), "slot 2 -1");
-  EXPECT_FALSE(fs::exists(temp + "KXCMP107"));
+  std::string result = probe.waitLine("cmpr");
+  EXPECT_NE(result, "cmpr 0");
+  EXPECT_FALSE(result.empty());
+  EXPECT_EQ(probe.waitLine("slot 2"), "slot 2 " + earlier);
+  EXPECT_FALSE(fs::exists(temp + "KXCMP107"));   // the helper was not even prepared
+  plat::CloseHandle(clash);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 //   publish:N              set_acq_header of N bytes (byte i = i & 0xFF) -> "publish RC"
 //   withdraw               set_acq_header(null)      -> "withdraw RC"
 //   msgenable:HWND         kx_msg_enable(HWND, 0, 0)
+//   open:MODE              kx_open(MODE, decimal)    -> "open RC"
+//   affinity               this process's processors -> "affinity MASK"
 //   unload                 unload the library        -> "unloaded"
 //   say:TEXT                                         -> "TEXT"
 //   sleep:MS
@@ -135,6 +137,13 @@ struct Probe {
     } else if (name == "msgenable") {
       bind<uint32_t (*)(uint32_t, uint32_t, uint32_t)>("kx_msg_enable")(
           static_cast<uint32_t>(std::stoul(arg(1))), 0, 0);
+    } else if (name == "open") {
+      uint32_t mode = static_cast<uint32_t>(std::stoul(arg(1)));
+      say("open " + std::to_string(bind<int32_t (*)(uint32_t)>("kx_open")(mode)));
+    } else if (name == "affinity") {
+      uint32_t processMask = 0, systemMask = 0;
+      plat::GetProcessAffinityMask(plat::GetCurrentProcessId(), &processMask, &systemMask);
+      say("affinity " + std::to_string(processMask));
     } else if (name == "unload") {
       library.close();
       say("unloaded");

@@ -17,10 +17,14 @@ namespace {
 
 // Each test program gets its own runtime folder (named objects, shared memory, message bus), which
 // the processes it starts inherit: tests that run at the same time never meet in an instance's
-// names (kxDskBuf107, CirchdMutex107 ...).
+// names (kxDskBuf107, CirchdMutex107 ...). The folder is named after this process's identity
+// (id and start time), never reused: a helper left running by an aborted earlier run whose
+// process had the same id keeps its own folder and cannot take a hand-shake meant for this run.
 struct IsolatedRuntime {
   IsolatedRuntime() {
-    folder = (fs::temp_directory_path() / ("kxdrv-rt-" + std::to_string(plat::GetCurrentProcessId()))).string();
+    plat::ProcessRef self = plat::CurrentProcess();
+    folder = (fs::temp_directory_path() /
+              ("kxdrv-rt-" + std::to_string(self.pid) + "-" + std::to_string(self.startTime))).string();
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all);
     setenv("KX_RUNTIME_DIR", folder.c_str(), 1);
