@@ -11,6 +11,7 @@
 #include "ui/message_bus.h"
 #include "ui/message_bus_internal.h"
 #include "ui/modal_owner.h"
+#include "ui/session_end.h"
 #include "ui/thread_queue.h"
 #include "ui/window_registry.h"
 
@@ -161,7 +162,9 @@ class QueueIdleWait : public IdleWait {
   bool waitForPost(DWORD realMs) override {
     auto& q = Q();
     std::unique_lock guard(q.lock);
-    auto ready = [&] { return !q.posted.empty() || !q.sent.empty() || q.quit; };
+    auto ready = [&] {
+      return !q.posted.empty() || !q.sent.empty() || q.quit || q.sessionEndRequest != 0;
+    };
     if (realMs == INFINITE_WAIT) {
       q.arrived.wait(guard, ready);
       return true;
@@ -184,6 +187,7 @@ bool NextMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool
     if (stop && (*stop)()) return false;
     CurrentHost().poll();
     RunSentMessages();
+    RunPendingSessionEnd(Q());
     std::optional<MSG> m = TakePosted(filter, first, last, remove);
     if (!m) m = TakeQuit(first, last, remove);
     if (!m) m = TakePaint(filter, first, last);

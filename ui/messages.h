@@ -34,6 +34,9 @@ constexpr bool IsMouseMessage(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_MOUS
 // WM_SIZE kinds.
 enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 
+// lParam of WM_QUERYENDSESSION / WM_ENDSESSION: the user logs off (else the system shuts down).
+constexpr LPARAM ENDSESSION_LOGOFF = static_cast<LPARAM>(0x80000000u);
+
 // Mouse-key flags in wParam of mouse messages.
 enum : WPARAM { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08 };
 constexpr int WHEEL_DELTA = 120;

@@ -33,6 +33,10 @@ struct ThreadQueue {
   DWORD lastMessageTime = 0;
   int dispatchDepth = 0;
   int modalDepth = 0;
+  // A session end asked for by a signal (plat::TerminationSignal, 0: none), and whether one is
+  // being run (ui/session_end.h).
+  int sessionEndRequest = 0;
+  bool sessionEndRunning = false;
 
   // Queues a message and wakes the owning thread; false when the queue already holds
   // kMaxPosted messages (a thread that stopped reading does not grow without bound).

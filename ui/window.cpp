@@ -9,6 +9,7 @@
 #include "ui/message_bus_internal.h"
 #include "ui/message_queue.h"
 #include "ui/modal_owner.h"
+#include "ui/session_end.h"
 #include "ui/system_metrics.h"
 #include "ui/timer.h"
 #include "ui/window_directory.h"
@@ -154,6 +155,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
   }
   if (w->menu) AttachMenuToWindow(w->menu, w->hwnd);
   PublishIfTopLevel(*w);
+  if (IsTopLevel(*w)) WatchSessionEnd();
   CREATESTRUCT cs;
   cs.lpCreateParams = createParam;
   cs.hMenu = menuOrId;

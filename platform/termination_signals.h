@@ -1,0 +1,26 @@
+// Requests to end the process from outside (SIGTERM, SIGHUP) turned into ordinary calls: once
+// watched, such a signal no longer ends the process by itself; a watcher thread passes it on,
+// and the program decides (the window layer asks its windows whether the session may end).
+#pragma once
+
+#include <functional>
+
+#include "platform/process.h"
+
+namespace plat {
+
+enum class TerminationSignal { Terminate = 1, HangUp = 2 };
+
+// From now on SIGTERM and SIGHUP call `handler` on a watcher thread (never inside the signal
+// handler itself). Only the first call in a process installs; later calls return false.
+bool WatchTerminationSignals(std::function<void(TerminationSignal)> handler);
+
+// Ends this process the way the signal ends a process that does not catch it (the parent sees
+// the signal as the cause).
+[[noreturn]] void EndProcessBySignal(TerminationSignal signal);
+
+// Sends the signal to the recorded process after checking through a pidfd that the id still
+// names it; false (ERROR_INVALID_HANDLE) when it ended or the id names another process.
+bool SendTerminationSignal(const ProcessRef& process, TerminationSignal signal);
+
+}  // namespace plat
