@@ -72,7 +72,7 @@ std::vector<FamilyProfile> buildTable() {
 
   FamilyProfile gain = make('2', "KX-423");
   gain.gainGroups = true;
-  gain.resolutionMask = 0xF0;
+  gain.resolutionMask = 0xF8;
   gain.powerOnBaud = 4800;
   gain.defaultChannels = 8;
   table.push_back(gain);
@@ -105,7 +105,7 @@ std::vector<FamilyProfile> buildTable() {
   table.push_back(f);
 
   FamilyProfile z = make('Z', "KX-469");
-  z.resolutionMask = 0xF0;
+  z.resolutionMask = 0xF8;
   z.powerOnBaud = 4800;
   table.push_back(z);
 

@@ -136,7 +136,7 @@ class Instrument : public LinkEngine {
   double rateOverride_ = 0;
   int defaultChannels_ = 4;
   std::vector<uint16_t> scanList_;   // channel words from "L00" or "chn"
-  int groupMask_ = 0;                // from 'C' for families without a list
+  uint8_t channelMask_ = 0;          // from 'C' for families without a list: bit k = channel k
   uint32_t listCount_ = 0;           // "C" + two hex digits
   uint32_t divisor_ = 0;             // "M", "X" or "sr"
   uint32_t extraDivisor_ = 0;        // "X"

@@ -88,10 +88,13 @@ void Instrument::execute(uint8_t letter, const std::string& args, std::vector<ui
       if (a0 == '0') stopScan();
       break;
     case 'C':
+      // Families without a scan list select their channels with one byte: bit k enables
+      // channel k, sent as '0' + mask by the identified families and '0' + mask - 1 by the
+      // others (whose mask is never 0).
       if (profile_.t0)
         listCount_ = hexValue(args);
       else
-        groupMask_ = profile_.base ? (a0 - '0') : (a0 - '0' + 1);
+        channelMask_ = static_cast<uint8_t>(profile_.base ? a0 - '0' : a0 - '0' + 1);
       break;
     case 'L':
       if (args.size() >= 2) {

@@ -40,12 +40,9 @@ std::vector<uint32_t> Instrument::scanChannels() const {
     for (uint16_t word : scanList_) channels.push_back(word & 0xFF);
     return channels;
   }
-  if (groupMask_ > 0) {
-    for (uint32_t group = 0; group < 4; ++group)
-      if (groupMask_ & (1 << group))
-        for (uint32_t k = 0; k < 8; ++k) channels.push_back(8 * group + k);
-    if (!channels.empty()) return channels;
-  }
+  for (uint32_t k = 0; k < 8; ++k)
+    if (channelMask_ & (1u << k)) channels.push_back(k);
+  if (!channels.empty()) return channels;
   for (int k = 0; k < std::max(1, defaultChannels_); ++k) channels.push_back(static_cast<uint32_t>(k));
   return channels;
 }

@@ -2,8 +2,8 @@
 // instrument of a family on a COM port, starts the serial acquisition server through the
 // driver library as the acquisition program does, prints the samples of each channel as they
 // arrive in the disk buffer's ring (read through the driver's reader cursor), and stops
-// everything after the given seconds. Families: the letters of the binary stream families with
-// a downloaded scan list that the simulator plays (':' by default).
+// everything after the given seconds. Families: the letters of the binary stream families that
+// the simulator plays (':' by default).
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,11 +27,8 @@ int Fail(const std::string& what) {
   return 1;
 }
 
-// Families whose scan list the host downloads, so that the instrument streams exactly the
-// channels the demo asks for.
-bool BinaryFamily(const kx::sim::FamilyProfile& p) {
-  return p.layout == kx::sim::StreamLayout::Binary && (p.t0 || p.series91x || p.text);
-}
+// Families whose channels the server chooses at the start (scan list or channel selection).
+bool BinaryFamily(const kx::sim::FamilyProfile& p) { return p.layout == kx::sim::StreamLayout::Binary; }
 
 std::string FamilyList() {
   std::string list;

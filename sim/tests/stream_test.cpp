@@ -117,11 +117,37 @@ TEST(InstrumentScan, SyncStopsTheFamiliesThatStopWithS0) {
   send(inst, kNul + "C1" + kNul + "D1" + kNul + "S1");
   EXPECT_TRUE(inst.scanning());
   EXPECT_FALSE(inst.dsr());
-  EXPECT_EQ(inst.scanChannels().size(), 8u);
+  EXPECT_EQ(inst.scanChannels(), (std::vector<uint32_t>{0}));
   EXPECT_FALSE(run(inst, 50).empty());
   send(inst, kNul);
   EXPECT_FALSE(inst.scanning());
   EXPECT_EQ(send(inst, "S0"), (std::vector<uint8_t>{'S', '0'}));
+}
+
+// Without a scan list the 'C' byte enables channels: bit k = channel k, sent as '0' + mask by
+// the identified families and as '0' + mask - 1 by the others.
+TEST(InstrumentScan, ChannelSelectionWithoutAList) {
+  struct Case {
+    uint8_t code;
+    uint8_t argument;
+    std::vector<uint32_t> channels;
+  };
+  const Case cases[] = {
+      {'-', '0' + 0x03, {0, 1}},
+      {'-', static_cast<uint8_t>('0' + 0xA5), {0, 2, 5, 7}},
+      {'Z', '0', {0}},
+      {'Z', '1', {1}},
+      {'Z', '2', {0, 1}},
+      {'2', '2', {0, 1}},
+  };
+  for (const Case& c : cases) {
+    Instrument inst(*profileFor(c.code));
+    send(inst, kNul + "C" + std::string(1, static_cast<char>(c.argument)) + kNul + "S1");
+    EXPECT_EQ(inst.scanChannels(), c.channels) << c.code << " " << int(c.argument);
+    const std::vector<uint8_t> bytes = run(inst, 30);
+    ASSERT_GE(bytes.size(), 2 * c.channels.size());
+    EXPECT_EQ(decodeBinary(bytes, c.channels.size(), inst.profile().resolutionMask), inst.scanWords(0));
+  }
 }
 
 TEST(InstrumentScan, StreamBytesBeforeTheStopReply) {

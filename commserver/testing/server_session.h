@@ -1,0 +1,78 @@
+// A serial acquisition server at work for process tests: the simulated instrument of a family on
+// its own COM port, the acquisition double, and the server started through the driver up to its
+// first answer (the port set-up and identification). The session quits the server at its end and
+// kills it when it does not go, so no server outlives a test.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commserver/testing/acquisition_double.h"
+#include "platform/process.h"
+#include "sim/port_runner.h"
+
+namespace kx::testing {
+
+// A COM port number for this test process (slot tells apart the ports of one process).
+int SessionPort(int slot);
+
+struct SessionSetup {
+  uint8_t code = ':';
+  int32_t baud = 38400;
+  std::vector<ChannelSetup> channels{{0x0000, 0}, {0x0001, 0}};
+  bool calcChannel = false;
+  uint16_t averageCount = 1;
+  uint8_t sampleFlagMask = 3;
+  double scanRate = 500;
+  // Applied to the instrument before the server starts.
+  std::function<void(sim::Instrument&)> instrument;
+  // Applied to the control block after it was created, before the server starts.
+  std::function<void(AcquisitionControlBlock&)> controlBlock;
+};
+
+class ServerSession {
+ public:
+  explicit ServerSession(int port) : port_(port) {}
+  ~ServerSession() { end(); }
+  ServerSession(const ServerSession&) = delete;
+  ServerSession& operator=(const ServerSession&) = delete;
+
+  // Simulator, double, server, first answer. Empty on success, else what went wrong.
+  std::string begin(const SessionSetup& setup);
+  // Quits the server (quit command of the family), waits for it and kills it if it stays.
+  // true when it ended by itself with exit code 0.
+  bool end();
+
+  int port() const { return port_; }
+  AcquisitionDouble& acq() { return *acq_; }
+  AcquisitionControlBlock& cb() { return acq_->cb(); }
+  sim::PortRunner& instrument() { return *runner_; }
+  const plat::ProcessRef& server() const { return server_; }
+  // Forget the server (a test that ended it itself).
+  void serverEnded() { server_ = {}; }
+  // Runs fn on the simulated instrument.
+  template <typename Fn>
+  auto sim(Fn&& fn) {
+    return runner_->with(std::forward<Fn>(fn));
+  }
+
+  // The words of scan n as the simulator sends them.
+  std::vector<uint16_t> scanWords(uint64_t n);
+  uint64_t scansEmitted();
+  // Copies the ring's samples [0, writeIndex) under the ring mutex (no wrap yet).
+  std::vector<int16_t> samplesSoFar();
+  // The scan number from which the samples, read as whole scans, equal the simulator's words
+  // with their low two bits cleared (flag bits 0), or nothing.
+  std::optional<uint64_t> follows(const std::vector<int16_t>& samples, size_t channels);
+
+ private:
+  int port_;
+  uint8_t code_ = 0;
+  std::optional<sim::PortRunner> runner_;
+  std::optional<AcquisitionDouble> acq_;
+  plat::ProcessRef server_;
+};
+
+}  // namespace kx::testing
