@@ -1,0 +1,78 @@
+// One whole acquisition road for the end-to-end benchmark: the simulated instrument of a family
+// on a pseudo-terminal COM port, the serial acquisition server KXCOM1nn started through the
+// driver library by the acquisition double, and this process following the disk buffer's ring
+// as a reader does. Every channel carries a ramp of its own period, so each stored scan
+// identifies the scan the instrument sent.
+//
+// The destructor quits the server (and kills it if it does not end), reaps it, stops the
+// simulator and removes the instance folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/scan_sequence_check.h"
+#include "commserver/testing/acquisition_double.h"
+#include "platform/process.h"
+#include "sim/port_runner.h"
+
+namespace kx::bench {
+
+struct FamilyRun {
+  const char* name;
+  uint8_t code;        // device code letter (or the raw codes 4, 5)
+  uint16_t channels;
+  int32_t baud;        // port speed the road runs at
+};
+
+// What one measurement window saw.
+struct RoadMeasurement {
+  double seconds = 0;
+  uint64_t samples = 0;      // samples stored in the ring during the window
+  uint32_t serverGaps = 0;   // the server's gapCount over the window
+  uint64_t readerLapped = 0; // times this reader fell a whole ring behind
+};
+
+class AcquisitionRoad {
+ public:
+  // Sets the road up and starts the scan with the instrument sending scansPerSecond (the
+  // simulator may cap it: see sentScansPerSecond). Check error() before use.
+  AcquisitionRoad(const FamilyRun& family, int comPort, double scansPerSecond);
+  ~AcquisitionRoad();
+  AcquisitionRoad(const AcquisitionRoad&) = delete;
+  AcquisitionRoad& operator=(const AcquisitionRoad&) = delete;
+
+  const std::string& error() const { return error_; }
+  double sentScansPerSecond() const { return sentRate_; }
+
+  // Follows the ring for the given time once the first scans arrived, checking every stored
+  // scan with check (built by sequenceCheck()).
+  RoadMeasurement measure(double seconds, ScanSequenceCheck& check);
+  std::unique_ptr<ScanSequenceCheck> sequenceCheck() const;
+
+ private:
+  bool setUp(double scansPerSecond);
+  bool startScan();
+  void quitServer();
+  uint64_t storedSamples();  // samples ever stored: wraps x ring size + write index
+  uint64_t scansSent();
+  // Copies the samples stored since `from` (at most one ring) and returns the new total.
+  uint64_t copyNew(uint64_t from, std::vector<int16_t>& out, bool* lapped);
+
+  FamilyRun family_;
+  int port_;
+  std::string error_;
+  double sentRate_ = 0;
+  std::optional<sim::PortRunner> instrument_;
+  std::optional<testing::AcquisitionDouble> acquisition_;
+  std::string instanceFolder_;
+  plat::ProcessRef server_;
+  std::vector<uint16_t> channelWords_;
+  sim::WaveformTable waves_;
+  std::vector<uint32_t> scanChannels_;
+};
+
+}  // namespace kx::bench
