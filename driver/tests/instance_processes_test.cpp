@@ -108,8 +108,18 @@ class CompressorLaunch : public ::testing::Test {
     fs::create_directories(temp);
     fs::create_directories(system);
   }
+  // The helper quits once it sees the file; one that has not within the wait is ended, so that
+  // none outlives the test (its folder goes with the test).
   void TearDown() override {
     WriteFile(report + ".quit", "");
+    std::string started = ReadFile(report);
+    if (started.rfind("pid ", 0) != 0) return;
+    if (auto helper = plat::ProcessRefFromPid(std::stoi(started.substr(4)))) {
+      if (plat::WaitForProcess(*helper, 30000) != plat::WAIT_OBJECT_0) {
+        plat::TerminateProcessChecked(*helper);
+        plat::WaitForProcess(*helper, 30000);
+      }
+    }
   }
   std::vector<std::string> Environment() {
     return {"env:TMPDIR:" + temp, "env:KX_SYSTEM_DIR:" + system};

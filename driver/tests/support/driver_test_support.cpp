@@ -127,6 +127,20 @@ BlockView::BlockView(const std::string& libraryPath)
   section_.endInit();
 }
 
+LoadedCopy::~LoadedCopy() {
+  auto getDevProcess = library ? bind<int32_t (*)(uint32_t)>("GetDevProcess") : nullptr;
+  if (!getDevProcess) return;
+  const int32_t self = plat::GetCurrentProcessId();
+  for (uint32_t slot = 1; slot < 4; ++slot) {   // scan helper or server, compressor, disk writer
+    int32_t pid = getDevProcess(slot);          // -1 unless the recorded process still runs
+    if (pid <= 0 || pid == self) continue;
+    if (auto helper = plat::ProcessRefFromPid(pid)) {
+      plat::TerminateProcessChecked(*helper);
+      plat::WaitForProcess(*helper, 30000);
+    }
+  }
+}
+
 LoadedCopy LoadCopy(const std::string& builtName, const std::string& folder, const std::string& name) {
   LoadedCopy copy;
   copy.path = CopyBuilt(builtName, folder, name);

@@ -78,8 +78,13 @@ class BlockView {
   SharedDriverBlock* block_ = nullptr;
 };
 
-// A library copy loaded into this process.
+// A library copy loaded into this process. Helpers that the copy started and that still run when
+// the copy goes (a test that stopped half-way) are ended with it, so none outlives its test.
 struct LoadedCopy {
+  LoadedCopy() = default;
+  LoadedCopy(LoadedCopy&&) = default;
+  LoadedCopy& operator=(LoadedCopy&&) = default;
+  ~LoadedCopy();
   std::string path;
   plat::Library library;
   template <typename F>
