@@ -10,9 +10,14 @@
 //   "attach <count>", "detach", "scan <count> <first sample>"
 // Its effect on a scan: the last sample becomes the negated value of the first (the flag
 // bits of the last sample are kept), so a test sees the calculated channel in the ring.
+//
+// While the file named by KX_CALC_HOLD exists, a scan call logs "hold" once and waits until the
+// file is gone: a test uses it to catch the caller in the middle of storing a scan.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/export_table.h"
 
@@ -28,6 +33,20 @@ void AppendLine(const char* text) {
   }
 }
 
+bool FileExists(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+void HoldWhileRequested() {
+  const char* path = std::getenv("KX_CALC_HOLD");
+  if (path == nullptr || *path == '\0' || !FileExists(path)) return;
+  AppendLine("hold");
+  while (FileExists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 int32_t CalcChan(void* pointer, int32_t mode, int32_t count) {
   char line[64];
   if (mode == 0) {
@@ -40,6 +59,7 @@ int32_t CalcChan(void* pointer, int32_t mode, int32_t count) {
     return 0;
   }
   if (mode != 1 || pointer == nullptr || count <= 0) return 0;
+  HoldWhileRequested();
   auto* scan = static_cast<int16_t*>(pointer);
   std::snprintf(line, sizeof line, "scan %d %d", count, scan[0]);
   AppendLine(line);
