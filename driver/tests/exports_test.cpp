@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/control_block.h"
 #include "common/driver_errors.h"
 #include "driver/tests/support/driver_test_support.h"
 #include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/sync_objects.h"
 
 namespace kx::drv::test {
 namespace {
@@ -177,6 +182,67 @@ TEST_F(ExportsFixture, HandshakeReleasesReportFailure) {
   // The ring mutex released by a thread that does not own it (here: none exists yet).
   EXPECT_EQ(bind<plat::BOOL (*)()>("ReleaseCirchdMutex@0")(), plat::FALSE);
   EXPECT_NE(bind<plat::DWORD (*)()>("WaitForCirchdMutex@0")(), plat::WAIT_OBJECT_0);
+}
+
+TEST_F(ExportsFixture, DiskBufferViewOfThisProcess) {
+  auto attach = bind<int16_t* (*)()>("gdbfad");
+  auto detach = bind<plat::BOOL (*)()>("fdbfad");
+  // No acquisition: nothing to map, a result callers read as "not mapped".
+  EXPECT_LT(reinterpret_cast<uintptr_t>(attach()), 0x10000u);
+  EXPECT_EQ(detach(), plat::FALSE);
+
+  auto disk = plat::SharedMapping::create("kxDskBuf107", DISK_BUFFER_BYTES);
+  ASSERT_TRUE(disk);
+  auto* ring = reinterpret_cast<int16_t*>(static_cast<uint8_t*>(disk.data()) + DISK_HEADER_BYTES);
+  ring[0] = 1234;
+  ring[1] = -5;
+  int16_t* view = attach();
+  ASSERT_GE(reinterpret_cast<uintptr_t>(view), 0x10000u);
+  EXPECT_EQ(view[0], 1234);                          // the first sample after the control block
+  EXPECT_EQ(view[1], -5);
+  ring[2] = 77;
+  EXPECT_EQ(view[2], 77);                            // the same memory, not a copy
+  EXPECT_LT(reinterpret_cast<uintptr_t>(attach()), 0x10000u);   // already attached
+  EXPECT_EQ(detach(), plat::TRUE);
+  EXPECT_EQ(detach(), plat::FALSE);
+}
+
+TEST_F(ExportsFixture, DiskWriterLaunchLeavesItsMutexOwnedByTheCaller) {
+  CopyBuilt("fake_helper", dir.path(), "KVRDK107");
+  setenv("KX_SYSTEM_DIR", dir.path().c_str(), 1);
+  std::string code = std::to_string(plat::GetCurrentProcessId());
+  std::string semaphoreName = "KivrelSemT" + code, mutexName = "KivrelMutexT" + code;
+  std::string report = dir.file("writer.report");
+  auto exec = bind<plat::DWORD (*)(const char*, const char*, const char*)>("ExecKvrDsk32@12");
+  plat::DWORD started = exec(report.c_str(), semaphoreName.c_str(), mutexName.c_str());
+  unsetenv("KX_SYSTEM_DIR");
+  ASSERT_EQ(started, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(report).rfind("pid ", 0) == 0; }));
+  std::string pidLine = ReadFile(report);
+  EXPECT_EQ(bind<int32_t (*)(uint32_t)>("GetDevProcess")(3), std::stoi(pidLine.substr(4)));
+
+  // The request semaphore starts empty and holds at most one request.
+  auto releaseSem = bind<plat::BOOL (*)()>("ReleaseKivrelSem@0");
+  EXPECT_EQ(releaseSem(), plat::TRUE);
+  EXPECT_EQ(releaseSem(), plat::FALSE);
+  EXPECT_EQ(bind<plat::DWORD (*)()>("WaitForKivrelSem@0")(), plat::WAIT_OBJECT_0);
+
+  // The mutex belongs to the calling thread from the start: the writer (here another thread)
+  // gets it only once the caller lets it go.
+  plat::HANDLE32 writerView = plat::OpenMutex(mutexName.c_str());
+  ASSERT_NE(writerView, 0u);
+  plat::DWORD whileOwned = 0, afterRelease = 0;
+  std::thread([&] { whileOwned = plat::WaitForSingleObject(writerView, 0); }).join();
+  EXPECT_EQ(whileOwned, plat::WAIT_TIMEOUT);
+  auto releaseMutex = bind<plat::BOOL (*)()>("ReleaseKivrelMutex@0");
+  EXPECT_EQ(releaseMutex(), plat::TRUE);
+  EXPECT_EQ(releaseMutex(), plat::FALSE);            // owned once, released once
+  std::thread([&] {
+    afterRelease = plat::WaitForSingleObject(writerView, 30000);
+    if (afterRelease == plat::WAIT_OBJECT_0) plat::ReleaseMutex(writerView);
+  }).join();
+  EXPECT_EQ(afterRelease, plat::WAIT_OBJECT_0);
+  plat::CloseHandle(writerView);
 }
 
 }  // namespace
