@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/folders.h"
+#include "platform/local_socket.h"
 #include "platform/tests/support/child_process.h"
+#include "platform/tests/support/other_user.h"
 #include "ui/message_bus.h"
 #include "ui/message_bus_internal.h"
 #include "ui/message_queue.h"
@@ -83,10 +86,41 @@ int FindableRole(const std::vector<std::string>& args) {
   return code;
 }
 
+BusDatagram PostDatagram(HWND hwnd, UINT msg, WPARAM wParam) {
+  return BusDatagram{kBusMagic, 1, kBusPost, hwnd, msg, static_cast<uint32_t>(wParam), -1,
+                     plat::GetCurrentProcessId()};
+}
+
+// Child: sends message args[1] with wParam args[3] to window args[0] straight to the bus socket
+// args[2]; exits with 0 when the system took the datagram.
+int RawPostRole(const std::vector<std::string>& args) {
+  BusDatagram d = PostDatagram(static_cast<HWND>(std::stoul(args[0])),
+                               static_cast<UINT>(std::stoul(args[1])), std::stoul(args[3]));
+  return kxtest::sendRawDatagram(args[2], &d, sizeof d) ? 0 : 1;
+}
+
+// Child: becomes another user and tries every way to reach window args[0] with message
+// args[1]: a post, a broadcast, and a datagram straight to its process's socket args[2], its
+// layer looking at this user's runtime folder args[3]. Exits with a bit for each way that got
+// through (98: could not become another user).
+int OtherUserRole(const std::vector<std::string>& args) {
+  if (!kxtest::becomeAnotherUser(args[3])) return 98;
+  HWND target = static_cast<HWND>(std::stoul(args[0]));
+  UINT msg = static_cast<UINT>(std::stoul(args[1]));
+  int reached = 0;
+  if (PostMessage(target, msg, 1, -1)) reached |= 1;
+  if (PostMessageToAllTopLevel(msg, 2, -1)) reached |= 2;
+  BusDatagram d = PostDatagram(target, msg, 4);
+  if (kxtest::sendRawDatagram(args[2], &d, sizeof d)) reached |= 4;
+  return reached;
+}
+
 const bool kRoles = kxtest::runChildRoleIfRequested({{"bus-register", RegisterRole},
                                                      {"bus-receive", ReceiveRole},
                                                      {"bus-deaf", DeafRole},
-                                                     {"bus-findable", FindableRole}});
+                                                     {"bus-findable", FindableRole},
+                                                     {"bus-raw-post", RawPostRole},
+                                                     {"bus-other-user", OtherUserRole}});
 
 class MessageBusTest : public ::testing::Test {
  protected:
@@ -210,6 +244,27 @@ TEST_F(MessageBusTest, FindWindowFindsAWindowOfAnotherProcessByClassAndTitle) {
   ShowWindow(remote, SW_MINIMIZE);
   EXPECT_EQ(exitCodeOf(child), 61);
   EXPECT_EQ(FindWindow("TestWindow", title), 0u);
+}
+
+TEST_F(MessageBusTest, AnotherUsersProcessCannotPost) {
+  if (!kxtest::canBecomeAnotherUser()) GTEST_SKIP() << "only root can start a process of another user";
+  UINT msg = RegisterWindowMessage(kxtest::uniqueName("BusOtherUser"));
+  std::vector<WPARAM> got;
+  HWND mine = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM) -> LRESULT {
+    if (m == msg) got.push_back(wParam);
+    if ((m == msg && wParam == 3) || m == WM_TIMER) PostQuitMessage(0);
+    return test::kDefault;
+  });
+  ASSERT_NE(JoinedBusSlot(), 0u);
+  std::string socket = plat::EndpointFolder() + "ui-" + std::to_string(JoinedBusSlot());
+  std::vector<std::string> args = {std::to_string(mine), std::to_string(msg), socket};
+  EXPECT_EQ(exitCodeOf(kxtest::startChild("bus-other-user", {args[0], args[1], args[2], plat::RuntimeFolder()})), 0);
+  // The same datagram from a process of this user arrives, and it is the only one that did.
+  args.push_back("3");
+  EXPECT_EQ(exitCodeOf(kxtest::startChild("bus-raw-post", args)), 0);
+  SetTimer(mine, 1, 30000);
+  RunMessageLoop();
+  EXPECT_EQ(got, std::vector<WPARAM>{3});
 }
 
 TEST(WindowDirectoryTest, RoundTripAndEveryTruncationIsRejected) {

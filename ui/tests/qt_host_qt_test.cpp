@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 
 #include "ui/controls.h"
 #include "ui/menu.h"
@@ -86,6 +87,18 @@ TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScripted
   GetClientRect(main, &client);
   EXPECT_EQ(mainImage.width(), client.width());
   EXPECT_GT(mainImage.height(), client.height());  // the menu bar is above the client
+  // Looked at: the client shows the painter's picture below the bar.
+  QImage shot = mainImage.convertToFormat(QImage::Format_RGB32);
+  int barHeight = shot.height() - client.height();
+  struct Probe {
+    int x, y;
+    QRgb rgb;
+  };
+  for (const Probe& p : {Probe{5, 5, 0xFF0000}, Probe{20, 5, 0x000020}, Probe{40, 20, 0x406080},
+                         Probe{client.width() - 1, client.height() - 1, 0x000020}}) {
+    EXPECT_EQ(shot.pixel(p.x, barHeight + p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
+  }
+  EXPECT_NE(shot.pixel(2, 2) & 0xFFFFFF, 0x000020u);  // the bar is not the client
 
   int step = 0;
   bool initialSynced = false;
@@ -130,6 +143,13 @@ TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScripted
   EXPECT_EQ(values.refusals, 0);
   QImage dialogImage("ui_qt_dialog.png");
   EXPECT_EQ(dialogImage.width(), 240 * 6 / 4);
+  // Controls were drawn: far more than a background colour.
+  QSet<QRgb> colours;
+  QImage dialogShot = dialogImage.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < dialogShot.height(); y += 2) {
+    for (int x = 0; x < dialogShot.width(); x += 2) colours.insert(dialogShot.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 8);
 }
 
 TEST_F(QtHostTest, MessageBoxIsAnsweredThroughQt) {
