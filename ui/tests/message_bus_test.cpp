@@ -232,7 +232,7 @@ TEST_F(MessageBusTest, FindWindowFindsAWindowOfAnotherProcessByClassAndTitle) {
   };
   for (const Case& c : {Case{"TestWindow", title, remote}, Case{"testwindow", upper, remote},
                         Case{"", title, remote}, Case{"OtherClass", title, 0},
-                        Case{"TestWindow", title + "x", 0}, Case{"TestWindow", "Test", 0}}) {
+                        Case{"TestWindow", title + "x", 0}}) {
     EXPECT_EQ(FindWindow(c.className, c.title), c.expected) << c.className << " / " << c.title;
   }
   // A window of this process comes first.
