@@ -10,6 +10,7 @@
 #include "driver/core/handshake.h"
 #include "driver/core/helper_launch.h"
 #include "driver/core/processor_pinning.h"
+#include "driver/link/device_link.h"
 #include "driver/serial/baud_rule.h"
 #include "driver/serial/device_sequences.h"
 #include "driver/serial/own_export.h"
@@ -86,7 +87,7 @@ bool RawBaud(SharedDriverBlock& b, serial::CommandExchange& x, uint16_t v) {
 
 void SetRateLimits(SharedDriverBlock& b, double baud) {
   auto& p = serial::Serial();
-  p.family = serial::RateFamilyOf(b);
+  p.family = link::RateFamilyOf(b);
   p.baudReal = baud;
   serial::RateLimits limits = serial::rateLimitsFor(p.family, b.secondLetter, baud, false);
   p.clockBase = limits.clockBase;

@@ -174,12 +174,6 @@ int ReadVersions(CommandExchange& x, drv::SharedDriverBlock& b) {
   return kExchangeOk;
 }
 
-int CalibrationEntries(const drv::SharedDriverBlock& b) {
-  if (Has(b, kT0)) return 40;
-  if (Has(b, k91x)) return Has(b, kExtendedCalibration) ? 8 : 4;
-  return 0;
-}
-
 int ReadCalibration(CommandExchange& x, drv::SharedDriverBlock& b) {
   if (Has(b, kText)) {
     uint8_t d[8];

@@ -30,7 +30,4 @@ void ConfigureExchange(CommandExchange& x, const drv::SharedDriverBlock& b);
 // exclusive-or the block's unlock constant (little-endian), most significant digit first.
 void UnlockAnswerDigits(const drv::SharedDriverBlock& b, char digits[8]);
 
-// The calibration index bound: T0 has 40 offsets and gains, 91x 4 gains (8 extended).
-int CalibrationEntries(const drv::SharedDriverBlock& b);
-
 }  // namespace kx::serial

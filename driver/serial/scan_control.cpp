@@ -1,5 +1,5 @@
 // Scan control of the serial build: driver-run scans (the scan helper fills the input buffer),
-// application scans (the helper owns the link), and the counter reset.
+// application scans (the helper owns the link).
 //
 // The scan helper learns what to do from the block (the hand-over itself is silent on it): it is
 // woken on KXDevSem1 and runs while scanningState is 2 and, for a driver-run scan, while the
@@ -98,17 +98,10 @@ int32_t stop_app_scan() {
   return static_cast<int32_t>(result);
 }
 
-void resetcount() {
-  auto& b = Block();
-  RingMutexLock lock;
-  serial::Serial().exchange.writeLogged(b.resetCommand, 3);
-}
-
 KX_DRIVER_EXPORT(kx_start_scan, 0)
 KX_DRIVER_EXPORT(kx_stop_scan, 0)
 KX_DRIVER_EXPORT(start_app_scan, 20)
 KX_DRIVER_EXPORT(stop_app_scan, 0)
-KX_DRIVER_EXPORT(resetcount, 0)
 
 }  // namespace
 }  // namespace kx::drv

@@ -60,55 +60,6 @@ SerialProcess& Serial() {
 
 std::string PortEndpointName() { return std::string("KXport") + drv::Process().paths.instanceCode; }
 
-RateFamily RateFamilyOf(const drv::SharedDriverBlock& b) {
-  if (Has(b, k91x)) return RateFamily::series91x;
-  if (Has(b, kText)) return RateFamily::text;
-  if (Has(b, kT0)) return RateFamily::t0;
-  return RateFamily::other;
-}
-
-RateState LoadRateState(const drv::SharedDriverBlock& b) {
-  const SerialProcess& p = Serial();
-  RateState s;
-  s.code = b.codeLetter;
-  s.secondLetter = b.secondLetter;
-  s.tcpBuild = p.tcp;
-  if (p.maxRate > 0) {
-    s.family = p.family;
-    s.clockBase = p.clockBase;
-    s.maxRate = p.maxRate;
-    s.baudReal = p.baudReal;
-  } else {
-    // A process that did not open the device works from the block's family and speed.
-    s.family = RateFamilyOf(b);
-    s.baudReal = b.baudRate;
-    RateLimits limits = rateLimitsFor(s.family, b.secondLetter, s.baudReal, false);
-    s.clockBase = limits.clockBase;
-    s.maxRate = limits.maxRate;
-  }
-  s.portSpeed = static_cast<uint32_t>(b.baudRate);
-  s.rateDivisor = b.rateDivisor;
-  s.rateMultiplierOut = b.rateMultiplierOut;
-  s.rateMultiplierPair = b.rateMultiplierPair;
-  s.achievedRate = b.achievedRate;
-  s.lastMaximumRate = b.lastMaximumRate;
-  s.burstDivisor = static_cast<uint32_t>(b.burstDivisor);
-  s.rateMultiplier = b.rateMultiplier;
-  s.fClockWord = static_cast<uint32_t>(b.fClockWord);
-  s.listLength = b.listLength < 0 ? 0 : static_cast<uint32_t>(b.listLength);
-  return s;
-}
-
-void StoreRateState(drv::SharedDriverBlock& b, const RateState& s) {
-  if (Serial().maxRate > 0) Serial().maxRate = s.maxRate;
-  b.rateDivisor = s.rateDivisor;
-  b.rateMultiplierOut = s.rateMultiplierOut;
-  b.rateMultiplierPair = s.rateMultiplierPair;
-  b.achievedRate = s.achievedRate;
-  b.lastMaximumRate = s.lastMaximumRate;
-  b.burstDivisor = static_cast<int32_t>(s.burstDivisor);
-}
-
 bool ConfigurePortState(drv::SharedDriverBlock& b) {
   plat::SerialPort& port = Serial().port;
   plat::DCB dcb;

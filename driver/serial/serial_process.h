@@ -10,11 +10,16 @@
 
 #include "driver/core/build_variant.h"
 #include "driver/serial/command_exchange.h"
-#include "driver/serial/sample_rate.h"
+#include "driver/link/sample_rate.h"
 #include "platform/fd_passing.h"
 #include "platform/serial_port.h"
 
 namespace kx::serial {
+
+using link::RateFamily;
+using link::RateLimits;
+using link::RateState;
+using link::rateLimitsFor;
 
 // LinkIo over this process's serial port.
 class PortLink : public LinkIo {
@@ -52,7 +57,6 @@ struct SerialProcess {
   double clockBase = 16000000.0;
   double maxRate = 0;
   double baudReal = 0;
-  bool tcp = false;
 };
 
 SerialProcess& Serial();
@@ -60,11 +64,6 @@ SerialProcess& Serial();
 // Endpoint name of the instance's port hand-over ("KXport" + instance code).
 std::string PortEndpointName();
 
-// The block's family as the rate code sees it.
-RateFamily RateFamilyOf(const drv::SharedDriverBlock& b);
-// Loads the rate state from this process and the block, and stores it back.
-RateState LoadRateState(const drv::SharedDriverBlock& b);
-void StoreRateState(drv::SharedDriverBlock& b, const RateState& s);
 
 // Port set-up for the family (8N1, flags, speed rules); false when SetCommState failed.
 bool ConfigurePortState(drv::SharedDriverBlock& b);

@@ -22,9 +22,7 @@ struct ExportForm {
   bool serialDecoratedOnly;
 };
 
-// Exports of the library core, with the argument bytes of their decorated names. The serial
-// link's exports (kx_open, kx_close, kx_info, scan control, single-point I/O, kx_strerr,
-// kx_sopen/kx_sclose, resetcount, RestartDevice, sukx469) are checked with that code.
+// Exports of the library core, with the argument bytes of their decorated names.
 const ExportForm kCoreExports[] = {
     {"GetAttachCount", 0, kBoth, false},      {"GetDevProcess", 4, kBoth, false},
     {"SetDevProcess", 8, kBoth, false},       {"ExecKvrDsk32", 12, kBoth, true},
@@ -64,11 +62,33 @@ const ExportForm kCoreExports[] = {
     {"kx_trigger_status", 0, kBoth, false},   {"kx_outlist", 4, kBoth, false},
 };
 
-void CheckForms(const std::string& builtName, bool serialBuild) {
-  ScratchDir dir;
-  auto copy = LoadCopy(builtName, dir.path(), serialBuild ? "KX107NT.so" : "KX641NT.so");
-  ASSERT_TRUE(copy.library) << plat::Library::loadError();
-  for (const auto& e : kCoreExports) {
+// Exports of each build's link (device open and information, scan control, single-point I/O,
+// rates, the serial port or the TCP socket).
+const ExportForm kLinkExports[] = {
+    {"kx_open", 4, kBoth, false},             {"kx_close", 0, kBoth, false},
+    {"kx_info", 4, kBoth, false},             {"kx_info32", 4, kBoth, false},
+    {"kx_mode", 4, kBoth, false},             {"kx_strerr", 8, kBoth, false},
+    {"kx_start_scan", 0, kBoth, false},       {"kx_stop_scan", 0, kBoth, false},
+    {"start_app_scan", 20, kBoth, false},     {"stop_app_scan", 0, kBoth, false},
+    {"kx_anin", 4, kBoth, false},             {"kx_anout", 8, kBoth, false},
+    {"kx_digin", 0, kBoth, false},            {"kx_digout", 4, kBoth, false},
+    {"resetcount", 0, kBoth, false},          {"kx_maximum_rate", 8, kBoth, false},
+    {"kx_sample_rate", 16, kBoth, false},
+    {"ReadCommBlock", 8, kBoth, false},       {"kx_sopen", 0, kBoth, false},
+    {"kx_sclose", 0, kBoth, false},           {"SetOpeningHandle", 4, kSerialOnly, false},
+    {"setfrmwv", 4, kSerialOnly, false},      {"setboardid", 4, kSerialOnly, false},
+    {"setcalbf", 8, kSerialOnly, false},      {"GetWinRTHandle", 0, kTcpOnly, false},
+    {"getrcvsz", 0, kTcpOnly, false},         {"kx_setcommtimout", 4, kTcpOnly, false},
+    {"setThreshSec", 4, kTcpOnly, false},     {"getThreshSec", 0, kTcpOnly, false},
+    {"getBegTickCount", 0, kTcpOnly, false},  {"PurgeSocket", 8, kTcpOnly, false},
+    {"cmd469", 12, kTcpOnly, false},          {"sukx469", 4, kTcpOnly, false},
+    {"CloseWSACleanup", 0, kTcpOnly, false},  {"RestartDevice", 4, kTcpOnly, false},
+};
+
+void CheckTable(const LoadedCopy& copy, const std::string& builtName, bool serialBuild, const ExportForm* table,
+                size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const ExportForm& e = table[i];
     std::string decorated = std::string(e.name) + "@" + std::to_string(e.bytes);
     bool present = e.builds == kBoth || (e.builds == kSerialOnly) == serialBuild;
     bool plain = present && !(serialBuild && e.serialDecoratedOnly);
@@ -79,6 +99,17 @@ void CheckForms(const std::string& builtName, bool serialBuild) {
                 plain ? copy.library.GetProcAddress(e.name) : copy.library.GetProcAddress(decorated.c_str()));
     }
   }
+}
+
+void CheckForms(const std::string& builtName, bool serialBuild) {
+  ScratchDir dir;
+  auto copy = LoadCopy(builtName, dir.path(), serialBuild ? "KX107NT.so" : "KX641NT.so");
+  ASSERT_TRUE(copy.library) << plat::Library::loadError();
+  CheckTable(copy, builtName, serialBuild, kCoreExports, std::size(kCoreExports));
+  CheckTable(copy, builtName, serialBuild, kLinkExports, std::size(kLinkExports));
+  // The TCP build's second spelling of the echo-wait setter exists decorated only.
+  EXPECT_EQ(copy.library.GetProcAddress("kx_setcommtimeout@4") != nullptr, !serialBuild);
+  EXPECT_EQ(copy.library.GetProcAddress("kx_setcommtimeout"), nullptr);
   // A wrong byte count does not bind.
   EXPECT_EQ(copy.library.GetProcAddress("GetDevProcess@8"), nullptr);
 }
@@ -109,9 +140,6 @@ const char* const kPlainNameCallersBind[] = {
     "kx_copy_header", "kx_get_acq_header", "set_acq_header",  "kx_digin",         "kx_digout",
     "kx_anout",       "kx_strerr",        "kx_status_read",   "kx_status_reset",
 };
-// Exports the TCP build does not have yet; the check skips them there until it does.
-const char* const kTcpBuildGaps[] = {"resetcount@0", "kx_digin", "kx_digout", "kx_anout"};
-
 template <size_t N>
 bool Listed(const char* const (&list)[N], const char* name) {
   return std::any_of(std::begin(list), std::end(list), [&](const char* entry) { return std::string_view(entry) == name; });
@@ -123,7 +151,7 @@ void CheckCallerLists(const std::string& builtName, bool serialBuild) {
   ASSERT_TRUE(copy.library) << plat::Library::loadError();
   auto notInThisBuild = [&](const char* name) {
     if (serialBuild) return Listed(kTcpLinkOnly, name);
-    return Listed(kSerialServerOnly, name) || Listed(kTcpBuildGaps, name);
+    return Listed(kSerialServerOnly, name);
   };
   for (const char* name : kAcquisitionProgramBinds) {
     if (notInThisBuild(name)) continue;

@@ -1,7 +1,7 @@
 // Sample-rate selection: the documented cases, the mended divisions by zero, the baud rule, and
 // the divisor-pair search against a plain reference search over a sweep of requests.
 #include "driver/serial/baud_rule.h"
-#include "driver/serial/sample_rate.h"
+#include "driver/link/sample_rate.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 namespace kx::serial {
 namespace {
+
+using namespace kx::link;
 
 RateState openState(RateFamily family, uint8_t code, uint8_t second, double baud) {
   RateState s;

@@ -288,5 +288,141 @@ TEST_F(TcpDriverTest, RestartKeepingTheSocketClosesTheOldOne) {
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
 }
 
+// Single-point I/O and the counter reset over the socket, shared with the serial build.
+struct AnalogRequest {
+  int16_t channel;
+  uint8_t gain;
+  uint8_t spare;
+  uint16_t range;
+  uint16_t extra;
+};
+static_assert(sizeof(AnalogRequest) == 8);
+
+int16_t U16At(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+TEST_F(TcpDriverTest, SinglePointIoOfTheT0Family) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("606");
+  auto anin = copy.bind<int32_t (*)(const AnalogRequest*)>("kx_anin");
+  auto anout = copy.bind<int32_t (*)(uint32_t, uint32_t)>("kx_anout");
+  auto digin = copy.bind<int32_t (*)()>("kx_digin");
+  auto digout = copy.bind<int32_t (*)(uint32_t)>("kx_digout");
+  auto resetcount = copy.bind<void (*)()>("resetcount");
+  ASSERT_TRUE(anin && anout && digin && digout && resetcount);
+  AnalogRequest request{6, 1, 0, 2, 3};
+  EXPECT_EQ(anin(&request), 0x130000);  // not open
+  EXPECT_EQ(digout(1), 19);
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+
+  // The average of extra + 1 readings, then (average + offset) x gain >> 15 at index
+  // (channel & 3) x 10 + range code of the calibration read at open.
+  const uint8_t* cal = copy.bind<uint8_t* (*)()>("getcalbf")();
+  const int index = (6 & 3) * 10 + 2;
+  const int16_t offset = U16At(cal + 4 + 2 * index);
+  const uint16_t gain = static_cast<uint16_t>(U16At(cal + 84 + 2 * index));
+  int32_t sum = instrument.with([](sim::Instrument& i) {
+    int32_t s = 0;
+    for (uint64_t k = 0; k < 4; ++k) s += i.singleReading(6, k);
+    return s;
+  });
+  const int64_t product = (int64_t{static_cast<int16_t>(sum / 4)} + offset) * gain;
+  EXPECT_EQ(anin(&request), static_cast<int32_t>(product >> 15));
+  auto commands = instrument.with([](sim::Instrument& i) { return i.commands(); });
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "L001206"), commands.end());
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "a0"), 4);
+
+  EXPECT_EQ(anout(0x1234, 0), 0);
+  EXPECT_TRUE(WaitUntil([&] { return instrument.with([](sim::Instrument& i) { return i.analogOutput(); }) == 0x1234; }));
+
+  // Bit 15 keeps the high mask ('d'); later values are OR-ed with it.
+  instrument.with([](sim::Instrument& i) {
+    i.clearObservations();
+    return 0;
+  });
+  EXPECT_EQ(digout(0x8003), 0);
+  EXPECT_EQ(digout(0x10), 0);
+  ASSERT_TRUE(WaitUntil([&] { return instrument.with([](sim::Instrument& i) { return i.transcript().size(); }) >= 8u; }));
+  std::string sent = instrument.with([](sim::Instrument& i) { return std::string(i.transcript().begin(), i.transcript().end()); });
+  EXPECT_EQ(sent, std::string("\0d03\0D13", 8));
+  EXPECT_EQ(digin(), 0x13);  // the simulator's inputs follow its outputs
+
+  resetcount();
+  EXPECT_TRUE(WaitUntil([&] { return instrument.with([](sim::Instrument& i) { return i.resetCount(); }) == 1u; }));
+
+  // While a scan runs the link belongs to the scan helper: no single-point exchange.
+  auto block = BlockView(copy.path);
+  block->scanningState = 2;
+  EXPECT_EQ(anin(&request), 0);
+  EXPECT_EQ(digin(), 0);
+  block->scanningState = 0;
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+}
+
+TEST_F(TcpDriverTest, SinglePointIoOf91xAndALostReply) {
+  sim::TcpInstrument instrument(*sim::profileFor('G'));
+  LoadedCopy copy = load("641");
+  auto anin = copy.bind<int32_t (*)(const AnalogRequest*)>("kx_anin");
+  auto anout = copy.bind<int32_t (*)(uint32_t, uint32_t)>("kx_anout");
+  auto digin = copy.bind<int32_t (*)()>("kx_digin");
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  // 91x: "E0000" before each reading, the average times the gain of the range code.
+  AnalogRequest request{1, 0, 0, 2, 1};
+  const uint8_t* cal = copy.bind<uint8_t* (*)()>("getcalbf")();
+  const uint16_t gain = static_cast<uint16_t>(U16At(cal + 4 + 2 * 2));
+  int32_t sum = instrument.with([](sim::Instrument& i) { return i.singleReading(1, 0) + i.singleReading(1, 1); });
+  const int64_t product = int64_t{static_cast<int16_t>(sum / 2)} * gain;
+  int32_t want = product >= (int64_t{1} << 30) ? 32767 : product < -(int64_t{1} << 30) ? -32768 : static_cast<int32_t>(product >> 15);
+  EXPECT_EQ(anin(&request), want);
+  auto commands = instrument.with([](sim::Instrument& i) { return i.commands(); });
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "E0000"), 2);
+  // Analog output belongs to the T0 family only: nothing is sent.
+  instrument.with([](sim::Instrument& i) {
+    i.clearObservations();
+    return 0;
+  });
+  EXPECT_EQ(anout(0x1234, 0), 0);
+  EXPECT_TRUE(instrument.with([](sim::Instrument& i) { return i.transcript().empty(); }));
+  // A lost link that cannot be made again: the reading reports the link failure; then the
+  // socket is gone and the digital exchanges do not apply.
+  instrument.refuseFor(600000);
+  ASSERT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
+  EXPECT_EQ(anin(&request), 0x20000);
+  EXPECT_EQ(digin(), 0);
+  EXPECT_EQ(copy.bind<int32_t (*)(uint32_t)>("kx_digout")(1), 6);
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+}
+
+TEST_F(TcpDriverTest, RatesOfTheEthernetFamilies) {
+  struct Case {
+    const char* code;
+    uint8_t simCode;
+    double maximum;       // kx_maximum_rate(50000)
+    double request;
+    double achieved;      // kx_sample_rate(request)
+  };
+  // T0 at the instrument's power-on speed of 38400 baud: 1200 scans per second at most;
+  // 91x over TCP: 4800.
+  const Case cases[] = {{"600", ':', 1200.0, 300.0, 300.0}, {"640", 'G', 4800.0, 100.0, 100.0},
+                        {"670", 'I', 4800.0, 7.0, 14400.0 / 2058}};  // 2057 or 2058 ticks: 3 x 686 is nearest
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    sim::TcpInstrument instrument(*sim::profileFor(c.simCode));
+    LoadedCopy copy = load(c.code);
+    auto maximum = copy.bind<double (*)(double)>("kx_maximum_rate");
+    auto sample = copy.bind<double (*)(double, uint32_t*, uint32_t*)>("kx_sample_rate");
+    ASSERT_TRUE(maximum && sample);
+    EXPECT_EQ(maximum(5000), 0.0);  // not open
+    ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+    EXPECT_DOUBLE_EQ(maximum(50000), c.maximum);
+    uint32_t multiplier = 0, divisor = 0;
+    EXPECT_DOUBLE_EQ(sample(c.request, &multiplier, &divisor), c.achieved);
+    // The TCP build also takes the divisor as the burst divisor of the scan list.
+    auto block = BlockView(copy.path);
+    EXPECT_EQ(block->burstDivisor, static_cast<int32_t>(divisor));
+    EXPECT_DOUBLE_EQ(block->achievedRate, c.achieved);
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kx::drv::test

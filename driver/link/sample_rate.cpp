@@ -1,10 +1,10 @@
 // Family rate limits, the requested-rate clamp and the divisor-pair search.
-#include "driver/serial/sample_rate.h"
+#include "driver/link/sample_rate.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kx::serial {
+namespace kx::link {
 namespace {
 
 constexpr uint32_t kMaxMultiplier = 0x7FFF;
@@ -166,4 +166,4 @@ void applyTextListLimit(RateState& s, uint32_t n) {
   }
 }
 
-}  // namespace kx::serial
+}  // namespace kx::link

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace kx::serial {
+namespace kx::link {
 
 enum class RateFamily : uint8_t { series91x, text, t0, other };
 
@@ -61,4 +61,4 @@ double sampleRate(RateState& s, double requested, bool serialBuild);
 // The text family's rate limit after kx_list_length (n entries).
 void applyTextListLimit(RateState& s, uint32_t n);
 
-}  // namespace kx::serial
+}  // namespace kx::link

@@ -1,23 +1,21 @@
-// Single-point analog and digital I/O of the serial build, each exchange under the ring mutex.
+// Single-point analog and digital I/O and the counter reset of both builds, each exchange under
+// the ring mutex, over this process's link (serial port or socket).
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/driver_errors.h"
 #include "driver/core/driver_exports.h"
 #include "driver/core/driver_process.h"
 #include "driver/core/handshake.h"
-#include "driver/serial/device_sequences.h"
+#include "driver/link/device_link.h"
 #include "driver/serial/own_export.h"
 #include "driver/serial/serial_family.h"
-#include "driver/serial/serial_process.h"
 
-namespace kx::drv {
+namespace kx::link {
 namespace {
 
 using serial::Has;
-using serial::kExchangeOk;
 
 constexpr int32_t kLinkFailure = 0x20000;
 constexpr int32_t kNotOpen = 0x130000;
@@ -41,12 +39,20 @@ std::string hex(uint32_t value, int width) {
 
 uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-bool ActiveLink(const SharedDriverBlock& b) { return b.deviceOpen && b.portNumber >= 0 && serial::Serial().port.isOpen(); }
+// Open, not passive, and this process holds the link.
+bool ActiveLink(const drv::SharedDriverBlock& b) { return b.deviceOpen && !PassiveOpen(b) && ThisLink().open(); }
+
+// The calibration index bound: T0 has 40 offsets and gains, 91x 4 gains (8 extended).
+int CalibrationEntries(const drv::SharedDriverBlock& b) {
+  if (Has(b, serial::kT0)) return 40;
+  if (Has(b, serial::k91x)) return Has(b, serial::kExtendedCalibration) ? 8 : 4;
+  return 0;
+}
 
 // Calibrated reading: 91x average x gain, T0 (average + offset) x gain, in 15-bit fixed point.
 // An index past the family's table uses unit gain and no offset.
-int32_t Calibrate(const SharedDriverBlock& b, int16_t average, const AnalogRequest& r) {
-  const int entries = serial::CalibrationEntries(b);
+int32_t Calibrate(const drv::SharedDriverBlock& b, int16_t average, const AnalogRequest& r) {
+  const int entries = CalibrationEntries(b);
   int64_t product;
   if (Has(b, serial::k91x)) {
     int index = Has(b, serial::kExtendedCalibration) ? (r.channel & 0xFF) : (r.rangeCode & 0xFF);
@@ -64,23 +70,28 @@ int32_t Calibrate(const SharedDriverBlock& b, int16_t average, const AnalogReque
   return static_cast<int32_t>(product >> 15);
 }
 
+bool WriteUnderRingMutex(const std::string& bytes) {
+  drv::RingMutexLock lock;
+  return ThisLink().writeLogged(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+}
+
 int32_t kx_anin(const AnalogRequest* request) {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (!b.deviceOpen) return kNotOpen;
-  if (!request || !serial::StopsWithT0(b) || b.scanningState != 0 || b.portNumber < 0) return 0;
-  auto& x = serial::Serial().exchange;
+  if (!request || !serial::StopsWithT0(b) || b.scanningState != 0 || PassiveOpen(b)) return 0;
+  DeviceLink& link = ThisLink();
   const AnalogRequest r = *request;
   const uint32_t word = ((((uint32_t{r.gain} << 4) | (r.rangeCode & 0xF)) << 8) | (static_cast<uint16_t>(r.channel) & 0xFF)) & 0xFFFF;
   const uint32_t readings = uint32_t{r.extra} + 1;  // 32 bits: 0xFFFF extra readings are 65536
   int64_t sum = 0;
   {
-    RingMutexLock lock;
-    if (x.sendDeviceString("L00" + hex(word, 4)) != kExchangeOk) return kLinkFailure;
+    drv::RingMutexLock lock;
+    if (link.sendString("L00" + hex(word, 4)) != kOk) return kLinkFailure;
     for (uint32_t i = 0; i < readings; ++i) {
-      if (Has(b, serial::k91x) && x.sendDeviceString("E0000") != kExchangeOk) return kLinkFailure;
-      if (x.sendDeviceCommand('a', '0', 1) != kExchangeOk) return kLinkFailure;
+      if (Has(b, serial::k91x) && link.sendString("E0000") != kOk) return kLinkFailure;
+      if (link.sendCommand('a', '0', 1) != kOk) return kLinkFailure;
       uint8_t d[4];
-      if (x.readDeviceHex(d, 4) != kExchangeOk) return kLinkFailure;
+      if (link.readHex(d, 4) != kOk) return kLinkFailure;
       sum += static_cast<int16_t>((d[0] << 12) | (d[1] << 8) | (d[2] << 4) | d[3]);
     }
   }
@@ -88,27 +99,26 @@ int32_t kx_anin(const AnalogRequest* request) {
 }
 
 int32_t kx_anout(uint32_t value, uint32_t lowercase) {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (!Has(b, serial::kT0)) return 0;
   std::string bytes(1, '\0');
   bytes += lowercase ? 'f' : 'F';
   bytes += hex(value & 0xFFFF, 4);
-  RingMutexLock lock;
-  return serial::Serial().exchange.writeLogged(reinterpret_cast<const uint8_t*>(bytes.data()), 6) ? KX_NO_ERROR
-                                                                                                    : KX_COMMUNICATION_ERROR;
+  return WriteUnderRingMutex(bytes) ? KX_NO_ERROR : KX_COMMUNICATION_ERROR;
 }
 
 int32_t kx_digin() {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (!serial::ListFamily(b) || b.scanningState != 0 || !ActiveLink(b)) return 0;
-  auto& x = serial::Serial().exchange;
+  DeviceLink& link = ThisLink();
   uint8_t d[2];
   {
-    RingMutexLock lock;
-    if (x.sendDeviceString("DXX") != kExchangeOk) return 255;
-    if (x.readDeviceHex(d, 2) != kExchangeOk) d[0] = 0xFF;
+    drv::RingMutexLock lock;
+    if (link.sendString("DXX") != kOk) return 255;
+    if (link.readHex(d, 2) != kOk) d[0] = 0xFF;
   }
   if (d[0] == 0xFF) {
+    // The request went through but the reply did not: the device is closed.
     if (auto* close = serial::OwnExport<int32_t()>("kx_close")) close();
     return -1;
   }
@@ -116,7 +126,7 @@ int32_t kx_digin() {
 }
 
 int32_t kx_digout(uint32_t value) {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
   if (!serial::ListFamily(b) || !ActiveLink(b)) return KX_DIGITAL_OUTPUT_ERROR;
   uint8_t low = static_cast<uint8_t>(value & 0xFF);
@@ -132,15 +142,21 @@ int32_t kx_digout(uint32_t value) {
   std::string bytes(1, '\0');
   bytes += letter;
   bytes += hex(low, 2);
-  RingMutexLock lock;
-  return serial::Serial().exchange.writeLogged(reinterpret_cast<const uint8_t*>(bytes.data()), 4) ? KX_NO_ERROR
-                                                                                                    : KX_COMMUNICATION_ERROR;
+  return WriteUnderRingMutex(bytes) ? KX_NO_ERROR : KX_COMMUNICATION_ERROR;
+}
+
+// NUL 'R' '1' from the block's reset command.
+void resetcount() {
+  auto& b = drv::Block();
+  drv::RingMutexLock lock;
+  ThisLink().writeLogged(b.resetCommand, 3);
 }
 
 KX_DRIVER_EXPORT(kx_anin, 4)
 KX_DRIVER_EXPORT(kx_anout, 8)
 KX_DRIVER_EXPORT(kx_digin, 0)
 KX_DRIVER_EXPORT(kx_digout, 4)
+KX_DRIVER_EXPORT(resetcount, 0)
 
 }  // namespace
-}  // namespace kx::drv
+}  // namespace kx::link

@@ -1,0 +1,57 @@
+// What the device code shared by both builds (single-point I/O, counter reset, the sample-rate
+// exports) needs from this process's link to the instrument. The serial build answers with its
+// COM port's command exchange, the TCP build with its socket's; each build defines the hooks
+// below once in its own folder.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/core/build_variant.h"
+#include "driver/link/sample_rate.h"
+
+namespace kx::link {
+
+// Exchange results: 0 success, 1 failure.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+
+class DeviceLink {
+ public:
+  virtual ~DeviceLink() = default;
+  // This process holds the link (its port or socket is open).
+  virtual bool open() const = 0;
+  // Letter and first character as one command, each further character echoed (serial), or
+  // the text sent at once and its echo verified (TCP).
+  virtual int sendString(std::string_view text) = 0;
+  // Letter and argument with the retry rules of modes 0-2; mode 3 the 'T0' stop exchange.
+  virtual int sendCommand(uint8_t letter, uint8_t argument, int mode) = 0;
+  // n hex digits of a reply, turned into their nibble values in place.
+  virtual int readHex(uint8_t* digits, uint32_t n) = 0;
+  // n bytes of a reply as they come.
+  virtual int readBytes(uint8_t* bytes, uint32_t n) = 0;
+  // Writes the bytes as they are (logged in the send log); true when all were written.
+  virtual bool writeLogged(const uint8_t* bytes, uint32_t n) = 0;
+};
+
+// This build's link of this process.
+DeviceLink& ThisLink();
+
+// The instance was opened passively: the serial acquisition server owns the instrument (serial
+// build); the TCP build has no passive open.
+bool PassiveOpen(const drv::SharedDriverBlock& b);
+
+// The rate state of this process and the block (the family's clock and limits fixed at open, the
+// block's divisors), and its storing back.
+RateState LoadRateState(const drv::SharedDriverBlock& b);
+void StoreRateState(drv::SharedDriverBlock& b, const RateState& s);
+
+// The block's family as the rate code sees it.
+RateFamily RateFamilyOf(const drv::SharedDriverBlock& b);
+
+// The block's rate fields of both layouts, into and out of a rate state (used by the two hooks
+// above).
+void LoadBlockRates(const drv::SharedDriverBlock& b, RateState& s);
+void StoreBlockRates(drv::SharedDriverBlock& b, const RateState& s);
+
+}  // namespace kx::link

@@ -1,0 +1,61 @@
+// The serial build's hooks of the shared device code: this process's command exchange over its
+// COM port, the passive open, and the rate state of the family fixed by this process's open.
+#include "driver/core/driver_process.h"
+#include "driver/link/device_link.h"
+#include "driver/serial/serial_process.h"
+
+namespace kx::link {
+namespace {
+
+class ExchangeLink final : public DeviceLink {
+ public:
+  bool open() const override { return serial::Serial().port.isOpen(); }
+  int sendString(std::string_view text) override { return exchange().sendDeviceString(text); }
+  int sendCommand(uint8_t letter, uint8_t argument, int mode) override {
+    return exchange().sendDeviceCommand(letter, argument, mode);
+  }
+  int readHex(uint8_t* digits, uint32_t n) override { return exchange().readDeviceHex(digits, n); }
+  int readBytes(uint8_t* bytes, uint32_t n) override { return exchange().readDeviceBytes(bytes, n); }
+  bool writeLogged(const uint8_t* bytes, uint32_t n) override { return exchange().writeLogged(bytes, n); }
+
+ private:
+  static serial::CommandExchange& exchange() { return serial::Serial().exchange; }
+};
+
+}  // namespace
+
+DeviceLink& ThisLink() {
+  static ExchangeLink link;
+  return link;
+}
+
+bool PassiveOpen(const drv::SharedDriverBlock& b) { return b.portNumber < 0; }
+
+RateState LoadRateState(const drv::SharedDriverBlock& b) {
+  const serial::SerialProcess& p = serial::Serial();
+  RateState s;
+  LoadBlockRates(b, s);
+  s.tcpBuild = false;
+  if (p.maxRate > 0) {
+    s.family = p.family;
+    s.clockBase = p.clockBase;
+    s.maxRate = p.maxRate;
+    s.baudReal = p.baudReal;
+  } else {
+    // A process that did not open the device works from the block's family and speed.
+    s.family = RateFamilyOf(b);
+    s.baudReal = b.baudRate;
+    RateLimits limits = rateLimitsFor(s.family, b.secondLetter, s.baudReal, false);
+    s.clockBase = limits.clockBase;
+    s.maxRate = limits.maxRate;
+  }
+  s.portSpeed = static_cast<uint32_t>(b.baudRate);
+  return s;
+}
+
+void StoreRateState(drv::SharedDriverBlock& b, const RateState& s) {
+  if (serial::Serial().maxRate > 0) serial::Serial().maxRate = s.maxRate;
+  StoreBlockRates(b, s);
+}
+
+}  // namespace kx::link
