@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -245,9 +247,28 @@ TEST_F(TcpDriverTest, RestartStopsOnRequestAndReleasesTheHelper) {
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
 }
 
-size_t OpenDescriptors() {
+// Sockets of this process connected to the given loopback port (the host side of the link; the
+// instrument's own side, in this process too, has that port as its local port). A descriptor
+// count would also see the hand-over endpoint and the instrument's sockets come and go.
+size_t HostSocketsTo(uint16_t port) {
+  std::set<std::string> own;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind("socket:[", 0) == 0) own.insert(target.substr(8, target.size() - 9));
+  }
+  std::istringstream table(ReadFile("/proc/net/tcp"));
+  std::string line;
+  std::getline(table, line);  // column titles
   size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const auto colon = remote.find(':');
+    if (colon == std::string::npos || state != "01") continue;  // established only
+    if (std::stoul(remote.substr(colon + 1), nullptr, 16) == port && own.count(inode)) ++n;
+  }
   return n;
 }
 
@@ -279,10 +300,9 @@ TEST_F(TcpDriverTest, RestartKeepingTheSocketClosesTheOldOne) {
   copy.bind<uint32_t (*)(uint32_t)>("kx_set_data_mode")(getMode() | 0x08);
   copy.bind<uint32_t (*)(uint32_t)>("setThreshSec")(0x00050005);
   auto restart = copy.bind<uint32_t (*)(const char*)>("RestartDevice");
-  restart(nullptr);
-  const size_t before = OpenDescriptors();
-  for (int i = 0; i < 3; ++i) restart(nullptr);
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(HostSocketsTo(instrument.port()), 1u);
+  for (int i = 0; i < 4; ++i) restart(nullptr);
+  EXPECT_EQ(HostSocketsTo(instrument.port()), 1u);  // the old sockets were closed
   EXPECT_EQ(instrument.connectionsAccepted(), 5);
   EXPECT_TRUE(instrument.with([](sim::Instrument& i) { return i.scanning(); }));
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
