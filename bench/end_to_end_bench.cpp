@@ -28,14 +28,14 @@
 #include <vector>
 
 #include "bench/acquisition_road.h"
-#include "driver/serial/sample_rate.h"
+#include "driver/link/sample_rate.h"
 #include "platform/process.h"
 
 namespace {
 
 using kx::bench::AcquisitionRoad;
 using kx::bench::FamilyRun;
-using kx::serial::RateFamily;
+using kx::link::RateFamily;
 
 struct FamilyCase {
   FamilyRun run;
@@ -57,7 +57,7 @@ const FamilyCase kFamilies[] = {
 constexpr double kSimulatorCeiling = 1e9;  // any rate above the simulator's own cap
 
 double NominalSamplesPerSecond(const FamilyCase& f) {
-  return kx::serial::rateLimitsFor(f.rateFamily, f.secondLetter, f.run.baud, false).maxRate;
+  return kx::link::rateLimitsFor(f.rateFamily, f.secondLetter, f.run.baud, false).maxRate;
 }
 
 void EndToEnd(benchmark::State& state, FamilyCase f, int port, double seconds, bool ceiling) {
