@@ -4,57 +4,19 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "ui/host.h"
 #include "ui/input_state.h"
 #include "ui/dialog.h"
+#include "ui/control_state.h"
 #include "ui/message_queue.h"
+#include "ui/owner_draw.h"
 #include "ui/text_compare.h"
 #include "ui/window_registry.h"
 
 namespace ui {
 namespace {
-
-struct ButtonState : ControlState {
-  UINT check = BST_UNCHECKED;
-  uintptr_t image = 0;
-};
-
-struct EditState : ControlState {
-  int limit = 30000;
-  int selStart = 0;
-  int selEnd = 0;
-  char passwordChar = 0;
-};
-
-struct ListItem {
-  std::string text;
-  LPARAM data = 0;
-};
-struct ListState : ControlState {
-  std::vector<ListItem> items;
-  int current = -1;
-  int top = 0;
-  int horizontalExtent = 0;
-  std::vector<int> tabStops;
-  int itemHeight = 13;
-};
-
-struct RangeState : ControlState {
-  int minPos = 0;
-  int maxPos = 100;
-  int pos = 0;
-  int step = 10;
-};
-
-template <typename T>
-T& StateOf(HWND hwnd) {
-  auto w = FindWindowRecord(hwnd);
-  if (!w->control) w->control = std::make_shared<T>();
-  return static_cast<T&>(*w->control);
-}
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 
 void Notify(HWND control, UINT code) {
   HWND parent = GetParent(control);
@@ -105,11 +67,24 @@ void Click(HWND hwnd) {
   Notify(hwnd, BN_CLICKED);
 }
 
+// The pushed look while the mouse holds the button (or BM_SETSTATE says so).
+void SetPushed(HWND hwnd, bool pushed) {
+  auto& s = StateOf<ButtonState>(hwnd);
+  if (s.pushed == pushed) return;
+  s.pushed = pushed;
+  if (IsOwnerDrawButton(hwnd)) DrawOwnerButtonChange(hwnd, ODA_SELECT);
+  CurrentHost().windowChanged(hwnd);
+}
+
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case BM_GETCHECK: return StateOf<ButtonState>(hwnd).check;
     case BM_SETCHECK: SetCheck(hwnd, static_cast<UINT>(wParam)); return 0;
-    case BM_GETSTATE: return StateOf<ButtonState>(hwnd).check | (GetFocus() == hwnd ? UINT{BST_FOCUS} : 0u);
+    case BM_GETSTATE: {
+      auto& s = StateOf<ButtonState>(hwnd);
+      return s.check | (s.pushed ? UINT{BST_PUSHED} : 0u) | (GetFocus() == hwnd ? UINT{BST_FOCUS} : 0u);
+    }
+    case BM_SETSTATE: SetPushed(hwnd, wParam != 0); return 0;
     case BM_SETSTYLE:
       SetWindowLongPtr(hwnd, GWL_STYLE, static_cast<LONG_PTR>((StyleOf(hwnd) & ~0xFFFFu) | (wParam & 0xFFFF)));
       return 0;
@@ -131,10 +106,19 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DLGC_BUTTON;
     }
     case WM_KEYDOWN: if (wParam == VK_SPACE) Click(hwnd); return 0;
-    case WM_LBUTTONUP: Click(hwnd); return 0;
+    case WM_LBUTTONDOWN: SetPushed(hwnd, true); return 0;
+    case WM_LBUTTONUP: SetPushed(hwnd, false); Click(hwnd); return 0;
+    case WM_PAINT:
+      if (!IsOwnerDrawButton(hwnd)) return DefWindowProc(hwnd, msg, wParam, lParam);
+      PaintOwnerDrawButton(hwnd);
+      return 0;
+    case WM_ENABLE:
+      if (IsOwnerDrawButton(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       CurrentHost().windowChanged(hwnd);
+      if (IsOwnerDrawButton(hwnd)) DrawOwnerButtonChange(hwnd, ODA_FOCUS);
       if ((StyleOf(hwnd) & BS_NOTIFY) || ButtonType(hwnd) == BS_OWNERDRAW) {
         Notify(hwnd, msg == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
       }
@@ -279,8 +263,64 @@ LRESULT ListCommon(HWND hwnd, ListState& s, UINT msg, WPARAM wParam, LPARAM lPar
   }
 }
 
+// Owner-drawn list boxes: items that are data without text, and drawing on every change.
+std::optional<LRESULT> OwnerDrawListMessage(HWND hwnd, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  bool dataItems = !(StyleOf(hwnd) & LBS_HASSTRINGS);
+  switch (msg) {
+    case WM_CREATE: MeasureOwnerDrawList(hwnd); return 0;
+    case WM_PAINT: PaintOwnerDrawList(hwnd); return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      if (!dataItems) {
+        LRESULT r = ListCommon(hwnd, s, msg, wParam, lParam, StyleOf(hwnd) & LBS_SORT);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return r;
+      }
+      int at = InsertItem(hwnd, s, msg == LB_ADDSTRING ? -1 : static_cast<int>(static_cast<intptr_t>(wParam)), "", false);
+      s.items[static_cast<size_t>(at)].data = lParam;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return at;
+    }
+    case LB_GETTEXT:
+      if (!dataItems) break;
+      if (!ValidIndex(s, wParam) || !lParam) return LB_ERR;
+      std::memcpy(reinterpret_cast<void*>(lParam), &s.items[wParam].data, sizeof(LPARAM));
+      return sizeof(LPARAM);
+    case LB_GETTEXTLEN:
+      if (!dataItems) break;
+      return ValidIndex(s, wParam) ? static_cast<LRESULT>(sizeof(LPARAM)) : LB_ERR;
+    case LB_FINDSTRING: {
+      if (!dataItems) break;
+      int n = static_cast<int>(s.items.size());
+      for (int k = 1; k <= n; ++k) {
+        int i = (static_cast<int>(static_cast<intptr_t>(wParam)) + k + n) % n;
+        if (s.items[static_cast<size_t>(i)].data == lParam) return i;
+      }
+      return LB_ERR;
+    }
+    case LB_SETCURSEL: {
+      int old = s.current;
+      LRESULT r = ListCommon(hwnd, s, msg, wParam, lParam, false);
+      DrawOwnerListSelection(hwnd, old, s.current);
+      return r;
+    }
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT: {
+      LRESULT r = ListCommon(hwnd, s, msg, wParam, lParam, false);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    default: break;
+  }
+  return std::nullopt;
+}
+
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = StateOf<ListState>(hwnd);
+  if (IsOwnerDrawList(hwnd)) {
+    if (auto r = OwnerDrawListMessage(hwnd, s, msg, wParam, lParam)) return *r;
+  }
   switch (msg) {
     case LB_GETTOPINDEX: return s.top;
     case LB_SETTOPINDEX:
@@ -305,8 +345,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UserSelect(hwnd, next);
       }
       return 0;
-    case WM_SETFOCUS: if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_KILLFOCUS); return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (IsOwnerDrawList(hwnd)) DrawOwnerListFocus(hwnd);
+      if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      return 0;
     default: return ListCommon(hwnd, s, msg, wParam, lParam, StyleOf(hwnd) & LBS_SORT);
   }
 }

@@ -18,7 +18,7 @@ enum : DWORD {
 };
 enum : UINT { BM_GETCHECK = 0xF0, BM_SETCHECK = 0xF1, BM_GETSTATE = 0xF2, BM_SETSTATE = 0xF3,
               BM_SETSTYLE = 0xF4, BM_CLICK = 0xF5, BM_SETIMAGE = 0xF7, BM_GETIMAGE = 0xF6 };
-enum : UINT { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_FOCUS = 8 };
+enum : UINT { BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8 };
 
 // Edit styles and messages.
 enum : DWORD { ES_LEFT = 0, ES_MULTILINE = 0x4, ES_UPPERCASE = 0x8, ES_PASSWORD = 0x20,
@@ -70,7 +70,13 @@ enum : UINT { PBM_SETRANGE = WM_USER + 1, PBM_SETPOS = WM_USER + 2, PBM_DELTAPOS
               PBM_SETSTEP = WM_USER + 4, PBM_STEPIT = WM_USER + 5, PBM_SETRANGE32 = WM_USER + 6,
               PBM_GETRANGE = WM_USER + 7, PBM_GETPOS = WM_USER + 8 };
 
-// Owner-drawn items (WM_DRAWITEM lParam points at it; the drawing goes to the window's surface).
+// Owner-drawn items: buttons with BS_OWNERDRAW and list boxes with LBS_OWNERDRAWFIXED. An
+// owner-drawn list box without LBS_HASSTRINGS keeps the lParam of LB_ADDSTRING and
+// LB_INSERTSTRING as the item's data (no text); LB_GETTEXT then gives that value, and
+// LB_FINDSTRING looks for an item with that value.
+// WM_MEASUREITEM (lParam points at MEASUREITEMSTRUCT) asks the parent once for the item height;
+// WM_DRAWITEM (lParam points at DRAWITEMSTRUCT) asks it to draw; the drawing goes to the
+// control's window surface.
 enum : UINT { ODT_LISTBOX = 2, ODT_BUTTON = 4 };
 enum : UINT { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
 enum : UINT { ODS_SELECTED = 1, ODS_DISABLED = 4, ODS_FOCUS = 0x10 };
@@ -82,6 +88,15 @@ struct DRAWITEMSTRUCT {
   UINT itemState = 0;
   HWND hwndItem = 0;
   RECT rcItem{};
+  LPARAM itemData = 0;
+};
+
+struct MEASUREITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemWidth = 0;
+  UINT itemHeight = 0;
   LPARAM itemData = 0;
 };
 

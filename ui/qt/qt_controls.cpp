@@ -63,6 +63,11 @@ std::vector<std::string> ItemsOf(HWND hwnd, bool combo) {
   const UINT get = combo ? UINT{CB_GETLBTEXT} : UINT{LB_GETTEXT};
   int n = static_cast<int>(SendMessage(hwnd, count, 0, 0));
   std::vector<std::string> items;
+  // Items of an owner-drawn list without strings are values of the program, not texts.
+  DWORD style = StyleOf(hwnd);
+  if (!combo && (style & LBS_OWNERDRAWFIXED) && !(style & LBS_HASSTRINGS)) {
+    return std::vector<std::string>(static_cast<size_t>(std::max(n, 0)));
+  }
   for (int i = 0; i < n; ++i) {
     LRESULT len = SendMessage(hwnd, length, static_cast<WPARAM>(i), 0);
     std::string text(static_cast<size_t>(std::max<LRESULT>(len, 0)) + 1, '\0');
