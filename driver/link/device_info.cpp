@@ -1,21 +1,25 @@
-// kx_info, kx_info32 and kx_strerr of the serial build.
+// kx_info, kx_info32 and kx_strerr of both builds; the build's own fields come from the hooks of
+// info_layout.h.
 #include <cstdio>
 #include <cstring>
 
 #include "common/device_codes.h"
 #include "common/driver_errors.h"
-#include "common/info_record.h"
 #include "driver/core/driver_exports.h"
 #include "driver/core/driver_process.h"
+#include "driver/link/device_link.h"
+#include "driver/link/info_layout.h"
 #include "driver/serial/own_export.h"
 #include "driver/serial/serial_family.h"
 
-namespace kx::drv {
+namespace kx::link {
 namespace {
 
 using serial::Has;
 
-void DspVersion(const SharedDriverBlock& b, char* text) {
+// Text and T0 families: value = 16 x first + second revision nibble as "d.dd"; others the
+// revision nibbles 2, 3, 4.
+void DspVersion(const drv::SharedDriverBlock& b, char* text) {
   std::memcpy(text, kDspVersionTemplate, 20);
   const auto* rev = reinterpret_cast<const uint8_t*>(b.firmwareVersion);
   if (Has(b, serial::kText) || Has(b, serial::kT0)) {
@@ -31,7 +35,7 @@ void DspVersion(const SharedDriverBlock& b, char* text) {
   }
 }
 
-void BoardText(const SharedDriverBlock& b, char* text) {
+void BoardText(const drv::SharedDriverBlock& b, char* text) {
   std::memset(text, 0, 10);
   std::memcpy(text, kBoardTextPrefix, 5);
   const DeviceCodeInfo* info = findDeviceCode(b.codeLetter);
@@ -44,15 +48,13 @@ void BoardText(const SharedDriverBlock& b, char* text) {
 
 int32_t kx_info(KxInfoRecord* r) {
   if (!r) return 0;
-  const auto& b = Block();
-  const bool passive = b.portNumber < 0;
-  r->comPort = passive ? static_cast<int16_t>((-b.portNumber) & 0xFF) : b.portNumber;
+  const auto& b = drv::Block();
+  const bool passive = PassiveOpen(b);
   r->capabilityLow = b.boardCapabilities & 0xFF;
   r->capabilityHigh = b.boardCapabilities >> 8;
   // The view's address in this process (low 32 bits); 0 without an own input buffer.
-  r->inputBufferAddress = passive || !Process().inputBuffer
-                              ? 0
-                              : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Process().inputBuffer.data()));
+  const auto& input = drv::Process().inputBuffer;
+  r->inputBufferAddress = passive || !input ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(input.data()));
   auto* size = serial::OwnExport<uint32_t()>("kx_buffer_size");
   r->bufferSize = static_cast<uint16_t>(size ? size() : 0);
   std::memcpy(r->tsrVersion, kTsrVersionTemplate, 20);
@@ -78,21 +80,13 @@ int32_t kx_info(KxInfoRecord* r) {
     r->gainGroupFlag = (id[4] & 1) ? 0 : 1;
   else
     r->gainGroupFlag = 0;
-  r->calibrationModeByte = b.calibrationModeByte;
+  FillBuildInfo(b, *r);
   return 0;
 }
 
-// For callers with 32-bit-aligned fields: the record grows to 112 bytes.
 int32_t kx_info32(uint8_t* record) {
   int32_t result = kx_info(reinterpret_cast<KxInfoRecord*>(record));
-  if (!record) return result;
-  std::memmove(record + 28, record + 26, 84);
-  uint16_t at24, at16;
-  std::memcpy(&at24, record + 24, 2);
-  std::memcpy(&at16, record + 16, 2);
-  uint32_t wide24 = at24, wide16 = at16;
-  std::memcpy(record + 24, &wide24, 4);
-  std::memcpy(record + 16, &wide16, 4);
+  if (record) WidenInfoRecord(record);
   return result;
 }
 
@@ -106,4 +100,4 @@ KX_DRIVER_EXPORT(kx_info32, 4)
 KX_DRIVER_EXPORT(kx_strerr, 8)
 
 }  // namespace
-}  // namespace kx::drv
+}  // namespace kx::link
