@@ -19,8 +19,6 @@ inline constexpr int kFailed = 1;
 class DeviceLink {
  public:
   virtual ~DeviceLink() = default;
-  // This process holds the link (its port or socket is open).
-  virtual bool open() const = 0;
   // Letter and first character as one command, each further character echoed (serial), or
   // the text sent at once and its echo verified (TCP).
   virtual int sendString(std::string_view text) = 0;
@@ -34,8 +32,10 @@ class DeviceLink {
   virtual bool writeLogged(const uint8_t* bytes, uint32_t n) = 0;
 };
 
-// This build's link of this process.
+// This build's link of this process, and whether this process holds it (its port or socket
+// is open).
 DeviceLink& ThisLink();
+bool LinkOpen();
 
 // The instance was opened passively: the serial acquisition server owns the instrument (serial
 // build); the TCP build has no passive open.

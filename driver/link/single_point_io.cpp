@@ -40,7 +40,7 @@ std::string hex(uint32_t value, int width) {
 uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Open, not passive, and this process holds the link.
-bool ActiveLink(const drv::SharedDriverBlock& b) { return b.deviceOpen && !PassiveOpen(b) && ThisLink().open(); }
+bool ActiveLink(const drv::SharedDriverBlock& b) { return b.deviceOpen && !PassiveOpen(b) && LinkOpen(); }
 
 // The calibration index bound: T0 has 40 offsets and gains, 91x 4 gains (8 extended).
 int CalibrationEntries(const drv::SharedDriverBlock& b) {

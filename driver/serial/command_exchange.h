@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/link/device_link.h"
 #include "driver/serial/link_io.h"
 
 namespace kx::serial {
 
 // Exchange results: 0 success, 1 failure (callers map them to driver error codes).
-inline constexpr int kExchangeOk = 0;
-inline constexpr int kExchangeFailed = 1;
+inline constexpr int kExchangeOk = link::kOk;
+inline constexpr int kExchangeFailed = link::kFailed;
 
 // Where written bytes are logged (the shared block's send log), or nothing.
 struct SendLog {
@@ -28,7 +29,7 @@ struct ExchangeOptions {
   bool keepReadTrace = true;
 };
 
-class CommandExchange {
+class CommandExchange final : public link::DeviceLink {
  public:
   static constexpr uint32_t kReceiveRingBytes = 32768;
   static constexpr uint32_t kReadTraceBytes = 255;
@@ -45,7 +46,6 @@ class CommandExchange {
   // readDeviceBytes, then the digits become their nibble values in place. A reply with a
   // character that is no hex digit fails.
   int readDeviceHex(uint8_t* buffer, uint32_t n);
-  bool writeLogged(const uint8_t* bytes, uint32_t n);
   bool writeLogged(uint8_t byte) { return writeLogged(&byte, 1); }
   // Writes a byte and reads one back (up to 200 ms): 0 when it is the same byte.
   int echoByte(uint8_t byte);
@@ -57,6 +57,13 @@ class CommandExchange {
   int sendDeviceString(std::string_view text);
   // The 'T0' stop exchange (mode 3).
   int stopExchange();
+
+  // The device reads shared with the TCP build see the exchange through these.
+  int sendString(std::string_view text) override { return sendDeviceString(text); }
+  int sendCommand(uint8_t letter, uint8_t argument, int mode) override { return sendDeviceCommand(letter, argument, mode); }
+  int readHex(uint8_t* digits, uint32_t n) override { return readDeviceHex(digits, n); }
+  int readBytes(uint8_t* bytes, uint32_t n) override { return readDeviceBytes(bytes, n); }
+  bool writeLogged(const uint8_t* bytes, uint32_t n) override;
 
   // ReadCommBlock: at most max queued bytes, also into the receive ring; 0 on failure.
   uint32_t readCommBlock(uint8_t* buffer, uint32_t max);

@@ -147,10 +147,6 @@ int32_t kx_open(uint32_t mode) {
   if (serial::ListFamily(b)) {
     speedOk = ListFamilyBaud(b, x);
     if (serial::ReadVersions(x, b) != kExchangeOk) return Fail(b, KX_COMMUNICATION_ERROR);
-    b.dataMode |= (uint32_t{static_cast<uint8_t>(b.boardId[3]) & 0xFu} << 16) |
-                  (uint32_t{static_cast<uint8_t>(b.boardId[2]) & 0xFu} << 20) |
-                  (uint32_t{static_cast<uint8_t>(b.boardId[1]) & 0xFu} << 24) |
-                  (uint32_t{static_cast<uint8_t>(b.boardId[0]) & 0xFu} << 28);
   } else if (b.dataMode >= 0x10000) {
     speedOk = RawBaud(b, x, v);
   }

@@ -5,29 +5,10 @@
 #include "driver/serial/serial_process.h"
 
 namespace kx::link {
-namespace {
 
-class ExchangeLink final : public DeviceLink {
- public:
-  bool open() const override { return serial::Serial().port.isOpen(); }
-  int sendString(std::string_view text) override { return exchange().sendDeviceString(text); }
-  int sendCommand(uint8_t letter, uint8_t argument, int mode) override {
-    return exchange().sendDeviceCommand(letter, argument, mode);
-  }
-  int readHex(uint8_t* digits, uint32_t n) override { return exchange().readDeviceHex(digits, n); }
-  int readBytes(uint8_t* bytes, uint32_t n) override { return exchange().readDeviceBytes(bytes, n); }
-  bool writeLogged(const uint8_t* bytes, uint32_t n) override { return exchange().writeLogged(bytes, n); }
+DeviceLink& ThisLink() { return serial::Serial().exchange; }
 
- private:
-  static serial::CommandExchange& exchange() { return serial::Serial().exchange; }
-};
-
-}  // namespace
-
-DeviceLink& ThisLink() {
-  static ExchangeLink link;
-  return link;
-}
+bool LinkOpen() { return serial::Serial().port.isOpen(); }
 
 bool PassiveOpen(const drv::SharedDriverBlock& b) { return b.portNumber < 0; }
 

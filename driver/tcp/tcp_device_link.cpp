@@ -15,7 +15,6 @@ constexpr double kPowerOnBaud = 38400.0;
 
 class SocketLink final : public DeviceLink {
  public:
-  bool open() const override { return static_cast<bool>(tcp::Tcp().socket); }
   int sendString(std::string_view text) override { return tcp::SendAndVerify(drv::Block(), text); }
   int sendCommand(uint8_t letter, uint8_t argument, int mode) override {
     return tcp::cmd469(drv::Block(), letter, argument, static_cast<uint32_t>(mode));
@@ -35,6 +34,8 @@ DeviceLink& ThisLink() {
   static SocketLink link;
   return link;
 }
+
+bool LinkOpen() { return static_cast<bool>(tcp::Tcp().socket); }
 
 bool PassiveOpen(const drv::SharedDriverBlock&) { return false; }
 

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "driver/core/build_variant.h"
 
@@ -18,8 +16,6 @@ void SetFamilyFromInstance(drv::SharedDriverBlock& b, const char instanceCode[4]
 
 // NUL; then 'T' '0' (T0 and 91x) or, after 100 ms, 'S' '0'. 0 / 1.
 int StopSequence(drv::SharedDriverBlock& b);
-// The commands that download the scan list (divisor, list words, count).
-std::vector<std::string> ScanListCommands(const drv::SharedDriverBlock& b);
 int ScanListDownload(drv::SharedDriverBlock& b);
 // sukx469: 0 started, 1 failure, -1 the stop before it failed.
 int sukx469(drv::SharedDriverBlock& b, uint8_t startChar);
