@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "helpers/scan_helper/binary_scan_decoder.h"
+#include "helpers/scan_helper/helper_startup.h"
 #include "platform/shared_memory.h"
 #include "platform/ticks.h"
 
@@ -71,17 +72,16 @@ int RunScanHelper(const HelperExports& x, const std::string& inputBufferName) {
       !x.incibfwct || !x.kx_info)
     return 1;
   const bool havePort = x.kx_sopen() == 0;
-  for (;;) {
-    x.WaitForKXDevSem1();
+  ServeWakeUps(x.WaitForKXDevSem1, x.ReleaseKXDevSem2, [&] {
     if (!ScanStarts(x)) {
       if (havePort && x.kx_sclose) x.kx_sclose();
-      x.ReleaseKXDevSem2();
-      return havePort ? 0 : 1;
+      return false;
     }
     if (havePort) RunScan(x, inputBufferName);
     while (Scanning(x) && (x.KXGetBufferSizes() & 0xFFFF) != 0) plat::Sleep(kPollMs);
-    x.ReleaseKXDevSem2();
-  }
+    return true;
+  });
+  return havePort ? 0 : 1;
 }
 
 }  // namespace kx::scanhelper

@@ -9,6 +9,7 @@
 #include "commserver/stream/stream_decoder.h"
 #include "common/control_block.h"
 #include "common/info_record.h"
+#include "helpers/scan_helper/helper_startup.h"
 #include "helpers/scan_helper/scan_helper_loop.h"
 #include "helpers/tcp_scan_helper/event_file_io.h"
 #include "platform/ticks.h"
@@ -125,17 +126,12 @@ uint8_t DeviceCodeOfInstance(const std::string& instanceCode) {
 int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode) {
   if (!Complete(x)) return 1;
   DiskBufferWriter writer(x, DeviceCodeOfInstance(instanceCode));
-  for (;;) {
-    x.WaitForKXDevSem1();
+  scanhelper::ServeWakeUps(x.WaitForKXDevSem1, x.ReleaseKXDevSem2, [&] {
     x.kx_sopen();
-    if (!Scanning(x)) break;
-    bool goOn = RunScan(x, writer);
+    const bool goOn = Scanning(x) && RunScan(x, writer);
     x.kx_sclose();
-    if (!goOn) break;
-    x.ReleaseKXDevSem2();
-  }
-  x.kx_sclose();
-  x.ReleaseKXDevSem2();
+    return goOn;
+  });
   return 0;
 }
 

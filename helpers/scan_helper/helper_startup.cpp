@@ -1,0 +1,33 @@
+// The scan helpers' common start-up and hand-shake loop.
+#include "helpers/scan_helper/helper_startup.h"
+
+#include "platform/filenames.h"
+
+namespace kx::scanhelper {
+
+std::optional<DriverLibrary> LoadDriverLibrary(int argc, char** argv, const std::string& defaultCode, int* exitCode) {
+  if (argc != 2) {
+    *exitCode = 1;
+    return std::nullopt;
+  }
+  DriverLibrary driver;
+  driver.library = plat::Library::Load(argv[1]);
+  if (!driver.library) {
+    *exitCode = 2;
+    return std::nullopt;
+  }
+  const std::string file = plat::FileNamePart(argv[1]);
+  driver.instanceCode = file.size() >= 5 ? file.substr(2, 3) : defaultCode;
+  return driver;
+}
+
+void ServeWakeUps(uint32_t (*waitDevSem1)(), int32_t (*releaseDevSem2)(), const std::function<bool()>& wake) {
+  for (;;) {
+    waitDevSem1();
+    const bool goOn = wake();
+    releaseDevSem2();
+    if (!goOn) return;
+  }
+}
+
+}  // namespace kx::scanhelper
