@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ui/host.h"
+#include "ui/host_request.h"
 #include "ui/message_queue.h"
 #include "ui/modal_owner.h"
 #include "ui/window.h"
@@ -13,10 +14,8 @@ namespace ui {
 namespace {
 
 std::optional<FileDialogResult> AskHost(const FileDialogRequest& request) {
-  auto answer = std::make_shared<std::optional<FileDialogResult>>();
-  CurrentHost().showFileDialog(request, [answer](FileDialogResult r) { *answer = std::move(r); });
-  if (!*answer) RunModalLoop(0, [answer] { return answer->has_value(); });
-  return *answer;
+  return AskHostModal<FileDialogResult>(
+      [&](std::function<void(FileDialogResult)> done) { CurrentHost().showFileDialog(request, std::move(done)); });
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& ext) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ui/print_job.h"
 #include "ui/win_types.h"
 
 namespace ui {
@@ -48,6 +50,25 @@ struct FileDialogResult {
   int filterIndex = 1;
 };
 
+struct PrintDialogRequest {
+  HWND owner = 0;
+  bool setupOnly = false;       // the print-setup dialog: a printer and its sheet, nothing printed
+  bool returnDefault = false;   // answer with the default printer without showing anything
+  std::string deviceName;       // the printer chosen last time ("" for the default)
+  int copies = 1;
+  bool pageNumbers = false;     // a page range can be chosen
+  int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;
+};
+struct PrintDialogResult {
+  bool ok = false;
+  std::string deviceName;  // printer queue, or the file when printing to a file
+  std::string portName;    // "FILE:" when printing to a file
+  PrinterMetrics metrics;
+  int copies = 1;
+  bool pageRange = false;
+  int fromPage = 0, toPage = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -75,6 +96,13 @@ class Host {
   virtual void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) = 0;
   virtual void showFileDialog(const FileDialogRequest& request,
                               std::function<void(FileDialogResult)> done) = 0;
+  // The print and print-setup dialogs; without printers the answer is Cancel.
+  virtual void showPrintDialog(const PrintDialogRequest& /*request*/,
+                               std::function<void(PrintDialogResult)> done) {
+    done(PrintDialogResult{});
+  }
+  // Where the pages for a chosen printer go; null when it cannot be opened.
+  virtual std::shared_ptr<PrintSink> openPrinter(const PrintDialogResult& /*printer*/) { return nullptr; }
 };
 
 // The host of this process. Without one set, a headless default host runs on the real clock

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ui/host.h"
+#include "ui/host_request.h"
 #include "ui/message_queue.h"
 #include "ui/messages.h"
 #include "ui/modal_owner.h"
@@ -57,16 +58,15 @@ const char* MessageBoxButtonText(int result) {
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   ModalOwner modalOwner(owner);
   HWND top = modalOwner.window();
-  auto answer = std::make_shared<std::optional<int>>();
   MessageBoxRequest request{top, text, caption, type};
-  CurrentHost().showMessageBox(request, [answer](int r) { *answer = r; });
-  if (!*answer) RunModalLoop(0, [answer] { return answer->has_value(); });
+  auto answer = AskHostModal<int>(
+      [&](std::function<void(int)> done) { CurrentHost().showMessageBox(request, std::move(done)); });
   // A WM_QUIT that ended the loop early leaves the box unanswered: Cancel where there is one.
-  if (!*answer) {
+  if (!answer) {
     auto buttons = MessageBoxButtons(type);
     return buttons.back() == IDCANCEL ? IDCANCEL : MessageBoxDefaultResult(type);
   }
-  return **answer;
+  return *answer;
 }
 
 }  // namespace ui

@@ -94,6 +94,15 @@ void ScriptedHost::answerFileDialogWith(std::function<FileDialogResult(const Fil
   fileAnswers_.push_back(std::move(answer));
 }
 
+void ScriptedHost::answerPrintDialog(const std::string& deviceName, const PrinterMetrics& metrics, int copies) {
+  PrintDialogResult a;
+  a.ok = !deviceName.empty();
+  a.deviceName = deviceName;
+  a.metrics = metrics;
+  a.copies = copies;
+  printAnswers_.push_back(a);
+}
+
 void ScriptedHost::queueAction(std::function<void()> action) { actions_.push_back({0, std::move(action)}); }
 
 namespace {
@@ -278,6 +287,21 @@ void ScriptedHost::showFileDialog(const FileDialogRequest& request, std::functio
   }
   fileDialogs_.push_back({request, answer});
   done(answer);
+}
+
+void ScriptedHost::showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) {
+  PrintDialogResult answer;
+  if (!printAnswers_.empty()) {
+    answer = printAnswers_.front();
+    printAnswers_.pop_front();
+  }
+  printDialogs_.push_back({request, answer});
+  done(answer);
+}
+
+std::shared_ptr<PrintSink> ScriptedHost::openPrinter(const PrintDialogResult&) {
+  printers_.push_back(std::make_shared<MemoryPrintSink>());
+  return printers_.back();
 }
 
 }  // namespace ui

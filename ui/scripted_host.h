@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ struct ShownFileDialog {
   FileDialogResult answer;
 };
 
+struct ShownPrintDialog {
+  PrintDialogRequest request;
+  PrintDialogResult answer;
+};
+
 class ScriptedHost : public Host {
  public:
   ScriptedHost();
@@ -70,6 +76,9 @@ class ScriptedHost : public Host {
   void answerBox(int result);                    // IDOK, IDYES ... (0: the default button)
   void answerFileDialog(const std::string& path, int filterIndex = 0);  // "" cancels
   void answerFileDialogWith(std::function<FileDialogResult(const FileDialogRequest&)> answer);
+  // The next print dialog chooses this printer ("" cancels; unanswered dialogs cancel too).
+  void answerPrintDialog(const std::string& deviceName, const PrinterMetrics& metrics = PrinterMetrics{},
+                         int copies = 1);
   // Runs `action` the next time a loop of this thread is idle (a person acting).
   void queueAction(std::function<void()> action);
 
@@ -85,6 +94,9 @@ class ScriptedHost : public Host {
   const std::vector<ShownDialog>& dialogs() const { return dialogs_; }
   const std::vector<ShownBox>& boxes() const { return boxes_; }
   const std::vector<ShownFileDialog>& fileDialogs() const { return fileDialogs_; }
+  const std::vector<ShownPrintDialog>& printDialogs() const { return printDialogs_; }
+  // Every printer opened for printing, in order, with the pages sent to it.
+  const std::vector<std::shared_ptr<MemoryPrintSink>>& printers() const { return printers_; }
 
   // Host interface.
   DWORD tickCount() override { return now_; }
@@ -93,6 +105,8 @@ class ScriptedHost : public Host {
   void dialogShown(HWND dialog, const std::string& templateName) override;
   void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override;
   void showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) override;
+  void showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) override;
+  std::shared_ptr<PrintSink> openPrinter(const PrintDialogResult& printer) override;
 
  private:
   struct Action {
@@ -113,6 +127,9 @@ class ScriptedHost : public Host {
   std::vector<ShownDialog> dialogs_;
   std::vector<ShownBox> boxes_;
   std::vector<ShownFileDialog> fileDialogs_;
+  std::deque<PrintDialogResult> printAnswers_;
+  std::vector<ShownPrintDialog> printDialogs_;
+  std::vector<std::shared_ptr<MemoryPrintSink>> printers_;
 };
 
 }  // namespace ui

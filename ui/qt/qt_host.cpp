@@ -15,6 +15,7 @@
 #include "ui/menu.h"
 #include "ui/message_box.h"
 #include "ui/message_queue.h"
+#include "ui/qt/qt_print_dialog.h"
 #include "ui/qt/qt_widgets.h"
 #include "ui/system_metrics.h"
 #include "ui/window.h"
@@ -292,5 +293,12 @@ void QtHost::showFileDialog(const FileDialogRequest& request, std::function<void
   });
   dialog->open();
 }
+
+void QtHost::showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) {
+  Entry* owner = EntryOf(request.owner);
+  ShowQtPrintDialog(owner ? owner->widget : nullptr, request, std::move(done));
+}
+
+std::shared_ptr<PrintSink> QtHost::openPrinter(const PrintDialogResult& printer) { return OpenQtPrinter(printer); }
 
 }  // namespace ui
