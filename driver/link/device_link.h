@@ -1,5 +1,5 @@
-// What the device code shared by both builds (single-point I/O, counter reset, the sample-rate
-// exports) needs from this process's link to the instrument. The serial build answers with its
+// What the device code shared by both builds (scan control, single-point I/O, counter reset,
+// the sample-rate exports) needs from this process's link to the instrument. The serial build answers with its
 // COM port's command exchange, the TCP build with its socket's; each build defines the hooks
 // below once in its own folder.
 #pragma once
@@ -36,6 +36,14 @@ class DeviceLink {
 // is open).
 DeviceLink& ThisLink();
 bool LinkOpen();
+
+// The build's stop and start sequences over its link: 0 / 1, the start -1 when the stop before
+// it failed.
+int StopScanOnLink(drv::SharedDriverBlock& b);
+int StartScanOnLink(drv::SharedDriverBlock& b, uint8_t startChar);
+// Hands the link to the scan helper before it is woken for a scan (TCP: the socket; the serial
+// helper took its copy of the port when it started).
+void HandLinkToScanHelper(drv::SharedDriverBlock& b);
 
 // The instance was opened passively: the serial acquisition server owns the instrument (serial
 // build); the TCP build has no passive open.

@@ -1,7 +1,9 @@
 // The serial build's hooks of the shared device code: this process's command exchange over its
-// COM port, the passive open, and the rate state of the family fixed by this process's open.
+// COM port, its stop and start sequences, the passive open, and the rate state of the family
+// fixed by this process's open.
 #include "driver/core/driver_process.h"
 #include "driver/link/device_link.h"
+#include "driver/serial/device_sequences.h"
 #include "driver/serial/serial_process.h"
 
 namespace kx::link {
@@ -9,6 +11,14 @@ namespace kx::link {
 DeviceLink& ThisLink() { return serial::Serial().exchange; }
 
 bool LinkOpen() { return serial::Serial().port.isOpen(); }
+
+int StopScanOnLink(drv::SharedDriverBlock& b) { return serial::StopScanSequence(serial::Serial().exchange, b); }
+
+int StartScanOnLink(drv::SharedDriverBlock& b, uint8_t startChar) {
+  return serial::StartScanSequence(serial::Serial().exchange, b, startChar);
+}
+
+void HandLinkToScanHelper(drv::SharedDriverBlock&) {}
 
 bool PassiveOpen(const drv::SharedDriverBlock& b) { return b.portNumber < 0; }
 

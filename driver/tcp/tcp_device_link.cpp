@@ -1,12 +1,15 @@
 // The TCP build's hooks of the shared device code: this process's exchanges over its socket,
-// and the rate state of the Ethernet families.
+// its stop and start sequences, the socket's hand-over to the scan helper, and the rate state of
+// the Ethernet families.
 //
 // Rates: the 91x family runs at most 4800 scans per second over TCP. The T0 family's maximum
 // follows the instrument's serial speed; the TCP open sends no speed command, so the instrument
 // keeps its power-on speed of 38400 baud (1200 scans per second).
 #include "driver/core/driver_process.h"
 #include "driver/link/device_link.h"
+#include "driver/tcp/socket_handover.h"
 #include "driver/tcp/tcp_link.h"
+#include "driver/tcp/tcp_sequences.h"
 
 namespace kx::link {
 namespace {
@@ -34,6 +37,12 @@ DeviceLink& ThisLink() {
   static SocketLink link;
   return link;
 }
+
+int StopScanOnLink(drv::SharedDriverBlock& b) { return tcp::StopSequence(b); }
+
+int StartScanOnLink(drv::SharedDriverBlock& b, uint8_t startChar) { return tcp::sukx469(b, startChar); }
+
+void HandLinkToScanHelper(drv::SharedDriverBlock& b) { tcp::HandToScanHelper(b); }
 
 bool LinkOpen() { return static_cast<bool>(tcp::Tcp().socket); }
 

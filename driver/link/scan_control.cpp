@@ -1,63 +1,67 @@
-// Scan control of the serial build: driver-run scans (the scan helper fills the input buffer),
-// application scans (the helper owns the link).
+// Scan control of both builds: driver-run scans (the scan helper fills the input buffer) and
+// application scans (the helper owns the link); the sequences themselves and the hand-over of
+// the link are the build's (device_link.h).
 //
 // The scan helper learns what to do from the block (the hand-over itself is silent on it): it is
 // woken on KXDevSem1 and runs while scanningState is 2 and, for a driver-run scan, while the
-// input buffer takes part; it answers on KXDevSem2 when it stopped. stop_app_scan therefore
-// clears scanningState before it waits for that answer.
+// input buffer takes part; it answers on KXDevSem2 when it stopped. So scanningState is set
+// before KXDevSem1 is released, and cleared before the answer is awaited.
 #include "common/driver_errors.h"
 #include "driver/core/driver_exports.h"
 #include "driver/core/driver_process.h"
 #include "driver/core/handshake.h"
-#include "driver/serial/device_sequences.h"
-#include "driver/serial/serial_process.h"
+#include "driver/link/device_link.h"
 #include "platform/sync_objects.h"
 
-namespace kx::drv {
+namespace kx::link {
 namespace {
 
 // Waits for the scan helper's answer; bounded so that a helper that is gone does not hang us.
 constexpr plat::DWORD kHelperAnswerTimeoutMs = 5000;
 
-plat::DWORD WaitForHelper(SharedDriverBlock& b) {
-  if (b.devSem2Handle == kNoHandle) return plat::WAIT_FAILED;
+plat::DWORD WaitForHelper(drv::SharedDriverBlock& b) {
+  if (b.devSem2Handle == drv::kNoHandle) return plat::WAIT_FAILED;
   return plat::WaitForSingleObject(b.devSem2Handle, kHelperAnswerTimeoutMs);
 }
 
+plat::BOOL WakeHelper(drv::SharedDriverBlock& b) {
+  return b.devSem1Handle != drv::kNoHandle && plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr);
+}
+
 int32_t kx_stop_scan() {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
   if (b.inputBufferInUse || b.outputBufferInUse) {
     b.inputBufferInUse = 0;
     b.outputBufferInUse = 0;
+    b.scanningState = 0;
     WaitForHelper(b);
   }
   if (!b.inputScanActive) return KX_NO_ERROR;
   b.inputScanActive = 0;
-  RingMutexLock lock;
+  drv::RingMutexLock lock;
   b.scanningState = 0;
-  return serial::StopScanSequence(serial::Serial().exchange, b) == serial::kExchangeOk ? KX_NO_ERROR
-                                                                                      : KX_COMMUNICATION_ERROR;
+  return StopScanOnLink(b) == kOk ? KX_NO_ERROR : KX_COMMUNICATION_ERROR;
 }
 
 int32_t kx_start_scan() {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
   if (b.inputScanActive) kx_stop_scan();
-  bool inputs = (b.boardCapabilities & 0xFF) > 7;
-  bool outputs = b.boardCapabilities >= 0x0800;
+  const bool inputs = (b.boardCapabilities & 0xFF) > 7;
+  const bool outputs = b.boardCapabilities >= 0x0800;
   if (!inputs && !outputs) return KX_NO_ERROR;
   bool anyBuffer = false;
   if (inputs) {
     b.inputScanActive = 1;
-    if (b.inputMapping != kNoHandle) {
+    if (b.inputMapping != drv::kNoHandle) {
       b.inputBufferInUse = b.appScanActive ? 0 : b.inputBufferSamples;
       anyBuffer = true;
     }
   }
   if (outputs) {
     b.outputScanActive = 1;
-    if (b.outputMapping != kNoHandle) {
+    if (b.outputMapping != drv::kNoHandle) {
       b.outputBufferInUse = b.outputBufferSamples;
       anyBuffer = true;
     }
@@ -66,31 +70,33 @@ int32_t kx_start_scan() {
     b.inputFillIndex = 0;
     b.inputWrapCount = 0;
     b.outputIndex = 0;
+    if (!b.appScanActive) HandLinkToScanHelper(b);
   }
-  Process().cursor = {};
+  drv::Process().cursor = {};
   int result;
   {
-    RingMutexLock lock;
-    if (!b.appScanActive && b.devSem1Handle != kNoHandle) plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr);
+    drv::RingMutexLock lock;
     b.scanningState = 2;
-    result = serial::StartScanSequence(serial::Serial().exchange, b, '1');
+    if (!b.appScanActive) WakeHelper(b);
+    result = StartScanOnLink(b, '1');
   }
   if (result < 0) return KX_RESET_ERROR;
-  return result == 0 ? KX_NO_ERROR : KX_COMMUNICATION_ERROR;
+  return result == kOk ? KX_NO_ERROR : KX_COMMUNICATION_ERROR;
 }
 
 int32_t start_app_scan(int32_t, int32_t, uint8_t rateMultiplier, int32_t, int32_t) {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (b.appScanActive) return 1;
   b.scanningState = 2;
   b.rateMultiplier = rateMultiplier;
-  plat::BOOL released = b.devSem1Handle != kNoHandle && plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr);
+  HandLinkToScanHelper(b);
+  plat::BOOL released = WakeHelper(b);
   b.appScanActive = 1;
   return released;
 }
 
 int32_t stop_app_scan() {
-  auto& b = Block();
+  auto& b = drv::Block();
   if (!b.appScanActive) return 0;
   b.scanningState = 0;
   plat::DWORD result = WaitForHelper(b);
@@ -104,4 +110,4 @@ KX_DRIVER_EXPORT(start_app_scan, 20)
 KX_DRIVER_EXPORT(stop_app_scan, 0)
 
 }  // namespace
-}  // namespace kx::drv
+}  // namespace kx::link
