@@ -114,6 +114,7 @@ bool AcquisitionRoad::setUp(double scansPerSecond) {
   if (acquisition_->cb().commandByte & CommandByte::FAILED) {
     return error_ = "the server could not set the instrument up", false;
   }
+  acquisition_->releaseServer();  // the server takes the disk buffer
   if (list) {
     auto getinlst = acquisition_->driver().proc<uint16_t* (*)()>("getinlst");
     if (!getinlst) return error_ = "the driver has no getinlst", false;

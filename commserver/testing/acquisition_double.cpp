@@ -139,6 +139,14 @@ uint32_t AcquisitionDouble::startServer() {
   if (!exec) return plat::ERROR_PROC_NOT_FOUND;
   const std::string sem1 = name(kCommSem1Name), sem2 = name(kCommSem2Name);
   const std::string mutex = name(kCirchdMutexName);
+  // A server that quit leaves the release of its quit command behind; a new one starts clean.
+  for (const std::string& semaphore : {sem1, sem2}) {
+    if (const uint32_t stale = plat::OpenSemaphore(semaphore.c_str())) {
+      while (plat::WaitForSingleObject(stale, 0) == plat::WAIT_OBJECT_0) {
+      }
+      plat::CloseHandle(stale);
+    }
+  }
   const uint32_t error = exec(instance_.libraryPath.c_str(), sem1.c_str(), sem2.c_str(), mutex.c_str());
   if (error) return error;
   commSem1_ = plat::OpenSemaphore(sem1.c_str());
@@ -158,14 +166,22 @@ bool AcquisitionDouble::waitPortOpen(uint32_t timeoutMs) {
 
 bool AcquisitionDouble::waitAnswer(uint32_t timeoutMs) { return WaitFor(commSem2_, timeoutMs); }
 
-void AcquisitionDouble::releaseServer() { plat::ReleaseSemaphore(commSem1_, 1, nullptr); }
+// KXCommSem1 counts at most 1: a release while the previous one is still untaken would be lost
+// and leave the server waiting, so the previous one is given time to be taken first.
+void AcquisitionDouble::releaseServer() {
+  WaitUntil(10000, [this] { return plat::QuerySemaphoreCount(commSem1_) <= 0; });
+  plat::ReleaseSemaphore(commSem1_, 1, nullptr);
+}
 
 bool AcquisitionDouble::command(uint8_t value, uint32_t timeoutMs) {
   cb().commandByte = value;
   releaseServer();
-  const bool answered = waitAnswer(timeoutMs);
-  releaseServer();
-  return answered;
+  return waitAnswer(timeoutMs);
+}
+
+bool AcquisitionDouble::detach(bool streamFamily, uint32_t timeoutMs) {
+  cb().commandByte = streamFamily ? CommandByte::RELEASE_FD : CommandByte::releaseCommand(cb().commandByte);
+  return waitAnswer(timeoutMs);
 }
 
 bool AcquisitionDouble::start(uint32_t timeoutMs) {

@@ -63,11 +63,16 @@ class AcquisitionDouble {
   bool waitPortOpen(uint32_t timeoutMs);
   // Waits for the server's answer on KXCommSem2; false after timeoutMs.
   bool waitAnswer(uint32_t timeoutMs);
-  // Lets the server go on with its loop (releases KXCommSem1).
+  // Lets the server go on (releases KXCommSem1): once after its set-up answer and after a
+  // detach, to let it take the disk buffer (again).
   void releaseServer();
-  // Writes the command byte, releases KXCommSem1 and waits for the answer; then releases
-  // KXCommSem1 again so the server reads the stream. false when no answer came.
+  // Writes the command byte, releases KXCommSem1 and waits for the answer (KXCommSem2). The
+  // server, which looks at the byte each turn, answers and then waits on KXCommSem1: the one
+  // release lets it go on after the command. false when no answer came.
   bool command(uint8_t value, uint32_t timeoutMs = 20000);
+  // Detach: the release command of the binary families (or 2 for the stream families) without
+  // a release: the server answers, lets go of the disk buffer and waits for releaseServer().
+  bool detach(bool streamFamily, uint32_t timeoutMs = 20000);
   // The start command of a binary family ('Z'-code devices).
   bool start(uint32_t timeoutMs = 20000);
   // Arms storage (controlFlags bits 0-1 under the ring mutex) and waits until the server took

@@ -20,8 +20,14 @@ std::string ServerSession::begin(const SessionSetup& setup) {
   code_ = setup.code;
   const auto profile = sim::profileFor(setup.code);
   if (!profile) return "no simulated family";
-  runner_.emplace(port_, *profile);
-  if (!runner_->ok()) return "simulated port COM" + std::to_string(port_);
+  // Another test process may have the port: take the next free one.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    runner_.emplace(port_, *profile);
+    if (runner_->ok()) break;
+    runner_.reset();
+    port_ = 40 + (port_ - 40 + 1) % 50;
+  }
+  if (!runner_) return "no free simulated port";
   runner_->with([&](sim::Instrument& i) {
     i.setScanRate(setup.scanRate);
     if (setup.instrument) setup.instrument(i);
@@ -44,6 +50,9 @@ std::string ServerSession::begin(const SessionSetup& setup) {
   if (!acq_->waitPortOpen(kAnswerMs)) return "port not opened";
   if (!acq_->waitAnswer(kAnswerMs)) return "no answer to the set-up";
   if (server_.pid <= 0) server_ = acq_->serverProcess();
+  setUpAnswer_ = acq_->cb().commandByte;
+  // The server now takes the disk buffer and reads the stream.
+  acq_->releaseServer();
   return "";
 }
 

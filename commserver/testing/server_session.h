@@ -39,12 +39,16 @@ class ServerSession {
   ServerSession(const ServerSession&) = delete;
   ServerSession& operator=(const ServerSession&) = delete;
 
-  // Simulator, double, server, first answer. Empty on success, else what went wrong.
+  // Simulator, double, server, its first answer (port set-up and identification), then the
+  // release that lets the server attach. Empty on success, else what went wrong.
   std::string begin(const SessionSetup& setup);
+  // commandByte as the server left it with its set-up answer.
+  uint8_t setUpAnswer() const { return setUpAnswer_; }
   // Quits the server (quit command of the family), waits for it and kills it if it stays.
   // true when it ended by itself with exit code 0.
   bool end();
 
+  // The COM port in use (the one asked for, or the next free one).
   int port() const { return port_; }
   AcquisitionDouble& acq() { return *acq_; }
   AcquisitionControlBlock& cb() { return acq_->cb(); }
@@ -73,6 +77,7 @@ class ServerSession {
   std::optional<sim::PortRunner> runner_;
   std::optional<AcquisitionDouble> acq_;
   plat::ProcessRef server_;
+  uint8_t setUpAnswer_ = 0;
 };
 
 }  // namespace kx::testing

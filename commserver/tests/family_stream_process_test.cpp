@@ -41,7 +41,7 @@ TEST_P(FamilyStream, StartedScansLandInTheRingAsSent) {
     i.waves().set(2, sim::Waveform{sim::WaveKind::Ramp, 25000, 1234, -500});
   };
   ASSERT_EQ(session.begin(setup), "");
-  EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "speed set-up answered";
+  EXPECT_EQ(session.setUpAnswer() & CommandByte::FAILED, 0) << "speed set-up answered";
 
   ASSERT_TRUE(session.acq().start(kLong));
   EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "scan started";

@@ -55,8 +55,9 @@ TEST(ServerRingMutex, StoresWaitWhileTheAcquisitionProgramHoldsTheMutex) {
 
 TEST(ServerRingMutex, KilledWhileHoldingItLeavesItAbandonedToTheNextWaiter) {
   const int port = SessionPort(5);
-  const std::string hold = ::testing::TempDir() + "kxclc-hold-" + std::to_string(port);
-  const std::string log = ::testing::TempDir() + "kxclc-log-" + std::to_string(port);
+  const std::string tag = std::to_string(plat::GetCurrentProcessId());
+  const std::string hold = ::testing::TempDir() + "kxclc-hold-" + tag;
+  const std::string log = ::testing::TempDir() + "kxclc-log-" + tag;
   std::remove(hold.c_str());
   std::remove(log.c_str());
   setenv("KX_CALC_HOLD", hold.c_str(), 1);

@@ -107,7 +107,9 @@ class T0Acquisition : public ::testing::Test {
     acq->releaseServer();
     ASSERT_TRUE(acq->waitPortOpen(kLong));
     ASSERT_TRUE(acq->waitAnswer(kLong)) << "identification set-up answered";
+    setUpAnswer = acq->cb().commandByte;
     server = acq->serverProcess();
+    acq->releaseServer();
   }
   void TearDown() override {
     if (acq && server.pid > 0 && plat::IsProcessAlive(server)) {
@@ -128,6 +130,7 @@ class T0Acquisition : public ::testing::Test {
   }
 
   int port = 0;
+  uint8_t setUpAnswer = 0;
   std::optional<sim::PortRunner> runner;
   std::optional<AcquisitionDouble> acq;
   plat::ProcessRef server;
@@ -135,7 +138,7 @@ class T0Acquisition : public ::testing::Test {
 
 TEST_F(T0Acquisition, IdentifiesStreamsExactlyOverWrapsAndQuitsCleanly) {
   ASSERT_GT(server.pid, 0);
-  EXPECT_EQ(acq->cb().commandByte & CommandByte::FAILED, 0) << "calibration read succeeded";
+  EXPECT_EQ(setUpAnswer & CommandByte::FAILED, 0) << "calibration read succeeded";
   ASSERT_TRUE(acq->start());
   EXPECT_EQ(acq->cb().commandByte & CommandByte::FAILED, 0);
   EXPECT_EQ(acq->cb().deviceCode, ':' | 0x80);
@@ -173,9 +176,13 @@ TEST_F(T0Acquisition, IdentifiesStreamsExactlyOverWrapsAndQuitsCleanly) {
   ASSERT_EQ(plat::WaitForProcess(server, kLong), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(server), 0u);
   EXPECT_EQ(acq->processSlot(1), -1);
-  const auto after = runner->with([](sim::Instrument& i) { return i.portSettingsHistory(); });
   ASSERT_FALSE(before.empty());
-  EXPECT_EQ(after.back(), before.front()) << "port settings restored at quit";
+  // The simulator sees the port's settings when its link thread next looks at them.
+  const auto restored = [&] {
+    const auto after = runner->with([](sim::Instrument& i) { return i.portSettingsHistory(); });
+    return after.back() == before.front();
+  };
+  EXPECT_TRUE(WaitUntil(kLong, restored)) << "port settings restored at quit";
   server = {};
 }
 

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
                 std::to_string(acq.cb().baudOrError) + ")");
   }
   const plat::ProcessRef server = acq.serverProcess();
+  acq.releaseServer();  // the server takes the disk buffer
   std::printf("server KXCOM%s running (pid %d)\n", std::string(acq.instance().code.text()).c_str(), server.pid);
   if (!acq.start(kAnswerMs) || (acq.cb().commandByte & kx::CommandByte::FAILED)) {
     acq.command(kx::CommandByte::quitCommand(acq.cb().commandByte), kAnswerMs);

@@ -1,0 +1,291 @@
+// The server's commands as a process against the simulated instrument: identification at the
+// start, stop, detach and reattach (the port kept, the recording's event file kept), the
+// calculated-channel library's calls, and the device pause when DSR drops while recording.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "commserver/testing/server_session.h"
+#include "common/command_byte.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/serial_port.h"
+#include "platform/ticks.h"
+#include "sim/family_profile.h"
+
+namespace kx::testing {
+namespace {
+
+constexpr uint32_t kLong = 30000;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<uint32_t> Entries(const std::string& path) {
+  const std::string bytes = ReadAll(path);
+  std::vector<uint32_t> words(bytes.size() / 4);
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  return words;
+}
+
+bool HasCommand(ServerSession& s, const std::string& command) {
+  return s.sim([&](sim::Instrument& i) {
+    for (const std::string& c : i.commands())
+      if (c == command) return true;
+    return false;
+  });
+}
+
+uint64_t Position(AcquisitionControlBlock& cb) {
+  return uint64_t{cb.wrapCount} * cb.ringSamples + cb.writeIndex;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identification at the start command.
+
+struct IdentityCase {
+  const char* name;
+  char code;
+  int32_t baud;
+  const char* digits;            // identification the instrument answers ("" = its own)
+  uint8_t letter;                // deviceCode & 0x7F after the start
+  std::vector<uint8_t> serial;   // deviceSerial
+  std::vector<uint8_t> info;     // deviceInfo; empty: the unlock answer the instrument got
+  bool unlocked = false;         // an 8-bit device: it receives the unlock answer
+};
+
+class Identification : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(Identification, StartFillsDeviceCodeInfoAndSerial) {
+  const IdentityCase& c = GetParam();
+  ServerSession session(SessionPort(6));
+  SessionSetup setup;
+  setup.code = static_cast<uint8_t>(c.code);
+  setup.baud = c.baud;
+  const std::string digits = c.digits;
+  setup.instrument = [digits](sim::Instrument& i) {
+    if (!digits.empty()) i.setIdentification(digits);
+  };
+  ASSERT_EQ(session.begin(setup), "");
+  ASSERT_EQ(session.setUpAnswer() & CommandByte::FAILED, 0);
+  ASSERT_TRUE(session.acq().start(kLong));
+  EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0);
+  EXPECT_EQ(session.cb().deviceCode, c.letter | 0x80);
+  EXPECT_EQ(std::vector<uint8_t>(session.cb().deviceSerial, session.cb().deviceSerial + 5), c.serial);
+  std::vector<uint8_t> info = c.info;
+  if (c.unlocked) {
+    // The eight unlock digits the instrument received, two to a byte.
+    const std::string sent = session.sim([](sim::Instrument& i) {
+      std::string d;
+      for (const std::string& command : i.commands())
+        if (command.size() == 2 && command[0] == 'E') d += command[1];
+      return d;
+    });
+    ASSERT_EQ(sent.size(), 8u) << "the 8-bit device got the unlock answer";
+    for (int k = 0; k < 4; ++k) info.push_back(static_cast<uint8_t>(std::stoul(sent.substr(2 * k, 2), nullptr, 16)));
+  }
+  if (!info.empty()) {
+    EXPECT_EQ(std::vector<uint8_t>(session.cb().deviceInfo, session.cb().deviceInfo + 4), info);
+  }
+  EXPECT_TRUE(session.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, Identification,
+    ::testing::Values(
+        // Code '-' reporting a 13-bit device: working letter '6'.
+        IdentityCase{"dash_13bit", '-', 4800, "", '6', {0x12, 0x34, 0x56, 0x78, 0x93}, {}, false},
+        // Code '-' reporting an 8-bit device (tenth digit not 3): it gets the unlock answer,
+        // and its resolution below 0xF8 makes the working letter '^'.
+        IdentityCase{"dash_8bit", '-', 4800, "1234567890", '^', {0x12, 0x34, 0x56, 0x78, 0x90}, {}, true},
+        // 91x: its own letter and the first four calibration bytes.
+        IdentityCase{"g913", 'G', 38400, "", 'G', {0x56, 0x78, 0x90, 0x12, 0x33},
+                     {0x91, 0x19, 0x02, 0x7A}, false}),
+    [](const ::testing::TestParamInfo<IdentityCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Stop, and a start after it.
+
+TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
+  for (const char code : {'Z', '-'}) {
+    SCOPED_TRACE(code);
+    ServerSession session(SessionPort(7));
+    SessionSetup setup;
+    setup.code = static_cast<uint8_t>(code);
+    setup.baud = 4800;
+    ASSERT_EQ(session.begin(setup), "");
+    ASSERT_TRUE(session.acq().start(kLong));
+    ASSERT_TRUE(WaitUntil(kLong, [&] { return session.cb().writeIndex >= 40; }));
+
+    session.sim([](sim::Instrument& i) { i.clearObservations(); return 0; });
+    ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
+    EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "stop exchange answered";
+    EXPECT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
+    EXPECT_TRUE(HasCommand(session, "S0"));
+    EXPECT_TRUE(HasCommand(session, "D0"));
+    EXPECT_TRUE(HasCommand(session, std::string("S\x01", 2)));
+    const uint64_t stopped = Position(session.cb());
+    plat::Sleep(300);
+    EXPECT_LE(Position(session.cb()), stopped + 2 * 2) << "at most the scan in flight";
+
+    ASSERT_TRUE(session.acq().start(kLong));
+    EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0);
+    EXPECT_TRUE(WaitUntil(kLong, [&] { return Position(session.cb()) >= stopped + 80; }));
+    EXPECT_TRUE(session.end());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Detach and reattach; the calculated-channel library's calls.
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = SessionPort(8);
+    folder = ::testing::TempDir() + "kxrec-" + std::to_string(plat::GetCurrentProcessId()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    plat::CreateDirectory(folder);
+    log = folder + "calc.log";
+    std::remove(log.c_str());
+    std::remove((folder + "RUN1.KVE").c_str());
+  }
+  std::string kve() const { return folder + "RUN1.KVE"; }
+
+  // A T0 instrument whose DSR drops at scan atFrame and stays down until the server restarts
+  // the scan; the session records until the server reports the device paused.
+  void recordUntilPaused(ServerSession& session, uint32_t atFrame) {
+    SessionSetup setup;
+    setup.code = ':';
+    setup.instrument = [atFrame](sim::Instrument& i) {
+      i.faults().add({.kind = sim::FaultKind::DsrDrop, .atFrame = atFrame, .durationMs = 600000});
+    };
+    ASSERT_EQ(session.begin(setup), "");
+    AcquisitionDouble& acq = session.acq();
+    ASSERT_TRUE(acq.start(kLong));
+    ASSERT_TRUE(acq.createSideFiles(folder + "RUN1.KVD"));
+    ASSERT_TRUE(acq.arm());
+    ASSERT_TRUE(WaitUntil(kLong, [&] { return (acq.cb().pauseState & 0x04) != 0; })) << "paused";
+  }
+
+  int port = 0;
+  std::string folder;
+  std::string log;
+};
+
+TEST_F(Recording, DetachKeepsThePortAndTheEventFileAndAReattachStreamsAgain) {
+  setenv("KX_CALC_LOG", log.c_str(), 1);
+  ServerSession session(port);
+  SessionSetup setup;
+  setup.code = 'Z';
+  setup.baud = 4800;
+  setup.calcChannel = true;
+  const std::string begun = session.begin(setup);
+  unsetenv("KX_CALC_LOG");
+  ASSERT_EQ(begun, "");
+  AcquisitionDouble& acq = session.acq();
+  ASSERT_TRUE(acq.start(kLong));
+  EXPECT_EQ(ReadAll(log).substr(0, 9), "attach 2\n") << "mode 0 with the channel count at the attachment";
+
+  ASSERT_TRUE(acq.createSideFiles(folder + "RUN1.KVD"));
+  ASSERT_TRUE(acq.arm());
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return acq.cb().writeIndex >= 60; }));
+  acq.mark(true, 40);
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return Entries(kve()).size() >= 4; }));
+  const std::vector<uint32_t> written = Entries(kve());
+  EXPECT_EQ(written[0], 0u) << "start entry: the file's first scan";
+  EXPECT_EQ(written[3], 0x80000000u | 40) << "comment reference after the mark";
+  EXPECT_GT(static_cast<int32_t>(written[2]), -100000);
+  EXPECT_LT(static_cast<int32_t>(written[2]), 0) << "a mark is a negated scan number";
+
+  // Every stored scan went through CalcChan (mode 1), which made channel 1 the negated channel 0.
+  const std::vector<int16_t> samples = session.samplesSoFar();
+  for (size_t k = 0; k + 1 < samples.size(); k += 2) {
+    ASSERT_EQ(samples[k + 1] & ~3, static_cast<int16_t>(-(samples[k] & ~3)) & ~3) << k;
+  }
+  EXPECT_NE(ReadAll(log).find("scan 2 "), std::string::npos);
+
+  // Detach: the server answers and waits for the next attachment with the port still open.
+  ASSERT_TRUE(acq.detach(false, kLong));
+  EXPECT_EQ(acq.cb().commandByte & CommandByte::FAILED, 0);
+  EXPECT_TRUE(plat::IsProcessAlive(session.server()));
+  EXPECT_NE(ReadAll(log).find("detach\n"), std::string::npos) << "mode 0, count 0 at the detach";
+  EXPECT_EQ(Entries(kve()), written) << "the event file the recording holds is kept whole";
+  plat::SerialPort other = plat::SerialPort::Open("COM" + std::to_string(session.port()));
+  EXPECT_FALSE(other.isOpen()) << "the server keeps the port";
+  const uint64_t detached = Position(acq.cb());
+  plat::Sleep(300);
+  EXPECT_EQ(Position(acq.cb()), detached) << "nothing is stored while detached";
+
+  // Reattach with samples that carry no flag bits: CalcChan hears the negated count.
+  acq.stopRecording();
+  acq.cb().sampleFlagMask = 0;
+  acq.cb().writeIndex = 0;
+  acq.releaseServer();
+  ASSERT_TRUE(acq.start(kLong));
+  EXPECT_EQ(acq.cb().commandByte & CommandByte::FAILED, 0);
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return acq.cb().writeIndex >= 60; }));
+  const std::string calls = ReadAll(log);
+  EXPECT_NE(calls.find("detach\nattach -2\n"), std::string::npos) << calls.substr(calls.size() > 300 ? calls.size() - 300 : 0);
+
+  EXPECT_TRUE(session.end());
+  EXPECT_EQ(Entries(kve()), written) << "quit leaves the held event file too";
+  acq.closeSideFiles();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DSR drop while recording (T0 family).
+
+TEST_F(Recording, DsrDropPausesTheDeviceAndItsReturnWritesTheResumeEntries) {
+  ServerSession session(port);
+  ASSERT_NO_FATAL_FAILURE(recordUntilPaused(session, 400));
+  AcquisitionDouble& acq = session.acq();
+  EXPECT_NE(acq.cb().storageFlags & 0x01, 0);
+  const uint64_t paused = Position(acq.cb());
+  plat::Sleep(300);
+  EXPECT_EQ(Position(acq.cb()), paused) << "nothing is read while the program holds the pause";
+  EXPECT_EQ(Entries(kve()).size(), 2u) << "only the start entry so far";
+  const uint32_t gaps = acq.cb().gapCount;
+
+  // The acquisition program lets the server bring the device back.
+  acq.lockRing();
+  acq.cb().pauseState = static_cast<uint8_t>(acq.cb().pauseState & ~0x04);
+  acq.unlockRing();
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return Entries(kve()).size() >= 5; }));
+  const std::vector<uint32_t> entries = Entries(kve());
+  EXPECT_EQ(entries[0], 0u);
+  EXPECT_EQ(entries[2], acq.cb().fileScanBase) << "the continued file's scan number";
+  EXPECT_GT(entries[2], 0u);
+  EXPECT_EQ(entries[4], 0x80000000u) << "the gap restart";
+  EXPECT_EQ(acq.cb().gapCount, gaps + 1);
+  EXPECT_EQ(acq.cb().pauseState & 0x04, 0);
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return Position(acq.cb()) >= paused + 40; })) << "streams again";
+  acq.lockRing();
+  const int16_t first = acq.ring()[acq.cb().segmentStartIndex];
+  acq.unlockRing();
+  EXPECT_EQ(first & 3, 3) << "the first sample after the pause carries every flag bit";
+  EXPECT_TRUE(session.end());
+  acq.closeSideFiles();
+}
+
+TEST_F(Recording, QuitIsHeardWhileTheDeviceIsPaused) {
+  ServerSession session(port);
+  ASSERT_NO_FATAL_FAILURE(recordUntilPaused(session, 100));
+  AcquisitionDouble& acq = session.acq();
+  const plat::ProcessRef server = session.server();
+  ASSERT_TRUE(acq.command(CommandByte::quitCommand(acq.cb().commandByte), kLong));
+  ASSERT_EQ(plat::WaitForProcess(server, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(server), 0u);
+  session.serverEnded();
+  acq.closeSideFiles();
+}
+
+}  // namespace
+}  // namespace kx::testing
