@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ui/host.h"
+#include "ui/file_dialog_hook.h"
 #include "ui/host_request.h"
 #include "ui/message_queue.h"
 #include "ui/modal_owner.h"
@@ -13,9 +14,12 @@
 namespace ui {
 namespace {
 
-std::optional<FileDialogResult> AskHost(const FileDialogRequest& request) {
+std::optional<FileDialogResult> AskHost(const FileDialogRequest& request, FileDialogSession* session) {
+  std::function<bool()> stop;
+  if (session) stop = [session] { return session->pressed() != 0; };
   return AskHostModal<FileDialogResult>(
-      [&](std::function<void(FileDialogResult)> done) { CurrentHost().showFileDialog(request, std::move(done)); });
+      [&](std::function<void(FileDialogResult)> done) { CurrentHost().showFileDialog(request, std::move(done)); },
+      stop);
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& ext) {
@@ -26,30 +30,61 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
   return path + "." + ext;
 }
 
+FileDialogRequest RequestOf(const OPENFILENAME& ofn, HWND owner, bool save) {
+  FileDialogRequest request;
+  request.owner = owner;
+  request.save = save;
+  request.title = ofn.lpstrTitle;
+  request.filters = ParseFilterPairs(ofn.lpstrFilter);
+  request.filterIndex = ofn.nFilterIndex > 0 ? ofn.nFilterIndex : 1;
+  request.initialFolder = ofn.lpstrInitialDir;
+  request.fileName = ofn.lpstrFile;
+  request.defaultExtension = ofn.lpstrDefExt;
+  return request;
+}
+
+// One round of the dialog: the name and filter when OK was pressed (by the person through the
+// host, or by the program's hook), nothing for Cancel.
+std::optional<std::pair<std::string, int>> AskForName(FileDialogRequest& request, FileDialogSession* session) {
+  if (session) request.okText = session->okText();
+  auto result = AskHost(request, session);
+  if (session && session->pressed()) {
+    CurrentHost().closeFileDialog(session->window());
+    int pressed = session->pressed();
+    session->clearPressed();
+    if (pressed != IDOK) return std::nullopt;
+    return std::make_pair(session->filePath(), session->filterIndex());
+  }
+  if (!result || !result->ok) return std::nullopt;
+  if (!session) return std::make_pair(result->path, result->filterIndex);
+  session->answered(result->path, result->filterIndex);
+  return std::make_pair(session->filePath(), session->filterIndex());
+}
+
 BOOL Run(OPENFILENAME* ofn, bool save) {
   if (!ofn) return FALSE;
   ModalOwner modalOwner(ofn->hwndOwner);
-  HWND top = modalOwner.window();
-  FileDialogRequest request;
-  request.owner = top;
-  request.save = save;
-  request.title = ofn->lpstrTitle;
-  request.filters = ParseFilterPairs(ofn->lpstrFilter);
-  request.filterIndex = ofn->nFilterIndex > 0 ? ofn->nFilterIndex : 1;
-  request.initialFolder = ofn->lpstrInitialDir;
-  request.fileName = ofn->lpstrFile;
-  request.defaultExtension = ofn->lpstrDefExt;
+  FileDialogRequest request = RequestOf(*ofn, modalOwner.window(), save);
+  std::unique_ptr<FileDialogSession> session;
+  if (ofn->Flags & OFN_ENABLEHOOK) {
+    session = std::make_unique<FileDialogSession>(ofn, modalOwner.window(), save);
+    if (!session->valid()) return FALSE;
+    request.fileDialog = session->window();
+    request.hookDialog = session->hook();
+  }
   for (;;) {
-    auto result = AskHost(request);
-    if (!result || !result->ok) return FALSE;
-    std::string path = WithDefaultExtension(result->path, ofn->lpstrDefExt);
-    if (ofn->validate && !ofn->validate(path)) {
-      request.fileName = result->path;  // the dialog stays with the typed name
-      request.filterIndex = result->filterIndex;
+    auto chosen = AskForName(request, session.get());
+    if (!chosen) return FALSE;
+    const auto& [typed, filterIndex] = *chosen;
+    std::string path = WithDefaultExtension(typed, ofn->lpstrDefExt);
+    bool refused = (session && session->hookRefuses(path)) || (ofn->validate && !ofn->validate(path));
+    if (refused) {
+      request.fileName = typed;  // the dialog stays with the typed name
+      request.filterIndex = filterIndex;
       continue;
     }
     ofn->lpstrFile = path;
-    ofn->nFilterIndex = result->filterIndex;
+    ofn->nFilterIndex = filterIndex;
     return TRUE;
   }
 }

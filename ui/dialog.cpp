@@ -96,7 +96,7 @@ HWND CreateFromTemplate(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARA
   probe.style = t.style;
   POINT off = ClientOffset(probe);
   POINT origin{client.left, client.top};
-  if (owner) ClientToScreen(owner, &origin);
+  if (owner && !(t.style & WS_CHILD)) ClientToScreen(owner, &origin);
   int width = client.width() + 2 * off.x;
   int height = client.height() + off.y + off.x;
   HWND dialog = CreateWindowEx(0, kDialogClass, t.caption, t.style & ~WS_VISIBLE, origin.x, origin.y,
@@ -213,6 +213,14 @@ HWND CreateDialogParam(const std::string& templateName, HWND owner, DLGPROC proc
   if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
   std::lock_guard guard(T().lock);
   T().modeless.push_back(dialog);
+  return dialog;
+}
+
+HWND CreateChildDialog(const DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM init) {
+  DialogTemplate child = t;
+  child.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME)) | WS_CHILD;
+  HWND dialog = CreateFromTemplate(child, parent, std::move(proc), init, false);
+  if (dialog) ShowWindow(dialog, SW_SHOW);
   return dialog;
 }
 

@@ -60,6 +60,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 // A modeless dialog; the main loop routes its keys through IsDialogMessage.
 HWND CreateDialogParam(const std::string& templateName, HWND owner, DLGPROC proc, LPARAM init);
 HWND GetModelessDialog();
+// A dialog from a template as a child of `parent` (the extra controls of a common dialog);
+// its position is in the parent's client coordinates.
+HWND CreateChildDialog(const DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM init);
 // Keyboard navigation for a dialog: Tab and Shift+Tab, arrows within a group, Enter for the
 // default button, Esc for Cancel. Returns TRUE when the message was for the dialog (it has then
 // been processed).

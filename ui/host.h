@@ -43,6 +43,11 @@ struct FileDialogRequest {
   std::string initialFolder;
   std::string fileName;  // initial name or pattern
   std::string defaultExtension;
+  // With a hook: the layer's window of the dialog (the host reports typing to it), the hook's
+  // dialog with the program's extra controls (shown with the file dialog), the OK text.
+  HWND fileDialog = 0;
+  HWND hookDialog = 0;
+  std::string okText;
 };
 struct FileDialogResult {
   bool ok = false;
@@ -96,6 +101,9 @@ class Host {
   virtual void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) = 0;
   virtual void showFileDialog(const FileDialogRequest& request,
                               std::function<void(FileDialogResult)> done) = 0;
+  // The file dialog was ended by the program (its hook pressed OK or Cancel): no answer is
+  // expected any more.
+  virtual void closeFileDialog(HWND /*fileDialog*/) {}
   // The print and print-setup dialogs; without printers the answer is Cancel.
   virtual void showPrintDialog(const PrintDialogRequest& /*request*/,
                                std::function<void(PrintDialogResult)> done) {

@@ -91,7 +91,11 @@ void ScriptedHost::answerFileDialog(const std::string& path, int filterIndex) {
 }
 
 void ScriptedHost::answerFileDialogWith(std::function<FileDialogResult(const FileDialogRequest&)> answer) {
-  fileAnswers_.push_back(std::move(answer));
+  fileAnswers_.push_back([answer](const FileDialogRequest& r) { return std::optional<FileDialogResult>(answer(r)); });
+}
+
+void ScriptedHost::leaveFileDialogOpen() {
+  fileAnswers_.push_back([](const FileDialogRequest&) { return std::optional<FileDialogResult>(); });
 }
 
 void ScriptedHost::answerPrintDialog(const std::string& deviceName, const PrinterMetrics& metrics, int copies) {
@@ -280,13 +284,14 @@ void ScriptedHost::showMessageBox(const MessageBoxRequest& request, std::functio
 }
 
 void ScriptedHost::showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) {
-  FileDialogResult answer;
+  std::optional<FileDialogResult> answer = FileDialogResult{};
   if (!fileAnswers_.empty()) {
-    answer = fileAnswers_.front()(request);
+    auto next = std::move(fileAnswers_.front());
     fileAnswers_.pop_front();
+    answer = next(request);
   }
-  fileDialogs_.push_back({request, answer});
-  done(answer);
+  fileDialogs_.push_back({request, answer.value_or(FileDialogResult{})});
+  if (answer) done(*answer);
 }
 
 void ScriptedHost::showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) {

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,9 @@ class ScriptedHost : public Host {
   void answerBox(int result);                    // IDOK, IDYES ... (0: the default button)
   void answerFileDialog(const std::string& path, int filterIndex = 0);  // "" cancels
   void answerFileDialogWith(std::function<FileDialogResult(const FileDialogRequest&)> answer);
+  // The next file dialog gets no answer from the host: queued actions act on the hook's
+  // controls and type names (FileDialogNameTyped) until the program's hook ends it.
+  void leaveFileDialogOpen();
   // The next print dialog chooses this printer ("" cancels; unanswered dialogs cancel too).
   void answerPrintDialog(const std::string& deviceName, const PrinterMetrics& metrics = PrinterMetrics{},
                          int copies = 1);
@@ -123,7 +127,7 @@ class ScriptedHost : public Host {
   std::deque<Action> actions_;
   std::vector<HWND> scriptedDialogs_;
   std::deque<int> boxAnswers_;
-  std::deque<std::function<FileDialogResult(const FileDialogRequest&)>> fileAnswers_;
+  std::deque<std::function<std::optional<FileDialogResult>(const FileDialogRequest&)>> fileAnswers_;
   std::vector<ShownDialog> dialogs_;
   std::vector<ShownBox> boxes_;
   std::vector<ShownFileDialog> fileDialogs_;

@@ -67,7 +67,8 @@ LRESULT CallWindowProc(const WNDPROC& proc, HWND hwnd, UINT msg, WPARAM wParam, 
 WNDPROC SubclassWindow(HWND hwnd, WNDPROC proc);
 
 // Per-window values.
-enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_ID = -12, GWLP_USERDATA = -21, DWLP_USER = 8 };
+enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_ID = -12, GWLP_USERDATA = -21,
+             DWLP_MSGRESULT = 0, DWLP_USER = 8 };
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 
