@@ -9,7 +9,7 @@
 #include "driver/core/driver_process.h"
 #include "driver/link/device_link.h"
 #include "driver/link/info_layout.h"
-#include "driver/serial/own_export.h"
+#include "driver/link/own_export.h"
 #include "driver/serial/serial_family.h"
 
 namespace kx::link {
@@ -55,7 +55,7 @@ int32_t kx_info(KxInfoRecord* r) {
   // The view's address in this process (low 32 bits); 0 without an own input buffer.
   const auto& input = drv::Process().inputBuffer;
   r->inputBufferAddress = passive || !input ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(input.data()));
-  auto* size = serial::OwnExport<uint32_t()>("kx_buffer_size");
+  auto* size = OwnExport<uint32_t()>("kx_buffer_size");
   r->bufferSize = static_cast<uint16_t>(size ? size() : 0);
   std::memcpy(r->tsrVersion, kTsrVersionTemplate, 20);
   DspVersion(b, r->dspVersion);

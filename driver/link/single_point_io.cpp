@@ -9,7 +9,7 @@
 #include "driver/core/driver_process.h"
 #include "driver/core/handshake.h"
 #include "driver/link/device_link.h"
-#include "driver/serial/own_export.h"
+#include "driver/link/own_export.h"
 #include "driver/serial/serial_family.h"
 
 namespace kx::link {
@@ -119,7 +119,7 @@ int32_t kx_digin() {
   }
   if (d[0] == 0xFF) {
     // The request went through but the reply did not: the device is closed.
-    if (auto* close = serial::OwnExport<int32_t()>("kx_close")) close();
+    if (auto* close = OwnExport<int32_t()>("kx_close")) close();
     return -1;
   }
   return (d[0] << 4) | d[1];

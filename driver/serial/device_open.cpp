@@ -11,9 +11,9 @@
 #include "driver/core/helper_launch.h"
 #include "driver/core/processor_pinning.h"
 #include "driver/link/device_link.h"
+#include "driver/link/own_export.h"
 #include "driver/serial/baud_rule.h"
 #include "driver/serial/device_sequences.h"
-#include "driver/serial/own_export.h"
 #include "driver/serial/serial_family.h"
 #include "driver/serial/serial_process.h"
 #include "platform/process.h"
@@ -180,11 +180,11 @@ int32_t kx_close() {
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
   if (b.portNumber < 0) {
     b.deviceOpen = 0;
-    if (auto* enable = serial::OwnExport<uint32_t(uint32_t, uint32_t, uint32_t)>("kx_msg_enable")) enable(0, 0, 0);
+    if (auto* enable = link::OwnExport<uint32_t(uint32_t, uint32_t, uint32_t)>("kx_msg_enable")) enable(0, 0, 0);
     b.appScanActive = 0;
     return KX_NO_ERROR;
   }
-  if (auto* stop = serial::OwnExport<int32_t()>("kx_stop_scan")) stop();
+  if (auto* stop = link::OwnExport<int32_t()>("kx_stop_scan")) stop();
   auto& p = serial::Serial();
   if (p.port.isOpen()) {
     if (Has(b, serial::k91x)) p.exchange.sendDeviceCommand('G', 'G', 1);
@@ -193,7 +193,7 @@ int32_t kx_close() {
   }
   b.hWndApp = 0;
   b.msgInterval = 0;
-  if (auto* release = serial::OwnExport<int32_t(uint32_t)>("kx_buffer_free")) {
+  if (auto* release = link::OwnExport<int32_t(uint32_t)>("kx_buffer_free")) {
     release(0);
     release(1);
   }

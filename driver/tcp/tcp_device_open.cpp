@@ -6,7 +6,7 @@
 #include "driver/core/driver_process.h"
 #include "driver/core/helper_launch.h"
 #include "driver/core/processor_pinning.h"
-#include "driver/serial/own_export.h"
+#include "driver/link/own_export.h"
 #include "driver/serial/serial_family.h"
 #include "driver/tcp/socket_handover.h"
 #include "driver/tcp/tcp_address.h"
@@ -43,7 +43,7 @@ std::optional<plat::SocketAddress> Resolve(const DeviceAddress& address) {
 }
 
 int32_t StartScanHelper(drv::SharedDriverBlock& b) {
-  auto* exec = serial::OwnExport<plat::DWORD(const char*, const char*, const char*, const char*)>("ExecKXScan80");
+  auto* exec = link::OwnExport<plat::DWORD(const char*, const char*, const char*, const char*)>("ExecKXScan80");
   if (!exec) return KX_DRIVER_NOT_FOUND;
   const auto& file = drv::Process().paths.modulePath;
   return exec(file.c_str(), b.devSem1Name, b.devSem2Name, b.circularMutexTemplate) == 0 ? KX_NO_ERROR
@@ -90,7 +90,7 @@ int32_t kx_open(const char* addressText) {
 int32_t kx_close() {
   auto& b = drv::Block();
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
-  if (auto* stop = serial::OwnExport<int32_t()>("kx_stop_scan")) stop();
+  if (auto* stop = link::OwnExport<int32_t()>("kx_stop_scan")) stop();
   if (serial::Has(b, serial::k91x) && Tcp().socket) cmd469(b, 'G', 'G', 1);
   WithdrawOffer(b);
   Tcp().socket.close();
@@ -98,7 +98,7 @@ int32_t kx_close() {
   EndWinsock(b);
   b.hWndApp = 0;
   b.msgInterval = 0;
-  if (auto* release = serial::OwnExport<int32_t(uint32_t)>("kx_buffer_free")) {
+  if (auto* release = link::OwnExport<int32_t(uint32_t)>("kx_buffer_free")) {
     release(0);
     release(1);
   }

@@ -8,7 +8,7 @@
 
 extern "C" const ::plat::ExportTable kx_export_table;
 
-namespace kx::serial {
+namespace kx::link {
 
 template <typename Fn>
 Fn* OwnExport(const char* name) {
@@ -18,4 +18,4 @@ Fn* OwnExport(const char* name) {
   return nullptr;
 }
 
-}  // namespace kx::serial
+}  // namespace kx::link
