@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "commserver/stream/calibration.h"
+#include "commserver/stream/family_profile.h"
 #include "common/control_block.h"
 #include "common/info_record.h"
 #include "driver/tests/support/driver_test_support.h"
@@ -177,9 +179,31 @@ TEST_F(TcpScanTest, ScanHelperFillsTheDiskBufferAndAnswersTheStop) {
   int16_t samples[100] = {};
   uint32_t left = statusRead(samples, 100);
   ASSERT_NE(left, 0xFFFFu);
-  bool varies = false;
-  for (int i = 2; i < 100; i += 2) varies = varies || samples[i] != samples[0];
-  EXPECT_TRUE(varies);
+  // The reader joined mid-stream: find the scan whose two words, calibrated as the acquisition
+  // server calibrates them, start the samples; every following pair is the next scan. The low
+  // two bits of a sample carry the helper's flag bits (a scan after a resumption is marked).
+  stream::FamilyProfile family = stream::ProfileForDeviceCode(':');
+  stream::CalibrationCopy calibration;
+  const uint8_t* cal = copy.bind<uint8_t* (*)()>("getcalbf")();
+  std::copy(cal, cal + calibration.bytes.size(), calibration.bytes.begin());
+  const uint16_t* list = copy.bind<uint16_t* (*)()>("getinlst")();
+  auto sample = [&](uint16_t word, int channel) {
+    int32_t value = static_cast<int16_t>(word & ~3u);
+    if (auto c = calibration.forChannel(family, list[channel])) value = stream::ApplyCalibration(*c, value);
+    return static_cast<int16_t>(value & ~3);
+  };
+  auto scanMatches = [&](uint64_t n, const int16_t* scan) {
+    auto words = instrument.with([n](sim::Instrument& i) { return i.scanWords(n); });
+    return sample(words[0], 0) == (scan[0] & ~3) && sample(words[1], 1) == (scan[1] & ~3);
+  };
+  const uint64_t emitted = instrument.with([](sim::Instrument& i) { return i.scansEmitted(); });
+  bool matched = false;
+  for (uint64_t n = 0; n < emitted && !matched; ++n) {
+    if (!scanMatches(n, samples)) continue;
+    matched = true;
+    for (uint32_t k = 2; k < 100; k += 2) ASSERT_TRUE(scanMatches(n + k / 2, samples + k)) << k;
+  }
+  EXPECT_TRUE(matched) << samples[0] << " " << samples[1];
   EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);  // the helper's answer, no time-out
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
   EXPECT_TRUE(HelperEnded(copy));
@@ -193,6 +217,10 @@ TEST_F(TcpScanTest, RestartReconnectsThroughRefusalsWithoutHoldingTheRingMutex) 
   copy.bind<uint32_t (*)(uint32_t)>("setThreshSec")(0x000A000A);
   instrument.refuseFor(1500);  // drops the link, then refuses for a while
   ASSERT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
+  instrument.with([](sim::Instrument& i) {
+    i.clearObservations();
+    return 0;
+  });
 
   std::atomic<bool> restartDone{false};
   std::atomic<int> takenMeanwhile{0};
@@ -217,8 +245,13 @@ TEST_F(TcpScanTest, RestartReconnectsThroughRefusalsWithoutHoldingTheRingMutex) 
   EXPECT_GT(takenMeanwhile.load(), 0);
   EXPECT_EQ(instrument.connectionsAccepted(), 2);
   EXPECT_NE(copy.bind<uint32_t (*)()>("getBegTickCount")(), 0u);
+  // On the new connection: the stop, the scan list, then the start with '3'.
   auto commands = instrument.with([](sim::Instrument& i) { return i.commands(); });
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "S3"), commands.end());
+  auto at = commands.begin();
+  for (const char* wanted : {"T0", "L00E000E001", "C02", "S3"}) {
+    at = std::find(at, commands.end(), std::string(wanted));
+    ASSERT_NE(at, commands.end()) << wanted << " in " << ::testing::PrintToString(commands);
+  }
   // The scan helper took the new socket and goes on filling the disk buffer.
   EXPECT_TRUE(advances(200));
   EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
