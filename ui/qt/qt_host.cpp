@@ -3,7 +3,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -15,6 +14,7 @@
 #include "ui/menu.h"
 #include "ui/message_box.h"
 #include "ui/message_queue.h"
+#include "ui/qt/qt_file_dialog.h"
 #include "ui/qt/qt_print_dialog.h"
 #include "ui/qt/qt_widgets.h"
 #include "ui/system_metrics.h"
@@ -267,32 +267,11 @@ void QtHost::showMessageBox(const MessageBoxRequest& request, std::function<void
 
 void QtHost::showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) {
   Entry* owner = EntryOf(request.owner);
-  QStringList filters;
-  for (const auto& [desc, patterns] : request.filters) {
-    QString p = QString::fromLatin1(patterns.c_str());
-    p.replace(';', ' ');
-    filters << QString::fromLatin1(desc.c_str()) + " (" + p + ")";
-  }
-  auto* dialog = new QFileDialog(owner ? owner->widget : nullptr, QString::fromLatin1(request.title.c_str()),
-                                 QString::fromStdString(request.initialFolder));
-  dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog->setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog->setNameFilters(filters);
-  if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
-    dialog->selectNameFilter(filters[request.filterIndex - 1]);
-  }
-  if (!request.fileName.empty()) dialog->selectFile(QString::fromStdString(request.fileName));
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done, filters](int accepted) {
-    FileDialogResult r;
-    r.ok = accepted == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
-    if (r.ok) r.path = dialog->selectedFiles().first().toStdString();
-    r.filterIndex = static_cast<int>(filters.indexOf(dialog->selectedNameFilter())) + 1;
-    if (r.filterIndex < 1) r.filterIndex = 1;
-    dialog->deleteLater();
-    done(r);
-  });
-  dialog->open();
+  Entry* hook = EntryOf(request.hookDialog);
+  ShowQtFileDialog(owner ? owner->widget : nullptr, hook ? hook->widget : nullptr, request, std::move(done));
 }
+
+void QtHost::closeFileDialog(HWND fileDialog) { CloseQtFileDialog(fileDialog); }
 
 void QtHost::showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) {
   Entry* owner = EntryOf(request.owner);

@@ -42,6 +42,7 @@ class QtHost : public Host {
   void menuChanged(HWND hwnd) override;
   void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override;
   void showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) override;
+  void closeFileDialog(HWND fileDialog) override;
   void showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) override;
   std::shared_ptr<PrintSink> openPrinter(const PrintDialogResult& printer) override;
 
