@@ -11,6 +11,7 @@
 
 #include "commserver/testing/server_session.h"
 #include "common/command_byte.h"
+#include "platform/dynamic_library.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
@@ -141,6 +142,33 @@ TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
     EXPECT_TRUE(WaitUntil(kLong, [&] { return Position(session.cb()) >= stopped + 80; }));
     EXPECT_TRUE(session.end());
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server offers its port to the instance: another process gets its own duplicate with
+// kx_sopen while the server runs, and nothing after the server closed the port.
+
+TEST(ServerCommands, PortIsOfferedWhileOpenAndWithdrawnAtQuit) {
+  ServerSession session(SessionPort(9));
+  SessionSetup setup;
+  setup.code = 'Z';
+  setup.baud = 4800;
+  ASSERT_EQ(session.begin(setup), "");
+  plat::Library& driver = session.acq().driver();
+  auto sopen = driver.proc<uint32_t (*)()>("kx_sopen");
+  auto sclose = driver.proc<plat::BOOL (*)()>("kx_sclose");
+  auto read = driver.proc<uint32_t (*)(uint8_t*, uint32_t)>("ReadCommBlock");
+  ASSERT_TRUE(sopen && sclose && read);
+  ASSERT_TRUE(session.acq().start(kLong));
+
+  ASSERT_EQ(sopen(), 0u) << "the server's port is on offer";
+  // The duplicate reads the instrument's stream (taking those bytes from the server).
+  uint8_t bytes[64];
+  EXPECT_TRUE(WaitUntil(kLong, [&] { return read(bytes, sizeof bytes) > 0; }));
+  EXPECT_EQ(sclose(), 1);
+
+  EXPECT_TRUE(session.end());
+  EXPECT_NE(sopen(), 0u) << "the offer ends when the server closes the port";
 }
 
 // ---------------------------------------------------------------------------------------------
