@@ -4,6 +4,7 @@
 
 #include "commserver/server.h"
 #include "driver/serial/device_sequences.h"
+#include "driver/serial/port_link.h"
 #include "driver/serial/serial_family.h"
 #include "platform/ticks.h"
 
@@ -34,28 +35,14 @@ bool Server::configurePort() {
   if (family_.keepPortState) return true;
   plat::DCB dcb;
   if (!link_.readState(&dcb)) return false;
-  dcb.ByteSize = 8;
-  dcb.Parity = plat::NOPARITY;
-  dcb.StopBits = plat::ONESTOPBIT;
-  dcb.fBinary = 1;
-  dcb.fParity = 0;
-  dcb.fOutxCtsFlow = 0;
-  dcb.fOutxDsrFlow = 0;
-  dcb.fDtrControl = plat::DTR_CONTROL_ENABLE;
-  dcb.fRtsControl = plat::RTS_CONTROL_ENABLE;
-  dcb.fOutX = 0;
-  dcb.fInX = 0;
-  dcb.fNull = 0;
-  dcb.fAbortOnError = 1;
+  serial::SetLinkFrame(dcb);
   const int32_t requested = cb_->baudOrError;
   if (family_.code == 'F') {
     dcb.BaudRate = 19200;
   } else if (family_.hasFamilyRules) {
     if (t0or91x()) {
       dcb.BaudRate = 38400;
-      dcb.StopBits = plat::TWOSTOPBITS;
-      dcb.fOutxCtsFlow = 1;
-      dcb.fRtsControl = plat::RTS_CONTROL_HANDSHAKE;
+      serial::SetHardwareHandshake(dcb);
     } else {
       dcb.BaudRate = requested == kSpecialBaud2400 ? 2400 : 4800;
     }

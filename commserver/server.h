@@ -11,10 +11,10 @@
 
 #include "commserver/calc_channel_binding.h"
 #include "commserver/driver_binding.h"
-#include "commserver/event_file_io.h"
 #include "commserver/server_link.h"
 #include "commserver/stream/recording_bookkeeping.h"
 #include "commserver/stream/modbus_modules.h"
+#include "commserver/stream/platform_event_file.h"
 #include "commserver/stream/stream_decoder.h"
 #include "common/command_byte.h"
 #include "common/control_block.h"
@@ -90,7 +90,7 @@ class Server {
   stream::CalibrationCopy calibration_;
   std::array<uint8_t, 4> unlockAnswer_{};
 
-  EventFileIo eventFile_;
+  stream::PlatformEventFile eventFile_;
   stream::RecordingBookkeeping bookkeeping_;
   stream::StreamDecoder decoder_;
   int pausedState_ = 0;  // 0 normal, -1 paused (DSR dropped), 1 just resumed

@@ -38,13 +38,7 @@ int32_t OpenPort(SharedDriverBlock& b, unsigned port) {
   auto& p = serial::Serial();
   p.port = plat::SerialPort::Open("COM" + std::to_string(port));
   if (!p.port.isOpen()) return KX_DRIVER_NOT_FOUND;
-  p.port.GetCommMask(&p.savedMask);
-  p.port.SetCommMask(0x0001);
-  p.port.GetQueueSizes(&p.savedInQueue, &p.savedOutQueue);
-  p.port.SetupComm(4096, 4096);
-  p.port.Purge(plat::PURGE_TXABORT | plat::PURGE_RXABORT | plat::PURGE_TXCLEAR | plat::PURGE_RXCLEAR);
-  p.port.GetTimeouts(p.savedTimeouts);
-  p.port.SetTimeouts({plat::MAXDWORD, plat::MAXDWORD, 200, 0, 200});
+  serial::TakePortForLink(p.port, &p.saved);
   if (!serial::ConfigurePortState(b)) {
     serial::ClosePort(b);
     return KX_DRIVER_NOT_FOUND;

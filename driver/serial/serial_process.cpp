@@ -9,48 +9,6 @@
 #include "platform/ticks.h"
 
 namespace kx::serial {
-namespace {
-
-constexpr plat::DWORD kEvRxChar = 0x0001;
-
-}  // namespace
-
-bool PortLink::readQueued(uint8_t* buffer, uint32_t max, uint32_t* got) {
-  *got = 0;
-  plat::DWORD queued = 0;
-  plat::DWORD outQueue = 0;
-  if (!port_.QueueCounts(&queued, &outQueue)) {
-    lastError_ = plat::GetLastError();
-    return false;
-  }
-  if (queued == 0) return true;
-  plat::DWORD n = 0;
-  if (!port_.Read(buffer, queued < max ? queued : max, &n)) {
-    lastError_ = plat::GetLastError();
-    return false;
-  }
-  *got = n;
-  return true;
-}
-
-bool PortLink::readTimed(uint8_t* buffer, uint32_t max, uint32_t* got) {
-  plat::DWORD n = 0;
-  bool ok = port_.Read(buffer, max, &n);
-  if (!ok) lastError_ = plat::GetLastError();
-  *got = n;
-  return ok;
-}
-
-bool PortLink::write(const uint8_t* bytes, uint32_t count) {
-  plat::DWORD written = 0;
-  return port_.Write(bytes, count, &written) && written == count;
-}
-
-void PortLink::purgeReceive() { port_.Purge(plat::PURGE_RXCLEAR); }
-void PortLink::clearErrors() { port_.QueueCounts(nullptr, nullptr, nullptr); }
-uint32_t PortLink::modemStatus() { return port_.GetModemStatus(); }
-void PortLink::sleep(uint32_t ms) { plat::Sleep(ms); }
-
 SerialProcess::SerialProcess() : exchange(link, SendLog{drv::Block().sendLog, &drv::Block().sendLogIndex}) {}
 
 SerialProcess& Serial() {
@@ -65,19 +23,7 @@ bool ConfigurePortState(drv::SharedDriverBlock& b) {
   plat::DCB dcb;
   if (!port.GetState(dcb)) return false;
   std::memcpy(b.savedDcb, &dcb, sizeof dcb);
-  dcb.ByteSize = 8;
-  dcb.Parity = plat::NOPARITY;
-  dcb.StopBits = plat::ONESTOPBIT;
-  dcb.fBinary = 1;
-  dcb.fParity = 0;
-  dcb.fOutxCtsFlow = 0;
-  dcb.fOutxDsrFlow = 0;
-  dcb.fDtrControl = plat::DTR_CONTROL_ENABLE;
-  dcb.fRtsControl = plat::RTS_CONTROL_ENABLE;
-  dcb.fOutX = 0;
-  dcb.fInX = 0;
-  dcb.fNull = 0;
-  dcb.fAbortOnError = 1;
+  SetLinkFrame(dcb);
   uint32_t speed = static_cast<uint32_t>(b.baudRate);
   if (b.secondLetter == 'F') {
     speed = 19200;
@@ -91,9 +37,7 @@ bool ConfigurePortState(drv::SharedDriverBlock& b) {
     if (speed <= 9600) {
       speed = 4800;
     } else {
-      dcb.StopBits = plat::TWOSTOPBITS;
-      dcb.fOutxCtsFlow = 1;
-      dcb.fRtsControl = plat::RTS_CONTROL_HANDSHAKE;
+      SetHardwareHandshake(dcb);
     }
   }
   dcb.BaudRate = speed;
@@ -118,16 +62,10 @@ void ClosePort(drv::SharedDriverBlock& b) {
   SerialProcess& p = Serial();
   if (!p.port.isOpen()) return;
   OfferPort(b, -1);
-  p.port.Flush();
-  p.port.Purge(plat::PURGE_RXCLEAR);
-  if (p.savedInQueue && p.savedOutQueue) p.port.SetupComm(p.savedInQueue, p.savedOutQueue);
   plat::DCB saved;
   std::memcpy(&saved, b.savedDcb, sizeof saved);
-  if (saved.DCBlength == sizeof saved) p.port.SetState(saved);
-  p.port.SetTimeouts(p.savedTimeouts);
-  p.port.SetCommMask(p.savedMask);
-  if (StopsWithT0(b)) p.port.EscapeFunction(plat::CLRDTR);
-  p.port.Close();
+  RestoreAndClosePort(p.port, p.saved, saved.DCBlength == sizeof saved ? &saved : nullptr,
+                      StopsWithT0(b));
 }
 
 void OfferPort(drv::SharedDriverBlock& b, int fd) {

@@ -10,6 +10,7 @@
 
 #include "driver/core/build_variant.h"
 #include "driver/serial/command_exchange.h"
+#include "driver/serial/port_link.h"
 #include "driver/link/sample_rate.h"
 #include "platform/fd_passing.h"
 #include "platform/serial_port.h"
@@ -21,34 +22,13 @@ using link::RateLimits;
 using link::RateState;
 using link::rateLimitsFor;
 
-// LinkIo over this process's serial port.
-class PortLink : public LinkIo {
- public:
-  explicit PortLink(plat::SerialPort& port) : port_(port) {}
-  bool readQueued(uint8_t* buffer, uint32_t max, uint32_t* got) override;
-  bool readTimed(uint8_t* buffer, uint32_t max, uint32_t* got) override;
-  bool write(const uint8_t* bytes, uint32_t count) override;
-  void purgeReceive() override;
-  void clearErrors() override;
-  uint32_t modemStatus() override;
-  void sleep(uint32_t ms) override;
-  uint32_t lastSystemError() const override { return lastError_; }
-
- private:
-  plat::SerialPort& port_;
-  uint32_t lastError_ = 0;
-};
-
 struct SerialProcess {
   SerialProcess();
   plat::SerialPort port;
   PortLink link{port};
   CommandExchange exchange;
   // Saved at open, restored by ClosePort.
-  plat::DWORD savedMask = 0;
-  plat::COMMTIMEOUTS savedTimeouts{};
-  plat::DWORD savedInQueue = 0;
-  plat::DWORD savedOutQueue = 0;
+  SavedLinkSettings saved;
   // Offers this process's port to other processes (kx_sopen); openingHandle holds the ticket.
   plat::DescriptorServer server;
   plat::DescriptorTicket ticket = 0;

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "commserver/stream/platform_event_file.h"
 #include "commserver/stream/recording_bookkeeping.h"
 #include "commserver/stream/stream_decoder.h"
 #include "common/control_block.h"
 #include "common/info_record.h"
 #include "helpers/scan_helper/helper_startup.h"
 #include "helpers/scan_helper/scan_helper_loop.h"
-#include "helpers/tcp_scan_helper/event_file_io.h"
 #include "platform/ticks.h"
 
 namespace kx::tcpscan {
@@ -67,7 +67,7 @@ class DiskBufferWriter {
   const HelperExports& x_;
   uint8_t deviceCode_;
   uint8_t* base_ = nullptr;
-  PlatformEventFile eventFile_;
+  stream::PlatformEventFile eventFile_;
   stream::RecordingBookkeeping bookkeeping_{eventFile_, [] { return plat::GetTickCount(); }, [](std::string_view) {}};
   stream::StreamDecoder decoder_;
 };

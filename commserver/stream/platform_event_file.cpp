@@ -1,17 +1,20 @@
-// .KVE side file on plat::File: opened shared for reading and writing, appended entry by entry.
-#include "helpers/tcp_scan_helper/event_file_io.h"
+// .KVE side file on plat::File.
+#include "commserver/stream/platform_event_file.h"
 
-namespace kx::tcpscan {
+namespace kx::stream {
 
 bool PlatformEventFile::open(const std::string& path, bool writeThrough) {
   using plat::File;
   File::Flags flags = File::Flags::Sequential;
   if (writeThrough) flags = flags | File::Flags::WriteThrough;
-  file_ = File::Open(path, File::Access::ReadWrite, File::Share::ReadWrite, File::Disposition::OpenExisting, flags);
+  file_ = File::Open(path, File::Access::ReadWrite, File::Share::ReadWrite,
+                     File::Disposition::OpenExisting, flags);
   return file_.isOpen();
 }
 
-int64_t PlatformEventFile::seekEnd() { return file_.isOpen() ? file_.seek(0, plat::SeekFrom::End) : -1; }
+int64_t PlatformEventFile::seekEnd() {
+  return file_.isOpen() ? file_.seek(0, plat::SeekFrom::End) : -1;
+}
 
 bool PlatformEventFile::write32(uint32_t value) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
@@ -20,4 +23,4 @@ bool PlatformEventFile::write32(uint32_t value) {
   return file_.isOpen() && file_.write(bytes, 4, &done) && done == 4;
 }
 
-}  // namespace kx::tcpscan
+}  // namespace kx::stream
