@@ -477,5 +477,45 @@ TEST_F(TcpDriverTest, RatesOfTheEthernetFamilies) {
   }
 }
 
+// The socket exports of one process, and what kx_sopen gives the scan helper for each state of
+// dupError (-1: a restart is under way, no socket yet; other values: the failed hand-over).
+TEST_F(TcpDriverTest, SocketExportsAndHandOverStates) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("612");
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  auto handle = copy.bind<int32_t (*)()>("GetWinRTHandle");
+  auto purge = copy.bind<uint32_t (*)(int32_t, uint32_t)>("PurgeSocket");
+  auto sopen = copy.bind<uint32_t (*)()>("kx_sopen");
+  const int32_t socket = handle();
+  ASSERT_NE(socket, -1);
+  EXPECT_EQ(purge(socket + 1000, 2), 1u);  // not this process's socket
+  EXPECT_EQ(purge(socket, 2), 0u);
+
+  auto block = BlockView(copy.path);
+  const int32_t helper = block->scanHelperProcessId;
+  block->scanHelperProcessId = plat::GetCurrentProcessId();  // this process plays the helper
+  block->dupError = 10038;
+  EXPECT_EQ(sopen(), 10038u);
+  EXPECT_EQ(handle(), socket);  // untouched
+  block->dupError = -1;
+  EXPECT_EQ(sopen(), 0u);
+  EXPECT_EQ(handle(), -1);
+  block->scanHelperProcessId = helper;
+  block->dupError = 0;
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
+}
+
+TEST_F(TcpDriverTest, CloseWSACleanupDropsTheSocket) {
+  sim::TcpInstrument instrument(*sim::profileFor('G'));
+  LoadedCopy copy = load("642");
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  copy.bind<int32_t (*)()>("CloseWSACleanup")();
+  EXPECT_EQ(copy.bind<int32_t (*)()>("GetWinRTHandle")(), -1);
+  EXPECT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
+}
+
 }  // namespace
 }  // namespace kx::drv::test
