@@ -15,6 +15,7 @@ namespace ui {
 
 struct FileDialogState {
   OPENFILENAME* ofn = nullptr;
+  HWND focusBefore = 0;  // given back when the dialog ends
   HWND window = 0;
   HWND hook = 0;
   std::string spec;
@@ -108,6 +109,7 @@ FileDialogSession::FileDialogSession(OPENFILENAME* ofn, HWND owner, bool save)
   RegisterFileDialogClass();
   auto& s = *state_;
   s.ofn = ofn;
+  s.focusBefore = GetFocus();
   s.spec = ofn->lpstrFile;
   s.folder = ofn->lpstrInitialDir;
   s.filterIndex = ofn->nFilterIndex > 0 ? ofn->nFilterIndex : 1;
@@ -129,6 +131,7 @@ FileDialogSession::~FileDialogSession() {
     DestroyWindow(state_->window);
     States().erase(state_->window);
   }
+  if (state_->focusBefore && IsWindow(state_->focusBefore)) SetFocus(state_->focusBefore);
 }
 
 HWND FileDialogSession::window() const { return state_->window; }

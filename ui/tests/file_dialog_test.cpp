@@ -137,7 +137,9 @@ TEST_F(HookedFileDialogTest, HookSeesTypingAndFilterAndRefusesTheFirstOk) {
     return FileDialogResult{true, "/data/first", 2};
   });
   host.answerFileDialog("/data/second", 2);
+  SetFocus(owner);
   ASSERT_TRUE(GetSaveFileName(&ofn));
+  EXPECT_EQ(GetFocus(), owner);  // the extra controls had it meanwhile; it comes back
   EXPECT_EQ(ofn.lpstrFile, "/data/second.TXT");
   EXPECT_EQ(ofn.nFilterIndex, 2);
   EXPECT_TRUE(optionShown);
