@@ -88,6 +88,9 @@ TEST_F(TcpDriverTest, CopyNameSelectsTheFamilyAndOpenReadsTheInstrument) {
     EXPECT_EQ(info.gainGroupFlag, c.gainGroupFlag);
     EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
     EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 19);
+    // The 91x instruments get "GG" at close.
+    auto commands = instrument.with([](sim::Instrument& i) { return i.commands(); });
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), "GG") != commands.end(), c.simCode != ':');
     EXPECT_TRUE(HelperEnded(copy));
   }
 }
