@@ -30,6 +30,14 @@ struct SessionSetup {
   std::function<void(sim::Instrument&)> instrument;
   // Applied to the control block after it was created, before the server starts.
   std::function<void(AcquisitionControlBlock&)> controlBlock;
+
+  // The default set-up for a family at a requested speed.
+  static SessionSetup family(char code, int32_t baud) {
+    SessionSetup s;
+    s.code = static_cast<uint8_t>(code);
+    s.baud = baud;
+    return s;
+  }
 };
 
 class ServerSession {

@@ -63,6 +63,12 @@ struct IdentityCase {
   bool unlocked = false;         // an 8-bit device: it receives the unlock answer
 };
 
+// The calibration the set-up read, as the driver's shared calibration buffer must hold it once
+// the set-up answered.
+std::vector<uint8_t> PublishedCalibration(char code) {
+  return sim::expectedCalibrationBuffer(*sim::profileFor(static_cast<uint8_t>(code)));
+}
+
 class Identification : public ::testing::TestWithParam<IdentityCase> {};
 
 TEST_P(Identification, StartFillsDeviceCodeInfoAndSerial) {
@@ -77,6 +83,13 @@ TEST_P(Identification, StartFillsDeviceCodeInfoAndSerial) {
   };
   ASSERT_EQ(session.begin(setup), "");
   ASSERT_EQ(session.setUpAnswer() & CommandByte::FAILED, 0);
+  const std::vector<uint8_t> calibration = PublishedCalibration(c.code);
+  if (!calibration.empty()) {
+    auto getcalbf = session.acq().driver().proc<uint8_t* (*)()>("getcalbf");
+    ASSERT_TRUE(getcalbf);
+    EXPECT_EQ(std::vector<uint8_t>(getcalbf(), getcalbf() + calibration.size()), calibration)
+        << "the calibration is published after it was read";
+  }
   ASSERT_TRUE(session.acq().start(kLong));
   EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0);
   EXPECT_EQ(session.cb().deviceCode, c.letter | 0x80);
@@ -107,10 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Code '-' reporting an 8-bit device (tenth digit not 3): it gets the unlock answer,
         // and its resolution below 0xF8 makes the working letter '^'.
         IdentityCase{"dash_8bit", '-', 4800, "1234567890", '^', {0x12, 0x34, 0x56, 0x78, 0x90}, {}, true},
+        // T0 with calibration: its own letter and the first four calibration bytes.
+        IdentityCase{"colon", ':', 38400, "", ':', {0x45, 0x67, 0x89, 0x01, 0x23},
+                     {0x4B, 0x58, 0x30, 0x31}, false},
         // 91x: its own letter and the first four calibration bytes.
         IdentityCase{"g913", 'G', 38400, "", 'G', {0x56, 0x78, 0x90, 0x12, 0x33},
                      {0x91, 0x19, 0x02, 0x7A}, false}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) { return std::string(info.param.name); });
+
+// An instrument that never answers the identification: the start fails within the exchange's
+// time limits, and the server goes on answering.
+TEST(ServerCommands, SilentIdentificationFailsTheStartAndTheServerGoesOn) {
+  ServerSession session(SessionPort(10));
+  ASSERT_EQ(session.begin(SessionSetup::family('-', 4800)), "");
+  session.sim([](sim::Instrument& i) { i.setIdentification(""); return 0; });
+  ASSERT_TRUE(session.acq().start(kLong)) << "the start is answered";
+  EXPECT_NE(session.cb().commandByte & CommandByte::FAILED, 0) << "and reported as failed";
+  EXPECT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
+  EXPECT_TRUE(session.end());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Stop, and a start after it.
@@ -150,10 +178,7 @@ TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
 
 TEST(ServerCommands, PortIsOfferedWhileOpenAndWithdrawnAtQuit) {
   ServerSession session(SessionPort(9));
-  SessionSetup setup;
-  setup.code = 'Z';
-  setup.baud = 4800;
-  ASSERT_EQ(session.begin(setup), "");
+  ASSERT_EQ(session.begin(SessionSetup::family('Z', 4800)), "");
   plat::Library& driver = session.acq().driver();
   auto sopen = driver.proc<uint32_t (*)()>("kx_sopen");
   auto sclose = driver.proc<plat::BOOL (*)()>("kx_sclose");
@@ -303,10 +328,16 @@ TEST_F(Recording, DsrDropPausesTheDeviceAndItsReturnWritesTheResumeEntries) {
   acq.closeSideFiles();
 }
 
-TEST_F(Recording, QuitIsHeardWhileTheDeviceIsPaused) {
+TEST_F(Recording, DetachAndQuitAreHeardWhileTheDeviceIsPaused) {
   ServerSession session(port);
   ASSERT_NO_FATAL_FAILURE(recordUntilPaused(session, 100));
   AcquisitionDouble& acq = session.acq();
+  ASSERT_TRUE(acq.detach(false, kLong)) << "detach answered while paused";
+  acq.cb().pauseState = 0;
+  acq.releaseServer();
+  ASSERT_TRUE(acq.start(kLong));
+  ASSERT_TRUE(acq.arm());
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return (acq.cb().pauseState & 0x04) != 0; })) << "paused again";
   const plat::ProcessRef server = session.server();
   ASSERT_TRUE(acq.command(CommandByte::quitCommand(acq.cb().commandByte), kLong));
   ASSERT_EQ(plat::WaitForProcess(server, kLong), plat::WAIT_OBJECT_0);
