@@ -16,6 +16,11 @@ namespace kx::link {
 inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;
 
+// The retry rule of a letter-and-argument command on either link: letter and argument failures
+// share one counter; the letter gives up when it reaches 5, the argument when it reaches 10.
+inline constexpr int kLetterAttempts = 5;
+inline constexpr int kArgumentAttempts = 10;
+
 class DeviceLink {
  public:
   virtual ~DeviceLink() = default;
@@ -56,6 +61,10 @@ void StoreRateState(drv::SharedDriverBlock& b, const RateState& s);
 
 // The block's family as the rate code sees it.
 RateFamily RateFamilyOf(const drv::SharedDriverBlock& b);
+
+// What every close of an open device clears: the notification fields, both sample buffers and
+// the open mark.
+void ReleaseDeviceState(drv::SharedDriverBlock& b);
 
 // The block's rate fields of both layouts, into and out of a rate state (used by the two hooks
 // above).

@@ -7,8 +7,8 @@ namespace kx::serial {
 namespace {
 
 constexpr uint8_t kNul = 0;
-constexpr int kLetterAttempts = 5;
-constexpr int kArgumentAttempts = 10;
+using link::kArgumentAttempts;
+using link::kLetterAttempts;
 constexpr int kStopEmptyReads = 5;
 
 }  // namespace

@@ -185,13 +185,7 @@ int32_t kx_close() {
     p.exchange.sendDeviceCommand('B', '3', 1);
     serial::ClosePort(b);
   }
-  b.hWndApp = 0;
-  b.msgInterval = 0;
-  if (auto* release = link::OwnExport<int32_t(uint32_t)>("kx_buffer_free")) {
-    release(0);
-    release(1);
-  }
-  b.deviceOpen = 0;
+  link::ReleaseDeviceState(b);
   // The scan helper answers and ends; a helper that is not running is not waited for, and a
   // running one not without end.
   if (b.devSem1Handle != kNoHandle && plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr) && ScanHelperAlive(b))

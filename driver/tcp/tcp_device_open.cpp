@@ -6,6 +6,7 @@
 #include "driver/core/driver_process.h"
 #include "driver/core/helper_launch.h"
 #include "driver/core/processor_pinning.h"
+#include "driver/link/device_link.h"
 #include "driver/link/own_export.h"
 #include "driver/serial/serial_family.h"
 #include "driver/tcp/socket_handover.h"
@@ -96,13 +97,7 @@ int32_t kx_close() {
   Tcp().socket.close();
   b.openingHandle = -1;
   EndWinsock(b);
-  b.hWndApp = 0;
-  b.msgInterval = 0;
-  if (auto* release = link::OwnExport<int32_t(uint32_t)>("kx_buffer_free")) {
-    release(0);
-    release(1);
-  }
-  b.deviceOpen = 0;
+  link::ReleaseDeviceState(b);
   b.appScanActive = 0;
   b.scanningState = 0;
   // The helper ends on this wake-up with no scan to run (a helper that never got the socket

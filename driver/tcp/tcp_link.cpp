@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/core/handshake.h"
+#include "driver/link/device_link.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
@@ -14,8 +15,8 @@ namespace kx::tcp {
 namespace {
 
 constexpr uint8_t kNul = 0;
-constexpr int kLetterAttempts = 5;
-constexpr int kArgumentAttempts = 10;
+using link::kArgumentAttempts;
+using link::kLetterAttempts;
 constexpr int kEchoPolls = 200;
 constexpr int kStopFirstPolls = 200;
 constexpr int kStopSecondPolls = 20;
