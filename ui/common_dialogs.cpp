@@ -71,6 +71,7 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
     if (!session->valid()) return FALSE;
     request.fileDialog = session->window();
     request.hookDialog = session->hook();
+    request.showHelp = (ofn->Flags & OFN_SHOWHELP) != 0;
   }
   for (;;) {
     auto chosen = AskForName(request, session.get());

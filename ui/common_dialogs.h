@@ -6,7 +6,8 @@
 // lpTemplateName, with OFN_ENABLETEMPLATE) run by its hook procedure: the hook's dialog is a
 // child of the file dialog's window, gets WM_INITDIALOG with lParam pointing at the
 // OPENFILENAME, and WM_NOTIFY with an OFNOTIFY: CDN_INITDONE, CDN_TYPECHANGE (another filter),
-// CDN_SELCHANGE (another name typed), CDN_FILEOK (OK pressed: a nonzero DWLP_MSGRESULT refuses
+// CDN_SELCHANGE (another name typed), CDN_FOLDERCHANGE, CDN_HELP (the Help button that
+// OFN_SHOWHELP adds), CDN_FILEOK (OK pressed: a nonzero DWLP_MSGRESULT refuses
 // and the dialog stays). Sent to the file dialog's window (the hook's parent): CDM_GETSPEC,
 // CDM_GETFILEPATH, CDM_GETFOLDERPATH (copied into the wParam-sized buffer at lParam; the
 // length with its terminator is returned), CDM_SETCONTROLTEXT (IDOK, IDCANCEL); WM_COMMAND
@@ -24,7 +25,7 @@
 namespace ui {
 
 enum : DWORD { OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4,
-               OFN_NOCHANGEDIR = 0x8, OFN_ENABLEHOOK = 0x20, OFN_ENABLETEMPLATE = 0x40,
+               OFN_NOCHANGEDIR = 0x8, OFN_SHOWHELP = 0x10, OFN_ENABLEHOOK = 0x20, OFN_ENABLETEMPLATE = 0x40,
                OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000, OFN_CREATEPROMPT = 0x2000,
                OFN_SHAREAWARE = 0x4000, OFN_NOTESTFILECREATE = 0x10000,
                OFN_NODEREFERENCELINKS = 0x100000, OFN_EXPLORER = 0x80000 };
@@ -69,6 +70,9 @@ struct OPENFILENAME {
 // For hosts: the person typed another name (or pattern) in the file dialog `fileDialog`
 // (FileDialogRequest::fileDialog); the hook hears of it.
 void FileDialogNameTyped(HWND fileDialog, const std::string& spec);
+// For hosts: the person went to another folder, or pressed Help.
+void FileDialogFolderChanged(HWND fileDialog, const std::string& folder);
+void FileDialogHelpPressed(HWND fileDialog);
 
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);

@@ -152,7 +152,7 @@ void FileDialogSession::answered(const std::string& spec, int filterIndex) {
   // A full path names the folder too; the name box shows the name.
   size_t slash = spec.find_last_of("/\\");
   if (IsAbsolute(spec) && slash != std::string::npos) {
-    s.folder = spec.substr(0, slash + 1);
+    FileDialogFolderChanged(s.window, spec.substr(0, slash + 1));
     FileDialogNameTyped(s.window, spec.substr(slash + 1));
   } else {
     FileDialogNameTyped(s.window, spec);
@@ -168,6 +168,17 @@ void FileDialogNameTyped(HWND fileDialog, const std::string& spec) {
   if (!s || s->spec == spec) return;
   s->spec = spec;
   NotifyHook(*s, CDN_SELCHANGE, spec);
+}
+
+void FileDialogFolderChanged(HWND fileDialog, const std::string& folder) {
+  auto s = StateOf(fileDialog);
+  if (!s || s->folder == folder) return;
+  s->folder = folder;
+  NotifyHook(*s, CDN_FOLDERCHANGE, FullPath(*s));
+}
+
+void FileDialogHelpPressed(HWND fileDialog) {
+  if (auto s = StateOf(fileDialog)) NotifyHook(*s, CDN_HELP, FullPath(*s));
 }
 
 }  // namespace ui

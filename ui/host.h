@@ -48,6 +48,7 @@ struct FileDialogRequest {
   HWND fileDialog = 0;
   HWND hookDialog = 0;
   std::string okText;
+  bool showHelp = false;  // a Help button that reports to FileDialogHelpPressed
 };
 struct FileDialogResult {
   bool ok = false;

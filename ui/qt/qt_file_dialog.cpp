@@ -2,10 +2,12 @@
 // borrowed into the dialog's layout for as long as it is open and given back when it closes.
 #include "ui/qt/qt_file_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include <map>
 #include <memory>
@@ -88,6 +90,14 @@ void ShowQtFileDialog(QWidget* owner, QWidget* hookWidget, const FileDialogReque
       QObject::connect(name, &QLineEdit::textEdited, name, [fileDialog](const QString& text) {
         FileDialogNameTyped(fileDialog, text.toStdString());
       });
+    }
+    QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [fileDialog](const QString& folder) {
+      FileDialogFolderChanged(fileDialog, folder.toStdString() + "/");
+    });
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    if (request.showHelp && buttons) {
+      QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+      QObject::connect(help, &QPushButton::clicked, dialog, [fileDialog] { FileDialogHelpPressed(fileDialog); });
     }
     OpenDialogs()[fileDialog] = OpenDialog{dialog, borrowed};
   }

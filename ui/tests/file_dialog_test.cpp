@@ -183,5 +183,22 @@ TEST_F(HookedFileDialogTest, HookEndsTheDialogByPostingOkOrCancel) {
   EXPECT_EQ(log.specs.back(), "typed");
 }
 
+TEST_F(HookedFileDialogTest, FolderChangeAndHelpReachTheHook) {
+  OPENFILENAME ofn = hooked();
+  ofn.Flags |= OFN_SHOWHELP;
+  host.leaveFileDialogOpen();
+  host.queueAction([&] {
+    FileDialogFolderChanged(fileDialog(), "/other/");
+    FileDialogHelpPressed(fileDialog());
+    FileDialogNameTyped(fileDialog(), "typed");
+    UserClick(GetDlgItem(hookDialog(), kText));
+  });
+  ASSERT_TRUE(GetSaveFileName(&ofn));
+  EXPECT_TRUE(host.fileDialogs().back().request.showHelp);
+  EXPECT_EQ(ofn.lpstrFile, "/other/typed.TXT");
+  const std::vector<UINT> expected = {CDN_INITDONE, CDN_FOLDERCHANGE, CDN_HELP, CDN_SELCHANGE, CDN_FILEOK};
+  EXPECT_EQ(log.notes, expected);
+}
+
 }  // namespace
 }  // namespace ui

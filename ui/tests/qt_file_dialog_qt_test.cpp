@@ -57,6 +57,7 @@ class QtFileDialogTest : public ::testing::Test {
       }
       if (msg == WM_COMMAND && LOWORD(wParam) == kOption) option = IsDlgButtonChecked(hook, kOption) == BST_CHECKED;
       if (msg == WM_COMMAND && LOWORD(wParam) == kText) PostMessage(GetParent(hook), WM_COMMAND, IDOK, 0);
+      if (msg == WM_NOTIFY && reinterpret_cast<OFNOTIFY*>(lParam)->hdr.code == CDN_HELP) helpSeen = true;
       if (msg == WM_NOTIFY && reinterpret_cast<OFNOTIFY*>(lParam)->hdr.code == CDN_SELCHANGE) {
         char spec[260];
         SendMessage(GetParent(hook), CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
@@ -84,18 +85,24 @@ class QtFileDialogTest : public ::testing::Test {
   kxtest::TempFolder folder;
   OPENFILENAME ofn;
   HWND hookDialog = 0;
-  bool option = false, acted = false, extrasInside = false;
+  bool option = false, acted = false, extrasInside = false, helpSeen = false;
   std::string lastSpec, okText;
 };
 
-TEST_F(QtFileDialogTest, ExtraControlsInsideTypingSeenAndOkFromQt) {
-  actOnDialog([](QFileDialog* d, QWidget*) { d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click(); });
+TEST_F(QtFileDialogTest, ExtraControlsInsideTypingSeenHelpAndOkFromQt) {
+  ofn.Flags |= OFN_SHOWHELP;
+  actOnDialog([](QFileDialog* d, QWidget*) {
+    auto* buttons = d->findChild<QDialogButtonBox*>();
+    if (QPushButton* help = buttons->button(QDialogButtonBox::Help)) help->click();
+    buttons->button(QDialogButtonBox::Save)->click();
+  });
   ASSERT_TRUE(GetSaveFileName(&ofn));
   host.setIdleHook({});
   EXPECT_TRUE(extrasInside);
   EXPECT_EQ(okText, "Spreadsheet");
   EXPECT_EQ(lastSpec, "chosen");
   EXPECT_TRUE(option);
+  EXPECT_TRUE(helpSeen);
   EXPECT_EQ(ofn.lpstrFile, folder / "chosen.TXT");
 }
 
