@@ -31,8 +31,10 @@ sim::Waveform RampOfChannel(uint32_t channel) {
   return sim::Waveform{sim::WaveKind::Ramp, 30000, 1499 + 2 * channel, 0};
 }
 
-// Families whose host downloads the scan list and starts with the binary start command.
+// Families whose host downloads the scan list.
 bool ListFamily(const sim::FamilyProfile& p) { return p.t0 || p.series91x || p.text; }
+// Families started, stopped and quit with the binary families' command bytes.
+bool BinaryFamily(const sim::FamilyProfile& p) { return p.layout == sim::StreamLayout::Binary; }
 
 // The commands the instrument received, printable, for a failure message.
 std::string CommandsSeen(sim::PortRunner& instrument) {
@@ -127,7 +129,7 @@ bool AcquisitionRoad::setUp(double scansPerSecond) {
 
 bool AcquisitionRoad::startScan() {
   const auto profile = sim::profileFor(family_.code);
-  const bool started = ListFamily(*profile) ? acquisition_->start(kAnswerMs)
+  const bool started = BinaryFamily(*profile) ? acquisition_->start(kAnswerMs)
                                             : acquisition_->command(kStartStream, kAnswerMs);
   if (!started || (acquisition_->cb().commandByte & CommandByte::FAILED)) return false;
   waves_ = instrument_->with([](sim::Instrument& i) { return i.waves(); });
@@ -140,7 +142,7 @@ void AcquisitionRoad::quitServer() {
   if (!acquisition_ || server_.pid <= 0) return;
   if (plat::IsProcessAlive(server_)) {
     const auto profile = sim::profileFor(family_.code);
-    const uint8_t quit = ListFamily(*profile) ? CommandByte::quitCommand(acquisition_->cb().commandByte)
+    const uint8_t quit = BinaryFamily(*profile) ? CommandByte::quitCommand(acquisition_->cb().commandByte)
                                               : kQuitStream;
     acquisition_->command(quit, kQuitMs);
     plat::WaitForProcess(server_, kQuitMs);

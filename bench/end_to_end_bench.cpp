@@ -44,7 +44,8 @@ struct FamilyCase {
 };
 
 // T0 and 91x run at the fastest speed of the port's table; the text family's limit does not
-// depend on the speed; codes 4/5 stream at their fixed 9600 and 'F' at the 19200 the server sets.
+// depend on the speed; codes 4/5 stream at their fixed 9600 and 'F' at the 19200 the server sets;
+// '-' and 'Z' choose their channels without a list (up to 8 and 2) at the 9600 they ask for.
 const FamilyCase kFamilies[] = {
     {{"t0_colon", ':', 8, 921600}, RateFamily::t0, ':'},
     {{"91x_G", 'G', 8, 921600}, RateFamily::series91x, 'G'},
@@ -52,6 +53,8 @@ const FamilyCase kFamilies[] = {
     {{"code4", 4, 8, 9600}, RateFamily::other, 4},
     {{"code5", 5, 8, 9600}, RateFamily::other, 5},
     {{"f_family", 'F', 8, 19200}, RateFamily::other, 'F'},
+    {{"base_dash", '-', 8, 9600}, RateFamily::other, 'Z'},
+    {{"plain_Z", 'Z', 2, 9600}, RateFamily::other, 'Z'},
 };
 
 constexpr double kSimulatorCeiling = 1e9;  // any rate above the simulator's own cap
