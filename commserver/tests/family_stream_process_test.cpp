@@ -30,9 +30,7 @@ class FamilyStream : public ::testing::TestWithParam<FamilyCase> {};
 TEST_P(FamilyStream, StartedScansLandInTheRingAsSent) {
   const FamilyCase& c = GetParam();
   ServerSession session(SessionPort(3));
-  SessionSetup setup;
-  setup.code = static_cast<uint8_t>(c.code);
-  setup.baud = c.baud;
+  SessionSetup setup = SessionSetup::family(c.code, c.baud);
   setup.channels = c.channels;
   setup.instrument = [](sim::Instrument& i) {
     // Values that use every data bit of the 13-bit resolution.

@@ -31,9 +31,8 @@ uint64_t Position(AcquisitionControlBlock& cb) {
 
 TEST(ServerRingMutex, StoresWaitWhileTheAcquisitionProgramHoldsTheMutex) {
   ServerSession session(SessionPort(4));
-  SessionSetup setup;
-  setup.code = 'Z';  // uncalibrated: the ring holds the instrument's words
-  setup.baud = 9600;
+  // Uncalibrated: the ring holds the instrument's words.
+  SessionSetup setup = SessionSetup::family('Z', 9600);
   setup.scanRate = 1000;
   ASSERT_EQ(session.begin(setup), "");
   ASSERT_TRUE(session.acq().start(kLong));

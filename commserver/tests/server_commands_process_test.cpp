@@ -74,9 +74,7 @@ class Identification : public ::testing::TestWithParam<IdentityCase> {};
 TEST_P(Identification, StartFillsDeviceCodeInfoAndSerial) {
   const IdentityCase& c = GetParam();
   ServerSession session(SessionPort(6));
-  SessionSetup setup;
-  setup.code = static_cast<uint8_t>(c.code);
-  setup.baud = c.baud;
+  SessionSetup setup = SessionSetup::family(c.code, c.baud);
   const std::string digits = c.digits;
   setup.instrument = [digits](sim::Instrument& i) {
     if (!digits.empty()) i.setIdentification(digits);
