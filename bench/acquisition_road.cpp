@@ -18,9 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kAnswerMs = 30000;
-constexpr uint32_t kQuitMs = 10000;
 constexpr uint8_t kStartStream = 25;
-constexpr uint8_t kQuitStream = 1;
 constexpr uint8_t kSampleFlagMask = 3;
 constexpr uint32_t kPollMs = 5;
 
@@ -33,8 +31,6 @@ sim::Waveform RampOfChannel(uint32_t channel) {
 
 // Families whose host downloads the scan list.
 bool ListFamily(const sim::FamilyProfile& p) { return p.t0 || p.series91x || p.text; }
-// Families started, stopped and quit with the binary families' command bytes.
-bool BinaryFamily(const sim::FamilyProfile& p) { return p.layout == sim::StreamLayout::Binary; }
 
 // The commands the instrument received, printable, for a failure message.
 std::string CommandsSeen(sim::PortRunner& instrument) {
@@ -59,24 +55,23 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 }  // namespace
 
 AcquisitionRoad::AcquisitionRoad(const FamilyRun& family, int comPort, double scansPerSecond)
-    : family_(family), port_(comPort) {
+    : family_(family), session_(comPort) {
   if (setUp(scansPerSecond) && !startScan() && error_.empty()) {
-    const AcquisitionControlBlock& c = acquisition_->cb();
+    const AcquisitionControlBlock& c = session_.cb();
     error_ = "the scan did not start (command byte ";
     error_ += std::to_string(c.commandByte);
     error_ += ", device code ";
     error_ += std::to_string(c.deviceCode);
     error_ += "; the instrument saw";
-    error_ += CommandsSeen(*instrument_);
+    error_ += CommandsSeen(session_.instrument());
     error_ += ")";
   }
 }
 
 AcquisitionRoad::~AcquisitionRoad() {
-  quitServer();
-  acquisition_.reset();
-  if (instrument_) instrument_->stop();
-  instrument_.reset();
+  const plat::ProcessRef server = session_.server();
+  session_.end();
+  if (server.pid > 0) plat::GetExitCodeProcess(server);  // reaps the ended child
   if (!instanceFolder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(instanceFolder_, ignored);
@@ -86,39 +81,29 @@ AcquisitionRoad::~AcquisitionRoad() {
 bool AcquisitionRoad::setUp(double scansPerSecond) {
   const auto profile = sim::profileFor(family_.code);
   if (!profile) return error_ = "the simulator does not play this family", false;
-  instrument_.emplace(port_, *profile);
-  if (!instrument_->ok()) return error_ = "cannot create the simulated port", false;
-  const bool list = ListFamily(*profile);
-  sentRate_ = instrument_->with([&](sim::Instrument& i) {
-    i.setScanRate(scansPerSecond);
-    if (!list) i.setChannelCount(family_.channels);
+  listFamily_ = ListFamily(*profile);
+  streamFamily_ = stream::ProfileForDeviceCode(family_.code).streamFamily();
+  testing::SessionSetup setup;
+  setup.code = family_.code;
+  setup.baud = family_.baud;
+  setup.sampleFlagMask = kSampleFlagMask;
+  setup.scanRate = scansPerSecond;
+  setup.channels.clear();
+  for (uint16_t c = 0; c < family_.channels; ++c) setup.channels.push_back({c, 0});
+  setup.instrument = [&](sim::Instrument& i) {
+    if (!listFamily_) i.setChannelCount(family_.channels);
     for (uint32_t c = 0; c < family_.channels; ++c) i.waves().set(c, RampOfChannel(c));
-    return i.scanRate();
-  });
-
-  testing::InstanceFolder instance = testing::PrepareInstance(port_, false);
-  instanceFolder_ = instance.folder;
-  acquisition_.emplace(std::move(instance));
-  testing::AcquisitionParams params;
-  params.comPort = port_;
-  params.deviceCode = family_.code;
-  params.baud = family_.baud;
-  params.sampleFlagMask = kSampleFlagMask;
-  for (uint16_t c = 0; c < family_.channels; ++c) params.channels.push_back({c, 0});
-  if (!acquisition_->open(params)) return error_ = "cannot bind and open the driver", false;
-  if (!acquisition_->createDiskBuffer()) return error_ = "cannot create the disk buffer", false;
-  if (acquisition_->startServer() != 0) return error_ = "ExecKXComm32 failed", false;
-  server_ = acquisition_->serverProcess();
-  acquisition_->releaseServer();
-  if (!acquisition_->waitPortOpen(kAnswerMs) || !acquisition_->waitAnswer(kAnswerMs)) {
-    return error_ = "the server did not set the instrument up", false;
-  }
-  if (acquisition_->cb().commandByte & CommandByte::FAILED) {
+    sentRate_ = i.scanRate();
+  };
+  const std::string failed = session_.begin(setup);
+  // Only a port that could not be made stops the session before it prepared an instance.
+  if (failed.rfind("simulated port", 0) != 0) instanceFolder_ = session_.acq().instance().folder;
+  if (!failed.empty()) return error_ = "set-up: " + failed, false;
+  if (session_.setUpAnswer() & CommandByte::FAILED) {
     return error_ = "the server could not set the instrument up", false;
   }
-  acquisition_->releaseServer();  // the server takes the disk buffer
-  if (list) {
-    auto getinlst = acquisition_->driver().proc<uint16_t* (*)()>("getinlst");
+  if (listFamily_) {
+    auto getinlst = session_.acq().driver().proc<uint16_t* (*)()>("getinlst");
     if (!getinlst) return error_ = "the driver has no getinlst", false;
     channelWords_.assign(getinlst(), getinlst() + family_.channels);
   } else {
@@ -128,31 +113,13 @@ bool AcquisitionRoad::setUp(double scansPerSecond) {
 }
 
 bool AcquisitionRoad::startScan() {
-  const auto profile = sim::profileFor(family_.code);
-  const bool started = BinaryFamily(*profile) ? acquisition_->start(kAnswerMs)
-                                            : acquisition_->command(kStartStream, kAnswerMs);
-  if (!started || (acquisition_->cb().commandByte & CommandByte::FAILED)) return false;
-  waves_ = instrument_->with([](sim::Instrument& i) { return i.waves(); });
-  scanChannels_ = instrument_->with([](sim::Instrument& i) { return i.scanChannels(); });
+  testing::AcquisitionDouble& acq = session_.acq();
+  const bool started = streamFamily_ ? acq.command(kStartStream, kAnswerMs) : acq.start(kAnswerMs);
+  if (!started || (acq.cb().commandByte & CommandByte::FAILED)) return false;
+  waves_ = session_.sim([](sim::Instrument& i) { return i.waves(); });
+  scanChannels_ = session_.sim([](sim::Instrument& i) { return i.scanChannels(); });
   if (scanChannels_.size() != family_.channels) return error_ = "the instrument scans other channels", false;
   return true;
-}
-
-void AcquisitionRoad::quitServer() {
-  if (!acquisition_ || server_.pid <= 0) return;
-  if (plat::IsProcessAlive(server_)) {
-    const auto profile = sim::profileFor(family_.code);
-    const uint8_t quit = BinaryFamily(*profile) ? CommandByte::quitCommand(acquisition_->cb().commandByte)
-                                              : kQuitStream;
-    acquisition_->command(quit, kQuitMs);
-    plat::WaitForProcess(server_, kQuitMs);
-  }
-  if (plat::IsProcessAlive(server_)) {
-    plat::TerminateProcessChecked(server_);
-    plat::WaitForProcess(server_, kQuitMs);
-  }
-  plat::GetExitCodeProcess(server_);  // reaps the ended child
-  server_ = {};
 }
 
 std::unique_ptr<ScanSequenceCheck> AcquisitionRoad::sequenceCheck() const {
@@ -173,24 +140,22 @@ std::unique_ptr<ScanSequenceCheck> AcquisitionRoad::sequenceCheck() const {
 }
 
 uint64_t AcquisitionRoad::storedSamples() {
-  const AcquisitionControlBlock& c = acquisition_->cb();
+  const AcquisitionControlBlock& c = session_.cb();
   return uint64_t{c.wrapCount} * c.ringSamples + c.writeIndex;
 }
 
-uint64_t AcquisitionRoad::scansSent() {
-  return instrument_->with([](sim::Instrument& i) { return i.scansEmitted(); });
-}
+uint64_t AcquisitionRoad::scansSent() { return session_.scansEmitted(); }
 
 uint64_t AcquisitionRoad::copyNew(uint64_t from, std::vector<int16_t>& out, bool* lapped) {
   out.clear();
-  acquisition_->lockRing();
+  session_.acq().lockRing();
   const uint64_t total = storedSamples();
-  const uint32_t ring = acquisition_->cb().ringSamples;
+  const uint32_t ring = session_.acq().cb().ringSamples;
   *lapped = total - from > ring;
   if (*lapped) from = total;  // overwritten: start again from here
-  const int16_t* samples = acquisition_->ring();
+  const int16_t* samples = session_.acq().ring();
   for (uint64_t k = from; k < total; ++k) out.push_back(samples[k % ring]);
-  acquisition_->unlockRing();
+  session_.acq().unlockRing();
   return total;
 }
 
@@ -203,10 +168,10 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
 
   std::vector<int16_t> fresh;
   bool lapped = false;
-  acquisition_->lockRing();
+  session_.acq().lockRing();
   uint64_t read = storedSamples();
-  const uint32_t gapsBefore = acquisition_->cb().gapCount;
-  acquisition_->unlockRing();
+  const uint32_t gapsBefore = session_.acq().cb().gapCount;
+  session_.acq().unlockRing();
   const uint64_t first = read;
   const auto start = Clock::now();
   auto last = start;
@@ -223,7 +188,7 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
   }
   m.seconds = Seconds(last - start);
   m.samples = read - first;
-  m.serverGaps = acquisition_->cb().gapCount - gapsBefore;
+  m.serverGaps = session_.acq().cb().gapCount - gapsBefore;
   return m;
 }
 

@@ -4,20 +4,18 @@
 // as a reader does. Every channel carries a ramp of its own period, so each stored scan
 // identifies the scan the instrument sent.
 //
-// The destructor quits the server (and kills it if it does not end), reaps it, stops the
-// simulator and removes the instance folder.
+// The process-test session does the set-up and ends the server (quit, or kill when it stays);
+// the road reaps the server and removes the instance folder.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/scan_sequence_check.h"
-#include "commserver/testing/acquisition_double.h"
-#include "platform/process.h"
-#include "sim/port_runner.h"
+#include "commserver/testing/server_session.h"
+#include "sim/waveform.h"
 
 namespace kx::bench {
 
@@ -56,20 +54,18 @@ class AcquisitionRoad {
  private:
   bool setUp(double scansPerSecond);
   bool startScan();
-  void quitServer();
   uint64_t storedSamples();  // samples ever stored: wraps x ring size + write index
   uint64_t scansSent();
   // Copies the samples stored since `from` (at most one ring) and returns the new total.
   uint64_t copyNew(uint64_t from, std::vector<int16_t>& out, bool* lapped);
 
   FamilyRun family_;
-  int port_;
+  testing::ServerSession session_;
+  bool listFamily_ = false;    // the host downloads the scan list
+  bool streamFamily_ = false;  // started by command 25 instead of the binary start command
   std::string error_;
   double sentRate_ = 0;
-  std::optional<sim::PortRunner> instrument_;
-  std::optional<testing::AcquisitionDouble> acquisition_;
   std::string instanceFolder_;
-  plat::ProcessRef server_;
   std::vector<uint16_t> channelWords_;
   sim::WaveformTable waves_;
   std::vector<uint32_t> scanChannels_;
