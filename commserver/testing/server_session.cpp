@@ -20,14 +20,8 @@ std::string ServerSession::begin(const SessionSetup& setup) {
   code_ = setup.code;
   const auto profile = sim::profileFor(setup.code);
   if (!profile) return "no simulated family";
-  // Another test process may have the port: take the next free one.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    runner_.emplace(port_, *profile);
-    if (runner_->ok()) break;
-    runner_.reset();
-    port_ = 40 + (port_ - 40 + 1) % 50;
-  }
-  if (!runner_) return "no free simulated port";
+  port_ = RunOnFreePort(runner_, port_, *profile);
+  if (port_ < 0) return "no free simulated port";
   runner_->with([&](sim::Instrument& i) {
     i.setScanRate(setup.scanRate);
     if (setup.instrument) setup.instrument(i);

@@ -18,6 +18,19 @@ namespace kx::testing {
 // A COM port number for this test process (slot tells apart the ports of one process).
 int SessionPort(int slot);
 
+// Creates a simulated device's runner on the first free COM port from port on (another test
+// process may hold one); the port taken, or -1.
+template <typename Runner, typename... Args>
+int RunOnFreePort(std::optional<Runner>& runner, int port, const Args&... args) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    runner.emplace(port, args...);
+    if (runner->ok()) return port;
+    runner.reset();
+    port = 40 + (port - 40 + 1) % 50;
+  }
+  return -1;
+}
+
 struct SessionSetup {
   uint8_t code = ':';
   int32_t baud = 38400;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "commserver/stream/modbus_control.h"
 #include "commserver/stream/modbus_tables.h"
 #include "commserver/testing/acquisition_double.h"
+#include "commserver/testing/server_session.h"
 #include "platform/process.h"
 #include "platform/ticks.h"
 #include "sim/modbus_chain.h"
@@ -18,9 +20,10 @@ namespace {
 constexpr uint32_t kLong = 30000;
 
 TEST(ModbusServerProcess, SetsUpStreamsLinearisedScansStopsAndQuits) {
-  const int port = 40 + (plat::GetCurrentProcessId() + 7) % 50;
-  sim::ModbusChainRunner chain(port, 3u);
-  ASSERT_TRUE(chain.ok());
+  std::optional<sim::ModbusChainRunner> runner;
+  const int port = RunOnFreePort(runner, SessionPort(7), 3u);
+  ASSERT_GT(port, 0);
+  sim::ModbusChainRunner& chain = *runner;
   chain.with([](sim::ModbusChain& c) {
     for (uint32_t m = 0; m < 3; ++m) {
       c.setKind(m, 1);

@@ -10,8 +10,11 @@
 
 #include "commserver/stream/calibration.h"
 #include "commserver/testing/acquisition_double.h"
+#include "commserver/testing/server_session.h"
 #include "common/command_byte.h"
+#include "platform/last_error.h"
 #include "platform/process.h"
+#include "platform/serial_port.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 #include "sim/family_profile.h"
@@ -22,7 +25,15 @@ namespace {
 
 constexpr uint32_t kLong = 30000;
 
-int PortFor(int slot) { return 40 + (plat::GetCurrentProcessId() + slot) % 50; }
+// A COM port number that names no port now (another test process may have a simulated one).
+int MissingPort(int slot) {
+  int port = SessionPort(slot);
+  for (int attempt = 0; attempt < 50; ++attempt, port = 40 + (port - 40 + 1) % 50) {
+    plat::SerialPort probe = plat::SerialPort::Open("COM" + std::to_string(port));
+    if (!probe.isOpen() && plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) break;
+  }
+  return port;
+}
 
 std::string Bin(const std::string& name) {
   const char* bin = std::getenv("KX_BIN_DIR");
@@ -86,37 +97,22 @@ struct Expectation {
 class T0Acquisition : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = PortFor(1);
-    runner.emplace(port, *sim::profileFor(':'));
-    ASSERT_TRUE(runner->ok());
-    runner->with([](sim::Instrument& i) {
-      i.setScanRate(3000);
+    SessionSetup setup = SessionSetup::family(':', 38400);
+    setup.channels = {{0x0000, 8}, {0x0001, 8}};
+    setup.calcChannel = true;
+    setup.scanRate = 3000;
+    setup.instrument = [](sim::Instrument& i) {
       i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
       i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
-    });
-    acq.emplace(PrepareInstance(port, true));
-    AcquisitionParams p;
-    p.comPort = port;
-    p.deviceCode = ':';
-    p.baud = 38400;
-    p.channels = {{0x0000, 8}, {0x0001, 8}};
-    ASSERT_TRUE(acq->open(p));
-    ASSERT_TRUE(acq->createDiskBuffer());
-    acq->cb().ringSamples = 6000;  // 3000 scans: the ring wraps every second
-    ASSERT_EQ(acq->startServer(), 0u);
-    acq->releaseServer();
-    ASSERT_TRUE(acq->waitPortOpen(kLong));
-    ASSERT_TRUE(acq->waitAnswer(kLong)) << "identification set-up answered";
-    setUpAnswer = acq->cb().commandByte;
-    server = acq->serverProcess();
-    acq->releaseServer();
-  }
-  void TearDown() override {
-    if (acq && server.pid > 0 && plat::IsProcessAlive(server)) {
-      acq->command(CommandByte::quitCommand(acq->cb().commandByte), 5000);
-      plat::WaitForProcess(server, 5000);
-      if (plat::IsProcessAlive(server)) plat::TerminateProcessChecked(server);
-    }
+    };
+    // 3000 scans: the ring wraps every second.
+    setup.controlBlock = [](AcquisitionControlBlock& cb) { cb.ringSamples = 6000; };
+    ASSERT_EQ(session.begin(setup), "") << "identification set-up answered";
+    port = session.port();
+    setUpAnswer = session.setUpAnswer();
+    runner = &session.instrument();
+    acq = &session.acq();
+    server = session.server();
   }
   Expectation expectation() {
     Expectation e;
@@ -129,10 +125,11 @@ class T0Acquisition : public ::testing::Test {
     return e;
   }
 
+  ServerSession session{SessionPort(1)};
   int port = 0;
   uint8_t setUpAnswer = 0;
-  std::optional<sim::PortRunner> runner;
-  std::optional<AcquisitionDouble> acq;
+  sim::PortRunner* runner = nullptr;
+  AcquisitionDouble* acq = nullptr;
   plat::ProcessRef server;
 };
 
@@ -183,11 +180,11 @@ TEST_F(T0Acquisition, IdentifiesStreamsExactlyOverWrapsAndQuitsCleanly) {
     return after.back() == before.front();
   };
   EXPECT_TRUE(WaitUntil(kLong, restored)) << "port settings restored at quit";
-  server = {};
+  session.serverEnded();
 }
 
 TEST(ServerProcessPorts, MissingPortIsReportedAndTheServerEnds) {
-  const int port = PortFor(2);
+  const int port = MissingPort(2);
   AcquisitionDouble acq(PrepareInstance(port, false));
   AcquisitionParams p;
   p.comPort = port;
