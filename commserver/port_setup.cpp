@@ -104,6 +104,10 @@ void Server::speedAndIdentification() {
   if (family_.x91) {
     const uint8_t v0[3] = {kNul, 'V', '0'};
     if (!exchange_.writeLogged(v0, 3)) portConfigured_ = false;
+    // Take the echo of "V0" before the speed exchange: arriving late, it would be read as the
+    // echo of 'B' and every retry of that exchange would read the echo of the one before.
+    uint8_t echo[2];
+    if (portConfigured_) exchange_.readDeviceBytes(echo, 2);
   }
   if (t0or91x()) {
     int index = -1;

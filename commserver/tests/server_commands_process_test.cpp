@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {0x4B, 0x58, 0x30, 0x31}, false},
         // 91x: its own letter and the first four calibration bytes.
         IdentityCase{"g913", 'G', 38400, "", 'G', {0x56, 0x78, 0x90, 0x12, 0x33},
+                     {0x91, 0x19, 0x02, 0x7A}, false},
+        // 91x at another speed: the speed exchange follows "V0", whose echo must not be taken
+        // for the echo of 'B'.
+        IdentityCase{"g913_fast", 'G', 921600, "", 'G', {0x56, 0x78, 0x90, 0x12, 0x33},
                      {0x91, 0x19, 0x02, 0x7A}, false}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) { return std::string(info.param.name); });
 
