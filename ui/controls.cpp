@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ui/host.h"
+#include "ui/bitmap_button.h"
 #include "ui/input_state.h"
 #include "ui/dialog.h"
 #include "ui/control_state.h"
@@ -73,6 +74,7 @@ void SetPushed(HWND hwnd, bool pushed) {
   if (s.pushed == pushed) return;
   s.pushed = pushed;
   if (IsOwnerDrawButton(hwnd)) DrawOwnerButtonChange(hwnd, ODA_SELECT);
+  if (IsBitmapButton(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
   CurrentHost().windowChanged(hwnd);
 }
 
@@ -93,6 +95,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto& s = StateOf<ButtonState>(hwnd);
       auto old = s.image;
       s.image = static_cast<uintptr_t>(lParam);
+      if (IsBitmapButton(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
       CurrentHost().windowChanged(hwnd);
       return static_cast<LRESULT>(old);
     }
@@ -109,8 +112,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: SetPushed(hwnd, true); return 0;
     case WM_LBUTTONUP: SetPushed(hwnd, false); Click(hwnd); return 0;
     case WM_PAINT:
-      if (!IsOwnerDrawButton(hwnd)) return DefWindowProc(hwnd, msg, wParam, lParam);
-      PaintOwnerDrawButton(hwnd);
+      if (IsOwnerDrawButton(hwnd)) PaintOwnerDrawButton(hwnd);
+      else if (IsBitmapButton(hwnd)) PaintBitmapButton(hwnd);
+      else return DefWindowProc(hwnd, msg, wParam, lParam);
       return 0;
     case WM_ENABLE:
       if (IsOwnerDrawButton(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
@@ -270,6 +274,15 @@ std::optional<LRESULT> OwnerDrawListMessage(HWND hwnd, ListState& s, UINT msg, W
     case WM_CREATE: MeasureOwnerDrawList(hwnd); return 0;
     case WM_PAINT: PaintOwnerDrawList(hwnd); return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // A host that shows the list's own pixels passes clicks on: the item under the mouse.
+      int index = s.top + GET_Y_LPARAM(lParam) / std::max(1, s.itemHeight);
+      if (GET_Y_LPARAM(lParam) < 0 || index >= static_cast<int>(s.items.size())) return 0;
+      SetFocus(hwnd);
+      UserSelect(hwnd, index, msg == WM_LBUTTONDBLCLK);
+      return 0;
+    }
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
       if (!dataItems) {
@@ -445,10 +458,11 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 struct BuiltinClass {
   const char* name;
   LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM);
+  UINT style = 0;
 };
 constexpr BuiltinClass kBuiltinClasses[] = {
     {"Button", ButtonProc},       {"Edit", EditProc},           {"Static", StaticProc},
-    {"ListBox", ListBoxProc},     {"ComboBox", ComboBoxProc},   {"ScrollBar", ScrollBarProc},
+    {"ListBox", ListBoxProc, CS_DBLCLKS}, {"ComboBox", ComboBoxProc}, {"ScrollBar", ScrollBarProc},
     {"msctls_progress32", ProgressProc},
 };
 
@@ -461,6 +475,7 @@ void EnsureBuiltinClasses() {
       WNDCLASS wc;
       wc.lpszClassName = c.name;
       wc.lpfnWndProc = c.proc;
+      wc.style = c.style;
       RegisterClass(wc);
     }
     RegisterDialogClass();

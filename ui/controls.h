@@ -9,6 +9,8 @@
 
 namespace ui {
 
+class DC;  // ui/draw_dc.h
+
 // Button styles and messages.
 enum : DWORD {
   BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
@@ -75,8 +77,9 @@ enum : UINT { PBM_SETRANGE = WM_USER + 1, PBM_SETPOS = WM_USER + 2, PBM_DELTAPOS
 // LB_INSERTSTRING as the item's data (no text); LB_GETTEXT then gives that value, and
 // LB_FINDSTRING looks for an item with that value.
 // WM_MEASUREITEM (lParam points at MEASUREITEMSTRUCT) asks the parent once for the item height;
-// WM_DRAWITEM (lParam points at DRAWITEMSTRUCT) asks it to draw; the drawing goes to the
-// control's window surface.
+// WM_DRAWITEM (lParam points at DRAWITEMSTRUCT) asks it to draw with hDC, a context on the
+// control's window surface (client coordinates of the control) clipped to rcItem, valid during
+// the message.
 enum : UINT { ODT_LISTBOX = 2, ODT_BUTTON = 4 };
 enum : UINT { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
 enum : UINT { ODS_SELECTED = 1, ODS_DISABLED = 4, ODS_FOCUS = 0x10 };
@@ -87,6 +90,7 @@ struct DRAWITEMSTRUCT {
   UINT itemAction = 0;
   UINT itemState = 0;
   HWND hwndItem = 0;
+  DC* hDC = nullptr;
   RECT rcItem{};
   LPARAM itemData = 0;
 };

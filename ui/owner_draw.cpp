@@ -5,6 +5,7 @@
 #include "ui/control_state.h"
 #include "ui/controls.h"
 #include "ui/message_queue.h"
+#include "ui/window_surface.h"
 
 namespace ui {
 namespace {
@@ -24,7 +25,11 @@ void SendDrawItem(HWND control, UINT type, UINT item, UINT action, UINT state, c
   d.hwndItem = control;
   d.rcItem = rect;
   d.itemData = data;
+  d.hDC = GetDC(control);
+  const Rect clip{rect.left, rect.top, rect.right, rect.bottom};
+  if (d.hDC) d.hDC->selectClipRect(&clip);
   SendMessage(parent, WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+  if (d.hDC) ReleaseDC(control, d.hDC);
 }
 
 UINT ButtonDrawState(HWND button) {

@@ -3,7 +3,7 @@
 // for its item height (WM_MEASUREITEM); then WM_DRAWITEM goes to the parent for the whole
 // control or each visible item when it is painted (ODA_DRAWENTIRE), for the items whose
 // selection changed (ODA_SELECT), and for the focus item when the control gains or loses the
-// focus (ODA_FOCUS). The drawing itself goes to the control's window surface.
+// focus (ODA_FOCUS). The drawing goes to the control's window surface, clipped to the item.
 #pragma once
 
 #include "ui/win_types.h"

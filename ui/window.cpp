@@ -398,12 +398,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: return DefaultText(*w, msg, wParam, lParam);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: DefaultPaint(hwnd); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_SYSCOMMAND: return DefaultSysCommand(hwnd, wParam);

@@ -12,6 +12,8 @@
 
 namespace ui {
 
+class DC;  // ui/draw_dc.h
+
 using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
 // Window styles.
@@ -141,16 +143,20 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, RECT* out, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);  // sends WM_PAINT at once when something is invalid
 struct PAINTSTRUCT {
+  DC* hdc = nullptr;  // the window's context, clipped to rcPaint, until EndPaint
   RECT rcPaint{};
   BOOL fErase = FALSE;
 };
-// Validates the window and reports the rectangle to repaint; sends WM_ERASEBKGND first when the
-// invalidation asked for it. Drawing goes to the window's surface (drawing layer).
-void BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+// Validates the window and reports the rectangle to repaint; sends WM_ERASEBKGND (wParam: the
+// context) first when the invalidation asked for it. Returns the context (also in ps->hdc) that
+// draws on the window's surface (ui/window_surface.h), clipped to the paint rectangle; EndPaint
+// ends it and the host presents the result.
+DC* BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 void EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 
 // Presents a window's content: the host calls the painter of a window to fill an XRGB32 image
-// of the client area (stride in pixels). The drawing layer connects window surfaces here.
+// of the client area (stride in pixels). Without a painter set (or after setting an empty one)
+// the window's surface is presented (PresentWindowSurface, ui/window_surface.h).
 using WindowPainter = std::function<void(HWND, uint32_t* pixels, int32_t width, int32_t height,
                                          int32_t stride)>;
 void SetWindowPainter(WindowPainter painter);

@@ -6,6 +6,7 @@
 #include "ui/message_queue.h"
 #include "ui/system_metrics.h"
 #include "ui/window_registry.h"
+#include "ui/window_surface.h"
 
 namespace ui {
 namespace {
@@ -62,8 +63,8 @@ void NotifyGeometry(HWND hwnd, bool moved, bool sized) {
   if (sized) {
     SIZE s = ClientSize(*w);
     if (w->showState == SW_SHOWMINIMIZED) s = SIZE{0, 0};
+    ResizeWindowSurface(hwnd);  // the store has the new size when WM_SIZE arrives
     SendMessage(hwnd, WM_SIZE, SizeKind(*w), MAKELPARAM(s.cx, s.cy));
-    InvalidateRect(hwnd, nullptr, TRUE);
   }
   if (moved) {
     POINT p = ClientOffset(*w);

@@ -3,6 +3,7 @@
 #include "ui/host.h"
 #include "ui/message_queue.h"
 #include "ui/window_registry.h"
+#include "ui/window_surface.h"
 
 namespace ui {
 namespace {
@@ -15,7 +16,10 @@ WindowPainter& Painter() {
 }  // namespace
 
 void SetWindowPainter(WindowPainter painter) { Painter() = std::move(painter); }
-const WindowPainter& GetWindowPainter() { return Painter(); }
+const WindowPainter& GetWindowPainter() {
+  static const WindowPainter* surfaces = new WindowPainter(PresentWindowSurface);
+  return Painter() ? Painter() : *surfaces;
+}
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   auto w = FindWindowRecord(hwnd);
@@ -66,18 +70,45 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-void BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
-  auto w = FindWindowRecord(hwnd);
-  if (!w || !ps) return;
-  ps->rcPaint = w->invalidPending ? w->invalid : RECT{};
-  bool erase = w->eraseNeeded;
-  w->invalid = RECT{};
-  w->invalidPending = false;
-  w->eraseNeeded = false;
-  ps->fErase = FALSE;
-  if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, 0, 0) ? FALSE : TRUE;
+namespace {
+
+// Takes the invalid area of a window (validating it) and whether it asked for erasing.
+RECT TakeInvalid(WindowRecord& w, bool* erase) {
+  RECT r = w.invalidPending ? w.invalid : RECT{};
+  *erase = w.eraseNeeded;
+  w.invalid = RECT{};
+  w.invalidPending = false;
+  w.eraseNeeded = false;
+  return r;
 }
 
-void EndPaint(HWND hwnd, const PAINTSTRUCT* /*ps*/) { CurrentHost().windowChanged(hwnd); }
+}  // namespace
+
+DC* BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  auto w = FindWindowRecord(hwnd);
+  if (!w || !ps) return nullptr;
+  bool erase = false;
+  ps->rcPaint = TakeInvalid(*w, &erase);
+  ps->hdc = BeginPaintDC(hwnd, ps->rcPaint);
+  ps->fErase = FALSE;
+  if (erase) {
+    ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) ? FALSE : TRUE;
+  }
+  return ps->hdc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (ps && ps->hdc) EndPaintDC(hwnd, ps->hdc);
+  CurrentHost().windowChanged(hwnd);
+}
+
+void DefaultPaint(HWND hwnd) {
+  auto w = FindWindowRecord(hwnd);
+  if (!w) return;
+  bool erase = false;
+  TakeInvalid(*w, &erase);
+  if (erase) SendMessage(hwnd, WM_ERASEBKGND, 0, 0);
+  CurrentHost().windowChanged(hwnd);
+}
 
 }  // namespace ui

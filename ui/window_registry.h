@@ -19,6 +19,7 @@ struct ControlState {
   virtual ~ControlState() = default;
 };
 struct DialogState;
+struct WindowStore;  // ui/window_surface.cpp
 
 struct WindowRecord {
   HWND hwnd = 0;
@@ -46,6 +47,7 @@ struct WindowRecord {
   std::shared_ptr<ThreadQueue> queue;
   std::shared_ptr<ControlState> control;
   std::shared_ptr<DialogState> dialog;
+  std::shared_ptr<WindowStore> store;  // backing store of a window that draws
 };
 
 using WindowPtr = std::shared_ptr<WindowRecord>;
@@ -79,5 +81,7 @@ void DetachMenuFromWindow(HMENU menu, HWND hwnd);
 // Input state that refers to a window (focus, capture, caret) is dropped with it.
 void ForgetWindowInput(HWND hwnd);
 LRESULT DefaultSetCursor(HWND hwnd);
+// WM_PAINT of a window that draws nothing: validates it (erasing when asked) without a store.
+void DefaultPaint(HWND hwnd);
 
 }  // namespace ui

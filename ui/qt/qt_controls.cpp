@@ -136,9 +136,18 @@ QWidget* MakeScrollBar(HWND hwnd, QWidget* parent) {
   return bar;
 }
 
+// Controls whose looks the program or the control itself draws show their window surface.
+bool ShowsOwnPixels(HWND hwnd, ControlKind kind) {
+  DWORD style = StyleOf(hwnd);
+  return kind == ControlKind::OwnerDrawButton ||
+         (kind == ControlKind::PushButton && (style & BS_BITMAP)) ||
+         (kind == ControlKind::ListBox && (style & LBS_OWNERDRAWFIXED));
+}
+
 }  // namespace
 
 QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent) {
+  if (ShowsOwnPixels(hwnd, kind)) return new Canvas(hwnd, parent, false);
   switch (kind) {
     case ControlKind::PushButton:
     case ControlKind::OwnerDrawButton:
@@ -162,6 +171,10 @@ QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent) {
 
 void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget) {
   SyncGuard guard;
+  if (dynamic_cast<Canvas*>(widget)) {
+    widget->update();
+    return;
+  }
   std::string text = GetWindowText(hwnd);
   switch (kind) {
     case ControlKind::PushButton:

@@ -19,6 +19,7 @@
 #include "ui/qt/qt_widgets.h"
 #include "ui/system_metrics.h"
 #include "ui/window.h"
+#include "ui/window_surface.h"
 
 namespace ui {
 
@@ -127,6 +128,13 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+// Windows drawn into outside WM_PAINT (through kept contexts) are shown again.
+void RefreshDrawnWindows() {
+  for (HWND h : TakeDrawnWindows()) {
+    if (Entry* e = EntryOf(h); e && e->client) e->client->update();
+  }
+}
+
 }  // namespace
 
 QtHost::QtHost() : d_(std::make_unique<Impl>()) {
@@ -167,6 +175,7 @@ void QtHost::setIdleHook(std::function<void(HWND)> hook) { d_->idleHook = std::m
 DWORD QtHost::tickCount() { return plat::GetTickCount(); }
 
 void QtHost::idle(IdleWait& wait) {
+  RefreshDrawnWindows();
   if (d_->idleHook) {
     d_->idleHook(wait.modalWindow());
     QCoreApplication::processEvents();
@@ -178,7 +187,10 @@ void QtHost::idle(IdleWait& wait) {
   d_->waitTimer.stop();
 }
 
-void QtHost::poll() { QCoreApplication::processEvents(); }
+void QtHost::poll() {
+  RefreshDrawnWindows();
+  QCoreApplication::processEvents();
+}
 
 void QtHost::wake() {
   if (auto* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {

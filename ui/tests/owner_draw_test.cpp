@@ -1,13 +1,17 @@
 // Owner-drawn list boxes and buttons: the item height asked before the dialog starts, the
 // draw requests for the visible items with their selected and focus states, the requests on
 // selection and focus changes and for a pressed button, items that are data without text,
-// and the image of a bitmap button.
+// the items drawn through the request's context onto the list's surface, and the image of a
+// bitmap button drawn centred on the button.
 #include <gtest/gtest.h>
 
+#include "ui/bitmap_handle.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/dib.h"
 #include "ui/message_queue.h"
 #include "ui/tests/support/test_window.h"
+#include "ui/window_surface.h"
 
 namespace ui {
 namespace {
@@ -47,6 +51,12 @@ class OwnerDrawTest : public ::testing::Test {
       if (m == WM_DRAWITEM) {
         auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
         draws.push_back({d->CtlType, d->CtlID, d->itemID, d->itemAction, d->itemState, d->rcItem, d->itemData});
+        if (paintItems && d->hDC && d->itemID != 0xFFFFFFFF) {
+          // Reaches beyond the item on purpose: the context is clipped to it.
+          const RECT& r = d->rcItem;
+          d->hDC->fillRect(Rect{r.left, r.top - 3, r.right, r.bottom + 3},
+                           Brush::solid(ItemColour(d->itemData, d->itemState & ODS_SELECTED)));
+        }
         return TRUE;
       }
       if (m == WM_COMMAND) commands.push_back(w);
@@ -74,6 +84,10 @@ class OwnerDrawTest : public ::testing::Test {
     return std::exchange(draws, {});
   }
 
+  static ColorRef ItemColour(LPARAM data, bool selected) {
+    return selected ? RGB(0xFF, 0xFF, 0) : RGB(static_cast<uint8_t>(data & 0xFF), 0x40, 0x80);
+  }
+
   struct Measure {
     UINT type, id;
     bool afterInit;
@@ -81,6 +95,7 @@ class OwnerDrawTest : public ::testing::Test {
   ScriptedHost host;
   HWND owner = 0, dialog = 0, list = 0, swatch = 0;
   bool initialised = false;
+  bool paintItems = false;
   std::vector<Measure> measures;
   std::vector<Draw> draws;
   std::vector<WPARAM> commands;
@@ -205,6 +220,58 @@ TEST_F(OwnerDrawTest, ButtonIsDrawnWholeFocusedPressedAndDisabled) {
   auto disabled = paintNow();
   ASSERT_FALSE(disabled.empty());
   EXPECT_TRUE(disabled.back().state & ODS_DISABLED);
+}
+
+TEST_F(OwnerDrawTest, ItemsAreDrawnOnTheListsSurfaceThroughTheRequestsContext) {
+  paintItems = true;
+  fillList(3);
+  InvalidateRect(list, nullptr, TRUE);
+  paintNow();
+  SendMessage(list, LB_SETCURSEL, 1, 0);  // redraws items 1 at once, outside a paint
+  Surface* surface = GetWindowSurface(list, false);
+  ASSERT_NE(surface, nullptr);
+  RECT client;
+  GetClientRect(list, &client);
+  ASSERT_EQ(surface->height(), client.height());
+  for (int y = 0; y < client.height(); ++y) {
+    int item = y / kItemHeight;
+    uint32_t expected = 0xFFFFFF;  // below the last item: never drawn
+    if (item < 3) expected = xrgbFromColorRef(ItemColour(1000 + item, item == 1));
+    for (int x = 0; x < client.width(); x += 5) ASSERT_EQ(surface->pixel(x, y), expected) << x << "," << y;
+  }
+}
+
+TEST_F(OwnerDrawTest, BitmapButtonDrawsItsBitmapCentredAndPressed) {
+  // The bitmap comes from a BMP file's bytes, as a program loads it.
+  Surface picture(6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) picture.setPixel(x, y, static_cast<uint32_t>(0x102030 + x * 0x200000 + y * 0x2000));
+  auto dib = ReadDib(BmpFileBytes(DibFromBitmap(picture)));
+  ASSERT_TRUE(dib);
+  auto loaded = SurfaceFromDib(*dib);
+  ASSERT_TRUE(loaded);
+  HBITMAP bitmap = CreateBitmapHandle(std::make_shared<Surface>(*loaded));
+  HWND button = CreateWindow("Button", "", DWORD{WS_CHILD | WS_VISIBLE} | BS_BITMAP, 0, 0, 24, 24, dialog,
+                             static_cast<HMENU>(5501));
+  SendMessage(button, BM_SETIMAGE, 0, static_cast<LPARAM>(bitmap));
+  auto expectAt = [&](int left, int top) {
+    test::DrainMessages();
+    Surface* surface = GetWindowSurface(button, false);
+    ASSERT_NE(surface, nullptr);
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        uint32_t expected = (x == 0 || y == 0 || x == 23 || y == 23) ? 0x000000 : 0xC0C0C0;
+        if (x >= left && x < left + 6 && y >= top && y < top + 4) expected = picture.pixel(x - left, y - top);
+        ASSERT_EQ(surface->pixel(x, y), expected) << x << "," << y;
+      }
+    }
+  };
+  expectAt(9, 10);
+  SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  expectAt(10, 11);
+  SendMessage(button, WM_LBUTTONUP, 0, 0);
+  expectAt(9, 10);
+  DeleteBitmapHandle(bitmap);
 }
 
 TEST_F(OwnerDrawTest, BitmapButtonKeepsItsImage) {
