@@ -128,10 +128,28 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+// A static control whose program paints it (a subclassed picture or splash) shows its surface
+// instead of a label, once something was drawn into it.
+void ShowPaintedStatic(HWND hwnd, Entry& e) {
+  if (e.kind != ControlKind::Static || dynamic_cast<Canvas*>(e.widget)) return;
+  Surface* s = GetWindowSurface(hwnd, false);
+  if (!s || (s->counters().pixelsWritten == 0 && s->counters().blits == 0)) return;
+  QWidget* label = e.widget;
+  auto* canvas = new Canvas(hwnd, label->parentWidget(), false);
+  e.widget = canvas;
+  e.client = canvas;
+  label->hide();
+  label->deleteLater();
+  SyncChild(hwnd, e);
+}
+
 // Windows drawn into outside WM_PAINT (through kept contexts) are shown again.
 void RefreshDrawnWindows() {
   for (HWND h : TakeDrawnWindows()) {
-    if (Entry* e = EntryOf(h); e && e->client) e->client->update();
+    Entry* e = EntryOf(h);
+    if (!e) continue;
+    if (IsChild(h)) ShowPaintedStatic(h, *e);
+    if (e->client) e->client->update();
   }
 }
 
@@ -229,8 +247,12 @@ void QtHost::windowDestroyed(HWND hwnd) {
 void QtHost::windowChanged(HWND hwnd) {
   Entry* e = EntryOf(hwnd);
   if (!e || !IsWindow(hwnd)) return;
-  if (IsChild(hwnd)) SyncChild(hwnd, *e);
-  else SyncTopLevel(hwnd, static_cast<Frame*>(e->widget));
+  if (IsChild(hwnd)) {
+    ShowPaintedStatic(hwnd, *e);
+    SyncChild(hwnd, *e);
+  } else {
+    SyncTopLevel(hwnd, static_cast<Frame*>(e->widget));
+  }
 }
 
 void QtHost::windowInvalidated(HWND hwnd) {

@@ -1,6 +1,8 @@
 // The Qt 6 host: top-level windows become Qt windows with a menu bar and a client canvas that
 // shows the window's pixels (through the window painter) and routes input into the window's
-// queue; dialogs are built from their control windows with Qt widgets at the template's geometry
+// queue; so do owner-drawn buttons and lists, bitmap buttons, windows of the program's own
+// classes and static controls the program paints, while the other controls are Qt widgets;
+// windows drawn into outside WM_PAINT are shown again on the next turn of a loop; dialogs are built from their control windows with Qt widgets at the template's geometry
 // and kept in sync with the control model; boxes and file dialogs are Qt dialogs; the layer's
 // waits run Qt's event loop. Works with a display and offscreen (QT_QPA_PLATFORM=offscreen),
 // and saves any window, dialogs included, to a PNG.

@@ -1,10 +1,11 @@
 // Window surfaces through the Qt host offscreen: the PNG of a window holds exactly the pixels its
-// procedure drew, its owner-drawn list and its bitmap button included; clicks on the owner-drawn
-// list select the item under the mouse.
+// procedure drew, its owner-drawn list, its bitmap button and a static control its program
+// paints included; clicks on the owner-drawn list select the item under the mouse.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -138,6 +139,38 @@ TEST_F(WindowSurfaceQtTest, ClicksOnTheOwnerDrawnListSelectTheItemUnderTheMouse)
   EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
   // The selected item was drawn again at once.
   EXPECT_EQ(GetWindowSurface(list, false)->pixel(5, kItemHeight + 2), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(WindowSurfaceQtTest, StaticControlPaintedByItsProgramShowsItsPixels) {
+  HWND w = createWindow();
+  HWND picture = CreateWindow("Static", "", DWORD{WS_CHILD | WS_VISIBLE}, 10, 150, 40, 20, w, static_cast<HMENU>(42));
+  HWND plain = CreateWindow("Static", "Label", DWORD{WS_CHILD | WS_VISIBLE}, 60, 150, 40, 20, w, static_cast<HMENU>(43));
+  test::DrainMessages();
+  EXPECT_NE(qobject_cast<QLabel*>(host.widgetOf(picture)), nullptr);
+  static WNDPROC staticProc;
+  staticProc = SubclassWindow(picture, [](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+    if (m != WM_PAINT) return CallWindowProc(staticProc, h, m, wp, l);
+    PAINTSTRUCT ps;
+    DC* dc = BeginPaint(h, &ps);
+    dc->fillRect(Rect{0, 0, 40, 20}, Brush::solid(RGB(0x10, 0x90, 0x10)));
+    dc->frameRect(Rect{0, 0, 40, 20}, Brush::solid(RGB(0, 0, 0)));
+    EndPaint(h, &ps);
+    return 0;
+  });
+  InvalidateRect(picture, nullptr, TRUE);
+  test::DrainMessages();
+  EXPECT_EQ(qobject_cast<QLabel*>(host.widgetOf(picture)), nullptr);
+  EXPECT_NE(qobject_cast<QLabel*>(host.widgetOf(plain)), nullptr);  // statics that draw nothing stay labels
+  ASSERT_TRUE(host.saveWindowPng(w, "ui_window_surface_static.png"));
+  QImage shot = QImage("ui_window_surface_static.png").convertToFormat(QImage::Format_RGB32);
+  expectShows(shot, picture, POINT{10, 150});
+  EXPECT_EQ(shot.pixel(10 + 5, 150 + 5) & 0xFFFFFF, 0x109010u);
 }
 
 }  // namespace
