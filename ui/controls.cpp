@@ -278,7 +278,7 @@ std::optional<LRESULT> OwnerDrawListMessage(HWND hwnd, ListState& s, UINT msg, W
     case WM_LBUTTONDBLCLK: {
       // A host that shows the list's own pixels passes clicks on: the item under the mouse.
       int index = s.top + GET_Y_LPARAM(lParam) / std::max(1, s.itemHeight);
-      if (GET_Y_LPARAM(lParam) < 0 || index >= static_cast<int>(s.items.size())) return 0;
+      if (!IsWindowEnabled(hwnd) || GET_Y_LPARAM(lParam) < 0 || index >= static_cast<int>(s.items.size())) return 0;
       SetFocus(hwnd);
       UserSelect(hwnd, index, msg == WM_LBUTTONDBLCLK);
       return 0;
