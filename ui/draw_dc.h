@@ -25,6 +25,7 @@ struct Pen {
   int style = PS_SOLID;
   int width = 1;
   ColorRef colour = RGB(0, 0, 0);
+  std::uint32_t object = 0;  // the pen handle it was selected from (ui/gdi_handles.h), 0 = none
 };
 
 // Solid, null (hollow) or 8x8 pattern brush. A monochrome pattern draws its 0 bits in the text
@@ -34,6 +35,7 @@ struct Brush {
   Kind kind = Kind::Solid;
   ColorRef colour = RGB(0xFF, 0xFF, 0xFF);
   std::shared_ptr<const Surface> pattern;  // 8x8 (larger patterns use their top-left 8x8)
+  std::uint32_t object = 0;  // the brush handle it was selected from (ui/gdi_handles.h), 0 = none
 
   static Brush solid(ColorRef c) { return Brush{Kind::Solid, c, nullptr}; }
   static Brush null() { return Brush{Kind::Null, 0, nullptr}; }

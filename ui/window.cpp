@@ -127,6 +127,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
   w->hwnd = AllocateWindowHandle();
   w->className = wc.lpszClassName;
   w->classStyle = wc.style;
+  w->classBrush = wc.hbrBackground;
   w->proc = wc.lpfnWndProc;
   w->text = title;
   w->style = style & ~WS_VISIBLE;
@@ -399,7 +400,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH: return DefaultText(*w, msg, wParam, lParam);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_PAINT: DefaultPaint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND: return DefaultEraseBackground(*w, reinterpret_cast<DC*>(wParam));
     case WM_QUERYENDSESSION: return TRUE;
     case WM_SYSCOMMAND: return DefaultSysCommand(hwnd, wParam);
     case WM_SYSKEYDOWN:

@@ -37,6 +37,8 @@ struct WNDCLASS {
   UINT style = 0;
   WNDPROC lpfnWndProc;
   HCURSOR hCursor = 0;
+  // Brush the default procedure erases with (ui/gdi_handles.h: a brush handle or a system colour
+  // index + 1); 0: the program erases its background itself.
   uint32_t hbrBackground = 0;
   std::string lpszMenuName;
   std::string lpszClassName;

@@ -1,5 +1,6 @@
 // Invalid regions (kept as one bounding rectangle per window), WM_PAINT and WM_ERASEBKGND,
 // and the painter through which hosts obtain a window's pixels.
+#include "ui/gdi_handles.h"
 #include "ui/host.h"
 #include "ui/message_queue.h"
 #include "ui/window_registry.h"
@@ -106,9 +107,22 @@ void DefaultPaint(HWND hwnd) {
   auto w = FindWindowRecord(hwnd);
   if (!w) return;
   bool erase = false;
-  TakeInvalid(*w, &erase);
-  if (erase) SendMessage(hwnd, WM_ERASEBKGND, 0, 0);
+  const RECT area = TakeInvalid(*w, &erase);
+  if (erase) {
+    // A window that has nothing to erase with and has never drawn keeps no store: the host
+    // shows its own background.
+    DC* dc = (w->classBrush || w->store) ? BeginPaintDC(hwnd, area) : nullptr;
+    SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    if (dc) EndPaintDC(hwnd, dc);
+  }
   CurrentHost().windowChanged(hwnd);
+}
+
+LRESULT DefaultEraseBackground(const WindowRecord& w, DC* dc) {
+  if (!w.classBrush || !dc) return 0;
+  const Rect box = dc->getClipBox();
+  const RECT r{box.left, box.top, box.right, box.bottom};
+  return FillRect(dc, &r, w.classBrush) ? 1 : 0;
 }
 
 }  // namespace ui

@@ -25,6 +25,7 @@ struct WindowRecord {
   HWND hwnd = 0;
   std::string className;
   UINT classStyle = 0;
+  uint32_t classBrush = 0;  // the class background brush (ui/gdi_handles.h), 0 = none
   WNDPROC proc;
   std::string text;
   DWORD style = 0;
@@ -81,7 +82,11 @@ void DetachMenuFromWindow(HMENU menu, HWND hwnd);
 // Input state that refers to a window (focus, capture, caret) is dropped with it.
 void ForgetWindowInput(HWND hwnd);
 LRESULT DefaultSetCursor(HWND hwnd);
-// WM_PAINT of a window that draws nothing: validates it (erasing when asked) without a store.
+// WM_PAINT left to the default procedure: validates the window, erasing when asked (through a
+// context on its store when its class has a background brush or it has a store already).
 void DefaultPaint(HWND hwnd);
+// WM_ERASEBKGND left to the default procedure: fills the clip box of the context with the class
+// background brush; 0 (not erased) without a brush or a context.
+LRESULT DefaultEraseBackground(const WindowRecord& w, DC* dc);
 
 }  // namespace ui
