@@ -33,9 +33,19 @@ struct Bus {
   plat::LocalEndpoint sender;
 };
 
+// Once the reader thread runs, the bus is kept to the end: the thread uses it. A bus that only
+// sent goes with this module's statics, so that a library unloaded after sending leaves neither
+// its endpoint nor its memory behind.
+struct BusOwner {
+  Bus* bus = new Bus;
+  ~BusOwner() {
+    if (!bus->receiver) delete bus;
+  }
+};
+
 Bus& B() {
-  static Bus* bus = new Bus;  // kept to the end: the reader thread uses it
-  return *bus;
+  static BusOwner owner;
+  return *owner.bus;
 }
 
 void Deliver(const BusDatagram& d) {

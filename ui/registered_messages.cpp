@@ -73,13 +73,13 @@ UINT LookUpOrAppend(const std::string& key) {
 UINT RegisterWindowMessage(const std::string& name) {
   if (name.empty() || name.find_first_of("\r\n") != std::string::npos) return 0;
   static std::mutex lock;
-  static auto* cache = new std::map<std::string, UINT>;
+  static std::map<std::string, UINT> cache;  // goes with the module, as the lock does
   std::string key = Upper(name);
   std::lock_guard guard(lock);
-  auto it = cache->find(key);
-  if (it != cache->end()) return it->second;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
   UINT id = LookUpOrAppend(key);
-  if (id) (*cache)[key] = id;
+  if (id) cache[key] = id;
   return id;
 }
 

@@ -12,6 +12,7 @@
 #include "common/control_block.h"
 #include "common/driver_errors.h"
 #include "driver/tests/support/driver_test_support.h"
+#include "platform/local_socket.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/sync_objects.h"
@@ -77,6 +78,24 @@ TEST_F(ExportsFixture, PublishedHeaderRoundTrip) {
   std::fill(out.begin(), out.end(), 0);
   EXPECT_EQ(copyHeader(0, out.data(), 100, 0), 0);
   EXPECT_EQ(out[0], 0);
+}
+
+// Announcing a header sends on the message bus from an endpoint of the copy's own; unloading
+// the copy closes it, so a program that loads and unloads the library keeps no socket behind.
+TEST_F(ExportsFixture, UnloadingAfterAnAnnouncementLeavesNoSendingEndpoint) {
+  const std::string senders = "uisend-" + std::to_string(plat::GetCurrentProcessId()) + "-";
+  plat::LocalEndpoint receiver = plat::LocalEndpoint::bind(
+      "ui-announcements-" + std::to_string(plat::GetCurrentProcessId()));
+  ASSERT_TRUE(receiver);
+  const size_t before = plat::listEndpoints(senders).size();
+  auto publish = bind<uint32_t (*)(const void*, uint32_t)>("set_acq_header");
+  std::vector<uint8_t> image(100, 0x44);
+  publish(image.data(), 100);
+  EXPECT_TRUE(receiver.receive(10000));   // the announcement went out
+  EXPECT_EQ(plat::listEndpoints(senders).size(), before + 1);
+  publish(nullptr, 0);
+  copy.library.close();
+  EXPECT_EQ(plat::listEndpoints(senders).size(), before);
 }
 
 TEST_F(ExportsFixture, DialogTextSlots) {

@@ -178,7 +178,8 @@ TEST_F(MessageBusTest, BroadcastReachesEveryParticipantIncludingTheSender) {
   UINT msg = RegisterWindowMessage(name);
   int received = 0;
   WPARAM got = 0;
-  HWND mine = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> LRESULT {
+  // msg by value: TearDown destroys the window after this body's locals are gone.
+  HWND mine = test::CreateTestWindow([&, msg](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (m == msg && lParam == -1) {
       ++received;
       got = wParam;
@@ -250,7 +251,8 @@ TEST_F(MessageBusTest, AnotherUsersProcessCannotPost) {
   if (!kxtest::canBecomeAnotherUser()) GTEST_SKIP() << "only root can start a process of another user";
   UINT msg = RegisterWindowMessage(kxtest::uniqueName("BusOtherUser"));
   std::vector<WPARAM> got;
-  HWND mine = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM) -> LRESULT {
+  // msg by value: TearDown destroys the window after this body's locals are gone.
+  HWND mine = test::CreateTestWindow([&, msg](HWND, UINT m, WPARAM wParam, LPARAM) -> LRESULT {
     if (m == msg) got.push_back(wParam);
     if ((m == msg && wParam == 3) || m == WM_TIMER) PostQuitMessage(0);
     return test::kDefault;

@@ -68,7 +68,8 @@ struct Probe {
     auto progress = plat::SharedMapping::create(mappingName, 4096);
     auto* consumed = static_cast<uint32_t*>(progress.data());
     auto read = bind<uint32_t (*)(int16_t*, uint32_t)>("kx_status_read");
-    std::vector<int16_t> chunk(512);
+    constexpr uint32_t kLongestRead = 508 + 7;  // the longest read of the sequence below
+    std::vector<int16_t> chunk(kLongestRead);
     uint32_t got = 0;
     int32_t first = -1;
     int32_t expect = 0;
