@@ -69,7 +69,7 @@ struct OPENFILENAME {
 
 // For hosts: the person typed another name (or pattern) in the file dialog `fileDialog`
 // (FileDialogRequest::fileDialog); the hook hears of it.
-void FileDialogNameTyped(HWND fileDialog, const std::string& spec);
+void FileDialogNameTyped(HWND fileDialog, const std::string& typedName);
 // For hosts: the person went to another folder, or pressed Help.
 void FileDialogFolderChanged(HWND fileDialog, const std::string& folder);
 void FileDialogHelpPressed(HWND fileDialog);

@@ -18,7 +18,7 @@ struct FileDialogState {
   HWND focusBefore = 0;  // given back when the dialog ends
   HWND window = 0;
   HWND hook = 0;
-  std::string spec;
+  std::string typedName;
   std::string folder;
   int filterIndex = 1;
   std::string okText;
@@ -54,16 +54,16 @@ bool IsAbsolute(const std::string& path) {
 }
 
 std::string FullPath(const FileDialogState& s) {
-  if (IsAbsolute(s.spec) || s.folder.empty()) return s.spec;
+  if (IsAbsolute(s.typedName) || s.folder.empty()) return s.typedName;
   char last = s.folder.back();
-  return s.folder + (last == '/' || last == '\\' ? "" : "/") + s.spec;
+  return s.folder + (last == '/' || last == '\\' ? "" : "/") + s.typedName;
 }
 
 LRESULT FileDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto s = StateOf(hwnd);
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
-    case CDM_GETSPEC: return CopyOut(s->spec, wParam, lParam);
+    case CDM_GETSPEC: return CopyOut(s->typedName, wParam, lParam);
     case CDM_GETFILEPATH: return CopyOut(FullPath(*s), wParam, lParam);
     case CDM_GETFOLDERPATH: return CopyOut(s->folder, wParam, lParam);
     case CDM_SETCONTROLTEXT:
@@ -110,7 +110,7 @@ FileDialogSession::FileDialogSession(OPENFILENAME* ofn, HWND owner, bool save)
   auto& s = *state_;
   s.ofn = ofn;
   s.focusBefore = GetFocus();
-  s.spec = ofn->lpstrFile;
+  s.typedName = ofn->lpstrFile;
   s.folder = ofn->lpstrInitialDir;
   s.filterIndex = ofn->nFilterIndex > 0 ? ofn->nFilterIndex : 1;
   s.okText = save ? "&Save" : "&Open";
@@ -123,7 +123,7 @@ FileDialogSession::FileDialogSession(OPENFILENAME* ofn, HWND owner, bool save)
     if (const DialogTemplate* t = FindDialogTemplate(ofn->lpTemplateName)) extra = *t;
   }
   s.hook = CreateChildDialog(extra, s.window, ofn->lpfnHook, reinterpret_cast<LPARAM>(ofn));
-  if (s.hook) NotifyHook(s, CDN_INITDONE, s.spec);
+  if (s.hook) NotifyHook(s, CDN_INITDONE, s.typedName);
 }
 
 FileDialogSession::~FileDialogSession() {
@@ -139,23 +139,23 @@ HWND FileDialogSession::hook() const { return state_->hook; }
 std::string FileDialogSession::okText() const { return state_->okText; }
 int FileDialogSession::pressed() const { return state_->pressed; }
 void FileDialogSession::clearPressed() { state_->pressed = 0; }
-std::string FileDialogSession::spec() const { return state_->spec; }
+std::string FileDialogSession::typedName() const { return state_->typedName; }
 int FileDialogSession::filterIndex() const { return state_->filterIndex; }
 
-void FileDialogSession::answered(const std::string& spec, int filterIndex) {
+void FileDialogSession::answered(const std::string& typedName, int filterIndex) {
   auto& s = *state_;
   if (filterIndex != s.filterIndex) {
     s.filterIndex = filterIndex;
     if (s.ofn) s.ofn->nFilterIndex = filterIndex;
-    NotifyHook(s, CDN_TYPECHANGE, s.spec);
+    NotifyHook(s, CDN_TYPECHANGE, s.typedName);
   }
   // A full path names the folder too; the name box shows the name.
-  size_t slash = spec.find_last_of("/\\");
-  if (IsAbsolute(spec) && slash != std::string::npos) {
-    FileDialogFolderChanged(s.window, spec.substr(0, slash + 1));
-    FileDialogNameTyped(s.window, spec.substr(slash + 1));
+  size_t slash = typedName.find_last_of("/\\");
+  if (IsAbsolute(typedName) && slash != std::string::npos) {
+    FileDialogFolderChanged(s.window, typedName.substr(0, slash + 1));
+    FileDialogNameTyped(s.window, typedName.substr(slash + 1));
   } else {
-    FileDialogNameTyped(s.window, spec);
+    FileDialogNameTyped(s.window, typedName);
   }
 }
 
@@ -163,11 +163,11 @@ std::string FileDialogSession::filePath() const { return FullPath(*state_); }
 
 bool FileDialogSession::hookRefuses(const std::string& path) { return NotifyHook(*state_, CDN_FILEOK, path); }
 
-void FileDialogNameTyped(HWND fileDialog, const std::string& spec) {
+void FileDialogNameTyped(HWND fileDialog, const std::string& typedName) {
   auto s = StateOf(fileDialog);
-  if (!s || s->spec == spec) return;
-  s->spec = spec;
-  NotifyHook(*s, CDN_SELCHANGE, spec);
+  if (!s || s->typedName == typedName) return;
+  s->typedName = typedName;
+  NotifyHook(*s, CDN_SELCHANGE, typedName);
 }
 
 void FileDialogFolderChanged(HWND fileDialog, const std::string& folder) {

@@ -28,12 +28,12 @@ class FileDialogSession {
   // The program pressed OK or Cancel (IDOK / IDCANCEL posted to the window); 0 when not.
   int pressed() const;
   void clearPressed();
-  std::string spec() const;
+  std::string typedName() const;
   std::string filePath() const;  // the typed name in the folder shown
   int filterIndex() const;
 
   // The host's answer: the name typed and the filter chosen (CDN_TYPECHANGE, CDN_SELCHANGE).
-  void answered(const std::string& spec, int filterIndex);
+  void answered(const std::string& typedName, int filterIndex);
   // OK with this path: CDN_FILEOK; true when the hook refuses it.
   bool hookRefuses(const std::string& path);
 

@@ -68,7 +68,7 @@ constexpr int kOption = 2209, kFormats = 3601, kText = 4001;
 struct HookLog {
   LPARAM initParam = 0;
   std::vector<UINT> notes;
-  std::vector<std::string> specs;  // read back on each CDN_SELCHANGE
+  std::vector<std::string> typedNames;  // read back on each CDN_SELCHANGE
   std::vector<int> typeIndexes;    // nFilterIndex on each CDN_TYPECHANGE
   int refuseOk = 0;                // how many OKs to refuse
   bool option = false;
@@ -92,9 +92,9 @@ LPOFNHOOKPROC Hook(HookLog* log) {
     auto* n = reinterpret_cast<OFNOTIFY*>(lParam);
     log->notes.push_back(n->hdr.code);
     if (n->hdr.code == CDN_SELCHANGE) {
-      char spec[260];
-      SendMessage(GetParent(hook), CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
-      log->specs.push_back(spec);
+      char typedName[260];
+      SendMessage(GetParent(hook), CDM_GETSPEC, sizeof typedName, reinterpret_cast<LPARAM>(typedName));
+      log->typedNames.push_back(typedName);
     }
     if (n->hdr.code == CDN_TYPECHANGE) log->typeIndexes.push_back(n->lpOFN->nFilterIndex);
     if (n->hdr.code == CDN_FILEOK && log->refuseOk > 0) {
@@ -150,7 +150,7 @@ TEST_F(HookedFileDialogTest, HookSeesTypingAndFilterAndRefusesTheFirstOk) {
   const std::vector<UINT> expected = {CDN_INITDONE, CDN_TYPECHANGE, CDN_SELCHANGE, CDN_FILEOK,
                                       CDN_SELCHANGE, CDN_FILEOK};
   EXPECT_EQ(log.notes, expected);
-  EXPECT_EQ(log.specs, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(log.typedNames, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(log.typeIndexes, std::vector<int>{2});
   EXPECT_FALSE(IsWindow(hookDialog()));  // taken down with the dialog
   EXPECT_TRUE(IsWindowEnabled(owner));
@@ -180,7 +180,7 @@ TEST_F(HookedFileDialogTest, HookEndsTheDialogByPostingOkOrCancel) {
     }
     EXPECT_FALSE(IsWindow(fileDialog())) << c.name;
   }
-  EXPECT_EQ(log.specs.back(), "typed");
+  EXPECT_EQ(log.typedNames.back(), "typed");
 }
 
 TEST_F(HookedFileDialogTest, FolderChangeAndHelpReachTheHook) {

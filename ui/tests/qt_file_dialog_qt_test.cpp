@@ -59,9 +59,9 @@ class QtFileDialogTest : public ::testing::Test {
       if (msg == WM_COMMAND && LOWORD(wParam) == kText) PostMessage(GetParent(hook), WM_COMMAND, IDOK, 0);
       if (msg == WM_NOTIFY && reinterpret_cast<OFNOTIFY*>(lParam)->hdr.code == CDN_HELP) helpSeen = true;
       if (msg == WM_NOTIFY && reinterpret_cast<OFNOTIFY*>(lParam)->hdr.code == CDN_SELCHANGE) {
-        char spec[260];
-        SendMessage(GetParent(hook), CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
-        lastSpec = spec;
+        char typedName[260];
+        SendMessage(GetParent(hook), CDM_GETSPEC, sizeof typedName, reinterpret_cast<LPARAM>(typedName));
+        lastTypedName = typedName;
       }
       return msg == WM_INITDIALOG ? TRUE : FALSE;
     };
@@ -86,7 +86,7 @@ class QtFileDialogTest : public ::testing::Test {
   OPENFILENAME ofn;
   HWND hookDialog = 0;
   bool option = false, acted = false, extrasInside = false, helpSeen = false;
-  std::string lastSpec, okText;
+  std::string lastTypedName, okText;
 };
 
 TEST_F(QtFileDialogTest, ExtraControlsInsideTypingSeenHelpAndOkFromQt) {
@@ -100,7 +100,7 @@ TEST_F(QtFileDialogTest, ExtraControlsInsideTypingSeenHelpAndOkFromQt) {
   host.setIdleHook({});
   EXPECT_TRUE(extrasInside);
   EXPECT_EQ(okText, "Spreadsheet");
-  EXPECT_EQ(lastSpec, "chosen");
+  EXPECT_EQ(lastTypedName, "chosen");
   EXPECT_TRUE(option);
   EXPECT_TRUE(helpSeen);
   EXPECT_EQ(ofn.lpstrFile, folder / "chosen.TXT");
