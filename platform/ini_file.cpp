@@ -85,28 +85,30 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
   return true;
 }
 
-// Copies a list of names as "a\0b\0\0" into out (the system's form, cut to size).
+// Copies a list of names as "a\0b\0\0" into out (the system's form). A list that does not fit
+// is cut to size - 2 characters and closed by two NULs; the result is then size - 2.
 DWORD copyNameList(const std::vector<std::string>& names, char* out, DWORD size) {
   if (!out || size == 0) return 0;
   if (size == 1) {
     out[0] = 0;
     return 0;
   }
-  DWORD pos = 0;
+  const size_t text = size - 2;  // room for characters before the two closing NULs
+  size_t pos = 0;
   for (const std::string& name : names) {
     if (pos + name.size() + 1 > size - 1) {
-      const DWORD room = size - 2 - pos;
-      std::memcpy(out + pos, name.data(), std::min<size_t>(room, name.size()));
+      // pos may already be text + 1 (the previous name's NUL took the last character place).
+      if (pos < text) std::memcpy(out + pos, name.data(), std::min(text - pos, name.size()));
       out[size - 2] = 0;
       out[size - 1] = 0;
-      return size - 2;
+      return static_cast<DWORD>(text);
     }
     std::memcpy(out + pos, name.data(), name.size());
-    pos += static_cast<DWORD>(name.size());
+    pos += name.size();
     out[pos++] = 0;
   }
   out[pos] = 0;
-  return pos == 0 ? 0 : pos;
+  return static_cast<DWORD>(pos);
 }
 
 DWORD copyValue(const std::string& value, char* out, DWORD size) {

@@ -110,6 +110,25 @@ TEST_F(IniFileTest, SectionAndKeyListsAndDeletion) {
   EXPECT_EQ(readRaw("list.ini"), "[B]\r\nthree=3\r\n");
 }
 
+// Every buffer size, also those where a name ends on the last character place: the list is cut
+// to size - 2 characters and closed by two NULs, and nothing is written past the buffer.
+TEST_F(IniFileTest, NameListsAreCutToEveryBufferSize) {
+  WritePrivateProfileString("L", "one", "1", "names.ini");
+  WritePrivateProfileString("L", "three", "3", "names.ini");
+  WritePrivateProfileString("L", "x", "4", "names.ini");
+  const std::string full("one\0three\0x\0\0", 13);
+  for (DWORD size = 1; size <= full.size() + 2; ++size) {
+    std::string buf(size + 16, '#');
+    const DWORD n = GetPrivateProfileString("L", nullptr, "", buf.data(), size, "names.ini");
+    const bool fits = size >= full.size();
+    const std::string expected =
+        size == 1 ? std::string(1, '\0') : fits ? full : full.substr(0, size - 2) + std::string(2, '\0');
+    EXPECT_EQ(n, fits ? full.size() - 1 : std::max<DWORD>(size, 2) - 2) << "size " << size;
+    EXPECT_EQ(buf.substr(0, expected.size()), expected) << "size " << size;
+    EXPECT_EQ(buf.substr(size), std::string(16, '#')) << "nothing written past the buffer, size " << size;
+  }
+}
+
 TEST_F(IniFileTest, NamesWithAFolderStayWhereTheyAre) {
   const std::string path = folder_ / "sub";
   ASSERT_EQ(system(("mkdir -p " + path).c_str()), 0);

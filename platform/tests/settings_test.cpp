@@ -80,6 +80,19 @@ TEST_F(SettingsTest, UserKeysKeepStringAndDwordValues) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// The names are read into a growing buffer: a first name that ends on the buffer's last
+// character place, and names longer than the first buffer, all come back.
+TEST_F(SettingsTest, ValueNamesOfAnyLength) {
+  for (const size_t length : {253u, 254u, 255u, 600u}) {
+    SettingsKey key = SettingsKey::Open(SettingsRoot::CurrentUser, "Long\\" + std::to_string(length), true);
+    ASSERT_TRUE(key);
+    const std::string name(length, 'n');
+    ASSERT_TRUE(key.setDword(name, 1));
+    ASSERT_TRUE(key.setDword("b", 2));
+    EXPECT_EQ(key.valueNames(), (std::vector<std::string>{name, "b"})) << length;
+  }
+}
+
 TEST_F(SettingsTest, UsbSerialDriversListTheirDevicesWithComNames) {
   addUsbTty("ttyACM0", "1-1", "2a5c", "0436", "A1B2", "KX 436", "cdc_acm");
   addUsbTty("ttyUSB0", "1-2", "0403", "6001", "FT9X", "FT232R USB UART", "ftdi_sio");
