@@ -22,6 +22,7 @@
 #include "platform/filenames.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 
 extern char** environ;
 
@@ -34,12 +35,22 @@ struct ProcStat {
   uint64_t startTime = 0;
 };
 
-// Reads the state (field 3) and start time (field 22) of /proc/<pid>/stat.
+// Reads the state (field 3) and start time (field 22) of /proc/<pid>/stat (through the system
+// call table, so a test can make the read wait for a state of the process).
 std::optional<ProcStat> readProcStat(int32_t pid) {
   if (pid <= 0) return std::nullopt;
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(file, text)) return std::nullopt;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  char buffer[1024];
+  long got = 0;
+  for (;;) {
+    got = sys().read(fd, buffer, sizeof buffer - 1);
+    if (got >= 0 || errno != EINTR) break;
+  }
+  sys().close(fd);
+  if (got <= 0) return std::nullopt;
+  const std::string text(buffer, static_cast<size_t>(got));
   size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(text.substr(close + 1));
@@ -247,11 +258,10 @@ std::optional<ProcessRef> SpawnProcess(const std::vector<std::string>& argv,
     // Raising priority may be refused to an unprivileged user; the process then runs normally.
     forEachThread(pid, [&](int32_t tid) { return ::setpriority(PRIO_PROCESS, tid, nice) == 0; });
   }
-  auto ref = ProcessRefFromPid(pid);
-  if (!ref) {
-    // It already ended; its identity is still readable until reaped, so this is rare.
-    ref = ProcessRef{pid, 0};
-  }
+  // The identity of our own child stays readable until we reap it, also when it has already
+  // ended (a zombie): its id cannot name another process before then.
+  auto stat = readProcStat(pid);
+  const ProcessRef ref{pid, stat ? stat->startTime : 0};
   if (error != nullptr) *error = ERROR_SUCCESS;
   SetLastError(ERROR_SUCCESS);
   return ref;

@@ -2,6 +2,7 @@
 // own session), priority classes as nice values, affinity on every thread, exit codes, and
 // termination only of the process that was recorded.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 #include "platform/ticks.h"
 #include "platform/tests/support/child_process.h"
 
@@ -38,6 +40,8 @@ int twoThreads(const std::vector<std::string>& args) {
   return 0;
 }
 
+int exitAtOnce(const std::vector<std::string>& args) { return std::stoi(args.at(0)); }
+
 int sleepForever(const std::vector<std::string>& args) {
   kxtest::writeFile(args[0]);
   Sleep(INFINITE);
@@ -48,7 +52,20 @@ const bool kRoles = kxtest::runChildRoleIfRequested({
     {"report", report},
     {"two-threads", twoThreads},
     {"sleep", sleepForever},
+    {"exit", exitAtOnce},
 });
+
+// An open of /proc/<pid>/stat that first waits until that process, when it is our child, has
+// ended (without reaping it): the spawn then reads the identity of a child that is already gone.
+int openAfterChildEnded(const char* path, int flags, unsigned mode) {
+  int pid = 0;
+  char rest[8] = {};
+  if (std::sscanf(path, "/proc/%d/%7s", &pid, rest) == 2 && std::string(rest) == "stat") {
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  }
+  return realSyscalls().open(path, flags, mode);
+}
 
 std::vector<std::string> readLines(const std::string& path) {
   std::ifstream file(path);
@@ -107,6 +124,25 @@ TEST(Process, StartsASystemNameWithArgumentsUntouchedByAShell) {
   EXPECT_EQ(lines[3], fs::canonical(folder / "work").string());
   std::vector<std::string> log = readLines(folder / "helper.log");
   EXPECT_NE(std::find(log.begin(), log.end(), "hello log"), log.end());
+}
+
+// A child that has ended before the spawn reads its identity is still ours: its exit code is
+// there and it is reaped.
+TEST(Process, AChildThatEndsAtOnceKeepsItsExitCode) {
+  Syscalls slow = realSyscalls();
+  slow.open = openAfterChildEnded;
+  std::optional<ProcessRef> child;
+  {
+    ScopedSyscalls scoped(slow);
+    child = kxtest::startChild("exit", {"7"});
+  }
+  ASSERT_TRUE(child.has_value());
+  EXPECT_NE(child->startTime, 0u);
+  EXPECT_EQ(WaitForProcess(*child, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetExitCodeProcess(*child), 7u);
+  siginfo_t info{};
+  EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOHANG), -1)
+      << "reaped: no such child any more";
 }
 
 TEST(Process, MissingProgramIsReported) {
