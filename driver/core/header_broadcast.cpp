@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/last_error.h"
-#include "ui/message_bus.h"
+#include "ui/bus/message_bus.h"
 
 namespace kx::drv {
 

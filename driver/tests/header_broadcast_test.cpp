@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "driver/tests/support/driver_test_support.h"
-#include "ui/message_bus.h"
-#include "ui/message_queue.h"
-#include "ui/timer.h"
-#include "ui/window.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/timer.h"
+#include "ui/window/window.h"
 
 namespace kx::drv::test {
 namespace {

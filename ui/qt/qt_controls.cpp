@@ -13,10 +13,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "ui/dialog.h"
-#include "ui/message_queue.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
 #include "ui/qt/qt_widgets.h"
-#include "ui/window.h"
+#include "ui/window/window.h"
 
 namespace ui::qthost {
 namespace {

@@ -12,8 +12,8 @@
 #include <map>
 #include <memory>
 
-#include "ui/common_dialogs.h"
-#include "ui/window.h"
+#include "ui/window/common_dialogs.h"
+#include "ui/window/window.h"
 
 namespace ui {
 namespace {

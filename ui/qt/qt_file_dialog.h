@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ui/host.h"
+#include "ui/window/host.h"
 
 class QWidget;
 

@@ -9,17 +9,17 @@
 #include <QTimer>
 
 #include "platform/ticks.h"
-#include "ui/dialog.h"
-#include "ui/input_state.h"
-#include "ui/menu.h"
-#include "ui/message_box.h"
-#include "ui/message_queue.h"
+#include "ui/window/dialog.h"
+#include "ui/window/input_state.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
 #include "ui/qt/qt_file_dialog.h"
 #include "ui/qt/qt_print_dialog.h"
 #include "ui/qt/qt_widgets.h"
-#include "ui/system_metrics.h"
-#include "ui/window.h"
-#include "ui/window_surface.h"
+#include "ui/window/system_metrics.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
 
 namespace ui {
 

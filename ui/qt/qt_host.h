@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/host.h"
+#include "ui/window/host.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 // Key and button mapping for the Qt host.
 #include "ui/qt/qt_keys.h"
 
-#include "ui/messages.h"
+#include "ui/window/messages.h"
 
 namespace ui {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <Qt>
 
-#include "ui/win_types.h"
+#include "ui/base/win_types.h"
 
 namespace ui {
 

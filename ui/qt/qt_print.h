@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/print_job.h"
+#include "ui/draw/print_job.h"
 
 class QPagedPaintDevice;
 class QPainter;

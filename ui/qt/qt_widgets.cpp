@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "ui/input_state.h"
-#include "ui/message_queue.h"
+#include "ui/window/input_state.h"
+#include "ui/window/message_queue.h"
 #include "ui/qt/qt_keys.h"
-#include "ui/window.h"
+#include "ui/window/window.h"
 
 namespace ui::qthost {
 

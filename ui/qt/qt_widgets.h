@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
-#include "ui/controls.h"
-#include "ui/win_types.h"
+#include "ui/window/controls.h"
+#include "ui/base/win_types.h"
 
 namespace ui::qthost {
 

@@ -1,9 +1,9 @@
 // Test support: the sample dialog.
 #include "sample_dialog.h"
 
-#include "ui/controls.h"
-#include "ui/message_box.h"
-#include "ui/message_queue.h"
+#include "ui/window/controls.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
 
 namespace ui::test {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/dialog.h"
+#include "ui/window/dialog.h"
 
 namespace ui::test {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "ui/message_queue.h"
+#include "ui/window/message_queue.h"
 
 namespace ui::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/scripted_host.h"
-#include "ui/window.h"
+#include "ui/host/scripted_host.h"
+#include "ui/window/window.h"
 
 namespace ui::test {
 

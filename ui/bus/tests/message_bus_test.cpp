@@ -1,0 +1,313 @@
+// The message bus across real processes: registered ids agree, posts reach windows of other
+// processes, broadcasts reach every participant (the sender too), and a receiver that does not
+// read never blocks a sender.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/process.h"
+#include "platform/folders.h"
+#include "platform/local_socket.h"
+#include "platform/tests/support/child_process.h"
+#include "platform/tests/support/other_user.h"
+#include "ui/bus/message_bus.h"
+#include "ui/bus/message_bus_internal.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/timer.h"
+#include "ui/window/window_directory.h"
+#include "ui/window/window_registry.h"
+#include "ui/tests/support/test_window.h"
+
+namespace ui {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Child: registers a name and writes the id to a file.
+int RegisterRole(const std::vector<std::string>& args) {
+  kxtest::writeFile(args[1] + ".tmp", std::to_string(RegisterWindowMessage(args[0])));
+  std::rename((args[1] + ".tmp").c_str(), args[1].c_str());
+  return 0;
+}
+
+// Child: creates a window, writes its handle, and waits for the registered message args[0];
+// exits with the wParam it brought (99 when none came within 30 s).
+int ReceiveRole(const std::vector<std::string>& args) {
+  UINT msg = RegisterWindowMessage(args[0]);
+  int code = 99;
+  HWND w = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (m == msg && lParam == -1) {
+      code = static_cast<int>(wParam);
+      PostQuitMessage(0);
+    }
+    if (m == WM_TIMER) PostQuitMessage(0);
+    return test::kDefault;
+  });
+  SetTimer(w, 1, 30000);
+  kxtest::writeFile(args[1] + ".tmp", std::to_string(w));
+  std::rename((args[1] + ".tmp").c_str(), args[1].c_str());
+  RunMessageLoop();
+  return code;
+}
+
+// Child: creates a window, then never reads its queue.
+int DeafRole(const std::vector<std::string>& args) {
+  HWND w = test::CreateTestWindow({});
+  kxtest::writeFile(args[0], std::to_string(w));
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
+
+// Child: creates a window, renames it to args[1], writes its handle to args[0]; exits with 61
+// once the window is minimised (99 when that does not happen within 30 s).
+int FindableRole(const std::vector<std::string>& args) {
+  int code = 99;
+  HWND w = test::CreateTestWindow([&](HWND, UINT m, WPARAM wParam, LPARAM) -> LRESULT {
+    if (m == WM_SIZE && wParam == SIZE_MINIMIZED) {
+      code = 61;
+      PostQuitMessage(0);
+    }
+    if (m == WM_TIMER) PostQuitMessage(0);
+    return test::kDefault;
+  });
+  SetWindowText(w, args[1]);
+  SetTimer(w, 1, 30000);
+  kxtest::writeFile(args[0] + ".tmp", std::to_string(w));
+  std::rename((args[0] + ".tmp").c_str(), args[0].c_str());
+  RunMessageLoop();
+  return code;
+}
+
+BusDatagram PostDatagram(HWND hwnd, UINT msg, WPARAM wParam) {
+  return BusDatagram{kBusMagic, 1, kBusPost, hwnd, msg, static_cast<uint32_t>(wParam), -1,
+                     plat::GetCurrentProcessId()};
+}
+
+// Child: sends message args[1] with wParam args[3] to window args[0] straight to the bus socket
+// args[2]; exits with 0 when the system took the datagram.
+int RawPostRole(const std::vector<std::string>& args) {
+  BusDatagram d = PostDatagram(static_cast<HWND>(std::stoul(args[0])),
+                               static_cast<UINT>(std::stoul(args[1])), std::stoul(args[3]));
+  return kxtest::sendRawDatagram(args[2], &d, sizeof d) ? 0 : 1;
+}
+
+// Child: becomes another user and tries every way to reach window args[0] with message
+// args[1]: a post, a broadcast, and a datagram straight to its process's socket args[2], its
+// layer looking at this user's runtime folder args[3]. Exits with a bit for each way that got
+// through (98: could not become another user).
+int OtherUserRole(const std::vector<std::string>& args) {
+  if (!kxtest::becomeAnotherUser(args[3])) return 98;
+  HWND target = static_cast<HWND>(std::stoul(args[0]));
+  UINT msg = static_cast<UINT>(std::stoul(args[1]));
+  int reached = 0;
+  if (PostMessage(target, msg, 1, -1)) reached |= 1;
+  if (PostMessageToAllTopLevel(msg, 2, -1)) reached |= 2;
+  BusDatagram d = PostDatagram(target, msg, 4);
+  if (kxtest::sendRawDatagram(args[2], &d, sizeof d)) reached |= 4;
+  return reached;
+}
+
+const bool kRoles = kxtest::runChildRoleIfRequested({{"bus-register", RegisterRole},
+                                                     {"bus-receive", ReceiveRole},
+                                                     {"bus-deaf", DeafRole},
+                                                     {"bus-findable", FindableRole},
+                                                     {"bus-raw-post", RawPostRole},
+                                                     {"bus-other-user", OtherUserRole}});
+
+class MessageBusTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (HWND h : GetLocalTopLevelWindows()) DestroyWindow(h);
+  }
+  HWND startReceiver(const std::string& name, const std::string& file, plat::ProcessRef* child) {
+    *child = kxtest::startChild("bus-receive", {name, file});
+    EXPECT_TRUE(kxtest::waitForFile(file));
+    return static_cast<HWND>(std::stoul(ReadFile(file)));
+  }
+  int exitCodeOf(const plat::ProcessRef& child) {
+    EXPECT_EQ(plat::WaitForProcess(child, 60000), 0u);
+    return static_cast<int>(plat::GetExitCodeProcess(child));
+  }
+  kxtest::TempFolder folder;
+};
+
+TEST_F(MessageBusTest, RegisteredIdsAgreeAcrossProcessesAndIgnoreCase) {
+  std::string a = kxtest::uniqueName("BusNameA");
+  std::string b = kxtest::uniqueName("BusNameB");
+  std::vector<plat::ProcessRef> children;
+  for (int i = 0; i < 4; ++i) {
+    children.push_back(kxtest::startChild("bus-register", {i % 2 ? a : b, folder / ("id" + std::to_string(i))}));
+  }
+  UINT idA = RegisterWindowMessage(a);
+  UINT idB = RegisterWindowMessage(b);
+  for (auto& c : children) EXPECT_EQ(plat::WaitForProcess(c, 60000), 0u);
+  EXPECT_GE(idA, 0xC000u);
+  EXPECT_NE(idA, idB);
+  EXPECT_EQ(RegisterWindowMessage(a), idA);
+  std::string lower = a;
+  for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(RegisterWindowMessage(lower), idA);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::stoul(ReadFile(folder / ("id" + std::to_string(i)))), i % 2 ? idA : idB);
+  }
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+  EXPECT_EQ(RegisterWindowMessage("two\nlines"), 0u);
+}
+
+TEST_F(MessageBusTest, PostReachesTheWindowOfAnotherProcess) {
+  std::string name = kxtest::uniqueName("BusPost");
+  plat::ProcessRef child;
+  HWND remote = startReceiver(name, folder / "hwnd", &child);
+  ASSERT_NE(remote, 0u);
+  HWND mine = test::CreateTestWindow({});
+  EXPECT_NE(remote >> kWindowCounterBits, mine >> kWindowCounterBits);  // different processes
+  EXPECT_TRUE(PostMessage(remote, RegisterWindowMessage(name), 23, -1));
+  EXPECT_EQ(exitCodeOf(child), 23);
+}
+
+TEST_F(MessageBusTest, BroadcastReachesEveryParticipantIncludingTheSender) {
+  std::string name = kxtest::uniqueName("BusBroadcast");
+  UINT msg = RegisterWindowMessage(name);
+  int received = 0;
+  WPARAM got = 0;
+  // msg by value: TearDown destroys the window after this body's locals are gone.
+  HWND mine = test::CreateTestWindow([&, msg](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (m == msg && lParam == -1) {
+      ++received;
+      got = wParam;
+      PostQuitMessage(0);
+    }
+    return test::kDefault;
+  });
+  plat::ProcessRef one, two;
+  startReceiver(name, folder / "one", &one);
+  startReceiver(name, folder / "two", &two);
+  EXPECT_TRUE(PostMessageToAllTopLevel(msg, 31, -1));
+  SetTimer(mine, 1, 30000);  // a safety net: the loop ends even if nothing comes
+  RunMessageLoop();
+  EXPECT_EQ(received, 1);
+  EXPECT_EQ(got, 31u);
+  EXPECT_EQ(exitCodeOf(one), 31);
+  EXPECT_EQ(exitCodeOf(two), 31);
+}
+
+TEST_F(MessageBusTest, ReceiverThatDoesNotReadDoesNotBlockTheSender) {
+  std::string name = kxtest::uniqueName("BusDeaf");
+  UINT msg = RegisterWindowMessage(name);
+  plat::ProcessRef deaf = kxtest::startChild("bus-deaf", {folder / "deaf"});
+  ASSERT_TRUE(kxtest::waitForFile(folder / "deaf"));
+  HWND remote = static_cast<HWND>(std::stoul(ReadFile(folder / "deaf")));
+  // Far more than any queue holds: every post returns, some report the loss.
+  int refused = 0;
+  for (int i = 0; i < 30000; ++i) {
+    if (!PostMessage(remote, msg, static_cast<WPARAM>(i), 0)) ++refused;
+  }
+  for (int i = 0; i < 200; ++i) PostMessageToAllTopLevel(msg, 1, 0);
+  // The bus still works for a process that reads.
+  plat::ProcessRef reader;
+  HWND readerWindow = startReceiver(name, folder / "reader", &reader);
+  EXPECT_TRUE(PostMessage(readerWindow, msg, 5, -1));
+  EXPECT_EQ(exitCodeOf(reader), 5);
+  kxtest::killAndReap(deaf);
+  (void)refused;
+}
+
+TEST_F(MessageBusTest, FindWindowFindsAWindowOfAnotherProcessByClassAndTitle) {
+  std::string title = kxtest::uniqueName("Installation");
+  plat::ProcessRef child = kxtest::startChild("bus-findable", {folder / "hwnd", title});
+  ASSERT_TRUE(kxtest::waitForFile(folder / "hwnd"));
+  HWND remote = static_cast<HWND>(std::stoul(ReadFile(folder / "hwnd")));
+  std::string upper = title;
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  struct Case {
+    std::string className, title;
+    HWND expected;
+  };
+  for (const Case& c : {Case{"TestWindow", title, remote}, Case{"testwindow", upper, remote},
+                        Case{"", title, remote}, Case{"OtherClass", title, 0},
+                        Case{"TestWindow", title + "x", 0}}) {
+    EXPECT_EQ(FindWindow(c.className, c.title), c.expected) << c.className << " / " << c.title;
+  }
+  // A window of this process comes first.
+  HWND mine = test::CreateTestWindow({}, title);
+  EXPECT_EQ(FindWindow("TestWindow", title), mine);
+  DestroyWindow(mine);
+  EXPECT_EQ(FindWindow("TestWindow", title), remote);
+  // Minimising it from here reaches the other process; once that ended its window is gone.
+  ShowWindow(remote, SW_MINIMIZE);
+  EXPECT_EQ(exitCodeOf(child), 61);
+  EXPECT_EQ(FindWindow("TestWindow", title), 0u);
+}
+
+TEST_F(MessageBusTest, AnotherUsersProcessCannotPost) {
+  if (!kxtest::canBecomeAnotherUser()) GTEST_SKIP() << "only root can start a process of another user";
+  UINT msg = RegisterWindowMessage(kxtest::uniqueName("BusOtherUser"));
+  std::vector<WPARAM> got;
+  // msg by value: TearDown destroys the window after this body's locals are gone.
+  HWND mine = test::CreateTestWindow([&, msg](HWND, UINT m, WPARAM wParam, LPARAM) -> LRESULT {
+    if (m == msg) got.push_back(wParam);
+    if ((m == msg && wParam == 3) || m == WM_TIMER) PostQuitMessage(0);
+    return test::kDefault;
+  });
+  ASSERT_NE(JoinedBusSlot(), 0u);
+  std::string socket = plat::EndpointFolder() + "ui-" + std::to_string(JoinedBusSlot());
+  std::vector<std::string> args = {std::to_string(mine), std::to_string(msg), socket};
+  EXPECT_EQ(exitCodeOf(kxtest::startChild("bus-other-user", {args[0], args[1], args[2], plat::RuntimeFolder()})), 0);
+  // The same datagram from a process of this user arrives, and it is the only one that did.
+  args.push_back("3");
+  EXPECT_EQ(exitCodeOf(kxtest::startChild("bus-raw-post", args)), 0);
+  SetTimer(mine, 1, 30000);
+  RunMessageLoop();
+  EXPECT_EQ(got, std::vector<WPARAM>{3});
+}
+
+TEST(WindowDirectoryTest, RoundTripAndEveryTruncationIsRejected) {
+  WindowDirectory d;
+  d.pid = 7;
+  d.startTime = 9;
+  d.windows = {{0x00100001, "Box", "Hi"}, {0x00100002, "Main", ""}};
+  auto bytes = EncodeWindowDirectory(d);
+  WindowDirectory back;
+  ASSERT_TRUE(DecodeWindowDirectory(bytes.data(), bytes.size(), &back));
+  EXPECT_EQ(back.pid, 7);
+  EXPECT_EQ(back.startTime, 9u);
+  ASSERT_EQ(back.windows.size(), 2u);
+  EXPECT_EQ(back.windows[0].className, "Box");
+  EXPECT_EQ(back.windows[0].title, "Hi");
+  EXPECT_EQ(back.windows[1].hwnd, 0x00100002u);
+  EXPECT_EQ(bytes[20], 0x01);  // the first entry's handle follows the 20-byte header
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    EXPECT_FALSE(DecodeWindowDirectory(bytes.data(), n, &back)) << n;
+  }
+  bytes.push_back(0);
+  EXPECT_FALSE(DecodeWindowDirectory(bytes.data(), bytes.size(), &back));
+  bytes.pop_back();
+  bytes[0] ^= 1;
+  EXPECT_FALSE(DecodeWindowDirectory(bytes.data(), bytes.size(), &back));
+}
+
+TEST(BusDatagramTest, MalformedDatagramsAreRejected) {
+  BusDatagram d{kBusMagic, 1, kBusPost, 0x100001, 0xC001, 5, -1, 1};
+  EXPECT_TRUE(DecodeBusDatagram(&d, sizeof d));
+  EXPECT_FALSE(DecodeBusDatagram(&d, sizeof d - 1));
+  BusDatagram bad = d;
+  bad.magic = 0;
+  EXPECT_FALSE(DecodeBusDatagram(&bad, sizeof bad));
+  bad = d;
+  bad.kind = 7;
+  EXPECT_FALSE(DecodeBusDatagram(&bad, sizeof bad));
+  bad = d;
+  bad.version = 2;
+  EXPECT_FALSE(DecodeBusDatagram(&bad, sizeof bad));
+}
+
+}  // namespace
+}  // namespace ui

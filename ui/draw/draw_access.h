@@ -1,0 +1,28 @@
+// Pixel-level helpers shared by the drawing calls of a device context: reading and writing
+// rows as working values, brush pattern rows, and mixing pen or brush values into pixels.
+// Working values: XRGB on colour surfaces, 0 (black) or ~0 (white) on monochrome ones.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/draw/draw_dc.h"
+
+namespace ui {
+
+class DrawAccess {
+ public:
+  static void readRow(const Surface& s, int x, int y, int n, std::uint32_t* out);
+  static void writeRow(Surface& s, int x, int y, int n, const std::uint32_t* v);
+  // Working values of the brush for device row y, columns x .. x+n-1.
+  static void brushRow(const DC& dc, const Brush& b, int x, int y, int n, std::uint32_t* out);
+  // Mixes a pen value into one device pixel with the context's mix mode (clip checked).
+  static void mixPixel(DC& dc, const Rect& clip, int x, int y, std::uint32_t pen);
+  // Mixes the brush into the device span [x0, x1) of row y with the mix mode (clip checked).
+  static void mixBrushSpan(DC& dc, const Brush& b, int y, int x0, int x1, int mix);
+  static Point brushOrg(const DC& dc) { return dc.brushOrg_; }
+  static Point& current(DC& dc) { return dc.current_; }
+  // Counts one blit over a device rectangle (and its pixels when it lands in a window).
+  static void countBlit(Surface& s, const Rect& r);
+};
+
+}  // namespace ui

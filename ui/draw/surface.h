@@ -1,0 +1,144 @@
+// Drawing surfaces: off-screen bitmaps, window backing stores and printer pages.
+//
+// Two pixel formats:
+//  - colour: 32 bits per pixel, 0x00RRGGBB (XRGB), rows top-down, `width` pixels per row;
+//  - monochrome: 1 bit per pixel in the Windows device-bitmap row layout: each row is padded
+//    to 16 bits (stride = ((width + 15) / 16) * 2 bytes), the first pixel of a row is bit 7
+//    of its first byte, so a little-endian 16-bit word holds pixels 0-7 in bits 7..0 and pixels
+//    8-15 in bits 15..8. A 1 bit is white, a 0 bit black.
+//
+// Each surface carries the capabilities of the device it stands for (a true-colour display by
+// default, or a simulated 2- or 16-colour display, or a printer page) and counters of what was
+// drawn into it, so tests can assert how much a display tick redrew without timing anything.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ui/draw/draw_types.h"
+
+namespace ui {
+
+// What the device behind a surface reports (GetDeviceCaps). Resolution fields describe
+// printer pages; for displays they are the surface size at 96 pixels per inch.
+struct DeviceCaps {
+  int bitsPixel = 32;      // colour depth the device reports
+  int numColors = -1;      // -1 for more than 256 colours, else 2 or 16 ...
+  int sizePalette = 0;     // palette entries of a palette device, 0 without a palette
+  int logPixelsX = 96;
+  int logPixelsY = 96;
+  int physicalWidth = 0;   // printer pages: the whole sheet in device units (0 = surface size)
+  int physicalHeight = 0;
+  int physicalOffsetX = 0; // printer pages: first printable pixel on the sheet
+  int physicalOffsetY = 0;
+  bool greysExchanged = false;  // inverted-colour mode: the device shows indices 7 and 8 swapped
+  bool isPrinter = false;
+};
+
+// Counters of drawing work, per surface.
+struct DrawCounters {
+  std::uint64_t blits = 0;          // BitBlt/StretchBlt/PatBlt/DIB transfers into this surface
+  std::uint64_t pixelsWritten = 0;  // pixels stored by any drawing call
+  std::uint64_t pixelsToWindow = 0; // pixels copied into a window backing store by blits
+  std::uint64_t scrolls = 0;        // scroll calls
+  std::uint64_t fills = 0;          // rectangle fills (FillRect, PatBlt, opaque text boxes)
+  std::uint64_t lines = 0;          // line segments
+  std::uint64_t texts = 0;          // text output calls
+};
+
+class Surface {
+ public:
+  Surface() = default;
+  // bitsPerPixel: 1 (monochrome) or 32 (colour). New colour surfaces are black, new
+  // monochrome surfaces are black (all bits 0), as fresh device bitmaps are.
+  Surface(int width, int height, int bitsPerPixel = 32);
+
+  static Surface colour(int width, int height) { return Surface(width, height, 32); }
+  static Surface mono(int width, int height) { return Surface(width, height, 1); }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int bitsPerPixel() const { return bpp_; }
+  bool isMono() const { return bpp_ == 1; }
+  bool isEmpty() const { return width_ <= 0 || height_ <= 0; }
+  Rect bounds() const { return {0, 0, width_, height_}; }
+
+  // Colour surfaces: rows of XRGB pixels (QImage::Format_RGB32 has the same layout).
+  std::uint32_t* row32(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
+  const std::uint32_t* row32(int y) const {
+    return pixels_.data() + std::size_t(y) * std::size_t(width_);
+  }
+  const std::uint32_t* data32() const { return pixels_.data(); }
+  int strideBytes() const { return bpp_ == 1 ? monoStride_ : width_ * 4; }
+
+  // Monochrome surfaces: rows of bytes in the device-bitmap layout described above.
+  std::uint8_t* rowBits(int y) { return bits_.data() + std::size_t(y) * std::size_t(monoStride_); }
+  const std::uint8_t* rowBits(int y) const {
+    return bits_.data() + std::size_t(y) * std::size_t(monoStride_);
+  }
+  bool bit(int x, int y) const { return (rowBits(y)[x >> 3] >> (7 - (x & 7))) & 1; }
+  void setBit(int x, int y, bool on) {
+    std::uint8_t& b = rowBits(y)[x >> 3];
+    const std::uint8_t m = std::uint8_t(0x80 >> (x & 7));
+    b = on ? std::uint8_t(b | m) : std::uint8_t(b & ~m);
+  }
+
+  // Any format, as XRGB: a monochrome 1 reads as white (0xFFFFFF), 0 as black. Writing to a
+  // monochrome surface sets the bit for white only; other colours go through nearestMono().
+  // Coordinates outside the surface read 0 and are not written.
+  std::uint32_t pixel(int x, int y) const;
+  void setPixel(int x, int y, std::uint32_t xrgb);
+  // A monochrome pixel value for a colour: white for colours nearer white than black.
+  static bool nearestMono(std::uint32_t xrgb);
+
+  // Direct upload and read-back of the bits (SetBitmapBits / GetBitmapBits): monochrome
+  // surfaces take little-endian words in the row layout above, colour surfaces XRGB words.
+  // Returns the number of bytes taken.
+  std::size_t setBitmapBits(std::span<const std::uint8_t> bytes);
+  std::size_t setBitmapBits(std::span<const std::uint16_t> words);
+  std::vector<std::uint8_t> bitmapBits() const;
+
+  // Fills the whole surface with one XRGB colour (not counted: construction-time clearing).
+  void clear(std::uint32_t xrgb);
+  // Resizes, keeping the overlapping pixels; new pixels are black.
+  void resize(int width, int height);
+
+  DeviceCaps& caps() { return caps_; }
+  const DeviceCaps& caps() const { return caps_; }
+
+  // A window backing store counts the pixels blitted into it as copied to the window.
+  void setWindowStore(bool on) { windowStore_ = on; }
+  bool isWindowStore() const { return windowStore_; }
+
+  DrawCounters& counters() { return counters_; }
+  const DrawCounters& counters() const { return counters_; }
+  void resetCounters() { counters_ = {}; }
+
+  // Optional log of draw calls ("BitBlt 0,0 16x100 rop=CC0020", ...); null switches it off.
+  void setDrawLog(std::vector<std::string>* log) { log_ = log; }
+  void logCall(const std::string& text) {
+    if (log_) log_->push_back(text);
+  }
+  bool logging() const { return log_ != nullptr; }
+
+  friend bool operator==(const Surface& a, const Surface& b);
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  int bpp_ = 32;
+  int monoStride_ = 0;
+  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint8_t> bits_;
+  DeviceCaps caps_;
+  bool windowStore_ = false;
+  DrawCounters counters_;
+  std::vector<std::string>* log_ = nullptr;
+};
+
+// Pixel-by-pixel comparison of size, format and contents (padding bits ignored).
+bool operator==(const Surface& a, const Surface& b);
+
+}  // namespace ui

@@ -1,0 +1,171 @@
+// The Qt host offscreen: a window with a menu bar and a dialog built from its template, driven
+// through the Qt widgets as a person would, giving the same values as the scripted host; both
+// saved to PNG. Boxes answered through Qt's message box.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+
+#include "ui/window/controls.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
+#include "ui/qt/qt_host.h"
+#include "ui/tests/support/sample_dialog.h"
+#include "ui/window/window.h"
+
+namespace ui {
+namespace {
+
+LRESULT MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(h, msg, w, l); }
+
+// Paints a recognisable picture: a dark blue client with a light grid and a red diagonal.
+void TestPainter(HWND, uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t c = 0x000020;
+      if (x % 40 == 0 || y % 40 == 0) c = 0x406080;
+      if (x == y) c = 0xFF0000;
+      pixels[y * stride + x] = c;
+    }
+  }
+}
+
+void TypeInto(QWidget* w, const std::string& text) {
+  for (char ch : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (ch - '0'), Qt::NoModifier, QString(QChar(ch)));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + (ch - '0'), Qt::NoModifier, QString(QChar(ch)));
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+  }
+}
+
+class QtHostTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (HWND h : GetLocalTopLevelWindows()) DestroyWindow(h);
+    SetWindowPainter({});
+  }
+  QtHost host;
+};
+
+TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScriptedValues) {
+  static bool registered = [] {
+    WNDCLASS wc;
+    wc.lpszClassName = "QtTestMain";
+    wc.lpfnWndProc = MainProc;
+    RegisterClass(wc);
+    RegisterMenuTemplate("QtTestMenu", {
+        {"&File", 0, 0, {{"&Open...", 101}, {"&Record", 105, MF_GRAYED}, {"-"}, {"E&xit", 108}}},
+        {"&Display", 0, 0, {{"&Grid", 201, MF_CHECKED}}},
+        {"&Help", 0, 0, {{"&Contents", 1101}}},
+    });
+    return true;
+  }();
+  (void)registered;
+  SetWindowPainter(TestPainter);
+  test::RegisterSampleDialog();
+  HWND main = CreateWindow("QtTestMain", "Qt Host Test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 480, 320, 0,
+                           LoadMenu("QtTestMenu"));
+  ASSERT_NE(main, 0u);
+  auto* bar = host.widgetOf(main)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->actions().size(), 3);
+  EXPECT_TRUE(host.saveWindowPng(main, "ui_qt_main_window.png"));
+  QImage mainImage("ui_qt_main_window.png");
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(mainImage.width(), client.width());
+  EXPECT_GT(mainImage.height(), client.height());  // the menu bar is above the client
+  // Looked at: the client shows the painter's picture below the bar.
+  QImage shot = mainImage.convertToFormat(QImage::Format_RGB32);
+  int barHeight = shot.height() - client.height();
+  struct Probe {
+    int x, y;
+    QRgb rgb;
+  };
+  for (const Probe& p : {Probe{5, 5, 0xFF0000}, Probe{20, 5, 0x000020}, Probe{40, 20, 0x406080},
+                         Probe{client.width() - 1, client.height() - 1, 0x000020}}) {
+    EXPECT_EQ(shot.pixel(p.x, barHeight + p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
+  }
+  EXPECT_NE(shot.pixel(2, 2) & 0xFFFFFF, 0x000020u);  // the bar is not the client
+
+  int step = 0;
+  bool initialSynced = false;
+  bool savedDialog = false;
+  host.setIdleHook([&](HWND modal) {
+    if (!modal) return;
+    auto widget = [&](int id) { return host.widgetOf(GetDlgItem(modal, id)); };
+    switch (step++) {
+      case 0:
+        initialSynced = static_cast<QLineEdit*>(widget(test::kSizeEdit))->text() == "1024" &&
+                        static_cast<QListWidget*>(widget(test::kChannelList))->count() == 4 &&
+                        static_cast<QComboBox*>(widget(test::kSpeedCombo))->currentText() == "Normal" &&
+                        static_cast<QProgressBar*>(widget(test::kProgress))->value() == 40 &&
+                        static_cast<QLineEdit*>(widget(test::kPasswordEdit))->echoMode() == QLineEdit::Password;
+        TypeInto(widget(test::kSizeEdit), "2048");
+        break;
+      case 1: static_cast<QAbstractButton*>(widget(test::kExitCheck))->click(); break;
+      case 2: static_cast<QAbstractButton*>(widget(test::kModeLast))->click(); break;
+      case 3: static_cast<QListWidget*>(widget(test::kChannelList))->setCurrentRow(2); break;
+      case 4: {
+        auto* combo = static_cast<QComboBox*>(widget(test::kSpeedCombo));
+        combo->setCurrentIndex(2);
+        emit combo->activated(2);
+        break;
+      }
+      case 5: savedDialog = host.saveWindowPng(modal, "ui_qt_dialog.png"); break;
+      case 6: static_cast<QAbstractButton*>(widget(IDOK))->click(); break;
+      default: break;
+    }
+  });
+  test::SampleValues values;
+  INT_PTR result = DialogBox("SAMPLEBOX", main, test::SampleDialogProc(&values));
+  host.setIdleHook({});
+  EXPECT_TRUE(initialSynced);
+  EXPECT_TRUE(savedDialog);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(values.size, 2048u);
+  EXPECT_TRUE(values.exitOnFull);
+  EXPECT_EQ(values.mode, 2);
+  EXPECT_EQ(values.channel, 2);
+  EXPECT_EQ(values.speed, "Fast");
+  EXPECT_EQ(values.refusals, 0);
+  QImage dialogImage("ui_qt_dialog.png");
+  EXPECT_EQ(dialogImage.width(), 240 * 6 / 4);
+  // Controls were drawn: far more than a background colour.
+  QSet<QRgb> colours;
+  QImage dialogShot = dialogImage.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < dialogShot.height(); y += 2) {
+    for (int x = 0; x < dialogShot.width(); x += 2) colours.insert(dialogShot.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 8);
+}
+
+TEST_F(QtHostTest, MessageBoxIsAnsweredThroughQt) {
+  int idleTurns = 0;
+  host.setIdleHook([&](HWND) {
+    ++idleTurns;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible()) box->button(QMessageBox::No)->click();
+    }
+  });
+  int answer = MessageBox(0, "Save the changes?", "Qt Host Test", MB_YESNOCANCEL | MB_ICONQUESTION);
+  host.setIdleHook({});
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_GE(idleTurns, 1);
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,81 @@
+// The print dialog through the Qt host offscreen: the person chooses to print to a file in
+// QPrintDialog; the printer context from the dialog writes that PDF file. Cancel gives no
+// context.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "platform/tests/support/child_process.h"
+#include "ui/window/print_dialog.h"
+#include "ui/qt/qt_host.h"
+
+namespace ui {
+namespace {
+
+QPrintDialog* OpenPrintDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QPrintDialog*>(w);
+    if (dialog && dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+class QtPrintDialogTest : public ::testing::Test {
+ protected:
+  QtHost host;
+  kxtest::TempFolder folder;
+};
+
+TEST_F(QtPrintDialogTest, PrintingToAFileChosenInTheDialogWritesThatPdf) {
+  std::string pdf = folder / "chosen.pdf";
+  bool seen = false;
+  host.setIdleHook([&](HWND) {
+    if (QPrintDialog* d = OpenPrintDialog()) {
+      seen = true;
+      // The person picks "Print to File" (the last entry, the only one without printer
+      // queues) and types the file's name.
+      if (auto* printers = d->findChild<QComboBox*>("printers")) printers->setCurrentIndex(printers->count() - 1);
+      if (auto* name = d->findChild<QLineEdit*>("filename")) name->setText(QString::fromStdString(pdf));
+      d->accept();
+    }
+  });
+  PRINTDLG pd;
+  pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
+  ASSERT_TRUE(PrintDlg(&pd));
+  host.setIdleHook({});
+  EXPECT_TRUE(seen);
+  ASSERT_TRUE(pd.hDevMode);
+  EXPECT_EQ(pd.hDevMode->portName, "FILE:");
+  EXPECT_EQ(pd.hDevMode->deviceName, pdf);
+  EXPECT_EQ(pd.hDevMode->metrics.logPixelsX, 300);
+  EXPECT_GT(pd.hDevMode->metrics.horzRes, 1500);  // a sheet some inches wide
+  ASSERT_TRUE(pd.hDC);
+  PrintJob& job = pd.hDC->job();
+  EXPECT_GT(job.StartDoc("Qt print dialog"), 0);
+  EXPECT_GT(job.StartPage(), 0);
+  EXPECT_GT(job.EndPage(), 0);
+  EXPECT_GT(job.EndDoc(), 0);
+  pd.hDC.reset();
+  QFile file(QString::fromStdString(pdf));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
+}
+
+TEST_F(QtPrintDialogTest, RejectedDialogGivesNoContext) {
+  host.setIdleHook([&](HWND) {
+    if (QPrintDialog* d = OpenPrintDialog()) d->reject();
+  });
+  PRINTDLG pd;
+  pd.Flags = PD_RETURNDC;
+  EXPECT_FALSE(PrintDlg(&pd));
+  host.setIdleHook({});
+  EXPECT_FALSE(pd.hDC);
+}
+
+}  // namespace
+}  // namespace ui

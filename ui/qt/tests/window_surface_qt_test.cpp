@@ -1,0 +1,177 @@
+// Window surfaces through the Qt host offscreen: the PNG of a window holds exactly the pixels its
+// procedure drew, its owner-drawn list, its bitmap button and a static control its program
+// paints included; clicks on the owner-drawn list select the item under the mouse.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "ui/draw/bitmap_handle.h"
+#include "ui/window/controls.h"
+#include "ui/window/message_queue.h"
+#include "ui/qt/qt_host.h"
+#include "ui/tests/support/test_window.h"
+#include "ui/window/window_surface.h"
+
+namespace ui {
+namespace {
+
+constexpr int kList = 40;
+constexpr int kButton = 41;
+constexpr int kItemHeight = 12;
+
+class WindowSurfaceQtTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (HWND h : GetLocalTopLevelWindows()) DestroyWindow(h);
+  }
+
+  // A window that paints a picture, with an owner-drawn list at (200, 10) and a bitmap
+  // button at (200, 100).
+  HWND createWindow() {
+    HWND w = test::CreateTestWindow([this](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+      switch (m) {
+        case WM_PAINT: {
+          PAINTSTRUCT ps;
+          DC* dc = BeginPaint(h, &ps);
+          dc->fillRect(Rect{0, 0, 1000, 1000}, Brush::solid(RGB(0, 0, 0x40)));
+          dc->fillRect(Rect{20, 30, 70, 50}, Brush::solid(RGB(0xC0, 0x20, 0x20)));
+          dc->selectPen(Pen{PS_SOLID, 1, RGB(0xFF, 0xFF, 0xFF)});
+          dc->moveTo(0, 0);
+          dc->lineTo(150, 120);
+          dc->setTextColor(RGB(0xFF, 0xFF, 0));
+          dc->setBkMode(TRANSPARENT);
+          dc->textOut(10, 130, "Ch 1");
+          EndPaint(h, &ps);
+          return 0;
+        }
+        case WM_MEASUREITEM:
+          reinterpret_cast<MEASUREITEMSTRUCT*>(l)->itemHeight = kItemHeight;
+          return TRUE;
+        case WM_DRAWITEM: {
+          auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+          if (d->itemID == 0xFFFFFFFF) return TRUE;
+          ColorRef c = (d->itemState & ODS_SELECTED) ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x20, static_cast<uint8_t>(0x40 * d->itemID), 0x20);
+          d->hDC->fillRect(Rect{d->rcItem.left, d->rcItem.top, d->rcItem.right, d->rcItem.bottom}, Brush::solid(c));
+          return TRUE;
+        }
+        case WM_COMMAND:
+          if (LOWORD(wp) == kList) listNotes.push_back(HIWORD(wp));
+          return 0;
+        default: return test::kDefault;
+      }
+    }, "Surface", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    list = CreateWindow("ListBox", "", DWORD{WS_CHILD | WS_VISIBLE} | LBS_OWNERDRAWFIXED | LBS_NOTIFY, 200, 10, 80, 60, w,
+                        static_cast<HMENU>(kList));
+    for (int i = 0; i < 3; ++i) SendMessage(list, LB_ADDSTRING, 0, 100 + i);
+    auto picture = std::make_shared<Surface>(8, 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) picture->setPixel(x, y, static_cast<uint32_t>(0x40 + x * 0x100000 + y * 0x2000));
+    bitmap = CreateBitmapHandle(picture);
+    button = CreateWindow("Button", "", DWORD{WS_CHILD | WS_VISIBLE} | BS_BITMAP, 200, 100, 20, 16, w,
+                          static_cast<HMENU>(kButton));
+    SendMessage(button, BM_SETIMAGE, 0, static_cast<LPARAM>(bitmap));
+    test::DrainMessages();
+    return w;
+  }
+
+  // Every pixel of the window's store equals the PNG at the window's place in it.
+  static void expectShows(const QImage& shot, HWND hwnd, POINT at) {
+    Surface* s = GetWindowSurface(hwnd, false);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x)
+        ASSERT_EQ(shot.pixel(at.x + x, at.y + y) & 0xFFFFFF, s->pixel(x, y)) << x << "," << y;
+  }
+
+  QtHost host;
+  HWND list = 0, button = 0;
+  HBITMAP bitmap = 0;
+  std::vector<WORD> listNotes;
+};
+
+TEST_F(WindowSurfaceQtTest, SavedPngShowsTheDrawnPixelsOfTheWindowAndItsDrawnControls) {
+  HWND w = createWindow();
+  ASSERT_TRUE(host.saveWindowPng(w, "ui_window_surface.png"));
+  QImage shot = QImage("ui_window_surface.png").convertToFormat(QImage::Format_RGB32);
+  RECT client;
+  GetClientRect(w, &client);
+  ASSERT_EQ(shot.width(), client.width());
+  ASSERT_EQ(shot.height(), client.height());
+  Surface* store = GetWindowSurface(w, false);
+  ASSERT_NE(store, nullptr);
+  // The picture itself (children aside).
+  EXPECT_EQ(store->pixel(30, 40), 0xC02020u);
+  EXPECT_EQ(store->pixel(4, 3), 0xFFFFFFu);  // on the line
+  for (int y = 0; y < client.height(); ++y) {
+    for (int x = 0; x < client.width(); ++x) {
+      bool inChild = (x >= 200 && x < 280 && y >= 10 && y < 70) || (x >= 200 && x < 220 && y >= 100 && y < 116);
+      if (inChild) continue;
+      ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFF, store->pixel(x, y)) << x << "," << y;
+    }
+  }
+  expectShows(shot, list, POINT{200, 10});
+  expectShows(shot, button, POINT{200, 100});
+  EXPECT_EQ(shot.pixel(200 + 5, 10 + kItemHeight + 5) & 0xFFFFFF, 0x204020u);  // item 1
+  EXPECT_EQ(shot.pixel(200 + 6 + 2, 100 + 5 + 3) & 0xFFFFFF, 0x200040u + 0x2000u * 3);  // bitmap (2, 3)
+}
+
+TEST_F(WindowSurfaceQtTest, ClicksOnTheOwnerDrawnListSelectTheItemUnderTheMouse) {
+  createWindow();
+  QWidget* widget = host.widgetOf(list);
+  ASSERT_NE(widget, nullptr);
+  auto click = [&](QEvent::Type type, int y) {
+    QMouseEvent press(type, QPointF(10, y), widget->mapToGlobal(QPointF(10, y)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    test::DrainMessages();
+  };
+  click(QEvent::MouseButtonPress, kItemHeight * 2 + 3);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(GetFocus(), list);
+  click(QEvent::MouseButtonDblClick, kItemHeight + 1);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(listNotes, (std::vector<WORD>{LBN_SETFOCUS, LBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK}));
+  click(QEvent::MouseButtonPress, 59);  // below the last item: nothing
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+  // The selected item was drawn again at once.
+  EXPECT_EQ(GetWindowSurface(list, false)->pixel(5, kItemHeight + 2), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(WindowSurfaceQtTest, StaticControlPaintedByItsProgramShowsItsPixels) {
+  HWND w = createWindow();
+  HWND picture = CreateWindow("Static", "", DWORD{WS_CHILD | WS_VISIBLE}, 10, 150, 40, 20, w, static_cast<HMENU>(42));
+  HWND plain = CreateWindow("Static", "Label", DWORD{WS_CHILD | WS_VISIBLE}, 60, 150, 40, 20, w, static_cast<HMENU>(43));
+  test::DrainMessages();
+  EXPECT_NE(qobject_cast<QLabel*>(host.widgetOf(picture)), nullptr);
+  static WNDPROC staticProc;
+  staticProc = SubclassWindow(picture, [](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+    if (m != WM_PAINT) return CallWindowProc(staticProc, h, m, wp, l);
+    PAINTSTRUCT ps;
+    DC* dc = BeginPaint(h, &ps);
+    dc->fillRect(Rect{0, 0, 40, 20}, Brush::solid(RGB(0x10, 0x90, 0x10)));
+    dc->frameRect(Rect{0, 0, 40, 20}, Brush::solid(RGB(0, 0, 0)));
+    EndPaint(h, &ps);
+    return 0;
+  });
+  InvalidateRect(picture, nullptr, TRUE);
+  test::DrainMessages();
+  EXPECT_EQ(qobject_cast<QLabel*>(host.widgetOf(picture)), nullptr);
+  EXPECT_NE(qobject_cast<QLabel*>(host.widgetOf(plain)), nullptr);  // statics that draw nothing stay labels
+  ASSERT_TRUE(host.saveWindowPng(w, "ui_window_surface_static.png"));
+  QImage shot = QImage("ui_window_surface_static.png").convertToFormat(QImage::Format_RGB32);
+  expectShows(shot, picture, POINT{10, 150});
+  EXPECT_EQ(shot.pixel(10 + 5, 150 + 5) & 0xFFFFFF, 0x109010u);
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,160 @@
+// Dialogs through the scripted host: initialisation, edits, check and radio groups, list and
+// combo boxes, validation that refuses OK, keyboard navigation and the default button.
+#include <gtest/gtest.h>
+
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
+#include "ui/tests/support/sample_dialog.h"
+#include "ui/tests/support/test_window.h"
+
+namespace ui {
+namespace {
+
+using test::SampleValues;
+
+struct DialogCase {
+  const char* name;
+  const char* script;
+  INT_PTR result;
+  SampleValues expected;
+  size_t boxes;
+  int finalDefaultId;
+};
+
+SampleValues With(std::function<void(SampleValues&)> change) {
+  SampleValues v;
+  change(v);
+  return v;
+}
+
+const DialogCase kCases[] = {
+    {"OkKeepsInitialValues", "OK", 1, SampleValues{}, 0, IDOK},
+    {"EditsChecksRadioListCombo", "2401=2048, 2402, 2412, 2420#2, 2430=Fast, OK", 1,
+     With([](SampleValues& v) { v.size = 2048; v.exitOnFull = true; v.mode = 2; v.channel = 2; v.speed = "Fast"; }), 0, IDOK},
+    {"ValidationRefusesOkAndKeepsTheDialog", "2401=0, OK, expect 2401=0, 2401=512, OK", 1,
+     With([](SampleValues& v) { v.size = 512; v.refusals = 1; }), 1, IDOK},
+    {"NonNumericSizeIsRefused", "2401=, OK, 2401=64, OK", 1,
+     With([](SampleValues& v) { v.size = 64; v.refusals = 1; }), 1, IDOK},
+    {"TextLimitCutsTypedText", "2401=123456789012, expect 2401=12345678, OK", 1,
+     With([](SampleValues& v) { v.size = 12345678; }), 0, IDOK},
+    {"CancelLeavesTheValues", "2401=77, 2402, Cancel", 0, SampleValues{}, 0, IDOK},
+    {"TabSpaceArrowsAndEnter", "key:TAB, key:SPACE, key:TAB, key:DOWN, key:DOWN, key:UP, key:RETURN", 1,
+     With([](SampleValues& v) { v.exitOnFull = true; v.mode = 1; }), 0, IDOK},
+    // Shift+Tab from the first control wraps to the last one (Previous), Space presses it.
+    {"ShiftTabWrapsBackToTheLastControl", "key:SHIFT+TAB, key:SPACE, Cancel", 0, SampleValues{}, 0, 2451},
+    {"EscapeCancels", "2401=5, key:ESCAPE", 0, SampleValues{}, 0, IDOK},
+    {"NextMovesTheDefaultButtonAndEnterFollowsIt", "2450, 2401=5, key:RETURN, key:ESCAPE", 0,
+     With([](SampleValues& v) { v.nextClicks = 2; }), 0, 2450},
+    {"PreviousTakesTheDefault", "2450, 2451, OK", 1, With([](SampleValues& v) { v.nextClicks = 1; }), 0, 2451},
+    {"ListDoubleClickEndsWithTwo", "2420##3", 2, With([](SampleValues& v) { v.channel = 3; }), 0, IDOK},
+    {"PasswordEditKeepsTheRealText", "2440=secret, OK", 1, With([](SampleValues& v) { v.password = "secret"; }), 0, IDOK},
+};
+
+class DialogTableTest : public ::testing::TestWithParam<DialogCase> {
+ protected:
+  void SetUp() override { test::RegisterSampleDialog(); }
+  void TearDown() override {
+    for (HWND h : GetLocalTopLevelWindows()) DestroyWindow(h);
+  }
+  ScriptedHost host;
+};
+
+TEST_P(DialogTableTest, ScriptGivesTheExpectedValues) {
+  const DialogCase& c = GetParam();
+  HWND owner = test::CreateTestWindow({});
+  host.scriptDialog(std::string("SAMPLEBOX: ") + c.script);
+  SampleValues values;
+  INT_PTR result = DialogBox("SAMPLEBOX", owner, test::SampleDialogProc(&values));
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(values.size, c.expected.size);
+  EXPECT_EQ(values.exitOnFull, c.expected.exitOnFull);
+  EXPECT_EQ(values.mode, c.expected.mode);
+  EXPECT_EQ(values.channel, c.expected.channel);
+  EXPECT_EQ(values.speed, c.expected.speed);
+  EXPECT_EQ(values.password, c.expected.password);
+  EXPECT_EQ(values.nextClicks, c.expected.nextClicks);
+  EXPECT_EQ(values.refusals, c.expected.refusals);
+  EXPECT_EQ(host.boxes().size(), c.boxes);
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  EXPECT_EQ(host.dialogs()[0].defaultId, c.finalDefaultId);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DialogTableTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class DialogTest : public DialogTableTest {};
+
+TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRunsAndControlsAreWindows) {
+  HWND owner = test::CreateTestWindow({});
+  bool ownerEnabledInside = true;
+  HWND progress = 0;
+  host.scriptDialog("SAMPLEBOX: OK");
+  SampleValues values;
+  DLGPROC inner = test::SampleDialogProc(&values);
+  DialogBox("SAMPLEBOX", owner, [&](HWND d, UINT msg, WPARAM w, LPARAM l) -> INT_PTR {
+    INT_PTR r = inner(d, msg, w, l);
+    if (msg == WM_INITDIALOG) {
+      ownerEnabledInside = IsWindowEnabled(owner);
+      progress = GetDlgItem(d, test::kProgress);
+      EXPECT_EQ(GetParent(GetDlgItem(d, test::kSizeEdit)), d);
+      EXPECT_EQ(SendDlgItemMessage(d, test::kPasswordEdit, EM_GETPASSWORDCHAR, 0, 0), '*');
+      EXPECT_EQ(SendMessage(progress, PBM_GETPOS, 0, 0), 40);
+      EXPECT_EQ(GetClassName(progress), "msctls_progress32");
+      RECT r1;
+      GetClientRect(d, &r1);
+      EXPECT_EQ(r1.width(), 240 * 6 / 4);
+    }
+    return r;
+  });
+  EXPECT_FALSE(ownerEnabledInside);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(IsWindow(progress));
+}
+
+TEST_F(DialogTest, ItemIntegersAndMissingTemplate) {
+  HWND owner = test::CreateTestWindow({});
+  EXPECT_EQ(DialogBox("NOSUCHBOX", owner, {}), -1);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  HWND d = CreateDialogParam("SAMPLEBOX", owner, {}, 0);
+  ASSERT_NE(d, 0u);
+  EXPECT_EQ(GetModelessDialog(), d);
+  struct IntCase {
+    const char* text;
+    BOOL isSigned;
+    BOOL ok;
+    UINT value;
+  };
+  const IntCase cases[] = {{"42", FALSE, TRUE, 42}, {"  -7", TRUE, TRUE, static_cast<UINT>(-7)},
+                           {"-7", FALSE, FALSE, 0}, {"12x", FALSE, FALSE, 0}, {"", FALSE, FALSE, 0},
+                           {"4294967295", FALSE, TRUE, 4294967295u}, {"4294967296", FALSE, FALSE, 0},
+                           {"2147483648", TRUE, FALSE, 0}};
+  for (const auto& c : cases) {
+    SetDlgItemText(d, test::kSizeEdit, c.text);
+    BOOL ok = 2;
+    UINT v = GetDlgItemInt(d, test::kSizeEdit, &ok, c.isSigned);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+  DestroyWindow(d);
+  EXPECT_EQ(GetModelessDialog(), 0u);
+}
+
+TEST_F(DialogTest, ModelessDialogGetsItsKeysThroughTheMainLoop) {
+  HWND owner = test::CreateTestWindow({});
+  SampleValues values;
+  HWND d = CreateDialogParam("SAMPLEBOX", owner, test::SampleDialogProc(&values), 0);
+  ASSERT_NE(d, 0u);
+  // The dialog selected the whole edit text when it took the focus: typing replaces it.
+  host.typeChars("9");
+  host.pressKey(VK_TAB);
+  host.queueAction([&] { host.pressKey(VK_SPACE); });  // goes to the control that has the focus then
+  host.queueAction([] { PostQuitMessage(0); });
+  RunMessageLoop();
+  EXPECT_EQ(GetDlgItemText(d, test::kSizeEdit), "9");
+  EXPECT_EQ(IsDlgButtonChecked(d, test::kExitCheck), static_cast<UINT>(BST_CHECKED));
+}
+
+}  // namespace
+}  // namespace ui
