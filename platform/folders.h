@@ -1,4 +1,5 @@
 // The folders the programs use. Every result ends in "/".
+//   CurrentFolder  the process's working folder (where bare file names are searched first)
 //   ProgramFolder  where the running executable is
 //   SystemFolder   where helper programs and libraries are installed (env KX_SYSTEM_DIR, else
 //                  the program folder)
@@ -14,6 +15,7 @@
 
 namespace plat {
 
+std::string CurrentFolder();
 std::string ProgramFolder();
 std::string SystemFolder();
 std::string TempFolder();

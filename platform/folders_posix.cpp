@@ -52,6 +52,15 @@ bool CreateFolders(const std::string& path, unsigned mode) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string CurrentFolder() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) {
+    SetLastErrorFromErrno();
+    return "./";
+  }
+  return withSlash(buffer);
+}
+
 std::string ProgramFolder() {
   char buffer[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

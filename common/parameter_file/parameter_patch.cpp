@@ -1,0 +1,29 @@
+// Writing byte ranges into an existing parameter file.
+#include "common/parameter_file/parameter_patch.h"
+
+namespace kx {
+
+ParameterFileError writeParameterPatches(const std::string& path,
+                                         const std::vector<FilePatch>& patches) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenExisting);
+  if (!file.isOpen()) return ParameterFileError::cannotOpen;
+  const std::int64_t size = file.size();
+  if (size < 0) return ParameterFileError::cannotSeek;
+  for (const FilePatch& patch : patches) {
+    if (std::uint64_t{patch.offset} + patch.bytes.size() > static_cast<std::uint64_t>(size)) {
+      return ParameterFileError::cannotWrite;
+    }
+  }
+  for (const FilePatch& patch : patches) {
+    if (file.seek(patch.offset) != std::int64_t{patch.offset}) return ParameterFileError::cannotSeek;
+    plat::DWORD done = 0;
+    const auto count = static_cast<plat::DWORD>(patch.bytes.size());
+    if (!file.write(patch.bytes.data(), count, &done) || done != count) {
+      return ParameterFileError::cannotWrite;
+    }
+  }
+  return file.close() ? ParameterFileError::none : ParameterFileError::cannotClose;
+}
+
+}  // namespace kx

@@ -1,0 +1,28 @@
+// Writing chosen byte ranges into an existing parameter file: Save Default Setup, the password
+// dialog and the tools that set the port, device type and baud fields each write only the
+// ranges they own, so that every other byte of the file stays as the templates and the other
+// programs left it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/parameter_file/parameter_file.h"
+
+namespace kx {
+
+struct FilePatch {
+  std::uint32_t offset;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Opens the existing file for writing (sharing reads), writes each patch after a seek, in order,
+// and closes it. Stops at the first failure: cannotOpen, cannotSeek, cannotWrite (a short write)
+// or cannotClose; the file keeps what was written before it. A patch that would reach past the
+// file's end is refused with cannotWrite before anything is written (the file's size chooses its
+// layout, so a write that grew it would move every part of it).
+ParameterFileError writeParameterPatches(const std::string& path,
+                                         const std::vector<FilePatch>& patches);
+
+}  // namespace kx

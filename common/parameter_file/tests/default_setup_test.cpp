@@ -1,0 +1,210 @@
+// Save Default Setup's ranges written into hand-made parameter files: a byte diff of the file
+// before and after touches only the named ranges, the file reads back with the values written,
+// and the header image never names more records than it holds.
+#include "common/parameter_file/default_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "common/parameter_file/tests/support/parameter_file_image.h"
+#include "platform/syscalls.h"
+#include "platform/tests/support/child_process.h"
+
+namespace kx {
+namespace {
+
+using Range = std::pair<std::size_t, std::size_t>;  // [first, end)
+
+struct SaveCase {
+  const char* what;
+  std::size_t size;
+  bool exitOnFull;
+  bool letter1;
+  unsigned recordedChannels;
+  unsigned recordsWritten;  // expected
+};
+
+const SaveCase kSaveCases[] = {
+    {"16 channels, annotations inside the block, 4 recorded", 2734, false, false, 4, 4},
+    {"16 channels, 20 recorded: only 16 fit", 2734, false, false, 20, 16},
+    {"k = 49 with Exit on Full and the letter '1'", 4466, true, true, 49, 49},
+    {"k = 83: 144 annotations, room for 28 records", 1134 + 68 * 83, false, false, 40, 28},
+    {"256-channel form", 9326 + 36 * 100, true, false, 120, 100},
+    {"no channels, no room for records", 1134, false, false, 2, 0},
+};
+
+DefaultSetup setupFor(const SaveCase& c) {
+  DefaultSetup s;
+  s.displayModeCode = 3;
+  s.updateInterval = 55;
+  s.scrollLimit = 64;
+  s.skipFactor = 2;
+  s.reserved942 = 0x1234;
+  s.acquisitionOptions = 0x00C5;
+  s.sampleRateDivisor = 17;
+  s.markSizing = 300;
+  s.acquisitionFlags = static_cast<std::uint16_t>(
+      AcquisitionFlag::writeThrough | (c.exitOnFull ? AcquisitionFlag::exitOnFull : 0));
+  s.rmsWindowSize = 128;
+  s.windowOrigin = {-40, 25};
+  s.f2vWindowSamples = 500;
+  s.f2vTrigger = 0x00ABCDEF;
+  s.writeMaxUsbBurstDivisor = c.letter1;
+  s.maxUsbBurstDivisor = 150;
+  for (unsigned i = 0; i < 256; ++i) {
+    ChannelAnnotation a{};
+    std::snprintf(a.data(), a.size(), "channel %u annotation", i + 1);
+    s.annotations.push_back(a);
+  }
+  s.header.channelCount = static_cast<std::uint16_t>(c.recordedChannels);
+  s.header.rateDivisor = 10;
+  s.header.channelTableOffset = kChannelTableOffset;
+  s.header.channelRecordSize = kChannelRecordSize;
+  s.header.headerSize = static_cast<std::uint16_t>(headerSizeFor(144));
+  s.header.dataBytes = 1;  // the copy's own value, not what the image gets
+  s.header.startTime = 1600000000;
+  s.records.resize(144);
+  for (unsigned i = 0; i < s.records.size(); ++i) {
+    s.records[i] = ChannelRecord{};
+    s.records[i].calSlope = kDefaultCalSlope * (i + 1);
+    s.records[i].physicalChannel = static_cast<std::uint8_t>(i < c.recordedChannels ? i + 1 : 0);
+  }
+  s.recordedChannels = c.recordedChannels;
+  s.defaultFileSize = 368640;
+  return s;
+}
+
+std::vector<Range> allowedRanges(const SaveCase& c, const ParameterFileLayout& layout) {
+  std::vector<Range> r = {{116, 118}, {936, 950}, {956, c.exitOnFull ? 964u : 960u}, {992, 998}};
+  if (c.letter1) r.push_back({1002, 1004});
+  r.push_back({layout.annotationOffset, layout.annotationOffset + 32 * layout.channels});
+  r.push_back({layout.headerImageOffset, layout.headerImageOffset + 110 + 36 * c.recordsWritten});
+  return r;
+}
+
+// Offsets at which the two images differ outside the allowed ranges.
+std::vector<std::size_t> strayChanges(const std::vector<std::uint8_t>& before,
+                                      const std::vector<std::uint8_t>& after,
+                                      const std::vector<Range>& allowed) {
+  std::vector<std::size_t> stray;
+  for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+    const bool same = i < before.size() && i < after.size() && before[i] == after[i];
+    if (same) continue;
+    bool inside = false;
+    for (const Range& r : allowed) inside = inside || (i >= r.first && i < r.second);
+    if (!inside) stray.push_back(i);
+  }
+  return stray;
+}
+
+class SaveDefaultSetupFile : public ::testing::Test {
+ protected:
+  // A file of the case's size whose image names as many records as it holds.
+  std::vector<std::uint8_t> freshFile(const SaveCase& c, ParameterFileLayout* layout) {
+    *layout = *parameterFileLayout(c.size);
+    const unsigned room = headerImageRoom(*layout, c.size);
+    auto image = test::parameterFileImage(c.size, layout->headerImageOffset,
+                                          test::headerSizeOf(room), 4096);
+    test::writeBytes(path, image);
+    return image;
+  }
+  kxtest::TempFolder folder;
+  const std::string path = folder / "DIZERARO.BIN";
+};
+
+TEST_F(SaveDefaultSetupFile, TouchesOnlyTheNamedRangesAndReadsBack) {
+  for (const SaveCase& c : kSaveCases) {
+    SCOPED_TRACE(c.what);
+    ParameterFileLayout layout;
+    const auto before = freshFile(c, &layout);
+    const DefaultSetup s = setupFor(c);
+    ASSERT_EQ(writeParameterPatches(path, defaultSetupPatches(s, layout, c.size)),
+              ParameterFileError::none);
+    const auto after = test::readBytes(path);
+    ASSERT_EQ(after.size(), before.size()) << "the file keeps its size, hence its layout";
+    EXPECT_EQ(strayChanges(before, after, allowedRanges(c, layout)), std::vector<std::size_t>{});
+    EXPECT_EQ(0, std::memcmp(&before[950], &after[950], 6)) << "export options, port, type, baud";
+    EXPECT_EQ(0, std::memcmp(&before[964], &after[964], 8)) << "the password";
+
+    ParameterFileError error;
+    auto pf = ParameterFile::load(path, &error);
+    ASSERT_TRUE(pf) << static_cast<int>(error);
+    const ParameterBlock& b = pf->block();
+    EXPECT_EQ(b.displayModeCode, 3);
+    EXPECT_EQ(b.updateInterval, 55);
+    EXPECT_EQ(b.reserved942, 0x1234);
+    EXPECT_EQ(b.acquisitionOptions, 0x00C5);
+    EXPECT_EQ(b.markSizing, 300);
+    EXPECT_EQ(b.acquisitionFlags, s.acquisitionFlags);
+    EXPECT_EQ(b.rmsWindowSize, 128);
+    EXPECT_EQ(b.f2vWindowSamples, 500);
+    EXPECT_EQ(b.f2vTrigger, 0x00ABCDEFu);
+    if (c.exitOnFull) {
+      EXPECT_EQ(b.acquisitionWindowOrigin[0], -40);
+      EXPECT_EQ(b.acquisitionWindowOrigin[1], 25);
+    }
+    if (c.letter1) {
+      EXPECT_EQ(b.maxUsbBurstDivisor, 150);
+    }
+    for (unsigned ch = 0; ch < layout.channels; ++ch) EXPECT_EQ(*pf->annotation(ch), s.annotations[ch]);
+
+    EXPECT_EQ(pf->imageRecords(), c.recordsWritten) << "the header names the records it holds";
+    EXPECT_EQ(pf->defaultFileSize(), s.defaultFileSize);
+    const auto image = pf->readHeaderImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->header.startTime, 1600000000u);
+    for (unsigned r = 0; r < c.recordsWritten; ++r) {
+      EXPECT_EQ(image->records[r].calSlope, s.records[r].calSlope);
+      EXPECT_EQ(image->records[r].physicalChannel, r + 1);
+    }
+  }
+}
+
+// Each write failing in turn (disk full): the save reports it, and what was written before it
+// still lies only in the named ranges.
+TEST_F(SaveDefaultSetupFile, AFailedWriteIsReportedAndStraysNowhere) {
+  const SaveCase& c = kSaveCases[2];
+  static int writesLeft;
+  plat::Syscalls table = plat::realSyscalls();
+  table.write = [](int fd, const void* buffer, size_t count) -> long {
+    if (--writesLeft == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return plat::realSyscalls().write(fd, buffer, count);
+  };
+  ParameterFileLayout layout;
+  const auto patches = defaultSetupPatches(setupFor(c), *parameterFileLayout(c.size), c.size);
+  for (std::size_t n = 1; n <= patches.size(); ++n) {
+    SCOPED_TRACE(n);
+    const auto before = freshFile(c, &layout);
+    writesLeft = static_cast<int>(n);
+    ParameterFileError error;
+    {
+      plat::ScopedSyscalls scoped(table);
+      error = writeParameterPatches(path, patches);
+    }
+    EXPECT_EQ(error, ParameterFileError::cannotWrite);
+    const auto after = test::readBytes(path);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(strayChanges(before, after, allowedRanges(c, layout)), std::vector<std::size_t>{});
+  }
+}
+
+TEST_F(SaveDefaultSetupFile, WriterRefusalsLeaveTheFileAlone) {
+  EXPECT_EQ(writeParameterPatches(folder / "missing.bin", {{0, {1}}}),
+            ParameterFileError::cannotOpen);
+
+  ParameterFileLayout layout;
+  const auto before = freshFile(kSaveCases[0], &layout);
+  EXPECT_EQ(writeParameterPatches(path, {{116, {9, 9}}, {2733, {1, 2}}}),
+            ParameterFileError::cannotWrite)
+      << "a range past the end would grow the file and change its layout";
+  EXPECT_EQ(test::readBytes(path), before);
+}
+
+}  // namespace
+}  // namespace kx
