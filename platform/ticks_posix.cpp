@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/ticks.h"
+#include "platform/time_internal.h"
 
 namespace plat {
 
@@ -26,7 +27,9 @@ uint32_t tickOffset() {
   return g_tickOffset.load(std::memory_order_relaxed);
 }
 
-void fill(SYSTEMTIME* out, const struct tm& t, long nanoseconds) {
+}  // namespace
+
+void time_detail::FillSystemTime(SYSTEMTIME* out, const struct tm& t, long nanoseconds) {
   out->wYear = static_cast<WORD>(t.tm_year + 1900);
   out->wMonth = static_cast<WORD>(t.tm_mon + 1);
   out->wDayOfWeek = static_cast<WORD>(t.tm_wday);
@@ -36,8 +39,6 @@ void fill(SYSTEMTIME* out, const struct tm& t, long nanoseconds) {
   out->wSecond = static_cast<WORD>(t.tm_sec);
   out->wMilliseconds = static_cast<WORD>(nanoseconds / 1000000);
 }
-
-}  // namespace
 
 void ReloadTickOffset() {
   g_tickOffset.store(readOffsetFromEnvironment(), std::memory_order_relaxed);
@@ -64,7 +65,7 @@ void GetLocalTime(SYSTEMTIME* out) {
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm t;
   localtime_r(&now.tv_sec, &t);
-  fill(out, t, now.tv_nsec);
+  time_detail::FillSystemTime(out, t, now.tv_nsec);
 }
 
 void GetSystemTime(SYSTEMTIME* out) {
@@ -72,7 +73,7 @@ void GetSystemTime(SYSTEMTIME* out) {
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm t;
   gmtime_r(&now.tv_sec, &t);
-  fill(out, t, now.tv_nsec);
+  time_detail::FillSystemTime(out, t, now.tv_nsec);
 }
 
 int64_t CurrentUnixTime() {
