@@ -19,6 +19,11 @@ enum class FaultKind : uint8_t {
   ExtraBytes,            // `bytes` follow the reply of the command
   DsrDrop,               // while scanning, DSR drops at scan `atFrame` for `durationMs`
   DsrNeverRaised,        // a start does not raise DSR
+  // Faults of the configuration instruments (sim/unit_instrument.h):
+  MuteAfterEcho,         // the command is echoed, then nothing (no answer, no echo) until a NUL
+  CutReply,              // only the first `count` characters of the answer are sent
+  ReplaceReply,          // `bytes` are sent in place of the answer
+  StrayBeforeEcho,       // `bytes` go out before the echo of the command's first character
 };
 
 struct Fault {
@@ -27,10 +32,10 @@ struct Fault {
   uint8_t argument = 0;     // argument the fault applies to (0: any)
   int times = -1;           // how often it applies (-1: always)
   int skip = 0;             // matching occasions to let pass first
-  std::string bytes = {};   // bytes for StopReplyInsert / ExtraBytes
+  std::string bytes = {};   // bytes for StopReplyInsert / ExtraBytes / ReplaceReply / StrayBeforeEcho
   uint32_t atFrame = 0;     // scan index for frame and DSR faults
   uint32_t durationMs = 0;  // DsrDrop
-  int count = 8;            // StreamBeforeStopReply
+  int count = 8;            // StreamBeforeStopReply, CutReply
 };
 
 class FaultTable {

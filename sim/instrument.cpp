@@ -52,6 +52,17 @@ void Instrument::hostPortSettings(const HostPortSettings& settings) {
   portHistory_.push_back(settings);
 }
 
+void Instrument::linkLost() {
+  if (!scanning_) return;
+  std::vector<uint8_t> discard;  // what it answers goes nowhere
+  const uint8_t stopT0[] = {0, 'T', '0'};
+  const uint8_t stopS0[] = {'S', '0'};
+  if (profile_.t0 || profile_.series91x)
+    receive(stopT0, discard);
+  else
+    receive(stopS0, discard);
+}
+
 Instrument::ArgSpec Instrument::argSpec(uint8_t letter) const {
   switch (letter) {
     case 'E': return {4, true};   // address (4 digits) or one unlock digit

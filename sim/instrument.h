@@ -49,6 +49,8 @@ class Instrument : public LinkEngine {
   // Lines and port settings the host drives (reported by the transport).
   void hostLines(bool dtr, bool rts, bool brk) override;
   void hostPortSettings(const HostPortSettings& settings) override;
+  // A dropped TCP link ends a scan in progress, as the instrument's stop would.
+  void linkLost() override;
 
   // Set-up for tests and the program.
   FaultTable& faults() { return faults_; }

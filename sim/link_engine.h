@@ -1,6 +1,6 @@
-// What the pseudo-terminal link of the simulator drives: a protocol engine that takes the
-// host's bytes and the passing time, answers with bytes, drives DSR and learns the host's
-// lines and port settings.
+// What the links of the simulator (pseudo-terminal and TCP) drive: a protocol engine that takes
+// the host's bytes and the passing time, answers with bytes, drives DSR, learns the host's
+// lines and port settings, and hears when a TCP host's connection ends.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,8 @@ class LinkEngine {
   virtual bool dsr() const = 0;
   virtual void hostLines(bool dtr, bool rts, bool brk) = 0;
   virtual void hostPortSettings(const HostPortSettings& settings) = 0;
+  // The TCP host's connection ended (closed, reset or dropped by a fault).
+  virtual void linkLost() {}
 };
 
 }  // namespace kx::sim

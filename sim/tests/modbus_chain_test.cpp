@@ -11,23 +11,14 @@
 #include <thread>
 
 #include "platform/serial_port.h"
+#include "sim/testing/port_folder.h"
 
 namespace kx::sim {
 namespace {
 
 class ModbusChainPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kxsim-modbus-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(folder_);
-    setenv("KX_PORT_DIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  std::filesystem::path folder_;
+  PortFolder ports_;
 };
 
 std::string ReadFor(plat::SerialPort& port, size_t expect) {

@@ -12,24 +12,14 @@
 #include <thread>
 
 #include "platform/serial_port.h"
+#include "sim/testing/port_folder.h"
 
 namespace kx::sim {
 namespace {
 
 class PortRunnerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kxsim-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(folder_);
-    setenv("KX_PORT_DIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  std::filesystem::path folder_;
+  PortFolder ports_;
 };
 
 std::string exchange(plat::SerialPort& port, const std::string& bytes, size_t expect) {

@@ -1,5 +1,5 @@
-// The link thread of a simulated Ethernet instrument on a loopback TCP port.
-#include "sim/tcp_instrument.h"
+// The link thread of a simulated device on a loopback TCP port.
+#include "sim/tcp_link.h"
 
 #include <chrono>
 
@@ -13,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-TcpInstrument::TcpInstrument(const FamilyProfile& profile, uint16_t port) : instrument_(profile) {
+TcpLink::TcpLink(LinkEngine& engine, uint16_t port) : engine_(engine) {
   wsaStarted_ = plat::WSAStartup(0x0202) == 0;
   if (!wsaStarted_) return;
   port_ = port;
@@ -24,25 +24,25 @@ TcpInstrument::TcpInstrument(const FamilyProfile& profile, uint16_t port) : inst
   thread_ = std::thread([this] { run(); });
 }
 
-TcpInstrument::~TcpInstrument() {
+TcpLink::~TcpLink() {
   stop();
   listener_.close();
   connection_.close();
   if (wsaStarted_) plat::WSACleanup();
 }
 
-std::string TcpInstrument::address() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string TcpLink::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-void TcpInstrument::stop() {
+void TcpLink::stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
 }
 
-void TcpInstrument::resetConnection() { resetRequested_ = true; }
+void TcpLink::resetConnection() { resetRequested_ = true; }
 
-void TcpInstrument::refuseFor(uint32_t ms) { refuseRequestMs_ = ms == 0 ? 1 : ms; }
+void TcpLink::refuseFor(uint32_t ms) { refuseRequestMs_ = ms == 0 ? 1 : ms; }
 
-bool TcpInstrument::openListener() {
+bool TcpLink::openListener() {
   plat::Socket listener = plat::Socket::Tcp();
   if (!listener) return false;
   listener.setReuseAddress(true);
@@ -54,31 +54,18 @@ bool TcpInstrument::openListener() {
   return true;
 }
 
-// A dropped link ends a scan in progress, as the instrument's stop would; what it answers
-// goes nowhere.
-void TcpInstrument::linkLost() {
-  std::vector<uint8_t> discard;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!instrument_.scanning()) return;
-  const uint8_t stopT0[] = {0, 'T', '0'};
-  const uint8_t stopS0[] = {'S', '0'};
-  if (instrument_.profile().t0 || instrument_.profile().series91x)
-    instrument_.receive(stopT0, discard);
-  else
-    instrument_.receive(stopS0, discard);
-}
-
-void TcpInstrument::dropConnection(bool abortive) {
+void TcpLink::dropConnection(bool abortive) {
   if (!connection_) return;
   if (abortive)
     plat::AbortConnection(connection_);
   else
     connection_.close();
   connected_ = false;
-  linkLost();
+  std::lock_guard<std::mutex> lock(mutex_);
+  engine_.linkLost();
 }
 
-void TcpInstrument::serveListening() {
+void TcpLink::serveListening() {
   if (!listener_) return;
   plat::SocketAddress from;
   plat::Socket accepted = listener_.accept(kPollMs, &from);
@@ -90,21 +77,21 @@ void TcpInstrument::serveListening() {
   ++accepted_;
 }
 
-// One turn of the connected link: host bytes in, answers and due scans out. false when the
-// host closed or the link failed.
-bool TcpInstrument::pumpConnection(std::vector<uint8_t>& out) {
+// One turn of the connected link: host bytes in, answers and due stream bytes out. false when
+// the host closed or the link failed.
+bool TcpLink::pumpConnection(std::vector<uint8_t>& out) {
   uint8_t buffer[4096];
   int got = connection_.recv(buffer, sizeof buffer, kPollMs);
   if (got == 0) return false;
   if (got < 0 && plat::WSAGetLastError() != plat::WSAETIMEDOUT) return false;
   if (got > 0) {
     std::lock_guard<std::mutex> lock(mutex_);
-    instrument_.receive({buffer, static_cast<size_t>(got)}, out);
+    engine_.receive({buffer, static_cast<size_t>(got)}, out);
   }
   return true;
 }
 
-void TcpInstrument::run() {
+void TcpLink::run() {
   auto last = Clock::now();
   std::vector<uint8_t> out;
   while (!stop_) {
@@ -127,7 +114,7 @@ void TcpInstrument::run() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
     if (ms > 0) {
       std::lock_guard<std::mutex> lock(mutex_);
-      instrument_.advance(static_cast<uint32_t>(ms), out);
+      engine_.advance(static_cast<uint32_t>(ms), out);
       last += std::chrono::milliseconds(ms);
     }
     if (!connection_ || silent_ || out.empty()) continue;
