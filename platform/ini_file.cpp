@@ -273,24 +273,53 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defau
   return static_cast<int32_t>(n);
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
-  if (!fileName || !section) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+namespace {
+
+// Reads the profile, lets `edit` change it and writes it back, all under the writers' lock.
+template <class Edit>
+BOOL rewriteProfile(const char* fileName, Edit edit) {
   const std::string path = ProfilePath(fileName);
   ProfileWriteLock lock(path);
   std::string text;
   if (!readWholeFile(path, &text) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
   IniDocument doc = IniDocument::parse(text);
-  if (!key) {
-    doc.removeSection(section);
-  } else if (!value) {
-    doc.removeKey(section, key);
-  } else {
-    doc.set(section, key, value);
-  }
+  edit(doc);
   return writeWholeFile(path, doc.serialize()) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
+  if (!fileName || !section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return rewriteProfile(fileName, [&](IniDocument& doc) {
+    if (!key) {
+      doc.removeSection(section);
+    } else if (!value) {
+      doc.removeKey(section, key);
+    } else {
+      doc.set(section, key, value);
+    }
+  });
+}
+
+BOOL WritePrivateProfileValues(const char* section,
+                               const std::vector<std::pair<std::string, std::optional<std::string>>>& values,
+                               const char* fileName) {
+  if (!fileName || !section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return rewriteProfile(fileName, [&](IniDocument& doc) {
+    for (const auto& [key, value] : values) {
+      if (value)
+        doc.set(section, key, *value);
+      else
+        doc.removeKey(section, key);
+    }
+  });
 }
 
 }  // namespace plat

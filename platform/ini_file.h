@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -27,6 +28,13 @@ int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t defau
 // Sets a value; value == nullptr deletes the key, key == nullptr deletes the section. Creates the
 // file and the section when needed. FALSE with GetLastError() on failure.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
+
+// Sets (value) or deletes (no value) several keys of one section in a single rewrite of the file,
+// in order, as that many WritePrivateProfileString calls would leave it. FALSE with GetLastError()
+// on failure (the file is then unchanged).
+BOOL WritePrivateProfileValues(const char* section,
+                               const std::vector<std::pair<std::string, std::optional<std::string>>>& values,
                                const char* fileName);
 
 // Where a profile file name resolves: a name without a folder lives in ConfigFolder() (an

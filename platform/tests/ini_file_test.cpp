@@ -129,6 +129,19 @@ TEST_F(IniFileTest, NameListsAreCutToEveryBufferSize) {
   }
 }
 
+TEST_F(IniFileTest, SeveralValuesInOneRewrite) {
+  ASSERT_TRUE(WritePrivateProfileString("S", "old", "x", "many.ini"));
+  ASSERT_TRUE(WritePrivateProfileString("T", "keep", "1", "many.ini"));
+  ASSERT_TRUE(WritePrivateProfileValues(
+      "s", {{"a", "1"}, {"OLD", std::nullopt}, {"b", "2"}, {"a", "3"}, {"missing", std::nullopt}},
+      "many.ini"));
+  EXPECT_EQ(readRaw("many.ini"), "[S]\r\na=3\r\nb=2\r\n[T]\r\nkeep=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileValues("New", {{"k", "v"}}, "many.ini"));
+  EXPECT_EQ(get("New", "k", "", 64, "many.ini"), "v");
+  EXPECT_FALSE(WritePrivateProfileValues("S", {{"k", "v"}}, (folder_ / "none/x.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
 TEST_F(IniFileTest, NamesWithAFolderStayWhereTheyAre) {
   const std::string path = folder_ / "sub";
   ASSERT_EQ(system(("mkdir -p " + path).c_str()), 0);
