@@ -108,20 +108,30 @@ bool AcquisitionDouble::createDiskBuffer() {
   if (!diskBuffer_) return false;
   std::memset(diskBuffer_.data(), 0, DISK_CLEARED_BYTES);
   AcquisitionControlBlock& c = cb();
-  const uint16_t n = static_cast<uint16_t>(params_.channels.size());
   c.baudOrError = params_.baud;
   setCommandWord(c, static_cast<uint16_t>(((params_.comPort - 1) & 0xFF) | (params_.deviceCode << 8)));
+  FillScanFields(c, params_);
+  return true;
+}
+
+bool AcquisitionDouble::attachDiskBuffer() {
+  diskBuffer_ = plat::SharedMapping::openExisting(name(kDiskBufferName));
+  return static_cast<bool>(diskBuffer_);
+}
+
+void FillScanFields(AcquisitionControlBlock& c, const AcquisitionParams& params) {
+  const uint16_t n = static_cast<uint16_t>(params.channels.size());
   c.scanChannels = n;
   c.ringSamples = static_cast<uint16_t>(n ? (DISK_RING_SAMPLES / n) * n : DISK_RING_SAMPLES);
   for (uint32_t j = 0; j < 4; ++j) {
     const uint32_t inGroup = n > 8 * j ? n - 8 * j : 0;
     c.channelGroupMasks[j] = static_cast<uint8_t>(inGroup >= 8 ? 0xFF : (1u << inGroup) - 1);
   }
-  c.sampleFlagMask = params_.sampleFlagMask;
+  c.sampleFlagMask = params.sampleFlagMask;
   // The standard-stream families select their channels by these bits.
   c.gainCodes = static_cast<uint16_t>(n >= 16 ? 0xFFFF : (1u << n) - 1);
-  c.averageCount = params_.averageCount;
-  c.listDivisor = params_.listDivisor;
+  c.averageCount = params.averageCount;
+  c.listDivisor = params.listDivisor;
   c.sideFilesActive = 1;
   c.fileCapacityScans = 0x7FFFFFFF;
   c.ringSegments = static_cast<uint16_t>(std::max<uint32_t>(c.ringSamples / 256, 2));
@@ -130,7 +140,6 @@ bool AcquisitionDouble::createDiskBuffer() {
     c.segmentStarts[k] = static_cast<uint16_t>((scans * k / c.ringSegments) * n);
   }
   c.controlFlags = ControlFlag::RESTART;
-  return true;
 }
 
 uint32_t AcquisitionDouble::startServer() {

@@ -38,6 +38,12 @@ struct ChannelSetup {
   uint8_t method = 0;    // acquisition method
 };
 
+struct AcquisitionParams;
+
+// Writes the scan fields a start command needs (what the acquisition program's scan start
+// fills): channels, ring and segments, channel masks, flags and the recording bookkeeping.
+void FillScanFields(AcquisitionControlBlock& c, const AcquisitionParams& params);
+
 struct AcquisitionParams {
   int comPort = 0;
   uint8_t deviceCode = 0;
@@ -55,8 +61,11 @@ class AcquisitionDouble {
 
   // Binds the driver, opens it passively, sets the channel list and methods.
   bool open(const AcquisitionParams& params);
-  // Creates kxDskBuf (zeroed control block) with the set-up fields.
+  // Creates kxDskBuf (zeroed control block) with the set-up and scan fields.
   bool createDiskBuffer();
+  // Opens the disk buffer another process created, by name (the program's own, in tests of the
+  // program), so that the hand-shakes below work on it.
+  bool attachDiskBuffer();
   // ExecKXComm32 with the instance's semaphore and mutex names: 0 or the error code.
   uint32_t startServer();
   // Polls deviceCode bit 7 (the port is open); false after timeoutMs.
@@ -94,6 +103,7 @@ class AcquisitionDouble {
   uint32_t lockRing(uint32_t timeoutMs = 10000);
   void unlockRing();
   const InstanceFolder& instance() const { return instance_; }
+  const AcquisitionParams& params() const { return params_; }
   plat::Library& driver() { return driver_; }
 
  private:

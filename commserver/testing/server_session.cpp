@@ -36,11 +36,23 @@ std::string ServerSession::begin(const SessionSetup& setup) {
   p.averageCount = setup.averageCount;
   p.sampleFlagMask = setup.sampleFlagMask;
   if (!acq_->open(p)) return "driver open";
-  if (!acq_->createDiskBuffer()) return "disk buffer";
-  if (setup.controlBlock) setup.controlBlock(acq_->cb());
-  if (acq_->startServer() != 0) return "ExecKXComm32";
-  server_ = acq_->serverProcess();
-  acq_->releaseServer();
+  if (setup.programDiskBuffer) {
+    if (acq_->startServer() != 0) return "ExecKXComm32";
+    server_ = acq_->serverProcess();
+    const std::string failed = setup.programDiskBuffer(*acq_);
+    if (!failed.empty()) return failed;
+    if (!acq_->attachDiskBuffer()) return "the program's disk buffer by name";
+    if (setup.programTakesSetUpAnswer) {
+      setUpAnswer_ = acq_->cb().commandByte;
+      return "";
+    }
+  } else {
+    if (!acq_->createDiskBuffer()) return "disk buffer";
+    if (setup.controlBlock) setup.controlBlock(acq_->cb());
+    if (acq_->startServer() != 0) return "ExecKXComm32";
+    server_ = acq_->serverProcess();
+    acq_->releaseServer();
+  }
   if (!acq_->waitPortOpen(kAnswerMs)) return "port not opened";
   if (!acq_->waitAnswer(kAnswerMs)) return "no answer to the set-up";
   if (server_.pid <= 0) server_ = acq_->serverProcess();

@@ -43,6 +43,12 @@ struct SessionSetup {
   std::function<void(sim::Instrument&)> instrument;
   // Applied to the control block after it was created, before the server starts.
   std::function<void(AcquisitionControlBlock&)> controlBlock;
+  // When set, the program under test makes the disk buffer: it is called after the server was
+  // started, creates the buffer and lets the server go itself (empty answer, else what went
+  // wrong); the double then opens the buffer by name. With programTakesSetUpAnswer the program
+  // has also taken the server's set-up answer and let it go on.
+  std::function<std::string(AcquisitionDouble&)> programDiskBuffer;
+  bool programTakesSetUpAnswer = false;
 
   // The default set-up for a family at a requested speed.
   static SessionSetup family(char code, int32_t baud) {

@@ -1,0 +1,45 @@
+// The acquisition program's string table: every numbered text its messages, dialog titles and
+// labels use, with the ids the code names.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kx::acq {
+
+// Ids the program's code names. Texts with a "%s" take the arguments of the box routines.
+#define KX_ACQ_NAMED_STRINGS(X)            \
+  X(cannotOpen, 0)                          \
+  X(cannotRead, 1)                          \
+  X(cannotWrite, 2)                         \
+  X(cannotClose, 3)                         \
+  X(cannotSeek, 4)                          \
+  X(noDiskBufferMemory, 30)                 \
+  X(noScreenBufferMemory, 33)               \
+  X(compressorNotAnswering, 96)             \
+  X(deviceNotResponding, 104)               \
+  X(portNotAvailable, 118)                  \
+  X(portOpenFailed, 142)                    \
+  X(deviceDidNotStop, 162)
+
+enum class StringId : std::uint32_t {
+#define KX_ACQ_STRING_ENUM(name, id) name = id,
+  KX_ACQ_NAMED_STRINGS(KX_ACQ_STRING_ENUM)
+#undef KX_ACQ_STRING_ENUM
+};
+
+// Every id the code names, in table order.
+std::span<const StringId> NamedStringIds();
+
+struct ProgramString {
+  std::uint32_t id;
+  std::string_view text;
+};
+// The whole table.
+std::span<const ProgramString> ProgramStrings();
+
+// Puts the table into the process's string table (the window layer's LoadString).
+void RegisterProgramStrings();
+
+}  // namespace kx::acq

@@ -1,0 +1,58 @@
+// Device groups: the configured device code letter turned into the group flags the whole program
+// tests, and the working letter ('Z' for every letter that belongs to a group).
+//
+//   letter  groups
+//   '-'     standardStream                         (baud code forced to 4800)
+//   '^'     standardStream
+//   '6'     selectableModel, standardStream
+//   '2'     gainPairs                              (featureFlagA set)
+//   '3'     letter3Device
+//   '_'     letterUnderscoreDevice
+//   '0'     t0Protocol, t0ZeroRule, extendedInputs, standardStream
+//   ':'     t0Protocol, extendedInputs, standardStream
+//   '1'     t0Protocol, t0ZeroRule, usbTextList, extendedInputs, standardStream
+//   '7'     t0Protocol, usbTextList, usb7, extendedInputs, standardStream
+//   'G'     series91x, extendedInputs, standardStream
+//   'H'     series91x, letterH, extendedInputs, standardStream (configured letter becomes 'G')
+//   'I'     series91x, letterI, extendedInputs, standardStream
+//   others  none; the working letter keeps the letter ('F', 'P', 'd', 'Z', 0x14, 0x1E, 4, 5 ...)
+#pragma once
+
+#include <cstdint>
+
+namespace kx::acq {
+
+struct DeviceGroups {
+  bool standardStream = false;
+  bool selectableModel = false;
+  bool gainPairs = false;
+  bool letter3Device = false;
+  bool letterUnderscoreDevice = false;
+  bool t0Protocol = false;
+  bool t0ZeroRule = false;
+  bool usbTextList = false;
+  bool usb7 = false;
+  bool extendedInputs = false;
+  bool series91x = false;
+  bool letterH = false;
+  bool letterI = false;
+
+  bool any() const {
+    return standardStream || selectableModel || gainPairs || letter3Device ||
+           letterUnderscoreDevice || t0Protocol || series91x;
+  }
+};
+
+inline constexpr std::uint8_t kWorkingLetterGrouped = 'Z';
+
+struct DeviceLetters {
+  std::uint8_t configuredLetter = 0;  // as kept for the run ('H' becomes 'G')
+  std::uint8_t workingLetter = 0;     // 'Z' for grouped letters
+  DeviceGroups groups;
+  bool featureFlagA = false;          // set by the letter '2'
+};
+
+// The groups and letters of a configured device code letter.
+DeviceLetters ClassifyDeviceLetter(std::uint8_t configuredLetter);
+
+}  // namespace kx::acq
