@@ -8,11 +8,9 @@
 
 #include <cstring>
 
-#include "acquisition/messages/program_strings.h"
+#include "acquisition/tests/support/program_rig.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
-#include "ui/host/scripted_host.h"
-#include "ui/window/string_table.h"
 
 namespace kx::acq {
 namespace {
@@ -20,23 +18,14 @@ namespace {
 class ParameterSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::SetHost(&host);
-    RegisterProgramStrings();
     char buffer[4096];
     saved = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
     ASSERT_EQ(::chdir(current.path().c_str()), 0);
   }
-  void TearDown() override {
-    (void)::chdir(saved.c_str());
-    ui::ClearStrings();
-    ui::SetHost(nullptr);
-  }
-  std::vector<std::string> boxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& b : host.boxes()) texts.push_back(b.request.text);
-    return texts;
-  }
-  ui::ScriptedHost host;
+  void TearDown() override { (void)::chdir(saved.c_str()); }
+  std::vector<std::string> boxTexts() const { return messages.texts(); }
+  test::MessageRig messages;
+  ui::ScriptedHost& host = messages.host;
   kxtest::TempFolder current, program;
   std::string saved;
 };
@@ -46,14 +35,14 @@ TEST_F(ParameterSettings, LoadingReportsTheFileByItsName) {
   EXPECT_EQ(LoadParameterFile(state, program.path(), 0), -1);
   EXPECT_EQ(boxTexts(), std::vector<std::string>{"Cannot open " + program / "DIZERARO.BIN" + "."});
 
-  test::writeBytes(program / "dizeraro.bin", test::parameterFileImage(2000, 1024, 112, 0));
+  kx::test::writeBytes(program / "dizeraro.bin", kx::test::parameterFileImage(2000, 1024, 112, 0));
   EXPECT_EQ(LoadParameterFile(state, program.path(), 0), -1);
   EXPECT_EQ(boxTexts().back(), "Cannot read " + program / "dizeraro.bin" + ".");
 
-  auto image = test::parameterFileImage(2734, 2048, test::headerSizeOf(16), 50000);
+  auto image = kx::test::parameterFileImage(2734, 2048, kx::test::headerSizeOf(16), 50000);
   image[952] = 3;
   image[953] = ':';
-  test::writeBytes(current / "DIZERARO.BIN", image);
+  kx::test::writeBytes(current / "DIZERARO.BIN", image);
   EXPECT_EQ(LoadParameterFile(state, program.path(), 0), 0);
   EXPECT_EQ(host.boxes().size(), 2u);
   EXPECT_EQ(state.path, current / "DIZERARO.BIN") << "the current folder comes first";
@@ -62,7 +51,7 @@ TEST_F(ParameterSettings, LoadingReportsTheFileByItsName) {
   EXPECT_EQ(state.block.deviceTypeCode, ':');
   EXPECT_EQ(state.annotations.size(), 16u);
   EXPECT_EQ(0, std::memcmp(state.annotations[15].data(), &image[144 + 15 * 32], 32));
-  EXPECT_EQ(state.defaultFileSize, 50000u + test::headerSizeOf(16));
+  EXPECT_EQ(state.defaultFileSize, 50000u + kx::test::headerSizeOf(16));
 }
 
 // A driver stand-in that records what the block hands to it.
@@ -133,8 +122,8 @@ TEST(ApplyParameterBlock, SettingsAndTheDriverFollowTheBlock) {
 }
 
 TEST_F(ParameterSettings, TheDefaultHeaderImageIsHandedOnAtItsStart) {
-  auto image = test::parameterFileImage(4466, 2592, test::headerSizeOf(49), 7000);
-  test::writeBytes(current / "DIZERARO.BIN", image);
+  auto image = kx::test::parameterFileImage(4466, 2592, kx::test::headerSizeOf(49), 7000);
+  kx::test::writeBytes(current / "DIZERARO.BIN", image);
   ParameterFileState state;
   ASSERT_EQ(LoadParameterFile(state, program.path(), 0), 0);
   DataFileHeader copy{};
@@ -145,7 +134,7 @@ TEST_F(ParameterSettings, TheDefaultHeaderImageIsHandedOnAtItsStart) {
       [&](plat::File& f) { seenAt = f.position(); return 0; });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(records, 49u);
-  EXPECT_EQ(copy.headerSize, test::headerSizeOf(49));
+  EXPECT_EQ(copy.headerSize, kx::test::headerSizeOf(49));
   EXPECT_EQ(copy.dataBytes, 7000u);
   EXPECT_EQ(seenAt, 2592) << "the display set-up reads the header from its start";
   EXPECT_EQ(ReadDefaultHeaderImage(state.file->file(), 2592, state.path, 0, copy, records,
@@ -154,11 +143,11 @@ TEST_F(ParameterSettings, TheDefaultHeaderImageIsHandedOnAtItsStart) {
   EXPECT_TRUE(host.boxes().empty());
 
   // A source too short for the first 12 bytes, and a header size below the fixed header.
-  test::writeBytes(current / "short.KVR", std::vector<std::uint8_t>(8, 0));
+  kx::test::writeBytes(current / "short.KVR", std::vector<std::uint8_t>(8, 0));
   plat::File shortFile = plat::File::Open(current / "short.KVR", plat::FileAccess::Read,
                                           plat::FileShare::ReadWrite, plat::FileDisposition::OpenExisting);
   EXPECT_EQ(ReadDefaultHeaderImage(shortFile, 0, "short.KVR", 0, copy, records, nullptr), -1);
-  test::writeBytes(current / "bad.KVR", test::parameterFileImage(200, 0, 40, 0));
+  kx::test::writeBytes(current / "bad.KVR", kx::test::parameterFileImage(200, 0, 40, 0));
   plat::File bad = plat::File::Open(current / "bad.KVR", plat::FileAccess::Read,
                                     plat::FileShare::ReadWrite, plat::FileDisposition::OpenExisting);
   EXPECT_EQ(ReadDefaultHeaderImage(bad, 0, "bad.KVR", 0, copy, records, nullptr), -1);
@@ -167,12 +156,12 @@ TEST_F(ParameterSettings, TheDefaultHeaderImageIsHandedOnAtItsStart) {
 }
 
 TEST_F(ParameterSettings, SaveDefaultSetupStoresTheProgramsSettings) {
-  auto image = test::parameterFileImage(2734, 2048, test::headerSizeOf(16), 90000);
+  auto image = kx::test::parameterFileImage(2734, 2048, kx::test::headerSizeOf(16), 90000);
   image[945] = 0x5A;  // the option word's high byte belongs to nobody here
-  test::writeBytes(current / "DIZERARO.BIN", image);
+  kx::test::writeBytes(current / "DIZERARO.BIN", image);
   for (std::uint8_t letter : {'1', '7'}) {
     SCOPED_TRACE(letter);
-    test::writeBytes(current / "DIZERARO.BIN", image);
+    kx::test::writeBytes(current / "DIZERARO.BIN", image);
     ParameterFileState file;
     ASSERT_EQ(LoadParameterFile(file, program.path(), 0), 0);
     file.file->close();

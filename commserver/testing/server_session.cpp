@@ -2,6 +2,8 @@
 #include "commserver/testing/server_session.h"
 
 #include "common/command_byte.h"
+#include "platform/last_error.h"
+#include "platform/serial_port.h"
 #include "sim/family_profile.h"
 
 namespace kx::testing {
@@ -15,6 +17,15 @@ bool StreamFamily(uint8_t code) { return code == 4 || code == 5 || code == 'F' |
 }  // namespace
 
 int SessionPort(int slot) { return 40 + (plat::GetCurrentProcessId() + slot) % 50; }
+
+int MissingPort(int slot) {
+  int port = SessionPort(slot);
+  for (int attempt = 0; attempt < 50; ++attempt, port = 40 + (port - 40 + 1) % 50) {
+    plat::SerialPort probe = plat::SerialPort::Open("COM" + std::to_string(port));
+    if (!probe.isOpen() && plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) break;
+  }
+  return port;
+}
 
 std::string ServerSession::begin(const SessionSetup& setup) {
   code_ = setup.code;

@@ -18,6 +18,9 @@ namespace kx::testing {
 // A COM port number for this test process (slot tells apart the ports of one process).
 int SessionPort(int slot);
 
+// A COM port number that names no port now (another test process may have a simulated one).
+int MissingPort(int slot);
+
 // Creates a simulated device's runner on the first free COM port from port on (another test
 // process may hold one); the port taken, or -1.
 template <typename Runner, typename... Args>

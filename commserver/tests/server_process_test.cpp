@@ -12,9 +12,7 @@
 #include "commserver/testing/acquisition_double.h"
 #include "commserver/testing/server_session.h"
 #include "common/command_byte.h"
-#include "platform/last_error.h"
 #include "platform/process.h"
-#include "platform/serial_port.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 #include "sim/family_profile.h"
@@ -24,16 +22,6 @@ namespace kx::testing {
 namespace {
 
 constexpr uint32_t kLong = 30000;
-
-// A COM port number that names no port now (another test process may have a simulated one).
-int MissingPort(int slot) {
-  int port = SessionPort(slot);
-  for (int attempt = 0; attempt < 50; ++attempt, port = 40 + (port - 40 + 1) % 50) {
-    plat::SerialPort probe = plat::SerialPort::Open("COM" + std::to_string(port));
-    if (!probe.isOpen() && plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) break;
-  }
-  return port;
-}
 
 std::string Bin(const std::string& name) {
   const char* bin = std::getenv("KX_BIN_DIR");
