@@ -186,6 +186,10 @@ void RecordingBookkeeping::CloseSegment(ControlBlock& c) {
 }
 
 void RecordingBookkeeping::WriteResumeEntry(ControlBlock& c) {
+  // The file continues at fileScanBase from here (CloseSegment has counted the closed segment
+  // into it): later marks count their scans from this position, not from the recording's
+  // start, or the closed segments would be counted twice.
+  setMarkBase(c, Current(c));
   const bool written = WriteStartEntry(c);
   ++c.gapCount;
   if (written) file_.write32(kPredefinedGapRestart);

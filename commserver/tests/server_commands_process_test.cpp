@@ -326,6 +326,25 @@ TEST_F(Recording, DsrDropPausesTheDeviceAndItsReturnWritesTheResumeEntries) {
   const int16_t first = acq.ring()[acq.cb().segmentStartIndex];
   acq.unlockRing();
   EXPECT_EQ(first & 3, 3) << "the first sample after the pause carries every flag bit";
+
+  // A mark after the resume: its scan number is the resume entry's plus the scans stored since.
+  acq.mark(false, 0);
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return Entries(kve()).size() >= 6; }));
+  const int32_t mark = static_cast<int32_t>(Entries(kve())[5]);
+  acq.lockRing();
+  const uint32_t ringSamples = acq.cb().ringSamples;
+  const uint32_t end = acq.cb().writeIndex;
+  uint32_t at = acq.cb().segmentStartIndex;
+  int32_t scansBefore = -1;
+  for (int32_t k = 0; at != end; ++k, at = (at + 2) % ringSamples) {
+    if (k > 0 && (acq.ring()[at] & 3) == 3) {
+      scansBefore = k;
+      break;
+    }
+  }
+  acq.unlockRing();
+  ASSERT_GT(scansBefore, 0) << "the marked scan carries both flag bits";
+  EXPECT_EQ(mark, -static_cast<int32_t>(entries[2] + scansBefore));
   EXPECT_TRUE(session.end());
   acq.closeSideFiles();
 }

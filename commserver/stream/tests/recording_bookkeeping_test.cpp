@@ -150,6 +150,21 @@ TEST_F(Bookkeeping, PauseAndResumeWriteAStartEntryAndAGapRestart) {
   EXPECT_EQ(c().pauseState, 0);
 }
 
+// The resume entry says at which scan the file continues; a mark after it counts from there.
+TEST_F(Bookkeeping, MarkAfterAResumeAgreesWithTheResumeEntry) {
+  c().fileScanBase = 100;
+  Arm();
+  Scans(11);  // 10 scans stored
+  rig.bookkeeping.CloseSegment(c());
+  rig.bookkeeping.WriteResumeEntry(c());
+  rig.decoder.setParserState(kStateBinWait);  // the server drops the frame cut by the pause
+  entries().clear();
+  Scans(6);  // 5 scans stored after the resume
+  c().controlFlags |= ControlFlag::MARK;
+  Scans(1);
+  EXPECT_EQ(entries(), (std::vector<int32_t>{-(110 + 5)}));
+}
+
 TEST_F(Bookkeeping, StopClosesOnlyWhenTheWriterIsDone) {
   Arm();
   c().controlFlags = ControlFlag::ARM;  // stop request
