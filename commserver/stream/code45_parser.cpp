@@ -71,6 +71,7 @@ void StreamDecoder::code45Learn(uint32_t n) {
     const uint32_t perCandidate = (now - learnStartTick_) / candidates_;
     frameLength_ = n;
     control_->scanChannels = static_cast<uint16_t>(words);
+    prepareMethodChannels(words);  // the channels are known from now on
     control_->scanPeriod = perCandidate > 25 ? setup_.portBaud / 128 : 24;
   }
   if (restart) {

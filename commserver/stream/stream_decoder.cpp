@@ -16,25 +16,7 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   setup_ = setup;
   control_ = &control;
   preparePositions();
-  rmsSlot_.fill(-1);
-  freqSlot_.fill(-1);
-  detectors_.clear();
-  int16_t rmsChannels = 0;
-  const uint32_t positions = std::min<uint32_t>(kMaxWordPositions, setup_.methods.size());
-  for (uint32_t p = 0; p < positions; ++p) {
-    if (setup_.methods[p] == kMethodRms) rmsSlot_[p] = rmsChannels++;
-    if (setup_.methods[p] == kMethodFrequency) {
-      freqSlot_[p] = static_cast<int16_t>(detectors_.size());
-      detectors_.emplace_back();
-      detectors_.back().setup(setup_.f2vTrigger, setup_.f2vWindow, setup_.family,
-                              calibrationOf(p));
-    }
-  }
-  rmsWindow_ = std::max<uint32_t>(setup_.rmsWindow, 1);
-  rmsRing_.assign(size_t{rmsWindow_} * rmsChannels, 0);
-  rmsSumSquares_.assign(rmsChannels, 0);
-  rmsPosition_ = 0;
-  rmsCount_ = 0;
+  prepareMethodChannels(control.scanChannels);
   resetAccumulators(kMaxWordPositions);
   frameCount_ = 0;
   received_ = 0;
@@ -52,6 +34,31 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   } else {
     state_ = kStateBinWait;
   }
+}
+
+// RMS and frequency channels among the channels of the scan list: each gets its slot in the
+// shared RMS window or its own frequency detector. Method slots beyond the list take no part
+// (an RMS slot too many would spread every RMS channel's values over a longer window).
+void StreamDecoder::prepareMethodChannels(uint32_t channels) {
+  rmsSlot_.fill(-1);
+  freqSlot_.fill(-1);
+  detectors_.clear();
+  int16_t rmsChannels = 0;
+  const uint32_t positions = std::min(channels, kMaxWordPositions);
+  for (uint32_t p = 0; p < positions; ++p) {
+    if (method(p) == kMethodRms) rmsSlot_[p] = rmsChannels++;
+    if (method(p) == kMethodFrequency) {
+      freqSlot_[p] = static_cast<int16_t>(detectors_.size());
+      detectors_.emplace_back();
+      detectors_.back().setup(setup_.f2vTrigger, setup_.f2vWindow, setup_.family,
+                              calibrationOf(p));
+    }
+  }
+  rmsWindow_ = std::max<uint32_t>(setup_.rmsWindow, 1);
+  rmsRing_.assign(size_t{rmsWindow_} * rmsChannels, 0);
+  rmsSumSquares_.assign(rmsChannels, 0);
+  rmsPosition_ = 0;
+  rmsCount_ = 0;
 }
 
 void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes) {

@@ -155,6 +155,7 @@ class StreamDecoder {
     Calibration calibration;
   };
   void preparePositions();
+  void prepareMethodChannels(uint32_t channels);
   bool isDigitalChannel(uint32_t p) const { return positions_[p].digital; }
   uint16_t channelWord(uint32_t p) const { return positions_[p].word; }
   uint8_t method(uint32_t p) const { return positions_[p].method; }

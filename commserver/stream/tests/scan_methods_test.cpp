@@ -77,6 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RmsCase{"three_four", {48, 64, 48, 64}, 56}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only the channels of the scan list take part: an RMS or frequency method left in a slot
+// beyond the list must not share the windows of the channels that are scanned.
+TEST(ScanMethods, MethodSlotsBeyondTheScanListAreIgnored) {
+  std::vector<uint8_t> methods(256, kMethodSum);
+  methods[0] = kMethodRms;
+  methods[5] = kMethodRms;
+  methods[7] = kMethodFrequency;
+  DecoderRig rig;
+  rig.setup.rmsWindow = 4;
+  rig.attach('6', 2, methods, 4);
+  rig.view().sampleFlagMask = 0;
+  std::vector<std::vector<uint16_t>> scans(12, {W(80), W(160)});
+  FeedScans(rig, scans);
+  ASSERT_EQ(rig.view().writeIndex, 6);
+  EXPECT_EQ(rig.samples(0, 6), (std::vector<int16_t>{80, 160, 80, 160, 80, 160}));
+}
+
 TEST(IntegerSqrt48, Table) {
   struct Case {
     uint64_t in;

@@ -62,6 +62,23 @@ TEST(Code45, LockedStreamStoresTheWordsOfEachCode) {
   }
 }
 
+// The RMS channels of a code 4/5 stream are known once its channel count is learned.
+TEST(Code45, RmsChannelOfALearnedStream) {
+  std::vector<uint8_t> methods(256, kMethodLast);
+  methods[0] = kMethodRms;
+  methods[9] = kMethodRms;  // beyond the learned channels
+  DecoderRig rig;
+  rig.setup.rmsWindow = 4;
+  rig.attach(5, 0, methods);
+  rig.view().sampleFlagMask = 0;
+  rig.view().channelGroupMasks[0] = 0x0F;
+  for (int i = 0; i < 24; ++i) rig.feed(Code45Frame(8));
+  ASSERT_EQ(rig.view().scanChannels, 4);
+  const uint32_t stored = rig.view().writeIndex;
+  ASSERT_GE(stored, 4u * 6);
+  EXPECT_EQ(rig.sample(stored - 4), 576) << "RMS of the constant word 576";
+}
+
 TEST(Code45, ShortFrameWhileRecordingIsAGapWithOneFlag) {
   DecoderRig rig;
   rig.attach(5, 2, {kMethodLast, kMethodLast});
