@@ -44,14 +44,15 @@ void StreamDecoder::code45NewScan(uint8_t b) {
     // nothing to keep: the frame restarts with this byte
   } else if (n % 2 == 0 && n > frameLength_ && control_->scanChannels == 0) {
     code45Learn(n);
-  } else if (n > frameLength_ && control_->scanChannels != 0) {
-    // The channel count is known: a longer frame sets the frame length and is whole.
-    frameLength_ = n;
-    code45Decode();
-  } else if (Acquiring(*control_) && n > 0) {
-    countGap();
-    if ((stickyFlags_ & 2) == 0) raiseGapFlag(true);
-    code45Decode();
+  } else {
+    // With a known channel count a longer frame sets the frame length (the first frame after
+    // an attachment); like a short one it is a gap while acquiring and dropped otherwise.
+    if (n > frameLength_ && control_->scanChannels != 0) frameLength_ = n;
+    if (Acquiring(*control_) && n > 0) {
+      countGap();
+      if ((stickyFlags_ & 2) == 0) raiseGapFlag(true);
+      code45Decode();
+    }
   }
   bytes_[0] = b;
   received_ = 1;

@@ -20,6 +20,11 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   resetAccumulators(kMaxWordPositions);
   frameCount_ = 0;
   received_ = 0;
+  // Codes 4/5 learn the frame length of the instrument of this attachment afresh.
+  frameLength_ = 0;
+  histogram_.fill(0);
+  candidates_ = 0;
+  learnStartTick_ = 0;
   framesSeen_ = false;
   digitalFlags_ = stickyFlags_ = 0;
   deferredGap_ = 0;

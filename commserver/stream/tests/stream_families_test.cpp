@@ -40,6 +40,47 @@ INSTANTIATE_TEST_SUITE_P(
                       LearnCase{"thirty_two_bytes", 32, 16, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each attachment learns afresh: neither a length learned nor candidates counted for the
+// instrument of the last attachment carry over to the next one.
+TEST(Code45, AttachmentForgetsWhatTheLastOneLearned) {
+  struct Case {
+    const char* name;
+    uint32_t firstBytes, firstFrames;  // frames of the first attachment
+    uint32_t secondFrames;              // 4-byte frames of the second one
+    uint16_t channels;                  // after them and the next frame's first byte
+  };
+  for (const Case& c : {Case{"locked_length", 8, 20, 16, 2},
+                        Case{"counted_candidates", 4, 11, 6, 0},
+                        Case{"counted_candidates_lock", 4, 11, 16, 2}}) {
+    DecoderRig rig;
+    rig.attach(5, 0, {});
+    for (uint32_t i = 0; i < c.firstFrames; ++i) rig.feed(Code45Frame(c.firstBytes));
+    rig.attach(5, 0, {});
+    for (uint32_t i = 0; i < c.secondFrames; ++i) rig.feed(Code45Frame(4));
+    rig.feed({0x81});
+    EXPECT_EQ(rig.view().scanChannels, c.channels) << c.name;
+  }
+}
+
+// With the channel count known, the first frame sets the frame length; it counts as a gap while
+// acquiring and is dropped otherwise.
+TEST(Code45, FirstFrameOfAKnownChannelCountIsAGapOrDropped) {
+  for (const bool acquiring : {false, true}) {
+    DecoderRig rig;
+    rig.attach(5, 2, {kMethodLast, kMethodLast});
+    ControlBlock& v = rig.view();
+    v.sampleFlagMask = 3;
+    if (acquiring) v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
+    rig.feed({0x01, 0x10});              // the tail of a frame joined mid-way
+    rig.feed({0x81, 0x10, 0x01, 0x10});  // the first whole frame
+    rig.feed({0x81, 0x20, 0x01, 0x20});  // ends the first frame; decoded at its length
+    EXPECT_EQ(v.gapCount, acquiring ? 1u : 0u) << acquiring;
+    ASSERT_EQ(v.writeIndex, acquiring ? 4 : 2) << acquiring;
+    if (acquiring) EXPECT_EQ(rig.sample(0) & 3, 2);
+    EXPECT_EQ(rig.sample(v.writeIndex - 2) & ~3, (0x01 << 9) | (0x20 << 2));
+  }
+}
+
 TEST(Code45, LockedStreamStoresTheWordsOfEachCode) {
   struct Case {
     uint8_t code;
@@ -85,8 +126,9 @@ TEST(Code45, ShortFrameWhileRecordingIsAGapWithOneFlag) {
   ControlBlock& v = rig.view();
   v.sampleFlagMask = 3;
   v.writeIndex = 2;
+  rig.feed({0x81, 0x10, 0x01, 0x10});  // the first frame sets the length: 4 bytes
+  rig.feed({0x81, 0x10, 0x01, 0x10});  // whole
   v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
-  rig.feed({0x81, 0x10, 0x01, 0x10});  // learned length: 4 bytes
   rig.feed({0x81, 0x10, 0x81});        // cut at 2 bytes
   EXPECT_EQ(v.gapCount, 1u);
   EXPECT_EQ(rig.sample(4) & 3, 2);
