@@ -59,6 +59,12 @@ class Instrument : public LinkEngine {
   void setIdentification(const std::string& digits) { identification_ = digits; }
   void setBoardId(const std::string& id) { boardId_ = id; }
   void setScanRate(double scansPerSecond) { rateOverride_ = scansPerSecond; }
+  // Each run (start to stop) sends at most this many scans and then stays silent; 0: no limit.
+  void setScanLimit(uint64_t scans) { scanLimit_ = scans; }
+  // Data bits of the first byte of each word (binary layout), e.g. 0xF0 for a 12-bit device.
+  void setResolutionMask(uint8_t mask) { profile_.resolutionMask = mask; }
+  // The binary stream carries ones in the bits outside the resolution mask.
+  void setNonDataBits(bool on) { nonDataBits_ = on; }
   void setChannelCount(int n) { defaultChannels_ = n; }
   void setDigitalInputs(uint8_t value) { digitalInputs_ = value; digitalLoopback_ = false; }
   void setMemoryWord(uint16_t address, uint16_t word) { memory_[address % kMemoryWords] = word & 0xFFF; }
@@ -136,6 +142,8 @@ class Instrument : public LinkEngine {
   uint64_t pauseUntilMs_ = 0;   // DSR drop in progress until then
   bool dsrDropDone_ = false;
   double rateOverride_ = 0;
+  uint64_t scanLimit_ = 0;
+  bool nonDataBits_ = false;
   int defaultChannels_ = 4;
   std::vector<uint16_t> scanList_;   // channel words from "L00" or "chn"
   uint8_t channelMask_ = 0;          // from 'C' for families without a list: bit k = channel k

@@ -58,6 +58,7 @@ void Instrument::emitScan(std::vector<uint8_t>& out) {
   std::vector<uint16_t> words = scanWords(scanIndex_);
   std::vector<uint8_t> bytes;
   encodeScan(profile_.layout, profile_.resolutionMask, quietFlagBits(profile_), words, bytes);
+  if (nonDataBits_ && profile_.layout == StreamLayout::Binary) fillNonDataBits(profile_.resolutionMask, bytes);
   if (const Fault* f = faults_.find(FaultKind::CutFrameMidWord); f && f->atFrame == scanIndex_)
     bytes.resize(std::min<size_t>(bytes.size(), 1));
   else if (const Fault* g = faults_.find(FaultKind::CutFrameBetweenWords); g && g->atFrame == scanIndex_)
@@ -91,6 +92,7 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
     scanClockMs_ += static_cast<double>(step);
     uint64_t due = static_cast<uint64_t>(scanClockMs_ * scanRate() / 1000.0);
     uint64_t emitted = 0;
+    if (scanLimit_ != 0) due = std::min(due, scanLimit_);
     while (scanIndex_ < due && emitted < kMaximumScansPerStep) {
       const Fault* drop = faults_.find(FaultKind::DsrDrop);
       if (drop && !dsrDropDone_ && profile_.t0 && scanIndex_ == drop->atFrame) {

@@ -71,6 +71,13 @@ void encodeScan(StreamLayout layout, uint8_t resolutionMask, uint8_t firstLowBit
   }
 }
 
+void fillNonDataBits(uint8_t resolutionMask, std::vector<uint8_t>& scanBytes) {
+  const uint8_t free = static_cast<uint8_t>(~resolutionMask & 0xFE);
+  for (size_t k = 0; k < scanBytes.size(); k += 2) {
+    scanBytes[k] |= k == 0 ? static_cast<uint8_t>(free & 0xF8) : free;
+  }
+}
+
 uint8_t quietFlagBits(const FamilyProfile& profile) {
   if (profile.layout != StreamLayout::Binary) return 0;
   if (profile.code == '-' || profile.code == '1' || profile.code == '7') return 0x06;  // d = ((A>>1)&3)^3

@@ -41,4 +41,10 @@ void encodeScan(StreamLayout layout, uint8_t resolutionMask, uint8_t firstLowBit
 // First-byte flag bits that mean "no digital input active" for a family (binary layout).
 uint8_t quietFlagBits(const FamilyProfile& profile);
 
+// Sets, in a binary-layout scan, the bits of each word's A byte that carry no data: every bit
+// outside the resolution mask but bit 0, and in the scan's first byte those above the flag
+// bits 2..1. An instrument may leave them set; the host's mask must drop them.
+// e.g. mask 0xF0: first A byte |= 0x08, every other A byte |= 0x0E.
+void fillNonDataBits(uint8_t resolutionMask, std::vector<uint8_t>& scanBytes);
+
 }  // namespace kx::sim

@@ -75,6 +75,25 @@ TEST(StreamEncoder, EveryLayoutRoundTripsThroughItsDecoder) {
   }
 }
 
+// Bits outside the resolution mask set in every A byte (above the flag bits in the first one):
+// the data the mask selects is unchanged.
+TEST(StreamEncoder, NonDataBitsLeaveTheDataAlone) {
+  struct Case {
+    uint8_t mask, firstSet, otherSet;
+  };
+  for (Case c : {Case{0x80, 0x78, 0x7E}, Case{0xF0, 0x08, 0x0E}, Case{0xF8, 0x00, 0x06}, Case{0xFE, 0x00, 0x00}}) {
+    const std::vector<uint16_t> words = {quantizeWord(StreamLayout::Binary, c.mask, 0x1234),
+                                         quantizeWord(StreamLayout::Binary, c.mask, -0x2345)};
+    std::vector<uint8_t> out;
+    encodeBinaryScan(words, c.mask, 0x06, out);
+    std::vector<uint8_t> plain = out;
+    fillNonDataBits(c.mask, out);
+    EXPECT_EQ(out[0], plain[0] | c.firstSet) << int(c.mask);
+    EXPECT_EQ(out[2], plain[2] | c.otherSet) << int(c.mask);
+    EXPECT_EQ(decodeBinary(out, words.size(), c.mask), words) << int(c.mask);
+  }
+}
+
 std::vector<uint8_t> send(Instrument& inst, const std::string& bytes) {
   std::vector<uint8_t> out;
   inst.receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out);
@@ -147,6 +166,20 @@ TEST(InstrumentScan, ChannelSelectionWithoutAList) {
     const std::vector<uint8_t> bytes = run(inst, 30);
     ASSERT_GE(bytes.size(), 2 * c.channels.size());
     EXPECT_EQ(decodeBinary(bytes, c.channels.size(), inst.profile().resolutionMask), inst.scanWords(0));
+  }
+}
+
+TEST(InstrumentScan, EachRunStopsAtTheScanLimit) {
+  Instrument inst(*profileFor('-'));
+  inst.setChannelCount(1);
+  inst.setScanRate(1000);
+  inst.setScanLimit(5);
+  for (int runs = 0; runs < 2; ++runs) {
+    send(inst, kNul + "S1");
+    EXPECT_EQ(run(inst, 50).size(), 5u * 2) << runs;
+    EXPECT_TRUE(run(inst, 50).empty());
+    EXPECT_EQ(inst.scansEmitted(), 5u);
+    send(inst, kNul);
   }
 }
 
