@@ -78,9 +78,11 @@ void Server::startCommand(uint8_t v) {
   if (family_.base) storeIdentity();
   cb_->controlFlags |= ControlFlag::RESTART;
   cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
-  // The identification may have changed the resolution and the channel list was re-read.
+  // The identification may have changed the resolution and the channel list was re-read; the
+  // parser keeps its state, so the last scan of the previous run is stored with the new run's
+  // first byte.
   lockRing();
-  decoder_.attach(decoderSetup(), *cb_);
+  decoder_.newRun(decoderSetup(), *cb_);
   unlockRing();
 }
 

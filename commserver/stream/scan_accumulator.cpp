@@ -7,24 +7,26 @@
 
 namespace kx::stream {
 
+void StreamDecoder::resetAccumulator(uint32_t p) {
+  switch (method(p)) {
+    case kMethodSum:
+    case kMethodFrequency:
+      acc_[p] = 0;
+      break;
+    case kMethodMax:
+      acc_[p] = -32768;
+      break;
+    case kMethodMin:
+      acc_[p] = 32767;
+      break;
+    default:
+      break;  // RMS and last value keep their accumulator
+  }
+}
+
 void StreamDecoder::resetAccumulators(uint32_t positions) {
   positions = std::min(positions, kMaxWordPositions);
-  for (uint32_t p = 0; p < positions; ++p) {
-    switch (method(p)) {
-      case kMethodSum:
-      case kMethodFrequency:
-        acc_[p] = 0;
-        break;
-      case kMethodMax:
-        acc_[p] = -32768;
-        break;
-      case kMethodMin:
-        acc_[p] = 32767;
-        break;
-      default:
-        break;  // RMS and last value keep their accumulator
-    }
-  }
+  for (uint32_t p = 0; p < positions; ++p) resetAccumulator(p);
 }
 
 void StreamDecoder::takeRestart() {

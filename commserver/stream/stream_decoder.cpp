@@ -66,6 +66,19 @@ void StreamDecoder::prepareMethodChannels(uint32_t channels) {
   rmsCount_ = 0;
 }
 
+void StreamDecoder::newRun(const DecoderSetup& setup, ControlBlock& control) {
+  control_ = &control;
+  std::array<uint8_t, kMaxWordPositions> methodBefore{};
+  for (uint32_t p = 0; p < kMaxWordPositions; ++p) methodBefore[p] = method(p);
+  setup_ = setup;
+  preparePositions();
+  prepareMethodChannels(control.scanChannels);
+  // A channel whose method changed starts its accumulator for the new method.
+  for (uint32_t p = 0; p < kMaxWordPositions; ++p) {
+    if (method(p) != methodBefore[p]) resetAccumulator(p);
+  }
+}
+
 void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes) {
   control_ = &control;
   ring_ = ring;
@@ -90,6 +103,10 @@ void StreamDecoder::resetForRun(ControlBlock& control) {
     decodingPaused_ = false;
     tableEntries = 16;
   } else if (f.code == 'F') {
+    // The last frame of the previous run waits for the next frame's first byte; it is whole,
+    // so it is decoded before the parser starts over.
+    const uint32_t n = channels();
+    if (state_ == kStateFFirst && !frameDecoded_ && n != 0 && received_ >= 2 * n) decodeFrame(n);
     state_ = kStateFWait;
   } else if (f.code == 'd') {
     state_ = kStateModbusWait;

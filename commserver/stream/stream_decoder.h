@@ -82,11 +82,17 @@ class StreamDecoder {
   // the accumulators and chooses the parser's start state by the family.
   void attach(const DecoderSetup& setup, ControlBlock& control);
   void setHooks(DecoderHooks hooks) { hooks_ = std::move(hooks); }
+  // A start of the binary families: the set-up is taken anew (the identification may have
+  // changed the resolution, the scan list was read again). The parser and the averaging period
+  // go on, so the previous run's last frame, complete only when the next frame's first byte
+  // arrives, is decoded then like any other.
+  void newRun(const DecoderSetup& setup, ControlBlock& control);
 
   // Parses every byte (the caller holds the ring mutex).
   void feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes);
 
-  // Stream-family command 25: the parser starts a new run.
+  // Stream-family command 25: the parser starts a new run ('F': after decoding the previous
+  // run's last frame when it is complete).
   void resetForRun(ControlBlock& control);
   void setDecodingPaused(bool paused) { decodingPaused_ = paused; }
   bool decodingPaused() const { return decodingPaused_; }
@@ -142,6 +148,7 @@ class StreamDecoder {
   void storeScan();
   bool outputValue(uint32_t p, int32_t* value) const;
   uint32_t groupCount() const;
+  void resetAccumulator(uint32_t p);
   void resetAccumulators(uint32_t positions);
   void takeRestart();
   void raiseGapFlag(bool requireMask);

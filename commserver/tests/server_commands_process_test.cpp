@@ -17,6 +17,7 @@
 #include "platform/serial_port.h"
 #include "platform/ticks.h"
 #include "sim/family_profile.h"
+#include "sim/waveform.h"
 
 namespace kx::testing {
 namespace {
@@ -172,6 +173,36 @@ TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
     EXPECT_TRUE(WaitUntil(kLong, [&] { return Position(session.cb()) >= stopped + 80; }));
     EXPECT_TRUE(session.end());
   }
+}
+
+// A run's last scan is complete only when the next run's first byte arrives: across a stop and a
+// start every scan the instrument sent reaches the ring. Each run of the instrument sends a
+// known number of scans, numbered from 0.
+TEST(ServerCommands, StopAndStartKeepEveryScan) {
+  constexpr uint64_t kRunScans = 50;
+  ServerSession session(SessionPort(11));
+  SessionSetup setup = SessionSetup::family('Z', 4800);
+  setup.instrument = [](sim::Instrument& i) {
+    i.setScanLimit(kRunScans);
+    i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
+    i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
+  };
+  ASSERT_EQ(session.begin(setup), "");
+  const auto stored = [&] { return Position(session.cb()) / 2; };
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kRunScans - 1; })) << "all but the last scan";
+  ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 2 * kRunScans - 2; }));
+
+  const std::vector<int16_t> samples = session.samplesSoFar();
+  for (uint64_t k = 0; k < 2 * kRunScans - 2; ++k) {
+    const std::vector<uint16_t> words = session.scanWords(k < kRunScans ? k : k - kRunScans);
+    ASSERT_EQ(samples[2 * k], static_cast<int16_t>(words[0] & ~3u)) << "scan " << k;
+    ASSERT_EQ(samples[2 * k + 1], static_cast<int16_t>(words[1] & ~3u)) << "scan " << k;
+  }
+  EXPECT_EQ(session.cb().gapCount, 0u);
+  EXPECT_TRUE(session.end());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -121,6 +121,28 @@ TEST(BinaryParser, ShortFramesOutsideRecordingAreDroppedWithoutGap) {
   EXPECT_EQ(rig.sample(2), 0x0300);
 }
 
+// A start takes the new set-up but keeps the parser: the previous run's last scan, complete
+// only when the next scan's first byte arrives, is stored then, under the method the channel
+// has now.
+TEST(BinaryParser, ANewRunKeepsThePreviousRunsLastScan) {
+  DecoderRig rig;
+  rig.attach('6', 2, {kMethodMax, kMethodMax});
+  rig.view().sampleFlagMask = 0;
+  std::vector<uint8_t> bytes = EncodeBinaryScan({0x0100, 0x0200});
+  for (uint8_t b : EncodeBinaryScan({0x0300, 0x0400})) bytes.push_back(b);
+  rig.feed(bytes);
+  ASSERT_EQ(rig.view().writeIndex, 2);
+
+  rig.setup.methods[0] = kMethodSum;
+  rig.decoder.newRun(rig.setup, rig.view());
+  bytes = EncodeBinaryScan({0x0500, 0x0600});
+  bytes.push_back(0x04);
+  rig.feed(bytes);
+  ASSERT_EQ(rig.view().writeIndex, 6);
+  EXPECT_EQ(rig.samples(0, 6), (std::vector<int16_t>{0x0100, 0x0200, 0x0300, 0x0400, 0x0500, 0x0600}));
+  EXPECT_EQ(rig.view().gapCount, 0u);
+}
+
 TEST(BinaryParser, ExtraWordEndsTheFrameAsAGap) {
   DecoderRig rig;
   rig.attach('6', 1, {kLast});

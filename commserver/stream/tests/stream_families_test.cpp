@@ -174,6 +174,23 @@ TEST(FFamily, DigitalBitOfTheFirstWordBecomesTheFlags) {
   }
 }
 
+// Command 25 starts the parser over; the previous run's last scan, whole but still waiting for
+// the next scan's first byte, is stored first.
+TEST(FFamily, ANewRunKeepsThePreviousRunsLastScan) {
+  DecoderRig rig;
+  rig.attach('F', 2, {kMethodLast, kMethodLast});
+  rig.view().sampleFlagMask = 0;
+  auto bytes = EncodeFScan({0x0100, 0x0200});
+  auto last = EncodeFScan({0x0300, 0x0400});
+  bytes.insert(bytes.end(), last.begin(), last.end());
+  rig.feed(bytes);
+  ASSERT_EQ(rig.view().writeIndex, 2);
+  rig.decoder.resetForRun(rig.view());
+  EXPECT_EQ(rig.view().writeIndex, 4);
+  EXPECT_EQ(rig.samples(2, 2), (std::vector<int16_t>{0x0300, 0x0400}));
+  EXPECT_EQ(rig.view().gapCount, 0u);
+}
+
 TEST(FFamily, ScanCutInsideAWordIsAGapWhileRecording) {
   DecoderRig rig;
   rig.attach('F', 2, {kMethodLast, kMethodLast});
