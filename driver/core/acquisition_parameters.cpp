@@ -1,6 +1,6 @@
 // Exports that only set or read the instance's acquisition parameters: notification window,
-// RMS and frequency windows, frequency trigger, acquisition methods, data mode, scan list,
-// averaging, burst divisor.
+// RMS and frequency windows, frequency trigger, acquisition methods, data mode, resolution
+// mask, scan list, averaging, burst divisor.
 #include <cstring>
 
 #include "common/driver_errors.h"
@@ -55,6 +55,10 @@ uint8_t* GetAcqMethods() { return Block().acqMethods; }
 
 uint32_t kx_get_data_mode() { return Block().dataMode; }
 
+// The mask of the data bits in each sample word's first byte, as the last identification (or
+// the port set-up) left it: the scan helpers decode the instrument's stream with it.
+uint32_t GetResolutionMask() { return Block().ResolutionMask; }
+
 int32_t kx_inlist(const uint8_t* entries) {
   if (!entries) return KX_INLIST_OUT_OF_RANGE;
   auto& block = Block();
@@ -101,6 +105,7 @@ KX_DRIVER_EXPORT(GetF2VTrig, 0)
 KX_DRIVER_EXPORT(SetAcqMethod, 8)
 KX_DRIVER_EXPORT(GetAcqMethods, 0)
 KX_DRIVER_EXPORT(kx_get_data_mode, 0)
+KX_DRIVER_EXPORT(GetResolutionMask, 0)
 KX_DRIVER_EXPORT(kx_inlist, 4)
 KX_DRIVER_EXPORT(kx_list_length, 8)
 KX_DRIVER_EXPORT(getnumavg, 0)

@@ -57,6 +57,7 @@ const ExportForm kCoreExports[] = {
     {"SetF2VTrig", 4, kBoth, false},          {"GetF2VTrig", 0, kBoth, false},
     {"SetAcqMethod", 8, kBoth, false},        {"GetAcqMethods", 0, kBoth, false},
     {"kx_get_data_mode", 0, kBoth, false},    {"kx_set_data_mode", 4, kTcpOnly, false},
+    {"GetResolutionMask", 0, kBoth, false},
     {"kx_inlist", 4, kBoth, false},           {"kx_list_length", 8, kBoth, false},
     {"getnumavg", 0, kBoth, false},           {"kx_burst_rate", 4, kBoth, false},
     {"kx_trigger_status", 0, kBoth, false},   {"kx_outlist", 4, kBoth, false},

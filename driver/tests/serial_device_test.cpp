@@ -65,6 +65,47 @@ class SerialDevice : public ::testing::Test {
   F Bind(const char* name) {
     return copy_->bind<F>(name);
   }
+  // Scans the input buffer's samples [0, count) until the scan stops: a driver-run scan of two
+  // channels with the given channel words at 200 scans per second.
+  std::vector<int16_t> DriverRunScan(uint16_t word0, uint16_t word1, uint32_t count) {
+    auto list_length = Bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length");
+    auto getinlst = Bind<uint16_t* (*)()>("getinlst");
+    auto alloc = Bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc");
+    auto start = Bind<int32_t (*)()>("kx_start_scan");
+    auto stop = Bind<int32_t (*)()>("kx_stop_scan");
+    auto check = Bind<uint32_t (*)(uint32_t)>("kx_buffer_check");
+    auto copy = Bind<int32_t (*)(uint32_t, int16_t*, uint32_t)>("kx_copy_buffer");
+    if (!list_length || !getinlst || !alloc || !start || !stop || !check || !copy) return {};
+    if (list_length(2, 0) != 0) return {};
+    getinlst()[0] = word0;
+    getinlst()[1] = word1;
+    if (!alloc(0, 1000)) return {};
+    Sim([](sim::Instrument& i) {
+      i.setScanRate(200);
+      i.clearObservations();
+      return 0;
+    });
+    if (start() != 0) return {};
+    const bool filled = WaitUntil([&] { return (check(0) & 0xFFFF) >= count; }, std::chrono::seconds(20));
+    EXPECT_EQ(stop(), 0);
+    std::vector<int16_t> samples(count);
+    if (!filled || copy(0, samples.data(), count) != 0) return {};
+    return samples;
+  }
+  // Whether two-channel samples are consecutive scans of the instrument (the helper joins
+  // mid-stream at the earliest).
+  bool FollowsTheInstrument(const std::vector<int16_t>& samples) {
+    const uint64_t emitted = Sim([](sim::Instrument& i) { return i.scansEmitted(); });
+    for (uint64_t n = 0; n < emitted; ++n) {
+      bool all = true;
+      for (uint32_t k = 0; all && k + 1 < samples.size(); k += 2) {
+        std::vector<uint16_t> w = Sim([n, k](sim::Instrument& i) { return i.scanWords(n + k / 2); });
+        all = static_cast<uint16_t>(samples[k]) == w[0] && static_cast<uint16_t>(samples[k + 1]) == w[1];
+      }
+      if (all) return true;
+    }
+    return false;
+  }
 
   ScratchDir dir_;
   int port_ = 0;
@@ -249,48 +290,30 @@ TEST_F(SerialDevice, PromotedIdentificationReadsTheT0Calibration) {
 TEST_F(SerialDevice, DriverRunScanFillsTheInputBufferWithTheWaveform) {
   Start(79, '0');
   ASSERT_EQ(kx_open(Mode(38400)), 0);
-  auto list_length = Bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length");
-  auto getinlst = Bind<uint16_t* (*)()>("getinlst");
-  auto burst = Bind<int32_t (*)(uint32_t)>("kx_burst_rate");
-  auto alloc = Bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc");
-  auto start = Bind<int32_t (*)()>("kx_start_scan");
-  auto stop = Bind<int32_t (*)()>("kx_stop_scan");
-  auto check = Bind<uint32_t (*)(uint32_t)>("kx_buffer_check");
-  auto copy = Bind<int32_t (*)(uint32_t, int16_t*, uint32_t)>("kx_copy_buffer");
-  ASSERT_TRUE(list_length && getinlst && burst && alloc && start && stop && check && copy);
-  ASSERT_EQ(list_length(2, 0), 0);
-  getinlst()[0] = 0xE003;
-  getinlst()[1] = 0xE005;
-  burst(0x3000);
-  ASSERT_NE(alloc(0, 1000), nullptr);
+  Bind<int32_t (*)(uint32_t)>("kx_burst_rate")(0x3000);
+  const std::vector<int16_t> samples = DriverRunScan(0xE003, 0xE005, 80);
+  EXPECT_TRUE(InOrder(Commands(), {"T0", "NZ", "M3000", "L00E003E005", "C02", "S1"})) << ::testing::PrintToString(Commands());
+  ASSERT_EQ(samples.size(), 80u);
+  EXPECT_TRUE(FollowsTheInstrument(samples));
+}
+
+// A 12-bit '-' instrument (identification "0000000000") that leaves the bits outside its data
+// set: the scan helper decodes with the mask of the identification.
+TEST_F(SerialDevice, TwelveBitDashInstrumentThroughTheInputBuffer) {
+  Start(85, '-');
   Sim([](sim::Instrument& i) {
-    i.setScanRate(200);
-    i.clearObservations();
+    i.setIdentification("0000000000");
+    i.setResolutionMask(0xF0);
+    i.setNonDataBits(true);
+    i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
+    i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
     return 0;
   });
-  ASSERT_EQ(start(), 0);
-  EXPECT_TRUE(InOrder(Commands(), {"T0", "NZ", "M3000", "L00E003E005", "C02", "S1"})) << ::testing::PrintToString(Commands());
-  ASSERT_TRUE(WaitUntil([&] { return (check(0) & 0xFFFF) >= 40; }, std::chrono::seconds(20)));
-  EXPECT_EQ(stop(), 0);
-  uint32_t filled = check(0) & 0xFFFF;
-  std::vector<int16_t> samples(filled);
-  ASSERT_EQ(copy(0, samples.data(), filled), 0);
-  // The helper joins mid-stream at the earliest: find scan n whose words match the samples.
-  std::vector<uint16_t> first = Sim([](sim::Instrument& i) { return i.scanWords(0); });
-  uint64_t emitted = Sim([](sim::Instrument& i) { return i.scansEmitted(); });
-  bool matched = false;
-  for (uint64_t n = 0; n < emitted && !matched; ++n) {
-    std::vector<uint16_t> words = Sim([n](sim::Instrument& i) { return i.scanWords(n); });
-    if (static_cast<uint16_t>(samples[0]) != words[0] || static_cast<uint16_t>(samples[1]) != words[1]) continue;
-    matched = true;
-    for (uint32_t k = 0; k + 1 < filled; k += 2) {
-      std::vector<uint16_t> w = Sim([n, k](sim::Instrument& i) { return i.scanWords(n + k / 2); });
-      ASSERT_EQ(static_cast<uint16_t>(samples[k]), w[0]) << k;
-      ASSERT_EQ(static_cast<uint16_t>(samples[k + 1]), w[1]) << k;
-    }
-  }
-  EXPECT_TRUE(matched);
-  (void)first;
+  ASSERT_EQ(kx_open(Mode(9600)), 0);
+  const std::vector<int16_t> samples = DriverRunScan(0xE000, 0xE001, 80);
+  EXPECT_TRUE(InOrder(Commands(), {"NZ", "C3", "D1", "S1"})) << ::testing::PrintToString(Commands());
+  ASSERT_EQ(samples.size(), 80u);
+  EXPECT_TRUE(FollowsTheInstrument(samples));
 }
 
 TEST_F(SerialDevice, ScanStartNeedsDsr) {

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   driver->bind("getibficx", x.getibficx);
   driver->bind("putibficx", x.putibficx);
   driver->bind("incibfwct", x.incibfwct);
-  driver->bind("kx_info", x.kx_info);
+  driver->bind("kx_get_data_mode", x.kx_get_data_mode);
+  driver->bind("GetResolutionMask", x.GetResolutionMask);
   return kx::scanhelper::RunScanHelper(x, "kxInpBuf" + driver->instanceCode);
 }

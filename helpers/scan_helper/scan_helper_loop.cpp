@@ -1,9 +1,9 @@
 // Waiting, scanning into the input buffer, answering and quitting.
 #include "helpers/scan_helper/scan_helper_loop.h"
 
-#include <cstring>
 #include <vector>
 
+#include "common/device_codes.h"
 #include "helpers/scan_helper/binary_scan_decoder.h"
 #include "helpers/scan_helper/helper_startup.h"
 #include "platform/shared_memory.h"
@@ -34,9 +34,14 @@ void RunScan(const HelperExports& x, const std::string& inputBufferName) {
   if (buffer && buffer.size() / 2 < ringSamples) ringSamples = static_cast<uint32_t>(buffer.size() / 2);
   auto* ring = buffer ? static_cast<int16_t*>(buffer.data()) : nullptr;
 
-  uint8_t info[112] = {};
-  x.kx_info(info);
-  BinaryScanDecoder decoder(MaskFromBoardText(reinterpret_cast<const char*>(info + 90)), x.kxgetinplen(),
+  // kx_start_scan identifies the instrument under the ring mutex: its result is read once the
+  // mutex is free.
+  x.WaitForCirchdMutex();
+  const uint8_t mask = ScanDataMask(modeWordCode(x.kx_get_data_mode()),
+                                    static_cast<uint8_t>(x.GetResolutionMask()));
+  const uint16_t words = x.kxgetinplen();
+  x.ReleaseCirchdMutex();
+  BinaryScanDecoder decoder(mask, words,
                             [&](std::span<const uint16_t> words) {
                               if (!ring || ringSamples == 0) return;
                               uint32_t index = x.getibficx();
@@ -62,14 +67,18 @@ void RunScan(const HelperExports& x, const std::string& inputBufferName) {
 
 }  // namespace
 
-uint8_t MaskFromBoardText(const char* boardText) {
-  return std::strncmp(boardText, "KX - 09", 7) == 0 ? 0xFE : 0xF8;
+uint8_t ScanDataMask(uint8_t codeLetter, uint8_t identified) {
+  const DeviceCodeInfo* info = findDeviceCode(codeLetter);
+  const uint8_t families = info ? info->families : 0;
+  if (families & DeviceFamily::series91x) return 0xFE;
+  if (families & DeviceFamily::base) return identified;
+  return 0xF8;
 }
 
 int RunScanHelper(const HelperExports& x, const std::string& inputBufferName) {
   if (!x.kx_sopen || !x.WaitForKXDevSem1 || !x.ReleaseKXDevSem2 || !x.WaitForCirchdMutex || !x.ReleaseCirchdMutex ||
       !x.ReadCommBlock || !x.getscanng || !x.KXGetBufferSizes || !x.kxgetinplen || !x.getibficx || !x.putibficx ||
-      !x.incibfwct || !x.kx_info)
+      !x.incibfwct || !x.kx_get_data_mode || !x.GetResolutionMask)
     return 1;
   const bool havePort = x.kx_sopen() == 0;
   ServeWakeUps(x.WaitForKXDevSem1, x.ReleaseKXDevSem2, [&] {

@@ -5,7 +5,9 @@
 //     library and takes its own copy of the port with kx_sopen;
 //   - waits on KXDevSem1; each time it is woken it looks at the shared state: when a scan is
 //     running (scanningState 2) it reads the link, under CirchdMutex for every read, and decodes
-//     scans into the input buffer kxInpBuf (putibficx / incibfwct), until the scan stops
+//     scans into the input buffer kxInpBuf (putibficx / incibfwct) with the data mask of the
+//     start's identification (GetResolutionMask, read once the start released CirchdMutex),
+//     until the scan stops
 //     (scanningState no longer 2, or the input buffer no longer takes part in a driver-run
 //     scan); it then answers on KXDevSem2 and waits again;
 //   - our choice where the contract is silent: when no scan starts within a second of being
@@ -33,13 +35,16 @@ struct HelperExports {
   uint16_t (*getibficx)() = nullptr;
   uint16_t (*putibficx)(uint16_t) = nullptr;
   void (*incibfwct)() = nullptr;
-  int32_t (*kx_info)(uint8_t*) = nullptr;
+  uint32_t (*kx_get_data_mode)() = nullptr;   // the open's mode word: the device code letter
+  uint32_t (*GetResolutionMask)() = nullptr;  // the identification's mask
 };
 
 // Exit code: 0 after kx_close's wake-up, 1 when the library's exports or the port are missing.
 int RunScanHelper(const HelperExports& x, const std::string& inputBufferName);
 
-// Resolution mask from kx_info's board text: 91x boards ("KX - 09..") carry 15 bits, others 13.
-uint8_t MaskFromBoardText(const char* boardText);
+// Mask of the data bits in the first byte of each word, as the acquisition server decodes
+// them: 15 bits for the 91x family; the identification's mask (identified, the driver's
+// GetResolutionMask) for the other families that identify themselves; 13 bits for the rest.
+uint8_t ScanDataMask(uint8_t codeLetter, uint8_t identified);
 
 }  // namespace kx::scanhelper

@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
   driver->bind("GetRMSAvgSmp", x.GetRMSAvgSmp);
   driver->bind("GetF2VWinSmp", x.GetF2VWinSmp);
   driver->bind("GetF2VTrig", x.GetF2VTrig);
-  driver->bind("kx_info", x.kx_info);
+  driver->bind("GetResolutionMask", x.GetResolutionMask);
   return kx::tcpscan::RunTcpScanHelper(x, driver->instanceCode);
 }

@@ -9,7 +9,6 @@
 #include "commserver/stream/recording_bookkeeping.h"
 #include "commserver/stream/stream_decoder.h"
 #include "common/control_block.h"
-#include "common/info_record.h"
 #include "helpers/scan_helper/helper_startup.h"
 #include "helpers/scan_helper/scan_helper_loop.h"
 #include "platform/ticks.h"
@@ -36,9 +35,7 @@ class DiskBufferWriter {
     }
     stream::DecoderSetup setup;
     setup.family = stream::ProfileForDeviceCode(deviceCode_);
-    KxInfoRecord info{};
-    x_.kx_info(reinterpret_cast<uint8_t*>(&info));
-    setup.family.mask = scanhelper::MaskFromBoardText(info.boardText);
+    setup.family.mask = scanhelper::ScanDataMask(deviceCode_, static_cast<uint8_t>(x_.GetResolutionMask()));
     const uint16_t n = x_.kxgetinplen();
     const uint16_t* list = x_.getinlst();
     setup.channelWords.assign(list, list + (n <= 20 ? n : 20));
@@ -91,7 +88,10 @@ int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buf
 // Reads the stream while the scan runs. false when the helper is to end (kx_close woke it
 // while it waited for a restart).
 bool RunScan(const HelperExports& x, DiskBufferWriter& writer) {
+  // The start identified the instrument under the ring mutex: the set-up is read once it is free.
+  x.WaitForCirchdMutex();
   DiskBufferWriter* into = writer.attach() ? &writer : nullptr;
+  x.ReleaseCirchdMutex();
   std::vector<uint8_t> buffer(kBlockBytes);
   while (Scanning(x)) {
     int32_t got = ReadBlock(x, into, buffer.data());
@@ -114,7 +114,7 @@ bool Complete(const HelperExports& x) {
   return x.kx_sopen && x.kx_sclose && x.WaitForKXDevSem1 && x.ReleaseKXDevSem2 && x.WaitForCirchdMutex &&
          x.ReleaseCirchdMutex && x.ReadCommBlock && x.PurgeSocket && x.GetWinRTHandle && x.getscanng && x.gdbfad &&
          x.kxgetinplen && x.getinlst && x.GetAcqMethods && x.getcalbf && x.GetRMSAvgSmp && x.GetF2VWinSmp &&
-         x.GetF2VTrig && x.kx_info;
+         x.GetF2VTrig && x.GetResolutionMask;
 }
 
 uint8_t DeviceCodeOfInstance(const std::string& instanceCode) {

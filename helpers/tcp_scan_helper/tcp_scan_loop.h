@@ -39,7 +39,7 @@ struct HelperExports {
   int16_t (*GetRMSAvgSmp)() = nullptr;
   int16_t (*GetF2VWinSmp)() = nullptr;
   int32_t (*GetF2VTrig)() = nullptr;
-  int32_t (*kx_info)(uint8_t*) = nullptr;
+  uint32_t (*GetResolutionMask)() = nullptr;
 };
 
 bool Complete(const HelperExports& x);

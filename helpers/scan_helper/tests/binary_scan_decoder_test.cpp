@@ -59,10 +59,50 @@ TEST(ScanHelperDecoder, CutScansAreDroppedAndLeadingBytesSkipped) {
   EXPECT_EQ(decoder.droppedScans(), 2u);
 }
 
-TEST(ScanHelperDecoder, MaskFromBoardText) {
-  EXPECT_EQ(MaskFromBoardText("KX - 0913"), 0xFE);
-  EXPECT_EQ(MaskFromBoardText("KX - 0418"), 0xF8);
+// The helper decodes with the mask the identification gave (the driver keeps it), whatever the
+// instrument leaves in the bits that carry no data.
+struct MaskCase {
+  const char* name;
+  uint8_t code;
+  uint8_t identified;  // the driver's mask after the identification
+  uint8_t dataMask;    // the bits the instrument's words carry
+};
+
+class ScanHelperMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(ScanHelperMask, NonDataBitsSetInTheStreamAreDropped) {
+  const MaskCase& c = GetParam();
+  const uint8_t mask = ScanDataMask(c.code, c.identified);
+  EXPECT_EQ(mask, c.dataMask);
+  sim::Instrument inst(*sim::profileFor(c.code));
+  inst.setResolutionMask(c.dataMask);
+  inst.setNonDataBits(true);
+  inst.setChannelCount(3);
+  inst.setScanRate(1000);
+  inst.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
+  std::vector<uint8_t> out;
+  inst.receive(std::vector<uint8_t>{0, 'S', '1'}, out);
+  out.clear();
+  inst.advance(20, out);
+  Collector collected;
+  BinaryScanDecoder decoder(mask, 3, collected.sink());
+  decoder.feed(out);
+  ASSERT_EQ(collected.scans.size(), 20u);
+  for (uint64_t n = 0; n < 20; ++n) ASSERT_EQ(collected.scans[n], inst.scanWords(n)) << n;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, ScanHelperMask,
+    ::testing::Values(
+        // Base families: the identification's mask ('0' 12 bits, '3' 13 bits, else 8 bits).
+        MaskCase{"dash_12bit", '-', 0xF0, 0xF0}, MaskCase{"dash_13bit", '-', 0xF8, 0xF8},
+        MaskCase{"dash_8bit", '-', 0x80, 0x80}, MaskCase{"t0_12bit", '0', 0xF0, 0xF0},
+        MaskCase{"t0", ':', 0xF8, 0xF8},
+        // 91x: 15 bits whatever the driver kept (the TCP build keeps its initial mask).
+        MaskCase{"g913", 'G', 0xFE, 0xFE}, MaskCase{"g913_tcp", 'G', 0xF8, 0xFE},
+        // Families without identification: 13 bits, as the acquisition server decodes them.
+        MaskCase{"z", 'Z', 0xF0, 0xF8}, MaskCase{"gain_groups", '2', 0xF0, 0xF8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx::scanhelper
