@@ -5,14 +5,13 @@
 
 #include "common/control_block.h"
 #include "common/driver_errors.h"
+#include "common/sample_buffer_size.h"
 #include "driver/core/driver_exports.h"
 #include "driver/core/driver_process.h"
 #include "driver/core/sample_rings.h"
 
 namespace kx::drv {
 namespace {
-
-constexpr uint32_t kLargestBuffer = 65536;
 
 struct OwnBuffer {
   plat::SharedMapping& mapping;
@@ -36,14 +35,14 @@ OwnBuffer BufferFor(uint32_t which) {
 int16_t* kx_buffer_alloc(uint32_t which, uint32_t samples) {
   OwnBuffer buffer = BufferFor(which);
   if (buffer.mapping || plat::SharedMapping::openExisting(buffer.name)) return nullptr;
-  uint32_t count = samples == 0 ? kLargestBuffer : samples;
+  uint32_t count = samples == 0 ? kLargestSampleBuffer : samples;
   bool existed = false;
   auto mapping = plat::SharedMapping::create(buffer.name, size_t{count} * 2, &existed);
   if (!mapping || existed) {
     if (!existed) buffer.samples = 0;
     return nullptr;
   }
-  buffer.samples = static_cast<uint16_t>(count >= kLargestBuffer ? 0xFFFF : count);
+  buffer.samples = StoredBufferSamples(count);
   buffer.id = mapping.handle();
   buffer.mapping = std::move(mapping);
   buffer.created = true;
@@ -103,7 +102,7 @@ uint16_t* getinlst() { return Block().channelList; }
 uint8_t* getcalbf() { return Block().calibrationBuffer; }
 
 uint32_t kx_buffer_size() {
-  if (!DiskBufferIsTheRing(Block())) return Block().inputBufferSamples;
+  if (!DiskBufferIsTheRing(Block())) return RingInUse(nullptr).size;
   DiskBufferAccess disk;
   return disk.ringSamples();
 }

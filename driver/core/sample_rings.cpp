@@ -8,6 +8,7 @@
 
 #include "common/control_block.h"
 #include "common/driver_errors.h"
+#include "common/sample_buffer_size.h"
 #include "driver/core/driver_process.h"
 #include "driver/core/handshake.h"
 
@@ -101,7 +102,7 @@ RingView RingInUse(const DiskBufferAccess* disk) {
   }
   uint32_t inView = 0;
   ring.samples = OwnBufferView(false, &inView);
-  ring.size = block.inputBufferSamples < inView ? block.inputBufferSamples : inView;
+  ring.size = BufferRingSamples(block.inputBufferSamples, inView);
   return ring;
 }
 

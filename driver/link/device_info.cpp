@@ -5,6 +5,7 @@
 
 #include "common/device_codes.h"
 #include "common/driver_errors.h"
+#include "common/sample_buffer_size.h"
 #include "driver/core/driver_exports.h"
 #include "driver/core/driver_process.h"
 #include "driver/link/device_link.h"
@@ -56,7 +57,7 @@ int32_t kx_info(KxInfoRecord* r) {
   const auto& input = drv::Process().inputBuffer;
   r->inputBufferAddress = passive || !input ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(input.data()));
   auto* size = OwnExport<uint32_t()>("kx_buffer_size");
-  r->bufferSize = static_cast<uint16_t>(size ? size() : 0);
+  r->bufferSize = StoredBufferSamples(size ? size() : 0);  // 0xFFFF for 65536
   std::memcpy(r->tsrVersion, kTsrVersionTemplate, 20);
   DspVersion(b, r->dspVersion);
   std::memcpy(r->sdkVersion, kSdkVersionTemplate, 20);

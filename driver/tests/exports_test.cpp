@@ -11,6 +11,7 @@
 
 #include "common/control_block.h"
 #include "common/driver_errors.h"
+#include "common/info_record.h"
 #include "driver/tests/support/driver_test_support.h"
 #include "platform/local_socket.h"
 #include "platform/process.h"
@@ -187,6 +188,37 @@ TEST_F(ExportsFixture, CopyBufferFromTheInputRing) {
   }
   bind<int32_t (*)(uint32_t)>("kx_buffer_free")(0);
   EXPECT_EQ(copyBuffer(0, nullptr, 0), KX_ERROR_CODE_INVALID);   // no ring any more
+}
+
+// The largest input buffer, 65536 samples, is recorded as 0xFFFF: copies, the reader cursor and
+// kx_buffer_size wrap at 65536 as the scan helper that fills it does.
+TEST_F(ExportsFixture, LargestInputBufferWrapsAt65536) {
+  auto alloc = bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc");
+  auto copyBuffer = bind<int32_t (*)(uint32_t, int16_t*, uint32_t)>("kx_copy_buffer");
+  auto putIndex = bind<uint16_t (*)(uint16_t)>("putibficx");
+  auto incWrap = bind<void (*)()>("incibfwct");
+  auto statusRead = bind<uint32_t (*)(int16_t*, uint32_t)>("kx_status_read");
+  auto statusReset = bind<uint32_t (*)()>("kx_status_reset");
+  auto info = bind<int32_t (*)(KxInfoRecord*)>("kx_info");
+  int16_t* ring = alloc(0, 0);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(bind<uint32_t (*)()>("kx_buffer_size")(), 65536u);
+  KxInfoRecord record{};
+  info(&record);
+  EXPECT_EQ(record.bufferSize, 0xFFFF) << "the record keeps the 16-bit form";
+
+  putIndex(65530);
+  statusReset();
+  for (uint32_t k = 0; k < 10; ++k) ring[(65530 + k) % 65536] = static_cast<int16_t>(k + 1);
+  putIndex(4);  // the producer went round the end: 65530 ... 65535, 0 ... 3
+  incWrap();
+  std::vector<int16_t> out(10, 0);
+  ASSERT_EQ(copyBuffer(65534, out.data(), 4), 0);
+  EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 4), (std::vector<int16_t>{5, 6, 7, 8}));
+  ASSERT_EQ(statusRead(out.data(), 0), 10u) << "samples the cursor has to read";
+  EXPECT_EQ(statusRead(out.data(), 10), 0u);
+  EXPECT_EQ(out, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  bind<int32_t (*)(uint32_t)>("kx_buffer_free")(0);
 }
 
 TEST_F(ExportsFixture, HandshakeReleasesReportFailure) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/device_codes.h"
+#include "common/sample_buffer_size.h"
 #include "helpers/scan_helper/binary_scan_decoder.h"
 #include "helpers/scan_helper/helper_startup.h"
 #include "platform/shared_memory.h"
@@ -28,10 +29,9 @@ bool ScanStarts(const HelperExports& x) {
 
 void RunScan(const HelperExports& x, const std::string& inputBufferName) {
   const bool driverRun = (x.KXGetBufferSizes() & 0xFFFF) != 0;
-  uint32_t ringSamples = x.KXGetBufferSizes() & 0xFFFF;
   plat::SharedMapping buffer = plat::SharedMapping::openExisting(inputBufferName);
-  if (ringSamples == 0xFFFF) ringSamples = 65536;
-  if (buffer && buffer.size() / 2 < ringSamples) ringSamples = static_cast<uint32_t>(buffer.size() / 2);
+  const uint32_t ringSamples = BufferRingSamples(static_cast<uint16_t>(x.KXGetBufferSizes() & 0xFFFF),
+                                                 buffer ? static_cast<uint32_t>(buffer.size() / 2) : 0);
   auto* ring = buffer ? static_cast<int16_t*>(buffer.data()) : nullptr;
 
   // kx_start_scan identifies the instrument under the ring mutex: its result is read once the
