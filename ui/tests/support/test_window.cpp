@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/window/message_queue.h"
+#include "ui/window/process_messages.h"
 
 namespace ui::test {
 namespace {
@@ -52,16 +53,6 @@ int MessageLog::count(UINT m) const {
   return static_cast<int>(std::count(messages.begin(), messages.end(), m));
 }
 
-void DrainMessages() {
-  MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      return;
-    }
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-}
+void DrainMessages() { ProcessMessages(); }
 
 }  // namespace ui::test
