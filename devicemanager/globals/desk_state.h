@@ -31,6 +31,8 @@ struct DeskState {
   std::string programFolder;
   std::string windowsFolder;
   ui::HWND mainWindow = 0;    // owner of the program's message boxes
+  // Where the unsupported-model message sends the user (a setting).
+  std::string supportTicketAddress = "https://support.vorna.example/ticket";
 };
 
 }  // namespace kx::dm

@@ -25,6 +25,8 @@ DeskFixture::~DeskFixture() {
 }
 
 SerialUnit& DeskFixture::serialUnit(const sim::UnitConfig& config) {
+  comm_->Close();
+  serial_.reset();  // the earlier instrument gives COM5 up first
   serial_ = std::make_unique<SerialUnit>(kComPort, config);
   EXPECT_TRUE(serial_->ok());
   state_.CurrentComPort = kComPort;
@@ -32,6 +34,8 @@ SerialUnit& DeskFixture::serialUnit(const sim::UnitConfig& config) {
 }
 
 TcpUnit& DeskFixture::tcpUnit(const sim::UnitConfig& config) {
+  xport_.Disconnect();
+  tcp_.reset();
   tcp_ = std::make_unique<TcpUnit>(0, config);
   EXPECT_TRUE(tcp_->ok());
   xport_.Host = "127.0.0.1";
