@@ -42,13 +42,13 @@ double DeviceQueries::GetFirmwareRev(int32_t address, int16_t portType, int16_t 
     const bool twoDigits = family == ModelFamily::FourDigitHex || family == ModelFamily::FourDigitDecimal;
     const std::string reply = t_.SendCommand("A2", twoDigits ? -2 : -4, portType);
     if (family == ModelFamily::FourDigitHex) {
-      if (const auto value = HexNumber(reply.substr(0, 2))) revision = *value / 100.0;
+      if (const auto value = ParseInteger("$" + reply.substr(0, 2))) revision = *value / 100.0;
     } else if (family == ModelFamily::FourDigitDecimal) {
-      if (const auto value = DecimalNumber(reply.substr(0, 2))) revision = static_cast<double>(*value);
+      if (const auto value = ParseInteger(reply.substr(0, 2))) revision = static_cast<double>(*value);
     } else {
       // Firmware before 2.06 keeps no remote storage.
-      if (const auto whole = DecimalNumber(reply); whole && *whole < 206 && disableRemoteStorage) disableRemoteStorage();
-      if (const auto value = FloatNumber(reply.substr(0, 4))) revision = *value / 100.0;
+      if (const auto whole = ParseInteger(reply); whole && *whole < 206 && disableRemoteStorage) disableRemoteStorage();
+      if (const auto value = ParseNumber(reply.substr(0, 4))) revision = *value / 100.0;
     }
     if (revision == -1.0) {
       t_.log().Debug("Return from A2: " + reply);
@@ -65,7 +65,7 @@ std::string DeviceQueries::GetDescription(int16_t portType, int16_t modelCode, d
   if (modelCode == 0) {
     const bool good = withRetries([&] {
       model = t_.SendCommand("A1", -4, portType);
-      return HexNumber(model).has_value();
+      return ParseInteger("$" + model).has_value();
     });
     if (!good) {
       reportFailure();

@@ -16,7 +16,7 @@ void DeviceQueries::WriteDeviceMemory(const std::string& bytes, int16_t portType
 }
 
 MemoryRead DeviceQueries::ReadDeviceMemory(const std::string& addressHex, int16_t portType, bool binary, int count) {
-  const uint16_t address = static_cast<uint16_t>(HexNumber(addressHex).value_or(0));
+  const uint16_t address = static_cast<uint16_t>(ParseInteger("$" + addressHex).value_or(0));
   const uint16_t words = static_cast<uint16_t>(std::max(count, 0));
   const std::string setAddress = SetAddressCommand(address);
   const std::string read = binary ? ReadBytesCommand(words) : ReadWordsCommand(words);

@@ -27,7 +27,7 @@ void DeviceQueries::reportFailure() {
 int16_t DeviceQueries::GetModel(int16_t portType) {
   int64_t model = 0;
   const bool good = withRetries([&] {
-    const auto value = DecimalNumber(t_.SendCommand("A1", -4, portType));
+    const auto value = ParseInteger(t_.SendCommand("A1", -4, portType));
     if (value) model = *value;
     return value.has_value();
   });
@@ -39,7 +39,7 @@ int16_t DeviceQueries::GetModel(int16_t portType) {
 int16_t DeviceQueries::GetStatus(int index, int16_t portType) {
   if (IsFourDigitModel(table_[index].modelCode)) return 0;
   const std::string reply = t_.SendCommand("A5", -1, portType);
-  if (const auto value = DecimalNumber(reply)) return static_cast<int16_t>(*value);
+  if (const auto value = ParseInteger(reply)) return static_cast<int16_t>(*value);
   t_.log().Debug("A5 returned:" + reply);
   return -1;
 }
@@ -56,7 +56,7 @@ int32_t DeviceQueries::GetFlags(int index, int16_t portType) {
       reply = t_.SendCommand("Y0001", 0, portType);
     }
     if (reply == "X") reply = "-1";
-    const auto value = DecimalNumber(reply);
+    const auto value = ParseInteger(reply);
     if (value) flags = *value;
     return value.has_value();
   });

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "devicemanager/logger/number_text.h"
+#include "devicemanager/globals/number_text.h"
 #include "devicemanager/logger/sample_rate.h"
 
 namespace kx::dm {

@@ -1,7 +1,7 @@
 // Digital line layout per model and the Digital Setup commands.
 #include "devicemanager/logger/digital_setup.h"
 
-#include "devicemanager/logger/number_text.h"
+#include "devicemanager/globals/number_text.h"
 
 namespace kx::dm {
 namespace {

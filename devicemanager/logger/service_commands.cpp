@@ -1,7 +1,7 @@
 // Checking the service controls' fields and building what they send.
 #include "devicemanager/logger/service_commands.h"
 
-#include "devicemanager/logger/number_text.h"
+#include "devicemanager/globals/number_text.h"
 
 namespace kx::dm {
 namespace {

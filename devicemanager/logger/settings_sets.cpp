@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "devicemanager/logger/number_text.h"
+#include "devicemanager/globals/number_text.h"
 #include "platform/ini_file.h"
 
 namespace kx::dm {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devicemanager/logger/number_text.h"
+#include "devicemanager/globals/number_text.h"
 
 namespace kx::dm {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devicemanager/logger/number_text.h"
+#include "devicemanager/globals/number_text.h"
 #include "platform/tests/support/child_process.h"
 
 namespace kx::dm {

@@ -1,5 +1,5 @@
 // The general number format and the strict conversions of the device manager's texts.
-#include "devicemanager/logger/number_text.h"
+#include "devicemanager/globals/number_text.h"
 
 #include <gtest/gtest.h>
 
