@@ -1,0 +1,38 @@
+// The copy of a card recording's range into a .KVD file: the recording's three header blocks
+// with the selection's patches, then exactly the selected sample bytes, read block by block.
+//
+// Header patches (offsets of common/card_recording.h): dataBytes = B; startTime = the selected
+// start when it was known (nonzero) and the file is no remote-storage file; stopTime = 0 for a
+// remote-storage file, else the selected end (a whole-file remote-storage copy keeps it);
+// timeMarkerScan and writePosition = B / 2N, the scans copied.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "devicemanager/card/card_range.h"
+
+namespace kx::dm {
+
+// The recording's header with the selection's patches applied (in place).
+void PatchCardHeader(std::span<std::uint8_t> header, const CardFileInfo& info, const CardSelection& selection,
+                     bool wholeRemoteFile);
+
+enum class UploadResult { Done, Cancelled, HeaderUnreadable, BlockUnreadable, WriteFailed };
+
+struct CardUploadIo {
+  CardBlockReader read;
+  std::function<bool(std::span<const std::uint8_t>)> write;  // false: the file could not be written
+  std::function<void(std::uint64_t written)> progress;       // after each data write
+  std::function<bool()> cancelled;                           // asked before each further block
+};
+
+// Copies the selection of the recording at card address `fileAddress`: reads the header, patches
+// it, writes it, then the B selected bytes. Stops at the first failed read or write, or when
+// cancelled; the caller removes the unfinished file then.
+UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, const CardFileInfo& info,
+                             const CardSelection& selection, bool wholeRemoteFile);
+
+}  // namespace kx::dm
