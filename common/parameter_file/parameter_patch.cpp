@@ -1,7 +1,22 @@
 // Writing byte ranges into an existing parameter file.
 #include "common/parameter_file/parameter_patch.h"
 
+#include <array>
+#include <cstddef>
+#include <cstring>
+
 namespace kx {
+
+FilePatch accessPasswordPatch(const StoredPassword& password) {
+  const auto& bytes = password.bytes();
+  return {offsetof(ParameterBlock, accessPassword), {bytes.begin(), bytes.end()}};
+}
+
+StoredPassword storedPasswordOf(const ParameterBlock& block) {
+  std::array<std::uint8_t, StoredPassword::kBytes> bytes;
+  std::memcpy(bytes.data(), block.accessPassword, bytes.size());
+  return StoredPassword::fromBytes(bytes);
+}
 
 ParameterFileError writeParameterPatches(const std::string& path,
                                          const std::vector<FilePatch>& patches) {

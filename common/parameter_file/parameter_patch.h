@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parameter_file/access_password.h"
 #include "common/parameter_file/parameter_file.h"
 
 namespace kx {
@@ -16,6 +17,11 @@ struct FilePatch {
   std::uint32_t offset;
   std::vector<std::uint8_t> bytes;
 };
+
+// The password field (964-971) holding `password`.
+FilePatch accessPasswordPatch(const StoredPassword& password);
+// The stored password of a block.
+StoredPassword storedPasswordOf(const ParameterBlock& block);
 
 // Opens the existing file for writing (sharing reads), writes each patch after a seek, in order,
 // and closes it. Stops at the first failure: cannotOpen, cannotSeek, cannotWrite (a short write)

@@ -206,5 +206,25 @@ TEST_F(SaveDefaultSetupFile, WriterRefusalsLeaveTheFileAlone) {
   EXPECT_EQ(test::readBytes(path), before);
 }
 
+// The password dialog's write: only 964-971 change, and every reader of the block sees the lock.
+TEST_F(SaveDefaultSetupFile, ThePasswordFieldIsWrittenAloneAndReadBackAsTheLock) {
+  ParameterFileLayout layout;
+  const auto before = freshFile(kSaveCases[0], &layout);
+  ASSERT_EQ(writeParameterPatches(path, {accessPasswordPatch(StoredPassword::fromEntry("Cal8"))}),
+            ParameterFileError::none);
+  const auto after = test::readBytes(path);
+  EXPECT_EQ(strayChanges(before, after, {{964, 972}}), std::vector<std::size_t>{});
+  auto pf = ParameterFile::load(path, nullptr);
+  ASSERT_TRUE(pf);
+  EXPECT_TRUE(storedPasswordOf(pf->block()).isSet());
+  EXPECT_TRUE(storedPasswordOf(pf->block()).matches("CAL8"));
+
+  ASSERT_EQ(writeParameterPatches(path, {accessPasswordPatch(StoredPassword::fromEntry(""))}),
+            ParameterFileError::none);
+  pf = ParameterFile::load(path, nullptr);
+  ASSERT_TRUE(pf);
+  EXPECT_FALSE(storedPasswordOf(pf->block()).isSet()) << "the empty password removes the lock";
+}
+
 }  // namespace
 }  // namespace kx
