@@ -1,0 +1,141 @@
+// The Stand-alone Setup dialog's instrument commands: "Change Sample Rate", "Configure
+// Instrument" and "Set Instrument Clock".
+#include <chrono>
+#include <vector>
+
+#include "devicemanager/globals/day_count.h"
+#include "devicemanager/globals/global_helpers.h"
+#include "devicemanager/logger/clock_set.h"
+#include "devicemanager/globals/number_text.h"
+#include "devicemanager/logger/sample_rate.h"
+#include "devicemanager/standalone/config_form.h"
+#include "devicemanager/standalone/small_dialogs.h"
+#include "platform/ticks.h"
+#include "ui/window/dialog.h"
+#include "ui/window/input_state.h"
+#include "ui/window/message_box.h"
+
+namespace kx::dm {
+
+using namespace ui;
+
+namespace {
+
+constexpr char kScanning[] = "The KX913 is scanning and cannot access this function";
+constexpr char kNoAnswer[] = "Error communicating with KX913";
+
+// The hourglass while an exchange runs, the previous cursor afterwards.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursor(IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous_); }
+
+ private:
+  HCURSOR previous_;
+};
+
+TDateTime localNow() {
+  plat::SYSTEMTIME now{};
+  plat::GetLocalTime(&now);
+  return EncodeDateTime(now).value_or(0.0);
+}
+
+}  // namespace
+
+bool ConfigForm::scanStateAllowsAccess(const std::string& caption) {
+  switch (GetScanState(link())) {
+    case 0: return true;
+    case 1: message(kScanning, caption); return false;
+    default: message(kNoAnswer, caption); return false;
+  }
+}
+
+void ConfigForm::changeSampleRate() {
+  if (!scanStateAllowsAccess("KX913 Change Sample Rate")) return;
+  selectSampleRate();
+  setup_.changed = true;
+}
+
+void ConfigForm::selectSampleRate() {
+  KX_913& config = setup_.config;
+  config.firmwareRevision = ReadMemoryByte(link(), kFirmwareRevisionAddress);
+  const RateLimits limits = SampleRateLimits(config);
+  const double minimum = RoundDecimals(8, limits.minimum);
+  const double maximum = RoundDecimals(8, limits.maximum);
+  std::string typed = GeneralNumberText(setup_.desiredRate, 7);
+  if (!InputQuery(dialog_, "Sample Rate Selection",
+                  "Enter the desired Throughput Rate for the KX-913.  This value must be between " +
+                      GeneralNumberText(minimum, 15) + " and " + "14400" + "Hz.",
+                  typed))
+    return;
+  double answer = 0;
+  try {
+    answer = NumberOrThrow(typed);
+  } catch (const ConversionError& e) {
+    message(e.what(), "");
+    return;
+  }
+  const double rounded = RoundDecimals(8, answer);
+  if (!(rounded >= minimum && rounded <= maximum)) {
+    message("The value you entered is not in the specified range.  Please enter a number between " +
+                GeneralNumberText(minimum, 15) + " and " + GeneralNumberText(maximum, 15) + ".",
+            "");
+    return;
+  }
+  setup_.desiredRate = answer;
+  const double fitted = FitSampleRate(config, answer);
+  if (desk_.SdWarningOff == 0)
+    if (auto warning = RateChangeWarning(fitted)) ShowWarningOnce(dialog_, *warning, setup_.helpFile, desk_.SdWarningOff);
+  ShowRateLabels(fitted);
+}
+
+void ConfigForm::configureInstrument() {
+  KX_913& config = setup_.config;
+  if (desk_.SdWarningOff == 0)
+    if (auto warning = ConfigureWarning(config.sampleRate))
+      ShowWarningOnce(dialog_, *warning, setup_.helpFile, desk_.SdWarningOff);
+  if (!scanStateAllowsAccess("Configure Device")) return;
+  {
+    WaitCursor wait;
+    transport_.SendCommand("RR", 0, entry_.portType);
+    WriteSettingsSection(config, kLastConfiguredSet, setup_.settingsFile);
+    RunConfiguration(link(), config, modelCode(), setup_.remoteOptions, [this](int, bool) { UpdateWindow(dialog_); });
+  }
+  MessageBox(dialog_, "The " + entry_.modelName + " has been successfully configured.", "", MB_OK);
+  EndDialog(dialog_, IDOK);
+}
+
+void ConfigForm::setInstrumentClock() {
+  // The groups and buttons rest while the clock is asked and set; each control gets back the
+  // state it had (some are disabled for the model or the remote inputs).
+  std::vector<int> ids = {kChangeRate, kSetClock, kConfigure, IDCANCEL, kCircular, kCloseAtEnd,
+                          kNewFileOnPowerLoss, kMultipleFilesBox};
+  for (int k = 0; k < kPairs; ++k) {
+    ids.push_back(kPlusBox + k);
+    ids.push_back(kMinusBox + k);
+    ids.push_back(kModeBox + k);
+  }
+  std::vector<std::pair<HWND, BOOL>> before;
+  for (int id : ids) {
+    const HWND control = GetDlgItem(dialog_, id);
+    before.emplace_back(control, IsWindowEnabled(control));
+    EnableWindow(control, FALSE);
+  }
+  {
+    WaitCursor wait;
+    const std::string reply = ReadInstrumentClock(link());
+    const TDateTime pcTime = localNow();
+    const TDateTime offset = pcTime - NowUTC();
+    const auto instrument = ParseInstrumentTime(reply);
+    const std::string instrumentText =
+        instrument ? DateTimeText(UnixToDayCount(instrument->time_since_epoch().count()) + offset) : kInvalidTime;
+    if (MessageBox(dialog_, ClockQuestionText(DateTimeText(pcTime), instrumentText), "Set Instrument Clock",
+                   MB_YESNO) == IDYES) {
+      SetInstrumentClock(link(), std::chrono::sys_seconds{std::chrono::seconds{DayCountToUnix(NowUTC())}});
+      MessageBox(dialog_, "Clock Set Successfully", "KX913 Set Instrument Clock", MB_OK);
+    }
+  }
+  for (const auto& [control, enabled] : before) EnableWindow(control, enabled);
+}
+
+}  // namespace kx::dm

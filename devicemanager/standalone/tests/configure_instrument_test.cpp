@@ -1,0 +1,113 @@
+// "Configure Instrument" against the simulated instrument: each configuration leaves the memory
+// image written out from the address table, the scan list and one commit; a scanning instrument
+// is left alone.
+#include <gtest/gtest.h>
+
+#include "devicemanager/logger/tests/support/config_scenarios.h"
+#include "devicemanager/standalone/tests/standalone_fixture.h"
+
+namespace kx::dm::testing {
+void PrintTo(const ConfigScenario& s, std::ostream* os) { *os << s.name; }
+}  // namespace kx::dm::testing
+
+namespace kx::dm::test {
+namespace {
+
+using testing::ConfigScenario;
+
+class ConfigureFixture : public StandaloneFixture {
+ protected:
+  // Presets the instrument's calibration words and start/stop byte; returns its memory then.
+  template <typename Runner>
+  std::vector<std::uint8_t> prepare(Runner& unit, const ConfigScenario& s) {
+    unit.with([&](sim::UnitInstrument& i) {
+      for (int k = 0; k < 4; ++k) {
+        i.memory()[0x06A4 + 2 * k] = testing::kGainWords[k] & 0xFF;
+        i.memory()[0x06A5 + 2 * k] = testing::kGainWords[k] >> 8;
+      }
+      i.memory()[0x0617] = s.instrumentStartStop;
+      return 0;
+    });
+    // The set the dialog opens with, and the input range set the instrument reported before.
+    WriteSettingsSection(s.config, kLastConfiguredSet, setup_.settingsFile);
+    setup_.config.gainRangeSet = s.config.gainRangeSet;
+    return memory(unit);
+  }
+
+  template <typename Runner>
+  void configureAndCheck(Runner& unit, const ConfigScenario& s) {
+    const auto before = prepare(unit, s);
+    if (s.model == kModel918) host_.answerBox(ui::IDOK);  // the settings did not fit a KX-918
+    expectOpening();
+    post(form_, kConfigure);
+    host_.answerBox(ui::IDOK);
+    form_.Run(0);
+
+    std::vector<std::string> boxes;
+    for (const ui::ShownBox& b : host_.boxes()) boxes.push_back(b.request.text);
+    std::vector<std::string> expectedBoxes;
+    if (s.model == kModel918) expectedBoxes.push_back(kIncompatibleSettings);  // once, for all it changed
+    expectedBoxes.push_back("The " + entry_.modelName + " has been successfully configured.");
+    EXPECT_EQ(boxes, expectedBoxes);
+    const auto after = memory(unit);
+    const auto expected = testing::ExpectedImage(before, s.channels, s.control);
+    for (std::size_t a = 0; a < after.size(); ++a) ASSERT_EQ(after[a], expected[a]) << "address 0x" << std::hex << a;
+    unit.with([&](sim::UnitInstrument& i) {
+      EXPECT_EQ(i.scanListEntries(), s.commands);
+      EXPECT_EQ(i.commits(), 1);  // "GG" at the end
+      return 0;
+    });
+  }
+
+  ConfigForm form_{setup_, state_, *transport_, queries_, entry_};
+};
+
+class ConfigureInstrument : public ConfigureFixture, public ::testing::WithParamInterface<ConfigScenario> {};
+
+TEST_P(ConfigureInstrument, LeavesTheExpectedImage) {
+  const ConfigScenario& s = GetParam();
+  configureAndCheck(serialLogger(s.model), s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ConfigureInstrument, ::testing::ValuesIn(testing::AllConfigScenarios()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+using ConfigureRuns = ConfigureFixture;
+
+TEST_F(ConfigureRuns, AnEthernetInstrumentGetsTheSameImage) {
+  const ConfigScenario s = testing::RemoteStorage();
+  TcpUnit& unit = tcpUnit();
+  xport_.Disconnect();  // the dialog connects itself
+  entry_.modelCode = kModel913;
+  entry_.modelName = "KX-913";
+  entry_.portType = PORT_TCP;
+  entry_.ipText = "127.0.0.1";
+  entry_.tcpPortText = std::to_string(unit.port());
+  configureAndCheck(unit, s);
+  EXPECT_FALSE(xport_.Connected());  // closed with the dialog
+}
+
+TEST_F(ConfigureRuns, AScanningInstrumentIsNotWritten) {
+  SerialUnit& unit = serialLogger(kModel913);
+  const auto before = prepare(unit, testing::EightPairs());
+  unit.with([](sim::UnitInstrument& i) {
+    i.setRecording(true);
+    return 0;
+  });
+  expectOpening();
+  post(form_, kConfigure);
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text, "The KX913 is scanning and cannot access this function");
+  EXPECT_EQ(host_.boxes()[0].request.caption, "Configure Device");
+  EXPECT_EQ(memory(unit), before);
+}
+
+}  // namespace
+}  // namespace kx::dm::test

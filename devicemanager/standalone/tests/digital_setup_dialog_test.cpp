@@ -1,0 +1,61 @@
+// The Digital Setup dialog against simulated instruments: a logger's bytes are read and written
+// in memory and taken over with "G0"; a KX-418 gets the direction command.
+#include "devicemanager/standalone/digital_setup_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "devicemanager/logger/digital_setup.h"
+#include "ui/window/controls.h"
+#include "devicemanager/standalone/tests/standalone_fixture.h"
+
+namespace kx::dm::test {
+namespace {
+
+using DigitalSetupDialog = StandaloneFixture;
+
+TEST_F(DigitalSetupDialog, ALoggerKeepsItsLinesInMemory) {
+  SerialUnit& unit = serialLogger(kModel913);
+  unit.with([](sim::UnitInstrument& i) { i.memory()[0x0611] = 0x80; return 0; });
+  // Direction 0xFF (all inputs), default 0x80: line 3 becomes an output, line 1 starts high.
+  host_.scriptDialog(std::string(kDigitalSetupTemplate) + ": 4013, 4021, OK");
+  host_.answerBox(ui::IDOK);
+  RunDigitalSetup(0, setup_, state_, *transport_, queries_, entry_);
+
+  const auto image = memory(unit);
+  EXPECT_EQ(image[0x0610], 0xFB);
+  EXPECT_EQ(image[0x0611], 0x81);
+  EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commits(); }), 1);
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text, kDigitalSetupDone);
+  const auto& shown = host_.dialogs().at(0).initial;
+  EXPECT_EQ(shown.at(kInputButton + 1).check, ui::BST_CHECKED);
+  EXPECT_EQ(shown.at(kLowButton + 1).check, ui::BST_CHECKED);
+  EXPECT_EQ(shown.at(kHighButton + 8).check, ui::BST_CHECKED);
+}
+
+TEST_F(DigitalSetupDialog, RemoteInputsHoldTheirLinesOnALogger) {
+  serialLogger(kModel913);
+  setup_.config.firmwareRevision = 207;
+  setup_.config.storageEnabled = 1;
+  host_.scriptDialog(std::string(kDigitalSetupTemplate) + ": Cancel");
+  RunDigitalSetup(0, setup_, state_, *transport_, queries_, entry_);
+  const auto& shown = host_.dialogs().at(0).initial;
+  EXPECT_FALSE(shown.at(kInputButton + 1).enabled);
+  EXPECT_EQ(shown.at(kInputButton + 1).check, ui::BST_UNCHECKED);
+  EXPECT_TRUE(shown.at(kInputButton + 2).enabled);
+}
+
+TEST_F(DigitalSetupDialog, AKx418TakesTheDirectionCommand) {
+  SerialUnit& unit = serialLogger(4180, "12");
+  const auto before = memory(unit);
+  host_.scriptDialog(std::string(kDigitalSetupTemplate) + ": expect 4041=0, 4001, 4005, OK");
+  host_.answerBox(ui::IDOK);
+  RunDigitalSetup(0, setup_, state_, *transport_, queries_, entry_);
+
+  EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.digitalDirection(); }), 0x11);
+  EXPECT_EQ(memory(unit), before);
+  EXPECT_NE(transcript(unit).find("d11"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx::dm::test

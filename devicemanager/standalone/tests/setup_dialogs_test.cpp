@@ -1,0 +1,256 @@
+// The Stand-alone Setup dialog and its sub-dialogs on the scripted host, against a simulated
+// logger: settings sets loaded, deleted and saved; Channel Settings from a right click; Remote
+// Options written at once; the rate dialog and its warning; the clock; the service controls.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "devicemanager/logger/channel_settings.h"
+#include "devicemanager/logger/sample_rate.h"
+#include "devicemanager/standalone/setup_dialogs.h"
+#include "devicemanager/standalone/small_dialogs.h"
+#include "devicemanager/standalone/tests/standalone_fixture.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+
+namespace kx::dm::test {
+namespace {
+
+class SetupDialogs : public StandaloneFixture {
+ protected:
+  std::string fileText() const {
+    std::ifstream in(setup_.settingsFile, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The dialog's controls as it closed.
+  const std::map<int, ui::ControlValue>& finalForm() const {
+    for (auto it = host_.dialogs().rbegin(); it != host_.dialogs().rend(); ++it)
+      if (it->name == kConfigFormTemplate) return it->final;
+    throw std::runtime_error("the dialog was not shown");
+  }
+  void rightClick(int boxId) {
+    host_.queueAction([this, boxId] {
+      const ui::HWND box = ui::GetDlgItem(form_.window(), boxId);
+      host_.mouse(box, ui::WM_RBUTTONDOWN, 2, 2, ui::MK_RBUTTON);
+      host_.mouse(box, ui::WM_RBUTTONUP, 2, 2);
+    });
+  }
+  std::vector<std::string> boxTexts() const {
+    std::vector<std::string> texts;
+    for (const ui::ShownBox& b : host_.boxes()) texts.push_back(b.request.text);
+    return texts;
+  }
+
+  ConfigForm form_{setup_, state_, *transport_, queries_, entry_};
+};
+
+TEST_F(SetupDialogs, LoadListsTheSetsAndLoadsTheChosenOne) {
+  serialLogger(kModel913);
+  KX_913 lab;
+  lab.channel(2).enabled = false;
+  WriteSettingsSection(KX_913{}, kLastConfiguredSet, setup_.settingsFile);
+  WriteSettingsSection(lab, "Lab", setup_.settingsFile);
+  KX_913 field;
+  field.sampleRate = 100;
+  for (int c = 2; c <= 16; ++c) field.channel(c).enabled = false;
+  WriteSettingsSection(field, "Field", setup_.settingsFile);
+
+  expectOpening();
+  post(form_, kLoadSettings);
+  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#1, OK");  // "Lab", "Field"
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  EXPECT_EQ(setup_.currentSetName, "Field");
+  EXPECT_EQ(setup_.config.channelCount, 1);
+  EXPECT_FALSE(setup_.changed);
+  const auto& controls = finalForm();
+  EXPECT_EQ(controls.at(kDescriptionLabel).text, "Settings Description: Field");
+  EXPECT_EQ(controls.at(kThroughputLabel).text, "100 Hz");
+  EXPECT_EQ(controls.at(kPlusBox).check, ui::BST_CHECKED);
+  EXPECT_EQ(controls.at(kPlusBox + 1).check, ui::BST_UNCHECKED);
+}
+
+TEST_F(SetupDialogs, TheSetInUseAndDefaultAreNotDeleted) {
+  serialLogger(kModel913);
+  WriteSettingsSection(KX_913{}, "Default", setup_.settingsFile);
+  WriteSettingsSection(KX_913{}, "Lab", setup_.settingsFile);
+  const std::string before = fileText();
+
+  expectOpening();
+  post(form_, kLoadSettings);
+  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#1, OK");  // "Default", "Lab"
+  post(form_, kLoadSettings);
+  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#1, 2002, 2001#0, 2002, Cancel");
+  host_.answerBox(ui::IDOK);
+  host_.answerBox(ui::IDOK);
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{kSettingsInUse, kDefaultNotDeleted}));
+  EXPECT_EQ(fileText(), before);
+}
+
+TEST_F(SetupDialogs, SaveAsRefusesTheReservedNamesAndSavesANewOne) {
+  serialLogger(kModel913);
+  WriteSettingsSection(KX_913{}, "Lab", setup_.settingsFile);
+
+  expectOpening();
+  post(form_, kSaveSettingsAs);
+  host_.scriptDialog(std::string(kSaveSettingsTemplate) + ": 2003, 2003, 2003");
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": expect 3002=New Settings, 3002=Last Configured, OK");
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=Default, OK");
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=  Bench  , OK");
+  host_.answerBox(ui::IDOK);
+  host_.answerBox(ui::IDOK);
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{kLastConfiguredReserved, kDefaultNotModified}));
+  EXPECT_EQ(setup_.currentSetName, "Bench");
+  EXPECT_EQ(finalForm().at(kDescriptionLabel).text, "Settings Description: Bench");
+  EXPECT_NE(fileText().find("[Bench]"), std::string::npos);
+  EXPECT_EQ(fileText().find("[Default]"), std::string::npos);
+}
+
+TEST_F(SetupDialogs, ChannelSettingsFromARightClickCalibrateTheChannel) {
+  SerialUnit& unit = serialLogger(kModel913);
+  unit.with([](sim::UnitInstrument& i) { i.memory()[0x060D] = 1; return 0; });
+  expectOpening();
+  rightClick(kPlusBox + 2);  // channel 3
+  host_.scriptDialog(std::string(kChannelSettingsTemplate) +
+                     ": expect 2104=0, expect 2106=10, expect 2105=0, expect 2107=10, 2101#1, 2105=0, "
+                     "2107=100, 2106=5, 2108=degC, OK");
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  const Daq_Channel& ch = setup_.config.channel(3);
+  EXPECT_EQ(setup_.config.gainRangeSet, 1);
+  EXPECT_EQ(ch.gainIndex, 1);             // "5.0V"
+  EXPECT_DOUBLE_EQ(ch.offset, 0);
+  EXPECT_DOUBLE_EQ(ch.slope, 20.0 * 5 / 8192);  // 20 units per volt on a 5 V range
+  EXPECT_EQ(ch.units, "degC");
+  EXPECT_TRUE(setup_.changed);
+}
+
+TEST_F(SetupDialogs, TheLastChannelCannotBeSwitchedOff) {
+  serialLogger(kModel913);
+  KX_913 one;
+  for (int c = 2; c <= 16; ++c) one.channel(c).enabled = false;
+  WriteSettingsSection(one, kLastConfiguredSet, setup_.settingsFile);
+  expectOpening();
+  rightClick(kPlusBox);
+  host_.scriptDialog(std::string(kChannelSettingsTemplate) + ": 2102, OK, Cancel");
+  host_.answerBox(ui::IDOK);
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text, kCannotDisableAll);
+  EXPECT_EQ(host_.boxes()[0].request.caption, kChannelSettingsCaption);
+  EXPECT_TRUE(setup_.config.channel(1).enabled);
+  const auto& channelDialog = host_.dialogs().at(1);
+  EXPECT_EQ(channelDialog.final.at(kEnabledBox).check, ui::BST_CHECKED);
+}
+
+TEST_F(SetupDialogs, RemoteOptionsAreWrittenAtOnce) {
+  SerialUnit& unit = serialLogger(kModel913);
+  unit.with([](sim::UnitInstrument& i) { i.memory()[0x0617] = 0x21; return 0; });
+  expectOpening();
+  post(form_, kRemoteOptions);
+  host_.scriptDialog(std::string(kRemoteControlTemplate) + ": 2201, 2203, OK");
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  EXPECT_EQ(memory(unit)[0x0617], 0xE1);
+  EXPECT_EQ(setup_.config.storageEnabled, 1);
+  EXPECT_EQ(setup_.config.storageLevel, 1);
+  EXPECT_EQ(setup_.remoteOptions, 0xC1);  // high true, storage on, events off
+  EXPECT_FALSE(finalForm().at(kCircular).enabled);
+  EXPECT_EQ(finalForm().at(kCloseAtEnd).check, ui::BST_CHECKED);
+}
+
+TEST_F(SetupDialogs, RevisionsUpTo205HaveNoRemoteOptions) {
+  serialLogger(kModel913, "0205");
+  expectOpening();
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+  EXPECT_FALSE(finalForm().at(kRemoteOptions).enabled);
+}
+
+TEST_F(SetupDialogs, ChangeSampleRateChecksTheRangeAndWarnsOnce) {
+  serialLogger(kModel913);
+  KX_913 one;
+  for (int c = 2; c <= 16; ++c) one.channel(c).enabled = false;
+  WriteSettingsSection(one, kLastConfiguredSet, setup_.settingsFile);
+  expectOpening();
+  post(form_, kChangeRate);
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": expect 3002=300, 3002=20000, OK");
+  post(form_, kChangeRate);
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=5000, OK");
+  host_.scriptDialog(std::string(kWarningOnceTemplate) + ": expect 3011=" + kFastCardWarning + ", 3013, OK");
+  post(form_, kChangeRate);
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=4800, OK");  // no warning now
+  host_.answerBox(ui::IDOK);
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text,
+            "The value you entered is not in the specified range.  Please enter a number between 0.00171661 and "
+            "14400.");
+  EXPECT_EQ(state_.SdWarningOff, 1);
+  EXPECT_EQ(setup_.desiredRate, 4800);
+  EXPECT_EQ(finalForm().at(kThroughputLabel).text, "4800 Hz");
+}
+
+TEST_F(SetupDialogs, SetInstrumentClockAsksThenSetsTheInstrumentToUtcNow) {
+  SerialUnit& unit = serialLogger(kModel913);
+  unit.with([](sim::UnitInstrument& i) { i.setClock(86400); return 0; });  // 1/2/1970 0:0:0 UTC
+  expectOpening();
+  post(form_, kSetClock);
+  host_.answerBox(ui::IDYES);
+  host_.answerBox(ui::IDOK);
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  ASSERT_EQ(host_.boxes().size(), 2u);
+  const ui::MessageBoxRequest& question = host_.boxes()[0].request;
+  EXPECT_EQ(question.caption, "Set Instrument Clock");
+  EXPECT_EQ(question.text.rfind("PC time is: ", 0), 0u);
+  EXPECT_NE(question.text.find(".\n\rInstrument time is: 1/"), std::string::npos);
+  EXPECT_EQ(host_.boxes()[1].request.text, "Clock Set Successfully");
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const int64_t set = unit.with([](sim::UnitInstrument& i) { return i.clock(); });
+  EXPECT_NEAR(static_cast<double>(set), static_cast<double>(now), 5);
+  EXPECT_TRUE(finalForm().at(kConfigure).enabled);  // the controls are back
+}
+
+TEST_F(SetupDialogs, ServiceControlsSendOnlyCheckedValues) {
+  SerialUnit& unit = serialLogger(kModel913);
+  transport_->OpenSerialIfClosed(kComPort);  // as the main form leaves it for a serial entry
+  host_.scriptDialog(std::string(kConfigFormTemplate) +
+                     ": 1200=06;rm x, 1203, 1200=0650, 1201=5A, 1202, 1204, 1201=1FF, 1204, 1201=0002, 1203, "
+                     "1205=A 5, 1206, 1205=A5, 1206, Cancel");
+  form_.Run(0);
+  comm_->Close();
+
+  const std::string sent = transcript(unit);
+  EXPECT_EQ(sent.find(";rm"), std::string::npos);
+  EXPECT_EQ(sent.find("W1FF"), std::string::npos);
+  EXPECT_EQ(sent.find("W01FF"), std::string::npos);
+  EXPECT_NE(sent.find("~E0650~W005A"), std::string::npos);
+  EXPECT_NE(sent.find("~E0650~y0002"), std::string::npos);
+  EXPECT_EQ(sent.find("A 5"), std::string::npos);
+  EXPECT_NE(sent.find("~A5"), std::string::npos);
+  EXPECT_EQ(memory(unit)[0x0650], 0x5A);
+  const auto& list = finalForm().at(kServiceList);
+  EXPECT_EQ(list.className, "ListBox");
+}
+
+}  // namespace
+}  // namespace kx::dm::test

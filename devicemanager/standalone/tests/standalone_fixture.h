@@ -1,0 +1,56 @@
+// For the stand-alone setup tests: the device manager's road to a simulated instrument, a
+// settings file in the test's folder, a device entry for the instrument and helpers that drive
+// the Stand-alone Setup dialog through the scripted host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devicemanager/devices/device_queries.h"
+#include "devicemanager/standalone/config_form.h"
+#include "devicemanager/testing/desk_fixture.h"
+#include "ui/window/message_queue.h"
+
+namespace kx::dm::test {
+
+class StandaloneFixture : public DeskFixture {
+ protected:
+  StandaloneFixture() { setup_.settingsFile = folder() + "KX913.ini"; }
+
+  // A serial instrument of the model on COM5 and its device entry.
+  SerialUnit& serialLogger(int model, const std::string& firmware = "0207") {
+    sim::UnitConfig unit;
+    unit.modelCode = model;
+    unit.firmware = firmware;
+    SerialUnit& u = serialUnit(unit);
+    entry_ = TMyGlobals{};
+    entry_.address = kComPort;
+    entry_.modelCode = static_cast<std::int16_t>(model);
+    entry_.modelName = "KX-" + std::to_string(model);
+    entry_.portType = PORT_SERIAL;
+    state_.SelectedAddress = kComPort;
+    return u;
+  }
+
+  // The bytes of the instrument's memory from 0 to `size`.
+  template <typename Runner>
+  static std::vector<std::uint8_t> memory(Runner& unit, std::size_t size = 0x0800) {
+    return unit.with([size](sim::UnitInstrument& i) { return std::vector<std::uint8_t>(i.memory(), i.memory() + size); });
+  }
+
+  // Posts a command of the dialog to it, as a click or a menu choice would.
+  void post(ConfigForm& form, int id) {
+    host_.queueAction([&form, id] { ui::PostMessage(form.window(), ui::WM_COMMAND, static_cast<ui::WPARAM>(id), 0); });
+  }
+  // Opens the dialog: its script checks the description it opened with; queued actions follow.
+  void expectOpening() {
+    host_.scriptDialog(std::string(kConfigFormTemplate) + ": expect 1040=Settings Description: Last Configured");
+  }
+
+  StandaloneSetup setup_;
+  TMyGlobals entry_;
+  DeviceTable table_;
+  DeviceQueries queries_{*transport_, table_};
+};
+
+}  // namespace kx::dm::test
