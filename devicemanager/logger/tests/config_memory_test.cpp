@@ -63,6 +63,13 @@ TEST(ConfigMemory, GainCodesAndCalibrationWords) {
   EXPECT_EQ(GainFactorAddresses(kModel913), (std::vector<std::uint16_t>{0x06A4, 0x06A6, 0x06A8, 0x06AA}));
   EXPECT_EQ(GainFactorAddresses(kModel918).size(), 8u);
   EXPECT_EQ(GainFactorAddresses(kModel918).back(), 0x0736);
+  // Only the + input of a pair (channels 1 to 8) is a differential channel in the scan list.
+  struct WordCase { int channel; bool differential; int gain; std::uint16_t word; const char* command; };
+  for (const WordCase& c : {WordCase{3, true, 2, 0x92, "L051203"}, {3, false, 2, 0x82, "L050203"},
+                            {12, true, 1, 0x4B, "L0510C"}, {16, false, 3, 0xCF, "L05310"}}) {
+    EXPECT_EQ(ScanListWord(c.channel, c.differential, c.gain), c.word) << c.channel;
+    EXPECT_EQ(ScanListCommand(5, c.channel, c.differential, c.gain), c.command) << c.channel;
+  }
   EXPECT_DOUBLE_EQ(GainFactorFromWord(0x8000), 1.0);
   EXPECT_DOUBLE_EQ(GainFactorFromWord(0xFFFF), 65535.0 / 32768.0);  // unsigned word
 }

@@ -230,6 +230,45 @@ TEST_F(SetupDialogs, SetInstrumentClockAsksThenSetsTheInstrumentToUtcNow) {
   EXPECT_TRUE(finalForm().at(kConfigure).enabled);  // the controls are back
 }
 
+TEST_F(SetupDialogs, ConfiguringAfterALoadWritesTheLoadedSetsRemoteFlags) {
+  SerialUnit& unit = serialLogger(kModel913);
+  WriteSettingsSection(KX_913{}, kLastConfiguredSet, setup_.settingsFile);  // no remote inputs
+  KX_913 remote;
+  for (int c = 3; c <= 16; ++c) remote.channel(c).enabled = false;
+  remote.storageEnabled = 1;
+  remote.eventEnabled = 1;
+  WriteSettingsSection(remote, "Remote", setup_.settingsFile);
+
+  expectOpening();
+  post(form_, kLoadSettings);
+  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#0, OK");
+  post(form_, kConfigure);
+  host_.answerBox(ui::IDOK);
+  form_.Run(0);
+
+  const auto image = memory(unit);
+  // Storage input active low and on, events on the falling edge and enabled.
+  EXPECT_EQ(image[0x006D], 0xF0);
+  EXPECT_EQ(image[0x05F5], 0x00);
+  EXPECT_EQ(image[0x05F1], 3);  // two channels and the storage word
+  EXPECT_EQ(image[0x0644], 0x10);
+}
+
+TEST_F(SetupDialogs, SettingTheClockGivesEachControlItsStateBack) {
+  serialLogger(kModel918);
+  host_.answerBox(ui::IDOK);  // the fresh set's inputs 9 to 16 do not fit a KX-918
+  expectOpening();
+  post(form_, kSetClock);
+  host_.answerBox(ui::IDNO);
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+  const auto& controls = finalForm();
+  EXPECT_FALSE(controls.at(kModeBox).enabled);   // no pairs on a KX-918
+  EXPECT_FALSE(controls.at(kMinusBox).enabled);
+  EXPECT_TRUE(controls.at(kPlusBox).enabled);
+  EXPECT_TRUE(controls.at(kConfigure).enabled);
+}
+
 TEST_F(SetupDialogs, ServiceControlsSendOnlyCheckedValues) {
   SerialUnit& unit = serialLogger(kModel913);
   transport_->OpenSerialIfClosed(kComPort);  // as the main form leaves it for a serial entry
