@@ -57,7 +57,7 @@ DWORD FillAdaptersInfo(const std::vector<NetworkAdapter>& adapters, IP_ADAPTER_I
     record->AddressLength = static_cast<DWORD>(a.hardwareAddress.size() < MAX_ADAPTER_ADDRESS_LENGTH
                                                    ? a.hardwareAddress.size()
                                                    : MAX_ADAPTER_ADDRESS_LENGTH);
-    std::memcpy(record->Address, a.hardwareAddress.data(), record->AddressLength);
+    if (record->AddressLength) std::memcpy(record->Address, a.hardwareAddress.data(), record->AddressLength);
     record->Type = record->AddressLength == 6 ? MIB_IF_TYPE_ETHERNET : MIB_IF_TYPE_OTHER;
     IP_ADDR_STRING* tail = &record->IpAddressList;
     for (size_t i = 0; i < a.addresses.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 
 #include "devicemanager/transport/comm_thread.h"
@@ -120,7 +121,12 @@ void MSComm::Open() {
   port.SetState(dcb);
   port.SetupComm(WinQSizeIn, WinQSizeOut);
   port_ = std::move(port);
-  thread_ = std::make_unique<CommEventThread>(port_, notifyWindow_, kArrived, WinQSizeIn);
+  try {
+    thread_ = std::make_unique<CommEventThread>(port_, notifyWindow_, kArrived, WinQSizeIn);
+  } catch (const std::system_error&) {
+    port_.Close();  // no event thread: the port stays closed, and nothing is said
+    return;
+  }
   portOpen_ = true;
   if (OnPortOpen) OnPortOpen();
 }

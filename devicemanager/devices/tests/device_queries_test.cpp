@@ -48,18 +48,21 @@ TEST_F(DeviceQueriesTest, FirmwareRevisionByModel) {
       {918, "0311", 3.11, false}, {4180, "12", 12.0, false},  {4361, "05", 5.0, false},
       {4070, "1A", 0.26, false},  {4470, "FF", 2.55, false},
   };
+  bool disabled = false;
+  queries_.disableRemoteStorage = [&] { disabled = true; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     serialUnit(config(c.model, c.firmware));
-    bool disabled = false;
-    queries_.disableRemoteStorage = [&] { disabled = true; };
+    disabled = false;
     EXPECT_DOUBLE_EQ(queries_.GetFirmwareRev(kComPort, PORT_SERIAL, static_cast<int16_t>(c.model)), c.revision);
     EXPECT_EQ(disabled, c.oldFirmware);
     EXPECT_FALSE(comm_->PortOpen());
   }
   // Over TCP the address is not used.
   tcpUnit(config(919, "0204"));
+  disabled = false;
   EXPECT_DOUBLE_EQ(queries_.GetFirmwareRev(0, PORT_TCP, 913), 2.04);
+  EXPECT_TRUE(disabled);
   EXPECT_TRUE(host_.boxes().empty());
 }
 
