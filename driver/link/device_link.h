@@ -21,6 +21,11 @@ inline constexpr int kFailed = 1;
 inline constexpr int kLetterAttempts = 5;
 inline constexpr int kArgumentAttempts = 10;
 
+// The stop exchange looks for the instrument's reply in at most this many received bytes (the
+// size of a receive ring): an instrument that keeps streaming and never answers the stop does
+// not hold the caller, and the ring mutex it holds, for ever. Both links use it.
+inline constexpr uint32_t kStopReplyBytes = 32768;
+
 class DeviceLink {
  public:
   virtual ~DeviceLink() = default;

@@ -94,10 +94,11 @@ int CommandExchange::echoByte(uint8_t byte) {
 }
 
 int CommandExchange::sendTextCommand(std::string_view text) {
+  uint8_t echo[256];
+  // A text whose echo would not fit is refused before anything reaches the instrument.
+  if (text.size() > sizeof echo) return kExchangeFailed;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   if (!writeLogged(bytes, static_cast<uint32_t>(text.size()))) return kExchangeFailed;
-  uint8_t echo[256];
-  if (text.size() > sizeof echo) return kExchangeFailed;
   if (readDeviceBytes(echo, static_cast<uint32_t>(text.size())) != kExchangeOk) return kExchangeFailed;
   return std::string_view(reinterpret_cast<const char*>(echo), text.size()) == text ? kExchangeOk : kExchangeFailed;
 }
@@ -139,7 +140,8 @@ int CommandExchange::stopExchange() {
   writeLogged(static_cast<uint8_t>('0'));
   int empty = 0;
   bool afterT = false;
-  while (empty < kStopEmptyReads) {
+  uint32_t seen = 0;
+  while (empty < kStopEmptyReads && seen < link::kStopReplyBytes) {
     uint8_t b = 0;
     bool failed = false;
     if (!readOne(&b, &failed)) {
@@ -148,6 +150,7 @@ int CommandExchange::stopExchange() {
       continue;
     }
     empty = 0;
+    ++seen;
     if (options_.keepReadTrace && traceIndex_ < kReadTraceBytes) trace_[traceIndex_++] = b;
     if (afterT && b == '0') return kExchangeOk;
     afterT = b == 'T';

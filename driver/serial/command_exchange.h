@@ -49,13 +49,15 @@ class CommandExchange final : public link::DeviceLink {
   bool writeLogged(uint8_t byte) { return writeLogged(&byte, 1); }
   // Writes a byte and reads one back (up to 200 ms): 0 when it is the same byte.
   int echoByte(uint8_t byte);
-  // Writes the text at once and reads its echo whole.
+  // Writes the text at once and reads its echo whole; a text longer than 256 characters is
+  // refused before anything is written.
   int sendTextCommand(std::string_view text);
   // Letter and argument with the retry rules of modes 0-2; mode 3 is the 'T0' stop exchange.
   int sendDeviceCommand(uint8_t letter, uint8_t argument, int mode);
   // Letter and first character as one command (mode 1), then each further character echoed.
   int sendDeviceString(std::string_view text);
-  // The 'T0' stop exchange (mode 3).
+  // The 'T0' stop exchange (mode 3): waits for 'T' '0' among the bytes that arrive; fails after
+  // five empty reads in a row or link::kStopReplyBytes bytes without the reply.
   int stopExchange();
 
   // The device reads shared with the TCP build see the exchange through these.

@@ -72,8 +72,7 @@ int StopExchange(drv::SharedDriverBlock& b) {
   const uint8_t stop[3] = {kNul, 'T', '0'};
   if (SendWithReconnect(b, stop, 3) < 3) return kFailed;
   bool afterT = false;
-  // Bounded by the receive ring's size: an instrument that never stops does not hold us forever.
-  for (uint32_t seen = 0; seen < kReceiveRingBytes; ++seen) {
+  for (uint32_t seen = 0; seen < link::kStopReplyBytes; ++seen) {
     uint8_t byte = 0;
     if (AwaitByte(b, &byte, afterT ? kStopSecondPolls : kStopFirstPolls) != 1) return kFailed;
     if (afterT && byte == '0') return kOk;

@@ -129,6 +129,56 @@ TEST(SerialExchange, StopReplyAfterStreamBytesIsFound) {
   EXPECT_EQ(b.exchange->readTraceLength(), 11);
 }
 
+// An instrument that streams without end and never answers the stop: "T1" over and over. Its
+// reads fail once far more than any bound was read, so a missing bound shows as a count instead
+// of a hang.
+class EndlessStream : public LinkIo {
+ public:
+  static constexpr uint32_t kGiveUpAfter = 16 * link::kStopReplyBytes;
+  bool readQueued(uint8_t* buffer, uint32_t max, uint32_t* got) override { return readTimed(buffer, max, got); }
+  bool readTimed(uint8_t* buffer, uint32_t max, uint32_t* got) override {
+    *got = 0;
+    if (max == 0) return true;
+    if (read_ >= kGiveUpAfter) return false;
+    buffer[0] = (read_++ % 2) ? '1' : 'T';
+    *got = 1;
+    return true;
+  }
+  bool write(const uint8_t*, uint32_t count) override {
+    written_ += count;
+    return true;
+  }
+  void purgeReceive() override {}
+  void clearErrors() override {}
+  uint32_t modemStatus() override { return 0; }
+  void sleep(uint32_t) override {}
+  uint32_t read() const { return read_; }
+  uint32_t written() const { return written_; }
+
+ private:
+  uint32_t read_ = 0;
+  uint32_t written_ = 0;
+};
+
+TEST(SerialExchange, StopExchangeGivesUpOnAStreamThatNeverAnswers) {
+  for (bool serverForm : {false, true}) {
+    EndlessStream link;
+    CommandExchange x(link);
+    x.options().stopWritesNul = !serverForm;
+    x.options().keepReadTrace = !serverForm;
+    EXPECT_EQ(x.stopExchange(), kExchangeFailed) << serverForm;
+    EXPECT_EQ(link.read(), link::kStopReplyBytes) << serverForm;
+    EXPECT_EQ(x.readTraceLength(), serverForm ? 0u : CommandExchange::kReadTraceBytes);
+  }
+}
+
+TEST(SerialExchange, TextCommandTooLongForItsEchoIsNotWritten) {
+  EndlessStream link;
+  CommandExchange x(link);
+  EXPECT_EQ(x.sendTextCommand(std::string(257, 'a')), kExchangeFailed);
+  EXPECT_EQ(link.written(), 0u);
+}
+
 TEST(SerialExchange, HexRepliesWithOtherCharactersFail) {
   Bench b('0');
   b.inst.faults().add({.kind = sim::FaultKind::GarbageHex, .letter = 'N', .times = 1});
