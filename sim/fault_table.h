@@ -11,7 +11,7 @@ enum class FaultKind : uint8_t {
   DropLetterEcho,        // the command letter is neither echoed nor obeyed
   DropArgumentEcho,      // the letter is echoed, the argument is neither echoed nor obeyed
   WrongEcho,             // the letter's echo is a different byte (the command is not obeyed)
-  GarbageHex,            // a hex reply carries non-hex characters
+  GarbageHex,            // a hex reply carries a non-hex character (at `digit`)
   StopReplyInsert,       // the stop reply gets `bytes` between its 'T' and its '0'
   StreamBeforeStopReply, // `count` stream bytes go out before the stop reply
   CutFrameMidWord,       // scan number `atFrame` is broken off after its first byte
@@ -36,6 +36,7 @@ struct Fault {
   uint32_t atFrame = 0;     // scan index for frame and DSR faults
   uint32_t durationMs = 0;  // DsrDrop
   int count = 8;            // StreamBeforeStopReply, CutReply
+  int digit = -1;           // GarbageHex: index of the garbled character (-1: the middle one)
 };
 
 class FaultTable {

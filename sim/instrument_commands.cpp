@@ -25,7 +25,10 @@ std::string hexDigits(uint32_t value, int width) {
 
 void Instrument::replyHex(uint8_t letter, const std::string& digits, std::vector<uint8_t>& out) {
   std::string reply = digits;
-  if (!reply.empty() && faults_.fire(FaultKind::GarbageHex, letter)) reply[reply.size() / 2] = 'G';
+  if (const Fault* f = reply.empty() ? nullptr : faults_.fire(FaultKind::GarbageHex, letter)) {
+    const size_t at = f->digit >= 0 ? static_cast<size_t>(f->digit) : reply.size() / 2;
+    if (at < reply.size()) reply[at] = 'G';
+  }
   out.insert(out.end(), reply.begin(), reply.end());
 }
 

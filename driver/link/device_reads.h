@@ -12,6 +12,7 @@
 
 #include "driver/core/build_variant.h"
 #include "driver/link/device_link.h"
+#include "driver/link/hex_digits.h"
 #include "driver/serial/serial_family.h"
 
 namespace kx::link {
@@ -34,15 +35,21 @@ inline int HexReply(DeviceLink& x, uint8_t letter, uint8_t argument, uint8_t* di
   return x.readHex(digits, n);
 }
 
-// "E" address and "Y" count; the low byte (last two digits) of each 3-digit word is kept.
+// "E" address and "Y" count; the low byte (last two digits) of each 3-digit word is kept. The
+// first digit of a word is not used, so only the two kept digits must be hex digits.
 inline int ReadWords(DeviceLink& x, drv::SharedDriverBlock& b, const char* address, const char* count, uint32_t words,
                      uint8_t* into) {
   if (words * 3 > sizeof b.receiveScratch) return kFailed;
   if (x.sendString(std::string("E") + address) != kOk) return kFailed;
   if (x.sendString(std::string("Y") + count) != kOk) return kFailed;
-  uint8_t* digits = b.receiveScratch;
-  if (x.readHex(digits, words * 3) != kOk) return kFailed;
-  for (uint32_t i = 0; i < words; ++i) into[i] = static_cast<uint8_t>((digits[3 * i + 1] << 4) | digits[3 * i + 2]);
+  const uint8_t* digits = b.receiveScratch;
+  if (x.readBytes(b.receiveScratch, words * 3) != kOk) return kFailed;
+  for (uint32_t i = 0; i < words; ++i) {
+    const uint8_t high = digits[3 * i + 1];
+    const uint8_t low = digits[3 * i + 2];
+    if (!isHexDigit(high) || !isHexDigit(low)) return kFailed;
+    into[i] = static_cast<uint8_t>((hexDigitToNibble(high) << 4) | hexDigitToNibble(low));
+  }
   return kOk;
 }
 

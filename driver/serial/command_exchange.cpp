@@ -1,8 +1,6 @@
 // Command exchange: echo checks, retry counters, the stop exchange and the hex replies.
 #include "driver/serial/command_exchange.h"
 
-#include <cctype>
-
 namespace kx::serial {
 namespace {
 
@@ -12,14 +10,6 @@ using link::kLetterAttempts;
 constexpr int kStopEmptyReads = 5;
 
 }  // namespace
-
-uint8_t hexDigitToNibble(uint8_t c) {
-  c = static_cast<uint8_t>(std::toupper(c));
-  if (c > '9') c = static_cast<uint8_t>(c - 7);
-  return c & 0x0F;
-}
-
-bool isHexDigit(uint8_t c) { return std::isxdigit(c) != 0; }
 
 void CommandExchange::toReceiveRing(const uint8_t* bytes, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/link/device_link.h"
+#include "driver/link/hex_digits.h"
 #include "driver/serial/link_io.h"
 
 namespace kx::serial {
@@ -88,8 +89,7 @@ class CommandExchange final : public link::DeviceLink {
   uint32_t lastError_ = 0;
 };
 
-// Upper-cased digit, minus 7 when above '9', low 4 bits.
-uint8_t hexDigitToNibble(uint8_t c);
-bool isHexDigit(uint8_t c);
+using link::hexDigitToNibble;
+using link::isHexDigit;
 
 }  // namespace kx::serial

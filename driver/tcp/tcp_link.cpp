@@ -8,6 +8,7 @@
 
 #include "driver/core/handshake.h"
 #include "driver/link/device_link.h"
+#include "driver/link/hex_digits.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
@@ -251,9 +252,8 @@ int ReadDeviceBytes(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n, int 
 int ReadDeviceHex(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n) {
   if (ReadDeviceBytes(b, buffer, n, b.echoWait) != kOk) return kFailed;
   for (uint32_t i = 0; i < n; ++i) {
-    if (!std::isxdigit(buffer[i])) return kFailed;
-    uint8_t c = static_cast<uint8_t>(std::toupper(buffer[i]));
-    buffer[i] = static_cast<uint8_t>((c > '9' ? c - 7 : c) & 0x0F);
+    if (!link::isHexDigit(buffer[i])) return kFailed;
+    buffer[i] = link::hexDigitToNibble(buffer[i]);
   }
   return kOk;
 }

@@ -244,7 +244,8 @@ TEST_F(SerialDevice, OpenFaults) {
       {'0', {.kind = FaultKind::DropLetterEcho, .letter = 'A'}, 2},   // letter never echoed: 5 attempts
       {'0', {.kind = FaultKind::DropArgumentEcho, .letter = 'A'}, 2}, // argument never echoed: a failure
       {'0', {.kind = FaultKind::GarbageHex, .letter = 'N'}, 2},
-      {'0', {.kind = FaultKind::GarbageHex, .letter = 'Y'}, 5},
+      {'0', {.kind = FaultKind::GarbageHex, .letter = 'Y', .digit = 7}, 5},  // a calibration digit that is kept
+      {'0', {.kind = FaultKind::GarbageHex, .letter = 'Y', .digit = 6}, 0},  // the unused first digit of a word
       {'0', {.kind = FaultKind::StopReplyInsert, .letter = 'T', .bytes = "x"}, 3},
   };
   int port = 71;
@@ -256,7 +257,7 @@ TEST_F(SerialDevice, OpenFaults) {
       return 0;
     });
     EXPECT_EQ(kx_open(Mode(38400)), c.result);
-    EXPECT_EQ(kx_close(), 19);
+    EXPECT_EQ(kx_close(), c.result == 0 ? 0 : 19);
     TearDown();
   }
 }

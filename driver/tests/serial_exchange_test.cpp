@@ -188,6 +188,31 @@ TEST(SerialExchange, HexRepliesWithOtherCharactersFail) {
   EXPECT_EQ(std::memcmp(IdentificationBytes(*b.block), expected, 5), 0);
 }
 
+// Each calibration word comes as three digits of which the last two are kept: a garbled first
+// digit changes nothing, a garbled kept digit fails the read.
+TEST(SerialIdentification, CalibrationWordsNeedOnlyTheirKeptDigits) {
+  struct Case {
+    uint8_t code;
+    uint8_t letter;  // the read whose reply is garbled
+    int digit;
+    int result;
+  };
+  const Case cases[] = {
+      {'0', 'Y', 0, kExchangeOk},      {'0', 'Y', 1, kExchangeFailed}, {'0', 'Y', 2, kExchangeFailed},
+      {'0', 'Y', 9, kExchangeOk},      {'0', 'Y', 477, kExchangeOk},   {'G', 'Y', 33, kExchangeOk},
+      {'G', 'Y', 35, kExchangeFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.code << " digit " << c.digit);
+    Bench b(c.code);
+    b.inst.faults().add({.kind = sim::FaultKind::GarbageHex, .letter = c.letter, .digit = c.digit});
+    ASSERT_EQ(ReadCalibration(*b.exchange, *b.block), c.result);
+    if (c.result != kExchangeOk) continue;
+    std::vector<uint8_t> want = sim::expectedCalibrationBuffer(*sim::profileFor(c.code));
+    EXPECT_EQ(std::vector<uint8_t>(b.block->calibrationBuffer, b.block->calibrationBuffer + want.size()), want);
+  }
+}
+
 TEST(SerialExchange, SentBytesGoToTheSendLog) {
   Bench b('0');
   b.block->sendLogIndex = 1022;
