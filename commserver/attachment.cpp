@@ -32,27 +32,37 @@ Server::Server(DriverBinding& driver, const InstanceCode& code)
   lastTick_ = plat::GetTickCount();
 }
 
-int Server::run() {
-  for (;;) {
+ServerEnd Server::run() {
+  for (bool detached = false;; detached = true) {
     driver_.WaitForKXCommSem1();
     if (!openDiskBuffer()) {
       driver_.ReleaseKXCommSem2();
       closePort();
       driver_.leaveProcessTable();
-      return 0;
+      return {kExitNoDiskBuffer, "the disk buffer " + objectName(kDiskBufferName, code_) +
+                                     (detached ? " is gone after a detach" : " does not exist") +
+                                     ": no acquisition program"};
     }
     if (!portOpen_) {
-      if (!openPort()) return 0;
-      if (configurePort()) {
+      plat::DWORD error = 0;
+      const int com = cb_->commandByte + 1;
+      if (!openPort(&error)) {
+        return {kExitPortNotOpened,
+                "cannot open COM" + std::to_string(com) + " (system error " + std::to_string(error) + ")"};
+      }
+      bool answered = configurePort();
+      if (answered) {
         portOpen_ = true;
-        familySetup();
+        answered = familySetup();
       } else {
         closePort();
       }
+      // Bit 7 reports the failure whatever the byte held before (the COM number minus 1).
+      if (!answered) cb_->commandByte |= CommandByte::FAILED;
       releaseWait();
     }
     attachmentSetup();
-    if (commandLoop() == LoopEnd::Quit) return 0;
+    if (commandLoop() == LoopEnd::Quit) return {kExitQuit, "quit by the acquisition program"};
   }
 }
 
@@ -73,12 +83,13 @@ void Server::closeDiskBuffer() {
   ring_ = nullptr;
 }
 
-bool Server::openPort() {
+bool Server::openPort(plat::DWORD* errorOut) {
   const uint8_t code = cb_->deviceCode & kDeviceCodeLetterMask;
   family_ = stream::ProfileForDeviceCode(code);
   secondLetter_ = family_.second;
   plat::DWORD error = 0;
   if (!link_.open(cb_->commandByte + 1, &error)) {
+    *errorOut = error;
     cb_->deviceCode = kDeviceCodeIdentified;
     cb_->commandByte |= CommandByte::FAILED;
     cb_->baudOrError = static_cast<int32_t>(error);

@@ -12,22 +12,30 @@ bool Bind(const plat::Library& library, const char* name, F& slot) {
 
 }  // namespace
 
-bool DriverBinding::load(const std::string& path) {
+std::string DriverBinding::load(const std::string& path) {
   library = plat::Library::Load(path);
-  if (!library) return false;
+  if (!library) return "cannot load the driver library " + path + ": " + plat::Library::loadError();
   Bind(library, "SetDevProcess@8", SetDevProcess);
   // Every other export is required: a library without them is not a serial driver instance.
-  return Bind(library, "WaitForKXCommSem1@0", WaitForKXCommSem1) &&
-         Bind(library, "ReleaseKXCommSem2@0", ReleaseKXCommSem2) &&
-         Bind(library, "WaitForCirchdMutex@0", WaitForCirchdMutex) &&
-         Bind(library, "ReleaseCirchdMutex@0", ReleaseCirchdMutex) &&
-         Bind(library, "getinlst@0", getinlst) && Bind(library, "setcalbf@8", setcalbf) &&
-         Bind(library, "setboardid@4", setboardid) && Bind(library, "setfrmwv@4", setfrmwv) &&
-         Bind(library, "GetRMSAvgSmp@0", GetRMSAvgSmp) &&
-         Bind(library, "GetF2VWinSmp@0", GetF2VWinSmp) &&
-         Bind(library, "GetF2VTrig@0", GetF2VTrig) &&
-         Bind(library, "GetAcqMethods@0", GetAcqMethods) &&
-         Bind(library, "SetOpeningHandle@4", SetOpeningHandle);
+  std::string missing;
+  auto need = [&](const char* name, auto& slot) {
+    if (!Bind(library, name, slot) && missing.empty()) missing = name;
+  };
+  need("WaitForKXCommSem1@0", WaitForKXCommSem1);
+  need("ReleaseKXCommSem2@0", ReleaseKXCommSem2);
+  need("WaitForCirchdMutex@0", WaitForCirchdMutex);
+  need("ReleaseCirchdMutex@0", ReleaseCirchdMutex);
+  need("getinlst@0", getinlst);
+  need("setcalbf@8", setcalbf);
+  need("setboardid@4", setboardid);
+  need("setfrmwv@4", setfrmwv);
+  need("GetRMSAvgSmp@0", GetRMSAvgSmp);
+  need("GetF2VWinSmp@0", GetF2VWinSmp);
+  need("GetF2VTrig@0", GetF2VTrig);
+  need("GetAcqMethods@0", GetAcqMethods);
+  need("SetOpeningHandle@4", SetOpeningHandle);
+  if (missing.empty()) return "";
+  return path + " is no serial driver library: it has no " + missing;
 }
 
 void DriverBinding::leaveProcessTable() const {

@@ -27,9 +27,9 @@ struct DriverBinding {
   uint8_t* (*GetAcqMethods)() = nullptr;
   int32_t (*SetOpeningHandle)(int32_t handle) = nullptr;
 
-  // Loads the library and binds every export; false when the library cannot be loaded or an
-  // export the server calls is missing.
-  bool load(const std::string& path);
+  // Loads the library and binds every export: "" on success, else why not (the library cannot
+  // be loaded, or an export the server calls is missing: no serial driver library).
+  std::string load(const std::string& path);
   // Clears the server's process-table slot (slot 1), as every exit does.
   void leaveProcessTable() const;
 };

@@ -12,6 +12,8 @@ namespace kx::server {
 namespace {
 
 constexpr uint8_t kNul = 0;
+constexpr int kHandshakeAttempts = 3;
+constexpr int kOptionsReplies = 10;
 
 void SetFlags(drv::SharedDriverBlock& b, const stream::FamilyProfile& f) {
   serial::Set(b, serial::kBase, f.base);
@@ -59,20 +61,14 @@ void Server::closePort() {
   portOpen_ = false;
 }
 
-void Server::familySetup() {
+bool Server::familySetup() {
   if (family_.codes45()) {
     decoder_.setDecodingPaused(true);
     cb_->commandByte = 0;
-    return;
+    return true;
   }
-  if (family_.code == 'F') {
-    fHandshake();
-    return;
-  }
-  if (family_.code == 'd') {
-    modbus_.setUp(*cb_, decoder_.modbus());
-    return;
-  }
+  if (family_.code == 'F') return fHandshake();
+  if (family_.code == 'd') return modbus_.setUp(*cb_, decoder_.modbus());
   const bool noPulse = t0or91x() || family_.code == '-' || family_.code == '1' ||
                        family_.code == '7';
   if (!noPulse) {
@@ -81,10 +77,10 @@ void Server::familySetup() {
     link_.lines(true, true);
     plat::Sleep(100);
   }
-  speedAndIdentification();
+  return speedAndIdentification();
 }
 
-void Server::speedAndIdentification() {
+bool Server::speedAndIdentification() {
   const int32_t requested = cb_->baudOrError;
   uint8_t raw = 1;
   if (requested == kSpecialBaud2400) raw = 3;
@@ -98,7 +94,7 @@ void Server::speedAndIdentification() {
       portConfigured_ = link_.setSpeed(raw == 0 ? 9600 : 2400);
     }
     if (portConfigured_) cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
-    return;
+    return portConfigured_;
   }
   cb_->gapCount = 0;
   if (family_.x91) {
@@ -121,13 +117,14 @@ void Server::speedAndIdentification() {
       link_.setSpeed(static_cast<uint32_t>(block_->BAUD_TABLE[index]));
     }
   }
-  if (!portConfigured_) return;
+  if (!portConfigured_) return false;
   if (family_.x91 && !stopExchange()) {
     cb_->deviceCode = kDeviceDidNotStop;
-    return;
+    return false;
   }
   portConfigured_ = readIdentityAndCalibration();
   if (portConfigured_) cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
+  return portConfigured_;
 }
 
 // "A1" board id, "A2" firmware revision, then the family's calibration read; the copy is
@@ -158,8 +155,12 @@ bool Server::readIdentityAndCalibration() {
   return true;
 }
 
-void Server::fHandshake() {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+// Up to three attempts; in each the device is asked for its options byte (0x11) until it gives
+// the same byte other than 0x55 twice in a row, at most kOptionsReplies times: a device that
+// keeps answering 0x55 ends the attempt instead of holding the set-up (and the acquisition
+// program that waits for its answer) for ever.
+bool Server::fHandshake() {
+  for (int attempt = 0; attempt < kHandshakeAttempts; ++attempt) {
     cb_->deviceOptions = 0x55;
     link_.lines(false, false);
     plat::Sleep(1000);
@@ -170,7 +171,7 @@ void Server::fHandshake() {
     if (!link_.write(&hello, 1)) continue;
     link_.purgeReceive();
     cb_->commandByte = 0x11;
-    for (;;) {
+    for (int reply = 0; reply < kOptionsReplies; ++reply) {
       const uint8_t ask = 0x11;
       if (!link_.write(&ask, 1)) break;
       uint8_t answer = 0;
@@ -178,11 +179,12 @@ void Server::fHandshake() {
       if (!link_.readTimed(&answer, 1, &got) || got != 1) break;
       if (answer == cb_->deviceOptions && answer != 0x55) {
         cb_->commandByte = 0;
-        return;
+        return true;
       }
       cb_->deviceOptions = answer;
     }
   }
+  return false;
 }
 
 }  // namespace kx::server

@@ -11,6 +11,7 @@
 
 #include "commserver/calc_channel_binding.h"
 #include "commserver/driver_binding.h"
+#include "commserver/server_exit.h"
 #include "commserver/server_link.h"
 #include "commserver/stream/recording_bookkeeping.h"
 #include "commserver/stream/modbus_modules.h"
@@ -30,24 +31,26 @@ enum class LoopEnd { Detach, Quit };
 class Server {
  public:
   Server(DriverBinding& driver, const InstanceCode& code);
-  // Attachment loop until a quit or a missing disk buffer; the exit code (0).
-  int run();
+  // Attachment loop until a quit, a missing disk buffer or a port that cannot be opened.
+  ServerEnd run();
 
  private:
   // attachment.cpp
   bool openDiskBuffer();
   void closeDiskBuffer();
-  bool openPort();
+  bool openPort(plat::DWORD* error);
   void attachmentSetup();
   void detach(bool clearWholeByte);
   void quit();
   void releaseWait();
   // port_setup.cpp
   bool configurePort();
-  void familySetup();
-  void speedAndIdentification();
+  // The set-up of the family once the port is configured: true when the instrument answered
+  // it (a failure is reported to the acquisition program with bit 7 of commandByte).
+  bool familySetup();
+  bool speedAndIdentification();
   bool readIdentityAndCalibration();
-  void fHandshake();
+  bool fHandshake();
   void closePort();
   // command_loop.cpp
   LoopEnd commandLoop();

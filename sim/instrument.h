@@ -58,6 +58,7 @@ class Instrument : public LinkEngine {
   const WaveformTable& waves() const { return waves_; }
   void setIdentification(const std::string& digits) { identification_ = digits; }
   void setBoardId(const std::string& id) { boardId_ = id; }
+  void setOptionsByte(uint8_t byte) { profile_.optionsByte = byte; }  // 'F' family: answer to 0x11
   void setScanRate(double scansPerSecond) { rateOverride_ = scansPerSecond; }
   // Each run (start to stop) sends at most this many scans and then stays silent; 0: no limit.
   void setScanLimit(uint64_t scans) { scanLimit_ = scans; }

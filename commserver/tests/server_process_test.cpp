@@ -2,16 +2,21 @@
 // simulated instrument on a pseudo-terminal COM port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
+#include "commserver/server_exit.h"
 #include "commserver/stream/calibration.h"
 #include "commserver/testing/acquisition_double.h"
 #include "commserver/testing/server_session.h"
 #include "common/command_byte.h"
+#include "platform/file.h"
 #include "platform/process.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
@@ -28,9 +33,10 @@ std::string Bin(const std::string& name) {
   return std::string(bin ? bin : ".") + "/" + name;
 }
 
-int RunToExit(const std::vector<std::string>& argv) {
+int RunToExit(const std::vector<std::string>& argv, const std::string& logFile = "") {
   plat::SpawnOptions options;
   options.detached = false;
+  options.logFile = logFile;
   plat::DWORD error = 0;
   auto p = plat::SpawnProcess(argv, options, &error);
   if (!p) return -1;
@@ -38,10 +44,56 @@ int RunToExit(const std::vector<std::string>& argv) {
   return static_cast<int>(plat::GetExitCodeProcess(*p));
 }
 
-TEST(ServerProcess, ExitCodesOfTheCommandLine) {
-  EXPECT_EQ(RunToExit({Bin("KXCOM100")}), 1);
-  EXPECT_EQ(RunToExit({Bin("KXCOM100"), "a", "b"}), 1);
-  EXPECT_EQ(RunToExit({Bin("KXCOM100"), "/nonexistent/KX142NT.so"}), 2);
+// Every way the server ends before it serves anyone: its exit code, and one line on standard
+// error that says why. A library that loads is left with process-table slot 1 cleared.
+TEST(ServerProcess, EveryEarlyExitSaysWhyWithItsOwnCode) {
+  const InstanceFolder instance = PrepareInstance(SessionPort(5), false);
+  const std::string bin = Bin("");
+  const std::string otherName = instance.folder + "mydriver.so";
+  const std::string code(instance.code.text());
+  const std::string tcpBuild = instance.folder + "KX9" + code.substr(1) + "NT.so";
+  plat::CopyFile(bin + "KX100NT.so", otherName, false);
+  plat::CopyFile(bin + "KX640NT.so", tcpBuild, false);
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    std::string says;
+    bool libraryLoads;
+  };
+  const std::string library = instance.libraryPath;
+  const Case cases[] = {
+      {{}, server::kExitUsage, "expected one argument", false},
+      {{"a", "b"}, server::kExitUsage, "expected one argument", false},
+      {{"/nonexistent/KX142NT.so"}, server::kExitLibrary, "cannot load the driver library /nonexistent/KX142NT.so", false},
+      {{tcpBuild}, server::kExitLibrary, "is no serial driver library: it has no WaitForKXCommSem1@0", true},
+      {{library}, server::kExitNoDiskBuffer,
+       "the disk buffer kxDskBuf" + code + " does not exist: no acquisition program", true},
+      {{otherName}, server::kExitNoDiskBuffer, "the disk buffer kxDskBufdri does not exist", true},
+  };
+  const std::string log = instance.folder + "stderr.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    plat::Library loaded;
+    if (c.libraryLoads) {
+      loaded = plat::Library::Load(c.arguments[0]);
+      ASSERT_TRUE(loaded);
+      auto set = loaded.proc<uint32_t (*)(uint32_t, int32_t)>("SetDevProcess");
+      set(1, static_cast<int32_t>(plat::GetCurrentProcessId()));
+    }
+    std::remove(log.c_str());
+    std::vector<std::string> argv{Bin("KXCOM100")};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(RunToExit(argv, log), c.code);
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("KXCOM100: "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    if (loaded) {
+      EXPECT_EQ(loaded.proc<int32_t (*)(uint32_t)>("GetDevProcess")(1), -1) << "slot 1 cleared";
+    }
+  }
+  std::filesystem::remove_all(instance.folder);
 }
 
 // Expected ring samples of a T0 instrument: the simulator's words, calibrated as the server
@@ -188,7 +240,7 @@ TEST(ServerProcessPorts, MissingPortIsReportedAndTheServerEnds) {
   EXPECT_NE(acq.cb().commandByte & CommandByte::FAILED, 0);
   EXPECT_EQ(acq.cb().baudOrError, 2);
   ASSERT_EQ(plat::WaitForProcess(server, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(server), 0u);
+  EXPECT_EQ(plat::GetExitCodeProcess(server), static_cast<uint32_t>(server::kExitPortNotOpened));
   EXPECT_EQ(acq.processSlot(1), -1);
 }
 
