@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "acquisition/tests/support/program_rig.h"
+#include "commserver/server_exit.h"
 #include "commserver/testing/acquisition_double.h"
 #include "commserver/testing/server_session.h"
 #include "common/command_byte.h"
@@ -130,7 +131,7 @@ TEST_F(ProgramDiskBuffer, AMissingPortIsReportedWithItsNumber) {
   EXPECT_EQ(messages.texts(), std::vector<std::string>{"The port COM" + std::to_string(port) +
                                                        " is not available in Windows."});
   ASSERT_EQ(plat::WaitForProcess(server, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(server), 0u);
+  EXPECT_EQ(plat::GetExitCodeProcess(server), static_cast<uint32_t>(kx::server::kExitPortNotOpened));
 }
 
 }  // namespace
