@@ -1,4 +1,5 @@
-// USB serial devices from sysfs (root from env KX_SYSFS_ROOT, else /sys): every ttyUSB*/ttyACM*
+// USB serial devices from sysfs (root from env KX_SYSFS_ROOT, else /sys; device nodes in
+// KX_DEV_ROOT, else /dev, so that a generated tree can name nodes of its own): every ttyUSB*/ttyACM*
 // terminal, the USB device above it (vendor, product, serial number, product text) and the
 // driver that serves it, named the way the system's USB serial drivers list their devices. Each
 // device is given a "COMn" link in the port folder when it has none (the lowest free number).
@@ -29,6 +30,11 @@ std::string readLine(const fs::path& file) {
 std::string sysfsRoot() {
   const char* root = std::getenv("KX_SYSFS_ROOT");
   return root && *root ? root : "/sys";
+}
+
+std::string devRoot() {
+  const char* root = std::getenv("KX_DEV_ROOT");
+  return root && *root ? root : "/dev";
 }
 
 std::string hex4(uint16_t v) {
@@ -100,7 +106,7 @@ std::vector<UsbSerialDevice> EnumerateUsbSerialDevices() {
     d.instancePath = ftdi ? "FTDIBUS\\VID_" + hex4(d.vendorId) + "+PID_" + hex4(d.productId) + "+" + serial + "A\\0000"
                           : "USB\\VID_" + hex4(d.vendorId) + "&PID_" + hex4(d.productId) + "\\" + serial;
     if (d.friendlyName.empty()) d.friendlyName = ftdi ? "USB Serial Port" : "USB Serial Device";
-    d.deviceNode = "/dev/" + tty.filename().string();
+    d.deviceNode = devRoot() + "/" + tty.filename().string();
     d.portName = assignPort(d.deviceNode);
     devices.push_back(std::move(d));
   }

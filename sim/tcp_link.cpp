@@ -13,7 +13,10 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-TcpLink::TcpLink(LinkEngine& engine, uint16_t port) : engine_(engine) {
+TcpLink::TcpLink(LinkEngine& engine, uint16_t port) : TcpLink(engine, ListenAt{plat::INADDR_LOOPBACK_HOST, port}) {}
+
+TcpLink::TcpLink(LinkEngine& engine, ListenAt at) : engine_(engine), listenIp_(at.ip) {
+  const uint16_t port = at.port;
   wsaStarted_ = plat::WSAStartup(0x0202) == 0;
   if (!wsaStarted_) return;
   port_ = port;
@@ -31,7 +34,9 @@ TcpLink::~TcpLink() {
   if (wsaStarted_) plat::WSACleanup();
 }
 
-std::string TcpLink::address() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string TcpLink::address() const {
+  return plat::SocketAddress{listenIp_, port_}.toString();
+}
 
 void TcpLink::stop() {
   stop_ = true;
@@ -46,7 +51,7 @@ bool TcpLink::openListener() {
   plat::Socket listener = plat::Socket::Tcp();
   if (!listener) return false;
   listener.setReuseAddress(true);
-  if (!listener.bind({plat::INADDR_LOOPBACK_HOST, port_}) || !listener.listen(4)) return false;
+  if (!listener.bind({listenIp_, port_}) || !listener.listen(4)) return false;
   auto local = listener.localAddress();
   if (!local) return false;
   port_ = local->port;
@@ -70,7 +75,7 @@ void TcpLink::serveListening() {
   plat::SocketAddress from;
   plat::Socket accepted = listener_.accept(kPollMs, &from);
   if (!accepted) return;
-  if (from.ip != plat::INADDR_LOOPBACK_HOST) return;  // loopback hosts only
+  if ((from.ip >> 24) != 127) return;  // loopback hosts only
   accepted.setNoDelay(true);
   connection_ = std::move(accepted);
   connected_ = true;

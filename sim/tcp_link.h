@@ -1,4 +1,5 @@
-// The link thread of a simulated Ethernet device on a loopback TCP port (127.0.0.1 only): it
+// The link thread of a simulated Ethernet device on a loopback TCP port (127.0.0.1, or another
+// loopback address so that several devices can share one port number): it
 // accepts one host connection at a time and moves its bytes through a protocol engine, sending
 // back echoes, replies and stream bytes. Faults a test can commit on the link: reset the
 // connection, refuse connections for a while (the listening socket is closed, so a connect gets
@@ -19,10 +20,17 @@
 
 namespace kx::sim {
 
+// Where a link listens: a loopback address and a port (0: a free port the system picks).
+struct ListenAt {
+  uint32_t ip;
+  uint16_t port;
+};
+
 class TcpLink {
  public:
   // Listens on 127.0.0.1:port (0: a free port the system picks); check ok().
   TcpLink(LinkEngine& engine, uint16_t port);
+  TcpLink(LinkEngine& engine, ListenAt at);
   ~TcpLink();
   TcpLink(const TcpLink&) = delete;
   TcpLink& operator=(const TcpLink&) = delete;
@@ -52,6 +60,7 @@ class TcpLink {
   plat::Socket listener_;
   plat::Socket connection_;
   uint16_t port_ = 0;
+  uint32_t listenIp_ = plat::INADDR_LOOPBACK_HOST;
   bool wsaStarted_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<bool> silent_{false};
@@ -69,6 +78,9 @@ class TcpEngineRunner {
   template <typename... Args>
   explicit TcpEngineRunner(uint16_t port, Args&&... args)
       : engine_(std::forward<Args>(args)...), link_(engine_, port) {}
+  template <typename... Args>
+  explicit TcpEngineRunner(ListenAt at, Args&&... args)
+      : engine_(std::forward<Args>(args)...), link_(engine_, at) {}
 
   bool ok() const { return link_.ok(); }
   uint16_t port() const { return link_.port(); }

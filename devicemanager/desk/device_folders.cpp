@@ -1,0 +1,98 @@
+// Device folders and their template copies.
+#include "devicemanager/desk/device_folders.h"
+
+#include <utility>
+
+#include "platform/file.h"
+
+namespace kx::dm {
+namespace {
+
+struct TemplateRow {
+  int16_t portType;
+  int modelCode;
+  const char* file;
+};
+
+constexpr TemplateRow kDiscoveryTemplates[] = {
+    {PORT_SERIAL, 913, "Firno913.bin"},   {PORT_SERIAL, 915, "Firno913.bin"},
+    {PORT_SERIAL, 918, "Firno918.bin"},   {PORT_SERIAL, 919, "Firno919.bin"},
+    {PORT_SERIAL, 436, "Firno436.bin"},   {PORT_SERIAL, 4360, "Firno436.bin"},
+    {PORT_SERIAL, 4361, "Firno436.bin"},  {PORT_SERIAL, 4070, "Firno407.bin"},
+    {PORT_SERIAL, 4320, "Firno432.bin"},  {PORT_SERIAL, 4190, "Firno419.bin"},
+    {PORT_SERIAL, 418, "Firno418.bin"},   {PORT_SERIAL, 4180, "Firno418.bin"},
+    {PORT_SERIAL, 4181, "Firno418SP.bin"},
+    {PORT_TCP, 913, "Firno913e.bin"},     {PORT_TCP, 915, "Firno913e.bin"},
+    {PORT_TCP, 918, "Firno918e.bin"},     {PORT_TCP, 919, "Firno919e.bin"},
+    {PORT_TCP, 436, "Firno436e.bin"},     {PORT_TCP, 4360, "Firno436e.bin"},
+    {PORT_TCP, 4361, "Firno436e.bin"},
+};
+
+constexpr TemplateRow kStartTemplates[] = {
+    {PORT_SERIAL, 913, "Firno913.bin"},   {PORT_SERIAL, 915, "Firno915.bin"},
+    {PORT_SERIAL, 918, "Firno918.bin"},   {PORT_SERIAL, 919, "Firno919.bin"},
+    {PORT_SERIAL, 4070, "Firno407.bin"},  {PORT_SERIAL, 4320, "Firno432.bin"},
+    {PORT_SERIAL, 4190, "Firno419.bin"},  {PORT_SERIAL, 4180, "Firno418.bin"},
+    {PORT_SERIAL, 4181, "Firno418SP.bin"}, {PORT_SERIAL, 4360, "Firno436.bin"},
+    {PORT_SERIAL, 4361, "Firno436.bin"},
+    {PORT_TCP, 913, "Firno913E.bin"},     {PORT_TCP, 915, "Firno915E.bin"},
+    {PORT_TCP, 918, "Firno918E.bin"},     {PORT_TCP, 919, "Firno919E.bin"},
+    {PORT_TCP, 4361, "Firno436E.bin"},
+};
+
+template <size_t N>
+std::optional<std::string> lookup(const TemplateRow (&rows)[N], int16_t portType, int modelCode) {
+  for (const TemplateRow& row : rows)
+    if (row.portType == portType && row.modelCode == modelCode) return row.file;
+  return std::nullopt;
+}
+
+bool isFolder(const std::string& path) {
+  const auto attributes = plat::GetFileAttributes(path);
+  return attributes != plat::INVALID_FILE_ATTRIBUTES && (attributes & plat::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+std::optional<std::string> DiscoveryTemplate(int16_t portType, int modelCode) {
+  return lookup(kDiscoveryTemplates, portType, modelCode);
+}
+std::optional<std::string> StartTemplate(int16_t portType, int modelCode) {
+  return lookup(kStartTemplates, portType, modelCode);
+}
+
+std::string UnsupportedDeviceText(const DeskState& state) {
+  return "This version of the software may not support your device. Please download and install the latest "
+         "update from VORNA Vovirazavuz. If this problem persists, please fill out a support ticket at: " +
+         state.supportTicketAddress + ".";
+}
+
+bool DeviceFolderExists(Desk& desk, const std::string& serialNumber) {
+  return IsPlainName(serialNumber) && isFolder(desk.state.programFolder + "/" + serialNumber);
+}
+
+void CopyDeviceFiles(const DeskState& state, const std::string& templateName, const std::string& deviceFolder) {
+  const std::string drivers = state.programFolder + "/" + kDriversFolder + "/";
+  plat::CopyFile(drivers + templateName, deviceFolder + "/" + kParameterFileName, true);
+  plat::CopyFile(drivers + kSetupToolTemplate, deviceFolder + "/" + kSetupToolCopy, true);
+}
+
+int PrepareDeviceFolder(Desk& desk, const std::string& serialNumber, int modelCode) {
+  if (serialNumber.empty()) return -1;
+  if (!IsPlainName(serialNumber)) {
+    desk.log().Debug("Serial number refused as a folder name: " + serialNumber);
+    desk.message("The serial number \"" + serialNumber + "\" reported by an instrument is not a valid folder name.");
+    return -1;
+  }
+  const std::string folder = desk.state.programFolder + "/" + serialNumber;
+  if (!plat::CreateDirectory(folder) && !isFolder(folder)) return -1;
+  const auto templateName = DiscoveryTemplate(desk.state.currentPortType, modelCode);
+  if (!templateName) {
+    desk.message(desk.state.currentPortType == PORT_SERIAL ? UnsupportedDeviceText(desk.state) : "Unknown Model number.");
+    return -1;
+  }
+  CopyDeviceFiles(desk.state, *templateName, folder);
+  return 0;
+}
+
+}  // namespace kx::dm

@@ -1,0 +1,84 @@
+// [Global] settings of the suite INI file and install mode's result file.
+#include "devicemanager/desk/global_settings.h"
+
+#include <algorithm>
+#include "platform/file.h"
+
+#include "devicemanager/globals/number_text.h"
+#include "platform/ini_file.h"
+
+namespace kx::dm {
+namespace {
+
+std::string readValue(const std::string& file, const char* section, const char* key, const char* def) {
+  char buffer[256];
+  plat::GetPrivateProfileString(section, key, def, buffer, sizeof buffer, file.c_str());
+  return buffer;
+}
+
+// The text as a 16-bit signed number; nothing when it is not one.
+std::optional<int16_t> Int16Of(const std::string& text) {
+  const auto n = ParseInteger(text);
+  if (!n || *n < INT16_MIN || *n > INT16_MAX) return std::nullopt;
+  return static_cast<int16_t>(*n);
+}
+
+}  // namespace
+
+std::string SuiteIniPath(const DeskState& state) { return state.windowsFolder + "/" + kSuiteIni; }
+std::string InstallResultPath(const DeskState& state) { return state.windowsFolder + "/" + kInstallResultFile; }
+
+void ReadGlobalSettings(DeskState& state) {
+  const std::string ini = SuiteIniPath(state);
+  if (const auto timeout = Int16Of(readValue(ini, kGlobalSection, "Timeout", "3000")); timeout && *timeout > 1000)
+    state.TimeoutMs = *timeout;
+  plat::WritePrivateProfileString(kGlobalSection, "Timeout", std::to_string(state.TimeoutMs).c_str(), ini.c_str());
+  if (const auto sd = ParseInteger(readValue(ini, kGlobalSection, "SDWarning", "0")))
+    state.SdWarningOff = *sd == 1 ? 1 : 0;
+}
+
+void WriteSdWarning(const DeskState& state) {
+  plat::WritePrivateProfileString(kGlobalSection, "SDWarning", std::to_string(state.SdWarningOff).c_str(),
+                                  SuiteIniPath(state).c_str());
+}
+
+void InstallCounters::countNetwork(int modelNumber) {
+  auto add = [this](int16_t& count, int16_t limit) {
+    if (count >= limit) return;
+    ++count;
+    ++ethernet;
+  };
+  switch (modelNumber) {
+    case 913: case 915: add(ethernet913, 29); break;
+    case 918: case 919: add(ethernet918, 29); break;
+    case 436: case 4360: case 4361: add(ethernet436, 39); break;
+    default: break;
+  }
+}
+
+bool WriteInstallResult(const DeskState& state, const InstallCounters& c, int rows) {
+  const std::string path = InstallResultPath(state);
+  plat::DeleteFile(path);
+  if (rows <= 0) return false;
+  const auto text = [](int v) { return std::optional<std::string>(std::to_string(v)); };
+  plat::WritePrivateProfileValues("Install",
+                                  {{"KX913U", text(c.usb913)},
+                                   {"KX418U", text(c.usb418)},
+                                   {"KX913EN", text(c.ethernet913)},
+                                   {"KX436EN", text(c.ethernet436)},
+                                   {"KX918EN", text(c.ethernet918)},
+                                   {"ETHERNET", text(c.ethernet913 + c.ethernet436 + c.ethernet918)},
+                                   {"USB", text(c.usb)},
+                                   {"InstallDevice", text(0)},
+                                   {"DevicesFound", text(rows)}},
+                                  path.c_str());
+  return true;
+}
+
+void WriteInstallCancel(const DeskState& state, int rows) {
+  plat::WritePrivateProfileValues("Install",
+                                  {{"InstallDevice", std::string("-2")}, {"DevicesFound", std::to_string(rows)}},
+                                  InstallResultPath(state).c_str());
+}
+
+}  // namespace kx::dm

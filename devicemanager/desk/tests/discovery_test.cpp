@@ -1,0 +1,207 @@
+// Discovery runs against simulated instruments: USB instruments on ptys found through a generated
+// sysfs tree, Ethernet instruments on loopback addresses answering the locate datagram, and remote
+// sections of the suite INI file, one reachable and one not.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "devicemanager/desk/device_folders.h"
+#include "devicemanager/desk/discovery_run.h"
+#include "devicemanager/desk/network_discovery.h"
+#include "devicemanager/desk/tests/support/desk_folders.h"
+#include "devicemanager/testing/desk_fixture.h"
+#include "platform/ini_file.h"
+#include "sim/locate_segment.h"
+
+namespace kx::dm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kLoopback(int last) { return 0x7F000000u | static_cast<uint32_t>(last); }
+
+sim::UnitConfig unit(int model, const std::string& serial, bool standAlone = false) {
+  sim::UnitConfig c;
+  c.modelCode = model;
+  c.serialNumber = serial;
+  c.standAlone = standAlone;
+  if (model >= 1000) c.firmware = "22";
+  return c;
+}
+
+class DiscoveryTest : public DeskFixture {
+ protected:
+  DiscoveryTest() : queries_(*transport_, table_), desk_(state_, table_, *transport_, queries_) {
+    MakeDeskFolders(state_, folder(), {"Firno913.bin", "Firno418.bin", "Firno913e.bin", "Firno918e.bin", "Firno436e.bin"});
+    setenv("KX_SYSFS_ROOT", (folder() + "sys").c_str(), 1);
+    setenv("KX_DEV_ROOT", (folder() + "dev").c_str(), 1);
+    fs::create_directories(folder() + "sys/class/tty");
+    fs::create_directories(folder() + "dev");
+    desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"127.0.0.1"}); };
+    desk_.settings.locateAddress = "127.0.0.1";
+    desk_.settings.deviceTcpPort = 0;  // the first Ethernet instrument picks a free one
+    state_.TimeoutMs = 2000;
+  }
+  ~DiscoveryTest() override {
+    unsetenv("KX_SYSFS_ROOT");
+    unsetenv("KX_DEV_ROOT");
+  }
+
+  // A simulated USB instrument on COMn, listed in sysfs as tty by the driver (cdc_acm or ftdi_sio)
+  // with the maker's vendor id and the model code as product id.
+  void addUsb(int n, const std::string& tty, const std::string& driver, const sim::UnitConfig& config) {
+    usb_.push_back(std::make_unique<SerialUnit>(n, config));
+    ASSERT_TRUE(usb_.back()->ok());
+    const fs::path com = ports_.path() / ("COM" + std::to_string(n));
+    const fs::path node = fs::path(folder() + "dev") / tty;
+    fs::create_symlink(fs::read_symlink(com), node);
+    fs::remove(com);
+    fs::create_symlink(node, com);
+    const fs::path sys = folder() + "sys";
+    const fs::path usb = sys / "devices/usb1" / ("1-" + std::to_string(n));
+    const fs::path port = usb / ("1-" + std::to_string(n) + ":1.0") / tty;
+    fs::create_directories(port);
+    fs::create_directories(sys / "bus/usb-serial/drivers" / driver);
+    char pid[8];
+    std::snprintf(pid, sizeof pid, "%04d", config.modelCode);
+    std::ofstream(usb / "idVendor") << "2a1b\n";
+    std::ofstream(usb / "idProduct") << pid << "\n";
+    std::ofstream(usb / "serial") << "S" << n << "\n";
+    fs::create_directory_symlink(sys / "bus/usb-serial/drivers" / driver, port / "driver");
+    fs::create_directories(sys / "class/tty" / tty);
+    fs::create_directory_symlink(port, sys / "class/tty" / tty / "device");
+  }
+
+  // A simulated Ethernet instrument at 127.0.0.last on the shared instrument port.
+  TcpUnit& addTcp(int last, const sim::UnitConfig& config) {
+    tcpUnits_.push_back(std::make_unique<TcpUnit>(sim::ListenAt{kLoopback(last), desk_.settings.deviceTcpPort}, config));
+    EXPECT_TRUE(tcpUnits_.back()->ok());
+    desk_.settings.deviceTcpPort = tcpUnits_.back()->port();
+    return *tcpUnits_.back();
+  }
+
+  void addRemoteSection(const std::string& section, const std::string& ip, const std::string& model) {
+    const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+    plat::WritePrivateProfileString("Global", "Timeout", "2000", ini.c_str());
+    plat::WritePrivateProfileValues(section.c_str(),
+                                    {{"IP Address", ip},
+                                     {"TCP Port", std::to_string(desk_.settings.deviceTcpPort)},
+                                     {"Model", model},
+                                     {"Remote", std::string("1")}},
+                                    ini.c_str());
+  }
+
+  std::vector<std::vector<std::string>> rows() const {
+    std::vector<std::vector<std::string>> out;
+    for (int i = 0; i < table_.DeviceCount; ++i) {
+      const DeviceListRow row = DeviceListRowOf(table_[i]);
+      std::vector<std::string> cells{row.caption};
+      cells.insert(cells.end(), row.subItems.begin(), row.subItems.end());
+      cells.push_back(table_[i].macAddress);
+      out.push_back(cells);
+    }
+    return out;
+  }
+
+  DeviceTable table_;
+  DeviceQueries queries_;
+  Desk desk_;
+  std::vector<std::unique_ptr<SerialUnit>> usb_;
+  std::vector<std::unique_ptr<TcpUnit>> tcpUnits_;
+};
+
+TEST_F(DiscoveryTest, EveryRoadFindsItsInstrumentsAndPreparesTheirFoldersOnce) {
+  addUsb(5, "ttyACM0", "cdc_acm", unit(913, "00011111", true));
+  addUsb(6, "ttyUSB0", "ftdi_sio", unit(4180, "00022222"));
+  addTcp(2, unit(913, "00033333", true));
+  addTcp(3, unit(918, "00044444"));
+  addTcp(4, unit(4361, "00055555"));
+  sim::LocateSegment segment({{kLoopback(2), {0x00, 0x20, 0x4A, 0x00, 0x00, 0x02}, 30, true},
+                              {kLoopback(3), {0x00, 0x20, 0x4A, 0xAB, 0xCD, 0x03}}});
+  ASSERT_TRUE(segment.ok());
+  desk_.settings.locatePort = segment.port();
+  addRemoteSection("DEV1", "127.0.0.4", "KX-436");
+  addRemoteSection("DEV2", "127.0.0.5", "KX-913");
+  ASSERT_TRUE(OpenLocateSocket(desk_));
+
+  RunDiscoveryRoads(desk_);
+
+  const std::string port = std::to_string(desk_.settings.deviceTcpPort);
+  const std::vector<std::vector<std::string>> expected = {
+      {"Test instrument", "KX-913-ULS", "Available", "00011111", "N/A", "5", ""},
+      {"00022222", "KX-418-U", "Available", "00022222", "N/A", "6", ""},  // four-digit: no description
+      {"Test instrument", "KX-913-ELS", "Available", "00033333", "127.0.0.2", port, "00:20:4A:00:00:02"},
+      {"Test instrument", "KX-918B-E", "Available", "00044444", "127.0.0.3", port, "00:20:4A:AB:CD:03"},
+      {"00055555", "KX-436-EP", "Available", "00055555", "127.0.0.4", port, ""},
+      {"Remote Device", "Unknown", "Unavailable", "Unknown", "127.0.0.5", port, ""},
+  };
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(table_[2].localAddress, "127.0.0.1");
+  EXPECT_EQ(table_[4].remote, 1);
+  const InstallCounters& c = desk_.counters;
+  EXPECT_EQ((std::vector<int>{c.usb, c.usb913, c.usb418, c.ethernet, c.ethernet913, c.ethernet918, c.ethernet436}),
+            (std::vector<int>{2, 1, 1, 4, 2, 1, 1}));
+
+  struct Folder {
+    const char* serial;
+    const char* templateText;
+  } folders[] = {{"00011111", "template Firno913.bin"}, {"00022222", "template Firno418.bin"},
+                 {"00033333", "template Firno913e.bin"}, {"00044444", "template Firno918e.bin"},
+                 {"00055555", "template Firno436e.bin"}};
+  for (const Folder& f : folders) {
+    const std::string dir = state_.programFolder + "/" + f.serial;
+    std::ifstream in(dir + "/Dizeraro.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), f.templateText) << f.serial;
+    EXPECT_TRUE(fs::exists(dir + "/KXSetup.exe")) << f.serial;
+    std::ofstream(dir + "/Dizeraro.bin") << "saved by the acquisition program";
+  }
+
+  // A second run finds the same instruments and keeps what was saved in their folders.
+  RunDiscoveryRoads(desk_);
+  EXPECT_EQ(rows(), expected);
+  for (const Folder& f : folders) {
+    std::ifstream in(state_.programFolder + "/" + f.serial + "/Dizeraro.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved by the acquisition program") << f.serial;
+  }
+}
+
+// Replies are kept once per MAC address; a reply too short to hold a whole MAC address is ignored
+// rather than read past its end; a module that answers through a second adapter is paired with it.
+TEST_F(DiscoveryTest, LocateRepliesArePairedByMacAndAdapter) {
+  auto reply = [](uint8_t last, size_t length) {
+    std::vector<uint8_t> bytes(30, 0);
+    bytes[29] = last;
+    bytes[24] = 0x0A;
+    bytes.resize(length);
+    return bytes;
+  };
+  const struct {
+    const char* adapter;
+    const char* sender;
+    uint8_t mac;
+    size_t length;
+  } replies[] = {{"10.0.0.1", "10.0.0.20", 1, 30}, {"10.0.0.1", "10.0.0.20", 1, 30}, {"10.0.0.1", "10.0.0.21", 2, 29},
+                 {"10.0.0.1", "10.0.0.22", 3, 24}, {"10.0.0.1", "10.0.0.23", 4, 64}, {"10.1.0.1", "10.0.0.20", 5, 30},
+                 {"10.1.0.1", "10.0.0.20", 6, 30}};
+  for (const auto& r : replies) {
+    desk_.currentAdapter = r.adapter;
+    const auto bytes = reply(r.mac, r.length);
+    UDP1UDPRead(desk_, r.sender, bytes);
+  }
+  EXPECT_EQ(desk_.locate.responders, (std::vector<std::string>{"10.0.0.20", "10.0.0.23", "10.0.0.20"}));
+  EXPECT_EQ(desk_.locate.adapterOf, (std::vector<std::string>{"10.0.0.1", "10.0.0.1", "10.1.0.1"}));
+  EXPECT_EQ(desk_.locate.macOf,
+            (std::vector<std::string>{"0A:00:00:00:00:01", "0A:00:00:00:00:04", "0A:00:00:00:00:05"}));
+  EXPECT_EQ(desk_.locate.macs.size(), 4u);
+}
+
+TEST(AddressTextTest, DottedTextsAndNumbersConvertBothWays) {
+  EXPECT_EQ(IntToIP(0xC0A80132u), "192.168.1.50");
+  EXPECT_EQ(IPToInt("192.168.1.50"), 0xC0A80132u);
+  for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "a.b.c.d", "256.1.1.1", "Unknown"}) EXPECT_FALSE(IPToInt(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace kx::dm::test

@@ -1,0 +1,191 @@
+// "Start Kivrel": the acquisition program's arguments and folder, the driver instance chosen by
+// attach count, byte 952 of the parameter file and the [Global] keys; and the add-on tools' start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "devicemanager/desk/addon_tools.h"
+#include "devicemanager/desk/kivrel_start.h"
+#include "devicemanager/desk/tests/support/desk_folders.h"
+#include "devicemanager/testing/desk_fixture.h"
+#include "platform/ini_file.h"
+
+namespace kx::dm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KivrelStartTest : public DeskFixture {
+ protected:
+  KivrelStartTest() : queries_(*transport_, table_), desk_(state_, table_, *transport_, queries_) {
+    MakeDeskFolders(state_, folder(), {"Firno913.bin", "Firno418.bin", "Firno913E.bin", "Firno918E.bin"},
+                    std::string(1024, '\0'));
+    services_.attachCount = [this](const std::string& name) {
+      probed_.push_back(name);
+      const auto held = heldBy_.find(name);
+      return static_cast<int16_t>(held == heldBy_.end() ? 1 : held->second);
+    };
+    services_.spawn = [this](const std::vector<std::string>& argv, const std::string& dir) {
+      started_.push_back(argv);
+      startedIn_ = dir;
+      return spawnResult_;
+    };
+  }
+
+  int add(int model, int16_t portType, const std::string& address, const std::string& ip = "N/A",
+          const std::string& port = "10001", const std::string& serial = "00012345") {
+    const int row = table_.DeviceCount;
+    TMyGlobals& e = *table_.NextEntry();
+    e.modelCode = static_cast<int16_t>(model);
+    e.portType = portType;
+    e.addressText = address;
+    e.address = std::stoi(address);
+    e.ipText = ip;
+    e.tcpPortText = port;
+    e.serialNumber = serial;
+    e.modelName = "KX-" + std::to_string(model);
+    e.status = "Available";
+    table_.TakeEntry();
+    return row;
+  }
+  std::string global(const char* key) {
+    char buffer[128];
+    plat::GetPrivateProfileString("Global", key, "<none>", buffer, sizeof buffer,
+                                  (state_.windowsFolder + "/ZODAROZ.INI").c_str());
+    return buffer;
+  }
+
+  DeviceTable table_;
+  DeviceQueries queries_;
+  Desk desk_;
+  StartServices services_;
+  std::map<std::string, int> heldBy_;
+  std::vector<std::string> probed_;
+  std::vector<std::vector<std::string>> started_;
+  std::string startedIn_;
+  plat::DWORD spawnResult_ = 0;
+};
+
+TEST_F(KivrelStartTest, SerialInstrumentGetsItsComPortLibraryAndParameterByte) {
+  const int row = add(913, PORT_SERIAL, "7");
+  ASSERT_TRUE(btnStartKivrelClick(desk_, row, services_));
+  const std::string dir = state_.programFolder + "/00012345";
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0], (std::vector<std::string>{state_.programFolder + "/KX361ANT.EXE", "-DKX107NT.DLL"}));
+  EXPECT_EQ(startedIn_, dir);
+  EXPECT_TRUE(probed_.empty()) << "a serial instrument's library is named by its port";
+  std::ifstream in(dir + "/Dizeraro.bin", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(bytes[952], 7);
+  EXPECT_TRUE(fs::exists(dir + "/KXSetup.exe"));
+  EXPECT_EQ(global("DLLName"), "KX107NT.DLL");
+  EXPECT_EQ(global("Device"), "KX-913(00012345)");
+  EXPECT_EQ(global("DeviceID"), "COM7 913 115200");
+  EXPECT_EQ(state_.SelectedAddress, 7);
+}
+
+TEST_F(KivrelStartTest, EthernetInstrumentTakesTheFirstFreeInstanceOfItsRange) {
+  const struct {
+    int model;
+    std::string port;
+    std::vector<std::string> held;
+    std::string library;
+    std::string network;
+  } cases[] = {
+      {913, "10001", {"KX640NT.DLL", "KX641NT.DLL"}, "-DKX642NT.DLL", "-N192.168.1.50"},
+      {913, "10005", {}, "-DKX640NT.DLL", "-N192.168.1.50:10005"},
+      {918, "10001", {}, "-DKX670NT.DLL", "-N192.168.1.50"},
+  };
+  for (const auto& c : cases) {
+    table_.Clear();
+    started_.clear();
+    heldBy_.clear();
+    for (const std::string& name : c.held) heldBy_[name] = 2;
+    heldBy_["KX643NT.DLL"] = -1;
+    const int row = add(c.model, PORT_TCP, "-1062731470", "192.168.1.50", c.port);
+    ASSERT_TRUE(btnStartKivrelClick(desk_, row, services_));
+    ASSERT_EQ(started_.size(), 1u);
+    EXPECT_EQ(started_[0], (std::vector<std::string>{state_.programFolder + "/KX361ANT.EXE", c.library, c.network}));
+    EXPECT_EQ(global("DeviceID"), "192.168.1.50");
+  }
+
+  // A KX-918 for which only the last instance is free uses it.
+  table_.Clear();
+  started_.clear();
+  for (int n = 670; n < 699; ++n) heldBy_["KX" + std::to_string(n) + "NT.DLL"] = n % 2 ? 2 : -1;
+  ASSERT_TRUE(btnStartKivrelClick(desk_, add(918, PORT_TCP, "1", "10.0.0.9"), services_));
+  EXPECT_EQ(started_.at(0).at(1), "-DKX699NT.DLL");
+}
+
+TEST_F(KivrelStartTest, RefusalsStartNothingAndWriteNoKeys) {
+  // Every instance taken.
+  for (int n = 640; n <= 669; ++n) heldBy_["KX" + std::to_string(n) + "NT.DLL"] = 2;
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_TCP, "1", "10.0.0.9"), services_));
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.caption, "Start Kivrel Error!");
+  EXPECT_NE(host_.boxes()[0].request.text.find("2)  KX640NT.DLL is being used by another device."), std::string::npos);
+
+  // The acquisition program is missing.
+  spawnResult_ = 2;
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "3", "N/A", "3", "00000003"), services_));
+  EXPECT_EQ(host_.boxes().back().request.text, "File not found.");
+
+  // A model without a template, and a serial number that cannot name a folder.
+  spawnResult_ = 0;
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(4470, PORT_SERIAL, "4", "N/A", "4", "00000004"), services_));
+  EXPECT_NE(host_.boxes().back().request.text.find("may not support your device"), std::string::npos);
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "4", "N/A", "4", "../../x"), services_));
+  EXPECT_FALSE(fs::exists(folder() + "x"));
+  EXPECT_EQ(started_.size(), 1u) << "only the start whose program was missing reached the spawn";
+  EXPECT_EQ(global("DLLName"), "<none>");
+}
+
+TEST(DeviceIdTest, SerialTextsCarryPortModelAndBaud) {
+  const struct {
+    int model;
+    const char* expected;
+  } cases[] = {{4180, "COM5 418 460800"}, {4361, "COM5 436 460800"}, {4470, "COM5 4470 115200"},
+               {418, "COM5 418 460800"},  {919, "COM5 919 115200"}};
+  for (const auto& c : cases) {
+    TMyGlobals e;
+    e.portType = PORT_SERIAL;
+    e.modelCode = static_cast<int16_t>(c.model);
+    e.addressText = "5";
+    EXPECT_EQ(DeviceIdText(e), c.expected) << c.model;
+  }
+}
+
+TEST_F(KivrelStartTest, AddOnToolGetsThePortOfASerialEntryAndTheAddressOfAnother) {
+  AddOnTools tools{{"/opt/tools/scope", "/opt/tools/meter"}, {"Scope", "Meter"}};
+  table_.SelectedDevice = static_cast<int16_t>(add(913, PORT_SERIAL, "4"));
+  RunAddOnTool(desk_, tools, 2, services_);
+  table_.SelectedDevice = static_cast<int16_t>(add(913, PORT_TCP, "1", "10.0.0.9"));
+  RunAddOnTool(desk_, tools, 1, services_);
+  EXPECT_EQ(started_, (std::vector<std::vector<std::string>>{{"/opt/tools/meter", "4"}, {"/opt/tools/scope", "10.0.0.9"}}));
+}
+
+// The real start: a stand-in acquisition program records its arguments and folder.
+TEST_F(KivrelStartTest, StartsTheProgramInTheDeviceFolderWithoutWaitingForIt) {
+  const std::string program = state_.programFolder + "/KX361ANT";
+  std::ofstream(program) << "#!/bin/sh\necho \"$@\" > args.tmp && mv args.tmp started.txt\n";
+  fs::permissions(program, fs::perms::owner_all);
+  const int row = add(913, PORT_TCP, "1", "127.0.0.9", "10007");
+  ASSERT_TRUE(btnStartKivrelClick(desk_, row, SystemStartServices()));
+  const std::string marker = state_.programFolder + "/00012345/started.txt";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(marker);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line.substr(0, 5), "-DKX6") << "an instance of the Ethernet range";
+  EXPECT_EQ(line.substr(line.find(' ')), " -N127.0.0.9:10007");
+}
+
+}  // namespace
+}  // namespace kx::dm::test
