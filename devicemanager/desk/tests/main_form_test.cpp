@@ -1,0 +1,142 @@
+// The main form on the scripted host: discovery into the device list, the function box and its
+// dispatch, "Change Description", install mode's OK and Cancel with their result file and exit
+// codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "devicemanager/desk/main_form.h"
+#include "devicemanager/desk/tests/support/desk_folders.h"
+#include "devicemanager/standalone/small_dialogs.h"
+#include "devicemanager/testing/desk_fixture.h"
+#include "platform/ini_file.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/window.h"
+
+namespace kx::dm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainFormTest : public DeskFixture {
+ protected:
+  MainFormTest() : queries_(*transport_, table_), desk_(state_, table_, *transport_, queries_) {
+    MakeDeskFolders(state_, folder(), {"Firno913e.bin"});
+    desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"127.0.0.1"}); };
+    state_.SkipRoads = 3;  // the remote road only
+    state_.TimeoutMs = 2000;
+  }
+  ~MainFormTest() override {
+    if (form_ && ui::IsWindow(form_->window())) ui::DestroyWindow(form_->window());
+  }
+
+  // A remote section for a simulated instrument at 127.0.0.1.
+  void addRemote(const sim::UnitConfig& config) {
+    tcp_ = std::make_unique<TcpUnit>(0, config);
+    ASSERT_TRUE(tcp_->ok());
+    plat::WritePrivateProfileString("Global", "Timeout", "2000", ini().c_str());
+    plat::WritePrivateProfileValues("DEV1",
+                                    {{"IP Address", std::string("127.0.0.1")},
+                                     {"TCP Port", std::to_string(tcp_->port())},
+                                     {"Model", std::string("KX-913")},
+                                     {"Remote", std::string("1")}},
+                                    ini().c_str());
+  }
+  MainForm& create() {
+    form_ = std::make_unique<MainForm>(desk_, setup_, StartServices{});
+    form_->Create();
+    return *form_;
+  }
+  std::string ini() const { return state_.windowsFolder + "/ZODAROZ.INI"; }
+  std::string listText(int row) {
+    char buffer[256] = {};
+    ui::SendDlgItemMessage(form_->window(), kDeviceList, ui::LB_GETTEXT, static_cast<ui::WPARAM>(row),
+                           reinterpret_cast<ui::LPARAM>(buffer));
+    return buffer;
+  }
+  int listCount() { return static_cast<int>(ui::SendDlgItemMessage(form_->window(), kDeviceList, ui::LB_GETCOUNT, 0, 0)); }
+  bool enabled(int id) { return ui::IsWindowEnabled(ui::GetDlgItem(form_->window(), id)); }
+  bool visible(int id) { return ui::IsWindowVisible(ui::GetDlgItem(form_->window(), id)); }
+
+  DeviceTable table_;
+  DeviceQueries queries_;
+  Desk desk_;
+  StandaloneSetup setup_;
+  std::unique_ptr<MainForm> form_;
+};
+
+TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrument) {
+  sim::UnitConfig config;
+  config.serialNumber = "00077777";
+  config.standAlone = true;
+  addRemote(config);
+  MainForm& form = create();
+  EXPECT_TRUE(visible(kUpdateList));
+  EXPECT_FALSE(visible(kInstallOk));
+  form.Timer1Tick();
+  ASSERT_EQ(listCount(), 1);
+  EXPECT_EQ(listText(0), "Test instrument\tKX-913-ELS\tAvailable\t00077777\t127.0.0.1\t" + std::to_string(tcp_->port()));
+  EXPECT_TRUE(enabled(kStartKivrel));
+  EXPECT_EQ(ui::GetDlgItemText(form.window(), kFunctionsBox), "Settings for Test instrument");
+  const auto& items = form.menu().items;
+  const auto at = std::find(items.begin(), items.end(), "Change Description");
+  ASSERT_NE(at, items.end());
+
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=Bench logger number 7, OK");
+  form.FunctionsClick(static_cast<int>(at - items.begin()));
+  EXPECT_EQ(table_[0].description, "Bench logger num");
+  const std::string stored = tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); });
+  EXPECT_EQ(stored, "Bench logger num");
+  EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return i.commits(); }), 1);
+
+  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=Short, OK");
+  form.FunctionsClick(static_cast<int>(at - items.begin()));
+  EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); }),
+            "Short           ");
+}
+
+TEST_F(MainFormTest, InstallModeOkWritesTheCountsAndCancelEndsWithMinusTwo) {
+  state_.InstallMode = true;
+  state_.SkipRoads = 7;
+  MainForm& form = create();
+  EXPECT_EQ(ui::GetWindowText(form.window()), kInstallCaption);
+  EXPECT_TRUE(visible(kInstallOk));
+  EXPECT_FALSE(visible(kUpdateList));
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  plat::WritePrivateProfileString("Install", "USB", "5", result.c_str());
+  form.Timer1Tick();
+  EXPECT_TRUE(enabled(kInstallOk));
+  form.btnAllClick();
+  EXPECT_FALSE(fs::exists(result)) << "OK with no instrument deletes the result";
+  EXPECT_TRUE(ui::IsWindow(form.window())) << "and the program goes on";
+
+  form.btnCancelClick();
+  EXPECT_EQ(form.exitCode(), -2);
+  char buffer[16];
+  plat::GetPrivateProfileString("Install", "InstallDevice", "", buffer, sizeof buffer, result.c_str());
+  EXPECT_STREQ(buffer, "-2");
+  plat::GetPrivateProfileString("Install", "DevicesFound", "", buffer, sizeof buffer, result.c_str());
+  EXPECT_STREQ(buffer, "0");
+  EXPECT_FALSE(ui::IsWindow(form.window()));
+}
+
+TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {
+  state_.InstallMode = true;
+  addRemote({});
+  MainForm& form = create();
+  form.Timer1Tick();
+  ASSERT_EQ(listCount(), 1);
+  EXPECT_TRUE(enabled(kRemoveIp)) << "a remote instrument can be removed";
+  form.btnAllClick();
+  EXPECT_EQ(form.exitCode(), 0);
+  EXPECT_FALSE(ui::IsWindow(form.window()));
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "KX913EN", -1, result.c_str()), 1);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "ETHERNET", -1, result.c_str()), 1);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "DevicesFound", -1, result.c_str()), 1);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "InstallDevice", -1, result.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace kx::dm::test

@@ -1,0 +1,56 @@
+// UnitDesk, the device manager: reads its switches and settings, creates the main form and runs
+// the message loop until the form closes; the exit code is the form's (install mode: 0 after OK,
+// -2 after Cancel).
+#include <string>
+#include <vector>
+
+#include "devicemanager/desk/desk_program.h"
+#include "devicemanager/desk/desk_switches.h"
+#include "devicemanager/desk/main_form.h"
+#include "devicemanager/desk/network_discovery.h"
+#include "devicemanager/standalone/config_form.h"
+#include "platform/adapters.h"
+#include "platform/folders.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
+
+#ifdef KX_HAVE_QT
+#include "ui/qt/qt_host.h"
+#endif
+
+int main(int argc, char** argv) {
+#ifdef KX_HAVE_QT
+  ui::QtHost host;
+#endif
+  using namespace kx::dm;
+  DeskState state;
+  state.programFolder = plat::CurrentFolder();
+  state.windowsFolder = plat::ConfigFolder();
+  DeskProgram program(state);
+  StandaloneSetup setup;
+  setup.settingsFile = state.windowsFolder + "/" + kSettingsFileName;
+  program.queries.disableRemoteStorage = [&setup] { setup.config.storageEnabled = 0; };
+
+  EvaluateSwitches(std::vector<std::string>(argv + 1, argv + argc), state);
+  if (state.InstallMode) setup.helpFile = "SetupDesk.chm";
+  program.log.Open(state.LogMode, state.programFolder);
+  ReadGlobalSettings(state);
+
+  Desk& desk = program.desk;
+  desk.systemAdapters = [] {
+    std::vector<std::string> addresses;
+    for (const plat::NetworkAdapter& a : plat::ListNetworkAdapters())
+      if (!a.addresses.empty()) addresses.push_back(plat::Ipv4Text(a.addresses.front().ip));
+    return std::optional<std::vector<std::string>>(addresses);
+  };
+  OpenLocateSocket(desk);
+  MainForm form(desk, setup, SystemStartServices());
+  const ui::HWND window = form.Create();
+  ui::MSG msg;
+  while (ui::GetMessage(&msg)) {
+    if (ui::IsDialogMessage(window, &msg)) continue;
+    ui::TranslateMessage(&msg);
+    ui::DispatchMessage(&msg);
+  }
+  return form.exitCode();
+}
