@@ -11,6 +11,7 @@
 #include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/help.h"
 #include "ui/window/input_state.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
@@ -73,6 +74,9 @@ INT_PTR MainForm::proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM, MainForm* s
             KillTimer(dialog, kDiscoveryTimer);
             if (self->addIpDialog) self->addIpDialog();
             SetTimer(dialog, kDiscoveryTimer, 10000);
+            break;
+          case kHelpButton: case kInstallHelp:
+            HtmlHelp(dialog, self->setup_.helpFile, HH_HELP_CONTEXT, 7);
             break;
           case kUpdateFirmwareButton: self->runFixedFunction(kUpdateFirmware, self->selected_); break;
           default: break;

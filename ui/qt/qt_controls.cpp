@@ -227,6 +227,8 @@ void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget) {
         for (const auto& t : items) combo->addItem(QString::fromLatin1(t.c_str()));
       }
       combo->setCurrentIndex(static_cast<int>(SendMessage(hwnd, CB_GETCURSEL, 0, 0)));
+      // Without a chosen item the box shows its own text ("Select a device").
+      combo->setPlaceholderText(QString::fromLatin1(GetWindowText(hwnd).c_str()));
       break;
     }
     case ControlKind::ScrollBar: {

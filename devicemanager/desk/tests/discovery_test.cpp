@@ -197,6 +197,47 @@ TEST_F(DiscoveryTest, LocateRepliesArePairedByMacAndAdapter) {
   EXPECT_EQ(desk_.locate.macs.size(), 4u);
 }
 
+// Remote sections are used only with a valid address, a numeric port and a model number; a serial
+// number that is no plain name never becomes a folder; "Remove Remote Device" erases the
+// entry's own section.
+TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
+  state_.SkipRoads = 3;
+  addTcp(1, unit(913, "../evil", true));
+  const std::string port = std::to_string(desk_.settings.deviceTcpPort);
+  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+  const struct {
+    const char* section;
+    const char* ip;
+    std::string port;
+    const char* model;
+  } sections[] = {{"DEV1", "127.0.0.1", port, "KX-913"}, {"DEV2", "1.2.3", port, "KX-913"},
+                  {"DEV3", "127.0.0.1", "10abc", "KX-913"}, {"DEV4", "127.0.0.1", port, "KX"},
+                  {"DEV5", "127.0.0.6", port, "KX-918"}};
+  plat::WritePrivateProfileString("Global", "Timeout", "2000", ini.c_str());
+  for (const auto& s : sections)
+    plat::WritePrivateProfileValues(s.section,
+                                    {{"IP Address", std::string(s.ip)}, {"TCP Port", s.port},
+                                     {"Model", std::string(s.model)}, {"Remote", std::string("1")}},
+                                    ini.c_str());
+  RunDiscoveryRoads(desk_);
+  ASSERT_EQ(table_.DeviceCount, 2);
+  EXPECT_EQ(table_[0].status, "Not Available");
+  EXPECT_EQ(table_[1].ipText, "127.0.0.6");
+  ASSERT_FALSE(host_.boxes().empty());
+  EXPECT_NE(host_.boxes().back().request.text.find("not a valid folder name"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder() + "evil"));
+  EXPECT_EQ(desk_.counters.ethernet913, 1);
+  EXPECT_EQ(desk_.counters.ethernet918, 1);
+
+  RemoveRemoteDevice(desk_, 1);
+  EXPECT_EQ(table_.DeviceCount, 1);
+  char buffer[32];
+  plat::GetPrivateProfileString("DEV5", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "gone");
+  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "127.0.0.1");
+}
+
 TEST(AddressTextTest, DottedTextsAndNumbersConvertBothWays) {
   EXPECT_EQ(IntToIP(0xC0A80132u), "192.168.1.50");
   EXPECT_EQ(IPToInt("192.168.1.50"), 0xC0A80132u);

@@ -12,6 +12,7 @@
 #include "platform/ini_file.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/help.h"
 #include "ui/window/window.h"
 
 namespace kx::dm::test {
@@ -74,6 +75,10 @@ TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrume
   MainForm& form = create();
   EXPECT_TRUE(visible(kUpdateList));
   EXPECT_FALSE(visible(kInstallOk));
+  ui::ClearRecordedHelpRequests();
+  ui::UserClick(ui::GetDlgItem(form.window(), kHelpButton));
+  ASSERT_EQ(ui::RecordedHelpRequests().size(), 1u);
+  EXPECT_EQ(ui::RecordedHelpRequests()[0].file, "vorna_dm.chm");
   form.Timer1Tick();
   ASSERT_EQ(listCount(), 1);
   EXPECT_EQ(listText(0), "Test instrument\tKX-913-ELS\tAvailable\t00077777\t127.0.0.1\t" + std::to_string(tcp_->port()));
