@@ -134,6 +134,9 @@ std::atomic_ref<std::uint8_t> atomicDeviceCode(AcquisitionControlBlock& cb) {
 std::atomic_ref<std::uint16_t> atomicDiskWriterResult(AcquisitionControlBlock& cb) {
   return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, diskWriterResult));
 }
+std::atomic_ref<std::uint16_t> atomicScreenBufferHandle(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, screenBufferHandle));
+}
 
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase) {
   return static_cast<AcquisitionControlBlock*>(diskBufferBase);

@@ -330,6 +330,7 @@ static_assert(offsetof(AcquisitionControlBlock, wrapCount) % 4 == 0);
 static_assert(offsetof(AcquisitionControlBlock, columnsProduced) % 4 == 0);
 static_assert(offsetof(AcquisitionControlBlock, gapCount) % 4 == 0);
 static_assert(offsetof(AcquisitionControlBlock, diskWriterResult) % 2 == 0);
+static_assert(offsetof(AcquisitionControlBlock, screenBufferHandle) % 2 == 0);
 
 // --- controlFlags (byte 0) ---------------------------------------------------------------------
 namespace ControlFlag {
@@ -432,6 +433,7 @@ std::atomic_ref<std::uint32_t> atomicGapCount(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint8_t> atomicCommandByte(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint8_t> atomicDeviceCode(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicDiskWriterResult(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint16_t> atomicScreenBufferHandle(AcquisitionControlBlock& cb);
 
 // The control block at the start of a mapped disk buffer, and the ring after it.
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase);

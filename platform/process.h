@@ -67,6 +67,9 @@ DWORD WaitForProcess(const ProcessRef& process, DWORD timeoutMs);
 int32_t GetCurrentProcessId();
 uint32_t GetCurrentThreadId();
 ProcessRef CurrentProcess();
+// The process that started this one (a helper's owner), while it runs; once it has ended the
+// process is adopted and this names the adopting process.
+std::optional<ProcessRef> ParentProcess();
 
 // Affinity as 32-bit masks (processors 0-31). The system mask holds the processors this system
 // lets the process use. Setting applies to every thread of the process.

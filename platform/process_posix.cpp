@@ -348,6 +348,10 @@ ProcessRef CurrentProcess() {
   return cached.second;
 }
 
+std::optional<ProcessRef> ParentProcess() {
+  return ProcessRefFromPid(static_cast<int32_t>(::getppid()));
+}
+
 bool GetProcessAffinityMask(int32_t pid, uint32_t* processMask, uint32_t* systemMask) {
   cpu_set_t set;
   if (::sched_getaffinity(pid, sizeof set, &set) != 0) {

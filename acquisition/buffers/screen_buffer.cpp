@@ -21,7 +21,7 @@ ScreenBuffer ScreenBuffer::create(const InstanceCode& code, std::uint32_t screen
 }
 
 std::size_t ScreenBuffer::offsetOf(std::uint64_t column, std::uint32_t slot) const {
-  return static_cast<std::size_t>((column % ringColumns()) * channels_ + slot) * kCellBytes;
+  return ScreenCellOffset(column, slot, ringColumns(), channels_);
 }
 
 std::optional<ScreenCell> ScreenBuffer::cell(std::uint64_t column, std::uint32_t slot) const {
@@ -35,7 +35,7 @@ std::optional<ScreenCell> ScreenBuffer::cell(std::uint64_t column, std::uint32_t
 void ScreenBuffer::copyColumn(std::uint64_t from, std::uint64_t to) {
   if (!mapping_) return;
   auto* base = static_cast<std::uint8_t*>(mapping_.data());
-  std::memmove(base + offsetOf(to, 0), base + offsetOf(from, 0), std::size_t{channels_} * kCellBytes);
+  std::memmove(base + offsetOf(to, 0), base + offsetOf(from, 0), std::size_t{channels_} * sizeof(ScreenCell));
 }
 
 }  // namespace kx::acq

@@ -1,4 +1,4 @@
-// Test support for the program's units: an instance code of this test process, the instance's
+// Test support for the program's units: the instance code of this test process, the instance's
 // hand-shake semaphores as the driver creates them when it starts the helpers, and the program's
 // texts and a scripted host for the messages.
 #pragma once
@@ -8,6 +8,7 @@
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/messages/program_strings.h"
 #include "common/object_names.h"
+#include "common/tests/support/process_instance_code.h"
 #include "platform/process.h"
 #include "platform/sync_objects.h"
 #include "ui/host/scripted_host.h"
@@ -15,16 +16,7 @@
 
 namespace kx::acq::test {
 
-// Three letters and digits from this process's id, so that test processes running side by side
-// use objects of their own.
-inline InstanceCode ProcessInstanceCode() {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  unsigned n = static_cast<unsigned>(plat::GetCurrentProcessId()) % (36 * 36 * 36);
-  std::string code(3, '0');
-  for (int i = 2; i >= 0; --i, n /= 36) code[i] = digits[n % 36];
-  code[0] = digits[10 + (code[0] - '0') % 26];  // a letter first: never a real "1nn" instance
-  return *InstanceCode::fromText(code);
-}
+using ::kx::test::ProcessInstanceCode;
 
 // KXCommSem1/2 and KXCmprSem1/2 of the instance (count 0, maximum 1), held for a test.
 class HandshakeObjects {
