@@ -1,12 +1,14 @@
-// The screen buffer: its layout as another process writes it, indexing with the sizes it was
-// created with, and its withdrawal from a compressor (a child process of the test): a compressor
-// that answers lets it go and the buffer is gone from the runtime folder; one that does not
-// answer makes the withdrawal fail in bounded time with a message.
+// The screen buffer: its layout as the compressor program fills it, indexing with the sizes it
+// was created with, and its withdrawal from a compressor: the compressor lets it go and the
+// buffer is gone from the runtime folder; a stand-in that does not answer makes the withdrawal
+// fail in bounded time with a message.
 #include "acquisition/buffers/acquisition_buffers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 
 #include "acquisition/messages/program_exception.h"
@@ -26,6 +28,25 @@ using test::ProcessInstanceCode;
 
 constexpr std::uint32_t kShortMs = 400;
 constexpr std::int16_t kMarkMaximum = 111, kMarkMinimum = -111;
+// A scan with flag bits in two of its samples (event mark, gap).
+constexpr std::int16_t kMark[3] = {111, -110, 4};
+
+ScreenCell Cell(std::int16_t sample) {
+  ScreenCell c;
+  c.maximum = c.minimum = sample;
+  return c;
+}
+
+// Runs `feed` every few milliseconds until `done` holds (bounded).
+bool FeedUntil(const std::function<void()>& feed, const std::function<bool()>& done) {
+  const std::uint64_t end = plat::GetTickCount64() + 30000;
+  while (!done()) {
+    if (plat::GetTickCount64() >= end) return false;
+    feed();
+    plat::Sleep(2);
+  }
+  return true;
+}
 
 InstanceCode CodeArg(const std::string& text) { return *InstanceCode::fromText(text); }
 
@@ -104,6 +125,25 @@ class ScreenBufferTest : public ::testing::Test {
     child = kxtest::startChild(role, args);
     return *child;
   }
+  // The compressor program for this test's instance code (it takes the code from the library
+  // name it is given and opens the instance's objects by name).
+  plat::ProcessRef startCompressor() {
+    const char* bin = std::getenv("KX_BIN_DIR");
+    child = plat::SpawnProcess({std::string(bin ? bin : ".") + "/KXCMP100",
+                                "/nonexistent/KX" + std::string(code.text()) + "NT.so"},
+                               kxtest::attachedChild());
+    return child.value_or(plat::ProcessRef{});
+  }
+  // Stores one scan at writeIndex as the producer does.
+  void produceScan(const std::vector<std::int16_t>& scan) {
+    AcquisitionControlBlock& cb = *buffers.controlBlock();
+    std::uint16_t index = atomicWriteIndex(cb).load();
+    for (std::int16_t sample : scan) {
+      buffers.ring()[index] = sample;
+      if (++index == cb.ringSamples) index = 0, atomicWrapCount(cb).fetch_add(1);
+    }
+    atomicWriteIndex(cb).store(index);
+  }
 
   MessageRig messages;
   kxtest::TempFolder folder;
@@ -117,7 +157,7 @@ class ScreenBufferTest : public ::testing::Test {
   AcquisitionBuffers buffers{environment()};
 };
 
-TEST_F(ScreenBufferTest, HandedOverReadWithItsOwnSizesWithdrawnAndGone) {
+TEST_F(ScreenBufferTest, HandedOverFilledByTheCompressorReadWithItsOwnSizesWithdrawnAndGone) {
   ASSERT_EQ(buffers.createScreenBuffer(4, 3), 0);
   AcquisitionControlBlock& cb = *buffers.controlBlock();
   ScreenBuffer& screen = buffers.screenBuffer();
@@ -129,26 +169,36 @@ TEST_F(ScreenBufferTest, HandedOverReadWithItsOwnSizesWithdrawnAndGone) {
   EXPECT_NE(cb.screenBufferHandle, 0);
   EXPECT_EQ(MappingFiles(screenName), 1);
 
-  const auto compressor = startChild("answering-compressor", {std::string(code.text()), "3", folder / "wrote"});
+  // The real compressor, one scan a column; the test is the producer.
+  cb.scanChannels = 3;
+  cb.compressionCode = 0;
+  cb.sampleFlagMask = 3;
+  const auto compressor = startCompressor();
   EXPECT_TRUE(handshake.releaseCompressor());
-  ASSERT_TRUE(kxtest::waitForFile(folder / "wrote"));
-  const ScreenCell mark{kMarkMaximum, kMarkMinimum};
-  EXPECT_EQ(screen.cell(1, 0), mark) << "column-major cells of 4 bytes";
+  ASSERT_TRUE(FeedUntil([&] { produceScan({0, 0, 0}); }, [&] {
+    return cb.columnsProduced > 0;
+  })) << "the compressor took the buffer";
+  produceScan({kMark[0], kMark[1], kMark[2]});
+  std::uint32_t newest = 0;
+  ASSERT_TRUE(FeedUntil([] {}, [&] {
+    newest = cb.columnsProduced - 1;
+    return screen.cell(newest, 0) == Cell(kMark[0]);
+  })) << "the newest column holds the last scan";
+  EXPECT_EQ(screen.cell(newest, 1), Cell(kMark[1])) << "column-major cells of 4 bytes";
+  EXPECT_EQ(screen.cell(newest, 2), Cell(kMark[2]));
   // Sizes read back from shared memory play no part: a damaged column count changes nothing.
   cb.screenRingColumns = 1;
-  EXPECT_EQ(screen.cell(1 + 12, 0), mark) << "ring columns wrap at 3 x W";
-  EXPECT_EQ(screen.cell(1, 1), ScreenCell{});
-  EXPECT_FALSE(screen.cell(1, 3)) << "no slot beyond the channels";
-  screen.copyColumn(1, 11);
-  EXPECT_EQ(screen.cell(11, 0), mark);
+  EXPECT_EQ(screen.cell(newest + 12, 0), Cell(kMark[0])) << "ring columns wrap at 3 x W";
+  EXPECT_FALSE(screen.cell(newest, 3)) << "no slot beyond the channels";
+  screen.copyColumn(newest, newest + 11);
+  EXPECT_EQ(screen.cell(newest + 11, 2), Cell(kMark[2]));
 
   EXPECT_TRUE(buffers.withdrawScreenBuffer());
   EXPECT_EQ(cb.screenBufferHandle, 0);
-  ASSERT_EQ(plat::WaitForProcess(compressor, 30000), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(compressor), 0u);
   buffers.closeScreenBuffer();
-  EXPECT_EQ(MappingFiles(screenName), 0) << "gone from the runtime folder";
+  EXPECT_EQ(MappingFiles(screenName), 0) << "the compressor let go: gone from the runtime folder";
   EXPECT_FALSE(plat::SharedMapping::openExisting(screenName));
+  EXPECT_TRUE(plat::IsProcessAlive(compressor)) << "it waits for the next hand-over";
   EXPECT_TRUE(messages.texts().empty());
 }
 
