@@ -1,19 +1,56 @@
 # Test helpers shared by every component: GoogleTest under CTest, labelled by component folder.
+#
+# Build time is what a test run mostly costs, so tests are built for speed:
+#   - a component's test files form one test program (or a few where they need different
+#     libraries), not one program each: shared test support is compiled and linked once;
+#   - GoogleTest's headers are precompiled once (kx_test_main) and reused by every test program;
+#   - in optimised builds test code is compiled at -O1 with line tables only (-g1); the libraries
+#     and programs under test keep the build type's flags, so benchmarks and programs stay what
+#     they are;
+#   - tests are listed by running the program when CTest starts (PRE_TEST), not after each link.
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# kx_add_gtest(<target> LABEL <label> SOURCES <files...> [LIBS <libs...>])
-# Builds one GoogleTest executable and registers each of its tests with CTest under <label>.
+# Compile options for test code.
+set(KX_TEST_COMPILE_OPTIONS -Winvalid-pch)
+if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+  list(APPEND KX_TEST_COMPILE_OPTIONS -O1 -g1)
+endif()
+
+# The main of every test program (each test in a temporary folder of its own) and the
+# precompiled GoogleTest headers the test programs reuse. A header precompiled for a library
+# would be position-independent code (-fPIC) and refused by executables (-fPIE): this one is
+# compiled as executables are.
+add_library(kx_test_main STATIC ${CMAKE_SOURCE_DIR}/platform/tests/main/test_main.cpp)
+target_link_libraries(kx_test_main PUBLIC GTest::gtest GTest::gmock)
+set_target_properties(kx_test_main PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+target_compile_options(kx_test_main PRIVATE -fPIE ${KX_TEST_COMPILE_OPTIONS})
+target_precompile_headers(kx_test_main PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
+# kx_add_gtest(<target> LABEL <label> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <seconds>]
+#              [PRECOMPILE <headers...>])
+# Builds one GoogleTest program from the given test files and registers each of its tests with
+# CTest under <label>. Each test runs as a process of its own. PRECOMPILE: headers the program
+# precompiles for itself with GoogleTest's instead of reusing the shared ones (Qt's: Qt makes
+# the code that uses it position-independent, -fPIC, which the shared header was not built as).
 function(kx_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;PRECOMPILE" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} kx_test_main)
+  target_compile_options(${target} PRIVATE ${KX_TEST_COMPILE_OPTIONS})
+  if(ARG_PRECOMPILE)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${ARG_PRECOMPILE})
+  else()
+    target_precompile_headers(${target} REUSE_FROM kx_test_main)
+  endif()
+  # Names of parameterised tests are the names their cases give, without a print of the value.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")

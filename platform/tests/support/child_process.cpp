@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -99,15 +100,17 @@ void killAndReap(const plat::ProcessRef& child) {
 
 std::string uniqueName(const std::string& stem) {
   static std::atomic<int> counter{0};
+  // The test's name goes in as a short hash: names end up in socket paths, which are short.
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string test = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "";
   std::ostringstream name;
-  name << stem << "-" << ::getpid() << "-" << (info != nullptr ? info->name() : "x") << "-"
-       << counter++;
+  name << stem << "-" << ::getpid() << "-" << std::hex << (std::hash<std::string>{}(test) & 0xFFFFFFFFu)
+       << std::dec << "-" << counter++;
   return name.str();
 }
 
 TempFolder::TempFolder() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/kxtest-XXXXXX";
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/kx-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const char* made = ::mkdtemp(buffer.data());

@@ -34,7 +34,8 @@ void writeFile(const std::string& path, const std::string& text = "");
 // Kills the child (identity checked) and waits until it ended.
 void killAndReap(const plat::ProcessRef& child);
 
-// A name unique to this process and test, for kernel objects and files.
+// A name unique to this process and test, for kernel objects, files and endpoints (short: it
+// may end up in a socket path).
 std::string uniqueName(const std::string& stem);
 
 // A fresh private folder under the temporary folder, removed by the destructor.

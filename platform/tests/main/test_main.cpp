@@ -1,0 +1,58 @@
+// The main of every test program: GoogleTest, run in a temporary folder of the test's own.
+//
+// Before anything else of the program runs (static objects included), a test process makes a
+// fresh folder under the temporary folder it was given and makes that the temporary folder
+// (TMPDIR) of everything it runs: the tests, the libraries they load and the programs they
+// start. When the process ends the folder goes with all that is in it. CTest runs every test as
+// a process of its own, so every test works in a folder of its own and leaves nothing behind.
+//
+// A test program started by a test (a child role, a process of a cross-process test) finds the
+// folder of the test that started it and works there; only the process that made the folder
+// removes it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kFolderVariable = "KX_TEST_TMPDIR";
+
+// The folder this process made, or empty.
+std::string& madeFolder() {
+  static std::string* folder = new std::string;   // outlives every static object
+  return *folder;
+}
+
+__attribute__((constructor(101))) void enterOwnTemporaryFolder() {
+  const char* inherited = std::getenv(kFolderVariable);
+  const char* temporary = std::getenv("TMPDIR");
+  if (inherited != nullptr && temporary != nullptr && std::string(inherited) == temporary) return;
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  // Short: socket paths under it are limited to 107 characters.
+  std::string pattern = (base / "kxt-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) return;   // tests then use the given folder
+  madeFolder() = buffer.data();
+  ::setenv("TMPDIR", buffer.data(), 1);
+  ::setenv(kFolderVariable, buffer.data(), 1);
+}
+
+__attribute__((destructor(101))) void removeOwnTemporaryFolder() {
+  if (madeFolder().empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(madeFolder(), ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
