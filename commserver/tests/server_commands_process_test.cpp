@@ -245,19 +245,28 @@ class Recording : public ::testing::Test {
   }
   std::string kve() const { return folder + "RUN1.KVE"; }
 
-  // A T0 instrument whose DSR drops at scan atFrame and stays down until the server restarts
-  // the scan; the session records until the server reports the device paused.
-  void recordUntilPaused(ServerSession& session, uint32_t atFrame) {
+  // The instrument's DSR drops after another `scans` scans of the current scan and stays down
+  // until the server restarts the scan. Set only once an arm is acknowledged: a device paused
+  // before that cannot be armed.
+  static void dropDsrAfter(ServerSession& session, uint32_t scans) {
+    session.sim([scans](sim::Instrument& i) {
+      const auto atFrame = static_cast<uint32_t>(i.scansEmitted() + scans);
+      i.faults().clear();
+      i.faults().add({.kind = sim::FaultKind::DsrDrop, .atFrame = atFrame, .durationMs = 600000});
+      return 0;
+    });
+  }
+  // A T0 instrument recording until the server reports the device paused by a DSR drop
+  // scansAfterArm scans after the arm.
+  void recordUntilPaused(ServerSession& session, uint32_t scansAfterArm) {
     SessionSetup setup;
     setup.code = ':';
-    setup.instrument = [atFrame](sim::Instrument& i) {
-      i.faults().add({.kind = sim::FaultKind::DsrDrop, .atFrame = atFrame, .durationMs = 600000});
-    };
     ASSERT_EQ(session.begin(setup), "");
     AcquisitionDouble& acq = session.acq();
     ASSERT_TRUE(acq.start(kLong));
     ASSERT_TRUE(acq.createSideFiles(folder + "RUN1.KVD"));
     ASSERT_TRUE(acq.arm());
+    dropDsrAfter(session, scansAfterArm);
     ASSERT_TRUE(WaitUntil(kLong, [&] { return (acq.cb().pauseState & 0x04) != 0; })) << "paused";
   }
 
@@ -385,10 +394,12 @@ TEST_F(Recording, DetachAndQuitAreHeardWhileTheDeviceIsPaused) {
   ASSERT_NO_FATAL_FAILURE(recordUntilPaused(session, 100));
   AcquisitionDouble& acq = session.acq();
   ASSERT_TRUE(acq.detach(false, kLong)) << "detach answered while paused";
+  session.sim([](sim::Instrument& i) { i.faults().clear(); return 0; });
   acq.cb().pauseState = 0;
   acq.releaseServer();
   ASSERT_TRUE(acq.start(kLong));
   ASSERT_TRUE(acq.arm());
+  dropDsrAfter(session, 100);
   ASSERT_TRUE(WaitUntil(kLong, [&] { return (acq.cb().pauseState & 0x04) != 0; })) << "paused again";
   const plat::ProcessRef server = session.server();
   ASSERT_TRUE(acq.command(CommandByte::quitCommand(acq.cb().commandByte), kLong));
