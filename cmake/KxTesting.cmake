@@ -56,6 +56,21 @@ function(kx_add_gtest target)
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
+# kx_add_test_folder(<target> LABEL <label> [LIBS <libs...>] [SUPPORT <files...>] [TIMEOUT <s>])
+# The usual form of a folder's tests: one test program <target> from tests/*_test.cpp and the
+# shared helpers tests/support/*.cpp of the current source folder (plus SUPPORT files).
+function(kx_add_test_folder target)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBS;SUPPORT" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  kx_add_gtest(${target} LABEL ${ARG_LABEL} ${timeout}
+    SOURCES ${tests} ${support} ${ARG_SUPPORT} LIBS ${ARG_LIBS})
+endfunction()
+
 # kx_add_shared_library(<target> OUTPUT_NAME <name> SOURCES ...): a run-time loaded library whose
 # file on disk is <name>.so (no "lib" prefix), with hidden visibility so that two copies loaded in
 # one process keep separate data.

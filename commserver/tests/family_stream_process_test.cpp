@@ -19,11 +19,13 @@ struct FamilyCase {
   uint8_t identifiedCode;  // deviceCode & 0x7F after the start
 };
 
-std::string Name(const ::testing::TestParamInfo<FamilyCase>& info) {
-  const FamilyCase& c = info.param;
+std::string CaseName(const FamilyCase& c) {
   const std::string letter = c.code == '-' ? "dash" : std::string(1, c.code);
   return "code_" + letter + "_" + std::to_string(c.channels.size()) + "ch_" + std::to_string(c.baud);
 }
+std::string Name(const ::testing::TestParamInfo<FamilyCase>& info) { return CaseName(info.param); }
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << CaseName(c); }
 
 class FamilyStream : public ::testing::TestWithParam<FamilyCase> {};
 

@@ -70,6 +70,9 @@ std::vector<uint8_t> PublishedCalibration(char code) {
   return sim::expectedCalibrationBuffer(*sim::profileFor(static_cast<uint8_t>(code)));
 }
 
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+
 class Identification : public ::testing::TestWithParam<IdentityCase> {};
 
 TEST_P(Identification, StartFillsDeviceCodeInfoAndSerial) {

@@ -139,6 +139,9 @@ struct FamilyCase {
   const char* board;
 };
 
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << "port" << c.port << " code '" << c.code << "'"; }
+
 class SerialDeviceFamilies : public SerialDevice, public ::testing::WithParamInterface<FamilyCase> {};
 
 TEST_P(SerialDeviceFamilies, OpenInfoAndClose) {

@@ -12,6 +12,7 @@
 
 #include "platform/serial_port.h"
 #include "sim/testing/port_folder.h"
+#include "sim/testing/port_reads.h"
 
 namespace kx::sim {
 namespace {
@@ -20,18 +21,6 @@ class ModbusChainPortTest : public ::testing::Test {
  protected:
   PortFolder ports_;
 };
-
-std::string ReadFor(plat::SerialPort& port, size_t expect) {
-  std::string got;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (got.size() < expect && std::chrono::steady_clock::now() < deadline) {
-    char buffer[256];
-    plat::DWORD n = 0;
-    if (!port.Read(buffer, sizeof buffer, &n)) break;
-    got.append(buffer, n);
-  }
-  return got;
-}
 
 void Send(plat::SerialPort& port, uint8_t address, const std::string& text) {
   const std::string frame = ModbusChainFrame(address, text);
@@ -53,7 +42,7 @@ TEST_F(ModbusChainPortTest, HostReadsWritesStreamsAndBreaksThroughComN) {
   port.SetTimeouts(timeouts);
 
   Send(port, 2, "0400800012");
-  const std::string types = ReadFor(port, 47);
+  const std::string types = ReadExpected(port, 47);
   ASSERT_EQ(types.size(), 47u);
   EXPECT_EQ(types.substr(0, 7), ":020412");
   EXPECT_EQ(types[18], '5');  // channel 2's type nibble
@@ -67,10 +56,10 @@ TEST_F(ModbusChainPortTest, HostReadsWritesStreamsAndBreaksThroughComN) {
   port.Write(bad.data(), static_cast<plat::DWORD>(bad.size()), &written);
   for (const char* text : {"06402E0008", "0640300009", "0640400004", "0640420002"}) {
     Send(port, 2, text);
-    EXPECT_EQ(ReadFor(port, 17), ModbusChainFrame(2, text));
+    EXPECT_EQ(ReadExpected(port, 17), ModbusChainFrame(2, text));
   }
   Send(port, 2, "0640440033");
-  const std::string echoAndFrames = ReadFor(port, 17 + 3 * 17);
+  const std::string echoAndFrames = ReadExpected(port, 17 + 3 * 17);
   EXPECT_EQ(echoAndFrames.substr(0, 17), ModbusChainFrame(2, "0640440033"));
   EXPECT_EQ(echoAndFrames.substr(17, 17), ModbusChainFrame(2, "14021234" "01"));
   EXPECT_EQ(echoAndFrames.substr(34, 17), ModbusChainFrame(2, "14021234" "02"));

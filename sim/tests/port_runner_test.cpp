@@ -13,6 +13,7 @@
 
 #include "platform/serial_port.h"
 #include "sim/testing/port_folder.h"
+#include "sim/testing/port_reads.h"
 
 namespace kx::sim {
 namespace {
@@ -22,18 +23,12 @@ class PortRunnerTest : public ::testing::Test {
   PortFolder ports_;
 };
 
+// Writes bytes and reads the expected answer, never more: the stream that follows the answer of
+// a start is left for the next read.
 std::string exchange(plat::SerialPort& port, const std::string& bytes, size_t expect) {
   plat::DWORD written = 0;
   EXPECT_TRUE(port.Write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &written));
-  std::string got;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (got.size() < expect && std::chrono::steady_clock::now() < deadline) {
-    char buffer[256];
-    plat::DWORD n = 0;
-    if (!port.Read(buffer, sizeof buffer, &n)) break;
-    got.append(buffer, n);
-  }
-  return got;
+  return ReadExpected(port, expect);
 }
 
 TEST_F(PortRunnerTest, HostTalksToTheInstrumentThroughComN) {

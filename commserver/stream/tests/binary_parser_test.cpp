@@ -16,6 +16,9 @@ struct WordCase {
   int16_t expected;
 };
 
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
+
 class BinaryWordTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(BinaryWordTest, FirstWordDecodesByMask) {
@@ -46,6 +49,9 @@ struct DigitalCase {
   uint8_t storageFlags;
   int16_t flags;
 };
+
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const DigitalCase& c, std::ostream* os) { *os << c.name; }
 
 class BinaryDigitalTest : public ::testing::TestWithParam<DigitalCase> {};
 
@@ -80,6 +86,9 @@ struct CutCase {
   std::vector<uint8_t> cutScan;
   uint32_t gaps;
 };
+
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class BinaryCutTest : public ::testing::TestWithParam<CutCase> {};
 

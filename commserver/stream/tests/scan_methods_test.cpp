@@ -53,6 +53,9 @@ struct RmsCase {
   int16_t expected;
 };
 
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const RmsCase& c, std::ostream* os) { *os << c.name; }
+
 class RmsTest : public ::testing::TestWithParam<RmsCase> {};
 
 TEST_P(RmsTest, RootMeanSquareOfTheWindow) {

@@ -20,6 +20,9 @@ struct LearnCase {
   uint16_t channels;  // after the frames and the next frame's first byte
 };
 
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const LearnCase& c, std::ostream* os) { *os << c.name; }
+
 class Code45LearningTest : public ::testing::TestWithParam<LearnCase> {};
 
 TEST_P(Code45LearningTest, LocksOnlyOnPowerOfTwoLengths) {

@@ -51,6 +51,9 @@ const DialogCase kCases[] = {
     {"PasswordEditKeepsTheRealText", "2440=secret, OK", 1, With([](SampleValues& v) { v.password = "secret"; }), 0, IDOK},
 };
 
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
 class DialogTableTest : public ::testing::TestWithParam<DialogCase> {
  protected:
   void SetUp() override { test::RegisterSampleDialog(); }

@@ -113,6 +113,9 @@ struct SessionCase {
   DWORD exitCode;
 };
 
+// Printed as its name (test output and failure lines carry no bytes of the case).
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+
 class SessionEndTableTest : public SessionEndTest, public ::testing::WithParamInterface<SessionCase> {};
 
 const SessionCase kCases[] = {
