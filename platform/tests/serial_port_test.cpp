@@ -139,8 +139,9 @@ TEST_F(SerialPortTest, ReadTimeOutsFollowTheSystemRules) {
 
   // Waiting for the first byte: it arrives from another thread while the read waits.
   ASSERT_TRUE(port.SetTimeouts({MAXDWORD, MAXDWORD, 20000, 0, 200}));
+  const int reader = kxtest::currentThreadId();
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(kxtest::waitUntilSleepingIn(::getpid(), reader, kxtest::isPollWait)) << "the read waits";
     sim.write("x", 1);
   });
   ASSERT_TRUE(port.Read(buf, sizeof buf, &got));

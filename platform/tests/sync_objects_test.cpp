@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/sync_objects.h"
@@ -35,14 +37,6 @@ int createObjectsAndWait(const std::vector<std::string>& args) {
   return 0;
 }
 
-int releaseLater(const std::vector<std::string>& args) {
-  HANDLE32 semaphore = OpenSemaphore(args[0].c_str());
-  if (semaphore == 0) return 2;
-  Sleep(300);
-  kxtest::writeFile(args[1] + "releasing");
-  return ReleaseSemaphore(semaphore, 1, nullptr) ? 0 : 3;
-}
-
 int releaseById(const std::vector<std::string>& args) {
   auto id = static_cast<HANDLE32>(std::stoul(args[0]));
   int32_t previous = -1;
@@ -51,19 +45,17 @@ int releaseById(const std::vector<std::string>& args) {
   return previous == 0 ? 0 : 4;
 }
 
-int waitForever(const std::vector<std::string>& args) {
+// Waits for the named semaphore; 0 when a release ended the wait.
+int waitForRelease(const std::vector<std::string>& args) {
   HANDLE32 semaphore = OpenSemaphore(args[0].c_str());
   if (semaphore == 0) return 2;
-  kxtest::writeFile(args[1]);
-  WaitForSingleObject(semaphore, INFINITE);
-  return 3;
+  return WaitForSingleObject(semaphore, 60000) == WAIT_OBJECT_0 ? 0 : 3;
 }
 
 const bool kRoles = kxtest::runChildRoleIfRequested({
-    {"wait-forever", waitForever},
+    {"wait-for-release", waitForRelease},
     {"hold-owned-mutex", holdOwnedMutex},
     {"create-objects", createObjectsAndWait},
-    {"release-later", releaseLater},
     {"release-by-id", releaseById},
 });
 
@@ -125,11 +117,11 @@ TEST_F(SyncObjects, WaitBlocksUntilAnotherProcessReleases) {
   HANDLE32 semaphore = CreateSemaphore(name.c_str(), 0, 1);
   ASSERT_NE(semaphore, 0u);
   EXPECT_EQ(WaitForSingleObject(semaphore, 50), WAIT_TIMEOUT);
-  auto child = kxtest::startChild("release-later", {name, folder_.path()});
-  EXPECT_EQ(WaitForSingleObject(semaphore, 60000), WAIT_OBJECT_0);
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "releasing"));
+  auto child = kxtest::startChild("wait-for-release", {name});
+  ASSERT_TRUE(kxtest::waitUntilSleepingIn(child.pid, child.pid, kxtest::isSemaphoreWait)) << "the child waits";
+  EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, nullptr));
   EXPECT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
-  EXPECT_EQ(GetExitCodeProcess(child), 0u);
+  EXPECT_EQ(GetExitCodeProcess(child), 0u) << "the release in this process ended its wait";
   EXPECT_EQ(QuerySemaphoreCount(semaphore), 0);
   CloseHandle(semaphore);
 }
@@ -255,17 +247,18 @@ TEST_F(SyncObjects, AWaiterKilledWhileWaitingLeavesTheSemaphoreWorking) {
   std::string name = kxtest::uniqueName("sem");
   HANDLE32 semaphore = CreateSemaphore(name.c_str(), 0, 1);
   ASSERT_NE(semaphore, 0u);
-  auto child = kxtest::startChild("wait-forever", {name, folder_ / "waiting"});
-  ASSERT_TRUE(kxtest::waitForFile(folder_ / "waiting"));
-  Sleep(100);   // let it reach the wait
+  auto child = kxtest::startChild("wait-for-release", {name});
+  ASSERT_TRUE(kxtest::waitUntilSleepingIn(child.pid, child.pid, kxtest::isSemaphoreWait)) << "the child waits";
   kxtest::killAndReap(child);
 
   EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, nullptr));
   EXPECT_EQ(QuerySemaphoreCount(semaphore), 1);
   EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, nullptr));
   EXPECT_EQ(WaitForSingleObject(semaphore, 30000), WAIT_OBJECT_0);
+  // A waiter that sleeps in the wait is woken by a release.
+  const int waiter = kxtest::currentThreadId();
   std::thread releaser([&] {
-    Sleep(50);
+    EXPECT_TRUE(kxtest::waitUntilSleepingIn(::getpid(), waiter, kxtest::isSemaphoreWait));
     ReleaseSemaphore(semaphore, 1, nullptr);
   });
   EXPECT_EQ(WaitForSingleObject(semaphore, 60000), WAIT_OBJECT_0);

@@ -2,6 +2,8 @@
 #include "platform/tests/support/child_process.h"
 
 #include <gtest/gtest.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -91,6 +93,37 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(temporary) << text;
   std::filesystem::rename(temporary, path);
 }
+
+std::vector<uint64_t> sleepingCall(int pid, int tid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
+  std::string number;
+  if (!(file >> number) || number == "running" || number.empty() || number[0] == '-') return {};
+  std::vector<uint64_t> call{std::stoull(number)};
+  std::string argument;
+  for (int k = 0; k < 6 && file >> argument; ++k) call.push_back(std::stoull(argument, nullptr, 16));
+  return call;
+}
+
+bool waitUntilSleepingIn(int pid, int tid, const std::function<bool(const std::vector<uint64_t>&)>& matches,
+                         int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    const std::vector<uint64_t> call = sleepingCall(pid, tid);
+    if (!call.empty() && matches(call)) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool isSemaphoreWait(const std::vector<uint64_t>& call) {
+  return call.size() > 2 && call[0] == SYS_futex && (call[2] & FUTEX_CMD_MASK) == FUTEX_WAIT_BITSET;
+}
+
+bool isPollWait(const std::vector<uint64_t>& call) {
+  return !call.empty() && (call[0] == SYS_poll || call[0] == SYS_ppoll);
+}
+
+int currentThreadId() { return static_cast<int>(::gettid()); }
 
 void killAndReap(const plat::ProcessRef& child) {
   plat::TerminateProcessChecked(child);

@@ -7,6 +7,7 @@
 // and exits with its result before any test runs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -30,6 +31,20 @@ plat::ProcessRef startChild(const std::string& role, const std::vector<std::stri
 // Waits (polling) until the file exists; false after timeoutMs.
 bool waitForFile(const std::string& path, int timeoutMs = 30000);
 void writeFile(const std::string& path, const std::string& text = "");
+
+// The system call that thread tid of process pid sleeps in: its number and six arguments, read
+// from /proc (the process must be this one or a child); empty while the thread runs.
+std::vector<uint64_t> sleepingCall(int pid, int tid);
+// Waits (polling) until the thread sleeps in a call that `matches`; false after timeoutMs. Tests
+// wait on this, never on a sleep that lets the other side "reach its wait".
+bool waitUntilSleepingIn(int pid, int tid, const std::function<bool(const std::vector<uint64_t>&)>& matches,
+                         int timeoutMs = 30000);
+// The wait of a platform semaphore: a futex wait on its shared count.
+bool isSemaphoreWait(const std::vector<uint64_t>& call);
+// A wait for a descriptor to become ready (poll).
+bool isPollWait(const std::vector<uint64_t>& call);
+// This thread's id, for sleepingCall from another thread.
+int currentThreadId();
 
 // Kills the child (identity checked) and waits until it ended.
 void killAndReap(const plat::ProcessRef& child);
