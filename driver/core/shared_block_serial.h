@@ -124,6 +124,8 @@ struct SharedDriverBlock {
   // Added here: what the readers and the take-over need beyond the original fields.
   uint32_t lastPublishedLength;             // length of the most recent publication
   uint64_t processStartTimes[kProcessSlots];  // identity of each processIds entry (0 = unknown)
+  int32_t helperAnswersDue;                 // wake-ups of the scan helper not answered yet
+  int32_t scanHelperWoken;                  // kx_start_scan woke the helper: kx_stop_scan waits
 };
 
 static_assert(offsetof(SharedDriverBlock, processIds) == 4);

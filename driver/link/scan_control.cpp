@@ -5,37 +5,30 @@
 // The scan helper learns what to do from the block (the hand-over itself is silent on it): it is
 // woken on KXDevSem1 and runs while scanningState is 2 and, for a driver-run scan, while the
 // input buffer takes part; it answers on KXDevSem2 when it stopped. So scanningState is set
-// before KXDevSem1 is released, and cleared before the answer is awaited.
+// before KXDevSem1 is released, and cleared before the answer is awaited. Every wake-up's
+// answer is taken by the stop that belongs to it (scan_helper_handshake.h).
 #include "common/driver_errors.h"
 #include "driver/core/driver_exports.h"
 #include "driver/core/driver_process.h"
 #include "driver/core/handshake.h"
+#include "driver/core/scan_helper_handshake.h"
 #include "driver/link/device_link.h"
+#include "platform/interlocked.h"
 #include "platform/sync_objects.h"
 
 namespace kx::link {
 namespace {
 
-// Waits for the scan helper's answer; bounded so that a helper that is gone does not hang us.
-constexpr plat::DWORD kHelperAnswerTimeoutMs = 5000;
-
-plat::DWORD WaitForHelper(drv::SharedDriverBlock& b) {
-  if (b.devSem2Handle == drv::kNoHandle) return plat::WAIT_FAILED;
-  return plat::WaitForSingleObject(b.devSem2Handle, kHelperAnswerTimeoutMs);
-}
-
-plat::BOOL WakeHelper(drv::SharedDriverBlock& b) {
-  return b.devSem1Handle != drv::kNoHandle && plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr);
-}
-
 int32_t kx_stop_scan() {
   auto& b = drv::Block();
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
-  if (b.inputBufferInUse || b.outputBufferInUse) {
-    b.inputBufferInUse = 0;
-    b.outputBufferInUse = 0;
+  b.inputBufferInUse = 0;
+  b.outputBufferInUse = 0;
+  // The helper the start woke answers when it stopped, with or without a buffer to fill; its
+  // answer is taken here and not left for the next wait.
+  if (plat::InterlockedExchange(&b.scanHelperWoken, 0)) {
     b.scanningState = 0;
-    WaitForHelper(b);
+    drv::AwaitScanHelper(b);
   }
   if (!b.inputScanActive) return KX_NO_ERROR;
   b.inputScanActive = 0;
@@ -77,7 +70,7 @@ int32_t kx_start_scan() {
   {
     drv::RingMutexLock lock;
     b.scanningState = 2;
-    if (!b.appScanActive) WakeHelper(b);
+    if (!b.appScanActive && drv::WakeScanHelper(b)) plat::InterlockedWrite(&b.scanHelperWoken, 1);
     result = StartScanOnLink(b, '1');
   }
   if (result < 0) return KX_RESET_ERROR;
@@ -90,7 +83,7 @@ int32_t start_app_scan(int32_t, int32_t, uint8_t rateMultiplier, int32_t, int32_
   b.scanningState = 2;
   b.rateMultiplier = rateMultiplier;
   HandLinkToScanHelper(b);
-  plat::BOOL released = WakeHelper(b);
+  plat::BOOL released = drv::WakeScanHelper(b);
   b.appScanActive = 1;
   return released;
 }
@@ -99,7 +92,7 @@ int32_t stop_app_scan() {
   auto& b = drv::Block();
   if (!b.appScanActive) return 0;
   b.scanningState = 0;
-  plat::DWORD result = WaitForHelper(b);
+  plat::DWORD result = drv::AwaitScanHelper(b);
   b.appScanActive = 0;
   return static_cast<int32_t>(result);
 }

@@ -10,6 +10,7 @@
 #include "driver/core/handshake.h"
 #include "driver/core/helper_launch.h"
 #include "driver/core/processor_pinning.h"
+#include "driver/core/scan_helper_handshake.h"
 #include "driver/link/device_link.h"
 #include "driver/link/own_export.h"
 #include "driver/serial/baud_rule.h"
@@ -27,10 +28,6 @@ using serial::Has;
 using serial::kExchangeOk;
 
 constexpr uint8_t kNul = 0;
-// How long kx_close waits for the scan helper's answer; a helper that never started or died
-// must not hang the caller.
-constexpr plat::DWORD kHelperAnswerTimeoutMs = 5000;
-
 int32_t kx_close();
 
 // Opens the port and saves what ClosePort restores; 1 on failure.
@@ -88,12 +85,6 @@ void SetRateLimits(SharedDriverBlock& b, double baud) {
   p.maxRate = limits.maxRate;
 }
 
-// The scan helper recorded in the process table still runs.
-bool ScanHelperAlive(const SharedDriverBlock& b) {
-  int32_t pid = b.processIds[kSlotServerOrScanHelper];
-  return pid > 0 && plat::IsProcessAlive({pid, b.processStartTimes[kSlotServerOrScanHelper]});
-}
-
 int32_t Fail(SharedDriverBlock& b, int32_t code) {
   serial::ClosePort(b);
   return code;
@@ -105,8 +96,10 @@ int32_t StartScanHelper(SharedDriverBlock& b) {
   if (CreateHandshakeSemaphore(b.devSem2Name, &b.devSem2Handle) != 0) return KX_DRIVER_NOT_FOUND;
   if (CreateRingMutex(b.circularMutexTemplate) != 0) return KX_DRIVER_NOT_FOUND;
   plat::ProcessRef helper;
+  ScanHelperStarted(b);
+  // The helper gets the library's file name; it finds the library where it finds itself.
   plat::DWORD error = StartHelper({kSerialScanHelperTemplate, plat::PriorityClass::High, kSlotServerOrScanHelper, false},
-                                  process.paths.modulePath.c_str(), &helper);
+                                  process.paths.moduleFileName.c_str(), &helper);
   return error == 0 ? KX_NO_ERROR : KX_DRIVER_NOT_FOUND;
 }
 
@@ -188,8 +181,7 @@ int32_t kx_close() {
   link::ReleaseDeviceState(b);
   // The scan helper answers and ends; a helper that is not running is not waited for, and a
   // running one not without end.
-  if (b.devSem1Handle != kNoHandle && plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr) && ScanHelperAlive(b))
-    plat::WaitForSingleObject(b.devSem2Handle, kHelperAnswerTimeoutMs);
+  if (WakeScanHelper(b) && ScanHelperRuns(b)) AwaitScanHelper(b);
   CloseScanHelperObjects();
   return KX_NO_ERROR;
 }

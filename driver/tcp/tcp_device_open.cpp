@@ -6,6 +6,7 @@
 #include "driver/core/driver_process.h"
 #include "driver/core/helper_launch.h"
 #include "driver/core/processor_pinning.h"
+#include "driver/core/scan_helper_handshake.h"
 #include "driver/link/device_link.h"
 #include "driver/link/own_export.h"
 #include "driver/serial/serial_family.h"
@@ -21,7 +22,6 @@ namespace kx::tcp {
 namespace {
 
 constexpr uint32_t kOwnWinsock = 0x20;
-constexpr plat::DWORD kHelperAnswerTimeoutMs = 5000;
 
 void EndWinsock(drv::SharedDriverBlock& b) {
   if (b.dataMode & kOwnWinsock) return;
@@ -46,6 +46,7 @@ std::optional<plat::SocketAddress> Resolve(const DeviceAddress& address) {
 int32_t StartScanHelper(drv::SharedDriverBlock& b) {
   auto* exec = link::OwnExport<plat::DWORD(const char*, const char*, const char*, const char*)>("ExecKXScan80");
   if (!exec) return KX_DRIVER_NOT_FOUND;
+  drv::ScanHelperStarted(b);
   const auto& file = drv::Process().paths.modulePath;
   return exec(file.c_str(), b.devSem1Name, b.devSem2Name, b.circularMutexTemplate) == 0 ? KX_NO_ERROR
                                                                                        : KX_DRIVER_NOT_FOUND;
@@ -102,10 +103,7 @@ int32_t kx_close() {
   b.scanningState = 0;
   // The helper ends on this wake-up with no scan to run (a helper that never got the socket
   // is not waiting for it).
-  if (b.dupError == 0 && b.devSem1Handle != drv::kNoHandle) {
-    plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr);
-    if (b.devSem2Handle != drv::kNoHandle) plat::WaitForSingleObject(b.devSem2Handle, kHelperAnswerTimeoutMs);
-  }
+  if (b.dupError == 0 && drv::WakeScanHelper(b)) drv::AwaitScanHelper(b);
   drv::CloseScanHelperObjects();
   return KX_NO_ERROR;
 }

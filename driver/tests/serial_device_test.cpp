@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/device_codes.h"
 #include "common/info_record.h"
@@ -318,6 +320,68 @@ TEST_F(SerialDevice, TwelveBitDashInstrumentThroughTheInputBuffer) {
   EXPECT_TRUE(InOrder(Commands(), {"NZ", "C3", "D1", "S1"})) << ::testing::PrintToString(Commands());
   ASSERT_EQ(samples.size(), 80u);
   EXPECT_TRUE(FollowsTheInstrument(samples));
+}
+
+// A driver-run scan without an input buffer still wakes the scan helper, which answers when the
+// scan stops: the stop takes that answer, so the close waits for the helper's own last answer
+// (given once it let the port go) and the device opens again at once.
+TEST_F(SerialDevice, DriverRunScanWithoutABufferLeavesNoAnswerForTheClose) {
+  Start(85, '0');
+  ASSERT_EQ(kx_open(Mode(38400)), 0);
+  Bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length")(1, 0);
+  Bind<uint16_t* (*)()>("getinlst")()[0] = 0xE001;
+  ASSERT_EQ(Bind<int32_t (*)()>("kx_start_scan")(), 0);
+  EXPECT_EQ(Bind<int32_t (*)()>("kx_stop_scan")(), 0);
+  EXPECT_EQ(kx_close(), 0);
+  EXPECT_EQ(kx_open(Mode(38400)), 0) << "the helper still held the port";
+}
+
+// The helper cannot answer the stop within its bound while another thread holds the ring mutex;
+// its answer comes late. The close must not take that late answer for its own.
+TEST_F(SerialDevice, ALateAnswerToAStopIsNotTakenByTheClose) {
+  Start(86, '0');
+  ASSERT_EQ(kx_open(Mode(38400)), 0);
+  Bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length")(1, 0);
+  Bind<uint16_t* (*)()>("getinlst")()[0] = 0xE001;
+  ASSERT_NE(Bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc")(0, 1000), nullptr);
+  auto check = Bind<uint32_t (*)(uint32_t)>("kx_buffer_check");
+  auto waitMutex = Bind<uint32_t (*)()>("WaitForCirchdMutex@0");
+  auto releaseMutex = Bind<int32_t (*)()>("ReleaseCirchdMutex@0");
+  ASSERT_TRUE(waitMutex && releaseMutex);
+  // A modest rate: what the instrument sends while nobody reads stays well below the stop's bound.
+  Sim([](sim::Instrument& i) {
+    i.setScanRate(200);
+    return 0;
+  });
+  ASSERT_EQ(Bind<int32_t (*)()>("kx_start_scan")(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return (check(0) & 0xFFFF) >= 20; }, std::chrono::seconds(20)));
+
+  std::atomic<bool> held{false};
+  std::atomic<uint64_t> stopCalledAt{0};
+  std::thread holder([&] {
+    waitMutex();
+    held = true;
+    // Held until the stop's wait for the helper (5 s) has surely given up.
+    while (stopCalledAt == 0 || plat::GetTickCount64() < stopCalledAt + 6500) plat::Sleep(10);
+    releaseMutex();
+  });
+  ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+  stopCalledAt = plat::GetTickCount64();
+  EXPECT_EQ(Bind<int32_t (*)()>("kx_stop_scan")(), 0);
+  holder.join();
+  EXPECT_EQ(kx_close(), 0);
+  EXPECT_EQ(kx_open(Mode(38400)), 0) << "the helper still held the port";
+}
+
+// The helper is started with the library's file name, as a command line carries it.
+TEST_F(SerialDevice, TheScanHelperGetsTheLibrarysFileName) {
+  Start(87, '0');
+  ASSERT_EQ(kx_open(Mode(38400)), 0);
+  const int32_t helper = Bind<int32_t (*)(uint32_t)>("GetDevProcess")(1);
+  ASSERT_GT(helper, 0);
+  std::string commandLine = ReadFile("/proc/" + std::to_string(helper) + "/cmdline");
+  std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+  EXPECT_EQ(commandLine.substr(commandLine.find(' ') + 1), "KX187NT.so ");
 }
 
 TEST_F(SerialDevice, ScanStartNeedsDsr) {

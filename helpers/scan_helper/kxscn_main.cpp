@@ -1,4 +1,4 @@
-// KXSCN1nn: the scan helper of a serial driver instance. Argument: the driver library's path.
+// KXSCN1nn: the scan helper of a serial driver instance. Argument: the driver library's file name.
 #include "helpers/scan_helper/helper_startup.h"
 #include "helpers/scan_helper/scan_helper_loop.h"
 

@@ -1,7 +1,7 @@
 // The scan helper's work, over the driver library's exports.
 //
 // Contract with the driver library (serial build):
-//   - started by an active kx_open with the library's path as its argument; it loads that
+//   - started by an active kx_open with the library's file name as its argument; it loads that
 //     library and takes its own copy of the port with kx_sopen;
 //   - waits on KXDevSem1; each time it is woken it looks at the shared state: when a scan is
 //     running (scanningState 2) it reads the link, under CirchdMutex for every read, and decodes
