@@ -35,11 +35,6 @@ uint32_t InputPositionWord(const SharedDriverBlock& block) {
   }
 }
 
-plat::SharedMapping& OwnMapping(bool output) {
-  auto& process = Process();
-  return output ? process.outputBuffer : process.inputBuffer;
-}
-
 }  // namespace
 
 DiskBufferAccess::DiskBufferAccess() {
@@ -68,17 +63,6 @@ uint32_t DiskBufferAccess::positionWord() const {
   }
 }
 
-int16_t* OwnBufferView(bool output, uint32_t* samplesInView) {
-  auto& block = Block();
-  auto& mapping = OwnMapping(output);
-  if (!mapping) {
-    const char* name = output ? block.outputBufferName : block.inputBufferName;
-    mapping = plat::SharedMapping::openExisting(name);
-  }
-  *samplesInView = mapping ? static_cast<uint32_t>(mapping.size() / 2) : 0;
-  return mapping ? static_cast<int16_t*>(mapping.data()) : nullptr;
-}
-
 uint32_t ProducerPosition(uint32_t which, const DiskBufferAccess* disk) {
   auto& block = Block();
   if (block.appScanActive) {
@@ -100,8 +84,12 @@ RingView RingInUse(const DiskBufferAccess* disk) {
     block.inputBufferSamples = static_cast<uint16_t>(ring.size);
     return ring;
   }
-  uint32_t inView = 0;
-  ring.samples = OwnBufferView(false, &inView);
+  auto& own = Process().inputBuffer;
+  if (!own) ring.opened = plat::SharedMapping::openExisting(block.inputBufferName);
+  const plat::SharedMapping& mapping = own ? own : ring.opened;
+  if (!mapping) return ring;
+  const auto inView = static_cast<uint32_t>(mapping.size() / 2);
+  ring.samples = static_cast<int16_t*>(mapping.data());
   ring.size = BufferRingSamples(block.inputBufferSamples, inView);
   return ring;
 }

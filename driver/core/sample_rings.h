@@ -33,18 +33,17 @@ class DiskBufferAccess {
   uint8_t* base_ = nullptr;
 };
 
-// This process's view of the input or output buffer (the creator's own, or opened by name);
-// null when the buffer does not exist.
-int16_t* OwnBufferView(bool output, uint32_t* samplesInView);
-
 // kx_buffer_check: the producer position word of the ring in use; kNoPosition when the disk
 // buffer should be read but does not exist. disk may be null (a view is opened for the call).
 uint32_t ProducerPosition(uint32_t which, const DiskBufferAccess* disk);
 
-// The ring kx_copy_buffer and the cursors read, with its size.
+// The ring kx_copy_buffer and the cursors read, with its size. A buffer this process did not
+// create is opened for the view's lifetime only: a reader never keeps a buffer alive after its
+// owner freed it (the owner could not make a new one while the old name exists).
 struct RingView {
   int16_t* samples = nullptr;
   uint32_t size = 0;
+  plat::SharedMapping opened;
 };
 RingView RingInUse(const DiskBufferAccess* disk);
 

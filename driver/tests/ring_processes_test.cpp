@@ -120,5 +120,37 @@ TEST(RingProcesses, ReaderGetsEverySampleOnceAndNoticesBeingLapped) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(values[1 + i], static_cast<int>((resetAt + i) & 0x7FFF)) << i;
 }
 
+// A process that reads the input buffer of another (the creator, a driver-run scan's owner)
+// keeps no view of it: the owner frees it and makes a new one while the reader still runs, and
+// the reader then reads the new one.
+TEST(RingProcesses, AReaderKeepsNoInputBufferItsOwnerFreed) {
+  ScratchDir dir;
+  std::string lib = CopyBuilt("KX100NT.so", dir.path(), "KX114NT.so");
+  plat::Library owner = plat::Library::Load(lib);
+  ASSERT_TRUE(owner);
+  auto alloc = owner.proc<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc");
+  auto release = owner.proc<int32_t (*)(uint32_t)>("kx_buffer_free");
+  int16_t* first = alloc(0, 64);
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 64; ++i) first[i] = static_cast<int16_t>(100 + i);
+
+  ProbeProcess reader(dir.file("reader.out"), {"load:" + lib, "copy:0:3", "say:read once",
+                                               "waitfile:" + dir.file("again"), "copy:0:3"});
+  EXPECT_EQ(reader.waitLine("copy"), "copy 0 100 101 102");
+  ASSERT_FALSE(reader.waitLine("read once").empty());
+
+  EXPECT_EQ(release(0), 0);
+  int16_t* second = alloc(0, 32);
+  ASSERT_NE(second, nullptr) << "the reader holds the freed buffer";
+  for (int i = 0; i < 32; ++i) second[i] = static_cast<int16_t>(200 + i);
+  WriteFile(dir.file("again"), "");
+  ASSERT_TRUE(reader.waitExit());
+  auto lines = reader.lines();
+  ASSERT_GE(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("copy", 0) == 0; }), 2);
+  auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("copy", 0) == 0; });
+  EXPECT_EQ(*last, "copy 0 200 201 202");
+  release(0);
+}
+
 }  // namespace
 }  // namespace kx::drv::test

@@ -15,6 +15,7 @@
 //                          they continue one another, publishing the count read in MAPPING
 //                                                    -> "readseq ok FIRST" | "readseq fail I GOT WANT"
 //   read:N                 kx_status_read(N)         -> "read RESULT V0 V1 ..."
+//   copy:START:N           kx_copy_buffer(START, N)  -> "copy RESULT V0 V1 ..."
 //   publish:N              set_acq_header of N bytes (byte i = i & 0xFF) -> "publish RC"
 //   withdraw               set_acq_header(null)      -> "withdraw RC"
 //   msgenable:HWND         kx_msg_enable(HWND, 0, 0)
@@ -125,6 +126,16 @@ struct Probe {
       uint32_t result = bind<uint32_t (*)(int16_t*, uint32_t)>("kx_status_read")(values.data(), n);
       std::string line = "read " + std::to_string(result);
       if (result != 0xFFFF) {
+        for (uint32_t i = 0; i < n; ++i) line += " " + std::to_string(values[i]);
+      }
+      say(line);
+    } else if (name == "copy") {
+      const uint32_t n = static_cast<uint32_t>(std::stoul(arg(2)));
+      std::vector<int16_t> values(n + 1);
+      auto copy = bind<int32_t (*)(uint32_t, int16_t*, uint32_t)>("kx_copy_buffer");
+      const int32_t result = copy(static_cast<uint32_t>(std::stoul(arg(1))), values.data(), n);
+      std::string line = "copy " + std::to_string(result);
+      if (result == 0) {
         for (uint32_t i = 0; i < n; ++i) line += " " + std::to_string(values[i]);
       }
       say(line);
