@@ -23,8 +23,34 @@ double minimumRate(const RateState& s, double requested) {
     case RateFamily::t0: return s.clockBase / 32768.0;
     case RateFamily::other: break;
   }
-  if (s.secondLetter == 'F' && (s.fClockWord & 0x0FFFFFFF) != 0) return s.baudReal / (16.0 * (s.fClockWord & 0x0FFFFFFF));
   return requested > 0 ? requested : s.maxRate;
+}
+
+// The 'F' family scans at the port speed over 24 with its divisor d = 1, and over 16 x d with
+// d = 2 up to the slowest divisor, the low 28 bits of fClockWord.
+uint32_t fSlowestDivisor(const RateState& s) { return std::max<uint32_t>(1, s.fClockWord & 0x0FFFFFFF); }
+double fRate(const RateState& s, uint32_t d) { return d == 1 ? s.portSpeed / 24.0 : s.portSpeed / (16.0 * d); }
+
+// The 'F' family's limits follow the speed its port really runs at.
+void useFPortSpeed(RateState& s) {
+  if (s.code == 'F' && s.portSpeed > 0) s.maxRate = s.portSpeed / 24.0;
+}
+
+// kx_maximum_rate of the 'F' family: the divisor whose rate is nearest to the request (the
+// fastest for a request at or above the maximum, or one that is not a positive number), and
+// that rate.
+double fMaximumRate(RateState& s, double requested) {
+  uint32_t d = 1;
+  if (requested > 0 && requested < s.maxRate) {
+    const uint32_t slowest = fSlowestDivisor(s);
+    const double exact = s.portSpeed / (16.0 * requested);
+    const auto lower = static_cast<uint32_t>(std::clamp(std::floor(exact), 1.0, static_cast<double>(slowest)));
+    const uint32_t upper = std::min(lower + 1, slowest);
+    d = std::fabs(fRate(s, lower) - requested) <= std::fabs(fRate(s, upper) - requested) ? lower : upper;
+  }
+  s.rateDivisor = d;
+  s.lastMaximumRate = fRate(s, d);
+  return s.lastMaximumRate;
 }
 
 // Multiplier of one divisor: ticks / j rounded, a remainder above j / 2 taking the next one.
@@ -76,6 +102,8 @@ DivisorPair searchDivisorPair(uint32_t ticks, uint32_t firstDivisor) {
 }
 
 double maximumRate(RateState& s, double requested) {
+  useFPortSpeed(s);
+  if (s.code == 'F') return fMaximumRate(s, requested);
   if (s.family == RateFamily::text) {
     uint32_t n = std::max<uint32_t>(1, s.listLength);
     s.maxRate = s.clockBase / std::ceil(s.clockBase / (textLimit(n) / n));
@@ -93,9 +121,6 @@ double maximumRate(RateState& s, double requested) {
     case '0': case '1': case '7': case ':': case 'G': case 'H': case 'I':
       result = s.clockBase / s.rateDivisor;
       break;
-    case 'F':
-      result = static_cast<double>(s.portSpeed / (s.rateDivisor == 1 ? 24u : 16u * s.rateDivisor));
-      break;
     default:
       result = s.maxRate;
   }
@@ -104,6 +129,7 @@ double maximumRate(RateState& s, double requested) {
 }
 
 double sampleRate(RateState& s, double requested, bool serialBuild) {
+  useFPortSpeed(s);
   const bool programmable = programmableClock(s.family);
   const uint32_t divisor = std::max<uint32_t>(1, s.rateDivisor);
   double upper = programmable ? s.clockBase / divisor : s.maxRate;

@@ -24,7 +24,7 @@ struct RateState {
   double clockBase = 16000000.0;
   double maxRate = 0;
   double baudReal = 0;
-  uint32_t portSpeed = 0;    // integer baud rate of the port ('F' rate)
+  uint32_t portSpeed = 0;    // the speed the port runs at (the 'F' family's rates)
   // Shared block fields.
   uint32_t rateDivisor = 320;
   uint32_t rateMultiplierOut = 1;
@@ -54,7 +54,8 @@ struct DivisorPair {
 // whose end passes 0x7FFF. The first pair found wins a tie.
 DivisorPair searchDivisorPair(uint32_t ticks, uint32_t firstDivisor);
 
-// kx_maximum_rate for an open device.
+// kx_maximum_rate for an open device. Code 'F': the rate its port speed and divisor d give
+// (d = 1: portSpeed / 24, else portSpeed / (16 d)), d stored as rateDivisor.
 double maximumRate(RateState& s, double requested);
 // kx_sample_rate: the achieved rate; multiplierOut / divisorOut receive the pair.
 double sampleRate(RateState& s, double requested, bool serialBuild);

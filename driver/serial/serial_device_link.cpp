@@ -1,6 +1,8 @@
 // The serial build's hooks of the shared device code: this process's command exchange over its
 // COM port, its stop and start sequences, the passive open, and the rate state of the family
 // fixed by this process's open.
+#include <cstring>
+
 #include "driver/core/driver_process.h"
 #include "driver/link/device_link.h"
 #include "driver/serial/device_sequences.h"
@@ -22,6 +24,14 @@ void HandLinkToScanHelper(drv::SharedDriverBlock&) {}
 
 bool PassiveOpen(const drv::SharedDriverBlock& b) { return b.portNumber < 0; }
 
+// The speed the port runs at after the open's set-up and speed changes; the requested baud
+// while no port state was set (a passive open).
+uint32_t PortSpeed(const drv::SharedDriverBlock& b) {
+  plat::DCB dcb;
+  std::memcpy(&dcb, b.dcb, sizeof dcb);
+  return b.portStateOk && dcb.BaudRate ? dcb.BaudRate : static_cast<uint32_t>(b.baudRate);
+}
+
 RateState LoadRateState(const drv::SharedDriverBlock& b) {
   const serial::SerialProcess& p = serial::Serial();
   RateState s;
@@ -40,7 +50,7 @@ RateState LoadRateState(const drv::SharedDriverBlock& b) {
     s.clockBase = limits.clockBase;
     s.maxRate = limits.maxRate;
   }
-  s.portSpeed = static_cast<uint32_t>(b.baudRate);
+  s.portSpeed = PortSpeed(b);
   return s;
 }
 

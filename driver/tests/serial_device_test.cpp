@@ -479,6 +479,25 @@ TEST_F(SerialDevice, RatesThroughTheExports) {
   EXPECT_DOUBLE_EQ(maximum(0), 14745600.0 / 32768.0);  // raised to the family minimum
 }
 
+// Code 'F' runs its port at 19200 unless its speed is changed (to 9600 here): its maximum rate
+// is the port's speed over 24, whatever speed the mode word asked for.
+TEST_F(SerialDevice, FFamilyRatesFollowThePortsRealSpeed) {
+  struct Case {
+    uint16_t baud;
+    double maximum;
+  };
+  int port = 88;
+  for (const Case& c : {Case{4800, 800.0}, Case{9600, 400.0}}) {
+    SCOPED_TRACE(c.baud);
+    Start(port++, 'F');
+    ASSERT_EQ(kx_open(Mode(c.baud)), 0);
+    auto maximum = Bind<double (*)(double)>("kx_maximum_rate");
+    EXPECT_DOUBLE_EQ(maximum(5000), c.maximum);
+    EXPECT_DOUBLE_EQ(maximum(c.maximum / 2), c.maximum / 2);
+    TearDown();
+  }
+}
+
 TEST_F(SerialDevice, PassiveOpenTouchesNoPort) {
   Start(82, '-');
   ASSERT_EQ(kx_open(makeModeWord(82, '-', true, 0)), 0);

@@ -63,10 +63,32 @@ TEST(SerialSampleRate, FamilyLimitsAndDocumentedCases) {
   // Families without a programmable clock answer their maximum.
   RateState z = openState(RateFamily::other, 'Z', 'Z', 9600);
   EXPECT_DOUBLE_EQ(maximumRate(z, 100), 480.0);
-  RateState f = openState(RateFamily::other, 'F', 'F', 19200);
-  maximumRate(f, 800);
-  EXPECT_EQ(f.rateDivisor, 20000u);
-  EXPECT_EQ(f.lastMaximumRate, 0.0);  // 19200 / (16 x 20000) in integers
+}
+
+// The 'F' family scans at port speed / 24 (divisor 1) or port speed / (16 x d), d up to the
+// 128 of fClockWord; the request gets the nearest of these rates.
+TEST(SerialSampleRate, FFamilyRatesFollowItsPortSpeedAndDivisor) {
+  struct Case {
+    uint32_t portSpeed;
+    double requested;
+    double rate;
+    uint32_t divisor;
+  };
+  const Case cases[] = {
+      {19200, 5000, 800, 1},  {19200, 800, 800, 1},     {19200, 650, 600, 2},      {19200, 750, 800, 1},
+      {19200, 400, 400, 3},   {19200, 100, 100, 12},    {19200, 1, 9.375, 128},    {19200, 0, 800, 1},
+      {19200, -3, 800, 1},    {9600, 5000, 400, 1},     {9600, 100, 100, 6},
+  };
+  for (const Case& c : cases) {
+    RateState f = openState(RateFamily::other, 'F', 'F', 4800);  // the request's baud, not the port's
+    f.portSpeed = c.portSpeed;
+    EXPECT_DOUBLE_EQ(maximumRate(f, c.requested), c.rate) << c.portSpeed << " " << c.requested;
+    EXPECT_EQ(f.rateDivisor, c.divisor) << c.portSpeed << " " << c.requested;
+    EXPECT_DOUBLE_EQ(f.lastMaximumRate, c.rate);
+  }
+  RateState f = openState(RateFamily::other, 'F', 'F', 4800);
+  f.portSpeed = 19200;
+  EXPECT_DOUBLE_EQ(sampleRate(f, 5000, true), 800.0) << "the fastest rate of the port";
 }
 
 TEST(SerialSampleRate, NonPositiveRequestsAndZeroMultiplierDoNotDivideByZero) {
