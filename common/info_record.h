@@ -13,7 +13,9 @@
 //   82   4    u8[4]    identification         identification bytes 4, 3, 2, 1
 //   86   4    u32      calibrationOrId        first four calibration bytes, or the same id bytes
 //   90   10   char     boardText              "KX - " and four characters
-//   100  1    u8       gainGroupFlag          1 gain groups; 91x: !(id byte 5 bit 0); else 0
+//   100  1    u8       gainGroupFlag          1 gain groups; 91x: !(id byte 5 bit 0); text, T0:
+//                                             0; other families and passive opens: the
+//                                             caller's byte (the gain groups' 1 excepted)
 //   101  1    u8       calibrationModeByte
 //
 // Worked example: a passive open of COM3 with capabilities 0x0909 begins

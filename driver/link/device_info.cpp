@@ -73,13 +73,13 @@ int32_t kx_info(KxInfoRecord* r) {
       std::memcpy(&r->calibrationOrId, r->identification, 4);
   }
   BoardText(b, r->boardText);
+  // Byte 100: 1 for the gain-group family; the 91x rule and the 0 of the text and T0 families
+  // need the identification of an active open; any other family leaves the caller's byte.
   if (Has(b, serial::kGainGroups))
     r->gainGroupFlag = 1;
-  else if (passive)
-    r->gainGroupFlag = 0;
-  else if (Has(b, serial::k91x))
+  else if (!passive && Has(b, serial::k91x))
     r->gainGroupFlag = (id[4] & 1) ? 0 : 1;
-  else
+  else if (!passive && (Has(b, serial::kText) || Has(b, serial::kT0)))
     r->gainGroupFlag = 0;
   FillBuildInfo(b, *r);
   return 0;

@@ -139,6 +139,7 @@ struct FamilyCase {
   int port;
   std::vector<std::string> sequence;  // the open's commands, in order
   const char* board;
+  uint8_t byte100;                    // kx_info byte 100 over a record filled with 0xEE
 };
 
 // Printed as its name (test output and failure lines carry no bytes of the case).
@@ -187,6 +188,7 @@ TEST_P(SerialDeviceFamilies, OpenInfoAndClose) {
   if (c.code == '-') {
     EXPECT_EQ(info.calibrationModeByte, 0x5A);
   }
+  EXPECT_EQ(info.gainGroupFlag, c.byte100);
 
   Sim([](sim::Instrument& i) {
     i.clearObservations();
@@ -213,15 +215,15 @@ TEST_P(SerialDeviceFamilies, OpenInfoAndClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, SerialDeviceFamilies,
-    ::testing::Values(FamilyCase{'0', 61, {"B5", "A2", "A1", "C01", "T0", "NZ", "E001A", "Y0004", "E005E", "Y00A0", "T0"}, "KX - 0418"},
-                      FamilyCase{':', 62, {"B5", "A2", "A1", "C01", "T0", "NZ", "E001A", "Y0004", "E005E", "Y00A0"}, "KX - 0436"},
-                      FamilyCase{'G', 63, {"B5", "A2", "A1", "C01", "T0", "NZ", "E06A0", "Y000C"}, "KX - 0913"},
-                      FamilyCase{'I', 64, {"B5", "A2", "A1", "C01", "T0", "NZ", "E0610", "Y0004", "E0728", "Y0010"}, "KX - 0918"},
-                      FamilyCase{'1', 65, {"B5", "A2", "A1", "S0", "NZ", "A7", "A8", "S0"}, "KX - 0419"},
-                      FamilyCase{'-', 66, {"B" + std::string(1, '\0'), "S0", "NZ", "A8", "S0"}, "KX - 0407"},
-                      FamilyCase{'2', 67, {"B" + std::string(1, '\0'), "S0"}, "KX - 0423"},
-                      FamilyCase{'Z', 68, {"B" + std::string(1, '\0'), "S0"}, "KX - 0469"},
-                      FamilyCase{'F', 69, {"B" + std::string(1, '\0'), "S0"}, "KX - 0458"}),
+    ::testing::Values(FamilyCase{'0', 61, {"B5", "A2", "A1", "C01", "T0", "NZ", "E001A", "Y0004", "E005E", "Y00A0", "T0"}, "KX - 0418", 0},
+                      FamilyCase{':', 62, {"B5", "A2", "A1", "C01", "T0", "NZ", "E001A", "Y0004", "E005E", "Y00A0"}, "KX - 0436", 0},
+                      FamilyCase{'G', 63, {"B5", "A2", "A1", "C01", "T0", "NZ", "E06A0", "Y000C"}, "KX - 0913", 0},
+                      FamilyCase{'I', 64, {"B5", "A2", "A1", "C01", "T0", "NZ", "E0610", "Y0004", "E0728", "Y0010"}, "KX - 0918", 0},
+                      FamilyCase{'1', 65, {"B5", "A2", "A1", "S0", "NZ", "A7", "A8", "S0"}, "KX - 0419", 0},
+                      FamilyCase{'-', 66, {"B" + std::string(1, '\0'), "S0", "NZ", "A8", "S0"}, "KX - 0407", 0xEE},
+                      FamilyCase{'2', 67, {"B" + std::string(1, '\0'), "S0"}, "KX - 0423", 1},
+                      FamilyCase{'Z', 68, {"B" + std::string(1, '\0'), "S0"}, "KX - 0469", 0xEE},
+                      FamilyCase{'F', 69, {"B" + std::string(1, '\0'), "S0"}, "KX - 0458", 0xEE}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return "port" + std::to_string(info.param.port); });
 
 TEST_F(SerialDevice, ModemLinesArePulsedAtOpenBelow9600) {
@@ -501,8 +503,10 @@ TEST_F(SerialDevice, FFamilyRatesFollowThePortsRealSpeed) {
 TEST_F(SerialDevice, PassiveOpenTouchesNoPort) {
   Start(82, '-');
   ASSERT_EQ(kx_open(makeModeWord(82, '-', true, 0)), 0);
-  KxInfoRecord info{};
+  KxInfoRecord info;
+  std::memset(&info, 0xEE, sizeof info);
   kx_info(&info);
+  EXPECT_EQ(info.gainGroupFlag, 0xEE) << "left as the caller had it";
   EXPECT_EQ(info.comPort, 82);
   EXPECT_EQ(info.inputBufferAddress, 0u);
   EXPECT_EQ(kx_open(makeModeWord(82, '-', true, 0)), 21);
