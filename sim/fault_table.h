@@ -21,7 +21,8 @@ enum class FaultKind : uint8_t {
   DsrNeverRaised,        // a start does not raise DSR
   // Faults of the configuration instruments (sim/unit_instrument.h):
   MuteAfterEcho,         // the command is echoed, then nothing (no answer, no echo) until a NUL
-  CutReply,              // only the first `count` characters of the answer are sent
+  CutReply,              // only the first `count` characters of the answer are sent (also
+                         // the hex replies of the family instruments)
   ReplaceReply,          // `bytes` are sent in place of the answer
   StrayBeforeEcho,       // `bytes` go out before the echo of the command's first character
 };

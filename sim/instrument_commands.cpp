@@ -1,4 +1,5 @@
 // What the simulated instrument does for each command and which reply it sends.
+#include <algorithm>
 #include "sim/instrument.h"
 
 #include <cstdio>
@@ -29,6 +30,8 @@ void Instrument::replyHex(uint8_t letter, const std::string& digits, std::vector
     const size_t at = f->digit >= 0 ? static_cast<size_t>(f->digit) : reply.size() / 2;
     if (at < reply.size()) reply[at] = 'G';
   }
+  if (const Fault* f = faults_.fire(FaultKind::CutReply, letter))
+    reply.resize(std::min(reply.size(), static_cast<size_t>(std::max(f->count, 0))));
   out.insert(out.end(), reply.begin(), reply.end());
 }
 

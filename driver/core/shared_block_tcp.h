@@ -126,6 +126,8 @@ struct SharedDriverBlock {
   uint64_t processStartTimes[kProcessSlots];  // identity of each processIds entry (0 = unknown)
   int32_t helperAnswersDue;                 // wake-ups of the scan helper not answered yet
   int32_t scanHelperWoken;                  // kx_start_scan woke the helper: kx_stop_scan waits
+  int32_t restarting;                       // RestartDevice runs and has not brought the link back
+  int32_t pad7;
 };
 
 static_assert(offsetof(SharedDriverBlock, processIds) == 4);

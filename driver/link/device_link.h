@@ -21,6 +21,10 @@ inline constexpr int kFailed = 1;
 inline constexpr int kLetterAttempts = 5;
 inline constexpr int kArgumentAttempts = 10;
 
+// A reply is read until its bytes are in or this many reads in a row, 10 ms apart, brought
+// nothing (both links; the TCP build's echo wait is for the echo of a verified string only).
+inline constexpr int kReadTries = 20;
+
 // The stop exchange looks for the instrument's reply in at most this many received bytes (the
 // size of a receive ring): an instrument that keeps streaming and never answers the stop does
 // not hold the caller, and the ring mutex it holds, for ever. Both links use it.

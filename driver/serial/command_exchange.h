@@ -34,7 +34,7 @@ class CommandExchange final : public link::DeviceLink {
  public:
   static constexpr uint32_t kReceiveRingBytes = 32768;
   static constexpr uint32_t kReadTraceBytes = 255;
-  static constexpr int kReadTries = 20;
+  static constexpr int kReadTries = link::kReadTries;
 
   explicit CommandExchange(LinkIo& io, SendLog log = {}) : io_(io), log_(log) {}
 

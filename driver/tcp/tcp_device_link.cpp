@@ -24,7 +24,7 @@ class SocketLink final : public DeviceLink {
   }
   int readHex(uint8_t* digits, uint32_t n) override { return tcp::ReadDeviceHex(drv::Block(), digits, n); }
   int readBytes(uint8_t* bytes, uint32_t n) override {
-    return tcp::ReadDeviceBytes(drv::Block(), bytes, n, drv::Block().echoWait);
+    return tcp::ReadDeviceBytes(drv::Block(), bytes, n, kReadTries);
   }
   bool writeLogged(const uint8_t* bytes, uint32_t n) override {
     return tcp::SendWithReconnect(drv::Block(), bytes, n) == static_cast<int>(n);

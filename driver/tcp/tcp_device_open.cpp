@@ -95,7 +95,9 @@ int32_t kx_close() {
   if (auto* stop = link::OwnExport<int32_t()>("kx_stop_scan")) stop();
   if (serial::Has(b, serial::k91x) && Tcp().socket) cmd469(b, 'G', 'G', 1);
   WithdrawOffer(b);
-  Tcp().socket.close();
+  // A socket that cannot be closed (a restart had already dropped it) is a close error while
+  // the socket library is not started; the close goes on all the same.
+  const bool closeFailed = !Tcp().socket.close() && !b.winsockStarted;
   b.openingHandle = -1;
   EndWinsock(b);
   link::ReleaseDeviceState(b);
@@ -105,7 +107,7 @@ int32_t kx_close() {
   // is not waiting for it).
   if (b.dupError == 0 && drv::WakeScanHelper(b)) drv::AwaitScanHelper(b);
   drv::CloseScanHelperObjects();
-  return KX_NO_ERROR;
+  return closeFailed ? KX_CLOSE_ERROR : KX_NO_ERROR;
 }
 
 int32_t kx_mode(void*) { return 0; }

@@ -250,7 +250,7 @@ int ReadDeviceBytes(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n, int 
 }
 
 int ReadDeviceHex(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n) {
-  if (ReadDeviceBytes(b, buffer, n, b.echoWait) != kOk) return kFailed;
+  if (ReadDeviceBytes(b, buffer, n, link::kReadTries) != kOk) return kFailed;
   for (uint32_t i = 0; i < n; ++i) {
     if (!link::isHexDigit(buffer[i])) return kFailed;
     buffer[i] = link::hexDigitToNibble(buffer[i]);

@@ -84,6 +84,7 @@ int32_t ReadCommBlock(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t max);
 int PurgeSocket(plat::Socket& socket, uint32_t flags);
 // Reads n bytes allowing `emptyReads` reads in a row that bring nothing (10 ms apart).
 int ReadDeviceBytes(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n, int emptyReads);
+// n hex digits of a reply (link::kReadTries empty reads at most), as their nibble values.
 int ReadDeviceHex(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n);
 
 int EchoByteTcp(drv::SharedDriverBlock& b, uint8_t byte);

@@ -85,6 +85,7 @@ uint32_t RestartDevice(const char* commandLine) {
   auto& p = Tcp();
   p.restartRunning = true;
   b.dupError = -1;
+  b.restarting = 1;
   b.beginTickCount = 0;
   const bool ownWinsock = b.dataMode & kOwnWinsock;
   if (!(b.dataMode & kKeepSocket)) {
@@ -108,7 +109,10 @@ uint32_t RestartDevice(const char* commandLine) {
   }
   while (!StopRequested()) {
     int connected = ConnectDevice(b, PauseUnlessStopped);
-    if (connected == 0 && RestartAttempt(b)) break;
+    if (connected == 0 && RestartAttempt(b)) {
+      b.restarting = 0;
+      break;
+    }
     if (connected == 1) PauseUnlessStopped(1000);
     if (b.dataMode & kKeepSocket) break;
     CloseLink(b);

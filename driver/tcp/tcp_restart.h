@@ -9,6 +9,8 @@
 
 namespace kx::tcp {
 
+// restarting is 1 from the start until an attempt brought the link back (it stays 1 when the
+// restart gave up or was stopped).
 uint32_t RestartDevice(const char* commandLine);
 void StopRestartDevice();
 

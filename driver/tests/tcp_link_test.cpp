@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -257,6 +258,7 @@ TEST_F(TcpScanTest, RestartReconnectsThroughRefusalsWithoutHoldingTheRingMutex) 
   }
   // The scan helper took the new socket and goes on filling the disk buffer.
   EXPECT_TRUE(advances(200));
+  EXPECT_EQ(BlockView(copy.path)->restarting, 0) << "the link is back";
   EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
   EXPECT_TRUE(HelperEnded(copy));
@@ -278,8 +280,30 @@ TEST_F(TcpDriverTest, RestartStopsOnRequestAndReleasesTheHelper) {
   copy.bind<void (*)()>("StopRestartDevice")();
   EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
   restarter.join();
+  EXPECT_EQ(BlockView(copy.path)->restarting, 1) << "stopped before the link was back";
   // Released KXDevSem1 with no scan running: the helper ends.
   EXPECT_TRUE(HelperEnded(copy));
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+}
+
+// A hex reply that never comes is given up after 20 empty reads, not after the echo wait of the
+// verified strings (set here far beyond any test's time).
+TEST_F(TcpDriverTest, AMissingHexReplyIsGivenUpAfterTwentyReads) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("609");
+  ASSERT_EQ(copy.bind<int32_t (*)(uint32_t)>("kx_setcommtimout")(0x7FFFFFFF), 0);
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  instrument.with([](sim::Instrument& i) {
+    i.faults().add({.kind = sim::FaultKind::CutReply, .letter = 'a', .count = 0});
+    return 0;
+  });
+  auto anin = copy.bind<int32_t (*)(const void*)>("kx_anin");
+  const uint8_t request[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+  auto reading = std::async(std::launch::async, [&] { return anin(request); });
+  const bool answered = reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!answered) instrument.resetConnection();  // ends the wait so that the test can finish
+  EXPECT_TRUE(answered) << "kx_anin still waits for the reply";
+  EXPECT_EQ(reading.get(), 0x20000);
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
 }
 
@@ -509,6 +533,9 @@ TEST_F(TcpDriverTest, SocketExportsAndHandOverStates) {
   EXPECT_TRUE(HelperEnded(copy));
 }
 
+// After CloseWSACleanup the socket is gone and the socket library is marked as not started:
+// the close that cannot close the socket reports 4 (a close error), having closed the device
+// all the same.
 TEST_F(TcpDriverTest, CloseWSACleanupDropsTheSocket) {
   sim::TcpInstrument instrument(*sim::profileFor('G'));
   LoadedCopy copy = load("642");
@@ -516,7 +543,8 @@ TEST_F(TcpDriverTest, CloseWSACleanupDropsTheSocket) {
   copy.bind<int32_t (*)()>("CloseWSACleanup")();
   EXPECT_EQ(copy.bind<int32_t (*)()>("GetWinRTHandle")(), -1);
   EXPECT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
-  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 4);
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 19);
   EXPECT_TRUE(HelperEnded(copy));
 }
 
