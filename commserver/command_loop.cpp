@@ -1,5 +1,8 @@
 // The command loop: each turn looks at the command byte, counts tick wraps, reads the stream
 // (or, while the device is paused, tries to bring it back) and closes a finished event file.
+#include <cstdio>
+#include <string>
+
 #include "commserver/server.h"
 #include "driver/serial/link_io.h"
 #include "platform/ticks.h"
@@ -71,7 +74,19 @@ void Server::pauseTurn() {
 
 void Server::readTurn() {
   uint32_t got = 0;
-  link_.readTimed(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got);
+  if (!link_.readTimed(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got)) {
+    // A port that failed or hung up (the instrument went away) brings nothing any more: the
+    // turns go on at their pace, answering commands, until the acquisition program quits.
+    const uint32_t error = link_.lastSystemError();
+    if (error != reportedReadError_) {
+      std::fprintf(stderr, "KXCOM%s: the port failed (error %u); commands are still answered\n",
+                   std::string(code_.text()).c_str(), error);
+      std::fflush(stderr);
+    }
+    reportedReadError_ = error;
+  } else {
+    reportedReadError_ = 0;
+  }
   if (got > 0) {
     lockRing();
     decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));

@@ -98,6 +98,7 @@ class Server {
   stream::StreamDecoder decoder_;
   int pausedState_ = 0;  // 0 normal, -1 paused (DSR dropped), 1 just resumed
   uint32_t lastTick_ = 0;
+  uint32_t reportedReadError_ = 0;  // the read failure last reported on standard error
   std::array<uint8_t, 6144> readBuffer_{};
 };
 

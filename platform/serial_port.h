@@ -122,7 +122,9 @@ class SerialPort {
   bool SetCommMask(DWORD mask);
   bool GetCommMask(DWORD* mask) const;
 
-  // ReadFile under the time-outs: *got bytes; false only on a failure of the port.
+  // ReadFile under the time-outs: *got bytes; false only on a failure of the port, among them a
+  // port that hung up (ERROR_DEVICE_NOT_CONNECTED: the other end of a pty closed, an adapter
+  // unplugged), which never waits out a time-out.
   bool Read(void* buffer, DWORD count, DWORD* got);
   bool Write(const void* buffer, DWORD count, DWORD* written);
   bool Purge(DWORD flags);

@@ -104,6 +104,13 @@ int msLeft(const Clock::time_point* deadline) {
   return left > 0 ? static_cast<int>(std::min<long long>(left, 0x7FFFFFFF)) : 0;
 }
 
+// True when the terminal has hung up (the other end of a pty closed, an adapter unplugged): it
+// then reads as end of file for good and polls as ready at once.
+bool hungUp(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return sys().poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // Waits for events on fd; 1 ready, 0 time-out, -1 failure.
 int waitFor(int fd, short events, int timeoutMs) {
   pollfd p{fd, events, 0};
@@ -355,6 +362,13 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
       SetLastError(errnoToWin(errno));
       return false;
     }
+    // Nothing to read now. A hung-up port never brings more: the read ends with an error the
+    // caller acts on (with the bytes it got first, if any; the next read reports the hang-up).
+    if (hungUp(fd_)) {
+      if (*got > 0) break;
+      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      return false;
+    }
     if (returnAtOnce || (firstByteOnly && *got > 0)) break;
     Clock::time_point deadline = total;
     bool hasDeadline = hasTotal;
@@ -369,9 +383,6 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
       return false;
     }
     if (rc == 0) break;
-    // A hang-up with nothing to read (a pty whose other end is gone) ends the read.
-    pollfd probe{fd_, POLLIN, 0};
-    if (sys().poll(&probe, 1, 0) == 1 && (probe.revents & (POLLHUP | POLLERR)) && !(probe.revents & POLLIN)) break;
   }
   return true;
 }

@@ -86,6 +86,9 @@ class ServerSession {
   const plat::ProcessRef& server() const { return server_; }
   // Forget the server (a test that ended it itself).
   void serverEnded() { server_ = {}; }
+  // The simulated instrument goes away: its end of the port closes and the port hangs up under
+  // the server. instrument() and sim() are not to be used after this.
+  void endInstrument() { runner_.reset(); }
   // Runs fn on the simulated instrument.
   template <typename Fn>
   auto sim(Fn&& fn) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
 #include "platform/sim_port.h"
+#include "platform/syscalls.h"
 #include "platform/tests/support/child_process.h"
 
 namespace plat {
@@ -158,6 +162,53 @@ TEST_F(SerialPortTest, ReadTimeOutsFollowTheSystemRules) {
   sim.write("12345", 5);
   ASSERT_TRUE(port.Read(buf, 5, &got));
   EXPECT_EQ(std::string(buf, got), "12345");
+}
+
+// Polls made through the call table, and a cap that fails the poll once a read has spun on it
+// (so that a read which never ends shows as a failure here, not as a hung test).
+std::atomic<int> g_polls{0};
+constexpr int kSpinningPolls = 100000;
+int countedPoll(struct pollfd* fds, unsigned long count, int timeoutMs) {
+  if (++g_polls > kSpinningPolls) {
+    errno = EIO;
+    return -1;
+  }
+  return realSyscalls().poll(fds, count, timeoutMs);
+}
+
+// Under every time-out rule, a read of a port whose other end went away ends at once with the
+// hang-up error, also when the instrument had sent bytes that nobody read.
+TEST_F(SerialPortTest, AHungUpPortEndsEveryReadWithAnError) {
+  const std::pair<const char*, COMMTIMEOUTS> rules[] = {
+      {"at once", {MAXDWORD, 0, 0, 0, 0}},
+      {"first byte", {MAXDWORD, MAXDWORD, 200, 0, 200}},
+      {"first byte, long", {MAXDWORD, MAXDWORD, 60000, 0, 200}},
+      {"total", {0, 0, 60000, 0, 0}},
+      {"interval", {50, 0, 0, 0, 0}},
+      {"no time-outs", {0, 0, 0, 0, 0}},
+  };
+  for (const auto& [name, timeouts] : rules) {
+    std::optional<SimulatedPort> sim(CreateSimulatedPort(7));
+    ASSERT_TRUE(*sim) << name;
+    SerialPort port = SerialPort::Open("COM7");
+    ASSERT_TRUE(port) << name;
+    ASSERT_TRUE(port.SetTimeouts(timeouts));
+    sim->write("ab", 2);
+    sim.reset();  // the instrument's end closes: the port hangs up
+
+    Syscalls counted = realSyscalls();
+    counted.poll = countedPoll;
+    ScopedSyscalls scoped(counted);
+    g_polls = 0;
+    char buf[16];
+    DWORD got = 99;
+    for (int read = 0; read < 3; ++read) {
+      EXPECT_FALSE(port.Read(buf, sizeof buf, &got)) << name;
+      EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED) << name;
+      EXPECT_EQ(got, 0u) << name;
+    }
+    EXPECT_LT(g_polls.load(), 100) << name << ": a read ends without spinning";
+  }
 }
 
 TEST_F(SerialPortTest, TimeOutsBelongToThePortNotToOneDescriptor) {
