@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 
 #include "commserver/stream/calibration.h"
 #include "commserver/stream/family_profile.h"
@@ -72,10 +71,6 @@ AcquisitionRoad::~AcquisitionRoad() {
   const plat::ProcessRef server = session_.server();
   session_.end();
   if (server.pid > 0) plat::GetExitCodeProcess(server);  // reaps the ended child
-  if (!instanceFolder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(instanceFolder_, ignored);
-  }
 }
 
 bool AcquisitionRoad::setUp(double scansPerSecond) {
@@ -96,8 +91,6 @@ bool AcquisitionRoad::setUp(double scansPerSecond) {
     sentRate_ = i.scanRate();
   };
   const std::string failed = session_.begin(setup);
-  // Only a port that could not be made stops the session before it prepared an instance.
-  if (failed.rfind("simulated port", 0) != 0) instanceFolder_ = session_.acq().instance().folder;
   if (!failed.empty()) return error_ = "set-up: " + failed, false;
   if (session_.setUpAnswer() & CommandByte::FAILED) {
     return error_ = "the server could not set the instrument up", false;

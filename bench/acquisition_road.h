@@ -4,8 +4,8 @@
 // as a reader does. Every channel carries a ramp of its own period, so each stored scan
 // identifies the scan the instrument sent.
 //
-// The process-test session does the set-up and ends the server (quit, or kill when it stays);
-// the road reaps the server and removes the instance folder.
+// The process-test session does the set-up, ends the server (quit, or kill when it stays) and
+// removes the instance folder; the road reaps the server.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +65,6 @@ class AcquisitionRoad {
   bool streamFamily_ = false;  // started by command 25 instead of the binary start command
   std::string error_;
   double sentRate_ = 0;
-  std::string instanceFolder_;
   std::vector<uint16_t> channelWords_;
   sim::WaveformTable waves_;
   std::vector<uint32_t> scanChannels_;

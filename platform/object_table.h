@@ -64,6 +64,8 @@ bool releaseObject(HANDLE32 id);
 
 // Live processes holding the object (sweeps dead ones first).
 int liveHolderCount(HANDLE32 id);
+// The same for the live object of that name and kind; 0 when there is none.
+int liveHolderCountByName(ObjectKind kind, const std::string& name);
 
 // Runs fn under the table lock (for state changes that must not race a sweep).
 void withTableLocked(const std::function<void()>& fn);

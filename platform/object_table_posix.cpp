@@ -131,6 +131,7 @@ Table& table() {
   return instance;
 }
 
+
 // Ids this process holds a reference to (so that a use by id registers only once).
 struct Registered {
   std::mutex mutex;
@@ -169,8 +170,10 @@ class TableLock {
   pthread_mutex_t* mutex_;
 };
 
+Table& sweptTable();
+
 bool tableReady() {
-  if (table().header == nullptr) {
+  if (sweptTable().header == nullptr) {
     SetLastError(ERROR_NO_SYSTEM_RESOURCES);
     return false;
   }
@@ -280,24 +283,75 @@ std::string encodeName(const std::string& name) {
   return encoded.empty() ? std::string("~") : encoded;
 }
 
+HANDLE32 handleAt(const Table& t, const ObjectSlot& slot) {
+  auto index = static_cast<uint32_t>(&slot - t.slots);
+  return ((slot.generation & 0xFFFFu) << 16) | (index + 1);
+}
+
+std::string backingFileName(const ObjectSlot& slot, HANDLE32 id) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".%08X", id);
+  return encodeName(slot.name) + suffix;
+}
+
+// Frees every object that no live process holds any more, and removes backing files that no
+// object owns. Objects are otherwise swept only when their name is looked up again, which never
+// happens for names that are not used twice (the section of each library copy is keyed by that
+// copy's file): a process sweeps them once, when it first opens the table.
+void sweepDeadObjects(Table& t) {
+  if (t.header == nullptr) return;
+  TableLock lock(t.header);
+  std::unordered_set<std::string> owned;
+  for (uint32_t i = 0; i < kSlotCount; ++i) {
+    ObjectSlot& slot = t.slots[i];
+    const auto kind = static_cast<ObjectKind>(slot.kind);
+    if (kind == ObjectKind::Free) continue;
+    bool live = false;
+    for (ObjectHolder& holder : slot.holders) {
+      if (holder.pid == 0) continue;
+      if (holderAlive(holder.pid, holder.startTime)) {
+        live = true;
+      } else {
+        holder = ObjectHolder{};
+      }
+    }
+    const bool backed = kind == ObjectKind::Mapping || kind == ObjectKind::Section;
+    const std::string file = backed ? backingFileName(slot, handleAt(t, slot)) : std::string();
+    if (live) {
+      if (backed) owned.insert(file);
+      continue;
+    }
+    if (backed) ::unlink((t.folder + file).c_str());
+    slot.kind = static_cast<uint32_t>(ObjectKind::Free);
+    slot.name[0] = '\0';
+  }
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(t.folder, ignored)) {
+    if (!owned.count(entry.path().filename().string())) std::filesystem::remove(entry.path(), ignored);
+  }
+}
+
+// The table of this process, swept once when it is first used.
+Table& sweptTable() {
+  static Table& instance = [] () -> Table& {
+    Table& t = table();
+    sweepDeadObjects(t);
+    return t;
+  }();
+  return instance;
+}
+
 }  // namespace
 
 bool holderAlive(int32_t pid, uint64_t startTime) {
   return IsProcessAlive(ProcessRef{pid, startTime});
 }
 
-HANDLE32 handleOf(const ObjectSlot& slot) {
-  auto index = static_cast<uint32_t>(&slot - table().slots);
-  return ((slot.generation & 0xFFFFu) << 16) | (index + 1);
-}
+HANDLE32 handleOf(const ObjectSlot& slot) { return handleAt(table(), slot); }
 
 std::string sharedMemoryFolder() { return table().folder; }
 
-std::string backingPath(const ObjectSlot& slot, HANDLE32 id) {
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08X", id);
-  return table().folder + encodeName(slot.name) + suffix;
-}
+std::string backingPath(const ObjectSlot& slot, HANDLE32 id) { return table().folder + backingFileName(slot, id); }
 
 ObjectRef acquireObject(ObjectKind kind, const std::string& name, bool create,
                         const std::function<bool(ObjectSlot&)>& initialise) {
@@ -401,6 +455,16 @@ int liveHolderCount(HANDLE32 id) {
   TableLock lock(table().header);
   ObjectSlot* slot = slotOf(id);
   if (!slotMatches(slot, id, ObjectKind::Free) || !sweepSlot(*slot)) return 0;
+  int count = 0;
+  for (const ObjectHolder& holder : slot->holders) count += holder.pid != 0 ? 1 : 0;
+  return count;
+}
+
+int liveHolderCountByName(ObjectKind kind, const std::string& name) {
+  if (!tableReady() || name.empty()) return 0;
+  TableLock lock(table().header);
+  const ObjectSlot* slot = findByName(name);
+  if (slot == nullptr || slot->kind != static_cast<uint32_t>(kind)) return 0;
   int count = 0;
   for (const ObjectHolder& holder : slot->holders) count += holder.pid != 0 ? 1 : 0;
   return count;

@@ -83,6 +83,9 @@ class SharedSection {
 
   // Number of live processes holding the section (this one included).
   int liveHolders() const;
+  // Number of live processes holding the section of the library file at that path; 0 when
+  // none does or the file does not exist. Tells whether a copy is still in use.
+  static int liveHoldersOfFile(const std::string& path);
 
   void close();
 

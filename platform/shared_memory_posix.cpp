@@ -243,6 +243,12 @@ void SharedSection::endInit() {
 
 int SharedSection::liveHolders() const { return data_ != nullptr ? detail::liveHolderCount(id_) : 0; }
 
+int SharedSection::liveHoldersOfFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return detail::liveHolderCountByName(ObjectKind::Section, sectionName(info));
+}
+
 void SharedSection::close() {
   if (data_ == nullptr) return;
   endInit();

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "common/command_byte.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
+#include "platform/shared_memory.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
@@ -47,11 +49,50 @@ bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done) {
   return done();
 }
 
+namespace {
+
+constexpr std::string_view kInstancePrefix = "kxinstance-";
+
+// True while the creator named in the folder's name runs or a live process holds one of its
+// library copies.
+bool InstanceFolderInUse(const std::filesystem::path& folder) {
+  const std::string name = folder.filename().string();
+  const int32_t creator = std::atoi(name.c_str() + kInstancePrefix.size());
+  if (creator > 0 && plat::ProcessRefFromPid(creator)) return true;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("KX", 0) == 0 && file.ends_with("NT.so") &&
+        plat::SharedSection::liveHoldersOfFile(entry.path().string()) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void SweepStaleInstanceFolders() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(plat::TempFolder(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kInstancePrefix, 0) != 0 || !entry.is_directory(ignored)) continue;
+    if (!InstanceFolderInUse(entry.path())) std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+void RemoveInstanceFolder(const InstanceFolder& instance) {
+  if (instance.folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(instance.folder, ignored);
+}
+
 InstanceFolder PrepareInstance(int comPort, bool withCalcChannel) {
+  SweepStaleInstanceFolders();
   InstanceFolder instance;
   const std::string code = "1" + Digits2(comPort);
   instance.code = *InstanceCode::fromText(code);
-  instance.folder = plat::TempFolder() + "kxinstance-" + std::to_string(plat::GetCurrentProcessId()) +
+  instance.folder = plat::TempFolder() + std::string(kInstancePrefix) + std::to_string(plat::GetCurrentProcessId()) +
                     "-" + code + "/";
   plat::CreateDirectory(instance.folder);
   const std::string bin = BuildFolder();
@@ -63,7 +104,8 @@ InstanceFolder PrepareInstance(int comPort, bool withCalcChannel) {
   return instance;
 }
 
-AcquisitionDouble::AcquisitionDouble(InstanceFolder instance) : instance_(std::move(instance)) {}
+AcquisitionDouble::AcquisitionDouble(InstanceFolder instance, bool removeFolderAtEnd)
+    : folderRemoval_{instance, removeFolderAtEnd}, instance_(std::move(instance)) {}
 
 AcquisitionDouble::~AcquisitionDouble() {
   closeSideFiles();

@@ -27,8 +27,17 @@ struct InstanceFolder {
 
 // Copies the driver library, the server program and (withCalcChannel) the calculated-channel
 // test library from the build folder under the names of instance 1nn (nn = COM port) into a
-// fresh folder, and makes that folder the system folder of this process and its children.
+// fresh folder (TempFolder()/kxinstance-<pid>-1nn/, some 18 MB), and makes that folder the
+// system folder of this process and its children. Stale instance folders go first.
 InstanceFolder PrepareInstance(int comPort, bool withCalcChannel);
+
+// Removes the instance folders of earlier runs that nothing uses any more: their creator has
+// ended and no live process holds a library copy in them (a server whose acquisition program
+// was killed keeps its folder until it ends).
+void SweepStaleInstanceFolders();
+
+// Removes an instance folder and the copies in it.
+void RemoveInstanceFolder(const InstanceFolder& instance);
 
 // Polls done every 10 ms until it holds or timeoutMs passed; its last answer.
 bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done);
@@ -56,7 +65,9 @@ struct AcquisitionParams {
 
 class AcquisitionDouble {
  public:
-  explicit AcquisitionDouble(InstanceFolder instance);
+  // removeFolderAtEnd: the folder and its copies go with the double (after the library was
+  // unloaded); false when the folder serves further acquisitions.
+  explicit AcquisitionDouble(InstanceFolder instance, bool removeFolderAtEnd = true);
   ~AcquisitionDouble();
 
   // Binds the driver, opens it passively, sets the channel list and methods.
@@ -109,6 +120,14 @@ class AcquisitionDouble {
  private:
   std::string name(std::string_view base) const { return objectName(base, instance_.code); }
 
+  // First member: its destructor runs after every other member's (the library is unloaded).
+  struct FolderRemoval {
+    InstanceFolder instance;
+    bool remove = false;
+    ~FolderRemoval() {
+      if (remove) RemoveInstanceFolder(instance);
+    }
+  } folderRemoval_;
   InstanceFolder instance_;
   AcquisitionParams params_;
   plat::Library driver_;

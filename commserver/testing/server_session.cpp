@@ -27,8 +27,15 @@ int MissingPort(int slot) {
   return port;
 }
 
+ServerSession::~ServerSession() {
+  end();
+  acq_.reset();
+  RemoveInstanceFolder(instance_);
+}
+
 std::string ServerSession::begin(const SessionSetup& setup) {
   code_ = setup.code;
+  setup_ = setup;
   const auto profile = sim::profileFor(setup.code);
   if (!profile) return "no simulated family";
   port_ = RunOnFreePort(runner_, port_, *profile);
@@ -38,7 +45,27 @@ std::string ServerSession::begin(const SessionSetup& setup) {
     if (setup.instrument) setup.instrument(i);
     return 0;
   });
-  acq_.emplace(PrepareInstance(port_, setup.calcChannel));
+  instance_ = PrepareInstance(port_, setup.calcChannel);
+  return startAcquisition();
+}
+
+std::string ServerSession::restart() {
+  end();
+  acq_.reset();
+  return startAcquisition();
+}
+
+void ServerSession::killServer() {
+  if (server_.pid <= 0) return;
+  plat::TerminateProcessChecked(server_);
+  plat::WaitForProcess(server_, kQuitMs);
+  plat::GetExitCodeProcess(server_);  // reaps it
+  server_ = {};
+}
+
+std::string ServerSession::startAcquisition() {
+  const SessionSetup& setup = setup_;
+  acq_.emplace(instance_, false);
   AcquisitionParams p;
   p.comPort = port_;
   p.deviceCode = setup.code;
@@ -84,6 +111,7 @@ bool ServerSession::end() {
     if (plat::IsProcessAlive(server_)) {
       plat::TerminateProcessChecked(server_);
       plat::WaitForProcess(server_, kQuitMs);
+      plat::GetExitCodeProcess(server_);  // reaps it
     }
   }
   server_ = {};

@@ -65,13 +65,21 @@ struct SessionSetup {
 class ServerSession {
  public:
   explicit ServerSession(int port) : port_(port) {}
-  ~ServerSession() { end(); }
+  // Ends the server, unloads the driver and removes the instance folder.
+  ~ServerSession();
   ServerSession(const ServerSession&) = delete;
   ServerSession& operator=(const ServerSession&) = delete;
 
-  // Simulator, double, server, its first answer (port set-up and identification), then the
-  // release that lets the server attach. Empty on success, else what went wrong.
+  // Simulator, instance folder, double, server, its first answer (port set-up and
+  // identification), then the release that lets the server attach. Empty on success, else what
+  // went wrong.
   std::string begin(const SessionSetup& setup);
+  // A fresh acquisition in the same instance folder on the same instrument, as after a restart
+  // of the acquisition program: the running server is quit (or, when it was killed, forgotten),
+  // the double unloads the driver, and a new double starts a new server.
+  std::string restart();
+  // SIGKILL of the server; waits until it has ended.
+  void killServer();
   // commandByte as the server left it with its set-up answer.
   uint8_t setUpAnswer() const { return setUpAnswer_; }
   // Quits the server (quit command of the family), waits for it and kills it if it stays.
@@ -84,6 +92,7 @@ class ServerSession {
   AcquisitionControlBlock& cb() { return acq_->cb(); }
   sim::PortRunner& instrument() { return *runner_; }
   const plat::ProcessRef& server() const { return server_; }
+  const InstanceFolder& instanceFolder() const { return instance_; }
   // Forget the server (a test that ended it itself).
   void serverEnded() { server_ = {}; }
   // The simulated instrument goes away: its end of the port closes and the port hangs up under
@@ -105,8 +114,12 @@ class ServerSession {
   std::optional<uint64_t> follows(const std::vector<int16_t>& samples, size_t channels);
 
  private:
+  std::string startAcquisition();
+
   int port_;
   uint8_t code_ = 0;
+  SessionSetup setup_;
+  InstanceFolder instance_;
   std::optional<sim::PortRunner> runner_;
   std::optional<AcquisitionDouble> acq_;
   plat::ProcessRef server_;

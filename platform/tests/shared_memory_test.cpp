@@ -9,6 +9,8 @@
 
 #include "platform/folders.h"
 #include "platform/last_error.h"
+#include "platform/object_table.h"
+#include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/ticks.h"
 #include "platform/tests/support/child_process.h"
@@ -65,7 +67,12 @@ int initialiseSlowly(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Exits with the number of live holders of a library file's section (a use of the object
+// table by a process that holds nothing else).
+int countHolders(const std::vector<std::string>& args) { return SharedSection::liveHoldersOfFile(args[0]); }
+
 const bool kRoles = kxtest::runChildRoleIfRequested({
+    {"count-holders", countHolders},
     {"initialise-slowly", initialiseSlowly},
     {"create-mapping", createMappingAndWait},
     {"write-through-id", writeThroughId},
@@ -208,6 +215,49 @@ TEST_F(SharedMemory, SectionCountsOnlyLiveHoldersAfterSigkill) {
   ASSERT_TRUE(again);
   EXPECT_TRUE(again.firstHolder());
   EXPECT_TRUE(allZero(again.data(), again.size()));
+}
+
+// Backing files in the table's folder whose names start with prefix.
+int backingFiles(const std::string& prefix) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(detail::sharedMemoryFolder())) {
+    n += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1 : 0;
+  }
+  return n;
+}
+
+// The section of a library copy is looked up by that copy's identity only: once its holders were
+// killed nobody asks for it again. The next process that uses the table sweeps it, and every
+// other object of dead processes, with their backing files.
+TEST_F(SharedMemory, ObjectsOfKilledProcessesAreSweptByTheNextProcess) {
+  const std::string library = folder_ / "KX131NT.so";
+  kxtest::writeFile(library, "library copy");
+  struct stat info {};
+  ASSERT_EQ(::stat(library.c_str(), &info), 0);
+  char sectionPrefix[64];
+  std::snprintf(sectionPrefix, sizeof sectionPrefix, "section-%llx-%llx.",
+                static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino));
+  const std::string mapping = kxtest::uniqueName("kxDskBuf131");
+
+  auto sectionHolder = kxtest::startChild("hold-section", {library, folder_ / "held"});
+  auto mappingHolder = kxtest::startChild("create-mapping", {mapping, folder_.path()});
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "held"));
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "ready"));
+  EXPECT_EQ(backingFiles(sectionPrefix), 1);
+  EXPECT_EQ(backingFiles(mapping + "."), 1);
+  kxtest::killAndReap(sectionHolder);
+  kxtest::killAndReap(mappingHolder);
+
+  kxtest::writeFile(folder_ / "unrelated.so", "another library");
+  auto later = kxtest::startChild("count-holders", {folder_ / "unrelated.so"});
+  ASSERT_EQ(WaitForProcess(later, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetExitCodeProcess(later), 0u);
+  EXPECT_EQ(backingFiles(sectionPrefix), 0) << "the dead copy's section is gone";
+  EXPECT_EQ(backingFiles(mapping + "."), 0) << "the dead creator's mapping is gone";
+  EXPECT_EQ(SharedSection::liveHoldersOfFile(library), 0);
+  SharedSection mine = SharedSection::forFile(library, 4096);
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(SharedSection::liveHoldersOfFile(library), 1);
 }
 
 TEST_F(SharedMemory, FirstHolderKilledDuringInitialisationIsTakenOver) {
