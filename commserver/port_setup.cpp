@@ -88,6 +88,9 @@ bool Server::speedAndIdentification() {
   else if (requested == 2400) raw = 2;
   portConfigured_ = true;
   serial::ConfigureExchange(exchange_, *block_);
+  // An instrument left streaming by a session that ended without stopping it (a killed server)
+  // is stopped before the set-up talks to it.
+  if (!serial::LineQuiet(exchange_)) stopStreaming();
   if (!family_.textT0or91x()) {
     if (raw != 3 && exchange_.sendDeviceCommand('B', raw, 1) == serial::kExchangeOk &&
         (raw == 0 || raw == 2)) {
@@ -118,7 +121,7 @@ bool Server::speedAndIdentification() {
     }
   }
   if (!portConfigured_) return false;
-  if (family_.x91 && !stopExchange()) {
+  if (family_.x91 && !stopStreaming()) {
     cb_->deviceCode = kDeviceDidNotStop;
     return false;
   }

@@ -68,6 +68,8 @@ class Server {
   int startScanSequence(uint8_t v);
   int identify(uint8_t v);
   bool stopExchange();
+  // The stop exchange until the instrument has taken it (one left streaming is drained).
+  bool stopStreaming();
   void storeIdentity();
 
   stream::DecoderSetup decoderSetup() const;

@@ -22,6 +22,12 @@ bool Server::stopExchange() {
   return exchange_.sendDeviceCommand('S', '0', 0) == serial::kExchangeOk;
 }
 
+bool Server::stopStreaming() {
+  return serial::StopUntilQuiet(exchange_, [this] {
+           return stopExchange() ? serial::kExchangeOk : serial::kExchangeFailed;
+         }) == serial::kExchangeOk;
+}
+
 // "NZ" identification with the server's rules (the reply is read with the exchange's bounded
 // reads). 0 success, 1 failure.
 int Server::identify(uint8_t) {
@@ -46,7 +52,7 @@ int Server::identify(uint8_t) {
 
 int Server::startScanSequence(uint8_t v) {
   serial::ConfigureExchange(exchange_, *block_);
-  if (!stopExchange() && t0or91x()) return -1;
+  if (!stopStreaming() && t0or91x()) return -1;
   exchange_.writeLogged(kNul);
   plat::Sleep(100);
 

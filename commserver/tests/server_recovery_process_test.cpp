@@ -17,39 +17,78 @@ namespace {
 
 constexpr uint32_t kLong = 30000;
 
-struct HangUpCase {
+struct FamilyCase {
   const char* name;
   char code;
   int32_t baud;
-  double scanRate;  // scans per second the instrument sends before it goes away
+  double scanRate;  // scans per second the instrument sends
 };
 
-class HungUpPort : public ::testing::TestWithParam<HangUpCase> {};
+std::string Name(const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; }
+
+// Begins a session of the family and starts its scan: "" once 200 samples arrived.
+std::string BeginStreaming(ServerSession& session, const FamilyCase& c) {
+  SessionSetup setup = SessionSetup::family(c.code, c.baud);
+  setup.scanRate = c.scanRate;
+  if (std::string failed = session.begin(setup); !failed.empty()) return failed;
+  if (!session.acq().start(kLong) || (session.cb().commandByte & CommandByte::FAILED)) return "start";
+  if (!WaitUntil(kLong, [&] { return session.cb().writeIndex >= 200; })) return "no scans";
+  return "";
+}
+
+class HungUpPort : public ::testing::TestWithParam<FamilyCase> {};
 
 // The instrument goes away while it streams (at a flood rate for some): the server keeps
 // answering commands (a stop is answered as failed) and a quit ends it with code 0.
 TEST_P(HungUpPort, CommandsAndQuitAreStillHeard) {
-  const HangUpCase& c = GetParam();
   ServerSession session(SessionPort(20));
-  SessionSetup setup = SessionSetup::family(c.code, c.baud);
-  setup.scanRate = c.scanRate;
-  ASSERT_EQ(session.begin(setup), "");
-  ASSERT_TRUE(session.acq().start(kLong));
-  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0);
-  ASSERT_TRUE(WaitUntil(kLong, [&] { return session.cb().writeIndex >= 200; }));
-
+  ASSERT_EQ(BeginStreaming(session, GetParam()), "");
   session.endInstrument();
   ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong))
       << "a stop is answered";
   EXPECT_TRUE(session.end()) << "quit ends the server with code 0";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InstrumentGone, HungUpPort,
-    ::testing::Values(HangUpCase{"t0_flood", ':', 38400, 6000}, HangUpCase{"t0", ':', 38400, 200},
-                      HangUpCase{"x91", 'G', 38400, 500}, HangUpCase{"z", 'Z', 4800, 200},
-                      HangUpCase{"dash", '-', 9600, 200}),
-    [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InstrumentGone, HungUpPort,
+                         ::testing::Values(FamilyCase{"t0_flood", ':', 38400, 6000},
+                                           FamilyCase{"t0", ':', 38400, 200},
+                                           FamilyCase{"x91", 'G', 38400, 500},
+                                           FamilyCase{"z", 'Z', 4800, 200},
+                                           FamilyCase{"dash", '-', 9600, 200}),
+                         Name);
+
+// ---------------------------------------------------------------------------------------------
+// A server killed while its instrument streams leaves the instrument streaming. The next
+// acquisition's server brings it to a stop: its set-up and its first start work at once.
+
+class LeftStreaming : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(LeftStreaming, TheNextStartWorksTheFirstTime) {
+  ServerSession session(SessionPort(22));
+  ASSERT_EQ(BeginStreaming(session, GetParam()), "");
+  session.killServer();
+  const uint64_t emitted = session.scansEmitted();
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return session.scansEmitted() >= emitted + 50; }))
+      << "the instrument goes on streaming";
+
+  ASSERT_EQ(session.restart(), "");
+  EXPECT_EQ(session.setUpAnswer() & CommandByte::FAILED, 0) << "the set-up works at once";
+  ASSERT_TRUE(session.acq().start(kLong));
+  EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the first start works";
+  EXPECT_TRUE(WaitUntil(kLong, [&] { return session.cb().writeIndex >= 200; })) << "scans arrive";
+  EXPECT_EQ(session.cb().gapCount, 0u);
+  EXPECT_TRUE(session.end());
+}
+
+// Scan rates about what each line carries.
+INSTANTIATE_TEST_SUITE_P(Families, LeftStreaming,
+                         ::testing::Values(FamilyCase{"t0", ':', 38400, 800},
+                                           FamilyCase{"x91", 'G', 38400, 800},
+                                           FamilyCase{"text", '1', 9600, 60},
+                                           FamilyCase{"z", 'Z', 4800, 100},
+                                           FamilyCase{"dash", '-', 9600, 200},
+                                           FamilyCase{"gains", '2', 4800, 100}),
+                         Name);
 
 // ---------------------------------------------------------------------------------------------
 // Instance folders (some 18 MB of copies each).

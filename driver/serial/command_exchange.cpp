@@ -12,6 +12,7 @@ constexpr int kStopEmptyReads = 5;
 }  // namespace
 
 void CommandExchange::toReceiveRing(const uint8_t* bytes, uint32_t n) {
+  bytesRead_ += n;
   for (uint32_t i = 0; i < n; ++i) {
     ring_[ringIndex_] = bytes[i];
     ringIndex_ = (ringIndex_ + 1) % kReceiveRingBytes;

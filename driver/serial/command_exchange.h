@@ -74,6 +74,8 @@ class CommandExchange final : public link::DeviceLink {
   const std::array<uint8_t, kReadTraceBytes>& readTrace() const { return trace_; }
   uint8_t readTraceLength() const { return traceIndex_; }
   uint32_t lastError() const { return lastError_; }
+  // Bytes read from the device so far (every byte read goes to the receive ring).
+  uint64_t bytesRead() const { return bytesRead_; }
 
  private:
   void toReceiveRing(const uint8_t* bytes, uint32_t n);
@@ -84,6 +86,7 @@ class CommandExchange final : public link::DeviceLink {
   ExchangeOptions options_;
   std::array<uint8_t, kReceiveRingBytes> ring_{};
   uint32_t ringIndex_ = 0;
+  uint64_t bytesRead_ = 0;
   std::array<uint8_t, kReadTraceBytes> trace_{};
   uint8_t traceIndex_ = 0;
   uint32_t lastError_ = 0;

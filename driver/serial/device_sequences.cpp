@@ -9,6 +9,11 @@ namespace kx::serial {
 namespace {
 
 constexpr uint8_t kNul = 0;
+constexpr uint64_t kStopReplyBytes = 2;
+// After a stop, listens for a quiet line (each listen a read time-out of 200 ms, or until a byte
+// arrives, then a pause): a stream left behind drains within about a second.
+constexpr int kDrainListens = 100;
+constexpr uint32_t kDrainPauseMs = 10;
 
 // Channel word as the text family's "chn" line carries it.
 uint32_t textChannelWord(uint16_t w) {
@@ -38,18 +43,43 @@ void ConfigureExchange(CommandExchange& x, const drv::SharedDriverBlock& b) {
   x.options().t0Family = Has(b, kT0);
 }
 
+bool LineQuiet(CommandExchange& x) {
+  x.io().purgeReceive();
+  uint8_t byte = 0;
+  uint32_t got = 0;
+  return !x.io().readTimed(&byte, 1, &got) || got == 0;
+}
+
+int StopUntilQuiet(CommandExchange& x, const std::function<int()>& stop) {
+  for (int attempt = 0; attempt < kStopAttempts; ++attempt) {
+    const uint64_t before = x.bytesRead();
+    const int result = stop();
+    // A stop taken by an idle instrument reads its two reply bytes and nothing else.
+    if (result == kExchangeOk && x.bytesRead() - before <= kStopReplyBytes) return kExchangeOk;
+    bool quiet = LineQuiet(x);
+    for (int listen = 1; listen < kDrainListens && !quiet; ++listen) {
+      x.io().sleep(kDrainPauseMs);  // lets what is on its way arrive, to be purged
+      quiet = LineQuiet(x);
+    }
+    if (quiet && result == kExchangeOk) return kExchangeOk;
+  }
+  return kExchangeFailed;
+}
+
 int StopScanSequence(CommandExchange& x, drv::SharedDriverBlock& b) {
   ConfigureExchange(x, b);
-  x.writeLogged(kNul);
-  if (StopsWithT0(b)) {
-    x.io().purgeReceive();
-    return x.sendDeviceCommand('T', '0', 3);
-  }
-  if (Has(b, kText))
-    x.io().purgeReceive();
-  else
-    x.io().sleep(100);
-  return x.sendDeviceCommand('S', '0', 0);
+  return StopUntilQuiet(x, [&] {
+    x.writeLogged(kNul);
+    if (StopsWithT0(b)) {
+      x.io().purgeReceive();
+      return x.sendDeviceCommand('T', '0', 3);
+    }
+    if (Has(b, kText))
+      x.io().purgeReceive();
+    else
+      x.io().sleep(100);
+    return x.sendDeviceCommand('S', '0', 0);
+  });
 }
 
 int ScanListDownload(CommandExchange& x, drv::SharedDriverBlock& b) {

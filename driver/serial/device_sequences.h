@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "driver/core/build_variant.h"
 #include "driver/link/device_reads.h"
@@ -12,8 +13,20 @@
 
 namespace kx::serial {
 
-// 0 success, 1 failure.
+// 0 success, 1 failure. An instrument left streaming (by a session that ended without stopping
+// it) is brought to a stop: see StopUntilQuiet.
 int StopScanSequence(CommandExchange& x, drv::SharedDriverBlock& b);
+
+// Runs a stop until the instrument has taken it. A stop that failed, or whose reply came among
+// other bytes (a stream still flowing; its reply may even have been read out of that stream),
+// is followed by draining the line until it is quiet, and by another stop while bytes keep
+// coming: at most kStopAttempts stops. 0 success, 1 failure.
+inline constexpr int kStopAttempts = 3;
+int StopUntilQuiet(CommandExchange& x, const std::function<int()>& stop);
+
+// Purges the receive queue and listens for one read time-out of the link (200 ms): true when
+// nothing arrived (or the port failed: nothing will arrive).
+bool LineQuiet(CommandExchange& x);
 // 0 success, 1 failure, -1 when the stop before it failed.
 int StartScanSequence(CommandExchange& x, drv::SharedDriverBlock& b, uint8_t startChar);
 int ScanListDownload(CommandExchange& x, drv::SharedDriverBlock& b);
