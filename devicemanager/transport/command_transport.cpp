@@ -13,6 +13,7 @@ std::string TrimRight(const std::string& text) {
 }
 
 std::string CommandTransport::SendCommand(const std::string& command, int16_t mode, int16_t portType) {
+  acknowledged_ = false;
   Exchange exchange(*this);
   if (!exchange.ok()) {
     log_.Debug("Busy: " + command);

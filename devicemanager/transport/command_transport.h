@@ -54,6 +54,9 @@ class CommandTransport {
   // One poll of a wait: pause ms milliseconds, then let the user interface process its messages
   // (with the gate told that an exchange is waiting).
   void WaitStep(plat::DWORD ms);
+  // Whether the last command's reply in mode 3 ended with DC1 (the instrument acknowledged the
+  // line); false after any other mode and after a reply that stopped at its wait limit.
+  bool LastReplyAcknowledged() const { return acknowledged_; }
   // Whether an exchange is in progress (a nested command would interleave with it).
   bool exchanging() const { return exchanging_; }
 
@@ -94,6 +97,7 @@ class CommandTransport {
   CommandGate gate_;
   std::string replyBuffer_;  // what the serial path collected for the current command
   bool exchanging_ = false;
+  bool acknowledged_ = false;  // DC1 ended the last mode-3 reply
   uint32_t sequence_ = 0;    // commands logged so far: the mark around each debug-log line
 };
 

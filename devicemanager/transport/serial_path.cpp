@@ -39,6 +39,7 @@ std::string CommandTransport::sendSerial(const std::string& command, int16_t mod
       replyBuffer_ += comm_.Input();
       WaitStep(1);
     }
+    acknowledged_ = replyBuffer_.find(DC1) != std::string::npos;
     replyBuffer_ = TrimRight(replyBuffer_);
     log_.Debug("Delay " + std::to_string((plat::GetTickCount64() - start) / 1000.0));
   } else if (mode < 0) {

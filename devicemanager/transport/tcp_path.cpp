@@ -53,6 +53,7 @@ std::string CommandTransport::tcpDc1Reply(const std::string& command) {
     received += *chunk;
   }
   log_.Debug("Delay " + std::to_string((plat::GetTickCount64() - start) / 1000.0));
+  acknowledged_ = received.find(DC1) != std::string::npos;
   const std::string afterEcho = received.size() > command.size() ? received.substr(command.size()) : "";
   return afterEcho.substr(0, afterEcho.find(DC1));
 }

@@ -68,6 +68,7 @@ TEST_F(SendCommandTest, EveryModeOverSerial) {
   unit.with([](sim::UnitInstrument& i) { i.clearObservations(); });
   transport_->SendCommand(":00000001FF", 3, PORT_SERIAL);
   EXPECT_EQ(transcript(unit), ":00000001FF\r");
+  EXPECT_TRUE(transport_->LastReplyAcknowledged());
   EXPECT_FALSE(unit.with([](sim::UnitInstrument& i) { return i.inLoader(); }));
   // Unused modes send nothing.
   unit.with([](sim::UnitInstrument& i) { i.clearObservations(); });
@@ -88,6 +89,9 @@ TEST_F(SendCommandTest, EveryModeOverTcp) {
   // The echo is stripped and the text up to DC1 is the reply (here the line's CR echo).
   EXPECT_EQ(transport_->SendCommand(":00000001FF", 3, PORT_TCP), "\r");
   EXPECT_EQ(transcript(unit), ":00000001FF\r");
+  EXPECT_TRUE(transport_->LastReplyAcknowledged());
+  transport_->SendCommand("A1", -4, PORT_TCP);
+  EXPECT_FALSE(transport_->LastReplyAcknowledged());  // only a mode-3 reply is acknowledged
   EXPECT_TRUE(xport_.Connected());  // never connected or disconnected here
 }
 
@@ -181,6 +185,7 @@ TEST_F(SendCommandTest, TcpWaitsAreBoundedWhenTheInstrumentFallsSilent) {
     const auto start = Clock::now();
     transport_->SendCommand(c.command, c.mode, PORT_TCP);  // the echoes left over come first next time
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(transport_->LastReplyAcknowledged());
   }
   // A dropped connection ends a DC1 wait at once.
   unit.resetConnection();
