@@ -1,0 +1,90 @@
+// The Status dialog against a simulated instrument: its rows over a serial port and over TCP,
+// the query run again from the firmware caption, and a TCP connection that cannot be made.
+#include "devicemanager/card/status_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "devicemanager/testing/desk_fixture.h"
+#include "ui/window/messages.h"
+
+namespace kx::dm {
+namespace {
+
+class StatusDialogTest : public test::DeskFixture {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    savedTz_ = tz ? tz : "";
+    hadTz_ = tz != nullptr;
+    setenv("TZ", "UTC", 1);
+  }
+  void TearDown() override {
+    if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
+    else unsetenv("TZ");
+  }
+  static void card(sim::UnitInstrument& i, std::int64_t space, std::uint32_t position, bool recording) {
+    i.card().present = true;
+    i.card().freeSpace = space;
+    i.card().position = position;
+    i.card().channels = 2;
+    i.card().rateDivider = 0;
+    i.card().burstCounter = -1;
+    i.card().oldestData = 1600000000;
+    i.setRecording(recording);
+  }
+  std::string value(int row) const {
+    return host_.dialogs().back().final.at(kStatusValue + row).text;
+  }
+
+ private:
+  std::string savedTz_;
+  bool hadTz_ = false;
+};
+
+TEST_F(StatusDialogTest, RowsOverASerialPort) {
+  test::SerialUnit& unit = serialUnit();
+  unit.with([](sim::UnitInstrument& i) { card(i, 1048576, 0, false); });
+  state_.SelectedAddress = test::kComPort;
+  transport_->OpenSerialIfClosed(test::kComPort);  // the caller opens a serial instrument's port
+  host_.scriptDialog("frmStatus: expect 4022=Standby, OK");
+  ShowStatusDialog(0, *transport_, TMyGlobals{});
+  const std::vector<std::string> expected = {"1,024.000 KB", "Standby", "0", "Circular", "2", "56.250 Hz",
+                                             "9/13/2020 12:26:40", "9/13/2020 15:02:00", "100%", "2.07", "No"};
+  for (int row = 0; row < kStatusRows; ++row) EXPECT_EQ(value(row), expected[static_cast<size_t>(row)]) << row;
+  EXPECT_TRUE(comm_->PortOpen());  // left as the caller opened it
+}
+
+TEST_F(StatusDialogTest, TcpQueryConnectsForEachRunAndAgainFromTheFirmwareCaption) {
+  test::TcpUnit& unit = tcpUnit();
+  xport_.Disconnect();
+  unit.with([](sim::UnitInstrument& i) { card(i, 2000000, 500000, true); });
+  state_.SelectedAddress = 0x7F000001;
+  TMyGlobals entry;
+  entry.tcpPortText = std::to_string(unit.port());
+  host_.scriptDialog("frmStatus: 4010, OK");
+  ShowStatusDialog(0, *transport_, entry);
+  EXPECT_EQ(value(0), "1,464.844 KB");
+  EXPECT_EQ(value(1), "Recording");
+  EXPECT_EQ(value(8), "25%");
+  EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return std::count(i.commands().begin(), i.commands().end(), "Z0"); }),
+            2);
+  EXPECT_FALSE(xport_.Connected());
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+TEST_F(StatusDialogTest, TcpConnectionThatFailsIsReportedAndTheRowsStay) {
+  state_.SelectedAddress = 0x7F000001;
+  state_.TimeoutMs = 500;
+  TMyGlobals entry;
+  entry.tcpPortText = "1";  // nothing listens there
+  host_.scriptDialog("frmStatus: OK");
+  ShowStatusDialog(0, *transport_, entry);
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_FALSE(host_.boxes()[0].request.text.empty());
+  for (int row = 0; row < kStatusRows; ++row) EXPECT_EQ(value(row), "n/a");
+}
+
+}  // namespace
+}  // namespace kx::dm
