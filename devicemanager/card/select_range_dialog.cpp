@@ -1,0 +1,276 @@
+// The range window: the file's header values and time range, the selection by times or by a
+// leading percentage, and the copy into a .KVD file.
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "devicemanager/card/card_upload.h"
+#include "devicemanager/card/upload_dialogs.h"
+#include "devicemanager/devices/entry_link.h"
+#include "devicemanager/globals/global_helpers.h"
+#include "devicemanager/globals/number_text.h"
+#include "devicemanager/logger/clock_set.h"
+#include "platform/file.h"
+#include "ui/window/common_dialogs.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_box.h"
+#include "ui/window/messages.h"
+#include "ui/window/process_messages.h"
+
+namespace kx::dm {
+namespace {
+
+using namespace ui;
+
+void registerTemplate() {
+  if (FindDialogTemplate(kSelectFileTemplate)) return;
+  const DWORD tab = DWORD{WS_VISIBLE} | WS_TABSTOP;
+  const DWORD edit = tab | WS_BORDER | ES_AUTOHSCROLL;
+  const auto label = [](int id, const char* text, RECT r) {
+    return DialogItemTemplate{id, "Static", text, r, WS_VISIBLE, 0};
+  };
+  RegisterDialogTemplate(
+      {kSelectFileTemplate, "Select Data Range", RECT{0, 0, 300, 246},
+       DWORD{WS_POPUP} | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
+       {label(-1, "File Name:", RECT{8, 8, 90, 18}), label(kRangeFileName, "", RECT{92, 8, 292, 18}),
+        label(-1, "File Size:", RECT{8, 20, 90, 30}), label(kRangeFileSize, "", RECT{92, 20, 292, 30}),
+        label(-1, "File Start Time:", RECT{8, 32, 90, 42}), label(kRangeFileStart, "", RECT{92, 32, 292, 42}),
+        label(-1, "End Time:", RECT{8, 44, 90, 54}), label(kRangeFileEnd, "", RECT{92, 44, 292, 54}),
+        label(-1, "Total Elapsed Time:", RECT{8, 56, 90, 66}), label(kRangeElapsed, "", RECT{92, 56, 292, 66}),
+        label(kRangeStartLabel, "Enter Start Time", RECT{8, 74, 90, 84}),
+        {kRangeStartEdit, "Edit", "", RECT{92, 72, 200, 84}, edit, 40},
+        label(kRangeEndLabel, "Enter End Time", RECT{8, 90, 90, 100}),
+        {kRangeEndEdit, "Edit", "", RECT{92, 88, 200, 100}, edit, 40},
+        label(kRangeRemoteText,
+              "This File is enabled for Remote Storage.  Enter the percentage of the file to Upload starting from "
+              "the beginning of the file.",
+              RECT{8, 72, 292, 96}),
+        {kRangePercentEdit, "Edit", "100", RECT{92, 100, 130, 112}, edit, 10},
+        label(kRangePercentLabel, "%", RECT{132, 102, 142, 112}),
+        label(kRangeElapsedLabel, "Elapsed time from beginning of the file", RECT{8, 116, 160, 126}),
+        label(kRangeRemoteElapsed, "", RECT{162, 116, 292, 126}),
+        label(-1, "Upload Progress", RECT{8, 132, 90, 142}),
+        {kRangeProgress, PROGRESS_CLASS, "", RECT{92, 132, 240, 142}, WS_VISIBLE, 0},
+        label(kRangeProgressText, "", RECT{244, 132, 292, 142}),
+        label(-1, "Size of Selected Data to Upload", RECT{8, 148, 140, 158}),
+        label(kRangeSizeText, "", RECT{142, 148, 292, 158}),
+        label(-1, "Save File As", RECT{8, 166, 90, 176}),
+        {kRangePathEdit, "Edit", "", RECT{8, 178, 240, 190}, edit, 260},
+        {kRangeBrowse, "Button", "Browse", RECT{244, 177, 292, 191}, tab, 0},
+        {kRangeRefresh, "Button", "Refresh", RECT{80, 222, 140, 236}, tab, 0},
+        {IDOK, "Button", "OK", RECT{150, 222, 210, 236}, tab | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, "Button", "Cancel", RECT{220, 222, 280, 236}, tab, 0}}});
+}
+
+std::string localEditText(std::int64_t utc) { return EditTimeText(UTCToLocalText(UnixToDayCount(utc))); }
+
+// An edit's local date-time as seconds since 1970 UTC; nothing when it does not read as one.
+std::optional<std::int64_t> editUtc(HWND d, int id) {
+  const auto wall = ParseInstrumentTime(GetDlgItemText(d, id));
+  if (!wall) return std::nullopt;
+  return DayCountToUnix(LocalToUTC(UnixToDayCount(wall->time_since_epoch().count())));
+}
+
+class SelectRange {
+ public:
+  SelectRange(CommandTransport& t, int16_t portType, const CardVolume& volume, const CardFileEntry& file,
+              std::string folder)
+      : t_(t), portType_(portType), file_(file), folder_(std::move(folder)),
+        address_(CardFileAddress(volume, file.firstCluster)) {}
+
+  INT_PTR handle(HWND d, UINT msg, WPARAM wParam);
+
+ private:
+  void open(HWND d);
+  std::optional<CardSelection> refresh(HWND d);
+  std::optional<double> percentage(HWND d, bool report);
+  void upload(HWND d);
+  void browse(HWND d);
+  void message(HWND d, const std::string& text, const std::string& caption = "") {
+    MessageBox(d, text, caption, MB_OK);
+  }
+
+  CommandTransport& t_;
+  int16_t portType_;
+  CardFileEntry file_;
+  std::string folder_;
+  std::optional<std::uint32_t> address_;
+  std::optional<CardFileInfo> info_;
+  CardFileRange range_;
+  bool cancel_ = false;
+  bool uploading_ = false;
+};
+
+void SelectRange::open(HWND d) {
+  SendDlgItemMessage(d, kRangeProgress, PBM_SETPOS, 0, 0);
+  SetDlgItemText(d, kRangeProgressText, "");
+  SetDlgItemText(d, kRangeFileName, file_.name);
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f KB", file_.size / 1024.0);
+  SetDlgItemText(d, kRangeFileSize, size);
+  CardFileInfoResult read{std::nullopt, kBlockTransferFailed};
+  if (address_) read = ReadCardFileInfo(CardBlockReaderOf(ExchangeOf(t_, portType_)), *address_);
+  info_ = read.info;
+  if (!info_) {
+    message(d, read.message);
+    EnableWindow(GetDlgItem(d, IDOK), FALSE);
+    EnableWindow(GetDlgItem(d, kRangeRefresh), FALSE);
+    return;
+  }
+  const bool remote = info_->remoteStorage;
+  for (int id : {kRangeStartEdit, kRangeEndEdit, kRangeStartLabel, kRangeEndLabel})
+    ShowWindow(GetDlgItem(d, id), remote ? SW_HIDE : SW_SHOWNORMAL);
+  for (int id : {kRangeRemoteText, kRangePercentEdit, kRangePercentLabel, kRangeElapsedLabel, kRangeRemoteElapsed})
+    ShowWindow(GetDlgItem(d, id), remote ? SW_SHOWNORMAL : SW_HIDE);
+  char seconds[48];
+  std::snprintf(seconds, sizeof seconds, "%.1f Seconds", info_->duration);
+  SetDlgItemText(d, kRangeElapsed, seconds);
+  if (remote && !percentage(d, true)) return;
+  range_ = CardFileRangeOf(*info_, file_.savedUtc);
+  SetDlgItemText(d, kRangeFileStart, localEditText(range_.start));
+  SetDlgItemText(d, kRangeFileEnd, localEditText(range_.end));
+  SetDlgItemText(d, kRangeStartEdit, localEditText(range_.start));
+  SetDlgItemText(d, kRangeEndEdit, localEditText(range_.end));
+  SetDlgItemText(d, kRangePathEdit, folder_ + "/" + PcCopyName(file_.name));
+  refresh(d);
+}
+
+std::optional<double> SelectRange::percentage(HWND d, bool report) {
+  const PercentageCheck check = CheckPercentage(GetDlgItemText(d, kRangePercentEdit));
+  if (!check.value) {
+    if (report) message(d, check.message);
+    return std::nullopt;
+  }
+  SetDlgItemText(d, kRangeRemoteElapsed, ElapsedTimeText(*check.value * info_->duration / 100.0));
+  return check.value;
+}
+
+std::optional<CardSelection> SelectRange::refresh(HWND d) {
+  if (!info_) return std::nullopt;
+  const auto start = editUtc(d, kRangeStartEdit);
+  if (!start || *start < range_.start || *start > range_.end) {
+    message(d, OutsideRangeText(GetDlgItemText(d, kRangeStartEdit)), kStartCaption);
+    SetDlgItemText(d, kRangeStartEdit, localEditText(range_.start));
+    return std::nullopt;
+  }
+  const auto end = editUtc(d, kRangeEndEdit);
+  const RangeError error = end ? CheckRangeTimes(range_, *start, *end) : RangeError::EndOutside;
+  if (error != RangeError::None) {
+    message(d, error == RangeError::EndBeforeStart ? std::string(kEndBeforeStart)
+                                                   : OutsideRangeText(GetDlgItemText(d, kRangeEndEdit)),
+            kEndCaption);
+    SetDlgItemText(d, kRangeEndEdit, localEditText(range_.end));
+    return std::nullopt;
+  }
+  std::optional<double> percent;
+  if (info_->remoteStorage) {
+    percent = percentage(d, true);
+    if (!percent) return std::nullopt;
+  }
+  const CardSelection selection = SelectCardRange(*info_, range_, *start, *end, percent);
+  SetDlgItemText(d, kRangeSizeText, SelectionSizeText(selection.bytes));
+  return selection;
+}
+
+void SelectRange::upload(HWND d) {
+  cancel_ = false;
+  const std::string percentText = GetDlgItemText(d, kRangePercentEdit);
+  const auto whole = ParseInteger(percentText);
+  if (!whole) {
+    message(d, percentText + " is not a valid entry.  Please enter a number between 0 and 100.");
+    return;
+  }
+  const auto selection = refresh(d);
+  if (!selection || selection->bytes == 0 || !address_) return;
+  const std::string path = GetDlgItemText(d, kRangePathEdit);
+  plat::File out = plat::File::Open(path, plat::File::Access::Write, plat::File::Share::Read,
+                                    plat::File::Disposition::CreateAlways);
+  if (!out) {
+    message(d, "Error Opening " + path + ".");
+    return;
+  }
+  CardUploadIo io;
+  io.read = CardBlockReaderOf(ExchangeOf(t_, portType_));
+  io.write = [&out](std::span<const std::uint8_t> bytes) {
+    plat::DWORD done = 0;
+    return out.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
+  };
+  io.progress = [&](std::uint64_t written) {
+    SetDlgItemText(d, kRangeProgressText, UploadProgressText(written, selection->bytes));
+    SendDlgItemMessage(d, kRangeProgress, PBM_SETPOS, static_cast<WPARAM>(100 * written / selection->bytes), 0);
+    ProcessMessages();
+  };
+  io.cancelled = [this] { return cancel_; };
+  uploading_ = true;
+  const UploadResult result = UploadCardRange(io, *address_, *info_, *selection,
+                                              info_->remoteStorage && *whole == 100);
+  uploading_ = false;
+  const bool closed = out.close();
+  if (result != UploadResult::Done || !closed) {
+    plat::DeleteFile(path);  // an unfinished copy would claim bytes it does not hold
+    if (result == UploadResult::HeaderUnreadable) message(d, kHeaderReadFailed);
+    else if (result == UploadResult::BlockUnreadable) message(d, kBlockTransferFailed);
+    else if (result != UploadResult::Cancelled) message(d, "Error writing " + path + ".");
+  }
+  EndDialog(d, result == UploadResult::Done && closed ? IDOK : IDCANCEL);
+}
+
+void SelectRange::browse(HWND d) {
+  OPENFILENAME ofn;
+  ofn.hwndOwner = d;
+  ofn.lpstrFilter = std::string("*.KVD\0*.KVD\0", 12);
+  ofn.lpstrFile = GetDlgItemText(d, kRangePathEdit);
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+  if (GetSaveFileName(&ofn)) SetDlgItemText(d, kRangePathEdit, ofn.lpstrFile);
+}
+
+INT_PTR SelectRange::handle(HWND d, UINT msg, WPARAM wParam) {
+  if (msg == WM_INITDIALOG) {
+    open(d);
+    return TRUE;
+  }
+  if (msg != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case kRangeRefresh: refresh(d); return TRUE;
+    case kRangeBrowse: browse(d); return TRUE;
+    case IDOK:
+      if (!uploading_) upload(d);
+      return TRUE;
+    case IDCANCEL:
+      cancel_ = true;
+      if (!uploading_) EndDialog(d, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+std::string PcCopyName(const std::string& cardName) {
+  std::string name;
+  for (char c : cardName)
+    if (c != ' ') name.push_back(c);
+  const std::size_t dot = name.find('.');
+  bool plain = dot != std::string::npos && dot > 0 && dot + 1 < name.size() && name.find('.', dot + 1) == std::string::npos;
+  for (char c : name) plain = plain && (c == '.' || std::isalnum(static_cast<unsigned char>(c)));
+  return plain ? name : "CARDFILE.KVD";
+}
+
+std::string EditTimeText(TDateTime value) {
+  const plat::SYSTEMTIME t = DecodeDateTime(value);
+  char text[48];
+  std::snprintf(text, sizeof text, "%u/%u/%u %u:%02u:%02u", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
+void ShowSelectRange(HWND owner, CommandTransport& transport, int16_t portType, const CardVolume& volume,
+                     const CardFileEntry& file, const std::string& folder) {
+  registerTemplate();
+  SelectRange window(transport, portType, volume, file, folder);
+  DialogBox(kSelectFileTemplate, owner,
+            [&window](HWND d, UINT msg, WPARAM wParam, LPARAM) { return window.handle(d, msg, wParam); });
+}
+
+}  // namespace kx::dm

@@ -1,0 +1,167 @@
+// "Upload Data" against a simulated instrument whose card holds generated recordings: the file
+// list over the transport, and copies by time and by percentage that give the recording's header
+// with its patches followed by exactly the selected samples.
+#include "devicemanager/card/upload_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "common/byte_order.h"
+#include "common/card_recording.h"
+#include "devicemanager/card/card_listing.h"
+#include "devicemanager/devices/entry_link.h"
+#include "devicemanager/testing/desk_fixture.h"
+#include "sim/card_image.h"
+
+namespace kx::dm {
+namespace {
+
+constexpr std::int64_t kSaved = 1599999990;
+
+class UploadDialogsTest : public test::DeskFixture {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    hadTz_ = tz != nullptr;
+    savedTz_ = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+  }
+  void TearDown() override {
+    if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
+    else unsetenv("TZ");
+  }
+  // A serial instrument whose card holds the given recordings as LOG0000n.KVD.
+  TMyGlobals instrumentWith(const std::vector<sim::CardRecordingSpec>& recordings) {
+    spec_ = {};
+    for (std::size_t i = 0; i < recordings.size(); ++i)
+      spec_.files.push_back({"LOG0000" + std::to_string(i + 1), "KVD", kSaved + 2 * static_cast<int>(i),
+                             sim::GenerateCardRecording(recordings[i])});
+    test::SerialUnit& unit = serialUnit();
+    unit.with([&](sim::UnitInstrument& i) {
+      i.card().present = true;
+      i.card().freeSpace = 900000;
+      i.card().image = sim::BuildCardImage(spec_);
+    });
+    TMyGlobals e;
+    e.portType = PORT_SERIAL;
+    e.address = test::kComPort;
+    e.addressText = std::to_string(test::kComPort);
+    e.firmwareRevision = 2.07;
+    e.description = "Logger one";
+    return e;
+  }
+  std::vector<std::uint8_t> fileBytes(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::vector<std::uint8_t> expected(std::size_t file, std::uint32_t s0, std::uint32_t s1, unsigned n,
+                                     std::uint32_t start, std::uint32_t stop) const {
+    const auto& recording = spec_.files[file].bytes;
+    std::vector<std::uint8_t> bytes(CARD_HEADER_BYTES + (s1 - s0));
+    std::copy(recording.begin(), recording.begin() + CARD_HEADER_BYTES, bytes.begin());
+    std::copy(recording.begin() + CARD_HEADER_BYTES + s0, recording.begin() + CARD_HEADER_BYTES + s1,
+              bytes.begin() + CARD_HEADER_BYTES);
+    storeLe<std::uint32_t>(bytes, 8, s1 - s0);
+    storeLe<std::uint32_t>(bytes, 36, start);
+    storeLe<std::uint32_t>(bytes, 40, stop);
+    storeLe<std::uint32_t>(bytes, 52, (s1 - s0) / (2 * n));
+    storeLe<std::uint32_t>(bytes, 56, (s1 - s0) / (2 * n));
+    return bytes;
+  }
+
+  sim::CardImageSpec spec_;
+
+ private:
+  bool hadTz_ = false;
+  std::string savedTz_;
+};
+
+TEST_F(UploadDialogsTest, ListingOverTheTransportNamesEveryFileWithItsTime) {
+  const TMyGlobals e = instrumentWith({{}, {.channels = 3, .markerChannel = true}});
+  OpenEntryPort(*transport_, e.address);
+  const CardListing listing = ReadCardListing(ExchangeOf(*transport_, PORT_SERIAL),
+                                              [](const std::string& text) { ADD_FAILURE() << text; }, 2.07);
+  ASSERT_EQ(listing.files.size(), 2u);
+  EXPECT_EQ(listing.volume.kind, 1);
+  EXPECT_EQ(listing.files[0].name, "LOG00001.KVD");
+  EXPECT_EQ(listing.files[0].timeText, "12:26:30 9/13/2020 UTC");
+  EXPECT_EQ(listing.files[1].timeText, "12:26:32 9/13/2020 UTC");
+  EXPECT_EQ(listing.files[1].size, 1536u + 1000u * 6);
+}
+
+TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
+  struct Case { const char* what; const char* start; const char* end; std::uint32_t s0, s1, from, to; };
+  // 1000 scans of two channels at 10 ms, stopped at 1600000010 (9/13/2020 12:26:50 UTC).
+  for (const Case& c : {Case{"offset zero", "9/13/2020 12:26:40", "9/13/2020 12:26:45", 0, 2000, 1600000000, 1600000005},
+                        Case{"offset inside a block", "9/13/2020 12:26:41", "9/13/2020 12:26:44", 400, 1600,
+                             1600000001, 1600000004},
+                        Case{"inside the first block", "9/13/2020 12:26:40", "9/13/2020 12:26:41", 0, 400,
+                             1600000000, 1600000001}}) {
+    SCOPED_TRACE(c.what);
+    const TMyGlobals e = instrumentWith({{}});
+    const std::string path = folder() + "copy.KVD";
+    host_.scriptDialog("frmFileList: 4102, Cancel");
+    host_.scriptDialog(std::string("frmSelectFile: 4206=") + c.start + ", 4207=" + c.end + ", 4214=" + path + ", OK");
+    ShowCardFileList(0, *transport_, e, 1);
+    const auto bytes = fileBytes(path);
+    EXPECT_EQ(bytes, expected(0, c.s0, c.s1, 2, c.from, c.to));
+    const auto header = readCardRecordingHeader(bytes);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(cardScanCount(*header), (c.s1 - c.s0) / 4);
+    EXPECT_FALSE(comm_->PortOpen());  // the list closed the port
+    EXPECT_TRUE(host_.boxes().empty());
+  }
+}
+
+TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
+  struct Case { const char* percent; std::uint32_t s1; std::uint32_t stop; };
+  for (const Case& c : {Case{"50", 3000, 0}, Case{"100", 6000, 1600000010}}) {
+    SCOPED_TRACE(c.percent);
+    const TMyGlobals e = instrumentWith({{.channels = 3, .markerChannel = true}});
+    const std::string path = folder() + "remote.KVD";
+    host_.scriptDialog("frmFileList: 4102, Cancel");
+    host_.scriptDialog(std::string("frmSelectFile: 4209=") + c.percent + ", 4214=" + path + ", OK");
+    ShowCardFileList(0, *transport_, e, 1);
+    EXPECT_EQ(fileBytes(path), expected(0, 0, c.s1, 3, 1600000000, c.stop));
+  }
+}
+
+TEST_F(UploadDialogsTest, TimesOutsideTheFileAreRefusedAndReset) {
+  const TMyGlobals e = instrumentWith({{}});
+  host_.scriptDialog("frmFileList: 4102, Cancel");
+  host_.scriptDialog("frmSelectFile: 4206=9/13/2020 12:26:39, 4216, expect 4206=9/13/2020 12:26:40, "
+                     "4207=9/13/2020 12:26:39, 4216, Cancel");
+  ShowCardFileList(0, *transport_, e, 1);
+  ASSERT_EQ(host_.boxes().size(), 2u);
+  EXPECT_EQ(host_.boxes()[0].request.caption, "Enter Start Time");
+  EXPECT_EQ(host_.boxes()[0].request.text, "9/13/2020 12:26:39 is outside acquired date and time range.");
+  EXPECT_EQ(host_.boxes()[1].request.caption, "Enter End Time");
+}
+
+TEST_F(UploadDialogsTest, UnreadableHeaderIsReportedAndNothingIsCopied) {
+  const TMyGlobals e = instrumentWith({{}});
+  serial_->with([](sim::UnitInstrument& i) {
+    storeLe<double>(std::span<std::uint8_t>(i.card().image), sim::CardImageFileAddress({}, 0) + 28, 0.0);
+  });
+  host_.scriptDialog("frmFileList: 4102, Cancel");
+  host_.scriptDialog("frmSelectFile: OK, Cancel");
+  ShowCardFileList(0, *transport_, e, 1);
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text, "Error reading Kivrel Header.");
+}
+
+TEST_F(UploadDialogsTest, PcCopyNamesAreKeptPlain) {
+  struct Case { const char* card; const char* pc; };
+  for (const Case& c : {Case{"LOG00001.KVD", "LOG00001.KVD"}, Case{"SHORT   .KVD", "SHORT.KVD"},
+                        Case{"../X    .KVD", "CARDFILE.KVD"}, Case{"A/B     .KVD", "CARDFILE.KVD"},
+                        Case{"        .   ", "CARDFILE.KVD"}}) {
+    SCOPED_TRACE(c.card);
+    EXPECT_EQ(PcCopyName(c.card), c.pc);
+  }
+}
+
+}  // namespace
+}  // namespace kx::dm
