@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
+#include "devicemanager/card/tests/support/utc_zone.h"
 #include "devicemanager/testing/desk_fixture.h"
 #include "ui/window/messages.h"
 
@@ -14,16 +14,7 @@ namespace {
 
 class StatusDialogTest : public test::DeskFixture {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz ? tz : "";
-    hadTz_ = tz != nullptr;
-    setenv("TZ", "UTC", 1);
-  }
-  void TearDown() override {
-    if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-    else unsetenv("TZ");
-  }
+  test::UtcZone utc_;
   static void card(sim::UnitInstrument& i, std::int64_t space, std::uint32_t position, bool recording) {
     i.card().present = true;
     i.card().freeSpace = space;
@@ -38,9 +29,6 @@ class StatusDialogTest : public test::DeskFixture {
     return host_.dialogs().back().final.at(kStatusValue + row).text;
   }
 
- private:
-  std::string savedTz_;
-  bool hadTz_ = false;
 };
 
 TEST_F(StatusDialogTest, RowsOverASerialPort) {

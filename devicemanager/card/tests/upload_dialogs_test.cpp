@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +12,7 @@
 #include "common/card_recording.h"
 #include "devicemanager/card/card_listing.h"
 #include "devicemanager/devices/entry_link.h"
+#include "devicemanager/card/tests/support/utc_zone.h"
 #include "devicemanager/testing/desk_fixture.h"
 #include "sim/card_image.h"
 
@@ -23,16 +23,7 @@ constexpr std::int64_t kSaved = 1599999990;
 
 class UploadDialogsTest : public test::DeskFixture {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    savedTz_ = tz ? tz : "";
-    setenv("TZ", "UTC", 1);
-  }
-  void TearDown() override {
-    if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-    else unsetenv("TZ");
-  }
+  test::UtcZone utc_;
   // A serial instrument whose card holds the given recordings as LOG0000n.KVD.
   TMyGlobals instrumentWith(const std::vector<sim::CardRecordingSpec>& recordings) {
     spec_ = {};
@@ -74,9 +65,6 @@ class UploadDialogsTest : public test::DeskFixture {
 
   sim::CardImageSpec spec_;
 
- private:
-  bool hadTz_ = false;
-  std::string savedTz_;
 };
 
 TEST_F(UploadDialogsTest, ListingOverTheTransportNamesEveryFileWithItsTime) {

@@ -1,0 +1,30 @@
+// Test support: the process runs in the UTC time zone while an instance lives, so that local
+// date-time texts are fixed; the zone the process had comes back afterwards.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+namespace kx::dm::test {
+
+class UtcZone {
+ public:
+  UtcZone() {
+    const char* tz = std::getenv("TZ");
+    had_ = tz != nullptr;
+    saved_ = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+  }
+  ~UtcZone() {
+    if (had_) setenv("TZ", saved_.c_str(), 1);
+    else unsetenv("TZ");
+  }
+  UtcZone(const UtcZone&) = delete;
+  UtcZone& operator=(const UtcZone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+}  // namespace kx::dm::test
