@@ -42,6 +42,10 @@ UnitInstrument::UnitInstrument(const UnitConfig& config)
   std::copy(description.begin(), description.end(), memory_.begin() + 0x06B0);
   if (!IsFourDigitModel(config.modelCode)) memory_[0x06C0] = static_cast<uint8_t>(std::atoi(config.firmware.c_str()));
   memory_[0x06C1] = config.standAlone ? 1 : 0;
+  char* end = nullptr;
+  const unsigned long serial = std::strtoul(config.serialNumber.c_str(), &end, 16);
+  if (config.serialNumber.size() == 8 && *end == '\0')
+    for (int i = 0; i < 4; ++i) memory_[0x0604 + i] = static_cast<uint8_t>(serial >> (8 * i));
   memory_[0x0610] = 0xFF;
   auto gainWords = [&](size_t at, int count) {
     for (int i = 0; i < count; ++i) memory_[at + 2 * i + 1] = 0x80;  // 0x8000: a factor of 1.0

@@ -43,8 +43,9 @@
 // Firmware loader: every byte is echoed; CR ends a line and is answered with DC1 (0x11); the
 // end-of-file record ":00000001FF" returns the instrument to commands. NUL is ignored there.
 //
-// Device memory is 64 KB of bytes, zero except: 0x06B0 the description (16 characters, blank
-// padded), 0x06C0 the firmware revision x 100 (three-digit models), 0x06C1 the flags (bit 0
+// Device memory is 64 KB of bytes, zero except: 0x0604 the serial number as a 32-bit
+// little-endian value (when it is eight hexadecimal digits), 0x06B0 the description (16
+// characters, blank padded), 0x06C0 the firmware revision x 100 (three-digit models), 0x06C1 the flags (bit 0
 // stand-alone), 0x0610 the digital direction 0xFF, and the gain calibration words 0x8000 at 0x06A4
 // (4 words) and, on a 918, at 0x0728 (8 words).
 #pragma once

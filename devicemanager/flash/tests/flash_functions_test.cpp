@@ -1,0 +1,123 @@
+// Save Flash and Restore Flash against a simulated instrument: the 53-byte file, the exact
+// restore commands, and the refusal of another instrument's file or an old one.
+#include "devicemanager/flash/flash_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "devicemanager/flash/flash_image.h"
+#include "devicemanager/testing/desk_fixture.h"
+
+namespace kx::dm {
+namespace {
+
+class FlashFunctionsTest : public test::DeskFixture {
+ protected:
+  TMyGlobals entry(int model = 913) {
+    TMyGlobals e;
+    e.portType = PORT_SERIAL;
+    e.address = test::kComPort;
+    e.modelCode = static_cast<int16_t>(model);
+    e.serialNumber = "00012345";
+    state_.programFolder = folder().substr(0, folder().size() - 1);
+    return e;
+  }
+  std::string flashFile() const { return folder() + "00012345.bin"; }
+  std::vector<std::uint8_t> read(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void write(const std::string& path, const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string lastBox() const { return host_.boxes().empty() ? "" : host_.boxes().back().request.text; }
+  int writes(test::SerialUnit& unit) {
+    return unit.with([](sim::UnitInstrument& i) {
+      return static_cast<int>(std::count_if(i.commands().begin(), i.commands().end(),
+                                            [](const std::string& c) { return c[0] == 'W' || c[0] == 'E'; }));
+    });
+  }
+};
+
+TEST_F(FlashFunctionsTest, SaveWritesTheMarkAndTheTableBytes) {
+  test::SerialUnit& unit = serialUnit();
+  unit.with([](sim::UnitInstrument& i) {
+    for (std::size_t k = 4; k < kFlashImageBytes; ++k) i.memory()[FlashTable()[k]] = static_cast<std::uint8_t>(k * 3);
+  });
+  SaveFlashFunction(*transport_, entry(), "1.54");
+  const auto bytes = read(flashFile());
+  ASSERT_EQ(bytes.size(), 53u);
+  EXPECT_EQ(bytes[0], 154);
+  EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 1, bytes.begin() + 5)),
+            (std::vector<std::uint8_t>{0x45, 0x23, 0x01, 0x00}));
+  for (std::size_t k = 4; k < kFlashImageBytes; ++k) EXPECT_EQ(bytes[k + 1], k * 3) << k;
+  EXPECT_EQ(lastBox(), "Save Flash Finished.");
+  EXPECT_TRUE(comm_->PortOpen());  // the save leaves the connection open
+}
+
+TEST_F(FlashFunctionsTest, SaveForAModelWithoutImageWritesNothing) {
+  serialUnit();
+  SaveFlashFunction(*transport_, entry(4180), "1.54");
+  EXPECT_FALSE(std::ifstream(flashFile()).good());
+  EXPECT_EQ(lastBox(), "Save Flash Finished.");
+}
+
+TEST_F(FlashFunctionsTest, SaveWithBytesMissingWritesNoFile) {
+  test::SerialUnit& unit = serialUnit();
+  unit.with([](sim::UnitInstrument& i) {
+    i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'y', .skip = 20});
+  });
+  SaveFlashFunction(*transport_, entry(), "1.54");
+  EXPECT_FALSE(std::ifstream(flashFile()).good());
+  EXPECT_EQ(lastBox(), "Error communicating with Device.");
+}
+
+TEST_F(FlashFunctionsTest, RestoreWritesTheImageBackWithExactlyTheTableCommands) {
+  test::SerialUnit& unit = serialUnit();
+  FlashImage image{};
+  image[0] = 0x45, image[1] = 0x23, image[2] = 0x01;
+  for (std::size_t k = 4; k < kFlashImageBytes; ++k) image[k] = static_cast<std::uint8_t>(200 - k);
+  write(flashFile(), FlashFileBytes(154, image));
+  unit.with([](sim::UnitInstrument& i) { i.clearObservations(); });
+  RestoreFlashFunction(*transport_, entry());
+  EXPECT_EQ(writes(unit), 104);
+  std::vector<std::string> expected;
+  for (const InstrumentCommand& c : FlashRestoreCommands(FlashFileBytes(154, image))) expected.push_back(c.text);
+  EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commands(); }), expected);
+  unit.with([&](sim::UnitInstrument& i) {
+    for (std::size_t k = 0; k < kFlashImageBytes; ++k) EXPECT_EQ(i.memory()[FlashTable()[k]], image[k]) << k;
+  });
+  EXPECT_EQ(lastBox(), "Restore Flash Finished.");
+  EXPECT_FALSE(comm_->PortOpen());
+}
+
+TEST_F(FlashFunctionsTest, RestoreRefusesForeignAndOldFiles) {
+  struct Case { const char* what; std::uint8_t mark; std::uint8_t serialLow; std::size_t boxes; const char* box; };
+  for (const Case& c : {Case{"another instrument's file", 154, 0x46, 1, "File is not compatible."},
+                        Case{"an old version", 129, 0x45, 0, ""}}) {
+    SCOPED_TRACE(c.what);
+    test::SerialUnit& unit = serialUnit();
+    FlashImage image{};
+    image[0] = c.serialLow, image[1] = 0x23, image[2] = 0x01;
+    write(flashFile(), FlashFileBytes(c.mark, image));
+    unit.with([](sim::UnitInstrument& i) { i.clearObservations(); });
+    const std::size_t before = host_.boxes().size();
+    RestoreFlashFunction(*transport_, entry());
+    EXPECT_EQ(writes(unit), 0);
+    EXPECT_EQ(host_.boxes().size() - before, c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(lastBox(), c.box);
+    }
+  }
+}
+
+TEST_F(FlashFunctionsTest, FileNamesComeOnlyFromPlainSerialNumbers) {
+  EXPECT_EQ(FlashFilePath("/p", "00012345"), "/p/00012345.bin");
+  for (const char* serial : {"", "../12345", "0001 345", "a/b"}) EXPECT_FALSE(FlashFilePath("/p", serial).has_value());
+}
+
+}  // namespace
+}  // namespace kx::dm
