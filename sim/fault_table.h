@@ -25,6 +25,7 @@ enum class FaultKind : uint8_t {
                          // the hex replies of the family instruments)
   ReplaceReply,          // `bytes` are sent in place of the answer
   StrayBeforeEcho,       // `bytes` go out before the echo of the command's first character
+  LoaderNoAck,           // the firmware loader takes a line (letter: its first character) without DC1
 };
 
 struct Fault {

@@ -116,7 +116,8 @@ void UnitInstrument::loaderByte(uint8_t b, std::vector<uint8_t>& out) {
     loaderLine_.push_back(static_cast<char>(b));
     return;
   }
-  out.push_back(kDc1);
+  const uint8_t first = loaderLine_.empty() ? 0 : static_cast<uint8_t>(loaderLine_[0]);
+  if (!faults_.fire(FaultKind::LoaderNoAck, first)) out.push_back(kDc1);
   if (!loaderLine_.empty()) loaderLines_.push_back(loaderLine_);
   if (loaderLine_ == kLoaderEnd) loader_ = false;
   loaderLine_.clear();

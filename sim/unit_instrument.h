@@ -40,8 +40,9 @@
 //   Q0           the instrument clock (UTC) as "m/d/yyyy h:m:s"
 //   Idddd, Jdddd, Kdddd   set year and month, day and hour, minute and second of the clock
 //   bL           enters the firmware loader
-// Firmware loader: every byte is echoed; CR ends a line and is answered with DC1 (0x11); the
-// end-of-file record ":00000001FF" returns the instrument to commands. NUL is ignored there.
+// Firmware loader: every byte is echoed; CR ends a line and is answered with DC1 (0x11) (not
+// with the fault LoaderNoAck); the end-of-file record ":00000001FF" returns the instrument to
+// commands. NUL is ignored there.
 //
 // Device memory is 64 KB of bytes, zero except: 0x0604 the serial number as a 32-bit
 // little-endian value (when it is eight hexadecimal digits), 0x06B0 the description (16

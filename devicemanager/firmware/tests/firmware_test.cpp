@@ -2,42 +2,16 @@
 // connection, and the upload loop that stops at the first unacknowledged record or a cancel.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "devicemanager/firmware/firmware_file.h"
 #include "devicemanager/firmware/firmware_upload.h"
+#include "devicemanager/firmware/tests/support/generated_hex.h"
 
 namespace kx::dm {
 namespace {
 
-// One record with a correct checksum.
-std::string record(int type, int address, const std::vector<int>& data) {
-  std::vector<int> bytes{static_cast<int>(data.size()), address >> 8, address & 0xFF, type};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  int sum = 0;
-  std::string text = ":";
-  char hex[4];
-  for (int b : bytes) {
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    text += hex;
-    sum += b;
-  }
-  std::snprintf(hex, sizeof hex, "%02X", (256 - sum % 256) % 256);
-  return text + hex;
-}
-
-// A generated firmware file: the marker, an address record, `count` data records, end of file.
-std::vector<std::string> generatedLines(int count) {
-  std::vector<std::string> lines{kFirmwareMarker, record(4, 0, {0x00, 0x00})};
-  for (int i = 0; i < count; ++i) lines.push_back(record(0, i * 16, std::vector<int>(16, i)));
-  lines.push_back(record(1, 0, {}));
-  return lines;
-}
-std::string joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
-  std::string text;
-  for (const auto& l : lines) text += l + end;
-  return text;
-}
+using test::GeneratedHexLines;
+using test::HexRecord;
+using test::JoinedLines;
 
 TEST(HexRecord, EachFieldIsChecked) {
   struct Case { std::string line; const char* problem; };
@@ -53,13 +27,13 @@ TEST(HexRecord, EachFieldIsChecked) {
       {":0100000", "wrong length"},
       {"10010000214601360121470136007EFE09D2190140", "no record mark"},
       {":1001000021460136012147013600ZEFE09D2190140", "not hexadecimal"},
-      {record(6, 0, {}), "unknown record type"},
-      {record(1, 0, {0}), "wrong length for its type"},
-      {record(4, 0, {0}), "wrong length for its type"},
-      {record(4, 0x10, {0, 0}), "address not 0 for its type"},
-      {record(1, 0x0100, {}), "address not 0 for its type"},
-      {record(0, 0xFFF8, std::vector<int>(16, 0)), "data past the end of the segment"},
-      {record(0, 0xFFF0, std::vector<int>(16, 0)), ""},
+      {HexRecord(6, 0, {}), "unknown record type"},
+      {HexRecord(1, 0, {0}), "wrong length for its type"},
+      {HexRecord(4, 0, {0}), "wrong length for its type"},
+      {HexRecord(4, 0x10, {0, 0}), "address not 0 for its type"},
+      {HexRecord(1, 0x0100, {}), "address not 0 for its type"},
+      {HexRecord(0, 0xFFF8, std::vector<int>(16, 0)), "data past the end of the segment"},
+      {HexRecord(0, 0xFFF0, std::vector<int>(16, 0)), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -80,15 +54,15 @@ TEST(FirmwareFileCheck, RecordsToSendAndTheFirstBadLine) {
       {"marker with a trailing blank", [](auto& l) { l[0] += " "; }, false, 1, "no record mark", 0},
       {"corrupted checksum", [](auto& l) { l[4].back() = l[4].back() == '0' ? '1' : '0'; }, true, 5,
        "checksum error", 3},
-      {"record after end of file", [](auto& l) { l.push_back(record(0, 0, {1})); }, true, 8,
+      {"record after end of file", [](auto& l) { l.push_back(HexRecord(0, 0, {1})); }, true, 8,
        "record after the end-of-file record", 6},
       {"no end-of-file record", [](auto& l) { l.pop_back(); }, true, 0, "no end-of-file record", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> lines = generatedLines(4);
+    std::vector<std::string> lines = GeneratedHexLines(4);
     c.change(lines);
-    const FirmwareFile file = ReadFirmwareText(joined(lines));
+    const FirmwareFile file = ReadFirmwareText(JoinedLines(lines));
     EXPECT_EQ(file.hasMarker, c.marker);
     EXPECT_EQ(file.badLine, c.badLine);
     EXPECT_EQ(file.problem, c.problem);
@@ -98,9 +72,9 @@ TEST(FirmwareFileCheck, RecordsToSendAndTheFirstBadLine) {
 }
 
 TEST(FirmwareFileCheck, LineEndsAndOffsets) {
-  const std::vector<std::string> lines = generatedLines(2);
+  const std::vector<std::string> lines = GeneratedHexLines(2);
   for (const char* end : {"\n", "\r\n"}) {
-    const std::string text = joined(lines, end);
+    const std::string text = JoinedLines(lines, end);
     const FirmwareFile file = ReadFirmwareText(text);
     ASSERT_TRUE(file.valid());
     EXPECT_EQ(file.records, std::vector<std::string>(lines.begin() + 1, lines.end()));
@@ -108,7 +82,7 @@ TEST(FirmwareFileCheck, LineEndsAndOffsets) {
     EXPECT_EQ(file.size, text.size());
   }
   // A last line without a line end is still a record.
-  std::string text = joined(lines);
+  std::string text = JoinedLines(lines);
   text.resize(text.size() - 2);
   EXPECT_TRUE(ReadFirmwareText(text).valid());
 }
@@ -150,7 +124,7 @@ struct Loader {
 };
 
 TEST(FirmwareUpload, EveryRecordOnceInOrder) {
-  const FirmwareFile file = ReadFirmwareText(joined(generatedLines(40)));
+  const FirmwareFile file = ReadFirmwareText(JoinedLines(GeneratedHexLines(40)));
   Loader loader;
   const FirmwareOutcome outcome = UploadFirmware(loader.io(), file);
   EXPECT_EQ(outcome.result, FirmwareResult::Done);
@@ -162,7 +136,7 @@ TEST(FirmwareUpload, EveryRecordOnceInOrder) {
 }
 
 TEST(FirmwareUpload, StopsAtTheFirstUnacknowledgedRecordOrACancel) {
-  const FirmwareFile file = ReadFirmwareText(joined(generatedLines(10)));
+  const FirmwareFile file = ReadFirmwareText(JoinedLines(GeneratedHexLines(10)));
   Loader refusing;
   refusing.refuseAt = 3;
   const FirmwareOutcome refused = UploadFirmware(refusing.io(), file);

@@ -1,0 +1,120 @@
+// The firmware upload dialog against a simulated instrument's loader: every line of a generated
+// file but the marker arrives once and in order; a corrupted file, or one named for the other
+// connection, sends nothing; a line the loader does not acknowledge stops the upload.
+#include "devicemanager/firmware/upload_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "devicemanager/firmware/tests/support/generated_hex.h"
+#include "devicemanager/testing/desk_fixture.h"
+
+namespace kx::dm {
+namespace {
+
+class FirmwareUploadTest : public test::DeskFixture {
+ protected:
+  std::string hexFile(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string path = folder() + name;
+    std::ofstream(path, std::ios::binary) << test::JoinedLines(lines);
+    return path;
+  }
+  TMyGlobals serialEntry() {
+    TMyGlobals e;
+    e.portType = PORT_SERIAL;
+    e.addressText = std::to_string(test::kComPort);
+    return e;
+  }
+  void upload(const TMyGlobals& entry, const std::string& path) {
+    host_.scriptDialog("frmUpload: 4301=" + path + ", 4303");
+    ShowFirmwareUpload(0, *transport_, entry);
+  }
+  std::string box() const { return host_.boxes().empty() ? "" : host_.boxes().back().request.text; }
+  template <typename Unit>
+  static std::vector<std::string> loaderLines(Unit& unit) {
+    return unit.with([](sim::UnitInstrument& i) { return i.loaderLines(); });
+  }
+};
+
+TEST_F(FirmwareUploadTest, EveryLineButTheMarkerArrivesOnceInOrder) {
+  test::SerialUnit& unit = serialUnit();
+  const std::vector<std::string> lines = test::GeneratedHexLines(30);
+  transport_->OpenSerialIfClosed(test::kComPort);
+  upload(serialEntry(), hexFile("LOGGERU.hex", lines));
+  EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.end()));
+  EXPECT_EQ(box().rfind("New firmware loaded successfully in 0:", 0), 0u) << box();
+  EXPECT_FALSE(unit.with([](sim::UnitInstrument& i) { return i.inLoader(); }));
+  EXPECT_EQ(host_.dialogs().back().final.at(kUploadProgress).text, "32  100.0% complete");
+}
+
+TEST_F(FirmwareUploadTest, OverTcpTheDialogConnectsAndDisconnects) {
+  test::TcpUnit& unit = tcpUnit();
+  xport_.Disconnect();
+  const std::vector<std::string> lines = test::GeneratedHexLines(5);
+  TMyGlobals e;
+  e.portType = PORT_TCP;
+  e.addressText = std::to_string(0x7F000001);
+  e.tcpPortText = std::to_string(unit.port());
+  upload(e, hexFile("LOGGERE.hex", lines));
+  EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.end()));
+  EXPECT_FALSE(xport_.Connected());
+}
+
+TEST_F(FirmwareUploadTest, FilesRefusedBeforeAnythingIsSent) {
+  struct Case { const char* what; const char* name; std::function<void(std::vector<std::string>&)> change;
+                std::string box; };
+  const std::vector<Case> cases = {
+      {"corrupted checksum", "LOGGERU.hex", [](auto& l) { l[3].back() = l[3].back() == '0' ? '1' : '0'; },
+       "is not a valid HEX file: line 4, checksum error."},
+      {"no marker", "LOGGERU.hex", [](auto& l) { l.erase(l.begin()); }, "is not a valid HEX file."},
+      {"named for Ethernet", "LOGGERE.hex", [](auto&) {}, "is not a valid HEX file for this device."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::SerialUnit& unit = serialUnit();
+    std::vector<std::string> lines = test::GeneratedHexLines(5);
+    c.change(lines);
+    const std::string path = hexFile(c.name, lines);
+    transport_->OpenSerialIfClosed(test::kComPort);
+    upload(serialEntry(), path);
+    EXPECT_EQ(box(), path + " " + c.box);
+    EXPECT_TRUE(transcript(unit).empty());  // not even the loader start
+  }
+}
+
+TEST_F(FirmwareUploadTest, UnacknowledgedLineStopsTheUpload) {
+  test::SerialUnit& unit = serialUnit();
+  unit.with([](sim::UnitInstrument& i) {
+    i.faults().add({.kind = sim::FaultKind::LoaderNoAck, .letter = ':', .times = 1, .skip = 3});
+  });
+  const std::vector<std::string> lines = test::GeneratedHexLines(10);
+  transport_->OpenSerialIfClosed(test::kComPort);
+  upload(serialEntry(), hexFile("LOGGERUS.hex", lines));
+  EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.begin() + 5));
+  EXPECT_EQ(box(), "The instrument did not acknowledge line 4 of the firmware file.  The upload was stopped.");
+}
+
+TEST_F(FirmwareUploadTest, ConnectionThatFailsLeavesTheDialogUsable) {
+  state_.TimeoutMs = 500;
+  TMyGlobals e;
+  e.portType = PORT_TCP;
+  e.addressText = std::to_string(0x7F000001);
+  e.tcpPortText = "1";
+  host_.scriptDialog("frmUpload: 4301=" + hexFile("LOGGERE.hex", test::GeneratedHexLines(1)) +
+                     ", 4303, expect 4303=Upload Now, Cancel");
+  ShowFirmwareUpload(0, *transport_, e);
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_TRUE(host_.dialogs().back().final.at(kUploadNow).enabled);
+  EXPECT_TRUE(host_.dialogs().back().final.at(kUploadBrowse).enabled);
+}
+
+TEST_F(FirmwareUploadTest, ShortFileNameIsRefused) {
+  host_.scriptDialog("frmUpload: 4301=a.he, 4303, Cancel");
+  ShowFirmwareUpload(0, *transport_, serialEntry());
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(box(), "Please select a valid hex file.");
+}
+
+}  // namespace
+}  // namespace kx::dm
