@@ -2,6 +2,7 @@
 #include "devicemanager/card/status_dialog.h"
 
 #include <array>
+#include <cmath>
 
 #include "devicemanager/card/card_status.h"
 #include "devicemanager/devices/entry_link.h"
@@ -71,7 +72,8 @@ void query(HWND d, CommandTransport& t, const TMyGlobals& entry, CardStatusRows&
   io.exchange = ExchangeOf(t, portType);
   io.message = [d](const std::string& text) { MessageBox(d, text, "", MB_OK); };
   io.nowLocal = [] { return secondsOf(localNow()); };
-  io.localOffset = [] { return (localNow() - NowUTC()) * 86400.0; };
+  // The two clock readings differ by the time between them: the offset is whole minutes.
+  io.localOffset = [] { return std::round((localNow() - NowUTC()) * 1440.0) * 60.0; };
   io.dateTimeText = [](double localSeconds) { return DateTimeText(kUnixEpochDays + localSeconds / 86400.0); };
   RunStatusQuery(io, rows);
   showRows(d, rows);
