@@ -1,6 +1,5 @@
 // The range window: the file's header values and time range, the selection by times or by a
 // leading percentage, and the copy into a .KVD file.
-#include <cctype>
 #include <cstdio>
 #include <optional>
 
@@ -253,8 +252,7 @@ std::string PcCopyName(const std::string& cardName) {
   for (char c : cardName)
     if (c != ' ') name.push_back(c);
   const std::size_t dot = name.find('.');
-  bool plain = dot != std::string::npos && dot > 0 && dot + 1 < name.size() && name.find('.', dot + 1) == std::string::npos;
-  for (char c : name) plain = plain && (c == '.' || std::isalnum(static_cast<unsigned char>(c)));
+  const bool plain = dot != std::string::npos && IsPlainName(name.substr(0, dot)) && IsPlainName(name.substr(dot + 1));
   return plain ? name : "CARDFILE.KVD";
 }
 

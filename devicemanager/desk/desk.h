@@ -14,6 +14,8 @@
 #include "devicemanager/devices/device_queries.h"
 #include "devicemanager/devices/device_table.h"
 #include "devicemanager/globals/desk_state.h"
+#include "devicemanager/globals/global_helpers.h"
+#include "devicemanager/network/locate_lists.h"
 #include "devicemanager/transport/command_transport.h"
 #include "platform/settings.h"
 #include "platform/socket.h"
@@ -29,21 +31,6 @@ struct DiscoverySettings {
   uint16_t locatePort = 30718;    // DEVICE_CONFIG_UDP_PORT
   uint16_t deviceTcpPort = 10001; // DEVICE_TCP_PORT
   int locateRounds = 100;         // of 30 ms: the wait for locate replies
-};
-
-// The three parallel lists of the Ethernet road: responder addresses, the local adapter address
-// current when each replied, and the MAC texts of the replies.
-struct LocateLists {
-  std::vector<std::string> responders;
-  std::vector<std::string> adapterOf;
-  std::vector<std::string> macs;
-  std::vector<std::string> macOf;  // the MAC text of each responder's reply
-  void clear() {
-    responders.clear();
-    adapterOf.clear();
-    macs.clear();
-    macOf.clear();
-  }
 };
 
 struct Desk {
@@ -70,9 +57,5 @@ struct Desk {
   // A message box with an empty caption, owned by the main window.
   void message(const std::string& text);
 };
-
-// Names that come from an instrument or a network reply become folder or file names only when
-// they are plain: letters and digits, not empty.
-bool IsPlainName(const std::string& name);
 
 }  // namespace kx::dm

@@ -1,11 +1,10 @@
 // Save Flash and Restore Flash with their connection, file and messages.
 #include "devicemanager/flash/flash_functions.h"
 
-#include <cctype>
-
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/devices/device_queries.h"
 #include "devicemanager/flash/flash_image.h"
+#include "devicemanager/globals/global_helpers.h"
 #include "platform/file.h"
 #include "ui/window/message_box.h"
 
@@ -41,9 +40,7 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> FlashFilePath(const std::string& programFolder, const std::string& serialNumber) {
-  if (serialNumber.empty()) return std::nullopt;
-  for (char c : serialNumber)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  if (!IsPlainName(serialNumber)) return std::nullopt;
   return programFolder + "/" + FlashFileName(serialNumber);
 }
 

@@ -67,4 +67,8 @@ std::string AppVersionOf(const std::string& programFile);
 // True when the text is not an acceptable dotted IPv4 address.
 bool IsInvalidIP(const std::string& text);
 
+// Names that come from an instrument or a network reply become folder or file names only when
+// they are plain: letters and digits, not empty.
+bool IsPlainName(const std::string& name);
+
 }  // namespace kx::dm

@@ -1,4 +1,5 @@
-// The check of a dotted IPv4 address text.
+// The checks of a dotted IPv4 address text and of a plain name.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ bool IsInvalidIP(const std::string& text) {
     if (part[0] == '0' && (i == 0 || value != 0)) return true;
   }
   return false;
+}
+
+bool IsPlainName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c)) return false;
+  return true;
 }
 
 }  // namespace kx::dm

@@ -10,7 +10,7 @@ namespace kx::dm {
 std::vector<std::size_t> ModuleRows(const LocateLists& lists, const std::vector<std::string>& knownAddresses,
                                     bool installMode) {
   std::vector<std::size_t> rows;
-  const std::size_t count = std::min(lists.macs.size(), lists.responders.size());
+  const std::size_t count = std::min({lists.macOf.size(), lists.responders.size(), lists.adapterOf.size()});
   for (std::size_t j = 0; j < count; ++j) {
     const bool known = std::find(knownAddresses.begin(), knownAddresses.end(), lists.responders[j]) !=
                        knownAddresses.end();
@@ -21,10 +21,10 @@ std::vector<std::size_t> ModuleRows(const LocateLists& lists, const std::vector<
 }
 
 std::optional<std::string> AdapterForMac(const LocateLists& lists, std::string_view mac) {
-  const auto at = std::find(lists.macs.begin(), lists.macs.end(), mac);
-  const auto index = static_cast<std::size_t>(at - lists.macs.begin());
-  if (at == lists.macs.end() || index >= lists.adapters.size()) return std::nullopt;
-  return lists.adapters[index];
+  const auto at = std::find(lists.macOf.begin(), lists.macOf.end(), mac);
+  const auto index = static_cast<std::size_t>(at - lists.macOf.begin());
+  if (at == lists.macOf.end() || index >= lists.adapterOf.size()) return std::nullopt;
+  return lists.adapterOf[index];
 }
 
 bool FourthOctetUsable(std::string_view text) {

@@ -84,9 +84,11 @@ TEST(IpSetup, MacTailFromTheMacText) {
 }
 
 TEST(ModuleList, RowsLeaveOutListedInstrumentsInInstallModeOnly) {
-  const LocateLists lists{{"02:00:00:00:00:01", "02:00:00:00:00:02", "02:00:00:00:00:03"},
-                          {"10.0.0.5", "192.168.1.7", "10.0.0.9"},
-                          {"10.0.0.1", "192.168.1.1", "10.0.0.1"}};
+  LocateLists lists;
+  lists.responders = {"10.0.0.5", "192.168.1.7", "10.0.0.9"};
+  lists.adapterOf = {"10.0.0.1", "192.168.1.1", "10.0.0.1"};
+  lists.macOf = {"02:00:00:00:00:01", "02:00:00:00:00:02", "02:00:00:00:00:03"};
+  lists.macs = lists.macOf;
   EXPECT_EQ(ModuleRows(lists, {"192.168.1.7"}, true), (std::vector<std::size_t>{0, 2}));
   EXPECT_EQ(ModuleRows(lists, {"192.168.1.7"}, false), (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(AdapterForMac(lists, "02:00:00:00:00:02"), "192.168.1.1");
