@@ -1,4 +1,4 @@
-// SIGTERM and SIGHUP passed to a watcher thread through a pipe: the signal handler only writes
+// SIGTERM, SIGHUP (and SIGINT when asked) passed to a watcher thread through a pipe: the signal handler only writes
 // the signal number (async-signal-safe); the thread reads it and calls the program's handler.
 #include <fcntl.h>
 #include <signal.h>
@@ -26,7 +26,19 @@ void OnSignal(int number) {
   errno = saved;
 }
 
-int NumberOf(TerminationSignal signal) { return signal == TerminationSignal::HangUp ? SIGHUP : SIGTERM; }
+int NumberOf(TerminationSignal signal) {
+  switch (signal) {
+    case TerminationSignal::HangUp: return SIGHUP;
+    case TerminationSignal::Interrupt: return SIGINT;
+    default: return SIGTERM;
+  }
+}
+
+TerminationSignal SignalOf(int number) {
+  if (number == SIGHUP) return TerminationSignal::HangUp;
+  if (number == SIGINT) return TerminationSignal::Interrupt;
+  return TerminationSignal::Terminate;
+}
 
 void WatchLoop(std::function<void(TerminationSignal)> handler) {
   for (;;) {
@@ -34,13 +46,13 @@ void WatchLoop(std::function<void(TerminationSignal)> handler) {
     ssize_t n = ::read(gPipe[0], &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    handler(byte == SIGHUP ? TerminationSignal::HangUp : TerminationSignal::Terminate);
+    handler(SignalOf(byte));
   }
 }
 
 }  // namespace
 
-bool WatchTerminationSignals(std::function<void(TerminationSignal)> handler) {
+bool WatchTerminationSignals(std::function<void(TerminationSignal)> handler, bool interruptToo) {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return false;
   if (::pipe2(gPipe, O_CLOEXEC) != 0) {
@@ -54,6 +66,7 @@ bool WatchTerminationSignals(std::function<void(TerminationSignal)> handler) {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int number : {SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+  if (interruptToo) ::sigaction(SIGINT, &action, nullptr);
   return true;
 }
 

@@ -4,8 +4,15 @@
 // arrive in the disk buffer's ring (read through the driver's reader cursor), and stops
 // everything after the given seconds. Families: the letters of the binary stream families that
 // the simulator plays (':' by default).
+//
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP end the run early the same way: the server is asked to
+// quit (and killed, identity-checked, when it does not end in time), reaped, the simulated
+// instrument stops and the instance copies go; then the demo ends by the signal it got.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +20,7 @@
 #include "commserver/testing/acquisition_double.h"
 #include "common/command_byte.h"
 #include "platform/process.h"
+#include "platform/termination_signals.h"
 #include "platform/ticks.h"
 #include "sim/family_profile.h"
 #include "sim/port_runner.h"
@@ -20,7 +28,55 @@
 namespace {
 
 constexpr uint32_t kAnswerMs = 30000;
+// On a signal the user waits: the server gets this long to answer quit and this long to end.
+constexpr uint32_t kQuitOnSignalMs = 400;
+constexpr uint32_t kSliceMs = 50;
 constexpr uint16_t kLapped = 0xFFFF;
+
+// The signal that asked the demo to end, 0 while none came.
+std::atomic<int> gSignal{0};
+
+bool Interrupted() { return gSignal.load() != 0; }
+
+// Polls tryFor(kSliceMs) until it holds, a signal came or timeoutMs passed.
+template <typename F>
+bool Await(uint32_t timeoutMs, F tryFor) {
+  const uint64_t end = plat::GetTickCount64() + timeoutMs;
+  while (!Interrupted()) {
+    if (tryFor(kSliceMs)) return true;
+    if (plat::GetTickCount64() >= end) return false;
+  }
+  return false;
+}
+
+// The server this demo started, ended when the demo ends however it ends: the quit command of
+// its family, then (when it stays) identity-checked termination; either way it is reaped.
+class StartedServer {
+ public:
+  explicit StartedServer(kx::testing::AcquisitionDouble& acq) : acq_(acq) {}
+  ~StartedServer() { end(); }
+  StartedServer(const StartedServer&) = delete;
+  StartedServer& operator=(const StartedServer&) = delete;
+
+  void started(const plat::ProcessRef& server) { server_ = server; }
+  const plat::ProcessRef& process() const { return server_; }
+
+  // True when the server answered quit and ended by itself.
+  bool end() {
+    if (server_.pid <= 0) return true;
+    const uint32_t boundMs = Interrupted() ? kQuitOnSignalMs : kAnswerMs;
+    const bool answered = acq_.command(kx::CommandByte::quitCommand(acq_.cb().commandByte), boundMs);
+    const bool ended = plat::WaitForProcess(server_, boundMs) == plat::WAIT_OBJECT_0;
+    if (!ended && plat::TerminateProcessChecked(server_)) plat::WaitForProcess(server_, kAnswerMs);
+    plat::GetExitCodeProcess(server_);  // reaps it
+    server_ = {};
+    return answered && ended;
+  }
+
+ private:
+  kx::testing::AcquisitionDouble& acq_;
+  plat::ProcessRef server_;
+};
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "kxdemo: %s\n", what.c_str());
@@ -39,12 +95,7 @@ std::string FamilyList() {
   return list;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const std::string familyName = argc > 1 ? argv[1] : ":";
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 5;
+int Run(const std::string& familyName, int seconds) {
   const auto code = kx::sim::codeFromName(familyName);
   const auto profile = code ? kx::sim::profileFor(*code) : std::nullopt;
   if (!profile || !BinaryFamily(*profile)) {
@@ -57,7 +108,17 @@ int main(int argc, char** argv) {
   instrument.with([](kx::sim::Instrument& i) { i.setScanRate(20); });
   std::printf("simulated %s (family '%c') on %s\n", profile->model, *code, instrument.portName().c_str());
 
-  kx::testing::AcquisitionDouble acq(kx::testing::PrepareInstance(port, false));
+  // Declared before the double: the folder goes once the double has unloaded its library copy.
+  struct RemovedAtEnd {
+    std::string folder;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  };
+  const kx::testing::InstanceFolder instance = kx::testing::PrepareInstance(port, false);
+  const RemovedAtEnd removed{instance.folder};
+  kx::testing::AcquisitionDouble acq(instance);
   kx::testing::AcquisitionParams params;
   params.comPort = port;
   params.deviceCode = *code;
@@ -65,19 +126,23 @@ int main(int argc, char** argv) {
   params.channels = {{0x0000, 0}, {0x0001, 0}};
   if (!acq.open(params)) return Fail("cannot bind and open " + acq.instance().libraryPath);
   if (!acq.createDiskBuffer()) return Fail("cannot create the disk buffer");
+  StartedServer server(acq);
   if (uint32_t error = acq.startServer()) return Fail("ExecKXComm32 failed with " + std::to_string(error));
+  server.started(acq.serverProcess());
   acq.releaseServer();
-  if (!acq.waitPortOpen(kAnswerMs) || !acq.waitAnswer(kAnswerMs)) return Fail("the server did not answer");
+  if (!Await(kAnswerMs, [&acq](uint32_t ms) { return acq.waitPortOpen(ms); }) ||
+      !Await(kAnswerMs, [&acq](uint32_t ms) { return acq.waitAnswer(ms); })) {
+    return Interrupted() ? 1 : Fail("the server did not answer");
+  }
   if (acq.cb().commandByte & kx::CommandByte::FAILED) {
     return Fail("the server could not set up the instrument (baudOrError " +
                 std::to_string(acq.cb().baudOrError) + ")");
   }
-  const plat::ProcessRef server = acq.serverProcess();
   acq.releaseServer();  // the server takes the disk buffer
-  std::printf("server KXCOM%s running (pid %d)\n", std::string(acq.instance().code.text()).c_str(), server.pid);
+  std::printf("server KXCOM%s running (pid %d)\n", std::string(acq.instance().code.text()).c_str(),
+              server.process().pid);
   if (!acq.start(kAnswerMs) || (acq.cb().commandByte & kx::CommandByte::FAILED)) {
-    acq.command(kx::CommandByte::quitCommand(acq.cb().commandByte), kAnswerMs);
-    return Fail("the scan did not start");
+    return Interrupted() ? 1 : Fail("the scan did not start");
   }
   const auto& c = acq.cb();
   std::printf("device code '%c', serial %02X %02X %02X %02X %02X\n", c.deviceCode & 0x7F,
@@ -90,7 +155,8 @@ int main(int argc, char** argv) {
   std::printf("%8s %8s %8s %6s\n", "scan", "ch0", "ch1", "flags");
   const size_t channels = params.channels.size();
   std::vector<int16_t> scan(channels);
-  const uint64_t end = plat::GetTickCount64() + static_cast<uint64_t>(seconds) * 1000;
+  const uint64_t begin = plat::GetTickCount64();
+  const uint64_t end = begin + static_cast<uint64_t>(seconds) * 1000;
   uint64_t scans = 0;
   const auto produced = [&acq] {
     acq.lockRing();
@@ -99,7 +165,7 @@ int main(int argc, char** argv) {
     return total;
   };
   uint64_t consumed = produced();
-  while (plat::GetTickCount64() < end) {
+  while (!Interrupted() && plat::GetTickCount64() < end) {
     // The reader cursor waits for samples without a time limit: read only what has arrived.
     if (produced() < consumed + channels) {
       plat::Sleep(5);
@@ -110,18 +176,21 @@ int main(int argc, char** argv) {
       reset();
       continue;
     }
-    std::printf("%8llu %8d %8d %6d\n", static_cast<unsigned long long>(scans), scan[0] & ~3,
-                scan[1] & ~3, scan[0] & 3);
-    std::fflush(stdout);
+    // Output that nobody reads any more (a closed pipe) ends the run like a signal.
+    if (std::printf("%8llu %8d %8d %6d\n", static_cast<unsigned long long>(scans), scan[0] & ~3,
+                    scan[1] & ~3, scan[0] & 3) < 0 ||
+        std::fflush(stdout) != 0) {
+      break;
+    }
     ++scans;
   }
+  const double elapsed = static_cast<double>(plat::GetTickCount64() - begin) / 1000.0;
+  const uint32_t gaps = acq.cb().gapCount;
 
-  const bool answered = acq.command(kx::CommandByte::quitCommand(acq.cb().commandByte), kAnswerMs);
-  plat::WaitForProcess(server, kAnswerMs);
-  const bool ended = !plat::IsProcessAlive(server);
-  std::printf("stopped after %d s: %llu scans, %u gaps; server %s\n", seconds,
-              static_cast<unsigned long long>(scans), acq.cb().gapCount,
-              answered && ended ? "ended" : "did not end");
+  const bool ended = server.end();
+  std::printf("%s after %.1f s: %llu scans, %u gaps; server %s\n",
+              Interrupted() ? "interrupted" : "stopped", elapsed, static_cast<unsigned long long>(scans),
+              gaps, ended ? "ended" : "did not end");
   const auto emitted = instrument.with([](kx::sim::Instrument& i) { return i.scansEmitted(); });
   const auto commands = instrument.with([](kx::sim::Instrument& i) { return i.commands(); });
   if (std::getenv("KXDEMO_VERBOSE")) {
@@ -130,5 +199,17 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   instrument.stop();
-  return answered && ended ? 0 : 1;
+  return ended ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::signal(SIGPIPE, SIG_IGN);  // a closed output is seen as a failed write, which ends the run
+  plat::WatchTerminationSignals([](plat::TerminationSignal s) { gSignal = static_cast<int>(s); }, true);
+  const int result = Run(argc > 1 ? argv[1] : ":", argc > 2 ? std::atoi(argv[2]) : 5);
+  // Everything the run started has ended: the demo now ends as the signal asked.
+  if (Interrupted()) plat::EndProcessBySignal(static_cast<plat::TerminationSignal>(gSignal.load()));
+  return result;
 }
