@@ -1,29 +1,28 @@
-// KX361ANT, the acquisition program: for now it registers its texts and loads the parameter file
-// it starts from; a file that cannot be found or read is reported and ends the program.
-#include <cstdio>
+// KX361ANT, the acquisition program: one process per instrument. It runs with the Qt host on a
+// desktop, or with the process script host when a test starts it (KX_UI_HOST=script).
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "acquisition/messages/program_exception.h"
 #include "acquisition/messages/program_strings.h"
-#include "acquisition/startup/acquisition_settings.h"
-#include "acquisition/startup/parameter_settings.h"
-#include "platform/folders.h"
+#include "acquisition/window/program_entry.h"
+#include "ui/host/process_script_host.h"
+#include "ui/window/window.h"
 
 #ifdef KX_HAVE_QT
 #include "ui/qt/qt_host.h"
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+  std::unique_ptr<ui::ProcessScriptHost> script = ui::ProcessScriptHost::FromEnvironment();
 #ifdef KX_HAVE_QT
-  ui::QtHost host;
+  std::unique_ptr<ui::QtHost> qt;
+  if (!script) qt = std::make_unique<ui::QtHost>();
 #endif
-  using namespace kx::acq;
-  RegisterProgramStrings();
-  try {
-    ParameterFileState parameterFile;
-    if (LoadParameterFile(parameterFile, plat::ProgramFolder(), 0) != 0) return 0;
-    parameterFile.file->close();
-  } catch (const ProgramException& e) {
-    return static_cast<int>(e.code());
-  }
-  return 0;
+  if (script) ui::SetHost(script.get());
+  kx::acq::RegisterProgramStrings();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const int code = kx::acq::RunAcquisitionProgram(arguments, ui::SW_SHOWNORMAL);
+  ui::SetHost(nullptr);
+  return code;
 }

@@ -73,6 +73,8 @@ class AcquisitionBuffers {
   // closes the disk buffer. Nothing when there is no disk buffer. False when the server did not
   // answer the release (the buffers are closed all the same).
   bool releaseDiskBuffer();
+  // Unmaps the disk buffer without a request to the producer (shutdown, after its quit).
+  void closeDiskBuffer() { disk_.close(); }
   // compressionCode from the compression and the skip factor.
   void setCompressionCode(std::uint32_t compression, std::uint32_t skipFactor);
 

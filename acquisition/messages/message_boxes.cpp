@@ -77,6 +77,15 @@ int AskBox(ui::HWND owner, StringId id) {
   return ShowBox(owner, Formatted(owner, id, {}), ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION);
 }
 
+int AskTakeOver(ui::HWND owner) {
+  auto caption = ui::LoadStringText(static_cast<ui::UINT>(StringId::deviceAlreadyOpen));
+  auto text = ui::LoadStringText(static_cast<ui::UINT>(StringId::takeOverQuestion));
+  if (!caption || !text) MessageTextMissing(owner);
+  ui::MessageBeep(ui::MB_ICONEXCLAMATION);
+  return ui::MessageBox(owner, text ? *text : kTextMissing, caption ? *caption : kBoxCaption,
+                        ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION);
+}
+
 void WarnBox(ui::HWND owner, StringId id) {
   ShowBox(owner, Formatted(owner, id, {}), ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }

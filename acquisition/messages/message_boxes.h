@@ -38,6 +38,10 @@ void MessageTextMissing(ui::HWND owner);
 
 // OK and Cancel with the exclamation icon: the button chosen (IDOK or IDCANCEL).
 int AskBox(ui::HWND owner, StringId id);
+// The take-over question: OK and Cancel, the exclamation icon, string 124 as the caption and
+// 421 as the text; a missing text is reported first ("Cannot load error message.") and the
+// question still asked.
+int AskTakeOver(ui::HWND owner);
 // OK with the exclamation icon.
 void WarnBox(ui::HWND owner, StringId id);
 void WarnBoxS(ui::HWND owner, StringId id, std::string_view arg);

@@ -21,7 +21,24 @@ namespace kx::acq {
   X(deviceNotResponding, 104)               \
   X(portNotAvailable, 118)                  \
   X(portOpenFailed, 142)                    \
-  X(deviceDidNotStop, 162)
+  X(deviceDidNotStop, 162)                  \
+  X(sizeTooLarge, 21)                       \
+  X(sizeTooSmall, 22)                       \
+  X(registerClassFailed, 40)                \
+  X(couldNotOpenDevice, 41)                 \
+  X(diskSpace, 47)                          \
+  X(installResidentPart, 59)                \
+  X(compressorNotStarted, 95)               \
+  X(serverNotStarted, 107)                  \
+  X(diskWriterNotStarted, 108)              \
+  X(firstChannelEnabled, 109)               \
+  X(cannotFindDriver, 119)                  \
+  X(deviceAlreadyOpen, 124)                 \
+  X(ethernetBytes, 138)                     \
+  X(ethernetConnectFailed, 178)             \
+  X(driverTooOld, 414)                      \
+  X(takeOverQuestion, 421)                  \
+  X(reconnectDevice, 422)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

@@ -47,7 +47,7 @@ struct Program {
     device.activeComPort = static_cast<std::uint16_t>(acq.params().comPort);
     device.baudRate = baud;
     device.letters = ClassifyDeviceLetter(letter);
-    if (!driver.bind(acq.driver()).empty()) return "driver exports";
+    if (!DriverExports::RequiredAmong(driver.bind(acq.driver()), false).empty()) return "driver exports";
     handshake.emplace(device.instanceCode);
     BufferEnvironment env;
     env.device = &device;

@@ -1,0 +1,180 @@
+// Requests to the server, scan start and the published header.
+#include "acquisition/control/acquisition_control.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "acquisition/buffers/ring_layout.h"
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/messages/program_exception.h"
+#include "common/command_byte.h"
+#include "platform/sync_objects.h"
+#include "ui/window/system_metrics.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr unsigned kFirstPublishedRecords = 255;
+
+PeerAnswer WaitServer(ProgramState& s) {
+  return s.handshake->waitServer(PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+}
+
+// Holds the instance's ring mutex for a group of control-block writes.
+class RingLock {
+ public:
+  explicit RingLock(ProgramState& s) : s_(s) {
+    if (!s_.mutexHeld && s_.driver.WaitForCirchdMutex) {
+      s_.driver.WaitForCirchdMutex();
+      taken_ = true;
+    }
+  }
+  ~RingLock() {
+    if (taken_) s_.driver.ReleaseCirchdMutex();
+  }
+
+ private:
+  ProgramState& s_;
+  bool taken_ = false;
+};
+
+bool DigitalOutputAtStart(const ProgramState& s) {
+  const DeviceGroups& g = s.device.groups();
+  if (g.gainPairs) {
+    return s.enabled[0] && (s.channels[0].channelMode & kInputShownDigital) != 0;
+  }
+  if (g.standardStream) return (s.parameterFile.block.markOptions & 0x02) != 0;
+  const std::uint16_t remote = s.header.storageOptions >> 12;
+  const bool storage = (remote & 0x3) != 0;
+  const bool event = (remote & 0xC) != 0;
+  return storage || (event && !g.letter3Device);
+}
+
+}  // namespace
+
+bool SendCommCommand(ProgramState& s, std::uint8_t command) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr || !s.serverStarted) return false;
+  cb->commandByte = command;
+  const bool answered = WaitServer(s) == PeerAnswer::answered;
+  s.handshake->releaseServer();
+  return answered;
+}
+
+void PrepareStartCommand(ProgramState& s) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  const unsigned n = s.enabledCount();
+  cb.commandByte = CommandByte::startCommand(cb.commandByte, DigitalOutputAtStart(s), n == 2, s.enabled[1]);
+}
+
+void ShowDeviceStopError(ProgramState& s, ui::HWND owner) {
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  ErrorBox(owner, cb && cb->deviceCode == 0xFF ? StringId::deviceDidNotStop : StringId::deviceNotResponding);
+}
+
+void StartAcquisition(ProgramState& s, bool restartServer) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  const DeviceGroups& g = s.device.groups();
+  const unsigned n = std::max(1u, s.enabledCount());
+  const std::uint32_t skip = s.settings.skipFactor ? s.settings.skipFactor : 1;
+  s.buffers->setCompressionCode(1, skip);
+  if (g.usbTextList) {
+    cb.listDivisor = s.settings.sampleRateDivisor;
+    cb.averageCount = s.settings.sampleRateDivisor;
+  }
+  cb.skipSamples = static_cast<std::uint16_t>((skip - 1) * n);
+  cb.rateWord = s.settings.sampleRateDivisor;
+  {
+    RingLock lock(s);
+    const std::uint8_t w = s.device.workingLetter();
+    if (w == 'Z' || w == 'F') {
+      cb.scanChannels = static_cast<std::uint16_t>(n);
+      if (s.buffers->blockSamples()) cb.screenRingColumns = static_cast<std::uint16_t>(s.buffers->blockSamples() / n);
+      cb.ringSamples = RingSamplesFor(w, n);
+      cb.channelGroupMasks[0] = 0xFF;
+      cb.channelGroupMasks[1] = 0xFF;
+      if (g.series91x) {
+        cb.channelGroupMasks[2] = 1;
+        cb.channelGroupMasks[3] = 0;
+      }
+    }
+    cb.word104 = 0;
+    if (s.driver.SetAcqMethod) {
+      for (unsigned slot = 0; slot < s.scanOrder.size(); ++slot) {
+        const ChannelRecord& r = s.channels[s.scanOrder[slot]];
+        const std::uint8_t method = (r.channelMode & 0x2000) ? 8 : static_cast<std::uint8_t>((r.channelMode >> 8) & 0x0F);
+        s.driver.SetAcqMethod(method, slot);
+      }
+      if (s.driver.SetF2VTrig) s.driver.SetF2VTrig(static_cast<std::int32_t>(s.settings.f2vTrigger | 0x80000000u));
+    }
+    cb.segmentIndex = 0;
+    cb.wrapCount = 0;
+    atomicWriteIndex(cb).store(0);
+    cb.armIndex = 0;
+    cb.columnsProduced = 0;
+    cb.controlFlags = static_cast<std::uint8_t>(cb.controlFlags | ControlFlag::RESTART);
+  }
+  if (restartServer && s.device.workingLetter() == 'Z' && s.device.isSerial()) {
+    PrepareStartCommand(s);
+    s.handshake->releaseServer();
+    if (WaitServer(s) != PeerAnswer::answered || (cb.commandByte & CommandByte::FAILED)) {
+      ShowDeviceStopError(s, s.mainWindow);
+      cb.commandByte |= CommandByte::QUIT;
+      s.handshake->releaseServer();
+      RaiseProgramException(kExceptionDeviceStart);
+    }
+  }
+  if (restartServer && s.device.isSerial()) s.handshake->releaseServer();
+  {
+    RingLock lock(s);
+    cb.sideFilesActive = 1;
+    cb.byte230 = 8;
+  }
+  cb.ringSegments = RingSegmentsFor(cb.ringSamples);
+  FillSegmentStarts(cb, cb.ringSamples, n, cb.ringSegments);
+  if (s.configuredLetter == 'F' || s.configuredLetter == 'd') SendCommCommand(s, CommandByte::START_FD);
+  cb.screenBufferHandle = s.buffers->screenBuffer() ? s.buffers->screenBuffer().handleWord() : 0;
+  if (cb.screenBufferHandle) s.handshake->releaseCompressor();
+  if (s.device.isEthernet) {
+    cb.tcpScanActive = 1;
+    s.driver.start_app_scan(0, 0, 0, 0, 0);
+  }
+}
+
+int OpenAcquisition(ProgramState& s, ui::HWND owner) {
+  const DeviceGroups& g = s.device.groups();
+  const unsigned n = std::max(1u, s.enabledCount());
+  if (g.t0Protocol || g.series91x) s.driver.kx_list_length(n, 0);
+  const auto width = static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN));
+  if (s.buffers->createScreenBuffer(width, n) != 0) return -1;
+  StartAcquisition(s, s.scanStarted);
+  s.scanStarted = true;
+  return 0;
+}
+
+void SendBurstCommand(ProgramState& s) {
+  const std::uint32_t divisor = s.settings.sampleRateDivisor ? s.settings.sampleRateDivisor : 1;
+  SendCommCommand(s, static_cast<std::uint8_t>(-static_cast<std::int32_t>(divisor)));
+}
+
+std::vector<std::uint8_t> HeaderImageBytes(const ProgramState& s, unsigned records) {
+  std::vector<std::uint8_t> image(sizeof(DataFileHeader) + records * sizeof(ChannelRecord), 0);
+  DataFileHeader header = s.header;
+  header.channelCount = static_cast<std::uint16_t>(s.enabledCount());
+  header.headerSize = static_cast<std::uint16_t>(112 + 36 * s.headerRecordCount);
+  std::memcpy(image.data(), &header, sizeof header);
+  for (unsigned i = 0; i < records && i < s.scanOrder.size(); ++i) {
+    std::memcpy(image.data() + sizeof header + i * sizeof(ChannelRecord), &s.channels[s.scanOrder[i]],
+                sizeof(ChannelRecord));
+  }
+  return image;
+}
+
+void PublishFileHeader(ProgramState& s) {
+  const unsigned records = s.headerPublishedOnce ? s.enabledCount() : kFirstPublishedRecords;
+  const std::vector<std::uint8_t> image = HeaderImageBytes(s, records);
+  s.driver.set_acq_header(image.data(), static_cast<std::uint32_t>(image.size()));
+  s.headerPublishedOnce = true;
+}
+
+}  // namespace kx::acq

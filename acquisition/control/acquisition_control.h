@@ -1,0 +1,40 @@
+// Acquisition control from the program's side: requests to the serial acquisition server
+// through the command byte and its two semaphores, the scan words written before a start, the
+// first start and the opening of the acquisition with its screen buffer, the burst command of the
+// stream family, and the published header that other processes follow.
+//
+// Every wait on the server is bounded (acquisition/buffers/handshake.h): a server that ended or
+// stays silent counts as a failed request.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+// Writes `command` into commandByte (deviceCode kept), waits for the end of the previous
+// request on KXCommSem2 and lets the server go on: false when the server did not answer.
+bool SendCommCommand(ProgramState& state, std::uint8_t command);
+// The start bits of commandByte.
+void PrepareStartCommand(ProgramState& state);
+// Error 162 when deviceCode is 0xFF, else 104.
+void ShowDeviceStopError(ProgramState& state, ui::HWND owner);
+// Fills the scan words and hands the screen buffer to the compressor; with restartServer the
+// producer is restarted (raises the program's exception 5 when it fails).
+void StartAcquisition(ProgramState& state, bool restartServer);
+// Screen buffer, scan start: 0, or -1 after its message.
+int OpenAcquisition(ProgramState& state, ui::HWND owner);
+// Device code 'F': the burst divisor as a negative command byte.
+void SendBurstCommand(ProgramState& state);
+
+// The header image published for other processes: the header and `records` channel records
+// (110 + 36 x records bytes).
+std::vector<std::uint8_t> HeaderImageBytes(const ProgramState& state, unsigned records);
+// set_acq_header with 255 records the first time, then with the enabled channels.
+void PublishFileHeader(ProgramState& state);
+
+inline constexpr std::uint32_t kExceptionDeviceStart = 5;
+
+}  // namespace kx::acq

@@ -1,0 +1,281 @@
+// The channel table's configuration (see channel_configuration.h).
+#include "acquisition/control/channel_configuration.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "acquisition/messages/message_boxes.h"
+
+namespace kx::acq {
+
+const std::array<double, 32> kGainTable = {
+    1, 2, 5, 10, 50, 100, 500, 1000, 4, 8, 20, 200, 10000, 100000, 40, 80,
+    16, 32, 64, 128, 256, 512, 5000, 10000, 2500, 2048, 1280, 500000, 1000000, 0, 64000, 20000};
+const std::array<double, 16> kRangeMillivolts = {
+    5000, 10000, 2500, 2048, 1280, 500000, 1000000, 0, 64000, 20000, 256000, 50000, 1, 2, 4, 8};
+
+namespace {
+
+constexpr double kStandardSlope = 0.001220703125;
+
+bool IsUnipolar(const ChannelRecord& r) { return (r.gainRange & kUnipolarBit) != 0; }
+bool IsSpecial(const ChannelRecord& r) { return (r.channelMode & kInputSpecial) != 0; }
+
+// The device's gain steps (the first ten entries a channel code can select).
+std::array<double, 10> GainSteps(const ProgramState& s) {
+  const DeviceGroups& g = s.device.groups();
+  if (g.usb7) return {1, 2, 4, 5, 8, 10, 16, 20, 1, 2};
+  if (g.t0Protocol) return {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+  if (s.device.featureFlagA) return {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 1, 2};
+  return {1, 2, 4, 8, 10, 20, 40, 80, 1, 10};
+}
+
+// The range a grouped device forces on a record; nothing when it keeps the record's range.
+std::optional<std::pair<unsigned, bool>> ForcedRange(const ProgramState& s, const ChannelRecord& r) {
+  const DeviceGroups& g = s.device.groups();
+  if (g.usb7) return std::pair{3u, true};
+  if (s.device.featureFlagB) return std::pair{0u, true};
+  if (g.gainPairs || g.letter3Device || g.standardStream) {
+    const bool keepSpecial = IsSpecial(r) && (!g.standardStream || g.t0Protocol || g.series91x);
+    if (keepSpecial) return std::nullopt;
+    return std::pair{g.letterI ? 0u : 1u, false};
+  }
+  return std::nullopt;
+}
+
+// The highest channel number (1-based) the device supports.
+unsigned SupportedChannels(const ProgramState& s) {
+  const DeviceGroups& g = s.device.groups();
+  unsigned extra = 0;
+  if (g.t0Protocol || g.series91x) extra += 1;
+  if (g.usbTextList) extra += 2;
+  if (g.usb7) extra += 4;
+  return s.device.analogInputs + extra;
+}
+
+bool ChannelSupported(const ProgramState& s, unsigned number) {
+  const std::uint8_t w = s.device.workingLetter();
+  if (w != 'Z' && w != 'F') return true;
+  if (number > SupportedChannels(s)) return false;
+  if (s.device.groups().usb7 && number > s.device.analogInputs && number <= s.device.analogInputs + 4) {
+    return false;
+  }
+  return true;
+}
+
+void NormaliseRange(ProgramState& s, ChannelRecord& r) {
+  if (s.device.workingLetter() == 'Z') {
+    if (auto forced = ForcedRange(s, r)) {
+      if (ChannelRangeCode(r) != forced->first || ((r.channelMode & kRangeHighBit) != 0) != forced->second) {
+        SetChannelRangeCode(r, forced->first);
+        r.channelMode = static_cast<std::uint16_t>((r.channelMode & ~kRangeHighBit) | (forced->second ? kRangeHighBit : 0));
+        r.calSlope = 0;
+      }
+    }
+  } else if (ChannelRangeCode(r) != 0) {
+    const bool standard = ChannelRangeCode(r) == 1 && r.calSlope == kStandardSlope && r.calIntercept == 0 &&
+                          std::memcmp(r.unitTag, "Volt", 4) == 0;
+    if (ChannelRangeCode(r) != 1 || standard) r.calSlope = 0;
+    SetChannelRangeCode(r, 0);
+    r.channelMode = static_cast<std::uint16_t>(r.channelMode & ~kRangeHighBit);
+  }
+  const DeviceGroups& g = s.device.groups();
+  if (!g.gainPairs) {
+    const bool selectsGains = (g.t0Protocol && !g.t0ZeroRule) || (g.series91x && !g.letterI) ||
+                              (s.configuredLetter == '1' && ChannelGainCode(r) < 16);
+    if (!selectsGains && ChannelGainCode(r) != 0) {
+      SetChannelGainCode(r, 0);
+      r.calSlope = 0;
+    }
+  }
+  if (r.calSlope == 0 && s.configuredLetter != 'd') {
+    SetDefaultCalibration(r, kRangeMillivolts[ChannelRangeCode(r)] * 0.001);
+  }
+}
+
+}  // namespace
+
+unsigned ChannelGainCode(const ChannelRecord& r) {
+  return ((r.channelMode & kGainHighBit) ? 16u : 0u) + (r.gainRange & kGainLowMask);
+}
+double ChannelGain(const ChannelRecord& r) { return kGainTable[ChannelGainCode(r) & 31]; }
+void SetChannelGainCode(ChannelRecord& r, unsigned code) {
+  r.gainRange = static_cast<std::uint8_t>((r.gainRange & ~kGainLowMask) | (code & 0x0F));
+  r.channelMode = static_cast<std::uint16_t>((r.channelMode & ~kGainHighBit) | ((code & 0x10) ? kGainHighBit : 0));
+}
+unsigned ChannelRangeCode(const ChannelRecord& r) {
+  return ((r.channelMode & kRangeHighBit) ? 8u : 0u) + ((r.gainRange & kRangeLowMask) >> 4);
+}
+void SetChannelRangeCode(ChannelRecord& r, unsigned code) {
+  r.gainRange = static_cast<std::uint8_t>((r.gainRange & ~kRangeLowMask) | ((code & 7) << 4));
+  r.channelMode = static_cast<std::uint16_t>((r.channelMode & ~kRangeHighBit) | ((code & 8) ? kRangeHighBit : 0));
+}
+
+void SetDefaultCalibration(ChannelRecord& r, double volts) {
+  const double gain = ChannelGain(r) != 0 ? ChannelGain(r) : 1;
+  if (IsUnipolar(r)) {
+    r.calSlope = volts / (gain * 16384);
+    r.calIntercept = volts / (2 * gain);
+  } else {
+    r.calSlope = volts / (gain * 8192);
+    r.calIntercept = 0;
+  }
+  std::memset(r.unitTag, 0, sizeof r.unitTag);
+  std::memcpy(r.unitTag, "Volt", 4);
+}
+
+void SetHeaderRecordCount(ProgramState& s) {
+  unsigned highest = 0;
+  for (unsigned c = 0; c < kChannelTableSize; ++c) {
+    if (s.enabled[c]) highest = c + 1;
+  }
+  unsigned records = s.enabledCount() + 1;
+  if (highest <= 16) {
+    s.channelCountMask = 0x1F;
+    records = 29;
+  } else {
+    s.channelCountMask = 0xFF;
+    records = std::max(records, 144u);
+  }
+  s.headerRecordCount = records;
+}
+
+void ExpandChannelTable(ProgramState& s) {
+  const unsigned tableChannels = static_cast<unsigned>(s.parameterFile.annotations.size());
+  if (tableChannels == 0 || SupportedChannels(s) <= tableChannels) return;
+  for (unsigned c = 0; c < 16 && c < kChannelTableSize; ++c) {
+    ChannelRecord& r = s.channels[c];
+    if (r.physicalChannel & kPhysicalChannelDigitalFlag) {
+      r.channelMode = static_cast<std::uint16_t>((r.channelMode | kInputShownDigital) & ~kInputSpecial);
+    }
+    r.physicalChannel = static_cast<std::uint8_t>(c + 1);
+  }
+  s.parameterFile.annotations.resize(s.device.analogInputs < 144 ? 144 : 256);
+}
+
+void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, ChannelListEntry& e) {
+  (void)position;
+  ChannelRecord& r = s.channels[channel];
+  const DeviceGroups& g = s.device.groups();
+  const bool listed = g.t0Protocol || g.series91x;
+  const bool special = IsSpecial(r) || (g.usbTextList && (r.channelMode & kInputShownDigital));
+  e = ChannelListEntry{};
+  if (special) {
+    if (g.usbTextList && (channel == 8 || channel == 9)) {
+      e.code = static_cast<std::uint16_t>(channel + 1);
+      e.digital = 1;
+      e.kind = channel == 8 ? 5 : 6;
+      e.gainBits = channel == 8 ? static_cast<std::uint16_t>(ChannelGainCode(r)) : 0;
+      return;
+    }
+    if (listed) {
+      e.code = 8;
+      e.digital = 1;
+      std::memcpy(r.unitTag, "LSB ", 5);
+      SetChannelRangeCode(r, 0);
+      SetChannelGainCode(r, 0);
+      if (!IsSpecial(r)) {
+        r.channelMode = 0x2000;
+        r.calSlope = 0.015625;
+        r.calIntercept = 0;
+      }
+    }
+    return;
+  }
+  const unsigned oldGain = ChannelGainCode(r), oldRange = ChannelRangeCode(r);
+  NormaliseRange(s, r);
+  const std::array<double, 10> steps = GainSteps(s);
+  const unsigned stepCount = g.series91x ? 4 : 10;
+  unsigned step = 0;
+  bool found = false;
+  for (unsigned i = 0; i < stepCount; ++i) {
+    if (steps[i] == ChannelGain(r)) {
+      step = i;
+      found = true;
+      break;
+    }
+  }
+  if (!found && channel < (g.extendedInputs ? 32u : 16u)) SetChannelGainCode(r, 0);
+  if (ChannelGainCode(r) != oldGain || ChannelRangeCode(r) != oldRange || r.calSlope == 0) {
+    SetDefaultCalibration(r, kRangeMillivolts[ChannelRangeCode(r)] * 0.001);
+  }
+  unsigned code = (channel << 5) | step;
+  if (!IsUnipolar(r) && s.device.workingLetter() == 'Z') code |= 16;
+  if ((r.channelMode & 0xF0FF) == 0x8000 && s.device.featureFlagD) code |= 2;
+  if (g.t0Protocol) {
+    e.code = static_cast<std::uint16_t>(code >> 5);
+    e.gainBits = static_cast<std::uint16_t>(code & 15);
+  } else if (g.series91x) {
+    e.code = static_cast<std::uint16_t>((code >> 5) | (code & 8));
+    e.gainBits = static_cast<std::uint16_t>(code & 7);
+    e.digital = (r.channelMode & kInputShownDigital) ? 1 : 0;
+  }
+}
+
+std::uint16_t EnabledChannelBits(const ProgramState& s) {
+  std::uint16_t bits = 0;
+  for (unsigned c = 0; c < 16; ++c) {
+    if (s.enabled[c]) bits = static_cast<std::uint16_t>(bits | (1u << c));
+  }
+  return bits;
+}
+
+int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
+  const unsigned recordsInHeader = s.header.headerSize >= 112 ? (s.header.headerSize - 112u) / 36u : 0;
+  s.channelCountMask = recordsInHeader > 29 ? 0xFF : 0x1F;
+  unsigned count = std::min<unsigned>(s.header.channelCount & s.channelCountMask,
+                                      static_cast<unsigned>(s.headerRecords.size()));
+  s.header.fileFlags = static_cast<std::uint16_t>(s.header.fileFlags & ~0x0002);
+
+  s.enabled.fill(false);
+  s.scanOrder.clear();
+  const DeviceGroups& g = s.device.groups();
+  const bool takesSettings = s.configuredLetter == 'F' || g.gainPairs || g.t0Protocol || g.series91x;
+  std::vector<ChannelRecord> kept;
+  for (unsigned i = 0; i < count; ++i) {
+    ChannelRecord r = s.headerRecords[i];
+    const unsigned number = r.physicalChannel & (s.channelCountMask == 0xFF ? 0xFF : 0x3F);
+    if (number == 0 || !ChannelSupported(s, number)) continue;  // removed from the header
+    NormaliseRange(s, r);
+    if (recordsInHeader < 63 && (r.physicalChannel & kPhysicalChannelDigitalFlag)) {
+      r.channelMode = static_cast<std::uint16_t>(r.channelMode | kInputShownDigital);
+      r.physicalChannel = static_cast<std::uint8_t>(number);
+    }
+    s.channels[number - 1] = r;
+    s.enabled[number - 1] = true;
+    kept.push_back(r);
+  }
+  s.headerRecords = kept;
+  s.header.channelCount = static_cast<std::uint16_t>(kept.size());
+
+  if (kept.empty()) {
+    s.enabled[0] = true;
+    ChannelRecord& first = s.channels[0];
+    first.calSlope = 0;
+    SetChannelGainCode(first, 0);
+    NormaliseRange(s, first);
+    WarnBox(owner, StringId::firstChannelEnabled);
+  }
+  // Scan order: a digital-input channel first, then the others by channel.
+  for (unsigned c = 0; c < kChannelTableSize; ++c) {
+    if (s.enabled[c] && IsSpecial(s.channels[c]) && s.scanOrder.empty()) s.scanOrder.push_back(c);
+  }
+  for (unsigned c = 0; c < kChannelTableSize; ++c) {
+    if (s.enabled[c] && std::find(s.scanOrder.begin(), s.scanOrder.end(), c) == s.scanOrder.end()) {
+      s.scanOrder.push_back(c);
+    }
+  }
+  ExpandChannelTable(s);
+  SetHeaderRecordCount(s);
+  if (takesSettings) {
+    std::vector<ChannelListEntry> list(s.scanOrder.size());
+    for (unsigned p = 0; p < s.scanOrder.size(); ++p) ApplyChannelSettings(s, p, s.scanOrder[p], list[p]);
+    if ((g.t0Protocol || g.series91x) && s.driverOpen) {
+      s.driver.kx_list_length(static_cast<std::uint32_t>(list.size()), 0);
+      s.driver.kx_inlist(reinterpret_cast<const std::uint8_t*>(list.data()));
+    }
+  }
+  return 0;
+}
+
+}  // namespace kx::acq

@@ -1,0 +1,36 @@
+// The positional arguments at start-up: the data-file name, the reference file, the size or
+// duration word with its check against the disk and the header, "-A" and "-S"; and reading the
+// header image the acquisition is set up from (the reference file's header, else the parameter
+// file's default image).
+#pragma once
+
+#include <cstdint>
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+// Reads the arguments into state.data and checks the size word: 0, or -1 after its message
+// (or with exitCode 7 when "-A" was given and the size cannot be used).
+int ApplyDataArguments(ProgramState& state, ui::HWND window);
+
+// What the size check compares with.
+struct SizeLimits {
+  std::uint64_t freeBytes = 0;         // free space on the data file's drive
+  std::uint32_t headerSize = 0;
+  std::uint32_t existingDataBytes = 0; // when appending
+  unsigned channels = 1;
+  std::uint32_t blockSize = 0;         // bytes of one block
+};
+
+// The size check: 1 when `size` can be used, 0 when the dialog must decide (after warning 21,
+// 22 or 47, `size` adjusted to the largest size for 21), -1 with *exitCode 7 when "-A" cannot
+// use it.
+int CheckFileSize(std::uint32_t& size, const SizeLimits& limits, bool recordAtStart,
+                  std::uint32_t* exitCode, ui::HWND owner);
+
+// Reads the header source into state.header and state.headerRecords: 0, or -1 after warning 0,
+// 1 or 3 with its name.
+int ReadHeaderSource(ProgramState& state, ui::HWND window);
+
+}  // namespace kx::acq

@@ -1,0 +1,102 @@
+// The program-wide state of one run of the acquisition program: what the start-up finds and
+// binds (options, driver instance, device, parameter file, header image, buffers), what the
+// acquisition control and the main window keep, and what the shutdown must undo.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/buffers/acquisition_buffers.h"
+#include "acquisition/buffers/handshake.h"
+#include "acquisition/startup/acquisition_settings.h"
+#include "acquisition/startup/command_line.h"
+#include "acquisition/startup/device_state.h"
+#include "acquisition/startup/driver_exports.h"
+#include "common/channel_record.h"
+#include "common/data_file_header.h"
+#include "platform/dynamic_library.h"
+#include "ui/base/win_types.h"
+
+namespace kx::acq {
+
+inline constexpr unsigned kChannelTableSize = 256;
+
+// What tests change in the start-up: the waits on other processes and a look at the bound
+// driver before it is used.
+struct StartupHooks {
+  HandshakeTimeouts timeouts;
+  std::function<void(DriverExports&)> afterBind;
+};
+
+struct ProgramState {
+  // Start-up.
+  std::vector<std::string> arguments;   // after the program's name
+  LinkOptions link;
+  DataArguments data;
+  ParameterFileState parameterFile;
+  AcquisitionSettings settings;
+  DeviceState device;
+  std::uint8_t configuredLetter = 0;
+  std::uint16_t activeBaudCode = 0;
+  std::uint32_t baudDivisor = 1;
+  bool durvexCapable = false;
+  bool versionDiffers = false;
+  bool remoteModesExclusive = false;
+  std::string windowTitle;
+  std::string libraryPath;              // what helper programs are given
+  std::uint32_t fileSizeBytes = 368640;
+  std::uint32_t fileSizeKB = 360;
+  std::uint32_t exitCode = 0;
+  StartupHooks hooks;
+
+  // The driver instance.
+  plat::Library library;
+  DriverExports driver;
+  bool driverOpen = false;
+
+  // The header image the acquisition is set up from and the channel table.
+  DataFileHeader header{};
+  std::vector<ChannelRecord> headerRecords;
+  std::array<ChannelRecord, kChannelTableSize> channels{};
+  std::array<bool, kChannelTableSize> enabled{};
+  std::vector<unsigned> scanOrder;      // the enabled channels (0-based) in scan order
+  unsigned headerRecordCount = 29;      // R
+  std::uint8_t channelCountMask = 0x1F;
+
+  // Buffers and hand-shakes.
+  std::optional<Handshake> handshake;
+  std::optional<AcquisitionBuffers> buffers;
+  bool serverStarted = false;
+  bool compressorStarted = false;
+  bool diskWriterStarted = false;
+  bool diskWriterFailed = false;
+  bool acquisitionOpen = false;
+  bool scanStarted = false;
+  bool mutexHeld = false;
+  bool writerMutexHeld = false;
+  std::uint32_t ethernetBytes = 0;
+  bool headerPublishedOnce = false;
+
+  // The main window.
+  ui::HWND mainWindow = 0;
+  ui::HMENU menu = 0;
+  ui::UINT helpMessage = 0, fullMessage = 0, slaveMessage = 0, alarmMessage = 0, percentMessage = 0;
+  int nestingDepth = 0;
+  bool shutdownDone = false;
+  bool toolbarOn = false;
+  bool alwaysOnTop = false;
+  bool exitUnderWay = false;
+
+  unsigned enabledCount() const { return static_cast<unsigned>(scanOrder.size()); }
+  AcquisitionControlBlock* controlBlock() const {
+    return buffers ? buffers->controlBlock() : nullptr;
+  }
+  // The kernel-object name of `base` for this instance.
+  std::string objectName(std::string_view base) const;
+};
+
+}  // namespace kx::acq

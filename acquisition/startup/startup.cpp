@@ -1,0 +1,440 @@
+// The start-up sequence of the acquisition program (see startup.h).
+#include "acquisition/startup/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/channel_configuration.h"
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/startup/data_arguments.h"
+#include "acquisition/startup/parameter_settings.h"
+#include "acquisition/window/program_menu.h"
+#include "common/command_byte.h"
+#include "common/info_record.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/system_metrics.h"
+#include "ui/window/timer.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+
+std::string ProgramState::objectName(std::string_view base) const {
+  return kx::objectName(base, device.instanceCode);
+}
+
+namespace {
+
+constexpr std::uint32_t kPassiveOpen = 0x8000;
+constexpr std::int32_t kDeviceAlreadyOpen = 21;
+
+std::string Hex8(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+// The letters of the table of models by group and letter.
+struct LetterModel {
+  std::uint8_t letter;
+  const char* model;
+};
+constexpr LetterModel kLetterModels[] = {
+    {'_', "KX-474"}, {'3', "KX-424"}, {'2', "KX-423"}, {'d', "KX-361"}, {'F', "KX-458"},
+    {'Z', "KX-469"}, {0x14, "KX-384"}, {0x1E, "KX-395"}, {'P', "KX-401"}, {4, "KX-404"},
+    {5, "KX-405"}};
+
+void SetRateLimits(ProgramState& s) {
+  const std::uint8_t letter = s.configuredLetter;
+  const DeviceGroups& g = s.device.groups();
+  double factor = 1.0 / 20;
+  if (letter == 'P' || letter == 0x1E) factor = 1.0 / 24;
+  if (letter == 0x14 || g.t0Protocol) factor = 1.0 / 32;
+  if (letter != 'F') s.settings.maximumAggregateRate = s.device.baudRate * factor;
+}
+
+RateLimits LimitsFor(const ProgramState& s) {
+  RateLimits limits;
+  const DeviceGroups& g = s.device.groups();
+  const std::uint8_t letter = s.configuredLetter;
+  if (g.series91x) {
+    limits.minimumDivisor = static_cast<std::uint32_t>(14400.0 / (s.device.baudRate * 0.05) + 0.999999);
+    limits.maximumDivisor = 128;
+  } else if (letter == '1') {
+    const std::uint16_t word = s.parameterFile.block.maxUsbBurstDivisor;
+    limits.minimumDivisor = word ? word : 150;
+    limits.maximumDivisor = 65535;
+  } else if (letter == '7') {
+    limits.minimumDivisor = 75;
+    limits.maximumDivisor = 65535;
+  } else if (letter == '0' || letter == ':') {
+    limits.minimumDivisor = static_cast<std::uint32_t>(471859200.0 / s.device.baudRate);
+    limits.maximumDivisor = 32768;
+  }
+  return limits;
+}
+
+// Step 16 with the take-over: 0, or -1 after its message.
+int OpenDevice(ProgramState& s, ui::HWND window) {
+  for (;;) {
+    std::int32_t result = kDeviceAlreadyOpen;
+    if (s.driver.kx_open) {
+      result = s.device.isEthernet
+                   ? s.driver.openAddress(s.link.portText.c_str())
+                   : s.driver.openSerial((std::uint32_t{s.configuredLetter} << 8) |
+                                         s.device.activeComPort | kPassiveOpen);
+    }
+    if (result == 0) break;
+    if (result != kDeviceAlreadyOpen) {
+      if (s.device.isEthernet && result >= 10000) {
+        ErrorBoxS(window, StringId::ethernetConnectFailed, std::to_string(result));
+      } else {
+        ErrorBox(window, StringId::deviceNotResponding);
+      }
+      return -1;
+    }
+    if (!s.driver.GetDevProcess) {
+      ErrorBox(window, StringId::deviceAlreadyOpen);
+      return -1;
+    }
+    if (AskTakeOver(window) != ui::IDOK) return -1;
+    if (EndInstanceHolders(s, window) != 0) return -1;
+    s.driver.SetDevProcess(kOpenerProcessSlot, plat::GetCurrentProcessId());
+    s.driver.kx_close();
+    WarnBox(window, StringId::reconnectDevice);
+  }
+  s.driverOpen = true;
+  s.driver.kx_msg_enable(window, 0, 0);
+  return 0;
+}
+
+// Step 27: the server's identification of a serial instrument. 0, or -1 after its message.
+int TakeIdentification(ProgramState& s, ui::HWND window) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  const PeerAnswer answer = s.handshake->waitServer(PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  if (answer != PeerAnswer::answered) {
+    // A server that ended or stays silent counts as a device that is not responding.
+    s.acquisitionOpen = false;
+    ErrorBox(window, StringId::deviceNotResponding);
+    return -1;
+  }
+  if (cb.commandByte & CommandByte::FAILED) {
+    s.acquisitionOpen = false;
+    if ((cb.deviceCode & 0x7F) == 0) {
+      if (cb.baudOrError == 2) {
+        ErrorBoxS(window, StringId::portNotAvailable, std::to_string(s.device.activeComPort));
+      } else {
+        ErrorBoxSs(window, StringId::portOpenFailed, std::to_string(s.device.activeComPort),
+                   std::to_string(cb.baudOrError));
+      }
+      return -1;
+    }
+    cb.commandByte |= CommandByte::QUIT;
+    s.handshake->releaseServer();
+    ShowDeviceStopError(s, window);
+    return -1;
+  }
+  const DeviceGroups& g = s.device.groups();
+  s.device.featureFlagA = (cb.deviceSerial[4] & 1) == 0;
+  if (g.t0Protocol) {
+    if (g.usbTextList) {
+      s.device.featureFlagC = false;
+    } else if (g.t0ZeroRule) {
+      s.device.featureFlagC = !s.device.featureFlagA;
+      if (s.device.featureFlagC) s.device.analogInputs = 4;
+    } else {
+      s.device.featureFlagB = !s.device.featureFlagA;
+    }
+    s.device.featureFlagA = false;
+  }
+  std::uint8_t info[KX_INFO_RECORD_BYTES] = {};
+  if (s.driver.kx_info) s.driver.kx_info(info);
+  s.versionDiffers = std::memcmp(info + 55, "1.00", 4) != 0;
+  if (ApplyConfiguration(s, window) != 0) return -1;
+  if (g.usbTextList) s.driver.kx_sopen();
+  if (s.configuredLetter == '2') {
+    cb.gainCodes = static_cast<std::uint16_t>(((ChannelGainCode(s.channels[1]) & 3) << 2) |
+                                              (ChannelGainCode(s.channels[0]) & 3));
+  } else if (g.standardStream || s.configuredLetter == 'd') {
+    cb.gainCodes = EnabledChannelBits(s);
+  }
+  PrepareStartCommand(s);
+  return 0;
+}
+
+// Step 28 for a serial instrument: the server runs the start. 0, or -1 after its message.
+int RunFirstStart(ProgramState& s, ui::HWND window) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  StartAcquisition(s, false);
+  s.handshake->releaseServer();
+  const PeerAnswer answer = s.handshake->waitServer(PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  if (answer != PeerAnswer::answered || (cb.commandByte & CommandByte::FAILED)) {
+    ShowDeviceStopError(s, window);
+    cb.commandByte |= CommandByte::QUIT;
+    s.handshake->releaseServer();
+    return -1;
+  }
+  const std::uint8_t letter = s.configuredLetter;
+  if (letter == '-' || letter == '1' || letter == '7') {
+    char serial[9];
+    std::snprintf(serial, sizeof serial, "%02X%02X%02X%02X", cb.deviceSerial[0], cb.deviceSerial[1],
+                  cb.deviceSerial[2], cb.deviceSerial[3]);
+    s.windowTitle += std::string(" ") + serial;
+  }
+  return 0;
+}
+
+void LetTheScanRun(ProgramState& s) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  const DeviceGroups& g = s.device.groups();
+  if (!g.standardStream && s.configuredLetter != '3') {
+    s.remoteModesExclusive = true;
+  } else if (g.selectableModel) {
+    s.remoteModesExclusive = true;
+  } else if (s.configuredLetter == '3' || s.configuredLetter == '-' || s.configuredLetter == '1' ||
+             s.configuredLetter == '7' || g.t0Protocol || g.series91x ||
+             (cb.deviceSerial[0] | cb.deviceSerial[1] | cb.deviceSerial[2] | cb.deviceSerial[3]) != 0) {
+    s.remoteModesExclusive = false;
+  } else {
+    s.remoteModesExclusive = cb.deviceSerial[4] == 0;
+  }
+  const unsigned n = s.enabledCount() ? s.enabledCount() : 1;
+  cb.scanChannels = static_cast<std::uint16_t>(n);
+  cb.screenRingColumns = static_cast<std::uint16_t>(s.buffers->blockSamples() / n);
+  cb.armIndex = 0;
+  atomicWriteIndex(cb).store(0);
+  cb.triggerScanPos = 0;
+  if (s.device.isEthernet) {
+    cb.tcpScanActive = 1;
+    s.driver.start_app_scan(0, 0, 0, 0, 0);
+  } else {
+    s.handshake->releaseServer();
+  }
+}
+
+std::string HelperArgument(const ProgramState& s) { return s.libraryPath; }
+
+void StartHelpers(ProgramState& s, ui::HWND window) {
+  const std::string code(s.device.instanceCode.text());
+  const std::string library = HelperArgument(s);
+  s.fullMessage = ui::RegisterWindowMessage("KivrelFull");
+  const std::uint32_t compressor = s.driver.ExecKXCmpr32(
+      library.c_str(), s.objectName(kCmprSem1Name).c_str(), s.objectName(kCmprSem2Name).c_str());
+  s.compressorStarted = compressor == 0;
+  if (compressor != 0) WarnBoxSs(window, StringId::compressorNotStarted, code, Hex8(compressor));
+  const std::uint32_t writer = s.driver.ExecKvrDsk32(
+      library.c_str(), s.objectName(kKivrelSemName).c_str(), s.objectName(kKivrelMutexName).c_str());
+  s.diskWriterStarted = true;
+  s.diskWriterFailed = writer != 0;
+  if (writer != 0) WarnBoxSs(window, StringId::diskWriterNotStarted, code, Hex8(writer));
+}
+
+}  // namespace
+
+std::string ModelName(const DeviceState& device, std::uint8_t letter, bool bxVariant) {
+  const DeviceGroups& g = device.groups();
+  if (g.usb7) return "KX-432";
+  if (letter == '1') return "KX-419";
+  if (letter == '-') return "KX-407";
+  if (g.letterI || bxVariant) return "KX-918";
+  if (g.letterH) return "KX-915";
+  if (letter == 'G') return "KX-913";
+  if (g.t0ZeroRule) return "KX-418";
+  if (g.t0Protocol) return "KX-436";
+  if (g.selectableModel) return "KX-431";
+  if (g.standardStream) return "KX-473";
+  for (const LetterModel& m : kLetterModels) {
+    if (m.letter == letter) return m.model;
+  }
+  return "KX-361";
+}
+
+int EndInstanceHolders(ProgramState& s, ui::HWND owner) {
+  for (std::uint32_t slot = 0; slot < 4; ++slot) {
+    const std::int32_t pid = s.driver.GetDevProcess(slot);
+    if (pid == -1 || pid == 0) continue;
+    if (pid == plat::GetCurrentProcessId()) continue;
+    const std::optional<plat::ProcessRef> holder = plat::ProcessRefFromPid(pid);
+    if (!holder) {  // already gone
+      s.driver.SetDevProcess(slot, -1);
+      continue;
+    }
+    if (!plat::TerminateProcessChecked(*holder) && plat::IsProcessAlive(*holder)) {
+      ErrorBox(owner, StringId::couldNotOpenDevice);
+      return -1;
+    }
+    // Wait for it to end before taking its slot: a process still running keeps the device.
+    if (plat::WaitForProcess(*holder, 10000) != plat::WAIT_OBJECT_0) {
+      ErrorBox(owner, StringId::couldNotOpenDevice);
+      return -1;
+    }
+    s.driver.SetDevProcess(slot, -1);
+  }
+  return 0;
+}
+
+int RunStartup(ProgramState& s, ui::HWND window) {
+  s.mainWindow = window;
+  BoxState().mainWindow = window;
+  s.helpMessage = ui::RegisterWindowMessage("commdlg_help");
+  s.windowTitle = ui::GetWindowText(window);
+  AddAlwaysOnTopItem(window);
+
+  // The channel table: copies of record 0 numbered by their index.
+  for (unsigned i = 1; i < kChannelTableSize; ++i) {
+    s.channels[i] = s.channels[0];
+    s.channels[i].physicalChannel = static_cast<std::uint8_t>(i + 1);
+  }
+  if (LoadParameterFile(s.parameterFile, plat::ProgramFolder(), window) != 0) return -1;
+  const ParameterBlock& block = s.parameterFile.block;
+
+  // "-D" and "-N".
+  std::optional<LinkOptions> link = ParseLinkOptions(s.arguments, (block.markOptions & 0x08) != 0);
+  if (!link) {
+    ErrorBox(window, StringId::cannotFindDriver);
+    return -1;
+  }
+  s.link = *link;
+  s.device.isEthernet = s.link.isEthernet;
+  s.windowTitle += s.link.titleSuffix;
+  if (!s.link.titleSuffix.empty()) ui::SetWindowText(window, s.windowTitle);
+
+  s.configuredLetter = block.deviceTypeCode;
+  if (s.link.portGiven && !s.link.textAddress) {
+    const std::uint32_t n = s.link.portNumber;
+    if (s.configuredLetter == 'd') {
+      s.device.activeComPort = static_cast<std::uint16_t>((n >> 16) ? ((n >> 16) & 0xFF) : block.comPort);
+    } else {
+      s.device.activeComPort = static_cast<std::uint16_t>(n & 0xFFFF);
+    }
+    s.device.portArgument = n;
+  } else {
+    s.device.activeComPort = block.comPort;
+  }
+
+  // The driver instance.
+  s.library = plat::Library::Load(s.link.driverLibraryName);
+  if (!s.library) {
+    ErrorBox(window, StringId::cannotFindDriver);
+    return -1;
+  }
+  s.libraryPath = s.link.driverLibraryName;
+  s.device.instanceCode = *InstanceCode::fromModuleFileName(s.link.driverLibraryName);
+  const std::vector<std::string> missing = DriverExports::RequiredAmong(s.driver.bind(s.library), s.device.isEthernet);
+  if (!missing.empty()) {
+    ErrorBox(window, StringId::cannotFindDriver);
+    return -1;
+  }
+  if (s.hooks.afterBind) s.hooks.afterBind(s.driver);
+  s.handshake.emplace(s.device.instanceCode);
+  s.handshake->timeouts() = s.hooks.timeouts;
+
+  s.durvexCapable = s.device.isEthernet || s.device.activeComPort != 0;
+  s.activeBaudCode = s.configuredLetter == '-' ? 4800 : block.baudCode;
+  if (!s.durvexCapable) {
+    ErrorBox(window, StringId::installResidentPart);
+    return -1;
+  }
+  const BaudSetting baud = BaudFromCode(s.activeBaudCode);
+  s.device.baudRate = baud.rate;
+  s.baudDivisor = baud.divisor;
+  s.device.letters = ClassifyDeviceLetter(s.configuredLetter);
+  s.configuredLetter = s.device.letters.configuredLetter;
+  s.device.featureFlagA = s.device.letters.featureFlagA;
+  EnableMenuCommand(s, kCmdFreeze, false);
+
+  // The data-file arguments and options.
+  if (ApplyDataArguments(s, window) != 0) return -1;
+
+  // The driver's version.
+  std::uint8_t info[KX_INFO_RECORD_BYTES] = {};
+  int version = 0;
+  if (s.driver.kx_info) {
+    s.driver.kx_info(info);
+    version = DriverVersionOf(info);
+  }
+  if (version < kMinimumDriverVersion) {
+    ErrorBoxS(window, StringId::driverTooOld, s.link.driverLibraryName);
+    return -1;
+  }
+  if (OpenDevice(s, window) != 0) return -1;
+
+  const std::string model = ModelName(s.device, s.configuredLetter, false);
+  s.windowTitle = model + " Acquisition" + s.link.titleSuffix;
+  ui::SetWindowText(window, s.windowTitle);
+  SetRateLimits(s);
+  s.device.featureFlagD = s.configuredLetter == 'd';
+  ApplyParameterBlock(block, s.device, LimitsFor(s), &s.driver, s.settings);
+
+  // The serial acquisition server.
+  if (s.device.isSerial()) {
+    const std::uint32_t result = s.driver.ExecKXComm32(
+        s.libraryPath.c_str(), s.objectName(kCommSem1Name).c_str(),
+        s.objectName(kCommSem2Name).c_str(), s.objectName(kCirchdMutexName).c_str());
+    if (result != 0) {
+      WarnBoxSs(window, StringId::serverNotStarted, std::string(s.device.instanceCode.text()), Hex8(result));
+      return -1;
+    }
+    s.serverStarted = true;
+  }
+
+  // The header image the acquisition is set up from: the parameter file's default image.
+  if (ReadHeaderSource(s, window) != 0) return -1;
+  BufferEnvironment env;
+  env.device = &s.device;
+  env.handshake = &*s.handshake;
+  env.driver = &s.driver;
+  env.owner = window;
+  env.serverAlive = PeerAliveFromDriver(&s.driver, kServerProcessSlot);
+  env.compressorAlive = PeerAliveFromDriver(&s.driver, kCompressorProcessSlot);
+  s.buffers.emplace(env);
+  DiskBufferSettings disk;
+  disk.screenWidth = static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN));
+  disk.compression = 1;
+  disk.skipFactor = s.settings.skipFactor ? s.settings.skipFactor : 1;
+  disk.enabledChannels = s.header.channelCount ? s.header.channelCount : 1;
+  disk.acquisitionFlags = s.settings.acquisitionFlags;
+  if (s.buffers->createDiskBuffer(disk) != 0) return -1;
+  s.controlBlock()->acqWindow = window;
+  s.acquisitionOpen = true;
+
+  const DeviceGroups& g = s.device.groups();
+  if (!g.t0Protocol && !g.series91x && ApplyConfiguration(s, window) != 0) return -1;
+
+  if (s.device.workingLetter() == 'Z') {
+    if (s.device.isSerial()) {
+      if (TakeIdentification(s, window) != 0) return -1;
+      if (RunFirstStart(s, window) != 0) return -1;
+    } else {
+      if (ApplyConfiguration(s, window) != 0) return -1;
+      StartAcquisition(s, false);
+    }
+    ui::SetWindowText(window, s.windowTitle);
+    LetTheScanRun(s);
+  } else if (s.configuredLetter == 'F') {
+    SendBurstCommand(s);
+  }
+
+  StartHelpers(s, window);
+  PublishFileHeader(s);
+  if (OpenAcquisition(s, window) != 0) {
+    if (s.diskWriterStarted && !s.diskWriterFailed) {
+      s.driver.ReleaseKivrelMutex();
+      s.driver.ReleaseKivrelSem();
+    }
+    return -1;
+  }
+  if (s.settings.updateInterval != 0) ui::SetTimer(window, 1, s.settings.updateInterval);
+  s.slaveMessage = ui::RegisterWindowMessage("KivrelSlave");
+  s.alarmMessage = ui::RegisterWindowMessage("KivrelAlarm");
+  if (s.data.recordAtStart) ui::PostMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
+  SetStartupMenuState(s);
+  return 0;
+}
+
+}  // namespace kx::acq

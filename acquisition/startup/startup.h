@@ -1,0 +1,28 @@
+// The start-up of the acquisition program, run inside the creation of its main window: the
+// parameter file, the command line, the driver instance and its exports, the version check, the
+// passive open of the device (with the take-over of an instance held by other processes), the
+// serial acquisition server, the disk buffer, the header image and configuration, the
+// identification and first start of the scan, the compressor and the disk writer, the published
+// header, the display timer and the registered messages.
+//
+// Every failure shows its message and makes the start-up return -1 (the window is not created
+// and the program ends with exit code 0, or 7 after an unusable size with "-A"). The compressor
+// and the disk writer that cannot be started are reported and the program goes on.
+#pragma once
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+// 0, or -1 after the message of the step that failed.
+int RunStartup(ProgramState& state, ui::HWND window);
+
+// The window title's model for a device (by group and letter).
+std::string ModelName(const DeviceState& device, std::uint8_t configuredLetter, bool bxVariant);
+
+// Ends the processes that hold the driver instance (process-table slots 0 to 3), each only after
+// checking that it is the process recorded there, and waits for each to end: 0, or -1 after
+// error box 41 (or 124 without the right to end them).
+int EndInstanceHolders(ProgramState& state, ui::HWND owner);
+
+}  // namespace kx::acq

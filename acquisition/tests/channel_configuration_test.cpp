@@ -1,0 +1,110 @@
+// The channel table's configuration from a header image: records the device cannot scan are
+// dropped, a header without channels enables channel 1, the record count follows the highest
+// channel, gains and ranges come from their tables.
+#include "acquisition/control/channel_configuration.h"
+
+#include <gtest/gtest.h>
+
+#include "acquisition/tests/support/program_rig.h"
+
+namespace kx::acq {
+namespace {
+
+ChannelRecord Record(unsigned number, std::uint8_t gainRange = 0x10) {
+  ChannelRecord r{};
+  r.physicalChannel = static_cast<std::uint8_t>(number);
+  r.gainRange = gainRange;
+  return r;
+}
+
+void StateFor(ProgramState& s, std::uint8_t letter, std::vector<ChannelRecord> records, unsigned recordRoom = 16) {
+  s.configuredLetter = letter;
+  s.device.letters = ClassifyDeviceLetter(letter);
+  s.header.headerSize = static_cast<std::uint16_t>(112 + 36 * recordRoom);
+  s.header.channelCount = static_cast<std::uint16_t>(records.size());
+  s.headerRecords = std::move(records);
+}
+
+class ChannelConfiguration : public ::testing::Test {
+ protected:
+  test::MessageRig messages;
+};
+
+TEST_F(ChannelConfiguration, UnsupportedRecordsAreDroppedAndTheRestScanInChannelOrder) {
+  ProgramState s;
+  StateFor(s, '-', {Record(3), Record(0), Record(1), Record(40)});
+  ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+  EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{0, 2})) << "channel 0 and 40 are gone";
+  EXPECT_EQ(s.header.channelCount, 2);
+  EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(ChannelConfiguration, NoUsableChannelEnablesTheFirst) {
+  ProgramState s;
+  StateFor(s, '-', {Record(0), Record(30)});
+  ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+  EXPECT_EQ(s.scanOrder, std::vector<unsigned>{0});
+  EXPECT_EQ(messages.texts(),
+            std::vector<std::string>{"First channel was enabled since all channels are on missing multiplexers."});
+}
+
+TEST_F(ChannelConfiguration, RecordCountFollowsTheHighestChannel) {
+  struct Case {
+    std::vector<unsigned> enabled;  // 0-based channels
+    unsigned records;
+    std::uint8_t mask;
+  };
+  const Case cases[] = {{{15}, 29, 0x1F}, {{16}, 144, 0xFF}, {{0, 1, 2}, 29, 0x1F}};
+  for (const Case& c : cases) {
+    ProgramState s;
+    for (unsigned ch : c.enabled) {
+      s.enabled[ch] = true;
+      s.scanOrder.push_back(ch);
+    }
+    SetHeaderRecordCount(s);
+    EXPECT_EQ(s.headerRecordCount, c.records) << c.enabled.back();
+    EXPECT_EQ(s.channelCountMask, c.mask);
+  }
+  ProgramState many;
+  for (unsigned ch = 0; ch < 200; ++ch) {
+    many.enabled[ch] = true;
+    many.scanOrder.push_back(ch);
+  }
+  SetHeaderRecordCount(many);
+  EXPECT_EQ(many.headerRecordCount, 201u) << "enabled + 1 when larger than 144";
+}
+
+TEST_F(ChannelConfiguration, GainAndRangeCodesAndTheDefaultCalibration) {
+  ChannelRecord r{};
+  SetChannelGainCode(r, 23);
+  EXPECT_EQ(ChannelGainCode(r), 23u);
+  EXPECT_EQ(ChannelGain(r), 10000);
+  SetChannelRangeCode(r, 11);
+  EXPECT_EQ(ChannelRangeCode(r), 11u);
+  EXPECT_EQ(kRangeMillivolts[ChannelRangeCode(r)], 50000);
+
+  ChannelRecord bipolar{};
+  SetChannelGainCode(bipolar, 3);  // gain 10
+  SetDefaultCalibration(bipolar, 10.0);
+  EXPECT_DOUBLE_EQ(bipolar.calSlope, 10.0 / (10 * 8192));
+  EXPECT_DOUBLE_EQ(bipolar.calIntercept, 0);
+  ChannelRecord unipolar{};
+  unipolar.gainRange = kUnipolarBit;
+  SetDefaultCalibration(unipolar, 10.0);
+  EXPECT_DOUBLE_EQ(unipolar.calSlope, 10.0 / 16384);
+  EXPECT_DOUBLE_EQ(unipolar.calIntercept, 5.0);
+  EXPECT_STREQ(unipolar.unitTag, "Volt");
+}
+
+TEST_F(ChannelConfiguration, StandardStreamDevicesForceTheTenVoltRangeAndNoGain) {
+  ProgramState s;
+  StateFor(s, '^', {Record(1, 0x23)});  // range 2, gain 3
+  ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+  const ChannelRecord& r = s.channels[0];
+  EXPECT_EQ(ChannelRangeCode(r), 1u);
+  EXPECT_EQ(ChannelGainCode(r), 0u);
+  EXPECT_DOUBLE_EQ(r.calSlope, 10.0 / 8192) << "default calibration of the forced range";
+}
+
+}  // namespace
+}  // namespace kx::acq

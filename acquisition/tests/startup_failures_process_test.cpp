@@ -1,0 +1,140 @@
+// The program's start-up failures, one row each, against the real driver copy and server: each
+// ends the start-up with its message and the program's exit code, and leaves no server behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+#include "acquisition/messages/program_strings.h"
+#include "acquisition/tests/support/instrument_setup.h"
+#include "acquisition/tests/support/program_rig.h"
+#include "acquisition/window/program_entry.h"
+#include "commserver/testing/acquisition_double.h"
+#include "commserver/testing/server_session.h"
+#include "platform/dynamic_library.h"
+#include "platform/ticks.h"
+#include "platform/process.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/window/string_table.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+namespace {
+
+// A process that holds the driver instance: opens it passively and records itself in slot 0.
+int HoldInstance(const std::vector<std::string>& args) {
+  plat::Library library = plat::Library::Load(args.at(0));
+  auto open = library.proc<std::int32_t (*)(std::uint32_t)>("kx_open");
+  auto setProcess = library.proc<std::uint32_t (*)(std::uint32_t, std::int32_t)>("SetDevProcess");
+  if (!open || !setProcess || open(0x8000 | ('-' << 8) | std::stoi(args.at(1))) != 0) return 3;
+  setProcess(0, plat::GetCurrentProcessId());
+  kxtest::writeFile(args.at(2));
+  for (;;) plat::Sleep(1000);
+}
+const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-instance", HoldInstance}});
+
+std::int32_t OldDriverInfo(void* record) {
+  std::memcpy(static_cast<char*>(record) + 62, "SDK VERSION  3.10  ", 19);
+  return 0;
+}
+std::uint32_t SilentServerStart(const char*, const char*, const char*, const char*) { return 0; }
+
+struct Row {
+  const char* what;
+  std::vector<std::string> extraArguments;  // after "-D<instance>"
+  std::function<void(DriverExports&)> afterBind;
+  bool missingPort = false;
+  bool holdInstance = false;
+  bool removeDriverTooOldText = false;
+  std::vector<std::string> boxes;           // "%L" stands for the library, "%P" for the port
+  int exitCode = 0;
+  bool badLibraryOption = false;
+};
+
+class StartupFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    saved_ = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
+    ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
+  }
+  void TearDown() override { (void)::chdir(saved_.c_str()); }
+
+  test::MessageRig messages;
+  kxtest::TempFolder folder_;
+  std::string saved_;
+};
+
+std::string Expand(std::string text, const std::string& library, int port) {
+  for (auto [key, value] : {std::pair<std::string, std::string>{"%L", library}, {"%P", std::to_string(port)}}) {
+    if (auto at = text.find(key); at != std::string::npos) text.replace(at, 2, value);
+  }
+  return text;
+}
+
+TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
+  const Row rows[] = {
+      {"library missing", {}, {}, false, false, false, {"Cannot find DLL for device."}, 0},
+      {"-D naming no driver instance", {}, {}, false, false, false, {"Cannot find DLL for device."}, 0, true},
+      {"driver of the wrong version", {}, [](DriverExports& d) { d.kx_info = OldDriverInfo; }, false, false, false,
+       {"%L does not support Durvex. Upgrade it to V3.20 or later."}, 0},
+      {"port unavailable", {}, {}, true, false, false, {"The port COM%P is not available in Windows."}, 0},
+      {"server silent", {}, [](DriverExports& d) { d.ExecKXComm32 = SilentServerStart; }, false, false, false,
+       {"Serial Device is not responding."}, 0},
+      {"device held by a live process", {}, {}, true, true, false,
+       {"Another program is using device. To end it, unplug device and select OK.",
+        "Reconnect device and select OK.", "The port COM%P is not available in Windows."}, 0},
+      {"-A with a size too small", {"file.kvr", "1", "-A"}, {}, false, false, false, {}, 7},
+      {"a missing string", {}, [](DriverExports& d) { d.kx_info = OldDriverInfo; }, false, false, true,
+       {"Cannot load error message."}, 2},
+  };
+  int slot = 20;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int port = kx::testing::MissingPort(slot++);
+    const kx::testing::InstanceFolder instance = kx::testing::PrepareInstance(port, false);
+    test::InstrumentSetup setup;
+    setup.comPort = static_cast<std::uint8_t>(port);
+    kx::test::writeBytes(folder_ / "DIZERARO.BIN", test::ParameterFileFor(setup));
+    const std::string library = "KX" + std::string(instance.code.text()) + "NT.DLL";
+    if (std::string(row.what) == "library missing") ::unlink(instance.libraryPath.c_str());
+
+    std::optional<plat::ProcessRef> holder;
+    if (row.holdInstance) {
+      const std::string ready = folder_ / "holder-ready";
+      holder = kxtest::startChild("hold-instance", {instance.libraryPath, std::to_string(port), ready});
+      ASSERT_TRUE(kxtest::waitForFile(ready));
+    }
+    if (row.removeDriverTooOldText) {
+      std::map<ui::UINT, std::string> texts;
+      for (const ProgramString& s : ProgramStrings()) {
+        if (s.id != static_cast<std::uint32_t>(StringId::driverTooOld)) texts[s.id] = std::string(s.text);
+      }
+      ui::ClearStrings();
+      ui::RegisterStrings(texts);
+    }
+    std::vector<std::string> args = {row.badLibraryOption ? "-D../KX105NT.DLL" : "-D" + library};
+    args.insert(args.end(), row.extraArguments.begin(), row.extraArguments.end());
+    StartupHooks hooks;
+    hooks.timeouts.serverAnswerMs = 2000;
+    hooks.afterBind = row.afterBind;
+    const std::size_t before = messages.host.boxes().size();
+    const int code = RunAcquisitionProgram(args, ui::SW_SHOWNORMAL, hooks);
+    const std::vector<std::string> all = messages.texts();
+    const std::vector<std::string> shown(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    std::vector<std::string> expected;
+    for (const std::string& text : row.boxes) expected.push_back(Expand(text, library, port));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(code, row.exitCode);
+    if (holder) {
+      EXPECT_EQ(plat::WaitForProcess(*holder, 10000), plat::WAIT_OBJECT_0) << "the holder was ended";
+      if (plat::IsProcessAlive(*holder)) kxtest::killAndReap(*holder);
+    }
+    if (row.removeDriverTooOldText) RegisterProgramStrings();
+    EXPECT_EQ(ui::FindWindow("KX361AC", ""), 0u) << "no main window is left";
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq

@@ -1,0 +1,51 @@
+// Test support for runs of the whole program: a parameter file for an instrument on a COM port
+// (device letter, baud code, display update interval and the channels of its default header
+// image) written byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/channel_record.h"
+#include "common/data_file_header.h"
+#include "common/parameter_file/tests/support/parameter_file_image.h"
+
+namespace kx::acq::test {
+
+struct InstrumentSetup {
+  std::uint8_t letter = '-';
+  std::uint8_t comPort = 0;
+  std::uint16_t baudCode = 4800;
+  std::uint16_t updateInterval = 100;
+  unsigned channels = 2;
+};
+
+// The 16-channel parameter file (2734 bytes, header image at 2048).
+inline std::vector<std::uint8_t> ParameterFileFor(const InstrumentSetup& setup) {
+  constexpr std::size_t kImage = 2048;
+  std::vector<std::uint8_t> bytes(2734, 0);
+  bytes[952] = setup.comPort;
+  bytes[953] = setup.letter;
+  std::memcpy(&bytes[954], &setup.baudCode, 2);
+  std::memcpy(&bytes[936], &setup.updateInterval, 2);
+  const std::uint16_t one = 1;
+  std::memcpy(&bytes[940], &one, 2);  // skip factor
+  DataFileHeader header{};
+  header.channelCount = static_cast<std::uint16_t>(setup.channels);
+  header.headerSize = kx::test::headerSizeOf(16);
+  header.dataBytes = 65536;
+  header.sampleInterval = 0.01;
+  std::memcpy(&bytes[kImage], &header, sizeof header);
+  for (unsigned c = 0; c < setup.channels; ++c) {
+    ChannelRecord r{};
+    r.displayScale = kDefaultDisplayScale;
+    r.physicalChannel = static_cast<std::uint8_t>(c + 1);
+    r.gainRange = 0x10;  // range code 1, gain code 0, bipolar
+    std::memcpy(&bytes[kImage + sizeof header + c * sizeof r], &r, sizeof r);
+  }
+  return bytes;
+}
+
+}  // namespace kx::acq::test
