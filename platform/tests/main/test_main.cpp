@@ -6,10 +6,15 @@
 // start. When the process ends the folder goes with all that is in it. CTest runs every test as
 // a process of its own, so every test works in a folder of its own and leaves nothing behind.
 //
+// The folder also holds the test's configuration and runtime folders (port links, object table,
+// message bus, file-share records): named objects, COM port numbers and instance codes that two
+// tests running at the same time happen to pick can then never meet.
+//
 // A test program started by a test (a child role, a process of a cross-process test) finds the
 // folder of the test that started it and works there; only the process that made the folder
 // removes it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +47,11 @@ __attribute__((constructor(101))) void enterOwnTemporaryFolder() {
   madeFolder() = buffer.data();
   ::setenv("TMPDIR", buffer.data(), 1);
   ::setenv(kFolderVariable, buffer.data(), 1);
+  const std::string config = madeFolder() + "/cfg";
+  const std::string runtime = madeFolder() + "/run";
+  if (::mkdir(config.c_str(), 0700) == 0) ::setenv("KX_CONFIG_DIR", config.c_str(), 1);
+  if (::mkdir(runtime.c_str(), 0700) == 0) ::setenv("KX_RUNTIME_DIR", runtime.c_str(), 1);
+  ::unsetenv("KX_PORT_DIR");   // port links follow the configuration folder
 }
 
 __attribute__((destructor(101))) void removeOwnTemporaryFolder() {
