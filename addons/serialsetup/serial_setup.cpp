@@ -1,0 +1,195 @@
+// KXSETUP's rules.
+#include "addons/serialsetup/serial_setup.h"
+
+#include <cstdio>
+
+#include "common/parameter_block.h"
+#include "platform/file.h"
+#include "platform/filenames.h"
+
+namespace kx::setup {
+namespace {
+
+constexpr std::array<int, kPortCount> kPortControls = {1003, 1004, 1005, 1006, 1010, 1011, 1012, 1013,
+                                                       1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021};
+
+std::optional<long> decimal(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::uint16_t storedBaud(BaudRule rule, std::uint32_t rate) {
+  switch (rule) {
+    case BaudRule::zeroIs4800: return rate == 0 ? 4800 : static_cast<std::uint16_t>(rate);
+    case BaudRule::always19200: return 19200;
+    case BaudRule::only115200Coded: return rate == 115200 ? 0xFFFF : static_cast<std::uint16_t>(rate);
+    case BaudRule::unchanged: return static_cast<std::uint16_t>(rate);
+    case BaudRule::highRateCoded: return HighRateCode(rate);
+  }
+  return static_cast<std::uint16_t>(rate);
+}
+
+std::string portName(const char* format, int port) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, port % 100);
+  return name;
+}
+
+}  // namespace
+
+const std::array<SetupDevice, kDeviceCount>& SetupDevices() {
+  static const std::array<SetupDevice, kDeviceCount> devices = {{
+      {1000, "KX-423RS", '2', {423}, BaudRule::zeroIs4800},
+      {1001, "KX-458", 'F', {458}, BaudRule::always19200},
+      {1002, "KX-469", 'Z', {469}, BaudRule::zeroIs4800},
+      {1007, "KX-424RS", '3', {424}, BaudRule::zeroIs4800},
+      {1008, "KX-431RS", '6', {431}, BaudRule::zeroIs4800},
+      {1009, "KX-474B", '_', {474}, BaudRule::zeroIs4800},
+      {1022, "KX-473RS", '^', {473}, BaudRule::zeroIs4800},
+      {1030, "KX-3064", 'd', {3064}, BaudRule::only115200Coded},
+      {1031, "Transonic Flow Meter", 0x05, {5}, BaudRule::unchanged},
+      {1032, "KX-436", ':', {436}, BaudRule::highRateCoded},
+      {1033, "KX-913/915B", 'G', {903, 913, 915}, BaudRule::highRateCoded},
+      {1035, "KX-418", '0', {418}, BaudRule::highRateCoded},
+      {1038, "KX-918", 'I', {918}, BaudRule::highRateCoded},
+  }};
+  return devices;
+}
+
+int PortControl(int index) { return kPortControls[static_cast<std::size_t>(index)]; }
+
+const std::array<SetupBaud, kBaudCount>& SetupBauds() {
+  static const std::array<SetupBaud, kBaudCount> bauds = {{{1023, "2400", 2400},
+                                                           {1024, "4800", 4800},
+                                                           {1025, "9600", 9600},
+                                                           {1026, "19200", 19200},
+                                                           {1027, "38400", 38400},
+                                                           {1028, "57600", 57600},
+                                                           {1029, "115200", 115200},
+                                                           {1034, "921600", 921600},
+                                                           {1036, "230400", 230400},
+                                                           {1037, "460800", 460800}}};
+  return bauds;
+}
+
+std::uint16_t HighRateCode(std::uint32_t rate) {
+  switch (rate) {
+    case 115200: return 0xFFFF;
+    case 230400: return 0xFFFE;
+    case 460800: return 0xFFFD;
+    case 921600: return 0xFFFC;
+    default: return static_cast<std::uint16_t>(rate);
+  }
+}
+
+std::uint32_t RateOfCode(std::uint16_t code) {
+  switch (code) {
+    case 0xFFFF: return 115200;
+    case 0xFFFE: return 230400;
+    case 0xFFFD: return 460800;
+    case 0xFFFC: return 921600;
+    default: return code;
+  }
+}
+
+std::optional<SerialValues> ValuesFromCommandLine(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 3) return std::nullopt;
+  const auto port = decimal(arguments[0]), model = decimal(arguments[1]), rate = decimal(arguments[2]);
+  if (!port || !model || !rate) return std::nullopt;
+  for (const SetupDevice& d : SetupDevices()) {
+    for (int number : d.modelNumbers) {
+      if (number != *model) continue;
+      SerialValues v;
+      v.port = static_cast<std::uint8_t>(*port);
+      v.code = number == 915 ? 'H' : d.code;
+      v.baudCode = storedBaud(d.rule, static_cast<std::uint32_t>(*rate));
+      return v;
+    }
+  }
+  return std::nullopt;
+}
+
+DialogChoice ChoiceFromValues(const SerialValues& values) {
+  DialogChoice c;
+  c.port = values.port >= 1 && values.port <= kPortCount ? values.port - 1 : -1;
+  c.device = kUnknownDeviceIndex;
+  const std::uint8_t code = values.code == 'H' ? 'G' : values.code;
+  for (int i = 0; i < kDeviceCount; ++i)
+    if (SetupDevices()[static_cast<std::size_t>(i)].code == code) c.device = i;
+  c.baud = kDefaultBaudIndex;
+  const std::uint32_t rate = RateOfCode(values.baudCode);
+  for (int i = 0; i < kBaudCount; ++i)
+    if (SetupBauds()[static_cast<std::size_t>(i)].rate == rate) c.baud = i;
+  return c;
+}
+
+std::optional<SerialValues> ValuesFromChoice(const DialogChoice& choice) {
+  if (choice.device < 0 || choice.device >= kDeviceCount) return std::nullopt;
+  SerialValues v;
+  v.port = static_cast<std::uint8_t>(choice.port + 1);
+  v.code = SetupDevices()[static_cast<std::size_t>(choice.device)].code;
+  const int baud = choice.baud >= 0 && choice.baud < kBaudCount ? choice.baud : kDefaultBaudIndex;
+  v.baudCode = HighRateCode(SetupBauds()[static_cast<std::size_t>(baud)].rate);
+  return v;
+}
+
+std::vector<int> DisabledBauds(int deviceIndex) {
+  // Baud indices: 0 2400, 1 4800, 2 9600, 3 19200, 4 38400, 5 57600, 6 115200, 7 921600.
+  switch (deviceIndex) {
+    case 0: return {2, 3, 4, 5, 6, 7};
+    case 1: return {0, 1, 2, 4, 5, 6, 7};
+    case 7: case 9: return {0};
+    case 8: return {0, 1, 7};
+    case 10: case 11: return {0, 7};
+    default: return {3, 4, 5, 6, 7};
+  }
+}
+
+std::vector<PortCopy> PortCopies(int port, const std::string& systemFolder, const std::string& currentFolder) {
+  return {{systemFolder, portName("KX1%02dNT.DLL", port)},
+          {systemFolder, portName("KXCOM1%02d.exe", port)},
+          {currentFolder, portName("kvrdk1%02d.exe", port)}};
+}
+
+std::optional<std::string> RenamePortCopies(int oldPort, int newPort, const std::string& systemFolder,
+                                            const std::string& currentFolder) {
+  const std::vector<PortCopy> from = PortCopies(oldPort, systemFolder, currentFolder);
+  const std::vector<PortCopy> to = PortCopies(newPort, systemFolder, currentFolder);
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const std::string found = plat::FindFileNoCase(from[i].folder, plat::DiskNameFor(from[i].name));
+    const std::string target = plat::JoinPath(to[i].folder, plat::DiskNameFor(to[i].name));
+    if (found.empty() || !plat::MoveFile(found, target))
+      return "Failed to rename " + from[i].name + " to " + to[i].name + ", you may have to reinstall Kivrel from VORNA CD";
+  }
+  return std::nullopt;
+}
+
+bool ReadSerialValues(const std::string& path, SerialValues& values) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                     plat::FileDisposition::OpenExisting);
+  std::uint8_t bytes[4] = {};
+  plat::DWORD got = 0;
+  if (!file || file.seek(offsetof(ParameterBlock, comPort)) < 0 || !file.read(bytes, 4, &got) || got != 4) return false;
+  values.port = bytes[0];
+  values.code = bytes[1];
+  values.baudCode = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+  return true;
+}
+
+bool WriteSerialValues(const std::string& path, const SerialValues& values) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
+                                     plat::FileDisposition::OpenExisting);
+  const std::uint8_t bytes[4] = {values.port, values.code, static_cast<std::uint8_t>(values.baudCode & 0xFF),
+                                 static_cast<std::uint8_t>(values.baudCode >> 8)};
+  plat::DWORD done = 0;
+  if (!file || file.seek(offsetof(ParameterBlock, comPort)) < 0 || !file.write(bytes, 4, &done) || done != 4)
+    return false;
+  return file.close();
+}
+
+}  // namespace kx::setup

@@ -1,0 +1,165 @@
+// KXSETUP on a parameter file in a private folder: the command line's values and their baud
+// rules, the dialog opened from the stored values and what its OK and Cancel store, and the
+// per-port copies that follow a change of port.
+#include "addons/serialsetup/serial_setup_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "addons/serialsetup/serial_setup.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/host/scripted_host.h"
+#include "ui/window/controls.h"
+#include "ui/window/host.h"
+
+namespace kx::setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SerialSetupTest : public ::testing::Test {
+ protected:
+  SerialSetupTest() : folders_{folder_ / "cur", folder_ / "sys"} {
+    ui::SetHost(&host_);
+    fs::create_directories(folders_.current);
+    fs::create_directories(folders_.system);
+  }
+  ~SerialSetupTest() override { ui::SetHost(nullptr); }
+
+  std::string parameterFile() const { return folders_.current + "/DIZERARO.BIN"; }
+  void store(std::uint8_t port, std::uint8_t code, std::uint16_t baud) {
+    std::vector<char> bytes(2734, 0x11);
+    bytes[952] = static_cast<char>(port);
+    bytes[953] = static_cast<char>(code);
+    bytes[954] = static_cast<char>(baud & 0xFF);
+    bytes[955] = static_cast<char>(baud >> 8);
+    std::ofstream(parameterFile(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string fileBytes() const {
+    std::ifstream in(parameterFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  SerialValues stored() const {
+    SerialValues v;
+    EXPECT_TRUE(ReadSerialValues(parameterFile(), v));
+    return v;
+  }
+  std::vector<std::string> boxes() const {
+    std::vector<std::string> texts;
+    for (const auto& b : host_.boxes()) texts.push_back(b.request.caption + "|" + b.request.text);
+    return texts;
+  }
+
+  kxtest::TempFolder folder_;
+  ui::ScriptedHost host_;
+  SetupFolders folders_;
+};
+
+TEST_F(SerialSetupTest, CommandLineValuesByTheDevicesBaudRule) {
+  struct Case { std::vector<std::string> args; std::uint8_t code; std::uint16_t baud; };
+  for (const Case& c : {Case{{"3", "913", "115200"}, 'G', 0xFFFF}, Case{{"3", "469", "0"}, 'Z', 4800},
+                        Case{{"2", "458", "9600"}, 'F', 19200}, Case{{"3", "915", "460800"}, 'H', 0xFFFD},
+                        Case{{"3", "903", "921600"}, 'G', 0xFFFC}, Case{{"3", "3064", "115200"}, 'd', 0xFFFF},
+                        Case{{"3", "423", "0"}, '2', 4800}, Case{{"3", "5", "9600"}, 0x05, 9600},
+                        Case{{"3", "918", "38400"}, 'I', 38400}}) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    store(9, 'Z', 2400);
+    const std::string before = fileBytes();
+    EXPECT_EQ(RunSerialSetup(c.args, folders_), 0);
+    EXPECT_EQ(stored().port, std::stoi(c.args[0]));
+    EXPECT_EQ(stored().code, c.code);
+    EXPECT_EQ(stored().baudCode, c.baud);
+    const std::string after = fileBytes();
+    EXPECT_EQ(after.substr(0, 952), before.substr(0, 952));
+    EXPECT_EQ(after.substr(956), before.substr(956)) << "only bytes 952-955 change";
+  }
+  EXPECT_TRUE(host_.dialogs().empty());
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+TEST_F(SerialSetupTest, CommandLineThatIsNotThreeKnownNumbersShowsTheUsageAndWritesNothing) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"3", "913"},
+                                               std::vector<std::string>{"3", "913", "fast"},
+                                               std::vector<std::string>{"3", "999", "4800"}}) {
+    store(9, 'Z', 2400);
+    const std::string before = fileBytes();
+    EXPECT_EQ(RunSerialSetup(args, folders_), 0);
+    EXPECT_EQ(fileBytes(), before);
+  }
+  ASSERT_EQ(host_.boxes().size(), 3u);
+  EXPECT_EQ(boxes()[0], std::string("Command Line Usage|") + kUsageText);
+}
+
+TEST_F(SerialSetupTest, DialogOpensOnTheStoredValuesAndOkWritesTheChoice) {
+  store(3, 'H', 0xFFFF);
+  host_.scriptDialog("102: OK");
+  EXPECT_EQ(RunSerialSetup({}, folders_), 0);
+  const ui::ShownDialog& d = host_.dialogs().back();
+  EXPECT_EQ(d.initial.at(1033).check, ui::BST_CHECKED);  // 'H' is the 913/915 button
+  EXPECT_EQ(d.initial.at(PortControl(2)).check, ui::BST_CHECKED);
+  EXPECT_EQ(d.initial.at(1029).check, ui::BST_CHECKED);
+  EXPECT_FALSE(d.initial.at(1023).enabled);  // 2400
+  EXPECT_FALSE(d.initial.at(1034).enabled);  // 921600
+  EXPECT_TRUE(d.initial.at(1036).enabled);
+  EXPECT_EQ(stored().code, 'G');
+  EXPECT_EQ(stored().port, 3);
+  EXPECT_EQ(stored().baudCode, 0xFFFF);
+
+  // An unknown code and an unknown rate open on "KX-431RS" and 4800.
+  store(3, 'q', 1234);
+  host_.scriptDialog("102: OK");
+  RunSerialSetup({}, folders_);
+  EXPECT_EQ(host_.dialogs().back().initial.at(1008).check, ui::BST_CHECKED);
+  EXPECT_EQ(host_.dialogs().back().initial.at(1024).check, ui::BST_CHECKED);
+  EXPECT_FALSE(host_.dialogs().back().initial.at(1026).enabled);  // 19200
+  EXPECT_EQ(stored().code, '6');
+  EXPECT_EQ(stored().baudCode, 4800);
+}
+
+TEST_F(SerialSetupTest, CancelChangesNoFile) {
+  store(3, 'G', 0xFFFF);
+  std::ofstream(folders_.system + "/KX103NT.so") << "library";
+  const std::string before = fileBytes();
+  host_.scriptDialog("102: " + std::to_string(PortControl(11)) + ", 1035, Cancel");
+  RunSerialSetup({}, folders_);
+  EXPECT_EQ(fileBytes(), before);
+  EXPECT_TRUE(fs::exists(folders_.system + "/KX103NT.so"));
+}
+
+TEST_F(SerialSetupTest, ChangeOfPortRenamesThePerPortCopies) {
+  store(3, 'G', 0xFFFF);
+  std::ofstream(folders_.system + "/KX103NT.so") << "library";
+  std::ofstream(folders_.system + "/KXCOM103") << "server";
+  std::ofstream(folders_.current + "/kvrdk103") << "writer";
+  host_.scriptDialog("102: " + std::to_string(PortControl(11)) + ", OK");
+  RunSerialSetup({}, folders_);
+  EXPECT_TRUE(fs::exists(folders_.system + "/KX112NT.so"));
+  EXPECT_TRUE(fs::exists(folders_.system + "/KXCOM112"));
+  EXPECT_TRUE(fs::exists(folders_.current + "/kvrdk112"));
+  EXPECT_FALSE(fs::exists(folders_.system + "/KX103NT.so"));
+  EXPECT_EQ(stored().port, 12);
+  EXPECT_TRUE(host_.boxes().empty());
+
+  // The server copy missing: the library moves, the rest keep their names, the port is stored.
+  fs::remove(folders_.system + "/KXCOM112");
+  host_.scriptDialog("102: " + std::to_string(PortControl(4)) + ", OK");
+  RunSerialSetup({}, folders_);
+  EXPECT_TRUE(fs::exists(folders_.system + "/KX105NT.so"));
+  EXPECT_TRUE(fs::exists(folders_.current + "/kvrdk112"));
+  EXPECT_EQ(boxes(), std::vector<std::string>{
+                         "Warning|Failed to rename KXCOM112.exe to KXCOM105.exe, you may have to reinstall Kivrel "
+                         "from VORNA CD"});
+  EXPECT_EQ(stored().port, 5);
+}
+
+TEST_F(SerialSetupTest, MissingParameterFileEndsWithoutChanges) {
+  EXPECT_EQ(RunSerialSetup({"3", "913", "4800"}, folders_), 1);
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error!|DIZERARO.BIN is not found in the current directory"});
+  EXPECT_TRUE(fs::exists(folders_.current + "/KxSetup.log"));
+}
+
+}  // namespace
+}  // namespace kx::setup
