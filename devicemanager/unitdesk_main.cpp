@@ -1,16 +1,22 @@
 // UnitDesk, the device manager: reads its switches and settings, creates the main form and runs
 // the message loop until the form closes; the exit code is the form's (install mode: 0 after OK,
-// -2 after Cancel).
+// -2 after Cancel). It runs with the Qt host on a desktop, or with the process script host when a
+// test starts it (KX_UI_HOST=script).
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "devicemanager/desk/desk_program.h"
 #include "devicemanager/desk/desk_switches.h"
 #include "devicemanager/desk/main_form.h"
+#include "devicemanager/functions/device_functions.h"
 #include "devicemanager/desk/network_discovery.h"
+#include "devicemanager/desk/windows_version.h"
 #include "devicemanager/standalone/config_form.h"
 #include "platform/adapters.h"
 #include "platform/folders.h"
+#include "platform/version_info.h"
+#include "ui/host/program_host.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
 
@@ -18,9 +24,13 @@
 #include "ui/qt/qt_host.h"
 #endif
 
+KX_VERSION_RESOURCE(1, 54, 0, 0);
+
 int main(int argc, char** argv) {
 #ifdef KX_HAVE_QT
-  ui::QtHost host;
+  ui::ProgramHost host([] { return std::make_unique<ui::QtHost>(); });
+#else
+  ui::ProgramHost host(nullptr);
 #endif
   using namespace kx::dm;
   DeskState state;
@@ -34,6 +44,7 @@ int main(int argc, char** argv) {
   EvaluateSwitches(std::vector<std::string>(argv + 1, argv + argc), state);
   if (state.InstallMode) setup.helpFile = "SetupDesk.chm";
   program.log.Open(state.LogMode, state.programFolder);
+  GetWindowsVersionName(program.log);
   ReadGlobalSettings(state);
 
   Desk& desk = program.desk;
@@ -44,7 +55,11 @@ int main(int argc, char** argv) {
     return std::optional<std::vector<std::string>>(addresses);
   };
   OpenLocateSocket(desk);
-  MainForm form(desk, setup, SystemStartServices());
+  MainForm form(desk, setup, SystemStartServices(&program.log));
+  DeviceFunctionsState functions;
+  functions.helpFile = setup.helpFile;
+  functions.appVersion = GetAppVersion();
+  InstallDeviceFunctions(form, desk, functions);
   const ui::HWND window = form.Create();
   ui::MSG msg;
   while (ui::GetMessage(&msg)) {

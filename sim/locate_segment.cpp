@@ -31,12 +31,36 @@ void LocateSegment::run() {
     if (n == 4 && buffer[0] == 0 && buffer[1] == 0 && buffer[2] == 0 && buffer[3] == 0xF6) {
       answer(from);
       ++requests_;
+    } else if (n == 20 && buffer[3] == 0xFC && std::equal(buffer + 4, buffer + 12, "IP-SETUP")) {
+      setUp(buffer);
+      ++setups_;
     }
   }
 }
 
+uint32_t LocateSegment::moduleAddress(size_t i) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return i < modules_.size() ? modules_[i].ip : 0;
+}
+
+void LocateSegment::setUp(const uint8_t* datagram) {
+  const uint32_t address = static_cast<uint32_t>(datagram[16]) << 24 | static_cast<uint32_t>(datagram[17]) << 16 |
+                           static_cast<uint32_t>(datagram[18]) << 8 | datagram[19];
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (LocateModule& m : modules_) {
+    if (m.mac[4] != datagram[14] || m.mac[5] != datagram[15]) continue;
+    if (address != 0) m.ip = address;
+    else if (m.dhcpAddress != 0) m.ip = m.dhcpAddress;
+  }
+}
+
 void LocateSegment::answer(const plat::SocketAddress& to) {
-  for (const LocateModule& m : modules_) {
+  std::vector<LocateModule> modules;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modules = modules_;
+  }
+  for (const LocateModule& m : modules) {
     std::vector<uint8_t> reply(std::max<size_t>(m.replyLength, 30), 0);
     reply[3] = 0xF7;
     std::copy(m.mac.begin(), m.mac.end(), reply.begin() + 24);

@@ -3,6 +3,7 @@
 
 #include "devicemanager/globals/global_helpers.h"
 
+#include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
@@ -16,15 +17,15 @@ using namespace ui;
 void registerTemplate() {
   if (FindDialogTemplate(kChangeBaudTemplate)) return;
   DialogTemplate t{kChangeBaudTemplate, "Select New Baud Rate", RECT{0, 0, 200, 90},
-                   DWORD{WS_POPUP} | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, {}};
+                   kFormStyle, {}};
   for (std::size_t i = 0; i < kBaudChoices; ++i) {
     const int column = static_cast<int>(i / 3), row = static_cast<int>(i % 3);
     const RECT r{8 + 64 * column, 8 + 16 * row, 64 + 64 * column, 20 + 16 * row};
     t.items.push_back({kBaudButton + static_cast<int>(i), "Button", BaudChoices()[i].caption, r,
-                       DWORD{WS_VISIBLE} | WS_TABSTOP | BS_AUTORADIOBUTTON, 0});
+                       kTabStop | BS_AUTORADIOBUTTON, 0});
   }
-  t.items.push_back({IDOK, "Button", "OK", RECT{44, 68, 96, 82}, DWORD{WS_VISIBLE} | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
-  t.items.push_back({IDCANCEL, "Button", "Cancel", RECT{104, 68, 156, 82}, DWORD{WS_VISIBLE} | WS_TABSTOP, 0});
+  t.items.push_back({IDOK, "Button", "OK", RECT{44, 68, 96, 82}, kTabStop | BS_DEFPUSHBUTTON, 0});
+  t.items.push_back({IDCANCEL, "Button", "Cancel", RECT{104, 68, 156, 82}, kTabStop, 0});
   RegisterDialogTemplate(t);
 }
 

@@ -7,6 +7,7 @@
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/globals/number_text.h"
 #include "platform/ticks.h"
+#include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
@@ -19,15 +20,15 @@ using namespace ui;
 
 void registerTemplate() {
   if (FindDialogTemplate(kFileListTemplate)) return;
-  const DWORD tab = DWORD{WS_VISIBLE} | WS_TABSTOP;
+  const DWORD tab = kTabStop;
   RegisterDialogTemplate({kFileListTemplate, "Upload Data", RECT{0, 0, 300, 170},
-                          DWORD{WS_POPUP} | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
+                          kFormStyle,
                           {{-1, "Static", "Filename", RECT{8, 6, 80, 16}, WS_VISIBLE, 0},
                            {-1, "Static", "File Size", RECT{82, 6, 150, 16}, WS_VISIBLE, 0},
                            {-1, "Static", "File Created", RECT{152, 6, 292, 16}, WS_VISIBLE, 0},
                            {kFileList, "ListBox", "", RECT{8, 18, 292, 140},
                             tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS, 0},
-                           {kUploadData, "Button", "Upload Data", RECT{150, 148, 220, 162}, tab | BS_DEFPUSHBUTTON, 0},
+                           {kFileListUpload, "Button", "Upload Data", RECT{150, 148, 220, 162}, tab | BS_DEFPUSHBUTTON, 0},
                            {IDCANCEL, "Button", "Cancel", RECT{226, 148, 292, 162}, tab, 0}}});
 }
 
@@ -49,7 +50,7 @@ void ShowCardFileList(HWND owner, CommandTransport& t, const TMyGlobals& entry, 
     };
     if (msg == WM_INITDIALOG) {
       SendDlgItemMessage(d, kFileList, LB_RESETCONTENT, 0, 0);
-      EnableWindow(GetDlgItem(d, kUploadData), FALSE);
+      EnableWindow(GetDlgItem(d, kFileListUpload), FALSE);
       if (portType == PORT_SERIAL) {
         try {
           OpenEntryPort(t, entry.address);
@@ -74,7 +75,7 @@ void ShowCardFileList(HWND owner, CommandTransport& t, const TMyGlobals& entry, 
         SendDlgItemMessage(d, kFileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rowText(file).c_str()));
       if (!listing.files.empty()) {
         SendDlgItemMessage(d, kFileList, LB_SETCURSEL, 0, 0);
-        EnableWindow(GetDlgItem(d, kUploadData), TRUE);
+        EnableWindow(GetDlgItem(d, kFileListUpload), TRUE);
         SetFocus(GetDlgItem(d, kFileList));
       }
       return FALSE;
@@ -83,10 +84,10 @@ void ShowCardFileList(HWND owner, CommandTransport& t, const TMyGlobals& entry, 
     switch (LOWORD(wParam)) {
       case kFileList: {
         const LRESULT selected = SendDlgItemMessage(d, kFileList, LB_GETCURSEL, 0, 0);
-        EnableWindow(GetDlgItem(d, kUploadData), selected != LB_ERR);
+        EnableWindow(GetDlgItem(d, kFileListUpload), selected != LB_ERR);
         return TRUE;
       }
-      case kUploadData: {
+      case kFileListUpload: {
         const LRESULT selected = SendDlgItemMessage(d, kFileList, LB_GETCURSEL, 0, 0);
         if (selected == LB_ERR || static_cast<size_t>(selected) >= listing.files.size()) return TRUE;
         ShowSelectRange(d, t, EntryPortType(entry), listing.volume, listing.files[static_cast<size_t>(selected)],

@@ -11,6 +11,7 @@
 #include "devicemanager/logger/clock_set.h"
 #include "platform/file.h"
 #include "ui/window/common_dialogs.h"
+#include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
@@ -24,14 +25,14 @@ using namespace ui;
 
 void registerTemplate() {
   if (FindDialogTemplate(kSelectFileTemplate)) return;
-  const DWORD tab = DWORD{WS_VISIBLE} | WS_TABSTOP;
+  const DWORD tab = kTabStop;
   const DWORD edit = tab | WS_BORDER | ES_AUTOHSCROLL;
   const auto label = [](int id, const char* text, RECT r) {
     return DialogItemTemplate{id, "Static", text, r, WS_VISIBLE, 0};
   };
   RegisterDialogTemplate(
       {kSelectFileTemplate, "Select Data Range", RECT{0, 0, 300, 246},
-       DWORD{WS_POPUP} | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
+       kFormStyle,
        {label(-1, "File Name:", RECT{8, 8, 90, 18}), label(kRangeFileName, "", RECT{92, 8, 292, 18}),
         label(-1, "File Size:", RECT{8, 20, 90, 30}), label(kRangeFileSize, "", RECT{92, 20, 292, 30}),
         label(-1, "File Start Time:", RECT{8, 32, 90, 42}), label(kRangeFileStart, "", RECT{92, 32, 292, 42}),

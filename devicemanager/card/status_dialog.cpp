@@ -7,6 +7,7 @@
 #include "devicemanager/card/card_status.h"
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/globals/global_helpers.h"
+#include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
@@ -26,7 +27,7 @@ constexpr std::array<const char*, kStatusRows> kCaptions = {
 void registerTemplate() {
   if (FindDialogTemplate(kStatusTemplate)) return;
   DialogTemplate t{kStatusTemplate, "Status", RECT{0, 0, 230, 190},
-                   DWORD{WS_POPUP} | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, {}};
+                   kFormStyle, {}};
   for (int i = 0; i < kStatusRows; ++i) {
     const bool visible = i != kStatusRows - 1;
     const int top = 8 + 14 * i;
@@ -38,7 +39,7 @@ void registerTemplate() {
       t.items.push_back({kStatusCaption + i, "Static", kCaptions[i], RECT{8, top, 110, top + 12}, shown, 0});
     t.items.push_back({kStatusValue + i, "Static", kNotAvailable, RECT{114, top, 222, top + 12}, shown, 0});
   }
-  t.items.push_back({IDOK, "Button", "OK", RECT{90, 168, 140, 182}, DWORD{WS_VISIBLE} | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
+  t.items.push_back({IDOK, "Button", "OK", RECT{90, 168, 140, 182}, kTabStop | BS_DEFPUSHBUTTON, 0});
   RegisterDialogTemplate(t);
 }
 

@@ -17,7 +17,7 @@ namespace kx::dm {
 
 inline constexpr char kFileListTemplate[] = "frmFileList";
 inline constexpr char kSelectFileTemplate[] = "frmSelectFile";
-enum : int { kFileList = 4101, kUploadData = 4102 };
+enum : int { kFileList = 4101, kFileListUpload = 4102 };
 enum : int {
   kRangeFileName = 4201, kRangeFileSize, kRangeFileStart, kRangeFileEnd, kRangeElapsed,
   kRangeStartEdit, kRangeEndEdit, kRangeRemoteText, kRangePercentEdit, kRangeRemoteElapsed,

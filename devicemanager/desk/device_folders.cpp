@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/file.h"
+#include "platform/filenames.h"
 
 namespace kx::dm {
 namespace {
@@ -72,9 +73,16 @@ bool DeviceFolderExists(Desk& desk, const std::string& serialNumber) {
 }
 
 void CopyDeviceFiles(const DeskState& state, const std::string& templateName, const std::string& deviceFolder) {
-  const std::string drivers = state.programFolder + "/" + kDriversFolder + "/";
-  plat::CopyFile(drivers + templateName, deviceFolder + "/" + kParameterFileName, true);
-  plat::CopyFile(drivers + kSetupToolTemplate, deviceFolder + "/" + kSetupToolCopy, true);
+  // The tables name one template with different cases ("Firno913e.bin", "Firno913E.bin"), and the
+  // setup tool is a program, stored under its name without extension.
+  const std::string drivers = state.programFolder + "/" + kDriversFolder;
+  const auto source = [&drivers](const std::string& name) {
+    const std::string found = plat::FindFileNoCase(drivers, name);
+    return found.empty() ? drivers + "/" + name : found;
+  };
+  plat::CopyFile(source(templateName), deviceFolder + "/" + kParameterFileName, true);
+  plat::CopyFile(source(plat::DiskNameFor(kSetupToolTemplate)), deviceFolder + "/" + plat::DiskNameFor(kSetupToolCopy),
+                 true);
 }
 
 int PrepareDeviceFolder(Desk& desk, const std::string& serialNumber, int modelCode) {

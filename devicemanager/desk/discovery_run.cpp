@@ -3,6 +3,7 @@
 
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/usb_discovery.h"
+#include "devicemanager/desk/windows_version.h"
 
 namespace kx::dm {
 
@@ -10,7 +11,8 @@ void RunDiscoveryRoads(Desk& desk) {
   FillAdapterLists(desk);
   desk.table.Clear();
   desk.counters = {};
-  // The USB road always runs here: there is no system version that keeps it from running.
+  // The version name is logged only: every road runs whatever the system's version.
+  GetWindowsVersionName(desk.log());
   if (!(desk.state.SkipRoads & 1)) {
     GetUSBDevices3(desk);
     desk.counters.usb = desk.table.DeviceCount;

@@ -5,26 +5,34 @@
 
 #include "common/parameter_block.h"
 #include "devicemanager/desk/device_folders.h"
+#include "devicemanager/desk/main_form.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/globals/number_text.h"
 #include "platform/dynamic_library.h"
 #include "platform/file.h"
 #include "platform/ini_file.h"
+#include "platform/error_text.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
 
 namespace kx::dm {
 
-int16_t QueryDriverAttachCount(const std::string& libraryName) {
+int16_t QueryDriverAttachCount(const std::string& libraryName, DebugLog* log) {
   plat::Library library = plat::Library::Load(libraryName);
+  if (log) {
+    log->Debug("LoadLibrary return for " + libraryName + " is :" + (library ? "1" : "0"));
+    if (!library) log->Debug("GetLastError:" + plat::SystemErrorText(plat::GetLastError()));
+  }
   if (!library) return -1;
   const auto count = library.proc<int32_t (*)()>("GetAttachCount");
   return count ? static_cast<int16_t>(count()) : 0;
 }
 
-StartServices SystemStartServices() {
+StartServices SystemStartServices(DebugLog* log) {
   StartServices s;
+  s.attachCount = [log](const std::string& name) { return QueryDriverAttachCount(name, log); };
   s.spawn = [](const std::vector<std::string>& argv, const std::string& folder) -> plat::DWORD {
     plat::SpawnOptions options;
     options.workingDir = folder;
@@ -85,6 +93,7 @@ std::optional<std::string> chooseLibrary(Desk& desk, const TMyGlobals& e, const 
     const int16_t count = services.attachCount(name);
     desk.log().Debug("DLL: " + name + (count == 1 ? " is not being used." : count == -1 ? " did not open." : " is already being used."));
     if (count == 1) return name;
+    if (count == -1) ui::SetDlgItemText(desk.state.mainWindow, kDllLabel, "Library did not load");
   }
   ui::MessageBox(desk.state.mainWindow,
                  "No compatible DLL can be found.  Possible causes include: \r1)  Software for " + e.modelName +

@@ -20,16 +20,18 @@ namespace kx::dm {
 inline constexpr char kAcquisitionProgram[] = "KX361ANT.EXE";
 
 // The library's attach count: 1 when only this probe holds it (the instance is free), -1 when it
-// does not load, 0 when it has no usable GetAttachCount.
-int16_t QueryDriverAttachCount(const std::string& libraryName);
+// does not load, 0 when it has no usable GetAttachCount. With a log, the load's result is logged.
+int16_t QueryDriverAttachCount(const std::string& libraryName, DebugLog* log = nullptr);
 
 // What the start needs from outside, replaceable by tests.
 struct StartServices {
-  std::function<int16_t(const std::string&)> attachCount = QueryDriverAttachCount;
+  std::function<int16_t(const std::string&)> attachCount = [](const std::string& name) {
+    return QueryDriverAttachCount(name);
+  };
   // Starts argv in the working folder; 0 or the Windows error (2: file not found).
   std::function<plat::DWORD(const std::vector<std::string>&, const std::string&)> spawn;
 };
-StartServices SystemStartServices();
+StartServices SystemStartServices(DebugLog* log = nullptr);
 
 // The range of driver instances an Ethernet instrument of the model uses.
 struct InstanceRange {

@@ -79,7 +79,9 @@ INT_PTR MainForm::proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM, MainForm* s
             HtmlHelp(dialog, self->setup_.helpFile, HH_HELP_CONTEXT, 7);
             break;
           case kUpdateFirmwareButton: self->runFixedFunction(kUpdateFirmware, self->selected_); break;
-          default: break;
+          default:
+            if (auto handler = self->buttonHandlers.find(id); handler != self->buttonHandlers.end()) handler->second();
+            break;
         }
       }
       return TRUE;
@@ -166,7 +168,8 @@ void MainForm::btnFindDevicesClick() {
   if (desk_.table.DeviceCount > 0) {
     SelectRow(0);
   } else if (s.InstallMode) {
-    if (auto handler = functionHandlers.find(-1); handler != functionHandlers.end()) handler->second(-1);
+    if (auto handler = functionHandlers.find(kNoDevicesFound); handler != functionHandlers.end())
+      handler->second(kNoDevicesFound);
   } else {
     selected_ = -1;
     desk_.message("No VORNA Vovirazavuz device found.");

@@ -27,6 +27,8 @@ enum MainFormIds : int {
   kRestoreFlash, kDllLabel,
 };
 inline constexpr uintptr_t kDiscoveryTimer = 1;
+// The handler key of install mode's no-devices case (a discovery that found nothing).
+inline constexpr int kNoDevicesFound = -1;
 
 class MainForm {
  public:
@@ -58,6 +60,8 @@ class MainForm {
   std::map<int, std::function<void(int row)>> functionHandlers;
   // Shows the "Add IP" dialog in install mode.
   std::function<void()> addIpDialog;
+  // Handlers of the service buttons ("Save Flash", "Restore Flash", "ChangeBaud"), by control id.
+  std::map<int, std::function<void()>> buttonHandlers;
 
  private:
   static ui::INT_PTR proc(ui::HWND dialog, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam, MainForm* self);

@@ -114,14 +114,25 @@ void GetUSBDevices3(Desk& desk) {
     desk.state.CurrentComPort = e.address;
     desk.state.currentPortType = PORT_SERIAL;
     e.firmwareRevision = -1.0;
+    DebugLog& log = desk.log();
+    log.Debug("Get Firmware Rev");
     guarded([&] { e.firmwareRevision = q.GetFirmwareRev(e.address, PORT_SERIAL, e.modelCode); });
+    log.Debug("GetFirmwareRev returned: " + GeneralNumberText(e.firmwareRevision, 15));
+    log.Debug("Get Description");
     guarded([&] { e.description = q.GetDescription(PORT_SERIAL, e.modelCode, e.firmwareRevision); });
+    log.Debug("GetDescription returned: " + e.description);
+    log.Debug("Get Serial Number");
     guarded([&] { e.serialNumber = q.GetSerialNumber(PORT_SERIAL); });
+    log.Debug("GetSerialNumber returned: " + e.serialNumber);
     e.ipText = "N/A";
     e.tcpPortText = std::to_string(e.address);
     e.remote = 0;
     e.portType = PORT_SERIAL;
-    guarded([&] { e.standAlone = (q.GetFlags(i, PORT_SERIAL) & 1) ? 1 : 0; });
+    log.Debug("Get Standalone Flag");
+    int flags = 0;
+    guarded([&] { flags = q.GetFlags(i, PORT_SERIAL); });
+    log.Debug("GetFlags returned: " + std::to_string(flags));
+    e.standAlone = (flags & 1) ? 1 : 0;
     bool rateH = false;
     if (e.modelCode == 902)
       desk.message("Device on COM" + e.addressText + " is reporting itself as a KX-902.  Please go to \"" +
@@ -133,8 +144,11 @@ void GetUSBDevices3(Desk& desk) {
     if (e.modelCode == 913 || e.modelCode == 918 || e.modelCode == 919) ++desk.counters.usb913;
     if (e.modelCode == 4180 || e.modelCode == 4181 || e.modelCode == 4360 || e.modelCode == 4361)
       ++desk.counters.usb418;
+    log.Debug("Get Status");
     int16_t status = -1;
     guarded([&] { status = q.GetStatus(i, PORT_SERIAL); });
+    log.Debug("GetStatus returned: " + std::to_string(status));
+    log.Debug("Check if installed");
     if (e.serialNumber.empty() && e.firmwareRevision == -1.0) {
       e.status = "Busy";
     } else if (DeviceFolderExists(desk, e.serialNumber)) {

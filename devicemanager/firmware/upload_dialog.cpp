@@ -10,6 +10,7 @@
 #include "devicemanager/globals/number_text.h"
 #include "platform/ticks.h"
 #include "ui/window/common_dialogs.h"
+#include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
@@ -23,7 +24,7 @@ using namespace ui;
 
 void registerTemplate() {
   if (FindDialogTemplate(kUploadTemplate)) return;
-  const DWORD tab = DWORD{WS_VISIBLE} | WS_TABSTOP;
+  const DWORD tab = kTabStop;
   RegisterDialogTemplate({kUploadTemplate, "Upload Status", RECT{0, 0, 240, 92},
                           DWORD{WS_POPUP} | WS_BORDER | DS_MODALFRAME,
                           {{-1, "Static", "Open File:", RECT{8, 6, 100, 16}, WS_VISIBLE, 0},

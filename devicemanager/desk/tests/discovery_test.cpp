@@ -11,6 +11,7 @@
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
+#include "devicemanager/desk/tests/support/usb_sysfs.h"
 #include "devicemanager/testing/desk_fixture.h"
 #include "platform/ini_file.h"
 #include "sim/locate_segment.h"
@@ -49,29 +50,11 @@ class DiscoveryTest : public DeskFixture {
     unsetenv("KX_DEV_ROOT");
   }
 
-  // A simulated USB instrument on COMn, listed in sysfs as tty by the driver (cdc_acm or ftdi_sio)
-  // with the maker's vendor id and the model code as product id.
+  // A simulated USB instrument on COMn, listed in sysfs as tty by the driver (cdc_acm or ftdi_sio).
   void addUsb(int n, const std::string& tty, const std::string& driver, const sim::UnitConfig& config) {
     usb_.push_back(std::make_unique<SerialUnit>(n, config));
     ASSERT_TRUE(usb_.back()->ok());
-    const fs::path com = ports_.path() / ("COM" + std::to_string(n));
-    const fs::path node = fs::path(folder() + "dev") / tty;
-    fs::create_symlink(fs::read_symlink(com), node);
-    fs::remove(com);
-    fs::create_symlink(node, com);
-    const fs::path sys = folder() + "sys";
-    const fs::path usb = sys / "devices/usb1" / ("1-" + std::to_string(n));
-    const fs::path port = usb / ("1-" + std::to_string(n) + ":1.0") / tty;
-    fs::create_directories(port);
-    fs::create_directories(sys / "bus/usb-serial/drivers" / driver);
-    char pid[8];
-    std::snprintf(pid, sizeof pid, "%04d", config.modelCode);
-    std::ofstream(usb / "idVendor") << "2a1b\n";
-    std::ofstream(usb / "idProduct") << pid << "\n";
-    std::ofstream(usb / "serial") << "S" << n << "\n";
-    fs::create_directory_symlink(sys / "bus/usb-serial/drivers" / driver, port / "driver");
-    fs::create_directories(sys / "class/tty" / tty);
-    fs::create_directory_symlink(port, sys / "class/tty" / tty / "device");
+    ListUsbSerialDevice(folder(), ports_.path(), n, tty, driver, config.modelCode);
   }
 
   // A simulated Ethernet instrument at 127.0.0.last on the shared instrument port.
@@ -154,7 +137,7 @@ TEST_F(DiscoveryTest, EveryRoadFindsItsInstrumentsAndPreparesTheirFoldersOnce) {
     const std::string dir = state_.programFolder + "/" + f.serial;
     std::ifstream in(dir + "/Dizeraro.bin");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), f.templateText) << f.serial;
-    EXPECT_TRUE(fs::exists(dir + "/KXSetup.exe")) << f.serial;
+    EXPECT_TRUE(fs::exists(dir + "/KXSetup")) << f.serial;
     std::ofstream(dir + "/Dizeraro.bin") << "saved by the acquisition program";
   }
 

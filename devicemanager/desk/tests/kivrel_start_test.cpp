@@ -82,7 +82,7 @@ TEST_F(KivrelStartTest, SerialInstrumentGetsItsComPortLibraryAndParameterByte) {
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   ASSERT_EQ(bytes.size(), 1024u);
   EXPECT_EQ(bytes[952], 7);
-  EXPECT_TRUE(fs::exists(dir + "/KXSetup.exe"));
+  EXPECT_TRUE(fs::exists(dir + "/KXSetup"));
   EXPECT_EQ(global("DLLName"), "KX107NT.DLL");
   EXPECT_EQ(global("Device"), "KX-913(00012345)");
   EXPECT_EQ(global("DeviceID"), "COM7 913 115200");

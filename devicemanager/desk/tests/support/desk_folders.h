@@ -20,7 +20,7 @@ inline void MakeDeskFolders(DeskState& state, const std::string& folder, std::in
   std::filesystem::create_directories(state.windowsFolder);
   for (const char* name : templates)
     std::ofstream(state.programFolder + "/Drivers/" + name) << (body.empty() ? std::string("template ") + name : body);
-  std::ofstream(state.programFolder + "/Drivers/KxSetup.exe") << "setup tool";
+  std::ofstream(state.programFolder + "/Drivers/KxSetup") << "setup tool";
 }
 
 }  // namespace kx::dm::test

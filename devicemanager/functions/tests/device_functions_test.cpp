@@ -1,0 +1,108 @@
+// The device functions reached from the main form: the function box opens their dialogs for the
+// selected instrument, the service buttons run the flash functions, and an install-mode discovery
+// that finds nothing shows the no-devices dialog.
+#include "devicemanager/functions/device_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "devicemanager/desk/tests/support/desk_folders.h"
+#include "devicemanager/testing/desk_fixture.h"
+#include "platform/ini_file.h"
+#include "ui/window/controls.h"
+#include "ui/window/window.h"
+
+namespace kx::dm::test {
+namespace {
+
+class DeviceFunctionsTest : public DeskFixture {
+ protected:
+  DeviceFunctionsTest() : queries_(*transport_, table_), desk_(state_, table_, *transport_, queries_) {
+    MakeDeskFolders(state_, folder(), {"Firno913e.bin"});
+    desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"127.0.0.1"}); };
+    state_.SkipRoads = 3;  // the remote road only
+    state_.TimeoutMs = 2000;
+    functions_.appVersion = "1.54";
+  }
+  ~DeviceFunctionsTest() override {
+    if (form_ && ui::IsWindow(form_->window())) ui::DestroyWindow(form_->window());
+  }
+  void addRemote() {
+    sim::UnitConfig config;
+    config.serialNumber = "00077777";
+    config.standAlone = true;
+    tcp_ = std::make_unique<TcpUnit>(0, config);
+    ASSERT_TRUE(tcp_->ok());
+    tcp_->with([](sim::UnitInstrument& i) {
+      i.card().present = true;
+      i.card().freeSpace = 1048576;
+    });
+    const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+    plat::WritePrivateProfileString("Global", "Timeout", "2000", ini.c_str());  // the remote sections follow it
+    plat::WritePrivateProfileValues("DEV1",
+                                    {{"IP Address", std::string("127.0.0.1")},
+                                     {"TCP Port", std::to_string(tcp_->port())},
+                                     {"Model", std::string("KX-913")},
+                                     {"Remote", std::string("1")}},
+                                    ini.c_str());
+  }
+  MainForm& create() {
+    form_ = std::make_unique<MainForm>(desk_, setup_, StartServices{});
+    InstallDeviceFunctions(*form_, desk_, functions_);
+    form_->Create();
+    return *form_;
+  }
+  void choose(const std::string& function) {
+    const auto& items = form_->menu().items;
+    const auto at = std::find(items.begin(), items.end(), function);
+    ASSERT_NE(at, items.end()) << function;
+    form_->FunctionsClick(static_cast<int>(at - items.begin()));
+  }
+  std::vector<std::string> shownDialogs() const {
+    std::vector<std::string> names;
+    for (const auto& d : host_.dialogs()) names.push_back(d.name);
+    return names;
+  }
+
+  DeviceTable table_;
+  DeviceQueries queries_;
+  Desk desk_;
+  StandaloneSetup setup_;
+  DeviceFunctionsState functions_;
+  std::unique_ptr<MainForm> form_;
+};
+
+TEST_F(DeviceFunctionsTest, FunctionBoxOpensTheDialogsOfTheSelectedInstrument) {
+  addRemote();
+  create().Timer1Tick();
+  ASSERT_EQ(table_.DeviceCount, 1);
+  host_.scriptDialog("frmStatus: OK");
+  choose("Status");
+  EXPECT_EQ(host_.dialogs().back().final.at(4021).text, "1,024.000 KB");
+  host_.scriptDialog("frmFileList: Cancel");
+  choose("Upload Data");
+  EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"frmStatus", "frmFileList"}));
+  EXPECT_FALSE(xport_.Connected());  // each function's connection is released
+}
+
+TEST_F(DeviceFunctionsTest, SaveFlashButtonWritesTheSelectedInstrumentsFile) {
+  addRemote();
+  MainForm& form = create();
+  form.Timer1Tick();
+  ui::UserClick(ui::GetDlgItem(form.window(), kSaveFlash));
+  EXPECT_EQ(std::filesystem::file_size(state_.programFolder + "/00077777.bin"), 53u);
+  ASSERT_FALSE(host_.boxes().empty());
+  EXPECT_EQ(host_.boxes().back().request.text, "Save Flash Finished.");
+}
+
+TEST_F(DeviceFunctionsTest, InstallModeDiscoveryWithoutInstrumentsShowsTheNoDevicesDialog) {
+  state_.InstallMode = true;
+  MainForm& form = create();
+  host_.scriptDialog("frmNoDevices: 4523");
+  form.Timer1Tick();
+  EXPECT_EQ(shownDialogs(), std::vector<std::string>{"frmNoDevices"});
+}
+
+}  // namespace
+}  // namespace kx::dm::test

@@ -1,0 +1,164 @@
+// The Ethernet module manager against simulated modules that answer the locate datagram and take
+// the IP-SETUP datagram: the datagram's bytes and destinations, DHCP, an address in use, and the
+// moved module found by the next discovery at its new address.
+#include "devicemanager/network/module_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "devicemanager/desk/desk.h"
+#include "devicemanager/desk/discovery_run.h"
+#include "devicemanager/desk/network_discovery.h"
+#include "devicemanager/desk/tests/support/desk_folders.h"
+#include "devicemanager/testing/desk_fixture.h"
+#include "sim/locate_segment.h"
+
+namespace kx::dm {
+namespace {
+
+constexpr std::uint32_t kLoopback(int last) { return 0x7F000000u | static_cast<std::uint32_t>(last); }
+
+struct Sent {
+  std::uint32_t to;
+  std::uint16_t port;
+  IpSetupMessage message;
+};
+
+class ModuleManagerTest : public test::DeskFixture {
+ protected:
+  ModuleManagerTest() : queries_(*transport_, table_), desk_(state_, table_, *transport_, queries_) {
+    test::MakeDeskFolders(state_, folder(), {"Firno913e.bin"});
+    desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"127.0.0.1"}); };
+    desk_.settings.locateAddress = "127.0.0.1";
+    desk_.settings.deviceTcpPort = 0;
+    state_.TimeoutMs = 2000;
+  }
+
+  // The segment's modules: 127.0.0.2 (MAC ...:AB:CD, DHCP would put it at 127.0.0.20) and
+  // 127.0.0.3 (MAC ...:00:03).
+  void segment() {
+    segment_ = std::make_unique<sim::LocateSegment>(std::vector<sim::LocateModule>{
+        {kLoopback(2), {0x02, 0x00, 0x00, 0x00, 0xAB, 0xCD}, 30, false, kLoopback(20)},
+        {kLoopback(3), {0x02, 0x00, 0x00, 0x00, 0x00, 0x03}}});
+    ASSERT_TRUE(segment_->ok());
+    desk_.settings.locatePort = segment_->port();
+  }
+  void instrumentAt(int last, const std::string& serial) {
+    sim::UnitConfig config;
+    config.serialNumber = serial;
+    units_.push_back(std::make_unique<test::TcpUnit>(sim::ListenAt{kLoopback(last), desk_.settings.deviceTcpPort}, config));
+    ASSERT_TRUE(units_.back()->ok());
+    desk_.settings.deviceTcpPort = units_.back()->port();
+  }
+  void discover() {
+    if (!desk_.udp.valid()) {
+      ASSERT_TRUE(OpenLocateSocket(desk_));
+    }
+    RunDiscoveryRoads(desk_);
+  }
+  ModuleManagerContext context(bool inUse = false) {
+    ModuleManagerContext c{desk_.locate, table_};
+    c.log = &log_;
+    c.ping = [this, inUse](std::uint32_t address) {
+      pinged_.push_back(address);
+      return inUse;
+    };
+    c.send = [this](std::uint32_t to, std::uint16_t port, const IpSetupMessage& m) {
+      sent_.push_back({to, port, m});
+      SendBroadcastDatagram(to, port, m);
+    };
+    c.limitedBroadcast = kLoopback(1);  // the segment's stand-in for the limited broadcast
+    c.port = segment_->port();
+    c.settleMs = 10;
+    c.startDiscoveryTimer = [this] { ++timerStarts_; };
+    return c;
+  }
+  std::vector<std::string> listedAddresses() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < table_.DeviceCount; ++i) out.push_back(table_[i].ipText);
+    return out;
+  }
+
+  DeviceTable table_;
+  DeviceQueries queries_;
+  Desk desk_;
+  std::unique_ptr<sim::LocateSegment> segment_;
+  std::vector<std::unique_ptr<test::TcpUnit>> units_;
+  std::vector<Sent> sent_;
+  std::vector<std::uint32_t> pinged_;
+  int timerStarts_ = 0;
+};
+
+TEST_F(ModuleManagerTest, StaticAddressMovesTheModuleAndTheNextDiscoveryFindsItThere) {
+  segment();
+  instrumentAt(2, "00000002");
+  instrumentAt(9, "00000009");  // the module's instrument once it answers at 127.0.0.9
+  discover();
+  ASSERT_EQ(listedAddresses(), (std::vector<std::string>{"127.0.0.2"}));
+  host_.scriptDialog("frmXportManager: 4601#0, expect 4602=127, expect 4605=, 4605=9, 4606");
+  ShowModuleManager(0, context());
+
+  ASSERT_EQ(sent_.size(), 2u);
+  const IpSetupMessage expected = BuildIpSetupMessage(0xAB, 0xCD, kLoopback(9));
+  EXPECT_EQ(sent_[0].to, 0x7F0000FFu);  // the adapter's network, last octet 255
+  EXPECT_EQ(sent_[1].to, kLoopback(1));
+  for (const Sent& s : sent_) {
+    EXPECT_EQ(s.message, expected);
+    EXPECT_EQ(s.port, segment_->port());
+  }
+  EXPECT_EQ(pinged_, std::vector<std::uint32_t>{kLoopback(9)});
+  EXPECT_EQ(timerStarts_, 1);
+  EXPECT_EQ(segment_->moduleAddress(0), kLoopback(9));
+  EXPECT_EQ(segment_->moduleAddress(1), kLoopback(3));  // another MAC's module stays
+
+  discover();
+  EXPECT_EQ(listedAddresses(), (std::vector<std::string>{"127.0.0.9"}));
+  EXPECT_EQ(table_[0].macAddress, "02:00:00:00:AB:CD");
+}
+
+TEST_F(ModuleManagerTest, DhcpGoesToTheBroadcastOnlyWithAddressZero) {
+  segment();
+  discover();
+  host_.scriptDialog("frmXportManager: 4601#0, 4607");
+  ShowModuleManager(0, context());
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].to, kLoopback(1));
+  EXPECT_EQ(MessageBytesText(sent_[0].message), "00 00 00 FC 49 50 2D 53 45 54 55 50 00 00 AB CD 00 00 00 00");
+  EXPECT_TRUE(pinged_.empty());
+  EXPECT_EQ(segment_->moduleAddress(0), kLoopback(20));
+}
+
+TEST_F(ModuleManagerTest, AnAddressInUseSendsNothing) {
+  segment();
+  discover();
+  host_.scriptDialog("frmXportManager: 4601#1, 4605=44, 4606, Cancel");
+  ShowModuleManager(0, context(true));
+  EXPECT_TRUE(sent_.empty());
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text,
+            "This IP Address is currently in use.  Please select a different IP Address.");
+  EXPECT_EQ(segment_->setups(), 0);
+}
+
+TEST_F(ModuleManagerTest, FourthOctetRuleAndInstallModeRows) {
+  segment();
+  discover();
+  ASSERT_EQ(desk_.locate.responders.size(), 2u);
+  struct Case { const char* octet; bool enabled; };
+  for (const Case& c : {Case{"0", false}, Case{"255", false}, Case{"254", true}, Case{"1", true}}) {
+    SCOPED_TRACE(c.octet);
+    host_.scriptDialog(std::string("frmXportManager: 4601#0, 4605=") + c.octet + ", Cancel");
+    ShowModuleManager(0, context());
+    EXPECT_EQ(host_.dialogs().back().final.at(kSetStatic).enabled, c.enabled);
+  }
+  // In install mode a module whose instrument is listed is left out: row 0 is then 127.0.0.3.
+  table_[0].ipText = desk_.locate.responders[0];
+  ModuleManagerContext install = context();
+  install.installMode = true;
+  host_.scriptDialog("frmXportManager: 4601#0, 4607");
+  ShowModuleManager(0, install);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].message[15], desk_.locate.responders[0] == "127.0.0.2" ? 0x03 : 0xCD);
+}
+
+}  // namespace
+}  // namespace kx::dm
