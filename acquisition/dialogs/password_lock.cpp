@@ -1,0 +1,105 @@
+// The password lock (see password_lock.h).
+#include "acquisition/dialogs/password_lock.h"
+
+#include <cstring>
+
+#include "acquisition/dialogs/template_style.h"
+#include "acquisition/messages/message_boxes.h"
+#include "common/parameter_file/parameter_patch.h"
+#include "ui/window/sound.h"
+
+namespace kx::acq {
+namespace {
+
+using namespace ui;
+
+void RegisterTemplates() {
+  constexpr DWORD password = kEditStyle | ES_PASSWORD;
+  RegisterTemplateOnce({"PASSWORDBOX", "Password", RECT{0, 0, 160, 64}, kDialogStyle,
+                        {{-1, "Static", "&Password:", RECT{8, 10, 60, 20}, WS_VISIBLE, 0},
+                         {kPasswordEdit, "Edit", "", RECT{64, 8, 152, 20}, password, kPasswordChars},
+                         {IDOK, "Button", "OK", RECT{24, 40, 74, 54}, kTabStop | BS_DEFPUSHBUTTON, 0},
+                         {IDCANCEL, "Button", "Cancel", RECT{86, 40, 136, 54}, kTabStop, 0}}});
+  RegisterTemplateOnce({"NEWPASSWDBOX", "New Password", RECT{0, 0, 180, 80}, kDialogStyle,
+                        {{-1, "Static", "&New Password:", RECT{8, 10, 78, 20}, WS_VISIBLE, 0},
+                         {kNewPasswordEdit, "Edit", "", RECT{82, 8, 172, 20}, password, kPasswordChars},
+                         {-1, "Static", "&Verify Password:", RECT{8, 28, 78, 38}, WS_VISIBLE, 0},
+                         {kVerifyPasswordEdit, "Edit", "", RECT{82, 26, 172, 38}, password, kPasswordChars},
+                         {IDOK, "Button", "OK", RECT{34, 56, 84, 70}, kTabStop | BS_DEFPUSHBUTTON, 0},
+                         {IDCANCEL, "Button", "Cancel", RECT{96, 56, 146, 70}, kTabStop, 0}}});
+}
+
+// The typed text, at most 8 characters.
+std::string Entry(HWND d, int id) { return GetDlgItemText(d, id).substr(0, kPasswordChars); }
+
+StringId MessageOf(ParameterFileError e) {
+  switch (e) {
+    case ParameterFileError::cannotOpen: return StringId::cannotOpen;
+    case ParameterFileError::cannotSeek: return StringId::cannotSeek;
+    case ParameterFileError::cannotClose: return StringId::cannotClose;
+    default: return StringId::cannotWrite;
+  }
+}
+
+// Stores the stored form in memory and in the parameter file's field.
+void StorePassword(ProgramState& s, HWND owner, const StoredPassword& p) {
+  std::memcpy(s.parameterFile.block.accessPassword, p.bytes().data(), StoredPassword::kBytes);
+  const ParameterFileError e = writeParameterPatches(s.parameterFile.path, {accessPasswordPatch(p)});
+  if (e != ParameterFileError::none) WarnBoxS(owner, MessageOf(e), s.parameterFile.path);
+}
+
+}  // namespace
+
+int AskPassword(ProgramState& s, HWND owner) {
+  const StoredPassword stored = storedPasswordOf(s.parameterFile.block);
+  if (!stored.isSet()) return 0;
+  RegisterTemplates();
+  const INT_PTR result = DialogBox("PASSWORDBOX", owner, [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (msg == WM_INITDIALOG) {
+      SetFocus(GetDlgItem(d, kPasswordEdit));
+      return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+      const bool accepted = LOWORD(wParam) == IDOK && stored.matches(Entry(d, kPasswordEdit));
+      SetDlgItemText(d, kPasswordEdit, "");
+      EndDialog(d, accepted ? 1 : 0);
+      return TRUE;
+    }
+    return FALSE;
+  });
+  return result == 1 ? 0 : 1;
+}
+
+INT_PTR RunNewPasswordDialog(ProgramState& s, HWND owner) {
+  RegisterTemplates();
+  return DialogBox("NEWPASSWDBOX", owner, [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (msg == WM_INITDIALOG) {
+      SetFocus(GetDlgItem(d, kNewPasswordEdit));
+      return FALSE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    if (LOWORD(wParam) == IDOK) {
+      const StoredPassword typed = StoredPassword::fromEntry(Entry(d, kNewPasswordEdit));
+      if (!typed.matches(Entry(d, kVerifyPasswordEdit))) {
+        MessageBeep(0);
+        SetFocus(d);
+        return TRUE;
+      }
+      SetDlgItemText(d, kNewPasswordEdit, "");
+      SetDlgItemText(d, kVerifyPasswordEdit, "");
+      StorePassword(s, d, typed);
+      EndDialog(d, 1);
+      return TRUE;
+    }
+    if (LOWORD(wParam) == IDCANCEL) {
+      SetDlgItemText(d, kNewPasswordEdit, "");
+      SetDlgItemText(d, kVerifyPasswordEdit, "");
+      EndDialog(d, 0);
+      return TRUE;
+    }
+    return FALSE;
+  });
+}
+
+}  // namespace kx::acq

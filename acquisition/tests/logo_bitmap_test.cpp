@@ -1,0 +1,126 @@
+// The logo: a bitmap file from the program's folder is drawn at its origin; damaged files are
+// refused without harm; the program-folder path rule.
+#include "acquisition/dialogs/logo_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include "acquisition/tests/support/program_rig.h"
+#include "common/parameter_file/tests/support/parameter_file_image.h"
+#include "platform/tests/support/child_process.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGrey = 0x808080;
+
+// A 4 x 3 picture with a red top-left pixel and a blue bottom-right one on grey.
+ui::Surface Picture() {
+  ui::Surface s = ui::Surface::colour(4, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) s.setPixel(x, y, kGrey);
+  }
+  s.setPixel(0, 0, kRed);
+  s.setPixel(3, 2, kBlue);
+  return s;
+}
+
+class Logo : public ::testing::Test {
+ protected:
+  std::string write(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = folder / kLogoFileName;
+    kx::test::writeBytes(path, bytes);
+    return path;
+  }
+  // The white target after drawing the logo with the about box's origin (-16, -4).
+  ui::Surface drawn() {
+    ui::Surface target = ui::Surface::colour(24, 12);
+    ui::DC dc(target);
+    dc.fillRect({0, 0, 24, 12}, ui::Brush::solid(ui::RGB(0xFF, 0xFF, 0xFF)));
+    DrawDib(dc, logo, -16, -4);
+    return target;
+  }
+  test::MessageRig rig;
+  kxtest::TempFolder folder;
+  LogoState logo;
+};
+
+TEST_F(Logo, AFileFromTheProgramFolderIsDrawnAtItsOrigin) {
+  const std::string path = write(ui::BmpFileBytes(ui::DibFromBitmap(Picture())));
+  EXPECT_EQ(GetProgramDirFile(folder / "KX361ANT", kLogoFileName), path);
+  ASSERT_TRUE(LoadBitmapFile(logo, GetProgramDirFile(folder / "KX361ANT", kLogoFileName)));
+  ASSERT_TRUE(logo.palette) << "a 24-bit logo gets the colour-cube palette";
+  EXPECT_EQ(logo.palette->size(), 256);
+  const ui::Surface target = drawn();
+  EXPECT_EQ(target.pixel(16, 4) & 0xFFFFFF, kRed);
+  EXPECT_EQ(target.pixel(19, 6) & 0xFFFFFF, kBlue);
+  EXPECT_EQ(target.pixel(15, 4) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_TRUE(rig.host.boxes().empty());
+}
+
+TEST_F(Logo, DamagedFilesAreRefusedWithoutHarm) {
+  const auto good = ui::BmpFileBytes(ui::DibFromBitmap(Picture()));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool loaded;
+    const char* box;
+  };
+  auto shortImage = good;
+  shortImage.resize(good.size() - 10);
+  std::vector<std::uint8_t> rle(good.begin(), good.begin() + 54);
+  rle[28] = 8;   // 8 bits per pixel
+  rle[30] = 1;   // BI_RLE8
+  rle[46] = 2;   // two colours
+  rle[10] = 62;  // bits after the 8-byte colour table
+  for (int i = 0; i < 8; ++i) rle.push_back(0xFF);
+  rle.push_back(0x05);  // a run cut short, no end of bitmap
+  const Case cases[] = {
+      {"no file", {}, false, nullptr},
+      {"header cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 20), false, nullptr},
+      {"image cut: loaded, nothing painted", shortImage, true, nullptr},
+      {"compressed image cut", rle, false, "Could not load RLE!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t boxes = rig.host.boxes().size();
+    const std::string path = c.bytes.empty() ? folder / "NONE.BMP" : write(c.bytes);
+    EXPECT_EQ(LoadBitmapFile(logo, path), c.loaded);
+    EXPECT_EQ(logo.loaded, c.loaded);
+    EXPECT_FALSE(logo.deviceBitmap.has_value());
+    if (c.box) {
+      ASSERT_EQ(rig.host.boxes().size(), boxes + 1);
+      EXPECT_EQ(rig.host.boxes().back().request.text, c.box);
+    } else {
+      EXPECT_EQ(rig.host.boxes().size(), boxes);
+    }
+    const ui::Surface target = drawn();
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 24; ++x) ASSERT_EQ(target.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Logo, SelectionRectangleIsOutlinedByInversion) {
+  logo.selection = {2, 2, 10, 8};
+  ui::Surface target = ui::Surface::colour(12, 10);
+  ui::DC dc(target);
+  dc.fillRect({0, 0, 12, 10}, ui::Brush::solid(ui::RGB(0xFF, 0xFF, 0xFF)));
+  DrawDib(dc, logo, 0, 0);
+  EXPECT_EQ(target.pixel(2, 2) & 0xFFFFFF, 0u);
+  EXPECT_EQ(target.pixel(9, 7) & 0xFFFFFF, 0u);
+  EXPECT_EQ(target.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+  DrawDib(dc, logo, 0, 0);
+  EXPECT_EQ(target.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "drawing twice removes it";
+}
+
+TEST(ProgramDirFile, LongPathsGetAQuestionMark) {
+  EXPECT_EQ(GetProgramDirFile("C:\\KX\\KX361ANT.EXE", "VORNA361.BMP"), "C:\\KX\\VORNA361.BMP");
+  EXPECT_EQ(GetProgramDirFile("C:KX361ANT.EXE", "A.BMP"), "C:A.BMP");
+  const std::string folder = "/" + std::string(230, 'd') + "/";
+  EXPECT_EQ(GetProgramDirFile(folder + std::string(250 - folder.size(), 'p'), "VORNA361.BMP"), folder + "?");
+  EXPECT_EQ(GetProgramDirFile(folder + std::string(247 - folder.size(), 'p'), "VORNA361.BMP"),
+            folder + "VORNA361.BMP");
+}
+
+}  // namespace
+}  // namespace kx::acq
