@@ -59,6 +59,16 @@ int ParseChannelText(std::string_view text, const ChannelFieldRules& rules) {
   return static_cast<int>(channel);
 }
 
+std::string ChannelFieldText(int channel, const ChannelFieldRules& rules) {
+  static constexpr char kLetters[] = "ABCDEFGHJKLMNPQ";
+  const int perLetter = 16 << rules.muxShift;
+  const int base = static_cast<int>(rules.base);
+  if (channel < perLetter) return std::to_string(channel + base);
+  const int letter = channel / perLetter - 1;
+  const char name = letter < 15 ? kLetters[letter] : '?';
+  return name + std::to_string(channel % perLetter + base);
+}
+
 unsigned TypedChannelNumber(std::string_view text) {
   text = text.substr(0, 3);
   if (!text.empty() && MuxLetterIndex(text[0]) >= 0) text.remove_prefix(1);

@@ -10,6 +10,7 @@
 //   "A1x", "17", "0", "I1", "B1"       -1 invalid (B1 = 32 is beyond 32 inputs)
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "acquisition/startup/device_groups.h"
@@ -29,6 +30,10 @@ struct ChannelFieldRules {
 // The channel index of a typed text (at most its first 3 characters count), -1 invalid or
 // -2 incomplete.
 int ParseChannelText(std::string_view text, const ChannelFieldRules& rules);
+
+// The field text of a channel: its number counted from the base, with the multiplexer letter
+// from the first multiplexer on ("5", "A1").
+std::string ChannelFieldText(int channel, const ChannelFieldRules& rules);
 
 // The number typed (behind a letter, if any); 0 when there is none. A field is complete when no
 // further digit could follow: the number is above a dialog's limit / 10.

@@ -4,6 +4,7 @@
 
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
 
 namespace kx::acq {
 
