@@ -2,6 +2,8 @@
 // family, divisors, burst rates, integer fields, hysteresis, size <-> time and the room check.
 #include <gtest/gtest.h>
 
+#include "acquisition/tests/support/rate_context.h"
+
 #include "acquisition/dialogs/channel_field.h"
 #include "acquisition/dialogs/file_size_rules.h"
 #include "acquisition/dialogs/rate_rules.h"
@@ -59,18 +61,7 @@ TEST(ChannelField, LettersBasesAndLimits) {
   EXPECT_EQ(TypedChannelNumber("A"), 0u);
 }
 
-RateContext Context(std::uint8_t letter) {
-  RateContext c;
-  c.letter = letter;
-  c.groups = Groups(letter);
-  c.sampleClock = 750000;
-  c.baudRate = 57600;
-  c.sampleRateDivisor = 100;
-  c.maxUsbBurstDivisor = 150;
-  c.maxAggregateRate = 2400;
-  c.channels = 4;
-  return c;
-}
+RateContext Context(std::uint8_t letter) { return test::RateContextOf(letter); }
 
 TEST(RateRules, BoundsPerFamily) {
   struct Case {

@@ -4,23 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/tests/support/rate_context.h"
+
 #include "acquisition/tests/support/program_rig.h"
 
 namespace kx::acq {
 namespace {
 
-RateContext Context(std::uint8_t letter) {
-  RateContext c;
-  c.letter = letter;
-  c.groups = ClassifyDeviceLetter(letter).groups;
-  c.sampleClock = 750000;
-  c.baudRate = 57600;
-  c.sampleRateDivisor = 100;
-  c.maxUsbBurstDivisor = 150;
-  c.maxAggregateRate = 2400;
-  c.channels = 4;
-  return c;
-}
+RateContext Context(std::uint8_t letter) { return test::RateContextOf(letter); }
 
 class RateDialogs : public ::testing::Test {
  protected:
