@@ -1,0 +1,25 @@
+// The calibration state the program keeps beside its channel table: the calibrator memory of
+// every channel (in memory only), the channel the calibration dialogs work on and the newest
+// sample the main window read for it before opening a dialog.
+#pragma once
+
+#include <array>
+
+#include "acquisition/calibration/input_units.h"
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+struct CalibrationState {
+  std::array<CalibrationPoints, kChannelTableSize> points{};
+  int currentChannel = 0;
+  double calibrationSampleCount = 0;
+
+  CalibrationPoints& current() { return points[static_cast<unsigned>(currentChannel)]; }
+  // Toggling Allow Relative Calibration forgets the points of every channel.
+  void forgetAllPoints() {
+    for (auto& p : points) p.forgetPoints();
+  }
+};
+
+}  // namespace kx::acq

@@ -1,0 +1,134 @@
+// The Low, High and Fixed calibration dialogs and Reset EU through the scripted host.
+#include "acquisition/dialogs/calibration_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "acquisition/dialogs/template_style.h"
+#include "acquisition/tests/support/program_rig.h"
+
+namespace kx::acq {
+namespace {
+
+class CalibrationDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (unsigned c = 0; c < 4; ++c) {
+      s.enabled[c] = true;
+      s.channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
+      s.channels[c].gainRange = 0;  // 5 V bipolar
+      s.channels[c].channelMode = 0;
+      s.channels[c].calSlope = 10.0 / 16384;
+      s.channels[c].calIntercept = 0;
+    }
+    cal.currentChannel = 2;
+    env.channelName = "3";
+    env.context = CalibrationContext{UnitContext{false, 1000, 4}, false};
+  }
+  ChannelRecord& record() { return s.channels[2]; }
+  std::vector<std::string> newBoxes() {
+    std::vector<std::string> t;
+    for (std::size_t i = seen; i < rig.host.boxes().size(); ++i) t.push_back(rig.host.boxes()[i].request.text);
+    seen = rig.host.boxes().size();
+    return t;
+  }
+  test::MessageRig rig;
+  ProgramState s;
+  CalibrationState cal;
+  CalibrationEnvironment env;
+  std::size_t seen = 0;
+};
+
+TEST_F(CalibrationDialogs, HighThenLowMakeATwoPointLine) {
+  cal.calibrationSampleCount = 4096;
+  rig.host.scriptDialog("HIGHCALBOX: expect 4100=2.5000, expect 4101=Volt, expect 4102=2.5000, expect 4103=Volt, 4102=5, OK");
+  EXPECT_EQ(RunHighCalibrationDialog(s, cal, 0, env), 1);
+  EXPECT_DOUBLE_EQ(record().calSlope, 5.0 / 4096);
+  EXPECT_DOUBLE_EQ(record().calIntercept, 0);
+  EXPECT_EQ(cal.current().highCount, 4096);
+  EXPECT_EQ(rig.host.dialogs().back().name, "HIGHCALBOX");
+
+  cal.calibrationSampleCount = -4096;
+  rig.host.scriptDialog("LOWCAL2BOX: expect 4102=5.000, 4002=5, OK, 4002=-1, OK");
+  EXPECT_EQ(RunLowCalibrationDialog(s, cal, 0, env), 1);
+  EXPECT_EQ(newBoxes(), std::vector<std::string>{"Same value as entered for high calibrator."});
+  EXPECT_DOUBLE_EQ(record().calSlope, 6.0 / 8192);
+  EXPECT_DOUBLE_EQ(CountToEU(-4096, record()), -1);
+  EXPECT_DOUBLE_EQ(CountToEU(4096, record()), 5);
+}
+
+TEST_F(CalibrationDialogs, LevelsTagsAndCancel) {
+  cal.calibrationSampleCount = 0;
+  struct Case {
+    const char* name;
+    const char* script;
+    ui::INT_PTR result;
+    double count;  // the stored low point
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"a level exactly at the top", "4000=5, 4002=7, OK", 1, 8192, {}},
+      {"a level just above", "4000=5.0001, 4002=7, OK, Cancel", 0, UNSET_POINT,
+       {"Input level is outside A/D converter range."}},
+      {"only the tag", "4003=mV, OK", 1, UNSET_POINT, {}},
+      {"nothing changed", "OK", 0, UNSET_POINT, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cal.current() = CalibrationPoints{};
+    rig.host.scriptDialog(std::string("LOWCALBOX: ") + c.script);
+    EXPECT_EQ(RunLowCalibrationDialog(s, cal, 0, env), c.result);
+    EXPECT_EQ(cal.current().lowCount, c.count);
+    EXPECT_EQ(newBoxes(), c.boxes);
+  }
+  EXPECT_EQ(std::memcmp(record().unitTag, "mV  \0\0", 6), 0);
+  EXPECT_DOUBLE_EQ(CountToEU(8192, record()), 7) << "a one-point low calibration keeps the slope";
+  EXPECT_EQ(rig.host.dialogs().front().initial.count(kHighLevel), 0u) << "LOWCALBOX has no stored row";
+}
+
+TEST_F(CalibrationDialogs, HighAloneRefusesTheZeroLevelAndAZeroValue) {
+  cal.calibrationSampleCount = 100;
+  const ChannelRecord before = record();
+  rig.host.scriptDialog("HIGHCALBOX: 4100=0, 4102=3, OK, 4100=1, 4102=0, OK, Cancel");
+  EXPECT_EQ(RunHighCalibrationDialog(s, cal, 0, env), 0);
+  EXPECT_EQ(newBoxes(), (std::vector<std::string>{"Do low calibration first on zero Input Level.",
+                                                  "Do Low Calibration first if High Cal Value is zero."}));
+  EXPECT_EQ(std::memcmp(&before, &record(), sizeof before), 0);
+}
+
+TEST_F(CalibrationDialogs, FixedCalibrationAndStepping) {
+  ChannelStep step;
+  rig.host.scriptDialog("FIXEDCALBOX: expect 2104=5.0000, expect 2109=-5.0000, 2101, expect 2104=0.0000, 2104=1, "
+                        "2109=-9, 1222");
+  EXPECT_EQ(RunFixedCalibrationDialog(s, cal, 0, env, step), 1);
+  EXPECT_FALSE(rig.host.dialogs().back().final.at(kFixedLowBaseline).enabled) << "both calibrators cannot be at 0";
+  EXPECT_DOUBLE_EQ(record().calSlope, 10.0 / 8192);
+  EXPECT_DOUBLE_EQ(CountToEU(0, record()), 1);
+  EXPECT_EQ(step.channel, 3);
+  EXPECT_EQ(step.direction, 1);
+
+  cal.currentChannel = 3;
+  rig.host.scriptDialog("FIXEDCALBOX: 2104=2, 2109=2, OK, Cancel");
+  EXPECT_EQ(RunFixedCalibrationDialog(s, cal, 0, env, step), 0);
+  EXPECT_EQ(newBoxes(), std::vector<std::string>{"Same value entered for both calibrators."});
+  EXPECT_EQ(step.channel, -1);
+  EXPECT_EQ(rig.host.dialogs().back().defaultId, kPreviousButton) << "after Next with none above: Previous";
+}
+
+TEST_F(CalibrationDialogs, ResetEuAsksFirst) {
+  record().calSlope = 3;
+  StoreUnitTag(record(), "psi");
+  rig.host.answerBox(ui::IDNO);
+  EXPECT_FALSE(ResetChannelEngineeringUnits(s, cal, 0, env));
+  EXPECT_EQ(record().calSlope, 3);
+  EXPECT_EQ(rig.host.boxes().back().request.text,
+            "Do you want to change channel 3 EU values back to acquisition input units?");
+  rig.host.answerBox(ui::IDYES);
+  EXPECT_TRUE(ResetChannelEngineeringUnits(s, cal, 0, env));
+  EXPECT_DOUBLE_EQ(record().calSlope, 10.0 / 16384);
+  EXPECT_EQ(std::memcmp(record().unitTag, "Volt\0\0", 6), 0);
+}
+
+}  // namespace
+}  // namespace kx::acq
