@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "acquisition/dialogs/channel_properties_text.h"
+#include "acquisition/dialogs/dialog_helpers.h"
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
@@ -62,16 +63,6 @@ void RegisterTemplates() {
         {kPreviousButton, "Button", "&Previous", RECT{170, 90, 222, 104}, kTabStop, 0}}});
 }
 
-std::string Title(HWND d, StringId id, const std::string& name) {
-  return FormatMessageText(LoadProgramText(d, id), {name});
-}
-
-// Stores an edited tag; true when the record's bytes changed.
-bool ReadTag(HWND d, int id, ChannelRecord& r, const std::string& shown) {
-  const std::string typed = GetDlgItemText(d, id);
-  return typed != shown && StoreUnitTag(r, typed);
-}
-
 // Low and High Calibration share one procedure; `high` mirrors the rows, ids and messages.
 class PointDialog {
  public:
@@ -124,7 +115,7 @@ class PointDialog {
   }
 
   void init(HWND d) {
-    SetWindowText(d, Title(d, high_ ? dialog_text::kHighCalTitle : dialog_text::kLowCalTitle, env_.channelName));
+    SetWindowText(d, DialogTitle(d, high_ ? dialog_text::kHighCalTitle : dialog_text::kLowCalTitle, env_.channelName));
     usePrevious_ = UsePreviousAtStart(r_, p_, env_.context);
     computeUnits();
     showLevel(d);
@@ -176,7 +167,7 @@ class PointDialog {
       if (lr.message) return refuse(d, lr.message, active(0));
       count = lr.count;
     }
-    tagChanged_ = ReadTag(d, active(3), r_, tagText_) || tagChanged_;
+    tagChanged_ = ReadEditedTag(d, active(3), r_, tagText_) || tagChanged_;
     tagText_ = ShownUnitTag(r_);
     if (!levelEdited && !valueEdited) return EndDialog(d, tagChanged_ ? 1 : 0), void();
     double value = 0;
@@ -247,7 +238,7 @@ INT_PTR RunFixedCalibrationDialog(ProgramState& s, CalibrationState& cal, HWND o
     EnableWindow(GetDlgItem(d, kFixedHighBaseline), lowCount != 0);
   };
   auto finish = [&](HWND d, int direction) {
-    tagChanged = ReadTag(d, kFixedTag, r, tagText) || tagChanged;
+    tagChanged = ReadEditedTag(d, kFixedTag, r, tagText) || tagChanged;
     tagText = ShownUnitTag(r);
     const std::string high = GetDlgItemText(d, kFixedHighValue), low = GetDlgItemText(d, kFixedLowValue);
     const bool highEdited = high != highText, lowEdited = low != lowText;
@@ -269,7 +260,7 @@ INT_PTR RunFixedCalibrationDialog(ProgramState& s, CalibrationState& cal, HWND o
   };
   return DialogBox("FIXEDCALBOX", owner, [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
     if (msg == WM_INITDIALOG) {
-      SetWindowText(d, Title(d, dialog_text::kFixedCalTitle, env.channelName));
+      SetWindowText(d, DialogTitle(d, dialog_text::kFixedCalTitle, env.channelName));
       CheckRadioButton(d, kFixedHighBaseline, kFixedHighFull, kFixedHighFull);
       CheckRadioButton(d, kFixedLowBaseline, kFixedLowFull, kFixedLowFull);
       showValue(d, kFixedHighValue, highCount, highText);

@@ -5,6 +5,8 @@
 // program's warning boxes and keep the dialog open.
 #pragma once
 
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "acquisition/calibration/calibration_rules.h"
@@ -22,6 +24,12 @@ inline constexpr int kFixedLowBaseline = 2106, kFixedLowFull = 2107, kFixedLowVa
 struct CalibrationEnvironment {
   CalibrationContext context;  // units of the scan, relative calibration allowed
   std::string channelName;     // the channel's display name, for the titles
+  // The Engineering Unit Settings dialog: the newest sample of the current channel (eyedroppers,
+  // Set Offset), the largest display scale of the plot, and the display's way of taking a new
+  // scale and offset for a channel (the record's fields are set when it is empty).
+  std::function<double()> newestSample;
+  float maxScale = std::numeric_limits<float>::max();
+  std::function<void(int channel, float scale, float offset)> setChannelScale;
 };
 
 // Low and High Calibration of cal.currentChannel at cal.calibrationSampleCount: 1 when the

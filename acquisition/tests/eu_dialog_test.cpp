@@ -1,0 +1,98 @@
+// Engineering Unit Settings and Set Offset through the scripted host: two rows, the offset-only
+// question, eyedroppers, levels out of range, equal rows and the display follow-up.
+#include "acquisition/dialogs/eu_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "acquisition/tests/support/program_rig.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+namespace {
+
+class EuDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (unsigned c = 0; c < 4; ++c) {
+      s.enabled[c] = true;
+      s.channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
+      s.channels[c].gainRange = 0;  // 5 V bipolar
+      s.channels[c].channelMode = 0;
+      s.channels[c].calSlope = 10.0 / 16384;
+      s.channels[c].calIntercept = 0;
+    }
+    s.scanOrder = {0, 1, 2, 3};
+    cal.currentChannel = 1;
+    env.channelName = "2";
+    env.context = CalibrationContext{UnitContext{false, 1000, 4}, false};
+    env.newestSample = [this] { return sample; };
+  }
+  ChannelRecord& record() { return s.channels[1]; }
+  std::vector<std::string> newBoxes() {
+    std::vector<std::string> t;
+    for (std::size_t i = seen; i < rig.host.boxes().size(); ++i) t.push_back(rig.host.boxes()[i].request.text);
+    seen = rig.host.boxes().size();
+    return t;
+  }
+  test::MessageRig rig;
+  ProgramState s;
+  CalibrationState cal;
+  CalibrationEnvironment env;
+  ChannelStep step;
+  double sample = 0;
+  std::size_t seen = 0;
+};
+
+TEST_F(EuDialogTest, TwoEditedRowsSetTheLineThePointsAndTheDisplayScale) {
+  rig.host.scriptDialog("EUCALBOX: expect 4100=5.0000, expect 4102=5.0000, expect 4000=0.0000, expect 4002=0.0000, "
+                        "4102=100, 4002=0, OK");
+  EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
+  EXPECT_DOUBLE_EQ(record().calSlope, 100.0 / 8192);
+  EXPECT_DOUBLE_EQ(record().calIntercept, 0);
+  EXPECT_EQ(cal.current().highCount, 8192);
+  EXPECT_EQ(cal.current().lowCount, 0);
+  EXPECT_FLOAT_EQ(record().displayScale, 2.0f);
+  EXPECT_FLOAT_EQ(record().displayOffset, -0.25f);
+  EXPECT_TRUE(newBoxes().empty());
+}
+
+TEST_F(EuDialogTest, OnlyTheLowerValueAsksWhetherToChangeTheSlope) {
+  rig.host.answerBox(ui::IDCANCEL);
+  rig.host.answerBox(ui::IDOK);
+  rig.host.scriptDialog("EUCALBOX: 4002=1, OK, 4002=1, OK");
+  EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
+  EXPECT_EQ(newBoxes(), std::vector<std::string>(2, "Click OK to change calibration slope and offset. To change only "
+                                                     "offset click Cancel and then \"Set Offset\"."));
+  EXPECT_DOUBLE_EQ(record().calSlope, 4.0 / 8192);
+  EXPECT_DOUBLE_EQ(CountToEU(0, record()), 1);
+}
+
+TEST_F(EuDialogTest, EyedropperLevelsAndEqualRows) {
+  sample = 8180;
+  rig.host.answerBox(ui::IDNO);
+  rig.host.scriptDialog("EUCALBOX: 5502, expect 4100=4.9927, 4000=6, OK, 4000=4.9927, OK, Cancel");
+  EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 0);
+  EXPECT_EQ(newBoxes(), (std::vector<std::string>{"Input level is saturated.",
+                                                  "Input level is outside A/D converter range. Continue anyway?",
+                                                  "Lower level is same as Upper."}));
+  EXPECT_DOUBLE_EQ(record().calSlope, 10.0 / 16384) << "nothing written";
+  EXPECT_EQ(rig.host.boxes()[1].request.caption, "Channel 2 Engineering Unit Settings");
+}
+
+TEST_F(EuDialogTest, SetOffsetShiftsTheLine) {
+  sample = 1000;  // 0.6104 V
+  rig.host.scriptDialog("EUCALBOX: 5510, 5510, OK");
+  rig.host.scriptDialog("OFFSETBOX: expect 5511=0.6104, 4002=99, OK, Cancel");
+  rig.host.scriptDialog("OFFSETBOX: 4002=1.6104, OK");
+  EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
+  EXPECT_EQ(newBoxes(), std::vector<std::string>{"Value is outside dynamic range."});
+  const double offset = 1.6104 - 1000 * 10.0 / 16384;
+  EXPECT_DOUBLE_EQ(record().calSlope, 10.0 / 16384);
+  EXPECT_NEAR(CountToEU(1000, record()), 1.6104, 1e-9);
+  EXPECT_NEAR(record().displayOffset, offset / 10, 1e-6);
+  EXPECT_FALSE(cal.current().lowSet()) << "an offset alone stores no points";
+  EXPECT_EQ(rig.host.dialogs()[1].name, "OFFSETBOX");
+}
+
+}  // namespace
+}  // namespace kx::acq
