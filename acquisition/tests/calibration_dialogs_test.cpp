@@ -6,38 +6,14 @@
 #include <cstring>
 
 #include "acquisition/dialogs/template_style.h"
-#include "acquisition/tests/support/program_rig.h"
+#include "acquisition/tests/support/calibration_rig.h"
 
 namespace kx::acq {
 namespace {
 
-class CalibrationDialogs : public ::testing::Test {
+class CalibrationDialogs : public ::testing::Test, public test::CalibrationRig {
  protected:
-  void SetUp() override {
-    for (unsigned c = 0; c < 4; ++c) {
-      s.enabled[c] = true;
-      s.channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
-      s.channels[c].gainRange = 0;  // 5 V bipolar
-      s.channels[c].channelMode = 0;
-      s.channels[c].calSlope = 10.0 / 16384;
-      s.channels[c].calIntercept = 0;
-    }
-    cal.currentChannel = 2;
-    env.channelName = "3";
-    env.context = CalibrationContext{UnitContext{false, 1000, 4}, false};
-  }
-  ChannelRecord& record() { return s.channels[2]; }
-  std::vector<std::string> newBoxes() {
-    std::vector<std::string> t;
-    for (std::size_t i = seen; i < rig.host.boxes().size(); ++i) t.push_back(rig.host.boxes()[i].request.text);
-    seen = rig.host.boxes().size();
-    return t;
-  }
-  test::MessageRig rig;
-  ProgramState s;
-  CalibrationState cal;
-  CalibrationEnvironment env;
-  std::size_t seen = 0;
+  CalibrationDialogs() : CalibrationRig(2) {}
 };
 
 TEST_F(CalibrationDialogs, HighThenLowMakeATwoPointLine) {

@@ -4,43 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "acquisition/tests/support/program_rig.h"
+#include "acquisition/tests/support/calibration_rig.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
 
-class EuDialogTest : public ::testing::Test {
+class EuDialogTest : public ::testing::Test, public test::CalibrationRig {
  protected:
-  void SetUp() override {
-    for (unsigned c = 0; c < 4; ++c) {
-      s.enabled[c] = true;
-      s.channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
-      s.channels[c].gainRange = 0;  // 5 V bipolar
-      s.channels[c].channelMode = 0;
-      s.channels[c].calSlope = 10.0 / 16384;
-      s.channels[c].calIntercept = 0;
-    }
-    s.scanOrder = {0, 1, 2, 3};
-    cal.currentChannel = 1;
-    env.channelName = "2";
-    env.context = CalibrationContext{UnitContext{false, 1000, 4}, false};
-    env.newestSample = [this] { return sample; };
-  }
-  ChannelRecord& record() { return s.channels[1]; }
-  std::vector<std::string> newBoxes() {
-    std::vector<std::string> t;
-    for (std::size_t i = seen; i < rig.host.boxes().size(); ++i) t.push_back(rig.host.boxes()[i].request.text);
-    seen = rig.host.boxes().size();
-    return t;
-  }
-  test::MessageRig rig;
-  ProgramState s;
-  CalibrationState cal;
-  CalibrationEnvironment env;
+  EuDialogTest() : CalibrationRig(1) { env.newestSample = [this] { return sample; }; }
   ChannelStep step;
   double sample = 0;
-  std::size_t seen = 0;
 };
 
 TEST_F(EuDialogTest, TwoEditedRowsSetTheLineThePointsAndTheDisplayScale) {
