@@ -1,12 +1,14 @@
 // The logo: a bitmap file from the program's folder is drawn at its origin; damaged files are
 // refused without harm; the program-folder path rule.
 #include "acquisition/dialogs/logo_bitmap.h"
+#include "acquisition/dialogs/splash_window.h"
 
 #include <gtest/gtest.h>
 
 #include "acquisition/tests/support/program_rig.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/draw/gdi_handles.h"
 
 namespace kx::acq {
 namespace {
@@ -111,6 +113,23 @@ TEST_F(Logo, SelectionRectangleIsOutlinedByInversion) {
   EXPECT_EQ(target.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
   DrawDib(dc, logo, 0, 0);
   EXPECT_EQ(target.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "drawing twice removes it";
+}
+
+TEST_F(Logo, SplashCardWithAndWithoutTheLogo) {
+  const std::uint32_t face = ui::GetSysColor(ui::COLOR_BTNFACE) , frame = ui::GetSysColor(ui::COLOR_WINDOWFRAME);
+  auto xrgb = [](std::uint32_t colorRef) {  // COLORREF (0x00BBGGRR) as XRGB
+    return ((colorRef & 0xFF) << 16) | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
+  };
+  for (bool withLogo : {false, true}) {
+    SCOPED_TRACE(withLogo ? "with the logo" : "without a logo");
+    const std::string path = withLogo ? write(ui::BmpFileBytes(ui::DibFromBitmap(Picture()))) : folder / "NONE.BMP";
+    ui::Surface window = ui::Surface::colour(640, 400);
+    ui::DC dc(window);
+    PaintSplash(dc, 640, 400, path);
+    EXPECT_EQ(window.pixel(639, 399) & 0xFFFFFF, xrgb(frame)) << "the card's frame";
+    EXPECT_EQ(window.pixel(630, 390) & 0xFFFFFF, xrgb(face)) << "the card";
+    EXPECT_EQ(window.pixel(14, 16) & 0xFFFFFF, withLogo ? kRed : xrgb(face));
+  }
 }
 
 TEST(ProgramDirFile, LongPathsGetAQuestionMark) {
