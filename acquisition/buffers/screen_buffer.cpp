@@ -32,6 +32,11 @@ std::optional<ScreenCell> ScreenBuffer::cell(std::uint64_t column, std::uint32_t
   return c;
 }
 
+std::span<const ScreenCell> ScreenBuffer::cells() const {
+  if (!mapping_) return {};
+  return {static_cast<const ScreenCell*>(mapping_.data()), std::size_t{ringColumns()} * channels_};
+}
+
 void ScreenBuffer::copyColumn(std::uint64_t from, std::uint64_t to) {
   if (!mapping_) return;
   auto* base = static_cast<std::uint8_t*>(mapping_.data());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/object_names.h"
@@ -38,6 +39,8 @@ class ScreenBuffer {
   // The cell of channel slot `slot` in ring column `column` (taken modulo ringColumns);
   // nothing for a slot beyond the channels.
   std::optional<ScreenCell> cell(std::uint64_t column, std::uint32_t slot) const;
+  // All cells of the ring (ringColumns x channels), for readers that index them themselves.
+  std::span<const ScreenCell> cells() const;
   // Copies the cells of every channel of one ring column into another (both modulo
   // ringColumns).
   void copyColumn(std::uint64_t from, std::uint64_t to);

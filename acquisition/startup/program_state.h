@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 namespace kx::acq {
 
 inline constexpr unsigned kChannelTableSize = 256;
+
+struct ProgramDisplay;  // acquisition/display/program_display.h
 
 // What tests change in the start-up: the waits on other processes and a look at the bound
 // driver before it is used.
@@ -90,6 +93,7 @@ struct ProgramState {
   bool toolbarOn = false;
   bool alwaysOnTop = false;
   bool exitUnderWay = false;
+  std::shared_ptr<ProgramDisplay> display;  // the live display, made at the first paint
 
   unsigned enabledCount() const { return static_cast<unsigned>(scanOrder.size()); }
   AcquisitionControlBlock* controlBlock() const {

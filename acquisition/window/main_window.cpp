@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/display/program_display.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "acquisition/startup/startup.h"
@@ -68,9 +69,13 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       return 0;
     case ui::WM_QUERYENDSESSION:
       return ExitNeedsNoQuestion(s) ? 1 : 0;
+    case ui::WM_PAINT:
+      PaintLiveDisplay(s, window);
+      return 0;
     case ui::WM_TIMER:
     case ui::WM_USER:
-      return 0;  // the live display arrives with its own unit
+      TickLiveDisplay(s, window);
+      return 0;
     case ui::WM_COMMAND:
       DispatchCommand(s, window, static_cast<ui::UINT>(wParam & 0xFFFF));
       return 0;

@@ -1,0 +1,198 @@
+// The program's live display: settings from the program state, paint and tick.
+#include "acquisition/display/program_display.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acquisition/display/display_modes.h"
+#include "acquisition/display/number_formats.h"
+#include "acquisition/display/vertical_scaling.h"
+#include "platform/ticks.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr int kFontHeight = -13;
+
+ProgramDisplay& DisplayOf(ProgramState& s) {
+  if (!s.display) s.display = std::make_shared<ProgramDisplay>();
+  return *s.display;
+}
+
+std::shared_ptr<const ui::Font> StatusFont() {
+  ui::LogFont lf;
+  lf.lfHeight = kFontHeight;
+  lf.lfPitchAndFamily = ui::FIXED_PITCH;
+  lf.lfFaceName = "Courier New";
+  return ui::createFont(lf);
+}
+
+// Holds the instance's ring mutex while the counters are read.
+DisplayCounters ReadCounters(ProgramState& s) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr) return {};
+  const bool take = !s.mutexHeld && s.driver.WaitForCirchdMutex && s.driver.ReleaseCirchdMutex;
+  if (take) s.driver.WaitForCirchdMutex();
+  const DisplayCounters c{atomicColumnsProduced(*cb).load(), cb->triggerColumn};
+  if (take) s.driver.ReleaseCirchdMutex();
+  return c;
+}
+
+DisplayFeed FeedOf(ProgramState& s) {
+  DisplayFeed f;
+  if (!s.buffers) return f;
+  ScreenBuffer& screen = s.buffers->screenBuffer();
+  f.ring = {screen.cells(), screen.ringColumns(), screen.channels()};
+  f.readCounters = [&s] { return ReadCounters(s); };
+  f.writeTailColumn = [&s](std::uint16_t tail) {
+    if (AcquisitionControlBlock* cb = s.controlBlock()) cb->displayTailColumn = tail;
+  };
+  return f;
+}
+
+// The counter reset at the display's start: the compressor counts columns from 0 again.
+void ResetCounters(ProgramState& s, ProgramDisplay& d, ui::HWND window) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr) return;
+  CounterResetInputs in;
+  in.header = &s.header;
+  in.mode = DisplayModeOfHeader(s.header);
+  in.scanPosition = [&s](unsigned channel) {
+    const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), channel);
+    return at == s.scanOrder.end() ? -1 : static_cast<int>(at - s.scanOrder.begin());
+  };
+  in.channels = s.enabledCount();
+  in.t0Protocol = s.device.groups().t0Protocol;
+  in.series91x = s.device.groups().series91x;
+  in.triggerChannel = triggerChannel(s.header);
+  in.plotColumns = d.display.plotColumns();
+  in.window = window;
+  const bool take = !s.mutexHeld && s.driver.WaitForCirchdMutex && s.driver.ReleaseCirchdMutex;
+  if (take) s.driver.WaitForCirchdMutex();
+  ResetAcqCounters(*cb, in);
+  if (take) s.driver.ReleaseCirchdMutex();
+  d.display.settings().triggerSlope = d.display.settings().scrollMode ? 0 : cb->triggerSlope;
+  d.display.resetCounters();
+}
+
+bool Running(const ProgramState& s) { return s.acquisitionOpen && s.scanStarted && s.controlBlock() != nullptr; }
+
+void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
+  const DisplaySettings& st = d.display.settings();
+  const PlotLayout& l = st.layout;
+  const auto& table = DisplayColourTable();
+  const ui::ColorRef background = table[static_cast<std::size_t>(st.colours.palette.background & 15)];
+  const ui::Brush brush = ui::Brush::solid(background);
+  // Margins: the text lines above and below the plot and both label columns.
+  dc.fillRect({0, 0, l.clientRight, l.plotTop}, brush);
+  dc.fillRect({0, l.plotTop + l.plotHeight, l.clientRight, l.clientBottom}, brush);
+  dc.fillRect({0, l.plotTop, l.labelWidth, l.plotTop + l.plotHeight}, brush);
+  dc.fillRect({l.labelWidth + l.plotWidth, l.plotTop, l.clientRight, l.plotTop + l.plotHeight}, brush);
+  dc.selectFont(d.font);
+  dc.setBkMode(ui::OPAQUE);
+  dc.setBkColor(background);
+  const int base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
+  const int perBoard = (s.device.groups().t0Protocol || s.device.groups().series91x) ? 32 : 16;
+  for (int k = 0; k < st.waveforms.waveformCount; ++k) {
+    const Strip& strip = st.waveforms.strip[static_cast<std::size_t>(st.waveforms.stripOf(k))];
+    const bool second = st.waveforms.isSecond(k);
+    const int colour = second ? st.colours.palette.second : st.colours.palette.first;
+    dc.setTextColor(table[static_cast<std::size_t>(colour & 15)]);
+    const int x = second ? l.labelWidth + l.plotWidth : 0;
+    const std::string text = WaveformNumberText(k) + ChannelLabelText(st.channels[static_cast<std::size_t>(k)], base, perBoard);
+    dc.textOut(x, l.plotTop + strip.middle + 1, text);
+  }
+  dc.setTextColor(table[static_cast<std::size_t>(StatusTextColour(st.colours.palette, false))]);
+  dc.textOut(0, 0, "Mode: ");
+  dc.textOut(6 * l.charWidth, 0, DisplayModeName(DisplayModeOfHeader(s.header)));
+}
+
+}  // namespace
+
+void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, int clientBottom, bool twoColour) {
+  if (!d.font) d.font = StatusFont();
+  const ui::TextMetrics& tm = d.font->metrics();
+  DisplaySettings& st = d.display.settings();
+  const int perStrip = s.header.screenFormat == 2 ? 2 : 1;
+  st.layout = LayoutPlotArea(clientRight, clientBottom, std::max(1, tm.tmAveCharWidth), std::max(1, tm.tmHeight),
+                             std::max(1, tm.tmMaxCharWidth), perStrip);
+  st.waveforms = SetChannelsPerScreen(s.header, st.layout.plotHeight, std::max(1, tm.tmHeight));
+  st.channels.fill(-1);
+  for (int k = 0; k < st.waveforms.waveformCount; ++k) {
+    const unsigned record = s.header.waveformChannels[k];
+    if (record < s.scanOrder.size()) st.channels[static_cast<std::size_t>(k)] = static_cast<int>(s.scanOrder[record]);
+  }
+  st.shown = BuildChannelSets(st.channels, st.waveforms);
+  st.tables = PlotChannelTables{};
+  const float maxScale = MaxScale(st.layout.plotHeight);
+  for (std::size_t slot = 0; slot < s.scanOrder.size() && slot < 256; ++slot) {
+    const unsigned c = s.scanOrder[slot];
+    if (c >= kChannelTableSize) continue;
+    const ChannelRecord& r = s.channels[c];
+    float scale = r.displayScale;
+    if (std::fabs(scale) > maxScale) scale = std::copysign(maxScale, scale);
+    const std::int16_t m = Magnification(st.waveforms.stripHeight, scale);
+    st.tables.scanPosition[c] = static_cast<int>(slot);
+    st.tables.magnification[c] = m;
+    st.tables.offsetCounts[c] = OffsetCounts(ClampOffset(r.displayOffset), st.waveforms.stripHeight, m);
+    if (r.channelMode & kInputShownDigital) st.tables.digital.set(c);
+  }
+  st.colours = DeriveDrawingColours(ApplyPaletteColours(s.settings.palettes, s.header.paletteOptions & 15, twoColour),
+                                    false, twoColour);
+  st.background.grids = (s.header.displayOptions2 & kDisplayGrids) != 0;
+  st.background.gridSpacing = s.header.slotsAndGrid >> 2;
+  const DisplayMode mode = DisplayModeOfHeader(s.header);
+  st.scrollMode = IsScrollMode(mode, s.header);
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  st.triggerSlope = st.scrollMode || cb == nullptr ? 0 : cb->triggerSlope;
+  st.fastScroll = s.settings.switches.fastScroll;
+  st.scrollLimit = s.settings.scrollLimit;
+  st.marksShown = (s.header.displayOptions & kDisplayEventMarks) != 0;
+  st.frameRateShown = s.settings.switches.frameRate;
+  st.plotColumns = st.layout.plotWidth;
+  d.display.rebuild();
+  d.clientRight = clientRight;
+  d.clientBottom = clientBottom;
+}
+
+void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
+  ProgramDisplay& d = DisplayOf(s);
+  ui::PAINTSTRUCT ps;
+  ui::DC* dc = ui::BeginPaint(window, &ps);
+  if (dc == nullptr) return;
+  ui::RECT client{};
+  ui::GetClientRect(window, &client);
+  const bool relayout = client.right != d.clientRight || client.bottom != d.clientBottom;
+  if (relayout) ApplyProgramSettings(s, d, client.right, client.bottom, dc->surface().caps().numColors == 2);
+  DrawLabels(s, d, *dc);
+  if (!d.started && Running(s)) {
+    // The compressor waits for the first paint: it may write from now on.
+    d.started = true;
+    ResetCounters(s, d, window);
+    AcquisitionControlBlock& cb = *s.controlBlock();
+    atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::displaySuspended));
+    atomicControlFlags(cb).fetch_or(ControlFlag::displayRestart);
+    d.display.clearPlot(*dc);
+  } else if (relayout) {
+    d.display.clearPlot(*dc);
+  }
+  d.display.hooks().now = [] { return plat::GetTickCount(); };
+  d.display.hooks().sleep = [](unsigned ms) { plat::Sleep(ms); };
+  d.display.tick(*dc, FeedOf(s), true, Running(s));
+  ui::EndPaint(window, &ps);
+}
+
+void TickLiveDisplay(ProgramState& s, ui::HWND window) {
+  if (!s.display || !s.display->started || ui::IsIconic(window)) return;
+  ProgramDisplay& d = *s.display;
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr || (cb->controlFlags & ControlFlag::displaySuspended)) return;
+  ui::DC* dc = ui::GetDC(window);
+  if (dc == nullptr) return;
+  d.display.tick(*dc, FeedOf(s), false, Running(s));
+  ui::ReleaseDC(window, dc);
+}
+
+}  // namespace kx::acq
