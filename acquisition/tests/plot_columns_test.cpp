@@ -119,6 +119,19 @@ TEST(PlotColumns, ValuesBeyondTheStripStayOnItsEdges) {
   for (int y = 11; y < 21; ++y) EXPECT_EQ(map[static_cast<std::size_t>(y)], "...") << y;
 }
 
+// The last strip ends on the plot's last row: its span ends in the row below the plot, which
+// the column image holds and the copy to the plot leaves out.
+TEST(PlotColumns, TheLastStripReachesThePlotsLastRow) {
+  PlotRig rig(21, 2, 2);
+  rig.show(1, 1);
+  rig.setScale(1, 4.0f);
+  rig.set(2, 1, W(32764), W(-32768));
+  const auto map = rig.plot(0, 4, 4);
+  for (int y = 0; y <= 10; ++y) EXPECT_EQ(map[static_cast<std::size_t>(y)], "....") << y;
+  for (int y = 11; y <= 20; ++y) EXPECT_EQ(map[static_cast<std::size_t>(y)][2], 'C') << y;
+  EXPECT_EQ(map[20], "..C.");
+}
+
 TEST(PlotColumns, MarksAndGapsRunToTheStripEdges) {
   const auto expectedUpright = Rows({".....", ".C...", ".C...", ".C...", ".C...", "CCCCC", "...C.",
                                      "...C.", "...C.", "...C.", "...C."});
