@@ -65,13 +65,6 @@ unsigned ChannelGainIndex(const ChannelRecord& r) {
   return (r.channelMode & 0x0001) ? SecondGainIndex(r) + 16 : SecondGainIndex(r);
 }
 
-unsigned DecimalPlacesFor(double x) {
-  if (x == 0 || !std::isfinite(x)) return 0;
-  const double places = -std::floor(std::log10(std::fabs(x)));
-  if (places <= 0) return 0;
-  return places >= 255 ? 255u : static_cast<unsigned>(places);
-}
-
 InputUnits VoltUnits(const ChannelRecord& r) {
   InputUnits u;
   const double volts = ChannelFullScaleVolts(r) / GainDivisor(r);

@@ -24,6 +24,7 @@
 #include <limits>
 #include <string>
 
+#include "acquisition/display/number_formats.h"   // DecimalPlacesFor
 #include "common/channel_record.h"
 
 namespace kx::acq {
@@ -73,10 +74,6 @@ bool Word32Unipolar(const ChannelRecord& r);
 
 double ChannelFullScaleVolts(const ChannelRecord& r);
 unsigned ChannelGainIndex(const ChannelRecord& r);
-
-// -floor(log10 |x|) truncated, at least 0 and at most 255; 0 for a slope of 0 (or not finite),
-// which has no logarithm.
-unsigned DecimalPlacesFor(double x);
 
 // The default Volt line of a record (rule 8).
 InputUnits VoltUnits(const ChannelRecord& r);

@@ -6,7 +6,8 @@
 
 namespace kx::acq {
 
-// -floor(log10(abs(x))), 0 when negative or x is 0.
+// -floor(log10 |x|), at least 0 and at most 255; 0 for 0 (or not finite), which has no
+// logarithm (a zero slope).
 int DecimalPlacesFor(double x);
 
 // A value in a field of width + 1 characters whose point stands decimals + 1 characters before
