@@ -9,6 +9,8 @@
 //   RuntimeFolder  per-user locks, shared objects and the message bus (env KX_RUNTIME_DIR, else
 //                  $XDG_RUNTIME_DIR/kxsuite, else /tmp/kxsuite-<uid>); created mode 0700 and
 //                  refused (empty result, ERROR_ACCESS_DENIED) when another user owns it
+//   InstanceCopyFolder  RuntimeFolder + "instances/" (0700): private copies of a driver library
+//                  made for an instance that has no file of its own; helpers go beside them
 #pragma once
 
 #include <string>
@@ -21,6 +23,7 @@ std::string SystemFolder();
 std::string TempFolder();
 std::string ConfigFolder();
 std::string RuntimeFolder();
+std::string InstanceCopyFolder();
 
 // Creates the folder and its missing parents (mode for the new ones); true when it exists after.
 bool CreateFolders(const std::string& path, unsigned mode = 0700);

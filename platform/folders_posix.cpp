@@ -107,4 +107,12 @@ std::string RuntimeFolder() {
   return withSlash(folder);
 }
 
+std::string InstanceCopyFolder() {
+  const std::string runtime = RuntimeFolder();
+  if (runtime.empty()) return "";
+  const std::string folder = runtime + "instances";
+  if (!CreateFolders(folder, 0700) || !isPrivateFolder(folder)) return "";
+  return withSlash(folder);
+}
+
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acquisition/buffers/ring_layout.h"
+#include "acquisition/control/channel_configuration.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
@@ -44,13 +45,21 @@ bool DigitalOutputAtStart(const ProgramState& s) {
     return s.enabled[0] && (s.channels[0].channelMode & kInputShownDigital) != 0;
   }
   if (g.standardStream) return (s.parameterFile.block.markOptions & 0x02) != 0;
-  const std::uint16_t remote = s.header.storageOptions >> 12;
-  const bool storage = (remote & 0x3) != 0;
-  const bool event = (remote & 0xC) != 0;
-  return storage || (event && !g.letter3Device);
+  return RemoteModeOn(s);
 }
 
 }  // namespace
+
+bool RemoteModeOn(const ProgramState& s) {
+  const std::uint16_t remote = s.header.storageOptions >> 12;
+  const bool storage = (remote & 0x3) != 0;
+  const bool event = (remote & 0xC) != 0;
+  return storage || (event && !s.device.groups().letter3Device);
+}
+
+std::uint16_t GainPairCodes(const ProgramState& s) {
+  return static_cast<std::uint16_t>(((ChannelGainCode(s.channels[1]) & 3) << 2) | (ChannelGainCode(s.channels[0]) & 3));
+}
 
 bool SendCommCommand(ProgramState& s, std::uint8_t command) {
   AcquisitionControlBlock* cb = s.controlBlock();

@@ -19,6 +19,10 @@ namespace kx::acq {
 bool SendCommCommand(ProgramState& state, std::uint8_t command);
 // The start bits of commandByte.
 void PrepareStartCommand(ProgramState& state);
+// A remote-storage mode is on, or a remote-event mode outside the letter-3 device.
+bool RemoteModeOn(const ProgramState& state);
+// The gain codes of the gain-pair device: channel 1's two bits in bits 2-3, channel 0's in 0-1.
+std::uint16_t GainPairCodes(const ProgramState& state);
 // Error 162 when deviceCode is 0xFF, else 104.
 void ShowDeviceStopError(ProgramState& state, ui::HWND owner);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "acquisition/control/reconfiguration.h"
 #include "acquisition/messages/message_boxes.h"
 
 namespace kx::acq {
@@ -220,12 +221,69 @@ std::uint16_t EnabledChannelBits(const ProgramState& s) {
   return bits;
 }
 
+void AdoptServerChannels(ProgramState& s) {
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  const unsigned n = std::min<unsigned>(cb ? cb->scanChannels : 0, kChannelTableSize);
+  s.enabled.fill(false);
+  s.scanOrder.clear();
+  s.headerRecords.clear();
+  for (unsigned c = 0; c < n; ++c) {
+    ChannelRecord& r = s.channels[c];
+    r.physicalChannel = static_cast<std::uint8_t>(c + 1);
+    r.calSlope = kAdoptedSlope;
+    r.calIntercept = 0;
+    s.enabled[c] = true;
+    s.scanOrder.push_back(c);
+    s.headerRecords.push_back(r);
+  }
+  for (unsigned k = 0; k < sizeof s.header.waveformChannels; ++k) {
+    s.header.waveformChannels[k] = static_cast<std::uint8_t>(k < n ? k : 0xFF);
+  }
+  s.header.channelCount = static_cast<std::uint16_t>(n);
+}
+
+namespace {
+
+// The device codes with rules of their own for the header's channels: the KX-384 (0x14) takes
+// the channel count its switch sets, the single-channel codes (0, 'P', 0x1E) one channel.
+// True when the header's records are to be taken as they now are.
+bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
+  const std::uint8_t letter = s.configuredLetter;
+  if (letter == 0x14) {
+    const AcquisitionControlBlock* cb = s.controlBlock();
+    if (cb != nullptr && count != cb->scanChannels) {
+      WarnBox(owner, StringId::channelsFollowSwitch);
+      AdoptServerChannels(s);
+      return false;
+    }
+    if (s.header.screenFormat * s.header.stripCount > 2) {
+      s.header.stripCount = s.header.screenFormat > 1 ? 1 : 2;
+    }
+  } else if (letter == 0 || letter == 'P' || letter == 0x1E) {
+    count = std::min(count, 1u);
+    if (!s.headerRecords.empty()) {
+      ChannelRecord& r = s.headerRecords[0];
+      r.channelMode = static_cast<std::uint16_t>(r.channelMode & ~0x0003);
+      r.gainRange = letter == 'P' ? 0x00 : letter == 0x1E ? 0x20 : 0x80;
+    }
+    s.header.screenFormat = 1;
+    s.header.waveformChannels[0] = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
 int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   const unsigned recordsInHeader = s.header.headerSize >= 112 ? (s.header.headerSize - 112u) / 36u : 0;
   s.channelCountMask = recordsInHeader > 29 ? 0xFF : 0x1F;
   unsigned count = std::min<unsigned>(s.header.channelCount & s.channelCountMask,
                                       static_cast<unsigned>(s.headerRecords.size()));
   s.header.fileFlags = static_cast<std::uint16_t>(s.header.fileFlags & ~0x0002);
+  if (!ApplyDeviceChannelRules(s, owner, count)) {
+    SetHeaderRecordCount(s);
+    return 0;
+  }
 
   s.enabled.fill(false);
   s.scanOrder.clear();
@@ -265,6 +323,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
       s.scanOrder.push_back(c);
     }
   }
+  if (s.configuredLetter == 'd' && s.scanOrder.empty()) AdoptServerChannels(s);
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
   if (takesSettings) {
@@ -274,6 +333,10 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
       s.driver.kx_list_length(static_cast<std::uint32_t>(list.size()), 0);
       s.driver.kx_inlist(reinterpret_cast<const std::uint8_t*>(list.data()));
     }
+  }
+  if (StopDeviceSerial(s)) {
+    ErrorBox(owner, StringId::deviceNotResponding);
+    return 1;
   }
   return 0;
 }

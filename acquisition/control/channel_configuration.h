@@ -53,7 +53,13 @@ static_assert(sizeof(ChannelListEntry) == 16);
 void ApplyChannelSettings(ProgramState& state, unsigned position, unsigned channel,
                           ChannelListEntry& entry);
 
-// Header image -> channel table, enabled set and scan order: 0, or 1 after its message.
+// The server's channel count as the enabled channels: channels 0 .. n-1, scan position and
+// waveform k = channel k, calibration slope 20/32768 and intercept 0; all others disabled.
+inline constexpr double kAdoptedSlope = 20.0 / 32768.0;
+void AdoptServerChannels(ProgramState& state);
+
+// Header image -> channel table, enabled set and scan order: 0, or 1 after its message (a
+// device that did not stop, 104).
 int ApplyConfiguration(ProgramState& state, ui::HWND owner);
 
 // Enabled-channel bits of channels 0 to 15.

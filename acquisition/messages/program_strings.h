@@ -38,7 +38,12 @@ namespace kx::acq {
   X(ethernetConnectFailed, 178)             \
   X(driverTooOld, 414)                      \
   X(takeOverQuestion, 421)                  \
-  X(reconnectDevice, 422)
+  X(reconnectDevice, 422)                   \
+  X(noWindowsFolder, 63)                    \
+  X(turnPowerOff, 69)                       \
+  X(channelsFollowSwitch, 72)               \
+  X(burstGainTooHigh, 167)                  \
+  X(burstGainReduce, 168)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

@@ -6,7 +6,15 @@
 #include <filesystem>
 
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/buffers/ring_layout.h"
+#include "acquisition/control/recording_calls.h"
+#include "acquisition/startup/auto_record.h"
+#include "acquisition/window/command_calls.h"
 #include "acquisition/window/program_menu.h"
+#include "common/parameter_block.h"
+#include "platform/filenames.h"
+#include "platform/folders.h"
+#include "ui/window/system_metrics.h"
 #include "platform/file.h"
 #include "ui/bus/message_bus.h"
 
@@ -54,25 +62,135 @@ int CheckFileSize(std::uint32_t& size, const SizeLimits& limits, bool recordAtSt
   return 1;
 }
 
+namespace {
+
+// Where a named file is: its own folder when it names one, else the current folder, then the
+// program's folder. Empty when it is in none of them.
+std::string SearchFile(const std::string& name) {
+  std::error_code ec;
+  if (plat::FolderPart(name).empty()) {
+    for (const std::string& folder : {plat::CurrentFolder(), plat::ProgramFolder()}) {
+      if (std::filesystem::is_regular_file(folder + name, ec)) return folder + name;
+    }
+    return "";
+  }
+  return std::filesystem::is_regular_file(name, ec) ? name : "";
+}
+
+bool CanOpen(const std::string& path, plat::FileAccess access) {
+  plat::File file = plat::File::Open(path, access, plat::FileShare::Read, plat::FileDisposition::OpenExisting);
+  return static_cast<bool>(file);
+}
+
+// Channel count, header size and data bytes of a header source's first bytes.
+struct HeaderStart {
+  unsigned channels = 1;
+  std::uint32_t dataBytes = 0;
+};
+std::optional<HeaderStart> ReadHeaderStart(const ProgramState& s, const std::string& path) {
+  if (path.empty()) {
+    HeaderStart h;
+    h.channels = s.parameterFile.file ? s.parameterFile.file->imageRecords() : 1;
+    return h;
+  }
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenExisting);
+  std::uint8_t bytes[12] = {};
+  plat::DWORD done = 0;
+  if (!file || !file.read(bytes, sizeof bytes, &done) || done < 8) return std::nullopt;
+  HeaderStart h;
+  h.channels = bytes[0];
+  std::memcpy(&h.dataBytes, bytes + 8, 4);
+  return h;
+}
+
+// The size check of the arguments: 1, 0 (the dialog decides) or -1.
+int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::string& headerSource, bool appending) {
+  if (!s.data.sizeWord && !s.data.recordAtStart) return 0;
+  const std::uint32_t headerSize = s.parameterFile.file ? s.parameterFile.file->imageHeaderSize() : 0;
+  const double samplesPerSecond = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : 1;
+  std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
+                                       : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
+  const std::optional<HeaderStart> start = ReadHeaderStart(s, headerSource);
+  if (!start) {
+    WarnBoxS(window, StringId::cannotRead, headerSource);
+    return -1;
+  }
+  SizeLimits limits;
+  limits.freeBytes = FreeBytesFor(s.data.dataFile.empty() ? "." : s.data.dataFile);
+  limits.headerSize = headerSize;
+  limits.existingDataBytes = appending ? start->dataBytes : 0;
+  limits.channels = start->channels ? start->channels : 1;
+  limits.blockSize = 2 * BlockSamplesFor(s.device, static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN)));
+  const int checked = CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window);
+  if (checked > 0) {
+    s.fileSizeBytes = size;
+    s.fileSizeKB = (size + 1023) / 1024;
+  }
+  return checked;
+}
+
+}  // namespace
+
 int ApplyDataArguments(ProgramState& s, ui::HWND window) {
   s.data = ParseDataArguments(s.link.rest);
   if (!s.data.any) return 0;
-  if (s.data.sizeWord || s.data.recordAtStart) {
-    const std::uint32_t headerSize = s.parameterFile.file ? s.parameterFile.file->imageHeaderSize() : 0;
-    const double samplesPerSecond = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : 1;
-    std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
-                                         : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
-    SizeLimits limits;
-    limits.freeBytes = FreeBytesFor(s.data.dataFile.empty() ? "." : s.data.dataFile);
-    limits.headerSize = headerSize;
-    limits.channels = s.parameterFile.file ? s.parameterFile.file->imageRecords() : 1;
-    limits.blockSize = 2 * 16383;
-    const int checked = CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window);
-    if (checked < 0) return -1;
-    if (checked > 0) {
-      s.fileSizeBytes = size;
-      s.fileSizeKB = (size + 1023) / 1024;
+  if (s.data.autoName) {
+    std::optional<std::string> name = ReadAutoRecordName(s.parameterFile.path, window);
+    if (!name) return -1;
+    FileNumbering numbering;
+    const std::uint16_t options = s.parameterFile.block.acquisitionOptions;
+    numbering.alternate = (options & AcquisitionOption::recordNextFileOnFull) &&
+                          !(options & AcquisitionOption::openNewFileOnFull);
+    numbering.numberLimit = s.parameterFile.block.fileNumberLimit;
+    NextFileName(*name, numbering);
+    s.data.dataFile = *name;
+  }
+  // The header source: an existing data file named directly (it is appended to), else the
+  // reference file when one is given, else the parameter file's default image.
+  std::string headerSource;
+  bool appending = false;
+  if (s.data.referenceFirst) {
+    if (SearchFile(s.data.referenceFile).empty() || !CanOpen(s.data.referenceFile, plat::FileAccess::Read)) {
+      WarnBoxS(window, StringId::cannotOpen, s.data.referenceFile);
+      return -1;
     }
+    headerSource = s.data.referenceFile;
+  } else {
+    const std::string found = SearchFile(s.data.dataFile);
+    if (!found.empty() && !s.data.autoName) {
+      // A name from "*" is always a file to create: an existing one is never opened here, so
+      // that nothing is cut off before the recording asks about it.
+      if (!CanOpen(found, plat::FileAccess::ReadWrite)) {
+        WarnBoxS(window, StringId::cannotOpen, s.data.dataFile);
+        return -1;
+      }
+      s.data.dataFile = found;
+      s.dataFileGiven = true;
+      appending = true;
+      headerSource = found;
+      s.data.referenceFile.clear();  // a reference after an existing data file is passed over
+    } else if (!s.data.referenceFile.empty()) {
+      if (!CanOpen(s.data.referenceFile, plat::FileAccess::Read)) {
+        WarnBoxS(window, StringId::cannotOpen, s.data.referenceFile);
+        return -1;
+      }
+      headerSource = s.data.referenceFile;
+    }
+  }
+  const int checked = CheckArgumentSize(s, window, headerSource, appending);
+  if (checked < 0) return -1;
+  if (checked == 0 && s.exitCode == 0) {
+    std::uint32_t size = s.fileSizeBytes;
+    if (!RunFileSizeDialog(s, window, size)) return -1;
+    s.fileSizeBytes = size;
+    s.fileSizeKB = (size + 1023) / 1024;
+  }
+  if (s.exitCode != 0) return -1;
+  if (appending && ConfirmAppend(s, window, s.data.dataFile, s.data.sizeWord.has_value()) != 0) return -1;
+  if (s.data.recordAtStart && !s.data.dataFile.empty() &&
+      !WriteAutoRecordFile(s.parameterFile.path, s.data.dataFile, window)) {
+    return -1;
   }
   if (s.data.slaveMode) {
     GrayTopLevelMenus(s, 5);
@@ -82,23 +200,25 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
 }
 
 int ReadHeaderSource(ProgramState& s, ui::HWND window) {
-  if (!s.data.referenceFile.empty()) {
-    plat::File file = plat::File::Open(s.data.referenceFile, plat::FileAccess::Read,
+  const std::string source = s.dataFileGiven ? s.data.dataFile : s.data.referenceFile;
+  if (s.dataFileGiven && OpenRecordFile(s, window) != 0) return -1;
+  if (!source.empty()) {
+    plat::File file = plat::File::Open(source, plat::FileAccess::Read,
                                        plat::FileShare::Read, plat::FileDisposition::OpenExisting);
     if (!file) {
-      WarnBoxS(window, StringId::cannotOpen, s.data.referenceFile);
+      WarnBoxS(window, StringId::cannotOpen, source);
       return -1;
     }
     DataFileHeader header{};
     plat::DWORD done = 0;
     if (!file.read(&header, sizeof header, &done) || done != sizeof header || header.headerSize < 112) {
-      WarnBoxS(window, StringId::cannotRead, s.data.referenceFile);
+      WarnBoxS(window, StringId::cannotRead, source);
       return -1;
     }
     std::vector<ChannelRecord> records((header.headerSize - 112) / 36);
     const auto bytes = static_cast<plat::DWORD>(records.size() * sizeof(ChannelRecord));
     if (!file.read(records.data(), bytes, &done) || done != bytes) {
-      WarnBoxS(window, StringId::cannotRead, s.data.referenceFile);
+      WarnBoxS(window, StringId::cannotRead, source);
       return -1;
     }
     s.header = header;

@@ -21,6 +21,7 @@ struct DeviceState {
   bool featureFlagB = false;
   bool featureFlagC = false;
   bool featureFlagD = false;
+  bool bxVariant = false;            // the 91x series' 'BX' model
   std::uint8_t inputRangeCode = 0;   // letter 'F': the range code the channels get
 
   std::uint8_t workingLetter() const { return letters.workingLetter; }

@@ -17,6 +17,7 @@
 #include "acquisition/startup/command_line.h"
 #include "acquisition/startup/device_state.h"
 #include "acquisition/startup/driver_exports.h"
+#include "acquisition/startup/usb_lookup.h"
 #include "common/channel_record.h"
 #include "common/data_file_header.h"
 #include "platform/dynamic_library.h"
@@ -40,6 +41,7 @@ struct ProgramState {
   std::vector<std::string> arguments;   // after the program's name
   LinkOptions link;
   DataArguments data;
+  bool dataFileGiven = false;           // the data file named exists: it is appended to
   ParameterFileState parameterFile;
   AcquisitionSettings settings;
   DeviceState device;
@@ -51,6 +53,9 @@ struct ProgramState {
   bool remoteModesExclusive = false;
   std::string windowTitle;
   std::string libraryPath;              // what helper programs are given
+  bool usbModel = false;                // the instance was found by the USB look-up
+  std::string usbCopyPath;              // the private copy of a USB model's instance, if made
+  std::uint16_t usbVendorId = kDefaultUsbVendorId;
   std::uint32_t fileSizeBytes = 368640;
   std::uint32_t fileSizeKB = 360;
   std::uint32_t exitCode = 0;
@@ -94,6 +99,25 @@ struct ProgramState {
   bool alwaysOnTop = false;
   bool exitUnderWay = false;
   std::shared_ptr<ProgramDisplay> display;  // the live display, made at the first paint
+
+  // What the window procedure keeps between messages.
+  bool graphicsPaused = false;          // Pause Graphics
+  int captureState = 0;                 // a mouse selection holds the capture (0 = none)
+  bool levelDrag = false;               // a trigger level is being dragged
+  bool selectionOverlay = false;        // a selection is up in the plot
+  bool channelDialogOpen = false;
+  bool helpMode = false;                // the next command is a help request
+  bool menuOpen = false;
+  bool ctrlDown = false, shiftDown = false;
+  int wheelRemainder = 0;
+  bool firstPaintDone = false;
+  bool placementPending = false;        // the window is placed at the first chance
+  int windowX = 0, windowY = 0;         // outer position, kept for the parameter file
+  int plotOriginX16 = 0;                // plot origin on the screen, down to a multiple of 16
+  int savedPlotWidth = 0, savedPlotHeight = 0;  // kept while minimized
+  int screenWidth = 0;                  // the screen width the screen buffer was made for
+  int fontMaxCharWidth = 8, charHeight = 16;    // of the program's fixed font
+  bool compressorResync = false;        // the compressor's counters are to be taken again
 
   unsigned enabledCount() const { return static_cast<unsigned>(scanOrder.size()); }
   AcquisitionControlBlock* controlBlock() const {

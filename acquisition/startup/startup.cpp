@@ -1,6 +1,7 @@
 // The start-up sequence of the acquisition program (see startup.h).
 #include "acquisition/startup/startup.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -9,12 +10,19 @@
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/startup/data_arguments.h"
 #include "acquisition/startup/parameter_settings.h"
+#include "acquisition/startup/usb_lookup.h"
+#include "acquisition/control/reconfiguration.h"
 #include "acquisition/window/program_menu.h"
+#include "acquisition/window/command_calls.h"
+#include "acquisition/window/splash_window.h"
 #include "common/command_byte.h"
 #include "common/info_record.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "platform/last_error.h"
 #include "platform/process.h"
 #include "ui/bus/message_bus.h"
+#include "ui/draw/font.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -113,6 +121,65 @@ int OpenDevice(ProgramState& s, ui::HWND window) {
   return 0;
 }
 
+// The 'BX' variant of the 91x series: 16 analog inputs and "BX" after the model number.
+void UseBxVariant(ProgramState& s, ui::HWND window) {
+  s.device.letters.groups.letterI = false;
+  s.device.bxVariant = true;
+  s.device.analogInputs = 16;
+  const std::size_t model = s.windowTitle.find(' ');
+  s.windowTitle.insert(model == std::string::npos ? s.windowTitle.size() : model, "BX");
+  ui::SetWindowText(window, s.windowTitle);
+}
+
+// The information record after the identification: the 'BX' variant and versionDiffers; for
+// an Ethernet instrument also the feature flags. Returns the record.
+std::array<std::uint8_t, KX_INFO_RECORD_BYTES> TakeInfoRecord(ProgramState& s, ui::HWND window) {
+  std::array<std::uint8_t, KX_INFO_RECORD_BYTES> info{};
+  if (s.driver.kx_info) s.driver.kx_info(info.data());
+  const DeviceGroups& g = s.device.groups();
+  if (g.series91x && info[98] == '9') UseBxVariant(s, window);
+  if (s.device.isEthernet) {
+    s.device.featureFlagA = info[100] != 0;
+    if (g.t0Protocol) {
+      s.device.featureFlagB = !s.device.featureFlagA;
+      s.device.featureFlagA = false;
+      if (info[98] == '1') s.device.featureFlagB = true;
+    }
+  }
+  s.versionDiffers = std::memcmp(info.data() + 55, "1.00", 4) != 0;
+  return info;
+}
+
+// The device description of the identification, its blanks at both ends removed.
+std::string TrimmedDescription(const AcquisitionControlBlock& cb) {
+  std::string text(cb.deviceDescription, strnlen(cb.deviceDescription, sizeof cb.deviceDescription));
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The title's model from the identified device code when it says otherwise than the group.
+void RetypeFromIdentification(ProgramState& s) {
+  const AcquisitionControlBlock& cb = *s.controlBlock();
+  DeviceGroups& g = s.device.letters.groups;
+  const std::uint8_t code = cb.deviceCode & kDeviceCodeLetterMask;
+  const std::uint8_t letter = s.configuredLetter;
+  auto putModel = [&](const char* model) {
+    const std::size_t end = s.windowTitle.find(' ');
+    s.windowTitle.replace(0, end == std::string::npos ? s.windowTitle.size() : end, model);
+  };
+  const bool fixed = g.t0Protocol || g.series91x || letter == '-' || letter == '1' || letter == '7';
+  if (g.standardStream && !fixed && (code == '6') != g.selectableModel) {
+    g.selectableModel = code == '6';
+    putModel(code == '6' ? "KX-431" : "KX-473");
+  }
+  if (s.device.isSerial() && g.standardStream && !g.usbTextList && (code == ':' || code == '0') != g.t0Protocol) {
+    g.t0Protocol = code == ':';
+    putModel(code == ':' ? "KX-436" : "KX-418");
+  }
+  if (g.standardStream && !(g.t0Protocol && !g.usbTextList)) s.settings.maximumAggregateRate = s.device.baudRate * 0.05;
+}
+
 // Step 27: the server's identification of a serial instrument. 0, or -1 after its message.
 int TakeIdentification(ProgramState& s, ui::HWND window) {
   AcquisitionControlBlock& cb = *s.controlBlock();
@@ -152,14 +219,11 @@ int TakeIdentification(ProgramState& s, ui::HWND window) {
     }
     s.device.featureFlagA = false;
   }
-  std::uint8_t info[KX_INFO_RECORD_BYTES] = {};
-  if (s.driver.kx_info) s.driver.kx_info(info);
-  s.versionDiffers = std::memcmp(info + 55, "1.00", 4) != 0;
+  TakeInfoRecord(s, window);
   if (ApplyConfiguration(s, window) != 0) return -1;
   if (g.usbTextList) s.driver.kx_sopen();
   if (s.configuredLetter == '2') {
-    cb.gainCodes = static_cast<std::uint16_t>(((ChannelGainCode(s.channels[1]) & 3) << 2) |
-                                              (ChannelGainCode(s.channels[0]) & 3));
+    cb.gainCodes = GainPairCodes(s);
   } else if (g.standardStream || s.configuredLetter == 'd') {
     cb.gainCodes = EnabledChannelBits(s);
   }
@@ -185,6 +249,50 @@ int RunFirstStart(ProgramState& s, ui::HWND window) {
     std::snprintf(serial, sizeof serial, "%02X%02X%02X%02X", cb.deviceSerial[0], cb.deviceSerial[1],
                   cb.deviceSerial[2], cb.deviceSerial[3]);
     s.windowTitle += std::string(" ") + serial;
+  }
+  return 0;
+}
+
+// The program's fixed font ("Courier"), whose widest character and height size the labels.
+void MeasureFixedFont(ProgramState& s) {
+  ui::LogFont request;
+  request.lfFaceName = "Courier";
+  request.lfPitchAndFamily = ui::FIXED_PITCH;
+  const ui::TextMetrics& metrics = ui::createFont(request)->metrics();
+  if (metrics.tmMaxCharWidth > 0) s.fontMaxCharWidth = metrics.tmMaxCharWidth;
+  if (metrics.tmHeight > 0) s.charHeight = metrics.tmHeight;
+}
+
+// Step 8: a USB instrument without a configured port is looked up among the USB serial
+// devices; its port names the driver instance. 0, or -1 after box 41.
+int FindUsbPort(ProgramState& s, ui::HWND window) {
+  const std::uint8_t letter = s.configuredLetter;
+  if (s.device.activeComPort != 0 || (letter != '-' && letter != '1' && letter != '7')) return 0;
+  const std::optional<UsbInstrument> usb = FindUsbInstrument(s.usbVendorId);
+  if (!usb) {
+    ErrorBox(window, StringId::couldNotOpenDevice);
+    return -1;
+  }
+  s.device.activeComPort = usb->comPort;
+  s.link.driverLibraryName = LibraryNameForPort(s.link.driverLibraryName, usb->comPort);
+  s.configuredLetter = usb->letter;
+  s.usbModel = true;
+  return 0;
+}
+
+// Step 9: loads the driver instance; a USB model's instance that has no file of its own is a
+// private copy of KX100NT.DLL, which the helpers are then given. 0, or -1 after box 119.
+int LoadDriverInstance(ProgramState& s, ui::HWND window) {
+  s.library = plat::Library::Load(s.link.driverLibraryName);
+  s.libraryPath = s.link.driverLibraryName;
+  if (!s.library && s.usbModel && plat::GetLastError() == plat::ERROR_MOD_NOT_FOUND) {
+    s.usbCopyPath = CopyDriverForInstance(s.link.driverLibraryName);
+    if (!s.usbCopyPath.empty()) s.library = plat::Library::Load(s.usbCopyPath);
+    s.libraryPath = s.usbCopyPath;
+  }
+  if (!s.library) {
+    ErrorBox(window, StringId::cannotFindDriver);
+    return -1;
   }
   return 0;
 }
@@ -284,6 +392,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.helpMessage = ui::RegisterWindowMessage("commdlg_help");
   s.windowTitle = ui::GetWindowText(window);
   AddAlwaysOnTopItem(window);
+  MeasureFixedFont(s);
 
   // The channel table: copies of record 0 numbered by their index.
   for (unsigned i = 1; i < kChannelTableSize; ++i) {
@@ -317,13 +426,8 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     s.device.activeComPort = block.comPort;
   }
 
-  // The driver instance.
-  s.library = plat::Library::Load(s.link.driverLibraryName);
-  if (!s.library) {
-    ErrorBox(window, StringId::cannotFindDriver);
-    return -1;
-  }
-  s.libraryPath = s.link.driverLibraryName;
+  if (FindUsbPort(s, window) != 0) return -1;
+  if (LoadDriverInstance(s, window) != 0) return -1;
   s.device.instanceCode = *InstanceCode::fromModuleFileName(s.link.driverLibraryName);
   const std::vector<std::string> missing = DriverExports::RequiredAmong(s.driver.bind(s.library), s.device.isEthernet);
   if (!missing.empty()) {
@@ -350,6 +454,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
 
   // The data-file arguments and options.
   if (ApplyDataArguments(s, window) != 0) return -1;
+  if (!s.data.any) ShowSplash(window);
 
   // The driver's version.
   std::uint8_t info[KX_INFO_RECORD_BYTES] = {};
@@ -411,9 +516,22 @@ int RunStartup(ProgramState& s, ui::HWND window) {
       if (TakeIdentification(s, window) != 0) return -1;
       if (RunFirstStart(s, window) != 0) return -1;
     } else {
+      TakeInfoRecord(s, window);
       if (ApplyConfiguration(s, window) != 0) return -1;
       StartAcquisition(s, false);
+      if (ApplyGainsAndRestart(s)) {
+        ShowDeviceStopError(s, window);
+        s.driver.kx_close();
+        s.driverOpen = false;
+        return -1;
+      }
     }
+    if ((g.t0Protocol && !g.usbTextList) || g.series91x) {
+      const std::string description = TrimmedDescription(*s.controlBlock());
+      if (!description.empty()) s.windowTitle += " " + description;
+    }
+    CheckBurstGain(s, window);
+    RetypeFromIdentification(s);
     ui::SetWindowText(window, s.windowTitle);
     LetTheScanRun(s);
   } else if (s.configuredLetter == 'F') {
@@ -433,7 +551,11 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.slaveMessage = ui::RegisterWindowMessage("KivrelSlave");
   s.alarmMessage = ui::RegisterWindowMessage("KivrelAlarm");
   if (s.data.recordAtStart) ui::PostMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
+  if (s.settings.switches.zezaDod) s.toolbarOn = StartZezadod(s, window);
   SetStartupMenuState(s);
+  char autostart[260] = {};
+  plat::GetPrivateProfileString("Tools", "AUTOSTART", "", autostart, sizeof autostart, kToolsIniName);
+  if (autostart[0] != '\0') RunAddOnCommandLine(s, window, autostart);
   return 0;
 }
 

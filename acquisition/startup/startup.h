@@ -1,9 +1,12 @@
 // The start-up of the acquisition program, run inside the creation of its main window: the
-// parameter file, the command line, the driver instance and its exports, the version check, the
+// parameter file, the command line (with the splash when it names nothing), the USB look-up of
+// an instrument without a configured port, the driver instance (a private copy for a USB port
+// that has no instance file) and its exports, the version check, the
 // passive open of the device (with the take-over of an instance held by other processes), the
 // serial acquisition server, the disk buffer, the header image and configuration, the
 // identification and first start of the scan, the compressor and the disk writer, the published
-// header, the display timer and the registered messages.
+// header, the display timer and the registered messages, the toolbar, the menu state with the
+// add-on items, and the AUTOSTART add-on.
 //
 // Every failure shows its message and makes the start-up return -1 (the window is not created
 // and the program ends with exit code 0, or 7 after an unusable size with "-A"). The compressor

@@ -1,11 +1,13 @@
 // KX361ANT as a real process with the process script host, against the simulated instrument on
 // a COM port, the real driver copy and the real server: the server identifies the instrument,
 // the ring fills, the published header reaches another process; the helpers that are not
-// installed are reported and the program goes on; WM_CLOSE and SIGTERM both end it in order:
-// the server quits with 0 and no object of the instance is left.
+// installed are reported and the program goes on; the real compressor produces display columns;
+// WM_CLOSE and SIGTERM both end it in order: the server and the compressor end and no object of
+// the instance is left.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -15,8 +17,10 @@
 #include "commserver/testing/server_session.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
+#include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/serial_port.h"
 #include "platform/shared_memory.h"
 #include "platform/sync_objects.h"
 #include "platform/termination_signals.h"
@@ -94,6 +98,10 @@ class ProgramProcess : public ::testing::Test {
       return 0;
     });
     instance_ = kx::testing::PrepareInstance(port_, false);
+    // The real compressor beside the server; the disk writer is not installed.
+    const char* bin = std::getenv("KX_BIN_DIR");
+    const std::string built = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KXCMP100";
+    ASSERT_TRUE(plat::CopyFile(built, instance_.folder + "KXCMP" + std::string(instance_.code.text()), false));
     test::InstrumentSetup setup;
     setup.letter = '-';
     setup.comPort = static_cast<std::uint8_t>(port_);
@@ -109,14 +117,16 @@ class ProgramProcess : public ::testing::Test {
   std::string library() const { return "KX" + std::string(instance_.code.text()) + "NT.DLL"; }
   std::string name(std::string_view base) const { return objectName(base, instance_.code); }
 
-  void startProgram() {
+  void startProgram(bool withLibrary = true) {
     const char* bin = std::getenv("KX_BIN_DIR");
     const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", record().c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
-    program_ = plat::SpawnProcess({program, "-D" + library()}, options);
+    std::vector<std::string> command{program};
+    if (withLibrary) command.push_back("-D" + library());
+    program_ = plat::SpawnProcess(command, options);
     ::unsetenv("KX_UI_HOST");
     ASSERT_TRUE(program_);
   }
@@ -138,6 +148,8 @@ class ProgramProcess : public ::testing::Test {
     EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() != first; }));
     window_ = cb.acqWindow;
     EXPECT_NE(window_, 0u);
+    EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb.columnsProduced > 0; }))
+        << "the compressor produces display columns once the window has painted";
   }
 
   // After the end: the server quit by itself with 0 and no object of the instance is left.
@@ -166,20 +178,97 @@ TEST_F(ProgramProcess, ScansPublishesAndClosesInOrder) {
   expectScanning();
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe.updates() > 0; }))
       << "the published header reached this process";
-  // The compressor and the disk writer are not installed in the instance folder: each is
-  // reported and the program goes on scanning.
+  // The disk writer is not installed in the instance folder: it is reported and the program
+  // goes on scanning.
   const std::string code(instance_.code.text());
   const std::vector<std::string> boxes = Lines(record());
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_NE(boxes[0].find("|Kivrel Serial Acquisition|Cannot create process KXCMP" + code + ", error code = 00000002."),
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("|Kivrel Serial Acquisition|Cannot create process KVRDK" + code + ", error code = 00000002."),
             std::string::npos) << boxes[0];
-  EXPECT_NE(boxes[1].find("Cannot create process KVRDK" + code + ", error code = 00000002."), std::string::npos)
-      << boxes[1];
 
   ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
   ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
   expectCleanEnd();
+}
+
+// The simulated port listed as the maker's KX-407 on USB (a CDC terminal in a sysfs tree of the
+// test's own), for the life of the object; the port's link is given back at the end.
+class UsbListing {
+ public:
+  UsbListing(const std::string& root, int port) : link_(plat::PortFolder() + "COM" + std::to_string(port)) {
+    namespace fs = std::filesystem;
+    const fs::path sys = fs::path(root) / "sys";
+    const fs::path usb = sys / "devices/usb1/1-1";
+    const fs::path tty = usb / "1-1:1.0/ttyACM0";
+    fs::create_directories(tty);
+    fs::create_directories(sys / "bus/usb/drivers/cdc_acm");
+    fs::create_directory_symlink(sys / "bus/usb/drivers/cdc_acm", tty / "driver");
+    std::ofstream(usb / "idVendor") << "2a1b\n";
+    std::ofstream(usb / "idProduct") << "4070\n";
+    std::ofstream(usb / "serial") << "S1\n";
+    fs::create_directories(sys / "class/tty/ttyACM0");
+    fs::create_directory_symlink(tty, sys / "class/tty/ttyACM0/device");
+    fs::create_directories(fs::path(root) / "dev");
+    const fs::path node = fs::path(root) / "dev/ttyACM0";
+    terminal_ = fs::read_symlink(link_);
+    fs::create_symlink(terminal_, node);
+    fs::remove(link_);
+    fs::create_symlink(node, link_);
+    ::setenv("KX_SYSFS_ROOT", sys.c_str(), 1);
+    ::setenv("KX_DEV_ROOT", (fs::path(root) / "dev").c_str(), 1);
+  }
+  ~UsbListing() {
+    std::error_code ignored;
+    std::filesystem::remove(link_, ignored);
+    std::filesystem::create_symlink(terminal_, link_, ignored);
+    ::unsetenv("KX_SYSFS_ROOT");
+    ::unsetenv("KX_DEV_ROOT");
+  }
+
+ private:
+  std::string link_;
+  std::filesystem::path terminal_;
+};
+
+// No port in the parameter file and no driver instance of the port's own: the program finds the
+// instrument on USB, copies the driver into the private instance-copy folder under the port's
+// instance name, and the server runs from the copy's folder.
+TEST_F(ProgramProcess, AUsbInstrumentRunsOnAPrivateCopyOfTheDriver) {
+  const std::string code(instance_.code.text());
+  const std::string copies = plat::InstanceCopyFolder();
+  ASSERT_FALSE(copies.empty());
+  // The installed programs under their template names only.
+  const std::string system = work_ / "system/";
+  std::filesystem::create_directories(system);
+  const char* bin = std::getenv("KX_BIN_DIR");
+  const std::string built = bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder();
+  for (const char* file : {"KX100NT.so", "KXCOM100", "KXCMP100"}) {
+    ASSERT_TRUE(plat::CopyFile(built + file, system + file, false)) << file;
+  }
+  test::InstrumentSetup setup;
+  setup.letter = '-';
+  setup.comPort = 0;
+  kx::test::writeBytes(work_ / "DIZERARO.BIN", test::ParameterFileFor(setup));
+  UsbListing usb(work_.path(), port_);
+  ::setenv("KX_SYSTEM_DIR", system.c_str(), 1);
+  startProgram(false);
+  ::setenv("KX_SYSTEM_DIR", instance_.folder.c_str(), 1);
+
+  expectScanning();
+  EXPECT_TRUE(std::filesystem::exists(copies + "KX" + code + "NT.so")) << "the copy is named after the port";
+  EXPECT_TRUE(std::filesystem::exists(copies + "KXCOM" + code)) << "the server runs beside it";
+  EXPECT_EQ(std::filesystem::status(copies).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all) << "the folder is this user's alone";
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ProcessesFrom(copies).empty(); }))
+      << "the helpers started from the copy's folder ended";
+  expectCleanEnd();
+  for (const std::string& file : {"KX" + code + "NT.so", "KXCOM" + code, "KXCMP" + code}) {
+    std::filesystem::remove(copies + file);
+  }
 }
 
 TEST_F(ProgramProcess, SessionEndWhileScanningShutsDownInOrder) {

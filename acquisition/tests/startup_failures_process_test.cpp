@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -47,28 +48,36 @@ struct Row {
   bool missingPort = false;
   bool holdInstance = false;
   bool removeDriverTooOldText = false;
-  std::vector<std::string> boxes;           // "%L" stands for the library, "%P" for the port
+  std::vector<std::string> boxes;  // "%L" stands for the library, "%P" the port, "%F/" the folder
   int exitCode = 0;
   bool badLibraryOption = false;
+  std::function<void(const std::string& folder)> prepare;  // the parameter file's folder
+  bool usbWithoutPort = false;  // port 0 in the parameter file: the USB look-up finds nothing
 };
 
 class StartupFailures : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No USB serial devices: the look-up sees an empty system.
+    setenv("KX_SYSFS_ROOT", (folder_ / "sys").c_str(), 1);
     char buffer[4096];
     saved_ = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
     ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
   }
-  void TearDown() override { (void)::chdir(saved_.c_str()); }
+  void TearDown() override {
+    (void)::chdir(saved_.c_str());
+    unsetenv("KX_SYSFS_ROOT");
+  }
 
   test::MessageRig messages;
   kxtest::TempFolder folder_;
   std::string saved_;
 };
 
-std::string Expand(std::string text, const std::string& library, int port) {
-  for (auto [key, value] : {std::pair<std::string, std::string>{"%L", library}, {"%P", std::to_string(port)}}) {
-    if (auto at = text.find(key); at != std::string::npos) text.replace(at, 2, value);
+std::string Expand(std::string text, const std::string& library, int port, const std::string& folder) {
+  for (auto [key, value] : {std::pair<std::string, std::string>{"%L", library}, {"%P", std::to_string(port)},
+                            {"%F/", folder}}) {
+    if (auto at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
   }
   return text;
 }
@@ -88,6 +97,11 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
       {"-A with a size too small", {"file.kvr", "1", "-A"}, {}, false, false, false, {}, 7},
       {"a missing string", {}, [](DriverExports& d) { d.kx_info = OldDriverInfo; }, false, false, true,
        {"Cannot load error message."}, 2},
+      {"\"*\" with a name that has no line end", {"*"}, {}, false, false, false,
+       {"Cannot read %F/AUTORCRD.INI."}, 0, false,
+       [](const std::string& folder) { std::ofstream(folder + "AUTORCRD.INI") << "RUN1.KVR"; }},
+      {"a USB instrument that is not plugged in", {}, {}, false, false, false,
+       {"Could not open data acquisition device."}, 0, false, {}, true},
   };
   int slot = 20;
   for (const Row& row : rows) {
@@ -95,7 +109,8 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     const int port = kx::testing::MissingPort(slot++);
     const kx::testing::InstanceFolder instance = kx::testing::PrepareInstance(port, false);
     test::InstrumentSetup setup;
-    setup.comPort = static_cast<std::uint8_t>(port);
+    setup.comPort = static_cast<std::uint8_t>(row.usbWithoutPort ? 0 : port);
+    if (row.prepare) row.prepare(folder_.path());
     kx::test::writeBytes(folder_ / "DIZERARO.BIN", test::ParameterFileFor(setup));
     const std::string library = "KX" + std::string(instance.code.text()) + "NT.DLL";
     if (std::string(row.what) == "library missing") ::unlink(instance.libraryPath.c_str());
@@ -116,15 +131,16 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     }
     std::vector<std::string> args = {row.badLibraryOption ? "-D../KX105NT.DLL" : "-D" + library};
     args.insert(args.end(), row.extraArguments.begin(), row.extraArguments.end());
+    // The waits on the server keep their own bounds: a loaded machine may take seconds to start
+    // a server, and the silent start creates no semaphore, so nothing waits for it.
     StartupHooks hooks;
-    hooks.timeouts.serverAnswerMs = 2000;
     hooks.afterBind = row.afterBind;
     const std::size_t before = messages.host.boxes().size();
     const int code = RunAcquisitionProgram(args, ui::SW_SHOWNORMAL, hooks);
     const std::vector<std::string> all = messages.texts();
     const std::vector<std::string> shown(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     std::vector<std::string> expected;
-    for (const std::string& text : row.boxes) expected.push_back(Expand(text, library, port));
+    for (const std::string& text : row.boxes) expected.push_back(Expand(text, library, port, folder_.path()));
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(code, row.exitCode);
     if (holder) {
@@ -132,7 +148,10 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
       if (plat::IsProcessAlive(*holder)) kxtest::killAndReap(*holder);
     }
     if (row.removeDriverTooOldText) RegisterProgramStrings();
-    EXPECT_EQ(ui::FindWindow("KX361AC", ""), 0u) << "no main window is left";
+    // Only this process's windows: other tests' programs have main windows of their own.
+    for (ui::HWND window : ui::GetLocalTopLevelWindows()) {
+      EXPECT_NE(ui::GetClassName(window), "KX361AC") << "no main window is left";
+    }
   }
 }
 

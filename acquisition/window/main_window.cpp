@@ -5,19 +5,26 @@
 #include <memory>
 
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/program_display.h"
+#include "acquisition/messages/help.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "acquisition/startup/startup.h"
+#include "acquisition/window/command_calls.h"
+#include "acquisition/window/display_calls.h"
+#include "acquisition/window/help_setup.h"
 #include "acquisition/window/program_menu.h"
+#include "acquisition/window/window_layout.h"
 #include "common/command_byte.h"
 #include "ui/bus/message_bus.h"
 #include "ui/draw/gdi_handles.h"
+#include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
-#include "ui/window/string_table.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/string_table.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
 
@@ -28,28 +35,50 @@ constexpr std::uint32_t kDialogTextChars = 40;
 
 bool IsProgramExitCode(std::uint32_t code) { return code == 2 || code == 5 || code == 8; }
 
-// Runs a command from the menu, the accelerators or another process. The full command table
-// comes with the command dispatch; here the commands the window itself owns.
-void DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
-  switch (command) {
-    case kCmdExit:
-      ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
-      break;
-    case kCmdToolbarEnded:
-      s.toolbarOn = false;
-      if (s.menu) ui::CheckMenuItem(s.menu, kCmdToolbar, ui::MF_BYCOMMAND | ui::MF_UNCHECKED);
-      break;
-    default:
-      break;
-  }
-}
-
 bool ExitNeedsNoQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
 
 void HoldWriterMutex(ProgramState& s) {
   if (s.writerMutexHeld || !s.driver.WaitForKivrelMutex) return;
   s.driver.WaitForKivrelMutex();
   s.writerMutexHeld = true;
+}
+
+// Context help for a command chosen while F1 was down in a menu.
+ui::UINT HelpIdOfCommand(ui::UINT command) {
+  if (command >= 321 && command <= 331) return 302;
+  if (command >= 1102 && command <= 1106) return 1101;
+  if (command > 2000) return 2001;
+  return command;
+}
+
+// The live display runs unless a selection holds the mouse (a level drag excepted), a selection
+// overlay is up, or there is no control block.
+void DisplayStep(ProgramState& s, ui::HWND window) {
+  if ((s.captureState != 0 && !s.levelDrag) || s.selectionOverlay || s.controlBlock() == nullptr) return;
+  LiveDisplayStep(s, window);
+}
+
+void Paint(ProgramState& s, ui::HWND window) {
+  PaintLiveDisplay(s, window);
+  s.firstPaintDone = true;
+}
+
+void ToggleAlwaysOnTop(ProgramState& s, ui::HWND window) {
+  s.alwaysOnTop = !s.alwaysOnTop;
+  ui::CheckMenuItem(ui::GetSystemMenu(window, false), kSysCmdAlwaysOnTop,
+                    ui::MF_BYCOMMAND | (s.alwaysOnTop ? ui::MF_CHECKED : ui::MF_UNCHECKED));
+  ui::SetWindowPos(window, s.alwaysOnTop ? ui::HWND_TOPMOST : ui::HWND_NOTOPMOST, 0, 0, 0, 0,
+                   ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE);
+}
+
+void MouseWheel(ProgramState& s, ui::HWND window, ui::WPARAM wParam) {
+  s.wheelRemainder -= ui::GET_WHEEL_DELTA_WPARAM(wParam);
+  if (s.wheelRemainder >= 120 || s.wheelRemainder <= -120) {
+    if (s.ctrlDown && !s.channelDialogOpen) {
+      ui::PostMessage(window, ui::WM_COMMAND, s.wheelRemainder < 0 ? kCmdGrow : kCmdShrink, 0);
+    }
+    s.wheelRemainder %= 120;
+  }
 }
 
 ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
@@ -64,31 +93,73 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (wParam) ShutDown(s);
       return 0;
     case ui::WM_CLOSE:
-      // The exit dialog comes with the file commands; until then the window closes at once.
-      if (ExitNeedsNoQuestion(s)) ui::DestroyWindow(window);
+      if (ExitNeedsNoQuestion(s) && RunExitDialog(s, window) != 0) ui::DestroyWindow(window);
       return 0;
     case ui::WM_QUERYENDSESSION:
-      return ExitNeedsNoQuestion(s) ? 1 : 0;
-    case ui::WM_PAINT:
-      PaintLiveDisplay(s, window);
-      return 0;
+      return ExitNeedsNoQuestion(s) && RunExitDialog(s, window) != 0 ? 1 : 0;
     case ui::WM_TIMER:
     case ui::WM_USER:
-      TickLiveDisplay(s, window);
+      DisplayStep(s, window);
       return 0;
-    case ui::WM_COMMAND:
-      DispatchCommand(s, window, static_cast<ui::UINT>(wParam & 0xFFFF));
+    case ui::WM_COMMAND: {
+      const ui::UINT command = static_cast<ui::UINT>(wParam & 0xFFFF);
+      if (s.helpMode) {
+        s.helpMode = false;
+        ShowContextHelp(Help(), window, HelpIdOfCommand(command));
+      } else {
+        RunMenuCommand(s, window, command);
+      }
       return 0;
+    }
     case ui::WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == kSysCmdAlwaysOnTop) {
-        s.alwaysOnTop = !s.alwaysOnTop;
-        ui::CheckMenuItem(ui::GetSystemMenu(window, false), kSysCmdAlwaysOnTop,
-                          ui::MF_BYCOMMAND | (s.alwaysOnTop ? ui::MF_CHECKED : ui::MF_UNCHECKED));
-        ui::SetWindowPos(window, s.alwaysOnTop ? ui::HWND_TOPMOST : ui::HWND_NOTOPMOST, 0, 0, 0, 0,
-                         ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE);
+        ToggleAlwaysOnTop(s, window);
         return 0;
       }
       return ui::DefWindowProc(window, message, wParam, lParam);
+    case ui::WM_ENTERIDLE:
+      if (wParam == ui::MSGF_MENU && (ui::GetKeyState(ui::VK_F1) & 0x8000)) {
+        s.helpMode = true;
+        ui::PostMessage(window, ui::WM_KEYDOWN, ui::VK_RETURN, 0);
+      }
+      return 0;
+    case ui::WM_MENUSELECT:
+      s.menuOpen = !(ui::HIWORD(wParam) == 0xFFFF && lParam == 0);
+      return 0;
+    case ui::WM_DISPLAYCHANGE:
+      OnDisplayChange(s, window, static_cast<int>(ui::LOWORD(static_cast<std::uintptr_t>(lParam))));
+      return 0;
+    case ui::WM_SETTINGCHANGE: {
+      ui::RECT client{};
+      ui::GetClientRect(window, &client);
+      ui::SendMessage(window, ui::WM_SIZE, ui::SIZE_RESTORED,
+                      static_cast<ui::LPARAM>((client.height() << 16) | (client.width() & 0xFFFF)));
+      return 0;
+    }
+    case ui::WM_SIZE:
+      if (wParam == ui::SIZE_RESTORED || wParam == ui::SIZE_MAXIMIZED) ReLayout(s, window);
+      return 0;
+    case ui::WM_MOVE:
+      KeepWindowPosition(s, static_cast<std::int16_t>(ui::LOWORD(static_cast<std::uintptr_t>(lParam))),
+                         static_cast<std::int16_t>(ui::HIWORD(static_cast<std::uintptr_t>(lParam))));
+      return 0;
+    case ui::WM_GETMINMAXINFO:
+      if (lParam) SetMinimumTrackSize(s, *reinterpret_cast<ui::MINMAXINFO*>(lParam));
+      return 0;
+    case ui::WM_PAINT:
+      Paint(s, window);
+      return 0;
+    case ui::WM_KEYDOWN:
+    case ui::WM_KEYUP: {
+      const bool down = message == ui::WM_KEYDOWN;
+      if (wParam == ui::VK_CONTROL) s.ctrlDown = down;
+      if (wParam == ui::VK_SHIFT) s.shiftDown = down;
+      return 0;
+    }
+    case ui::WM_MOUSEWHEEL:
+      if (s.shiftDown) return ui::DefWindowProc(window, message, wParam, lParam);
+      MouseWheel(s, window, wParam);
+      return 0;
     case kMsgEndProgram:
       ui::DestroyWindow(window);
       return 0;
@@ -97,8 +168,16 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
   }
   if (message != 0 && message == s.slaveMessage) {
     HandleSlaveCommand(s, static_cast<ui::UINT>(wParam), [&](ui::UINT command) {
-      DispatchCommand(s, window, command);
+      RunMenuCommand(s, window, command);
     });
+    return 0;
+  }
+  if (message != 0 && message == s.alarmMessage) {
+    HandleAlarm(s, wParam, lParam);
+    return ui::DefWindowProc(window, message, wParam, lParam);
+  }
+  if (message != 0 && message == s.helpMessage) {
+    ShowContextHelp(Help(), window, kCommonDialogHelpContext);
     return 0;
   }
   return ui::DefWindowProc(window, message, wParam, lParam);
@@ -155,15 +234,15 @@ void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<v
   dispatch(command == kCmdEngineeringUnits ? kCmdEngineeringUnitSettings : command);
 }
 
-ui::LRESULT MainWindowProc(ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  ProgramState& s = Program();
+ui::LRESULT RunInExceptionFrame(ProgramState& s, ui::HWND window, ui::UINT message,
+                                const std::function<ui::LRESULT()>& body) {
   struct Depth {
     int& depth;
     explicit Depth(int& d) : depth(d) { ++depth; }
     ~Depth() { --depth; }
   } depth(s.nestingDepth);
   try {
-    return Handle(s, window, message, wParam, lParam);
+    return body();
   } catch (const ProgramException& e) {
     if (!IsProgramExitCode(e.code()) || s.exitUnderWay) return 0;  // the first exit keeps its code
     s.exitUnderWay = true;
@@ -176,6 +255,11 @@ ui::LRESULT MainWindowProc(ui::HWND window, ui::UINT message, ui::WPARAM wParam,
     }
     return 0;
   }
+}
+
+ui::LRESULT MainWindowProc(ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
+  ProgramState& s = Program();
+  return RunInExceptionFrame(s, window, message, [&] { return Handle(s, window, message, wParam, lParam); });
 }
 
 void ShutDown(ProgramState& s) {
@@ -212,8 +296,12 @@ void ShutDown(ProgramState& s) {
     if (s.device.groups().usbTextList && s.driver.kx_sclose) s.driver.kx_sclose();
   }
   s.acquisitionOpen = false;
+  EndRestartThread(s);
   if (s.driver.set_acq_header) s.driver.set_acq_header(nullptr, 0);
-  if (s.buffers && s.buffers->hasDiskBuffer()) s.buffers->releaseDiskBuffer();
+  if (s.buffers && s.buffers->hasDiskBuffer()) {
+    WaitDevicePowerOff(s, s.mainWindow);
+    s.buffers->releaseDiskBuffer();
+  }
   if (s.driverOpen && s.driver.kx_close) {
     s.ethernetBytes += static_cast<std::uint32_t>(s.driver.kx_close());
     s.driverOpen = false;
@@ -227,6 +315,7 @@ void ShutDown(ProgramState& s) {
     s.buffers->closeScreenBuffer();
     if (s.driver.ReleaseKXCmprSem1) s.driver.ReleaseKXCmprSem1();
   }
+  EndHelp(Help());
   if (s.library) {
     if (s.driver.SetDevProcess) s.driver.SetDevProcess(kOpenerProcessSlot, -1);
     s.buffers.reset();

@@ -1,7 +1,10 @@
 // The main window of the acquisition program: its class KX361AC, the window procedure with the
-// program's exception frame, the commands other processes send (KivrelSlave), the exit and
-// session-end messages, and the shutdown that runs once whichever of WM_ENDSESSION and
-// WM_DESTROY comes first.
+// program's exception frame, the commands other processes send (KivrelSlave), the alarm and
+// common-dialog help messages, the exit and session-end messages, painting (the first paint
+// lets the compressor go: the server starts with the display suspended), the display steps of
+// timer 1 and the idle turns, sizing and moving (window_layout.h), the system menu's "Always on
+// Top", context help from an open menu, Ctrl and the wheel, and the shutdown that runs once
+// whichever of WM_ENDSESSION and WM_DESTROY comes first.
 #pragma once
 
 #include <functional>
@@ -23,6 +26,12 @@ ProgramState& NewProgram();
 
 // RegisterWindowClasses: 0, or -1 after box 40.
 int RegisterWindowClasses();
+
+// Runs `body` (the handling of `message`) inside the program's exception frame: the program's
+// exceptions 2, 5 and 8 end the program in order with their code as the exit code (the first one
+// only; inside a dialog or box the end waits until it has unwound).
+ui::LRESULT RunInExceptionFrame(ProgramState& state, ui::HWND window, ui::UINT message,
+                                const std::function<ui::LRESULT()>& body);
 
 // The window procedure of KX361AC.
 ui::LRESULT MainWindowProc(ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam);

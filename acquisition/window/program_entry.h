@@ -15,4 +15,7 @@ namespace kx::acq {
 int RunAcquisitionProgram(const std::vector<std::string>& arguments, int showCommand,
                           const StartupHooks& hooks = {});
 
+// The program's message loop: WM_QUIT's code.
+int RunProgramLoop(ProgramState& state, ui::HWND window, ui::HACCEL accel);
+
 }  // namespace kx::acq

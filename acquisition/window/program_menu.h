@@ -16,10 +16,25 @@ inline constexpr ui::UINT kCmdInsertCommentedMark = 208;
 inline constexpr ui::UINT kCmdMaximumSampleRate = 219;
 inline constexpr ui::UINT kCmdCopy = 221;
 inline constexpr ui::UINT kCmdEngineeringUnitSettings = 249;
+inline constexpr ui::UINT kCmdGrow = 502;
+inline constexpr ui::UINT kCmdShrink = 505;
 inline constexpr ui::UINT kCmdToolbar = 311;
 inline constexpr ui::UINT kCmdToolbarClose = 1300;
 inline constexpr ui::UINT kCmdToolbarEnded = 1301;
 inline constexpr ui::UINT kSysCmdAlwaysOnTop = 0x1000;
+inline constexpr ui::UINT kCmdCalibration1 = 226;
+inline constexpr ui::UINT kCmdCalibration2 = 227;
+inline constexpr ui::UINT kCmdUsbOption0 = 245;
+inline constexpr ui::UINT kCmdUsbOption1 = 246;
+inline constexpr ui::UINT kCmdUsbOption2 = 247;
+inline constexpr ui::UINT kCmdMaximumUsbBurstRate = 248;
+inline constexpr ui::UINT kCmdRemoteFirst = 1074;
+inline constexpr ui::UINT kCmdRemoteLast = 1077;
+inline constexpr ui::UINT kCmdFirstAddOn = 2000;  // add-on n is 2000 + n
+// The add-on items: [Tools] TEXT1, TEXT2 ... of this INI, in the View menu's submenu.
+inline constexpr char kToolsIniName[] = "ZODAROZ.INI";
+inline constexpr int kViewMenuPosition = 2;
+inline constexpr int kAddOnSubmenuPosition = 11;
 
 // Registers the menu and accelerator templates named KX361AC (once per process).
 void RegisterMenuTemplates();
@@ -29,7 +44,11 @@ void EnableMenuCommand(ProgramState& state, ui::UINT command, bool enable);
 bool IsMenuCommandGrayed(const ProgramState& state, ui::UINT command);
 // Grays the first `count` menus of the bar.
 void GrayTopLevelMenus(ProgramState& state, unsigned count);
-// The menu state at the end of the start-up.
+// The menu state at the end of the start-up (the add-on items included).
 void SetStartupMenuState(ProgramState& state);
+// Inserts the add-on items TEXTn of [Tools] of `iniPath` into `submenu` as commands 2000 + n,
+// each before the first of the submenu's sorted items whose text (without its first '&')
+// compares greater without regard to case; "REMOVED" items are skipped.
+void InsertAddOnItems(ui::HMENU submenu, const std::string& iniPath);
 
 }  // namespace kx::acq

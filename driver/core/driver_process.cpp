@@ -132,7 +132,14 @@ void InitialiseBlock(SharedDriverBlock& block, const char instanceCode[4]) {
 
 bool AttachProcess(const std::string& modulePath) {
   auto& process = State();
+  // A copy made in the temporary folder or in the private instance-copy folder has its helpers
+  // copied beside it (the system folder has them only under the template names).
   process.paths = DeriveInstancePaths(modulePath, plat::TempFolder());
+  const std::string copies = plat::InstanceCopyFolder();
+  if (!process.paths.loadedFromTemp && !copies.empty()) {
+    InstancePaths copy = DeriveInstancePaths(modulePath, copies);
+    if (copy.loadedFromTemp) process.paths = copy;
+  }
   process.attachMutex = plat::CreateMutex(AttachMutexName(modulePath).c_str(), false);
   if (process.attachMutex != kNoHandle) plat::WaitForSingleObject(process.attachMutex, plat::INFINITE);
 

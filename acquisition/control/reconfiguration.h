@@ -1,0 +1,43 @@
+// Stopping, reconfiguring and restarting a running acquisition: the producer (serial server or
+// Ethernet scan) and the compressor are quieted before the configuration changes, the buffers
+// are made again for the new channels and the scan restarts; and the smaller requests around
+// it: a producer restart, the stop of the grouped devices, the gain codes with a restart, the
+// burst-gain warning of the 91x series and the power-off wait of the KX-384.
+//
+// Every wait on the server, the compressor or the device is bounded: a peer that does not
+// answer counts as a failed request.
+#pragma once
+
+#include <cstdint>
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+inline constexpr std::uint32_t kExceptionConfiguration = 5;
+
+// Quiets the compressor and the producer before a reconfiguration (only once a scan was
+// started); with `releaseBuffer` the producer also lets go of the disk buffer.
+void StopForReconfigure(ProgramState& state, bool releaseBuffer);
+// Stops, applies the configuration (exception 5 when it fails), makes the screen buffer again
+// and restarts (exception 8 when that fails).
+void ReconfigureAcquisition(ProgramState& state);
+// While a scan runs: the compression code and the RESTART flag.
+void RequestProducerRestart(ProgramState& state);
+// Ethernet: ends the device-restart thread and stops the scan; its byte count is added to
+// ethernetBytes.
+void StopScan(ProgramState& state);
+// The device-restart thread is run by the alarm handling; nothing to end while none runs.
+void EndRestartThread(ProgramState& state);
+// The stop of working letter 'Z' outside the gain-pair and standard-stream groups: true when
+// it failed.
+bool StopDeviceSerial(ProgramState& state);
+// Writes the gain codes and restarts: true when it failed.
+bool ApplyGainsAndRestart(ProgramState& state);
+// The 91x series' warning that a gain is too high for burst sampling with several channels.
+void CheckBurstGain(ProgramState& state, ui::HWND owner);
+// Device code 0x14: asks for the device's power to go off until the server reports no channels;
+// `attempts` bounds the questions.
+void WaitDevicePowerOff(ProgramState& state, ui::HWND owner, unsigned attempts = 20);
+
+}  // namespace kx::acq

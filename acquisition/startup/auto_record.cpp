@@ -1,0 +1,114 @@
+// AUTORCRD.INI and numbered data-file names.
+#include "acquisition/startup/auto_record.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "acquisition/messages/message_boxes.h"
+#include "platform/file.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr char kAutoRecordFile[] = "AUTORCRD.INI";
+
+// The folder part of a path: up to and including its last '\', '/' or ':'.
+std::size_t FolderLength(const std::string& path) {
+  const std::size_t at = path.find_last_of("\\/:");
+  return at == std::string::npos ? 0 : at + 1;
+}
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::string AutoRecordPath(const std::string& parameterFilePath) {
+  return parameterFilePath.substr(0, FolderLength(parameterFilePath)) + kAutoRecordFile;
+}
+
+std::optional<std::string> ReadAutoRecordName(const std::string& parameterFilePath, ui::HWND owner) {
+  const std::string path = AutoRecordPath(parameterFilePath);
+  const std::size_t folder = FolderLength(path);
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenExisting);
+  if (!file) {
+    WarnBoxS(owner, StringId::cannotOpen, path);
+    return std::nullopt;
+  }
+  std::string text(kDataFileNameChars > folder ? kDataFileNameChars - folder : 0, '\0');
+  plat::DWORD done = 0;
+  const bool read = file.read(text.data(), static_cast<plat::DWORD>(text.size()), &done);
+  if (!read) {
+    WarnBoxS(owner, StringId::cannotRead, path);
+    return std::nullopt;
+  }
+  if (!file.close()) {
+    WarnBoxS(owner, StringId::cannotClose, path);
+    return std::nullopt;
+  }
+  text.resize(done);
+  const std::size_t end = text.find('\r');
+  if (end == std::string::npos) {
+    WarnBoxS(owner, StringId::cannotRead, path);
+    return std::nullopt;
+  }
+  return path.substr(0, folder) + text.substr(0, end);
+}
+
+bool WriteAutoRecordFile(const std::string& parameterFilePath, const std::string& dataFileName, ui::HWND owner) {
+  const std::string path = AutoRecordPath(parameterFilePath);
+  plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenAlways);
+  if (!file) {
+    WarnBoxS(owner, StringId::cannotOpen, path);
+    return false;
+  }
+  const std::string line = dataFileName.substr(FolderLength(dataFileName)) + "\r\n";
+  plat::DWORD done = 0;
+  if (!file.write(line.data(), static_cast<plat::DWORD>(line.size()), &done) || done != line.size() ||
+      !file.setEnd()) {
+    WarnBoxS(owner, StringId::cannotWrite, path);
+    return false;
+  }
+  if (!file.close()) {
+    WarnBoxS(owner, StringId::cannotClose, path);
+    return false;
+  }
+  return true;
+}
+
+int NextFileName(std::string& name, FileNumbering& numbering) {
+  std::size_t end = name.size();
+  for (std::size_t i = name.size(); i-- > 0;) {
+    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') break;
+    if (name[i] == '.') {
+      end = i;
+      break;
+    }
+  }
+  if (numbering.alternate) {
+    if (end == 0) return 0;
+    name[end - 1] = static_cast<char>(name[end - 1] + numbering.alternateStep);
+    numbering.alternateStep = -numbering.alternateStep;
+    return 1;
+  }
+  if (end == 0 || !IsDigit(name[end - 1])) return 0;
+  std::size_t at = end - 1;
+  for (;;) {
+    if (name[at] != '9') {
+      ++name[at];
+      break;
+    }
+    name[at] = '0';
+    if (at == 0 || !IsDigit(name[at - 1])) return 0;  // the carry runs off the digits
+    --at;
+  }
+  std::size_t first = end - 1;
+  while (first > 0 && IsDigit(name[first - 1])) --first;
+  const std::uint32_t number = static_cast<std::uint32_t>(std::strtoul(name.substr(first, end - first).c_str(), nullptr, 10));
+  if (number != numbering.numberLimit) return 1;
+  for (std::size_t i = first; i < end; ++i) name[i] = '0';
+  return 0;
+}
+
+}  // namespace kx::acq

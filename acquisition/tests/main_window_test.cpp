@@ -1,0 +1,206 @@
+// The main window procedure without a device: the commands other processes send (which ones
+// run when, the dialog-text slot), the shutdown that runs once whichever session-end message
+// comes first, the exception frame, the exit that "-A" with "-S" refuses, the wheel and the
+// smallest window size.
+#include "acquisition/window/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "acquisition/messages/program_exception.h"
+#include "acquisition/tests/support/program_rig.h"
+#include "acquisition/window/program_menu.h"
+#include "acquisition/window/window_layout.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/system_metrics.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+namespace {
+
+// The driver's dialog-text slot 0 and what the shutdown calls, as a fake driver keeps them.
+struct FakeDriver {
+  static inline std::string slot;
+  static inline int headerCalls = 0;
+  static inline int closeCalls = 0;
+  static std::uint32_t CopyText(char* out, std::uint32_t, std::uint32_t max) {
+    std::strncpy(out, slot.c_str(), max);
+    return static_cast<std::uint32_t>(slot.empty() ? 0 : slot.size() + 1);
+  }
+  static void SetText(const char* text, std::uint32_t) { slot = text; }
+  static std::uint32_t SetHeader(const void*, std::uint32_t) {
+    ++headerCalls;
+    return 0;
+  }
+  static std::int32_t Close() {
+    ++closeCalls;
+    return 0;
+  }
+  static void Reset() {
+    slot.clear();
+    headerCalls = closeCalls = 0;
+  }
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeDriver::Reset();
+    state_ = &NewProgram();
+    RegisterMenuTemplates();
+    ui::WNDCLASS wc;
+    wc.lpszClassName = "KX361AC-test";
+    wc.lpszMenuName = "KX361AC";
+    // The program's procedure for every message but the creation (no device to start here).
+    wc.lpfnWndProc = [](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
+      return m == ui::WM_CREATE ? 0 : MainWindowProc(w, m, wp, lp);
+    };
+    ui::UnregisterClass(wc.lpszClassName);
+    ui::RegisterClass(wc);
+    window_ = ui::CreateWindow("KX361AC-test", "KX-361 Acquisition", ui::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0);
+    state_->mainWindow = window_;
+    state_->driver.kx_copy_dlg_text = FakeDriver::CopyText;
+    state_->driver.kx_set_dlg_text = FakeDriver::SetText;
+    state_->driver.set_acq_header = FakeDriver::SetHeader;
+    state_->driver.kx_close = FakeDriver::Close;
+  }
+  void TearDown() override {
+    if (ui::IsWindow(window_)) ui::DestroyWindow(window_);
+    ui::MSG msg;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+    }
+    NewProgram();
+  }
+  // Commands posted to the window (WM_COMMAND), taken off the queue.
+  std::vector<ui::UINT> PostedCommands() {
+    std::vector<ui::UINT> commands;
+    ui::MSG msg;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+      if (msg.message == ui::WM_COMMAND) commands.push_back(static_cast<ui::UINT>(msg.wParam & 0xFFFF));
+    }
+    return commands;
+  }
+
+  test::MessageRig messages_;
+  ProgramState* state_ = nullptr;
+  ui::HWND window_ = 0;
+};
+
+TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
+  struct Case {
+    const char* what;
+    std::string slotText;
+    ui::UINT command;
+    int nesting;
+    bool grayed;
+    std::vector<ui::UINT> ran;
+  };
+  const Case cases[] = {
+      {"Record at the top level", "", kCmdRecord, 1, false, {kCmdRecord}},
+      {"Record while a dialog is open", "", kCmdRecord, 2, false, {}},
+      {"Record while its item is grayed", "", kCmdRecord, 1, true, {}},
+      {"the toolbar's end while a dialog is open", "", kCmdToolbarEnded, 2, false, {kCmdToolbarEnded}},
+      {"engineering units become their settings", "", kCmdEngineeringUnits, 1, false, {kCmdEngineeringUnitSettings}},
+      {"a commented mark with its text", "pump started", kCmdInsertCommentedMark, 2, false, {kCmdInsertCommentedMark}},
+      {"another command with a text", "pump started", kCmdRecord, 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDriver::slot = c.slotText;
+    state_->nestingDepth = c.nesting;
+    EnableMenuCommand(*state_, kCmdRecord, !c.grayed);
+    std::vector<ui::UINT> ran;
+    HandleSlaveCommand(*state_, c.command, [&](ui::UINT command) { ran.push_back(command); });
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_TRUE(FakeDriver::slot.empty()) << "the dialog-text slot is cleared in every case";
+  }
+  state_->nestingDepth = 0;
+}
+
+TEST_F(MainWindow, TheShutdownRunsOnceWhicheverSessionMessageComesFirst) {
+  state_->driverOpen = true;
+  ui::SendMessage(window_, ui::WM_ENDSESSION, 1, 0);
+  EXPECT_EQ(FakeDriver::headerCalls, 1) << "the published header is withdrawn";
+  EXPECT_EQ(FakeDriver::closeCalls, 1) << "the device is closed";
+  ui::DestroyWindow(window_);
+  EXPECT_EQ(FakeDriver::headerCalls, 1) << "WM_DESTROY after WM_ENDSESSION does not shut down again";
+  EXPECT_EQ(FakeDriver::closeCalls, 1);
+  ui::MSG msg;
+  bool quit = false;
+  while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) quit = quit || msg.message == ui::WM_QUIT;
+  EXPECT_TRUE(quit) << "the message loop still ends";
+}
+
+TEST_F(MainWindow, AProgramExceptionEndsTheProgramInOrderWithItsCode) {
+  state_->driverOpen = true;
+  const auto raise = [](std::uint32_t code) {
+    return [code]() -> ui::LRESULT { RaiseProgramException(code); };
+  };
+  // Inside a dialog the end waits until the dialog has unwound.
+  state_->nestingDepth = 1;
+  RunInExceptionFrame(*state_, window_, ui::WM_COMMAND, raise(5));
+  state_->nestingDepth = 0;
+  EXPECT_TRUE(ui::IsWindow(window_));
+  EXPECT_EQ(state_->exitCode, 5u);
+  // A second exception during that exit does not replace the first code.
+  RunInExceptionFrame(*state_, window_, ui::WM_COMMAND, raise(8));
+  EXPECT_EQ(state_->exitCode, 5u);
+  ui::MSG msg;
+  while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+  EXPECT_FALSE(ui::IsWindow(window_)) << "destroyed once the dialog unwound";
+  EXPECT_EQ(FakeDriver::closeCalls, 1) << "after the ordered shutdown";
+}
+
+TEST_F(MainWindow, AnExceptionAtTheTopLevelDestroysTheWindowAtOnce) {
+  RunInExceptionFrame(*state_, window_, ui::WM_TIMER, []() -> ui::LRESULT { RaiseProgramException(8); });
+  EXPECT_FALSE(ui::IsWindow(window_));
+  EXPECT_EQ(state_->exitCode, 8u);
+  EXPECT_EQ(FakeDriver::headerCalls, 1);
+}
+
+TEST_F(MainWindow, CloseIsRefusedWhenRecordingAtStartUnderControl) {
+  state_->data.recordAtStart = true;
+  state_->data.slaveMode = true;
+  ui::SendMessage(window_, ui::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(ui::IsWindow(window_));
+  EXPECT_EQ(ui::SendMessage(window_, ui::WM_QUERYENDSESSION, 0, 0), 0) << "the session may not end";
+  state_->data.slaveMode = false;
+  ui::SendMessage(window_, ui::WM_CLOSE, 0, 0);
+  EXPECT_FALSE(ui::IsWindow(window_));
+}
+
+TEST_F(MainWindow, CtrlAndTheWheelGrowAndShrinkOneNotchAtATime) {
+  ui::SendMessage(window_, ui::WM_KEYDOWN, ui::VK_CONTROL, 0);
+  const auto wheel = [&](int delta) {
+    ui::SendMessage(window_, ui::WM_MOUSEWHEEL, static_cast<ui::WPARAM>(static_cast<std::uint16_t>(delta)) << 16, 0);
+  };
+  wheel(-120);  // towards the user
+  EXPECT_EQ(PostedCommands(), std::vector<ui::UINT>{kCmdShrink});
+  wheel(60);
+  EXPECT_TRUE(PostedCommands().empty()) << "half a notch waits";
+  wheel(60);
+  EXPECT_EQ(PostedCommands(), std::vector<ui::UINT>{kCmdGrow});
+  ui::SendMessage(window_, ui::WM_KEYUP, ui::VK_CONTROL, 0);
+  wheel(-120);
+  EXPECT_TRUE(PostedCommands().empty()) << "without Ctrl the wheel sends nothing";
+}
+
+TEST_F(MainWindow, TheSmallestSizeKeepsTheLabelsAndSevenLines) {
+  state_->fontMaxCharWidth = 9;
+  state_->charHeight = 15;
+  ui::MINMAXINFO info;
+  ui::SendMessage(window_, ui::WM_GETMINMAXINFO, 0, reinterpret_cast<ui::LPARAM>(&info));
+  const int frameWidth = ui::GetSystemMetrics(ui::SM_CXFRAME);
+  const int frameHeight = ui::GetSystemMetrics(ui::SM_CYFRAME);
+  EXPECT_EQ(info.ptMinTrackSize.x, 2 * (frameWidth + 11 * 9) + 32);
+  EXPECT_EQ(info.ptMinTrackSize.y, 7 * 15 + ui::GetSystemMetrics(ui::SM_CYMENU) + 2 * frameHeight + 2 +
+                                       ui::GetSystemMetrics(ui::SM_CYCAPTION));
+}
+
+}  // namespace
+}  // namespace kx::acq

@@ -1,0 +1,35 @@
+// The later units' entry points as the program has them until those units fill them.
+#include "acquisition/window/command_calls.h"
+
+#include "acquisition/window/program_menu.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+
+namespace kx::acq {
+
+void RunMenuCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
+  switch (command) {
+    case kCmdExit:
+      ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
+      break;
+    case kCmdToolbarEnded:
+      s.toolbarOn = false;
+      if (s.menu) ui::CheckMenuItem(s.menu, kCmdToolbar, ui::MF_BYCOMMAND | ui::MF_UNCHECKED);
+      break;
+    default:
+      break;
+  }
+}
+
+int RunExitDialog(ProgramState&, ui::HWND) { return 1; }
+
+bool RunFileSizeDialog(ProgramState&, ui::HWND, std::uint32_t&) { return true; }
+
+void HandleAlarm(ProgramState&, ui::WPARAM, ui::LPARAM) {}
+
+bool StartZezadod(ProgramState&, ui::HWND) { return false; }
+
+void RunAddOnCommandLine(ProgramState&, ui::HWND, const std::string&) {}
+
+}  // namespace kx::acq
