@@ -156,11 +156,18 @@ class ProgramProcess : public ::testing::Test {
   void expectCleanEnd() {
     EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ProcessesFrom(instance_.folder).empty(); }))
         << "the server and the helpers ended";
+    // An ended helper may still wait to be reaped by its new parent (it no longer shows its
+    // program, but still holds its objects): each object is awaited until it is gone.
     for (std::string_view base : {kDiskBufferName, kScreenBufferName}) {
-      EXPECT_FALSE(plat::SharedMapping::openExisting(name(base))) << base;
+      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::SharedMapping::openExisting(name(base)); }))
+          << base;
     }
     for (std::string_view base : {kCommSem1Name, kCommSem2Name, kCmprSem1Name, kCmprSem2Name, kKivrelSemName}) {
-      EXPECT_EQ(plat::OpenSemaphore(name(base).c_str()), 0u) << base;
+      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+        const plat::HANDLE32 left = plat::OpenSemaphore(name(base).c_str());
+        if (left != 0) plat::CloseHandle(left);
+        return left == 0;
+      })) << base;
     }
   }
 
