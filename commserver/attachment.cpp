@@ -30,11 +30,14 @@ Server::Server(DriverBinding& driver, const InstanceCode& code)
       },
       [] { return plat::GetTickCount(); }});
   lastTick_ = plat::GetTickCount();
+  // The acquisition program is the process in slot 0 (slot 0 naming the server itself: it ended
+  // before the server attached).
+  if (driver_.GetDevProcess) acquisition_.watch(driver_.GetDevProcess(0), objectName(kCommSem1Name, code_));
 }
 
 ServerEnd Server::run() {
   for (bool detached = false;; detached = true) {
-    driver_.WaitForKXCommSem1();
+    if (!waitForAcquisition()) return endWithoutOpener();
     if (!openDiskBuffer()) {
       driver_.ReleaseKXCommSem2();
       closePort();
@@ -59,10 +62,12 @@ ServerEnd Server::run() {
       }
       // Bit 7 reports the failure whatever the byte held before (the COM number minus 1).
       if (!answered) cb_->commandByte |= CommandByte::FAILED;
-      releaseWait();
+      if (!releaseWait()) return endWithoutOpener();
     }
     attachmentSetup();
-    if (commandLoop() == LoopEnd::Quit) return {kExitQuit, "quit by the acquisition program"};
+    const LoopEnd end = commandLoop();
+    if (end == LoopEnd::Quit) return {kExitQuit, "quit by the acquisition program"};
+    if (end == LoopEnd::OpenerEnded) return endWithoutOpener();
   }
 }
 
@@ -129,9 +134,26 @@ void Server::attachmentSetup() {
   calc_.call(cb_, 0, cb_->sampleFlagMask == 0 ? -channels : channels);
 }
 
-void Server::releaseWait() {
+bool Server::releaseWait() {
   driver_.ReleaseKXCommSem2();
-  driver_.WaitForKXCommSem1();
+  return waitForAcquisition();
+}
+
+bool Server::waitForAcquisition() {
+  return acquisition_.wait([this] { driver_.WaitForKXCommSem1(); });
+}
+
+ServerEnd Server::endWithoutOpener() {
+  if (!family_.streamFamily()) quitExchange();
+  if (cb_) {
+    quit();
+  } else {
+    closePort();
+    driver_.leaveProcessTable();
+  }
+  const auto& opener = acquisition_.partner();
+  const std::string who = opener ? " (process " + std::to_string(opener->pid) + ")" : "";
+  return {kExitOpenerEnded, "the acquisition program" + who + " ended without a quit"};
 }
 
 void Server::detach(bool clearWholeByte) {

@@ -16,6 +16,8 @@ constexpr uint8_t kPausedBit = 0x04;
 
 LoopEnd Server::commandLoop() {
   for (;;) {
+    // An acquisition program that ended without a quit never sends one.
+    if (acquisition_.ended()) return LoopEnd::OpenerEnded;
     LoopEnd end;
     if (dispatchCommand(&end)) return end;
     countTickWraps();

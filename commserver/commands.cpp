@@ -33,8 +33,9 @@ bool Server::binaryCommand(uint8_t v, LoopEnd* end) {
   } else {
     startCommand(v);
   }
-  releaseWait();
-  return false;
+  if (releaseWait()) return false;
+  *end = LoopEnd::OpenerEnded;
+  return true;
 }
 
 void Server::quitExchange() {
@@ -114,8 +115,9 @@ bool Server::streamCommand(uint8_t v, LoopEnd* end) {
       cb_->commandByte = 0;
     }
   }
-  releaseWait();
-  return false;
+  if (releaseWait()) return false;
+  *end = LoopEnd::OpenerEnded;
+  return true;
 }
 
 }  // namespace kx::server

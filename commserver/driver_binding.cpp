@@ -16,6 +16,7 @@ std::string DriverBinding::load(const std::string& path) {
   library = plat::Library::Load(path);
   if (!library) return "cannot load the driver library " + path + ": " + plat::Library::loadError();
   Bind(library, "SetDevProcess@8", SetDevProcess);
+  Bind(library, "GetDevProcess@4", GetDevProcess);
   // Every other export is required: a library without them is not a serial driver instance.
   std::string missing;
   auto need = [&](const char* name, auto& slot) {

@@ -15,6 +15,7 @@ struct DriverBinding {
   plat::DWORD (*WaitForKXCommSem1)() = nullptr;
   plat::BOOL (*ReleaseKXCommSem2)() = nullptr;
   uint32_t (*SetDevProcess)(uint32_t index, int32_t pid) = nullptr;  // may be missing
+  int32_t (*GetDevProcess)(uint32_t index) = nullptr;                // may be missing
   plat::DWORD (*WaitForCirchdMutex)() = nullptr;
   plat::BOOL (*ReleaseCirchdMutex)() = nullptr;
   uint16_t* (*getinlst)() = nullptr;

@@ -22,11 +22,13 @@
 #include "common/object_names.h"
 #include "driver/core/build_variant.h"
 #include "driver/serial/command_exchange.h"
+#include "platform/partner_watch.h"
 #include "platform/shared_memory.h"
 
 namespace kx::server {
 
-enum class LoopEnd { Detach, Quit };
+// How the command loop ended: a detach, a quit, or the acquisition program ended without one.
+enum class LoopEnd { Detach, Quit, OpenerEnded };
 
 class Server {
  public:
@@ -42,7 +44,13 @@ class Server {
   void attachmentSetup();
   void detach(bool clearWholeByte);
   void quit();
-  void releaseWait();
+  // Releases KXCommSem2 and waits on KXCommSem1: false when the acquisition program ended first.
+  bool releaseWait();
+  // Waits on KXCommSem1 while the acquisition program lives: false when it has ended.
+  bool waitForAcquisition();
+  // The end when the acquisition program ended without a quit: the instrument is stopped as a
+  // quit stops it, the port, the event file and the disk buffer are closed.
+  ServerEnd endWithoutOpener();
   // port_setup.cpp
   bool configurePort();
   // The set-up of the family once the port is configured: true when the instrument answered
@@ -79,6 +87,9 @@ class Server {
 
   DriverBinding& driver_;
   InstanceCode code_;
+  // The acquisition program (slot 0 of the process table when the server started), when the
+  // library tells, and its KXCommSem1: the server ends when it has ended.
+  plat::PartnerWatch acquisition_;
   CalcChannelBinding calc_;
   plat::SharedMapping diskBuffer_;
   AcquisitionControlBlock* cb_ = nullptr;

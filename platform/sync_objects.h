@@ -9,6 +9,7 @@
 // Failures return 0 / FALSE / WAIT_FAILED and set GetLastError.
 #pragma once
 
+#include "platform/process.h"
 #include "platform/win_types.h"
 
 namespace plat {
@@ -38,6 +39,11 @@ BOOL ReleaseMutex(HANDLE32 mutex);
 // Returns WAIT_OBJECT_0, WAIT_ABANDONED (mutex whose owner died: the caller now owns it),
 // WAIT_TIMEOUT, or WAIT_FAILED with GetLastError (ERROR_INVALID_HANDLE for a dead id).
 DWORD WaitForSingleObject(HANDLE32 object, DWORD timeoutMs);
+
+// Waits for the object as WaitForSingleObject does, or until the recorded process has ended
+// (WAIT_OBJECT_0 + 1), like a wait on the object and the process's handle for either: the
+// object's result comes first when both hold. The process is looked at every 100 ms.
+DWORD WaitForObjectOrProcessEnd(HANDLE32 object, const ProcessRef& process, DWORD timeoutMs);
 
 // Drops this process's reference; the object ends when no live process holds it.
 BOOL CloseHandle(HANDLE32 object);

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,7 @@
 #include "platform/last_error.h"
 #include "platform/object_table.h"
 #include "platform/sync_objects.h"
+#include "platform/ticks.h"
 
 namespace plat {
 
@@ -195,6 +197,24 @@ DWORD WaitForSingleObject(HANDLE32 object, DWORD timeoutMs) {
     default:
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
+  }
+}
+
+DWORD WaitForObjectOrProcessEnd(HANDLE32 object, const ProcessRef& process, DWORD timeoutMs) {
+  constexpr DWORD kProcessCheckMs = 100;
+  const uint64_t start = GetTickCount64();
+  DWORD slice = 0;  // the first look takes what is signalled now
+  for (;;) {
+    if (timeoutMs != INFINITE) {
+      const uint64_t waited = GetTickCount64() - start;
+      if (waited >= timeoutMs) slice = 0;
+      else slice = std::min<DWORD>(slice, static_cast<DWORD>(timeoutMs - waited));
+    }
+    const DWORD result = WaitForSingleObject(object, slice);
+    if (result != WAIT_TIMEOUT) return result;
+    if (!IsProcessAlive(process)) return WAIT_OBJECT_0 + 1;
+    if (timeoutMs != INFINITE && GetTickCount64() - start >= timeoutMs) return WAIT_TIMEOUT;
+    slice = kProcessCheckMs;
   }
 }
 

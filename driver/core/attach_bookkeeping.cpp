@@ -8,7 +8,9 @@
 namespace kx::drv {
 
 void RecordAttach(SharedDriverBlock& block, int liveHolders, const plat::ProcessRef& self) {
-  if (liveHolders <= 1) RecordProcess(block, kSlotOpener, self);
+  // The first attacher, or the first after the one recorded has ended (killed while helpers it
+  // started still hold the instance): slot 0 names the process that opens the instance now.
+  if (liveHolders <= 1 || LiveProcessInSlot(block, kSlotOpener) == -1) RecordProcess(block, kSlotOpener, self);
   plat::InterlockedWrite(&block.attachCount, liveHolders);
 }
 

@@ -12,7 +12,8 @@
 
 namespace kx::drv {
 
-// liveHolders: live processes holding the block, the attaching one included.
+// liveHolders: live processes holding the block, the attaching one included. The attaching
+// process takes slot 0 when it is alone or when the process recorded there has ended.
 void RecordAttach(SharedDriverBlock& block, int liveHolders, const plat::ProcessRef& self);
 // liveHolders: live processes holding the block, the detaching one still included.
 void RecordDetach(SharedDriverBlock& block, int liveHolders);

@@ -102,6 +102,28 @@ TEST(InstanceProcesses, SlotZeroFollowsTheFirstAttacherOnly) {
   EXPECT_EQ(FieldInt(after.waitLine("slot 0"), 2), FieldInt(after.waitLine("pid"), 1));
 }
 
+// A first attacher killed while another process (a helper it started) still holds the copy: the
+// next process to load the copy opens the instance now and takes slot 0; the helper stays in
+// its own slot.
+TEST(InstanceProcesses, SlotZeroPassesOnWhenItsProcessWasKilled) {
+  ScratchDir dir;
+  std::string lib = CopyBuilt("KX100NT.so", dir.path(), "KX107NT.so");
+  std::string go = dir.file("go");
+  Holder first(dir, "first", lib, go);
+  const int32_t firstPid = FieldInt(first.probe.waitLine("pid"), 1);
+  ASSERT_FALSE(first.probe.waitLine("slot 0").empty());
+  Holder helper(dir, "helper", lib, go);
+  ASSERT_EQ(FieldInt(helper.probe.waitLine("slot 0"), 2), firstPid);
+
+  first.probe.kill();
+  ProbeProcess next(dir.file("next.out"), {"load:" + lib, "pid", "count", "slot:0"});
+  EXPECT_EQ(FieldInt(next.waitLine("count"), 1), 2) << "the helper and the next process";
+  EXPECT_EQ(FieldInt(next.waitLine("slot 0"), 2), FieldInt(next.waitLine("pid"), 1));
+  ASSERT_TRUE(next.waitExit());
+  WriteFile(go, "");
+  EXPECT_TRUE(helper.probe.waitExit());
+}
+
 class CompressorLaunch : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -28,7 +28,8 @@ using sim::FaultKind;
 // simulated instrument on COMnn.
 class SerialDevice : public ::testing::Test {
  protected:
-  void Start(int port, uint8_t code) {
+  // The folders, the scan helper's copy and the instrument; the instance's file name.
+  std::string Prepare(int port, uint8_t code) {
     port_ = port;
     code_ = code;
     std::filesystem::create_directories(dir_.file("ports"));
@@ -39,8 +40,12 @@ class SerialDevice : public ::testing::Test {
     const std::string nn = (port < 10 ? "0" : "") + std::to_string(port);
     CopyBuilt("KXSCN100", dir_.path(), "KXSCN1" + nn);
     runner_ = std::make_unique<sim::PortRunner>(port, *sim::profileFor(code));
+    return "KX1" + nn + "NT.so";
+  }
+  void Start(int port, uint8_t code) {
+    const std::string library = Prepare(port, code);
     ASSERT_TRUE(runner_->ok());
-    copy_ = std::make_unique<LoadedCopy>(LoadCopy("KX100NT.so", dir_.path(), "KX1" + nn + "NT.so"));
+    copy_ = std::make_unique<LoadedCopy>(LoadCopy("KX100NT.so", dir_.path(), library));
     ASSERT_TRUE(copy_->library);
     kx_open = copy_->bind<int32_t (*)(uint32_t)>("kx_open");
     kx_close = copy_->bind<int32_t (*)()>("kx_close");
@@ -464,6 +469,18 @@ TEST_F(SerialDevice, AnOpenWhoseScanHelperCannotStartFailsWithoutHanging) {
   EXPECT_EQ(kx_close(), 19);
   plat::SerialPort port = plat::SerialPort::Open("COM83");
   EXPECT_TRUE(port) << "the port was closed again";
+}
+
+// The process that opened the device is killed: its scan helper does not wait for a wake-up
+// that never comes; it closes its copy of the port and ends.
+TEST_F(SerialDevice, TheScanHelperOfAKilledOpenerEnds) {
+  const std::string library = CopyBuilt("KX100NT.so", dir_.path(), Prepare(84, ':'));
+  ASSERT_TRUE(runner_->ok());
+  ProbeProcess opener(dir_.file("opener.out"), {"load:" + library, "open:" + std::to_string(Mode()), "slot:1",
+                                                "waitfile:" + dir_.file("never")});
+  ASSERT_TRUE(ScanHelperEndsWithItsOpener(opener));
+  plat::SerialPort port = plat::SerialPort::Open("COM84");
+  EXPECT_TRUE(port) << "the port is free again";
 }
 
 TEST_F(SerialDevice, RatesThroughTheExports) {

@@ -96,6 +96,18 @@ TEST_F(TcpDriverTest, CopyNameSelectsTheFamilyAndOpenReadsTheInstrument) {
   }
 }
 
+// The process that opened the instrument is killed: its scan helper does not wait for a wake-up
+// that never comes; it drops its socket and ends.
+TEST_F(TcpDriverTest, TheScanHelperOfAKilledOpenerEnds) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  ASSERT_TRUE(instrument.ok());
+  CopyBuilt("KXSCN640", dir_.path(), "KXSCN623");
+  const std::string library = CopyBuilt("KX640NT.so", dir_.path(), "KX623NT.so");
+  ProbeProcess opener(dir_.file("opener.out"), {"load:" + library, "openat:" + instrument.address(), "slot:1",
+                                                "waitfile:" + dir_.file("never")});
+  EXPECT_TRUE(ScanHelperEndsWithItsOpener(opener));
+}
+
 TEST_F(TcpDriverTest, OpenResultsForRefusedAndUnresolvableAddresses) {
   LoadedCopy copy = load("640");
   auto open = copy.bind<OpenFn>("kx_open");

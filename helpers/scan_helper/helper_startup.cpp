@@ -1,6 +1,7 @@
 // The scan helpers' common start-up and hand-shake loop.
 #include "helpers/scan_helper/helper_startup.h"
 
+#include "common/object_names.h"
 #include "platform/filenames.h"
 
 namespace kx::scanhelper {
@@ -21,9 +22,17 @@ std::optional<DriverLibrary> LoadDriverLibrary(int argc, char** argv, const std:
   return driver;
 }
 
-void ServeWakeUps(uint32_t (*waitDevSem1)(), int32_t (*releaseDevSem2)(), const std::function<bool()>& wake) {
+void WatchOpener(const DriverLibrary& driver, plat::PartnerWatch& opener) {
+  int32_t (*getDevProcess)(uint32_t) = nullptr;
+  driver.bind("GetDevProcess", getDevProcess);
+  // Slot 0 naming the helper itself: its opener ended before the helper attached.
+  if (getDevProcess) opener.watch(getDevProcess(0), std::string(kDevSem1Name) + driver.instanceCode);
+}
+
+void ServeWakeUps(const std::function<bool()>& waitWakeUp, int32_t (*releaseDevSem2)(),
+                  const std::function<bool()>& wake) {
   for (;;) {
-    waitDevSem1();
+    if (!waitWakeUp()) return;
     const bool goOn = wake();
     releaseDevSem2();
     if (!goOn) return;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dynamic_library.h"
+#include "platform/partner_watch.h"
 
 namespace kx::scanhelper {
 
@@ -27,8 +28,15 @@ struct DriverLibrary {
 // an instance code.
 std::optional<DriverLibrary> LoadDriverLibrary(int argc, char** argv, const std::string& defaultCode, int* exitCode);
 
-// Serves wake-ups: waits on KXDevSem1, runs wake(), answers on KXDevSem2; the wake-up whose
-// wake() returns false is answered too and ends the loop.
-void ServeWakeUps(uint32_t (*waitDevSem1)(), int32_t (*releaseDevSem2)(), const std::function<bool()>& wake);
+// Watches the process that opened the instance (slot 0 of its process table, read with
+// GetDevProcess) and the helper's wake-up semaphore KXDevSem1: a helper whose opener has ended
+// without closing the device ends too, instead of waiting for a wake-up that never comes. A
+// library without GetDevProcess leaves the watch unused.
+void WatchOpener(const DriverLibrary& driver, plat::PartnerWatch& opener);
+
+// Serves wake-ups: waits with waitWakeUp (false ends the loop unanswered), runs wake(), answers
+// on KXDevSem2; the wake-up whose wake() returns false is answered too and ends the loop.
+void ServeWakeUps(const std::function<bool()>& waitWakeUp, int32_t (*releaseDevSem2)(),
+                  const std::function<bool()>& wake);
 
 }  // namespace kx::scanhelper

@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
   driver->bind("incibfwct", x.incibfwct);
   driver->bind("kx_get_data_mode", x.kx_get_data_mode);
   driver->bind("GetResolutionMask", x.GetResolutionMask);
-  return kx::scanhelper::RunScanHelper(x, "kxInpBuf" + driver->instanceCode);
+  plat::PartnerWatch opener;
+  kx::scanhelper::WatchOpener(*driver, opener);
+  return kx::scanhelper::RunScanHelper(x, "kxInpBuf" + driver->instanceCode, opener);
 }

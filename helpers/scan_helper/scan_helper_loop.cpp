@@ -27,7 +27,7 @@ bool ScanStarts(const HelperExports& x) {
   return Scanning(x);
 }
 
-void RunScan(const HelperExports& x, const std::string& inputBufferName) {
+void RunScan(const HelperExports& x, const std::string& inputBufferName, const plat::PartnerWatch& opener) {
   const bool driverRun = (x.KXGetBufferSizes() & 0xFFFF) != 0;
   plat::SharedMapping buffer = plat::SharedMapping::openExisting(inputBufferName);
   const uint32_t ringSamples = BufferRingSamples(static_cast<uint16_t>(x.KXGetBufferSizes() & 0xFFFF),
@@ -56,7 +56,7 @@ void RunScan(const HelperExports& x, const std::string& inputBufferName) {
                               x.putibficx(static_cast<uint16_t>(index));
                             });
   std::vector<uint8_t> bytes(4096);
-  while (Scanning(x) && (!driverRun || (x.KXGetBufferSizes() & 0xFFFF) != 0)) {
+  while (Scanning(x) && (!driverRun || (x.KXGetBufferSizes() & 0xFFFF) != 0) && !opener.ended()) {
     x.WaitForCirchdMutex();
     uint32_t got = x.ReadCommBlock(bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (got > 0) decoder.feed({bytes.data(), got});
@@ -75,22 +75,25 @@ uint8_t ScanDataMask(uint8_t codeLetter, uint8_t identified) {
   return 0xF8;
 }
 
-int RunScanHelper(const HelperExports& x, const std::string& inputBufferName) {
+int RunScanHelper(const HelperExports& x, const std::string& inputBufferName, const plat::PartnerWatch& opener) {
   if (!x.kx_sopen || !x.WaitForKXDevSem1 || !x.ReleaseKXDevSem2 || !x.WaitForCirchdMutex || !x.ReleaseCirchdMutex ||
       !x.ReadCommBlock || !x.getscanng || !x.KXGetBufferSizes || !x.kxgetinplen || !x.getibficx || !x.putibficx ||
       !x.incibfwct || !x.kx_get_data_mode || !x.GetResolutionMask)
     return 1;
   const bool havePort = x.kx_sopen() == 0;
-  ServeWakeUps(x.WaitForKXDevSem1, x.ReleaseKXDevSem2, [&] {
+  ServeWakeUps([&] { return opener.wait([&] { x.WaitForKXDevSem1(); }); }, x.ReleaseKXDevSem2, [&] {
     if (!ScanStarts(x)) {
       if (havePort && x.kx_sclose) x.kx_sclose();
       return false;
     }
-    if (havePort) RunScan(x, inputBufferName);
-    while (Scanning(x) && (x.KXGetBufferSizes() & 0xFFFF) != 0) plat::Sleep(kPollMs);
-    return true;
+    if (havePort) RunScan(x, inputBufferName, opener);
+    while (Scanning(x) && (x.KXGetBufferSizes() & 0xFFFF) != 0 && !opener.ended()) plat::Sleep(kPollMs);
+    return !opener.ended();
   });
-  return havePort ? 0 : 1;
+  if (!opener.ended()) return havePort ? 0 : 1;
+  // The process that opened the device is gone: the port goes with this helper.
+  if (havePort && x.kx_sclose) x.kx_sclose();
+  return kExitOpenerEnded;
 }
 
 }  // namespace kx::scanhelper

@@ -12,11 +12,15 @@
 //     scan); it then answers on KXDevSem2 and waits again;
 //   - our choice where the contract is silent: when no scan starts within a second of being
 //     woken, the wake-up was kx_close's; the helper closes its copy of the port (so that the
-//     port is free when kx_close returns), answers on KXDevSem2 and ends.
+//     port is free when kx_close returns), answers on KXDevSem2 and ends. When the process that
+//     opened the device (slot 0) ends without closing it, the helper closes its port and ends
+//     too, whether it waits or scans.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/partner_watch.h"
 
 namespace kx::scanhelper {
 
@@ -39,8 +43,10 @@ struct HelperExports {
   uint32_t (*GetResolutionMask)() = nullptr;  // the identification's mask
 };
 
-// Exit code: 0 after kx_close's wake-up, 1 when the library's exports or the port are missing.
-int RunScanHelper(const HelperExports& x, const std::string& inputBufferName);
+// Exit codes: 0 after kx_close's wake-up, 1 when the library's exports or the port are
+// missing, kExitOpenerEnded when the process that opened the device ended without closing it.
+inline constexpr int kExitOpenerEnded = 3;
+int RunScanHelper(const HelperExports& x, const std::string& inputBufferName, const plat::PartnerWatch& opener);
 
 // Mask of the data bits in the first byte of each word, as the acquisition server decodes
 // them: 15 bits for the 91x family; the identification's mask (identified, the driver's

@@ -26,5 +26,7 @@ int main(int argc, char** argv) {
   driver->bind("GetF2VWinSmp", x.GetF2VWinSmp);
   driver->bind("GetF2VTrig", x.GetF2VTrig);
   driver->bind("GetResolutionMask", x.GetResolutionMask);
-  return kx::tcpscan::RunTcpScanHelper(x, driver->instanceCode);
+  plat::PartnerWatch opener;
+  kx::scanhelper::WatchOpener(*driver, opener);
+  return kx::tcpscan::RunTcpScanHelper(x, driver->instanceCode, opener);
 }

@@ -87,17 +87,17 @@ int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buf
 
 // Reads the stream while the scan runs. false when the helper is to end (kx_close woke it
 // while it waited for a restart).
-bool RunScan(const HelperExports& x, DiskBufferWriter& writer) {
+bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::PartnerWatch& opener) {
   // The start identified the instrument under the ring mutex: the set-up is read once it is free.
   x.WaitForCirchdMutex();
   DiskBufferWriter* into = writer.attach() ? &writer : nullptr;
   x.ReleaseCirchdMutex();
   std::vector<uint8_t> buffer(kBlockBytes);
-  while (Scanning(x)) {
+  while (Scanning(x) && !opener.ended()) {
     int32_t got = ReadBlock(x, into, buffer.data());
     if (got == kReadFailed) {
       x.kx_sclose();
-      x.WaitForKXDevSem1();
+      if (!opener.wait([&] { x.WaitForKXDevSem1(); })) return false;
       x.kx_sopen();
       if (!Scanning(x)) return false;
       continue;
@@ -123,16 +123,17 @@ uint8_t DeviceCodeOfInstance(const std::string& instanceCode) {
   return ':';
 }
 
-int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode) {
+int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode,
+                     const plat::PartnerWatch& opener) {
   if (!Complete(x)) return 1;
   DiskBufferWriter writer(x, DeviceCodeOfInstance(instanceCode));
-  scanhelper::ServeWakeUps(x.WaitForKXDevSem1, x.ReleaseKXDevSem2, [&] {
+  scanhelper::ServeWakeUps([&] { return opener.wait([&] { x.WaitForKXDevSem1(); }); }, x.ReleaseKXDevSem2, [&] {
     x.kx_sopen();
-    const bool goOn = Scanning(x) && RunScan(x, writer);
+    const bool goOn = Scanning(x) && RunScan(x, writer, opener);
     x.kx_sclose();
-    return goOn;
+    return goOn && !opener.ended();
   });
-  return 0;
+  return opener.ended() ? scanhelper::kExitOpenerEnded : 0;
 }
 
 }  // namespace kx::tcpscan

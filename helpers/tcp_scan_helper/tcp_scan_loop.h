@@ -12,11 +12,14 @@
 //     kx_close's: it answers on KXDevSem2 and ends. When the link fails under it (a read
 //     error), it drops its socket and waits on KXDevSem1 for the driver's restart, which hands
 //     over the new socket before it releases the semaphore; woken then with no scan running, it
-//     answers and ends as above.
+//     answers and ends as above. When the process that opened the device (slot 0) ends without
+//     closing it, the helper drops its socket and ends, whether it waits or reads.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/partner_watch.h"
 
 namespace kx::tcpscan {
 
@@ -48,7 +51,9 @@ bool Complete(const HelperExports& x);
 // else 'I'; otherwise T0 ':').
 uint8_t DeviceCodeOfInstance(const std::string& instanceCode);
 
-// Exit code: 0 after kx_close's wake-up, 1 when the library's exports are missing.
-int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode);
+// Exit codes: 0 after kx_close's wake-up, 1 when the library's exports are missing,
+// scanhelper::kExitOpenerEnded when the process that opened the device ended without closing it.
+int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode,
+                     const plat::PartnerWatch& opener);
 
 }  // namespace kx::tcpscan

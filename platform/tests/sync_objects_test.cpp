@@ -126,6 +126,29 @@ TEST_F(SyncObjects, WaitBlocksUntilAnotherProcessReleases) {
   CloseHandle(semaphore);
 }
 
+// A wait on a hand-shake semaphore and on the partner process: it ends with the semaphore when
+// that is released (first, when both hold), with the partner's end when the partner is gone
+// (also when it ends during the wait), else at its time-out.
+TEST_F(SyncObjects, AWaitEndsWhenThePartnerProcessEnds) {
+  std::string name = kxtest::uniqueName("sem");
+  HANDLE32 semaphore = CreateSemaphore(name.c_str(), 0, 1);
+  ASSERT_NE(semaphore, 0u);
+  auto partner = kxtest::startChild("create-objects", {name + "-partner", folder_.path()});
+  ASSERT_TRUE(kxtest::waitForFile(folder_ / "ready"));
+  EXPECT_EQ(WaitForObjectOrProcessEnd(semaphore, partner, 250), WAIT_TIMEOUT);
+  ASSERT_TRUE(ReleaseSemaphore(semaphore, 1, nullptr));
+  EXPECT_EQ(WaitForObjectOrProcessEnd(semaphore, partner, INFINITE), WAIT_OBJECT_0);
+
+  std::thread killer([&] { kxtest::killAndReap(partner); });
+  EXPECT_EQ(WaitForObjectOrProcessEnd(semaphore, partner, INFINITE), WAIT_OBJECT_0 + 1);
+  killer.join();
+  ASSERT_TRUE(ReleaseSemaphore(semaphore, 1, nullptr));
+  EXPECT_EQ(WaitForObjectOrProcessEnd(semaphore, partner, INFINITE), WAIT_OBJECT_0)
+      << "a signalled object comes first";
+  EXPECT_EQ(WaitForObjectOrProcessEnd(semaphore, partner, 0), WAIT_OBJECT_0 + 1);
+  CloseHandle(semaphore);
+}
+
 TEST_F(SyncObjects, MutexOfKilledOwnerIsAbandonedToTheNextWaiter) {
   std::string name = kxtest::uniqueName("mutex");
   auto child = kxtest::startChild("hold-owned-mutex", {name, folder_.path()});

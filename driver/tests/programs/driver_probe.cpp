@@ -20,6 +20,7 @@
 //   withdraw               set_acq_header(null)      -> "withdraw RC"
 //   msgenable:HWND         kx_msg_enable(HWND, 0, 0)
 //   open:MODE              kx_open(MODE, decimal)    -> "open RC"
+//   openat:HOST:PORT       kx_open("HOST:PORT") of the TCP build -> "open RC"
 //   affinity               this process's processors -> "affinity MASK"
 //   unload                 unload the library        -> "unloaded"
 //   say:TEXT                                         -> "TEXT"
@@ -152,6 +153,9 @@ struct Probe {
     } else if (name == "open") {
       uint32_t mode = static_cast<uint32_t>(std::stoul(arg(1)));
       say("open " + std::to_string(bind<int32_t (*)(uint32_t)>("kx_open")(mode)));
+    } else if (name == "openat") {
+      const std::string address = arg(1) + ":" + arg(2);
+      say("open " + std::to_string(bind<int32_t (*)(const char*)>("kx_open")(address.c_str())));
     } else if (name == "affinity") {
       uint32_t processMask = 0, systemMask = 0;
       plat::GetProcessAffinityMask(plat::GetCurrentProcessId(), &processMask, &systemMask);

@@ -111,6 +111,23 @@ std::string ProbeProcess::waitLine(const std::string& prefix, std::chrono::milli
   return found;
 }
 
+std::optional<plat::ProcessRef> ProbeProcess::slotProcess(uint32_t index) {
+  const std::string prefix = "slot " + std::to_string(index) + " ";
+  const std::string line = waitLine(prefix);
+  if (line.empty()) return std::nullopt;
+  return plat::ProcessRefFromPid(std::stoi(line.substr(prefix.size())));
+}
+
+::testing::AssertionResult ScanHelperEndsWithItsOpener(ProbeProcess& opener) {
+  if (opener.waitLine("open") != "open 0") return ::testing::AssertionFailure() << "the open failed";
+  const auto helper = opener.slotProcess(1);
+  if (!helper) return ::testing::AssertionFailure() << "no scan helper in slot 1";
+  opener.kill();
+  if (plat::WaitForProcess(*helper, 30000) == plat::WAIT_OBJECT_0) return ::testing::AssertionSuccess();
+  plat::TerminateProcessChecked(*helper);
+  return ::testing::AssertionFailure() << "the scan helper still ran";
+}
+
 bool ProbeProcess::waitExit() {
   return process_ && plat::WaitForProcess(*process_, 60000) == plat::WAIT_OBJECT_0;
 }

@@ -3,6 +3,8 @@
 // shared block for setting up states that an open device would produce.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -56,6 +58,8 @@ class ProbeProcess {
   // The first output line that starts with prefix, waiting for it; "" after the time-out.
   std::string waitLine(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   std::vector<std::string> lines() const;
+  // The process of slot index as the probe's "slot:index" step reported it, while it runs.
+  std::optional<plat::ProcessRef> slotProcess(uint32_t index);
   bool waitExit();
   void kill();
 
@@ -63,6 +67,10 @@ class ProbeProcess {
   std::string output_;
   std::optional<plat::ProcessRef> process_;
 };
+
+// For a probe that opened a device and waits: kills it and waits until the scan helper the open
+// started (slot 1) has ended by itself; a helper still running after 30 s is killed and fails.
+::testing::AssertionResult ScanHelperEndsWithItsOpener(ProbeProcess& opener);
 
 // The shared block of a library copy, mapped by this process as one more holder. Map it only
 // while some process has the copy loaded (the first holder of a block initialises it).

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -60,9 +61,27 @@ __attribute__((destructor(101))) void removeOwnTemporaryFolder() {
   std::filesystem::remove_all(madeFolder(), ignored);
 }
 
+// Set up after the environments of the child roles: a child started in a role no test file
+// knows gets here instead of running the whole suite as a child (which starts children again).
+class UnknownChildRole : public ::testing::Environment {
+ public:
+  explicit UnknownChildRole(std::string role) : role_(std::move(role)) {}
+  void SetUp() override {
+    std::fprintf(stderr, "no test file has the child role \"%s\"\n", role_.c_str());
+    std::fflush(nullptr);
+    ::_exit(2);
+  }
+
+ private:
+  std::string role_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  if (argc > 2 && std::string(argv[1]) == "--kx-child-role") {
+    ::testing::AddGlobalTestEnvironment(new UnknownChildRole(argv[2]));
+  }
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,49 @@
+// The partner process of a helper and the waits that end with it.
+#include "platform/partner_watch.h"
+
+#include "platform/sync_objects.h"
+#include "platform/ticks.h"
+
+namespace plat {
+namespace {
+
+constexpr uint64_t kLookMs = 100;
+
+}  // namespace
+
+PartnerWatch::~PartnerWatch() {
+  if (semaphore_ != 0) CloseHandle(semaphore_);
+}
+
+void PartnerWatch::watch(int32_t pid, const std::string& semaphoreName) {
+  watching_ = true;
+  if (pid > 0 && pid != GetCurrentProcessId()) partner_ = ProcessRefFromPid(pid);
+  ended_ = !partner_;
+  if (semaphore_ == 0) semaphore_ = OpenSemaphore(semaphoreName.c_str());
+}
+
+bool PartnerWatch::ended() const {
+  if (!watching_ || ended_) return ended_;
+  const uint64_t now = GetTickCount64();
+  if (lastLook_ != 0 && now - lastLook_ < kLookMs) return false;
+  lastLook_ = now;
+  ended_ = !IsProcessAlive(*partner_);
+  return ended_;
+}
+
+bool PartnerWatch::wait(const std::function<void()>& fallbackWait) const {
+  if (!watching_ || semaphore_ == 0) {
+    fallbackWait();
+    return true;
+  }
+  if (ended_) return false;
+  const DWORD result = WaitForObjectOrProcessEnd(semaphore_, *partner_, INFINITE);
+  if (result == WAIT_OBJECT_0 + 1) {
+    ended_ = true;
+    return false;
+  }
+  if (result == WAIT_FAILED) fallbackWait();
+  return true;
+}
+
+}  // namespace plat
