@@ -2,8 +2,9 @@
 // stand-in acquisition program that records its arguments, it finds two simulated USB instruments
 // (ptys and a generated sysfs tree, one on each serial driver), prepares both device folders,
 // starts the acquisition program for the selected one, writes the [Global] keys, and ends with
-// exit code 0 on WM_CLOSE. (The network roads are left out: the program's adapters are the
-// system's, and the simulated network instruments answer loopback peers only.)
+// exit code 0 on WM_CLOSE; in install mode "Cancel" ends it with -2 and the install result file.
+// (The network roads are left out: the program's adapters are the system's, and the simulated
+// network instruments answer loopback peers only.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -161,6 +162,22 @@ TEST_F(UnitDeskProcess, FindsInstrumentsPreparesFoldersStartsTheAcquisitionProgr
   for (const char* line : {"GetComPort3 found 2 Vorna devices.", "GetSerialNumber returned: 00080008",
                            "PlatFormID: ", "Shell: ", "Version: 1.54"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(UnitDeskProcess, InstallModeCancelEndsWithMinusTwoAndTheResultFile) {
+  start({"install", "nousb", "noxport", "noremote"});
+  ui::HWND form = 0;
+  ASSERT_TRUE(waitFor([&] { return (form = ui::FindWindow("", kInstallCaption)) != 0; }));
+  ASSERT_TRUE(ui::PostMessage(form, ui::WM_COMMAND, ui::MAKEWPARAM(kInstallCancel, ui::BN_CLICKED), 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kWaitMs), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 254u) << "the exit code -2 as the system reports it";
+  const std::string result = win_ + "/KX913Install.ini";
+  char value[16];
+  plat::GetPrivateProfileString("Install", "InstallDevice", "", value, sizeof value, result.c_str());
+  EXPECT_STREQ(value, "-2");
+  plat::GetPrivateProfileString("Install", "DevicesFound", "", value, sizeof value, result.c_str());
+  EXPECT_STREQ(value, "0");
+  EXPECT_TRUE(fs::exists(prog_ + "/Install913.log"));
 }
 
 }  // namespace
