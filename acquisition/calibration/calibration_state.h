@@ -22,4 +22,12 @@ struct CalibrationState {
   }
 };
 
+// After a change of the sample rate or of the channel list: every enabled frequency channel gets
+// its Hz or CPM line again for the new rate ("Hz  " and "CPM " tags the plain line, another tag
+// its calibration through frequencyScale).
+void RescaleFrequencyChannels(ProgramState& state, CalibrationState& cal, const UnitContext& ctx);
+
+// An enabled channel acquires with the RMS or the Frequency method.
+bool AnyRmsOrFrequencyChannel(const ProgramState& state);
+
 }  // namespace kx::acq

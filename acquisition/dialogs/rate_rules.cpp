@@ -38,6 +38,11 @@ double ShownMaximumPerChannel(const RateContext& ctx) {
   return ctx.sampleClock / Divisor(ctx.sampleRateDivisor);
 }
 
+bool SlowRateAllowed(const RateContext& ctx, double scanInterval, bool anyRmsOrFrequency) {
+  if (anyRmsOrFrequency || ctx.sampleClock <= 0) return false;
+  return Divisor(ctx.sampleRateDivisor) * 32767 / ctx.sampleClock >= scanInterval;
+}
+
 RateBounds SampleRateBounds(const RateContext& ctx) {
   RateBounds b;
   if (ctx.letter1() && ctx.autoMaximumRate) {

@@ -48,6 +48,10 @@ std::uint32_t AutomaticDivisor(const RateContext& ctx);
 // Maximum and minimum rate per channel that the letter-'1' Sample Rate dialog shows.
 double ShownMaximumPerChannel(const RateContext& ctx);
 
+// Letter '1' may run below the burst limit: sampleRateDivisor x 32767 / clock covers the scan
+// interval and no enabled channel uses the RMS or Frequency method.
+bool SlowRateAllowed(const RateContext& ctx, double scanInterval, bool anyRmsOrFrequency);
+
 RateBounds SampleRateBounds(const RateContext& ctx);
 RateBounds MaximumRateBounds(const RateContext& ctx);
 

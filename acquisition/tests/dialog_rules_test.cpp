@@ -103,6 +103,13 @@ TEST(RateRules, BoundsPerFamily) {
   EXPECT_DOUBLE_EQ(SampleRateBounds(automatic).min, 500.0 / 32767);
 }
 
+TEST(RateRules, SlowRatesNeedADivisorCoveringTheScanAndNoRmsOrFrequency) {
+  const RateContext ctx = Context('1');  // 100 x 32767 / 750000 = 4.37 s
+  EXPECT_TRUE(SlowRateAllowed(ctx, 4.0, false));
+  EXPECT_FALSE(SlowRateAllowed(ctx, 4.5, false));
+  EXPECT_FALSE(SlowRateAllowed(ctx, 0.001, true));
+}
+
 TEST(RateRules, DivisorsOfAMaximumRate) {
   const RateContext t0 = Context('0');
   EXPECT_EQ(MaximumRateDivisor(t0, 7500), 100);

@@ -2,6 +2,8 @@
 // frequency line that follows the sample rate.
 #include "acquisition/calibration/input_units.h"
 
+#include "acquisition/calibration/calibration_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -148,6 +150,34 @@ TEST(InputUnits, FrequencyLineFollowsTheRateUnderItsTag) {
   untouched.calSlope = 7;
   SetFrequencyUnits(untouched, 0, 0, UnitContext{false, 4000, 0});
   EXPECT_EQ(untouched.calSlope, 7) << "no channels in the scan: no line";
+}
+
+TEST(InputUnits, ARateChangeRescalesEveryEnabledFrequencyChannel) {
+  ProgramState s;
+  CalibrationState cal;
+  const UnitContext oldRate{false, 4000, 1};
+  const UnitContext newRate{false, 8000, 1};
+  const char* tags[] = {"Hz  ", "CPM ", "rpm", "Hz  "};
+  for (unsigned c = 0; c < 4; ++c) {
+    s.channels[c] = Record(0, 0x0400, tags[c]);
+    SetFrequencyUnits(s.channels[c], 0, 0, oldRate);
+    s.enabled[c] = c != 3;
+  }
+  cal.points[2].frequencyScale = 2;
+  s.channels[4] = Record(0, 0);
+  s.channels[4].calSlope = 9;
+  s.enabled[4] = true;
+  std::memcpy(s.channels[1].unitTag, "CPM ", 4);
+  std::memcpy(s.channels[2].unitTag, "rpm\0", 4);
+  RescaleFrequencyChannels(s, cal, newRate);
+  EXPECT_DOUBLE_EQ(s.channels[0].calIntercept, 2000);
+  EXPECT_DOUBLE_EQ(s.channels[1].calIntercept, 120000);
+  EXPECT_DOUBLE_EQ(s.channels[2].calIntercept, 4000) << "its calibration follows through frequencyScale";
+  EXPECT_DOUBLE_EQ(s.channels[3].calIntercept, 1000) << "not enabled: left alone";
+  EXPECT_EQ(s.channels[4].calSlope, 9) << "not a frequency channel";
+  EXPECT_TRUE(AnyRmsOrFrequencyChannel(s));
+  for (unsigned c = 0; c < 4; ++c) s.enabled[c] = false;
+  EXPECT_FALSE(AnyRmsOrFrequencyChannel(s));
 }
 
 TEST(InputUnits, CountToEUIsTheRecordsLine) {
