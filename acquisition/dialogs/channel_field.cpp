@@ -1,6 +1,8 @@
 // The typed channel field (see channel_field.h).
 #include "acquisition/dialogs/channel_field.h"
 
+#include "acquisition/control/channel_naming.h"
+
 #include <cctype>
 #include <cstdint>
 
@@ -60,13 +62,7 @@ int ParseChannelText(std::string_view text, const ChannelFieldRules& rules) {
 }
 
 std::string ChannelFieldText(int channel, const ChannelFieldRules& rules) {
-  static constexpr char kLetters[] = "ABCDEFGHJKLMNPQ";
-  const int perLetter = 16 << rules.muxShift;
-  const int base = static_cast<int>(rules.base);
-  if (channel < perLetter) return std::to_string(channel + base);
-  const int letter = channel / perLetter - 1;
-  const char name = letter < 15 ? kLetters[letter] : '?';
-  return name + std::to_string(channel % perLetter + base);
+  return ChannelName(channel, rules.base, 16u << rules.muxShift);
 }
 
 unsigned TypedChannelNumber(std::string_view text) {

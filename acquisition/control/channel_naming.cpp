@@ -1,0 +1,39 @@
+// Channel names and the channels the server chose (see channel_naming.h).
+#include "acquisition/control/channel_naming.h"
+
+#include <algorithm>
+
+namespace kx::acq {
+
+char MultiplexerLetter(int row) {
+  static constexpr char kLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+  return row >= 1 && row <= 24 ? kLetters[row - 1] : '?';
+}
+
+std::string ChannelName(int channel, unsigned base, unsigned rowSize) {
+  const int size = static_cast<int>(rowSize ? rowSize : 16);
+  const int b = static_cast<int>(base);
+  if (channel < size) return std::to_string(channel + b);
+  return MultiplexerLetter(channel / size) + std::to_string(channel % size + b);
+}
+
+std::string ChannelName(const ProgramState& s, int channel) {
+  const unsigned base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
+  return ChannelName(channel, base, s.device.groups().extendedInputs ? 32 : 16);
+}
+
+void AdoptServerChannels(ProgramState& s, unsigned n) {
+  n = std::min<unsigned>(n, kChannelTableSize);
+  s.enabled.fill(false);
+  s.scanOrder.clear();
+  for (unsigned c = 0; c < n; ++c) {
+    s.enabled[c] = true;
+    s.scanOrder.push_back(c);
+    ChannelRecord& r = s.channels[c];
+    r.physicalChannel = static_cast<std::uint8_t>(c + 1);
+    r.calSlope = kDefaultCalSlope;
+    r.calIntercept = 0;
+  }
+}
+
+}  // namespace kx::acq
