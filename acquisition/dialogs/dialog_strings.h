@@ -41,6 +41,7 @@ inline constexpr StringId kOutsideRangeContinue{442};
 inline constexpr StringId kSaturated{443};
 inline constexpr StringId kResetEuQuestion{444};
 inline constexpr StringId kClipboardOpen{39};
+inline constexpr StringId kDibMemory{38};
 
 inline constexpr std::array kAll = {
     kSameDataAsHigh, kChannelInvalid, kRateAtPreferences, kValueTooLow, kValueTooHigh, kValueIllegal,
@@ -48,6 +49,6 @@ inline constexpr std::array kAll = {
     kCommentAppliedLater, kProgramInformation, kFixedCalTitle, kSettingsTitle, kRatePerChannelLabel,
     kLowCalTitle, kHighCalTitle, kLastCalibrated, kFirmwareVersion, kClipboardMemory, kMaximumRateLabel,
     kBurstRateRange, kLowerSameAsUpper, kEuTitle, kOffsetOrSlope, kOffsetTitle, kOutsideDynamicRange,
-    kOutsideRangeContinue, kSaturated, kResetEuQuestion, kClipboardOpen};
+    kOutsideRangeContinue, kSaturated, kResetEuQuestion, kClipboardOpen, kDibMemory};
 
 }  // namespace kx::acq::dialog_text

@@ -1,6 +1,7 @@
 // The logo: a bitmap file from the program's folder is drawn at its origin; damaged files are
 // refused without harm; the program-folder path rule.
 #include "acquisition/dialogs/logo_bitmap.h"
+#include "acquisition/dialogs/plot_clipboard.h"
 #include "acquisition/dialogs/splash_window.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include "acquisition/tests/support/program_rig.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/draw/bitmap_handle.h"
 #include "ui/draw/gdi_handles.h"
+#include "ui/window/clipboard.h"
 
 namespace kx::acq {
 namespace {
@@ -139,6 +142,35 @@ TEST(ProgramDirFile, LongPathsGetAQuestionMark) {
   EXPECT_EQ(GetProgramDirFile(folder + std::string(250 - folder.size(), 'p'), "VORNA361.BMP"), folder + "?");
   EXPECT_EQ(GetProgramDirFile(folder + std::string(247 - folder.size(), 'p'), "VORNA361.BMP"),
             folder + "VORNA361.BMP");
+}
+
+}  // namespace
+}  // namespace kx::acq
+
+namespace kx::acq {
+namespace {
+
+TEST(PlotClipboard, ThePlotGoesAsBitmapAndPackedBitmap) {
+  test::MessageRig rig;
+  ui::Surface plot = ui::Surface::colour(4, 3);
+  plot.setPixel(1, 1, 0x123456);
+  ASSERT_TRUE(CopyPlotToClipboard(0, plot));
+  ASSERT_TRUE(ui::OpenClipboard(0));
+  const auto dib = ui::GetClipboardData(ui::CF_DIB);
+  const auto bitmap = ui::GetClipboardData(ui::CF_BITMAP);
+  ui::CloseClipboard();
+  ASSERT_TRUE(dib && bitmap);
+  EXPECT_EQ(dib->bytes, ui::DibFromBitmap(plot).block());
+  const auto surface = ui::BitmapSurface(static_cast<ui::HBITMAP>(bitmap->handle));
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(surface->pixel(1, 1) & 0xFFFFFF, 0x123456u);
+
+  ui::SetClipboardHeldElsewhere(true);
+  EXPECT_FALSE(CopyPlotToClipboard(0, plot));
+  ui::SetClipboardHeldElsewhere(false);
+  EXPECT_FALSE(CopyPlotToClipboard(0, ui::Surface()));
+  EXPECT_EQ(rig.texts(), (std::vector<std::string>{"Another window already has clipboard open.",
+                                                   "Insufficient memory to copy DIB this large to clipboard."}));
 }
 
 }  // namespace
