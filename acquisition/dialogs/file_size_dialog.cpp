@@ -148,7 +148,8 @@ class FileSizeDialog {
     } else if (r == -1) {
       badTime(d);
     } else if (checkSpace(d)) {
-      s_.fileSizeBytes = static_cast<std::uint32_t>(working_);
+      s_.fileSizeBytes = static_cast<std::uint32_t>(working_);  // at most the 4 GB limit
+      s_.fileSizeKB = static_cast<std::uint32_t>((working_ + 1023) / 1024);
       if (!setup_.appendMode) s_.parameterFile.defaultFileSize = working_;
       EndDialog(d, 1);
     }

@@ -64,6 +64,9 @@ TEST_F(RecordingDialogs, FileSizeFollowsTheTimeAndRefusesWhatDoesNotFit) {
     host.scriptDialog(std::string("FILESIZEBOX: ") + c.script);
     EXPECT_EQ(RunFileSizeDialog(state, 0, setup), c.result);
     EXPECT_EQ(state.fileSizeBytes, c.size);
+    if (c.result == 1) {
+      EXPECT_EQ(state.fileSizeKB, (c.size + 1023) / 1024);
+    }
     EXPECT_EQ(state.parameterFile.defaultFileSize, c.size) << "a new file's size becomes the default";
     std::vector<std::string> shown;
     for (std::size_t i = before; i < host.boxes().size(); ++i) shown.push_back(host.boxes()[i].request.text);
