@@ -53,6 +53,20 @@ TEST_F(EuDialogTest, EyedropperLevelsAndEqualRows) {
   EXPECT_EQ(rig.host.boxes()[1].request.caption, "Channel 2 Engineering Unit Settings");
 }
 
+TEST_F(EuDialogTest, NextAndPreviousNameTheChannelToReopen) {
+  rig.host.scriptDialog("EUCALBOX: 1222");
+  EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 0) << "nothing changed";
+  EXPECT_EQ(step.channel, 2);
+  EXPECT_EQ(step.direction, 1);
+  rig.host.scriptDialog("EUCALBOX: 4102=9, 1223");
+  EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
+  EXPECT_EQ(step.channel, 0);
+  EXPECT_EQ(rig.host.dialogs().back().initial.count(kUsePrevious), 0u) << "EUCALBOX without relative calibration";
+  rig.host.scriptDialog("EUCALBOX: Cancel");
+  RunEuDialog(s, cal, 0, env, step);
+  EXPECT_EQ(step.channel, -1);
+}
+
 TEST_F(EuDialogTest, SetOffsetShiftsTheLine) {
   sample = 1000;  // 0.6104 V
   rig.host.scriptDialog("EUCALBOX: 5510, 5510, OK");
