@@ -48,6 +48,7 @@ void LiveDisplay::resetCounters() {
   visibleLeftX_ = 0;
   bitmapWriteX_ = settings_.layout.plotWidth;
   backgroundShown_ = false;
+  sweepLineX_ = -1;
 }
 
 void LiveDisplay::resetFrameRate() {
@@ -269,6 +270,7 @@ void LiveDisplay::sweepTick(ui::DC& window, const DisplayFeed& feed, DisplayCoun
   const std::int64_t prevProduced = previousColumnsProduced_, prevTrigger = previousTriggerColumn_;
   const auto bound = [&](std::int64_t v) { return std::clamp<std::int64_t>(v, 0, pc); };
 
+  eraseSweepLine(window);
   if (fullWidth && !fullRedraw && slope == 0) {
     sweepX_ = 0;
     backgroundGroupX_ = -16;
@@ -292,7 +294,10 @@ void LiveDisplay::sweepTick(ui::DC& window, const DisplayFeed& feed, DisplayCoun
     } else {
       const std::int64_t end = fullRedraw && produced == trigger ? pc : bound(produced - trigger - 2);
       const std::int64_t start = fullRedraw ? 0 : bound(prevProduced - trigger - 2);
-      if (start == end) return;  // nothing new in this sweep; the counters stay as they were
+      if (start == end) {  // nothing new in this sweep; the counters stay as they were
+        drawSweepLine(window);
+        return;
+      }
       drawSweepSpan(window, sc, static_cast<int>(start), static_cast<int>(end), produced - end + start - 1, fullRedraw);
       sweepX_ = static_cast<int>(end);
       if (produced >= pc + 2) writeTail(feed, produced - pc - 2);
@@ -331,9 +336,27 @@ void LiveDisplay::sweepTick(ui::DC& window, const DisplayFeed& feed, DisplayCoun
     const std::int64_t headRing = slope == 0 ? tailRing + (pc - tailStart) : produced - sweepX_ - 1;
     if (sweepX_ > 0) drawSweepSpan(window, sc, 0, sweepX_, headRing, fullRedraw);
   }
+  drawSweepLine(window);
   previousColumnsProduced_ = produced;
   previousTriggerColumn_ = trigger;
   drawnColumn_ = newestColumn;
+}
+
+void LiveDisplay::invertSweepColumn(ui::DC& window, int x) {
+  bitmapDc_->patBlt(x, 0, 1, bitmap_.height(), ui::DSTINVERT);
+  copyToWindow(window, x, x, 1);
+}
+
+void LiveDisplay::drawSweepLine(ui::DC& window) {
+  if (!settings_.sweepLine || sweepLineX_ >= 0 || sweepX_ >= plotColumns()) return;
+  sweepLineX_ = sweepX_;
+  invertSweepColumn(window, sweepLineX_);
+}
+
+void LiveDisplay::eraseSweepLine(ui::DC& window) {
+  if (sweepLineX_ < 0) return;
+  invertSweepColumn(window, sweepLineX_);
+  sweepLineX_ = -1;
 }
 
 void LiveDisplay::frameClock() {

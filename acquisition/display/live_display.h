@@ -58,6 +58,7 @@ struct DisplaySettings {
   int plotScreenLeft16 = 0;       // screen x of the plot's left edge, rounded down to 16
   int plotColumns = 0;            // 0 = plotWidth
   bool frameRateShown = false;
+  bool sweepLine = false;         // an inverted line marks the sweep's position
 };
 
 // Hooks into the program: clock, idle sleep, status texts, value column, validation.
@@ -121,6 +122,9 @@ class LiveDisplay {
   void drawSweepSpan(ui::DC& window, const PlotScene& scene, int x0, int x1,
                      std::int64_t ringStart, bool fullRedraw);
   void writeTail(const DisplayFeed& feed, std::int64_t column);
+  void invertSweepColumn(ui::DC& window, int x);
+  void drawSweepLine(ui::DC& window);
+  void eraseSweepLine(ui::DC& window);
   void frameClock();
 
   DisplaySettings settings_;
@@ -136,6 +140,7 @@ class LiveDisplay {
   int visibleLeftX_ = 0;
   int sweepX_ = 0;
   int backgroundGroupX_ = -16;
+  int sweepLineX_ = -1;  // x of the sweep line shown, -1 none
   int redrawStartX_ = 0;
   std::int64_t previousColumnsProduced_ = 0;
   std::int64_t previousTriggerColumn_ = 0;

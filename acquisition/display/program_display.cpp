@@ -8,6 +8,8 @@
 #include "acquisition/display/number_formats.h"
 #include "acquisition/display/vertical_scaling.h"
 #include "platform/ticks.h"
+#include "ui/window/system_metrics.h"
+#include "ui/window/timer.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -151,14 +153,25 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   st.scrollLimit = s.settings.scrollLimit;
   st.marksShown = (s.header.displayOptions & kDisplayEventMarks) != 0;
   st.frameRateShown = s.settings.switches.frameRate;
+  st.sweepLine = (static_cast<int>(mode) & 1) && (s.header.triggerOptions & kTriggerEraseBar);
   st.plotColumns = st.layout.plotWidth;
   d.display.rebuild();
+  if (AcquisitionControlBlock* block = s.controlBlock()) {
+    block->triggerWindow = static_cast<std::uint16_t>(d.display.plotColumns() + 2);
+  }
   d.clientRight = clientRight;
   d.clientBottom = clientBottom;
 }
 
 void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   ProgramDisplay& d = DisplayOf(s);
+  if (s.compressorResync) {
+    // A new screen buffer (a display change, a re-layout while paused): the display starts
+    // again from the compressor's counters and lays itself out anew.
+    s.compressorResync = false;
+    d.started = false;
+    d.clientRight = -1;
+  }
   ui::PAINTSTRUCT ps;
   ui::DC* dc = ui::BeginPaint(window, &ps);
   if (dc == nullptr) return;

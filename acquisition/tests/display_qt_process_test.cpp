@@ -1,7 +1,9 @@
 // The live display end to end under the Qt host (offscreen): the program against the simulated
 // instrument, the real driver copy, server and compressor, with two strips showing the first two
-// channels. Once the display has drawn more columns than the plot is wide, the window is saved
-// as a PNG and each strip must hold its channel's trace across the plot.
+// channels. Once the display has drawn more columns than the plot is wide, the screen mode changes
+// to a wider screen (the screen buffer is rebuilt with the compressor's hand-shake); once the
+// display has filled the plot again, the window is saved as a PNG and each strip must hold its
+// channel's trace across the plot.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/string_table.h"
+#include "ui/window/system_metrics.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -98,7 +101,8 @@ TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
   ui::QtHost host;
   RegisterProgramStrings();
   const std::string png = work / "live_display.png";
-  bool done = false, savedPng = false;
+  bool done = false, savedPng = false, changed = false;
+  std::uint32_t widthBefore = 0, widthAfter = 0;
   std::vector<int> traces;
   DisplaySettings shown;
   const std::uint64_t start = plat::GetTickCount64();
@@ -107,9 +111,22 @@ TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
     if (modal != 0 || done || s.mainWindow == 0) return;
     const bool filled = s.display && s.display->started &&
                         s.display->display.drawnColumn() > s.display->display.plotColumns() + 16;
-    if (!filled && plat::GetTickCount64() - start < kGiveUpMs) return;
+    const bool late = plat::GetTickCount64() - start >= kGiveUpMs;
+    if (!filled && !late) return;
+    if (filled && !changed) {
+      // A new screen mode, wider: the screen buffer is rebuilt with the compressor's answer and
+      // the display starts again.
+      changed = true;
+      widthBefore = s.buffers->screenBuffer().screenWidth();
+      const int widthNow = static_cast<int>(widthBefore) + 160;
+      ui::SetSystemMetric(ui::SM_CXSCREEN, widthNow);
+      ui::SendMessage(s.mainWindow, ui::WM_DISPLAYCHANGE, 32,
+                      static_cast<ui::LPARAM>(widthNow | (ui::GetSystemMetrics(ui::SM_CYSCREEN) << 16)));
+      return;
+    }
     done = true;
     if (filled) {
+      widthAfter = s.buffers->screenBuffer().screenWidth();
       shown = s.display->display.settings();
       if (const ui::Surface* surface = ui::GetWindowSurface(s.mainWindow, false)) traces = TracePixelsPerStrip(*surface, shown);
       savedPng = host.saveWindowPng(s.mainWindow, png);
@@ -124,7 +141,8 @@ TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
   ui::ClearStrings();
   (void)::chdir(saved);
   EXPECT_EQ(exitCode, 0);
-  ASSERT_TRUE(savedPng) << "the display never drew a whole plot width";
+  ASSERT_TRUE(savedPng) << "the display never drew a whole plot width (after the screen change: " << changed << ")";
+  EXPECT_EQ(widthAfter, widthBefore + 160);
   ASSERT_EQ(shown.waveforms.strips, 2);
   ASSERT_EQ(traces.size(), 2u);
   for (int s = 0; s < 2; ++s) {

@@ -74,11 +74,11 @@ class TickRig {
     return col;
   }
   // What a fresh display shows for column c at plot x (tile column `phase`).
-  std::vector<std::uint32_t> referenceColumn(std::int64_t c, int x, int phase) {
+  std::vector<std::uint32_t> referenceColumn(std::int64_t c, int x, int phase, bool backgroundOnly = false) {
     ensureReference();
     ui::Surface s = ui::Surface::colour(kPlotWidth, kPlotHeight);
     ui::DC dc(s);
-    reference_->renderColumns(dc, ring(), c, 1, x, phase);
+    reference_->renderColumns(dc, backgroundOnly ? CellRing{} : ring(), c, 1, x, phase);
     std::vector<std::uint32_t> col;
     for (int y = 0; y < kPlotHeight; ++y) col.push_back(s.pixel(x, y));
     return col;
@@ -257,6 +257,29 @@ TEST(DisplayTick, FreeRunningSweepShowsTheLatestColumnAtEveryPlace) {
     ASSERT_TRUE(rig.sweepShows([&](int x) {
       return drawn - 1 - ((sweep - 1 - x) % kPlotWidth + kPlotWidth) % kPlotWidth;
     })) << "tick " << t;
+  }
+}
+
+TEST(DisplayTick, TheSweepLineMarksTheSweepAndIsRemovedAsItMoves) {
+  TickRig rig(false);
+  rig.display.settings().sweepLine = true;
+  rig.produce(100);
+  rig.tick();
+  for (int n : {10, 5, 30, 0, 40}) {
+    rig.produce(n);
+    rig.tick();
+    const std::int64_t drawn = rig.display.drawnColumn();
+    const int sweep = rig.display.sweepX();
+    for (int x = 0; x < kPlotWidth; ++x) {
+      // The line inverts the column ahead of the sweep, whose background is already restored
+      // (these counts keep the sweep off 16-column boundaries, where the old trace still stands).
+      std::vector<std::uint32_t> expected =
+          rig.referenceColumn(drawn - 1 - ((sweep - 1 - x) % kPlotWidth + kPlotWidth) % kPlotWidth, x, x, x == sweep);
+      if (x == sweep) {
+        for (std::uint32_t& p : expected) p = ~p & 0xFFFFFFu;
+      }
+      ASSERT_EQ(rig.windowColumn(x), expected) << "x " << x << " sweep " << sweep;
+    }
   }
 }
 
