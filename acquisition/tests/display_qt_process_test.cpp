@@ -55,19 +55,6 @@ std::vector<int> TracePixelsPerStrip(const ui::Surface& window, const DisplaySet
 }
 
 TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
-  // Its own runtime folder: the program's window and kernel objects stay invisible to tests
-  // that run beside it (and look for main windows of their own).
-  kxtest::TempFolder runtime;
-  const char* previous = std::getenv("KX_RUNTIME_DIR");
-  const std::string previousRuntime = previous ? previous : "";
-  ::setenv("KX_RUNTIME_DIR", runtime.path().c_str(), 1);
-  struct RestoreRuntime {
-    const std::string& value;
-    bool had;
-    ~RestoreRuntime() {
-      if (had) ::setenv("KX_RUNTIME_DIR", value.c_str(), 1); else ::unsetenv("KX_RUNTIME_DIR");
-    }
-  } restore{previousRuntime, previous != nullptr};
   std::optional<sim::PortRunner> runner;
   const int port = kx::testing::RunOnFreePort(runner, kx::testing::SessionPort(10), *sim::profileFor('-'));
   ASSERT_GT(port, 0);
