@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "acquisition/display/display_modes.h"
+#include "acquisition/display/label_columns.h"
 #include "acquisition/display/number_formats.h"
 #include "acquisition/display/vertical_scaling.h"
 #include "platform/ticks.h"
@@ -83,32 +85,34 @@ bool Running(const ProgramState& s) { return s.acquisitionOpen && s.scanStarted 
 
 void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   const DisplaySettings& st = d.display.settings();
-  const PlotLayout& l = st.layout;
-  const auto& table = DisplayColourTable();
-  const ui::ColorRef background = table[static_cast<std::size_t>(st.colours.palette.background & 15)];
-  const ui::Brush brush = ui::Brush::solid(background);
-  // Margins: the text lines above and below the plot and both label columns.
-  dc.fillRect({0, 0, l.clientRight, l.plotTop}, brush);
-  dc.fillRect({0, l.plotTop + l.plotHeight, l.clientRight, l.clientBottom}, brush);
-  dc.fillRect({0, l.plotTop, l.labelWidth, l.plotTop + l.plotHeight}, brush);
-  dc.fillRect({l.labelWidth + l.plotWidth, l.plotTop, l.clientRight, l.plotTop + l.plotHeight}, brush);
-  dc.selectFont(d.font);
-  dc.setBkMode(ui::OPAQUE);
-  dc.setBkColor(background);
   const int base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
   const int perBoard = (s.device.groups().t0Protocol || s.device.groups().series91x) ? 32 : 16;
+  std::array<WaveformLabel, kMaxWaveforms> labels;
   for (int k = 0; k < st.waveforms.waveformCount; ++k) {
-    const Strip& strip = st.waveforms.strip[static_cast<std::size_t>(st.waveforms.stripOf(k))];
-    const bool second = st.waveforms.isSecond(k);
-    const int colour = second ? st.colours.palette.second : st.colours.palette.first;
-    dc.setTextColor(table[static_cast<std::size_t>(colour & 15)]);
-    const int x = second ? l.labelWidth + l.plotWidth : 0;
-    const std::string text = WaveformNumberText(k) + ChannelLabelText(st.channels[static_cast<std::size_t>(k)], base, perBoard);
-    dc.textOut(x, l.plotTop + strip.middle + 1, text);
+    WaveformLabel& label = labels[static_cast<std::size_t>(k)];
+    const int c = st.channels[static_cast<std::size_t>(k)];
+    label.channelText = ChannelLabelText(c, base, perBoard);
+    if (c < 0 || c >= static_cast<int>(kChannelTableSize) || !s.enabled[static_cast<std::size_t>(c)]) continue;
+    const ChannelRecord& r = s.channels[static_cast<std::size_t>(c)];
+    label.enabled = true;
+    label.limits.scale = r.displayScale;
+    label.limits.offset = r.displayOffset;
+    label.limits.slope = r.calSlope;
+    label.limits.intercept = r.calIntercept;
+    label.limits.decimals = DecimalPlacesFor(r.calSlope);
+    label.limits.unitsPerDivision = (s.header.paletteOptions & 0x80) != 0;
+    label.limits.gridSpacing = s.header.slotsAndGrid >> 2;
+    label.limits.stripHeight = st.waveforms.stripHeight;
+    label.unitTag.assign(r.unitTag, strnlen(r.unitTag, sizeof r.unitTag));
   }
+  LabelOptions options;
+  options.limitDisplay = (s.header.displayOptions2 & kDisplayLimitMask) != 0;
+  options.unitTags = options.limitDisplay || (s.header.displayOptions & kDisplayDataDisplay) != 0;
+  DrawLabelColumns(dc, st, d.font, labels, options);
+  const auto& table = DisplayColourTable();
   dc.setTextColor(table[static_cast<std::size_t>(StatusTextColour(st.colours.palette, false))]);
   dc.textOut(0, 0, "Mode: ");
-  dc.textOut(6 * l.charWidth, 0, DisplayModeName(DisplayModeOfHeader(s.header)));
+  dc.textOut(6 * st.layout.charWidth, 0, DisplayModeName(DisplayModeOfHeader(s.header)));
 }
 
 }  // namespace
