@@ -1,6 +1,8 @@
 // Label columns, limit texts, unit tags and strip dividers.
 #include "acquisition/display/label_columns.h"
 
+#include <cstdio>
+
 #include "acquisition/display/number_formats.h"
 
 namespace kx::acq {
@@ -75,6 +77,20 @@ void DrawLabelColumns(ui::DC& dc, const DisplaySettings& st, const std::shared_p
     previousBottom = strip.bottom;
   }
   across(l.plotHeight - 1);
+}
+
+void DrawStatusLines(ui::DC& dc, const DisplaySettings& st, const StatusFigures& f) {
+  if (f.channels <= 0 || f.rateDivisor <= 0) return;
+  const PlotLayout& l = st.layout;
+  const double total = f.maxThroughput / f.rateDivisor;
+  const int below = l.plotTop + l.plotHeight;
+  char compression[16];
+  std::snprintf(compression, sizeof compression, "%-5ld", static_cast<long>(f.displayCompression));
+  dc.textOut(10 * l.charWidth, l.charHeight, RateField(total, f.burstFamily));
+  dc.textOut(34 * l.charWidth, l.charHeight, compression);
+  dc.textOut(10 * l.charWidth, below, RateField(total / f.channels, f.burstFamily));
+  dc.textOut(20 * l.charWidth, below,
+             TimePerDivisionText(f.displayCompression, f.maxThroughput, f.channels, f.rateDivisor));
 }
 
 }  // namespace kx::acq

@@ -25,6 +25,19 @@ struct LabelOptions {
   bool unitTags = false;       // Data Display or Limit Display
 };
 
+// The rate figures of the status lines.
+struct StatusFigures {
+  double maxThroughput = 0;   // samples per second over all channels at divisor 1
+  double rateDivisor = 1;
+  int channels = 0;
+  std::uint32_t displayCompression = 1;
+  bool burstFamily = false;
+};
+
+// The total rate and the compression on the second line above the plot, the per-channel rate
+// and the time per division on the line below it; nothing without channels.
+void DrawStatusLines(ui::DC& dc, const DisplaySettings& settings, const StatusFigures& figures);
+
 // Clears the margins and draws the labels of every waveform and the dividers.
 void DrawLabelColumns(ui::DC& dc, const DisplaySettings& settings, const std::shared_ptr<const ui::Font>& font,
                       const std::array<WaveformLabel, kMaxWaveforms>& labels, const LabelOptions& options);

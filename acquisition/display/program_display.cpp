@@ -113,6 +113,13 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   dc.setTextColor(table[static_cast<std::size_t>(StatusTextColour(st.colours.palette, false))]);
   dc.textOut(0, 0, "Mode: ");
   dc.textOut(6 * st.layout.charWidth, 0, DisplayModeName(DisplayModeOfHeader(s.header)));
+  StatusFigures figures;
+  figures.maxThroughput = s.settings.maximumAggregateRate;
+  figures.rateDivisor = std::max<std::uint16_t>(1, s.header.rateDivisor);
+  figures.channels = static_cast<int>(s.enabledCount());
+  figures.displayCompression = static_cast<std::uint32_t>(std::max(1, s.header.compressionSetting));
+  figures.burstFamily = s.device.groups().t0Protocol || s.device.groups().series91x;
+  DrawStatusLines(dc, st, figures);
 }
 
 }  // namespace

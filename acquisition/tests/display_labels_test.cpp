@@ -80,5 +80,24 @@ TEST(DisplayLabels, LowStripsShowNoLimits) {
   EXPECT_EQ(rig.inkInRows(limitRows + 1, limitRows + lines / 2), 0);
 }
 
+TEST(DisplayLabels, StatusLinesNeedChannels) {
+  LabelRig rig(301);
+  const PlotLayout& l = rig.st.layout;
+  const auto ink = [&](int x0, int y0) {
+    int n = 0;
+    for (int y = y0; y < y0 + l.charHeight; ++y)
+      for (int x = x0; x < x0 + 7 * l.charWidth; ++x) n += rig.surface.pixel(x, y) != 0x123456u;
+    return n;
+  };
+  ui::DC dc(rig.surface);
+  dc.selectFont(rig.font);
+  DrawStatusLines(dc, rig.st, {600, 2, 0, 1, false});
+  EXPECT_EQ(ink(10 * l.charWidth, l.charHeight), 0);
+  DrawStatusLines(dc, rig.st, {600, 2, 2, 1, false});
+  EXPECT_GT(ink(10 * l.charWidth, l.charHeight), 0);                 // total rate
+  EXPECT_GT(ink(10 * l.charWidth, l.plotTop + l.plotHeight), 0);     // per channel
+  EXPECT_GT(ink(20 * l.charWidth, l.plotTop + l.plotHeight), 0);     // time per division
+}
+
 }  // namespace
 }  // namespace kx::acq
