@@ -204,6 +204,20 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   }
   d.display.hooks().now = [] { return plat::GetTickCount(); };
   d.display.hooks().sleep = [](unsigned ms) { plat::Sleep(ms); };
+  d.display.hooks().showFrameRate = [&s, &d, window](const std::string& text) {
+    const AcquisitionControlBlock* cb = s.controlBlock();
+    if (cb == nullptr || cb->gapCount != 0) return;
+    ui::DC* out = ui::GetDC(window);
+    if (out == nullptr) return;
+    const DisplaySettings& st = d.display.settings();
+    const auto& table = DisplayColourTable();
+    out->selectFont(d.font);
+    out->setBkMode(ui::OPAQUE);
+    out->setBkColor(table[static_cast<std::size_t>(st.colours.palette.background & 15)]);
+    out->setTextColor(table[static_cast<std::size_t>(StatusTextColour(st.colours.palette, false))]);
+    out->textOut(69 * st.layout.charWidth, st.layout.charHeight, text);
+    ui::ReleaseDC(window, out);
+  };
   d.display.tick(*dc, FeedOf(s), true, Running(s));
   ui::EndPaint(window, &ps);
 }

@@ -73,6 +73,7 @@ TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
   setup.comPort = static_cast<std::uint8_t>(port);
   setup.updateInterval = 50;
   std::vector<std::uint8_t> file = test::ParameterFileFor(setup);
+  file[944] |= 0x10;         // Frame Rate shown
   constexpr std::size_t kImage = 2048;
   file[kImage + 24] = 1;     // one waveform per strip
   file[kImage + 25] = 1;
