@@ -36,8 +36,8 @@ ui::Surface RenderBackgroundTile(const WaveformLayout& layout, int plotHeight,
                                  std::shared_ptr<const ui::Font> font);
 
 // Copies the tile over columns [x0, x1) of `dst` (rows 0..tile height - 1 at y = top), starting
-// at tile column `phase` and wrapping every 400 columns; 0 bits in `foreground`, 1 bits in
-// `background`.
+// at tile column `phase` and wrapping every 400 columns; a monochrome tile's 0 bits in
+// `foreground` and 1 bits in `background` (a colour tile is copied as it is).
 void CopyBackground(ui::DC& dst, const ui::Surface& tile, int phase, int x0, int x1, int top,
                     ui::Rop3 rop, ui::ColorRef foreground, ui::ColorRef background);
 

@@ -35,8 +35,17 @@ void LiveDisplay::rebuild() {
   bitmap_ = ui::Surface::colour(width, std::max(1, l.plotHeight));
   bitmapDc_ = std::make_unique<ui::DC>(bitmap_);
   plotter_.resize(l.plotHeight);
-  tile_ = RenderBackgroundTile(settings_.waveforms, l.plotHeight, settings_.background, hooks_.annotation,
-                               hooks_.annotationFont);
+  const ui::Surface tile = RenderBackgroundTile(settings_.waveforms, l.plotHeight, settings_.background,
+                                                hooks_.annotation, hooks_.annotationFont);
+  // The tile in the display's colours, made once here: every restore is then a plain copy.
+  tile_ = ui::Surface::colour(tile.width(), tile.height());
+  {
+    ui::DC tileDc(tile_);
+    const auto& table = DisplayColourTable();
+    CopyBackground(tileDc, tile, 0, 0, tile.width(), 0, ui::SRCCOPY,
+                   table[static_cast<std::size_t>(settings_.colours.palette.text & 15)],
+                   table[static_cast<std::size_t>(settings_.colours.palette.background & 15)]);
+  }
   fillBackground(0, width);
 }
 
@@ -79,10 +88,7 @@ void LiveDisplay::restoreBackground(int x0, int x1, int phase) {
     fillBackground(x0, x1);
     return;
   }
-  const auto& table = DisplayColourTable();
-  CopyBackground(*bitmapDc_, tile_, phase, x0, x1, 0, ui::SRCCOPY,
-                 table[static_cast<std::size_t>(settings_.colours.palette.text & 15)],
-                 table[static_cast<std::size_t>(settings_.colours.palette.background & 15)]);
+  CopyBackground(*bitmapDc_, tile_, phase, x0, x1, 0, ui::SRCCOPY, 0, 0);
 }
 
 PlotScene LiveDisplay::scene(const CellRing& ring, std::int64_t newestColumn) {

@@ -131,7 +131,7 @@ class LiveDisplay {
   DisplayHooks hooks_;
   ui::Surface bitmap_;
   std::unique_ptr<ui::DC> bitmapDc_;
-  ui::Surface tile_;
+  ui::Surface tile_;  // the background tile in colour
   ColumnPlotter plotter_;
   std::vector<ScreenCell> predecessor_;  // the cells before column 0 after a clear
 
