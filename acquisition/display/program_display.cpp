@@ -8,6 +8,7 @@
 #include "acquisition/display/display_modes.h"
 #include "acquisition/display/label_columns.h"
 #include "acquisition/display/number_formats.h"
+#include "acquisition/display/value_readouts.h"
 #include "acquisition/display/vertical_scaling.h"
 #include "platform/ticks.h"
 #include "ui/window/system_metrics.h"
@@ -83,6 +84,46 @@ void ResetCounters(ProgramState& s, ProgramDisplay& d, ui::HWND window) {
 
 bool Running(const ProgramState& s) { return s.acquisitionOpen && s.scanStarted && s.controlBlock() != nullptr; }
 
+// The value column: each waveform's channel value at the newest column (Current Data) or at
+// its strip's middle, above the strip's middle row.
+void DrawValueColumn(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
+  if (!(s.header.displayOptions & kDisplayDataDisplay) || s.scanOrder.empty()) return;
+  const bool current = (s.header.displayOptions & kDisplayDataCursor) != 0;
+  const bool hexadecimal = (s.settings.acquisitionFlags & 0x02) != 0;
+  const DisplaySettings& st = d.display.settings();
+  const PlotLayout& l = st.layout;
+  const DisplayFeed feed = FeedOf(s);
+  const std::uint32_t produced = feed.readCounters ? feed.readCounters().columnsProduced : 0;
+  if (current && (!Running(s) || produced == 0 || !feed.ring.usable())) return;
+  const auto& table = DisplayColourTable();
+  dc.selectFont(d.font);
+  dc.setBkMode(ui::OPAQUE);
+  dc.setBkColor(table[static_cast<std::size_t>(st.colours.palette.background & 15)]);
+  const std::uint32_t compression = static_cast<std::uint32_t>(std::max(1, s.header.compressionSetting));
+  for (int k = 0; k < st.waveforms.waveformCount; ++k) {
+    const int c = st.channels[static_cast<std::size_t>(k)];
+    std::string text = ValueText(0, 0, 0, hexadecimal);
+    if (c >= 0 && c < static_cast<int>(kChannelTableSize)) {
+      const ChannelRecord& r = s.channels[static_cast<std::size_t>(c)];
+      const int slot = st.tables.scanPosition[static_cast<std::size_t>(c)];
+      int count = 0;
+      if (current) {
+        if (slot >= 0 && static_cast<std::uint32_t>(slot) < feed.ring.channels) {
+          count = CellReadout(feed.ring.at(produced - 1, static_cast<std::uint32_t>(slot)), compression, ReadoutMode::mean);
+        }
+      } else {
+        const std::int16_t m = st.tables.magnification[static_cast<std::size_t>(c)];
+        count = MiddleReadout(OffsetCounts(ClampOffset(r.displayOffset), 0, m));
+      }
+      text = ValueText(count * r.calSlope + r.calIntercept, DecimalPlacesFor(r.calSlope), count, hexadecimal);
+    }
+    const bool second = st.waveforms.isSecond(k);
+    const Strip& strip = st.waveforms.strip[static_cast<std::size_t>(st.waveforms.stripOf(k))];
+    dc.setTextColor(table[static_cast<std::size_t>((second ? st.colours.palette.second : st.colours.palette.first) & 15)]);
+    dc.textOut(second ? l.labelWidth + l.plotWidth : 0, l.plotTop + strip.middle - l.charHeight, text);
+  }
+}
+
 void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   const DisplaySettings& st = d.display.settings();
   const int base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
@@ -120,6 +161,7 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   figures.displayCompression = static_cast<std::uint32_t>(std::max(1, s.header.compressionSetting));
   figures.burstFamily = s.device.groups().t0Protocol || s.device.groups().series91x;
   DrawStatusLines(dc, st, figures);
+  DrawValueColumn(s, d, dc);
 }
 
 }  // namespace
@@ -204,6 +246,13 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   }
   d.display.hooks().now = [] { return plat::GetTickCount(); };
   d.display.hooks().sleep = [](unsigned ms) { plat::Sleep(ms); };
+  d.display.hooks().redrawValues = [&s, &d, window] {
+    if (!(s.header.displayOptions & kDisplayDataCursor)) return;
+    if (ui::DC* out = ui::GetDC(window)) {
+      DrawValueColumn(s, d, *out);
+      ui::ReleaseDC(window, out);
+    }
+  };
   d.display.hooks().showFrameRate = [&s, &d, window](const std::string& text) {
     const AcquisitionControlBlock* cb = s.controlBlock();
     if (cb == nullptr || cb->gapCount != 0) return;

@@ -78,6 +78,7 @@ TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
   file[kImage + 24] = 1;     // one waveform per strip
   file[kImage + 25] = 1;
   file[kImage + 26] = 2;     // two strips
+  file[kImage + 64] = 0x03;  // data display with the current data
   file[kImage + 65] = 0x05;  // grids, limit display
   file[kImage + 68] = 0;     // waveform 1: the first record
   file[kImage + 69] = 1;     // waveform 2: the second
