@@ -25,10 +25,23 @@
 //   F4 01 00 00  0C 00 00 00  04 00 00 80  54 31 00 00  68 69 00
 //   mark 500     stamp 12     ref pool 0   "T1"  ""     pool: "hi"
 //
-// Side files (beside the data file, same name, these extensions):
-//   .KVE  EventMarkEntry values, 4 bytes each, appended by the acquisition program and the server
-//   .KVN  comment texts, each NUL-terminated
-//   .KVU  per enabled channel in record order: annotation (at most 32 chars) and a NUL
+// Side files (beside the data file, same name, these extensions), written while the recording
+// is open and turned into the trailer when it is closed (rules: common/recording_format.h):
+//   file  offset  size  content
+//   .KVE  4 x i   4     entry i (EventMarkEntry, little-endian), appended by the server: a start
+//                       entry (scan, seconds since startTime) at each Record, marks, references
+//   .KVN  n       any   comment texts, each NUL-terminated; a comment starting at byte n is
+//                       referred to from .KVE as 0x80000003 + n (0x80000000 + 0..2: predefined)
+//   .KVU  0       any   per enabled channel in record order: annotation (at most 32 chars), NUL
+// Worked example (the recording of the trailer example above, still open; its start entry at
+// scan 0 and second 0, then the commented mark):
+//   .KVE  00 00 00 00  00 00 00 00  F4 01 00 00  0C 00 00 00  03 00 00 80
+//         start scan 0 stamp 0      mark 500     stamp 12     ref .KVN byte 0
+//   .KVN  68 69 00                  "hi"
+//   .KVU  54 31 00 00               "T1", ""
+//
+// AUTORCRD.INI (in the folder of the parameter file, rewritten at each automatic recording):
+// the data file's name without its folder, then CR LF: "RUN1.KVR" -> 52 55 4E 31 2E 4B 56 52 0D 0A.
 #pragma once
 
 #include <cstdint>

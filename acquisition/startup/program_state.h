@@ -13,6 +13,7 @@
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/buffers/handshake.h"
+#include "acquisition/recording/recording_state.h"
 #include "acquisition/startup/acquisition_settings.h"
 #include "acquisition/startup/command_line.h"
 #include "acquisition/startup/device_state.h"
@@ -118,6 +119,9 @@ struct ProgramState {
   int screenWidth = 0;                  // the screen width the screen buffer was made for
   int fontMaxCharWidth = 8, charHeight = 16;    // of the program's fixed font
   bool compressorResync = false;        // the compressor's counters are to be taken again
+
+  // The data file and its recording (acquisition/recording/).
+  RecordingState recording;
 
   unsigned enabledCount() const { return static_cast<unsigned>(scanOrder.size()); }
   AcquisitionControlBlock* controlBlock() const {

@@ -12,6 +12,7 @@
 #include "acquisition/startup/parameter_settings.h"
 #include "acquisition/startup/usb_lookup.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/recording/recording_commands.h"
 #include "acquisition/window/program_menu.h"
 #include "acquisition/window/command_calls.h"
 #include "acquisition/window/splash_window.h"
@@ -550,6 +551,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   if (s.settings.updateInterval != 0) ui::SetTimer(window, 1, s.settings.updateInterval);
   s.slaveMessage = ui::RegisterWindowMessage("KivrelSlave");
   s.alarmMessage = ui::RegisterWindowMessage("KivrelAlarm");
+  if (!s.data.dataFile.empty() && !s.data.autoName) TakeCommandLineDataFile(s, s.data.dataFile);
   if (s.data.recordAtStart) ui::PostMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
   if (s.settings.switches.zezaDod) s.toolbarOn = StartZezadod(s, window);
   SetStartupMenuState(s);

@@ -1,6 +1,7 @@
 // The later units' entry points as the program has them until those units fill them.
 #include "acquisition/window/command_calls.h"
 
+#include "acquisition/recording/recording_commands.h"
 #include "acquisition/window/program_menu.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -18,6 +19,7 @@ void RunMenuCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
       if (s.menu) ui::CheckMenuItem(s.menu, kCmdToolbar, ui::MF_BYCOMMAND | ui::MF_UNCHECKED);
       break;
     default:
+      DispatchRecordingCommand(s, command);
       break;
   }
 }

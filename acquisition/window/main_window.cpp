@@ -10,6 +10,8 @@
 #include "acquisition/messages/help.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
+#include "acquisition/recording/recording_commands.h"
+#include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/startup.h"
 #include "acquisition/window/command_calls.h"
 #include "acquisition/window/display_calls.h"
@@ -100,6 +102,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
     case ui::WM_TIMER:
     case ui::WM_USER:
       DisplayStep(s, window);
+      CheckFileFull(s);   // on every display update
       return 0;
     case ui::WM_COMMAND: {
       const ui::UINT command = static_cast<ui::UINT>(wParam & 0xFFFF);
@@ -224,6 +227,7 @@ void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<v
     const std::uint32_t length = s.driver.kx_copy_dlg_text(text, 0, kDialogTextChars);
     if (length > 1) {
       if (s.driver.kx_set_dlg_text) s.driver.kx_set_dlg_text("", 0);
+      s.recording.slotComment = text;
       if (command == kCmdInsertCommentedMark) dispatch(command);
       return;
     }
@@ -265,6 +269,7 @@ ui::LRESULT MainWindowProc(ui::HWND window, ui::UINT message, ui::WPARAM wParam,
 void ShutDown(ProgramState& s) {
   if (s.shutdownDone) return;
   s.shutdownDone = true;
+  CloseRecordingAtExit(s);
   if (s.toolbarOn && s.slaveMessage) ui::PostMessageToAllTopLevel(s.slaveMessage, kCmdToolbarClose, s.mainWindow);
   if (s.settings.updateInterval != 0 && s.mainWindow) ui::KillTimer(s.mainWindow, 1);
 

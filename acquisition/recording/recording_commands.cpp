@@ -1,0 +1,122 @@
+// The recording commands of the File and Edit menus (see recording_commands.h).
+#include "acquisition/recording/recording_commands.h"
+
+#include <filesystem>
+
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/recording/recording_session.h"
+#include "acquisition/window/program_menu.h"
+#include "platform/file.h"
+#include "ui/window/common_dialogs.h"
+#include "ui/window/message_box.h"
+#include "ui/window/messages.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr char kAppendQuestion[] = "File already exists. Do you want to append to it?";
+
+void SetMenusFor(ProgramState& s) {
+  const bool open = s.recording.state != 0;
+  const bool storing = open && s.controlBlock() && (s.controlBlock()->controlFlags & ControlFlag::RECORDING);
+  EnableMenuCommand(s, kCmdRecord, !storing);
+  EnableMenuCommand(s, kCmdStop, storing);
+  EnableMenuCommand(s, kCmdClose, open);
+  EnableMenuCommand(s, kCmdOpen, !open);
+  EnableMenuCommand(s, kCmdFreeze, open);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// An existing file: append after Yes. No leaves the name chosen but the file untouched: Record
+// then refuses to replace it.
+void OfferAppend(ProgramState& s, const std::string& path) {
+  if (!s.data.recordAtStart &&
+      ui::MessageBox(s.mainWindow, kAppendQuestion, kBoxCaption, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) != ui::IDYES) {
+    return;
+  }
+  ReopenForAppend(s, path);
+}
+
+void Open(ProgramState& s) {
+  if (s.recording.state != 0) return;
+  ui::OPENFILENAME ofn;
+  ofn.hwndOwner = s.mainWindow;
+  ofn.lpstrFilter = std::string("ALL Files (*.*)\0*.*\0Kivrel Files (*.KVR)\0*.KVR\0", 46);
+  ofn.nFilterIndex = 2;
+  ofn.lpstrDefExt = "KVR";
+  if (!ui::GetOpenFileName(&ofn) || ofn.lpstrFile.empty()) return;
+  const std::string path = std::filesystem::absolute(ofn.lpstrFile).string();
+  if (!ChooseDataFile(s, path)) return;
+  if (Exists(path)) OfferAppend(s, path);
+}
+
+void Record(ProgramState& s) {
+  if (s.recording.dataFileName.empty()) Open(s);
+  if (s.recording.dataFileName.empty()) return;
+  if (s.recording.state == 1) {
+    ArmAndWaitScan(s);
+  } else if (StartRecordingFile(s, true) != 0) {
+    EnableMenuCommand(s, kCmdStop, false);
+  }
+}
+
+void Freeze(ProgramState& s) {
+  if (s.recording.state != 1) return;
+  const std::string path = s.recording.dataFileName;
+  s.recording.keepNameOnClose = true;
+  const int closed = CloseRecording(s);
+  s.recording.keepNameOnClose = false;
+  if (closed == 0) ReopenForAppend(s, path);
+}
+
+}  // namespace
+
+bool DispatchRecordingCommand(ProgramState& s, ui::UINT command) {
+  switch (command) {
+    case kCmdOpen:
+      Open(s);
+      break;
+    case kCmdClose:
+      CloseRecording(s);
+      break;
+    case kCmdRecord:
+      Record(s);
+      break;
+    case kCmdStop:
+      StopRecording(s);
+      break;
+    case kCmdFreeze:
+      Freeze(s);
+      break;
+    case kCmdInsertMark:
+      InsertMark(s, nullptr);
+      break;
+    case kCmdInsertCommentedMark: {
+      const std::string text = std::move(s.recording.slotComment);
+      s.recording.slotComment.clear();
+      InsertMark(s, &text);
+      break;
+    }
+    default:
+      return false;
+  }
+  SetMenusFor(s);
+  return true;
+}
+
+void CloseRecordingAtExit(ProgramState& s) {
+  if (s.recording.state != 0 && s.controlBlock()) CloseRecording(s);
+}
+
+int TakeCommandLineDataFile(ProgramState& s, const std::string& path) {
+  const std::string full = std::filesystem::absolute(path).string();
+  if (!ChooseDataFile(s, full)) return -1;
+  if (Exists(full)) OfferAppend(s, full);
+  return 0;
+}
+
+}  // namespace kx::acq

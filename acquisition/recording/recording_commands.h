@@ -1,0 +1,26 @@
+// The File menu's recording commands and the mark commands, as far as the data file goes: Open
+// (101), Close (103), Record (105), Stop (106), Freeze (109), Insert Mark (207) and Insert
+// Commented Mark (208), with the menu states they set. A command it does not own is left to the
+// caller.
+#pragma once
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+inline constexpr ui::UINT kCmdOpen = 101;
+inline constexpr ui::UINT kCmdClose = 103;
+inline constexpr ui::UINT kCmdStop = 106;
+inline constexpr ui::UINT kCmdInsertMark = 207;
+
+// Runs `command` when it is one of the recording commands: true when it was.
+bool DispatchRecordingCommand(ProgramState& state, ui::UINT command);
+
+// At the end of the program: an open recording is closed into a finished file.
+void CloseRecordingAtExit(ProgramState& state);
+
+// The data file named on the command line: an existing file is opened for append after the
+// question (Yes), a new one is only named. 0, or -1 when the file cannot be used.
+int TakeCommandLineDataFile(ProgramState& state, const std::string& path);
+
+}  // namespace kx::acq

@@ -1,0 +1,434 @@
+// The recording road of the acquisition program (see recording_session.h).
+#include "acquisition/recording/recording_session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "acquisition/buffers/acquisition_buffers.h"
+#include "acquisition/control/acquisition_control.h"
+#include "acquisition/messages/message_boxes.h"
+#include "common/recording_format.h"
+#include "platform/filenames.h"
+#include "platform/sync_objects.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint32_t kStoppedFreeBytes = 0xFFFFFFFFu;
+constexpr std::uint16_t kWriterNotReady = 0x02FF;
+
+// Holds the instance's ring mutex for a group of control-block writes.
+class RingLock {
+ public:
+  explicit RingLock(ProgramState& s) : s_(s) {
+    if (!s_.mutexHeld && s_.driver.WaitForCirchdMutex) {
+      s_.driver.WaitForCirchdMutex();
+      taken_ = true;
+    }
+  }
+  ~RingLock() {
+    if (taken_) s_.driver.ReleaseCirchdMutex();
+  }
+
+ private:
+  ProgramState& s_;
+  bool taken_ = false;
+};
+
+std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock()).load(); }
+
+std::uint32_t FileBytesLeft(ProgramState& s) {
+  std::atomic_thread_fence(std::memory_order_acquire);
+  std::uint32_t left;
+  std::memcpy(&left, &s.controlBlock()->fileBytesLeft, sizeof left);
+  return left;
+}
+
+RecordingEnvironment Environment(ProgramState& s) {
+  RecordingEnvironment env;
+  const ui::HWND owner = s.mainWindow;
+  env.warn = [owner](StringId id, const std::string& text) { WarnBoxS(owner, id, text); };
+  env.askYesNo = [owner](StringId id, const std::string& text) {
+    const std::string message = FormatMessageText(LoadProgramText(owner, id), {text});
+    return ui::MessageBox(owner, message, kBoxCaption, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
+  };
+  env.now = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
+  env.writeThrough = (s.settings.acquisitionFlags & 0x10) != 0;
+  return env;
+}
+
+PeerAlive WriterAlive(ProgramState& s) {
+  if (!s.diskWriterStarted || s.diskWriterFailed) return [] { return false; };
+  return PeerAliveFromDriver(&s.driver, kDiskWriterProcessSlot);
+}
+
+plat::HANDLE32 WriterMutex(ProgramState& s) {
+  static plat::HANDLE32 handle = 0;
+  static std::string name;
+  const std::string wanted = s.objectName(kKivrelMutexName);
+  if (handle == 0 || name != wanted) {
+    handle = plat::OpenMutex(wanted.c_str());
+    name = wanted;
+  }
+  return handle;
+}
+
+// Takes the disk writer's mutex: true when this thread owns it (a writer that died leaves it
+// abandoned, which counts as taken); false after the time-out with the writer still holding it.
+bool TakeWriterMutex(ProgramState& s) {
+  const plat::HANDLE32 mutex = WriterMutex(s);
+  if (mutex == 0) return false;
+  const PeerAnswer answer = PumpMessagesUntil(
+      [&] {
+        const plat::DWORD r = plat::WaitForSingleObject(mutex, 0);
+        return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
+      },
+      RecordingWaits().writerAnswerMs, [] { return true; });
+  return answer == PeerAnswer::answered;
+}
+
+// The hand-shake that gives the file to the disk writer: its answer.
+std::uint16_t HandFileToWriter(ProgramState& s) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  const plat::HANDLE32 mutex = WriterMutex(s);
+  if (!s.diskWriterStarted || s.diskWriterFailed || mutex == 0) return kWriterNotReady;
+  plat::ReleaseMutex(mutex);
+  atomicDiskWriterResult(cb).store(DiskWriterResult::pending);
+  s.driver.ReleaseKivrelSem();
+  const PeerAnswer answer = PumpMessagesUntil(
+      [&] { return atomicDiskWriterResult(cb).load() != DiskWriterResult::pending; },
+      RecordingWaits().writerAnswerMs, WriterAlive(s));
+  if (answer != PeerAnswer::answered) atomicDiskWriterResult(cb).store(kWriterNotReady);
+  if (!TakeWriterMutex(s)) return kWriterNotReady;
+  const std::uint16_t result = atomicDiskWriterResult(cb).load();
+  if (result == DiskWriterResult::fileOpen) {
+    plat::ReleaseMutex(mutex);
+    s.driver.ReleaseKivrelSem();
+    s.writerMutexHeld = false;
+  } else {
+    s.writerMutexHeld = true;
+  }
+  return result;
+}
+
+// Ends the writer's file: fileBytesLeft 0, then its mutex back (bounded).
+void HoldWriterMutex(ProgramState& s) {
+  {
+    RingLock lock(s);
+    s.controlBlock()->fileBytesLeft = 0;
+  }
+  if (s.writerMutexHeld) return;
+  if (TakeWriterMutex(s)) {
+    s.writerMutexHeld = true;
+  } else {
+    atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
+    ReportDiskError(s);
+  }
+}
+
+bool Storing(ProgramState& s) {
+  return s.recording.freeBytes != 0 && (Flags(s) & ControlFlag::RECORDING) != 0;
+}
+
+// Waits (bounded) while `busy` holds.
+void WaitWhile(const std::function<bool()>& busy, const PeerAlive& alive) {
+  PumpMessagesUntil([&] { return !busy(); }, RecordingWaits().serverArmMs, alive);
+}
+
+void WriteAutoRecordFile(ProgramState& s, const std::string& path) {
+  const std::string folder = s.parameterFile.path.substr(0, s.parameterFile.path.find_last_of("\\/:") + 1);
+  const std::string target = folder + std::string(kAutoRecordFileName);
+  plat::File file = plat::File::Open(target, plat::FileAccess::Write, plat::FileShare::None,
+                                     plat::FileDisposition::OpenAlways);
+  if (!file) {
+    WarnBoxS(s.mainWindow, StringId::cannotOpen, target);
+    return;
+  }
+  const std::string text = plat::FileNamePart(path) + "\r\n";
+  if (!WriteAt(file, 0, text.data(), text.size()) || !file.setEnd()) WarnBoxS(s.mainWindow, StringId::cannotWrite, target);
+  if (!file.close()) WarnBoxS(s.mainWindow, StringId::cannotClose, target);
+}
+
+constexpr const char* kDiskErrorTexts[] = {
+    "File allocation table bad on drive", "Write protect", "Invalid unit", "Not ready",
+    "Invalid device request", "Data", "Invalid device request parameters", "Seek", "Invalid media type",
+    "Sector not found", "Printer out of paper", "Write fault", "Read fault", "General failure"};
+
+}  // namespace
+
+RecordingTimeouts& RecordingWaits() {
+  static RecordingTimeouts timeouts;
+  return timeouts;
+}
+
+DataFileImage BuildFileHeader(const ProgramState& s) {
+  DataFileImage image;
+  image.header = s.header;
+  const unsigned n = s.enabledCount();
+  bool above16 = false;
+  for (unsigned c : s.scanOrder) above16 = above16 || s.channels[c].physicalChannel > 16;
+  const unsigned records = std::min(channelRecordCountFor(n, above16), kHeaderImageMaxRecords);
+  image.records.assign(records, ChannelRecord{});
+  const std::uint8_t mask = physicalChannelMask(records);
+  for (unsigned i = 0; i < n && i < records; ++i) {
+    image.records[i] = s.channels[s.scanOrder[i]];
+    image.records[i].physicalChannel &= mask;
+  }
+  DataFileHeader& h = image.header;
+  h.channelCount = static_cast<std::uint16_t>(n);
+  h.rateDivisor = s.settings.sampleRateDivisor ? s.settings.sampleRateDivisor : 1;
+  h.channelTableOffset = kChannelTableOffset;
+  h.channelRecordSize = kChannelRecordSize;
+  h.headerSize = static_cast<std::uint16_t>(headerSizeFor(records));
+  h.cursorColumn = s.data.recordAtStart ? h.cursorColumn : 0;
+  for (unsigned k = 0; k < 32; ++k) h.waveformChannels[k] = static_cast<std::uint8_t>(k);
+  return image;
+}
+
+std::vector<std::string> RecordedAnnotations(const ProgramState& s) {
+  std::vector<std::string> texts;
+  for (unsigned c : s.scanOrder) {
+    if (c < s.parameterFile.annotations.size()) {
+      const ChannelAnnotation& a = s.parameterFile.annotations[c];
+      texts.emplace_back(a.data(), strnlen(a.data(), a.size()));
+    } else {
+      texts.emplace_back();
+    }
+  }
+  return texts;
+}
+
+bool ChooseDataFile(ProgramState& s, const std::string& path) {
+  if (path.empty() || HasSideFileExtension(path) || path.size() >= kRecordingPathBytes) {
+    WarnBoxS(s.mainWindow, StringId::cannotOpen, path);
+    return false;
+  }
+  s.recording.dataFileName = path;
+  return true;
+}
+
+void ArmAndWaitScan(ProgramState& s) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  RecordingState& r = s.recording;
+  r.freeBytes = FileBytesLeft(s);
+  const unsigned n = std::max(1u, s.enabledCount());
+  {
+    RingLock lock(s);
+    if (r.file) cb.fileScanBase = (r.fileLimit - r.headerSize - r.freeBytes) / (2 * n);
+    cb.startTimeOffset = static_cast<std::uint32_t>(std::time(nullptr)) - r.startTime;
+    cb.armStatus[0] = cb.armStatus[1] = 0;  // [1]: the disk writer's "all stored scans written"
+    cb.lastEntryIndex = 0;
+    atomicControlFlags(cb).store(static_cast<std::uint8_t>((Flags(s) & ~(ControlFlag::MARK | ControlFlag::COMMENT)) |
+                                                            ControlFlag::ARM | ControlFlag::RECORDING));
+  }
+  WaitWhile([&] { return (Flags(s) & ControlFlag::ARM) != 0; },
+            PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+}
+
+int StartRecordingFile(ProgramState& s, bool newFile) {
+  RecordingState& r = s.recording;
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  RecordingEnvironment env = Environment(s);
+  DataFileImage image = BuildFileHeader(s);
+  const unsigned n = std::max(1u, s.enabledCount());
+  if (newFile) {
+    r.startTime = env.now();
+    image.header.startTime = image.header.stopTime = r.startTime;
+    s.header.startTime = s.header.stopTime = r.startTime;
+    PublishFileHeader(s);
+    if (r.dataFileName.empty()) return 1;
+    r.file = std::make_unique<RecordingFile>();
+    if (r.file->create(r.dataFileName, image, RecordedAnnotations(s), env) != 0) {
+      r.file.reset();
+      return 1;
+    }
+    r.existingDataBytes = 0;
+    if (s.data.recordAtStart) WriteAutoRecordFile(s, r.dataFileName);
+  }
+  if (!r.file) return 1;
+  r.headerSize = image.headerSize();
+  setRecordingPath(cb, r.dataFileName);
+  const std::int64_t start = newFile ? -static_cast<std::int64_t>(r.headerSize)
+                                     : static_cast<std::int64_t>(r.existingDataBytes);
+  const std::int64_t scans = std::max<std::int64_t>(0, (start + s.fileSizeBytes) / (2 * n));
+  r.fileLimit = static_cast<std::uint32_t>(std::min<std::int64_t>(r.headerSize + scans * 2 * n, 0xFFFFFFFFll));
+  {
+    RingLock lock(s);
+    cb.commentFileOffset = kPredefinedCommentCount + r.file->kvnLength();
+    cb.fileBytesLeft = static_cast<std::uint32_t>(r.fileLimit - r.headerSize - r.existingDataBytes);
+    cb.segmentOpen = 0;
+    cb.sideFilesActive = 1;
+    cb.sampleFlagMask = kSampleFlagMaskValue;  // marks and gaps are flagged in the samples
+    cb.fileCapacityScans = static_cast<std::uint32_t>(scans);
+    cb.storageFlags = static_cast<std::uint8_t>((cb.storageFlags & ~StorageFlag::writeThrough) |
+                                                (env.writeThrough ? StorageFlag::writeThrough : 0));
+  }
+  const std::uint16_t answer = HandFileToWriter(s);
+  if (answer != DiskWriterResult::fileOpen) {
+    atomicDiskWriterResult(cb).store(answer);
+    cb.fileBytesLeft = 0;
+    DataFileImage closing = image;
+    closing.header.startTime = r.startTime;
+    r.file->close(closing, RecordedAnnotations(s), env);
+    r.file.reset();
+    r.state = 0;
+    setRecordingPath(cb, "");
+    ReportDiskError(s);
+    return 1;
+  }
+  r.state = 1;
+  if (!newFile) return 1;
+  atomicGapCount(cb).store(0);
+  ArmAndWaitScan(s);
+  return 0;
+}
+
+void StopRecording(ProgramState& s) {
+  RecordingState& r = s.recording;
+  if (!s.controlBlock()) return;
+  if (Storing(s)) {
+    {
+      RingLock lock(s);
+      atomicControlFlags(*s.controlBlock())
+          .store(static_cast<std::uint8_t>((Flags(s) & ~ControlFlag::RECORDING) | ControlFlag::ARM));
+    }
+    // The server takes a stop without clearing ARM: it notes the first index after it.
+    WaitWhile([&] { return (Flags(s) & ControlFlag::ARM) != 0 && s.controlBlock()->firstIndexAfterArm == -1; },
+              PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+    // Every stored scan in the file before the next arm counts the file's scans.
+    WaitWhile([&] { return s.controlBlock()->armStatus[1] == 0 && FileBytesLeft(s) != 0; }, WriterAlive(s));
+  }
+  r.freeBytes = kStoppedFreeBytes;
+  CheckFileFull(s);
+}
+
+int CloseRecording(ProgramState& s) {
+  RecordingState& r = s.recording;
+  if (r.state == 0 || !r.file) return 0;
+  if (Storing(s)) StopRecording(s);
+  if (r.state != 2) HoldWriterMutex(s);
+  RecordingEnvironment env = Environment(s);
+  DataFileImage image = BuildFileHeader(s);
+  image.header.startTime = r.startTime;
+  if (r.file->close(image, RecordedAnnotations(s), env) != 0) return 1;
+  r.file->deleteEventFileLeft();
+  r.file.reset();
+  r.state = 0;
+  r.appendMode = false;
+  r.freeBytes = 0;
+  r.fullShown = false;
+  if (!r.keepNameOnClose) r.dataFileName.clear();
+  atomicGapCount(*s.controlBlock()).store(0);
+  setRecordingPath(*s.controlBlock(), "");
+  return 0;
+}
+
+int ReopenForAppend(ProgramState& s, const std::string& path) {
+  RecordingState& r = s.recording;
+  RecordingEnvironment env = Environment(s);
+  auto file = std::make_unique<RecordingFile>();
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  if (file->reopen(path, image, annotations, env) != 0) return -1;
+  // The file continues only with the channels it was recorded with.
+  const DataFileImage current = BuildFileHeader(s);
+  bool same = image.channels() == current.channels();
+  for (unsigned i = 0; same && i < image.channels(); ++i) {
+    same = image.records[i].physicalChannel == current.records[i].physicalChannel;
+  }
+  if (!same) {
+    ErrorBox(s.mainWindow, static_cast<StringId>(105));
+    return -1;
+  }
+  r.dataFileName = path;
+  r.file = std::move(file);
+  r.existingDataBytes = r.file->existingDataBytes();
+  r.startTime = image.header.startTime;
+  r.appendMode = true;
+  StartRecordingFile(s, false);
+  return r.state == 1 ? 0 : -1;
+}
+
+void InsertMark(ProgramState& s, const std::string* comment) {
+  RecordingState& r = s.recording;
+  if (r.state != 1 || !r.file || (Flags(s) & ControlFlag::RECORDING) == 0) return;
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  RecordingEnvironment env = Environment(s);
+  std::optional<std::uint32_t> offset;
+  if (comment) offset = r.file->appendComment(comment->substr(0, 39), env);
+  {
+    RingLock lock(s);
+    std::uint8_t flags = ControlFlag::MARK;
+    if (offset) {
+      cb.commentFileOffset = *offset;
+      flags |= ControlFlag::COMMENT;
+    }
+    atomicControlFlags(cb).fetch_or(flags);
+  }
+  WaitWhile([&] { return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0; },
+            PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+}
+
+std::string StoragePercentText(const ProgramState& s) {
+  const RecordingState& r = s.recording;
+  if (r.state == 0 || r.fileLimit <= r.headerSize) return "     ";
+  const double span = r.fileLimit - r.headerSize;
+  const std::uint32_t free = r.freeBytes == kStoppedFreeBytes ? 0 : r.freeBytes;
+  char text[16];
+  std::snprintf(text, sizeof text, "%5.1f", (span - std::min<double>(free, span)) / span * 100.0);
+  return text;
+}
+
+void CheckFileFull(ProgramState& s) {
+  RecordingState& r = s.recording;
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb || r.state != 1 || !r.file || !s.scanStarted) return;
+  const std::uint32_t previous = r.freeBytes;
+  r.freeBytes = FileBytesLeft(s);
+  const std::uint16_t result = atomicDiskWriterResult(*cb).load();
+  if (r.freeBytes == previous && result == 0) return;
+  r.lastPercentText = StoragePercentText(s);
+  if (r.freeBytes != 0 && result == 0) return;
+  {
+    RingLock lock(s);
+    atomicControlFlags(*cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::RECORDING));
+  }
+  r.fullShown = true;
+  if (result != 0) ReportDiskError(s);
+  if (s.fullMessage) ui::PostMessageToAllTopLevel(s.fullMessage, atomicGapCount(*cb).load(), r.fileLimit);
+  CloseRecording(s);
+  if (s.data.recordAtStart && s.mainWindow) ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
+}
+
+void ReportDiskError(ProgramState& s) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  const std::uint16_t result = atomicDiskWriterResult(cb).load();
+  s.recording.lastDiskError = result;
+  atomicDiskWriterResult(cb).store(0);
+  if (result == 0) return;
+  if (result == DiskWriterResult::diskFull) {
+    WarnBox(s.mainWindow, RecordingText::endedDiskFull);
+    return;
+  }
+  std::string text;
+  if ((result & 0xFF) == 0xFF) {
+    const int high = static_cast<std::int8_t>(result >> 8);
+    text = high >= -1 && high <= 12 ? kDiskErrorTexts[high + 1] : std::to_string(high);
+  } else if (result == 5) {
+    text = "Access denied";
+  } else if (result == 6) {
+    text = "Invalid handle";
+  } else {
+    text = std::to_string(result);
+  }
+  WarnBoxS(s.mainWindow, RecordingText::recordingEndedWith, text);
+}
+
+}  // namespace kx::acq

@@ -1,0 +1,60 @@
+// The recording road of the acquisition program: the data-file header image built from the
+// program's state, a new recording (header, side files, the disk writer's hand-shake, the arm),
+// Stop, Close, the reopening of an existing file for append or recovery, event marks and
+// comments, the file-full check and the report of a disk writer's error.
+//
+// Every wait on another process is bounded and ends early when that process has ended: the
+// disk writer's answer and its mutex (a writer that did not start, died or keeps the mutex is
+// reported with the disk-error message "Not ready"), the server's taking of an arm or stop, and
+// the writer's having written every stored scan after a stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "acquisition/recording/data_file.h"
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+// Time-outs of the recording's waits (tests shorten them).
+struct RecordingTimeouts {
+  std::uint32_t writerAnswerMs = 10000;
+  std::uint32_t serverArmMs = 10000;
+};
+RecordingTimeouts& RecordingWaits();
+
+// The header image of a recording from the program's state (channel records in scan order, R
+// records, the carried display fields).
+DataFileImage BuildFileHeader(const ProgramState& state);
+
+// The annotation texts of the recorded channels, in record order.
+std::vector<std::string> RecordedAnnotations(const ProgramState& state);
+
+// Names `path` as the data file: false (after warning 0) when the name cannot be used: a side
+// file's extension, or too long for the control block's recording path.
+bool ChooseDataFile(ProgramState& state, const std::string& path);
+
+// Record on a file that is not open (newFile) or an open one (continue): 0 when storing started,
+// else 1 (after its message).
+int StartRecordingFile(ProgramState& state, bool newFile);
+// Arms storage and waits for the server to take it (bounded).
+void ArmAndWaitScan(ProgramState& state);
+// Stop: storage ends, the file stays open; waits until the writer has written what was stored.
+void StopRecording(ProgramState& state);
+// Close: 0, or 1 when the file could not be closed (its side files stay for a later reopen).
+int CloseRecording(ProgramState& state);
+// Opens an existing data file for append (recovering an unfinished one): 0 or -1.
+int ReopenForAppend(ProgramState& state, const std::string& path);
+
+// An event mark, with a comment when `comment` is given: the text goes to .KVN first, then the
+// server writes the mark and its reference. Waits (bounded) until the server took the mark.
+void InsertMark(ProgramState& state, const std::string* comment);
+
+// The file-full check of every display update; the storage percentage text.
+void CheckFileFull(ProgramState& state);
+std::string StoragePercentText(const ProgramState& state);
+// The message for diskWriterResult (which it clears and remembers).
+void ReportDiskError(ProgramState& state);
+
+}  // namespace kx::acq

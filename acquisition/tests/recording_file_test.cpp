@@ -1,0 +1,460 @@
+// A recording's files through their whole life, checked with the independent reader: a new
+// recording closed into a finished file (trailer from the side files, predefined comments
+// inserted, partial scan dropped), a second close, append to a finished file, recovery of
+// unfinished files from their side files, and the crash and fault tables: every write, sync and
+// truncation of close and append failed in turn (ENOSPC, EIO) or made the last one before a
+// crash, after which a reopen must recover exactly the recorded samples and marks.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "acquisition/recording/recording_file.h"
+#include "acquisition/tests/support/data_file_reader.h"
+#include "common/recording_format.h"
+#include "platform/syscalls.h"
+#include "platform/tests/support/child_process.h"
+
+namespace kx::acq {
+namespace {
+
+using test::ReadDataFile;
+using test::ReadDataFileAt;
+
+constexpr unsigned kChannels = 2;
+
+DataFileImage TwoChannelImage() {
+  DataFileImage image;
+  image.header.channelCount = kChannels;
+  image.header.rateDivisor = 1;
+  image.header.startTime = image.header.stopTime = 1600000000;
+  image.header.sampleInterval = 0.001;
+  image.records.resize(kSmallHeaderRecords);
+  for (unsigned c = 0; c < kChannels; ++c) image.records[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
+  return image;
+}
+
+// Appends to a file as the disk writer and the server do.
+void Append(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << bytes;
+}
+
+// Scans whose samples count up from `first` (the low two bits left clear for the flags).
+std::string Scans(unsigned first, unsigned count) {
+  std::string bytes;
+  for (unsigned s = 0; s < count; ++s) {
+    for (unsigned c = 0; c < kChannels; ++c) {
+      const auto v = static_cast<std::uint16_t>(((first + s) * kChannels + c) << 2);
+      bytes.push_back(static_cast<char>(v & 0xFF));
+      bytes.push_back(static_cast<char>(v >> 8));
+    }
+  }
+  return bytes;
+}
+
+bool CountsUp(const ReadDataFile& f, unsigned first) {
+  for (std::size_t s = 0; s < f.scans.size(); ++s) {
+    for (unsigned c = 0; c < kChannels; ++c) {
+      if (static_cast<std::uint16_t>(f.scans[s][c]) >> 2 != ((first + s) * kChannels + c)) return false;
+    }
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+class RecordingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.warn = [this](StringId id, const std::string& text) {
+      warnings_.push_back(std::to_string(static_cast<unsigned>(id)) + " " + text);
+    };
+    env_.askYesNo = [this](StringId, const std::string&) {
+      ++questions_;
+      return answer_;
+    };
+    env_.now = [this] { return now_; };
+  }
+  std::string path() const { return folder_ / "RUN1.KVR"; }
+  std::string side(std::string_view ext) const { return SideFilePath(path(), ext); }
+  void serverEntries(std::vector<EventMarkEntry> entries) { Append(side(".KVE"), EntryBytes(entries)); }
+
+  // A recording of 500 scans and 2 bytes of a partial scan, with a stamped commented mark at
+  // 100, a gap restart at 200 and a mark without stamp at 300.
+  void recordFirstFile(RecordingFile& file) {
+    ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+    Append(path(), Scans(0, 500) + std::string(2, '\0'));
+    const auto hello = file.appendComment("hello", env_);
+    ASSERT_TRUE(hello.has_value());
+    EXPECT_EQ(*hello, 3u);
+    serverEntries({100, 5, sideFileCommentReference(0), 200, 7,
+                   sideFilePredefinedReference(PredefinedComment::gapRestart), -300});
+  }
+
+  kxtest::TempFolder folder_;
+  RecordingEnvironment env_;
+  std::vector<std::string> warnings_;
+  std::vector<std::string> annotations_ = {"T1", std::string(40, 'x')};
+  std::uint32_t now_ = 1600000100;
+  bool answer_ = true;
+  int questions_ = 0;
+};
+
+TEST_F(RecordingFileTest, CloseBuildsTheTrailerFromTheSideFiles) {
+  RecordingFile file;
+  recordFirstFile(file);
+  EXPECT_EQ(ReadDataFileAt(path()).dataBytes, 1u) << "unfinished while recording";
+  DataFileImage image = TwoChannelImage();
+  ASSERT_EQ(file.close(image, annotations_, env_), 0);
+  EXPECT_TRUE(warnings_.empty());
+
+  const ReadDataFile f = ReadDataFileAt(path());
+  EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.dataBytes, 2000u) << "the partial scan is left out";
+  EXPECT_EQ(f.scans.size(), 500u);
+  EXPECT_TRUE(CountsUp(f, 0));
+  EXPECT_EQ(f.timeMarkerScan, 499u);
+  EXPECT_EQ(f.stopTime, now_);
+  EXPECT_TRUE(f.displayOptions & kDisplayTimeMarker);
+  EXPECT_EQ(f.annotations, (std::vector<std::string>{"T1", std::string(32, 'x')}));
+  EXPECT_EQ(f.annotationBytes, 3u + 33u);
+  ASSERT_EQ(f.marks.size(), 3u);
+  EXPECT_EQ(f.marks[0].scan, 100u);
+  EXPECT_EQ(f.marks[0].stamp, 5u);
+  EXPECT_EQ(f.marks[0].comment, "hello");
+  EXPECT_EQ(f.marks[1].scan, 200u);
+  EXPECT_EQ(f.marks[1].comment, "gap restart") << "inserted after the comment before it";
+  EXPECT_EQ(f.marks[2].scan, 300u);
+  EXPECT_FALSE(f.marks[2].stamp);
+  EXPECT_EQ(f.pool, std::string("hello\0gap restart\0", 18));
+  for (const char* ext : {".KVE", ".KVN", ".KVU"}) EXPECT_FALSE(Exists(side(ext))) << ext;
+
+  // A second close rewrites only the header: the first close's stop time stays.
+  now_ += 50;
+  image.header.stopTime = f.stopTime;
+  ASSERT_EQ(file.close(image, annotations_, env_), 0);
+  const ReadDataFile again = ReadDataFileAt(path());
+  EXPECT_EQ(again.stopTime, f.stopTime);
+  EXPECT_EQ(again.fileSize, f.fileSize);
+}
+
+TEST_F(RecordingFileTest, ANewRecordingNeverReplacesAFile) {
+  Append(path(), "not a recording");
+  RecordingFile file;
+  EXPECT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 1);
+  EXPECT_EQ(warnings_, (std::vector<std::string>{"0 " + path()}));
+  std::ifstream in(path());
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "not a recording");
+  EXPECT_FALSE(Exists(side(".KVE")));
+}
+
+TEST_F(RecordingFileTest, AppendKeepsOldEntriesAndCommentsAndAddsNewSamples) {
+  {
+    RecordingFile file;
+    recordFirstFile(file);
+    DataFileImage image = TwoChannelImage();
+    ASSERT_EQ(file.close(image, annotations_, env_), 0);
+  }
+  RecordingFile file;
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  ASSERT_EQ(file.reopen(path(), image, annotations, env_), 0);
+  EXPECT_EQ(questions_, 0) << "a finished file needs no question";
+  EXPECT_EQ(annotations, (std::vector<std::string>{"T1", std::string(32, 'x')}));
+  EXPECT_EQ(file.existingDataBytes(), 2000u);
+  EXPECT_EQ(file.kvnLength(), 18u);
+  const ReadDataFile reopened = ReadDataFileAt(path());
+  EXPECT_TRUE(reopened.unfinished());
+  EXPECT_EQ(reopened.fileSize, 1156u + 2000u) << "cut after its samples";
+  // The side files hold the old entries in side-file form.
+  std::ifstream kve(side(".KVE"), std::ios::binary);
+  const std::string kveBytes((std::istreambuf_iterator<char>(kve)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(EntriesOf(kveBytes), (std::vector<EventMarkEntry>{100, 5, sideFileCommentReference(0), 200, 7,
+                                                               sideFileCommentReference(6), -300}));
+
+  Append(path(), Scans(500, 100));
+  const auto later = file.appendComment("later", env_);
+  ASSERT_TRUE(later);
+  serverEntries({550, 9, static_cast<EventMarkEntry>(kCommentReferenceBit | *later)});
+  ASSERT_EQ(file.close(image, annotations, env_), 0);
+  const ReadDataFile f = ReadDataFileAt(path());
+  EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.scans.size(), 600u);
+  EXPECT_TRUE(CountsUp(f, 0)) << "old and new samples with no overlap";
+  ASSERT_EQ(f.marks.size(), 4u);
+  EXPECT_EQ(f.marks[0].comment, "hello");
+  EXPECT_EQ(f.marks[1].comment, "gap restart");
+  EXPECT_EQ(f.marks[2].scan, 300u);
+  EXPECT_EQ(f.marks[3].scan, 550u);
+  EXPECT_EQ(f.marks[3].comment, "later");
+}
+
+// Unfinished files rebuilt from their side files, one row per way the side files can disagree.
+struct RecoveryCase {
+  const char* name;
+  unsigned scans;                        // whole scans written
+  std::vector<EventMarkEntry> entries;   // .KVE
+  std::string kvn;                       // .KVN
+  std::vector<unsigned> markScans;       // marks after the recovery and close
+  std::vector<std::string> comments;     // their comments ("" none)
+  bool told;                             // the user is told that entries were cut
+};
+
+class RecoveryTable : public RecordingFileTest, public ::testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(RecoveryTable, RebuildsWhatAgreesWithTheSamples) {
+  const RecoveryCase& c = GetParam();
+  {
+    RecordingFile file;
+    ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+  }  // the program ends here without a close
+  Append(path(), Scans(0, c.scans) + std::string(3, '\0'));
+  serverEntries(c.entries);
+  Append(side(".KVN"), c.kvn);
+
+  RecordingFile file;
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  ASSERT_EQ(file.reopen(path(), image, annotations, env_), 0) << ::testing::PrintToString(warnings_);
+  EXPECT_EQ(questions_, 1);
+  EXPECT_EQ(!warnings_.empty(), c.told) << ::testing::PrintToString(warnings_);
+  EXPECT_EQ(file.existingDataBytes(), 4u * c.scans);
+  ASSERT_EQ(file.close(image, annotations, env_), 0);
+  const ReadDataFile f = ReadDataFileAt(path());
+  EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.scans.size(), c.scans);
+  ASSERT_EQ(f.marks.size(), c.markScans.size());
+  for (std::size_t i = 0; i < f.marks.size(); ++i) {
+    EXPECT_EQ(f.marks[i].scan, c.markScans[i]);
+    EXPECT_EQ(f.marks[i].comment.value_or(""), c.comments[i]);
+  }
+}
+
+const EventMarkEntry kRef0 = sideFileCommentReference(0);
+const EventMarkEntry kGap = sideFilePredefinedReference(PredefinedComment::gapRestart);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryTable,
+    ::testing::Values(
+        RecoveryCase{"all_agree", 50, {10, 1, kRef0, -20}, std::string("a\0", 2), {10, 20}, {"a", ""}, false},
+        RecoveryCase{"mark_beyond_the_samples", 50, {10, 1, -60, 70, 2}, "", {10}, {""}, false},
+        RecoveryCase{"stamp_never_written", 50, {10, 1, 20}, "", {10}, {""}, true},
+        RecoveryCase{"reference_first", 50, {kRef0, 10, 1}, std::string("a\0", 2), {}, {}, true},
+        RecoveryCase{"two_references_in_a_row", 50, {10, 1, kRef0, kGap, 20, 2}, std::string("a\0", 2), {10},
+                     {"a"}, true},
+        RecoveryCase{"text_cut_short", 50, {10, 1, kRef0, 20, 2, sideFileCommentReference(2)},
+                     std::string("a\0bc", 4), {10, 20}, {"a", ""}, true},
+        RecoveryCase{"text_never_written", 50, {10, 1, sideFileCommentReference(0), -30},
+                     "", {10, 30}, {"", ""}, true},
+        RecoveryCase{"gap_restart_kept", 50, {0, 0, kGap, 25, 3}, "", {0, 25}, {"gap restart", ""}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordingFileTest, RecoveryWithoutAWholeScanIsRefused) {
+  {
+    RecordingFile file;
+    ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+  }
+  Append(path(), std::string(3, '\0'));
+  RecordingFile file;
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  EXPECT_EQ(file.reopen(path(), image, annotations, env_), -1);
+  EXPECT_EQ(warnings_, (std::vector<std::string>{"171 " + path()}));
+}
+
+TEST_F(RecordingFileTest, AHeaderThatDoesNotFitItsFileIsRefusedBeforeUse) {
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  for (const Case& c : {Case{"record_size", 5, {35}}, Case{"header_size_past_end", 6, {0xFF, 0x7F}},
+                        Case{"end_mark", 1154, {0, 0}}, Case{"entries_past_end", 12, {0, 0, 0, 0x7F}},
+                        Case{"annotations_past_end", 16, {0xFF, 0xFF}}}) {
+    SCOPED_TRACE(c.name);
+    {
+      RecordingFile file;
+      ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+      Append(path(), Scans(0, 10));
+      DataFileImage image = TwoChannelImage();
+      ASSERT_EQ(file.close(image, annotations_, env_), 0);
+    }
+    {
+      std::fstream io(path(), std::ios::binary | std::ios::in | std::ios::out);
+      io.seekp(static_cast<std::streamoff>(c.offset));
+      io.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    warnings_.clear();
+    RecordingFile file;
+    DataFileImage image;
+    std::vector<std::string> annotations;
+    EXPECT_EQ(file.reopen(path(), image, annotations, env_), -1);
+    EXPECT_EQ(warnings_, (std::vector<std::string>{"93 " + path()}));
+    std::remove(path().c_str());
+  }
+}
+
+// --- Faults and crashes ----------------------------------------------------------------------
+
+// Fails the Nth write, sync or truncation with `error`; with `crash`, every one after it too (the
+// process is gone from there on: nothing more reaches the files).
+struct FaultPlan {
+  long failAt = 0;
+  int error = ENOSPC;
+  bool crash = false;
+  long seen = 0;
+};
+FaultPlan* gPlan = nullptr;
+
+bool Fails() {
+  const long n = ++gPlan->seen;
+  return n == gPlan->failAt || (gPlan->crash && n > gPlan->failAt);
+}
+
+plat::Syscalls FaultyCalls() {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    if (Fails()) return errno = gPlan->error, -1;
+    return plat::realSyscalls().write(fd, b, n);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
+    if (Fails()) return errno = gPlan->error, -1;
+    return plat::realSyscalls().pwrite(fd, b, n, o);
+  };
+  calls.fsync = [](int fd) -> int {
+    if (Fails()) return errno = gPlan->error, -1;
+    return plat::realSyscalls().fsync(fd);
+  };
+  calls.fdatasync = [](int fd) -> int {
+    if (Fails()) return errno = gPlan->error, -1;
+    return plat::realSyscalls().fdatasync(fd);
+  };
+  calls.ftruncate = [](int fd, int64_t length) -> int {
+    if (Fails()) return errno = gPlan->error, -1;
+    return plat::realSyscalls().ftruncate(fd, length);
+  };
+  return calls;
+}
+
+enum class Phase { close, append };
+struct FaultMode {
+  Phase phase;
+  int error;
+  bool crash;
+};
+
+class FaultLoop : public RecordingFileTest, public ::testing::WithParamInterface<FaultMode> {
+ protected:
+  // Runs the phase under the plan: its result.
+  int runPhase(RecordingFile& file, FaultPlan& plan) {
+    gPlan = &plan;
+    plat::ScopedSyscalls faults(FaultyCalls());
+    DataFileImage image = TwoChannelImage();
+    std::vector<std::string> annotations;
+    const int result = GetParam().phase == Phase::close ? file.close(image, annotations_, env_)
+                                                        : file.reopen(path(), image, annotations, env_);
+    gPlan = nullptr;
+    return result;
+  }
+};
+
+TEST_P(FaultLoop, EveryFailedStepLeavesARecoverableFile) {
+  const FaultMode mode = GetParam();
+  bool passedTheLastStep = false;
+  for (long n = 1; n < 200 && !passedTheLastStep; ++n) {
+    SCOPED_TRACE(n);
+    warnings_.clear();
+    {
+      RecordingFile file;
+      recordFirstFile(file);
+      if (mode.phase == Phase::append) {
+        DataFileImage image = TwoChannelImage();
+        ASSERT_EQ(file.close(image, annotations_, env_), 0);
+      }
+      RecordingFile target;
+      RecordingFile& subject = mode.phase == Phase::close ? file : target;
+      FaultPlan plan{n, mode.error, mode.crash};
+      const int result = runPhase(subject, plan);
+      passedTheLastStep = plan.seen < n;
+      if (passedTheLastStep) {
+        EXPECT_EQ(result, 0);
+      } else if (!mode.crash || result != 0) {
+        EXPECT_NE(result, 0) << "a failed step is never reported as success";
+        EXPECT_FALSE(warnings_.empty()) << "and the user is told";
+      }
+    }
+    // The next start reopens the file for append: the recording is all there.
+    warnings_.clear();
+    RecordingFile file;
+    DataFileImage image;
+    std::vector<std::string> annotations;
+    ASSERT_EQ(file.reopen(path(), image, annotations, env_), 0) << ::testing::PrintToString(warnings_);
+    EXPECT_EQ(file.existingDataBytes(), 2000u);
+    ASSERT_EQ(file.close(image, annotations, env_), 0);
+    const ReadDataFile f = ReadDataFileAt(path());
+    EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_EQ(f.scans.size(), 500u);
+    EXPECT_TRUE(CountsUp(f, 0));
+    ASSERT_EQ(f.marks.size(), 3u);
+    EXPECT_EQ(f.marks[0].comment, "hello");
+    EXPECT_EQ(f.marks[1].comment, "gap restart");
+    EXPECT_EQ(f.annotations[0], "T1");
+    for (const char* ext : {".KVR", ".KVE", ".KVN", ".KVU"}) std::remove(side(ext).c_str());
+  }
+  EXPECT_TRUE(passedTheLastStep) << "the loop reached a run without a fault";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FaultLoop,
+                         ::testing::Values(FaultMode{Phase::close, ENOSPC, false}, FaultMode{Phase::close, EIO, false},
+                                           FaultMode{Phase::close, EIO, true},
+                                           FaultMode{Phase::append, ENOSPC, false},
+                                           FaultMode{Phase::append, EIO, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.phase == Phase::close ? "close" : "append") +
+                                  (info.param.error == ENOSPC ? "_enospc" : "_eio") +
+                                  (info.param.crash ? "_crash" : "_fail");
+                         });
+
+// A side file that cannot be read fails the close with its message: nothing is read as zeros, the
+// side files stay, and the next reopen rebuilds the whole recording.
+TEST_F(RecordingFileTest, AnUnreadableSideFileFailsTheCloseAndKeepsTheRecording) {
+  RecordingFile file;
+  recordFirstFile(file);
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.pread = [](int fd, void* b, size_t n, int64_t o) -> long {
+    char target[512] = {};
+    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target).ends_with(".KVE")) return errno = EIO, -1;
+    return plat::realSyscalls().pread(fd, b, n, o);
+  };
+  calls.read = [](int fd, void* b, size_t n) -> long {
+    char target[512] = {};
+    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target).ends_with(".KVE")) return errno = EIO, -1;
+    return plat::realSyscalls().read(fd, b, n);
+  };
+  {
+    plat::ScopedSyscalls faults(calls);
+    DataFileImage image = TwoChannelImage();
+    EXPECT_EQ(file.close(image, annotations_, env_), 1);
+  }
+  EXPECT_EQ(warnings_, (std::vector<std::string>{"1 " + side(".KVE")}));
+  EXPECT_TRUE(Exists(side(".KVE")));
+  RecordingFile again;
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  ASSERT_EQ(again.reopen(path(), image, annotations, env_), 0);
+  ASSERT_EQ(again.close(image, annotations, env_), 0);
+  const ReadDataFile f = ReadDataFileAt(path());
+  EXPECT_TRUE(f.sound());
+  EXPECT_EQ(f.marks.size(), 3u);
+  EXPECT_EQ(f.scans.size(), 500u);
+}
+
+}  // namespace
+}  // namespace kx::acq

@@ -1,0 +1,265 @@
+// The whole recording road as real processes: the simulated instrument streaming ramps that make
+// every lost, doubled or reordered scan visible, the driver copy, the server, the disk writer and
+// KX361ANT under the process script host. The test drives the program through its menu commands
+// and messages (Record, a mark, a commented mark with its text in the dialog-text slot, Stop,
+// Record again, Close) and reads the finished file with the independent reader: the samples are
+// consecutive scans over more than three ring wraps within each recording segment, each segment
+// starts at a start entry, each mark is at its scan whose samples carry the mark flags, and the
+// commented mark resolves to its text.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+#include <signal.h>
+
+#include "acquisition/recording/recording_file.h"
+#include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/instrument_setup.h"
+#include "commserver/testing/acquisition_double.h"
+#include "commserver/testing/server_session.h"
+#include "common/control_block.h"
+#include "common/object_names.h"
+#include "platform/dynamic_library.h"
+#include "platform/file.h"
+#include "platform/last_error.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/tests/support/child_process.h"
+#include "sim/family_profile.h"
+#include "sim/port_runner.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint32_t kLong = 60000;
+constexpr int kRampStep = 32;  // a ramp of 1024 scans from -16384: each scan 32 above the last
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Breaks in the ramp of consecutive scans, outside the scans where a segment starts.
+std::size_t RampBreaks(const test::ReadDataFile& f, const std::vector<std::uint32_t>& starts) {
+  std::size_t breaks = 0;
+  for (std::size_t s = 1; s < f.scans.size(); ++s) {
+    if (std::find(starts.begin(), starts.end(), s) != starts.end()) continue;
+    for (unsigned c = 0; c < f.channels; ++c) {
+      const int before = f.scans[s - 1][c] & ~3, now = f.scans[s][c] & ~3;
+      if (((now - before) % 32768 + 32768) % 32768 != kRampStep) {
+        ++breaks;
+        break;
+      }
+    }
+  }
+  return breaks;
+}
+
+class RecordingRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(9), *sim::profileFor('-'));
+    ASSERT_GT(port_, 0);
+    runner_->with([](sim::Instrument& i) {
+      i.setScanRate(4000);
+      for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
+      return 0;
+    });
+    instance_ = kx::testing::PrepareInstance(port_, false);
+    const char* bin = std::getenv("KX_BIN_DIR");
+    const std::string build = bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder();
+    const std::string writer = instance_.folder + "KVRDK" + std::string(instance_.code.text());
+    if (withDiskWriter()) {
+      plat::CopyFile(build + "KVRDK100", writer, false);
+    } else {
+      plat::DeleteFile(writer);  // an earlier test of this process may have left one
+    }
+    test::InstrumentSetup setup;
+    setup.letter = '-';
+    setup.comPort = static_cast<std::uint8_t>(port_);
+    kx::test::writeBytes(work_ / "DIZERARO.BIN", test::ParameterFileFor(setup));
+    dataFile_ = work_ / "RUN1.KVR";
+  }
+  void TearDown() override {
+    driver_.close();
+    if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
+    if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+    kx::testing::RemoveInstanceFolder(instance_);
+  }
+
+  virtual bool withDiskWriter() const { return true; }
+
+  void startProgram() {
+    const char* bin = std::getenv("KX_BIN_DIR");
+    const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
+    ::setenv("KX_UI_HOST", "script", 1);
+    ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = work_.path();
+    program_ = plat::SpawnProcess({program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_}, options);
+    ::unsetenv("KX_UI_HOST");
+    ASSERT_TRUE(program_);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+      return static_cast<bool>(disk_);
+    }));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
+    window_ = cb().acqWindow;
+    driver_ = plat::Library::Load(instance_.libraryPath);
+    ASSERT_TRUE(driver_);
+    serverPid_ = processSlot(1);
+  }
+  AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
+  std::int32_t processSlot(std::uint32_t slot) {
+    auto get = reinterpret_cast<std::int32_t (*)(std::uint32_t)>(driver_.GetProcAddress("GetDevProcess"));
+    return get ? get(slot) : -1;
+  }
+  bool flag(std::uint8_t bit) { return (atomicControlFlags(cb()).load() & bit) != 0; }
+  void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
+
+  // Waits until the producer wrapped the ring `wraps` more times.
+  void waitWraps(std::uint32_t wraps) {
+    const std::uint32_t target = atomicWrapCount(cb()).load() + wraps;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb()).load() >= target; }));
+  }
+  std::uint64_t kveSize() {
+    std::ifstream in(work_ / "RUN1.KVE", std::ios::binary | std::ios::ate);
+    return in ? static_cast<std::uint64_t>(in.tellg()) : 0;
+  }
+  void commentedMark(const std::string& text) {
+    auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
+    ASSERT_NE(setText, nullptr);
+    setText(text.c_str(), 0);
+    ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), 208, 0));
+  }
+
+  kxtest::TempFolder work_;
+  std::optional<sim::PortRunner> runner_;
+  int port_ = 0;
+  kx::testing::InstanceFolder instance_;
+  std::optional<plat::ProcessRef> program_;
+  plat::SharedMapping disk_;
+  plat::Library driver_;
+  std::uint32_t window_ = 0;
+  std::int32_t serverPid_ = -1;
+  std::string dataFile_;
+};
+
+TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndStops) {
+  startProgram();
+  command(105);  // Record
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  EXPECT_EQ(std::string(recordingPathText(cb())), dataFile_);
+  waitWraps(2);
+  command(207);  // Insert Mark
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and mark";
+  commentedMark("valve opened");
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 20; })) << "mark and its reference";
+  waitWraps(2);
+  command(106);  // Stop
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !flag(ControlFlag::RECORDING) && cb().armStatus[1] == 1; }));
+  command(105);  // Record again
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(1);
+  command(103);  // Close
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
+
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_EQ(f.channels, 2u);
+  const std::size_t ringScans = DISK_RING_SAMPLES / 2;
+  EXPECT_GT(f.scans.size(), 4 * ringScans) << "more than three ring wraps";
+
+  // Segments start at the stamped start entries; marks without stamp are the inserted marks.
+  std::vector<std::uint32_t> starts, marks;
+  std::optional<std::string> comment;
+  for (const test::ReadMark& m : f.marks) {
+    (m.stamp ? starts : marks).push_back(m.scan);
+    if (m.comment) comment = m.comment;
+  }
+  ASSERT_EQ(starts.size(), 2u) << "one start entry per Record";
+  EXPECT_EQ(starts[0], 0u);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(comment, "valve opened");
+  for (std::uint32_t scan : marks) {
+    ASSERT_LT(scan, f.scans.size());
+    bool flagged = false;
+    for (std::int16_t sample : f.scans[scan]) flagged = flagged || (sample & 3) == 3;
+    EXPECT_TRUE(flagged) << "the mark's scan carries the mark flags: " << scan;
+  }
+  // Every scan follows the one before it, except where a segment starts.
+  const std::size_t breaks = RampBreaks(f, starts);
+  EXPECT_EQ(breaks, 0u) << "no lost, doubled or reordered scan inside a segment";
+
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
+// The program killed while it records, right after a commented mark: the next start rebuilds the
+// file from its side files: whole scans that follow each other, every mark below the end, the
+// comment resolved.
+TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
+  startProgram();
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(1);
+  commentedMark("before the crash");
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 16; }));
+  const std::int32_t writerPid = processSlot(3);
+  serverPid_ = processSlot(1);
+  ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  plat::GetExitCodeProcess(*program_);
+  // The disk writer sees its program gone, syncs and ends by itself; the server is ended here.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(writerPid); }))
+      << "the disk writer ended with its program";
+  if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+  driver_.close();
+  disk_.close();
+
+  RecordingEnvironment env;
+  std::vector<std::string> warnings;
+  env.warn = [&](StringId id, const std::string& text) { warnings.push_back(std::to_string(static_cast<unsigned>(id)) + text); };
+  env.askYesNo = [](StringId, const std::string&) { return true; };
+  env.now = [] { return 1u; };
+  RecordingFile file;
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  ASSERT_EQ(file.reopen(dataFile_, image, annotations, env), 0) << ::testing::PrintToString(warnings);
+  ASSERT_EQ(file.close(image, annotations, env), 0) << ::testing::PrintToString(warnings);
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_GT(f.scans.size(), DISK_RING_SAMPLES / 2) << "the samples up to the kill";
+  EXPECT_EQ(RampBreaks(f, {0}), 0u);
+  ASSERT_EQ(f.marks.size(), 2u) << "the start entry and the commented mark";
+  EXPECT_EQ(f.marks[1].comment, "before the crash");
+}
+
+// Without a disk writer (its program is not installed), Record reports the writer as not ready
+// within its bounded wait, leaves no recording open and the program goes on.
+class RecordingRoadWithoutWriter : public RecordingRoad {
+ protected:
+  bool withDiskWriter() const override { return false; }
+};
+
+TEST_F(RecordingRoadWithoutWriter, RecordIsReportedAndNeverHangs) {
+  startProgram();
+  command(105);
+  const std::string record = work_ / "boxes.txt";
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    std::ifstream in(record);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("Recording ended with \"Not ready\". Correct error, then select OK.") != std::string::npos;
+  }));
+  EXPECT_FALSE(flag(ControlFlag::RECORDING));
+  EXPECT_TRUE(recordingPathText(cb()).empty());
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
+}  // namespace
+}  // namespace kx::acq

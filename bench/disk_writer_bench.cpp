@@ -1,0 +1,132 @@
+// Recording throughput of the disk writer beside a plain sequential write of the same bytes to
+// the same folder, in one run. The writer runs its real hand-shake and copy loop on a thread
+// against a disk buffer that this process fills as the server does (whole scans, round the ring,
+// never a ring ahead of the writer); the plain write puts the same number of bytes into a file in
+// 64 KiB writes and syncs once at the end, as the writer does. Counters: bytes per second of
+// each and their ratio (writer / plain). --kx_megabytes sets the size (default 256).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/control_block.h"
+#include "common/object_names.h"
+#include "helpers/disk_writer/writer_loop.h"
+#include "platform/file.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/sync_objects.h"
+#include "platform/ticks.h"
+
+namespace {
+
+using namespace kx;
+
+std::uint64_t gMegabytes = 256;
+constexpr unsigned kChannels = 8;
+
+double Seconds(std::uint64_t startMs) { return (plat::GetTickCount64() - startMs) / 1000.0; }
+
+// Bytes per second of a plain sequential write of `bytes` into `path`.
+double PlainWrite(const std::string& path, std::uint64_t bytes) {
+  std::vector<char> chunk(65536, 'x');
+  plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read,
+                                     plat::FileDisposition::CreateAlways, plat::FileFlags::Sequential);
+  const std::uint64_t start = plat::GetTickCount64();
+  for (std::uint64_t done = 0; done < bytes; done += chunk.size()) {
+    plat::DWORD written = 0;
+    file.write(chunk.data(), static_cast<plat::DWORD>(std::min<std::uint64_t>(chunk.size(), bytes - done)), &written);
+  }
+  file.flush();
+  const double seconds = Seconds(start);
+  file.close();
+  plat::DeleteFile(path);
+  return bytes / seconds;
+}
+
+// Bytes per second of the disk writer recording `bytes` into `path`.
+double WriterRecording(const std::string& path, std::uint64_t bytes) {
+  const auto code = *InstanceCode::fromText("9" + std::to_string(plat::GetCurrentProcessId() % 90 + 10));
+  plat::SharedMapping disk = plat::SharedMapping::create(objectName(kDiskBufferName, code), DISK_BUFFER_BYTES);
+  const plat::HANDLE32 sem = plat::CreateSemaphore(objectName(kKivrelSemName, code).c_str(), 0, 1);
+  const plat::HANDLE32 mutex = plat::CreateMutex(objectName(kKivrelMutexName, code).c_str(), true);
+  const plat::HANDLE32 ring = plat::CreateMutex(objectName(kCirchdMutexName, code).c_str(), false);
+  AcquisitionControlBlock& cb = *controlBlockOf(disk.data());
+  std::int16_t* samples = ringOf(disk.data());
+  cb.scanChannels = kChannels;
+  cb.ringSamples = DISK_RING_SAMPLES / kChannels * kChannels;
+  plat::File(plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read, plat::FileDisposition::CreateAlways));
+  setRecordingPath(cb, path);
+  cb.fileBytesLeft = static_cast<std::uint32_t>(bytes);
+  std::atomic<bool> ownerGone{false};
+  std::thread writer([&] { dsk::RunDiskWriter(code, [&] { return !ownerGone.load(); }); });
+  plat::ReleaseMutex(mutex);
+  atomicDiskWriterResult(cb).store(DiskWriterResult::pending);
+  plat::ReleaseSemaphore(sem, 1, nullptr);
+  while (atomicDiskWriterResult(cb).load() == DiskWriterResult::pending) plat::Sleep(1);
+  plat::WaitForSingleObject(mutex, 10000);
+  plat::ReleaseMutex(mutex);
+  plat::ReleaseSemaphore(sem, 1, nullptr);
+  cb.armIndex = 0;
+  cb.armIndexWrap = 0;
+  atomicControlFlags(cb).store(ControlFlag::RECORDING);
+
+  const std::uint64_t start = plat::GetTickCount64();
+  const std::uint32_t half = cb.ringSamples / 2 / kChannels * kChannels;
+  std::uint64_t produced = 0;  // samples
+  while (true) {
+    std::uint32_t left;
+    std::memcpy(&left, &cb.fileBytesLeft, 4);
+    if (left == 0) break;
+    const std::uint64_t written = bytes - left;
+    if (produced * 2 - written < half * 2u) {  // at most half a ring ahead of the writer
+      const std::uint16_t index = atomicWriteIndex(cb).load();
+      for (std::uint32_t i = 0; i < half; ++i) samples[(index + i) % cb.ringSamples] = static_cast<std::int16_t>(i << 2);
+      std::uint32_t next = index + half;
+      if (next >= cb.ringSamples) {
+        next -= cb.ringSamples;
+        atomicWrapCount(cb).fetch_add(1);
+      }
+      atomicWriteIndex(cb).store(static_cast<std::uint16_t>(next));
+      produced += half;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  plat::WaitForSingleObject(mutex, 60000);  // the writer synced, closed and let go
+  const double seconds = Seconds(start);
+  ownerGone = true;
+  writer.join();
+  for (plat::HANDLE32 h : {sem, mutex, ring}) plat::CloseHandle(h);
+  plat::DeleteFile(path);
+  return bytes / seconds;
+}
+
+void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
+  const std::string folder = plat::TempFolder();
+  const std::uint64_t bytes = gMegabytes << 20;
+  double writer = 0, plain = 0;
+  for (auto _ : st) {
+    plain = PlainWrite(folder + "kx-plain-bench.bin", bytes);
+    writer = WriterRecording(folder + "kx-writer-bench.KVR", bytes);
+  }
+  st.counters["writer_MBps"] = writer / 1e6;
+  st.counters["plain_MBps"] = plain / 1e6;
+  st.counters["writer_over_plain"] = writer / plain;
+}
+BENCHMARK(BM_DiskWriterBesidePlainWrite)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--kx_megabytes=", 15) == 0) gMegabytes = std::strtoull(argv[i] + 15, nullptr, 10);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,60 @@
+// Ring arithmetic of the disk writer (see ring_copy.h).
+#include "helpers/disk_writer/ring_copy.h"
+
+#include <algorithm>
+
+namespace kx::dsk {
+
+std::int64_t SamplesBetween(RingPosition from, RingPosition to, std::uint32_t ringSamples) {
+  const std::int64_t wraps = static_cast<std::int64_t>(to.wrap) - static_cast<std::int64_t>(from.wrap);
+  return wraps * ringSamples + static_cast<std::int64_t>(to.index) - static_cast<std::int64_t>(from.index);
+}
+
+RingPosition Advance(RingPosition position, std::uint32_t samples, std::uint32_t ringSamples) {
+  std::uint32_t index = position.index + samples;
+  if (index >= ringSamples) {
+    index -= ringSamples;
+    ++position.wrap;
+  }
+  position.index = static_cast<std::uint16_t>(index);
+  return position;
+}
+
+CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSamples, unsigned channels,
+                  std::uint32_t bytesLeft) {
+  CopyPlan plan;
+  if (channels == 0 || ringSamples < channels) return plan;
+  const std::int64_t behind = SamplesBetween(read, produced, ringSamples);
+  if (behind < 0 || behind >= static_cast<std::int64_t>(ringSamples)) {
+    plan.overrun = true;
+    return plan;
+  }
+  const std::uint32_t whole = static_cast<std::uint32_t>(behind) / channels * channels;
+  const std::uint32_t allowed = bytesLeft / 2 / channels * channels;
+  plan.samples = std::min(whole, allowed);
+  plan.fileFull = bytesLeft - 2 * plan.samples < 2 * channels;
+  plan.firstPiece = std::min<std::uint32_t>(plan.samples, ringSamples - read.index);
+  return plan;
+}
+
+std::uint16_t ResultForError(std::uint32_t systemError) {
+  switch (systemError) {
+    case 39:   // ERROR_HANDLE_DISK_FULL
+    case 112:  // ERROR_DISK_FULL
+      return DiskWriterResult::diskFull;
+    case 19:  // write protect
+      return 0x00FF;
+    case 21:  // not ready
+      return 0x02FF;
+    case 29:  // ERROR_WRITE_FAULT (an I/O error)
+      return 0x0AFF;
+    case 30:  // read fault
+      return 0x0BFF;
+    case 31:  // general failure
+      return 0x0CFF;
+    default:
+      return static_cast<std::uint16_t>(systemError ? systemError : 0x0CFF);
+  }
+}
+
+}  // namespace kx::dsk

@@ -1,0 +1,37 @@
+// The disk writer's arithmetic over the sample ring, as pure functions: how many samples lie
+// between its read position and the producer's, which whole scans it may copy within the bytes
+// left in the file, and the (at most two) pieces of the ring they occupy.
+#pragma once
+
+#include <cstdint>
+
+#include "common/control_block.h"
+
+namespace kx::dsk {
+
+// Samples from `from` to `to` ((wrap difference) x ringSamples + index difference); negative when
+// `to` lies before `from`.
+std::int64_t SamplesBetween(RingPosition from, RingPosition to, std::uint32_t ringSamples);
+
+// `position` moved on by `samples` (less than one ring).
+RingPosition Advance(RingPosition position, std::uint32_t samples, std::uint32_t ringSamples);
+
+struct CopyPlan {
+  std::uint32_t samples = 0;      // whole scans to copy now, in samples
+  bool overrun = false;           // the producer overwrote samples not yet copied
+  bool fileFull = false;          // the bytes left end the file with this copy
+  std::uint32_t firstPiece = 0;   // samples from the read index up to the end of the ring
+};
+
+// What to copy from `read` with the producer at `produced`: whole scans of `channels` samples, at
+// most bytesLeft / 2 samples. An overrun (more than a ring behind, or the producer before the read
+// position) copies nothing.
+CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSamples, unsigned channels,
+                  std::uint32_t bytesLeft);
+
+// The disk writer's answer for a failed open or write, from the system error code: 0xFEFF for a
+// full disk, 5 and 6 as they are, the disk error texts' codes (low byte 0xFF) for the errors they
+// name, else the code itself.
+std::uint16_t ResultForError(std::uint32_t systemError);
+
+}  // namespace kx::dsk

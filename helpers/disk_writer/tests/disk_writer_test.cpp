@@ -1,0 +1,268 @@
+// The disk writer: its ring arithmetic on a table of positions, and its hand-shake and copy loop
+// run on a thread against a disk buffer that the test fills as the server does: scans counting
+// up over several ring wraps reach the file whole and in order, a stop leaves the writer idle
+// with every stored scan written, a second segment continues from its own arm position, the
+// file's capacity is kept exactly, a full disk ends the file with 0xFEFF, a failed open is
+// answered, and the close (fileBytesLeft 0) hands the mutex back.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "common/control_block.h"
+#include "common/object_names.h"
+#include "common/tests/support/process_instance_code.h"
+#include "helpers/disk_writer/ring_copy.h"
+#include "helpers/disk_writer/writer_loop.h"
+#include "platform/file.h"
+#include "platform/shared_memory.h"
+#include "platform/sync_objects.h"
+#include "platform/syscalls.h"
+#include "platform/tests/support/child_process.h"
+#include "platform/ticks.h"
+
+namespace kx::dsk {
+namespace {
+
+TEST(RingCopy, PlansWholeScansWithinTheRingAndTheFile) {
+  struct Case {
+    const char* name;
+    RingPosition read, produced;
+    std::uint32_t bytesLeft;
+    std::uint32_t samples;
+    bool overrun, full;
+    std::uint32_t firstPiece;
+  };
+  constexpr std::uint32_t ring = 30;  // 10 scans of 3 channels
+  for (const Case& c : {
+           Case{"nothing_new", {6, 1}, {6, 1}, 1000, 0, false, false, 0},
+           Case{"partial_scan_waits", {6, 1}, {8, 1}, 1000, 0, false, false, 0},
+           Case{"two_scans", {6, 1}, {12, 1}, 1000, 6, false, false, 6},
+           Case{"across_the_wrap", {24, 1}, {3, 2}, 1000, 9, false, false, 6},
+           Case{"file_limit_in_scans", {0, 1}, {27, 1}, 20, 9, false, true, 9},
+           Case{"exactly_full", {0, 1}, {6, 1}, 12, 6, false, true, 6},
+           Case{"a_ring_behind", {6, 1}, {6, 2}, 1000, 0, true, false, 0},
+           Case{"producer_restarted", {6, 3}, {3, 0}, 1000, 0, true, false, 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    const CopyPlan plan = PlanCopy(c.read, c.produced, ring, 3, c.bytesLeft);
+    EXPECT_EQ(plan.samples, c.samples);
+    EXPECT_EQ(plan.overrun, c.overrun);
+    EXPECT_EQ(plan.fileFull, c.full);
+    EXPECT_EQ(plan.firstPiece, c.firstPiece);
+  }
+  EXPECT_EQ(Advance({24, 1}, 9, ring), (RingPosition{3, 2}));
+}
+
+TEST(RingCopy, ErrorsBecomeTheAnswersTheProgramReports) {
+  EXPECT_EQ(ResultForError(112), DiskWriterResult::diskFull);
+  EXPECT_EQ(ResultForError(5), 5);
+  EXPECT_EQ(ResultForError(29), 0x0AFF);
+  EXPECT_EQ(ResultForError(2), 2);
+}
+
+constexpr unsigned kChannels = 3;
+constexpr unsigned kCounterPeriod = 5000;  // scan numbers repeat so that every sample fits 14 bits
+
+// The program's and the server's side of one instance, with the writer on a thread.
+class WriterRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    code_ = kx::test::ProcessInstanceCode();
+    disk_ = plat::SharedMapping::create(objectName(kDiskBufferName, code_), DISK_BUFFER_BYTES);
+    ASSERT_TRUE(disk_);
+    sem_ = plat::CreateSemaphore(objectName(kKivrelSemName, code_).c_str(), 0, 1);
+    mutex_ = plat::CreateMutex(objectName(kKivrelMutexName, code_).c_str(), true);
+    ring_ = plat::CreateMutex(objectName(kCirchdMutexName, code_).c_str(), false);
+    cb().scanChannels = kChannels;
+    cb().ringSamples = static_cast<std::uint16_t>(DISK_RING_SAMPLES / kChannels * kChannels);
+    path_ = folder_ / "RUN.KVR";
+    std::ofstream(path_, std::ios::binary) << std::string(header_, 'H');
+    writer_ = std::thread([this] { exit_ = RunDiskWriter(code_, [this] { return !stopOwner_; }, timing_); });
+  }
+  void TearDown() override {
+    stopOwner_ = true;
+    if (writer_.joinable()) writer_.join();
+    for (plat::HANDLE32 h : {sem_, mutex_, ring_}) plat::CloseHandle(h);
+  }
+
+  AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
+  std::int16_t* ring() { return ringOf(disk_.data()); }
+
+  // The program's request and go: the answer.
+  std::uint16_t startFile(std::uint32_t bytes) {
+    setRecordingPath(cb(), path_);
+    cb().fileBytesLeft = bytes;
+    plat::ReleaseMutex(mutex_);
+    atomicDiskWriterResult(cb()).store(DiskWriterResult::pending);
+    plat::ReleaseSemaphore(sem_, 1, nullptr);
+    EXPECT_TRUE(waitFor([&] { return atomicDiskWriterResult(cb()).load() != DiskWriterResult::pending; }));
+    EXPECT_EQ(plat::WaitForSingleObject(mutex_, 10000), plat::WAIT_OBJECT_0);
+    const std::uint16_t answer = atomicDiskWriterResult(cb()).load();
+    if (answer == 0) {
+      plat::ReleaseMutex(mutex_);
+      plat::ReleaseSemaphore(sem_, 1, nullptr);
+    }
+    return answer;
+  }
+  // The server taking an arm request: the arm position is where it stores next.
+  void arm() {
+    cb().armIndex = atomicWriteIndex(cb()).load();
+    cb().armIndexWrap = atomicWrapCount(cb()).load();
+    atomicControlFlags(cb()).store(ControlFlag::RECORDING);
+  }
+  void stop() { atomicControlFlags(cb()).store(0); }
+  // Stores `scans` scans that count on from the last one (the server's part).
+  void produce(unsigned scans) {
+    const std::uint16_t ringSamples = cb().ringSamples;
+    for (unsigned s = 0; s < scans; ++s) {
+      std::uint16_t index = atomicWriteIndex(cb()).load();
+      for (unsigned c = 0; c < kChannels; ++c) {
+        ring()[index + c] = static_cast<std::int16_t>(((next_ % kCounterPeriod) * kChannels + c) << 2);
+      }
+      ++next_;
+      index = static_cast<std::uint16_t>(index + kChannels);
+      if (index >= ringSamples) {
+        index = 0;
+        atomicWrapCount(cb()).fetch_add(1);
+      }
+      atomicWriteIndex(cb()).store(index);
+    }
+  }
+  // Produces `scans` in steps the writer keeps up with (it never falls a ring behind).
+  void produceFollowed(unsigned scans) {
+    while (scans > 0) {
+      const unsigned step = std::min(scans, 1000u);
+      const std::uint32_t before = cb().fileBytesLeft;
+      produce(step);
+      scans -= step;
+      EXPECT_TRUE(waitFor([&] { return cb().fileBytesLeft == 0 || before - cb().fileBytesLeft >= 2 * kChannels * step; }));
+    }
+  }
+  // The samples after the header, as scan numbers (-1 where a scan does not count up).
+  std::vector<long> fileScans() {
+    std::ifstream in(path_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.erase(0, header_);
+    std::vector<long> scans;
+    for (std::size_t at = 0; at + 2 * kChannels <= bytes.size(); at += 2 * kChannels) {
+      std::int16_t first;
+      std::memcpy(&first, &bytes[at], 2);
+      scans.push_back((static_cast<std::uint16_t>(first) >> 2) / kChannels);
+    }
+    EXPECT_EQ(bytes.size() % (2 * kChannels), 0u) << "whole scans only";
+    return scans;
+  }
+  bool waitFor(const std::function<bool()>& done) {
+    const std::uint64_t end = plat::GetTickCount64() + 20000;
+    while (plat::GetTickCount64() < end) {
+      if (done()) return true;
+      plat::Sleep(1);
+    }
+    return done();
+  }
+  // Close: fileBytesLeft 0 under the ring mutex; the writer hands the mutex back.
+  void closeFile() {
+    plat::WaitForSingleObject(ring_, 10000);
+    cb().fileBytesLeft = 0;
+    plat::ReleaseMutex(ring_);
+    EXPECT_EQ(plat::WaitForSingleObject(mutex_, 10000), plat::WAIT_OBJECT_0) << "the writer let go";
+  }
+
+  kxtest::TempFolder folder_;
+  InstanceCode code_;
+  plat::SharedMapping disk_;
+  plat::HANDLE32 sem_ = 0, mutex_ = 0, ring_ = 0;
+  std::string path_;
+  std::size_t header_ = 1156;
+  WriterTiming timing_{20, 1, 50};
+  std::thread writer_;
+  std::atomic<bool> stopOwner_{false};
+  int exit_ = -1;
+  unsigned next_ = 0;
+};
+
+TEST_F(WriterRig, SegmentsOverRingWrapsReachTheFileWholeAndInOrder) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  produce(100);  // before the arm: not recorded
+  arm();
+  const unsigned ringScans = cb().ringSamples / kChannels;
+  produceFollowed(3 * ringScans + 123);
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  const std::uint32_t afterFirst = (1u << 30) - cb().fileBytesLeft;
+  EXPECT_EQ(afterFirst, 2u * kChannels * (3 * ringScans + 123)) << "every stored scan, once";
+  produce(50);  // stopped: not recorded
+  arm();
+  produceFollowed(500);
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  const std::vector<long> scans = fileScans();
+  ASSERT_EQ(scans.size(), 3 * ringScans + 123 + 500);
+  for (std::size_t i = 0; i < scans.size(); ++i) {
+    const long expected = i < 3 * ringScans + 123 ? 100 + static_cast<long>(i)
+                                                  : 150 + static_cast<long>(i);
+    ASSERT_EQ(scans[i], expected % kCounterPeriod) << i;
+  }
+}
+
+TEST_F(WriterRig, TheFileHoldsExactlyItsCapacity) {
+  const std::uint32_t capacity = 2 * kChannels * 700;
+  ASSERT_EQ(startFile(capacity), 0);
+  arm();
+  produceFollowed(2000);
+  ASSERT_TRUE(waitFor([&] { return plat::WaitForSingleObject(mutex_, 0) == plat::WAIT_OBJECT_0; }))
+      << "the writer ends the full file and lets go";
+  EXPECT_EQ(cb().fileBytesLeft, 0u);
+  EXPECT_EQ(atomicDiskWriterResult(cb()).load(), 0) << "full is not an error";
+  EXPECT_EQ(fileScans().size(), 700u);
+}
+
+std::atomic<int> gWritesBeforeFull{0};
+
+// Only the recording's writes fail: the platform's own (its object table) go on.
+bool IsDataFile(int fd) {
+  char target[512] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 && std::string(target, static_cast<std::size_t>(n)).ends_with(".KVR");
+}
+
+TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    if (IsDataFile(fd) && gWritesBeforeFull.fetch_sub(1) <= 0) return errno = ENOSPC, -1;
+    return plat::realSyscalls().write(fd, b, n);
+  };
+  gWritesBeforeFull = 1 << 30;
+  plat::ScopedSyscalls faults(calls);
+  ASSERT_EQ(startFile(1u << 30), 0);
+  gWritesBeforeFull = 3;
+  arm();
+  produceFollowed(3000);
+  ASSERT_TRUE(waitFor([&] { return plat::WaitForSingleObject(mutex_, 0) == plat::WAIT_OBJECT_0; }));
+  EXPECT_EQ(atomicDiskWriterResult(cb()).load(), DiskWriterResult::diskFull);
+  EXPECT_EQ(cb().fileBytesLeft, 0u);
+  const std::vector<long> scans = fileScans();
+  EXPECT_FALSE(scans.empty());
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+TEST_F(WriterRig, AFileThatCannotBeOpenedIsAnsweredAndTheWriterWaitsForTheNext) {
+  path_ = folder_ / "MISSING.KVR";
+  EXPECT_EQ(startFile(1000), 2) << "file not found";
+  path_ = folder_ / "RUN.KVR";
+  ASSERT_EQ(startFile(2 * kChannels * 10), 0);
+  arm();
+  produceFollowed(20);
+  ASSERT_TRUE(waitFor([&] { return plat::WaitForSingleObject(mutex_, 0) == plat::WAIT_OBJECT_0; }));
+  EXPECT_EQ(fileScans().size(), 10u);
+}
+
+}  // namespace
+}  // namespace kx::dsk

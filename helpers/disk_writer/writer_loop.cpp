@@ -1,0 +1,234 @@
+// The disk writer's hand-shake and copy loop (see writer_loop.h).
+#include "helpers/disk_writer/writer_loop.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/control_block.h"
+#include "helpers/disk_writer/ring_copy.h"
+#include "platform/file.h"
+#include "platform/last_error.h"
+#include "platform/shared_memory.h"
+#include "platform/sync_objects.h"
+#include "platform/ticks.h"
+
+namespace kx::dsk {
+namespace {
+
+struct Handles {
+  plat::HANDLE32 sem = 0, mutex = 0, ringMutex = 0;
+  ~Handles() {
+    for (plat::HANDLE32 h : {sem, mutex, ringMutex}) {
+      if (h) plat::CloseHandle(h);
+    }
+  }
+};
+
+// Words another process writes while this one reads them, at offsets the packed record leaves
+// unaligned: read after a fence so that every look sees memory anew.
+template <typename T>
+T Load(const T& field) {
+  std::atomic_thread_fence(std::memory_order_acquire);
+  T value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
+class RingLock {
+ public:
+  explicit RingLock(plat::HANDLE32 mutex) : mutex_(mutex) {
+    const plat::DWORD r = mutex_ ? plat::WaitForSingleObject(mutex_, 10000) : plat::WAIT_FAILED;
+    held_ = r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
+  }
+  ~RingLock() {
+    if (held_) plat::ReleaseMutex(mutex_);
+  }
+
+ private:
+  plat::HANDLE32 mutex_;
+  bool held_ = false;
+};
+
+RingPosition ProducerPosition(AcquisitionControlBlock& cb) {
+  for (;;) {
+    const std::uint32_t wrap = atomicWrapCount(cb).load();
+    const std::uint16_t index = atomicWriteIndex(cb).load();
+    if (atomicWrapCount(cb).load() == wrap) return {index, wrap};
+  }
+}
+
+bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED; }
+
+// One open data file being written while the writer holds KivrelMutex.
+class FileWriter {
+ public:
+  FileWriter(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file, plat::HANDLE32 ringMutex,
+             const WriterTiming& timing)
+      : cb_(cb), ring_(ring), file_(file), ringMutex_(ringMutex), timing_(timing) {}
+
+  // Writes until fileBytesLeft is 0 or `ownerAlive` says the program has gone.
+  void run(const OwnerAlive& ownerAlive) {
+    std::uint64_t nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
+    lastSync_ = plat::GetTickCount64();
+    for (;;) {
+      if (Load(cb_.fileBytesLeft) == 0) break;
+      if (!step()) plat::Sleep(timing_.idleSleepMs);
+      if (plat::GetTickCount64() >= nextOwnerCheck) {
+        if (!ownerAlive()) break;
+        nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
+      }
+    }
+    sync();
+    cb_.armStatus[1] = 1;
+  }
+
+ private:
+  // One turn: true when it copied something.
+  bool step() {
+    const std::uint8_t flags = atomicControlFlags(cb_).load();
+    const bool recording = (flags & ControlFlag::RECORDING) != 0;
+    if (!inSegment_) {
+      if (!recording) {
+        RingLock lock(ringMutex_);
+        if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
+        return false;
+      }
+      if (flags & ControlFlag::ARM) return false;
+      RingLock lock(ringMutex_);
+      read_ = {Load(cb_.armIndex), Load(cb_.armIndexWrap)};
+      inSegment_ = true;
+      cb_.armStatus[1] = 0;
+    }
+    const bool copied = copyUpTo(ProducerPosition(cb_));
+    if (!recording && inSegment_) {  // stopped: what was stored before the stop is in the file
+      inSegment_ = false;
+      sync();
+      RingLock lock(ringMutex_);
+      if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
+    }
+    if (plat::GetTickCount64() - lastSync_ >= timing_.syncIntervalMs) sync();
+    return copied;
+  }
+
+  bool copyUpTo(RingPosition produced) {
+    const std::uint32_t ringSamples = Load(cb_.ringSamples);
+    const unsigned channels = Load(cb_.scanChannels);
+    const CopyPlan plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft));
+    if (plan.overrun) {
+      atomicGapCount(cb_).fetch_add(1);
+      read_ = produced;
+      return false;
+    }
+    if (plan.samples == 0) {
+      if (plan.fileFull) end(0);
+      return false;
+    }
+    buffer_.resize(plan.samples);
+    std::memcpy(buffer_.data(), ring_ + read_.index, plan.firstPiece * 2u);
+    if (plan.samples > plan.firstPiece) {
+      std::memcpy(buffer_.data() + plan.firstPiece, ring_, (plan.samples - plan.firstPiece) * 2u);
+    }
+    plat::DWORD done = 0;
+    const bool written = file_.write(buffer_.data(), plan.samples * 2u, &done);
+    const bool through = (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0;
+    if (written && through && !file_.flush()) {
+      end(ResultForError(plat::GetLastError()));
+      return true;
+    }
+    if (!written) {
+      end(ResultForError(plat::GetLastError()));
+      return true;
+    }
+    read_ = Advance(read_, plan.samples, ringSamples);
+    {
+      RingLock lock(ringMutex_);
+      const std::uint32_t left = Load(cb_.fileBytesLeft);
+      if (left != 0) cb_.fileBytesLeft = plan.fileFull ? 0 : left - done;
+      if (Load(cb_.controlFlags) & ControlFlag::RECORDING) {  // the server stores up to here
+        cb_.armIndex = read_.index;
+        cb_.armIndexWrap = read_.wrap;
+      }
+    }
+    return true;
+  }
+
+  // Ends the file: a nonzero result is the error the program reports.
+  void end(std::uint16_t result) {
+    RingLock lock(ringMutex_);
+    if (result != 0) atomicDiskWriterResult(cb_).store(result);
+    cb_.fileBytesLeft = 0;
+  }
+
+  void sync() {
+    file_.flush();
+    lastSync_ = plat::GetTickCount64();
+  }
+
+  AcquisitionControlBlock& cb_;
+  const std::int16_t* ring_;
+  plat::File& file_;
+  plat::HANDLE32 ringMutex_;
+  const WriterTiming& timing_;
+  RingPosition read_;
+  bool inSegment_ = false;
+  std::uint64_t lastSync_ = 0;
+  std::vector<std::int16_t> buffer_;
+};
+
+enum class Waited { taken, ownerEnded, failed };
+
+// Waits on `object` while the program lives.
+Waited WaitWhileOwnerLives(plat::HANDLE32 object, const OwnerAlive& ownerAlive, const WriterTiming& timing) {
+  for (;;) {
+    const plat::DWORD r = plat::WaitForSingleObject(object, timing.ownerCheckMs);
+    if (Taken(r)) return Waited::taken;
+    if (r != plat::WAIT_TIMEOUT) return Waited::failed;
+    if (!ownerAlive()) return Waited::ownerEnded;
+  }
+}
+
+plat::SharedMapping OpenDiskBuffer(const InstanceCode& code) {
+  auto disk = plat::SharedMapping::openExisting(objectName(kDiskBufferName, code));
+  if (disk && disk.size() < DISK_BUFFER_BYTES) disk.close();
+  return disk;
+}
+
+}  // namespace
+
+int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const WriterTiming& timing) {
+  Handles handles;
+  handles.sem = plat::OpenSemaphore(objectName(kKivrelSemName, code).c_str());
+  handles.mutex = plat::OpenMutex(objectName(kKivrelMutexName, code).c_str());
+  if (handles.sem == 0 || handles.mutex == 0) return kExitNoHandshake;
+  for (;;) {
+    // 1. A request: open the file and answer.
+    const Waited request = WaitWhileOwnerLives(handles.sem, ownerAlive, timing);
+    if (request == Waited::ownerEnded) return kExitEnded;
+    if (request == Waited::failed) return kExitWaitFailed;
+    plat::SharedMapping disk = OpenDiskBuffer(code);
+    if (!disk) return kExitEnded;  // woken at the program's end, after the disk buffer went
+    AcquisitionControlBlock& cb = *controlBlockOf(disk.data());
+    if (handles.ringMutex == 0) handles.ringMutex = plat::OpenMutex(objectName(kCirchdMutexName, code).c_str());
+    if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing) != Waited::taken) return kExitEnded;
+    const std::string path(recordingPathText(cb));
+    plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                       plat::FileDisposition::OpenExisting, plat::FileFlags::Sequential);
+    const std::uint16_t answer = file && file.seek(0, plat::SeekFrom::End) >= 0
+                                     ? DiskWriterResult::fileOpen
+                                     : ResultForError(plat::GetLastError());
+    cb.armStatus[1] = 1;
+    atomicDiskWriterResult(cb).store(answer);
+    plat::ReleaseMutex(handles.mutex);
+    if (answer != DiskWriterResult::fileOpen) continue;
+    // 2. The go: write while holding the mutex.
+    if (WaitWhileOwnerLives(handles.sem, ownerAlive, timing) != Waited::taken) return kExitEnded;
+    if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing) != Waited::taken) return kExitEnded;
+    FileWriter(cb, ringOf(disk.data()), file, handles.ringMutex, timing).run(ownerAlive);
+    file.close();
+    plat::ReleaseMutex(handles.mutex);
+  }
+}
+
+}  // namespace kx::dsk

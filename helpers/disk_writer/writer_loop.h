@@ -1,0 +1,63 @@
+// The disk writer's life: the hand-shake with the acquisition program on KivrelSem and
+// KivrelMutex, opening the recording's data file, copying the stored scans from the disk
+// buffer's ring into it, and ending when the program or its disk buffer is gone.
+//
+// The hand-shake, one recording at a time:
+//   1. Idle, the program owns KivrelMutex. A release of KivrelSem is a request: the writer takes
+//      KivrelMutex, opens recordingPath (an existing file, write access, shared for reading),
+//      moves to its end, answers in diskWriterResult (0 = open, else ResultForError) and releases
+//      KivrelMutex. After a failed open it is idle again.
+//   2. After answer 0 the program takes KivrelMutex, then releases it and KivrelSem again: the
+//      writer takes KivrelMutex and keeps it while it writes the file.
+//   3. It ends the file (syncs, closes, releases KivrelMutex, idle again) when fileBytesLeft is 0:
+//      the program set it to 0 to close, or the file is full, or a write failed (diskWriterResult
+//      then holds the error: 0xFEFF for a full disk).
+//
+// How it fills what the contract leaves open:
+//   - Which samples: while controlFlags has RECORDING set and ARM clear (the server has taken the
+//     arm request), a segment runs from the server's arm position (armIndex, with the wrap count
+//     the server stored at 258). Only whole scans (scanChannels samples) are copied.
+//   - armIndex: the server stores no sample that would reach armIndex (a full ring counts a gap
+//     instead), so while recording the writer moves armIndex (and the wrap count at 258) on to
+//     its read position after each copy, under CirchdMutex. ARM itself stays the server's.
+//   - Stop: once it sees RECORDING clear, it copies what the producer had stored by then, syncs,
+//     and sets the word at 38 (armStatus[1], which the program clears when it arms) to 1; the
+//     program waits for that before it arms again, so that the scans in the file are exactly fileLimit - headerSize - fileBytesLeft over 2 x channels (the base
+//     the server numbers the next segment's marks from). With no segment running and RECORDING
+//     clear the word is 1 too (a stop that came before the writer saw its arm).
+//   - fileBytesLeft: decremented after each write by the bytes written, under CirchdMutex (the
+//     program sets it to 0 under the same mutex), so a close is never undone by a late update.
+//   - Overrun (the producer more than a ring ahead): the unread samples are lost; the writer goes
+//     on from the producer's position and counts one gap in gapCount.
+//   - Syncs: each write goes through when storageFlags has write-through; otherwise the file is
+//     synced at least every syncIntervalMs while writing, at every stop and at its end, so the
+//     samples of a killed program are on disk up to the last sync and any torn tail is a partial
+//     scan that the recovery leaves out.
+//   - End of the process: when woken with the disk buffer gone, or when idle and the program that
+//     started it has ended (a program that died never leaves a writer holding the file).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "common/object_names.h"
+
+namespace kx::dsk {
+
+inline constexpr int kExitEnded = 0;
+inline constexpr int kExitCommandLine = 1;
+inline constexpr int kExitNoInstance = 2;
+inline constexpr int kExitNoHandshake = 3;  // KivrelSem or KivrelMutex does not exist
+inline constexpr int kExitWaitFailed = 4;
+
+struct WriterTiming {
+  std::uint32_t ownerCheckMs = 200;
+  std::uint32_t idleSleepMs = 2;
+  std::uint32_t syncIntervalMs = 500;
+};
+
+using OwnerAlive = std::function<bool()>;
+
+int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const WriterTiming& timing = {});
+
+}  // namespace kx::dsk
