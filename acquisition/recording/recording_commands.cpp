@@ -7,6 +7,7 @@
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/window/program_menu.h"
 #include "platform/file.h"
+#include "platform/last_error.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -15,6 +16,8 @@ namespace kx::acq {
 namespace {
 
 constexpr char kAppendQuestion[] = "File already exists. Do you want to append to it?";
+constexpr StringId kSharingViolation = static_cast<StringId>(65);
+constexpr StringId kCouldNotOpen = static_cast<StringId>(66);
 
 void SetMenusFor(ProgramState& s) {
   const bool open = s.recording.state != 0;
@@ -51,7 +54,22 @@ void Open(ProgramState& s) {
   if (!ui::GetOpenFileName(&ofn) || ofn.lpstrFile.empty()) return;
   const std::string path = std::filesystem::absolute(ofn.lpstrFile).string();
   if (!ChooseDataFile(s, path)) return;
-  if (Exists(path)) OfferAppend(s, path);
+  if (!Exists(path)) return;
+  // An existing file held by another program (the playback program) cannot be appended to.
+  plat::File probe = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None,
+                                      plat::FileDisposition::OpenExisting);
+  if (!probe) {
+    const plat::DWORD error = plat::GetLastError();
+    if (error == plat::ERROR_SHARING_VIOLATION) {
+      WarnBoxS(s.mainWindow, kSharingViolation, path);
+    } else {
+      WarnBoxSs(s.mainWindow, kCouldNotOpen, path, std::to_string(error));
+    }
+    s.recording.dataFileName.clear();
+    return;
+  }
+  probe.close();
+  OfferAppend(s, path);
 }
 
 void Record(ProgramState& s) {

@@ -13,6 +13,7 @@
 #include "common/recording_format.h"
 #include "platform/filenames.h"
 #include "platform/sync_objects.h"
+#include "platform/ticks.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
@@ -160,6 +161,20 @@ constexpr const char* kDiskErrorTexts[] = {
     "File allocation table bad on drive", "Write protect", "Invalid unit", "Not ready",
     "Invalid device request", "Data", "Invalid device request parameters", "Seek", "Invalid media type",
     "Sector not found", "Printer out of paper", "Write fault", "Read fault", "General failure"};
+
+// KivrelPercent (registered when started with -S): percent x 100 and the bytes left, at most
+// once per 200 ms.
+void BroadcastPercent(ProgramState& s) {
+  RecordingState& r = s.recording;
+  if (s.percentMessage == 0 || r.fileLimit <= r.headerSize) return;
+  const std::uint64_t now = plat::GetTickCount64();
+  if (r.lastPercentTick != 0 && now - r.lastPercentTick < 200) return;
+  r.lastPercentTick = now;
+  const double span = r.fileLimit - r.headerSize;
+  const std::uint32_t free = r.freeBytes == kStoppedFreeBytes ? 0 : r.freeBytes;
+  const auto hundredths = static_cast<ui::WPARAM>((span - std::min<double>(free, span)) / span * 10000.0);
+  ui::PostMessageToAllTopLevel(s.percentMessage, hundredths, free);
+}
 
 }  // namespace
 
@@ -392,9 +407,14 @@ void CheckFileFull(ProgramState& s) {
   if (!cb || r.state != 1 || !r.file || !s.scanStarted) return;
   const std::uint32_t previous = r.freeBytes;
   r.freeBytes = FileBytesLeft(s);
+  // A writer that died while it held the file ends the recording as a disk error.
+  if (!s.writerMutexHeld && r.freeBytes != 0 && atomicDiskWriterResult(*cb).load() == 0 && !WriterAlive(s)()) {
+    atomicDiskWriterResult(*cb).store(kWriterNotReady);
+  }
   const std::uint16_t result = atomicDiskWriterResult(*cb).load();
   if (r.freeBytes == previous && result == 0) return;
   r.lastPercentText = StoragePercentText(s);
+  BroadcastPercent(s);
   if (r.freeBytes != 0 && result == 0) return;
   {
     RingLock lock(s);

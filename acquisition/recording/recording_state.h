@@ -31,6 +31,7 @@ struct RecordingState {
   bool fullShown = false;
   std::uint32_t lastGapCount = 0;
   std::string lastPercentText;
+  std::uint64_t lastPercentTick = 0;   // of the last KivrelPercent broadcast
 };
 
 }  // namespace kx::acq

@@ -238,6 +238,32 @@ TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
   EXPECT_EQ(f.marks[1].comment, "before the crash");
 }
 
+// The disk writer killed while it writes: the program reports it, closes the file with what was
+// written, and goes on.
+TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
+  startProgram();
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(1);
+  const std::int32_t writerPid = processSlot(3);
+  ASSERT_GT(writerPid, 0);
+  ASSERT_EQ(::kill(writerPid, SIGKILL), 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    std::ifstream in(work_ / "boxes.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("Recording ended with \"Not ready\"") != std::string::npos;
+  }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); }));
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_FALSE(f.unfinished());
+  EXPECT_GT(f.scans.size(), 0u);
+  EXPECT_EQ(RampBreaks(f, {0}), 0u);
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
 // Without a disk writer (its program is not installed), Record reports the writer as not ready
 // within its bounded wait, leaves no recording open and the program goes on.
 class RecordingRoadWithoutWriter : public RecordingRoad {
