@@ -91,14 +91,16 @@ class RecordingRoad : public ::testing::Test {
 
   virtual bool withDiskWriter() const { return true; }
 
-  void startProgram() {
+  void startProgram(const std::vector<std::string>& extra = {}) {
     const char* bin = std::getenv("KX_BIN_DIR");
     const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
-    program_ = plat::SpawnProcess({program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_}, options);
+    std::vector<std::string> arguments = {program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    program_ = plat::SpawnProcess(arguments, options);
     ::unsetenv("KX_UI_HOST");
     ASSERT_TRUE(program_);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
@@ -262,6 +264,20 @@ TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
   ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
   ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
+// A file of 100 KB: recording ends when it is full, with exactly the scans that fit, and the
+// file is closed by itself.
+TEST_F(RecordingRoad, AFullFileHoldsExactlyItsCapacityAndIsClosed) {
+  startProgram({"100"});
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recordingPathText(cb()).empty(); }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << "closed when full";
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.scans.size(), (100u * 1024 - f.headerSize) / 4);
+  EXPECT_EQ(RampBreaks(f, {0}), 0u);
+  EXPECT_FALSE(Exists(work_ / "RUN1.KVE"));
 }
 
 // Without a disk writer (its program is not installed), Record reports the writer as not ready
