@@ -1,7 +1,8 @@
 // Recording throughput of the disk writer beside a plain sequential write of the same bytes to
 // the same folder, in one run. The writer runs its real hand-shake and copy loop on a thread
 // against a disk buffer that this process fills as the server does (whole scans, round the ring,
-// never a ring ahead of the writer); the plain write puts the same number of bytes into a file in
+// never a ring ahead of the writer, so the writer copies at most a ring per turn and sleeps when
+// it finds nothing new: its rate is bounded by that, far above any instrument's); the plain write puts the same number of bytes into a file in
 // 64 KiB writes and syncs once at the end, as the writer does. Counters: bytes per second of
 // each and their ratio (writer / plain). --kx_megabytes sets the size (default 256).
 #include <benchmark/benchmark.h>
@@ -76,14 +77,15 @@ double WriterRecording(const std::string& path, std::uint64_t bytes) {
   atomicControlFlags(cb).store(ControlFlag::RECORDING);
 
   const std::uint64_t start = plat::GetTickCount64();
-  const std::uint32_t half = cb.ringSamples / 2 / kChannels * kChannels;
+  // Quarter rings, kept at most three quarters of a ring ahead of what the writer wrote.
+  const std::uint32_t half = cb.ringSamples / 4 / kChannels * kChannels;
   std::uint64_t produced = 0;  // samples
   while (true) {
     std::uint32_t left;
     std::memcpy(&left, &cb.fileBytesLeft, 4);
     if (left == 0) break;
     const std::uint64_t written = bytes - left;
-    if (produced * 2 - written < half * 2u) {  // at most half a ring ahead of the writer
+    if (produced * 2 - written < 3 * half * 2u) {
       const std::uint16_t index = atomicWriteIndex(cb).load();
       for (std::uint32_t i = 0; i < half; ++i) samples[(index + i) % cb.ringSamples] = static_cast<std::int16_t>(i << 2);
       std::uint32_t next = index + half;

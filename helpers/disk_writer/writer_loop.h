@@ -52,7 +52,7 @@ inline constexpr int kExitWaitFailed = 4;
 
 struct WriterTiming {
   std::uint32_t ownerCheckMs = 200;
-  std::uint32_t idleSleepMs = 2;
+  std::uint32_t idleSleepMs = 1;
   std::uint32_t syncIntervalMs = 500;
 };
 
