@@ -1,0 +1,96 @@
+// Names of the next data file: the counted decimal tail with its wrap at the number limit, the
+// alternating pair, and names the step must not spoil.
+#include "acquisition/menu_state/next_file_name.h"
+
+#include <gtest/gtest.h>
+
+namespace kx::acq {
+namespace {
+
+struct Case {
+  const char* name;
+  std::uint32_t limit;
+  const char* after;
+  int result;
+};
+
+TEST(NextFileName, CountsTheTailBeforeTheExtension) {
+  for (const Case& c : {
+           Case{"C:\\DATA\\RUN009.KVR", 0, "C:\\DATA\\RUN010.KVR", 1},
+           Case{"C:\\DATA\\RUN009.KVR", 10, "C:\\DATA\\RUN000.KVR", 0},
+           Case{"RUN99.KVR", 0, "RUN00.KVR", 0},            // the carry runs into a letter
+           Case{"99.KVR", 0, "00.KVR", 0},                  // the carry runs off the start
+           Case{"/data/99.KVR", 0, "/data/00.KVR", 0},      // into the separator, unchanged
+           Case{"RUN.KVR", 0, "RUN.KVR", 0},                // no digit before the extension
+           Case{"RUN7", 0, "RUN8", 1},                      // no extension at all
+           Case{"C:\\RUN.V2\\DATA", 0, "C:\\RUN.V2\\DATA", 0},  // a folder's '.' is no extension
+           Case{"C:\\RUN.V2\\DATA5", 0, "C:\\RUN.V2\\DATA6", 1},
+           Case{".KVR", 0, ".KVR", 0},                      // nothing before the extension
+           Case{"", 0, "", 0},
+           Case{"A0099", 100, "A0000", 0},
+           Case{"A0099", 99, "A0100", 1},
+           // A run longer than any 32-bit number never equals the limit and never overflows.
+           Case{"R99999999999999999998.KVR", 0xFFFFFFFF, "R99999999999999999999.KVR", 1},
+           Case{"R4294967294.KVR", 0xFFFFFFFF, "R0000000000.KVR", 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string name = c.name;
+    FileNameNumbering n{false, false, c.limit, 1};
+    EXPECT_EQ(NextFileName(name, n), c.result);
+    EXPECT_EQ(name, c.after);
+  }
+}
+
+TEST(NextFileName, BothOptionsOnCountTheTail) {
+  std::string name = "DATA1.KVR";
+  FileNameNumbering n{true, true, 0, 1};
+  EXPECT_EQ(NextFileName(name, n), 1);
+  EXPECT_EQ(name, "DATA2.KVR");
+  EXPECT_EQ(n.alternateStep, 1);
+}
+
+TEST(NextFileName, RecordNextFileAloneAlternatesBetweenTwoNames) {
+  FileNameNumbering n{false, true, 0, 1};
+  std::string name = "C:\\REC\\DATA1.KVR";
+  for (const char* expected : {"C:\\REC\\DATA2.KVR", "C:\\REC\\DATA1.KVR", "C:\\REC\\DATA2.KVR"}) {
+    EXPECT_EQ(NextFileName(name, n), 1);
+    EXPECT_EQ(name, expected);
+  }
+}
+
+TEST(NextFileName, AlternatingNeverSpoilsTheName) {
+  struct Alt {
+    const char* name;
+    const char* first;   // after one step
+    int result;
+  };
+  for (const Alt& c : {
+           Alt{".KVR", ".KVR", 0},                    // nothing before the name's start
+           Alt{"C:\\REC\\.KVR", "C:\\REC\\.KVR", 0},  // a separator stays a separator
+           Alt{"/rec/.KVR", "/rec/.KVR", 0},
+           Alt{"C:", "C:", 0},
+           Alt{"DATA9.KVR", "DATA;.KVR", 1},          // ':' is no file-name character
+           Alt{"DATA..KVR", "DATA0.KVR", 1},          // neither is '/'
+           Alt{"DATA)", "DATA+", 1},                  // nor '*'
+           Alt{"DATA\xFF.KVR", "DATA\xFF.KVR", 0},    // no character after the last one
+       }) {
+    SCOPED_TRACE(c.name);
+    FileNameNumbering n{false, true, 0, 1};
+    std::string name = c.name;
+    EXPECT_EQ(NextFileName(name, n), c.result);
+    EXPECT_EQ(name, c.first);
+    EXPECT_EQ(name.size(), std::string(c.name).size());
+    for (unsigned char ch : name.substr(name.find_last_of("\\/:") + 1)) {
+      if (ch != '.') {
+        EXPECT_TRUE(IsFileNameCharacter(ch)) << int(ch);
+      }
+    }
+    if (c.result == 1) {  // the step back gives the first name again
+      EXPECT_EQ(NextFileName(name, n), 1);
+      EXPECT_EQ(name, c.name);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
