@@ -3,18 +3,14 @@
 
 #include <algorithm>
 
+#include "acquisition/display/number_formats.h"
+
 namespace kx::acq {
 
-char MultiplexerLetter(int row) {
-  static constexpr char kLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
-  return row >= 1 && row <= 24 ? kLetters[row - 1] : '?';
-}
-
 std::string ChannelName(int channel, unsigned base, unsigned rowSize) {
-  const int size = static_cast<int>(rowSize ? rowSize : 16);
-  const int b = static_cast<int>(base);
-  if (channel < size) return std::to_string(channel + b);
-  return MultiplexerLetter(channel / size) + std::to_string(channel % size + b);
+  std::string name = ChannelLabelText(channel, static_cast<int>(base), static_cast<int>(rowSize ? rowSize : 16));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
 }
 
 std::string ChannelName(const ProgramState& s, int channel) {

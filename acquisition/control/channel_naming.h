@@ -1,4 +1,4 @@
-// Channel names: the index plus the numbering base (1, or 0 when header word 100 bit 9 is set)
+// Channel names (the label text of the display without its padding): the index plus the numbering base (1, or 0 when header word 100 bit 9 is set)
 // for the first row of channels, else the row's multiplexer letter and the position in the row
 // plus the base. Rows are 16 channels (32 with extendedInputs, or the multiplexer's width).
 //
@@ -11,9 +11,6 @@
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
-
-// The letters of the rows after the first: A-H, J-N, then P on.
-char MultiplexerLetter(int row);
 
 std::string ChannelName(int channel, unsigned base, unsigned rowSize);
 // The name of a channel of the program's table (base from the header, rows of 32 with

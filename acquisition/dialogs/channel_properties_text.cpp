@@ -5,6 +5,7 @@
 
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/display/number_formats.h"
 #include "acquisition/messages/message_boxes.h"
 #include "ui/base/codepage.h"
 #include "ui/window/string_table.h"
@@ -97,11 +98,10 @@ std::string PropertiesChannelName(const ChannelRecord& r, const ChannelNaming& n
 }
 
 std::string FormatNumberTrimmed(double value, unsigned decimals) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*f", static_cast<int>(decimals > 20 ? 20 : decimals), value);
-  std::string s = text;
-  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0"
-  return s;
+  std::string text = FormatFixed(static_cast<int>(decimals), value);
+  text.erase(0, text.find_first_not_of(' '));
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 std::vector<std::string> PropertiesLines(const PropertiesInput& in) {

@@ -54,7 +54,8 @@ std::vector<std::string> PropertiesLines(const PropertiesInput& in);
 // The clipboard text: every line followed by CR LF.
 std::string PropertiesClipboardText(const std::vector<std::string>& lines);
 
-// A number with the given decimals, without blanks.
+// A number in the program's fixed format (acquisition/display/number_formats.h) with the given
+// decimals, without its leading blanks and its trailing blank.
 std::string FormatNumberTrimmed(double value, unsigned decimals);
 
 }  // namespace kx::acq

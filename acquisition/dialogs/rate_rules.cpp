@@ -1,6 +1,8 @@
 // The rate dialogs' rules (see rate_rules.h).
 #include "acquisition/dialogs/rate_rules.h"
 
+#include "acquisition/display/number_formats.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -154,13 +156,7 @@ HysteresisResult SetHysteresis(std::uint32_t trigger, double percent) {
   return {0, (trigger & ~kHysteresisMask) | ((bits << 16) & kHysteresisMask)};
 }
 
-std::string RateText(double rate) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.6g", rate);
-  std::string s = text;
-  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-  return s;
-}
+std::string RateText(double rate) { return FormatRateValue(rate, false); }
 
 bool ReadNumberText(std::string_view text, double& value) {
   std::string s(text);

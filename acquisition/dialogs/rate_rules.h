@@ -90,8 +90,8 @@ struct HysteresisResult {
 };
 HysteresisResult SetHysteresis(std::uint32_t trigger, double percent);
 
-// A rate as the dialogs show it: up to 6 significant digits, no leading "0" before the point
-// (0.5 -> ".5", 0.005 -> ".005", 1000 -> "1000").
+// A rate as the dialogs show it: the program's rate format (0.5 -> ".5", 0.005 -> ".005",
+// 1000 -> "1000").
 std::string RateText(double rate);
 // A number text read as a double (the whole text, blanks around allowed); false otherwise.
 bool ReadNumberText(std::string_view text, double& value);

@@ -75,7 +75,7 @@ TEST_F(CalibrationDialogs, HighAloneRefusesTheZeroLevelAndAZeroValue) {
 
 TEST_F(CalibrationDialogs, FixedCalibrationAndStepping) {
   ChannelStep step;
-  rig.host.scriptDialog("FIXEDCALBOX: expect 2104=5.0000, expect 2109=-5.0000, 2101, expect 2104=0.0000, 2104=1, "
+  rig.host.scriptDialog("FIXEDCALBOX: expect 2104=5.0000, expect 2109=-5.0000, 2101, expect 2104=.0000, 2104=1, "
                         "2109=-9, 1222");
   EXPECT_EQ(RunFixedCalibrationDialog(s, cal, 0, env, step), 1);
   EXPECT_FALSE(rig.host.dialogs().back().final.at(kFixedLowBaseline).enabled) << "both calibrators cannot be at 0";

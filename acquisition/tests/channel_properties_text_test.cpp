@@ -112,7 +112,7 @@ TEST(PropertiesText, ClipboardTextOfAChannel) {
   const auto lines = PropertiesLines(in);
   EXPECT_EQ(lines[1], "Acquisition channel\tNone");
   EXPECT_EQ(lines[6], "Input type\tK Thermocouple");
-  EXPECT_EQ(FormatNumberTrimmed(-0.00001, 2), "0.00") << "no sign on a value that rounds to zero";
+  EXPECT_EQ(FormatNumberTrimmed(-0.00001, 2), ".00") << "no sign on a value that rounds to zero";
 }
 
 }  // namespace

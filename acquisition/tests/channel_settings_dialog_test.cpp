@@ -27,7 +27,7 @@ class ChannelSettings : public ::testing::Test, public test::CalibrationRig {
 
 TEST_F(ChannelSettings, GainRowsAndTheChosenGain) {
   EXPECT_EQ(GainRowText(record(), 1, false, 1, false), "1\t-5.0000\t5.0000");
-  EXPECT_EQ(GainRowText(record(), 1, false, 10, false), "10\t-0.50000\t0.50000");
+  EXPECT_EQ(GainRowText(record(), 1, false, 10, false), "10\t-.50000\t.50000");
   EXPECT_EQ(GainRowText(record(), 1, false, 2, true), "2\t-1.2500\t1.2500");
   rig.host.scriptDialog("GAINBOX: expect 1216=-FS Volt, expect 1217=+FS Volt, 1200#4, 1222");
   EXPECT_EQ(RunChannelSettingsDialog(s, 0, env, work, step), 1);

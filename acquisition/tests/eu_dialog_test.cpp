@@ -18,7 +18,7 @@ class EuDialogTest : public ::testing::Test, public test::CalibrationRig {
 };
 
 TEST_F(EuDialogTest, TwoEditedRowsSetTheLineThePointsAndTheDisplayScale) {
-  rig.host.scriptDialog("EUCALBOX: expect 4100=5.0000, expect 4102=5.0000, expect 4000=0.0000, expect 4002=0.0000, "
+  rig.host.scriptDialog("EUCALBOX: expect 4100=5.0000, expect 4102=5.0000, expect 4000=.0000, expect 4002=.0000, "
                         "4102=100, 4002=0, OK");
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
   EXPECT_DOUBLE_EQ(record().calSlope, 100.0 / 8192);
@@ -70,7 +70,7 @@ TEST_F(EuDialogTest, NextAndPreviousNameTheChannelToReopen) {
 TEST_F(EuDialogTest, SetOffsetShiftsTheLine) {
   sample = 1000;  // 0.6104 V
   rig.host.scriptDialog("EUCALBOX: 5510, 5510, OK");
-  rig.host.scriptDialog("OFFSETBOX: expect 5511=0.6104, 4002=99, OK, Cancel");
+  rig.host.scriptDialog("OFFSETBOX: expect 5511=.6104, 4002=99, OK, Cancel");
   rig.host.scriptDialog("OFFSETBOX: 4002=1.6104, OK");
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Value is outside dynamic range."});
