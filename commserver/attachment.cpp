@@ -146,6 +146,8 @@ bool Server::waitForAcquisition() {
 ServerEnd Server::endWithoutOpener() {
   if (!family_.streamFamily()) quitExchange();
   if (cb_) {
+    // The marks of an unfinished recording stay for its recovery.
+    bookkeeping_.CloseEventFile(*cb_, stream::RecordingBookkeeping::CloseForm::Abandon);
     quit();
   } else {
     closePort();

@@ -199,6 +199,11 @@ void RecordingBookkeeping::WriteResumeEntry(ControlBlock& c) {
 void RecordingBookkeeping::CloseEventFile(ControlBlock& c, CloseForm form) {
   if (form == CloseForm::Stop && (!file_.isOpen() || c.fileBytesLeft != 0)) return;
   if (file_.isOpen()) file_.close();
+  if (form == CloseForm::Abandon) {
+    eventPath_.clear();
+    recordingPath_.clear();
+    return;
+  }
   const bool forget = form == CloseForm::Detach || std::string(recordingPathText(c)) != recordingPath_;
   if (!forget) return;
   // The acquisition program may still hold the file open (share modes then refuse the

@@ -42,7 +42,9 @@ void AfterParsedBlock(ControlBlock& control);
 
 class RecordingBookkeeping {
  public:
-  enum class CloseForm { Start, Stop, Detach };
+  // Abandon: the acquisition program ended without a quit; the event file is closed and kept
+  // (with the data file it is what the next start recovers the recording from).
+  enum class CloseForm { Start, Stop, Detach, Abandon };
 
   RecordingBookkeeping(EventFileIo& file, std::function<uint32_t()> tick,
                        std::function<void(std::string_view)> log);
