@@ -182,7 +182,7 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
   if (checked < 0) return -1;
   if (checked == 0 && s.exitCode == 0) {
     std::uint32_t size = s.fileSizeBytes;
-    if (!RunFileSizeDialog(s, window, size)) return -1;
+    if (!AskFileSize(s, window, size)) return -1;
     s.fileSizeBytes = size;
     s.fileSizeKB = (size + 1023) / 1024;
   }

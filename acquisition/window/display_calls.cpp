@@ -1,6 +1,6 @@
-// The live display's entry points as the main window calls them: a display step is the live
-// display's tick; a size or display change repaints, and the paint lays the display out again
-// for the new client area.
+// What the main window's size and display changes ask of the live display: the display lays
+// itself out at its next paint for the client area it finds, so a rebuild or a redraw is a
+// repaint of the window.
 #include "acquisition/window/display_calls.h"
 
 #include "acquisition/display/program_display.h"
@@ -8,14 +8,16 @@
 
 namespace kx::acq {
 
-void LiveDisplayStep(ProgramState& state, ui::HWND window) { TickLiveDisplay(state, window); }
-
-bool DisplayLayoutChanged(ProgramState&, ui::HWND) { return true; }
+bool DisplayLayoutChanged(ProgramState& state, ui::HWND window) {
+  ui::RECT client{};
+  ui::GetClientRect(window, &client);
+  return !state.display || state.display->clientRight != client.right || state.display->clientBottom != client.bottom;
+}
 
 void RebuildDisplay(ProgramState&, ui::HWND window) { ui::InvalidateRect(window, nullptr, false); }
 
 void RedrawDisplay(ProgramState&, ui::HWND window) { ui::InvalidateRect(window, nullptr, false); }
 
-void RebuildDrawingTools(ProgramState&, ui::HWND) {}
+void RebuildDrawingTools(ProgramState&, ui::HWND window) { ui::InvalidateRect(window, nullptr, true); }
 
 }  // namespace kx::acq

@@ -1,5 +1,7 @@
-// The main window's entry points into the live display besides its paint (PaintLiveDisplay): one
-// display step, the layout after a size change and the drawing tools after a display change.
+// What the main window's size and display changes ask of the live display (its paint and tick
+// are acquisition/display/program_display.h): whether the layout must be made again for the
+// client area, the rebuild or the redraw of the plot, and new drawing tools after the screen
+// changed.
 #pragma once
 
 #include "acquisition/startup/program_state.h"
@@ -7,8 +9,6 @@
 
 namespace kx::acq {
 
-// One step of the live display (timer 1, or an idle turn of the message loop).
-void LiveDisplayStep(ProgramState& state, ui::HWND window);
 // Recomputes the layout for the client area: true when the plot must be rebuilt (its size
 // changed or the layout is not current).
 bool DisplayLayoutChanged(ProgramState& state, ui::HWND window);

@@ -57,7 +57,7 @@ ui::UINT HelpIdOfCommand(ui::UINT command) {
 // overlay is up, or there is no control block.
 void DisplayStep(ProgramState& s, ui::HWND window) {
   if ((s.captureState != 0 && !s.levelDrag) || s.selectionOverlay || s.controlBlock() == nullptr) return;
-  LiveDisplayStep(s, window);
+  TickLiveDisplay(s, window);
 }
 
 void Paint(ProgramState& s, ui::HWND window) {
