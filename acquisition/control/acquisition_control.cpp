@@ -150,7 +150,7 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   }
 }
 
-int OpenAcquisition(ProgramState& s, ui::HWND owner) {
+int OpenAcquisition(ProgramState& s, ui::HWND) {
   const DeviceGroups& g = s.device.groups();
   const unsigned n = std::max(1u, s.enabledCount());
   if (g.t0Protocol || g.series91x) s.driver.kx_list_length(n, 0);

@@ -9,7 +9,6 @@
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
 #include "platform/ticks.h"
-#include "ui/window/system_metrics.h"
 
 namespace kx::acq {
 namespace {
@@ -19,8 +18,6 @@ constexpr std::uint8_t kSpecialInput = 0x20;  // channelMode high byte bit 13
 PeerAnswer WaitServer(ProgramState& s) {
   return s.handshake->waitServer(PeerAliveFromDriver(&s.driver, kServerProcessSlot));
 }
-
-unsigned ScreenWidth() { return static_cast<unsigned>(ui::GetSystemMetrics(ui::SM_CXSCREEN)); }
 
 }  // namespace
 
