@@ -169,10 +169,12 @@ TickOutcome LiveDisplay::tick(ui::DC& window, const DisplayFeed& feed, bool full
   if (fresh == 0) {
     if (settings_.backgroundEarly && !backgroundShown_ &&
         (settings_.background.grids || settings_.background.annotations)) {
-      const int phase = scroll ? static_cast<int>(Mod(newestColumn - bitmapWriteX_, kBackgroundTileWidth)) : 0;
-      restoreBackground(0, pc, phase);
-      if (scroll) restoreBackground(visibleLeftX_, visibleLeftX_ + pc, static_cast<int>(Mod(newestColumn - bitmapWriteX_ + visibleLeftX_, kBackgroundTileWidth)));
-      copyToWindow(window, scroll ? visibleLeftX_ : 0, 0, pc);
+      // The grid before the first columns: the tile column of bitmap x is that of the column
+      // count x stands for.
+      const int x0 = scroll ? visibleLeftX_ : 0;
+      const int phase = scroll ? static_cast<int>(Mod(newestColumn - bitmapWriteX_ + x0, kBackgroundTileWidth)) : 0;
+      restoreBackground(x0, x0 + pc, phase);
+      copyToWindow(window, x0, 0, pc);
       backgroundShown_ = true;
     } else if (hooks_.sleep) {
       hooks_.sleep(kIdleSleepMs);

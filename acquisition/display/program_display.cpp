@@ -206,6 +206,7 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   st.scrollLimit = s.settings.scrollLimit;
   st.marksShown = (s.header.displayOptions & kDisplayEventMarks) != 0;
   st.frameRateShown = s.settings.switches.frameRate;
+  st.backgroundEarly = (s.settings.acquisitionFlags & 0x0800) != 0;
   st.sweepLine = (static_cast<int>(mode) & 1) && (s.header.triggerOptions & kTriggerEraseBar);
   st.plotColumns = st.layout.plotWidth;
   d.display.rebuild();

@@ -224,6 +224,21 @@ TEST(DisplayTick, CountersThatWentBackDrawNothingAndNoColumnsYetIsIdle) {
   EXPECT_EQ(rig.window().counters().pixelsToWindow, 0u);
 }
 
+TEST(DisplayTick, TheGridCanShowBeforeTheFirstColumns) {
+  TickRig rig;
+  rig.display.settings().backgroundEarly = true;
+  rig.window().resetCounters();
+  EXPECT_EQ(rig.tick(), TickOutcome::idle);
+  EXPECT_EQ(rig.window().counters().pixelsToWindow, std::uint64_t{kPlotWidth} * kPlotHeight);
+  for (int x : {0, 17, kPlotWidth - 1}) {
+    EXPECT_EQ(rig.windowColumn(x), rig.referenceColumn(0, x, x - kPlotWidth, true)) << x;
+  }
+  rig.window().resetCounters();
+  EXPECT_EQ(rig.tick(), TickOutcome::idle);  // shown once until the next reset
+  EXPECT_EQ(rig.window().counters().pixelsToWindow, 0u);
+  EXPECT_EQ(rig.slept(), 10u);
+}
+
 TEST(DisplayTick, AfterAClearTheSharedRingIsNotWritten) {
   TickRig rig;
   rig.produce(100);
