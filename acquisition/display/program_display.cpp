@@ -209,6 +209,16 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   st.backgroundEarly = (s.settings.acquisitionFlags & 0x0800) != 0;
   st.sweepLine = (static_cast<int>(mode) & 1) && (s.header.triggerOptions & kTriggerEraseBar);
   st.plotColumns = st.layout.plotWidth;
+  st.background.annotations = (s.header.displayOptions2 & kDisplayUserAnnotation) != 0;
+  d.display.hooks().annotationFont = d.font;
+  d.display.hooks().annotation = [&s, &d](int strip, bool second) -> std::string {
+    const DisplaySettings& ds = d.display.settings();
+    const int k = ds.waveforms.overlapped() ? 2 * strip + (second ? 1 : 0) : strip;
+    const int c = k < kMaxWaveforms ? ds.channels[static_cast<std::size_t>(k)] : -1;
+    if (c < 0 || static_cast<std::size_t>(c) >= s.parameterFile.annotations.size()) return {};
+    const ChannelAnnotation& text = s.parameterFile.annotations[static_cast<std::size_t>(c)];
+    return std::string(text.data(), strnlen(text.data(), text.size()));
+  };
   d.display.rebuild();
   if (AcquisitionControlBlock* block = s.controlBlock()) {
     block->triggerWindow = static_cast<std::uint16_t>(d.display.plotColumns() + 2);

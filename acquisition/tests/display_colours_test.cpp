@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/draw/font.h"
+
 namespace kx::acq {
 namespace {
 
@@ -106,6 +108,32 @@ TEST(DisplayBackground, TileBitsAreInvertedPatternsWithTheRepeatOnTheRight) {
   EXPECT_TRUE(grid.bit(1, 50));
   for (int x = 0; x < 400; ++x) EXPECT_EQ(grid.bit(x, 54), x % 100 != 0) << x;  // a dot every 100
   for (int x = 0; x < 16; ++x) EXPECT_EQ(grid.bit(400 + x, 56), grid.bit(x, 56));
+}
+
+TEST(DisplayBackground, AnnotationsStandAboveAndBelowTheMiddle) {
+  DataFileHeader h{};
+  StoreScreenFormat(h, 1);  // two waveforms in one strip
+  const WaveformLayout w = SetChannelsPerScreen(h, 101, 10);
+  ui::LogFont lf;
+  lf.lfHeight = -13;
+  lf.lfPitchAndFamily = ui::FIXED_PITCH;
+  lf.lfFaceName = "Courier New";
+  const auto font = ui::createFont(lf);
+  const auto inkRows = [&](const ui::Surface& tile, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 120; ++x) n += !tile.bit(x, y);
+    return n;
+  };
+  const int middle = w.strip[0].middle;
+  const ui::Surface first = RenderBackgroundTile(
+      w, 101, {false, true, 0}, [](int, bool second) { return second ? std::string() : std::string("PRESSURE"); }, font);
+  EXPECT_GT(inkRows(first, middle - 12, middle + 1), 0);
+  EXPECT_EQ(inkRows(first, middle + 1, middle + 14), 0);
+  const ui::Surface both = RenderBackgroundTile(
+      w, 101, {false, true, 0}, [](int, bool second) { return std::string(second ? "FLOW" : ""); }, font);
+  EXPECT_EQ(inkRows(both, middle - 12, middle + 1), 0);
+  EXPECT_GT(inkRows(both, middle + 1, middle + 14), 0);
 }
 
 TEST(DisplayBackground, CopyWrapsAtTheTilePeriod) {
