@@ -282,6 +282,15 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   ui::EndPaint(window, &ps);
 }
 
+void DisplayMoved(ProgramState& s, ui::HWND window) {
+  if (!s.display) return;
+  LiveDisplay& display = s.display->display;
+  ui::POINT origin{display.settings().layout.labelWidth, 0};
+  ui::ClientToScreen(window, &origin);
+  display.settings().plotScreenLeft16 = ui::floorDiv(origin.x, 16) * 16;
+  display.resetFrameRate();
+}
+
 void TickLiveDisplay(ProgramState& s, ui::HWND window) {
   if (!s.display || !s.display->started || ui::IsIconic(window)) return;
   ProgramDisplay& d = *s.display;

@@ -22,6 +22,9 @@ struct ProgramDisplay {
 
 // WM_PAINT of the main window: margins, labels and the plot redrawn.
 void PaintLiveDisplay(ProgramState& state, ui::HWND window);
+// The window moved: the plot's screen position (Fast Scroll keeps its copies on 16-pixel screen
+// columns) and a fresh frame-rate measurement.
+void DisplayMoved(ProgramState& state, ui::HWND window);
 // Timer 1 (or an idle turn with an update interval of 0): one display tick.
 void TickLiveDisplay(ProgramState& state, ui::HWND window);
 

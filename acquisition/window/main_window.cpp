@@ -145,6 +145,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
     case ui::WM_MOVE:
       KeepWindowPosition(s, static_cast<std::int16_t>(ui::LOWORD(static_cast<std::uintptr_t>(lParam))),
                          static_cast<std::int16_t>(ui::HIWORD(static_cast<std::uintptr_t>(lParam))));
+      DisplayMoved(s, window);
       return 0;
     case ui::WM_GETMINMAXINFO:
       if (lParam) SetMinimumTrackSize(s, *reinterpret_cast<ui::MINMAXINFO*>(lParam));
