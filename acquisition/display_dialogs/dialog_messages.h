@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "ui/base/win_types.h"
+
 #include "acquisition/dialogs/dialog_strings.h"
 
 namespace kx::acq::display_text {
@@ -34,5 +36,8 @@ struct Refusal {
   std::string arg;    // the text the message's "%s" takes
   explicit operator bool() const { return id != 0; }
 };
+
+// Shows the refusal's warning box and puts the focus back on the field `focus`, selected.
+void ShowRefusal(ui::HWND dialog, const Refusal& refusal, int focus);
 
 }  // namespace kx::acq

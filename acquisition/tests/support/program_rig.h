@@ -54,7 +54,14 @@ class MessageRig {
     for (const auto& b : host.boxes()) t.push_back(b.request.text);
     return t;
   }
+  // The texts of the boxes shown since the last call.
+  std::vector<std::string> newTexts() {
+    std::vector<std::string> t;
+    for (; seen < host.boxes().size(); ++seen) t.push_back(host.boxes()[seen].request.text);
+    return t;
+  }
   ui::ScriptedHost host;
+  std::size_t seen = 0;
 };
 
 }  // namespace kx::acq::test

@@ -1,0 +1,158 @@
+// The display dialogs through the scripted host: typed entries -> the values handed back, or the
+// warning shown with the focus back on the field; unchanged fields close with 0.
+#include <gtest/gtest.h>
+
+#include "acquisition/display_dialogs/preference_dialogs.h"
+#include "acquisition/display_dialogs/scale_dialogs.h"
+#include "acquisition/tests/support/program_rig.h"
+
+namespace kx::acq {
+namespace {
+
+class DisplayDialogs : public ::testing::Test {
+ protected:
+  std::vector<std::string> newBoxes() { return rig.newTexts(); }
+  ScaleDialogInput volts() const {
+    ScaleDialogInput in;
+    in.channel = ChannelScaleView{10.0 / 8192, 0, 1, 0, 3};
+    in.channelIndex = 2;
+    in.channelName = "3";
+    in.maxScale = 64;
+    in.gridSpacing = 20;
+    in.stripHeight = 100;
+    in.enabled[2] = in.enabled[5] = true;
+    return in;
+  }
+  test::MessageRig rig;
+  ui::ScriptedHost& host = rig.host;
+};
+
+TEST_F(DisplayDialogs, DisplayLimits) {
+  struct Case {
+    const char* script;
+    ui::INT_PTR result;
+    double scale, offset;
+    int next;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"expect 1600=10.000, expect 1601=-10.000, OK", 0, 0, 0, -1, {}},
+      {"1601=0, OK", 1, 2, -0.25, -1, {}},
+      {"1600=1, 1601=1, OK, 1600=40, 1601=30, OK, 1601=abc, OK, Cancel", 0, 0, 0, -1,
+       {"Limit is too close to opposite limit.", "Limit is too high.", "Value is illegal."}},
+      {"1600=-30, 1601=-40, OK, 1600=10, 1601=0, 1222", 1, 2, -0.25, 5, {"Limit is too low."}},
+      {"1222", 0, 0, 0, 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.scriptDialog(std::string("SCLLIMBOX: ") + c.script);
+    ScaleDialogResult out;
+    EXPECT_EQ(RunLimitsDialog(0, volts(), out), c.result);
+    EXPECT_EQ(newBoxes(), c.boxes);
+    EXPECT_EQ(out.step.channel, c.next);
+    if (c.result == 1) {
+      EXPECT_DOUBLE_EQ(out.scale, c.scale);
+      EXPECT_DOUBLE_EQ(out.offset, c.offset);
+    }
+  }
+  EXPECT_EQ(host.dialogs().back().name, "SCLLIMBOX");
+}
+
+TEST_F(DisplayDialogs, UnitsPerDivision) {
+  struct Case {
+    const char* script;
+    ui::INT_PTR result;
+    double scale, offset;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"expect 5200=4.000, expect 5201=.000, OK", 0, 0, 0, {}},
+      {"5200=2, OK", 1, 2, 0, {}},
+      {"5201=5, OK", 1, 1, -0.25, {}},
+      {"5201=-15, OK, 5201=15, OK, 5201=0, 5200=0, OK, Cancel", 0, 0, 0,
+       {"Value must not be less than -10.000.", "Value must not be greater than 10.000.",
+        "Magnitude is too small for vertical window size."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.scriptDialog(std::string("SCLDIVBOX: ") + c.script);
+    ScaleDialogResult out;
+    EXPECT_EQ(RunDivisionDialog(0, volts(), out), c.result);
+    EXPECT_EQ(newBoxes(), c.boxes);
+    if (c.result == 1) {
+      EXPECT_DOUBLE_EQ(out.scale, c.scale);
+      EXPECT_DOUBLE_EQ(out.offset, c.offset);
+    }
+  }
+}
+
+TEST_F(DisplayDialogs, ScreenFormat) {
+  struct Case {
+    unsigned perStrip, strips;
+    const char* script;
+    ui::INT_PTR result;
+    int code;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {1, 2, "expect 1900=2, OK", 0, 0, {}},
+      {1, 2, "1900=3, 1901, OK", 1, 3, {}},        // 3 overlapped: 4 overlapped
+      {1, 2, "1900=0, OK", 1, 0, {}},
+      {2, 8, "1900=17, 1901, OK, Cancel", 0, 0, {"Too many channels."}},
+      {1, 2, "1900=-1, OK, 1900=5, OK", 1, 21, {"Too few channels."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.scriptDialog(std::string("FORMATBOX: ") + c.script);
+    FormatEntry out;
+    EXPECT_EQ(RunScreenFormatDialog(0, c.perStrip, c.strips, out), c.result);
+    EXPECT_EQ(newBoxes(), c.boxes);
+    if (c.result == 1) {
+      EXPECT_EQ(out.code(), c.code);
+    }
+  }
+}
+
+TEST_F(DisplayDialogs, CompressionAndItsStepText) {
+  std::uint32_t compression = 8;
+  host.scriptDialog("COMPRESSBOX: expect 2800=8, expect 2801=Compression must be a multiple of 4 at this "
+                    "sample rate and skip factor., 2800=65537, OK, 2800=0, OK, 2800=65536, OK");
+  EXPECT_EQ(RunCompressionDialog(0, compression, 4), 1);
+  EXPECT_EQ(compression, 65536u);
+  EXPECT_EQ(newBoxes(), (std::vector<std::string>{"Compression exceeds limit of 65536.", "Compression is less than 1."}));
+  host.scriptDialog("COMPRESSBOX: expect 2801=, 2800=9, Cancel");
+  EXPECT_EQ(RunCompressionDialog(0, compression, 1), 0);
+  EXPECT_EQ(compression, 65536u);
+}
+
+TEST_F(DisplayDialogs, IntegerPreferences) {
+  struct Case {
+    IntegerPreference which;
+    long start;
+    const char* name;
+    const char* script;
+    ui::INT_PTR result;
+    long value;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {IntegerPreference::gridSpacing, 20, "GRIDSPACINGBOX", "expect 2300=20, 2300=64, OK, 2300=0, OK", 1, 0,
+       {"Value must not be greater than 63."}},
+      {IntegerPreference::skipFactor, 1, "SKIPFACTBOX", "2300=0, OK, 2300=x, OK, 2300=100, OK", 1, 100,
+       {"Value must not be less than 1.", "Value is illegal."}},
+      {IntegerPreference::updateInterval, -1, "SCRINTBOX", "expect 2300=, 2300=32767, OK", 1, 32767, {}},
+      {IntegerPreference::scrollLimit, 7, "MXNSCRBOX", "2300=5, Cancel", 0, 7, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.scriptDialog(std::string(c.name) + ": " + c.script);
+    long value = c.start;
+    EXPECT_EQ(RunIntegerDialog(0, c.which, value), c.result);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(newBoxes(), c.boxes);
+    EXPECT_EQ(host.dialogs().back().name, c.name);
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
