@@ -2,9 +2,11 @@
 // warning shown with the focus back on the field; unchanged fields close with 0.
 #include <gtest/gtest.h>
 
+#include "acquisition/display_dialogs/digital_inversion_dialog.h"
 #include "acquisition/display_dialogs/preference_dialogs.h"
 #include "acquisition/display_dialogs/scale_dialogs.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "ui/window/controls.h"
 
 namespace kx::acq {
 namespace {
@@ -152,6 +154,19 @@ TEST_F(DisplayDialogs, IntegerPreferences) {
     EXPECT_EQ(newBoxes(), c.boxes);
     EXPECT_EQ(host.dialogs().back().name, c.name);
   }
+}
+
+TEST_F(DisplayDialogs, DigitalInversionsShowAndSetTheHighByte) {
+  std::uint16_t word = 0x0581;  // DI0 and DI2 set; the low byte is dropped by OK
+  host.scriptDialog("DIGINVBOX: 3800, 3807, OK");
+  EXPECT_EQ(RunDigitalInversionDialog(0, "A1", word), 1);
+  EXPECT_EQ(host.dialogs().back().initial.at(3800).check, ui::BST_CHECKED);
+  EXPECT_EQ(host.dialogs().back().initial.at(3802).check, ui::BST_CHECKED);
+  EXPECT_EQ(host.dialogs().back().initial.at(3801).check, ui::BST_UNCHECKED);
+  EXPECT_EQ(word, 0x8400);
+  host.scriptDialog("DIGINVBOX: 3801, Cancel");
+  EXPECT_EQ(RunDigitalInversionDialog(0, "A1", word), 0);
+  EXPECT_EQ(word, 0x8400);
 }
 
 }  // namespace
