@@ -1,0 +1,82 @@
+// The trigger dialogs through the scripted host: the header image's trigger fields written by
+// OK and Set Level, points after the trigger checked, the channel warnings and Free Run.
+#include "acquisition/display_dialogs/trigger_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "acquisition/tests/support/program_rig.h"
+#include "ui/window/controls.h"
+
+namespace kx::acq {
+namespace {
+
+class TriggerDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (unsigned c : {0u, 2u, 3u}) {
+      state.enabled[c] = true;
+      ChannelRecord& r = state.channels[c];
+      std::memset(&r, 0, sizeof r);
+      r.displayScale = 1;
+      r.calSlope = 10.0 / 8192;
+      std::memcpy(r.unitTag, "Volt\0\0", 6);
+    }
+    std::memset(&header, 0, sizeof header);
+    in.state = &state;
+    in.waveformOf = [](unsigned c) { return c == 2 ? 1 : c == 0 ? 0 : -1; };  // channel 3 has no waveform
+    in.secondsPerScan = 0.01;
+  }
+  const ui::ShownDialog& shown() const { return rig.host.dialogs().back(); }
+  test::MessageRig rig;
+  ProgramState state;
+  DataFileHeader header;
+  TriggerDialogInput in;
+  bool setLevel = false;
+};
+
+TEST_F(TriggerDialog, SetLevelWritesTheChannelSlopeAndEraseBar) {
+  header.triggerLevelWord = 0x1000;  // count 1024: 1.25 V
+  rig.host.scriptDialog("OSCILLTRIGBOX: expect 3001=1, expect 3002=1.250 Volt, 3001=3, 3004, 3006, 3007");
+  EXPECT_EQ(RunTriggerDialog(0, in, header, setLevel), 1);
+  EXPECT_TRUE(setLevel);
+  const TriggerSettings s = ReadTriggerSettings(header);
+  EXPECT_EQ(s.channel, 2u);
+  EXPECT_TRUE(s.fallingSlope);
+  EXPECT_TRUE(s.eraseBar);
+  EXPECT_FALSE(s.freeRun);
+  EXPECT_TRUE(shown().initial.at(kTriggerSetLevel).enabled);
+  EXPECT_TRUE(rig.newTexts().empty());
+}
+
+TEST_F(TriggerDialog, ChannelWarningsAndFreeRun) {
+  rig.host.scriptDialog("OSCILLTRIGBOX: 3001=x, 3001=y, 3001=2, 3005, 3001=3, Cancel");
+  const DataFileHeader before = header;
+  EXPECT_EQ(RunTriggerDialog(0, in, header, setLevel), 0);
+  EXPECT_EQ(rig.newTexts(), (std::vector<std::string>{"Channel number is invalid.", "Channel number is invalid.",
+                                                      "Channel is not enabled."}));
+  EXPECT_FALSE(shown().final.at(kTriggerSetLevel).enabled) << "Free Run keeps Set Level disabled";
+  EXPECT_EQ(std::memcmp(&before, &header, sizeof header), 0) << "Cancel writes nothing";
+}
+
+TEST_F(TriggerDialog, PointsAfterTriggerInTriggeredStorage) {
+  in.mode = kTriggeredStorageMode;
+  rig.host.scriptDialog("TRIGSTORAGEBOX: expect 3010=0, 3010=-5, OK, 3010=70000, OK");
+  EXPECT_EQ(RunTriggerDialog(0, in, header, setLevel), 1);
+  EXPECT_FALSE(setLevel);
+  EXPECT_EQ(rig.newTexts(), (std::vector<std::string>{"Value is illegal."}));
+  EXPECT_EQ(header.pretriggerPoints, 4464);
+  EXPECT_EQ(header.posttriggerPoints, 1);
+}
+
+TEST_F(TriggerDialog, LevelTextOfAFrequencyChannelIsInVolts) {
+  ChannelRecord r = state.channels[2];
+  EXPECT_EQ(TriggerLevelText(r, 0xFFFC), "-.001 Volt");
+  r.channelMode = 4 << 8;  // frequency method
+  r.gainRange = 0;
+  EXPECT_NE(TriggerLevelText(r, 0x8000).find(" Volt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx::acq
