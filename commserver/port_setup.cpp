@@ -88,8 +88,10 @@ bool Server::speedAndIdentification() {
   else if (requested == 2400) raw = 2;
   portConfigured_ = true;
   serial::ConfigureExchange(exchange_, *block_);
-  // An instrument left streaming by a session that ended without stopping it (a killed server)
-  // is stopped before the set-up talks to it.
+  // A session that ended in the middle of a command (a server killed between a command letter
+  // and its argument) leaves the instrument waiting for the rest: a NUL ends that command. An
+  // instrument left streaming is stopped before the set-up talks to it.
+  exchange_.writeLogged(kNul);
   if (!serial::LineQuiet(exchange_)) stopStreaming();
   if (!family_.textT0or91x()) {
     if (raw != 3 && exchange_.sendDeviceCommand('B', raw, 1) == serial::kExchangeOk &&

@@ -44,10 +44,11 @@ void Instrument::replyMemory(uint32_t count, std::vector<uint8_t>& out) {
   replyHex('Y', digits, out);
 }
 
+// T0 and 91x instruments take a digit of the speed table; the others also take a raw code byte.
 void Instrument::changeBaud(uint8_t argument) {
   if (argument >= '0' && argument <= '8')
     baud_ = kBaudTable[argument - '0'];
-  else if (argument < 3)
+  else if (argument < 3 && !profile_.t0 && !profile_.series91x)
     baud_ = kRawBaud[argument];
 }
 

@@ -23,11 +23,6 @@ std::string Digits2(int n) {
   return text;
 }
 
-std::string BuildFolder() {
-  const char* bin = std::getenv("KX_BIN_DIR");
-  return bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder();
-}
-
 template <typename F>
 F Export(const plat::Library& library, const char* name) {
   return reinterpret_cast<F>(library.GetProcAddress(name));
@@ -39,6 +34,11 @@ bool WaitFor(uint32_t handle, uint32_t timeoutMs) {
 }
 
 }  // namespace
+
+std::string BuildFolder() {
+  const char* bin = std::getenv("KX_BIN_DIR");
+  return bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder();
+}
 
 bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done) {
   const uint64_t end = plat::GetTickCount64() + timeoutMs;
@@ -87,20 +87,27 @@ void RemoveInstanceFolder(const InstanceFolder& instance) {
   std::filesystem::remove_all(instance.folder, ignored);
 }
 
-InstanceFolder PrepareInstance(int comPort, bool withCalcChannel) {
-  SweepStaleInstanceFolders();
+InstanceFolder UseInstanceFolder(const std::string& folder, int comPort) {
   InstanceFolder instance;
   const std::string code = "1" + Digits2(comPort);
   instance.code = *InstanceCode::fromText(code);
-  instance.folder = plat::TempFolder() + std::string(kInstancePrefix) + std::to_string(plat::GetCurrentProcessId()) +
-                    "-" + code + "/";
-  plat::CreateDirectory(instance.folder);
-  const std::string bin = BuildFolder();
+  instance.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   instance.libraryPath = instance.folder + "KX" + code + "NT.so";
+  setenv("KX_SYSTEM_DIR", instance.folder.c_str(), 1);
+  return instance;
+}
+
+InstanceFolder PrepareInstance(int comPort, bool withCalcChannel) {
+  SweepStaleInstanceFolders();
+  const std::string code = "1" + Digits2(comPort);
+  const std::string folder = plat::TempFolder() + std::string(kInstancePrefix) +
+                             std::to_string(plat::GetCurrentProcessId()) + "-" + code + "/";
+  plat::CreateDirectory(folder);
+  const InstanceFolder instance = UseInstanceFolder(folder, comPort);
+  const std::string bin = BuildFolder();
   plat::CopyFile(bin + "KX100NT.so", instance.libraryPath, false);
   plat::CopyFile(bin + "KXCOM100", instance.folder + "KXCOM" + code, false);
   if (withCalcChannel) plat::CopyFile(bin + "KXCLC100.so", instance.folder + "KXCLC" + code + ".so", false);
-  setenv("KX_SYSTEM_DIR", instance.folder.c_str(), 1);
   return instance;
 }
 
@@ -203,24 +210,33 @@ uint32_t AcquisitionDouble::startServer() {
   commSem1_ = plat::OpenSemaphore(sem1.c_str());
   commSem2_ = plat::OpenSemaphore(sem2.c_str());
   ringMutex_ = plat::OpenMutex(mutex.c_str());
+  server_ = serverProcess();
   return 0;
 }
+
+bool AcquisitionDouble::serverEnded() const { return server_.pid > 0 && !plat::IsProcessAlive(server_); }
 
 bool AcquisitionDouble::waitPortOpen(uint32_t timeoutMs) {
   const uint64_t end = plat::GetTickCount64() + timeoutMs;
   while (plat::GetTickCount64() < end) {
     if (cb().deviceCode & kDeviceCodeIdentified) return true;
+    if (serverEnded()) return false;
     plat::Sleep(5);
   }
   return false;
 }
 
-bool AcquisitionDouble::waitAnswer(uint32_t timeoutMs) { return WaitFor(commSem2_, timeoutMs); }
+bool AcquisitionDouble::waitAnswer(uint32_t timeoutMs) {
+  if (server_.pid <= 0) return WaitFor(commSem2_, timeoutMs);
+  const plat::DWORD r = plat::WaitForObjectOrProcessEnd(commSem2_, server_, timeoutMs);
+  return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
+}
 
 // KXCommSem1 counts at most 1: a release while the previous one is still untaken would be lost
-// and leave the server waiting, so the previous one is given time to be taken first.
+// and leave the server waiting, so the previous one is given time to be taken first (while the
+// server runs).
 void AcquisitionDouble::releaseServer() {
-  WaitUntil(10000, [this] { return plat::QuerySemaphoreCount(commSem1_) <= 0; });
+  WaitUntil(10000, [this] { return plat::QuerySemaphoreCount(commSem1_) <= 0 || serverEnded(); });
   plat::ReleaseSemaphore(commSem1_, 1, nullptr);
 }
 

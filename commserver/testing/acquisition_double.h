@@ -31,6 +31,10 @@ struct InstanceFolder {
 // system folder of this process and its children. Stale instance folders go first.
 InstanceFolder PrepareInstance(int comPort, bool withCalcChannel);
 
+// An instance folder PrepareInstance made (in this process or another) for instance 1nn, made the
+// system folder of this process and its children.
+InstanceFolder UseInstanceFolder(const std::string& folder, int comPort);
+
 // Removes the instance folders of earlier runs that nothing uses any more: their creator has
 // ended and no live process holds a library copy in them (a server whose acquisition program
 // was killed keeps its folder until it ends).
@@ -38,6 +42,9 @@ void SweepStaleInstanceFolders();
 
 // Removes an instance folder and the copies in it.
 void RemoveInstanceFolder(const InstanceFolder& instance);
+
+// Where the built programs and libraries are (KX_BIN_DIR, else this program's folder); ends in "/".
+std::string BuildFolder();
 
 // Polls done every 10 ms until it holds or timeoutMs passed; its last answer.
 bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done);
@@ -79,9 +86,10 @@ class AcquisitionDouble {
   bool attachDiskBuffer();
   // ExecKXComm32 with the instance's semaphore and mutex names: 0 or the error code.
   uint32_t startServer();
-  // Polls deviceCode bit 7 (the port is open); false after timeoutMs.
+  // Polls deviceCode bit 7 (the port is open); false after timeoutMs or once the server ended.
   bool waitPortOpen(uint32_t timeoutMs);
-  // Waits for the server's answer on KXCommSem2; false after timeoutMs.
+  // Waits for the server's answer on KXCommSem2; false after timeoutMs or once the server
+  // ended without one.
   bool waitAnswer(uint32_t timeoutMs);
   // Lets the server go on (releases KXCommSem1): once after its set-up answer and after a
   // detach, to let it take the disk buffer (again).
@@ -110,6 +118,8 @@ class AcquisitionDouble {
   void releaseDiskBuffer() { diskBuffer_.close(); }
   // The server process (process-table slot 1), while it runs.
   plat::ProcessRef serverProcess() const;
+  // The server this double started has ended.
+  bool serverEnded() const;
   int32_t processSlot(uint32_t index) const;
   uint32_t lockRing(uint32_t timeoutMs = 10000);
   void unlockRing();
@@ -132,6 +142,7 @@ class AcquisitionDouble {
   AcquisitionParams params_;
   plat::Library driver_;
   plat::SharedMapping diskBuffer_;
+  plat::ProcessRef server_;  // the server startServer() started
   uint32_t commSem1_ = 0;
   uint32_t commSem2_ = 0;
   uint32_t ringMutex_ = 0;
