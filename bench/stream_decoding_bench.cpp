@@ -1,12 +1,15 @@
 // Decoding throughput of each stream family, in samples per second, beside a plain memcpy of
 // the same bytes (the physical limit of touching them once). The counter "x_memcpy" is the
-// decoder's time over memcpy's time for the same bytes.
+// decoder's CPU time per byte over memcpy's CPU time per byte, memcpy being timed for as long
+// as the decoding ran (a loop of a few milliseconds against one of seconds would measure mostly
+// the clock and the machine's load).
 //
 // The bytes go through the decoder in reads of 6144 bytes, as the server reads them, with the
 // idle bookkeeping between reads, so the ring wraps as in a long acquisition.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstring>
 #include <vector>
 
@@ -17,7 +20,13 @@
 namespace {
 
 using namespace kx::stream;
-using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread, in nanoseconds.
+double ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 constexpr uint32_t kReadBytes = 6144;
 constexpr uint32_t kScans = 8192;
@@ -81,22 +90,29 @@ void DecodeFamily(benchmark::State& state, FamilyCase f) {
   const Stream s = Encode(f);
   Rig rig(f);
   std::vector<uint8_t> copy(s.bytes.size());
-  const auto decodeStart = Clock::now();
+  const double decodeStart = ThreadCpuNs();
   for (auto _ : state) {
     rig.run(s.bytes);
     benchmark::DoNotOptimize(rig.ring.data());
   }
-  const double decodeNs = std::chrono::duration<double, std::nano>(Clock::now() - decodeStart).count();
-  const auto copyStart = Clock::now();
-  for (int64_t i = 0; i < state.iterations(); ++i) {
-    std::memcpy(copy.data(), s.bytes.data(), s.bytes.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-  const double copyNs = std::chrono::duration<double, std::nano>(Clock::now() - copyStart).count();
+  const double decodeNs = ThreadCpuNs() - decodeStart;
+  const double decodedBytes = static_cast<double>(s.bytes.size()) * static_cast<double>(state.iterations());
+  // memcpy of the same bytes, over and over until it used as much CPU time as the decoding.
+  const double copyStart = ThreadCpuNs();
+  double copyNs = 0;
+  double copiedBytes = 0;
+  do {
+    for (int i = 0; i < 64; ++i) {
+      std::memcpy(copy.data(), s.bytes.data(), s.bytes.size());
+      benchmark::DoNotOptimize(copy.data());
+      benchmark::ClobberMemory();
+    }
+    copiedBytes += 64.0 * static_cast<double>(s.bytes.size());
+    copyNs = ThreadCpuNs() - copyStart;
+  } while (copyNs < decodeNs);
   state.SetItemsProcessed(static_cast<int64_t>(s.samples) * state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(s.bytes.size()) * state.iterations());
-  state.counters["x_memcpy"] = copyNs > 0 ? decodeNs / copyNs : 0;
+  state.counters["x_memcpy"] = copyNs > 0 && decodedBytes > 0 ? (decodeNs / decodedBytes) / (copyNs / copiedBytes) : 0;
   state.counters["gaps"] = rig.cb().gapCount;
 }
 
