@@ -7,7 +7,8 @@
 // Counters per family:
 //   samples_per_second  samples stored in the ring per second of the window
 //   nominal_sps         the instrument's maximum aggregate rate (samples per second)
-//   sent_sps            what the simulator sent (it caps its scan rate)
+//   sent_sps            what the simulator sent (it caps its scan rate and paces its bytes to
+//                       the port's speed, as a line would)
 //   gaps                sequence breaks in the ring: a stored scan that is not the next one sent
 //   lost_scans          scans sent that never reached the ring
 //   corrupt_scans       stored scans that match no scan sent
@@ -18,7 +19,8 @@
 //   reader_lapped       times this reader fell a whole ring behind (a slow host, not a gap)
 //
 // Options (before the benchmark library's own):
-//   --kx_seconds=N  measuring window per family (default 3; a long run: e.g. --kx_seconds=600)
+//   --kx_seconds=N  measuring window per family (default 10, long enough for a loaded machine;
+//                   a long run: e.g. --kx_seconds=600)
 //   --kx_ceiling    also run every family at the simulator's highest scan rate
 #include <benchmark/benchmark.h>
 
@@ -94,7 +96,7 @@ void EndToEnd(benchmark::State& state, FamilyCase f, int port, double seconds, b
 }
 
 struct Options {
-  double seconds = 3;
+  double seconds = 10;
   bool ceiling = false;
 };
 

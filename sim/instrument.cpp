@@ -48,6 +48,10 @@ void Instrument::hostLines(bool dtr, bool rts, bool brk) {
 }
 
 void Instrument::hostPortSettings(const HostPortSettings& settings) {
+  // A character on the line: a start bit, the data bits, the parity bit and the stop bits.
+  const double stopBits = settings.stopBits == 0 ? 1.0 : settings.stopBits == 1 ? 1.5 : 2.0;
+  const double bitsPerCharacter = 1.0 + settings.dataBits + (settings.parity != 0 ? 1.0 : 0.0) + stopBits;
+  lineBytesPerMs_ = settings.baud > 0 ? settings.baud / bitsPerCharacter / 1000.0 : 0.0;
   if (!portHistory_.empty() && portHistory_.back() == settings) return;
   portHistory_.push_back(settings);
 }

@@ -140,6 +140,11 @@ class Instrument : public LinkEngine {
   bool scanning_ = false;
   uint64_t scanIndex_ = 0;
   double scanClockMs_ = 0;      // scanning time that produced scans
+  // The stream is paced to what the host's line carries (its speed and character frame; 0 on a
+  // link without a speed): scans due beyond it wait, and a stall of the link thread is made up
+  // at line speed, never as a burst.
+  double lineBytesPerMs_ = 0;
+  double lineBudget_ = 0;       // bytes the line can carry now
   uint64_t pauseUntilMs_ = 0;   // DSR drop in progress until then
   bool dsrDropDone_ = false;
   double rateOverride_ = 0;

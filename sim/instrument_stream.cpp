@@ -11,6 +11,8 @@ namespace {
 constexpr double kDefaultRate = 100.0;
 constexpr double kMaximumRate = 5000.0;
 constexpr uint64_t kMaximumScansPerStep = 20000;
+// The line carries at most this much time's worth of bytes at once (a line cannot save up).
+constexpr double kLineSliceMs = 20;
 
 }  // namespace
 
@@ -88,12 +90,14 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
       continue;
     }
     nowMs_ += step;
+    const bool paced = lineBytesPerMs_ > 0;
+    if (paced) lineBudget_ = std::min(lineBudget_ + static_cast<double>(step) * lineBytesPerMs_, kLineSliceMs * lineBytesPerMs_);
     if (!scanning_) continue;
     scanClockMs_ += static_cast<double>(step);
     uint64_t due = static_cast<uint64_t>(scanClockMs_ * scanRate() / 1000.0);
     uint64_t emitted = 0;
     if (scanLimit_ != 0) due = std::min(due, scanLimit_);
-    while (scanIndex_ < due && emitted < kMaximumScansPerStep) {
+    while (scanIndex_ < due && emitted < kMaximumScansPerStep && (!paced || lineBudget_ > 0)) {
       const Fault* drop = faults_.find(FaultKind::DsrDrop);
       if (drop && !dsrDropDone_ && profile_.t0 && scanIndex_ == drop->atFrame) {
         dsrDropDone_ = true;
@@ -102,7 +106,9 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
         scanClockMs_ = static_cast<double>(scanIndex_) * 1000.0 / scanRate();
         break;
       }
+      const size_t before = out.size();
       emitScan(out);
+      if (paced) lineBudget_ -= static_cast<double>(out.size() - before);
       ++emitted;
     }
     if (emitted == kMaximumScansPerStep) scanClockMs_ = static_cast<double>(scanIndex_) * 1000.0 / scanRate();
