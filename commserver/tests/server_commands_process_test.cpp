@@ -319,7 +319,9 @@ TEST_F(Recording, DetachKeepsThePortAndTheEventFileAndAReattachStreamsAgain) {
   plat::SerialPort other = plat::SerialPort::Open("COM" + std::to_string(session.port()));
   EXPECT_FALSE(other.isOpen()) << "the server keeps the port";
   const uint64_t detached = Position(acq.cb());
-  plat::Sleep(300);
+  const uint64_t emitted = session.scansEmitted();
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return session.scansEmitted() >= emitted + 40; }))
+      << "the instrument goes on streaming";
   EXPECT_EQ(Position(acq.cb()), detached) << "nothing is stored while detached";
 
   // Reattach with samples that carry no flag bits: CalcChan hears the negated count.
