@@ -91,6 +91,12 @@ class RecordingRoad : public ::testing::Test {
 
   virtual bool withDiskWriter() const { return true; }
 
+  // What the program's message boxes said (for a start that did not come up).
+  std::string BoxRecord() const {
+    std::ifstream in(work_ / "boxes.txt");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
   void startProgram(const std::vector<std::string>& extra = {}) {
     const char* bin = std::getenv("KX_BIN_DIR");
     const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
@@ -106,7 +112,7 @@ class RecordingRoad : public ::testing::Test {
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
       return static_cast<bool>(disk_);
-    }));
+    })) << BoxRecord();
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
     window_ = cb().acqWindow;
     driver_ = plat::Library::Load(instance_.libraryPath);
