@@ -13,6 +13,7 @@
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/buffers/handshake.h"
+#include "acquisition/calibration/calibration_memory.h"
 #include "acquisition/recording/recording_state.h"
 #include "acquisition/startup/acquisition_settings.h"
 #include "acquisition/startup/command_line.h"
@@ -122,6 +123,9 @@ struct ProgramState {
 
   // The data file and its recording (acquisition/recording/).
   RecordingState recording;
+
+  // The calibrator memory and the channel the per-channel commands work on.
+  CalibrationState calibration;
 
   unsigned enabledCount() const { return static_cast<unsigned>(scanOrder.size()); }
   AcquisitionControlBlock* controlBlock() const {

@@ -1,29 +1,12 @@
-// The later units' entry points as the program has them until those units fill them: each does
-// the least a user expects.
+// The entry points the main window and the start-up call: the command dispatch, and the later
+// units' entries as the program has them until they are built.
 #include "acquisition/window/command_calls.h"
 
-#include "acquisition/recording/recording_commands.h"
-#include "acquisition/window/program_menu.h"
-#include "ui/window/menu.h"
-#include "ui/window/message_queue.h"
-#include "ui/window/messages.h"
+#include "acquisition/commands/command_dispatch.h"
 
 namespace kx::acq {
 
-void RunMenuCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
-  switch (command) {
-    case kCmdExit:
-      ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
-      break;
-    case kCmdToolbarEnded:
-      s.toolbarOn = false;
-      if (s.menu) ui::CheckMenuItem(s.menu, kCmdToolbar, ui::MF_BYCOMMAND | ui::MF_UNCHECKED);
-      break;
-    default:
-      DispatchRecordingCommand(s, command);
-      break;
-  }
-}
+void RunMenuCommand(ProgramState& s, ui::HWND window, ui::UINT command) { DispatchCommand(s, window, command); }
 
 int RunExitDialog(ProgramState&, ui::HWND) { return 1; }
 

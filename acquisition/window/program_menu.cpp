@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "acquisition/commands/command_table.h"
 #include "common/parameter_block.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
@@ -28,7 +29,7 @@ void RegisterMenuTemplates() {
        Item("&Settings", 0, 0,
             {Item("&Channels...", kCmdChannels), Item("&Maximum Sample Rate...", kCmdMaximumSampleRate)}),
        Item("&Help", 0, 0, {Item("&Contents", 1101)})});
-  ui::RegisterAcceleratorTemplate("KX361AC", {});
+  ui::RegisterAcceleratorTemplate("KX361AC", CommandAccelerators());
 }
 
 void AddAlwaysOnTopItem(ui::HWND window) {

@@ -3,6 +3,7 @@
 // main window name; the full command table comes with the command dispatch.
 #pragma once
 
+#include "acquisition/menu_state/menu_state.h"  // the per-channel command ids
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
@@ -16,8 +17,6 @@ inline constexpr ui::UINT kCmdInsertCommentedMark = 208;
 inline constexpr ui::UINT kCmdMaximumSampleRate = 219;
 inline constexpr ui::UINT kCmdCopy = 221;
 inline constexpr ui::UINT kCmdEngineeringUnitSettings = 249;
-inline constexpr ui::UINT kCmdGrow = 502;
-inline constexpr ui::UINT kCmdShrink = 505;
 inline constexpr ui::UINT kCmdToolbar = 311;
 inline constexpr ui::UINT kCmdToolbarClose = 1300;
 inline constexpr ui::UINT kCmdToolbarEnded = 1301;

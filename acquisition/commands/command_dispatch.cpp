@@ -1,0 +1,167 @@
+// Command dispatch: the table's entries and the units they call.
+#include "acquisition/commands/command_dispatch.h"
+
+#include "acquisition/calibration/calibration_state.h"
+#include "acquisition/commands/command_table.h"
+#include "acquisition/control/channel_naming.h"
+#include "acquisition/dialogs/calibration_dialogs.h"
+#include "acquisition/dialogs/eu_dialog.h"
+#include "acquisition/dialogs/info_dialogs.h"
+#include "acquisition/dialogs/password_lock.h"
+#include "acquisition/display/display_modes.h"
+#include "acquisition/messages/help.h"
+#include "acquisition/recording/recording_session.h"
+#include "acquisition/startup/parameter_settings.h"
+#include "common/parameter_block.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+
+int CurrentChannel(const ProgramState& s) {
+  const int c = s.calibration.currentChannel;
+  if (c < 0 || c >= static_cast<int>(kChannelTableSize) || !s.enabled[static_cast<unsigned>(c)]) return -1;
+  return c;
+}
+
+namespace {
+
+void CheckCommand(ProgramState& s, ui::UINT command, bool on) {
+  if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
+  if (s.menu) ui::CheckMenuItem(s.menu, command, ui::MF_BYCOMMAND | (on ? ui::MF_CHECKED : ui::MF_UNCHECKED));
+}
+
+void RunToggle(ProgramState& s, ui::HWND window, const OptionToggle& t) {
+  if (t.usbTextListOnly && !s.device.groups().usbTextList) return;
+  const bool on = FlipOptionToggle(t, s.settings);
+  CheckCommand(s, t.command, on);
+  if (t.command == kCmdAllowRelativeCalibration) s.calibration.forgetAllPoints();
+  if (t.command == 218 || t.command == 251) ui::InvalidateRect(window, nullptr, true);
+}
+
+CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, int channel) {
+  CalibrationEnvironment env;
+  const double interval = s.header.sampleInterval;
+  const double rate = interval > 0 ? s.enabledCount() / interval : 0;
+  env.context.units = UnitContext{s.device.groups().usbTextList, rate, s.enabledCount()};
+  env.context.relativeAllowed = (s.settings.acquisitionFlags & AcquisitionFlag::allowRelativeCalibration) != 0;
+  env.channelName = ChannelName(s, channel);
+  env.newestSample = [&s] { return s.calibration.calibrationSampleCount; };
+  return env;
+}
+
+// A per-channel dialog run for the current channel and again for each channel it names.
+template <typename Run>
+void RunStepping(ProgramState& s, Run run) {
+  int channel = CurrentChannel(s);
+  while (channel >= 0 && channel < static_cast<int>(kChannelTableSize)) {
+    s.calibration.currentChannel = channel;
+    ChannelStep step;
+    run(channel, step);
+    channel = step.channel;
+  }
+}
+
+void RunCalibrationPoint(ProgramState& s, ui::HWND window, ui::UINT command) {
+  const int channel = CurrentChannel(s);
+  if (channel < 0) return;
+  const CalibrationEnvironment env = CalibrationEnvironmentFor(s, channel);
+  const ui::INT_PTR changed = command == kCmdLowCalibration ? RunLowCalibrationDialog(s, s.calibration, window, env)
+                                                            : RunHighCalibrationDialog(s, s.calibration, window, env);
+  if (changed) ui::InvalidateRect(window, nullptr, true);
+}
+
+void RunFixedCalibration(ProgramState& s, ui::HWND window) {
+  RunStepping(s, [&](int channel, ChannelStep& step) {
+    if (RunFixedCalibrationDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, channel), step)) {
+      ui::InvalidateRect(window, nullptr, true);
+    }
+  });
+}
+
+void RunEuSettings(ProgramState& s, ui::HWND window) {
+  RunStepping(s, [&](int channel, ChannelStep& step) {
+    if (RunEuDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, channel), step)) {
+      ui::InvalidateRect(window, nullptr, true);
+    }
+  });
+}
+
+void RunProperties(ProgramState& s, ui::HWND window) {
+  RunStepping(s, [&](int channel, ChannelStep& step) {
+    RunPropertiesDialog(window, PropertiesInputFor(s, static_cast<unsigned>(channel), s.recording.dataFileName),
+                        s.enabled, step);
+  });
+}
+
+void RunSaveDefaultSetup(ProgramState& s, ui::HWND window) {
+  DefaultSetupState d;
+  d.displayMode = static_cast<std::int16_t>(DisplayModeOfHeader(s.header));
+  d.windowOrigin = {static_cast<std::int16_t>(s.windowX), static_cast<std::int16_t>(s.windowY)};
+  d.annotations = s.parameterFile.annotations;
+  const DataFileImage image = BuildFileHeader(s);
+  d.header = image.header;
+  d.records = image.records;
+  d.recordedChannels = image.channels();
+  SaveDefaultSetup(s.parameterFile.path, s.parameterFile, s.settings, s.device, d, window);
+}
+
+}  // namespace
+
+bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
+  if (NeedsPassword(command) && AskPassword(s, window) != 0) return true;
+  if (DispatchRecordingCommand(s, command)) return true;
+  if (const auto toggle = FindOptionToggle(command)) {
+    RunToggle(s, window, *toggle);
+    return true;
+  }
+  switch (command) {
+    case kCmdSaveDefaultSetup:
+      RunSaveDefaultSetup(s, window);
+      return true;
+    case kCmdExit:
+      ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
+      return true;
+    case kCmdToolbarEnded:
+      s.toolbarOn = false;
+      CheckCommand(s, kCmdToolbar, false);
+      return true;
+    case kCmdLowCalibration:
+    case kCmdHighCalibration:
+      RunCalibrationPoint(s, window, command);
+      return true;
+    case kCmdFixedCalibration:
+      RunFixedCalibration(s, window);
+      return true;
+    case kCmdEuSettings:
+      RunEuSettings(s, window);
+      return true;
+    case kCmdResetEu: {
+      const int channel = CurrentChannel(s);
+      if (channel >= 0 &&
+          ResetChannelEngineeringUnits(s, s.calibration, window, CalibrationEnvironmentFor(s, channel))) {
+        ui::InvalidateRect(window, nullptr, true);
+      }
+      return true;
+    }
+    case kCmdNewPassword:
+      RunNewPasswordDialog(s, window);
+      return true;
+    case kCmdChannelProperties:
+      RunProperties(s, window);
+      return true;
+    case kHelpContents:
+    case kHelpKeyboard:
+    case kHelpMouse:
+    case kHelpSearch:
+    case kHelpHowToUse:
+      RunHelpCommand(Help(), window, command);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kx::acq

@@ -1,0 +1,17 @@
+// The dispatch of the acquisition program's commands (menus, accelerators, the program's own
+// posts and other processes): each id runs its unit's entry, the guarded ones after the
+// password, the per-channel ones for the current channel only.
+#pragma once
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+// Runs `command` for the main window `window`: false when it has no entry (the caller passes it
+// on to the default window procedure).
+bool DispatchCommand(ProgramState& state, ui::HWND window, ui::UINT command);
+
+// The channel the per-channel commands act on: -1 when there is none or it is not enabled.
+int CurrentChannel(const ProgramState& state);
+
+}  // namespace kx::acq

@@ -1,0 +1,236 @@
+// The command table and its dispatch through the scripted host: which dialog each command runs,
+// the password guard, the current channel, the toggles with their menu checks, the ids without
+// an entry, and the remote-mode rules.
+#include "acquisition/commands/command_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "acquisition/commands/command_table.h"
+#include "acquisition/dialogs/template_style.h"
+#include "acquisition/tests/support/calibration_rig.h"
+#include "common/parameter_block.h"
+#include "common/parameter_file/access_password.h"
+#include "common/parameter_file/tests/support/parameter_file_image.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/window/menu.h"
+
+namespace kx::acq {
+namespace {
+
+class CommandDispatch : public ::testing::Test, public test::CalibrationRig {
+ protected:
+  CommandDispatch() : CalibrationRig(2) {
+    s.calibration.currentChannel = 2;
+    s.menu = ui::CreateMenu();
+    for (ui::UINT id : {217u, 229u, 218u, 222u, 223u, 232u, 233u, 234u, 241u, 246u, 247u, 251u, 1071u, 1073u, 311u}) {
+      ui::AppendMenu(s.menu, ui::MF_STRING, id, "item");
+    }
+  }
+  ~CommandDispatch() override { ui::DestroyMenu(s.menu); }
+  std::vector<std::string> dialogNames() const {
+    std::vector<std::string> names;
+    for (const auto& d : rig.host.dialogs()) names.push_back(d.name);
+    return names;
+  }
+  bool checked(ui::UINT id) const {
+    return (ui::GetMenuState(s.menu, id, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
+  }
+  void lock() {
+    const auto stored = StoredPassword::fromEntry("abc").bytes();
+    std::memcpy(s.parameterFile.block.accessPassword, stored.data(), stored.size());
+  }
+};
+
+TEST_F(CommandDispatch, EachCommandRunsItsDialog) {
+  struct Case {
+    ui::UINT command;
+    std::uint16_t flags;  // acquisitionFlags before the command
+    const char* script;
+    std::vector<std::string> dialogs;
+  };
+  const Case cases[] = {
+      {226, 0, "LOWCALBOX: Cancel", {"LOWCALBOX"}},
+      {227, 0, "HIGHCALBOX: Cancel", {"HIGHCALBOX"}},
+      {205, 0, "FIXEDCALBOX: Cancel", {"FIXEDCALBOX"}},
+      {249, 0, "EUCALBOX: Cancel", {"EUCALBOX"}},
+      {249, AcquisitionFlag::allowRelativeCalibration, "EURELCALBOX: Cancel", {"EURELCALBOX"}},
+      {312, 0, "PROPERTIESBOX: Cancel", {"PROPERTIESBOX"}},
+      {228, 0, "NEWPASSWDBOX: Cancel", {"NEWPASSWDBOX"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    s.settings.acquisitionFlags = c.flags;
+    rig.host.scriptDialog(c.script);
+    const std::size_t before = rig.host.dialogs().size();
+    EXPECT_TRUE(DispatchCommand(s, 0, c.command));
+    std::vector<std::string> shown;
+    for (std::size_t i = before; i < rig.host.dialogs().size(); ++i) shown.push_back(rig.host.dialogs()[i].name);
+    EXPECT_EQ(shown, c.dialogs);
+  }
+  EXPECT_TRUE(rig.host.boxes().empty());
+}
+
+TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
+  lock();
+  for (ui::UINT command : {204u, 226u, 227u, 205u, 249u, 228u}) {
+    SCOPED_TRACE(command);
+    rig.host.scriptDialog("PASSWORDBOX: 4500=wrong, OK");
+    EXPECT_TRUE(DispatchCommand(s, 0, command));
+    EXPECT_EQ(rig.host.dialogs().back().name, "PASSWORDBOX");
+  }
+  EXPECT_EQ(rig.host.dialogs().size(), 6u) << "no command ran past a refused password";
+
+  rig.host.scriptDialog("PASSWORDBOX: 4500=ABC, OK");
+  rig.host.scriptDialog("LOWCALBOX: Cancel");
+  EXPECT_TRUE(DispatchCommand(s, 0, 226));
+  EXPECT_EQ(rig.host.dialogs().back().name, "LOWCALBOX");
+
+  const std::size_t before = rig.host.dialogs().size();
+  rig.host.scriptDialog("PROPERTIESBOX: Cancel");
+  EXPECT_TRUE(DispatchCommand(s, 0, 312));
+  EXPECT_EQ(rig.host.dialogs().size(), before + 1) << "Channel Properties asks for no password";
+}
+
+TEST_F(CommandDispatch, PerChannelDialogsFollowTheChannelTheyName) {
+  rig.host.scriptDialog("FIXEDCALBOX: " + std::to_string(kNextButton));
+  rig.host.scriptDialog("FIXEDCALBOX: Cancel");
+  EXPECT_TRUE(DispatchCommand(s, 0, 205));
+  EXPECT_EQ(dialogNames(), (std::vector<std::string>{"FIXEDCALBOX", "FIXEDCALBOX"}));
+  EXPECT_EQ(s.calibration.currentChannel, 3) << "the dialog reopened for the next enabled channel";
+
+  for (int none : {-1, 7}) {  // no channel; a channel that is not enabled
+    SCOPED_TRACE(none);
+    s.calibration.currentChannel = none;
+    for (ui::UINT command : {226u, 227u, 205u, 249u, 250u, 312u}) EXPECT_TRUE(DispatchCommand(s, 0, command));
+  }
+  EXPECT_EQ(rig.host.dialogs().size(), 2u) << "without a current channel nothing opens";
+  EXPECT_TRUE(rig.host.boxes().empty());
+}
+
+TEST_F(CommandDispatch, TogglesFlipTheirSwitchAndCheckTheirItem) {
+  using S = AcquisitionSwitches;
+  struct Case {
+    ui::UINT command;
+    bool S::*option;
+    std::uint16_t flag;
+  };
+  const Case cases[] = {
+      {1071, &S::fastScroll, 0},          {222, &S::openNewFileOnFull, 0},   {1073, &S::beepOnFileFull, 0},
+      {217, &S::beepOnGap, 0},            {218, &S::frameRate, 0},           {223, &S::recordNextFileOnFull, 0},
+      {229, &S::alarmOnTrigger, 0},       {234, nullptr, 0x0004},            {233, nullptr, 0x0008},
+      {232, nullptr, 0x0010},             {241, nullptr, 0x0100},            {251, nullptr, 0x0800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const AcquisitionSettings before = s.settings;
+    auto on = [&] { return c.option ? s.settings.switches.*c.option : (s.settings.acquisitionFlags & c.flag) != 0; };
+    EXPECT_TRUE(DispatchCommand(s, 0, c.command));
+    EXPECT_TRUE(on());
+    EXPECT_TRUE(checked(c.command));
+    AcquisitionSettings only = s.settings;
+    if (c.option) only.switches.*c.option = false;
+    only.acquisitionFlags = static_cast<std::uint16_t>(only.acquisitionFlags & ~c.flag);
+    EXPECT_EQ(only.switches.toByte(), before.switches.toByte()) << "no other switch moved";
+    EXPECT_EQ(only.acquisitionFlags, before.acquisitionFlags);
+    EXPECT_TRUE(DispatchCommand(s, 0, c.command));
+    EXPECT_FALSE(on());
+    EXPECT_FALSE(checked(c.command));
+  }
+}
+
+TEST_F(CommandDispatch, UsbCountTogglesNeedAUsbTextListDevice) {
+  for (ui::UINT command : {246u, 247u}) {
+    EXPECT_TRUE(DispatchCommand(s, 0, command));
+    EXPECT_EQ(s.settings.acquisitionFlags, 0) << command;
+    EXPECT_FALSE(checked(command));
+  }
+}
+
+TEST_F(CommandDispatch, AllowingRelativeCalibrationForgetsEveryChannelsPoints) {
+  for (unsigned c : {0u, 2u, 255u}) {
+    s.calibration.points[c].lowCount = 100;
+    s.calibration.points[c].highCount = 900;
+    s.calibration.points[c].previousSlope = 0.5;
+    s.calibration.points[c].previousIntercept = 1;
+  }
+  EXPECT_TRUE(DispatchCommand(s, 0, kCmdAllowRelativeCalibration));
+  for (unsigned c : {0u, 2u, 255u}) {
+    EXPECT_FALSE(s.calibration.points[c].lowSet());
+    EXPECT_FALSE(s.calibration.points[c].highSet());
+    EXPECT_EQ(s.calibration.points[c].previousSlope, 0);
+  }
+}
+
+TEST_F(CommandDispatch, ToolbarEndUnchecksItsItemAndUnknownIdsAreLeftToTheCaller) {
+  s.toolbarOn = true;
+  ui::CheckMenuItem(s.menu, kCmdToolbar, ui::MF_BYCOMMAND | ui::MF_CHECKED);
+  EXPECT_TRUE(DispatchCommand(s, 0, kCmdToolbarEnded));
+  EXPECT_FALSE(s.toolbarOn);
+  EXPECT_FALSE(checked(kCmdToolbar));
+  for (ui::UINT command : {236u, 240u, 1300u, 1999u}) EXPECT_FALSE(DispatchCommand(s, 0, command)) << command;
+  EXPECT_TRUE(rig.host.dialogs().empty());
+}
+
+TEST_F(CommandDispatch, SaveDefaultSetupWritesTheSwitchesAsTheyAreNow) {
+  kxtest::TempFolder folder;
+  const std::string path = folder / "DIZERARO.BIN";
+  auto image = kx::test::parameterFileImage(2734, 2048, kx::test::headerSizeOf(16), 50000);
+  kx::test::writeBytes(path, image);
+  s.parameterFile.path = path;
+  std::memcpy(&s.parameterFile.block, image.data(), sizeof s.parameterFile.block);
+  s.settings.switches = AcquisitionSwitches::fromByte(image[944]);
+  s.settings.acquisitionFlags = static_cast<std::uint16_t>(image[956] | image[957] << 8);
+
+  ASSERT_TRUE(DispatchCommand(s, 0, 217));  // Beep on Gap: bit 3 of word 944
+  ASSERT_TRUE(DispatchCommand(s, 0, 232));  // Write Through: bit 4 of word 956
+  EXPECT_EQ(kx::test::readBytes(path)[944], image[944]) << "a toggle stores nothing by itself";
+  ASSERT_TRUE(DispatchCommand(s, 0, kCmdSaveDefaultSetup));
+  const auto saved = kx::test::readBytes(path);
+  EXPECT_EQ(saved[944], image[944] ^ 0x08);
+  EXPECT_EQ(saved[945], image[945]) << "the high byte of the option word is kept";
+  EXPECT_EQ(saved[956], image[956] ^ 0x10);
+  EXPECT_TRUE(rig.host.boxes().empty());
+
+  s.parameterFile.path = folder / "GONE.BIN";
+  EXPECT_TRUE(DispatchCommand(s, 0, kCmdSaveDefaultSetup));
+  EXPECT_EQ(newBoxes(), std::vector<std::string>{"Cannot open " + (folder / "GONE.BIN") + "."});
+}
+
+TEST(CommandTable, RemoteModes) {
+  struct Case {
+    RemoteModes before;
+    ui::UINT command;
+    bool exclusive;
+    RemoteModes after;
+  };
+  const Case cases[] = {
+      {{0, 0}, 1074, false, {1, 0}},  {{0, 0}, 1075, false, {2, 0}}, {{1, 0}, 1074, false, {0, 0}},
+      {{1, 0}, 1075, false, {2, 0}},  {{0, 0}, 1076, false, {0, 1}}, {{0, 2}, 1077, false, {0, 0}},
+      {{0, 1}, 1074, true, {1, 0}},   {{0, 1}, 1074, false, {1, 1}}, {{2, 0}, 1077, true, {0, 2}},
+      {{1, 1}, 1074, true, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(NextRemoteModes(c.before, c.command, c.exclusive), c.after);
+  }
+  EXPECT_TRUE(InsertMarkGrayed(NextRemoteModes({0, 1}, 1074, true))) << "events on: Insert Mark stays grayed";
+  EXPECT_FALSE(InsertMarkGrayed({0, 0}));
+}
+
+TEST(CommandTable, AcceleratorsNameDistinctKeysAndTheCalibrationCommands) {
+  const auto table = CommandAccelerators();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      EXPECT_FALSE(table[i].fVirt == table[j].fVirt && table[i].key == table[j].key) << table[i].cmd;
+    }
+  }
+  for (ui::UINT command : {226u, 227u, 205u, 249u}) {
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const ui::ACCEL& a) { return a.cmd == command; }))
+        << command << " has no menu item: only its key reaches it";
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
