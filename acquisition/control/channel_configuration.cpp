@@ -213,6 +213,37 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
   }
 }
 
+bool TakesChannelSettings(const ProgramState& s) {
+  const DeviceGroups& g = s.device.groups();
+  return s.configuredLetter == 'F' || g.gainPairs || g.t0Protocol || g.series91x;
+}
+
+void ApplyScanSettings(ProgramState& s) {
+  const DeviceGroups& g = s.device.groups();
+  std::vector<ChannelListEntry> list(s.scanOrder.size());
+  for (unsigned p = 0; p < s.scanOrder.size(); ++p) ApplyChannelSettings(s, p, s.scanOrder[p], list[p]);
+  if ((g.t0Protocol || g.series91x) && s.driverOpen && s.driver.kx_list_length && s.driver.kx_inlist) {
+    s.driver.kx_list_length(static_cast<std::uint32_t>(list.size()), 0);
+    s.driver.kx_inlist(reinterpret_cast<const std::uint8_t*>(list.data()));
+  }
+}
+
+void BuildScanTable(ProgramState& s) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr) return;
+  const bool usbList = s.device.groups().usbTextList;
+  for (unsigned p = 0; p < kScanTableEntries; ++p) {
+    std::uint32_t entry = 0;
+    if (p < s.scanOrder.size()) {
+      const unsigned c = s.scanOrder[p];
+      const std::uint16_t mode = s.channels[c].channelMode;
+      const bool inverted = (mode & kInputSpecial) && (mode & kInputShownDigital) && (!usbList || c == 8);
+      entry = inverted ? kScanTableDigitalInverted : kScanTablePlain;
+    }
+    cb->scanTable[p] = entry;
+  }
+}
+
 std::uint16_t EnabledChannelBits(const ProgramState& s) {
   std::uint16_t bits = 0;
   for (unsigned c = 0; c < 16; ++c) {
@@ -287,8 +318,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
 
   s.enabled.fill(false);
   s.scanOrder.clear();
-  const DeviceGroups& g = s.device.groups();
-  const bool takesSettings = s.configuredLetter == 'F' || g.gainPairs || g.t0Protocol || g.series91x;
+  const bool takesSettings = TakesChannelSettings(s);
   std::vector<ChannelRecord> kept;
   for (unsigned i = 0; i < count; ++i) {
     ChannelRecord r = s.headerRecords[i];
@@ -326,14 +356,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   if (s.configuredLetter == 'd' && s.scanOrder.empty()) AdoptServerChannels(s);
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
-  if (takesSettings) {
-    std::vector<ChannelListEntry> list(s.scanOrder.size());
-    for (unsigned p = 0; p < s.scanOrder.size(); ++p) ApplyChannelSettings(s, p, s.scanOrder[p], list[p]);
-    if ((g.t0Protocol || g.series91x) && s.driverOpen) {
-      s.driver.kx_list_length(static_cast<std::uint32_t>(list.size()), 0);
-      s.driver.kx_inlist(reinterpret_cast<const std::uint8_t*>(list.data()));
-    }
-  }
+  if (takesSettings) ApplyScanSettings(s);
   if (StopDeviceSerial(s)) {
     ErrorBox(owner, StringId::deviceNotResponding);
     return 1;

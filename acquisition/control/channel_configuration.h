@@ -53,6 +53,16 @@ static_assert(sizeof(ChannelListEntry) == 16);
 void ApplyChannelSettings(ProgramState& state, unsigned position, unsigned channel,
                           ChannelListEntry& entry);
 
+// Letter 'F' and the gainPairs, t0Protocol and series91x groups set each channel up on the device.
+bool TakesChannelSettings(const ProgramState& state);
+// ApplyChannelSettings for every scan position; the t0Protocol and series91x groups hand the
+// channel list to the driver (kx_list_length, kx_inlist).
+void ApplyScanSettings(ProgramState& state);
+// The control block's scan table: one entry per scan position, the inverted-digital entry for a
+// special input shown as digital (on usbTextList devices only channel-table entry 8), the plain
+// one for the others, 0 beyond the enabled channels.
+void BuildScanTable(ProgramState& state);
+
 // The server's channel count as the enabled channels: channels 0 .. n-1, scan position and
 // waveform k = channel k, calibration slope 20/32768 and intercept 0; all others disabled.
 inline constexpr double kAdoptedSlope = 20.0 / 32768.0;

@@ -45,6 +45,10 @@ void StopForReconfigure(ProgramState& s, bool releaseBuffer) {
 void ReconfigureAcquisition(ProgramState& s) {
   if (ApplyConfiguration(s, s.mainWindow) != 0) RaiseProgramException(kExceptionConfiguration);
   StopForReconfigure(s, true);
+  ReopenAcquisition(s);
+}
+
+void ReopenAcquisition(ProgramState& s) {
   s.buffers->closeScreenBuffer();
   if (AcquisitionControlBlock* cb = s.controlBlock()) cb->controlFlags = 0;
   if (OpenAcquisition(s, s.mainWindow) != 0) RaiseProgramException(kExceptionFatal);

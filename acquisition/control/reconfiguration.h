@@ -22,6 +22,9 @@ void StopForReconfigure(ProgramState& state, bool releaseBuffer);
 // Stops, applies the configuration (exception 5 when it fails), makes the screen buffer again
 // and restarts (exception 8 when that fails).
 void ReconfigureAcquisition(ProgramState& state);
+// After StopForReconfigure: makes the screen buffer again for the channels now enabled and
+// restarts (exception 8 when that fails).
+void ReopenAcquisition(ProgramState& state);
 // While a scan runs: the compression code and the RESTART flag.
 void RequestProducerRestart(ProgramState& state);
 // Ethernet: ends the device-restart thread and stops the scan; its byte count is added to

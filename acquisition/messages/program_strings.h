@@ -43,7 +43,9 @@ namespace kx::acq {
   X(turnPowerOff, 69)                       \
   X(channelsFollowSwitch, 72)               \
   X(burstGainTooHigh, 167)                  \
-  X(burstGainReduce, 168)
+  X(burstGainReduce, 168)                   \
+  X(noChannelSelected, 70)                  \
+  X(usbChannelHelp, 428)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

@@ -1,0 +1,22 @@
+// Applying a new channel selection: the selection sets read from and written into the channel
+// table (enabled, shown as digital, special input), and ApplyChannelSelection, which rebuilds
+// the scan order and the header's records from them, sets every channel up on the device,
+// hands the channel list to the driver, fills the control block's scan table and restarts the
+// acquisition for the new channels.
+#pragma once
+
+#include "acquisition/control/channel_grid.h"
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+ChannelSets ChannelSetsOf(const ProgramState& state);
+void StoreChannelSets(ProgramState& state, const ChannelSets& sets);
+// The grid's rules for the program's device and numbering base.
+ChannelGridRules GridRulesOf(const ProgramState& state);
+
+// Applies the enabled set of the channel table: 0, or 1 when no channel is enabled (nothing
+// changes then).
+int ApplyChannelSelection(ProgramState& state);
+
+}  // namespace kx::acq

@@ -1,0 +1,92 @@
+// A channel selection applied: the scan order with the digital input first, the header's
+// records and count, the channel list handed to the driver (codes, gain bits, digital flags) and
+// the default calibration of devices that take no channel settings.
+#include "acquisition/control/channel_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "acquisition/control/channel_configuration.h"
+
+namespace kx::acq {
+namespace {
+
+std::vector<ChannelListEntry> gList;
+std::vector<std::uint32_t> gLength;
+
+std::int32_t TakeLength(std::uint32_t n, std::uint32_t second) {
+  gLength = {n, second};
+  return 0;
+}
+std::int32_t TakeList(const std::uint8_t* bytes) {
+  gList.assign(gLength.empty() ? 0 : gLength[0], ChannelListEntry{});
+  std::memcpy(gList.data(), bytes, gList.size() * sizeof(ChannelListEntry));
+  return 0;
+}
+
+void PrepareDevice(ProgramState& s, std::uint8_t letter) {
+  s.device.letters = ClassifyDeviceLetter(letter);
+  s.configuredLetter = s.device.letters.configuredLetter;
+  s.device.analogInputs = 16;
+  s.driverOpen = true;
+  s.driver.kx_list_length = TakeLength;
+  s.driver.kx_inlist = TakeList;
+  gList.clear();
+  gLength.clear();
+}
+
+TEST(ApplyChannelSelection, ScanOrderRecordsAndTheDriversChannelList) {
+  ProgramState s;
+  PrepareDevice(s, 'G');
+  ChannelSets sets;
+  sets.enabled[2] = sets.digitalPlot[2] = true;     // a differential pair 3 / 11
+  sets.enabled[5] = true;
+  sets.enabled[16] = sets.digitalCapable[16] = true;  // the digital input
+  SetChannelGainCode(s.channels[5], 9);               // gain 8: the fourth gain step
+  StoreChannelSets(s, sets);
+  ASSERT_EQ(ApplyChannelSelection(s), 0);
+
+  EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{16, 2, 5}));
+  ASSERT_EQ(s.headerRecords.size(), 3u);
+  EXPECT_EQ(s.headerRecords[0].physicalChannel, 17);
+  EXPECT_EQ(s.headerRecords[1].physicalChannel, 3);
+  EXPECT_EQ(s.headerRecords[2].physicalChannel, 6);
+  EXPECT_EQ(s.header.channelCount, 3);
+  EXPECT_EQ(s.headerRecordCount, 144u) << "channel 17 is beyond the small header";
+  EXPECT_EQ(s.header.waveformChannels[2], 2);
+  EXPECT_EQ(s.header.waveformChannels[3], 0xFF);
+
+  EXPECT_EQ(gLength, (std::vector<std::uint32_t>{3, 0}));
+  ASSERT_EQ(gList.size(), 3u);
+  struct Expected { std::uint16_t code, digital, gainBits; };
+  const Expected expected[] = {{8, 1, 0}, {2, 1, 0}, {5, 0, 3}};
+  for (unsigned p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(gList[p].code, expected[p].code);
+    EXPECT_EQ(gList[p].digital, expected[p].digital);
+    EXPECT_EQ(gList[p].gainBits, expected[p].gainBits);
+  }
+  EXPECT_EQ(std::memcmp(s.channels[16].unitTag, "LSB ", 4), 0);
+  EXPECT_EQ(ChannelSetsOf(s).enabled, sets.enabled) << "the sets read back as stored";
+}
+
+TEST(ApplyChannelSelection, NothingEnabledChangesNothingAndPlainDevicesGetDefaultCalibration) {
+  ProgramState s;
+  PrepareDevice(s, 'Z');
+  s.scanOrder = {0};
+  EXPECT_EQ(ApplyChannelSelection(s), 1);
+  EXPECT_EQ(s.scanOrder, std::vector<unsigned>{0});
+
+  s.enabled[3] = true;
+  s.channels[3].calSlope = 0;
+  ASSERT_EQ(ApplyChannelSelection(s), 0);
+  EXPECT_EQ(s.scanOrder, std::vector<unsigned>{3});
+  EXPECT_DOUBLE_EQ(s.channels[3].calSlope, 5.0 / 8192);
+  EXPECT_EQ(s.headerRecordCount, 29u);
+  EXPECT_TRUE(gList.empty()) << "no channel list outside the listing groups";
+}
+
+}  // namespace
+}  // namespace kx::acq
