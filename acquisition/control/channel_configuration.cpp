@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/messages/message_boxes.h"
 
@@ -114,13 +115,9 @@ void SetChannelRangeCode(ChannelRecord& r, unsigned code) {
 
 void SetDefaultCalibration(ChannelRecord& r, double volts) {
   const double gain = ChannelGain(r) != 0 ? ChannelGain(r) : 1;
-  if (IsUnipolar(r)) {
-    r.calSlope = volts / (gain * 16384);
-    r.calIntercept = volts / (2 * gain);
-  } else {
-    r.calSlope = volts / (gain * 8192);
-    r.calIntercept = 0;
-  }
+  const DefaultLine line = DefaultLineOf(volts, gain, IsUnipolar(r));
+  r.calSlope = line.slope;
+  r.calIntercept = line.intercept;
   std::memset(r.unitTag, 0, sizeof r.unitTag);
   std::memcpy(r.unitTag, "Volt", 4);
 }
