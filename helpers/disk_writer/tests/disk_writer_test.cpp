@@ -223,6 +223,43 @@ TEST_F(WriterRig, TheFileHoldsExactlyItsCapacity) {
   EXPECT_EQ(fileScans().size(), 700u);
 }
 
+std::atomic<int> gWritesBeforeFull{0};
+
+// Only the recording's writes fail: the platform's own (its object table) go on.
+bool IsDataFile(int fd) {
+  char target[512] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 && std::string(target, static_cast<std::size_t>(n)).ends_with(".KVR");
+}
+
+TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    if (IsDataFile(fd) && gWritesBeforeFull.fetch_sub(1) <= 0) return errno = ENOSPC, -1;
+    return plat::realSyscalls().write(fd, b, n);
+  };
+  gWritesBeforeFull = 1 << 30;
+  plat::ScopedSyscalls faults(calls);
+  ASSERT_EQ(startFile(1u << 30), 0);
+  gWritesBeforeFull = 3;
+  arm();
+  // The writer may take many scans in one write: scans keep coming until its fourth write fails
+  // and it ends the file; then it lets go of it.
+  produceFollowed(1000);
+  ASSERT_TRUE(waitFor([&] {
+    if (cb().fileBytesLeft == 0) return true;
+    produce(20);
+    return false;
+  }));
+  ASSERT_TRUE(waitFor([&] { return plat::WaitForSingleObject(mutex_, 0) == plat::WAIT_OBJECT_0; }));
+  EXPECT_EQ(atomicDiskWriterResult(cb()).load(), DiskWriterResult::diskFull);
+  EXPECT_EQ(cb().fileBytesLeft, 0u);
+  const std::vector<long> scans = fileScans();
+  EXPECT_FALSE(scans.empty());
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
 TEST_F(WriterRig, AFileThatCannotBeOpenedIsAnsweredAndTheWriterWaitsForTheNext) {
   path_ = folder_ / "MISSING.KVR";
   EXPECT_EQ(startFile(1000), 2) << "file not found";
