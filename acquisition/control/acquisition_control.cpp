@@ -6,6 +6,7 @@
 
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/ring_lock.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
@@ -20,24 +21,6 @@ constexpr unsigned kFirstPublishedRecords = 255;
 PeerAnswer WaitServer(ProgramState& s) {
   return s.handshake->waitServer(PeerAliveFromDriver(&s.driver, kServerProcessSlot));
 }
-
-// Holds the instance's ring mutex for a group of control-block writes.
-class RingLock {
- public:
-  explicit RingLock(ProgramState& s) : s_(s) {
-    if (!s_.mutexHeld && s_.driver.WaitForCirchdMutex) {
-      s_.driver.WaitForCirchdMutex();
-      taken_ = true;
-    }
-  }
-  ~RingLock() {
-    if (taken_) s_.driver.ReleaseCirchdMutex();
-  }
-
- private:
-  ProgramState& s_;
-  bool taken_ = false;
-};
 
 bool DigitalOutputAtStart(const ProgramState& s) {
   const DeviceGroups& g = s.device.groups();

@@ -9,6 +9,7 @@
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/ring_lock.h"
 #include "acquisition/messages/message_boxes.h"
 #include "common/recording_format.h"
 #include "platform/filenames.h"
@@ -24,24 +25,6 @@ namespace {
 
 constexpr std::uint32_t kStoppedFreeBytes = 0xFFFFFFFFu;
 constexpr std::uint16_t kWriterNotReady = 0x02FF;
-
-// Holds the instance's ring mutex for a group of control-block writes.
-class RingLock {
- public:
-  explicit RingLock(ProgramState& s) : s_(s) {
-    if (!s_.mutexHeld && s_.driver.WaitForCirchdMutex) {
-      s_.driver.WaitForCirchdMutex();
-      taken_ = true;
-    }
-  }
-  ~RingLock() {
-    if (taken_) s_.driver.ReleaseCirchdMutex();
-  }
-
- private:
-  ProgramState& s_;
-  bool taken_ = false;
-};
 
 std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock()).load(); }
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "common/screen_buffer.h"
-#include "platform/sync_objects.h"
+#include "platform/scoped_mutex.h"
 
 namespace kx::cmpr {
 namespace {
@@ -18,26 +18,6 @@ bool SameGeometry(const ReductionSettings& a, const ReductionSettings& b) {
          a.scansPerColumn == b.scansPerColumn && a.skipSamples == b.skipSamples &&
          a.flagMask == b.flagMask;
 }
-
-class RingLock {
- public:
-  explicit RingLock(plat::HANDLE32 mutex) : mutex_(mutex) {
-    if (mutex_ == 0) return;
-    const plat::DWORD r = plat::WaitForSingleObject(mutex_, kRingMutexWaitMs);
-    held_ = r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
-  }
-  ~RingLock() {
-    if (held_) plat::ReleaseMutex(mutex_);
-  }
-  RingLock(const RingLock&) = delete;
-  RingLock& operator=(const RingLock&) = delete;
-  // Locked, or there is no lock to take.
-  bool ok() const { return mutex_ == 0 || held_; }
-
- private:
-  plat::HANDLE32 mutex_;
-  bool held_ = false;
-};
 
 }  // namespace
 
@@ -132,8 +112,8 @@ bool ScreenFeeder::step() {
 }
 
 void ScreenFeeder::publish(std::uint64_t producer) {
-  RingLock lock(ringMutex_);
-  if (!lock.ok()) return;  // published on a later turn
+  plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+  if (ringMutex_ != 0 && !lock.held()) return;  // published on a later turn
   const std::uint32_t current = atomicColumnsProduced(cb_).load();
   if (current != published_) {
     // The program (or the server) reset the counters: start again from the producer.

@@ -11,11 +11,13 @@
 #include "platform/file.h"
 #include "platform/last_error.h"
 #include "platform/shared_memory.h"
-#include "platform/sync_objects.h"
+#include "platform/scoped_mutex.h"
 #include "platform/ticks.h"
 
 namespace kx::dsk {
 namespace {
+
+constexpr plat::DWORD kRingMutexWaitMs = 10000;
 
 struct Handles {
   plat::HANDLE32 sem = 0, mutex = 0, ringMutex = 0;
@@ -35,21 +37,6 @@ T Load(const T& field) {
   std::memcpy(&value, &field, sizeof value);
   return value;
 }
-
-class RingLock {
- public:
-  explicit RingLock(plat::HANDLE32 mutex) : mutex_(mutex) {
-    const plat::DWORD r = mutex_ ? plat::WaitForSingleObject(mutex_, 10000) : plat::WAIT_FAILED;
-    held_ = r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
-  }
-  ~RingLock() {
-    if (held_) plat::ReleaseMutex(mutex_);
-  }
-
- private:
-  plat::HANDLE32 mutex_;
-  bool held_ = false;
-};
 
 RingPosition ProducerPosition(AcquisitionControlBlock& cb) {
   for (;;) {
@@ -91,12 +78,12 @@ class FileWriter {
     const bool recording = (flags & ControlFlag::RECORDING) != 0;
     if (!inSegment_) {
       if (!recording) {
-        RingLock lock(ringMutex_);
+        plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
         if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
         return false;
       }
       if (flags & ControlFlag::ARM) return false;
-      RingLock lock(ringMutex_);
+      plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
       read_ = {Load(cb_.armIndex), Load(cb_.armIndexWrap)};
       inSegment_ = true;
       cb_.armStatus[1] = 0;
@@ -105,7 +92,7 @@ class FileWriter {
     if (!recording && inSegment_) {  // stopped: what was stored before the stop is in the file
       inSegment_ = false;
       sync();
-      RingLock lock(ringMutex_);
+      plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
       if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
     }
     if (plat::GetTickCount64() - lastSync_ >= timing_.syncIntervalMs) sync();
@@ -143,7 +130,7 @@ class FileWriter {
     }
     read_ = Advance(read_, plan.samples, ringSamples);
     {
-      RingLock lock(ringMutex_);
+      plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
       const std::uint32_t left = Load(cb_.fileBytesLeft);
       if (left != 0) cb_.fileBytesLeft = plan.fileFull ? 0 : left - done;
       if (Load(cb_.controlFlags) & ControlFlag::RECORDING) {  // the server stores up to here
@@ -156,7 +143,7 @@ class FileWriter {
 
   // Ends the file: a nonzero result is the error the program reports.
   void end(std::uint16_t result) {
-    RingLock lock(ringMutex_);
+    plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
     if (result != 0) atomicDiskWriterResult(cb_).store(result);
     cb_.fileBytesLeft = 0;
   }
