@@ -1,22 +1,48 @@
 // The process script host (see process_script_host.h).
 #include "ui/host/process_script_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/ticks.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 
 namespace ui {
 
-ProcessScriptHost::ProcessScriptHost(std::string recordPath, const std::string& answers)
-    : recordPath_(std::move(recordPath)) {
-  std::stringstream list(answers);
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream list(text);
   std::string item;
-  while (std::getline(list, item, ',')) {
-    if (!item.empty()) answers_.push_back(std::atoi(item.c_str()));
+  while (std::getline(list, item, separator)) {
+    if (!item.empty()) parts.push_back(item);
+  }
+  return parts;
+}
+
+void PressButton(HWND dialog, int id) {
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
+              static_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+}  // namespace
+
+ProcessScriptHost::ProcessScriptHost(std::string recordPath, const std::string& answers,
+                                     const std::string& dialogAnswers)
+    : recordPath_(std::move(recordPath)) {
+  for (const std::string& item : Split(answers, ',')) answers_.push_back(std::atoi(item.c_str()));
+  for (const std::string& entry : Split(dialogAnswers, ';')) {
+    const auto colon = entry.find(':');
+    if (colon == std::string::npos) continue;
+    dialogEntries_.push_back({entry.substr(0, colon), Split(entry.substr(colon + 1), ',')});
   }
 }
 
@@ -25,18 +51,55 @@ std::unique_ptr<ProcessScriptHost> ProcessScriptHost::FromEnvironment() {
   if (kind == nullptr || std::string(kind) != "script") return nullptr;
   const char* record = std::getenv("KX_UI_BOX_RECORD");
   const char* answers = std::getenv("KX_UI_BOX_ANSWERS");
-  return std::make_unique<ProcessScriptHost>(record ? record : "", answers ? answers : "");
+  const char* dialogs = std::getenv("KX_UI_DIALOG_ANSWERS");
+  return std::make_unique<ProcessScriptHost>(record ? record : "", answers ? answers : "",
+                                             dialogs ? dialogs : "");
 }
 
 DWORD ProcessScriptHost::tickCount() { return plat::GetTickCount(); }
 
-void ProcessScriptHost::showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) {
-  if (!recordPath_.empty()) {
-    std::ofstream out(recordPath_, std::ios::app);
-    char type[16];
-    std::snprintf(type, sizeof type, "%X", request.type);
-    out << type << '|' << request.caption << '|' << request.text << '\n';
+void ProcessScriptHost::record(const std::string& line) const {
+  if (recordPath_.empty()) return;
+  std::ofstream out(recordPath_, std::ios::app);
+  out << line << '\n';
+}
+
+bool ProcessScriptHost::answerFromEntry(HWND dialog, const std::string& templateName) {
+  auto it = std::find_if(dialogEntries_.begin(), dialogEntries_.end(),
+                         [&](const DialogEntry& e) { return e.templateName == templateName; });
+  if (it == dialogEntries_.end()) return false;
+  const std::vector<std::string> actions = it->actions;
+  dialogEntries_.erase(it);
+  for (const std::string& action : actions) {
+    if (IsDialogEnded(dialog)) break;
+    const auto equals = action.find('=');
+    const int id = std::atoi(action.c_str());
+    if (equals != std::string::npos) {
+      SetDlgItemText(dialog, id, action.substr(equals + 1));
+    } else if (action.back() == '+' || action.back() == '-') {
+      CheckDlgButton(dialog, id, action.back() == '+' ? BST_CHECKED : BST_UNCHECKED);
+    } else {
+      PressButton(dialog, id);
+      break;
+    }
   }
+  return true;
+}
+
+void ProcessScriptHost::dialogShown(HWND dialog, const std::string& templateName) {
+  record("DIALOG|" + templateName);
+  // Answered here, before the dialog's modal loop starts: the loop ends at once when the answer
+  // ended the dialog. A refused answer (a box, the dialog stays) takes the template's next entry.
+  while (!IsDialogEnded(dialog) && answerFromEntry(dialog, templateName)) {
+  }
+  if (!IsDialogEnded(dialog)) PressButton(dialog, IDCANCEL);
+  if (!IsDialogEnded(dialog)) EndDialog(dialog, IDCANCEL);
+}
+
+void ProcessScriptHost::showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) {
+  char type[16];
+  std::snprintf(type, sizeof type, "%X", request.type);
+  record(std::string(type) + '|' + request.caption + '|' + request.text);
   int answer = MessageBoxDefaultResult(request.type);
   if (!answers_.empty()) {
     if (answers_.front() != 0) answer = answers_.front();

@@ -1,14 +1,23 @@
-// A host for a program that a test starts as a real process: the real clock, message boxes
-// answered from a list the test gives and written, one line each, to a record file the test
-// reads, and every other modal request cancelled. Chosen by the environment:
+// A host for a program that a test starts as a real process: the real clock, message boxes and
+// dialogs answered from lists the test gives and written, one line each, to a record file the
+// test reads, and every other modal request cancelled. Chosen by the environment:
 //   KX_UI_HOST=script          use this host
-//   KX_UI_BOX_RECORD=<path>    append "<type in hex>|<caption>|<text>" for every box shown
+//   KX_UI_BOX_RECORD=<path>    append "<type in hex>|<caption>|<text>" for every box shown and
+//                              "DIALOG|<template>" for every dialog shown
 //   KX_UI_BOX_ANSWERS=1,2      answers in order (IDOK = 1, IDCANCEL = 2 ...); then the default
+//   KX_UI_DIALOG_ANSWERS=FILESIZEBOX:101=5000,1;EXITBOX:2
+//                              one entry per dialog, taken by the first dialog made from its
+//                              template: "<id>=<text>" sets an item's text, "<id>+" / "<id>-"
+//                              checks / unchecks a button, "<id>" presses a button and ends the
+//                              entry. A dialog with no entry left, or still open after its
+//                              entries, gets Cancel pressed and is ended with IDCANCEL if it still
+//                              stays, so an unattended program never waits on a dialog.
 #pragma once
 
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/window/host.h"
 
@@ -16,21 +25,32 @@ namespace ui {
 
 class ProcessScriptHost : public Host {
  public:
-  ProcessScriptHost(std::string recordPath, const std::string& answers);
+  ProcessScriptHost(std::string recordPath, const std::string& answers,
+                    const std::string& dialogAnswers = "");
 
   // The host the environment asks for, or null when it asks for none.
   static std::unique_ptr<ProcessScriptHost> FromEnvironment();
 
   DWORD tickCount() override;
   void idle(IdleWait& wait) override { wait.waitForPost(wait.timeoutMs()); }
+  void dialogShown(HWND dialog, const std::string& templateName) override;
   void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override;
   void showFileDialog(const FileDialogRequest&, std::function<void(FileDialogResult)> done) override {
     done(FileDialogResult{});
   }
 
  private:
+  struct DialogEntry {
+    std::string templateName;
+    std::vector<std::string> actions;
+  };
+  // Applies the first unused entry for the template; false when there is none.
+  bool answerFromEntry(HWND dialog, const std::string& templateName);
+  void record(const std::string& line) const;
+
   std::string recordPath_;
   std::deque<int> answers_;
+  std::deque<DialogEntry> dialogEntries_;
 };
 
 }  // namespace ui

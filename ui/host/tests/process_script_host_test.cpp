@@ -1,0 +1,111 @@
+// The process script host answering dialog templates: entries taken in order per template,
+// texts and checks set before the button, a refused answer followed by the next entry, and no
+// dialog left waiting when the entries run out or the dialog ignores Cancel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ui/host/process_script_host.h"
+#include "ui/tests/support/sample_dialog.h"
+#include "ui/tests/support/test_window.h"
+
+namespace ui {
+namespace {
+
+using test::SampleValues;
+
+struct AnswerCase {
+  const char* name;
+  const char* answers;  // KX_UI_DIALOG_ANSWERS
+  INT_PTR result;
+  unsigned size;
+  bool exitOnFull;
+  int refusals;
+  int boxLines;  // message boxes recorded besides the dialog line
+};
+
+const AnswerCase kCases[] = {
+    {"TextAndCheckThenOk", "SAMPLEBOX:2401=2048,2402+,1", 1, 2048, true, 0, 0},
+    {"NoEntryCancels", "", 0, 1024, false, 0, 0},
+    {"OtherTemplatesEntriesAreNotTaken", "OTHERBOX:1", 0, 1024, false, 0, 0},
+    {"RefusedAnswerTakesTheNextEntry", "SAMPLEBOX:2401=0,1;SAMPLEBOX:2401=512,1", 1, 512, false, 1, 1},
+    {"RefusedAnswerWithoutAnotherEntryCancels", "SAMPLEBOX:2401=0,1", 0, 1024, false, 1, 1},
+    {"CancelButtonAnswer", "SAMPLEBOX:2401=77,2", 0, 1024, false, 0, 0},
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ProcessScriptHostTest : public ::testing::TestWithParam<AnswerCase> {
+ protected:
+  void SetUp() override {
+    test::RegisterSampleDialog();
+    record_ = std::filesystem::temp_directory_path() / "dialog_answers.txt";
+    std::filesystem::remove(record_);
+  }
+  void TearDown() override {
+    SetHost(nullptr);
+    for (HWND h : GetLocalTopLevelWindows()) DestroyWindow(h);
+    std::filesystem::remove(record_);
+  }
+  std::filesystem::path record_;
+  ScriptedHost windowHost_;  // for the owner window; the process host replaces it for the dialog
+};
+
+TEST_P(ProcessScriptHostTest, AnswersTheDialogFromItsEntries) {
+  const AnswerCase& c = GetParam();
+  HWND owner = test::CreateTestWindow({});
+  ProcessScriptHost host(record_.string(), "", c.answers);
+  SetHost(&host);
+  SampleValues values;
+  const INT_PTR result = DialogBox("SAMPLEBOX", owner, test::SampleDialogProc(&values));
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(values.size, c.size);
+  EXPECT_EQ(values.exitOnFull, c.exitOnFull);
+  EXPECT_EQ(values.refusals, c.refusals);
+  const auto lines = Lines(record_);
+  ASSERT_EQ(lines.size(), 1u + static_cast<size_t>(c.boxLines));
+  EXPECT_EQ(lines[0], "DIALOG|SAMPLEBOX");
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProcessScriptHostTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProcessScriptHostTest, ADialogThatIgnoresCancelIsStillEnded) {
+  HWND owner = test::CreateTestWindow({});
+  ProcessScriptHost host(record_.string(), "", "SAMPLEBOX:1");
+  SetHost(&host);
+  std::vector<int> pressed;
+  const INT_PTR result = DialogBox("SAMPLEBOX", owner, [&](HWND, UINT msg, WPARAM w, LPARAM) -> INT_PTR {
+    if (msg == WM_COMMAND && HIWORD(w) == BN_CLICKED) pressed.push_back(LOWORD(w));
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(pressed, (std::vector<int>{IDOK, IDCANCEL}));  // the entry's OK, then Cancel
+}
+
+TEST_F(ProcessScriptHostTest, EachDialogTakesItsOwnEntryInOrder) {
+  HWND owner = test::CreateTestWindow({});
+  ProcessScriptHost host(record_.string(), "", "SAMPLEBOX:2401=10,1;SAMPLEBOX:2401=20,1");
+  SetHost(&host);
+  SampleValues first, second, third;
+  DialogBox("SAMPLEBOX", owner, test::SampleDialogProc(&first));
+  DialogBox("SAMPLEBOX", owner, test::SampleDialogProc(&second));
+  EXPECT_EQ(DialogBox("SAMPLEBOX", owner, test::SampleDialogProc(&third)), 0);
+  EXPECT_EQ(first.size, 10u);
+  EXPECT_EQ(second.size, 20u);
+  EXPECT_EQ(third.size, 1024u);
+  EXPECT_EQ(Lines(record_).size(), 3u);
+}
+
+}  // namespace
+}  // namespace ui
