@@ -24,7 +24,9 @@ std::uint16_t SetUpWord(std::uint16_t comPort, std::uint8_t letter) {
 
 PeerAlive PeerAliveFromDriver(const DriverExports* driver, std::uint32_t slot) {
   if (driver == nullptr || driver->GetDevProcess == nullptr) return {};
-  return [driver, slot] { return driver->GetDevProcess(slot) > 0; };
+  // The exports are looked up at each call: after the shutdown has let the library go there is
+  // no table to ask, and no helper of it is waited for.
+  return [driver, slot] { return driver->GetDevProcess != nullptr && driver->GetDevProcess(slot) > 0; };
 }
 
 AcquisitionBuffers::AcquisitionBuffers(BufferEnvironment environment)

@@ -47,7 +47,8 @@ struct BufferEnvironment {
 };
 
 // A peer check from the driver's process table slot (alive while the slot names a live
-// process); without the export the peer counts as alive.
+// process); without the export the peer counts as alive (the wait's bound still holds), and
+// once the shutdown has let the driver go, as ended.
 PeerAlive PeerAliveFromDriver(const DriverExports* driver, std::uint32_t slot);
 
 // The scan settings creation takes from the display and rate set-up.

@@ -7,6 +7,7 @@
 #include "platform/ticks.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/process_messages.h"
 
 namespace kx::acq {
 namespace {
@@ -53,17 +54,22 @@ PeerAnswer Handshake::waitCompressor(const PeerAlive& alive) {
 
 PeerAnswer Handshake::wait(plat::HANDLE32 semaphore, std::uint32_t timeoutMs,
                            const PeerAlive& alive) {
-  if (semaphore == 0) return PeerAnswer::peerGone;  // the helper was never started
+  return WaitForObjectPainting(semaphore, timeoutMs, alive);
+}
+
+PeerAnswer WaitForObjectPainting(plat::HANDLE32 object, std::uint32_t timeoutMs, const PeerAlive& alive) {
+  if (object == 0) return PeerAnswer::peerGone;  // the helper was never started
   const std::uint64_t end = plat::GetTickCount64() + timeoutMs;
   for (;;) {
     const std::uint64_t now = plat::GetTickCount64();
     const auto slice = static_cast<std::uint32_t>(std::min<std::uint64_t>(
         kAliveCheckMs, now < end ? end - now : 0));
-    const plat::DWORD r = plat::WaitForSingleObject(semaphore, slice);
-    if (r == plat::WAIT_OBJECT_0) return PeerAnswer::answered;
+    const plat::DWORD r = plat::WaitForSingleObject(object, slice);
+    if (r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED) return PeerAnswer::answered;
     if (r != plat::WAIT_TIMEOUT) return PeerAnswer::peerGone;
     if (alive && !alive()) return PeerAnswer::peerGone;
     if (plat::GetTickCount64() >= end) return PeerAnswer::timedOut;
+    ui::PaintWindows();
   }
 }
 

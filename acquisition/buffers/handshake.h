@@ -5,7 +5,8 @@
 //
 // Every wait is bounded: it ends when the answer comes, when the time-out passes, or as soon as
 // the peer process is seen to have ended, so that a helper that died or hangs never hangs the
-// program.
+// program. While it waits the program's windows keep painting; nothing else runs (the waits
+// sit in the middle of the program's own state changes).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ enum class PeerAnswer { answered, timedOut, peerGone, interrupted };
 struct HandshakeTimeouts {
   std::uint32_t serverAnswerMs = 30000;      // port set-up, identification, a command
   std::uint32_t compressorAnswerMs = 10000;  // the compressor letting go of the screen buffer
+  std::uint32_t diskWriterMutexMs = 10000;   // the disk writer giving its mutex back at the end
 };
 
 // Answers whether the peer process still runs.
@@ -60,6 +62,11 @@ class Handshake {
   HandshakeTimeouts timeouts_;
   plat::HANDLE32 commSem1_ = 0, commSem2_ = 0, cmprSem1_ = 0, cmprSem2_ = 0;
 };
+
+// Waits for a named object of another process (a semaphore's count, a mutex: an abandoned one
+// counts as taken) while the thread's windows keep painting: answered, timedOut, or peerGone
+// when `alive` says the peer has ended or there is no object.
+PeerAnswer WaitForObjectPainting(plat::HANDLE32 object, std::uint32_t timeoutMs, const PeerAlive& alive);
 
 // Runs the thread's window messages (WM_QUIT is posted again and ends the wait) until `done`
 // holds, `timeoutMs` passes or `alive` says the peer has ended.

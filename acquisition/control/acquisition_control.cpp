@@ -34,10 +34,14 @@ bool DigitalOutputAtStart(const ProgramState& s) {
 }  // namespace
 
 bool RemoteModeOn(const ProgramState& s) {
-  const std::uint16_t remote = s.header.storageOptions >> 12;
-  const bool storage = (remote & 0x3) != 0;
-  const bool event = (remote & 0xC) != 0;
+  const bool storage = (s.header.storageOptions & kStorageRemoteStorageOn) != 0;
+  const bool event = (s.header.storageOptions & kStorageRemoteEventOn) != 0;
   return storage || (event && !s.device.groups().letter3Device);
+}
+
+std::uint8_t RemoteStorageFlags(const ProgramState& s, std::uint8_t storageFlags) {
+  const auto modes = static_cast<std::uint8_t>((s.header.storageOptions >> kStorageRemoteShift) << 4);
+  return static_cast<std::uint8_t>((storageFlags & 0x0F) | modes);
 }
 
 std::uint16_t GainPairCodes(const ProgramState& s) {

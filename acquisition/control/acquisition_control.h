@@ -21,6 +21,9 @@ bool SendCommCommand(ProgramState& state, std::uint8_t command);
 void PrepareStartCommand(ProgramState& state);
 // A remote-storage mode is on, or a remote-event mode outside the letter-3 device.
 bool RemoteModeOn(const ProgramState& state);
+// `storageFlags` with bits 4-7 from the remote modes (the header's storage word, bits 12-15:
+// event on, storage on, event mode 2, storage mode 2).
+std::uint8_t RemoteStorageFlags(const ProgramState& state, std::uint8_t storageFlags);
 // The gain codes of the gain-pair device: channel 1's two bits in bits 2-3, channel 0's in 0-1.
 std::uint16_t GainPairCodes(const ProgramState& state);
 // Error 162 when deviceCode is 0xFF, else 104.

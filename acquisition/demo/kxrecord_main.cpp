@@ -127,10 +127,13 @@ int Run(int seconds) {
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (!display) ::setenv("KX_UI_HOST", "script", 1);
   ::setenv("KX_UI_BOX_RECORD", (folder + "messages.txt").c_str(), 1);
+  // Headless, the exit question at the end is answered OK (on a display the person answers).
+  ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1", 1);
   plat::SpawnOptions options;
   options.workingDir = folder;
   StartedProgram program;
-  const auto started = plat::SpawnProcess({build + "KX361ANT", "-DKX" + code + "NT.DLL", dataFile}, options);
+  // The size word (360 KB) names the file's size, so that no File Size dialog waits at the start.
+  const auto started = plat::SpawnProcess({build + "KX361ANT", "-DKX" + code + "NT.DLL", dataFile, "360"}, options);
   if (!started) return Fail("cannot start KX361ANT");
   program.started(*started);
   std::printf("KX361ANT started (pid %d, %s)\n", started->pid, display ? "its window on the display" : "headless");

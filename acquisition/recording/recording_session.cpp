@@ -220,8 +220,10 @@ void ArmAndWaitScan(ProgramState& s) {
   {
     RingLock lock(s);
     if (r.file) cb.fileScanBase = (r.fileLimit - r.headerSize - r.freeBytes) / (2 * n);
+    cb.armTick = plat::GetTickCount();
     cb.startTimeOffset = static_cast<std::uint32_t>(std::time(nullptr)) - r.startTime;
     cb.armStatus[0] = cb.armStatus[1] = 0;  // [1]: the disk writer's "all stored scans written"
+    cb.storageFlags = RemoteStorageFlags(s, cb.storageFlags);
     cb.lastEntryIndex = 0;
     atomicControlFlags(cb).store(static_cast<std::uint8_t>((Flags(s) & ~(ControlFlag::MARK | ControlFlag::COMMENT)) |
                                                             ControlFlag::ARM | ControlFlag::RECORDING));

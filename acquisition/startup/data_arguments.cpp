@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/recording_calls.h"
 #include "acquisition/startup/auto_record.h"
-#include "acquisition/window/command_calls.h"
 #include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
 #include "platform/filenames.h"
@@ -31,6 +31,11 @@ std::uint64_t FreeBytesFor(const std::string& path) {
 }
 
 std::string Kilobytes(std::uint64_t bytes) { return std::to_string(bytes / 1024); }
+
+// Bytes of one block of the disk buffer for this device and screen.
+std::uint32_t BlockBytes(const ProgramState& s) {
+  return 2 * BlockSamplesFor(s.device, static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN)));
+}
 
 }  // namespace
 
@@ -82,51 +87,74 @@ bool CanOpen(const std::string& path, plat::FileAccess access) {
   return static_cast<bool>(file);
 }
 
-// Channel count, header size and data bytes of a header source's first bytes.
+// Channel count, data bytes and total sample rate of a header source's first bytes.
 struct HeaderStart {
   unsigned channels = 1;
   std::uint32_t dataBytes = 0;
+  double totalRate = 0;  // samples per second of all its channels; 0 when it does not say
 };
-std::optional<HeaderStart> ReadHeaderStart(const ProgramState& s, const std::string& path) {
+double TotalRateOf(std::uint16_t channelCount, double sampleInterval, std::uint8_t countMask) {
+  const unsigned channels = channelCount & countMask;
+  return sampleInterval > 0 && channels > 0 ? channels / sampleInterval : 0;
+}
+std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& path) {
   if (path.empty()) {
     HeaderStart h;
     h.channels = s.parameterFile.file ? s.parameterFile.file->imageRecords() : 1;
+    if (s.parameterFile.file) {
+      if (const std::optional<HeaderImage> image = s.parameterFile.file->readHeaderImage()) {
+        h.totalRate = TotalRateOf(image->header.channelCount, image->header.sampleInterval, s.channelCountMask);
+      }
+    }
     return h;
   }
   plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::Read,
                                      plat::FileDisposition::OpenExisting);
-  std::uint8_t bytes[12] = {};
+  DataFileHeader header{};
   plat::DWORD done = 0;
-  if (!file || !file.read(bytes, sizeof bytes, &done) || done < 8) return std::nullopt;
+  if (!file || !file.read(&header, sizeof header, &done) || done < 8) return std::nullopt;
   HeaderStart h;
-  h.channels = bytes[0];
-  std::memcpy(&h.dataBytes, bytes + 8, 4);
+  h.channels = header.channelCount & 0xFF;
+  h.dataBytes = header.dataBytes;
+  if (done == sizeof header) h.totalRate = TotalRateOf(header.channelCount, header.sampleInterval, s.channelCountMask);
   return h;
 }
 
+// What a size is checked against: the free space where the data file goes, the largest file,
+// and the smallest that holds the header's channel records and two blocks.
+SizeLimits SizeLimitsFor(const ProgramState& s, std::uint32_t headerSize, unsigned channels,
+                         std::uint32_t existingDataBytes) {
+  SizeLimits limits;
+  limits.freeBytes = FreeBytesFor(s.data.dataFile.empty() ? "." : s.data.dataFile);
+  limits.headerSize = headerSize;
+  limits.existingDataBytes = existingDataBytes;
+  limits.channels = channels ? channels : 1;
+  limits.blockSize = BlockBytes(s);
+  return limits;
+}
+
+void TakeFileSize(ProgramState& s, std::uint32_t size) {
+  s.fileSizeBytes = size;
+  s.fileSizeKB = (size + 1023) / 1024;
+  s.fileSizeChecked = true;
+}
+
 // The size check of the arguments: 1, 0 (the dialog decides) or -1.
-int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::string& headerSource, bool appending) {
+int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::optional<HeaderStart>& start,
+                      const std::string& headerSource, bool appending) {
   if (!s.data.sizeWord && !s.data.recordAtStart) return 0;
-  const std::uint32_t headerSize = s.parameterFile.file ? s.parameterFile.file->imageHeaderSize() : 0;
-  const double samplesPerSecond = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : 1;
-  std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
-                                       : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
-  const std::optional<HeaderStart> start = ReadHeaderStart(s, headerSource);
   if (!start) {
     WarnBoxS(window, StringId::cannotRead, headerSource);
     return -1;
   }
-  SizeLimits limits;
-  limits.freeBytes = FreeBytesFor(s.data.dataFile.empty() ? "." : s.data.dataFile);
-  limits.headerSize = headerSize;
-  limits.existingDataBytes = appending ? start->dataBytes : 0;
-  limits.channels = start->channels ? start->channels : 1;
-  limits.blockSize = 2 * BlockSamplesFor(s.device, static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN)));
+  const std::uint32_t headerSize = s.parameterFile.file ? s.parameterFile.file->imageHeaderSize() : 0;
+  // A duration is counted at the rate the acquisition is set up with: the header source's.
+  const double samplesPerSecond = start->totalRate > 0 ? start->totalRate : 1;
+  std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
+                                       : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
+  const SizeLimits limits = SizeLimitsFor(s, headerSize, start->channels, appending ? start->dataBytes : 0);
   const int checked = CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window);
-  if (checked > 0) {
-    s.fileSizeBytes = size;
-    s.fileSizeKB = (size + 1023) / 1024;
-  }
+  if (checked > 0) TakeFileSize(s, size);
   return checked;
 }
 
@@ -178,13 +206,18 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
       headerSource = s.data.referenceFile;
     }
   }
-  const int checked = CheckArgumentSize(s, window, headerSource, appending);
+  const std::optional<HeaderStart> start = ReadHeaderStart(s, headerSource);
+  const int checked = CheckArgumentSize(s, window, start, headerSource, appending);
   if (checked < 0) return -1;
   if (checked == 0 && s.exitCode == 0) {
-    std::uint32_t size = s.fileSizeBytes;
-    if (!AskFileSize(s, window, size)) return -1;
-    s.fileSizeBytes = size;
-    s.fileSizeKB = (size + 1023) / 1024;
+    // The File Size dialog decides; its Cancel ends the start.
+    FileSizeSetup setup;
+    setup.appendMode = appending;
+    setup.dataInFile = appending && start ? start->dataBytes : 0;
+    setup.totalRate = start ? start->totalRate : 0;
+    setup.dataPath = s.data.dataFile;
+    if (RunFileSizeDialog(s, window, setup) != 1) return -1;
+    s.fileSizeChecked = true;
   }
   if (s.exitCode != 0) return -1;
   if (appending && ConfirmAppend(s, window, s.data.dataFile, s.data.sizeWord.has_value()) != 0) return -1;
@@ -236,6 +269,22 @@ int ReadHeaderSource(ProgramState& s, ui::HWND window) {
     WarnBoxS(window, StringId::cannotClose, s.parameterFile.path);
     return -1;
   }
+  return 0;
+}
+
+int SetNextFileSize(ProgramState& s, ui::HWND window) {
+  const std::uint32_t headerSize = s.header.headerSize;
+  const std::uint32_t imageBytes = s.header.dataBytes & ~1u;
+  const double bytesPerSecond = 2 * TotalRateOf(s.header.channelCount, s.header.sampleInterval, s.channelCountMask);
+  if (s.data.dataFile.empty() && imageBytes >= bytesPerSecond && imageBytes >= 4ull * BlockBytes(s)) {
+    TakeFileSize(s, imageBytes + headerSize);
+    return 0;
+  }
+  if (s.fileSizeChecked || s.parameterFile.defaultFileSize <= headerSize) return 0;
+  std::uint32_t size = static_cast<std::uint32_t>(std::min<std::uint64_t>(s.parameterFile.defaultFileSize, 0xFFFFFFFFu));
+  const SizeLimits limits = SizeLimitsFor(s, headerSize, s.header.channelCount & 0xFF, 0);
+  if (CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window) <= 0) return -1;
+  TakeFileSize(s, size);
   return 0;
 }
 

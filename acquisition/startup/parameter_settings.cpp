@@ -76,6 +76,12 @@ int LoadParameterFile(ParameterFileState& state, const std::string& programFolde
   return 0;
 }
 
+std::uint16_t DivisorWithin(std::uint32_t divisor, const RateLimits& limits) {
+  divisor = std::max(divisor, limits.minimumDivisor);
+  if (limits.maximumDivisor) divisor = std::min(divisor, *limits.maximumDivisor);
+  return static_cast<std::uint16_t>(divisor);
+}
+
 void ApplyParameterBlock(const ParameterBlock& block, const DeviceState& device,
                          const RateLimits& limits, const DriverExports* driver,
                          AcquisitionSettings& settings) {
@@ -93,9 +99,7 @@ void ApplyParameterBlock(const ParameterBlock& block, const DeviceState& device,
   settings.markSizing = block.markSizing;
   settings.acquisitionFlags = block.acquisitionFlags;
   settings.sampleRateDivisorRead = block.sampleRateDivisor;
-  std::uint32_t divisor = std::max<std::uint32_t>(block.sampleRateDivisor, limits.minimumDivisor);
-  if (limits.maximumDivisor) divisor = std::min(divisor, *limits.maximumDivisor);
-  settings.sampleRateDivisor = static_cast<std::uint16_t>(divisor);
+  settings.sampleRateDivisor = DivisorWithin(block.sampleRateDivisor, limits);
   if (device.workingLetter() == 'F') {
     settings.maximumAggregateRate =
         settings.sampleRateDivisor == 1 ? device.baudRate / 24.0

@@ -30,6 +30,9 @@ struct RateLimits {
   std::optional<std::uint32_t> maximumDivisor;
 };
 
+// `divisor` held within the limits.
+std::uint16_t DivisorWithin(std::uint32_t divisor, const RateLimits& limits);
+
 // Copies the block's settings into `settings` and hands the RMS window, the frequency window and
 // the frequency trigger to the driver (`driver` null: not bound yet).
 void ApplyParameterBlock(const ParameterBlock& block, const DeviceState& device,

@@ -60,6 +60,7 @@ struct ProgramState {
   std::uint16_t usbVendorId = kDefaultUsbVendorId;
   std::uint32_t fileSizeBytes = 368640;
   std::uint32_t fileSizeKB = 360;
+  bool fileSizeChecked = false;         // the size was checked (argument or dialog)
   std::uint32_t exitCode = 0;
   StartupHooks hooks;
 

@@ -81,8 +81,9 @@ RateLimits LimitsFor(const ProgramState& s) {
   } else if (letter == '7') {
     limits.minimumDivisor = 75;
     limits.maximumDivisor = 65535;
-  } else if (letter == '0' || letter == ':') {
-    limits.minimumDivisor = static_cast<std::uint32_t>(471859200.0 / s.device.baudRate);
+  } else if (g.t0Protocol) {
+    // Letters '0' and ':', and a device the identification re-typed to the group.
+    limits.minimumDivisor = static_cast<std::uint32_t>(14745600.0 / (s.device.baudRate * 0.03125));
     limits.maximumDivisor = 32768;
   }
   return limits;
@@ -157,28 +158,6 @@ std::string TrimmedDescription(const AcquisitionControlBlock& cb) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The title's model from the identified device code when it says otherwise than the group.
-void RetypeFromIdentification(ProgramState& s) {
-  const AcquisitionControlBlock& cb = *s.controlBlock();
-  DeviceGroups& g = s.device.letters.groups;
-  const std::uint8_t code = cb.deviceCode & kDeviceCodeLetterMask;
-  const std::uint8_t letter = s.configuredLetter;
-  auto putModel = [&](const char* model) {
-    const std::size_t end = s.windowTitle.find(' ');
-    s.windowTitle.replace(0, end == std::string::npos ? s.windowTitle.size() : end, model);
-  };
-  const bool fixed = g.t0Protocol || g.series91x || letter == '-' || letter == '1' || letter == '7';
-  if (g.standardStream && !fixed && (code == '6') != g.selectableModel) {
-    g.selectableModel = code == '6';
-    putModel(code == '6' ? "KX-431" : "KX-473");
-  }
-  if (s.device.isSerial() && g.standardStream && !g.usbTextList && (code == ':' || code == '0') != g.t0Protocol) {
-    g.t0Protocol = code == ':';
-    putModel(code == ':' ? "KX-436" : "KX-418");
-  }
-  if (g.standardStream && !(g.t0Protocol && !g.usbTextList)) s.settings.maximumAggregateRate = s.device.baudRate * 0.05;
 }
 
 // Step 27: the server's identification of a serial instrument. 0, or -1 after its message.
@@ -363,6 +342,32 @@ std::string ModelName(const DeviceState& device, std::uint8_t letter, bool bxVar
   return "KX-361";
 }
 
+void RetypeFromIdentification(ProgramState& s, std::uint8_t code) {
+  DeviceGroups& g = s.device.letters.groups;
+  const std::uint8_t letter = s.configuredLetter;
+  auto putModel = [&](const char* model) {
+    const std::size_t end = s.windowTitle.find(' ');
+    s.windowTitle.replace(0, end == std::string::npos ? s.windowTitle.size() : end, model);
+  };
+  const bool fixed = g.t0Protocol || g.series91x || letter == '-' || letter == '1' || letter == '7';
+  if (g.standardStream && !fixed && (code == '6') != g.selectableModel) {
+    g.selectableModel = code == '6';
+    putModel(code == '6' ? "KX-431" : "KX-473");
+  }
+  if (s.device.isSerial() && g.standardStream && !g.usbTextList && (code == ':' || code == '0') != g.t0Protocol) {
+    g.t0Protocol = code == ':';
+    putModel(code == ':' ? "KX-436" : "KX-418");
+  }
+  if (!g.standardStream) return;
+  if (g.t0Protocol && !g.usbTextList) {
+    // The group's clock (14745600) goes with the group; the divisor read from the parameter
+    // file is held within the group's limits.
+    s.settings.sampleRateDivisor = DivisorWithin(s.settings.sampleRateDivisorRead, LimitsFor(s));
+  } else {
+    s.settings.maximumAggregateRate = s.device.baudRate * 0.05;
+  }
+}
+
 int EndInstanceHolders(ProgramState& s, ui::HWND owner) {
   for (std::uint32_t slot = 0; slot < 4; ++slot) {
     const std::int32_t pid = s.driver.GetDevProcess(slot);
@@ -491,6 +496,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
 
   // The header image the acquisition is set up from: the parameter file's default image.
   if (ReadHeaderSource(s, window) != 0) return -1;
+  if (SetNextFileSize(s, window) != 0) return -1;
   BufferEnvironment env;
   env.device = &s.device;
   env.handshake = &*s.handshake;
@@ -532,7 +538,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
       if (!description.empty()) s.windowTitle += " " + description;
     }
     CheckBurstGain(s, window);
-    RetypeFromIdentification(s);
+    RetypeFromIdentification(s, s.controlBlock()->deviceCode & kDeviceCodeLetterMask);
     ui::SetWindowText(window, s.windowTitle);
     LetTheScanRun(s);
   } else if (s.configuredLetter == 'F') {

@@ -23,6 +23,11 @@ int RunStartup(ProgramState& state, ui::HWND window);
 // The window title's model for a device (by group and letter).
 std::string ModelName(const DeviceState& device, std::uint8_t configuredLetter, bool bxVariant);
 
+// Step 29: the identified device code (its letter bits) re-types a device of the standard
+// stream whose group says otherwise: the model in the title, the selectable-model and T0 groups,
+// and with them the divisor limits (T0) or the maximum display rate.
+void RetypeFromIdentification(ProgramState& state, std::uint8_t code);
+
 // Ends the processes that hold the driver instance (process-table slots 0 to 3), each only after
 // checking that it is the process recorded there, and waits for each to end: 0, or -1 after
 // error box 41 (or 124 without the right to end them).

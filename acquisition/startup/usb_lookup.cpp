@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/file.h"
@@ -96,6 +97,19 @@ std::string CopyDriverForInstance(const std::string& libraryName) {
   const std::string target = folder + plat::DiskNameFor(libraryName);
   if (!plat::CopyFile(source, target, false)) return "";
   return target;
+}
+
+void RemoveInstanceCopies(const std::string& copyPath) {
+  const std::size_t slash = copyPath.find_last_of('/');
+  const std::string folder = copyPath.substr(0, slash + 1);
+  const std::string file = copyPath.substr(slash + 1);
+  std::error_code ignored;
+  std::filesystem::remove(copyPath, ignored);
+  if (file.size() < 5) return;
+  const std::string code = file.substr(2, 3);
+  for (const char* helper : {"KXCOM", "KXCMP", "KVRDK", "KXSCN"}) {
+    std::filesystem::remove(folder + plat::DiskNameFor(helper + code + ".EXE"), ignored);
+  }
 }
 
 }  // namespace kx::acq

@@ -36,4 +36,9 @@ std::string LibraryNameForPort(const std::string& libraryName, std::uint16_t com
 // (created for this user only) and returns the copy's path, or "" when it cannot be made.
 std::string CopyDriverForInstance(const std::string& libraryName);
 
+// Removes such a copy and the copies of the helper programs the driver placed beside it for
+// the same instance (the server, the compressor, the disk writer and the scan helper), at the
+// end of the program that made it. Other instances' files in the folder stay.
+void RemoveInstanceCopies(const std::string& copyPath);
+
 }  // namespace kx::acq

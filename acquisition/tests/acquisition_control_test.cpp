@@ -1,5 +1,6 @@
 // Acquisition control without a device: the published header's length (255 records the first
-// time, then the enabled channels) and the 91x series' warning about a gain too high for burst
+// time, then the enabled channels), the remote modes as the start and the arm pass them on,
+// and the 91x series' warning about a gain too high for burst
 // sampling with several channels.
 #include "acquisition/control/acquisition_control.h"
 
@@ -28,6 +29,35 @@ TEST(PublishedHeader, TheFirstCarriesAllRecordsThenTheEnabledChannels) {
   PublishFileHeader(s);
   PublishFileHeader(s);
   EXPECT_EQ(published, (std::vector<std::uint32_t>{110 + 36 * 255, 110 + 36 * 3}));
+}
+
+// The header's storage word keeps the remote modes in bits 12-15 (event on, storage on, event
+// mode 2, storage mode 2): the start's digital-output bit counts a mode that is on (an event
+// mode not on the letter-3 device), and the arm copies the four bits into storageFlags 4-7.
+TEST(RemoteModes, TheHeaderBitsReachTheStartAndTheArm) {
+  struct Case {
+    const char* what;
+    std::uint16_t storageOptions;
+    bool letter3;
+    bool on;
+    std::uint8_t flags;  // from storageFlags 0x0B
+  };
+  const Case cases[] = {
+      {"none", 0x0007, false, false, 0x0B},
+      {"event mode 1", kStorageRemoteEventOn, false, true, 0x1B},
+      {"event mode 1 on the letter-3 device", kStorageRemoteEventOn, true, false, 0x1B},
+      {"event mode 2", kStorageRemoteEventOn | kStorageRemoteEventMode2, false, true, 0x5B},
+      {"storage mode 2 on the letter-3 device", kStorageRemoteStorageOn | kStorageRemoteStorageMode2, true, true,
+       0xAB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramState s;
+    s.header.storageOptions = c.storageOptions;
+    s.device.letters.groups.letter3Device = c.letter3;
+    EXPECT_EQ(RemoteModeOn(s), c.on);
+    EXPECT_EQ(RemoteStorageFlags(s, 0xFB), c.flags) << "the old mode bits are replaced";
+  }
 }
 
 TEST(BurstGain, TooHighAGainWithSeveralChannelsIsReported) {

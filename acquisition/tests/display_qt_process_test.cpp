@@ -97,6 +97,8 @@ TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
   const std::uint64_t start = plat::GetTickCount64();
   host.setIdleHook([&](ui::HWND modal) {
     ProgramState& s = Program();
+    // The only dialog after the close is the exit question: a person answers OK.
+    if (modal != 0 && done) ui::PostMessage(modal, ui::WM_COMMAND, ui::IDOK, 0);
     if (modal != 0 || done || s.mainWindow == 0) return;
     const bool filled = s.display && s.display->started &&
                         s.display->display.drawnColumn() > s.display->display.plotColumns() + 16;

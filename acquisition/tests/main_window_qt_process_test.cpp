@@ -51,6 +51,8 @@ TEST(MainWindowQt, ShowsTheWindowWithItsMenuBar) {
   bool saved_png = false;
   host.setIdleHook([&](ui::HWND modal) {
     const ProgramState& s = Program();
+    // The only dialog after the close is the exit question: a person answers OK.
+    if (modal != 0 && saved_png) ui::PostMessage(modal, ui::WM_COMMAND, ui::IDOK, 0);
     if (modal != 0 || saved_png || !s.scanStarted || s.mainWindow == 0) return;
     const auto* cb = s.controlBlock();
     if (cb == nullptr || atomicWriteIndex(*const_cast<AcquisitionControlBlock*>(cb)).load() == 0) return;

@@ -1,7 +1,7 @@
 // The main window procedure without a device: the commands other processes send (which ones
 // run when, the dialog-text slot), the shutdown that runs once whichever session-end message
-// comes first, the exception frame, the exit that "-A" with "-S" refuses, the wheel and the
-// smallest window size.
+// comes first, the exception frame, the exit that "-A" with "-S" refuses, the exit question,
+// the wheel, the smallest window size and the first placement.
 #include "acquisition/window/main_window.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/window/program_menu.h"
 #include "acquisition/window/window_layout.h"
+#include "common/parameter_block.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -172,6 +173,84 @@ TEST_F(MainWindow, CloseIsRefusedWhenRecordingAtStartUnderControl) {
   state_->data.slaveMode = false;
   ui::SendMessage(window_, ui::WM_CLOSE, 0, 0);
   EXPECT_FALSE(ui::IsWindow(window_));
+}
+
+TEST_F(MainWindow, TheFirstPlacementTakesTheParameterFilesPositionOnTheScreen) {
+  const int screenWidth = ui::GetSystemMetrics(ui::SM_CXSCREEN);
+  const int screenHeight = ui::GetSystemMetrics(ui::SM_CYSCREEN);
+  struct Case {
+    const char* what;
+    int showCommand;
+    std::int16_t x, y;
+    ui::POINT placed;
+  };
+  const Case cases[] = {
+      {"the kept position", ui::SW_SHOWNORMAL, 120, 64, {120, 64}},
+      {"beyond the screen: the whole window stays on it", ui::SW_SHOWNORMAL, 30000, 30000,
+       {screenWidth - 400, screenHeight - 300}},
+      {"left of and above the screen", ui::SW_SHOWNORMAL, -50, -20, {0, 0}},
+      {"nothing kept: the system's place", ui::SW_SHOWNORMAL, 0, 0, {7, 9}},
+      {"minimized: not moved", ui::SW_SHOWMINIMIZED, 120, 64, {7, 9}},
+  };
+  state_->header.savedPlotWidth = 500;
+  state_->header.savedPlotHeight = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::SetWindowPos(window_, 0, 7, 9, 400, 300, ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    state_->parameterFile.block.acquisitionWindowOrigin[0] = c.x;
+    state_->parameterFile.block.acquisitionWindowOrigin[1] = c.y;
+    FakeDriver::headerCalls = 0;
+    PlaceMainWindow(*state_, window_, c.showCommand);
+    ui::RECT r{};
+    ui::GetWindowRect(window_, &r);
+    EXPECT_EQ(r.left, c.placed.x);
+    EXPECT_EQ(r.top, c.placed.y);
+    EXPECT_EQ(r.width(), 400) << "the size is kept";
+    const bool minimized = c.showCommand == ui::SW_SHOWMINIMIZED;
+    EXPECT_EQ(FakeDriver::headerCalls, minimized ? 1 : 0) << "minimized, the header is published";
+  }
+  EXPECT_EQ(state_->savedPlotWidth, 500) << "the header's plot size waits for the restore";
+  EXPECT_EQ(state_->savedPlotHeight, 200);
+}
+
+// Closing the window and the end of the session ask whether to exit (no file is open here);
+// "-A" and Exit on Full answer OK at once.
+TEST_F(MainWindow, TheExitQuestionDecidesTheCloseAndTheSessionEnd) {
+  struct Case {
+    const char* what;
+    ui::UINT message;
+    const char* answer;  // nullptr: nobody is asked
+    bool recordAtStart;
+    std::uint16_t acquisitionFlags;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"close, OK", ui::WM_CLOSE, "OK", false, 0, true},
+      {"close, Cancel", ui::WM_CLOSE, "Cancel", false, 0, false},
+      {"session end, OK", ui::WM_QUERYENDSESSION, "OK", false, 0, true},
+      {"session end, Cancel", ui::WM_QUERYENDSESSION, "Cancel", false, 0, false},
+      {"close with -A", ui::WM_CLOSE, nullptr, true, 0, true},
+      {"close with Exit on Full", ui::WM_CLOSE, nullptr, false, AcquisitionFlag::exitOnFull, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_->data.recordAtStart = c.recordAtStart;
+    state_->settings.acquisitionFlags = c.acquisitionFlags;
+    const std::size_t shown = messages_.host.dialogs().size();
+    if (c.answer) messages_.host.scriptDialog(std::string("EXITSVBOX: expect 2900=Do you want to exit?, ") + c.answer);
+    const ui::LRESULT result = ui::SendMessage(window_, c.message, 0, 0);
+    if (c.answer) ASSERT_EQ(messages_.host.dialogs().size(), shown + 1) << "the question is shown";
+    if (c.message == ui::WM_QUERYENDSESSION) {
+      EXPECT_EQ(result, c.closes ? 1 : 0) << "the session may end";
+      EXPECT_TRUE(ui::IsWindow(window_)) << "the window stays until the session ends";
+    } else {
+      EXPECT_EQ(ui::IsWindow(window_) == 0, c.closes);
+    }
+    if (!ui::IsWindow(window_)) {
+      TearDown();
+      SetUp();
+    }
+  }
 }
 
 TEST_F(MainWindow, CtrlAndTheWheelGrowAndShrinkOneNotchAtATime) {

@@ -2,11 +2,14 @@
 // a COM port, the real driver copy and the real server: the server identifies the instrument,
 // the ring fills, the published header reaches another process; the helpers that are not
 // installed are reported and the program goes on; the real compressor produces display columns;
-// WM_CLOSE and SIGTERM both end it in order: the server and the compressor end and no object of
-// the instance is left.
+// WM_CLOSE and SIGTERM both end it in order after the exit question (Cancel keeps it running):
+// the server and the compressor end and no object or instance copy is left. A size word the
+// file cannot use is decided by the File Size dialog: OK goes on, Cancel or no answer ends the
+// start.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -117,17 +120,22 @@ class ProgramProcess : public ::testing::Test {
   std::string library() const { return "KX" + std::string(instance_.code.text()) + "NT.DLL"; }
   std::string name(std::string_view base) const { return objectName(base, instance_.code); }
 
-  void startProgram(bool withLibrary = true) {
+  // Starts KX361ANT with `arguments` after "-D" (without it when `withLibrary` is false); its
+  // dialogs are answered with `dialogAnswers_`.
+  void startProgram(bool withLibrary = true, const std::vector<std::string>& arguments = {}) {
     const char* bin = std::getenv("KX_BIN_DIR");
     const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", record().c_str(), 1);
+    ::setenv("KX_UI_DIALOG_ANSWERS", dialogAnswers_.c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
     std::vector<std::string> command{program};
     if (withLibrary) command.push_back("-D" + library());
+    command.insert(command.end(), arguments.begin(), arguments.end());
     program_ = plat::SpawnProcess(command, options);
     ::unsetenv("KX_UI_HOST");
+    ::unsetenv("KX_UI_DIALOG_ANSWERS");
     ASSERT_TRUE(program_);
   }
   std::string record() const { return work_ / "boxes.txt"; }
@@ -171,6 +179,8 @@ class ProgramProcess : public ::testing::Test {
     }
   }
 
+  // Each exit question is answered OK unless a test says otherwise.
+  std::string dialogAnswers_ = "EXITSVBOX:1;EXITSVBOX:1";
   kxtest::TempFolder work_;
   std::optional<sim::PortRunner> runner_;
   int port_ = 0;
@@ -197,6 +207,70 @@ TEST_F(ProgramProcess, ScansPublishesAndClosesInOrder) {
   ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
   expectCleanEnd();
+}
+
+// The exit question decides: Cancel keeps the program scanning, OK ends it in order.
+TEST_F(ProgramProcess, TheExitQuestionKeepsOrEndsTheProgram) {
+  dialogAnswers_ = "EXITSVBOX:2;EXITSVBOX:1";
+  startProgram();
+  expectScanning();
+  const auto questions = [&] {
+    const std::vector<std::string> lines = Lines(record());
+    return std::count(lines.begin(), lines.end(), "DIALOG|EXITSVBOX");
+  };
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return questions() == 1; }));
+  plat::SharedMapping disk = plat::SharedMapping::openExisting(name(kDiskBufferName));
+  ASSERT_TRUE(disk);
+  AcquisitionControlBlock& cb = *controlBlockOf(disk.data());
+  const std::uint32_t wraps = cb.wrapCount;
+  const std::uint16_t index = atomicWriteIndex(cb).load();
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb.wrapCount != wraps || atomicWriteIndex(cb).load() != index; }))
+      << "Cancel: the scan goes on";
+  EXPECT_TRUE(plat::IsProcessAlive(*program_));
+
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  EXPECT_EQ(questions(), 2) << "OK ends the program";
+  disk.close();
+  expectCleanEnd();
+}
+
+// A size word the file cannot use opens the File Size dialog after the warning: OK with a size
+// the start goes on; Cancel, or nobody to answer, ends the start with nothing left.
+TEST_F(ProgramProcess, AnUnusableSizeIsDecidedByTheFileSizeDialog) {
+  struct Case {
+    const char* what;
+    std::string answers;
+    bool comesUp;
+  };
+  const Case cases[] = {
+      {"OK with 2048 KB", "FILESIZEBOX:2401=2048,1;EXITSVBOX:1", true},
+      {"Cancel", "FILESIZEBOX:2", false},
+      {"nobody answers", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(record());
+    dialogAnswers_ = c.answers;
+    startProgram(true, {"NEW.KVR", "1"});
+    if (c.comesUp) {
+      expectScanning();
+      ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+    }
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+    std::vector<std::string> lines = Lines(record());
+    // A start that came up also reports the disk writer that is not installed, and asks at the close.
+    std::erase_if(lines, [](const std::string& line) {
+      return line.find("KVRDK") != std::string::npos || line == "DIALOG|EXITSVBOX";
+    });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("|Kivrel Serial Acquisition|Size must be at least 49 KB."), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "DIALOG|FILESIZEBOX");
+    expectCleanEnd();
+  }
 }
 
 // The simulated port listed as the maker's KX-407 on USB (a CDC terminal in a sysfs tree of the
@@ -240,7 +314,7 @@ class UsbListing {
 
 // No port in the parameter file and no driver instance of the port's own: the program finds the
 // instrument on USB, copies the driver into the private instance-copy folder under the port's
-// instance name, and the server runs from the copy's folder.
+// instance name, and the server runs from the copy's folder; at the end no copy remains.
 TEST_F(ProgramProcess, AUsbInstrumentRunsOnAPrivateCopyOfTheDriver) {
   const std::string code(instance_.code.text());
   const std::string copies = plat::InstanceCopyFolder();
@@ -274,6 +348,7 @@ TEST_F(ProgramProcess, AUsbInstrumentRunsOnAPrivateCopyOfTheDriver) {
       << "the helpers started from the copy's folder ended";
   expectCleanEnd();
   for (const std::string& file : {"KX" + code + "NT.so", "KXCOM" + code, "KXCMP" + code}) {
+    EXPECT_FALSE(std::filesystem::exists(copies + file)) << "no instance copy remains: " << file;
     std::filesystem::remove(copies + file);
   }
 }

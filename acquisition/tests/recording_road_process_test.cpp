@@ -102,12 +102,15 @@ class RecordingRoad : public ::testing::Test {
     const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
+    // The data file's size at the start (360 KB) and OK to the exit question.
+    ::setenv("KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:2401=360,1;EXITSVBOX:1", 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
     std::vector<std::string> arguments = {program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     program_ = plat::SpawnProcess(arguments, options);
     ::unsetenv("KX_UI_HOST");
+    ::unsetenv("KX_UI_DIALOG_ANSWERS");
     ASSERT_TRUE(program_);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));

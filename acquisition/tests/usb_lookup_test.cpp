@@ -122,5 +122,23 @@ TEST(UsbInstance, TheCopyIsMadeInAFolderOfThisUserAlone) {
   fs::remove(copy);
 }
 
+// At the program's end its copy goes, with the helper copies the driver placed beside it for
+// the same instance; another instance's files stay.
+TEST(UsbInstance, TheEndRemovesTheInstancesCopiesOnly) {
+  const std::string folder = plat::InstanceCopyFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::vector<std::string> own = {"KX198NT.so", "KXCOM198", "KXCMP198", "KVRDK198", "KXSCN198"};
+  const std::vector<std::string> other = {"KX197NT.so", "KXCOM197"};
+  for (const auto& files : {own, other}) {
+    for (const std::string& file : files) std::ofstream(folder + file) << "copy";
+  }
+  RemoveInstanceCopies(folder + "KX198NT.so");
+  for (const std::string& file : own) EXPECT_FALSE(fs::exists(folder + file)) << file;
+  for (const std::string& file : other) {
+    EXPECT_TRUE(fs::exists(folder + file)) << file;
+    fs::remove(folder + file);
+  }
+}
+
 }  // namespace
 }  // namespace kx::acq

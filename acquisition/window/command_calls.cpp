@@ -3,17 +3,30 @@
 #include "acquisition/window/command_calls.h"
 
 #include "acquisition/commands/command_dispatch.h"
+#include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/recording/recording_commands.h"
+#include "acquisition/recording/recording_session.h"
+#include "common/parameter_block.h"
+#include "ui/bus/message_bus.h"
 
 namespace kx::acq {
 
 void RunMenuCommand(ProgramState& s, ui::HWND window, ui::UINT command) { DispatchCommand(s, window, command); }
 
-int RunExitDialog(ProgramState&, ui::HWND) { return 1; }
-
-// The size the checks left is kept (the warning already told the user what changed). The File
-// Size dialog is not asked here yet: a start that waits on a dialog nobody answers (an unattended
-// start, a test) would never come up.
-bool AskFileSize(ProgramState&, ui::HWND, std::uint32_t&) { return true; }
+int RunExitDialog(ProgramState& s, ui::HWND window) {
+  ExitSetup setup;
+  setup.fileOpen = s.recording.state != 0;
+  setup.unattended = s.data.recordAtStart;
+  setup.exitOnFull = (s.settings.acquisitionFlags & AcquisitionFlag::exitOnFull) != 0;
+  setup.broadcastSync = (s.settings.acquisitionFlags & AcquisitionFlag::broadcastSync) != 0;
+  setup.broadcastStop = [&s] {
+    if (s.slaveMessage) ui::PostMessageToAllTopLevel(s.slaveMessage, kCmdStop, 0);
+  };
+  // Closing stops a running recording first (the writer writes what was stored) and flushes a
+  // pending comment; a file that cannot be closed keeps the program running.
+  setup.closeDataFile = [&s] { return CloseRecording(s) == 0; };
+  return static_cast<int>(RunExitDialog(window, setup));
+}
 
 void HandleAlarm(ProgramState&, ui::WPARAM, ui::LPARAM) {}
 

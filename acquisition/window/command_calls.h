@@ -1,8 +1,7 @@
 // Entry points of the program's later units that the main window and the start-up call: the
-// command dispatch of the menu commands, the exit and file-size dialogs and the alarm handling.
+// command dispatch of the menu commands, the exit question and the alarm handling.
 // Each unit fills its body in command_calls.cpp; until then each does the least a user expects
-// (the exit closes without a question, the commands the window owns run, the toolbar and the
-// add-ons are not started).
+// (the commands the window owns run, the toolbar and the add-ons are not started).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +13,9 @@ namespace kx::acq {
 
 // Runs menu command `command` (menus, accelerators, other processes).
 void RunMenuCommand(ProgramState& state, ui::HWND window, ui::UINT command);
-// The exit dialog EXITSVBOX: 0 keeps the program running.
+// The exit question EXITSVBOX (closing the window, the end of the session, a full file with
+// Exit on Full): an open data file is closed first; 0 keeps the program running.
 int RunExitDialog(ProgramState& state, ui::HWND window);
-// The file-size dialog FILESIZEBOX with `size` proposed: false when it was cancelled, else
-// `size` holds the chosen size.
-bool AskFileSize(ProgramState& state, ui::HWND window, std::uint32_t& size);
 // A KivrelAlarm message.
 void HandleAlarm(ProgramState& state, ui::WPARAM wParam, ui::LPARAM lParam);
 // Starts the remote-control toolbar with the driver library's name: true when it runs.

@@ -13,12 +13,15 @@
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/startup.h"
+#include "acquisition/startup/usb_lookup.h"
 #include "acquisition/window/command_calls.h"
 #include "acquisition/window/display_calls.h"
 #include "acquisition/window/help_setup.h"
 #include "acquisition/window/program_menu.h"
 #include "acquisition/window/window_layout.h"
 #include "common/command_byte.h"
+#include "common/object_names.h"
+#include "platform/sync_objects.h"
 #include "ui/bus/message_bus.h"
 #include "ui/draw/gdi_handles.h"
 #include "ui/window/input_state.h"
@@ -39,10 +42,21 @@ bool IsProgramExitCode(std::uint32_t code) { return code == 2 || code == 5 || co
 
 bool ExitNeedsNoQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
 
+// The disk writer's mutex back before the disk buffer goes (the writer has finished its file).
+// A writer that keeps it past the bound, or has ended, does not hold the shutdown up.
 void HoldWriterMutex(ProgramState& s) {
-  if (s.writerMutexHeld || !s.driver.WaitForKivrelMutex) return;
-  s.driver.WaitForKivrelMutex();
-  s.writerMutexHeld = true;
+  if (s.writerMutexHeld || !s.diskWriterStarted) return;
+  const plat::HANDLE32 mutex = plat::OpenMutex(s.objectName(kKivrelMutexName).c_str());
+  if (mutex == 0) return;
+  const PeerAlive writerAlive = s.diskWriterFailed ? PeerAlive([] { return false; })
+                                                   : PeerAliveFromDriver(&s.driver, kDiskWriterProcessSlot);
+  const std::uint32_t bound = s.handshake ? s.handshake->timeouts().diskWriterMutexMs : HandshakeTimeouts{}.diskWriterMutexMs;
+  if (WaitForObjectPainting(mutex, bound, writerAlive) == PeerAnswer::answered) {
+    s.writerMutexHeld = true;
+  } else if (plat::WaitForSingleObject(mutex, 0) == plat::WAIT_OBJECT_0) {
+    s.writerMutexHeld = true;  // given back just as the writer ended
+  }
+  plat::CloseHandle(mutex);
 }
 
 // Context help for a command chosen while F1 was down in a menu.
@@ -329,6 +343,8 @@ void ShutDown(ProgramState& s) {
     s.driver = DriverExports{};
     s.library.close();
   }
+  // The private copy of a USB model's instance was made for this run only.
+  if (!s.usbCopyPath.empty()) RemoveInstanceCopies(s.usbCopyPath);
 }
 
 }  // namespace kx::acq

@@ -3,6 +3,7 @@
 
 #include "acquisition/window/help_setup.h"
 #include "acquisition/window/main_window.h"
+#include "acquisition/window/window_layout.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -64,6 +65,7 @@ int RunAcquisitionProgram(const std::vector<std::string>& arguments, int showCom
   }
   SetUpHelp(Help(), s.parameterFile.block.deviceTypeCode);
   ui::ShowWindow(window, showCommand);
+  PlaceMainWindow(s, window, showCommand);
   return RunProgramLoop(s, window, ui::LoadAccelerators("KX361AC"));
 }
 

@@ -1,7 +1,10 @@
 // Geometry messages of the main window (see window_layout.h).
 #include "acquisition/window/window_layout.h"
 
+#include <algorithm>
+
 #include "acquisition/buffers/handshake.h"
+#include "acquisition/control/acquisition_control.h"
 #include "acquisition/window/display_calls.h"
 #include "common/control_block.h"
 #include "ui/window/system_metrics.h"
@@ -27,6 +30,25 @@ void SetMinimumTrackSize(const ProgramState& s, ui::MINMAXINFO& info) {
   info.ptMinTrackSize.x = 2 * (frameWidth + 11 * s.fontMaxCharWidth) + 32;
   info.ptMinTrackSize.y = 7 * s.charHeight + ui::GetSystemMetrics(ui::SM_CYMENU) + 2 * frameHeight + 2 +
                           ui::GetSystemMetrics(ui::SM_CYCAPTION);
+}
+
+void PlaceMainWindow(ProgramState& s, ui::HWND window, int showCommand) {
+  if (showCommand == ui::SW_SHOWMINIMIZED || showCommand == ui::SW_MINIMIZE || showCommand == ui::SW_SHOWMINNOACTIVE) {
+    s.savedPlotWidth = s.header.savedPlotWidth;
+    s.savedPlotHeight = s.header.savedPlotHeight;
+    if (s.driver.set_acq_header) PublishFileHeader(s);
+    return;
+  }
+  const std::int16_t* origin = s.parameterFile.block.acquisitionWindowOrigin;
+  if (origin[0] == 0 && origin[1] == 0) return;
+  ui::RECT outer{};
+  ui::GetWindowRect(window, &outer);
+  // The whole window on the screen where it fits; its top-left corner on it in any case.
+  const int right = ui::GetSystemMetrics(ui::SM_CXSCREEN) - outer.width();
+  const int bottom = ui::GetSystemMetrics(ui::SM_CYSCREEN) - outer.height();
+  const int x = std::max(0, std::min<int>(origin[0], right));
+  const int y = std::max(0, std::min<int>(origin[1], bottom));
+  ui::SetWindowPos(window, 0, x, y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
 }
 
 void KeepWindowPosition(ProgramState& s, int clientX, int clientY) {

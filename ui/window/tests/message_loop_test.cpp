@@ -9,6 +9,7 @@
 #include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/process_messages.h"
 #include "ui/window/timer.h"
 
 namespace ui {
@@ -47,6 +48,30 @@ TEST_F(MessageLoopTest, PostedBeforePaintBeforeTimer) {
   EXPECT_EQ(log.messages[0], static_cast<UINT>(WM_USER + 5));
   EXPECT_EQ(log.messages[1], static_cast<UINT>(WM_PAINT));
   EXPECT_EQ(log.messages[2], static_cast<UINT>(WM_TIMER));
+}
+
+// A program that waits on another process repaints its windows but runs nothing else: the
+// posted message, the due timer and the quit wait for the loop.
+TEST_F(MessageLoopTest, PaintingWhileWaitingDeliversOnlyThePaints) {
+  test::MessageLog log;
+  HWND w = test::CreateTestWindow([&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == WM_PAINT || msg == WM_TIMER || msg == WM_USER + 5) log.messages.push_back(msg);
+    if (msg == WM_TIMER) KillTimer(h, 1);
+    return test::kDefault;
+  });
+  SetTimer(w, 1, 10);
+  host.advance(50);
+  PostMessage(w, WM_USER + 5, 0, 0);
+  PostQuitMessage(3);
+  InvalidateRect(w, nullptr, TRUE);
+  PaintWindows();
+  EXPECT_EQ(log.messages, std::vector<UINT>{WM_PAINT});
+  PaintWindows();
+  EXPECT_EQ(log.messages.size(), 1u) << "a painted window is not painted again";
+  EXPECT_EQ(RunMessageLoop(), 3) << "the quit stayed queued";
+  EXPECT_EQ(log.messages, (std::vector<UINT>{WM_PAINT, WM_USER + 5}));
+  test::DrainMessages();
+  EXPECT_EQ(log.messages.back(), static_cast<UINT>(WM_TIMER)) << "the timer stayed due";
 }
 
 TEST_F(MessageLoopTest, QuitIsDeliveredAfterPendingPostsWithItsCode) {

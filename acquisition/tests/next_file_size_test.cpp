@@ -1,0 +1,59 @@
+// The size of the next data file once the start-up has read its header source: the image's own
+// data bytes when they hold a second of samples and four blocks, else the default size, checked
+// (its messages, and exit code 7 with "-A").
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "acquisition/startup/data_arguments.h"
+#include "acquisition/startup/device_groups.h"
+#include "acquisition/tests/support/program_rig.h"
+
+namespace kx::acq {
+namespace {
+
+TEST(NextFileSize, TheImageOrTheCheckedDefaultSizeTheNextFile) {
+  // Letter '-' on the default 1024-pixel screen: blocks of 12288 samples (24576 bytes); 2
+  // channels at 100 scans/s write 400 bytes a second.
+  struct Case {
+    const char* what;
+    std::uint32_t imageBytes;
+    std::uint64_t defaultSize;
+    bool dataFile, checked, recordAtStart;
+    int result;
+    std::uint32_t size;
+    std::uint32_t exitCode;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"the image holds four blocks", 200001, 300000, false, false, false, 0, 200000 + 688, 0, ""},
+      {"a smaller image: the default size", 50000, 300000, false, false, false, 0, 300000, 0, ""},
+      {"a default that cannot hold two blocks", 50000, 20000, false, false, false, -1, 368640, 0,
+       "Size must be at least 48 KB."},
+      {"the same unattended", 50000, 20000, false, false, true, -1, 368640, 7, ""},
+      {"a default no larger than the header", 50000, 688, false, false, false, 0, 368640, 0, ""},
+      {"a data file whose size was checked", 200000, 300000, true, true, false, 0, 368640, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MessageRig messages;
+    ProgramState s;
+    s.device.letters = ClassifyDeviceLetter('-');
+    s.header.channelCount = 2;
+    s.header.sampleInterval = 0.01;
+    s.header.headerSize = 688;
+    s.header.dataBytes = c.imageBytes;
+    s.parameterFile.defaultFileSize = c.defaultSize;
+    if (c.dataFile) s.data.dataFile = "next.kvr";
+    s.fileSizeChecked = c.checked;
+    s.data.recordAtStart = c.recordAtStart;
+    EXPECT_EQ(SetNextFileSize(s, 0), c.result);
+    EXPECT_EQ(s.fileSizeBytes, c.size);
+    EXPECT_EQ(s.exitCode, c.exitCode);
+    const std::vector<std::string> boxes = messages.texts();
+    EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
