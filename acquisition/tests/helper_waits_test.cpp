@@ -1,0 +1,104 @@
+// The waits on other processes: bounded, ended by the answer or by the peer's end, and painting
+// the program's windows meanwhile without running anything else; the peer check that stops
+// asking the driver once the shutdown has let it go.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "acquisition/buffers/acquisition_buffers.h"
+#include "acquisition/buffers/handshake.h"
+#include "acquisition/startup/driver_exports.h"
+#include "acquisition/tests/support/program_rig.h"
+#include "platform/sync_objects.h"
+#include "platform/ticks.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+namespace {
+
+class HelperWaits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::WNDCLASS wc;
+    wc.lpszClassName = "HelperWaitsTest";
+    wc.lpfnWndProc = [this](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
+      if (m == ui::WM_PAINT) ++paints;
+      if (m == ui::WM_USER + 7) ++posted;
+      return ui::DefWindowProc(w, m, wp, lp);
+    };
+    ui::UnregisterClass(wc.lpszClassName);
+    ui::RegisterClass(wc);
+    window = ui::CreateWindow(wc.lpszClassName, "wait", ui::WS_OVERLAPPEDWINDOW | ui::WS_VISIBLE, 0, 0, 200, 100, 0, 0);
+    ui::UpdateWindow(window);
+    paints = 0;
+  }
+  void TearDown() override {
+    ui::DestroyWindow(window);
+    ui::MSG msg;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+    }
+    if (semaphore) plat::CloseHandle(semaphore);
+  }
+
+  test::MessageRig messages;
+  ui::HWND window = 0;
+  int paints = 0, posted = 0;
+  plat::HANDLE32 semaphore = plat::CreateSemaphore(nullptr, 0, 1);
+};
+
+TEST_F(HelperWaits, ASilentPeerEndsTheWaitAtItsBoundWhileTheWindowPaints) {
+  ui::InvalidateRect(window, nullptr, true);
+  ui::PostMessage(window, ui::WM_USER + 7, 0, 0);
+  const std::uint64_t start = plat::GetTickCount64();
+  EXPECT_EQ(WaitForObjectPainting(semaphore, 300, [] { return true; }), PeerAnswer::timedOut);
+  EXPECT_GE(plat::GetTickCount64() - start, 300u);
+  EXPECT_EQ(paints, 1) << "the window painted while it waited";
+  EXPECT_EQ(posted, 0) << "nothing else ran";
+  ui::MSG msg;
+  ASSERT_TRUE(ui::PeekMessage(&msg, window, ui::WM_USER + 7, ui::WM_USER + 7, ui::PM_NOREMOVE));
+}
+
+TEST_F(HelperWaits, TheAnswerOrThePeersEndEndsTheWait) {
+  std::thread answer([this] {
+    plat::Sleep(100);
+    plat::ReleaseSemaphore(semaphore, 1, nullptr);
+  });
+  EXPECT_EQ(WaitForObjectPainting(semaphore, 30000, [] { return true; }), PeerAnswer::answered);
+  answer.join();
+  EXPECT_EQ(WaitForObjectPainting(semaphore, 30000, [] { return false; }), PeerAnswer::peerGone)
+      << "a peer that ended is not waited for";
+  EXPECT_EQ(WaitForObjectPainting(0, 30000, {}), PeerAnswer::peerGone) << "no object: no peer";
+
+  // A mutex another thread holds is taken once it is given back.
+  const plat::HANDLE32 mutex = plat::CreateMutex(nullptr, false);
+  std::atomic<bool> held{false};
+  std::thread holder([&] {
+    plat::WaitForSingleObject(mutex, plat::INFINITE);
+    held = true;
+    plat::Sleep(100);
+    plat::ReleaseMutex(mutex);
+  });
+  while (!held) plat::Sleep(1);
+  EXPECT_EQ(WaitForObjectPainting(mutex, 30000, [] { return true; }), PeerAnswer::answered);
+  holder.join();
+  plat::ReleaseMutex(mutex);
+  plat::CloseHandle(mutex);
+}
+
+std::int32_t LivePeer(std::uint32_t) { return 4242; }
+
+TEST(PeerCheck, StopsAskingTheDriverOnceTheShutdownLetItGo) {
+  DriverExports driver;
+  driver.GetDevProcess = LivePeer;
+  const PeerAlive alive = PeerAliveFromDriver(&driver, kServerProcessSlot);
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(alive());
+  driver = DriverExports{};  // what the shutdown does before it unloads the library
+  EXPECT_FALSE(alive()) << "no process table to ask: the peer counts as ended";
+}
+
+}  // namespace
+}  // namespace kx::acq
