@@ -184,6 +184,7 @@ inline constexpr std::uint16_t reportEthernetBytes = 0x0020;
 inline constexpr std::uint16_t special2400Baud = 0x0080;
 inline constexpr std::uint16_t allowRelativeCalibration = 0x0100;
 inline constexpr std::uint16_t gridsEarly = 0x0800;
+inline constexpr std::uint16_t autoMaximumRate = 0x1000;   // letter '1': the maximum follows the burst limit
 inline constexpr std::uint16_t resetCountOnNewFile = 0x2000;
 inline constexpr std::uint16_t resetCountOnManualRecord = 0x4000;
 }  // namespace AcquisitionFlag

@@ -48,6 +48,16 @@ std::uint16_t GainPairCodes(const ProgramState& s) {
   return static_cast<std::uint16_t>(((ChannelGainCode(s.channels[1]) & 3) << 2) | (ChannelGainCode(s.channels[0]) & 3));
 }
 
+void StoreGainCodes(ProgramState& s) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr) return;
+  if (s.device.groups().gainPairs) {
+    cb->gainCodes = GainPairCodes(s);
+  } else if (s.device.groups().standardStream || s.configuredLetter == 'd') {
+    cb->gainCodes = EnabledChannelBits(s);
+  }
+}
+
 bool SendCommCommand(ProgramState& s, std::uint8_t command) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (cb == nullptr || !s.serverStarted) return false;

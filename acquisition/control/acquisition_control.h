@@ -26,6 +26,9 @@ bool RemoteModeOn(const ProgramState& state);
 std::uint8_t RemoteStorageFlags(const ProgramState& state, std::uint8_t storageFlags);
 // The gain codes of the gain-pair device: channel 1's two bits in bits 2-3, channel 0's in 0-1.
 std::uint16_t GainPairCodes(const ProgramState& state);
+// The control block's gain codes: the gain pairs of letter '2', the enabled channels 1-16 of the
+// standard-stream group and letter 'd' (the device scans what they name); others keep theirs.
+void StoreGainCodes(ProgramState& state);
 // Error 162 when deviceCode is 0xFF, else 104.
 void ShowDeviceStopError(ProgramState& state, ui::HWND owner);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the

@@ -249,9 +249,13 @@ std::uint16_t EnabledChannelBits(const ProgramState& s) {
   return bits;
 }
 
-void AdoptServerChannels(ProgramState& s) {
+unsigned ServerChannelCount(const ProgramState& s) {
   const AcquisitionControlBlock* cb = s.controlBlock();
-  const unsigned n = std::min<unsigned>(cb ? cb->scanChannels : 0, kChannelTableSize);
+  return cb ? cb->scanChannels : 0;
+}
+
+void AdoptServerChannels(ProgramState& s, unsigned n) {
+  n = std::min<unsigned>(n, kChannelTableSize);
   s.enabled.fill(false);
   s.scanOrder.clear();
   s.headerRecords.clear();
@@ -281,7 +285,7 @@ bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
     const AcquisitionControlBlock* cb = s.controlBlock();
     if (cb != nullptr && count != cb->scanChannels) {
       WarnBox(owner, StringId::channelsFollowSwitch);
-      AdoptServerChannels(s);
+      AdoptServerChannels(s, cb->scanChannels);
       return false;
     }
     if (s.header.screenFormat * s.header.stripCount > 2) {
@@ -350,7 +354,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
       s.scanOrder.push_back(c);
     }
   }
-  if (s.configuredLetter == 'd' && s.scanOrder.empty()) AdoptServerChannels(s);
+  if (s.configuredLetter == 'd' && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
   if (takesSettings) ApplyScanSettings(s);

@@ -63,10 +63,13 @@ void ApplyScanSettings(ProgramState& state);
 // one for the others, 0 beyond the enabled channels.
 void BuildScanTable(ProgramState& state);
 
-// The server's channel count as the enabled channels: channels 0 .. n-1, scan position and
-// waveform k = channel k, calibration slope 20/32768 and intercept 0; all others disabled.
+// The server chose the channels itself: its count n as the enabled channels 0 .. n-1, scan
+// position and waveform k = channel k, record channel numbers 1 .. n with the plain line
+// (slope 20/32768, intercept 0); all other channels disabled and unassigned.
 inline constexpr double kAdoptedSlope = 20.0 / 32768.0;
-void AdoptServerChannels(ProgramState& state);
+void AdoptServerChannels(ProgramState& state, unsigned n);
+// The channel count the server reports (scanChannels; 0 without a control block).
+unsigned ServerChannelCount(const ProgramState& state);
 
 // Header image -> channel table, enabled set and scan order: 0, or 1 after its message (a
 // device that did not stop, 104).

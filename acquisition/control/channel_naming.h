@@ -17,8 +17,4 @@ std::string ChannelName(int channel, unsigned base, unsigned rowSize);
 // extendedInputs, else 16).
 std::string ChannelName(const ProgramState& state, int channel);
 
-// The server chose the channels itself: channels 0 .. n-1 enabled in that scan order, record
-// channel numbers 1 .. n with the plain Volt line (20/32768, intercept 0); the others disabled.
-void AdoptServerChannels(ProgramState& state, unsigned n);
-
 }  // namespace kx::acq

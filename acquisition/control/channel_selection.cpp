@@ -5,7 +5,13 @@
 
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/messages/message_boxes.h"
+#include "common/parameter_block.h"
+#include "ui/window/message_box.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 
@@ -35,6 +41,58 @@ ChannelGridRules GridRulesOf(const ProgramState& s) {
   rules.analogInputs = s.device.analogInputs;
   rules.base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
   return rules;
+}
+
+namespace {
+
+constexpr double kUsbClock = 750000;
+
+bool Letter1(const ProgramState& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
+
+// The rates of the new channel count: letter 'd' and letter '1' take their maximum aggregate
+// rate from it; letter '1' raises its list divisor when the burst limit needs it (426 unless the
+// maximum is automatic) and lowers it only with the automatic maximum where slow rates are
+// allowed.
+void FollowChannelCount(ProgramState& s) {
+  const unsigned n = std::max(1u, s.enabledCount());
+  const double divisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
+  if (s.configuredLetter == 'd') s.settings.maximumAggregateRate = n * 5.0 / divisor;
+  if (!Letter1(s)) return;
+  const RateContext ctx = RateContextOf(s);
+  const std::uint32_t needed = AutomaticDivisor(ctx);
+  const std::uint16_t present = ctx.sampleRateDivisor;
+  if (needed > present) {
+    s.settings.sampleRateDivisor = static_cast<std::uint16_t>(std::min<std::uint32_t>(needed, 0xFFFF));
+    if (!ctx.autoMaximumRate) {
+      WarnBoxSs(s.mainWindow, StringId::usbRateReduced, std::to_string(n), RateText(kUsbClock / needed));
+    }
+  } else if (needed < present && ctx.autoMaximumRate && ctx.slowRateAllowed) {
+    s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
+  }
+  s.settings.maximumAggregateRate = n * kUsbClock / std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
+}
+
+}  // namespace
+
+bool ConfirmUsbRateLimit(ProgramState& s, ui::HWND dialog, unsigned channels) {
+  if (!Letter1(s) || channels == 0) return true;
+  RateContext ctx = RateContextOf(s);
+  ctx.channels = channels;
+  const double perChannel = kUsbClock / (std::max<std::uint16_t>(1, s.header.rateDivisor) * double{ctx.sampleRateDivisor});
+  const double limit = BurstTotal(ctx);
+  if (channels * perChannel <= limit) return true;
+  if (!ctx.autoMaximumRate) {
+    const auto allowed = static_cast<unsigned>(limit / perChannel);
+    if (AskYesNoSs(dialog, StringId::usbRateLimit, RateText(perChannel), std::to_string(allowed)) != ui::IDYES) {
+      return false;
+    }
+  }
+  const std::uint32_t listDivisor = AutomaticDivisor(ctx);
+  s.settings.sampleRateDivisor = static_cast<std::uint16_t>(std::min<std::uint32_t>(listDivisor, 0xFFFF));
+  s.header.rateDivisor = 1;
+  s.header.sampleInterval = listDivisor / kUsbClock;
+  if (AcquisitionControlBlock* cb = s.controlBlock()) cb->listDivisor = s.settings.sampleRateDivisor;
+  return true;
 }
 
 int ApplyChannelSelection(ProgramState& s) {
@@ -79,7 +137,14 @@ int ApplyChannelSelection(ProgramState& s) {
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
   BuildScanTable(s);
+  FollowChannelCount(s);
+  if (TakesChannelSettings(s) && s.header.sampleInterval > 0) {
+    SetUpSampleRate(s, s.mainWindow, s.enabledCount() / s.header.sampleInterval, false);
+  }
+  StoreGainCodes(s);
   if (running) ReopenAcquisition(s);
+  ReapplyFrequencyUnits(s);
+  if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, true);
   return 0;
 }
 

@@ -15,6 +15,12 @@ void StoreChannelSets(ProgramState& state, const ChannelSets& sets);
 // The grid's rules for the program's device and numbering base.
 ChannelGridRules GridRulesOf(const ProgramState& state);
 
+// Letter '1' on OK of the channel selection: `channels` at the present rate must stay within
+// the maximum burst rate. Beyond it the user is asked (424) whether the rate per channel may
+// drop to the fastest that holds (asked only without the automatic maximum): false keeps the
+// dialog open (No); otherwise the list divisor follows the channels and the rate divisor is 1.
+bool ConfirmUsbRateLimit(ProgramState& state, ui::HWND dialog, unsigned channels);
+
 // Applies the enabled set of the channel table: 0, or 1 when no channel is enabled (nothing
 // changes then).
 int ApplyChannelSelection(ProgramState& state);

@@ -92,10 +92,7 @@ bool StopDeviceSerial(ProgramState& s) {
 bool ApplyGainsAndRestart(ProgramState& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (cb == nullptr) return true;
-  const DeviceGroups& g = s.device.groups();
-  if (g.gainPairs) {
-    cb->gainCodes = GainPairCodes(s);
-  }
+  StoreGainCodes(s);
   if (s.device.isEthernet) {
     if (!s.driver.sukx469) return true;
     if (s.driver.WaitForCirchdMutex) s.driver.WaitForCirchdMutex();
@@ -104,7 +101,6 @@ bool ApplyGainsAndRestart(ProgramState& s) {
     return result != 0;
   }
   if (!s.serverStarted) return true;
-  if (g.standardStream || s.configuredLetter == 'd') cb->gainCodes = EnabledChannelBits(s);
   PrepareStartCommand(s);
   return WaitServer(s) != PeerAnswer::answered || CommandByte::failed(cb->commandByte);
 }

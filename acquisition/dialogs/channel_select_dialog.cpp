@@ -27,7 +27,8 @@ void RegisterTemplate() {
 
 }  // namespace
 
-INT_PTR RunChannelSelectDialog(HWND owner, const ChannelGridRules& rules, bool bxVariant, ChannelSets& sets) {
+INT_PTR RunChannelSelectDialog(HWND owner, const ChannelGridRules& rules, bool bxVariant, ChannelSets& sets,
+                               const AcceptChannelCount& acceptCount) {
   RegisterTemplate();
   ChannelSets working = sets;
   ChannelGrid grid(rules, working);
@@ -47,6 +48,7 @@ INT_PTR RunChannelSelectDialog(HWND owner, const ChannelGridRules& rules, bool b
           SetFocus(GetDlgItem(d, kChannelGridControl));
           return TRUE;
         }
+        if (acceptCount && !acceptCount(d, working.enabledCount())) return TRUE;
         sets = working;
         EndDialog(d, 1);
         return TRUE;
@@ -58,7 +60,8 @@ INT_PTR RunChannelSelectDialog(HWND owner, const ChannelGridRules& rules, bool b
 
 bool EditChannels(ProgramState& s, HWND owner) {
   ChannelSets sets = ChannelSetsOf(s);
-  if (RunChannelSelectDialog(owner, GridRulesOf(s), s.device.bxVariant, sets) != 1) return false;
+  const AcceptChannelCount withinRateLimit = [&s](HWND d, unsigned n) { return ConfirmUsbRateLimit(s, d, n); };
+  if (RunChannelSelectDialog(owner, GridRulesOf(s), s.device.bxVariant, sets, withinRateLimit) != 1) return false;
   StoreChannelSets(s, sets);
   return ApplyChannelSelection(s) == 0;
 }

@@ -77,6 +77,10 @@ int AskBox(ui::HWND owner, StringId id) {
   return ShowBox(owner, Formatted(owner, id, {}), ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION);
 }
 
+int AskYesNoSs(ui::HWND owner, StringId id, std::string_view arg1, std::string_view arg2) {
+  return ShowBox(owner, Formatted(owner, id, {arg1, arg2}), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
+}
+
 int AskTakeOver(ui::HWND owner) {
   auto caption = ui::LoadStringText(static_cast<ui::UINT>(StringId::deviceAlreadyOpen));
   auto text = ui::LoadStringText(static_cast<ui::UINT>(StringId::takeOverQuestion));

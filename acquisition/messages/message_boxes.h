@@ -38,6 +38,8 @@ void MessageTextMissing(ui::HWND owner);
 
 // OK and Cancel with the exclamation icon: the button chosen (IDOK or IDCANCEL).
 int AskBox(ui::HWND owner, StringId id);
+// Yes and No, No the default, with the question icon: IDYES or IDNO.
+int AskYesNoSs(ui::HWND owner, StringId id, std::string_view arg1, std::string_view arg2);
 // The take-over question: OK and Cancel, the exclamation icon, string 124 as the caption and
 // 421 as the text; a missing text is reported first ("Cannot load error message.") and the
 // question still asked.

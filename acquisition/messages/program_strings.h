@@ -45,7 +45,9 @@ namespace kx::acq {
   X(burstGainTooHigh, 167)                  \
   X(burstGainReduce, 168)                   \
   X(noChannelSelected, 70)                  \
-  X(usbChannelHelp, 428)
+  X(usbChannelHelp, 428)                    \
+  X(usbRateLimit, 424)                      \
+  X(usbRateReduced, 426)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

@@ -29,7 +29,8 @@ namespace kx::acq {
 
 inline constexpr unsigned kChannelTableSize = 256;
 
-struct ProgramDisplay;  // acquisition/display/program_display.h
+struct ProgramDisplay;   // acquisition/display/program_display.h
+struct ChannelKeyboard;  // acquisition/commands/channel_commands.cpp
 
 // What tests change in the start-up: the waits on other processes and a look at the bound
 // driver before it is used.
@@ -121,6 +122,8 @@ struct ProgramState {
   int screenWidth = 0;                  // the screen width the screen buffer was made for
   int fontMaxCharWidth = 8, charHeight = 16;    // of the program's fixed font
   bool compressorResync = false;        // the compressor's counters are to be taken again
+
+  std::shared_ptr<ChannelKeyboard> channelKeys;  // typed channel list, channel assignment
 
   // The data file and its recording (acquisition/recording/).
   RecordingState recording;

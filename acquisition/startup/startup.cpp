@@ -202,11 +202,7 @@ int TakeIdentification(ProgramState& s, ui::HWND window) {
   TakeInfoRecord(s, window);
   if (ApplyConfiguration(s, window) != 0) return -1;
   if (g.usbTextList) s.driver.kx_sopen();
-  if (s.configuredLetter == '2') {
-    cb.gainCodes = GainPairCodes(s);
-  } else if (g.standardStream || s.configuredLetter == 'd') {
-    cb.gainCodes = EnabledChannelBits(s);
-  }
+  StoreGainCodes(s);
   PrepareStartCommand(s);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The channel table's configuration from a header image: records the device cannot scan are
 // dropped, a header without channels enables channel 1, the record count follows the highest
-// channel, gains and ranges come from their tables.
+// channel, gains and ranges come from their tables, and the server's own channels replace a
+// selection.
 #include "acquisition/control/channel_configuration.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,26 @@ TEST_F(ChannelConfiguration, UnsupportedRecordsAreDroppedAndTheRestScanInChannel
   EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{0, 2})) << "channel 0 and 40 are gone";
   EXPECT_EQ(s.header.channelCount, 2);
   EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(ChannelConfiguration, TheServersChannelsReplaceTheSelection) {
+  ProgramState s;
+  s.enabled[40] = true;
+  s.scanOrder = {40};
+  s.channels[1].calSlope = 5;
+  s.channels[1].calIntercept = 2;
+  AdoptServerChannels(s, 3);
+  EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{0, 1, 2}));
+  EXPECT_TRUE(s.enabled[0] && s.enabled[1] && s.enabled[2]);
+  EXPECT_FALSE(s.enabled[3] || s.enabled[40]);
+  ASSERT_EQ(s.headerRecords.size(), 3u);
+  EXPECT_EQ(s.headerRecords[2].physicalChannel, 3);
+  EXPECT_EQ(s.channels[1].calSlope, kAdoptedSlope);
+  EXPECT_EQ(s.channels[1].calIntercept, 0);
+  EXPECT_EQ(s.header.channelCount, 3);
+  EXPECT_EQ(s.header.waveformChannels[2], 2);
+  EXPECT_EQ(s.header.waveformChannels[3], 0xFF) << "the waveforms beyond the server's channels show nothing";
+  EXPECT_EQ(ServerChannelCount(s), 0u) << "no control block, no channels";
 }
 
 TEST_F(ChannelConfiguration, NoUsableChannelEnablesTheFirst) {

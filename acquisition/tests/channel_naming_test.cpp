@@ -1,4 +1,4 @@
-// Channel names with both bases and row widths, and the channels the server chose.
+// Channel names with both bases and row widths.
 #include "acquisition/control/channel_naming.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +19,6 @@ TEST(ChannelNaming, NumbersAndMultiplexerLetters) {
   ProgramState s;
   s.header.fileFlags = kFileChannelsFromZero;
   EXPECT_EQ(ChannelName(s, 17), "A1");
-}
-
-TEST(ChannelNaming, AdoptServerChannels) {
-  ProgramState s;
-  s.enabled[40] = true;
-  s.scanOrder = {40};
-  s.channels[1].calSlope = 5;
-  s.channels[1].calIntercept = 2;
-  AdoptServerChannels(s, 3);
-  EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{0, 1, 2}));
-  EXPECT_TRUE(s.enabled[0] && s.enabled[1] && s.enabled[2]);
-  EXPECT_FALSE(s.enabled[3] || s.enabled[40]);
-  EXPECT_EQ(s.channels[2].physicalChannel, 3);
-  EXPECT_EQ(s.channels[1].calSlope, 20.0 / 32768);
-  EXPECT_EQ(s.channels[1].calIntercept, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A channel selection applied: the scan order with the digital input first, the header's
 // records and count, the channel list handed to the driver (codes, gain bits, digital flags) and
-// the default calibration of devices that take no channel settings.
+// the default calibration of devices that take no channel settings, and the list divisor of letter
+// '1' following the channel count.
 #include "acquisition/control/channel_selection.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/tests/support/program_rig.h"
+#include "common/parameter_block.h"
 
 namespace kx::acq {
 namespace {
@@ -86,6 +89,38 @@ TEST(ApplyChannelSelection, NothingEnabledChangesNothingAndPlainDevicesGetDefaul
   EXPECT_DOUBLE_EQ(s.channels[3].calSlope, 5.0 / 8192);
   EXPECT_EQ(s.headerRecordCount, 29u);
   EXPECT_TRUE(gList.empty()) << "no channel list outside the listing groups";
+}
+
+TEST(ApplyChannelSelection, LetterOneFollowsTheBurstLimitWithTheChannelCount) {
+  struct Case {
+    const char* name;
+    std::uint16_t flags;
+    std::uint16_t divisorBefore;
+    unsigned channels;
+    std::uint16_t divisorAfter;
+    std::vector<std::string> boxes;
+  };
+  const std::vector<std::string> reduced{"With 4 channels enabled, the maximum rate/channel was reduced to 2500."};
+  const Case cases[] = {
+      {"more channels raise the divisor", 0, 75, 4, 300, reduced},
+      {"silently with the automatic maximum", AcquisitionFlag::autoMaximumRate, 75, 4, 300, {}},
+      {"fewer channels keep it", 0, 300, 2, 300, {}},
+      {"the automatic maximum takes the smaller one", AcquisitionFlag::autoMaximumRate, 300, 2, 150, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::MessageRig messages;
+    ProgramState s;
+    PrepareDevice(s, '1');
+    s.parameterFile.block.maxUsbBurstDivisor = 75;  // 10000 a second in all
+    s.settings.sampleRateDivisor = c.divisorBefore;
+    s.settings.acquisitionFlags = c.flags;
+    for (unsigned ch = 0; ch < c.channels; ++ch) s.enabled[ch] = true;
+    ASSERT_EQ(ApplyChannelSelection(s), 0);
+    EXPECT_EQ(s.settings.sampleRateDivisor, c.divisorAfter);
+    EXPECT_DOUBLE_EQ(s.settings.maximumAggregateRate, c.channels * 750000.0 / c.divisorAfter);
+    EXPECT_EQ(messages.texts(), c.boxes);
+  }
 }
 
 }  // namespace

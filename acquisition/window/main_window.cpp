@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "acquisition/commands/channel_commands.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/program_display.h"
@@ -174,6 +175,9 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (wParam == ui::VK_SHIFT) s.shiftDown = down;
       return 0;
     }
+    case ui::WM_CHAR:
+      HandleChannelKey(s, window, static_cast<char>(wParam));
+      return 0;
     case ui::WM_MOUSEWHEEL:
       if (s.shiftDown) return ui::DefWindowProc(window, message, wParam, lParam);
       MouseWheel(s, window, wParam);

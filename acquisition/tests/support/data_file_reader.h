@@ -28,6 +28,8 @@ struct ReadDataFile {
   std::uint32_t startTime = 0, stopTime = 0, cursorScan = 0, timeMarkerScan = 0;
   std::uint8_t displayOptions = 0;
   std::vector<unsigned> physicalChannels;  // of the records in use
+  std::vector<double> recordGains;         // of the records in use: the gain of the gain code
+  std::vector<double> recordSlopes;        // of the records in use: the calibration slope
   std::vector<std::vector<std::int16_t>> scans;
   std::vector<std::int32_t> entries;
   std::vector<ReadMark> marks;
@@ -72,9 +74,19 @@ inline ReadDataFile ReadDataFileBytes(const std::string& b) {
   f.timeMarkerScan = U(b, 52, 4);
   f.displayOptions = static_cast<std::uint8_t>(U(b, 64, 1));
   if (U(b, f.headerSize - 2, 2) != 0x8001) f.problems.push_back("no end mark");
+  // Gain code: byte 33 bits 0-3, byte 34 bit 0 as bit 4.
+  static constexpr double kGains[32] = {1,     2,     5,    10,   50,   100,   500,     1000,    4,   8,     20,
+                                        200,   10000, 1e5,  40,   80,   16,    32,      64,      128, 256,   512,
+                                        5000,  10000, 2500, 2048, 1280, 5e5,   1e6,     0,       64000, 20000};
   for (unsigned r = 0; r < f.records; ++r) {
-    const unsigned c = U(b, 110 + 36 * r + 32, 1) & (f.records < 30 ? 0x1F : 0xFF);
-    if (c != 0) f.physicalChannels.push_back(c);
+    const std::size_t at = 110 + 36 * r;
+    const unsigned c = U(b, at + 32, 1) & (f.records < 30 ? 0x1F : 0xFF);
+    if (c == 0) continue;
+    f.physicalChannels.push_back(c);
+    f.recordGains.push_back(kGains[(U(b, at + 33, 1) & 0x0F) | ((U(b, at + 34, 1) & 1) << 4)]);
+    double slope = 0;
+    std::memcpy(&slope, b.data() + at + 8, sizeof slope);
+    f.recordSlopes.push_back(slope);
   }
   if (f.physicalChannels.size() != f.channels) f.problems.push_back("records in use differ from the channel count");
   if (f.channels == 0) {

@@ -1,0 +1,391 @@
+// The channel and rate commands and the channel keys (see channel_commands.h).
+#include "acquisition/commands/channel_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "acquisition/commands/channel_settings_command.h"
+#include "acquisition/commands/command_dispatch.h"
+#include "acquisition/control/channel_assignment.h"
+#include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/channel_entry.h"
+#include "acquisition/control/channel_naming.h"
+#include "acquisition/control/channel_selection.h"
+#include "acquisition/control/rate_setup.h"
+#include "acquisition/control/reconfiguration.h"
+#include "acquisition/dialogs/channel_select_dialog.h"
+#include "acquisition/dialogs/rate_dialogs.h"
+#include "acquisition/display/display_geometry.h"
+#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/window/program_menu.h"
+#include "common/control_block.h"
+#include "common/parameter_block.h"
+#include "ui/window/input_state.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
+
+namespace kx::acq {
+
+// The keyboard's channel work between two keys.
+struct ChannelKeyboard {
+  std::optional<TypedChannelEntry> entry;
+  std::optional<ChannelAssignment> assignment;
+};
+
+namespace {
+
+constexpr ui::UINT kCmdSampleRate = 202;
+constexpr ui::UINT kCmdRmsWindow = 242;
+constexpr ui::UINT kCmdResetCount = 245;
+constexpr ui::UINT kCmdForwardRange = 309;
+constexpr ui::UINT kCmdBackwardRange = 310;
+constexpr double kUsbClock = 750000;
+constexpr std::uint8_t kNoWaveform = 0xFF;
+
+ChannelKeyboard& Keys(ProgramState& s) {
+  if (!s.channelKeys) s.channelKeys = std::make_shared<ChannelKeyboard>();
+  return *s.channelKeys;
+}
+
+bool Listed(const ProgramState& s) { return s.device.groups().t0Protocol || s.device.groups().series91x; }
+bool Letter1(const ProgramState& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
+unsigned Base(const ProgramState& s) { return (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1; }
+double RateDivisor(const ProgramState& s) { return std::max<std::uint16_t>(1, s.header.rateDivisor); }
+
+int WaveformCount(const ProgramState& s) {
+  return std::clamp(static_cast<int>(s.header.screenFormat) * static_cast<int>(s.header.stripCount), 1, kMaxWaveforms);
+}
+
+// The channel waveform k shows (-1: none).
+int WaveformChannel(const ProgramState& s, int k) {
+  if (k < 0 || k >= kMaxWaveforms) return -1;
+  const unsigned record = s.header.waveformChannels[k];
+  return record < s.scanOrder.size() ? static_cast<int>(s.scanOrder[record]) : -1;
+}
+
+// Waveform k shows channel c (-1: none); a channel that is not scanned shows nothing.
+void ShowChannel(ProgramState& s, int k, int c) {
+  const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), static_cast<unsigned>(std::max(c, 0)));
+  s.header.waveformChannels[k] =
+      c < 0 || at == s.scanOrder.end() ? kNoWaveform : static_cast<std::uint8_t>(at - s.scanOrder.begin());
+}
+
+ChannelSet EnabledSet(const ProgramState& s) {
+  ChannelSet set;
+  for (unsigned c = 0; c < kChannelTableSize; ++c) set.set(c, s.enabled[c]);
+  return set;
+}
+
+// Waveform k and the ones around it show the enabled channels from channel c on.
+void FillRange(ProgramState& s, int k, int c) {
+  WaveformChannels channels{};
+  channels.fill(-1);
+  const int count = WaveformCount(s);
+  AssignWaveformChannels(channels, count, k, c, EnabledSet(s));
+  for (int i = 0; i < count; ++i) ShowChannel(s, i, channels[static_cast<std::size_t>(i)]);
+}
+
+// The next enabled channel after (direction +1) or before (-1) channel c, wrapping.
+int StepEnabled(const ProgramState& s, int c, int direction) {
+  for (int n = 1; n <= 256; ++n) {
+    const int x = ((c + direction * n) % 256 + 256) % 256;
+    if (s.enabled[static_cast<unsigned>(x)]) return x;
+  }
+  return c;
+}
+
+void Redraw(ui::HWND window) {
+  if (window) ui::InvalidateRect(window, nullptr, true);
+}
+
+// ---- rates ----
+
+void RunSampleRate(ProgramState& s, ui::HWND window) {
+  RateContext ctx = RateContextOf(s);
+  const double n = ctx.channels;
+  double rate = 0;
+  if (s.configuredLetter == 'd') {
+    rate = 5.0 / ctx.sampleRateDivisor / RateDivisor(s);
+  } else if (Letter1(s)) {
+    const AcquisitionControlBlock* cb = s.controlBlock();
+    const double list = cb && cb->listDivisor ? cb->listDivisor : ctx.sampleRateDivisor;
+    rate = kUsbClock / (RateDivisor(s) * list);
+  } else {
+    rate = ctx.maxAggregateRate / RateDivisor(s);
+  }
+  constexpr unsigned kRingKilobytes = DISK_BUFFER_BYTES / 1024;
+  if (RunSampleRateDialog(window, ctx, rate, kRingKilobytes) != 1) return;
+  s.settings.sampleRateDivisor = ctx.sampleRateDivisor;
+  const bool perChannel = s.configuredLetter == 'd' || Letter1(s);
+  ApplyNewSampleRate(s, window, perChannel ? n * rate : rate);
+}
+
+void RunMaximumRate(ProgramState& s, ui::HWND window) {
+  RateContext ctx = RateContextOf(s);
+  const double divisor = ctx.sampleRateDivisor;
+  const double entry = Listed(s) ? ctx.sampleClock / divisor
+                                 : ctx.baudRate / (divisor <= 1 ? 24.0 : 16.0 * divisor);
+  if (RunMaximumRateDialog(window, ctx, entry) != 1) return;
+  s.settings.sampleRateDivisor = ctx.sampleRateDivisor;
+  if (!Listed(s)) s.settings.maximumAggregateRate = ctx.maxAggregateRate;
+  if (Letter1(s)) {
+    s.settings.acquisitionFlags = static_cast<std::uint16_t>(
+        (s.settings.acquisitionFlags & ~AcquisitionFlag::autoMaximumRate) |
+        (ctx.autoMaximumRate ? AcquisitionFlag::autoMaximumRate : 0));
+  }
+  ApplyNewSampleRate(s, window, AggregateRate(s));
+}
+
+void RunMaximumBurstRate(ProgramState& s, ui::HWND window) {
+  if (!Letter1(s)) return;
+  RateContext ctx = RateContextOf(s);
+  if (RunBurstRateDialog(window, ctx) != 1) return;
+  s.parameterFile.block.maxUsbBurstDivisor = ctx.maxUsbBurstDivisor;
+  const unsigned n = ctx.channels == 11 ? 10 : ctx.channels;
+  const std::uint32_t needed = std::min<std::uint32_t>(n * ctx.maxUsbBurstDivisor, 0xFFFF);
+  if (s.settings.sampleRateDivisor < needed) {
+    s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
+    const double fastest = ctx.channels * kUsbClock / needed;
+    if (AggregateRate(s) > fastest) ApplyNewSampleRate(s, window, fastest);
+  } else if (ctx.autoMaximumRate) {
+    s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
+  }
+}
+
+// Stops the acquisition, lets `change` act, and starts it again.
+template <typename Change>
+void WithScanStopped(ProgramState& s, Change change) {
+  const bool running = s.buffers.has_value() && s.scanStarted;
+  if (running) StopForReconfigure(s, true);
+  change();
+  if (running) ReopenAcquisition(s);
+}
+
+void RunRmsWindow(ProgramState& s, ui::HWND window) {
+  std::uint16_t points = s.parameterFile.block.rmsWindowSize;
+  if (RunRmsWindowDialog(window, points, s.header.sampleInterval, RateDivisor(s)) != 1) return;
+  WithScanStopped(s, [&] {
+    s.parameterFile.block.rmsWindowSize = points;
+    if (s.driver.SetRMSAvgSmp) s.driver.SetRMSAvgSmp(static_cast<std::int16_t>(points));
+  });
+}
+
+void RunFrequency(ProgramState& s, ui::HWND window) {
+  const int channel = CurrentChannel(s);
+  if (channel < 0) return;
+  FrequencySettings f;
+  f.channel = channel;
+  f.windowSamples = s.settings.f2vWindowSamples;
+  f.trigger = s.settings.f2vTrigger;
+  ChannelFieldRules rules;
+  rules.base = Base(s);
+  rules.analogCount = s.device.analogInputs;
+  rules.groups = s.device.groups();
+  if (RunFrequencyDialog(window, s, rules, f, s.header.sampleInterval, RateDivisor(s)) != 1) return;
+  WithScanStopped(s, [&] {
+    s.calibration.currentChannel = f.channel;
+    s.settings.f2vWindowSamples = f.windowSamples;
+    s.settings.f2vTrigger = f.trigger;
+    s.parameterFile.block.f2vWindowSamples = f.windowSamples;
+    s.parameterFile.block.f2vTrigger = f.trigger;
+    if (s.driver.SetF2VWinSmp) s.driver.SetF2VWinSmp(static_cast<std::int16_t>(f.windowSamples));
+    if (s.driver.SetF2VTrig) s.driver.SetF2VTrig(static_cast<std::int32_t>(f.trigger));
+  });
+  Redraw(window);
+}
+
+// ---- the typed channel list ----
+
+ChannelEntryRules EntryRulesOf(const ProgramState& s) {
+  ChannelEntryRules rules;
+  rules.base = Base(s);
+  rules.analogInputs = s.device.analogInputs;
+  rules.letter = s.configuredLetter;
+  rules.groups = s.device.groups();
+  return rules;
+}
+
+// The status line with "Ch:" and the list, the caret after it.
+void ShowTypedList(ProgramState& s, ui::HWND window) {
+  if (!window) return;
+  ui::RECT client{};
+  ui::GetClientRect(window, &client);
+  const int y = std::max(0, client.bottom - s.charHeight);
+  const std::string text = TypedListText(s) + " " + Keys(s).entry->text();
+  const int cells = std::max(1, s.fontMaxCharWidth);
+  const std::string blanks(static_cast<std::size_t>(std::max(0, client.right / cells - static_cast<int>(text.size()))), ' ');
+  if (ui::DC* dc = ui::GetDC(window)) {
+    dc->textOut(0, y, text + blanks);
+    ui::ReleaseDC(window, dc);
+  }
+  ui::CreateCaret(window, 2, s.charHeight);
+  ui::SetCaretPos(static_cast<int>(text.size()) * s.fontMaxCharWidth, y);
+  ui::ShowCaret(window);
+}
+
+void EndTypedList(ProgramState& s, ui::HWND window) {
+  Keys(s).entry.reset();
+  ui::DestroyCaret();
+  Redraw(window);
+}
+
+void StartTypedList(ProgramState& s, ui::HWND window) {
+  Keys(s).entry.emplace(EntryRulesOf(s));
+  ShowTypedList(s, window);
+}
+
+void TypedKey(ProgramState& s, ui::HWND window, char key) {
+  TypedChannelEntry& entry = *Keys(s).entry;
+  ChannelSets sets = ChannelSetsOf(s);
+  switch (entry.key(key, sets)) {
+    case TypedChannelEntry::Outcome::committed:
+      StoreChannelSets(s, sets);
+      ApplyChannelSelection(s);
+      ShowTypedList(s, window);
+      return;
+    case TypedChannelEntry::Outcome::ended:
+      EndTypedList(s, window);
+      return;
+    default:
+      ShowTypedList(s, window);
+      return;
+  }
+}
+
+// ---- the channel assignment ----
+
+void StartAssignment(ProgramState& s, ui::HWND window, bool range) {
+  ChannelKeyboard& k = Keys(s);
+  if (k.entry || (k.assignment && k.assignment->active()) || FocusedWaveform(s) < 0) return;
+  AssignRules rules;
+  rules.base = Base(s);
+  rules.bankShift = s.device.groups().extendedInputs ? 1 : 0;
+  rules.groups = s.device.groups();
+  k.assignment.emplace(rules);
+  k.assignment->start(range);
+  if (window) {
+    ui::CreateCaret(window, 3 * s.fontMaxCharWidth, s.charHeight);
+    ui::ShowCaret(window);
+  }
+}
+
+void FinishAssignment(ProgramState& s, ui::HWND window, int channel) {
+  const bool range = Keys(s).assignment->range();
+  ui::DestroyCaret();
+  const int k = FocusedWaveform(s);
+  if (k < 0) return;
+  if (channel < 0) {
+    ShowChannel(s, k, -1);
+  } else if (channel < static_cast<int>(kChannelTableSize) && s.enabled[static_cast<unsigned>(channel)]) {
+    if (range) {
+      FillRange(s, k, channel);
+    } else {
+      ShowChannel(s, k, channel);
+    }
+  }
+  FocusWaveform(s, k);
+  Redraw(window);
+}
+
+void AssignmentKey(ProgramState& s, ui::HWND window, char key) {
+  ChannelKeyboard& k = Keys(s);
+  if (!k.assignment) {
+    AssignRules rules;
+    rules.base = Base(s);
+    rules.groups = s.device.groups();
+    k.assignment.emplace(rules);
+  }
+  SlotFacts facts;
+  facts.slot = FocusedWaveform(s);
+  facts.enabledCount = s.enabledCount();
+  facts.showsEnabledChannel = WaveformChannel(s, facts.slot) >= 0;
+  const ChannelAssignment::Outcome out = k.assignment->key(key, facts);
+  if (out.kind == ChannelAssignment::Kind::focus) {
+    FocusWaveform(s, out.value < WaveformCount(s) ? out.value : -1);
+    Redraw(window);
+  } else if (out.kind == ChannelAssignment::Kind::finished) {
+    FinishAssignment(s, window, out.value);
+  }
+}
+
+void RunRange(ProgramState& s, ui::HWND window, bool forward) {
+  const int count = WaveformCount(s);
+  int first = -1, last = -1;
+  for (int k = 0; k < count; ++k) {
+    if (WaveformChannel(s, k) < 0) continue;
+    if (first < 0) first = k;
+    last = k;
+  }
+  if (first < 0 || s.enabledCount() == 0) return;
+  if (forward) {
+    FillRange(s, 0, StepEnabled(s, WaveformChannel(s, last), +1));
+  } else {
+    FillRange(s, count - 1, StepEnabled(s, WaveformChannel(s, first), -1));
+  }
+  Redraw(window);
+}
+
+void RunChannels(ProgramState& s, ui::HWND window) {
+  if (ChannelKeysBusy(s)) return;
+  if (Listed(s)) {
+    if (EditChannels(s, window)) Redraw(window);
+  } else {
+    StartTypedList(s, window);
+  }
+}
+
+}  // namespace
+
+bool ChannelKeysBusy(const ProgramState& s) {
+  return s.channelKeys && (s.channelKeys->entry || (s.channelKeys->assignment && s.channelKeys->assignment->active()));
+}
+
+std::string TypedListText(const ProgramState& s) {
+  std::string text = "Ch:";
+  for (unsigned c : s.scanOrder) text += " " + ChannelName(s, static_cast<int>(c));
+  return text;
+}
+
+int FocusedWaveform(const ProgramState& s) {
+  const int k = s.header.selectedWaveform;
+  return k < WaveformCount(s) ? k : -1;
+}
+
+void FocusWaveform(ProgramState& s, int waveform) {
+  s.header.selectedWaveform = waveform < 0 ? kNoWaveform : static_cast<std::uint8_t>(waveform);
+  const int channel = WaveformChannel(s, waveform);
+  if (channel >= 0 || waveform < 0) s.calibration.currentChannel = channel;
+}
+
+void HandleChannelKey(ProgramState& s, ui::HWND window, char key) {
+  ChannelKeyboard& k = Keys(s);
+  if (s.data.slaveMode && !ChannelKeysBusy(s)) return;
+  if (k.entry) {
+    TypedKey(s, window, key);
+  } else {
+    AssignmentKey(s, window, key);
+  }
+}
+
+bool DispatchChannelCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
+  switch (command) {
+    case kCmdSampleRate: RunSampleRate(s, window); return true;
+    case kCmdMaximumSampleRate: RunMaximumRate(s, window); return true;
+    case kCmdMaximumUsbBurstRate: RunMaximumBurstRate(s, window); return true;
+    case kCmdChannels: RunChannels(s, window); return true;
+    case kCmdChannelSettings: RunChannelSettingsCommand(s, window); return true;
+    case kCmdFrequency: RunFrequency(s, window); return true;
+    case kCmdRmsWindow: RunRmsWindow(s, window); return true;
+    case kCmdResetCount:
+      if (s.device.groups().usbTextList && s.driver.resetcount) s.driver.resetcount();
+      return true;
+    case kCmdAssignChannel: StartAssignment(s, window, false); return true;
+    case kCmdAssignRange: StartAssignment(s, window, true); return true;
+    case kCmdForwardRange: RunRange(s, window, true); return true;
+    case kCmdBackwardRange: RunRange(s, window, false); return true;
+    default: return false;
+  }
+}
+
+}  // namespace kx::acq

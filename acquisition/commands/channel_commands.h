@@ -1,0 +1,31 @@
+// The channel and rate commands of the main window: Sample Rate, Maximum Sample Rate, Maximum
+// USB Burst Rate, Channels (the channel dialog, or the typed channel list on the status line),
+// Frequency, RMS Window Size, Reset Count, Assign Channel, Assign Range, Forward and Backward
+// Range; and the keys of the typed channel list and of the channel assignment, with the digit
+// and letter keys that give a waveform the keyboard focus.
+#pragma once
+
+#include <string>
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+// Runs `command` when it is one of these: false otherwise.
+bool DispatchChannelCommand(ProgramState& state, ui::HWND window, ui::UINT command);
+
+// WM_CHAR of the main window: the key goes to the typed channel list when it is open, else to
+// the channel assignment (which, when none is under way, moves the keyboard focus).
+void HandleChannelKey(ProgramState& state, ui::HWND window, char key);
+
+// The typed channel list or a channel assignment is under way.
+bool ChannelKeysBusy(const ProgramState& state);
+// The status line's text while the typed list is open: "Ch:" and the enabled channels' names.
+std::string TypedListText(const ProgramState& state);
+
+// The waveform that has the keyboard focus (-1: none) and its channel (-1: none), which the
+// per-channel commands then act on.
+int FocusedWaveform(const ProgramState& state);
+void FocusWaveform(ProgramState& state, int waveform);
+
+}  // namespace kx::acq

@@ -1,0 +1,113 @@
+// The program's sample rate (see rate_setup.h).
+#include "acquisition/control/rate_setup.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/reconfiguration.h"
+#include "acquisition/display/sample_rate.h"
+#include "acquisition/messages/message_boxes.h"
+#include "common/parameter_block.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr double kDefaultThroughput = 600.0;
+
+bool IsRunning(const ProgramState& s) { return s.buffers.has_value() && s.scanStarted; }
+
+}  // namespace
+
+double AggregateRate(const ProgramState& s) {
+  const double interval = s.header.sampleInterval;
+  return interval > 0 ? s.enabledCount() / interval : 0;
+}
+
+UnitContext UnitContextOf(const ProgramState& s) {
+  return UnitContext{s.device.groups().usbTextList, AggregateRate(s), s.enabledCount()};
+}
+
+std::uint16_t MaxUsbBurstDivisor(const ProgramState& s) {
+  const std::uint16_t d = s.parameterFile.block.maxUsbBurstDivisor;
+  return d ? d : 150;
+}
+
+RateContext RateContextOf(const ProgramState& s) {
+  RateContext ctx;
+  ctx.letter = s.configuredLetter;
+  ctx.groups = s.device.groups();
+  ctx.sampleClock = BurstClockFor(ctx.groups);
+  ctx.baudRate = s.device.baudRate;
+  ctx.sampleRateDivisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
+  ctx.maxUsbBurstDivisor = MaxUsbBurstDivisor(s);
+  ctx.maxAggregateRate = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : kDefaultThroughput;
+  ctx.channels = std::max(1u, s.enabledCount());
+  ctx.autoMaximumRate = (s.settings.acquisitionFlags & AcquisitionFlag::autoMaximumRate) != 0;
+  bool rmsOrFrequency = false;
+  for (unsigned c : s.scanOrder) {
+    const unsigned method = (s.channels[c].channelMode >> 8) & 0x0F;
+    rmsOrFrequency = rmsOrFrequency || method == 3 || method == 4;
+  }
+  ctx.slowRateAllowed = SlowRateAllowed(ctx, s.header.sampleInterval, rmsOrFrequency);
+  return ctx;
+}
+
+void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool quiet) {
+  const DeviceGroups& g = s.device.groups();
+  const unsigned n = std::max(1u, s.enabledCount());
+  AcquisitionControlBlock* cb = s.controlBlock();
+  RateState rate;
+  rate.requestedRate = aggregateRate;
+  rate.maxThroughput = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : kDefaultThroughput;
+  rate.minDivisor = std::max<std::uint32_t>(1, s.settings.sampleRateDivisor);
+  rate.rateDivisor = std::max<std::uint32_t>(1, s.header.rateDivisor);
+  if (cb != nullptr && cb->listDivisor != 0) rate.burstValue = cb->listDivisor;
+  RateDevice device;
+  device.code = s.configuredLetter;
+  device.groups = g;
+  device.channels = n;
+  device.baudBitsPerSecond = s.device.baudRate > 0 ? s.device.baudRate : 9600;
+  device.ethernet = s.device.isEthernet;
+  device.skipFactor = std::max<std::uint32_t>(1, s.settings.skipFactor);
+  device.compressionSetting = static_cast<std::uint32_t>(std::max(1, static_cast<int>(s.header.compressionSetting)));
+  device.scanStarted = s.scanStarted;
+  device.frequencySignBit = (s.settings.f2vTrigger & 0x80000000u) != 0;
+
+  const RateResult result = ApplySampleRate(rate, device, quiet);
+  for (const RateWarning& w : result.warnings) WarnBoxS(owner, static_cast<StringId>(static_cast<int>(w.id)), w.value);
+
+  s.header.rateDivisor = static_cast<std::uint16_t>(std::min<std::uint32_t>(rate.rateDivisor, 0xFFFF));
+  if (result.burst) {
+    s.settings.maximumAggregateRate = rate.maxThroughput;
+    if (cb != nullptr) cb->listDivisor = static_cast<std::uint16_t>(std::min<std::uint32_t>(result.listDivisor, 0xFFFF));
+    if (s.device.isEthernet && s.driver.kx_burst_rate) s.driver.kx_burst_rate(result.listDivisor);
+    ApplyScanSettings(s);
+  }
+  const double achieved = rate.maxThroughput / std::max<std::uint32_t>(1, rate.rateDivisor);
+  if (achieved > 0) s.header.sampleInterval = n / achieved;
+}
+
+void ReapplyFrequencyUnits(ProgramState& s) {
+  const UnitContext ctx = UnitContextOf(s);
+  for (unsigned c : s.scanOrder) {
+    ChannelRecord& r = s.channels[c];
+    const int mode = FrequencyModeOf(r);
+    if (mode < 0) continue;
+    SetFrequencyUnits(r, 0, mode, ctx);
+  }
+}
+
+void ApplyNewSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate) {
+  const bool running = IsRunning(s);
+  if (running) StopForReconfigure(s, true);
+  if (s.configuredLetter == 'F') SendBurstCommand(s);
+  SetUpSampleRate(s, owner, aggregateRate, false);
+  ReapplyFrequencyUnits(s);
+  if (owner) ui::InvalidateRect(owner, nullptr, true);
+  if (running) ReopenAcquisition(s);
+}
+
+}  // namespace kx::acq

@@ -1,0 +1,39 @@
+// The program's sample rate: the rate set-up over the program state (the requested total rate
+// bounded and turned into the device's divisors, with its warnings, written back into the
+// header, the settings, the control block and the driver), the frequency units of frequency
+// channels that follow the rate, and the application of a newly chosen rate to a running
+// acquisition (stop, set-up, units, restart).
+#pragma once
+
+#include "acquisition/calibration/input_units.h"
+#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+// Samples per second of the whole scan: channels / seconds per scan (0 while unknown).
+double AggregateRate(const ProgramState& state);
+// What the unit rules need of the scan: the device group, the aggregate rate, the channels.
+UnitContext UnitContextOf(const ProgramState& state);
+
+// The rate dialogs' view of the program: letter, groups, the device's sample clock, baud rate,
+// divisors, maximum aggregate rate, channels and the automatic maximum of letter '1'.
+RateContext RateContextOf(const ProgramState& state);
+// The divisor the maximum USB burst rate gives (0 in the parameter block means 150).
+std::uint16_t MaxUsbBurstDivisor(const ProgramState& state);
+
+// Bounds `aggregateRate` for the device (warnings 53, 77, 146, 147 unless quiet) and stores the
+// result: the header's rate divisor and seconds per scan; for the burst families the maximum
+// aggregate rate, the control block's list divisor, the burst divisor of an Ethernet link and
+// the channel list handed to the driver again.
+void SetUpSampleRate(ProgramState& state, ui::HWND owner, double aggregateRate, bool quiet);
+
+// Every enabled channel tagged "Hz  " or "CPM " gets its frequency line for the present rate.
+void ReapplyFrequencyUnits(ProgramState& state);
+
+// A rate chosen in a rate dialog (total samples per second): the scan stops, letter 'F' gets its
+// rate command, the set-up runs, frequency channels follow, the status is redrawn and the scan
+// restarts with the control block's list divisor.
+void ApplyNewSampleRate(ProgramState& state, ui::HWND owner, double aggregateRate);
+
+}  // namespace kx::acq

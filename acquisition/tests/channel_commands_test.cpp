@@ -1,0 +1,258 @@
+// The channel and rate commands through the dispatch and the main window's keys: the typed
+// channel list, the keyboard focus and channel assignment with its ranges, the rate dialogs and
+// what their answers set (divisors, seconds per scan, the maximum rates), RMS window, Frequency
+// and Reset Count with the driver calls they make, and the letter-'1' rate limit on OK of the
+// channel selection.
+#include "acquisition/commands/channel_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "acquisition/commands/command_dispatch.h"
+#include "acquisition/control/channel_selection.h"
+#include "acquisition/dialogs/channel_select_dialog.h"
+#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/tests/support/program_rig.h"
+#include "acquisition/window/program_menu.h"
+#include "common/parameter_block.h"
+#include "ui/window/messages.h"
+
+namespace kx::acq {
+namespace {
+
+std::vector<std::string> gCalls;
+
+class ChannelCommands : public ::testing::Test {
+ protected:
+  // `count` enabled channels from 0 on a device of `letter`, four waveforms showing the first.
+  void Device(std::uint8_t letter, unsigned count) {
+    state_ = std::make_unique<ProgramState>();
+    s().device.letters = ClassifyDeviceLetter(letter);
+    s().configuredLetter = s().device.letters.configuredLetter;
+    s().device.analogInputs = 16;
+    s().device.baudRate = 9600;
+    s().settings.maximumAggregateRate = 480;
+    s().settings.sampleRateDivisor = 1;
+    s().header.rateDivisor = 1;
+    for (unsigned c = 0; c < count; ++c) {
+      s().channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
+      s().channels[c].gainRange = 0x10;
+      s().enabled[c] = true;
+      s().scanOrder.push_back(c);
+    }
+    s().header.sampleInterval = count / 480.0;
+    s().header.screenFormat = 1;
+    s().header.stripCount = 4;
+    for (unsigned k = 0; k < 32; ++k) s().header.waveformChannels[k] = static_cast<std::uint8_t>(k < count ? k : 0xFF);
+    s().header.selectedWaveform = 0xFF;
+    gCalls.clear();
+  }
+  void Keys(std::string_view keys) {
+    for (char k : keys) HandleChannelKey(s(), 0, k);
+  }
+  std::vector<int> Shown() const {
+    std::vector<int> channels;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned record = s().header.waveformChannels[k];
+      channels.push_back(record < s().scanOrder.size() ? static_cast<int>(s().scanOrder[record]) : -1);
+    }
+    return channels;
+  }
+
+  test::MessageRig messages;
+  std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
+  ProgramState& s() const { return *state_; }
+};
+
+TEST_F(ChannelCommands, TypedChannelListEnablesAndRemovesChannels) {
+  Device('-', 2);
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannels));
+  EXPECT_TRUE(ChannelKeysBusy(s()));
+  EXPECT_EQ(TypedListText(s()), "Ch: 1 2");
+  struct Step {
+    const char* keys;
+    std::vector<unsigned> scan;
+  };
+  const Step steps[] = {
+      {"8\r", {0, 1, 7}},      // channel 8 (base 1)
+      {"-1\r", {1, 7}},        // remove channel 1
+      {"9", {1, 7}},           // echoed, not yet committed
+      {"\x1b", {1, 7, 8}},     // Escape commits too
+      {"-2\r-8\r-9\r", {8}},   // the last channel stays
+      {"-9\r", {8}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keys);
+    Keys(step.keys);
+    EXPECT_EQ(s().scanOrder, step.scan);
+  }
+  EXPECT_EQ(TypedListText(s()), "Ch: 9");
+  Keys("\b");
+  EXPECT_FALSE(ChannelKeysBusy(s())) << "Backspace ends the list";
+
+  Device('G', 2);
+  messages.host.scriptDialog("CHANSELBOX: Cancel");
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannels));
+  EXPECT_EQ(messages.host.dialogs().back().name, "CHANSELBOX") << "listing devices choose in the dialog";
+  EXPECT_FALSE(ChannelKeysBusy(s()));
+}
+
+TEST_F(ChannelCommands, KeyboardFocusAssignmentAndRanges) {
+  Device('-', 8);
+  Keys("3");
+  EXPECT_EQ(FocusedWaveform(s()), 2);
+  EXPECT_EQ(CurrentChannel(s()), 2) << "the per-channel commands follow the focused waveform";
+  Keys("9");
+  EXPECT_EQ(FocusedWaveform(s()), -1) << "no ninth waveform in a four-waveform format";
+  Keys("2");
+  struct Step {
+    ui::UINT command;  // 0: keys only
+    const char* keys;
+    std::vector<int> shown;
+  };
+  const Step steps[] = {
+      {kCmdAssignChannel, "6", {0, 5, 2, 3}},
+      {kCmdAssignChannel, "0", {0, -1, 2, 3}},  // base 1: '0' on a slot below the channel count empties it
+      {kCmdAssignRange, "5", {3, 4, 5, 6}},     // the focused waveform shows channel 5, the others around it
+      {309, "", {7, 0, 1, 2}},                  // forward wraps past the last enabled channel
+      {310, "", {3, 4, 5, 6}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_TRUE(DispatchCommand(s(), 0, step.command));
+    Keys(step.keys);
+    EXPECT_EQ(Shown(), step.shown);
+    EXPECT_FALSE(ChannelKeysBusy(s()));
+  }
+  s().enabled[6] = false;
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdAssignChannel));
+  Keys("7");
+  EXPECT_EQ(Shown(), (std::vector<int>{3, 4, 5, 6})) << "a channel that is not enabled cancels";
+}
+
+std::int16_t TakeRms(std::int16_t n) {
+  gCalls.push_back("rms " + std::to_string(n));
+  return n;
+}
+std::int16_t TakeWindow(std::int16_t n) {
+  gCalls.push_back("window " + std::to_string(n));
+  return n;
+}
+std::int32_t TakeTrigger(std::int32_t t) {
+  gCalls.push_back("trigger " + std::to_string(t));
+  return t;
+}
+void TakeReset() { gCalls.push_back("reset"); }
+
+TEST_F(ChannelCommands, RateDialogsSetTheDivisorsAndTheScanInterval) {
+  struct Case {
+    const char* name;
+    std::uint8_t letter;
+    ui::UINT command;
+    const char* script;
+    std::uint16_t rateDivisor;      // header after
+    double scansPerSecond;          // 1 / sampleInterval after
+    std::uint16_t minimumDivisor;   // settings.sampleRateDivisor after
+    double maximumRate;             // settings.maximumAggregateRate after
+  };
+  const Case cases[] = {
+      // 9600 baud, 20 bits a sample: 480 per second at divisor 1; 100 asked: divisor 5 gives 96.
+      {"sample rate", '-', 202, "SAMPLERATEBOX: 2702=100, OK", 5, 48, 1, 480},
+      {"sample rate unchanged", '-', 202, "SAMPLERATEBOX: OK", 1, 240, 1, 480},
+      // A maximum of 300: divisor 2 of 9600 / 16; the rate asked before (480) is then bounded to it.
+      {"maximum rate", '-', 219, "MAXRATEBOX: 3600=300, OK", 1, 150, 2, 300},
+      // Letter '1' per channel: 2 x 500 a second from 750 kHz, burst 75 and rate divisor 20.
+      {"letter 1 per channel", '1', 202, "SAMPLERATEBOX2: 2702=500, OK", 20, 500, 75, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device(c.letter, 2);
+    if (c.letter == '1') {
+      s().settings.sampleRateDivisor = 75;
+      s().settings.maximumAggregateRate = 20000;
+      s().parameterFile.block.maxUsbBurstDivisor = 75;
+      s().header.sampleInterval = 1.0 / 10000;
+    }
+    messages.host.scriptDialog(c.script);
+    ASSERT_TRUE(DispatchCommand(s(), 0, c.command));
+    EXPECT_EQ(s().header.rateDivisor, c.rateDivisor);
+    EXPECT_NEAR(1 / s().header.sampleInterval, c.scansPerSecond, 1e-9);
+    EXPECT_EQ(s().settings.sampleRateDivisor, c.minimumDivisor);
+    EXPECT_DOUBLE_EQ(s().settings.maximumAggregateRate, c.maximumRate);
+  }
+}
+
+TEST_F(ChannelCommands, WindowFrequencyAndCountReachTheDriver) {
+  Device('1', 2);
+  s().driver.SetRMSAvgSmp = TakeRms;
+  s().driver.SetF2VWinSmp = TakeWindow;
+  s().driver.SetF2VTrig = TakeTrigger;
+  s().driver.resetcount = TakeReset;
+  s().calibration.currentChannel = 1;
+  messages.host.scriptDialog("RMSWINDOWBOX: 3010=50, OK");
+  messages.host.scriptDialog("FREQBOX: 3013=50, 3010=20, OK");
+  for (ui::UINT command : {242u, 243u, 245u}) ASSERT_TRUE(DispatchCommand(s(), 0, command));
+  EXPECT_EQ(s().parameterFile.block.rmsWindowSize, 50);
+  EXPECT_EQ(s().parameterFile.block.f2vWindowSamples, 20);
+  EXPECT_EQ(s().settings.f2vTrigger, 8192u << 16) << "50 % hysteresis";
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"rms 50", "window 20", "trigger " + std::to_string(8192 << 16), "reset"}));
+
+  Device('-', 2);
+  s().driver.resetcount = TakeReset;
+  ASSERT_TRUE(DispatchCommand(s(), 0, 245));
+  EXPECT_TRUE(gCalls.empty()) << "Reset Count is for the USB text devices only";
+}
+
+TEST_F(ChannelCommands, BurstRateRaisesTheListDivisor) {
+  Device('1', 4);
+  s().settings.sampleRateDivisor = 75;
+  s().parameterFile.block.maxUsbBurstDivisor = 75;
+  s().settings.maximumAggregateRate = 40000;
+  s().header.sampleInterval = 1.0 / 10000;
+  messages.host.scriptDialog("MAXUSBBURSTBOX: 5400=5000, OK");
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdMaximumUsbBurstRate));
+  EXPECT_EQ(s().parameterFile.block.maxUsbBurstDivisor, 150);
+  EXPECT_EQ(s().settings.sampleRateDivisor, 600) << "4 channels x 150";
+  EXPECT_NEAR(4 / s().header.sampleInterval, 5000, 1e-6) << "the rate was faster than the new limit";
+}
+
+TEST_F(ChannelCommands, LetterOneAsksBeforeTooManyChannels) {
+  struct Case {
+    const char* name;
+    bool automatic;
+    int answer;
+    bool accepted;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"No keeps the dialog", false, ui::IDNO, false, 1},
+      {"Yes slows the rate", false, ui::IDYES, true, 1},
+      {"automatic maximum does not ask", true, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device('1', 1);
+    s().settings.sampleRateDivisor = 75;  // 10000 per channel, the whole burst limit
+    s().parameterFile.block.maxUsbBurstDivisor = 75;
+    if (c.automatic) s().settings.acquisitionFlags = AcquisitionFlag::autoMaximumRate;
+    const std::size_t before = messages.host.boxes().size();
+    if (c.answer) messages.host.answerBox(c.answer);
+    EXPECT_EQ(ConfirmUsbRateLimit(s(), 0, 4), c.accepted);
+    ASSERT_EQ(messages.host.boxes().size() - before, c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(messages.host.boxes().back().request.text,
+                "At 10000 samples/sec/channel, no more than 1 channel(s) may be enabled.\n"
+                "Do you want to change the rate/channel to a new slower maximum?");
+    }
+    EXPECT_EQ(s().settings.sampleRateDivisor, c.accepted ? 300 : 75) << "750000 / (10000 / 4)";
+    if (c.accepted) {
+      EXPECT_DOUBLE_EQ(s().header.sampleInterval, 300 / 750000.0);
+    }
+  }
+  Device('1', 1);
+  s().settings.sampleRateDivisor = 75;
+  s().parameterFile.block.maxUsbBurstDivisor = 75;
+  EXPECT_TRUE(ConfirmUsbRateLimit(s(), 0, 1)) << "one channel fits";
+}
+
+}  // namespace
+}  // namespace kx::acq

@@ -1,0 +1,142 @@
+// Channel Settings around GAINBOX: a gain change rescales the line and the record carries the
+// new gain code into the next recording's channel records (read back with the independent
+// reader); unchanged settings change nothing and move on to the channel named next; a reset of a
+// rate channel gives the default line of its unit; a new method gives the default Volt line.
+#include "acquisition/commands/channel_settings_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "acquisition/commands/command_dispatch.h"
+#include "acquisition/control/channel_configuration.h"
+#include "acquisition/recording/recording_session.h"
+#include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/tests/support/program_rig.h"
+#include "acquisition/window/program_menu.h"
+#include "platform/tests/support/child_process.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr double kTenVoltSlope = 10.0 / 8192;
+
+class ChannelSettingsCommand : public ::testing::Test {
+ protected:
+  // Four enabled 10 V bipolar channels at gain 1 on a device of `letter`; channel 0 current.
+  void Device(std::uint8_t letter) {
+    s().device.letters = ClassifyDeviceLetter(letter);
+    s().configuredLetter = s().device.letters.configuredLetter;
+    s().device.featureFlagA = s().device.letters.featureFlagA;
+    s().device.analogInputs = 16;
+    for (unsigned c = 0; c < 4; ++c) {
+      ChannelRecord& r = s().channels[c];
+      r = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
+      r.gainRange = 0x10;
+      r.channelMode = 0;
+      r.calSlope = kTenVoltSlope;
+      r.calIntercept = 0.25;
+      std::memcpy(r.unitTag, "Volt", 5);
+      s().enabled[c] = true;
+      s().scanOrder.push_back(c);
+    }
+    s().header.channelCount = 4;
+    s().calibration.currentChannel = 0;
+  }
+  std::vector<std::string> dialogNames() const {
+    std::vector<std::string> names;
+    for (const auto& d : messages.host.dialogs()) names.push_back(d.name);
+    return names;
+  }
+
+  test::MessageRig messages;
+  std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
+  ProgramState& s() const { return *state_; }
+};
+
+TEST_F(ChannelSettingsCommand, AGainChangeRescalesTheLineAndReachesTheNextRecording) {
+  Device('2');
+  s().calibration.points[0].lowCount = 100;
+  s().calibration.points[0].previousSlope = 3;
+  messages.host.scriptDialog("GAINBOX: 1200#1, OK");  // gain 10 (the list's second row)
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
+  const ChannelRecord& r = s().channels[0];
+  EXPECT_DOUBLE_EQ(r.calSlope, kTenVoltSlope / 10) << "gain 1 -> 10 divides the slope by 10";
+  EXPECT_DOUBLE_EQ(r.calIntercept, 0.25) << "a bipolar line keeps its intercept";
+  EXPECT_EQ(ChannelGain(r), 10);
+  EXPECT_FALSE(s().calibration.points[0].lowSet()) << "the calibration points are forgotten";
+  EXPECT_EQ(s().calibration.points[0].previousSlope, 0);
+  EXPECT_EQ(s().channels[1].calSlope, kTenVoltSlope) << "only the current channel changed";
+
+  // The header the next recording writes, read back by the independent reader.
+  kxtest::TempFolder folder;
+  const std::string path = folder / "GAIN.KVR";
+  const std::vector<std::uint8_t> bytes = BuildFileHeader(s()).bytes();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  const test::ReadDataFile file = test::ReadDataFileAt(path);
+  ASSERT_EQ(file.recordGains.size(), 4u);
+  EXPECT_EQ(file.recordGains[0], 10);
+  EXPECT_EQ(file.recordGains[1], 1);
+  EXPECT_DOUBLE_EQ(file.recordSlopes[0], kTenVoltSlope / 10);
+}
+
+TEST_F(ChannelSettingsCommand, UnchangedSettingsChangeNothingAndMoveToTheNamedChannel) {
+  Device('2');
+  const ChannelRecord before = s().channels[0];
+  messages.host.scriptDialog("GAINBOX: 1222");  // Next, nothing changed
+  messages.host.scriptDialog("GAINBOX: 1200#2, OK");
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
+  EXPECT_EQ(dialogNames(), (std::vector<std::string>{"GAINBOX", "GAINBOX"}));
+  EXPECT_EQ(std::memcmp(&s().channels[0], &before, sizeof before), 0) << "the first channel is untouched";
+  EXPECT_EQ(ChannelGain(s().channels[1]), 100) << "the channel named next took the change";
+  EXPECT_DOUBLE_EQ(s().channels[1].calSlope, kTenVoltSlope / 100);
+  EXPECT_EQ(s().calibration.currentChannel, 1);
+}
+
+TEST_F(ChannelSettingsCommand, ResetAndNewMethodSetTheDefaultLine) {
+  struct Case {
+    const char* name;
+    std::uint8_t letter;
+    unsigned channel;
+    std::uint16_t mode;      // channelMode before
+    std::uint8_t gainRange;  // before
+    const char* script;
+    double slope, intercept;
+    const char* unit;
+    unsigned method;
+  };
+  const double cpm = 1200000.0 / 10;  // rate-channel divisor 10 (second gain index 3)
+  const Case cases[] = {
+      {"rate channel reset, CPM", '1', 9, 0x6000, 0x13, "GAINBOX: 1218", cpm / 16384, cpm / 2, "CPM ", 5},
+      {"rate channel reset, Hz", '1', 9, 0x6000, 0x03, "GAINBOX: 1218", 20000.0 / 10 / 16384, 20000.0 / 10 / 2,
+       "Hz  ", 5},
+      {"average to maximum", '-', 2, 0x0000, 0x10, "GAINBOX: 1208, OK", kTenVoltSlope, 0, "Volt", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = std::make_unique<ProgramState>();
+    Device(c.letter);
+    ChannelRecord& r = s().channels[c.channel];
+    r = makeDefaultChannelRecord(static_cast<std::uint8_t>(c.channel + 1));
+    r.channelMode = c.mode;
+    r.gainRange = c.gainRange;
+    r.calSlope = 1;
+    r.calIntercept = 2;
+    r.displayOffset = 5;
+    s().enabled[c.channel] = true;
+    s().calibration.currentChannel = static_cast<int>(c.channel);
+    messages.host.scriptDialog(c.script);
+    ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
+    EXPECT_DOUBLE_EQ(r.calSlope, c.slope);
+    EXPECT_DOUBLE_EQ(r.calIntercept, c.intercept);
+    EXPECT_EQ(std::string(r.unitTag, 4), c.unit);
+    EXPECT_EQ((r.channelMode >> 8) & 0x0F, c.method);
+    EXPECT_EQ(r.displayOffset, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
