@@ -1,11 +1,17 @@
-// The road of a typed channel selection to the instrument: the program's whole start-up runs in
-// this process against the real driver copy, server and the simulated instrument; the channel
-// list is typed on the main window (Channels, then the keys), each committed number reconfigures
-// the running acquisition, and the simulator's record of what it was told shows the channels it
-// scans after each restart; the server fills the ring again every time.
+// The road of channel changes to the instrument and into a recording: the program's whole
+// start-up runs in this process against the real driver copy, server and the simulated
+// instrument. A channel list typed on the main window (Channels, then the keys) reconfigures the
+// running acquisition with each committed number, and the simulator's record of what it was told
+// shows the channels it scans after each restart. A gain chosen in Channel Settings reaches the
+// instrument's gain command, and the file recorded next, read back by the independent reader,
+// holds the new gain and the line rescaled for it.
 #include <gtest/gtest.h>
 
+#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/recording/recording_commands.h"
+#include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/startup.h"
+#include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/in_process_program.h"
 #include "acquisition/window/program_menu.h"
 #include "common/control_block.h"
@@ -16,6 +22,17 @@ namespace {
 
 constexpr std::uint32_t kLong = 30000;
 
+// The last command of `letter` the simulated instrument was sent ("" for none).
+std::string LastCommand(sim::PortRunner& runner, char letter) {
+  return runner.with([letter](sim::Instrument& i) {
+    std::string last;
+    for (const std::string& c : i.commands()) {
+      if (!c.empty() && c[0] == letter) last = c;
+    }
+    return last;
+  });
+}
+
 class ChannelRoad : public test::InProcessProgram {
  protected:
   void SetUp() override { StartInstrument(12, 2); }
@@ -24,15 +41,7 @@ class ChannelRoad : public test::InProcessProgram {
   std::vector<std::uint32_t> InstrumentChannels() {
     return runner_->with([](sim::Instrument& i) { return i.scanChannels(); });
   }
-  std::string LastSelection() {
-    return runner_->with([](sim::Instrument& i) {
-      std::string last;
-      for (const std::string& c : i.commands()) {
-        if (!c.empty() && c[0] == 'C') last = c;
-      }
-      return last;
-    });
-  }
+  std::string LastSelection() { return LastCommand(*runner_, 'C'); }
 };
 
 TEST_F(ChannelRoad, TypedChannelsReachTheInstrumentsScan) {
@@ -70,6 +79,46 @@ TEST_F(ChannelRoad, TypedChannelsReachTheInstrumentsScan) {
   }
   EXPECT_EQ(messages_.texts().size(), boxes) << ::testing::PrintToString(messages_.texts());
   ui::SendMessage(window_, ui::WM_CHAR, '\b', 0);
+}
+
+class GainRoad : public test::InProcessProgram {
+ protected:
+  void SetUp() override { StartInstrument(13, 2, '2', true); }
+  std::string LastGainCommand() { return LastCommand(*runner_, 'G'); }
+};
+
+TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
+  ProgramState& s = NewProgram();
+  s.arguments = DriverArgument();
+  window_ = CreateMainWindow("KX361AC-gains");
+  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  const double slope = s.channels[0].calSlope;
+
+  s.calibration.currentChannel = 0;
+  messages_.host.scriptDialog("GAINBOX: 1200#1, OK");  // gain 10
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdChannelSettings, 0);
+  EXPECT_DOUBLE_EQ(s.channels[0].calSlope, slope / 10);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return LastGainCommand() == "G3"; }))
+      << "the instrument was told gain code 3 (gain 10): " << LastGainCommand();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning again";
+
+  const std::string path = work_ / "GAIN.KVR";
+  ASSERT_TRUE(ChooseDataFile(s, path));
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdRecord, 0);
+  ASSERT_EQ(s.recording.state, 1) << ::testing::PrintToString(messages_.texts());
+  const std::uint32_t wraps = atomicWrapCount(cb).load();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb).load() > wraps || atomicWriteIndex(cb).load() > 200; }));
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdStop, 0);
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdClose, 0);
+  const test::ReadDataFile file = test::ReadDataFileAt(path);
+  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  ASSERT_EQ(file.recordGains.size(), 2u);
+  EXPECT_EQ(file.recordGains[0], 10);
+  EXPECT_EQ(file.recordGains[1], 1);
+  EXPECT_DOUBLE_EQ(file.recordSlopes[0], slope / 10);
+  EXPECT_FALSE(file.scans.empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Channel Settings around GAINBOX: a gain change rescales the line and the record carries the
 // new gain code into the next recording's channel records (read back with the independent
 // reader); unchanged settings change nothing and move on to the channel named next; a reset of a
-// rate channel gives the default line of its unit; a new method gives the default Volt line.
+// rate channel gives the default line of its unit and a new divisor scales its whole line; a new
+// method gives the default Volt line.
 #include "acquisition/commands/channel_settings_command.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST_F(ChannelSettingsCommand, UnchangedSettingsChangeNothingAndMoveToTheNamedCh
   EXPECT_EQ(s().calibration.currentChannel, 1);
 }
 
-TEST_F(ChannelSettingsCommand, ResetAndNewMethodSetTheDefaultLine) {
+TEST_F(ChannelSettingsCommand, RateChannelsAndNewMethodsGetTheirLine) {
   struct Case {
     const char* name;
     std::uint8_t letter;
@@ -107,13 +108,16 @@ TEST_F(ChannelSettingsCommand, ResetAndNewMethodSetTheDefaultLine) {
     double slope, intercept;
     const char* unit;
     unsigned method;
+    float offset;  // display offset after (5 before)
   };
   const double cpm = 1200000.0 / 10;  // rate-channel divisor 10 (second gain index 3)
   const Case cases[] = {
-      {"rate channel reset, CPM", '1', 9, 0x6000, 0x13, "GAINBOX: 1218", cpm / 16384, cpm / 2, "CPM ", 5},
+      {"rate channel reset, CPM", '1', 9, 0x6000, 0x13, "GAINBOX: 1218", cpm / 16384, cpm / 2, "CPM ", 5, 0},
       {"rate channel reset, Hz", '1', 9, 0x6000, 0x03, "GAINBOX: 1218", 20000.0 / 10 / 16384, 20000.0 / 10 / 2,
-       "Hz  ", 5},
-      {"average to maximum", '-', 2, 0x0000, 0x10, "GAINBOX: 1208, OK", kTenVoltSlope, 0, "Volt", 1},
+       "Hz  ", 5, 0},
+      // Divisor 10 -> 20 (list row 3): the whole line halves, a count keeps its rate.
+      {"rate channel divisor", '1', 9, 0x6000, 0x13, "GAINBOX: 1200#3, OK", 0.5, 1, "Volt", 5, 5},
+      {"average to maximum", '-', 2, 0x0000, 0x10, "GAINBOX: 1208, OK", kTenVoltSlope, 0, "Volt", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +138,7 @@ TEST_F(ChannelSettingsCommand, ResetAndNewMethodSetTheDefaultLine) {
     EXPECT_DOUBLE_EQ(r.calIntercept, c.intercept);
     EXPECT_EQ(std::string(r.unitTag, 4), c.unit);
     EXPECT_EQ((r.channelMode >> 8) & 0x0F, c.method);
-    EXPECT_EQ(r.displayOffset, 0);
+    EXPECT_EQ(r.displayOffset, c.offset);
   }
 }
 

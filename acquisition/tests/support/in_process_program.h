@@ -17,6 +17,8 @@
 #include "acquisition/window/program_menu.h"
 #include "commserver/testing/acquisition_double.h"
 #include "commserver/testing/server_session.h"
+#include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/tests/support/child_process.h"
 #include "sim/family_profile.h"
 #include "sim/port_runner.h"
@@ -27,17 +29,25 @@ namespace kx::acq::test {
 
 class InProcessProgram : public ::testing::Test {
  protected:
-  // The instrument of letter '-' scanning 50 times a second, `channels` in the parameter file.
-  void StartInstrument(int sessionSlot, unsigned channels) {
-    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(sessionSlot), *sim::profileFor('-'));
+  // The instrument of `letter` scanning 50 times a second, `channels` in the parameter file; with
+  // `diskWriter` the instance gets the disk writer, so that the program can record.
+  void StartInstrument(int sessionSlot, unsigned channels, std::uint8_t letter = '-', bool diskWriter = false) {
+    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(sessionSlot), *sim::profileFor(letter));
     ASSERT_GT(port_, 0);
     runner_->with([](sim::Instrument& i) {
       i.setScanRate(50);
       return 0;
     });
     instance_ = kx::testing::PrepareInstance(port_, false);
+    const std::string writer = instance_.folder + "KVRDK" + std::string(instance_.code.text());
+    if (diskWriter) {
+      const char* bin = std::getenv("KX_BIN_DIR");
+      plat::CopyFile((bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KVRDK100", writer, false);
+    } else {
+      plat::DeleteFile(writer);  // an earlier test of this process may have left one
+    }
     InstrumentSetup setup;
-    setup.letter = '-';
+    setup.letter = letter;
     setup.comPort = static_cast<std::uint8_t>(port_);
     setup.channels = channels;
     kx::test::writeBytes(work_ / "DIZERARO.BIN", ParameterFileFor(setup));
