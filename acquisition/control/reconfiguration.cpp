@@ -68,8 +68,6 @@ void StopScan(ProgramState& s) {
   if (s.driver.stop_app_scan) s.ethernetBytes += static_cast<std::uint32_t>(s.driver.stop_app_scan());
 }
 
-void EndRestartThread(ProgramState&) {}
-
 bool StopDeviceSerial(ProgramState& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   const DeviceGroups& g = s.device.groups();

@@ -30,7 +30,8 @@ void RequestProducerRestart(ProgramState& state);
 // Ethernet: ends the device-restart thread and stops the scan; its byte count is added to
 // ethernetBytes.
 void StopScan(ProgramState& state);
-// The device-restart thread is run by the alarm handling; nothing to end while none runs.
+// Ends the device-restart thread the alarm handling started (acquisition/status/alarms.cpp): it
+// may finish its reconnect first, except at shutdown.
 void EndRestartThread(ProgramState& state);
 // The stop of working letter 'Z' outside the gain-pair and standard-stream groups: true when
 // it failed.

@@ -10,6 +10,7 @@
 #include "acquisition/display/number_formats.h"
 #include "acquisition/display/value_readouts.h"
 #include "acquisition/display/vertical_scaling.h"
+#include "acquisition/status/status_panel.h"
 #include "platform/ticks.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/timer.h"
@@ -150,10 +151,7 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   options.limitDisplay = (s.header.displayOptions2 & kDisplayLimitMask) != 0;
   options.unitTags = options.limitDisplay || (s.header.displayOptions & kDisplayDataDisplay) != 0;
   DrawLabelColumns(dc, st, d.font, labels, options);
-  const auto& table = DisplayColourTable();
-  dc.setTextColor(table[static_cast<std::size_t>(StatusTextColour(st.colours.palette, false))]);
-  dc.textOut(0, 0, "Mode: ");
-  dc.textOut(6 * st.layout.charWidth, 0, DisplayModeName(DisplayModeOfHeader(s.header)));
+  PaintStatusPanel(s, dc);
   StatusFigures figures;
   figures.maxThroughput = s.settings.maximumAggregateRate;
   figures.rateDivisor = std::max<std::uint16_t>(1, s.header.rateDivisor);

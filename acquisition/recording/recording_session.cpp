@@ -11,6 +11,7 @@
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/status/file_full.h"
 #include "common/recording_format.h"
 #include "platform/filenames.h"
 #include "platform/sync_objects.h"
@@ -153,9 +154,10 @@ void BroadcastPercent(ProgramState& s) {
   const std::uint64_t now = plat::GetTickCount64();
   if (r.lastPercentTick != 0 && now - r.lastPercentTick < 200) return;
   r.lastPercentTick = now;
-  const double span = r.fileLimit - r.headerSize;
+  const std::uint64_t span = r.fileLimit - r.headerSize;
   const std::uint32_t free = r.freeBytes == kStoppedFreeBytes ? 0 : r.freeBytes;
-  const auto hundredths = static_cast<ui::WPARAM>((span - std::min<double>(free, span)) / span * 10000.0);
+  // Hundredths of a percent used, truncated (in integers: exact at every boundary).
+  const auto hundredths = static_cast<ui::WPARAM>((span - std::min<std::uint64_t>(free, span)) * 10000 / span);
   ui::PostMessageToAllTopLevel(s.percentMessage, hundredths, free);
 }
 
@@ -397,19 +399,19 @@ void CheckFileFull(ProgramState& s) {
     atomicDiskWriterResult(*cb).store(kWriterNotReady);
   }
   const std::uint16_t result = atomicDiskWriterResult(*cb).load();
-  if (r.freeBytes == previous && result == 0) return;
-  r.lastPercentText = StoragePercentText(s);
-  BroadcastPercent(s);
-  if (r.freeBytes != 0 && result == 0) return;
-  {
-    RingLock lock(s);
-    atomicControlFlags(*cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::RECORDING));
+  if (r.freeBytes != previous || result != 0) {
+    r.lastPercentText = StoragePercentText(s);
+    BroadcastPercent(s);
+    if (r.freeBytes == 0 || result != 0) {
+      {
+        RingLock lock(s);
+        atomicControlFlags(*cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::RECORDING));
+      }
+      HandleFileFull(s, result);
+      return;
+    }
   }
-  r.fullShown = true;
-  if (result != 0) ReportDiskError(s);
-  if (s.fullMessage) ui::PostMessageToAllTopLevel(s.fullMessage, atomicGapCount(*cb).load(), r.fileLimit);
-  CloseRecording(s);
-  if (s.data.recordAtStart && s.mainWindow) ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
+  CheckGapCount(s);
 }
 
 void ReportDiskError(ProgramState& s) {

@@ -15,9 +15,9 @@ void BindOne(const plat::Library& library, const char* name, Function* slot,
 }
 
 // Exports whose absence the program handles where it uses them.
-constexpr std::array<const char*, 7> kOptionalExports = {
+constexpr std::array<const char*, 8> kOptionalExports = {
     "kx_info@4", "kx_open@4", "GetDevProcess@4", "SetAcqMethod@8",
-    "SetF2VTrig@4", "SetF2VWinSmp@4", "SetRMSAvgSmp@4"};
+    "SetF2VTrig@4", "SetF2VWinSmp@4", "SetRMSAvgSmp@4", "StopRestartDevice@0"};
 
 // Exports only an Ethernet instrument's driver has and needs (its scan start and restart).
 constexpr std::array<const char*, 2> kEthernetOnlyExports = {"sukx469@4", "RestartDevice@4"};
@@ -60,6 +60,7 @@ std::vector<std::string> DriverExports::bind(const plat::Library& library) {
   BindOne(library, "sukx469@4", &sukx469, &missing);
   BindOne(library, "resetcount@0", &resetcount, &missing);
   BindOne(library, "RestartDevice@4", &RestartDevice, &missing);
+  BindOne(library, "StopRestartDevice@0", &StopRestartDevice, &missing);
   BindOne(library, "ReleaseKXDevSem1@0", &ReleaseKXDevSem1, &missing);
   BindOne(library, "kx_info@4", &kx_info, &missing);
   return missing;

@@ -1,7 +1,7 @@
 // The driver library exports the program calls, bound by their decorated names (name, "@" and
 // the bytes of their arguments) from the loaded driver instance, in the order the start-up binds
-// them. The optional ones (the acquisition-method set-up, GetDevProcess, kx_info, kx_open) are
-// checked where they are used; every other export is required.
+// them. The optional ones (the acquisition-method set-up, GetDevProcess, kx_info, kx_open, the
+// restart's stop request) are checked where they are used; every other export is required.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,7 @@ struct DriverExports {
   std::int32_t (*sukx469)(char) = nullptr;
   void (*resetcount)() = nullptr;
   std::uint32_t (*RestartDevice)(const char*) = nullptr;
+  void (*StopRestartDevice)() = nullptr;  // asks a running RestartDevice to end
   std::int32_t (*ReleaseKXDevSem1)() = nullptr;
   std::int32_t (*kx_info)(void*) = nullptr;
 

@@ -20,6 +20,7 @@
 #include "acquisition/startup/device_state.h"
 #include "acquisition/startup/driver_exports.h"
 #include "acquisition/startup/usb_lookup.h"
+#include "acquisition/status/status_state.h"
 #include "common/channel_record.h"
 #include "common/data_file_header.h"
 #include "platform/dynamic_library.h"
@@ -130,6 +131,9 @@ struct ProgramState {
 
   // The calibrator memory and the channel the per-channel commands work on.
   CalibrationState calibration;
+
+  // The status panel, the alarm and the device-restart thread (acquisition/status/).
+  StatusState status;
 
   unsigned enabledCount() const { return static_cast<unsigned>(scanOrder.size()); }
   AcquisitionControlBlock* controlBlock() const {

@@ -20,11 +20,13 @@
 #include "commserver/testing/server_session.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
+#include "common/parameter_block.h"
 #include "platform/dynamic_library.h"
 #include "platform/file.h"
 #include "platform/last_error.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/ticks.h"
 #include "platform/shared_memory.h"
 #include "platform/tests/support/child_process.h"
 #include "sim/family_profile.h"
@@ -32,6 +34,7 @@
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
@@ -310,6 +313,105 @@ TEST_F(RecordingRoadWithoutWriter, RecordIsReportedAndNeverHangs) {
   ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
   ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
+// A window of this process on the message bus that keeps the fill reports it receives.
+class FillListener {
+ public:
+  struct Report {
+    bool percent;
+    ui::WPARAM wParam;
+    ui::LPARAM lParam;
+    std::uint64_t tick;
+  };
+  FillListener() {
+    static const bool registered = [] {
+      ui::WNDCLASS wc;
+      wc.lpszClassName = "FillListener";
+      wc.lpfnWndProc = &FillListener::Proc;
+      return ui::RegisterClass(wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    Percent() = ui::RegisterWindowMessage("KivrelPercent");
+    Full() = ui::RegisterWindowMessage("KivrelFull");
+    window_ = ui::CreateWindowEx(0, "FillListener", "fill", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+    EXPECT_NE(window_, 0u);
+    Reports().clear();
+  }
+  ~FillListener() { ui::DestroyWindow(window_); }
+  void pump() {
+    ui::MSG m;
+    while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);
+  }
+  // In the order they arrived.
+  static std::vector<Report>& Reports() {
+    static std::vector<Report> reports;
+    return reports;
+  }
+
+ private:
+  static ui::UINT& Percent() { static ui::UINT id = 0; return id; }
+  static ui::UINT& Full() { static ui::UINT id = 0; return id; }
+  static ui::LRESULT Proc(ui::HWND w, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam) {
+    if (msg == Percent() || msg == Full()) Reports().push_back({msg == Percent(), wParam, lParam, plat::GetTickCount64()});
+    return ui::DefWindowProc(w, msg, wParam, lParam);
+  }
+  ui::HWND window_ = 0;
+};
+
+// Started with -A -S and both "on Full" options: the first file fills, is reported once with
+// KivrelFull (the gap count, the file limit), and the next numbered file is recorded at once;
+// KivrelPercent came at most every 200 ms, each with the hundredths of a percent used of the
+// bytes left it reports.
+TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
+  test::InstrumentSetup setup;
+  setup.comPort = static_cast<std::uint8_t>(port_);
+  std::vector<std::uint8_t> parameters = test::ParameterFileFor(setup);
+  parameters[944] |= AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
+  kx::test::writeBytes(work_ / "DIZERARO.BIN", parameters);
+  FillListener listener;
+  const std::uint64_t begin = plat::GetTickCount64();
+  startProgram({"100", "-A", "-S"});
+  const std::string next = work_ / "RUN2.KVR";
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    listener.pump();
+    return recordingPathText(cb()) == next && flag(ControlFlag::RECORDING);
+  })) << BoxRecord();
+  const std::uint64_t elapsed = plat::GetTickCount64() - begin;
+  kx::testing::WaitUntil(300, [&] {
+    listener.pump();
+    return false;
+  });
+
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  const std::uint32_t scans = (100u * 1024 - f.headerSize) / 4;
+  ASSERT_EQ(f.scans.size(), scans);
+  ASSERT_EQ(RampBreaks(f, {0}), 0u) << "no gaps";
+  const std::uint32_t fileLimit = f.headerSize + scans * 4;
+
+  // The first file's reports: its percentages, then its KivrelFull.
+  std::vector<FillListener::Report> percents;
+  std::optional<FillListener::Report> full;
+  for (const auto& r : FillListener::Reports()) {
+    if (!r.percent) {
+      full = r;
+      break;
+    }
+    percents.push_back(r);
+  }
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->wParam, 0u) << "the gap count";
+  EXPECT_EQ(static_cast<std::uint32_t>(full->lParam), fileLimit);
+  ASSERT_GE(percents.size(), 2u);
+  EXPECT_LE(percents.size(), elapsed / 200 + 2) << "at most one report per 200 ms";
+  const std::uint64_t span = fileLimit - f.headerSize;
+  for (const auto& r : percents) {
+    const std::uint64_t left = static_cast<std::uint32_t>(r.lParam);
+    ASSERT_LE(left, span);
+    EXPECT_EQ(r.wParam, (span - left) * 10000 / span) << "left " << left;
+  }
+  for (std::size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i].wParam, percents[i - 1].wParam);
 }
 
 }  // namespace

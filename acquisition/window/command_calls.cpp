@@ -28,8 +28,6 @@ int RunExitDialog(ProgramState& s, ui::HWND window) {
   return static_cast<int>(RunExitDialog(window, setup));
 }
 
-void HandleAlarm(ProgramState&, ui::WPARAM, ui::LPARAM) {}
-
 bool StartZezadod(ProgramState&, ui::HWND) { return false; }
 
 void RunAddOnCommandLine(ProgramState&, ui::HWND, const std::string&) {}

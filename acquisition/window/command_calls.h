@@ -16,7 +16,7 @@ void RunMenuCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 // The exit question EXITSVBOX (closing the window, the end of the session, a full file with
 // Exit on Full): an open data file is closed first; 0 keeps the program running.
 int RunExitDialog(ProgramState& state, ui::HWND window);
-// A KivrelAlarm message.
+// A KivrelAlarm message (acquisition/status/alarms.cpp).
 void HandleAlarm(ProgramState& state, ui::WPARAM wParam, ui::LPARAM lParam);
 // Starts the remote-control toolbar with the driver library's name: true when it runs.
 bool StartZezadod(ProgramState& state, ui::HWND window);

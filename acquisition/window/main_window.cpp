@@ -15,6 +15,8 @@
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/startup.h"
 #include "acquisition/startup/usb_lookup.h"
+#include "acquisition/status/alarms.h"
+#include "acquisition/status/status_panel.h"
 #include "acquisition/window/command_calls.h"
 #include "acquisition/window/display_calls.h"
 #include "acquisition/window/help_setup.h"
@@ -118,6 +120,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
     case ui::WM_USER:
       DisplayStep(s, window);
       CheckFileFull(s);   // on every display update
+      UpdateStatusPanel(s);
       return 0;
     case ui::WM_COMMAND: {
       const ui::UINT command = static_cast<ui::UINT>(wParam & 0xFFFF);
@@ -173,6 +176,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       const bool down = message == ui::WM_KEYDOWN;
       if (wParam == ui::VK_CONTROL) s.ctrlDown = down;
       if (wParam == ui::VK_SHIFT) s.shiftDown = down;
+      if (down) ResetAlarmByKey(s);
       return 0;
     }
     case ui::WM_CHAR:

@@ -21,6 +21,15 @@ constexpr uint8_t kRestartMark = 0xFF;
 
 bool StopRequested() { return Tcp().restartStop.load(); }
 
+// The running state changes under the wait's mutex, so that a stop request is taken only while a
+// restart runs and never outlives it.
+void SetRunning(bool running) {
+  auto& p = Tcp();
+  std::lock_guard<std::mutex> lock(p.waitMutex);
+  p.restartRunning = running;
+  p.restartStop = false;
+}
+
 void CloseLink(drv::SharedDriverBlock& b) {
   WithdrawOffer(b);
   Tcp().socket.close();
@@ -74,16 +83,14 @@ bool RestartAttempt(drv::SharedDriverBlock& b) {
 
 void Finish(drv::SharedDriverBlock& b) {
   if (b.devSem1Handle != drv::kNoHandle) plat::ReleaseSemaphore(b.devSem1Handle, 1, nullptr);
-  Tcp().restartRunning = false;
-  Tcp().restartStop = false;
+  SetRunning(false);
 }
 
 }  // namespace
 
 uint32_t RestartDevice(const char* commandLine) {
   auto& b = drv::Block();
-  auto& p = Tcp();
-  p.restartRunning = true;
+  SetRunning(true);
   b.dupError = -1;
   b.restarting = 1;
   b.beginTickCount = 0;
@@ -125,6 +132,7 @@ void StopRestartDevice() {
   auto& p = Tcp();
   {
     std::lock_guard<std::mutex> lock(p.waitMutex);
+    if (!p.restartRunning) return;  // nothing to stop; a later restart is not stopped by it
     p.restartStop = true;
   }
   p.wake.notify_all();

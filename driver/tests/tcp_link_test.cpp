@@ -298,6 +298,22 @@ TEST_F(TcpDriverTest, RestartStopsOnRequestAndReleasesTheHelper) {
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
 }
 
+// A stop asked for when no restart runs (the restart it was meant for had just ended) is dropped:
+// the next restart still reconnects.
+TEST_F(TcpDriverTest, AStopWithNoRestartRunningDoesNotEndTheNextRestart) {
+  sim::TcpInstrument instrument(*sim::profileFor('G'));
+  LoadedCopy copy = load("646");
+  ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  auto getMode = copy.bind<uint32_t (*)()>("kx_get_data_mode");
+  copy.bind<uint32_t (*)(uint32_t)>("kx_set_data_mode")(getMode() | 0x08);
+  copy.bind<uint32_t (*)(uint32_t)>("setThreshSec")(0x00050005);
+  copy.bind<void (*)()>("StopRestartDevice")();
+  copy.bind<uint32_t (*)(const char*)>("RestartDevice")(nullptr);
+  EXPECT_EQ(instrument.connectionsAccepted(), 2);
+  EXPECT_EQ(BlockView(copy.path)->restarting, 0);
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+}
+
 // A hex reply that never comes is given up after 20 empty reads, not after the echo wait of the
 // verified strings (set here far beyond any test's time).
 TEST_F(TcpDriverTest, AMissingHexReplyIsGivenUpAfterTwentyReads) {

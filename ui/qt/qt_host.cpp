@@ -16,6 +16,7 @@
 #include "ui/window/message_queue.h"
 #include "ui/qt/qt_file_dialog.h"
 #include "ui/qt/qt_print_dialog.h"
+#include "ui/qt/qt_sound.h"
 #include "ui/qt/qt_widgets.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/window.h"
@@ -33,6 +34,7 @@ struct QtHost::Impl {
   std::unique_ptr<QApplication> ownApp;
   std::function<void(HWND)> idleHook;
   QTimer waitTimer;
+  std::unique_ptr<qthost::DesktopSounds> sounds;
 };
 
 namespace {
@@ -158,6 +160,7 @@ void RefreshDrawnWindows() {
 QtHost::QtHost() : d_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) d_->ownApp = std::make_unique<QApplication>(gArgc, gArgv);
   d_->waitTimer.setSingleShot(true);
+  d_->sounds = std::make_unique<qthost::DesktopSounds>();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect g = screen->geometry();
     QRect work = screen->availableGeometry();

@@ -1,0 +1,30 @@
+// What the status panel, the alarm handling and the file-full handling keep between messages:
+// the alarm (a sound plays, the highest code received), the device-restart thread, the texts the
+// panel last drew (a field is drawn again only when its text changed), and the numbering of the
+// next data file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "acquisition/menu_state/next_file_name.h"
+#include "acquisition/status/device_restart.h"
+
+namespace kx::acq {
+
+struct AlarmState {
+  bool alarmSound = false;      // the alarm sound plays
+  std::uint32_t alarmCode = 0;  // the highest alarm code received; 0 = none
+};
+
+struct StatusState {
+  AlarmState alarm;
+  DeviceRestart restart;
+  // The text last drawn at each place: key = line x 256 + column.
+  std::map<int, std::string> drawn;
+  bool fileFullShown = false;   // "FILE FULL" stays until storing starts again
+  FileNameNumbering numbering;  // of the next file after a full one
+};
+
+}  // namespace kx::acq
