@@ -21,6 +21,15 @@ constexpr std::array<const char*, 8> kOptionalExports = {
 
 // Exports only an Ethernet instrument's driver has and needs (its scan start and restart).
 constexpr std::array<const char*, 2> kEthernetOnlyExports = {"sukx469@4", "RestartDevice@4"};
+// Exports only a serial instrument's driver has and needs (the serial acquisition server's start
+// and hand-shake); the TCP build has no server.
+constexpr std::array<const char*, 3> kSerialOnlyExports = {"ExecKXComm32@16", "ReleaseKXCommSem1@0",
+                                                           "WaitForKXCommSem2@0"};
+
+template <std::size_t N>
+bool Among(const std::array<const char*, N>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 }  // namespace
 
@@ -70,12 +79,8 @@ std::vector<std::string> DriverExports::RequiredAmong(const std::vector<std::str
                                                      bool ethernet) {
   std::vector<std::string> required;
   for (const std::string& name : missing) {
-    const bool linkOnly = std::find(kEthernetOnlyExports.begin(), kEthernetOnlyExports.end(), name) !=
-                          kEthernetOnlyExports.end();
-    if (linkOnly && !ethernet) continue;
-    if (std::find(kOptionalExports.begin(), kOptionalExports.end(), name) == kOptionalExports.end()) {
-      required.push_back(name);
-    }
+    if (ethernet ? Among(kSerialOnlyExports, name) : Among(kEthernetOnlyExports, name)) continue;
+    if (!Among(kOptionalExports, name)) required.push_back(name);
   }
   return required;
 }

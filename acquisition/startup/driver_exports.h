@@ -56,7 +56,8 @@ struct DriverExports {
   std::vector<std::string> bind(const plat::Library& library);
 
   // The missing exports among `missing` that the program cannot go without (the scan start and
-  // restart of an Ethernet instrument only for an Ethernet driver).
+  // restart of an Ethernet instrument only for an Ethernet driver, the serial server's start and
+  // hand-shake only for a serial one).
   static std::vector<std::string> RequiredAmong(const std::vector<std::string>& missing, bool ethernet);
 
   // kx_open with a serial mode word or an Ethernet address text.

@@ -24,12 +24,14 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
+#include "platform/socket.h"
 #include "platform/shared_memory.h"
 #include "platform/sync_objects.h"
 #include "platform/termination_signals.h"
 #include "platform/tests/support/child_process.h"
 #include "sim/family_profile.h"
 #include "sim/port_runner.h"
+#include "sim/tcp_instrument.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -61,6 +63,26 @@ std::vector<int> ProcessesFrom(const std::string& folder) {
   }
   if (proc) ::closedir(proc);
   return pids;
+}
+
+// After the program's end: the helpers started from the instance's folder ended and no mapping
+// or semaphore of the instance is left. An ended helper may still wait to be reaped by its new
+// parent (it no longer shows its program, but still holds its objects): each object is awaited
+// until it is gone.
+void ExpectNothingLeft(const std::string& folder, const InstanceCode& code) {
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ProcessesFrom(folder).empty(); }))
+      << "the server and the helpers ended";
+  for (std::string_view base : {kDiskBufferName, kScreenBufferName}) {
+    EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::SharedMapping::openExisting(objectName(base, code)); }))
+        << base;
+  }
+  for (std::string_view base : {kCommSem1Name, kCommSem2Name, kCmprSem1Name, kCmprSem2Name, kKivrelSemName}) {
+    EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      const plat::HANDLE32 left = plat::OpenSemaphore(objectName(base, code).c_str());
+      if (left != 0) plat::CloseHandle(left);
+      return left == 0;
+    })) << base;
+  }
 }
 
 // A window of this process that counts the KivrelUpdate broadcasts.
@@ -161,23 +183,7 @@ class ProgramProcess : public ::testing::Test {
   }
 
   // After the end: the server quit by itself with 0 and no object of the instance is left.
-  void expectCleanEnd() {
-    EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ProcessesFrom(instance_.folder).empty(); }))
-        << "the server and the helpers ended";
-    // An ended helper may still wait to be reaped by its new parent (it no longer shows its
-    // program, but still holds its objects): each object is awaited until it is gone.
-    for (std::string_view base : {kDiskBufferName, kScreenBufferName}) {
-      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::SharedMapping::openExisting(name(base)); }))
-          << base;
-    }
-    for (std::string_view base : {kCommSem1Name, kCommSem2Name, kCmprSem1Name, kCmprSem2Name, kKivrelSemName}) {
-      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-        const plat::HANDLE32 left = plat::OpenSemaphore(name(base).c_str());
-        if (left != 0) plat::CloseHandle(left);
-        return left == 0;
-      })) << base;
-    }
-  }
+  void expectCleanEnd() { ExpectNothingLeft(instance_.folder, instance_.code); }
 
   // Each exit question is answered OK unless a test says otherwise.
   std::string dialogAnswers_ = "EXITSVBOX:1;EXITSVBOX:1";
@@ -360,6 +366,86 @@ TEST_F(ProgramProcess, SessionEndWhileScanningShutsDownInOrder) {
   ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 128u + 15) << "ended by the signal after the shutdown";
   expectCleanEnd();
+}
+
+// The Ethernet road: the TCP build of the driver under an Ethernet instance's name, its scan
+// helper and the compressor beside it, the simulated KX-436 on a loopback TCP port. The program
+// connects, the scan helper fills the ring and the compressor produces columns; WM_CLOSE (OK to
+// the exit question) stops the scan and closes the link: the helpers end and nothing of the
+// instance is left.
+TEST(EthernetProcess, ScansThenClosesInOrderWithNothingLeft) {
+  ASSERT_EQ(plat::WSAStartup(0x0202), 0);
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  kxtest::TempFolder work;
+  // An instance of the KX-436 family (600-639) from this process's id, above the ones the
+  // driver's own tests use.
+  const std::string code = std::to_string(630 + plat::GetCurrentProcessId() % 10);
+  const std::string system = work / "system/";
+  std::filesystem::create_directories(system);
+  const std::string bin = kx::testing::BuildFolder();
+  for (const auto& [built, copy] : {std::pair<std::string, std::string>{"KX640NT.so", "KX" + code + "NT.so"},
+                                    {"KXSCN640", "KXSCN" + code}, {"KXCMP100", "KXCMP" + code}}) {
+    ASSERT_TRUE(plat::CopyFile(bin + built, system + copy, false)) << built;
+  }
+  test::InstrumentSetup setup;
+  setup.letter = ':';
+  setup.baudCode = 0xFFFF;
+  kx::test::writeBytes(work / "DIZERARO.BIN", test::ParameterFileFor(setup));
+
+  const char* saved = std::getenv("KX_SYSTEM_DIR");
+  const std::string savedSystem = saved ? saved : "";
+  ::setenv("KX_SYSTEM_DIR", system.c_str(), 1);
+  ::setenv("KX_UI_HOST", "script", 1);
+  ::setenv("KX_UI_BOX_RECORD", (work / "boxes.txt").c_str(), 1);
+  ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1", 1);
+  plat::SpawnOptions options = kxtest::attachedChild();
+  options.workingDir = work.path();
+  std::optional<plat::ProcessRef> program = plat::SpawnProcess(
+      {bin + "KX361ANT", "-DKX" + code + "NT.DLL", "-N" + instrument.address()}, options);
+  ::unsetenv("KX_UI_HOST");
+  ::unsetenv("KX_UI_DIALOG_ANSWERS");
+  if (savedSystem.empty()) {
+    ::unsetenv("KX_SYSTEM_DIR");
+  } else {
+    ::setenv("KX_SYSTEM_DIR", savedSystem.c_str(), 1);
+  }
+  ASSERT_TRUE(program);
+  struct Reap {
+    plat::ProcessRef& process;
+    ~Reap() {
+      if (plat::IsProcessAlive(process)) kxtest::killAndReap(process);
+    }
+  } reap{*program};
+  const InstanceCode instance = *InstanceCode::fromText(code);
+
+  plat::SharedMapping disk;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    disk = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance));
+    return static_cast<bool>(disk);
+  })) << "the program made its disk buffer: " << ::testing::PrintToString(Lines(work / "boxes.txt"));
+  AcquisitionControlBlock& cb = *controlBlockOf(disk.data());
+  const auto produced = [&] { return atomicWrapCount(cb).load() * cb.ringSamples + atomicWriteIndex(cb).load(); };
+  std::uint32_t first = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (first = produced()) > 0; }))
+      << "the scan helper fills the ring: " << ::testing::PrintToString(Lines(work / "boxes.txt"));
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return produced() > first; }));
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb.columnsProduced > 0; }))
+      << "the compressor produces display columns";
+  const ui::HWND window = cb.acqWindow;
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(Lines(work / "boxes.txt"),
+            std::vector<std::string>{"30|Kivrel Serial Acquisition|Cannot create process KVRDK" + code +
+                                     ", error code = 00000002."})
+      << "only the disk writer, which is not installed, is reported";
+
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program), 0u);
+  disk.close();
+  ExpectNothingLeft(system, instance);
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !instrument.connected(); })) << "the link is closed";
+  EXPECT_FALSE(instrument.with([](sim::Instrument& i) { return i.scanning(); })) << "the scan stopped";
+  plat::WSACleanup();
 }
 
 }  // namespace
