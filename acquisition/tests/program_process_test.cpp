@@ -155,7 +155,7 @@ class ProgramProcess : public ::testing::Test {
     std::vector<std::string> command{program};
     if (withLibrary) command.push_back("-D" + library());
     command.insert(command.end(), arguments.begin(), arguments.end());
-    program_ = plat::SpawnProcess(command, options);
+    program_ = kxtest::spawnTiedToTest(command, options);
     ::unsetenv("KX_UI_HOST");
     ::unsetenv("KX_UI_DIALOG_ANSWERS");
     ASSERT_TRUE(program_);
@@ -400,7 +400,7 @@ TEST(EthernetProcess, ScansThenClosesInOrderWithNothingLeft) {
   ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1", 1);
   plat::SpawnOptions options = kxtest::attachedChild();
   options.workingDir = work.path();
-  std::optional<plat::ProcessRef> program = plat::SpawnProcess(
+  std::optional<plat::ProcessRef> program = kxtest::spawnTiedToTest(
       {bin + "KX361ANT", "-DKX" + code + "NT.DLL", "-N" + instrument.address()}, options);
   ::unsetenv("KX_UI_HOST");
   ::unsetenv("KX_UI_DIALOG_ANSWERS");

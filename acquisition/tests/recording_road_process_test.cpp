@@ -111,7 +111,7 @@ class RecordingRoad : public ::testing::Test {
     options.workingDir = work_.path();
     std::vector<std::string> arguments = {program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    program_ = plat::SpawnProcess(arguments, options);
+    program_ = kxtest::spawnTiedToTest(arguments, options);
     ::unsetenv("KX_UI_HOST");
     ::unsetenv("KX_UI_DIALOG_ANSWERS");
     ASSERT_TRUE(program_);

@@ -53,7 +53,6 @@ struct Row {
   bool badLibraryOption = false;
   std::function<void(const std::string& folder)> prepare;  // the parameter file's folder
   bool usbWithoutPort = false;  // port 0 in the parameter file: the USB look-up finds nothing
-  std::string dialogs;          // the dialogs' script ("NAME: steps")
 };
 
 class StartupFailures : public ::testing::Test {
@@ -97,7 +96,8 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
         "Reconnect device and select OK.", "The port COM%P is not available in Windows."}, 0, false, {}, false},
       {"-A with a size too small", {"file.kvr", "1", "-A"}, {}, false, false, false, {}, 7, false, {}, false},
       {"a size too small, the File Size dialog cancelled", {"file.kvr", "1"}, {}, false, false, false,
-       {"Size must be at least 49 KB."}, 0, false, {}, false, "FILESIZEBOX: Cancel"},
+       {"Size must be at least 49 KB."}, 0, false,
+       [this](const std::string&) { messages.host.scriptDialog("FILESIZEBOX: Cancel"); }, false},
       {"a missing string", {}, [](DriverExports& d) { d.kx_info = OldDriverInfo; }, false, false, true,
        {"Cannot load error message."}, 2, false, {}, false},
       {"\"*\" with a name that has no line end", {"*"}, {}, false, false, false,
@@ -139,7 +139,6 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     // a server, and the silent start creates no semaphore, so nothing waits for it.
     StartupHooks hooks;
     hooks.afterBind = row.afterBind;
-    if (!row.dialogs.empty()) messages.host.scriptDialog(row.dialogs);
     const std::size_t before = messages.host.boxes().size();
     const int code = RunAcquisitionProgram(args, ui::SW_SHOWNORMAL, hooks);
     const std::vector<std::string> all = messages.texts();

@@ -48,7 +48,17 @@ int sleepForever(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Starts /bin/sleep tied to this process, writes its id to args[0], then waits to be killed.
+int tiedSleeper(const std::vector<std::string>& args) {
+  const std::optional<ProcessRef> sleeper = kxtest::spawnTiedToTest({"/bin/sleep", "600"});
+  if (!sleeper) return 3;
+  kxtest::writeFile(args[0], std::to_string(sleeper->pid));
+  Sleep(INFINITE);
+  return 0;
+}
+
 const bool kRoles = kxtest::runChildRoleIfRequested({
+    {"tied-sleeper", tiedSleeper},
     {"report", report},
     {"two-threads", twoThreads},
     {"sleep", sleepForever},
@@ -246,4 +256,31 @@ TEST(Process, CurrentProcessIdentity) {
   EXPECT_NE(self.startTime, 0u);
   EXPECT_TRUE(IsProcessAlive(self));
   EXPECT_NE(GetCurrentThreadId(), 0u);
+}
+
+// A program a test starts tied to itself ends when the test process ends, however it ends: the
+// test's child is killed and the program it started goes with it.
+TEST(TiedChild, EndsWithTheProcessThatStartedIt) {
+  kxtest::TempFolder folder;
+  const std::string ready = folder / "sleeper";
+  const ProcessRef starter = kxtest::startChild("tied-sleeper", {ready});
+  ASSERT_TRUE(kxtest::waitForFile(ready));
+  const auto lines = readLines(ready);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::optional<ProcessRef> sleeper = ProcessRefFromPid(std::stoi(lines[0]));
+  ASSERT_TRUE(sleeper);
+  const auto program = [&] {
+    std::ifstream cmdline("/proc/" + lines[0] + "/cmdline");
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    return first;
+  };
+  std::uint64_t end = GetTickCount64() + 30000;
+  while (program() != "/bin/sleep" && GetTickCount64() < end) Sleep(10);
+  EXPECT_EQ(program(), "/bin/sleep") << "the child became the program";
+  EXPECT_EQ(ProcessRefFromPid(sleeper->pid), sleeper) << "the same process";
+  kxtest::killAndReap(starter);
+  end = GetTickCount64() + 30000;
+  while (IsProcessAlive(*sleeper) && GetTickCount64() < end) Sleep(10);
+  EXPECT_FALSE(IsProcessAlive(*sleeper)) << "the program ended with its starter";
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <linux/futex.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,6 +31,23 @@ std::vector<std::string> commandLineOfSelf() {
 std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 constexpr const char* kRoleFlag = "--kx-child-role";
+constexpr const char* kTiedFlag = "--kx-tied-exec";
+
+// This binary started by spawnTiedToTest: "<self> --kx-tied-exec <parent pid> <program> <args>".
+// It asks for SIGKILL at its parent's end, makes sure the parent has not ended already, and
+// becomes the program, before anything of the test binary runs.
+bool ExecTiedIfRequested() {
+  std::vector<std::string> args = commandLineOfSelf();
+  if (args.size() < 4 || args[1] != kTiedFlag) return false;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != std::stoi(args[2])) ::_exit(127);
+  std::vector<char*> argv;
+  for (std::size_t i = 3; i < args.size(); ++i) argv.push_back(args[i].data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+[[maybe_unused]] const bool kTiedExec = ExecTiedIfRequested();
 
 }  // namespace
 
@@ -67,6 +86,13 @@ plat::SpawnOptions attachedChild() {
   plat::SpawnOptions options;
   options.detached = false;
   return options;
+}
+
+std::optional<plat::ProcessRef> spawnTiedToTest(const std::vector<std::string>& argv,
+                                                const plat::SpawnOptions& options) {
+  std::vector<std::string> tied{selfPath(), kTiedFlag, std::to_string(::getpid())};
+  tied.insert(tied.end(), argv.begin(), argv.end());
+  return plat::SpawnProcess(tied, options);
 }
 
 plat::ProcessRef startChild(const std::string& role, const std::vector<std::string>& args,

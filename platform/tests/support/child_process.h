@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ plat::SpawnOptions attachedChild();
 // Starts this test binary in the given role (not detached, output to the test's output).
 plat::ProcessRef startChild(const std::string& role, const std::vector<std::string>& args,
                             const plat::SpawnOptions& options = attachedChild());
+
+// Starts the program argv[0] (a path) with its arguments as SpawnProcess does, tied to this test
+// process: it is killed when the test process ends, however that happens (a test that timed out
+// and was killed by CTest leaves no program behind). The child is this binary at first; it asks
+// for the parent-death signal and then becomes the program (same process id).
+std::optional<plat::ProcessRef> spawnTiedToTest(const std::vector<std::string>& argv,
+                                                const plat::SpawnOptions& options = attachedChild());
 
 // Waits (polling) until the file exists; false after timeoutMs.
 bool waitForFile(const std::string& path, int timeoutMs = 30000);
