@@ -16,6 +16,7 @@ enum class FaultKind : uint8_t {
   StreamBeforeStopReply, // `count` stream bytes go out before the stop reply
   CutFrameMidWord,       // scan number `atFrame` is broken off after its first byte
   CutFrameBetweenWords,  // scan number `atFrame` is broken off after its first word
+  StreamGarbage,         // `bytes` go out on the line just before scan number `atFrame`
   ExtraBytes,            // `bytes` follow the reply of the command
   DsrDrop,               // while scanning, DSR drops at scan `atFrame` for `durationMs`
   DsrNeverRaised,        // a start does not raise DSR
@@ -34,7 +35,8 @@ struct Fault {
   uint8_t argument = 0;     // argument the fault applies to (0: any)
   int times = -1;           // how often it applies (-1: always)
   int skip = 0;             // matching occasions to let pass first
-  std::string bytes = {};   // bytes for StopReplyInsert / ExtraBytes / ReplaceReply / StrayBeforeEcho
+  std::string bytes = {};   // bytes for StopReplyInsert / ExtraBytes / ReplaceReply / StrayBeforeEcho /
+                            // StreamGarbage
   uint32_t atFrame = 0;     // scan index for frame and DSR faults
   uint32_t durationMs = 0;  // DsrDrop
   int count = 8;            // StreamBeforeStopReply, CutReply

@@ -65,6 +65,8 @@ void Instrument::emitScan(std::vector<uint8_t>& out) {
     bytes.resize(std::min<size_t>(bytes.size(), 1));
   else if (const Fault* g = faults_.find(FaultKind::CutFrameBetweenWords); g && g->atFrame == scanIndex_)
     bytes.resize(std::min<size_t>(bytes.size(), 2));
+  if (const Fault* g = faults_.find(FaultKind::StreamGarbage); g && g->atFrame == scanIndex_)
+    out.insert(out.end(), g->bytes.begin(), g->bytes.end());
   out.insert(out.end(), bytes.begin(), bytes.end());
   ++scanIndex_;
 }

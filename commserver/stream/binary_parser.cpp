@@ -77,19 +77,10 @@ void StreamDecoder::binaryNextWord(uint8_t a) {
   const uint32_t n = channels();
   const uint32_t index = received_ / 2;
   if (index >= n) {
-    // More words than the scan has: the byte is dropped and the frame ends as a gap.
+    // More words than the scan has: its start was lost, so which words belong to it is not
+    // known. The byte and the frame are dropped as a gap.
     state_ = kStateBinWait;
-    if (Acquiring(*control_) && n != 0) {
-      if (!GapFlagSuppressed(*control_) && control_->sampleFlagMask != 0) {
-        if (setup_.family.text) {
-          deferredGap_ = 2;
-        } else {
-          stickyFlags_ |= 2;
-        }
-      }
-      countGap();
-      decodeFrame(n);
-    }
+    if (Acquiring(*control_) && n != 0) dropFrameAsGap();
     return;
   }
   words_[index] = static_cast<uint16_t>(binaryDataBits(a, index) << 1);
@@ -104,20 +95,14 @@ void StreamDecoder::binaryCut(uint8_t b, bool halfWord) {
       binaryStartFrame(b);
       return;
     }
-    if (Acquiring(*control_)) {
-      countGap();
-      raiseGapFlag(false);
-    }
+    if (Acquiring(*control_)) countGap();  // half a word: a second gap beside the frame's
   }
   const uint32_t n = channels();
   if (n != 0) {
-    const bool complete = received_ / 2 >= n;
-    if (complete) {
+    if (received_ / 2 >= n) {
       decodeFrame(n);
     } else if (Acquiring(*control_)) {
-      raiseGapFlag(true);
-      countGap();
-      decodeFrame(n);
+      dropFrameAsGap();
     }
   }
   if (n != 0) {

@@ -48,10 +48,10 @@ void StreamDecoder::code45NewScan(uint8_t b) {
     // With a known channel count a longer frame sets the frame length (the first frame after
     // an attachment); like a short one it is a gap while acquiring and dropped otherwise.
     if (n > frameLength_ && control_->scanChannels != 0) frameLength_ = n;
+    // A short frame lost bytes: it is dropped, never decoded.
     if (Acquiring(*control_) && n > 0) {
-      countGap();
-      if ((stickyFlags_ & 2) == 0) raiseGapFlag(true);
-      code45Decode();
+      dropFrameAsGap();
+      if (n == frameLength_) code45Decode();
     }
   }
   bytes_[0] = b;

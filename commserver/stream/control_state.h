@@ -13,8 +13,6 @@ using kx::ControlFlag::ARM;
 
 // Low bits 10: a recording is being acquired (armed, no request pending).
 inline bool Acquiring(const ControlBlock& c) { return (c.controlFlags & 3) == 2; }
-// Display restart and mark requests hold the gap flag back.
-inline bool GapFlagSuppressed(const ControlBlock& c) { return (c.controlFlags & 0x30) != 0; }
 // Nothing has been stored since the start.
 inline bool AtVeryBeginning(const ControlBlock& c) { return c.writeIndex == 0 && c.wrapCount == 0; }
 

@@ -29,12 +29,9 @@ void StreamDecoder::fStartFrame(uint8_t b) {
   fStartWord(b, 0);
 }
 
+// A frame that lost bytes: never decoded; a gap while acquiring.
 void StreamDecoder::fGapFrame() {
-  if (Acquiring(*control_)) {
-    countGap();
-    raiseGapFlag(true);
-    if (!frameDecoded_) decodeFrame(channels());
-  }
+  if (Acquiring(*control_) && !frameDecoded_) dropFrameAsGap();
   frameDecoded_ = true;
 }
 
@@ -54,11 +51,7 @@ void StreamDecoder::fByte(uint8_t b) {
       state_ = kStateFWait;
       if (b & 2) {
         if (received_ >= 2 || !AtVeryBeginning(*control_)) {
-          if (Acquiring(*control_)) {
-            countGap();
-            raiseGapFlag(true);
-          }
-          if (!frameDecoded_) decodeFrame(channels());
+          fGapFrame();  // a new scan while a word is half received
         } else {
           clearAccumulation();
         }

@@ -115,12 +115,6 @@ void StreamDecoder::storeScan() {
   if ((control_->controlFlags & ControlFlag::ARM) && hooks_.bookkeeping) {
     if (hooks_.bookkeeping->StartStopRequest(*control_)) stickyFlags_ |= 3;
   }
-  if (deferredGap_ == 1) {
-    stickyFlags_ |= 2;
-    deferredGap_ = 0;
-  } else if (deferredGap_ == 2) {
-    deferredGap_ = 1;
-  }
   const uint16_t mask = control_->sampleFlagMask;
   bool mark = false;
   if ((control_->controlFlags & ControlFlag::MARK)) {

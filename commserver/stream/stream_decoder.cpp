@@ -27,7 +27,6 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   learnStartTick_ = 0;
   framesSeen_ = false;
   digitalFlags_ = stickyFlags_ = 0;
-  deferredGap_ = 0;
   resumed_ = false;
   if (setup_.family.codes45()) {
     state_ = kState45Wait;
@@ -140,12 +139,6 @@ void StreamDecoder::preparePositions() {
     info.hasCalibration = cal.has_value();
     info.calibration = cal.value_or(Calibration{});
   }
-}
-
-void StreamDecoder::raiseGapFlag(bool requireMask) {
-  if (GapFlagSuppressed(*control_)) return;
-  if (requireMask && control_->sampleFlagMask == 0) return;
-  stickyFlags_ |= 2;
 }
 
 }  // namespace kx::stream

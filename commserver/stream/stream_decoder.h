@@ -5,6 +5,11 @@
 // and every complete averaging period is stored as one scan into the ring (StoreScan), with
 // event and gap flags in the low bits of the samples. No I/O happens here: the caller holds
 // the ring mutex and passes the control block, the ring and the bytes read.
+//
+// A frame that lost bytes (cut short by the next scan's start, or longer than the scan because
+// its start was lost) is never stored: while acquiring it is dropped, counted in gapCount, and
+// the next stored scan carries gap flag 2 (within sampleFlagMask), so that every discontinuity
+// in the ring is a counted and flagged gap. Outside acquisition it is dropped silently.
 #pragma once
 
 #include <array>
@@ -151,8 +156,14 @@ class StreamDecoder {
   void resetAccumulator(uint32_t p);
   void resetAccumulators(uint32_t positions);
   void takeRestart();
-  void raiseGapFlag(bool requireMask);
+  // Flag 2 for the next stored scan.
+  void raiseGapFlag() { stickyFlags_ |= 2; }
   void countGap() { ++control_->gapCount; }
+  // A frame that lost bytes: its words are forgotten, a gap is counted and flagged.
+  void dropFrameAsGap() {
+    countGap();
+    raiseGapFlag();
+  }
   // What the decoder uses of each word position, prepared once per attachment.
   struct PositionInfo {
     uint16_t word = 0;       // scan-list word (getinlst)
@@ -193,7 +204,6 @@ class StreamDecoder {
 
   uint8_t digitalFlags_ = 0;  // digital inputs carried as sample flags
   uint8_t stickyFlags_ = 0;   // gap, mark and start flags due in the next scan
-  int deferredGap_ = 0;       // text family: gap flag due on the scan after the next
   bool resumed_ = false;
   bool decodingPaused_ = false;
   bool framesSeen_ = false;

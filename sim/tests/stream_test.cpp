@@ -211,6 +211,19 @@ TEST(InstrumentScan, CutFramesLoseTheirTail) {
   }
 }
 
+TEST(InstrumentScan, GarbageGoesOutJustBeforeItsScan) {
+  Instrument inst(*profileFor('0'));
+  inst.setChannelCount(3);
+  inst.setScanRate(1000);
+  inst.faults().add({.kind = FaultKind::StreamGarbage, .bytes = std::string("\x81\x00\x83", 3), .atFrame = 2});
+  send(inst, kNul + "S1");
+  std::vector<uint8_t> bytes = run(inst, 4);
+  ASSERT_EQ(bytes.size(), 4 * 6 + 3u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 15), (std::vector<uint8_t>{0x81, 0x00, 0x83}));
+  EXPECT_EQ(bytes[15] & 1, 0) << "scan 2 follows whole";
+  EXPECT_EQ(bytes[21] & 1, 0) << "and scan 3 after it";
+}
+
 TEST(InstrumentScan, DsrDropsAndReturnsWhileNothingIsSent) {
   Instrument inst(*profileFor('0'));
   inst.setScanRate(100);

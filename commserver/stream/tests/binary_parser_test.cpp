@@ -80,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DigitalCase{"unflagged_bit1_set", 'Z', 0x42, 0x20, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Two channels while recording: a full scan, then one cut as the test says, then a full one.
+// Two channels while recording: a full scan, then one that lost bytes as the case says, then a
+// full one. The damaged scan is never stored: the ring holds the two whole scans and the one
+// after the gap carries flag 2, also while a display restart is pending (the live display
+// leaves that request set).
 struct CutCase {
   const char* name;
   std::vector<uint8_t> cutScan;
@@ -90,31 +93,39 @@ struct CutCase {
 // Printed as its name (test output and failure lines carry no bytes of the case).
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
+std::vector<uint8_t> ScanWithExtraWord() {
+  std::vector<uint8_t> bytes = EncodeBinaryScan({0x0500, 0x0600});
+  bytes.insert(bytes.end(), {0x05, 0x81});
+  return bytes;
+}
+
 class BinaryCutTest : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(BinaryCutTest, CutFramesCountGapsAndFlag) {
+TEST_P(BinaryCutTest, DamagedScansAreDroppedCountedAndFlagged) {
   const CutCase& c = GetParam();
-  DecoderRig rig;
-  rig.attach('6', 2, {kLast, kLast});
-  ControlBlock& v = rig.view();
-  v.sampleFlagMask = 3;
-  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
-  std::vector<uint8_t> bytes = EncodeBinaryScan({0x0100, 0x0200});
-  bytes.insert(bytes.end(), c.cutScan.begin(), c.cutScan.end());
-  for (uint8_t b : EncodeBinaryScan({0x0300, 0x0400})) bytes.push_back(b);
-  bytes.push_back(0x04);
-  rig.feed(bytes);
-  EXPECT_EQ(v.gapCount, c.gaps);
-  ASSERT_EQ(v.writeIndex, 6);
-  EXPECT_EQ(rig.sample(0), 0x0100);
-  EXPECT_EQ(rig.sample(2) & 3, 2) << "the cut scan carries flag 2";
-  EXPECT_EQ(rig.sample(4), 0x0300);
+  for (const uint8_t pending : {uint8_t{0}, ControlFlag::displayRestart}) {
+    DecoderRig rig;
+    rig.attach('6', 2, {kLast, kLast});
+    ControlBlock& v = rig.view();
+    v.sampleFlagMask = 3;
+    v.controlFlags = static_cast<uint8_t>(ControlFlag::RECORDING | ControlFlag::RESTART | pending);
+    std::vector<uint8_t> bytes = EncodeBinaryScan({0x0100, 0x0200});
+    bytes.insert(bytes.end(), c.cutScan.begin(), c.cutScan.end());
+    for (uint8_t b : EncodeBinaryScan({0x0300, 0x0400})) bytes.push_back(b);
+    bytes.push_back(0x04);
+    rig.feed(bytes);
+    EXPECT_EQ(v.gapCount, c.gaps) << int(pending);
+    ASSERT_EQ(v.writeIndex, 4) << "the damaged scan is not stored " << int(pending);
+    EXPECT_EQ(rig.samples(0, 4), (std::vector<int16_t>{0x0100, 0x0200, 0x0300 | 2, 0x0400 | 2})) << int(pending);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, BinaryCutTest,
     ::testing::Values(CutCase{"mid_word", {0x04, 0x81, 0x05}, 2},
-                      CutCase{"between_words", {0x04, 0x81}, 1}),
+                      CutCase{"between_words", {0x04, 0x81}, 1},
+                      CutCase{"cut_after_its_first_byte", {0x04}, 2},
+                      CutCase{"extra_word", ScanWithExtraWord(), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BinaryParser, ShortFramesOutsideRecordingAreDroppedWithoutGap) {
@@ -158,10 +169,12 @@ TEST(BinaryParser, ExtraWordEndsTheFrameAsAGap) {
   ControlBlock& v = rig.view();
   v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
   v.sampleFlagMask = 3;
-  rig.feed({0x04, 0x83, 0x05});  // one word too many
+  rig.feed({0x04, 0x83, 0x05});  // one word too many: its start was lost
   EXPECT_EQ(v.gapCount, 1u);
+  EXPECT_EQ(v.writeIndex, 0) << "the frame is dropped";
+  rig.feed({0x04, 0x87, 0x04});
   EXPECT_EQ(v.writeIndex, 1);
-  EXPECT_EQ(rig.sample(0), 0x0200 | 2);
+  EXPECT_EQ(rig.sample(0), 0x0600 | 2) << "the next scan carries the gap flag";
 }
 
 TEST(BinaryParser, ChannelCountBeyondTheLargestFrameIsNotDecoded) {

@@ -132,9 +132,11 @@ TEST(Code45, ShortFrameWhileRecordingIsAGapWithOneFlag) {
   rig.feed({0x81, 0x10, 0x01, 0x10});  // the first frame sets the length: 4 bytes
   rig.feed({0x81, 0x10, 0x01, 0x10});  // whole
   v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
-  rig.feed({0x81, 0x10, 0x81});        // cut at 2 bytes
+  rig.feed({0x81, 0x10, 0x81});        // cut at 2 bytes: dropped
+  rig.feed({0x20, 0x01, 0x20, 0x81});  // whole
   EXPECT_EQ(v.gapCount, 1u);
-  EXPECT_EQ(rig.sample(4) & 3, 2);
+  ASSERT_EQ(v.writeIndex, 6);
+  EXPECT_EQ(rig.sample(4), ((0x01 << 9) | (0x20 << 2)) | 2) << "the whole frame after the gap, flagged";
 }
 
 TEST(Code45, PausedDecodingParsesButStoresNothing) {
@@ -208,7 +210,9 @@ TEST(FFamily, ScanCutInsideAWordIsAGapWhileRecording) {
   bytes.push_back(0x06);
   rig.feed(bytes);
   EXPECT_EQ(v.gapCount, 1u);
-  EXPECT_EQ(rig.sample(2) & 3, 2);
+  ASSERT_EQ(v.writeIndex, 4) << "the cut scan is not stored";
+  EXPECT_EQ(rig.sample(2), 0x0300 | 2);
+  EXPECT_EQ(rig.sample(3), 0x0400 | 2);
 }
 
 }  // namespace
