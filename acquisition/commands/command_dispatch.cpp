@@ -4,6 +4,7 @@
 #include "acquisition/calibration/calibration_state.h"
 #include "acquisition/commands/channel_commands.h"
 #include "acquisition/commands/command_table.h"
+#include "acquisition/commands/reference_commands.h"
 #include "acquisition/control/channel_naming.h"
 #include "acquisition/dialogs/calibration_dialogs.h"
 #include "acquisition/dialogs/eu_dialog.h"
@@ -115,6 +116,7 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   if (NeedsPassword(command) && AskPassword(s, window) != 0) return true;
   if (DispatchRecordingCommand(s, command)) return true;
   if (DispatchChannelCommand(s, window, command)) return true;
+  if (DispatchReferenceCommand(s, window, command)) return true;
   if (const auto toggle = FindOptionToggle(command)) {
     RunToggle(s, window, *toggle);
     return true;

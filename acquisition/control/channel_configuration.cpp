@@ -55,16 +55,6 @@ unsigned SupportedChannels(const ProgramState& s) {
   return s.device.analogInputs + extra;
 }
 
-bool ChannelSupported(const ProgramState& s, unsigned number) {
-  const std::uint8_t w = s.device.workingLetter();
-  if (w != 'Z' && w != 'F') return true;
-  if (number > SupportedChannels(s)) return false;
-  if (s.device.groups().usb7 && number > s.device.analogInputs && number <= s.device.analogInputs + 4) {
-    return false;
-  }
-  return true;
-}
-
 void NormaliseRange(ProgramState& s, ChannelRecord& r) {
   if (s.device.workingLetter() == 'Z') {
     if (auto forced = ForcedRange(s, r)) {
@@ -96,6 +86,16 @@ void NormaliseRange(ProgramState& s, ChannelRecord& r) {
 }
 
 }  // namespace
+
+bool ChannelSupported(const ProgramState& s, unsigned number) {
+  const std::uint8_t w = s.device.workingLetter();
+  if (w != 'Z' && w != 'F') return true;
+  if (number > SupportedChannels(s)) return false;
+  if (s.device.groups().usb7 && number > s.device.analogInputs && number <= s.device.analogInputs + 4) {
+    return false;
+  }
+  return true;
+}
 
 unsigned ChannelGainCode(const ChannelRecord& r) {
   return ((r.channelMode & kGainHighBit) ? 16u : 0u) + (r.gainRange & kGainLowMask);

@@ -31,6 +31,10 @@ void SetChannelGainCode(ChannelRecord& record, unsigned code);
 unsigned ChannelRangeCode(const ChannelRecord& record);
 void SetChannelRangeCode(ChannelRecord& record, unsigned code);
 
+// Whether the device has input `number` (1-based): always outside working letters 'Z' and 'F';
+// else up to analogInputs plus the group's extra inputs, without usb7's four after them.
+bool ChannelSupported(const ProgramState& state, unsigned number);
+
 // Default calibration from full-scale volts and gain (bipolar: V / (G x 8192), intercept 0;
 // unipolar: V / (G x 16384), intercept V / (2 G)); unit "Volt".
 void SetDefaultCalibration(ChannelRecord& record, double fullScaleVolts);

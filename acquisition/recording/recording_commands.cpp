@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "acquisition/commands/reference_commands.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/window/program_menu.h"
@@ -10,6 +11,7 @@
 #include "platform/last_error.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 
 namespace kx::acq {
@@ -26,6 +28,7 @@ void SetMenusFor(ProgramState& s) {
   EnableMenuCommand(s, kCmdStop, storing);
   EnableMenuCommand(s, kCmdClose, open);
   EnableMenuCommand(s, kCmdOpen, !open);
+  EnableMenuCommand(s, kCmdOpenReference, !open);
   EnableMenuCommand(s, kCmdFreeze, open);
 }
 
@@ -91,9 +94,34 @@ void Freeze(ProgramState& s) {
   if (closed == 0) ReopenForAppend(s, path);
 }
 
-}  // namespace
+// Runs `run` as the one recording command of the moment; the recording commands that arrived
+// while it waited are posted after it, in their order.
+template <typename Run>
+void RunAlone(ProgramState& s, Run run) {
+  s.recording.busy = true;
+  run();
+  s.recording.busy = false;
+  std::vector<unsigned> later = std::move(s.recording.deferred);
+  s.recording.deferred.clear();
+  for (unsigned command : later) ui::PostMessage(s.mainWindow, ui::WM_COMMAND, command, 0);
+}
 
-bool DispatchRecordingCommand(ProgramState& s, ui::UINT command) {
+bool IsRecordingCommand(ui::UINT command) {
+  switch (command) {
+    case kCmdOpen:
+    case kCmdClose:
+    case kCmdRecord:
+    case kCmdStop:
+    case kCmdFreeze:
+    case kCmdInsertMark:
+    case kCmdInsertCommentedMark:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RunRecordingCommand(ProgramState& s, ui::UINT command) {
   switch (command) {
     case kCmdOpen:
       Open(s);
@@ -120,9 +148,20 @@ bool DispatchRecordingCommand(ProgramState& s, ui::UINT command) {
       break;
     }
     default:
-      return false;
+      break;
   }
   SetMenusFor(s);
+}
+
+}  // namespace
+
+bool DispatchRecordingCommand(ProgramState& s, ui::UINT command) {
+  if (!IsRecordingCommand(command)) return false;
+  if (s.recording.busy) {
+    s.recording.deferred.push_back(command);
+    return true;
+  }
+  RunAlone(s, [&] { RunRecordingCommand(s, command); });
   return true;
 }
 
@@ -133,7 +172,7 @@ void CloseRecordingAtExit(ProgramState& s) {
 int TakeCommandLineDataFile(ProgramState& s, const std::string& path) {
   const std::string full = std::filesystem::absolute(path).string();
   if (!ChooseDataFile(s, full)) return -1;
-  if (Exists(full)) OfferAppend(s, full);
+  if (Exists(full)) RunAlone(s, [&] { OfferAppend(s, full); });
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/recording/recording_file.h"
 
@@ -32,6 +33,10 @@ struct RecordingState {
   std::uint32_t lastGapCount = 0;
   std::string lastPercentText;
   std::uint64_t lastPercentTick = 0;   // of the last KivrelPercent broadcast
+  // A recording command is running (its waits for the writer and the server pump messages);
+  // the recording commands that arrive meanwhile wait in `deferred` and run after it.
+  bool busy = false;
+  std::vector<unsigned> deferred;
 };
 
 }  // namespace kx::acq

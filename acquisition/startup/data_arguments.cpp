@@ -9,6 +9,7 @@
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/recording_calls.h"
+#include "acquisition/recording/reference_header.h"
 #include "acquisition/startup/auto_record.h"
 #include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
@@ -235,7 +236,12 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
 int ReadHeaderSource(ProgramState& s, ui::HWND window) {
   const std::string source = s.dataFileGiven ? s.data.dataFile : s.data.referenceFile;
   if (s.dataFileGiven && OpenRecordFile(s, window) != 0) return -1;
-  if (!source.empty()) {
+  if (!source.empty() && !s.dataFileGiven) {
+    // A reference file: its header, checked as Open Reference File checks it, and its annotations.
+    const std::optional<ReferenceSetup> setup = ReadReferenceSetup(s, window, source);
+    if (!setup) return -1;
+    TakeReferenceSetup(s, *setup);
+  } else if (!source.empty()) {
     plat::File file = plat::File::Open(source, plat::FileAccess::Read,
                                        plat::FileShare::Read, plat::FileDisposition::OpenExisting);
     if (!file) {

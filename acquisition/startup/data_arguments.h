@@ -29,8 +29,9 @@ struct SizeLimits {
 int CheckFileSize(std::uint32_t& size, const SizeLimits& limits, bool recordAtStart,
                   std::uint32_t* exitCode, ui::HWND owner);
 
-// Reads the header source into state.header and state.headerRecords: 0, or -1 after warning 0,
-// 1 or 3 with its name.
+// Reads the header source into state.header and state.headerRecords (a reference file with its
+// checks and annotations, see acquisition/recording/reference_header.h): 0, or -1 after its
+// message.
 int ReadHeaderSource(ProgramState& state, ui::HWND window);
 
 // The size of the next data file once the header source is read (state.header): without a

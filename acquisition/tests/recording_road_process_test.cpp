@@ -8,6 +8,7 @@
 // commented mark resolves to its text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -86,6 +87,7 @@ class RecordingRoad : public ::testing::Test {
     dataFile_ = work_ / "RUN1.KVR";
   }
   void TearDown() override {
+    if (writerStopped_) ::kill(writerPid_, SIGKILL);
     driver_.close();
     if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
     if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
@@ -107,6 +109,7 @@ class RecordingRoad : public ::testing::Test {
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
     // The data file's size at the start (360 KB) and OK to the exit question.
     ::setenv("KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:2401=360,1;EXITSVBOX:1", 1);
+    ::setenv("KX_UI_FILE_ANSWERS", fileAnswers_.c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
     std::vector<std::string> arguments = {program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_};
@@ -114,6 +117,7 @@ class RecordingRoad : public ::testing::Test {
     program_ = kxtest::spawnTiedToTest(arguments, options);
     ::unsetenv("KX_UI_HOST");
     ::unsetenv("KX_UI_DIALOG_ANSWERS");
+    ::unsetenv("KX_UI_FILE_ANSWERS");
     ASSERT_TRUE(program_);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
@@ -142,6 +146,34 @@ class RecordingRoad : public ::testing::Test {
     std::ifstream in(work_ / "RUN1.KVE", std::ios::binary | std::ios::ate);
     return in ? static_cast<std::uint64_t>(in.tellg()) : 0;
   }
+  // Stops the disk writer where it is (SIGSTOP): the program's next wait for it stays unanswered.
+  void stopWriter() {
+    writerPid_ = processSlot(3);
+    ASSERT_GT(writerPid_, 0);
+    ASSERT_EQ(::kill(writerPid_, SIGSTOP), 0);
+    writerStopped_ = true;
+  }
+  // SIGKILL of the program; its disk writer ends by itself (a stopped one is killed too), its
+  // server is ended here.
+  void killProgram() {
+    const std::int32_t writerPid = processSlot(3);
+    serverPid_ = processSlot(1);
+    ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+    plat::GetExitCodeProcess(*program_);
+    if (writerStopped_) ::kill(writerPid_, SIGKILL);
+    writerStopped_ = false;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(writerPid); }))
+        << "the disk writer ended with its program";
+    if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+    driver_.close();
+    disk_.close();
+    // The next start must not meet the killed instance's disk buffer.
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+    })) << "the killed instance's disk buffer is gone";
+  }
+  bool boxSaid(const std::string& text) const { return BoxRecord().find(text) != std::string::npos; }
   void commentedMark(const std::string& text) {
     auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
     ASSERT_NE(setText, nullptr);
@@ -159,6 +191,9 @@ class RecordingRoad : public ::testing::Test {
   std::uint32_t window_ = 0;
   std::int32_t serverPid_ = -1;
   std::string dataFile_;
+  std::string fileAnswers_;  // the paths the program's file dialogs are answered with
+  std::int32_t writerPid_ = -1;
+  bool writerStopped_ = false;
 };
 
 TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndStops) {
@@ -212,6 +247,193 @@ TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndSto
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
 }
 
+// Little-endian field writes of the tests' own, at the format's offsets.
+void PutBytes(std::string& b, std::size_t at, const void* value, std::size_t count) {
+  std::memcpy(&b[at], value, count);
+}
+
+// Open Reference File: a finished recording, given its own display scale, unit and annotations
+// by rewriting its bytes, becomes the reference. The acquisition takes its set-up, the next
+// file is the reference's next number, and that recording carries the reference's records and
+// annotations.
+TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
+  const std::string reference = work_ / "REF01.KVR";
+  fileAnswers_ = reference;
+  startProgram();
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(1);
+  command(103);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
+
+  // The reference: RUN1 with record 0's display scale 2 and unit "kPa", and new annotations.
+  std::string bytes;
+  {
+    std::ifstream in(dataFile_, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const test::ReadDataFile run = test::ReadDataFileBytes(bytes);
+  ASSERT_TRUE(run.sound()) << ::testing::PrintToString(run.problems);
+  ASSERT_EQ(run.channels, 2u);
+  ASSERT_TRUE(run.pool.empty());
+  const float scale = 2.0f;
+  PutBytes(bytes, 110, &scale, 4);
+  PutBytes(bytes, 110 + 24, "kPa\0\0\0", 6);
+  const std::string annotations("Pressure\0Flow\0", 14);
+  const std::uint16_t annotationBytes = static_cast<std::uint16_t>(annotations.size());
+  PutBytes(bytes, 16, &annotationBytes, 2);
+  bytes.resize(run.headerSize + run.dataBytes + run.eventMarkBytes);
+  bytes += annotations;
+  std::ofstream(reference, std::ios::binary) << bytes;
+
+  const std::string boxesBefore = BoxRecord();
+  command(102);  // Open Reference File, answered with REF01.KVR
+  command(105);  // Record into REF02.KVR
+  const std::string next = work_ / "REF02.KVR";
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == next; })) << BoxRecord();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(1);
+  command(103);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "REF02.KVN"); }));
+
+  const test::ReadDataFile f = test::ReadDataFileAt(next);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.physicalChannels, run.physicalChannels);
+  ASSERT_EQ(f.displayScales.size(), 2u);
+  EXPECT_EQ(f.displayScales[0], 2.0f);
+  EXPECT_EQ(f.displayScales[1], run.displayScales[1]);
+  EXPECT_EQ(f.unitTags[0], "kPa");
+  EXPECT_EQ(f.annotations, (std::vector<std::string>{"Pressure", "Flow"}));
+  EXPECT_EQ(f.sampleInterval, run.sampleInterval);
+  EXPECT_GT(f.scans.size(), 0u);
+  EXPECT_EQ(RampBreaks(f, {0}), 0u);
+  EXPECT_EQ(BoxRecord(), boxesBefore) << "no message";
+}
+
+// Garbage in the stream while recording, each a counted gap: a scan cut after its first byte,
+// then a burst of stray bytes. The damaged scans are not in the file; every break of the ramp
+// in the file is followed by a scan that carries the gap flag.
+TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
+  startProgram();
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(1);
+  const std::uint32_t gapsBefore = atomicGapCount(cb()).load();
+  runner_->with([](sim::Instrument& i) {
+    sim::Fault cut;
+    cut.kind = sim::FaultKind::CutFrameMidWord;
+    cut.atFrame = static_cast<std::uint32_t>(i.scansEmitted() + 500);
+    i.faults().add(cut);
+    sim::Fault garbage;
+    garbage.kind = sim::FaultKind::StreamGarbage;
+    garbage.bytes = std::string("\x81\x00\x83\xFF\x10", 5);
+    garbage.atFrame = static_cast<std::uint32_t>(i.scansEmitted() + 3000);
+    i.faults().add(garbage);
+    return 0;
+  });
+  // The cut scan counts two gaps (half a word and the short frame), the burst more.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicGapCount(cb()).load() >= gapsBefore + 3; }));
+  waitWraps(1);
+  const std::uint32_t gaps = atomicGapCount(cb()).load() - gapsBefore;  // Close clears the count
+  command(103);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); }));
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  std::size_t breaks = 0, unflagged = 0;
+  for (std::size_t s = 1; s < f.scans.size(); ++s) {
+    const int before = f.scans[s - 1][0] & ~3, now = f.scans[s][0] & ~3;
+    if (((now - before) % 32768 + 32768) % 32768 == kRampStep) continue;
+    ++breaks;
+    bool flagged = true;
+    for (std::int16_t sample : f.scans[s]) flagged = flagged && (sample & 2) != 0;
+    if (!flagged) ++unflagged;
+  }
+  EXPECT_EQ(breaks, 2u) << "the cut scan and the garbage each broke the ramp once";
+  EXPECT_EQ(unflagged, 0u) << "every break is followed by a flagged scan";
+  EXPECT_GE(gaps, breaks) << "every break is a counted gap";
+}
+
+// SIGKILL of the program at a chosen point of the recording, then the next start with the same
+// data file: its append question (Yes) reopens the file and recovers it from its side files.
+// The points are reached by stopping the disk writer (SIGSTOP), so that the program waits there
+// for it:
+//   before the first sample  Record waits for the writer's answer: the file has its header
+//                            and side files and no sample; the next start says so (message
+//                            171) and leaves the file as it is
+//   during Stop              Stop waits for the writer to have written what was stored: the
+//                            next start recovers the samples the writer wrote, in whole
+//                            consecutive scans with the mark below the end, and records on
+TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
+  startProgram();
+  stopWriter();
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !recordingPathText(cb()).empty() && atomicDiskWriterResult(cb()).load() == DiskWriterResult::pending;
+  }));
+  ASSERT_TRUE(Exists(work_ / "RUN1.KVN"));
+  killProgram();
+  if (HasFatalFailure()) return;
+  std::uintmax_t sizeAtKill = 0;
+  {
+    std::ifstream in(dataFile_, std::ios::binary | std::ios::ate);
+    sizeAtKill = static_cast<std::uintmax_t>(in.tellg());
+  }
+  ASSERT_GT(sizeAtKill, 0u);
+
+  startProgram();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("No data was physically written to file"); }))
+      << BoxRecord();
+  EXPECT_TRUE(boxSaid("File already exists. Do you want to append to it?"));
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  EXPECT_TRUE(f.unfinished()) << "the file is left as it was";
+  EXPECT_EQ(f.fileSize, sizeAtKill);
+  EXPECT_TRUE(recordingPathText(cb()).empty());
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
+TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
+  startProgram();
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(1);
+  command(207);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and mark";
+  waitWraps(1);
+  stopWriter();
+  command(106);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !flag(ControlFlag::RECORDING) && cb().firstIndexAfterArm != -1 && cb().armStatus[1] == 0;
+  })) << "Stop waits for the writer";
+  killProgram();
+  if (HasFatalFailure()) return;
+
+  startProgram();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
+      << BoxRecord();
+  command(105);  // at once: while the reopening still waits for the writer, it runs after it
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
+      << BoxRecord();
+  waitWraps(1);
+  command(103);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
+
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  std::vector<std::uint32_t> starts, marks;
+  for (const test::ReadMark& m : f.marks) (m.stamp ? starts : marks).push_back(m.scan);
+  ASSERT_EQ(starts.size(), 2u) << "the first recording and the one after the recovery";
+  EXPECT_EQ(starts[0], 0u);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_LT(marks[0], starts[1]) << "the mark is below the recovered end";
+  EXPECT_EQ(RampBreaks(f, starts), 0u) << "whole consecutive scans in each recording";
+  EXPECT_TRUE(boxSaid("Were file system errors fixed on drive with file")) << BoxRecord();
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
 // The program killed while it records, right after a commented mark: the next start rebuilds the
 // file from its side files: whole scans that follow each other, every mark below the end, the
 // comment resolved.
@@ -222,17 +444,8 @@ TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
   waitWraps(1);
   commentedMark("before the crash");
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 16; }));
-  const std::int32_t writerPid = processSlot(3);
-  serverPid_ = processSlot(1);
-  ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-  plat::GetExitCodeProcess(*program_);
-  // The disk writer sees its program gone, syncs and ends by itself; the server is ended here.
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(writerPid); }))
-      << "the disk writer ended with its program";
-  if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
-  driver_.close();
-  disk_.close();
+  killProgram();
+  if (HasFatalFailure()) return;
 
   RecordingEnvironment env;
   std::vector<std::string> warnings;

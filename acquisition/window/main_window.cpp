@@ -119,7 +119,8 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
     case ui::WM_TIMER:
     case ui::WM_USER:
       DisplayStep(s, window);
-      CheckFileFull(s);   // on every display update
+      // On every display update, except inside a recording command's waits (its own file).
+      if (!s.recording.busy) CheckFileFull(s);
       UpdateStatusPanel(s);
       return 0;
     case ui::WM_COMMAND: {

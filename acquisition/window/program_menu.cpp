@@ -21,8 +21,9 @@ void RegisterMenuTemplates() {
   using Item = ui::MenuTemplateItem;
   ui::RegisterMenuTemplate(
       "KX361AC",
-      {Item("&File", 0, 0, {Item("&Open...", 101), Item("&Close", 103), Item("&Record", kCmdRecord), Item("&Stop", 106),
-                           Item("", 0, ui::MF_SEPARATOR), Item("E&xit", kCmdExit)}),
+      {Item("&File", 0, 0, {Item("&Open...", 101), Item("Open &Reference File...", 102), Item("&Close", 103),
+                           Item("&Record", kCmdRecord), Item("&Stop", 106), Item("", 0, ui::MF_SEPARATOR),
+                           Item("E&xit", kCmdExit)}),
        Item("&Edit", 0, 0, {Item("&Copy", kCmdCopy), Item("Insert Mar&k", 207),
                            Item("Insert Commented &Mark", kCmdInsertCommentedMark)}),
        Item("&View", 0, 0, {Item("&Freeze", kCmdFreeze), Item("&Toolbar", kCmdToolbar)}),

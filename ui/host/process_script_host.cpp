@@ -36,9 +36,10 @@ void PressButton(HWND dialog, int id) {
 }  // namespace
 
 ProcessScriptHost::ProcessScriptHost(std::string recordPath, const std::string& answers,
-                                     const std::string& dialogAnswers)
+                                     const std::string& dialogAnswers, const std::string& fileAnswers)
     : recordPath_(std::move(recordPath)) {
   for (const std::string& item : Split(answers, ',')) answers_.push_back(std::atoi(item.c_str()));
+  for (const std::string& path : Split(fileAnswers, ';')) fileAnswers_.push_back(path);
   for (const std::string& entry : Split(dialogAnswers, ';')) {
     const auto colon = entry.find(':');
     if (colon == std::string::npos) continue;
@@ -52,8 +53,9 @@ std::unique_ptr<ProcessScriptHost> ProcessScriptHost::FromEnvironment() {
   const char* record = std::getenv("KX_UI_BOX_RECORD");
   const char* answers = std::getenv("KX_UI_BOX_ANSWERS");
   const char* dialogs = std::getenv("KX_UI_DIALOG_ANSWERS");
+  const char* files = std::getenv("KX_UI_FILE_ANSWERS");
   return std::make_unique<ProcessScriptHost>(record ? record : "", answers ? answers : "",
-                                             dialogs ? dialogs : "");
+                                             dialogs ? dialogs : "", files ? files : "");
 }
 
 DWORD ProcessScriptHost::tickCount() { return plat::GetTickCount(); }
@@ -106,6 +108,17 @@ void ProcessScriptHost::showMessageBox(const MessageBoxRequest& request, std::fu
     answers_.pop_front();
   }
   done(answer);
+}
+
+void ProcessScriptHost::showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) {
+  FileDialogResult result;
+  if (!fileAnswers_.empty()) {
+    result.ok = true;
+    result.path = fileAnswers_.front();
+    result.filterIndex = request.filterIndex;
+    fileAnswers_.pop_front();
+  }
+  done(result);
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // A host for a program that a test starts as a real process: the real clock, message boxes and
 // dialogs answered from lists the test gives and written, one line each, to a record file the
-// test reads, and every other modal request cancelled. Chosen by the environment:
+// test reads, file dialogs answered with the paths the test gives, and every other modal request
+// cancelled. Chosen by the environment:
 //   KX_UI_HOST=script          use this host
 //   KX_UI_BOX_RECORD=<path>    append "<type in hex>|<caption>|<text>" for every box shown and
 //                              "DIALOG|<template>" for every dialog shown
@@ -12,6 +13,7 @@
 //                              entry. A dialog with no entry left, or still open after its
 //                              entries, gets Cancel pressed and is ended with IDCANCEL if it still
 //                              stays, so an unattended program never waits on a dialog.
+//   KX_UI_FILE_ANSWERS=a;b     the paths chosen in the file dialogs, in order; then Cancel
 #pragma once
 
 #include <deque>
@@ -26,7 +28,7 @@ namespace ui {
 class ProcessScriptHost : public Host {
  public:
   ProcessScriptHost(std::string recordPath, const std::string& answers,
-                    const std::string& dialogAnswers = "");
+                    const std::string& dialogAnswers = "", const std::string& fileAnswers = "");
 
   // The host the environment asks for, or null when it asks for none.
   static std::unique_ptr<ProcessScriptHost> FromEnvironment();
@@ -35,9 +37,7 @@ class ProcessScriptHost : public Host {
   void idle(IdleWait& wait) override { wait.waitForPost(wait.timeoutMs()); }
   void dialogShown(HWND dialog, const std::string& templateName) override;
   void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override;
-  void showFileDialog(const FileDialogRequest&, std::function<void(FileDialogResult)> done) override {
-    done(FileDialogResult{});
-  }
+  void showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) override;
 
  private:
   struct DialogEntry {
@@ -51,6 +51,7 @@ class ProcessScriptHost : public Host {
   std::string recordPath_;
   std::deque<int> answers_;
   std::deque<DialogEntry> dialogEntries_;
+  std::deque<std::string> fileAnswers_;
 };
 
 }  // namespace ui

@@ -2,7 +2,8 @@
 // plain byte offsets (it uses none of the program's structs or routines): the header fields the
 // recording sets, the channel numbers of the records, the samples as scans, the event-mark
 // entries resolved into marks with their time stamps and comment texts, the annotations and the
-// comment pool. Every inconsistency it finds is listed in `problems` (empty for a sound file).
+// comment pool; of each record in use its channel, display scale, calibration slope and unit.
+// Every inconsistency it finds is listed in `problems` (empty for a sound file).
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,12 @@ struct ReadDataFile {
   std::uint32_t headerSize = 0, dataBytes = 0, eventMarkBytes = 0, annotationBytes = 0;
   std::uint32_t startTime = 0, stopTime = 0, cursorScan = 0, timeMarkerScan = 0;
   std::uint8_t displayOptions = 0;
+  double sampleInterval = 0;                // seconds per scan
   std::vector<unsigned> physicalChannels;  // of the records in use
   std::vector<double> recordGains;         // of the records in use: the gain of the gain code
   std::vector<double> recordSlopes;        // of the records in use: the calibration slope
+  std::vector<float> displayScales;        // of the records in use
+  std::vector<std::string> unitTags;       // of the records in use
   std::vector<std::vector<std::int16_t>> scans;
   std::vector<std::int32_t> entries;
   std::vector<ReadMark> marks;
@@ -73,6 +77,7 @@ inline ReadDataFile ReadDataFileBytes(const std::string& b) {
   f.cursorScan = U(b, 48, 4);
   f.timeMarkerScan = U(b, 52, 4);
   f.displayOptions = static_cast<std::uint8_t>(U(b, 64, 1));
+  std::memcpy(&f.sampleInterval, b.data() + 28, 8);
   if (U(b, f.headerSize - 2, 2) != 0x8001) f.problems.push_back("no end mark");
   // Gain code: byte 33 bits 0-3, byte 34 bit 0 as bit 4.
   static constexpr double kGains[32] = {1,     2,     5,    10,   50,   100,   500,     1000,    4,   8,     20,
@@ -87,6 +92,10 @@ inline ReadDataFile ReadDataFileBytes(const std::string& b) {
     double slope = 0;
     std::memcpy(&slope, b.data() + at + 8, sizeof slope);
     f.recordSlopes.push_back(slope);
+    float scale = 0;
+    std::memcpy(&scale, b.data() + at, 4);
+    f.displayScales.push_back(scale);
+    f.unitTags.push_back(std::string(b.c_str() + at + 24, strnlen(b.c_str() + at + 24, 6)));
   }
   if (f.physicalChannels.size() != f.channels) f.problems.push_back("records in use differ from the channel count");
   if (f.channels == 0) {

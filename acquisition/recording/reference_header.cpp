@@ -1,0 +1,134 @@
+// A reference file's header as the configuration (see reference_header.h).
+#include "acquisition/recording/reference_header.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "acquisition/control/channel_configuration.h"
+#include "acquisition/messages/message_boxes.h"
+#include "common/recording_format.h"
+#include "platform/file.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr StringId kInvalidHeader = static_cast<StringId>(93);
+constexpr StringId kPackedFile = static_cast<StringId>(128);
+constexpr StringId kNoPhysicalChannels = static_cast<StringId>(84);
+constexpr StringId kRateAboveMaximum = static_cast<StringId>(143);
+constexpr StringId kRateBelowMinimum = static_cast<StringId>(144);
+
+std::string RateText(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", rate);
+  return text;
+}
+
+unsigned RecordChannel(const DataFileImage& image, unsigned record) {
+  return image.records[record].physicalChannel & physicalChannelMask(image.recordCount());
+}
+
+// The rate check: true when the header's rate is within the device's.
+bool RateFits(const ProgramState& s, ui::HWND owner, const DataFileImage& image) {
+  const double maximum = s.settings.maximumAggregateRate;
+  const double interval = image.header.sampleInterval;
+  if (maximum <= 0 || !(interval > 0)) return true;
+  const double rate = image.channels() / interval;
+  if (rate > maximum * (1 + 1e-9)) {
+    WarnBoxS(owner, kRateAboveMaximum, RateText(maximum));
+    return false;
+  }
+  const double minimum = maximum / 32767;
+  if (rate < minimum * (1 - 1e-9)) {
+    WarnBoxS(owner, kRateBelowMinimum, RateText(minimum));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& s, ui::HWND owner, const std::string& path) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenExisting);
+  if (!file) {
+    WarnBoxS(owner, StringId::cannotOpen, path);
+    return std::nullopt;
+  }
+  const std::int64_t size = file.size();
+  DataFileHeader first{};
+  const std::optional<unsigned> records =
+      size >= static_cast<std::int64_t>(sizeof first) && ReadAt(file, 0, &first, sizeof first)
+          ? recordCountFromHeaderSize(first.headerSize)
+          : std::nullopt;
+  if (!records || headerSizeFor(*records) != first.headerSize || first.channelTableOffset != kChannelTableOffset ||
+      first.channelRecordSize != kChannelRecordSize || first.headerSize > size) {
+    WarnBoxS(owner, StringId::cannotRead, path);
+    return std::nullopt;
+  }
+  std::optional<DataFileImage> image = ReadHeaderImage(file);
+  if (!image) {
+    WarnBoxS(owner, kInvalidHeader, path);
+    return std::nullopt;
+  }
+  const HeaderCheck check = CheckHeader(*image, static_cast<std::uint64_t>(size));
+  if (!check.valid) {
+    WarnBoxS(owner, StringId::cannotRead, path);
+    return std::nullopt;
+  }
+  if (image->header.fileFlags & kFilePacked) {
+    WarnBox(owner, kPackedFile);
+    return std::nullopt;
+  }
+  bool anyChannel = false;
+  for (unsigned k = 0; k < image->channels(); ++k) {
+    const unsigned c = RecordChannel(*image, k);
+    anyChannel = anyChannel || (c != 0 && ChannelSupported(s, c));
+  }
+  if (!anyChannel) {
+    ErrorBox(owner, kNoPhysicalChannels);
+    return std::nullopt;
+  }
+  if (!RateFits(s, owner, *image)) return std::nullopt;
+
+  ReferenceSetup setup;
+  if (check.state == DataFileState::finished) {
+    const DataFileHeader& h = image->header;
+    const std::uint64_t at = std::uint64_t{h.headerSize} + h.eventMarkBytes + (h.dataBytes & ~1u);
+    std::string block(h.annotationBytes, '\0');
+    if (!ReadAt(file, at, block.data(), block.size())) {
+      WarnBoxS(owner, StringId::cannotRead, path);
+      return std::nullopt;
+    }
+    setup.annotations = AnnotationTexts(block, image->channels());
+  } else {
+    setup.annotations.assign(image->channels(), std::string());
+  }
+  setup.image = std::move(*image);
+  return setup;
+}
+
+std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::uint64_t blockBytes) {
+  const DataFileHeader& h = image.header;
+  if (h.dataBytes <= 1 || !(h.sampleInterval > 0)) return std::nullopt;
+  const double secondBytes = 2.0 * image.channels() / h.sampleInterval;
+  if (h.dataBytes < secondBytes || h.dataBytes < 4 * blockBytes) return std::nullopt;
+  const std::uint64_t size = std::uint64_t{h.dataBytes} + 36ull * image.recordCount() + 112;
+  if (size > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(size);
+}
+
+void TakeReferenceSetup(ProgramState& s, const ReferenceSetup& setup) {
+  s.header = setup.image.header;
+  s.headerRecords = setup.image.records;
+  for (unsigned k = 0; k < setup.annotations.size() && k < setup.image.recordCount(); ++k) {
+    const unsigned c = RecordChannel(setup.image, k);
+    if (c == 0 || c > s.parameterFile.annotations.size()) continue;
+    ChannelAnnotation& a = s.parameterFile.annotations[c - 1];
+    a.fill('\0');
+    std::memcpy(a.data(), setup.annotations[k].data(), std::min(setup.annotations[k].size(), a.size() - 1));
+  }
+}
+
+}  // namespace kx::acq

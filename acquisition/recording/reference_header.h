@@ -1,0 +1,44 @@
+// Another data file's header taken as the acquisition's configuration (a reference file): the
+// header and its channel records read and checked against the file and the device, and the
+// channels' annotations taken from a finished file's trailer.
+//
+// Checks, in this order, each refusal shown with the file's name where the text has one:
+//   1 "Cannot read %s."      shorter than its header; headerSize not 112 + 36 x R, or bytes 4
+//                            and 5 not 110 and 36; a finished file whose counts do not fit the
+//                            file (checked before any seek into it)
+//   93 invalid header        the end mark 0x8001 missing after the R records
+//   128 packed file          fileFlags bit 14
+//   84 no physical channels  no record names a channel the device has
+//   143 / 144 rate           channels / sampleInterval above the device's maximum aggregate
+//                            rate, or below maximum / 32767 (only when the maximum is known)
+// An unfinished file (dataBytes 1, no annotations) gives its records; its .KVU is not read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/recording/data_file.h"
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+struct ReferenceSetup {
+  DataFileImage image;                  // header and R records as in the file
+  std::vector<std::string> annotations; // one per record (empty ones too)
+};
+
+// Reads and checks `path`: the set-up, or nothing after its message.
+std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& state, ui::HWND owner,
+                                                 const std::string& path);
+
+// The next file size a reference gives: its sample bytes and a header of its records, when its
+// samples hold at least one second at its own rate and four blocks of `blockBytes`; else nothing.
+std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::uint64_t blockBytes);
+
+// Takes a checked set-up into the program: the header image and records the next
+// configuration applies, and each record's annotation as its physical channel's annotation.
+void TakeReferenceSetup(ProgramState& state, const ReferenceSetup& setup);
+
+}  // namespace kx::acq
