@@ -491,6 +491,32 @@ TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
 }
 
+// The server killed while the program records: nothing hangs. Stop and Close end within their
+// bounded waits, the file holds the scans stored before the kill, whole and consecutive, and
+// the program ends normally.
+TEST_F(RecordingRoad, AKilledServerLeavesAClosedFileAndNothingHangs) {
+  startProgram();
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  waitWraps(2);  // at least a whole ring recorded
+  serverPid_ = processSlot(1);
+  auto server = plat::ProcessRefFromPid(serverPid_);
+  ASSERT_TRUE(server);
+  kxtest::killAndReap(*server);
+  command(106);
+  command(103);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }))
+      << BoxRecord();
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_FALSE(f.unfinished());
+  EXPECT_GT(f.scans.size(), DISK_RING_SAMPLES / 2) << "the scans stored before the kill";
+  EXPECT_EQ(RampBreaks(f, {0}), 0u);
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+}
+
 // A file of 100 KB: recording ends when it is full, with exactly the scans that fit, and the
 // file is closed by itself.
 TEST_F(RecordingRoad, AFullFileHoldsExactlyItsCapacityAndIsClosed) {
