@@ -252,6 +252,20 @@ TEST_F(ChannelCommands, LetterOneAsksBeforeTooManyChannels) {
   s().settings.sampleRateDivisor = 75;
   s().parameterFile.block.maxUsbBurstDivisor = 75;
   EXPECT_TRUE(ConfirmUsbRateLimit(s(), 0, 1)) << "one channel fits";
+
+  // Through the channel dialog: No keeps it open (then Cancel), Yes applies the selection.
+  for (const int answer : {ui::IDNO, ui::IDYES}) {
+    SCOPED_TRACE(answer);
+    Device('1', 4);
+    s().settings.sampleRateDivisor = 75;
+    s().parameterFile.block.maxUsbBurstDivisor = 75;
+    messages.newTexts();
+    messages.host.answerBox(answer);
+    messages.host.scriptDialog(answer == ui::IDNO ? "CHANSELBOX: OK, Cancel" : "CHANSELBOX: OK");
+    EXPECT_EQ(EditChannels(s(), 0), answer == ui::IDYES);
+    EXPECT_EQ(s().settings.sampleRateDivisor, answer == ui::IDYES ? 300 : 75);
+    EXPECT_EQ(messages.newTexts().size(), 1u) << "the question only: the selection fits the slower rate";
+  }
 }
 
 }  // namespace
