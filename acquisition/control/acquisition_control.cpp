@@ -177,6 +177,7 @@ std::vector<std::uint8_t> HeaderImageBytes(const ProgramState& s, unsigned recor
 }
 
 void PublishFileHeader(ProgramState& s) {
+  if (!s.driver.set_acq_header) return;
   const unsigned records = s.headerPublishedOnce ? s.enabledCount() : kFirstPublishedRecords;
   const std::vector<std::uint8_t> image = HeaderImageBytes(s, records);
   s.driver.set_acq_header(image.data(), static_cast<std::uint32_t>(image.size()));

@@ -59,7 +59,8 @@ void ReopenAcquisition(ProgramState& s) {
 void RequestProducerRestart(ProgramState& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (!s.scanStarted || cb == nullptr) return;
-  s.buffers->setCompressionCode(1, s.settings.skipFactor ? s.settings.skipFactor : 1);
+  const std::uint32_t compression = s.header.compressionSetting > 0 ? static_cast<std::uint32_t>(s.header.compressionSetting) : 1;
+  s.buffers->setCompressionCode(compression, s.settings.skipFactor ? s.settings.skipFactor : 1);
   atomicControlFlags(*cb).fetch_or(ControlFlag::RESTART);
 }
 

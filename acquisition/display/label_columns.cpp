@@ -52,7 +52,13 @@ void DrawLabelColumns(ui::DC& dc, const DisplaySettings& st, const std::shared_p
     const int x = second ? l.labelWidth + l.plotWidth : 0;
     const WaveformLabel& label = labels[static_cast<std::size_t>(k)];
     const int labelRow = l.plotTop + strip.middle + 1;
+    if (k == options.selectedWaveform) {
+      dc.setTextColor(background);
+      dc.setBkColor(table[static_cast<std::size_t>(colour & 15)]);
+    }
     dc.textOut(x, labelRow, WaveformNumberText(k) + label.channelText);
+    dc.setTextColor(table[static_cast<std::size_t>(colour & 15)]);
+    dc.setBkColor(background);
     if (options.unitTags) dc.textOut(x + 5 * l.charWidth, labelRow, UnitTagField(label.enabled ? label.unitTag : "Volt"));
     if (options.limitDisplay && stripLines >= 4) DrawLimits(dc, l, strip, x, label, stripLines);
   }

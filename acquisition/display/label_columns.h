@@ -23,6 +23,7 @@ struct WaveformLabel {
 struct LabelOptions {
   bool limitDisplay = false;   // Limit Display on (modes 1 and 2)
   bool unitTags = false;       // Data Display or Limit Display
+  int selectedWaveform = -1;   // its number and channel in the swapped colours
 };
 
 // The rate figures of the status lines.

@@ -11,6 +11,7 @@
 #include "acquisition/display/value_readouts.h"
 #include "acquisition/display/vertical_scaling.h"
 #include "acquisition/status/status_panel.h"
+#include "acquisition/menu_state/program_menu_state.h"
 #include "platform/ticks.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/timer.h"
@@ -64,7 +65,7 @@ void ResetCounters(ProgramState& s, ProgramDisplay& d, ui::HWND window) {
   if (cb == nullptr) return;
   CounterResetInputs in;
   in.header = &s.header;
-  in.mode = DisplayModeOfHeader(s.header);
+  in.mode = CurrentDisplayMode(s);
   in.scanPosition = [&s](unsigned channel) {
     const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), channel);
     return at == s.scanOrder.end() ? -1 : static_cast<int>(at - s.scanOrder.begin());
@@ -150,6 +151,7 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   LabelOptions options;
   options.limitDisplay = (s.header.displayOptions2 & kDisplayLimitMask) != 0;
   options.unitTags = options.limitDisplay || (s.header.displayOptions & kDisplayDataDisplay) != 0;
+  options.selectedWaveform = s.header.selectedWaveform;
   DrawLabelColumns(dc, st, d.font, labels, options);
   PaintStatusPanel(s, dc);
   StatusFigures figures;
@@ -163,6 +165,10 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
 }
 
 }  // namespace
+
+DisplayMode CurrentDisplayMode(const ProgramState& s) {
+  return s.displayMode ? *s.displayMode : DisplayModeOfHeader(s.header);
+}
 
 void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, int clientBottom, bool twoColour) {
   if (!d.font) d.font = StatusFont();
@@ -196,7 +202,7 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
                                     false, twoColour);
   st.background.grids = (s.header.displayOptions2 & kDisplayGrids) != 0;
   st.background.gridSpacing = s.header.slotsAndGrid >> 2;
-  const DisplayMode mode = DisplayModeOfHeader(s.header);
+  const DisplayMode mode = CurrentDisplayMode(s);
   st.scrollMode = IsScrollMode(mode, s.header);
   const AcquisitionControlBlock* cb = s.controlBlock();
   st.triggerSlope = st.scrollMode || cb == nullptr ? 0 : cb->triggerSlope;
@@ -223,6 +229,7 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   }
   d.clientRight = clientRight;
   d.clientBottom = clientBottom;
+  UpdateMenuState(s);  // the selected waveform may show another channel now
 }
 
 void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
@@ -239,7 +246,8 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   if (dc == nullptr) return;
   ui::RECT client{};
   ui::GetClientRect(window, &client);
-  const bool relayout = client.right != d.clientRight || client.bottom != d.clientBottom;
+  const bool relayout = d.stale || client.right != d.clientRight || client.bottom != d.clientBottom;
+  d.stale = false;
   if (relayout) ApplyProgramSettings(s, d, client.right, client.bottom, dc->surface().caps().numColors == 2);
   DrawLabels(s, d, *dc);
   if (!d.started && Running(s)) {
@@ -287,6 +295,11 @@ void DisplayMoved(ProgramState& s, ui::HWND window) {
   ui::ClientToScreen(window, &origin);
   display.settings().plotScreenLeft16 = ui::floorDiv(origin.x, 16) * 16;
   display.resetFrameRate();
+}
+
+void RestartLiveDisplay(ProgramState& s, ui::HWND window) {
+  if (s.display) s.display->started = false;
+  if (window) ui::InvalidateRect(window, nullptr, false);
 }
 
 void TickLiveDisplay(ProgramState& s, ui::HWND window) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "acquisition/display/display_modes.h"
 #include "acquisition/display/live_display.h"
 #include "acquisition/startup/program_state.h"
 #include "ui/base/win_types.h"
@@ -18,13 +19,19 @@ struct ProgramDisplay {
   bool started = false;        // the first paint ran
   int clientRight = -1;        // the layout was made for this client area
   int clientBottom = -1;
+  bool stale = false;          // the settings changed: the next paint lays out and clears again
 };
+
+// The display mode the mode commands chose, or the header's before any did.
+DisplayMode CurrentDisplayMode(const ProgramState& state);
 
 // WM_PAINT of the main window: margins, labels and the plot redrawn.
 void PaintLiveDisplay(ProgramState& state, ui::HWND window);
 // The window moved: the plot's screen position (Fast Scroll keeps its copies on 16-pixel screen
 // columns) and a fresh frame-rate measurement.
 void DisplayMoved(ProgramState& state, ui::HWND window);
+// The counters are reset and the plot cleared: the display starts again at its next paint.
+void RestartLiveDisplay(ProgramState& state, ui::HWND window);
 // Timer 1 (or an idle turn with an update interval of 0): one display tick.
 void TickLiveDisplay(ProgramState& state, ui::HWND window);
 

@@ -37,6 +37,12 @@ struct ScaleOffset {
   friend bool operator==(const ScaleOffset&, const ScaleOffset&) = default;
 };
 
+// The channel whose scale or offset changed last, with its values before the change.
+struct ScaleUndo {
+  int channel = -1;
+  ScaleOffset before;
+};
+
 // Grow / Shrink without a selection: nothing when the result leaves the bounds.
 std::optional<ScaleOffset> GrowStep(ScaleOffset v, float maxScale);
 std::optional<ScaleOffset> ShrinkStep(ScaleOffset v);

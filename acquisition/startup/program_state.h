@@ -14,6 +14,10 @@
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/buffers/handshake.h"
 #include "acquisition/calibration/calibration_memory.h"
+#include "acquisition/display/display_modes.h"
+#include "acquisition/display/vertical_scaling.h"
+#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/mouse/mouse_state.h"
 #include "acquisition/recording/recording_state.h"
 #include "acquisition/startup/acquisition_settings.h"
 #include "acquisition/startup/command_line.h"
@@ -107,9 +111,10 @@ struct ProgramState {
 
   // What the window procedure keeps between messages.
   bool graphicsPaused = false;          // Pause Graphics
-  int captureState = 0;                 // a mouse selection holds the capture (0 = none)
-  bool levelDrag = false;               // a trigger level is being dragged
-  bool selectionOverlay = false;        // a selection is up in the plot
+  std::optional<DisplayMode> displayMode;  // set by the mode commands; the header's before
+  MouseState mouse;                     // selection, drags and the level marker
+  ScaleUndo scaleUndo;                  // the last scale change, for Undo
+  MenuStateCache menuCache;             // what the menu's channel commands were last given
   bool channelDialogOpen = false;
   bool helpMode = false;                // the next command is a help request
   bool menuOpen = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/messages/program_exception.h"
+#include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/window/program_menu.h"
 #include "acquisition/window/window_layout.h"
@@ -53,17 +54,7 @@ class MainWindow : public ::testing::Test {
   void SetUp() override {
     FakeDriver::Reset();
     state_ = &NewProgram();
-    RegisterMenuTemplates();
-    ui::WNDCLASS wc;
-    wc.lpszClassName = "KX361AC-test";
-    wc.lpszMenuName = "KX361AC";
-    // The program's procedure for every message but the creation (no device to start here).
-    wc.lpfnWndProc = [](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
-      return m == ui::WM_CREATE ? 0 : MainWindowProc(w, m, wp, lp);
-    };
-    ui::UnregisterClass(wc.lpszClassName);
-    ui::RegisterClass(wc);
-    window_ = ui::CreateWindow("KX361AC-test", "KX-361 Acquisition", ui::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0);
+    window_ = test::CreateProgramWindow("KX361AC-test", 400, 300);
     state_->mainWindow = window_;
     state_->driver.kx_copy_dlg_text = FakeDriver::CopyText;
     state_->driver.kx_set_dlg_text = FakeDriver::SetText;

@@ -11,6 +11,7 @@
 #include "acquisition/messages/help.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
+#include "acquisition/mouse/mouse_handlers.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/startup.h"
@@ -73,7 +74,7 @@ ui::UINT HelpIdOfCommand(ui::UINT command) {
 // The live display runs unless a selection holds the mouse (a level drag excepted), a selection
 // overlay is up, or there is no control block.
 void DisplayStep(ProgramState& s, ui::HWND window) {
-  if ((s.captureState != 0 && !s.levelDrag) || s.selectionOverlay || s.controlBlock() == nullptr) return;
+  if ((s.mouse.captureState() != 0 && !s.mouse.level.on) || s.mouse.overlayShown() || s.controlBlock() == nullptr) return;
   TickLiveDisplay(s, window);
 }
 
@@ -101,6 +102,7 @@ void MouseWheel(ProgramState& s, ui::HWND window, ui::WPARAM wParam) {
 }
 
 ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
+  if (HandleMouseMessage(s, window, message, wParam, lParam)) return 0;
   switch (message) {
     case ui::WM_CREATE:
       return RunStartup(s, window);
@@ -178,6 +180,8 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (wParam == ui::VK_CONTROL) s.ctrlDown = down;
       if (wParam == ui::VK_SHIFT) s.shiftDown = down;
       if (down) ResetAlarmByKey(s);
+      if (wParam == ui::VK_SHIFT && !down) EndDragLine(s, window);
+      if (down) HandleSelectionKey(s, window, wParam);
       return 0;
     }
     case ui::WM_CHAR:
@@ -187,6 +191,9 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (s.shiftDown) return ui::DefWindowProc(window, message, wParam, lParam);
       MouseWheel(s, window, wParam);
       return 0;
+    case ui::WM_ACTIVATEAPP:
+      if (!wParam) EndSelectionOverlay(s, window);
+      return ui::DefWindowProc(window, message, wParam, lParam);
     case kMsgEndProgram:
       ui::DestroyWindow(window);
       return 0;

@@ -43,7 +43,7 @@ int RunProgramLoop(ProgramState& s, ui::HWND window, ui::HACCEL accel) {
       Dispatch(window, accel, msg);
       continue;
     }
-    if (s.captureState == 0 && !s.selectionOverlay) ui::SendMessage(window, ui::WM_USER, 0, 0);
+    if (s.mouse.captureState() == 0 && !s.mouse.overlayShown()) ui::SendMessage(window, ui::WM_USER, 0, 0);
   }
 }
 

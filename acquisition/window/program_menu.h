@@ -40,6 +40,7 @@ void RegisterMenuTemplates();
 
 void AddAlwaysOnTopItem(ui::HWND window);
 void EnableMenuCommand(ProgramState& state, ui::UINT command, bool enable);
+void CheckMenuCommand(ProgramState& state, ui::UINT command, bool check);
 bool IsMenuCommandGrayed(const ProgramState& state, ui::UINT command);
 // Grays the first `count` menus of the bar.
 void GrayTopLevelMenus(ProgramState& state, unsigned count);

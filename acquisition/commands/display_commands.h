@@ -1,0 +1,36 @@
+// The commands that change how the live display shows the channels: compression and its steps,
+// update interval, scroll limit, skip factor, the palettes, the screen formats, the Scaling menu
+// (scaling_commands.h), the display options (current data, data display, limit display, units
+// per division, grids and their spacing, user annotation) and the display modes
+// (display_mode_commands.h).
+#pragma once
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+inline constexpr ui::UINT kCmdCompressionDialog = 209;
+inline constexpr ui::UINT kCmdUpdateInterval = 213;
+inline constexpr ui::UINT kCmdScrollLimit = 214;
+inline constexpr ui::UINT kCmdSkipFactor = 215;
+inline constexpr ui::UINT kCmdNextPalette = 305;
+inline constexpr ui::UINT kCmdPreviousPalette = 306;
+inline constexpr ui::UINT kCmdUserPalette = 307;
+inline constexpr ui::UINT kCmdCurrentData = 1061;
+inline constexpr ui::UINT kCmdDataDisplay = 1062;
+inline constexpr ui::UINT kCmdLimitDisplay = 1063;
+inline constexpr ui::UINT kCmdGrids = 1065;
+inline constexpr ui::UINT kCmdAnnotationDisplay = 1066;
+inline constexpr ui::UINT kCmdGridSpacing = 1078;
+inline constexpr ui::UINT kCmdUnitsPerDivision = 1079;
+
+// Every command first ends the selection overlay on the window, except Copy while a selection is
+// shown (it copies the selected area); the calibration commands refresh the menu state and are
+// taken (ignored) while grayed. Then the display commands run here: false for the others.
+bool DispatchDisplayCommand(ProgramState& state, ui::HWND window, ui::UINT command);
+
+// Sets format index `indexOrCode` (0-9, or a user code from 10): the header's format, the
+// selected waveform within the new count, the menu's format item and the display laid out anew.
+void SetScreenFormat(ProgramState& state, ui::HWND window, int indexOrCode);
+
+}  // namespace kx::acq

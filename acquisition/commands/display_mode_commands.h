@@ -1,0 +1,22 @@
+// The display modes of the Options menu: Scroll Mode (1067) switches between scrolling and the
+// mode the header last had, Oscilloscope Mode (1068) and Triggered Storage (1070) run the
+// trigger dialog first (Set Level then lets the user place the level); Pause Graphics (1072)
+// stops and resumes the live drawing.
+#pragma once
+
+#include "acquisition/startup/program_state.h"
+
+namespace kx::acq {
+
+inline constexpr ui::UINT kCmdScrollMode = 1067;
+inline constexpr ui::UINT kCmdOscilloscopeMode = 1068;
+inline constexpr ui::UINT kCmdTriggeredStorage = 1070;
+inline constexpr ui::UINT kCmdPauseGraphics = 1072;
+
+// Runs 1067, 1068, 1070 or 1072: false for other ids.
+bool DispatchDisplayModeCommand(ProgramState& state, ui::HWND window, ui::UINT command);
+
+// The header word 104 bit 14 and the program's mode after a switch to `mode`.
+void SetDisplayMode(ProgramState& state, DisplayMode mode);
+
+}  // namespace kx::acq

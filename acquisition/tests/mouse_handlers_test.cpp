@@ -1,0 +1,274 @@
+// The main window's mouse on the real window procedure: overlay sequences that end with their
+// erase leave the window's pixels as they were, an empty copy band leaves Copy gray, a drag
+// released outside its strip moves nothing, label clicks zoom within the scale limits and select
+// waveforms (the menu state follows), the level drag writes the trigger word, and double clicks
+// on the text lines post their commands.
+#include "acquisition/mouse/mouse_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "acquisition/display/program_scaling.h"
+#include "acquisition/mouse/level_drag.h"
+#include "acquisition/tests/support/live_window_rig.h"
+
+namespace kx::acq {
+namespace {
+
+using ui::WM_LBUTTONDOWN, ui::WM_LBUTTONUP, ui::WM_MOUSEMOVE, ui::WM_RBUTTONDOWN, ui::WM_RBUTTONUP;
+
+class MouseOnWindow : public ::testing::Test, public test::LiveWindowRig {};
+
+TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyWere) {
+  struct Case {
+    const char* what;
+    bool copyMode;
+    bool shift;
+    std::function<void(MouseOnWindow&)> run;
+    bool offsetMoves;
+  };
+  const Case cases[] = {
+      {"band, selection, deactivation", false, false,
+       [](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
+         t.Send(WM_MOUSEMOVE, t.plotX(90), t.middle(0));
+         t.Send(WM_MOUSEMOVE, t.plotX(120), t.bottom(0) + 40);  // bounded to the strip
+         t.Send(WM_LBUTTONUP, t.plotX(120), t.middle(0));
+         EXPECT_TRUE(t.s->mouse.band.selectionShown);
+         ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
+       },
+       false},
+      {"drag line released outside the strip", false, true,
+       [](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(50), t.middle(0));
+         t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) - 9);
+         t.Send(WM_LBUTTONUP, t.plotX(60), t.middle(1));
+       },
+       false},
+      {"drag line ended by releasing Shift", false, true,
+       [](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(50), t.middle(0));
+         t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) + 5);
+         ui::SendMessage(t.window, ui::WM_KEYUP, ui::VK_SHIFT, 0);
+       },
+       false},
+      {"copy band of no width", true, false,
+       [](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(30), t.top(0) + 2);
+         t.Send(WM_MOUSEMOVE, t.plotX(30), t.bottom(1));
+         t.Send(WM_LBUTTONUP, t.plotX(30), t.bottom(1));
+         EXPECT_FALSE(t.s->mouse.band.hasSelection);
+       },
+       false},
+      {"moved selection dropped outside the plot", false, false,
+       [](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
+         t.Send(WM_LBUTTONUP, t.plotX(100), t.bottom(0) - 3);
+         t.Send(WM_LBUTTONDOWN, t.plotX(100), t.middle(0));  // on the right edge
+         t.Send(WM_MOUSEMOVE, t.plotX(130), t.middle(0) - 4);
+         t.Send(WM_LBUTTONUP, 2, t.middle(0) - 4);
+       },
+       false},
+      {"level marker dragged and cancelled", false, false,
+       [](MouseOnWindow& t) {
+         StartLevelDrag(*t.s, t.window);
+         t.Send(WM_MOUSEMOVE, t.plotX(10), t.top(0) + 1);
+         t.Send(WM_RBUTTONDOWN, t.plotX(10), t.top(0) + 1);
+         t.Paint();  // the value field it wrote is drawn again
+       },
+       false},
+  };
+  EnableMenuCommand(*s, kCmdCopy, false);  // as the start-up leaves it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(0);
+    const float offset = s->channels[0].displayOffset;
+    const auto before = Pixels();
+    ASSERT_FALSE(before.empty());
+    s->mouse.band.copyMode = c.copyMode;
+    s->shiftDown = c.shift;
+    c.run(*this);
+    EXPECT_EQ(s->mouse.captureState(), 0);
+    EXPECT_FALSE(s->mouse.overlayShown());
+    EXPECT_TRUE(Pixels() == before) << "the window was left changed";
+    EXPECT_EQ(s->channels[0].displayOffset != offset, c.offsetMoves);
+    EXPECT_TRUE(Grayed(kCmdCopy));
+    s->shiftDown = false;
+  }
+}
+
+TEST_F(MouseOnWindow, ACopyBandWithAreaEnablesCopyAndItsEndGraysItAgain) {
+  Select(0);
+  s->mouse.band.copyMode = true;
+  Send(WM_LBUTTONDOWN, plotX(20), top(0) + 2);
+  Send(WM_MOUSEMOVE, plotX(80), bottom(1));
+  Send(WM_LBUTTONUP, plotX(80), bottom(1));  // copy mode is not bound to the strip
+  ASSERT_TRUE(s->mouse.band.hasSelection);
+  EXPECT_EQ(s->mouse.band.selection.bottom, bottom(1));
+  EXPECT_FALSE(Grayed(kCmdCopy));
+  EndSelectionOverlay(*s, window);
+  EXPECT_TRUE(Grayed(kCmdCopy));
+}
+
+TEST_F(MouseOnWindow, AShiftDragInsideTheStripMovesTheWaveformByTheRowsDragged) {
+  Select(0);
+  s->shiftDown = true;
+  Send(WM_LBUTTONDOWN, plotX(50), middle(0));
+  Send(WM_MOUSEMOVE, plotX(50), middle(0) - 10);
+  Send(WM_LBUTTONUP, plotX(50), middle(0) - 10);
+  const int stripHeight = display().waveforms.stripHeight;
+  EXPECT_FLOAT_EQ(s->channels[0].displayOffset, 10.0f / stripHeight);
+  EXPECT_EQ(s->scaleUndo.channel, 0);
+  EXPECT_FALSE(Grayed(kCmdUndo));
+  EXPECT_EQ(s->channels[1].displayOffset, 0.0f);
+}
+
+TEST_F(MouseOnWindow, KeysMoveADragLineWithinTheStripAndEnterEndsIt) {
+  Select(0);
+  s->shiftDown = true;
+  Send(WM_LBUTTONDOWN, plotX(50), top(0) + 20);
+  s->ctrlDown = true;
+  for (int i = 0; i < 4; ++i) ui::SendMessage(window, ui::WM_KEYDOWN, ui::VK_UP, 0);  // 36 rows, bounded
+  s->ctrlDown = false;
+  ui::SendMessage(window, ui::WM_KEYDOWN, ui::VK_DOWN, 0);
+  EXPECT_EQ(s->mouse.band.rubberBand.bottom, top(0) + 1);
+  ui::SendMessage(window, ui::WM_KEYDOWN, ui::VK_RETURN, 0);
+  EXPECT_EQ(s->mouse.captureState(), 0);
+  EXPECT_FLOAT_EQ(s->channels[0].displayOffset, 19.0f / display().waveforms.stripHeight);
+}
+
+TEST_F(MouseOnWindow, LabelClicksSelectAndZoomWithinTheScaleLimits) {
+  EXPECT_TRUE(Grayed(kCmdLimits)) << "no waveform selected yet";
+  Select(1);
+  EXPECT_EQ(s->header.selectedWaveform, 1);
+  EXPECT_EQ(s->calibration.currentChannel, 1);
+  EXPECT_FALSE(Grayed(kCmdLimits));
+  const float maxScale = CurrentMaxScale(*s);
+  struct Case {
+    const char* what;
+    float scale;
+    ui::UINT press;
+    float after;
+  };
+  const Case cases[] = {
+      {"left doubles", 1.0f, WM_LBUTTONDOWN, 2.0f},
+      {"right halves", 1.0f, WM_RBUTTONDOWN, 0.5f},
+      {"left at the largest scale", maxScale, WM_LBUTTONDOWN, maxScale},
+      {"right at 0.2", 0.2f, WM_RBUTTONDOWN, 0.2f},
+      {"left where doubling passes the largest scale", maxScale * 0.75f, WM_LBUTTONDOWN, maxScale * 0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s->channels[1].displayScale = c.scale;
+    s->scaleUndo = {};
+    Send(c.press, 4, middle(1));
+    EXPECT_FLOAT_EQ(s->channels[1].displayScale, c.after);
+    EXPECT_EQ(s->scaleUndo.channel, c.after == c.scale ? -1 : 1);
+    EXPECT_EQ(s->header.selectedWaveform, 1);
+  }
+}
+
+TEST_F(MouseOnWindow, AClickOnTheLabelAfterASelectionZoomsToIt) {
+  Select(0);
+  Send(WM_LBUTTONDOWN, plotX(40), middle(0) - 10);
+  Send(WM_LBUTTONUP, plotX(90), middle(0) + 10);
+  ASSERT_TRUE(s->mouse.band.selectionShown);
+  Send(WM_LBUTTONDOWN, 4, middle(0));  // removes the outline and grows the strip to the selection
+  EXPECT_FALSE(s->mouse.band.selectionShown);
+  EXPECT_FALSE(s->mouse.band.zoomPending);
+  EXPECT_NEAR(s->channels[0].displayScale, (bottom(0) - top(0)) / 20.0f, 1e-4);
+  Send(WM_LBUTTONDOWN, 4, middle(0));  // without a selection a click doubles
+  EXPECT_NEAR(s->channels[0].displayScale, (bottom(0) - top(0)) / 10.0f, 1e-4);
+}
+
+TEST_F(MouseOnWindow, TheLevelDragWritesTheTriggerWordWithItsLowBit) {
+  struct Case {
+    const char* what;
+    DisplayMode mode;
+    std::uint16_t word;
+    ui::UINT press;
+    int row;  // 0 the strip's middle, 1 its top
+    std::uint16_t lowBits;
+    int restarts;
+    bool levelTaken;
+  };
+  const Case cases[] = {
+      {"triggered: bit 0 set, scan restarted", DisplayMode::triggered, 0x0100, WM_LBUTTONDOWN, 0, 1, 1, true},
+      {"oscilloscope keeps bit 0 set", DisplayMode::oscilloscope, 0x0101, WM_LBUTTONDOWN, 0, 1, 0, true},
+      {"oscilloscope keeps bit 0 clear", DisplayMode::oscilloscope, 0x0100, WM_LBUTTONDOWN, 0, 0, 0, true},
+      {"triggered storage keeps its mode bit", DisplayMode::triggeredStorage, 0x0102, WM_LBUTTONDOWN, 1, 2, 0, true},
+      {"cancelled in triggered mode restarts the scan", DisplayMode::triggered, 0x0100, WM_RBUTTONDOWN, 1, 0, 1, false},
+      {"cancelled in oscilloscope mode", DisplayMode::oscilloscope, 0x0100, WM_RBUTTONDOWN, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int restarts = 0;
+    s->mouse.restartScan = [&](ProgramState&) { ++restarts; };
+    s->displayMode = c.mode;
+    s->header.triggerLevelWord = c.word;
+    setTriggerChannel(s->header, 1);
+    StartLevelDrag(*s, window);
+    ASSERT_TRUE(s->mouse.level.on);
+    EXPECT_EQ(s->header.selectedWaveform, 1) << "the trigger channel's waveform is selected";
+    EXPECT_GE(s->mouse.level.row, top(1));
+    EXPECT_LE(s->mouse.level.row, bottom(1));
+    const int y = c.row == 0 ? middle(1) : top(1) - 30;  // bounded to the strip's top
+    Send(WM_MOUSEMOVE, plotX(5), y);
+    Send(c.press, plotX(5), y);
+    EXPECT_FALSE(s->mouse.level.on);
+    EXPECT_EQ(s->mouse.captureState(), 0);
+    EXPECT_EQ(restarts, c.restarts);
+    const std::uint16_t w = s->header.triggerLevelWord;
+    if (!c.levelTaken) {
+      EXPECT_EQ(w, c.word);
+      continue;
+    }
+    EXPECT_EQ(w & 3, c.lowBits);
+    if (c.row == 0) {
+      const int oneRow = 2 * 32768 / display().waveforms.stripHeight + 8;
+      EXPECT_LT(std::abs(static_cast<std::int16_t>(w & 0xFFFC)), oneRow) << "the strip's middle is level 0";
+    } else {
+      EXPECT_GT(static_cast<std::int16_t>(w & 0xFFFC), 16000) << "the strip's top is near full scale";
+    }
+    Paint();
+  }
+}
+
+TEST_F(MouseOnWindow, DoubleClicksOnTheTextLinesPostTheirCommands) {
+  const int cw = layout().charWidth, ch = layout().charHeight;
+  const int below = layout().plotTop + layout().plotHeight + 2;
+  struct Case {
+    const char* what;
+    int column, y;
+    std::uint8_t letter;
+    bool fileOpen;
+    std::vector<ui::UINT> posted;
+  };
+  const Case cases[] = {
+      {"compression field", 25, ch + 2, 'Z', true, {209}},
+      {"rate field without a file", 5, ch + 2, 'Z', false, {202}},
+      {"rate field with a file", 5, ch + 2, 'Z', true, {}},
+      {"mode field", 5, 2, 'Z', true, {1067}},
+      {"channels field on Z", 25, 2, 'Z', false, {203}},
+      {"channels field on another letter", 25, 2, 'Q', false, {}},
+      {"rate below the plot on d", 5, below, 'd', false, {202}},
+      {"rate below the plot on Z", 5, below, 'Z', false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s->device.letters.workingLetter = c.letter;
+    if (c.fileOpen) s->recording.file = std::make_unique<RecordingFile>();
+    Send(ui::WM_LBUTTONDBLCLK, c.column * cw + 1, c.y);
+    EXPECT_EQ(s->mouse.swallowLeftUp, !c.posted.empty()) << "the release after a command is not a click";
+    Send(WM_LBUTTONUP, c.column * cw + 1, c.y);
+    EXPECT_FALSE(s->mouse.swallowLeftUp);
+    EXPECT_EQ(PostedCommands(), c.posted);
+    s->recording.file.reset();
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
