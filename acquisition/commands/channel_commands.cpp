@@ -255,14 +255,18 @@ void TypedKey(ProgramState& s, ui::HWND window, char key) {
 
 // ---- the channel assignment ----
 
-void StartAssignment(ProgramState& s, ui::HWND window, bool range) {
-  ChannelKeyboard& k = Keys(s);
-  if (k.entry || (k.assignment && k.assignment->active()) || FocusedWaveform(s) < 0) return;
+AssignRules AssignRulesOf(const ProgramState& s) {
   AssignRules rules;
   rules.base = Base(s);
   rules.bankShift = s.device.groups().extendedInputs ? 1 : 0;
   rules.groups = s.device.groups();
-  k.assignment.emplace(rules);
+  return rules;
+}
+
+void StartAssignment(ProgramState& s, ui::HWND window, bool range) {
+  ChannelKeyboard& k = Keys(s);
+  if (k.entry || (k.assignment && k.assignment->active()) || FocusedWaveform(s) < 0) return;
+  k.assignment.emplace(AssignRulesOf(s));
   k.assignment->start(range);
   if (window) {
     ui::CreateCaret(window, 3 * s.fontMaxCharWidth, s.charHeight);
@@ -290,12 +294,7 @@ void FinishAssignment(ProgramState& s, ui::HWND window, int channel) {
 
 void AssignmentKey(ProgramState& s, ui::HWND window, char key) {
   ChannelKeyboard& k = Keys(s);
-  if (!k.assignment) {
-    AssignRules rules;
-    rules.base = Base(s);
-    rules.groups = s.device.groups();
-    k.assignment.emplace(rules);
-  }
+  if (!k.assignment) k.assignment.emplace(AssignRulesOf(s));
   SlotFacts facts;
   facts.slot = FocusedWaveform(s);
   facts.enabledCount = s.enabledCount();
