@@ -278,7 +278,10 @@ int ReadHeaderSource(ProgramState& s, ui::HWND window) {
   return 0;
 }
 
-int SetNextFileSize(ProgramState& s, ui::HWND window) {
+namespace {
+
+// The next file's size: 0, or -1 after the check's message.
+int ChooseNextFileSize(ProgramState& s, ui::HWND window) {
   const std::uint32_t headerSize = s.header.headerSize;
   const std::uint32_t imageBytes = s.header.dataBytes & ~1u;
   const double bytesPerSecond = 2 * TotalRateOf(s.header.channelCount, s.header.sampleInterval, s.channelCountMask);
@@ -291,6 +294,18 @@ int SetNextFileSize(ProgramState& s, ui::HWND window) {
   const SizeLimits limits = SizeLimitsFor(s, headerSize, s.header.channelCount & 0xFF, 0);
   if (CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window) <= 0) return -1;
   TakeFileSize(s, size);
+  return 0;
+}
+
+}  // namespace
+
+int SetNextFileSize(ProgramState& s, ui::HWND window) {
+  if (ChooseNextFileSize(s, window) != 0) return -1;
+  // From here the image is the header of a file being recorded: its counts are those of an
+  // open recording until a file is closed.
+  s.header.dataBytes = kUnfinishedDataBytes;
+  s.header.eventMarkBytes = 0;
+  s.header.annotationBytes = 0;
   return 0;
 }
 

@@ -36,8 +36,9 @@ int ReadHeaderSource(ProgramState& state, ui::HWND window);
 
 // The size of the next data file once the header source is read (state.header): without a
 // data file, the image's data bytes when they hold a second of samples and four blocks (plus
-// the header); otherwise, when no size was checked yet, the default file size, checked. 0, or
-// -1 after the check's message (exitCode 7 with "-A").
+// the header); otherwise, when no size was checked yet, the default file size, checked. Then the
+// image's counts become those of an open recording (data bytes 1, no marks, no annotations).
+// 0, or -1 after the check's message (exitCode 7 with "-A").
 int SetNextFileSize(ProgramState& state, ui::HWND window);
 
 }  // namespace kx::acq

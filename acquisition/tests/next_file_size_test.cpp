@@ -1,6 +1,6 @@
 // The size of the next data file once the start-up has read its header source: the image's own
 // data bytes when they hold a second of samples and four blocks, else the default size, checked
-// (its messages, and exit code 7 with "-A").
+// (its messages, and exit code 7 with "-A"); the image's counts become an open recording's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +43,8 @@ TEST(NextFileSize, TheImageOrTheCheckedDefaultSizeTheNextFile) {
     s.header.sampleInterval = 0.01;
     s.header.headerSize = 688;
     s.header.dataBytes = c.imageBytes;
+    s.header.eventMarkBytes = 40;
+    s.header.annotationBytes = 12;
     s.parameterFile.defaultFileSize = c.defaultSize;
     if (c.dataFile) s.data.dataFile = "next.kvr";
     s.fileSizeChecked = c.checked;
@@ -52,6 +54,11 @@ TEST(NextFileSize, TheImageOrTheCheckedDefaultSizeTheNextFile) {
     EXPECT_EQ(s.exitCode, c.exitCode);
     const std::vector<std::string> boxes = messages.texts();
     EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    if (c.result == 0) {
+      EXPECT_EQ(s.header.dataBytes, 1u) << "the image is the header of an open recording";
+      EXPECT_EQ(s.header.eventMarkBytes, 0u);
+      EXPECT_EQ(s.header.annotationBytes, 0u);
+    }
   }
 }
 
