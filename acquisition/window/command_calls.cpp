@@ -22,8 +22,8 @@ int RunExitDialog(ProgramState& s, ui::HWND window) {
   setup.broadcastStop = [&s] {
     if (s.slaveMessage) ui::PostMessageToAllTopLevel(s.slaveMessage, kCmdStop, 0);
   };
-  // Closing stops a running recording first (the writer writes what was stored) and flushes a
-  // pending comment; a file that cannot be closed keeps the program running.
+  // Closing stops a running recording first (the writer writes what was stored); a file that
+  // cannot be closed keeps the program running.
   setup.closeDataFile = [&s] { return CloseRecording(s) == 0; };
   return static_cast<int>(RunExitDialog(window, setup));
 }
