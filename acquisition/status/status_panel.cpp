@@ -1,6 +1,7 @@
 // The status panel and the status line (see status_panel.h).
 #include "acquisition/status/status_panel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "acquisition/display/display_modes.h"
@@ -99,16 +100,29 @@ int RowOf(const PlotLayout& l, int line) {
 
 int KeyOf(const StatusField& f) { return f.line * 256 + f.column; }
 
+bool Overlap(const StatusField& a, const StatusField& b) {
+  const int aEnd = a.column + static_cast<int>(a.text.size()), bEnd = b.column + static_cast<int>(b.text.size());
+  return a.line == b.line && a.column < bEnd && b.column < aEnd;
+}
+
 // Draws the fields whose text differs from the one drawn last (all with `all`).
 void DrawChanged(ProgramState& s, ui::DC& dc, bool all) {
   if (Storing(s)) s.status.fileFullShown = false;  // a new recording is under way
   if (!s.display) return;
   const DisplaySettings& st = s.display->display.settings();
   const auto& table = DisplayColourTable();
+  std::vector<StatusField> fields = StatusFields(s);
+  // A place no longer drawn (the storing mark after a stop) counts as blank the next time.
+  std::map<int, std::string> kept;
+  for (const StatusField& field : fields) kept[KeyOf(field)] = s.status.drawn[KeyOf(field)];
+  s.status.drawn.swap(kept);
   std::vector<StatusField> changed;
-  for (StatusField& field : StatusFields(s)) {
+  for (StatusField& field : fields) {
     std::string& drawn = s.status.drawn[KeyOf(field)];
-    if (!all && drawn == field.text) continue;
+    // A field drawn over one that is drawn again now (a remote-mode letter over the mode name)
+    // is drawn again after it.
+    const bool covered = std::any_of(changed.begin(), changed.end(), [&](const StatusField& c) { return Overlap(c, field); });
+    if (!all && drawn == field.text && !covered) continue;
     drawn = field.text;
     changed.push_back(std::move(field));
   }
@@ -170,11 +184,13 @@ void PaintStatusPanel(ProgramState& s, ui::DC& dc) {
   DrawChanged(s, dc, true);
 }
 
+void RedrawStatusPanel(ProgramState& s, ui::DC& dc) { DrawChanged(s, dc, false); }
+
 void UpdateStatusPanel(ProgramState& s) {
   if (s.status.drawn.empty() || !s.mainWindow) return;
   ui::DC* dc = ui::GetDC(s.mainWindow);
   if (dc == nullptr) return;
-  DrawChanged(s, *dc, false);
+  RedrawStatusPanel(s, *dc);
   ui::ReleaseDC(s.mainWindow, dc);
 }
 

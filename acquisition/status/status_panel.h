@@ -48,7 +48,9 @@ void DrawStatusFields(ui::DC& dc, const PlotLayout& layout, const std::shared_pt
 
 // At a paint: every field, remembered as drawn.
 void PaintStatusPanel(ProgramState& state, ui::DC& dc);
-// Draws the fields whose text changed since they were last drawn (nothing before the first paint).
+// Draws the fields whose text changed since they were last drawn, and those drawn over them.
+void RedrawStatusPanel(ProgramState& state, ui::DC& dc);
+// RedrawStatusPanel on the main window (nothing before the first paint).
 void UpdateStatusPanel(ProgramState& state);
 
 }  // namespace kx::acq

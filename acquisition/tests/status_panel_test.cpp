@@ -12,57 +12,12 @@
 
 #include "acquisition/display/program_display.h"
 #include "acquisition/display/drawing_colours.h"
-#include "acquisition/tests/support/program_rig.h"
+#include "acquisition/tests/support/status_rig.h"
 #include "common/channel_record.h"
 #include "ui/draw/png_writer.h"
 
 namespace kx::acq {
 namespace {
-
-// A program state with a disk buffer of its own (the control block's flags and gap count).
-class PanelState {
- public:
-  PanelState() {
-    s.device.instanceCode = code;
-    s.device.activeComPort = 7;
-    s.device.baudRate = 38400;
-    s.device.letters = ClassifyDeviceLetter('G');
-    s.configuredLetter = 'G';
-    s.handshake.emplace(code);
-    BufferEnvironment env;
-    env.device = &s.device;
-    env.handshake = &*s.handshake;
-    s.buffers.emplace(env);
-    DiskBufferSettings settings;
-    settings.screenWidth = 640;
-    settings.enabledChannels = 2;
-    created = s.buffers->createDiskBuffer(settings) == 0;
-    enable({0, 1});
-  }
-  ~PanelState() {
-    s.buffers.reset();
-    s.handshake.reset();
-  }
-  void enable(std::vector<unsigned> channels) {
-    s.enabled.fill(false);
-    s.scanOrder = channels;
-    for (unsigned c : channels) s.enabled[c] = true;
-  }
-  AcquisitionControlBlock& cb() { return *s.controlBlock(); }
-  // An open file of 10100 bytes (100 of header) with `left` bytes left.
-  void openFile(std::uint32_t left) {
-    s.recording.state = 1;
-    s.recording.headerSize = 100;
-    s.recording.fileLimit = 10100;
-    s.recording.freeBytes = left;
-  }
-
-  test::MessageRig rig;
-  InstanceCode code = test::ProcessInstanceCode();
-  test::HandshakeObjects objects{code};
-  ProgramState s;
-  bool created = false;
-};
 
 std::string FieldAt(const std::vector<StatusField>& fields, int line, int column) {
   std::string text = "<none>";
@@ -85,18 +40,18 @@ std::string Line(const std::vector<std::pair<int, std::string>>& pieces) {
 TEST(StatusPanel, FieldsFollowTheProgramState) {
   struct Case {
     const char* name;
-    std::function<void(PanelState&)> set;
+    std::function<void(test::StatusRig&)> set;
     std::vector<StatusField> expected;  // "<none>": nothing is drawn there
   };
   const std::vector<Case> cases = {
       {"no file, scrolling, two channels",
-       [](PanelState&) {},
+       [](test::StatusRig&) {},
        {{0, 0, "Mode: "}, {0, 6, "Scroll       "}, {0, 14, " "}, {0, 15, " "}, {0, 20, "Channels: "},
         {0, 30, "2  "}, {1, 0, "S/s (F3): "}, {1, 20, "Compress(F7): "}, {1, 39, "Storage:"},
         {1, 47, "     % used"}, {1, 59, std::string(14, ' ')}, {2, 0, "S/s/CHAN: "}, {2, 39, "Status: "},
         {2, 47, "SET-UP   "}, {2, 53, "<none>"}, {2, 57, std::string(34, ' ')}}},
       {"remote modes in oscilloscope mode, paused, frame rate shown",
-       [](PanelState& p) {
+       [](test::StatusRig& p) {
          p.s.header.triggerOptions |= kTriggerNotScroll;
          p.cb().storageFlags = StorageFlag::remoteEventOn | StorageFlag::remoteStorageOn;
          p.s.graphicsPaused = true;
@@ -104,14 +59,14 @@ TEST(StatusPanel, FieldsFollowTheProgramState) {
        },
        {{0, 6, "Paused       "}, {0, 14, "E"}, {0, 15, "S"}, {1, 59, "Frames/s:     "}}},
       {"triggered storage keeps its name whole",
-       [](PanelState& p) {
+       [](test::StatusRig& p) {
          p.s.header.triggerOptions |= kTriggerNotScroll;
          p.s.header.triggerLevelWord |= kTriggeredStorage;
          p.cb().storageFlags = StorageFlag::remoteEventOn | StorageFlag::remoteStorageOn;
        },
        {{0, 6, "Trgrd Storage"}, {0, 14, "<none>"}, {0, 15, "<none>"}, {0, 17, "<none>"}, {0, 18, "<none>"}}},
       {"a free channel list with special and digital inputs, counted from 0",
-       [](PanelState& p) {
+       [](test::StatusRig& p) {
          p.s.device.letters = ClassifyDeviceLetter('Z');
          p.s.configuredLetter = 'Z';
          p.enable({0, 2, 3, 10});
@@ -121,44 +76,44 @@ TEST(StatusPanel, FieldsFollowTheProgramState) {
        },
        {{0, 30, "0,2I,3D,10"}}},
       {"recording a remote-storage file half full: RECORD and the storing mark",
-       [](PanelState& p) {
+       [](test::StatusRig& p) {
          p.openFile(5000);
          p.cb().storageFlags = StorageFlag::remoteStorageOn;
          p.cb().controlFlags = ControlFlag::RECORDING | ControlFlag::STORING;
        },
        {{1, 47, " 50.0% used"}, {2, 47, "RECORD"}, {2, 53, "*"}}},
       {"recording in scroll mode without remote storage: no mark",
-       [](PanelState& p) {
+       [](test::StatusRig& p) {
          p.openFile(2500);
          p.cb().controlFlags = ControlFlag::RECORDING | ControlFlag::STORING;
        },
        {{1, 47, " 75.0% used"}, {2, 47, "RECORD"}, {2, 53, " "}}},
       {"stopped with gaps: STBY and the gap count over the frame rate",
-       [](PanelState& p) {
+       [](test::StatusRig& p) {
          p.openFile(0xFFFFFFFFu);
          p.s.settings.switches.frameRate = true;
          p.cb().gapCount = 12;
        },
        {{1, 59, "Gaps:12   " + std::string(10, ' ')}, {2, 47, "STBY     "}, {2, 53, "<none>"}}},
       {"gaps without a file are not shown",
-       [](PanelState& p) { p.cb().gapCount = 12; },
+       [](test::StatusRig& p) { p.cb().gapCount = 12; },
        {{1, 59, std::string(14, ' ')}}},
       {"after a full file",
-       [](PanelState& p) { p.s.status.fileFullShown = true; },
+       [](test::StatusRig& p) { p.s.status.fileFullShown = true; },
        {{2, 47, "FILE FULL"}}},
       {"alarm sounding for a device quit",
-       [](PanelState& p) { p.s.status.alarm = {true, 0x101}; },
+       [](test::StatusRig& p) { p.s.status.alarm = {true, 0x101}; },
        {{2, 57, "Device quit. Any key resets alarm."}}},
       {"device quit without sound",
-       [](PanelState& p) { p.s.status.alarm = {false, 0x101}; },
+       [](test::StatusRig& p) { p.s.status.alarm = {false, 0x101}; },
        {{2, 57, "Please wait for device reconnect. "}}},
       {"alarm sounding",
-       [](PanelState& p) { p.s.status.alarm = {true, 0x100}; },
+       [](test::StatusRig& p) { p.s.status.alarm = {true, 0x100}; },
        {{2, 57, "Any key resets alarm.             "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PanelState p;
+    test::StatusRig p;
     ASSERT_TRUE(p.created);
     c.set(p);
     const std::vector<StatusField> fields = StatusFields(p.s);
@@ -171,7 +126,7 @@ TEST(StatusPanel, FieldsFollowTheProgramState) {
 // The panel drawn for a recording with remote modes, gaps and a device-quit alarm is, pixel for
 // pixel, its three lines written out whole at the cells the layout gives them.
 TEST(StatusPanel, PictureHasEveryTextInItsCell) {
-  PanelState p;
+  test::StatusRig p;
   ASSERT_TRUE(p.created);
   p.s.header.triggerOptions |= kTriggerNotScroll;  // oscilloscope
   p.cb().storageFlags = StorageFlag::remoteEventOn | StorageFlag::remoteStorageOn;
@@ -240,6 +195,74 @@ TEST(StatusPanel, PictureHasEveryTextInItsCell) {
   EXPECT_TRUE(ui::savePng(drawn, (dir / "status_panel.png").string()));
   EXPECT_GT(std::filesystem::file_size(dir / "status_panel.png"), 100u);
   if (!keep) std::filesystem::remove_all(dir);
+}
+
+// Redrawing only what changed, state after state, leaves the same picture as painting the last
+// state whole: a storing mark that comes back after a stop, remote-mode letters over a mode name
+// that changes, a gap field that replaces the frame-rate field.
+TEST(StatusPanel, RedrawingTheChangesEqualsAFreshPaint) {
+  const std::vector<std::function<void(test::StatusRig&)>> steps = {
+      [](test::StatusRig& p) {
+        p.cb().storageFlags = StorageFlag::remoteEventOn | StorageFlag::remoteStorageOn;
+        p.s.settings.switches.frameRate = true;
+      },
+      [](test::StatusRig& p) {
+        p.openFile(9000);
+        p.cb().controlFlags = ControlFlag::RECORDING | ControlFlag::STORING;
+      },
+      [](test::StatusRig& p) { p.s.graphicsPaused = true; },
+      [](test::StatusRig& p) {
+        p.s.graphicsPaused = false;
+        p.s.recording.freeBytes = 0xFFFFFFFFu;
+        p.cb().controlFlags = 0;
+      },
+      [](test::StatusRig& p) {
+        p.s.recording.freeBytes = 4000;
+        p.cb().controlFlags = ControlFlag::RECORDING | ControlFlag::STORING;
+        p.cb().gapCount = 2;
+        p.s.status.alarm = {false, 0x101};
+      },
+  };
+  constexpr int kWidth = 800, kHeight = 300;
+  test::StatusRig live;
+  ASSERT_TRUE(live.created);
+  live.s.display = std::make_shared<ProgramDisplay>();
+  ApplyProgramSettings(live.s, *live.s.display, kWidth, kHeight, false);
+  // Both pictures start as the window does: erased to the background.
+  const DisplaySettings& st = live.s.display->display.settings();
+  const ui::Brush background =
+      ui::Brush::solid(DisplayColourTable()[static_cast<std::size_t>(st.colours.palette.background & 15)]);
+  ui::Surface incremental(kWidth, kHeight);
+  {
+    ui::DC dc(incremental);
+    dc.fillRect(ui::Rect{0, 0, kWidth, kHeight}, background);
+    PaintStatusPanel(live.s, dc);
+  }
+  for (std::size_t n = 0; n < steps.size(); ++n) {
+    SCOPED_TRACE(n);
+    steps[n](live);
+    {
+      ui::DC dc(incremental);
+      RedrawStatusPanel(live.s, dc);
+    }
+    // The same state painted whole on a fresh surface (the record of what was drawn is kept).
+    const std::map<int, std::string> drawn = live.s.status.drawn;
+    ui::Surface whole(kWidth, kHeight);
+    {
+      ui::DC dc(whole);
+      dc.fillRect(ui::Rect{0, 0, kWidth, kHeight}, background);
+      PaintStatusPanel(live.s, dc);
+    }
+    live.s.status.drawn = drawn;
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if ((incremental.pixel(x, y) & 0xFFFFFF) == (whole.pixel(x, y) & 0xFFFFFF)) continue;
+        if (differing++ == 0) firstX = x, firstY = y;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/sound.h"
 
 namespace ui {
 
@@ -36,8 +37,9 @@ void PressButton(HWND dialog, int id) {
 }  // namespace
 
 ProcessScriptHost::ProcessScriptHost(std::string recordPath, const std::string& answers,
-                                     const std::string& dialogAnswers, const std::string& fileAnswers)
-    : recordPath_(std::move(recordPath)) {
+                                     const std::string& dialogAnswers, const std::string& fileAnswers,
+                                     const std::string& soundRecordPath)
+    : recordPath_(std::move(recordPath)), recordsSounds_(!soundRecordPath.empty()) {
   for (const std::string& item : Split(answers, ',')) answers_.push_back(std::atoi(item.c_str()));
   for (const std::string& path : Split(fileAnswers, ';')) fileAnswers_.push_back(path);
   for (const std::string& entry : Split(dialogAnswers, ';')) {
@@ -45,6 +47,19 @@ ProcessScriptHost::ProcessScriptHost(std::string recordPath, const std::string& 
     if (colon == std::string::npos) continue;
     dialogEntries_.push_back({entry.substr(0, colon), Split(entry.substr(colon + 1), ',')});
   }
+  if (recordsSounds_) {
+    SetSoundPlayer([path = soundRecordPath](const SoundRecord& r) {
+      static constexpr const char* kKinds[] = {"MessageBeep", "Beep", "PlaySound"};
+      char value[16];
+      std::snprintf(value, sizeof value, "%X", r.kind == SoundRecord::Kind::Beep ? r.frequency : r.type);
+      std::ofstream out(path, std::ios::app);
+      out << "SOUND|" << kKinds[static_cast<int>(r.kind)] << '|' << value << '|' << r.name << '\n';
+    });
+  }
+}
+
+ProcessScriptHost::~ProcessScriptHost() {
+  if (recordsSounds_) SetSoundPlayer(nullptr);
 }
 
 std::unique_ptr<ProcessScriptHost> ProcessScriptHost::FromEnvironment() {
@@ -54,8 +69,10 @@ std::unique_ptr<ProcessScriptHost> ProcessScriptHost::FromEnvironment() {
   const char* answers = std::getenv("KX_UI_BOX_ANSWERS");
   const char* dialogs = std::getenv("KX_UI_DIALOG_ANSWERS");
   const char* files = std::getenv("KX_UI_FILE_ANSWERS");
+  const char* sounds = std::getenv("KX_UI_SOUND_RECORD");
   return std::make_unique<ProcessScriptHost>(record ? record : "", answers ? answers : "",
-                                             dialogs ? dialogs : "", files ? files : "");
+                                             dialogs ? dialogs : "", files ? files : "",
+                                             sounds ? sounds : "");
 }
 
 DWORD ProcessScriptHost::tickCount() { return plat::GetTickCount(); }

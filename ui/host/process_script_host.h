@@ -5,6 +5,8 @@
 //   KX_UI_HOST=script          use this host
 //   KX_UI_BOX_RECORD=<path>    append "<type in hex>|<caption>|<text>" for every box shown and
 //                              "DIALOG|<template>" for every dialog shown
+//   KX_UI_SOUND_RECORD=<path>  append "SOUND|<MessageBeep, Beep or PlaySound>|<type, frequency
+//                              or flags in hex>|<sound file, empty for a stop>" for every sound
 //   KX_UI_BOX_ANSWERS=1,2      answers in order (IDOK = 1, IDCANCEL = 2 ...); then the default
 //   KX_UI_DIALOG_ANSWERS=FILESIZEBOX:101=5000,1;EXITBOX:2
 //                              one entry per dialog, taken by the first dialog made from its
@@ -28,7 +30,10 @@ namespace ui {
 class ProcessScriptHost : public Host {
  public:
   ProcessScriptHost(std::string recordPath, const std::string& answers,
-                    const std::string& dialogAnswers = "", const std::string& fileAnswers = "");
+                    const std::string& dialogAnswers = "", const std::string& fileAnswers = "",
+                    const std::string& soundRecordPath = "");
+
+  ~ProcessScriptHost() override;
 
   // The host the environment asks for, or null when it asks for none.
   static std::unique_ptr<ProcessScriptHost> FromEnvironment();
@@ -49,6 +54,7 @@ class ProcessScriptHost : public Host {
   void record(const std::string& line) const;
 
   std::string recordPath_;
+  bool recordsSounds_ = false;
   std::deque<int> answers_;
   std::deque<DialogEntry> dialogEntries_;
   std::deque<std::string> fileAnswers_;

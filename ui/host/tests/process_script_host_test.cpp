@@ -1,6 +1,6 @@
 // The process script host answering dialog templates: entries taken in order per template,
 // texts and checks set before the button, a refused answer followed by the next entry, and no
-// dialog left waiting when the entries run out or the dialog ignores Cancel.
+// dialog left waiting when the entries run out or the dialog ignores Cancel; sounds recorded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "ui/host/process_script_host.h"
+#include "ui/window/message_box.h"
+#include "ui/window/sound.h"
 #include "ui/tests/support/sample_dialog.h"
 #include "ui/tests/support/test_window.h"
 
@@ -105,6 +107,19 @@ TEST_F(ProcessScriptHostTest, EachDialogTakesItsOwnEntryInOrder) {
   EXPECT_EQ(second.size, 20u);
   EXPECT_EQ(third.size, 1024u);
   EXPECT_EQ(Lines(record_).size(), 3u);
+}
+
+// Sounds go to the record while the host lives: a beep, a looping sound file and its stop.
+TEST_F(ProcessScriptHostTest, SoundsAreRecordedWhileTheHostLives) {
+  {
+    ProcessScriptHost host("", "", "", "", record_.string());
+    MessageBeep(MB_ICONASTERISK);
+    PlaySound("/media/siren.wav", SND_ASYNC | SND_LOOP | SND_FILENAME);
+    PlaySound("", 0);
+  }
+  MessageBeep(MB_ICONASTERISK);  // after the host: not recorded
+  EXPECT_EQ(Lines(record_), (std::vector<std::string>{"SOUND|MessageBeep|40|", "SOUND|PlaySound|20009|/media/siren.wav",
+                                                     "SOUND|PlaySound|0|"}));
 }
 
 }  // namespace
