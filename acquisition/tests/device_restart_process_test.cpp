@@ -118,7 +118,7 @@ class DeviceRestartRoad : public ::testing::Test {
 };
 
 TEST_F(DeviceRestartRoad, ADeviceQuitRunsOneRestartThatReconnectsAndTheScanGoesOn) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
   ASSERT_EQ(instrument_.connectionsAccepted(), 1);
 

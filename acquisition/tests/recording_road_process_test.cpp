@@ -610,7 +610,7 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
   kx::test::writeBytes(work_ / "DIZERARO.BIN", parameters);
   FillListener listener;
   const std::uint64_t begin = plat::GetTickCount64();
-  startProgram({"100", "-A", "-S"});
+  ASSERT_NO_FATAL_FAILURE(startProgram({"100", "-A", "-S"}));
   const std::string next = work_ / "RUN2.KVR";
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
     listener.pump();
