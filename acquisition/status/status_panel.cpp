@@ -42,7 +42,7 @@ bool Storing(const ProgramState& s) {
 
 // A triggered or remote-storage recording shows whether samples go to the file right now.
 bool StoringMarkShown(const ProgramState& s) {
-  const int mode = static_cast<int>(DisplayModeOfHeader(s.header));
+  const int mode = static_cast<int>(CurrentDisplayMode(s));
   const std::uint8_t both = ControlFlag::RECORDING | ControlFlag::STORING;
   return ((StorageFlags(s) & StorageFlag::remoteStorageOn) != 0 || mode >= 2) && (ControlFlags(s) & both) == both;
 }
@@ -59,7 +59,7 @@ std::string PaddedTo(std::string text, std::size_t width) {
 }
 
 void PanelLine0(const ProgramState& s, std::vector<StatusField>& f) {
-  const DisplayMode mode = DisplayModeOfHeader(s.header);
+  const DisplayMode mode = CurrentDisplayMode(s);
   f.push_back({0, 0, "Mode: "});
   f.push_back({0, 6, s.graphicsPaused ? std::string("Paused       ") : std::string(DisplayModeName(mode))});
   if (mode != DisplayMode::triggeredStorage) {
