@@ -187,19 +187,10 @@ bool DispatchViewCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
 
 void SetScreenFormat(ProgramState& s, ui::HWND window, int indexOrCode) {
   if (indexOrCode < 0) return;
-  if (const DisplaySettings* st = ShownDisplay(s)) {
-    const int old = st->waveforms.formatCode;
-    CheckMenuCommand(s, old >= 10 ? kUserFormatCommand : kFormatCommandFirst + static_cast<ui::UINT>(old), false);
-  }
   StoreScreenFormat(s.header, indexOrCode);
-  const int perStrip = s.header.screenFormat == 2 ? 2 : 1;
-  const int count = std::min(kMaxWaveforms, std::max(1, s.header.slotsAndGrid & 3) * perStrip * s.header.stripCount);
-  if (s.header.selectedWaveform != 255 && s.header.selectedWaveform >= count) s.header.selectedWaveform = 255;
-  const int code = FormatCodeFor(count, perStrip == 2);
-  CheckMenuCommand(s, code >= 10 ? kUserFormatCommand : kFormatCommandFirst + static_cast<ui::UINT>(code), true);
+  // The layout keeps the selected waveform within the new count and checks the format's item.
   RelayoutDisplay(s, window);
   if (window) ui::InvalidateRect(window, nullptr, true);
-  UpdateMenuState(s);
 }
 
 bool DispatchDisplayCommand(ProgramState& s, ui::HWND window, ui::UINT command) {

@@ -29,8 +29,8 @@ inline constexpr ui::UINT kCmdUnitsPerDivision = 1079;
 // taken (ignored) while grayed. Then the display commands run here: false for the others.
 bool DispatchDisplayCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 
-// Sets format index `indexOrCode` (0-9, or a user code from 10): the header's format, the
-// selected waveform within the new count, the menu's format item and the display laid out anew.
+// Sets format index `indexOrCode` (0-9, or a user code from 10) into the header and lays the
+// display out anew (the selected waveform kept within the new count, the menu's format item).
 void SetScreenFormat(ProgramState& state, ui::HWND window, int indexOrCode);
 
 }  // namespace kx::acq

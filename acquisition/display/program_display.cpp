@@ -12,6 +12,7 @@
 #include "acquisition/display/vertical_scaling.h"
 #include "acquisition/status/status_panel.h"
 #include "acquisition/menu_state/program_menu_state.h"
+#include "acquisition/window/program_menu.h"
 #include "platform/ticks.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/timer.h"
@@ -178,6 +179,14 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   st.layout = LayoutPlotArea(clientRight, clientBottom, std::max(1, tm.tmAveCharWidth), std::max(1, tm.tmHeight),
                              std::max(1, tm.tmMaxCharWidth), perStrip);
   st.waveforms = SetChannelsPerScreen(s.header, st.layout.plotHeight, std::max(1, tm.tmHeight));
+  if (s.header.selectedWaveform != 255 && s.header.selectedWaveform >= st.waveforms.waveformCount) {
+    s.header.selectedWaveform = 255;
+  }
+  // The Format Screen menu checks the format shown (user-specified for counts of no menu item).
+  for (ui::UINT item = kFormatCommandFirst; item <= kUserFormatCommand; ++item) {
+    CheckMenuCommand(s, item, item == (st.waveforms.formatCode >= 10 ? kUserFormatCommand
+                                                                      : kFormatCommandFirst + static_cast<ui::UINT>(st.waveforms.formatCode)));
+  }
   st.channels.fill(-1);
   for (int k = 0; k < st.waveforms.waveformCount; ++k) {
     const unsigned record = s.header.waveformChannels[k];
