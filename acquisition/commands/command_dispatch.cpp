@@ -6,6 +6,7 @@
 #include "acquisition/commands/command_table.h"
 #include "acquisition/commands/reference_commands.h"
 #include "acquisition/commands/display_commands.h"
+#include "acquisition/commands/companion_commands.h"
 #include "acquisition/control/channel_naming.h"
 #include "acquisition/dialogs/calibration_dialogs.h"
 #include "acquisition/dialogs/eu_dialog.h"
@@ -116,6 +117,7 @@ void RunSaveDefaultSetup(ProgramState& s, ui::HWND window) {
 bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   if (DispatchDisplayCommand(s, window, command)) return true;
   if (NeedsPassword(command) && AskPassword(s, window) != 0) return true;
+  if (DispatchCompanionCommand(s, window, command)) return true;
   if (DispatchRecordingCommand(s, command)) return true;
   if (DispatchChannelCommand(s, window, command)) return true;
   if (DispatchReferenceCommand(s, window, command)) return true;

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "acquisition/commands/reference_commands.h"
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/sync_broadcast.h"
 #include "acquisition/window/program_menu.h"
 #include "platform/file.h"
 #include "platform/last_error.h"
@@ -21,9 +23,14 @@ constexpr char kAppendQuestion[] = "File already exists. Do you want to append t
 constexpr StringId kSharingViolation = static_cast<StringId>(65);
 constexpr StringId kCouldNotOpen = static_cast<StringId>(66);
 
+bool Storing(const ProgramState& s) {
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  return s.recording.state != 0 && cb && (cb->controlFlags & ControlFlag::RECORDING);
+}
+
 void SetMenusFor(ProgramState& s) {
   const bool open = s.recording.state != 0;
-  const bool storing = open && s.controlBlock() && (s.controlBlock()->controlFlags & ControlFlag::RECORDING);
+  const bool storing = Storing(s);
   EnableMenuCommand(s, kCmdRecord, !storing);
   EnableMenuCommand(s, kCmdStop, storing);
   EnableMenuCommand(s, kCmdClose, open);
@@ -78,6 +85,7 @@ void Open(ProgramState& s) {
 void Record(ProgramState& s) {
   if (s.recording.dataFileName.empty()) Open(s);
   if (s.recording.dataFileName.empty()) return;
+  BroadcastSyncCommand(s, kCmdRecord);
   if (s.recording.state == 1) {
     ArmAndWaitScan(s);
   } else if (StartRecordingFile(s, true) != 0) {
@@ -85,17 +93,22 @@ void Record(ProgramState& s) {
   }
 }
 
-void Freeze(ProgramState& s) {
+}  // namespace
+
+void FreezeRecording(ProgramState& s, const std::function<bool(const std::string&)>& review) {
   if (s.recording.state != 1) return;
   const std::string path = s.recording.dataFileName;
   s.recording.keepNameOnClose = true;
   const int closed = CloseRecording(s);
   s.recording.keepNameOnClose = false;
-  if (closed == 0) ReopenForAppend(s, path);
+  if (closed == 0 && (!review || review(path))) ReopenForAppend(s, path);
+  SetMenusFor(s);
 }
 
 // Runs `run` as the one recording command of the moment; the recording commands that arrived
 // while it waited are posted after it, in their order.
+namespace {
+
 template <typename Run>
 void RunAlone(ProgramState& s, Run run) {
   s.recording.busy = true;
@@ -134,16 +147,17 @@ void RunRecordingCommand(ProgramState& s, ui::UINT command) {
       break;
     case kCmdStop:
       StopRecording(s);
-      break;
-    case kCmdFreeze:
-      Freeze(s);
+      BroadcastSyncCommand(s, kCmdStop);
       break;
     case kCmdInsertMark:
       InsertMark(s, nullptr);
       break;
     case kCmdInsertCommentedMark: {
-      const std::string text = std::move(s.recording.slotComment);
+      // The text another process left in the dialog-text slot, else the comment dialog's; a
+      // cancelled dialog leaves the mark with an empty comment.
+      std::string text = std::move(s.recording.slotComment);
       s.recording.slotComment.clear();
+      if (text.empty() && RunEventCommentDialog(s.mainWindow, text, Storing(s)) == 0) text.clear();
       InsertMark(s, &text);
       break;
     }

@@ -1,8 +1,11 @@
 // The File menu's recording commands and the mark commands, as far as the data file goes: Open
-// (101), Close (103), Record (105), Stop (106), Freeze (109), Insert Mark (207) and Insert
-// Commented Mark (208), with the menu states they set. A command it does not own is left to the
-// caller.
+// (101), Close (103), Record (105), Stop (106), Insert Mark (207) and Insert Commented Mark
+// (208), with the menu states they set, and the file's part of Freeze (109). A command it does
+// not own is left to the caller.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "acquisition/startup/program_state.h"
 
@@ -15,6 +18,10 @@ inline constexpr ui::UINT kCmdInsertMark = 207;
 
 // Runs `command` when it is one of the recording commands: true when it was.
 bool DispatchRecordingCommand(ProgramState& state, ui::UINT command);
+
+// Freeze with a file open: the file is closed keeping its name, `review` runs on it (the file is
+// reopened for append only when it answers true, or when there is none), and it is reopened.
+void FreezeRecording(ProgramState& state, const std::function<bool(const std::string&)>& review);
 
 // At the end of the program: an open recording is closed into a finished file.
 void CloseRecordingAtExit(ProgramState& state);

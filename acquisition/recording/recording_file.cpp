@@ -43,6 +43,20 @@ void RecordingFile::forgetSideFiles() {
   kvn_.close();
 }
 
+int RecordingFile::writeAnnotations(const std::vector<std::string>& annotations, RecordingEnvironment& env) {
+  File kvu = File::Open(kvuPath_, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways,
+                        SideFileFlags(env));
+  if (!kvu) {
+    env.warn(RecordingText::cannotOpen, kvuPath_);
+    return 1;
+  }
+  if (!WriteWhole(kvu, AnnotationBlock(annotations)) || !kvu.flush()) {
+    env.warn(RecordingText::cannotWrite, kvuPath_);
+    return 1;
+  }
+  return 0;
+}
+
 int RecordingFile::create(const std::string& path, DataFileImage image,
                           const std::vector<std::string>& annotations, RecordingEnvironment& env) {
   path_ = path;
@@ -55,12 +69,15 @@ int RecordingFile::create(const std::string& path, DataFileImage image,
     env.warn(RecordingText::cannotOpen, path);
     return 1;
   }
-  const auto fail = [&](StringId id, const std::string& name, int result) {
-    env.warn(id, name);
+  const auto undo = [&](int result) {
     forgetSideFiles();
     data.close();
     plat::DeleteFile(path);
     return result;
+  };
+  const auto fail = [&](StringId id, const std::string& name, int result) {
+    env.warn(id, name);
+    return undo(result);
   };
   kve_ = File::Open(kvePath_, FileAccess::ReadWrite, FileShare::ReadWrite, FileDisposition::CreateAlways,
                     SideFileFlags(env));
@@ -68,11 +85,7 @@ int RecordingFile::create(const std::string& path, DataFileImage image,
   kvn_ = File::Open(kvnPath_, FileAccess::ReadWrite, FileShare::ReadWrite, FileDisposition::CreateAlways,
                     SideFileFlags(env));
   if (!kvn_) return fail(RecordingText::cannotOpen, kvnPath_, -1);
-  File kvu = File::Open(kvuPath_, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways,
-                        SideFileFlags(env));
-  if (!kvu) return fail(RecordingText::cannotOpen, kvuPath_, -1);
-  if (!WriteWhole(kvu, AnnotationBlock(annotations))) return fail(RecordingText::cannotWrite, kvuPath_, -1);
-  kvu.close();
+  if (writeAnnotations(annotations, env) != 0) return undo(-1);
   image.header.dataBytes = kUnfinishedDataBytes;
   image.header.eventMarkBytes = 0;
   image.header.annotationBytes = 0;

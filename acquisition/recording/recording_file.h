@@ -77,6 +77,9 @@ class RecordingFile {
   // counts and times are set from the file. A second close only rewrites the header.
   int close(DataFileImage& image, const std::vector<std::string>& annotations, RecordingEnvironment& env);
 
+  // Writes .KVU anew with the channels' annotations: 0, or 1 after its warning.
+  int writeAnnotations(const std::vector<std::string>& annotations, RecordingEnvironment& env);
+
   // Appends a comment text to .KVN (synced): the .KVE reference offset (3 + its .KVN offset), or
   // nothing when there is no .KVN (after warning 2 on a failed write, .KVN is closed).
   std::optional<std::uint32_t> appendComment(const std::string& text, RecordingEnvironment& env);

@@ -257,6 +257,7 @@ int StartRecordingFile(ProgramState& s, bool newFile) {
   if (!r.file) return 1;
   r.headerSize = image.headerSize();
   setRecordingPath(cb, r.dataFileName);
+  r.lastRecordedPath = r.dataFileName;
   const std::int64_t start = newFile ? -static_cast<std::int64_t>(r.headerSize)
                                      : static_cast<std::int64_t>(r.existingDataBytes);
   const std::int64_t scans = std::max<std::int64_t>(0, (start + s.fileSizeBytes) / (2 * n));
@@ -356,6 +357,12 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
   r.appendMode = true;
   StartRecordingFile(s, false);
   return r.state == 1 ? 0 : -1;
+}
+
+int WriteAnnotationSideFile(ProgramState& s) {
+  if (!s.recording.file) return 1;
+  RecordingEnvironment env = Environment(s);
+  return s.recording.file->writeAnnotations(RecordedAnnotations(s), env);
 }
 
 void InsertMark(ProgramState& s, const std::string* comment) {

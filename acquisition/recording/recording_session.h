@@ -51,6 +51,10 @@ int ReopenForAppend(ProgramState& state, const std::string& path);
 // server writes the mark and its reference. Waits (bounded) until the server took the mark.
 void InsertMark(ProgramState& state, const std::string* comment);
 
+// The channels' annotations written anew into the open recording's .KVU: 0, or 1 after its
+// warning (or when no recording is open).
+int WriteAnnotationSideFile(ProgramState& state);
+
 // The file-full check of every display update; the storage percentage text.
 void CheckFileFull(ProgramState& state);
 std::string StoragePercentText(const ProgramState& state);

@@ -16,6 +16,7 @@ namespace kx::acq {
 
 struct RecordingState {
   std::string dataFileName;            // full path; empty = none chosen
+  std::string lastRecordedPath;        // the file a recording last started in (kept after Close)
   std::unique_ptr<RecordingFile> file; // while a recording file is open
   int state = 0;                       // RecordingState: 0, 1, 2
   bool appendMode = false;

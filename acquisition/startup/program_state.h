@@ -28,6 +28,7 @@
 #include "common/channel_record.h"
 #include "common/data_file_header.h"
 #include "platform/dynamic_library.h"
+#include "platform/process.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {
@@ -105,6 +106,8 @@ struct ProgramState {
   int nestingDepth = 0;
   bool shutdownDone = false;
   bool toolbarOn = false;
+  std::vector<plat::ProcessRef> companions;  // started companion programs not yet seen to end
+  ui::HWND syncSender = 0;              // the instance whose broadcast command runs now (0 none)
   bool alwaysOnTop = false;
   bool exitUnderWay = false;
   std::shared_ptr<ProgramDisplay> display;  // the live display, made at the first paint

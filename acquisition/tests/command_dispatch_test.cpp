@@ -58,6 +58,8 @@ TEST_F(CommandDispatch, EachCommandRunsItsDialog) {
       {249, AcquisitionFlag::allowRelativeCalibration, "EURELCALBOX: Cancel", {"EURELCALBOX"}},
       {312, 0, "PROPERTIESBOX: Cancel", {"PROPERTIESBOX"}},
       {228, 0, "NEWPASSWDBOX: Cancel", {"NEWPASSWDBOX"}},
+      {206, 0, "USERANNOBOX: Cancel", {"USERANNOBOX"}},
+      {1106, 0, "ABOUTBOX: OK", {"ABOUTBOX"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

@@ -12,6 +12,7 @@
 
 #include "acquisition/messages/program_exception.h"
 #include "acquisition/tests/support/live_window_rig.h"
+#include "acquisition/recording/recording_commands.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/window/program_menu.h"
 #include "acquisition/window/window_layout.h"
@@ -91,7 +92,10 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
     int nesting;
     bool grayed;
     std::vector<ui::UINT> ran;
+    ui::LPARAM sender = 0;          // the instance whose sync broadcast it is
+    ui::HWND runsForSender = 0;     // syncSender while it runs
   };
+  constexpr ui::HWND kOtherInstance = 0x4711;
   const Case cases[] = {
       {"Record at the top level", "", kCmdRecord, 1, false, {kCmdRecord}},
       {"Record while a dialog is open", "", kCmdRecord, 2, false, {}},
@@ -100,6 +104,9 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
       {"engineering units become their settings", "", kCmdEngineeringUnits, 1, false, {kCmdEngineeringUnitSettings}},
       {"a commented mark with its text", "pump started", kCmdInsertCommentedMark, 2, false, {kCmdInsertCommentedMark}},
       {"another command with a text", "pump started", kCmdRecord, 1, false, {}},
+      {"Record another instance broadcast", "", kCmdRecord, 1, false, {kCmdRecord}, kOtherInstance, kOtherInstance},
+      {"Stop another instance broadcast", "", kCmdStop, 1, false, {kCmdStop}, kOtherInstance, kOtherInstance},
+      {"its own broadcast coming back", "", kCmdRecord, 1, false, {}, 1},  // sender: the window, below
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,8 +114,13 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
     state_->nestingDepth = c.nesting;
     EnableMenuCommand(*state_, kCmdRecord, !c.grayed);
     std::vector<ui::UINT> ran;
-    HandleSlaveCommand(*state_, c.command, [&](ui::UINT command) { ran.push_back(command); });
+    const ui::LPARAM sender = c.sender == 1 ? static_cast<ui::LPARAM>(window_) : c.sender;
+    HandleSlaveCommand(*state_, c.command, [&](ui::UINT command) {
+      ran.push_back(command);
+      EXPECT_EQ(state_->syncSender, c.runsForSender) << "a broadcast command is not broadcast again";
+    }, sender);
     EXPECT_EQ(ran, c.ran);
+    EXPECT_EQ(state_->syncSender, 0u);
     EXPECT_TRUE(FakeDriver::slot.empty()) << "the dialog-text slot is cleared in every case";
   }
   state_->nestingDepth = 0;

@@ -28,8 +28,5 @@ int RunExitDialog(ProgramState& s, ui::HWND window) {
   return static_cast<int>(RunExitDialog(window, setup));
 }
 
-bool StartZezadod(ProgramState&, ui::HWND) { return false; }
-
-void RunAddOnCommandLine(ProgramState&, ui::HWND, const std::string&) {}
 
 }  // namespace kx::acq

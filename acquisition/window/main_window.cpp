@@ -44,6 +44,9 @@ constexpr std::uint32_t kDialogTextChars = 40;
 
 bool IsProgramExitCode(std::uint32_t code) { return code == 2 || code == 5 || code == 8; }
 
+// The commands Broadcast Sync Messages sends to other instances.
+bool IsSyncCommand(ui::UINT command) { return command == kCmdRecord || command == kCmdStop; }
+
 bool ExitNeedsNoQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
 
 // The disk writer's mutex back before the disk buffer goes (the writer has finished its file).
@@ -203,7 +206,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
   if (message != 0 && message == s.slaveMessage) {
     HandleSlaveCommand(s, static_cast<ui::UINT>(wParam), [&](ui::UINT command) {
       RunMenuCommand(s, window, command);
-    });
+    }, lParam);
     return 0;
   }
   if (message != 0 && message == s.alarmMessage) {
@@ -250,7 +253,8 @@ int RegisterWindowClasses() {
   return 0;
 }
 
-void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<void(ui::UINT)>& dispatch) {
+void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<void(ui::UINT)>& dispatch,
+                        ui::LPARAM sender) {
   // Text in the dialog-text slot: the commented-mark command takes it at once; the slot is
   // cleared whatever the command, so that a later command never finds a stale text.
   if (s.driver.kx_copy_dlg_text) {
@@ -265,7 +269,15 @@ void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<v
     if (s.driver.kx_set_dlg_text && length > 0) s.driver.kx_set_dlg_text("", 0);
   }
   if (command != kCmdToolbarEnded && (IsMenuCommandGrayed(s, command) || s.nestingDepth > 1)) return;
+  if (IsSyncCommand(command) && sender != 0 && static_cast<ui::HWND>(sender) == s.mainWindow) return;
   if (s.mainWindow) ui::SetFocus(s.mainWindow);
+  const ui::HWND outerSender = s.syncSender;
+  s.syncSender = IsSyncCommand(command) ? static_cast<ui::HWND>(sender) : 0;
+  struct Restore {
+    ProgramState& s;
+    ui::HWND sender;
+    ~Restore() { s.syncSender = sender; }
+  } restore{s, outerSender};
   dispatch(command == kCmdEngineeringUnits ? kCmdEngineeringUnitSettings : command);
 }
 

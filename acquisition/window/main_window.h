@@ -37,9 +37,11 @@ ui::LRESULT RunInExceptionFrame(ProgramState& state, ui::HWND window, ui::UINT m
 ui::LRESULT MainWindowProc(ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam);
 
 // The command from another process: runs it through `dispatch` when the rules allow (see the
-// implementation); the dialog-text slot is cleared in every case.
+// implementation); the dialog-text slot is cleared in every case. `sender` is the main window of
+// the instance whose sync broadcast it is (0 for other senders): this program's own broadcast
+// is dropped, another instance's runs without being broadcast again.
 void HandleSlaveCommand(ProgramState& state, ui::UINT command,
-                        const std::function<void(ui::UINT)>& dispatch);
+                        const std::function<void(ui::UINT)>& dispatch, ui::LPARAM sender = 0);
 
 // The ordered shutdown (once per run).
 void ShutDown(ProgramState& state);

@@ -3,10 +3,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include "platform/ticks.h"
 #include "ui/window/dialog.h"
@@ -14,6 +16,7 @@
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/shell_open.h"
 #include "ui/qt/qt_file_dialog.h"
 #include "ui/qt/qt_print_dialog.h"
 #include "ui/qt/qt_sound.h"
@@ -61,8 +64,11 @@ void SyncTopLevel(HWND hwnd, Frame* frame) {
   frame->move(origin.x, origin.y - frame->menuHeight());
   frame->setEnabled(IsWindowEnabled(hwnd));
   frame->setWindowFlag(Qt::WindowStaysOnTopHint, IsTopmost(hwnd));
-  bool visible = IsWindowVisible(hwnd) && !IsIconic(hwnd);
+  const bool visible = IsWindowVisible(hwnd);
   if (visible != frame->isVisible()) frame->setVisible(visible);
+  if (visible && static_cast<bool>(IsIconic(hwnd)) != frame->isMinimized()) {
+    IsIconic(hwnd) ? frame->showMinimized() : frame->showNormal();
+  }
   if (GetFocus() == hwnd && !frame->canvas()->hasFocus()) frame->canvas()->setFocus();
   frame->canvas()->update();
 }
@@ -168,10 +174,14 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
     SetSystemMetric(SM_CYSCREEN, g.height());
     SetWorkArea(RECT{work.left(), work.top(), work.right() + 1, work.bottom() + 1});
   }
+  SetShellOpener([](const std::string& target) {
+    return QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+  });
   SetHost(this);
 }
 
 QtHost::~QtHost() {
+  SetShellOpener({});
   SetHost(nullptr);
   for (auto& [h, e] : Table().entries) {
     if (!IsChild(h)) delete e.widget;

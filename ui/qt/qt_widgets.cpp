@@ -149,6 +149,14 @@ void Frame::closeEvent(QCloseEvent* e) {
   PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void Frame::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || Syncing() || !IsWindow(hwnd_)) return;
+  if (isMinimized() != static_cast<bool>(IsIconic(hwnd_))) {
+    PostMessage(hwnd_, WM_SYSCOMMAND, isMinimized() ? SC_MINIMIZE : SC_RESTORE, 0);
+  }
+}
+
 void Frame::resizeEvent(QResizeEvent*) {
   if (Syncing() || !IsWindow(hwnd_)) return;
   RECT client, outer;

@@ -47,6 +47,8 @@ class Frame : public QWidget {
  protected:
   void closeEvent(QCloseEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  // The user minimizing or restoring the window reaches it as the system command.
+  void changeEvent(QEvent*) override;
 
  private:
   HWND hwnd_;

@@ -1,0 +1,19 @@
+// The remote event and storage modes (commands 1074 to 1077): kept in the header image's
+// storageOptions bits 12-15, shown by the menu checks (the item of the mode that is on, its
+// partner unchecked) with Insert Mark grayed while either mode is on, and sent to the device by
+// configuring the acquisition again.
+#pragma once
+
+#include "acquisition/commands/command_table.h"
+#include "common/data_file_header.h"
+
+namespace kx::acq {
+
+RemoteModes RemoteModesOf(const DataFileHeader& header);
+void StoreRemoteModes(DataFileHeader& header, RemoteModes modes);
+
+// Runs command 1074-1077: the new modes, the menus, the device (error 104 and the program's
+// exception 5 when it does not take them), the window redrawn.
+void RunRemoteModeCommand(ProgramState& state, ui::HWND window, ui::UINT command);
+
+}  // namespace kx::acq
