@@ -100,7 +100,9 @@ std::optional<ui::RECT> CopyArea(const ProgramState& s, ui::HWND window) {
     ui::GetClientRect(window, &client);
     return client;
   }
-  return std::nullopt;
+  const MouseSelection& band = s.mouse.band;
+  if (!band.hasSelection) return std::nullopt;
+  return ui::RECT{band.selection.left, band.selection.top, band.selection.right, band.selection.bottom};
 }
 
 void RunAbout(ProgramState& s, ui::HWND window) {

@@ -105,10 +105,10 @@ void FreezeRecording(ProgramState& s, const std::function<bool(const std::string
   SetMenusFor(s);
 }
 
-// Runs `run` as the one recording command of the moment; the recording commands that arrived
-// while it waited are posted after it, in their order.
 namespace {
 
+// Runs `run` as the one recording command of the moment; the recording commands that arrived
+// while it waited are posted after it, in their order.
 template <typename Run>
 void RunAlone(ProgramState& s, Run run) {
   s.recording.busy = true;

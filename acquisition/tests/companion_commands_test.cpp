@@ -233,6 +233,24 @@ TEST_F(WindowCopy, CopyWithTheSlaveOptionTakesTheWholeWindow) {
   EXPECT_EQ(picture->height(), 6);
 }
 
+// Without "-S" Copy takes the mouse selection, and copies nothing when there is none.
+TEST_F(WindowCopy, CopyTakesTheMouseSelection) {
+  ProgramState s;
+  ASSERT_TRUE(ui::OpenClipboard(0));
+  ui::EmptyClipboard();
+  ui::CloseClipboard();
+  EXPECT_TRUE(DispatchCommand(s, window_, kCmdCopy));
+  EXPECT_FALSE(clipboardPicture());
+  s.mouse.band.hasSelection = true;
+  s.mouse.band.selectionShown = true;
+  s.mouse.band.selection = {1, 2, 5, 5};
+  EXPECT_TRUE(DispatchCommand(s, window_, kCmdCopy));
+  const auto picture = clipboardPicture();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width(), 4);
+  EXPECT_EQ(picture->height(), 3);
+}
+
 // User Annotation with a recording open: the new text goes into the recording's .KVU at once.
 TEST_F(CompanionCommands, UserAnnotationIsWrittenIntoTheOpenRecording) {
   kxtest::TempFolder files;
