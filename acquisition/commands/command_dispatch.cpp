@@ -16,6 +16,7 @@
 #include "acquisition/messages/help.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/parameter_settings.h"
+#include "common/data_file_header.h"
 #include "common/parameter_block.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -28,6 +29,14 @@ int CurrentChannel(const ProgramState& s) {
   const int c = s.calibration.currentChannel;
   if (c < 0 || c >= static_cast<int>(kChannelTableSize) || !s.enabled[static_cast<unsigned>(c)]) return -1;
   return c;
+}
+
+ChannelFieldRules FieldRulesOf(const ProgramState& s) {
+  ChannelFieldRules rules;
+  rules.base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
+  rules.analogCount = s.device.analogInputs;
+  rules.groups = s.device.groups();
+  return rules;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // password, the per-channel ones for the current channel only.
 #pragma once
 
+#include "acquisition/dialogs/channel_field.h"
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
@@ -13,5 +14,8 @@ bool DispatchCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 
 // The channel the per-channel commands act on: -1 when there is none or it is not enabled.
 int CurrentChannel(const ProgramState& state);
+
+// How typed channel fields of the per-channel dialogs read for this device and header.
+ChannelFieldRules FieldRulesOf(const ProgramState& state);
 
 }  // namespace kx::acq

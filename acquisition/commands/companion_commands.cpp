@@ -69,14 +69,6 @@ int FirstEnabledChannel(const ProgramState& s) {
   return -1;
 }
 
-ChannelFieldRules FieldRulesOf(const ProgramState& s) {
-  ChannelFieldRules rules;
-  rules.base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
-  rules.analogCount = s.device.analogInputs;
-  rules.groups = s.device.groups();
-  return rules;
-}
-
 // 206: the annotation of the current channel (the first enabled one when none has the focus),
 // again for each channel the dialog names; after an OK the display and the .KVU side file follow.
 void RunUserAnnotation(ProgramState& s, ui::HWND window) {

@@ -1,6 +1,7 @@
 // Display modes and Pause Graphics.
 #include "acquisition/commands/display_mode_commands.h"
 
+#include "acquisition/commands/command_dispatch.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/display/program_scaling.h"
@@ -18,14 +19,6 @@ namespace {
 
 // The longest wait for the compressor to take a display restart.
 constexpr unsigned kRestartWaitMs = 2000;
-
-ChannelFieldRules FieldRulesOf(const ProgramState& s) {
-  ChannelFieldRules r;
-  r.base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
-  r.analogCount = s.device.analogInputs;
-  r.groups = s.device.groups();
-  return r;
-}
 
 int WaveformOfChannel(const ProgramState& s, unsigned channel) {
   const DisplaySettings* st = ShownDisplay(s);

@@ -69,15 +69,7 @@ class MainWindow : public ::testing::Test {
     }
     NewProgram();
   }
-  // Commands posted to the window (WM_COMMAND), taken off the queue.
-  std::vector<ui::UINT> PostedCommands() {
-    std::vector<ui::UINT> commands;
-    ui::MSG msg;
-    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
-      if (msg.message == ui::WM_COMMAND) commands.push_back(static_cast<ui::UINT>(msg.wParam & 0xFFFF));
-    }
-    return commands;
-  }
+  std::vector<ui::UINT> PostedCommands() { return test::TakePostedCommands(); }
 
   test::MessageRig messages_;
   ProgramState* state_ = nullptr;

@@ -19,6 +19,16 @@
 
 namespace kx::acq::test {
 
+// The commands (WM_COMMAND) posted to the thread's windows, taken off the queue.
+inline std::vector<ui::UINT> TakePostedCommands() {
+  std::vector<ui::UINT> commands;
+  ui::MSG msg;
+  while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+    if (msg.message == ui::WM_COMMAND) commands.push_back(static_cast<ui::UINT>(msg.wParam & 0xFFFF));
+  }
+  return commands;
+}
+
 // A window of the program's class style and menu whose procedure is the program's for every
 // message but the creation (no device to start here).
 inline ui::HWND CreateProgramWindow(const char* className, int width, int height) {
@@ -110,15 +120,7 @@ class LiveWindowRig {
   bool Checked(ui::UINT command) const {
     return (ui::GetMenuState(s->menu, command, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
   }
-  // Commands posted to the window, taken off the queue.
-  std::vector<ui::UINT> PostedCommands() {
-    std::vector<ui::UINT> commands;
-    ui::MSG msg;
-    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
-      if (msg.message == ui::WM_COMMAND) commands.push_back(static_cast<ui::UINT>(msg.wParam & 0xFFFF));
-    }
-    return commands;
-  }
+  std::vector<ui::UINT> PostedCommands() { return TakePostedCommands(); }
 
   MessageRig messages;
   ProgramState* s = nullptr;
