@@ -103,6 +103,7 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeDriver::slot = c.slotText;
+    state_->recording.slotComment.clear();
     state_->nestingDepth = c.nesting;
     EnableMenuCommand(*state_, kCmdRecord, !c.grayed);
     std::vector<ui::UINT> ran;
@@ -114,6 +115,8 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
     EXPECT_EQ(ran, c.ran);
     EXPECT_EQ(state_->syncSender, 0u);
     EXPECT_TRUE(FakeDriver::slot.empty()) << "the dialog-text slot is cleared in every case";
+    EXPECT_EQ(state_->recording.slotComment, c.command == kCmdInsertCommentedMark ? c.slotText : "")
+        << "only the commented mark keeps the text, so a later one never finds a stale one";
   }
   state_->nestingDepth = 0;
 }

@@ -262,8 +262,10 @@ void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<v
     const std::uint32_t length = s.driver.kx_copy_dlg_text(text, 0, kDialogTextChars);
     if (length > 1) {
       if (s.driver.kx_set_dlg_text) s.driver.kx_set_dlg_text("", 0);
-      s.recording.slotComment = text;
-      if (command == kCmdInsertCommentedMark) dispatch(command);
+      if (command == kCmdInsertCommentedMark) {
+        s.recording.slotComment = text;
+        dispatch(command);
+      }
       return;
     }
     if (s.driver.kx_set_dlg_text && length > 0) s.driver.kx_set_dlg_text("", 0);
