@@ -95,16 +95,6 @@ void Record(ProgramState& s) {
 
 }  // namespace
 
-void FreezeRecording(ProgramState& s, const std::function<bool(const std::string&)>& review) {
-  if (s.recording.state != 1) return;
-  const std::string path = s.recording.dataFileName;
-  s.recording.keepNameOnClose = true;
-  const int closed = CloseRecording(s);
-  s.recording.keepNameOnClose = false;
-  if (closed == 0 && (!review || review(path))) ReopenForAppend(s, path);
-  SetMenusFor(s);
-}
-
 namespace {
 
 // Runs `run` as the one recording command of the moment; the recording commands that arrived
@@ -125,7 +115,6 @@ bool IsRecordingCommand(ui::UINT command) {
     case kCmdClose:
     case kCmdRecord:
     case kCmdStop:
-    case kCmdFreeze:
     case kCmdInsertMark:
     case kCmdInsertCommentedMark:
       return true;
@@ -177,6 +166,24 @@ bool DispatchRecordingCommand(ProgramState& s, ui::UINT command) {
   }
   RunAlone(s, [&] { RunRecordingCommand(s, command); });
   return true;
+}
+
+// Freeze closes and reopens the file: like the other recording commands it runs alone, after
+// one that is waiting for the disk writer or the server.
+void FreezeRecording(ProgramState& s, const std::function<bool(const std::string&)>& review) {
+  if (s.recording.busy) {
+    s.recording.deferred.push_back(kCmdFreeze);
+    return;
+  }
+  RunAlone(s, [&] {
+    if (s.recording.state != 1) return;
+    const std::string path = s.recording.dataFileName;
+    s.recording.keepNameOnClose = true;
+    const int closed = CloseRecording(s);
+    s.recording.keepNameOnClose = false;
+    if (closed == 0 && (!review || review(path))) ReopenForAppend(s, path);
+    SetMenusFor(s);
+  });
 }
 
 void CloseRecordingAtExit(ProgramState& s) {

@@ -15,6 +15,7 @@
 #include "acquisition/commands/remote_modes.h"
 #include "acquisition/commands/window_copy.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_file.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/calibration_rig.h"
@@ -270,6 +271,19 @@ TEST_F(CompanionCommands, UserAnnotationIsWrittenIntoTheOpenRecording) {
   // One text per recorded channel, each ended by NUL: channel 3, the current one, is the third.
   EXPECT_EQ(block, std::string("\0\0pump inlet\0\0", 14));
   s.recording.file.reset();
+}
+
+// Freeze arriving while another recording command waits for the disk writer or the server runs
+// after it, never in the middle of its wait.
+TEST(FreezeWhileARecordingCommandWaits, RunsAfterIt) {
+  ProgramState s;
+  s.recording.state = 1;
+  s.recording.busy = true;
+  bool reviewed = false;
+  FreezeRecording(s, [&](const std::string&) { return reviewed = true; });
+  EXPECT_FALSE(reviewed);
+  EXPECT_EQ(s.recording.deferred, std::vector<unsigned>{kCmdFreeze});
+  EXPECT_EQ(s.recording.state, 1) << "the file stays open until it runs";
 }
 
 }  // namespace
