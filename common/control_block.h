@@ -354,6 +354,13 @@ inline constexpr std::uint8_t remoteStorageMode2 = 0x80;
 inline constexpr std::uint8_t remoteModeMask = 0xF0;     // = header word 108 bits 12-15
 }  // namespace StorageFlag
 
+// --- pauseState (byte 234) ---------------------------------------------------------------------
+namespace PauseState {
+// Set by the server when a T0 or 91x instrument's DSR line dropped; the server reads nothing and
+// makes no attempt to restart the instrument until the acquisition program clears it.
+inline constexpr std::uint8_t devicePaused = 0x04;
+}  // namespace PauseState
+
 // --- deviceCode (byte 139) ---------------------------------------------------------------------
 inline constexpr std::uint8_t kDeviceCodeLetterMask = 0x7F;
 inline constexpr std::uint8_t kDeviceCodeIdentified = 0x80;  // port open, identification ended

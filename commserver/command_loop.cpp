@@ -10,7 +10,7 @@
 namespace kx::server {
 namespace {
 
-constexpr uint8_t kPausedBit = 0x04;
+constexpr uint8_t kPausedBit = PauseState::devicePaused;
 
 }  // namespace
 

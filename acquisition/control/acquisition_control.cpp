@@ -163,6 +163,15 @@ void SendBurstCommand(ProgramState& s) {
   SendCommCommand(s, static_cast<std::uint8_t>(-static_cast<std::int32_t>(divisor)));
 }
 
+bool ReleaseDevicePause(ProgramState& s) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb) return false;
+  if ((cb->pauseState & PauseState::devicePaused) == 0) return false;
+  RingLock lock(s);
+  cb->pauseState = static_cast<std::uint8_t>(cb->pauseState & ~PauseState::devicePaused);
+  return true;
+}
+
 std::vector<std::uint8_t> HeaderImageBytes(const ProgramState& s, unsigned records) {
   std::vector<std::uint8_t> image(sizeof(DataFileHeader) + records * sizeof(ChannelRecord), 0);
   DataFileHeader header = s.header;

@@ -38,6 +38,10 @@ void StartAcquisition(ProgramState& state, bool restartServer);
 int OpenAcquisition(ProgramState& state, ui::HWND owner);
 // Device code 'F': the burst divisor as a negative command byte.
 void SendBurstCommand(ProgramState& state);
+// Lets a T0 or 91x instrument that the server paused after its DSR line dropped come back: the
+// server then restarts its scan until DSR returns and continues the recording after a gap.
+// Called on every display update; true when a pause was released.
+bool ReleaseDevicePause(ProgramState& state);
 
 // The header image published for other processes: the header and `records` channel records
 // (110 + 36 x records bytes).

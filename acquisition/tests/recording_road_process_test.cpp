@@ -64,7 +64,7 @@ std::size_t RampBreaks(const test::ReadDataFile& f, const std::vector<std::uint3
 class RecordingRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(9), *sim::profileFor('-'));
+    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(9), *sim::profileFor(letter()));
     ASSERT_GT(port_, 0);
     runner_->with([](sim::Instrument& i) {
       i.setScanRate(4000);
@@ -81,7 +81,7 @@ class RecordingRoad : public ::testing::Test {
       plat::DeleteFile(writer);  // an earlier test of this process may have left one
     }
     test::InstrumentSetup setup;
-    setup.letter = '-';
+    setup.letter = static_cast<std::uint8_t>(letter());
     setup.comPort = static_cast<std::uint8_t>(port_);
     kx::test::writeBytes(work_ / "DIZERARO.BIN", test::ParameterFileFor(setup));
     dataFile_ = work_ / "RUN1.KVR";
@@ -95,6 +95,7 @@ class RecordingRoad : public ::testing::Test {
   }
 
   virtual bool withDiskWriter() const { return true; }
+  virtual char letter() const { return '-'; }  // the instrument's family
 
   // What the program's message boxes said (for a start that did not come up).
   std::string BoxRecord() const {
@@ -651,6 +652,50 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
     EXPECT_EQ(r.wParam, (span - left) * 10000 / span) << "left " << left;
   }
   for (std::size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i].wParam, percents[i - 1].wParam);
+}
+
+// A T0 instrument on the same road: it raises DSR only while it scans, and the server pauses a
+// device whose DSR drops until the program lets it try to bring the device back.
+class RecordingRoadT0 : public RecordingRoad {
+ protected:
+  char letter() const override { return ':'; }
+  // Samples stored so far (the ring wraps slowly at this instrument's rate).
+  std::uint64_t stored() { return std::uint64_t{atomicWrapCount(cb()).load()} * cb().ringSamples + atomicWriteIndex(cb()).load(); }
+  void waitSamples(std::uint64_t more) {
+    const std::uint64_t target = stored() + more;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return stored() >= target; }));
+  }
+};
+
+TEST_F(RecordingRoadT0, ADsrDropPausesTheRecordingAndItsReturnContinuesItAfterAGap) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  command(105);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitSamples(100));
+  const std::uint32_t gapsBefore = atomicGapCount(cb()).load();
+  runner_->with([](sim::Instrument& i) {
+    sim::Fault drop;
+    drop.kind = sim::FaultKind::DsrDrop;
+    drop.atFrame = static_cast<std::uint32_t>(i.scansEmitted() + 50);
+    drop.durationMs = 500;
+    i.faults().add(drop);
+    return 0;
+  });
+  // The resume after the pause counts one gap; without the program's release it never comes.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicGapCount(cb()).load() > gapsBefore; }))
+      << "the paused device was never brought back";
+  EXPECT_EQ(cb().pauseState & PauseState::devicePaused, 0);
+  ASSERT_NO_FATAL_FAILURE(waitSamples(100));
+  command(103);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); }));
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_EQ(f.marks.size(), 2u) << "the recording's start and the resume after the pause";
+  const std::uint32_t resumed = f.marks[1].scan;
+  ASSERT_GT(resumed, 0u);
+  ASSERT_GE(f.scans.size(), resumed + 50u) << "the recording went on after the pause (100 samples of 2 channels)";
+  EXPECT_EQ(f.scans[resumed][0] & 3, 3) << "the first sample after the pause carries the flag bits";
+  ASSERT_EQ(plat::WaitForProcess(*program_, 0), plat::WAIT_TIMEOUT) << "the program runs on";
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
     case ui::WM_TIMER:
     case ui::WM_USER:
       DisplayStep(s, window);
+      ReleaseDevicePause(s);
       // On every display update, except inside a recording command's waits (its own file).
       if (!s.recording.busy) CheckFileFull(s);
       UpdateStatusPanel(s);
