@@ -33,7 +33,9 @@ struct MenuTable {
   std::map<HWND, HMENU> systemMenus;
   std::map<std::string, std::vector<MenuTemplateItem>> templates;
   std::set<HWND> windowsWithMenus;
-  HMENU next = 1;
+  // Handles start above the 16-bit command ids: a search by command also matches a pop-up by
+  // its handle, so a small handle would be taken for the command of the same number.
+  HMENU next = 0x10000;
 };
 
 MenuTable& T() {

@@ -63,6 +63,27 @@ TEST_F(MenuTest, EnableAndCheckReturnThePreviousState) {
   EXPECT_EQ(EnableMenuItem(menu, 4242, MF_BYCOMMAND | MF_GRAYED), kMenuFailed);
 }
 
+// However many menus the process made, a command id names its item and never a pop-up: the
+// menus made first bring the handles up to the ids of the commands.
+TEST_F(MenuTest, CommandIdsNeverNameAPopup) {
+  std::vector<HMENU> made;
+  for (HMENU h = CreatePopupMenu(); h != 0; h = CreatePopupMenu()) {
+    made.push_back(h);
+    if (h >= 99) break;
+  }
+  for (HMENU m : made) DestroyMenu(m);
+  const HMENU bar = LoadMenu("TestMenu");
+  for (UINT id = 100; id < 120; ++id) {
+    const bool item = id == 101 || id == 105 || id == 108;
+    EXPECT_EQ(GetMenuState(bar, id, MF_BYCOMMAND) != kMenuFailed, item) << id;
+  }
+  EXPECT_EQ(EnableMenuItem(bar, 102, MF_BYCOMMAND | MF_GRAYED), kMenuFailed);
+  for (int position = 0; position < GetMenuItemCount(bar); ++position) {
+    EXPECT_EQ(GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED, 0u) << "no menu grayed";
+  }
+  DestroyMenu(bar);
+}
+
 TEST_F(MenuTest, GrayingATopLevelMenuByPositionRefusesEverythingBelowIt) {
   EXPECT_EQ(EnableMenuItem(menu, 0, MF_BYPOSITION | MF_GRAYED), 0u);
   EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
