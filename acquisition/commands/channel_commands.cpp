@@ -36,7 +36,6 @@ struct ChannelKeyboard {
 namespace {
 
 constexpr ui::UINT kCmdSampleRate = 202;
-constexpr ui::UINT kCmdRmsWindow = 242;
 constexpr ui::UINT kCmdResetCount = 245;
 constexpr ui::UINT kCmdForwardRange = 309;
 constexpr ui::UINT kCmdBackwardRange = 310;
@@ -322,6 +321,7 @@ void RunRange(ProgramState& s, ui::HWND window, bool forward) {
   } else {
     FillRange(s, count - 1, StepEnabled(s, WaveformChannel(s, first), -1));
   }
+  FocusWaveform(s, FocusedWaveform(s));  // the focused waveform may show another channel now
   Redraw(window);
 }
 
@@ -353,8 +353,7 @@ int FocusedWaveform(const ProgramState& s) {
 
 void FocusWaveform(ProgramState& s, int waveform) {
   s.header.selectedWaveform = waveform < 0 ? kNoWaveform : static_cast<std::uint8_t>(waveform);
-  const int channel = WaveformChannel(s, waveform);
-  if (channel >= 0 || waveform < 0) s.calibration.currentChannel = channel;
+  s.calibration.currentChannel = WaveformChannel(s, waveform);
 }
 
 void HandleChannelKey(ProgramState& s, ui::HWND window, char key) {
@@ -375,7 +374,7 @@ bool DispatchChannelCommand(ProgramState& s, ui::HWND window, ui::UINT command) 
     case kCmdChannels: RunChannels(s, window); return true;
     case kCmdChannelSettings: RunChannelSettingsCommand(s, window); return true;
     case kCmdFrequency: RunFrequency(s, window); return true;
-    case kCmdRmsWindow: RunRmsWindow(s, window); return true;
+    case kCmdRmsWindowSize: RunRmsWindow(s, window); return true;
     case kCmdResetCount:
       if (s.device.groups().usbTextList && s.driver.resetcount) s.driver.resetcount();
       return true;

@@ -16,9 +16,9 @@
 #include "acquisition/messages/help.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/parameter_settings.h"
+#include "acquisition/window/program_menu.h"
 #include "common/data_file_header.h"
 #include "common/parameter_block.h"
-#include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -41,15 +41,10 @@ ChannelFieldRules FieldRulesOf(const ProgramState& s) {
 
 namespace {
 
-void CheckCommand(ProgramState& s, ui::UINT command, bool on) {
-  if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
-  if (s.menu) ui::CheckMenuItem(s.menu, command, ui::MF_BYCOMMAND | (on ? ui::MF_CHECKED : ui::MF_UNCHECKED));
-}
-
 void RunToggle(ProgramState& s, ui::HWND window, const OptionToggle& t) {
   if (t.usbTextListOnly && !s.device.groups().usbTextList) return;
   const bool on = FlipOptionToggle(t, s.settings);
-  CheckCommand(s, t.command, on);
+  CheckMenuCommand(s, t.command, on);
   if (t.command == kCmdAllowRelativeCalibration) s.calibration.forgetAllPoints();
   if (t.command == 218 || t.command == 251) ui::InvalidateRect(window, nullptr, true);
 }
@@ -125,6 +120,7 @@ void RunSaveDefaultSetup(ProgramState& s, ui::HWND window) {
 
 bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   if (DispatchDisplayCommand(s, window, command)) return true;
+  if (NeedsCurrentChannel(command) && CurrentChannel(s) < 0) return true;
   if (NeedsPassword(command) && AskPassword(s, window) != 0) return true;
   if (DispatchCompanionCommand(s, window, command)) return true;
   if (DispatchRecordingCommand(s, command)) return true;
@@ -143,7 +139,7 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
       return true;
     case kCmdToolbarEnded:
       s.toolbarOn = false;
-      CheckCommand(s, kCmdToolbar, false);
+      CheckMenuCommand(s, kCmdToolbar, false);
       return true;
     case kCmdLowCalibration:
     case kCmdHighCalibration:

@@ -10,9 +10,16 @@
 namespace kx::acq {
 
 bool NeedsPassword(ui::UINT command) {
-  static constexpr std::array<ui::UINT, 6> kGuarded = {kCmdChannelSettings, kCmdLowCalibration,  kCmdHighCalibration,
-                                                       kCmdFixedCalibration, kCmdEuSettings, kCmdNewPassword};
+  static constexpr std::array<ui::UINT, 7> kGuarded = {kCmdChannelSettings, kCmdLowCalibration, kCmdHighCalibration,
+                                                       kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu,
+                                                       kCmdNewPassword};
   return std::find(kGuarded.begin(), kGuarded.end(), command) != kGuarded.end();
+}
+
+bool NeedsCurrentChannel(ui::UINT command) {
+  static constexpr std::array<ui::UINT, 5> kCalibration = {kCmdLowCalibration, kCmdHighCalibration,
+                                                           kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu};
+  return std::find(kCalibration.begin(), kCalibration.end(), command) != kCalibration.end();
 }
 
 namespace {
@@ -36,6 +43,8 @@ constexpr OptionToggle kToggles[] = {
 };
 
 }  // namespace
+
+std::span<const OptionToggle> OptionToggles() { return kToggles; }
 
 std::optional<OptionToggle> FindOptionToggle(ui::UINT command) {
   for (const OptionToggle& t : kToggles) {
@@ -73,6 +82,7 @@ std::vector<ui::ACCEL> CommandAccelerators() {
       key(0, ui::VK_F11, kCmdHighCalibration),
       key(0, ui::VK_F12, kCmdFixedCalibration),
       key(FCONTROL, ui::VK_F8, kCmdEuSettings),
+      key(0, ui::VK_F10, kCmdChannelSettings),
       key(FCONTROL, 'I', kCmdInvert),
       key(FALT, ui::VK_F9, kCmdLimits),
       key(FCONTROL | FSHIFT, 'V', kCmdDivision),

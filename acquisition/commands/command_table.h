@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "acquisition/menu_state/menu_state.h"
@@ -31,6 +32,9 @@ inline constexpr ui::UINT kCmdLastMenuCommand = 1999;  // ids above are add-on i
 
 // The commands guarded by the password.
 bool NeedsPassword(ui::UINT command);
+// The calibration commands, which do nothing (and ask for no password) without a current
+// channel.
+bool NeedsCurrentChannel(ui::UINT command);
 
 // A toggle of one option switch: a bit of acquisitionOptions (word 944) or of acquisitionFlags
 // (word 956).
@@ -40,6 +44,7 @@ struct OptionToggle {
   std::uint16_t flag;                 // 956 bit, when `option` is null
   bool usbTextListOnly;
 };
+std::span<const OptionToggle> OptionToggles();
 std::optional<OptionToggle> FindOptionToggle(ui::UINT command);
 // Flips the toggle's switch in `settings`; true when it is now on.
 bool FlipOptionToggle(const OptionToggle& toggle, AcquisitionSettings& settings);

@@ -12,6 +12,7 @@
 #include "acquisition/dialogs/info_dialogs.h"
 #include "acquisition/dialogs/logo_bitmap.h"
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/mouse/mouse_handlers.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/window/display_calls.h"
@@ -19,17 +20,11 @@
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "ui/bus/message_bus.h"
-#include "ui/window/menu.h"
 #include "ui/window/shell_open.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
-
-void CheckItem(ProgramState& s, ui::UINT command, bool on) {
-  if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
-  if (s.menu) ui::CheckMenuItem(s.menu, command, ui::MF_BYCOMMAND | (on ? ui::MF_CHECKED : ui::MF_UNCHECKED));
-}
 
 // 311: off starts the toolbar (it stays off when it could not start); on asks it to close.
 void ToggleToolbar(ProgramState& s, ui::HWND window) {
@@ -40,7 +35,7 @@ void ToggleToolbar(ProgramState& s, ui::HWND window) {
     s.toolbarOn = false;
   }
   s.settings.switches.zezaDod = s.toolbarOn;
-  CheckItem(s, kCmdToolbar, s.toolbarOn);
+  CheckMenuCommand(s, kCmdToolbar, s.toolbarOn);
 }
 
 // 109: with a file open it is closed, reviewed in the playback program (waited for) and opened
@@ -133,6 +128,7 @@ bool DispatchCompanionCommand(ProgramState& s, ui::HWND window, ui::UINT command
       return true;
     case kCmdCopy:
       if (const std::optional<ui::RECT> area = CopyArea(s, window)) CopyWindowArea(window, *area);
+      EndSelectionOverlay(s, window);  // the selection's outline goes once it is copied
       return true;
     case kCmdRemoteEventsPlus:
     case kCmdRemoteEventsMinus:

@@ -125,7 +125,7 @@ void RunFormatDialog(ProgramState& s, ui::HWND window) {
 // A toggle of a header option bit: the menu check follows, the display is drawn again.
 void ToggleHeaderBit(ProgramState& s, ui::HWND window, ui::UINT command, std::uint8_t& field, std::uint8_t bit) {
   field = static_cast<std::uint8_t>(field ^ bit);
-  CheckMenuCommand(s, command, (field & bit) != 0);
+  CheckMenuCommand(s, command, DisplayOptionOn(s.header, command).value_or(false));
   RelayoutDisplay(s, window);
 }
 
@@ -134,7 +134,7 @@ void ToggleCurrentData(ProgramState& s, ui::HWND window) {
   o = static_cast<std::uint8_t>(o ^ kDisplayDataCursor);
   // Bit 5 says that bit 0 is clear.
   o = static_cast<std::uint8_t>((o & kDisplayDataCursor) ? (o & ~kDisplayNoDataCursor) : (o | kDisplayNoDataCursor));
-  CheckMenuCommand(s, kCmdCurrentData, (o & kDisplayDataCursor) != 0);
+  CheckMenuCommand(s, kCmdCurrentData, DisplayOptionOn(s.header, kCmdCurrentData).value_or(false));
   if (window) ui::InvalidateRect(window, nullptr, false);
 }
 
@@ -184,6 +184,18 @@ bool DispatchViewCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
 }
 
 }  // namespace
+
+std::optional<bool> DisplayOptionOn(const DataFileHeader& h, ui::UINT command) {
+  switch (command) {
+    case kCmdCurrentData: return (h.displayOptions & kDisplayDataCursor) != 0;
+    case kCmdDataDisplay: return (h.displayOptions & kDisplayDataDisplay) != 0;
+    case kCmdLimitDisplay: return (h.displayOptions2 & kDisplayLimitMask) != 0;
+    case kCmdUnitsPerDivision: return (h.paletteOptions & 0x80) != 0;
+    case kCmdGrids: return (h.displayOptions2 & kDisplayGrids) != 0;
+    case kCmdAnnotationDisplay: return (h.displayOptions2 & kDisplayUserAnnotation) != 0;
+    default: return std::nullopt;
+  }
+}
 
 void SetScreenFormat(ProgramState& s, ui::HWND window, int indexOrCode) {
   if (indexOrCode < 0) return;

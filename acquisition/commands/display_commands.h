@@ -5,6 +5,8 @@
 // (display_mode_commands.h).
 #pragma once
 
+#include <optional>
+
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
@@ -28,6 +30,10 @@ inline constexpr ui::UINT kCmdUnitsPerDivision = 1079;
 // shown (it copies the selected area); the calibration commands refresh the menu state and are
 // taken (ignored) while grayed. Then the display commands run here: false for the others.
 bool DispatchDisplayCommand(ProgramState& state, ui::HWND window, ui::UINT command);
+
+// Whether the display option of command 1061-1063, 1065, 1066 or 1079 is on in the header;
+// nothing for other ids.
+std::optional<bool> DisplayOptionOn(const DataFileHeader& header, ui::UINT command);
 
 // Sets format index `indexOrCode` (0-9, or a user code from 10) into the header and lays the
 // display out anew (the selected waveform kept within the new count, the menu's format item).

@@ -53,9 +53,7 @@ void ShowStatusText(ui::HWND window) {
 void AfterModeChange(ProgramState& s, ui::HWND window, DisplayMode before) {
   const DisplayMode mode = CurrentDisplayMode(s);
   PublishFileHeader(s);
-  CheckMenuCommand(s, kCmdScrollMode, mode == DisplayMode::scroll);
-  CheckMenuCommand(s, kCmdTriggeredStorage, mode == DisplayMode::triggeredStorage);
-  CheckMenuCommand(s, kCmdOscilloscopeMode, mode == DisplayMode::oscilloscope || mode == DisplayMode::triggered);
+  CheckDisplayModeItems(s);
   if (before == DisplayMode::triggeredStorage && mode == DisplayMode::scroll) RestartLiveDisplay(s, window);
   RelayoutDisplay(s, window);
   SetTriggerSlope(s, mode);
@@ -117,6 +115,14 @@ void PauseGraphics(ProgramState& s, ui::HWND window) {
 }
 
 }  // namespace
+
+void CheckDisplayModeItems(ProgramState& s) {
+  const DisplayMode mode = CurrentDisplayMode(s);
+  CheckMenuCommand(s, kCmdScrollMode, mode == DisplayMode::scroll);
+  CheckMenuCommand(s, kCmdTriggeredStorage, mode == DisplayMode::triggeredStorage);
+  CheckMenuCommand(s, kCmdOscilloscopeMode, mode == DisplayMode::oscilloscope || mode == DisplayMode::triggered);
+  CheckMenuCommand(s, kCmdPauseGraphics, s.graphicsPaused);
+}
 
 void SetDisplayMode(ProgramState& s, DisplayMode mode) {
   s.displayMode = mode;

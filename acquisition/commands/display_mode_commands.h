@@ -16,6 +16,10 @@ inline constexpr ui::UINT kCmdPauseGraphics = 1072;
 // Runs 1067, 1068, 1070 or 1072: false for other ids.
 bool DispatchDisplayModeCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 
+// The menu checks of the display modes (1067, 1068 in modes 1 and 2, 1070) and of Pause
+// Graphics.
+void CheckDisplayModeItems(ProgramState& state);
+
 // The header word 104 bit 14 and the program's mode after a switch to `mode`.
 void SetDisplayMode(ProgramState& state, DisplayMode mode);
 

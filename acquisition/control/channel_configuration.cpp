@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "acquisition/commands/menu_checks.h"
 #include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/messages/message_boxes.h"
@@ -314,6 +315,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   s.header.fileFlags = static_cast<std::uint16_t>(s.header.fileFlags & ~0x0002);
   if (!ApplyDeviceChannelRules(s, owner, count)) {
     SetHeaderRecordCount(s);
+    SetOptionMenuChecks(s);
     return 0;
   }
 
@@ -362,6 +364,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
     ErrorBox(owner, StringId::deviceNotResponding);
     return 1;
   }
+  SetOptionMenuChecks(s);
   return 0;
 }
 

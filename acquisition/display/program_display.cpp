@@ -181,6 +181,7 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   st.waveforms = SetChannelsPerScreen(s.header, st.layout.plotHeight, std::max(1, tm.tmHeight));
   if (s.header.selectedWaveform != 255 && s.header.selectedWaveform >= st.waveforms.waveformCount) {
     s.header.selectedWaveform = 255;
+    s.calibration.currentChannel = -1;
   }
   // The Format Screen menu checks the format shown (user-specified for counts of no menu item).
   for (ui::UINT item = kFormatCommandFirst; item <= kUserFormatCommand; ++item) {

@@ -55,8 +55,8 @@ void UpdateUndoItem(ProgramState& s) {
 
 void SelectWaveform(ProgramState& s, ui::HWND window, int k) {
   s.header.selectedWaveform = static_cast<std::uint8_t>(k < 0 ? 255 : k);
-  const int c = WaveformChannel(s, k);
-  if (c >= 0) s.calibration.currentChannel = c;
+  // The per-channel commands act on the selected waveform's channel: none when it shows none.
+  s.calibration.currentChannel = WaveformChannel(s, k);
   UpdateMenuState(s);
   UpdateUndoItem(s);
   if (window) ui::InvalidateRect(window, nullptr, false);

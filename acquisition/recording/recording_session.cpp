@@ -20,6 +20,7 @@
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/sound.h"
 
 namespace kx::acq {
 namespace {
@@ -383,6 +384,7 @@ void InsertMark(ProgramState& s, const std::string* comment) {
   }
   WaitWhile([&] { return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0; },
             PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
 }
 
 std::string StoragePercentText(const ProgramState& s) {

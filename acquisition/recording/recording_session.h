@@ -48,7 +48,8 @@ int CloseRecording(ProgramState& state);
 int ReopenForAppend(ProgramState& state, const std::string& path);
 
 // An event mark, with a comment when `comment` is given: the text goes to .KVN first, then the
-// server writes the mark and its reference. Waits (bounded) until the server took the mark.
+// server writes the mark and its reference. Waits (bounded) until the server took the mark; a
+// mark without a comment then beeps. Nothing happens while no storage runs.
 void InsertMark(ProgramState& state, const std::string* comment);
 
 // The channels' annotations written anew into the open recording's .KVU: 0, or 1 after its

@@ -103,24 +103,27 @@ TEST_F(ChannelCommands, KeyboardFocusAssignmentAndRanges) {
   EXPECT_EQ(CurrentChannel(s()), 2) << "the per-channel commands follow the focused waveform";
   Keys("9");
   EXPECT_EQ(FocusedWaveform(s()), -1) << "no ninth waveform in a four-waveform format";
+  EXPECT_EQ(CurrentChannel(s()), -1) << "without a focused waveform no channel is current";
   Keys("2");
   struct Step {
     ui::UINT command;  // 0: keys only
     const char* keys;
     std::vector<int> shown;
+    int current;  // the focused waveform's channel, which the per-channel commands act on
   };
   const Step steps[] = {
-      {kCmdAssignChannel, "6", {0, 5, 2, 3}},
-      {kCmdAssignChannel, "0", {0, -1, 2, 3}},  // base 1: '0' on a slot below the channel count empties it
-      {kCmdAssignRange, "5", {3, 4, 5, 6}},     // the focused waveform shows channel 5, the others around it
-      {309, "", {7, 0, 1, 2}},                  // forward wraps past the last enabled channel
-      {310, "", {3, 4, 5, 6}},
+      {kCmdAssignChannel, "6", {0, 5, 2, 3}, 5},
+      {kCmdAssignChannel, "0", {0, -1, 2, 3}, -1},  // base 1: '0' on a slot below the channel count empties it
+      {kCmdAssignRange, "5", {3, 4, 5, 6}, 4},      // the focused waveform shows channel 5, the others around it
+      {309, "", {7, 0, 1, 2}, 0},                   // forward wraps past the last enabled channel
+      {310, "", {3, 4, 5, 6}, 4},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.command);
     ASSERT_TRUE(DispatchCommand(s(), 0, step.command));
     Keys(step.keys);
     EXPECT_EQ(Shown(), step.shown);
+    EXPECT_EQ(CurrentChannel(s()), step.current);
     EXPECT_FALSE(ChannelKeysBusy(s()));
   }
   s().enabled[6] = false;

@@ -4,8 +4,11 @@
 // running acquisition with each committed number, and the simulator's record of what it was told
 // shows the channels it scans after each restart. A gain chosen in Channel Settings reaches the
 // instrument's gain command, and the file recorded next, read back by the independent reader,
-// holds the new gain and the line rescaled for it.
+// holds the new gain and the line rescaled for it, and the mark inserted meanwhile (which beeps
+// once the server took it).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "acquisition/menu_state/menu_state.h"
 #include "acquisition/recording/recording_commands.h"
@@ -15,7 +18,9 @@
 #include "acquisition/tests/support/in_process_program.h"
 #include "acquisition/window/program_menu.h"
 #include "common/control_block.h"
+#include "ui/window/message_box.h"
 #include "ui/window/messages.h"
+#include "ui/window/sound.h"
 
 namespace kx::acq {
 namespace {
@@ -110,6 +115,11 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   ASSERT_EQ(s.recording.state, 1) << ::testing::PrintToString(messages_.texts());
   const std::uint32_t wraps = atomicWrapCount(cb).load();
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb).load() > wraps || atomicWriteIndex(cb).load() > 200; }));
+  ui::ClearRecordedSounds();
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdInsertMark, 0);
+  const std::vector<ui::SoundRecord> sounds = ui::RecordedSounds();
+  ASSERT_EQ(sounds.size(), 1u) << "Insert Mark beeps once the server took the mark";
+  EXPECT_EQ(sounds[0].type, static_cast<ui::UINT>(ui::MB_ICONASTERISK));
   ui::SendMessage(window_, ui::WM_COMMAND, kCmdStop, 0);
   ui::SendMessage(window_, ui::WM_COMMAND, kCmdClose, 0);
   const test::ReadDataFile file = test::ReadDataFileAt(path);
@@ -119,6 +129,8 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   EXPECT_EQ(file.recordGains[1], 1);
   EXPECT_DOUBLE_EQ(file.recordSlopes[0], slope / 10);
   EXPECT_FALSE(file.scans.empty());
+  EXPECT_EQ(std::count_if(file.marks.begin(), file.marks.end(), [](const test::ReadMark& m) { return !m.stamp; }), 1)
+      << "the inserted mark";
 }
 
 }  // namespace

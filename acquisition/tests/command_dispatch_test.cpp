@@ -76,13 +76,14 @@ TEST_F(CommandDispatch, EachCommandRunsItsDialog) {
 
 TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
   lock();
-  for (ui::UINT command : {204u, 226u, 227u, 205u, 249u, 228u}) {
+  for (ui::UINT command : {204u, 226u, 227u, 205u, 249u, 250u, 228u}) {
     SCOPED_TRACE(command);
     rig.host.scriptDialog("PASSWORDBOX: 4500=wrong, OK");
     EXPECT_TRUE(DispatchCommand(s, 0, command));
     EXPECT_EQ(rig.host.dialogs().back().name, "PASSWORDBOX");
   }
-  EXPECT_EQ(rig.host.dialogs().size(), 6u) << "no command ran past a refused password";
+  EXPECT_EQ(rig.host.dialogs().size(), 7u) << "no command ran past a refused password";
+  EXPECT_TRUE(rig.host.boxes().empty()) << "Reset EU asked nothing after the refusal";
 
   rig.host.scriptDialog("PASSWORDBOX: 4500=ABC, OK");
   rig.host.scriptDialog("LOWCALBOX: Cancel");
@@ -93,6 +94,22 @@ TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
   rig.host.scriptDialog("PROPERTIESBOX: Cancel");
   EXPECT_TRUE(DispatchCommand(s, 0, 312));
   EXPECT_EQ(rig.host.dialogs().size(), before + 1) << "Channel Properties asks for no password";
+
+  // Without a current channel the calibration commands do nothing, not even ask; Channel
+  // Settings asks first, New Password needs no channel.
+  s.calibration.currentChannel = -1;
+  struct Case {
+    ui::UINT command;
+    bool asks;
+  };
+  const Case cases[] = {{226, false}, {227, false}, {205, false}, {249, false}, {250, false}, {204, true}, {228, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::size_t shown = rig.host.dialogs().size();
+    if (c.asks) rig.host.scriptDialog("PASSWORDBOX: Cancel");
+    EXPECT_TRUE(DispatchCommand(s, 0, c.command));
+    EXPECT_EQ(rig.host.dialogs().size(), shown + (c.asks ? 1 : 0));
+  }
 }
 
 TEST_F(CommandDispatch, PerChannelDialogsFollowTheChannelTheyName) {

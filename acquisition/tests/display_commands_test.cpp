@@ -265,8 +265,10 @@ TEST_F(DisplayCommands, EveryCommandButCopyRemovesTheSelection) {
     ASSERT_TRUE(s->mouse.overlayShown());
   };
   showSelection();
-  Run(kCmdCopy);
-  EXPECT_TRUE(s->mouse.overlayShown());
+  Run(kCmdCopy);  // copies the selection first, then removes its outline
+  EXPECT_FALSE(s->mouse.overlayShown());
+  EXPECT_TRUE(Pixels() == before);
+  showSelection();
   Run(1073);  // a toggle of another unit
   EXPECT_FALSE(s->mouse.overlayShown());
   EXPECT_TRUE(Pixels() == before);

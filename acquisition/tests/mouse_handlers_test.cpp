@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "acquisition/commands/command_dispatch.h"
 #include "acquisition/display/program_scaling.h"
 #include "acquisition/mouse/level_drag.h"
 #include "acquisition/tests/support/live_window_rig.h"
@@ -70,6 +71,15 @@ TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyW
          t.Send(WM_LBUTTONDOWN, t.plotX(100), t.middle(0));  // on the right edge
          t.Send(WM_MOUSEMOVE, t.plotX(130), t.middle(0) - 4);
          t.Send(WM_LBUTTONUP, 2, t.middle(0) - 4);
+       },
+       false},
+      {"copy band copied", true, false,
+       [](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(20), t.top(0) + 2);
+         t.Send(WM_MOUSEMOVE, t.plotX(80), t.bottom(1));
+         t.Send(WM_LBUTTONUP, t.plotX(80), t.bottom(1));
+         EXPECT_TRUE(t.s->mouse.band.hasSelection);
+         EXPECT_TRUE(DispatchCommand(*t.s, t.window, kCmdCopy));
        },
        false},
       {"level marker dragged and cancelled", false, false,
@@ -169,6 +179,13 @@ TEST_F(MouseOnWindow, LabelClicksSelectAndZoomWithinTheScaleLimits) {
     EXPECT_EQ(s->scaleUndo.channel, c.after == c.scale ? -1 : 1);
     EXPECT_EQ(s->header.selectedWaveform, 1);
   }
+
+  s->header.waveformChannels[0] = 0xFF;  // waveform 0 shows no channel
+  RelayoutDisplay(*s, window);
+  Select(0);
+  EXPECT_EQ(s->header.selectedWaveform, 0);
+  EXPECT_EQ(s->calibration.currentChannel, -1) << "the per-channel commands have no channel to act on";
+  EXPECT_TRUE(Grayed(kCmdLimits));
 }
 
 TEST_F(MouseOnWindow, AClickOnTheLabelAfterASelectionZoomsToIt) {

@@ -6,63 +6,12 @@
 #include <string>
 
 #include "acquisition/commands/command_table.h"
-#include "acquisition/display/display_geometry.h"
 #include "common/parameter_block.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
-#include "ui/window/accelerator.h"
 #include "ui/window/menu.h"
 
 namespace kx::acq {
-namespace {
-
-// The display's items: compression, preferences, palettes, screen formats, options and modes.
-std::vector<ui::MenuTemplateItem> DisplayMenuItems() {
-  using Item = ui::MenuTemplateItem;
-  std::vector<Item> formats;
-  for (std::size_t i = 0; i < kScreenFormats.size(); ++i) {
-    formats.emplace_back(std::string(kScreenFormats[i].menuText), kFormatCommandFirst + static_cast<ui::UINT>(i));
-  }
-  formats.emplace_back("&User-specified...", kUserFormatCommand);
-  return {Item("&Compression...", 209), Item("Compression x2", 210), Item("Compression /2", 211),
-          Item("&Update Interval...", 213), Item("Scroll &Limit...", 214), Item("S&kip Factor...", 215),
-          Item("-", 0, ui::MF_SEPARATOR), Item("&Next Palette", 305), Item("&Previous Palette", 306),
-          Item("User Pa&lette...", 307), Item("&Format Screen", 0, 0, std::move(formats)),
-          Item("-", 0, ui::MF_SEPARATOR), Item("Current &Data", 1061), Item("Data Displa&y", 1062),
-          Item("Li&mit Display", 1063), Item("Units/&Division", 1079), Item("&Grids", 1065),
-          Item("Grid &Spacing...", 1078), Item("User &Annotation", 1066), Item("-", 0, ui::MF_SEPARATOR),
-          Item("&Scroll Mode", 1067), Item("&Oscilloscope Mode...", 1068), Item("&Triggered Storage...", 1070),
-          Item("Pause &Graphics", 1072)};
-}
-
-}  // namespace
-
-void RegisterMenuTemplates() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  using Item = ui::MenuTemplateItem;
-  ui::RegisterMenuTemplate(
-      "KX361AC",
-      {Item("&File", 0, 0, {Item("&Open...", 101), Item("Open &Reference File...", 102), Item("&Close", 103),
-                           Item("&Record", kCmdRecord), Item("&Stop", 106), Item("", 0, ui::MF_SEPARATOR),
-                           Item("E&xit", kCmdExit)}),
-       Item("&Edit", 0, 0, {Item("&Undo", 201), Item("&Copy", kCmdCopy), Item("Insert Mar&k", 207),
-                           Item("Insert Commented &Mark", kCmdInsertCommentedMark)}),
-       Item("&View", 0, 0, {Item("&Freeze", kCmdFreeze), Item("&Toolbar", kCmdToolbar)}),
-       Item("S&caling", 0, 0,
-            {Item("&Limits...", kCmdLimits), Item("&Division...", kCmdDivision),
-             Item("Show Dynamic &Range", kCmdShowDynamicRange), Item("&Grow", kCmdGrow), Item("&Shrink", kCmdShrink),
-             Item("&Invert", kCmdInvert), Item("Waveform Down 1 Pixel", kCmdWaveformDown1),
-             Item("Waveform Down 10 Pixels", 508), Item("Waveform Up 1 Pixel", 509),
-             Item("Waveform Up 10 Pixels", kCmdWaveformUp10), Item("&Analog Plot", kCmdAnalogPlot),
-             Item("Digital &Plot...", kCmdDigitalPlot)}),
-       Item("&Settings", 0, 0,
-            {Item("&Channels...", kCmdChannels), Item("&Maximum Sample Rate...", kCmdMaximumSampleRate)}),
-       Item("&Options", 0, 0, DisplayMenuItems()),
-       Item("&Help", 0, 0, {Item("&Contents", 1101)})});
-  ui::RegisterAcceleratorTemplate("KX361AC", CommandAccelerators());
-}
 
 void AddAlwaysOnTopItem(ui::HWND window) {
   ui::HMENU system = ui::GetSystemMenu(window, false);
@@ -146,6 +95,8 @@ void SetStartupMenuState(ProgramState& s) {
   EnableMenuCommand(s, kCmdCopy, false);
   if (w != 'Z' && w != 'F' && w != 'd') EnableMenuCommand(s, kCmdChannels, false);
   if (w != 'F' && w != 'd' && !g.t0Protocol && !g.series91x) EnableMenuCommand(s, kCmdMaximumSampleRate, false);
+  // The RMS method needs its driver exports (Frequency's are followed by the menu state).
+  if (!s.driver.rmsMethodAvailable()) EnableMenuCommand(s, kCmdRmsWindowSize, false);
   if (s.configuredLetter == 0x1E || g.gainPairs) {
     for (ui::UINT c = kCmdRemoteFirst; c <= kCmdRemoteLast; ++c) EnableMenuCommand(s, c, false);
   }

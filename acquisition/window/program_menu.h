@@ -1,10 +1,10 @@
-// The main window's menu bar KX361AC and accelerators, the system-menu item "Always on &Top",
-// and the menu state the start-up sets. The menu holds the commands that the start-up and the
-// main window name; the full command table comes with the command dispatch.
+// The main window's menu: the system-menu item "Always on &Top", enabling and checking items by
+// command, and the menu state the start-up sets (the menu bar itself: menu_template.h).
 #pragma once
 
 #include "acquisition/menu_state/menu_state.h"  // the per-channel command ids
 #include "acquisition/startup/program_state.h"
+#include "acquisition/window/menu_template.h"
 
 namespace kx::acq {
 
@@ -27,16 +27,12 @@ inline constexpr ui::UINT kCmdUsbOption0 = 245;
 inline constexpr ui::UINT kCmdUsbOption1 = 246;
 inline constexpr ui::UINT kCmdUsbOption2 = 247;
 inline constexpr ui::UINT kCmdMaximumUsbBurstRate = 248;
+inline constexpr ui::UINT kCmdRmsWindowSize = 242;
 inline constexpr ui::UINT kCmdRemoteFirst = 1074;
 inline constexpr ui::UINT kCmdRemoteLast = 1077;
 inline constexpr ui::UINT kCmdFirstAddOn = 2000;  // add-on n is 2000 + n
 // The add-on items: [Tools] TEXT1, TEXT2 ... of this INI, in the View menu's submenu.
 inline constexpr char kToolsIniName[] = "ZODAROZ.INI";
-inline constexpr int kViewMenuPosition = 2;
-inline constexpr int kAddOnSubmenuPosition = 11;
-
-// Registers the menu and accelerator templates named KX361AC (once per process).
-void RegisterMenuTemplates();
 
 void AddAlwaysOnTopItem(ui::HWND window);
 void EnableMenuCommand(ProgramState& state, ui::UINT command, bool enable);
