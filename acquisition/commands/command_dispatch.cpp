@@ -1,6 +1,8 @@
 // Command dispatch: the table's entries and the units they call.
 #include "acquisition/commands/command_dispatch.h"
 
+#include <algorithm>
+
 #include "acquisition/calibration/calibration_state.h"
 #include "acquisition/commands/channel_commands.h"
 #include "acquisition/commands/command_table.h"
@@ -31,6 +33,24 @@ int CurrentChannel(const ProgramState& s) {
   return c;
 }
 
+int NewestScanCount(std::span<const std::int16_t> ring, unsigned writeIndex, unsigned scanChannels,
+                    unsigned position) {
+  const std::size_t size = ring.size();
+  if (size == 0 || scanChannels == 0 || position >= scanChannels || scanChannels > size) return 0;
+  const std::size_t at = (writeIndex % size + size - scanChannels + position) % size;
+  return ring[at] >> 2;
+}
+
+int NewestSampleCount(const ProgramState& s, int channel) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb || !s.buffers->ring()) return 0;
+  const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), static_cast<unsigned>(channel));
+  if (channel < 0 || at == s.scanOrder.end()) return 0;
+  const std::span<const std::int16_t> ring(s.buffers->ring(), cb->ringSamples);
+  return NewestScanCount(ring, atomicWriteIndex(*cb).load(), cb->scanChannels,
+                         static_cast<unsigned>(at - s.scanOrder.begin()));
+}
+
 ChannelFieldRules FieldRulesOf(const ProgramState& s) {
   ChannelFieldRules rules;
   rules.base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
@@ -56,7 +76,7 @@ CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, int channel) {
   env.context.units = UnitContext{s.device.groups().usbTextList, rate, s.enabledCount()};
   env.context.relativeAllowed = (s.settings.acquisitionFlags & AcquisitionFlag::allowRelativeCalibration) != 0;
   env.channelName = ChannelName(s, channel);
-  env.newestSample = [&s] { return s.calibration.calibrationSampleCount; };
+  env.newestSample = [&s, channel] { return static_cast<double>(NewestSampleCount(s, channel)); };
   return env;
 }
 
@@ -76,6 +96,8 @@ void RunCalibrationPoint(ProgramState& s, ui::HWND window, ui::UINT command) {
   const int channel = CurrentChannel(s);
   if (channel < 0) return;
   const CalibrationEnvironment env = CalibrationEnvironmentFor(s, channel);
+  // The calibrator's level is the channel's newest sample, read as the dialog opens.
+  s.calibration.calibrationSampleCount = env.newestSample();
   const ui::INT_PTR changed = command == kCmdLowCalibration ? RunLowCalibrationDialog(s, s.calibration, window, env)
                                                             : RunHighCalibrationDialog(s, s.calibration, window, env);
   if (changed) ui::InvalidateRect(window, nullptr, true);

@@ -18,6 +18,7 @@
 #include "acquisition/tests/support/in_process_program.h"
 #include "acquisition/window/program_menu.h"
 #include "common/control_block.h"
+#include "ui/window/menu.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
 #include "ui/window/sound.h"
@@ -97,6 +98,8 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   s.arguments = DriverArgument();
   window_ = CreateMainWindow("KX361AC-gains");
   ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  EXPECT_TRUE(ui::GetMenuState(ui::GetMenu(window_), 1067, ui::MF_BYCOMMAND) & ui::MF_CHECKED)
+      << "the configuration set the display mode's check";
   AcquisitionControlBlock& cb = *s.controlBlock();
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   const double slope = s.channels[0].calSlope;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "acquisition/commands/command_table.h"
+#include "acquisition/startup/device_groups.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/calibration_rig.h"
 #include "common/parameter_block.h"
@@ -215,6 +216,60 @@ TEST_F(CommandDispatch, SaveDefaultSetupWritesTheSwitchesAsTheyAreNow) {
   s.parameterFile.path = folder / "GONE.BIN";
   EXPECT_TRUE(DispatchCommand(s, 0, kCmdSaveDefaultSetup));
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Cannot open " + (folder / "GONE.BIN") + "."});
+}
+
+TEST(CommandTable, NewestScanCountIsTheLastWholeScansSample) {
+  // Three channels; counts are stored shifted past the two flag bits.
+  std::vector<std::int16_t> ring(9);
+  for (std::size_t i = 0; i < ring.size(); ++i) ring[i] = static_cast<std::int16_t>((100 + i) << 2 | 3);
+  ring[7] = static_cast<std::int16_t>(-5 << 2 | 1);
+  struct Case {
+    unsigned writeIndex, position;
+    int count;
+  };
+  const Case cases[] = {
+      {6, 0, 103}, {6, 2, 105}, {9, 1, -5}, {0, 1, -5},  // the ring's end is its start
+      {3, 0, 100}, {3, 2, 102},                           // the newest scan is the ring's first
+      {6, 3, 0},                                          // not in the scan
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.writeIndex << " " << c.position);
+    EXPECT_EQ(NewestScanCount(ring, c.writeIndex, 3, c.position), c.count);
+  }
+  EXPECT_EQ(NewestScanCount({}, 0, 3, 0), 0);
+  EXPECT_EQ(NewestScanCount(ring, 6, 0, 0), 0);
+}
+
+// Low Calibration offers the channel's newest sample from the ring as the calibrator's level.
+TEST_F(CommandDispatch, CalibrationPointsTakeTheChannelsNewestSample) {
+  s.device.instanceCode = test::ProcessInstanceCode();
+  s.device.isEthernet = true;
+  s.device.letters = ClassifyDeviceLetter('G');
+  s.handshake.emplace(s.device.instanceCode);
+  BufferEnvironment env;
+  env.device = &s.device;
+  env.handshake = &*s.handshake;
+  env.driver = &s.driver;
+  s.buffers.emplace(env);
+  DiskBufferSettings disk;
+  disk.screenWidth = 4;
+  ASSERT_EQ(s.buffers->createDiskBuffer(disk), 0);
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  cb.scanChannels = 4;
+  cb.ringSamples = 12;
+  for (unsigned scan = 0; scan < 3; ++scan) {
+    for (unsigned c = 0; c < 4; ++c) s.buffers->ring()[scan * 4 + c] = static_cast<std::int16_t>((scan * 1000 + c * 10) << 2);
+  }
+  cb.writeIndex = 0;  // three scans written, the ring full
+
+  for (ui::UINT command : {226u, 227u}) {
+    SCOPED_TRACE(command);
+    s.calibration.calibrationSampleCount = 0;
+    rig.host.scriptDialog(command == 226 ? "LOWCALBOX: Cancel" : "HIGHCALBOX: Cancel");
+    EXPECT_TRUE(DispatchCommand(s, 0, command));
+    EXPECT_EQ(s.calibration.calibrationSampleCount, 2020) << "channel 2's sample of the third scan";
+  }
+  s.buffers.reset();
 }
 
 TEST(CommandTable, RemoteModes) {

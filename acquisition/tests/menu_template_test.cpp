@@ -47,6 +47,8 @@ TEST_F(MenuBar, EveryCommandOfTheTableHasItsItem) {
       1101, 1102, 1103, 1104, 1105, 1106};
   for (ui::UINT format = 321; format <= 331; ++format) items.push_back(format);
   for (ui::UINT id : items) EXPECT_TRUE(present(id)) << id;
+  // Nothing to undo yet.
+  for (ui::UINT id : items) EXPECT_EQ(grayed(id), id == 201) << id;
   // Handled without an item, or with no handler at all.
   for (ui::UINT id : {1301u, 1300u, 302u, 236u, 240u, 2001u}) EXPECT_FALSE(present(id)) << id;
 

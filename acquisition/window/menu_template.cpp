@@ -32,6 +32,12 @@ Item Command(const std::string& text, ui::UINT command) {
   return Item(text, command);
 }
 
+// An item that starts grayed: Undo, until a channel was rescaled.
+Item Grayed(Item item) {
+  item.flags |= ui::MF_GRAYED;
+  return item;
+}
+
 Item Separator() { return Item("-", 0, ui::MF_SEPARATOR); }
 
 Item Popup(const std::string& text, std::vector<Item> items) { return Item(text, 0, 0, std::move(items)); }
@@ -45,7 +51,7 @@ std::vector<Item> FileMenu() {
 }
 
 std::vector<Item> EditMenu() {
-  return {Command("&Undo", 201),         Command("&Copy", 221),
+  return {Grayed(Command("&Undo", 201)),         Command("&Copy", 221),
           Separator(),                   Command("Insert Mar&k", 207),
           Command("Insert Commented &Mark...", 208), Separator(),
           Command("User &Annotation...", 206)};
