@@ -44,15 +44,20 @@ void StoreRemoteModes(DataFileHeader& h, RemoteModes m) {
                                                 BitsOf(m.storage, kStorageRemoteStorageOn, kStorageRemoteStorageMode2));
 }
 
+void UpdateRemoteMenus(ProgramState& s) {
+  if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
+  if (s.menu == 0) return;
+  const RemoteModes modes = RemoteModesOf(s.header);
+  CheckPair(s, kCmdRemoteEventsPlus, kCmdRemoteEventsMinus, modes.events);
+  CheckPair(s, kCmdRemoteStorage1, kCmdRemoteStorage0, modes.storage);
+  EnableMenuCommand(s, kCmdInsertMark, !InsertMarkGrayed(modes));
+  EnableMenuCommand(s, kCmdInsertCommentedMark, (s.parameterFile.block.markOptions & 0x01) == 0);
+}
+
 void RunRemoteModeCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   const RemoteModes modes = NextRemoteModes(RemoteModesOf(s.header), command, s.remoteModesExclusive);
   StoreRemoteModes(s.header, modes);
-  if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
-  if (s.menu) {
-    CheckPair(s, kCmdRemoteEventsPlus, kCmdRemoteEventsMinus, modes.events);
-    CheckPair(s, kCmdRemoteStorage1, kCmdRemoteStorage0, modes.storage);
-    EnableMenuCommand(s, kCmdInsertMark, !InsertMarkGrayed(modes));
-  }
+  UpdateRemoteMenus(s);
   // The device takes the modes with its stop and start commands; a recording that stores now
   // takes them at its next arm.
   if (s.acquisitionOpen && s.scanStarted && !Storing(s)) ReconfigureAcquisition(s);

@@ -4,24 +4,18 @@
 #include <filesystem>
 
 #include "acquisition/commands/reference_commands.h"
+#include "acquisition/commands/remote_modes.h"
 #include "acquisition/dialogs/recording_dialogs.h"
-#include "acquisition/messages/message_boxes.h"
+#include "acquisition/recording/data_file_names.h"
+#include "acquisition/recording/open_command.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/sync_broadcast.h"
 #include "acquisition/window/program_menu.h"
-#include "platform/file.h"
-#include "platform/last_error.h"
-#include "ui/window/common_dialogs.h"
-#include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 
 namespace kx::acq {
 namespace {
-
-constexpr char kAppendQuestion[] = "File already exists. Do you want to append to it?";
-constexpr StringId kSharingViolation = static_cast<StringId>(65);
-constexpr StringId kCouldNotOpen = static_cast<StringId>(66);
 
 bool Storing(const ProgramState& s) {
   const AcquisitionControlBlock* cb = s.controlBlock();
@@ -37,6 +31,7 @@ void SetMenusFor(ProgramState& s) {
   EnableMenuCommand(s, kCmdOpen, !open);
   EnableMenuCommand(s, kCmdOpenReference, !open);
   EnableMenuCommand(s, kCmdFreeze, open);
+  UpdateRemoteMenus(s);
 }
 
 bool Exists(const std::string& path) {
@@ -44,47 +39,13 @@ bool Exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// An existing file: append after Yes. No leaves the name chosen but the file untouched: Record
-// then refuses to replace it.
-void OfferAppend(ProgramState& s, const std::string& path) {
-  if (!s.data.recordAtStart &&
-      ui::MessageBox(s.mainWindow, kAppendQuestion, kBoxCaption, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) != ui::IDYES) {
-    return;
-  }
-  ReopenForAppend(s, path);
-}
-
-void Open(ProgramState& s) {
-  if (s.recording.state != 0) return;
-  ui::OPENFILENAME ofn;
-  ofn.hwndOwner = s.mainWindow;
-  ofn.lpstrFilter = std::string("ALL Files (*.*)\0*.*\0Kivrel Files (*.KVR)\0*.KVR\0", 46);
-  ofn.nFilterIndex = 2;
-  ofn.lpstrDefExt = "KVR";
-  if (!ui::GetOpenFileName(&ofn) || ofn.lpstrFile.empty()) return;
-  const std::string path = std::filesystem::absolute(ofn.lpstrFile).string();
-  if (!ChooseDataFile(s, path)) return;
-  if (!Exists(path)) return;
-  // An existing file held by another program (the playback program) cannot be appended to.
-  plat::File probe = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None,
-                                      plat::FileDisposition::OpenExisting);
-  if (!probe) {
-    const plat::DWORD error = plat::GetLastError();
-    if (error == plat::ERROR_SHARING_VIOLATION) {
-      WarnBoxS(s.mainWindow, kSharingViolation, path);
-    } else {
-      WarnBoxSs(s.mainWindow, kCouldNotOpen, path, std::to_string(error));
-    }
-    s.recording.dataFileName.clear();
-    return;
-  }
-  probe.close();
-  OfferAppend(s, path);
-}
-
 void Record(ProgramState& s) {
-  if (s.recording.dataFileName.empty()) Open(s);
-  if (s.recording.dataFileName.empty()) return;
+  if (!s.recording.fileChosen) {
+    // The automatic next file posts its own Record once Open has prepared it.
+    const bool automatic = s.recording.nextFilePending;
+    OpenDataFile(s);
+    if (automatic || !s.recording.fileChosen) return;
+  }
   BroadcastSyncCommand(s, kCmdRecord);
   if (s.recording.state == 1) {
     ArmAndWaitScan(s);
@@ -126,7 +87,7 @@ bool IsRecordingCommand(ui::UINT command) {
 void RunRecordingCommand(ProgramState& s, ui::UINT command) {
   switch (command) {
     case kCmdOpen:
-      Open(s);
+      OpenDataFile(s);
       break;
     case kCmdClose:
       CloseRecording(s);
@@ -193,6 +154,7 @@ void CloseRecordingAtExit(ProgramState& s) {
 int TakeCommandLineDataFile(ProgramState& s, const std::string& path) {
   const std::string full = std::filesystem::absolute(path).string();
   if (!ChooseDataFile(s, full)) return -1;
+  RememberExtension(s.recording, full);
   if (Exists(full)) RunAlone(s, [&] { OfferAppend(s, full); });
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/recording/data_file_names.h"
 #include "acquisition/status/file_full.h"
 #include "common/recording_format.h"
 #include "platform/filenames.h"
@@ -206,12 +207,18 @@ std::vector<std::string> RecordedAnnotations(const ProgramState& s) {
   return texts;
 }
 
-bool ChooseDataFile(ProgramState& s, const std::string& path) {
+bool DataFileNameUsable(ProgramState& s, const std::string& path) {
   if (path.empty() || HasSideFileExtension(path) || path.size() >= kRecordingPathBytes) {
     WarnBoxS(s.mainWindow, StringId::cannotOpen, path);
     return false;
   }
+  return true;
+}
+
+bool ChooseDataFile(ProgramState& s, const std::string& path) {
+  if (!DataFileNameUsable(s, path)) return false;
   s.recording.dataFileName = path;
+  s.recording.fileChosen = true;
   return true;
 }
 
@@ -328,7 +335,7 @@ int CloseRecording(ProgramState& s) {
   r.appendMode = false;
   r.freeBytes = 0;
   r.fullShown = false;
-  if (!r.keepNameOnClose) r.dataFileName.clear();
+  if (!r.keepNameOnClose) AdvanceFileName(s);
   atomicGapCount(*s.controlBlock()).store(0);
   setRecordingPath(*s.controlBlock(), "");
   return 0;
@@ -352,6 +359,7 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
     return -1;
   }
   r.dataFileName = path;
+  r.fileChosen = true;
   r.file = std::move(file);
   r.existingDataBytes = r.file->existingDataBytes();
   r.startTime = image.header.startTime;

@@ -31,8 +31,10 @@ DataFileImage BuildFileHeader(const ProgramState& state);
 // The annotation texts of the recorded channels, in record order.
 std::vector<std::string> RecordedAnnotations(const ProgramState& state);
 
-// Names `path` as the data file: false (after warning 0) when the name cannot be used: a side
-// file's extension, or too long for the control block's recording path.
+// False (after warning 0) when `path` cannot name a data file: a side file's extension, or too
+// long for the control block's recording path.
+bool DataFileNameUsable(ProgramState& state, const std::string& path);
+// Names `path` as the chosen data file: false (after warning 0) when the name cannot be used.
 bool ChooseDataFile(ProgramState& state, const std::string& path);
 
 // Record on a file that is not open (newFile) or an open one (continue): 0 when storing started,
@@ -43,6 +45,7 @@ void ArmAndWaitScan(ProgramState& state);
 // Stop: storage ends, the file stays open; waits until the writer has written what was stored.
 void StopRecording(ProgramState& state);
 // Close: 0, or 1 when the file could not be closed (its side files stay for a later reopen).
+// The name advances to the next number unless it is kept (Freeze).
 int CloseRecording(ProgramState& state);
 // Opens an existing data file for append (recovering an unfinished one): 0 or -1.
 int ReopenForAppend(ProgramState& state, const std::string& path);

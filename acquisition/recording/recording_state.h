@@ -1,11 +1,12 @@
 // What the acquisition program keeps about its data file between commands: the file's name and
 // its open recording, the recording state (0 no file open, 1 open for recording or append, 2
 // being closed), the append flag, the requested size, the file limit and the program's copy of
-// the bytes the disk writer may still write, the comment waiting for the file, and the last
-// disk error.
+// the bytes the disk writer may still write, the comment waiting for the file, the last disk
+// error, and what the file dialogs remember (the default extension, the filter).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 namespace kx::acq {
 
 struct RecordingState {
-  std::string dataFileName;            // full path; empty = none chosen
+  std::string dataFileName;            // full path: the file dialog starts from it
+  bool fileChosen = false;             // dataFileName is the data file (Record runs Open when not)
+  bool nextFilePending = false;        // Open takes the next numbered name without its dialog
   std::string lastRecordedPath;        // the file a recording last started in (kept after Close)
   std::unique_ptr<RecordingFile> file; // while a recording file is open
   int state = 0;                       // RecordingState: 0, 1, 2
@@ -38,6 +41,13 @@ struct RecordingState {
   // the recording commands that arrive meanwhile wait in `deferred` and run after it.
   bool busy = false;
   std::vector<unsigned> deferred;
+  // The file dialogs: the default extension (empty when the last one had 4 or more characters),
+  // the extension of the filter's second pair, and the filter chosen last (1-based).
+  std::string defaultExtension = "KVR";
+  std::string filterExtension = "KVR";
+  int filterIndex = 2;
+  // Free bytes of the drive that holds a path (the file system's answer when empty).
+  std::function<std::uint64_t(const std::string&)> diskFreeBytes;
 };
 
 }  // namespace kx::acq

@@ -1,9 +1,9 @@
 // The file-full handling (see file_full.h).
 #include "acquisition/status/file_full.h"
 
-#include <filesystem>
-
+#include "acquisition/commands/remote_modes.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/recording/open_command.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/status/status_panel.h"
@@ -21,63 +21,16 @@ namespace kx::acq {
 namespace {
 
 constexpr int kFileFullBeeps = 4;
-constexpr unsigned kMaxNameSteps = 10000;
 
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
-}
-
-// Runs a recording command: posted to the main window (after the check that found the file
-// full has returned), or at once when there is no window.
-void RunCommand(ProgramState& s, ui::UINT command) {
-  if (s.mainWindow) {
-    ui::PostMessage(s.mainWindow, ui::WM_COMMAND, command, 0);
-  } else {
-    DispatchRecordingCommand(s, command);
-  }
-}
-
-// Close, then the next name: with Record Next File on Full it is recorded at once, otherwise
-// Open lets the user choose the file.
+// Close (the name advances to its next number), then Open: with Record Next File on Full it
+// takes that name without its dialog and Record follows; otherwise its dialog offers the name.
 void ContinueWithNextFile(ProgramState& s) {
-  RecordingState& r = s.recording;
-  const std::string full = r.dataFileName;
-  r.keepNameOnClose = true;
-  const int closed = CloseRecording(s);
-  r.keepNameOnClose = false;
-  if (closed != 0) return;
-  FileNameNumbering& n = s.status.numbering;
-  n.openNewFileOnFull = s.settings.switches.openNewFileOnFull;
-  n.recordNextFileOnFull = s.settings.switches.recordNextFileOnFull;
-  n.fileNumberLimit = s.parameterFile.block.fileNumberLimit;
-  if (!n.recordNextFileOnFull) {
-    std::string next = full;
-    r.dataFileName = NextFileName(next, n) ? next : std::string();
-    RunCommand(s, kCmdOpen);
-    return;
-  }
-  const std::string next = FreeNextFileName(full, n);
-  r.dataFileName.clear();
-  if (next.empty()) {
-    WarnBoxS(s.mainWindow, StringId::cannotOpen, full);
-    return;
-  }
-  if (ChooseDataFile(s, next)) RunCommand(s, kCmdRecord);
+  if (CloseRecording(s) != 0) return;
+  s.recording.nextFilePending = s.settings.switches.recordNextFileOnFull;
+  FollowWithCommand(s, kCmdOpen);
 }
 
 }  // namespace
-
-std::string FreeNextFileName(const std::string& name, FileNameNumbering& numbering) {
-  std::string next = name;
-  for (unsigned step = 0; step < kMaxNameSteps; ++step) {
-    const std::string before = next;
-    NextFileName(next, numbering);
-    if (next == before || next == name) return "";  // no next name, or every one is taken
-    if (!Exists(next)) return next;
-  }
-  return "";
-}
 
 void HandleFileFull(ProgramState& s, std::uint16_t writerResult) {
   RecordingState& r = s.recording;
@@ -103,6 +56,7 @@ void HandleFileFull(ProgramState& s, std::uint16_t writerResult) {
     ui::PostMessageToAllTopLevel(s.fullMessage, cb ? atomicGapCount(*cb).load() : 0, r.fileLimit);
   }
   EnableMenuCommand(s, kCmdStop, false);
+  UpdateRemoteMenus(s);
 
   const bool recordAtStart = s.data.recordAtStart;
   if ((!recordAtStart || sw.recordNextFileOnFull) && !exitOnFull) {

@@ -18,8 +18,4 @@ void HandleFileFull(ProgramState& state, std::uint16_t writerResult);
 // One asterisk beep with Beep on Gap when the gap count changed since it was last looked at.
 void CheckGapCount(ProgramState& state);
 
-// The name after `name` for the next file, skipping names that are taken by existing files:
-// empty when no free name follows.
-std::string FreeNextFileName(const std::string& name, FileNameNumbering& numbering);
-
 }  // namespace kx::acq

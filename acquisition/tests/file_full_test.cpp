@@ -1,6 +1,5 @@
-// What follows a full file by the preferences, and the name of the file recorded after a full
-// one: the next name that no existing file has, or none when every name the numbering gives is
-// taken (an existing recording is never replaced).
+// What follows a full file by the preferences: the file closed (its name advanced), the next
+// file opened or recorded, or the program ended; the reports, beeps and messages that go with it.
 #include "acquisition/status/file_full.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "common/parameter_block.h"
 #include "platform/ticks.h"
@@ -20,43 +20,6 @@
 
 namespace kx::acq {
 namespace {
-
-TEST(NextFileAfterFull, SkipsTakenNamesAndNeverReplacesOne) {
-  struct Case {
-    const char* name;
-    bool openNew, recordNext;
-    std::vector<std::string> existing;
-    std::string full;
-    std::string expected;  // "" = no free name
-  };
-  const std::vector<Case> cases = {
-      {"counting, nothing taken", true, true, {"RUN1.KVR"}, "RUN1.KVR", "RUN2.KVR"},
-      {"counting past taken names", true, true, {"RUN1.KVR", "RUN2.KVR", "RUN3.KVR"}, "RUN1.KVR", "RUN4.KVR"},
-      {"counting through the carry", true, true, {"RUN09.KVR", "RUN10.KVR"}, "RUN09.KVR", "RUN11.KVR"},
-      {"alternating, the other name free", false, true, {"RUNA.KVR"}, "RUNA.KVR", "RUNB.KVR"},
-      {"alternating, both names taken", false, true, {"RUNA.KVR", "RUNB.KVR"}, "RUNA.KVR", ""},
-      {"no digits to count", true, true, {"RUN.KVR"}, "RUN.KVR", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kx_next_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    for (const std::string& e : c.existing) std::ofstream(dir / e) << "x";
-    FileNameNumbering numbering;
-    numbering.openNewFileOnFull = c.openNew;
-    numbering.recordNextFileOnFull = c.recordNext;
-    const std::string next = FreeNextFileName((dir / c.full).string(), numbering);
-    EXPECT_EQ(next, c.expected.empty() ? "" : (dir / c.expected).string());
-    for (const std::string& e : c.existing) {
-      std::ifstream in(dir / e);
-      std::string text;
-      in >> text;
-      EXPECT_EQ(text, "x") << e << " was touched";
-    }
-    std::filesystem::remove_all(dir);
-  }
-}
 
 // A top-level window of this process that keeps what it is sent: the commands, WM_CLOSE, its
 // destruction, and the broadcasts KivrelSlave and KivrelFull (a broadcast reaches the sender's
@@ -107,9 +70,24 @@ void PumpUntilFullReports(std::size_t n) {
   }
 }
 
-// What follows a full file by the preferences (no file is left to close here): the commands the
-// main window is sent, WM_CLOSE or the window's end, the Stop broadcast, the beeps of the first
-// full report, the disk error's message, and KivrelFull with the gap count and the file limit.
+// A recording of the rig's channels open in `path`, as Record leaves it (10100 bytes of limit).
+void OpenRecording(test::StatusRig& rig, const std::string& path) {
+  ProgramState& s = rig.s;
+  RecordingEnvironment env;
+  env.warn = [](StringId, const std::string&) {};
+  env.askYesNo = [](StringId, const std::string&) { return true; };
+  env.now = [] { return 1u; };
+  s.recording.file = std::make_unique<RecordingFile>();
+  ASSERT_EQ(s.recording.file->create(path, BuildFileHeader(s), RecordedAnnotations(s), env), 0);
+  ASSERT_TRUE(ChooseDataFile(s, path));
+  rig.openFile(0);
+  s.writerMutexHeld = true;  // no disk writer here
+}
+
+// What follows a full file by the preferences: the commands the main window is sent, WM_CLOSE
+// or the window's end, the Stop broadcast, the beeps of the first full report, the disk error's
+// message, KivrelFull with the gap count and the file limit, and the file: closed with its name
+// advanced (no longer the chosen file), or the next one marked to be taken without the dialog.
 TEST(FileFullPreferences, DecideWhatFollows) {
   enum Option : unsigned { exitOnFull = 1, broadcast = 2, beep = 4, dashA = 8, dashS = 16, openNew = 32, recordNext = 64 };
   struct Case {
@@ -120,23 +98,30 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     bool closeAsked, destroyed, stopBroadcast;
     int beeps;
     std::string box;  // the message shown, "" = none
-    std::string nextName;
+    bool closed;      // else it stays open (and chosen) for Close or the exit
+    bool pending;     // the next file is taken without the dialog
   };
   const std::vector<Case> cases = {
-      {"no preference: the file is closed", 0, 0, {}, false, false, false, 0, "", ""},
-      {"beep on file full", beep, 0, {}, false, false, false, 4, "", ""},
-      {"broadcast: Stop goes to the others", broadcast, 0, {}, false, false, true, 0, "", ""},
-      {"exit on full", exitOnFull, 0, {103}, true, false, false, 0, "", ""},
-      {"exit on full with broadcast: no Stop broadcast", exitOnFull | broadcast, 0, {103}, true, false, false, 0, "", ""},
-      {"open new file: the next name is opened", openNew, 0, {101}, false, false, false, 0, "", "RUN2.KVR"},
-      {"record next file: recorded at once", openNew | recordNext, 0, {105}, false, false, false, 0, "", "RUN2.KVR"},
-      {"started with -A: the program ends", dashA, 0, {}, true, false, false, 0, "", ""},
-      {"-A with record next: it goes on", dashA | recordNext | openNew, 0, {105}, false, false, false, 0, "", "RUN2.KVR"},
-      {"-A -S: the window goes", dashA | dashS, 0, {}, false, true, false, 0, "", ""},
+      {"no preference: the file is closed", 0, 0, {}, false, false, false, 0, "", true, false},
+      {"beep on file full, once for the file", beep | exitOnFull, 0, {103}, true, false, false, 4, "", false, false},
+      {"broadcast: Stop goes to the others", broadcast, 0, {}, false, false, true, 0, "", true, false},
+      {"exit on full", exitOnFull, 0, {103}, true, false, false, 0, "", false, false},
+      {"exit on full with broadcast: no Stop broadcast", exitOnFull | broadcast, 0, {103}, true, false, false, 0, "",
+       false, false},
+      {"open new file: Open offers the next name", openNew, 0, {101}, false, false, false, 0, "", true, false},
+      {"record next file: Open takes the next name", openNew | recordNext, 0, {101}, false, false, false, 0, "", true,
+       true},
+      {"record next file alone: Open takes the other name", recordNext, 0, {101}, false, false, false, 0, "", true,
+       true},
+      {"started with -A: the program ends", dashA, 0, {}, true, false, false, 0, "", false, false},
+      {"-A with record next: it goes on", dashA | recordNext | openNew, 0, {101}, false, false, false, 0, "", true,
+       true},
+      {"-A -S: the exit question closes the file and the window goes", dashA | dashS, 0, {}, false, true, false, 0,
+       "", true, false},
       {"a disk writer that is not ready", 0, 0x02FF, {}, false, false, false, 0,
-       "Recording ended with \"Not ready\". Correct error, then select OK.", ""},
+       "Recording ended with \"Not ready\". Correct error, then select OK.", true, false},
       {"access denied", 0, 0x0005, {}, false, false, false, 0,
-       "Recording ended with \"Access denied\". Correct error, then select OK.", ""},
+       "Recording ended with \"Access denied\". Correct error, then select OK.", true, false},
   };
   static const bool registered = [] {
     ui::WNDCLASS wc;
@@ -165,8 +150,9 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     s.settings.switches.recordNextFileOnFull = c.options & recordNext;
     s.data.recordAtStart = c.options & dashA;
     s.data.slaveMode = c.options & dashS;
-    rig.openFile(0);
-    s.recording.dataFileName = (dir / "RUN1.KVR").string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_NO_FATAL_FAILURE(OpenRecording(rig, (dir / "RUN1.KVR").string()));
     rig.cb().gapCount = 5;
     rig.cb().diskWriterResult = c.writerResult;
 
@@ -182,8 +168,11 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     EXPECT_EQ(AsteriskBeeps(), c.beeps);
     const std::vector<std::string> texts = rig.rig.texts();
     EXPECT_EQ(texts.empty() ? "" : texts.front(), c.box);
-    EXPECT_EQ(std::filesystem::path(s.recording.dataFileName).filename().string(),
-              c.nextName.empty() ? "RUN1.KVR" : c.nextName);
+    EXPECT_EQ(s.recording.state, c.closed ? 0 : 1);
+    EXPECT_EQ(s.recording.fileChosen, !c.closed);
+    // Counting up and alternating both make RUN2 of RUN1.
+    EXPECT_EQ(std::filesystem::path(s.recording.dataFileName).filename().string(), c.closed ? "RUN2.KVR" : "RUN1.KVR");
+    EXPECT_EQ(s.recording.nextFilePending, c.pending);
     EXPECT_TRUE(s.status.fileFullShown);
     if (c.options & beep) {
       HandleFileFull(s, 0);  // reported again for the same file: no second round of beeps
@@ -192,6 +181,7 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     }
     if (!seen.destroyed) ui::DestroyWindow(s.mainWindow);
     ui::DestroyWindow(seen.listener);
+    s.recording.file.reset();
   }
   std::filesystem::remove_all(dir);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include <signal.h>
 
@@ -308,7 +309,10 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   EXPECT_EQ(f.sampleInterval, run.sampleInterval);
   EXPECT_GT(f.scans.size(), 0u);
   EXPECT_EQ(RampBreaks(f, {0}), 0u);
-  EXPECT_EQ(BoxRecord(), boxesBefore) << "no message";
+  std::istringstream after(BoxRecord().substr(boxesBefore.size()));
+  for (std::string line; std::getline(after, line);) {
+    EXPECT_EQ(line.rfind("FILEDIALOG|", 0), 0u) << "no message: " << line;
+  }
 }
 
 // Garbage in the stream while recording, each a counted gap: a scan cut after its first byte,
@@ -599,59 +603,114 @@ class FillListener {
   ui::HWND window_ = 0;
 };
 
-// Started with -A -S and both "on Full" options: the first file fills, is reported once with
-// KivrelFull (the gap count, the file limit), and the next numbered file is recorded at once;
-// KivrelPercent came at most every 200 ms, each with the hundredths of a percent used of the
-// bytes left it reports.
+// A full file followed by the next one, each way: with both "on Full" options under -A -S the
+// next numbered file is recorded at once; with Open New File on Full alone the file dialog
+// offers the next name, File Size sizes it and Record records it. The first file is reported
+// once with KivrelFull (the gap count, the file limit); KivrelPercent came at most every 200 ms,
+// each with the hundredths of a percent used of the bytes left it reports.
 TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
-  test::InstrumentSetup setup;
-  setup.comPort = static_cast<std::uint8_t>(port_);
-  std::vector<std::uint8_t> parameters = test::ParameterFileFor(setup);
-  parameters[944] |= AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
-  kx::test::writeBytes(work_ / "DIZERARO.BIN", parameters);
-  FillListener listener;
-  const std::uint64_t begin = plat::GetTickCount64();
-  ASSERT_NO_FATAL_FAILURE(startProgram({"100", "-A", "-S"}));
-  const std::string next = work_ / "RUN2.KVR";
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-    listener.pump();
-    return recordingPathText(cb()) == next && flag(ControlFlag::RECORDING);
-  })) << BoxRecord();
-  const std::uint64_t elapsed = plat::GetTickCount64() - begin;
-  kx::testing::WaitUntil(300, [&] {
-    listener.pump();
-    return false;
-  });
+  struct Case {
+    const char* name;
+    std::uint16_t options;
+    std::vector<std::string> arguments;
+    bool recordedAtOnce;  // else the next file is chosen through the dialogs and recorded by Record
+  };
+  const std::vector<Case> cases = {
+      {"Record Next File on Full", AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull,
+       {"100", "-A", "-S"}, true},
+      {"Open New File on Full", AcquisitionOption::openNewFileOnFull, {"100", "-S"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (program_) {
+      ASSERT_NO_FATAL_FAILURE(killProgram());
+      for (const char* name : {"RUN1.KVR", "RUN2.KVR", "RUN1.KVE", "RUN1.KVN", "RUN1.KVU", "RUN2.KVE", "RUN2.KVN",
+                               "RUN2.KVU", "boxes.txt"}) {
+        plat::DeleteFile(work_ / name);
+      }
+    }
+    test::InstrumentSetup setup;
+    setup.comPort = static_cast<std::uint8_t>(port_);
+    std::vector<std::uint8_t> parameters = test::ParameterFileFor(setup);
+    parameters[944] |= c.options;
+    kx::test::writeBytes(work_ / "DIZERARO.BIN", parameters);
+    fileAnswers_ = c.recordedAtOnce ? "" : "=";  // the dialog's offered name
+    FillListener listener;
+    const std::uint64_t begin = plat::GetTickCount64();
+    ASSERT_NO_FATAL_FAILURE(startProgram(c.arguments));
+    if (!c.recordedAtOnce) command(105);
+    const std::string next = work_ / "RUN2.KVR";
+    if (!c.recordedAtOnce) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+        listener.pump();
+        return boxSaid("DIALOG|FILESIZEBOX");
+      })) << BoxRecord();
+      EXPECT_TRUE(boxSaid("FILEDIALOG||" + next + "\n")) << "the dialog offers the next name: " << BoxRecord();
+      command(105);
+    }
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      listener.pump();
+      return recordingPathText(cb()) == next && flag(ControlFlag::RECORDING);
+    })) << BoxRecord();
+    const std::uint64_t elapsed = plat::GetTickCount64() - begin;
+    kx::testing::WaitUntil(300, [&] {
+      listener.pump();
+      return false;
+    });
 
+    const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    const std::uint32_t scans = (100u * 1024 - f.headerSize) / 4;
+    ASSERT_EQ(f.scans.size(), scans);
+    ASSERT_EQ(RampBreaks(f, {0}), 0u) << "no gaps";
+    const std::uint32_t fileLimit = f.headerSize + scans * 4;
+
+    // The first file's reports: its percentages, then its KivrelFull.
+    std::vector<FillListener::Report> percents;
+    std::optional<FillListener::Report> full;
+    for (const auto& r : FillListener::Reports()) {
+      if (!r.percent) {
+        full = r;
+        break;
+      }
+      percents.push_back(r);
+    }
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->wParam, 0u) << "the gap count";
+    EXPECT_EQ(static_cast<std::uint32_t>(full->lParam), fileLimit);
+    ASSERT_GE(percents.size(), 2u);
+    EXPECT_LE(percents.size(), elapsed / 200 + 2) << "at most one report per 200 ms";
+    const std::uint64_t span = fileLimit - f.headerSize;
+    for (const auto& r : percents) {
+      const std::uint64_t left = static_cast<std::uint32_t>(r.lParam);
+      ASSERT_LE(left, span);
+      EXPECT_EQ(r.wParam, (span - left) * 10000 / span) << "left " << left;
+    }
+    for (std::size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i].wParam, percents[i - 1].wParam);
+  }
+}
+
+// A full file under -A -S with neither "on Full" option: the exit question (answered at once for
+// an unattended start) closes the file, the window goes and the program ends with exit code 0;
+// nothing is left behind: its server and disk writer have ended, its disk buffer is gone and the
+// file's side files are deleted.
+TEST_F(RecordingRoad, AFullFileOfAnUnattendedSlaveRunEndsTheProgramCleanly) {
+  ASSERT_NO_FATAL_FAILURE(startProgram({"100", "-A", "-S"}));
+  const std::int32_t writerPid = processSlot(3);
+  ASSERT_GT(writerPid, 0);
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  const std::uint32_t scans = (100u * 1024 - f.headerSize) / 4;
-  ASSERT_EQ(f.scans.size(), scans);
-  ASSERT_EQ(RampBreaks(f, {0}), 0u) << "no gaps";
-  const std::uint32_t fileLimit = f.headerSize + scans * 4;
-
-  // The first file's reports: its percentages, then its KivrelFull.
-  std::vector<FillListener::Report> percents;
-  std::optional<FillListener::Report> full;
-  for (const auto& r : FillListener::Reports()) {
-    if (!r.percent) {
-      full = r;
-      break;
-    }
-    percents.push_back(r);
-  }
-  ASSERT_TRUE(full);
-  EXPECT_EQ(full->wParam, 0u) << "the gap count";
-  EXPECT_EQ(static_cast<std::uint32_t>(full->lParam), fileLimit);
-  ASSERT_GE(percents.size(), 2u);
-  EXPECT_LE(percents.size(), elapsed / 200 + 2) << "at most one report per 200 ms";
-  const std::uint64_t span = fileLimit - f.headerSize;
-  for (const auto& r : percents) {
-    const std::uint64_t left = static_cast<std::uint32_t>(r.lParam);
-    ASSERT_LE(left, span);
-    EXPECT_EQ(r.wParam, (span - left) * 10000 / span) << "left " << left;
-  }
-  for (std::size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i].wParam, percents[i - 1].wParam);
+  EXPECT_EQ(f.scans.size(), (100u * 1024 - f.headerSize) / 4);
+  for (const char* side : {"RUN1.KVE", "RUN1.KVN", "RUN1.KVU"}) EXPECT_FALSE(Exists(work_ / side)) << side;
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(serverPid_); })) << "the server ended";
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(writerPid); })) << "the writer ended";
+  driver_.close();
+  disk_.close();
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+  })) << "the disk buffer is gone";
 }
 
 // A T0 instrument on the same road: it raises DSR only while it scans, and the server pauses a

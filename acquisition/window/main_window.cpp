@@ -127,6 +127,9 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       ReleaseDevicePause(s);
       // On every display update, except inside a recording command's waits (its own file).
       if (!s.recording.busy) CheckFileFull(s);
+      // A full file under "-A -S" ends the program inside the check: the window and the
+      // control block are gone.
+      if (s.shutdownDone) return 0;
       UpdateStatusPanel(s);
       return 0;
     case ui::WM_COMMAND: {

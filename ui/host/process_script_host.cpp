@@ -29,6 +29,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
+// The file answer that takes the name the dialog offers.
+constexpr char kOfferedName[] = "=";
+
 void PressButton(HWND dialog, int id) {
   SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
               static_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -128,12 +131,19 @@ void ProcessScriptHost::showMessageBox(const MessageBoxRequest& request, std::fu
 }
 
 void ProcessScriptHost::showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) {
+  record("FILEDIALOG|" + request.title + '|' + request.fileName);
   FileDialogResult result;
   if (!fileAnswers_.empty()) {
     result.ok = true;
     result.path = fileAnswers_.front();
     result.filterIndex = request.filterIndex;
     fileAnswers_.pop_front();
+    if (result.path == kOfferedName) {
+      const bool hasFolder = request.fileName.find_first_of("/\\") != std::string::npos;
+      result.path = hasFolder || request.initialFolder.empty() ? request.fileName
+                                                              : request.initialFolder + "/" + request.fileName;
+      result.ok = !request.fileName.empty();
+    }
   }
   done(result);
 }

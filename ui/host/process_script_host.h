@@ -15,7 +15,10 @@
 //                              entry. A dialog with no entry left, or still open after its
 //                              entries, gets Cancel pressed and is ended with IDCANCEL if it still
 //                              stays, so an unattended program never waits on a dialog.
-//   KX_UI_FILE_ANSWERS=a;b     the paths chosen in the file dialogs, in order; then Cancel
+//   KX_UI_FILE_ANSWERS=a;b     the paths chosen in the file dialogs, in order; then Cancel. An
+//                              answer "=" takes the name the dialog offers (in its folder when
+//                              it has none). Each file dialog is recorded as
+//                              "FILEDIALOG|<title>|<offered name>"
 #pragma once
 
 #include <deque>

@@ -1,6 +1,7 @@
 // The process script host answering dialog templates: entries taken in order per template,
 // texts and checks set before the button, a refused answer followed by the next entry, and no
-// dialog left waiting when the entries run out or the dialog ignores Cancel; sounds recorded.
+// dialog left waiting when the entries run out or the dialog ignores Cancel; file dialogs
+// answered and recorded; sounds recorded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "ui/host/process_script_host.h"
+#include "ui/window/common_dialogs.h"
 #include "ui/window/message_box.h"
 #include "ui/window/sound.h"
 #include "ui/tests/support/sample_dialog.h"
@@ -107,6 +109,36 @@ TEST_F(ProcessScriptHostTest, EachDialogTakesItsOwnEntryInOrder) {
   EXPECT_EQ(second.size, 20u);
   EXPECT_EQ(third.size, 1024u);
   EXPECT_EQ(Lines(record_).size(), 3u);
+}
+
+// File dialogs: each is recorded with the name it offers; the answers are taken in order, "="
+// takes the offered name (in the dialog's folder when it has none), and Cancel follows them.
+TEST_F(ProcessScriptHostTest, FileDialogsAreRecordedAndCanTakeTheOfferedName) {
+  HWND owner = test::CreateTestWindow({});
+  ProcessScriptHost host(record_.string(), "", "", "=;=;/x/chosen.KVR");
+  SetHost(&host);
+  struct Step {
+    std::string offered, folder, chosen;  // chosen "" = cancelled
+  };
+  const Step steps[] = {
+      {"/d/RUN2.KVR", "/w", "/d/RUN2.KVR"},
+      {"RUN3.KVR", "/w", "/w/RUN3.KVR"},
+      {"/d/RUN4.KVR", "/w", "/x/chosen.KVR"},
+      {"/d/RUN5.KVR", "/w", ""},
+  };
+  std::vector<std::string> expectedLines;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.offered);
+    OPENFILENAME ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrTitle = "Open";
+    ofn.lpstrFile = step.offered;
+    ofn.lpstrInitialDir = step.folder;
+    EXPECT_EQ(GetOpenFileName(&ofn) != FALSE, !step.chosen.empty());
+    if (!step.chosen.empty()) EXPECT_EQ(ofn.lpstrFile, step.chosen);
+    expectedLines.push_back("FILEDIALOG|Open|" + step.offered);
+  }
+  EXPECT_EQ(Lines(record_), expectedLines);
 }
 
 // Sounds go to the record while the host lives: a beep, a looping sound file and its stop.

@@ -1,0 +1,410 @@
+// Open (101) and what follows a full file through it: the open dialog and its remembered
+// extension, an existing file offered for append, a new file sized by the File Size dialog, the
+// question about a name without a number when both "on Full" options are on, the automatic next
+// file (deleted and recorded anew when it exists, refused when the drive has no room), names held
+// by another program, and the ring of next files after full ones.
+#include "acquisition/recording/open_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "acquisition/commands/remote_modes.h"
+#include "acquisition/recording/data_file_names.h"
+#include "acquisition/recording/recording_commands.h"
+#include "acquisition/recording/recording_session.h"
+#include "acquisition/status/file_full.h"
+#include "acquisition/tests/support/live_window_rig.h"
+#include "acquisition/tests/support/status_rig.h"
+#include "acquisition/window/program_menu.h"
+#include "platform/file.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/window/common_dialogs.h"
+#include "ui/window/menu.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint64_t kPlentyOfRoom = 1ull << 40;
+constexpr char kAppendQuestion[] = "File already exists. Do you want to append to it?";
+constexpr char kNonNumeric[] = "Non-numeric filename tail makes Record Next File on Full delete and rewrite.";
+
+// A program state with its control block, a main window with the program's menu (whose posted
+// commands the test takes off the queue), and a folder of data files.
+class OpenRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig.created);
+    static const bool registered = [] {
+      RegisterMenuTemplates();
+      ui::WNDCLASS wc;
+      wc.lpszClassName = "OpenRigMain";
+      wc.lpszMenuName = "KX361AC";
+      wc.lpfnWndProc = &ui::DefWindowProc;
+      return ui::RegisterClass(wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    s.mainWindow = ui::CreateWindowEx(0, "OpenRigMain", "main", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+    ASSERT_NE(s.mainWindow, 0u);
+    s.menu = ui::GetMenu(s.mainWindow);
+    // The remote mode items, where the menu template does not hold them.
+    if (ui::GetMenuState(s.menu, kCmdRemoteEventsPlus, ui::MF_BYCOMMAND) == ui::kMenuFailed) {
+      const ui::HMENU remote = ui::CreatePopupMenu();
+      for (ui::UINT id = kCmdRemoteEventsPlus; id <= kCmdRemoteStorage0; ++id) {
+        ui::AppendMenu(remote, ui::MF_STRING, id, "Remote " + std::to_string(id));
+      }
+      ui::AppendMenu(s.menu, ui::MF_POPUP, remote, "Remote");
+    }
+    s.writerMutexHeld = true;  // no disk writer here: the program holds its mutex between files
+    s.fileSizeBytes = 100 * 1024;
+    s.parameterFile.defaultFileSize = 100 * 1024;
+    s.header.sampleInterval = 0.001;
+    s.recording.diskFreeBytes = [this](const std::string&) { return freeBytes; };
+  }
+  void TearDown() override {
+    s.recording.file.reset();
+    test::TakePostedCommands();
+    ui::DestroyWindow(s.mainWindow);
+  }
+
+  std::string path(const std::string& name) const { return dir / name; }
+  void setOptions(bool openNew, bool recordNext) {
+    s.settings.switches.openNewFileOnFull = openNew;
+    s.settings.switches.recordNextFileOnFull = recordNext;
+  }
+  RecordingEnvironment quietEnvironment() {
+    RecordingEnvironment env;
+    env.warn = [](StringId, const std::string&) {};
+    env.askYesNo = [](StringId, const std::string&) { return true; };
+    env.now = [] { return 1u; };
+    return env;
+  }
+  // A finished data file of this state's channels.
+  void writeDataFile(const std::string& name) {
+    RecordingEnvironment env = quietEnvironment();
+    RecordingFile file;
+    ASSERT_EQ(file.create(path(name), BuildFileHeader(s), RecordedAnnotations(s), env), 0);
+    DataFileImage image = BuildFileHeader(s);
+    ASSERT_EQ(file.close(image, RecordedAnnotations(s), env), 0);
+  }
+  // `name` open for recording, as Record leaves it.
+  void recordInto(const std::string& name) {
+    RecordingEnvironment env = quietEnvironment();
+    s.recording.file = std::make_unique<RecordingFile>();
+    ASSERT_EQ(s.recording.file->create(path(name), BuildFileHeader(s), RecordedAnnotations(s), env), 0)
+        << name << " could be created anew";
+    ASSERT_TRUE(ChooseDataFile(s, path(name)));
+    s.recording.state = 1;
+  }
+  std::string fileText(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+  std::string chosenName() const {
+    return s.recording.fileChosen ? std::filesystem::path(s.recording.dataFileName).filename().string() : "";
+  }
+
+  test::StatusRig rig;
+  ProgramState& s = rig.s;
+  ui::ScriptedHost& host = rig.rig.host;
+  kxtest::TempFolder dir;
+  std::uint64_t freeBytes = kPlentyOfRoom;
+};
+
+// Each way through Open: what the user and the file system answer, and what Open leaves: the
+// chosen file, the size taken, the messages, Record posted, and the files on the disk.
+TEST_F(OpenRig, EachWayThroughOpen) {
+  enum Option : unsigned { openNew = 1, recordNext = 2, pending = 4 };
+  struct Case {
+    const char* name;
+    unsigned options;
+    std::string current;               // the name Open starts from
+    std::vector<std::string> existing; // files with the text "old" ("NAME!": a finished data file)
+    std::vector<std::string> held;     // files another program holds open
+    std::string answer;                // the open dialog's answer ("" cancels); none when pending
+    std::vector<int> boxAnswers;
+    std::string sizeScript;            // FILESIZEBOX steps, "" = the dialog is not expected
+    std::uint64_t free;
+    // Expected:
+    std::string chosen;                // "" = no file chosen
+    std::uint32_t size;
+    std::vector<std::string> boxes;
+    std::vector<ui::UINT> posted;
+    std::vector<std::string> gone;     // files deleted
+  };
+  const std::string missing = path("no such folder/RUN1.KVR");
+  const std::vector<Case> cases = {
+      {"a new file: OK in File Size chooses it", 0, "", {}, {}, "RUN1.KVR", {}, "2401=200, OK", kPlentyOfRoom,
+       "RUN1.KVR", 200 * 1024, {}, {}, {}},
+      {"a new file: Cancel in File Size chooses nothing", 0, "", {}, {}, "RUN1.KVR", {}, "Cancel", kPlentyOfRoom,
+       "", 100 * 1024, {}, {}, {}},
+      {"Cancel in the open dialog", 0, "", {}, {}, "", {}, "", kPlentyOfRoom, "", 100 * 1024, {}, {}, {}},
+      {"an existing file: No to append keeps it as it is", 0, "", {"RUN1.KVR"}, {}, "RUN1.KVR", {ui::IDNO}, "",
+       kPlentyOfRoom, "RUN1.KVR", 100 * 1024, {kAppendQuestion}, {}, {}},
+      {"an existing file: Yes reopens it for append (no disk writer here)", 0, "", {"RUN1.KVR!"}, {}, "RUN1.KVR",
+       {ui::IDYES}, "", kPlentyOfRoom, "RUN1.KVR", 100 * 1024,
+       {kAppendQuestion, "Recording ended with \"Not ready\". Correct error, then select OK."}, {}, {}},
+      {"both options, no number before the extension: OK to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR",
+       {ui::IDOK}, "OK", kPlentyOfRoom, "RUN.KVR", 100 * 1024, {kNonNumeric}, {}, {}},
+      {"both options, no number: Cancel to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR", {ui::IDCANCEL}, "",
+       kPlentyOfRoom, "", 100 * 1024, {kNonNumeric}, {}, {}},
+      {"both options with a number: no question", openNew | recordNext, "", {}, {}, "RUN01.KVR", {}, "OK",
+       kPlentyOfRoom, "RUN01.KVR", 100 * 1024, {}, {}, {}},
+      {"one option, no number: no question", openNew, "", {}, {}, "RUN.KVR", {}, "OK", kPlentyOfRoom, "RUN.KVR",
+       100 * 1024, {}, {}, {}},
+      {"the automatic next file: Record follows", openNew | recordNext | pending, "RUN2.KVR", {}, {}, "", {}, "",
+       kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {}},
+      {"the automatic next file exists: it is deleted to be recorded anew", recordNext | pending, "RUN2.KVR",
+       {"RUN2.KVR"}, {}, "", {}, "", kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {"RUN2.KVR"}},
+      {"the automatic next file without room on the drive", openNew | recordNext | pending, "RUN2.KVR", {}, {}, "",
+       {}, "", 99 * 1024 + 1023, "", 100 * 1024, {"Disk only has 99 KiloBytes available."}, {}, {}},
+      {"held by another program, both options: the next name", openNew | recordNext, "", {}, {"RUN1.KVR"},
+       "RUN1.KVR", {}, "OK", kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {}, {}},
+      {"the automatic next file held: the one after it", openNew | recordNext | pending, "RUN1.KVR", {"RUN2.KVR"},
+       {"RUN1.KVR"}, "", {}, "", kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {"RUN2.KVR"}},
+      {"held by another program, one option: warning 65", openNew, "", {}, {"RUN1.KVR"}, "RUN1.KVR", {}, "",
+       kPlentyOfRoom, "", 100 * 1024,
+       {"Sharing violation on " + path("RUN1.KVR") + ". Exit playback during open for append."}, {}, {}},
+      {"the automatic next file held, alternating names: warning 65", recordNext | pending, "RUNB.KVR", {},
+       {"RUNB.KVR"}, "", {}, "", kPlentyOfRoom, "", 100 * 1024,
+       {"Sharing violation on " + path("RUNB.KVR") + ". Exit playback during open for append."}, {}, {}},
+      {"every name of the ring held: warning 65, no endless search", openNew | recordNext | pending, "RUN1.KVR",
+       {}, {"RUN0.KVR", "RUN1.KVR", "RUN2.KVR"}, "", {}, "", kPlentyOfRoom, "", 100 * 1024,
+       {"Sharing violation on " + path("RUN0.KVR") + ". Exit playback during open for append."}, {}, {}},
+      {"any other error: warning 66 with its code", 0, "", {}, {}, missing, {}, "", kPlentyOfRoom, "", 100 * 1024,
+       {"Could not open " + missing + ", DOS error code = 3."}, {}, {}},
+  };
+  s.parameterFile.block.fileNumberLimit = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    setOptions(c.options & openNew, c.options & recordNext);
+    s.status.numbering = {};
+    s.recording.dataFileName = c.current.empty() ? "" : path(c.current);
+    s.recording.fileChosen = false;
+    s.recording.nextFilePending = c.options & pending;
+    s.fileSizeBytes = 100 * 1024;
+    s.parameterFile.defaultFileSize = 100 * 1024;
+    freeBytes = c.free;
+    for (const std::string& e : c.existing) {
+      if (e.back() == '!') {
+        writeDataFile(e.substr(0, e.size() - 1));
+      } else {
+        std::ofstream(path(e)) << "old";
+      }
+    }
+    std::vector<plat::File> holders;
+    for (const std::string& h : c.held) {
+      holders.push_back(plat::File::Open(path(h), plat::FileAccess::ReadWrite, plat::FileShare::None,
+                                         plat::FileDisposition::OpenAlways));
+      ASSERT_TRUE(holders.back());
+    }
+    // The plain files before (a data file reopened for append changes its counts).
+    std::map<std::string, std::string> before;
+    for (const std::string& e : c.existing) {
+      if (e.back() != '!') before[e] = fileText(e);
+    }
+    for (const std::string& h : c.held) before[h] = "";
+    const std::size_t dialogsBefore = host.fileDialogs().size();
+    const std::size_t sizeDialogsBefore = host.dialogs().size();
+    if (!(c.options & pending)) host.answerFileDialog(c.answer.empty() || c.answer[0] == '/' ? c.answer : path(c.answer));
+    for (int a : c.boxAnswers) host.answerBox(a);
+    if (!c.sizeScript.empty()) host.scriptDialog("FILESIZEBOX: " + c.sizeScript);
+    rig.rig.newTexts();
+
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdOpen));
+
+    EXPECT_EQ(host.fileDialogs().size() - dialogsBefore, (c.options & pending) ? 0u : 1u);
+    EXPECT_EQ(host.dialogs().size() - sizeDialogsBefore, c.sizeScript.empty() ? 0u : 1u) << "File Size shown";
+    EXPECT_EQ(chosenName(), c.chosen);
+    EXPECT_EQ(s.fileSizeBytes, c.size);
+    EXPECT_EQ(rig.rig.newTexts(), c.boxes);
+    EXPECT_EQ(test::TakePostedCommands(), c.posted);
+    EXPECT_FALSE(s.recording.nextFilePending) << "Open clears the automatic next file";
+    EXPECT_EQ(s.recording.state, 0) << "nothing is recorded by Open";
+    for (const auto& [name, text] : before) {
+      const bool deleted = std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
+      EXPECT_EQ(exists(name), !deleted) << name;
+      if (!deleted) EXPECT_EQ(fileText(name), text) << name << " is untouched";
+    }
+  }
+}
+
+// The open dialog starts from the current name (after a full file, the next one) and offers the
+// extension chosen last: as the default extension when it has at most three characters, and in
+// the filter's second pair with the filter chosen last.
+TEST_F(OpenRig, TheDialogStartsFromTheCurrentNameAndTheLastExtension) {
+  struct Step {
+    std::string answer;
+    int filterIndex;
+    // What the dialog showed:
+    std::string startName;
+    std::string filter;
+    std::string defaultExtension;
+    int shownFilterIndex;
+  };
+  const std::string kvr = std::string("ALL Files (*.*)\0*.*\0Kivrel Files (*.KVR)\0*.KVR\0", 46);
+  const std::string long4 = std::string("ALL Files (*.*)\0*.*\0Kivrel Files (*.long)\0*.long\0", 48);
+  const std::string dat = std::string("ALL Files (*.*)\0*.*\0Kivrel Files (*.dat)\0*.dat\0", 46);
+  const std::vector<Step> steps = {
+      {"RUN7.KVR", 2, path("RUN6.KVR"), kvr, "KVR", 2},
+      {"data.long", 1, path("RUN7.KVR"), kvr, "KVR", 2},
+      {"run.dat", 2, path("data.long"), long4, "", 1},
+      {"", 2, path("run.dat"), dat, "dat", 2},
+  };
+  s.recording.dataFileName = path("RUN6.KVR");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.answer);
+    host.answerFileDialogWith([&](const ui::FileDialogRequest&) {
+      ui::FileDialogResult r;
+      r.ok = !step.answer.empty();
+      r.path = path(step.answer);
+      r.filterIndex = step.filterIndex;
+      return r;
+    });
+    host.scriptDialog("FILESIZEBOX: OK");
+    s.recording.fileChosen = false;
+    OpenDataFile(s);
+    const ui::FileDialogRequest& shown = host.fileDialogs().back().request;
+    EXPECT_EQ(shown.fileName, step.startName);
+    EXPECT_EQ(ui::ParseFilterPairs(step.filter), shown.filters);
+    EXPECT_EQ(shown.defaultExtension, step.defaultExtension);
+    EXPECT_EQ(shown.filterIndex, step.shownFilterIndex);
+  }
+}
+
+// Record without a chosen file runs Open first; cancelling its dialog records nothing.
+TEST_F(OpenRig, RecordWithoutAFileAsksForOneFirst) {
+  host.answerFileDialog("");
+  EXPECT_TRUE(DispatchRecordingCommand(s, kCmdRecord));
+  EXPECT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_EQ(s.recording.state, 0);
+  EXPECT_FALSE(s.recording.fileChosen);
+  EXPECT_TRUE(host.dialogs().empty()) << "no File Size dialog";
+}
+
+// After full files the next names form the ring the user chose: with Record Next File on Full
+// alone two names alternate, with both options the numbers wrap at the number limit. Each next
+// file is taken without a dialog, an existing one of that name (an older recording of the ring)
+// is deleted and recorded anew. With Open New File on Full alone the dialog offers the next
+// name. Closing without a next file pending never deletes anything.
+class NextFileAfterFull : public OpenRig {};
+
+TEST_F(NextFileAfterFull, TheNamesFormTheRingTheUserChoseAndOlderFilesAreRewritten) {
+  struct Case {
+    const char* name;
+    bool openNew, recordNext;
+    std::string first;
+    std::vector<std::string> ring;  // the names recorded after the first, in order
+  };
+  const std::vector<Case> cases = {
+      {"Record Next File on Full alone: two names alternate", false, true, "DATA1.KVR",
+       {"DATA2.KVR", "DATA1.KVR", "DATA2.KVR"}},
+      {"both options: the numbers wrap at the limit", true, true, "RUN1.KVR", {"RUN2.KVR", "RUN0.KVR", "RUN1.KVR"}},
+  };
+  s.parameterFile.block.fileNumberLimit = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    setOptions(c.openNew, c.recordNext);
+    s.status.numbering = {};
+    ASSERT_NO_FATAL_FAILURE(recordInto(c.first));
+    std::set<std::string> recorded = {c.first};
+    for (const std::string& next : c.ring) {
+      SCOPED_TRACE(next);
+      HandleFileFull(s, 0);
+      EXPECT_EQ(s.recording.state, 0) << "the full file is closed";
+      ASSERT_EQ(test::TakePostedCommands(), std::vector<ui::UINT>{kCmdOpen});
+      EXPECT_TRUE(s.recording.nextFilePending);
+      const bool older = recorded.count(next) != 0;
+      EXPECT_EQ(exists(next), older);
+      EXPECT_TRUE(DispatchRecordingCommand(s, kCmdOpen));
+      ASSERT_EQ(test::TakePostedCommands(), std::vector<ui::UINT>{kCmdRecord});
+      EXPECT_EQ(chosenName(), next);
+      EXPECT_FALSE(exists(next)) << "an older recording of the ring is deleted to be rewritten";
+      ASSERT_NO_FATAL_FAILURE(recordInto(next));
+      recorded.insert(next);
+    }
+    EXPECT_TRUE(host.fileDialogs().empty()) << "the next files take no dialog";
+    EXPECT_TRUE(rig.rig.newTexts().empty());
+    s.recording.file.reset();
+    s.recording.state = 0;
+  }
+
+  // Open New File on Full alone: the dialog offers the next name; nothing is deleted.
+  std::filesystem::remove_all(dir.path());
+  std::filesystem::create_directories(dir.path());
+  setOptions(true, false);
+  writeDataFile("RUN8.KVR");
+  ASSERT_NO_FATAL_FAILURE(recordInto("RUN7.KVR"));
+  HandleFileFull(s, 0);
+  ASSERT_EQ(test::TakePostedCommands(), std::vector<ui::UINT>{kCmdOpen});
+  EXPECT_FALSE(s.recording.nextFilePending);
+  host.answerFileDialogWith([](const ui::FileDialogRequest& request) {
+    ui::FileDialogResult r;
+    r.ok = true;
+    r.path = request.fileName;  // the person takes the name offered
+    return r;
+  });
+  host.answerBox(ui::IDNO);
+  EXPECT_TRUE(DispatchRecordingCommand(s, kCmdOpen));
+  ASSERT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_EQ(host.fileDialogs()[0].request.fileName, path("RUN8.KVR"));
+  EXPECT_EQ(rig.rig.newTexts(), std::vector<std::string>{kAppendQuestion}) << "an existing one is only offered";
+  EXPECT_TRUE(exists("RUN7.KVR"));
+  EXPECT_TRUE(exists("RUN8.KVR"));
+  EXPECT_TRUE(test::TakePostedCommands().empty());
+}
+
+// A full file leaves the Remote menus as the modes are (Insert Mark grayed in a remote mode),
+// Stop grayed; Close leaves them so too.
+TEST_F(OpenRig, AFullFileAndCloseLeaveTheRemoteMenusRight) {
+  struct Case {
+    const char* name;
+    RemoteModes modes;
+    bool commentOff;  // the parameter file's mark options switch commented marks off
+  };
+  const std::vector<Case> cases = {
+      {"no remote mode", {0, 0}, false},
+      {"remote storage 1", {0, 1}, false},
+      {"remote events -", {2, 0}, true},
+  };
+  auto checked = [&](ui::UINT id) { return (ui::GetMenuState(s.menu, id, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreRemoteModes(s.header, c.modes);
+    s.parameterFile.block.markOptions = c.commentOff ? 0x01 : 0;
+    auto expectMenus = [&] {
+      EXPECT_EQ(IsMenuCommandGrayed(s, kCmdInsertMark), c.modes.events != 0 || c.modes.storage != 0);
+      EXPECT_EQ(IsMenuCommandGrayed(s, kCmdInsertCommentedMark), c.commentOff);
+      EXPECT_EQ(checked(kCmdRemoteEventsPlus), c.modes.events == 1);
+      EXPECT_EQ(checked(kCmdRemoteEventsMinus), c.modes.events == 2);
+      EXPECT_EQ(checked(kCmdRemoteStorage1), c.modes.storage == 1);
+      EXPECT_EQ(checked(kCmdRemoteStorage0), c.modes.storage == 2);
+    };
+    // The menu as another state left it.
+    for (ui::UINT id : {kCmdInsertMark, kCmdInsertCommentedMark}) EnableMenuCommand(s, id, true);
+    for (ui::UINT id = kCmdRemoteEventsPlus; id <= kCmdRemoteStorage0; ++id) CheckMenuCommand(s, id, true);
+    setOptions(false, false);
+    ASSERT_NO_FATAL_FAILURE(recordInto("RUN1.KVR"));
+    HandleFileFull(s, 0);
+    EXPECT_TRUE(IsMenuCommandGrayed(s, kCmdStop));
+    expectMenus();
+    for (ui::UINT id : {kCmdInsertMark, kCmdInsertCommentedMark}) EnableMenuCommand(s, id, true);
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdClose));
+    expectMenus();
+    std::filesystem::remove(path("RUN1.KVR"));
+    test::TakePostedCommands();
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
