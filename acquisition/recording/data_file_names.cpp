@@ -52,10 +52,14 @@ void AdvanceFileName(ProgramState& s) {
   } else {
     r.dataFileName.clear();
   }
+  ClearRecordedCounts(s);
+  r.fileChosen = false;
+}
+
+void ClearRecordedCounts(ProgramState& s) {
   s.header.dataBytes = kUnfinishedDataBytes;
   s.header.eventMarkBytes = 0;
   s.header.annotationBytes = 0;
-  r.fileChosen = false;
 }
 
 }  // namespace kx::acq

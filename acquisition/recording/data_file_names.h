@@ -26,6 +26,10 @@ bool BothOnFullOptions(const ProgramState& state);
 // the program's own and carries over from name to name).
 FileNameNumbering& NextNameNumbering(ProgramState& state);
 
+// The header image's counts become those of a recording not yet written (data bytes 1, no
+// marks, no annotations): the image of the next file.
+void ClearRecordedCounts(ProgramState& state);
+
 // After a file was closed: the name becomes its next number. When no next number can be formed
 // the name is kept only with both "on Full" options on (the ring goes on), else it is emptied.
 // The header image's counts become those of a recording not yet written, and the name is no

@@ -85,9 +85,7 @@ void TakeNewFile(ProgramState& s, const std::string& path, bool pending) {
   if (AcquisitionControlBlock* cb = s.controlBlock()) atomicGapCount(*cb).store(0);
   r.lastGapCount = 0;
   r.fullShown = false;
-  s.header.dataBytes = kUnfinishedDataBytes;
-  s.header.eventMarkBytes = 0;
-  s.header.annotationBytes = 0;
+  ClearRecordedCounts(s);
 }
 
 }  // namespace
