@@ -151,11 +151,17 @@ void CloseRecordingAtExit(ProgramState& s) {
   if (s.recording.state != 0 && s.controlBlock()) CloseRecording(s);
 }
 
-int TakeCommandLineDataFile(ProgramState& s, const std::string& path) {
+int TakeCommandLineDataFile(ProgramState& s, const std::string& path, bool fromAutoRecordName) {
   const std::string full = std::filesystem::absolute(path).string();
-  if (!ChooseDataFile(s, full)) return -1;
+  if (!DataFileNameUsable(s, full)) return -1;
   RememberExtension(s.recording, full);
-  if (Exists(full)) RunAlone(s, [&] { OfferAppend(s, full); });
+  if (fromAutoRecordName && Exists(full)) {
+    s.recording.dataFileName = full;
+    s.recording.nextFilePending = true;
+    return 0;
+  }
+  ChooseDataFile(s, full);
+  if (!fromAutoRecordName && Exists(full)) RunAlone(s, [&] { OfferAppend(s, full); });
   return 0;
 }
 

@@ -27,7 +27,9 @@ void FreezeRecording(ProgramState& state, const std::function<bool(const std::st
 void CloseRecordingAtExit(ProgramState& state);
 
 // The data file named on the command line: an existing file is opened for append after the
-// question (Yes), a new one is only named. 0, or -1 when the file cannot be used.
-int TakeCommandLineDataFile(ProgramState& state, const std::string& path);
+// question (Yes), a new one is only named. A name from "*" (AUTORCRD.INI's, advanced) is always
+// a file to create: an existing file of that name is the automatic next file, which Open
+// deletes and records anew. 0, or -1 when the file cannot be used.
+int TakeCommandLineDataFile(ProgramState& state, const std::string& path, bool fromAutoRecordName);
 
 }  // namespace kx::acq

@@ -553,7 +553,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   if (s.settings.updateInterval != 0) ui::SetTimer(window, 1, s.settings.updateInterval);
   s.slaveMessage = ui::RegisterWindowMessage("KivrelSlave");
   s.alarmMessage = ui::RegisterWindowMessage("KivrelAlarm");
-  if (!s.data.dataFile.empty() && !s.data.autoName) TakeCommandLineDataFile(s, s.data.dataFile);
+  if (!s.data.dataFile.empty()) TakeCommandLineDataFile(s, s.data.dataFile, s.data.autoName);
   if (s.data.recordAtStart) ui::PostMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
   if (s.settings.switches.zezaDod) s.toolbarOn = StartZezadod(s, window);
   SetStartupMenuState(s);

@@ -280,6 +280,46 @@ TEST_F(OpenRig, TheDialogStartsFromTheCurrentNameAndTheLastExtension) {
   }
 }
 
+// The data file of the command line: a name given directly is chosen (an existing file after the
+// append question); a name from "*" is always a file to create: an existing one is the automatic
+// next file, which Record's Open deletes and records anew without a dialog.
+TEST_F(OpenRig, TheCommandLineNameIsTakenAsGiven) {
+  struct Case {
+    const char* name;
+    bool fromAutoRecordName, exists;
+    // Expected:
+    bool chosen, pending;
+    std::vector<std::string> boxes;
+    bool deletedByRecord;
+  };
+  const std::vector<Case> cases = {
+      {"named, new", false, false, true, false, {}, false},
+      {"named, existing: the append question (No)", false, true, true, false, {kAppendQuestion}, false},
+      {"from \"*\", new", true, false, true, false, {}, false},
+      {"from \"*\", existing: the automatic next file", true, true, false, true, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("RUN5.KVR"));
+    if (c.exists) std::ofstream(path("RUN5.KVR")) << "old";
+    s.recording.fileChosen = false;
+    s.recording.nextFilePending = false;
+    if (!c.boxes.empty()) host.answerBox(ui::IDNO);
+    EXPECT_EQ(TakeCommandLineDataFile(s, path("RUN5.KVR"), c.fromAutoRecordName), 0);
+    EXPECT_EQ(s.recording.fileChosen, c.chosen);
+    EXPECT_EQ(s.recording.nextFilePending, c.pending);
+    EXPECT_EQ(s.recording.dataFileName, path("RUN5.KVR"));
+    EXPECT_EQ(rig.rig.newTexts(), c.boxes);
+    if (c.pending) {
+      EXPECT_TRUE(DispatchRecordingCommand(s, kCmdRecord));
+      EXPECT_EQ(test::TakePostedCommands(), std::vector<ui::UINT>{kCmdRecord}) << "Record follows Open";
+      EXPECT_EQ(chosenName(), "RUN5.KVR");
+    }
+    EXPECT_EQ(exists("RUN5.KVR"), c.exists && !c.deletedByRecord);
+    EXPECT_TRUE(host.fileDialogs().empty());
+  }
+}
+
 // Record without a chosen file runs Open first; cancelling its dialog records nothing.
 TEST_F(OpenRig, RecordWithoutAFileAsksForOneFirst) {
   host.answerFileDialog("");
