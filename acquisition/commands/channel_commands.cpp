@@ -336,9 +336,11 @@ void RunChannels(ProgramState& s, ui::HWND window) {
 
 }  // namespace
 
-bool ChannelKeysBusy(const ProgramState& s) {
-  return s.channelKeys && (s.channelKeys->entry || (s.channelKeys->assignment && s.channelKeys->assignment->active()));
+bool ChannelBeingAssigned(const ProgramState& s) {
+  return s.channelKeys && s.channelKeys->assignment && s.channelKeys->assignment->active();
 }
+
+bool ChannelKeysBusy(const ProgramState& s) { return (s.channelKeys && s.channelKeys->entry) || ChannelBeingAssigned(s); }
 
 std::string TypedListText(const ProgramState& s) {
   std::string text = "Ch:";

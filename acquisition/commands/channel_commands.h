@@ -20,6 +20,8 @@ void HandleChannelKey(ProgramState& state, ui::HWND window, char key);
 
 // The typed channel list or a channel assignment is under way.
 bool ChannelKeysBusy(const ProgramState& state);
+// Assign Channel or Assign Range waits for the keys of a channel.
+bool ChannelBeingAssigned(const ProgramState& state);
 // The status line's text while the typed list is open: "Ch:" and the enabled channels' names.
 std::string TypedListText(const ProgramState& state);
 

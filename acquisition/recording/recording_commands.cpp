@@ -1,7 +1,9 @@
 // The recording commands of the File and Edit menus (see recording_commands.h).
 #include "acquisition/recording/recording_commands.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "acquisition/commands/reference_commands.h"
 #include "acquisition/commands/remote_modes.h"
@@ -39,6 +41,17 @@ bool Exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+// Stop, and its broadcast to the other instances.
+void Stop(ProgramState& s) {
+  StopRecording(s);
+  BroadcastSyncCommand(s, kCmdStop);
+}
+
+bool StopOrCloseChosen(const ProgramState& s) {
+  const std::vector<unsigned>& later = s.recording.deferred;
+  return std::any_of(later.begin(), later.end(), [](unsigned c) { return c == kCmdStop || c == kCmdClose; });
+}
+
 void Record(ProgramState& s) {
   if (!s.recording.fileChosen) {
     // The automatic next file posts its own Record once Open has prepared it.
@@ -51,6 +64,14 @@ void Record(ProgramState& s) {
     ArmAndWaitScan(s);
   } else if (StartRecordingFile(s, true) != 0) {
     EnableMenuCommand(s, kCmdStop, false);
+  }
+  // Triggered Storage without a channel trigger stores until the file is full: Record waits for
+  // that (a Stop or Close chosen meanwhile ends the wait) and finishes as Stop does.
+  if (Storing(s) && StoresWithoutChannelTrigger(s)) {
+    SetMenusFor(s);
+    if (!WaitForStorageEnd(s, [&] { return StopOrCloseChosen(s); })) return;
+    std::erase(s.recording.deferred, kCmdStop);  // this is its stop
+    Stop(s);
   }
 }
 
@@ -96,8 +117,7 @@ void RunRecordingCommand(ProgramState& s, ui::UINT command) {
       Record(s);
       break;
     case kCmdStop:
-      StopRecording(s);
-      BroadcastSyncCommand(s, kCmdStop);
+      Stop(s);
       break;
     case kCmdInsertMark:
       InsertMark(s, nullptr);

@@ -10,9 +10,11 @@
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/ring_lock.h"
+#include "acquisition/display/program_display.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/status/file_full.h"
+#include "acquisition/status/status_panel.h"
 #include "common/recording_format.h"
 #include "platform/filenames.h"
 #include "platform/sync_objects.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr std::uint32_t kStoppedFreeBytes = 0xFFFFFFFFu;
 constexpr std::uint16_t kWriterNotReady = 0x02FF;
+constexpr std::uint16_t kNoChannelTrigger = 256;
+constexpr std::uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 
 std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock()).load(); }
 
@@ -105,21 +109,6 @@ std::uint16_t HandFileToWriter(ProgramState& s) {
   return result;
 }
 
-// Ends the writer's file: fileBytesLeft 0, then its mutex back (bounded).
-void HoldWriterMutex(ProgramState& s) {
-  {
-    RingLock lock(s);
-    s.controlBlock()->fileBytesLeft = 0;
-  }
-  if (s.writerMutexHeld) return;
-  if (TakeWriterMutex(s)) {
-    s.writerMutexHeld = true;
-  } else {
-    atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
-    ReportDiskError(s);
-  }
-}
-
 bool Storing(ProgramState& s) {
   return s.recording.freeBytes != 0 && (Flags(s) & ControlFlag::RECORDING) != 0;
 }
@@ -127,6 +116,17 @@ bool Storing(ProgramState& s) {
 // Waits (bounded) while `busy` holds.
 void WaitWhile(const std::function<bool()>& busy, const PeerAlive& alive) {
   PumpMessagesUntil([&] { return !busy(); }, RecordingWaits().serverArmMs, alive);
+}
+
+// Shows "WAIT" on the status line while `wait` runs (the panel redraws it whenever it paints
+// meanwhile); what was shown before comes back after it.
+template <typename Wait>
+void ShowingWait(ProgramState& s, Wait wait) {
+  const bool before = s.status.waitShown;
+  s.status.waitShown = true;
+  UpdateStatusPanel(s);
+  wait();
+  s.status.waitShown = before;
 }
 
 void WriteAutoRecordFile(ProgramState& s, const std::string& path) {
@@ -222,6 +222,22 @@ bool ChooseDataFile(ProgramState& s, const std::string& path) {
   return true;
 }
 
+void HoldKivrelMutex(ProgramState& s) {
+  {
+    RingLock lock(s);
+    s.controlBlock()->fileBytesLeft = 0;
+    // While the device reconnects nobody takes an arm request: it would stay set.
+    if (s.status.restart.held()) atomicControlFlags(*s.controlBlock()).fetch_and(static_cast<std::uint8_t>(~ControlFlag::ARM));
+  }
+  if (s.writerMutexHeld) return;
+  if (TakeWriterMutex(s)) {
+    s.writerMutexHeld = true;
+  } else {
+    atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
+    ReportDiskError(s);
+  }
+}
+
 void ArmAndWaitScan(ProgramState& s) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   RecordingState& r = s.recording;
@@ -305,26 +321,54 @@ void StopRecording(ProgramState& s) {
   RecordingState& r = s.recording;
   if (!s.controlBlock()) return;
   if (Storing(s)) {
-    {
-      RingLock lock(s);
-      atomicControlFlags(*s.controlBlock())
-          .store(static_cast<std::uint8_t>((Flags(s) & ~ControlFlag::RECORDING) | ControlFlag::ARM));
-    }
-    // The server takes a stop without clearing ARM: it notes the first index after it.
-    WaitWhile([&] { return (Flags(s) & ControlFlag::ARM) != 0 && s.controlBlock()->firstIndexAfterArm == -1; },
-              PeerAliveFromDriver(&s.driver, kServerProcessSlot));
-    // Every stored scan in the file before the next arm counts the file's scans.
-    WaitWhile([&] { return s.controlBlock()->armStatus[1] == 0 && FileBytesLeft(s) != 0; }, WriterAlive(s));
+    ShowingWait(s, [&] {
+      {
+        RingLock lock(s);
+        atomicControlFlags(*s.controlBlock())
+            .store(static_cast<std::uint8_t>((Flags(s) & ~ControlFlag::RECORDING) | ControlFlag::ARM));
+      }
+      // The server takes a stop without clearing ARM: it notes the first index after it. A full
+      // file, or a device that is reconnecting, leaves nothing to wait for.
+      WaitWhile(
+          [&] {
+            return (Flags(s) & ControlFlag::ARM) != 0 && s.controlBlock()->firstIndexAfterArm == -1 &&
+                   FileBytesLeft(s) != 0 && !s.status.restart.held();
+          },
+          PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+      // Every stored scan in the file before the next arm counts the file's scans.
+      WaitWhile([&] { return s.controlBlock()->armStatus[1] == 0 && FileBytesLeft(s) != 0; }, WriterAlive(s));
+    });
   }
   r.freeBytes = kStoppedFreeBytes;
   CheckFileFull(s);
+  UpdateStatusPanel(s);
+}
+
+bool StoresWithoutChannelTrigger(const ProgramState& s) {
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  return cb && CurrentDisplayMode(s) == DisplayMode::triggeredStorage && cb->triggerSlot == kNoChannelTrigger;
+}
+
+bool WaitForStorageEnd(ProgramState& s, const std::function<bool()>& stopAsked) {
+  // The program may end meanwhile (the window closed): then there is nothing left to finish.
+  auto ended = [&] { return s.controlBlock() == nullptr || s.shutdownDone; };
+  ShowingWait(s, [&] {
+    PumpMessagesUntil(
+        [&] {
+          if (ended()) return true;
+          s.recording.freeBytes = FileBytesLeft(s);
+          return !Storing(s) || (stopAsked && stopAsked());
+        },
+        kNoTimeLimit, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  });
+  return !ended();
 }
 
 int CloseRecording(ProgramState& s) {
   RecordingState& r = s.recording;
   if (r.state == 0 || !r.file) return 0;
   if (Storing(s)) StopRecording(s);
-  if (r.state != 2) HoldWriterMutex(s);
+  if (r.state != 2) HoldKivrelMutex(s);
   RecordingEnvironment env = Environment(s);
   DataFileImage image = BuildFileHeader(s);
   image.header.startTime = r.startTime;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "acquisition/recording/data_file.h"
@@ -43,7 +44,17 @@ int StartRecordingFile(ProgramState& state, bool newFile);
 // Arms storage and waits for the server to take it (bounded).
 void ArmAndWaitScan(ProgramState& state);
 // Stop: storage ends, the file stays open; waits until the writer has written what was stored.
+// "WAIT" shows on the status line while it waits.
 void StopRecording(ProgramState& state);
+// Triggered Storage without a channel trigger: a recording stores until its file is full.
+bool StoresWithoutChannelTrigger(const ProgramState& state);
+// Waits while the recording stores (the file has room and RECORDING is set), showing "WAIT" and
+// keeping the program's windows working; the user ends it early through `stopAsked`, and it ends
+// when the server ends or the program quits. False when the program ended meanwhile.
+bool WaitForStorageEnd(ProgramState& state, const std::function<bool()>& stopAsked);
+// Ends the disk writer's file: fileBytesLeft 0 (and an arm request cleared while the device
+// restarts), then the writer's mutex back unless the program holds it (bounded).
+void HoldKivrelMutex(ProgramState& state);
 // Close: 0, or 1 when the file could not be closed (its side files stay for a later reopen).
 // The name advances to the next number unless it is kept (Freeze).
 int CloseRecording(ProgramState& state);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "acquisition/commands/channel_commands.h"
+#include "acquisition/commands/command_dispatch.h"
 #include "acquisition/display/display_modes.h"
 #include "acquisition/display/drawing_colours.h"
 #include "acquisition/display/program_display.h"
@@ -123,7 +125,11 @@ void DrawChanged(ProgramState& s, ui::DC& dc, bool all) {
     // is drawn again after it.
     const bool covered = std::any_of(changed.begin(), changed.end(), [&](const StatusField& c) { return Overlap(c, field); });
     if (!all && drawn == field.text && !covered) continue;
+    const std::size_t before = drawn.size();
     drawn = field.text;
+    // A text shorter than the one drawn there blanks the rest of it ("RECORD" after "FILE FULL",
+    // a channel list that lost its assignment prompt).
+    field.text = PaddedTo(std::move(field.text), before);
     changed.push_back(std::move(field));
   }
   if (changed.empty()) return;
@@ -139,6 +145,7 @@ std::string AlarmText(const AlarmState& alarm) {
 }
 
 std::string RecordStateText(const ProgramState& s) {
+  if (s.status.waitShown) return "WAIT     ";
   if (Storing(s)) return "RECORD";
   if (s.status.fileFullShown) return "FILE FULL";
   return s.recording.state == 0 ? "SET-UP   " : "STBY     ";
@@ -158,6 +165,11 @@ std::string ChannelsFieldText(const ProgramState& s) {
     list += std::to_string(c + base);
     if (s.channels[c].channelMode & kInputSpecial) list += 'I';
     if (s.channels[c].channelMode & kInputShownDigital) list += 'D';
+  }
+  if (ChannelBeingAssigned(s)) {
+    list += " Ch:";
+    const int current = CurrentChannel(s);
+    if (current >= 0) list += std::to_string(static_cast<unsigned>(current) + base);
   }
   return list;
 }

@@ -30,12 +30,14 @@ struct StatusField {
 // The 34-character alarm text: index alarmSound + 2 when the alarm is a device quit.
 std::string AlarmText(const AlarmState& alarm);
 
-// The recording state: "RECORD" while storing, else "SET-UP   " without a file, "FILE FULL"
-// after a full file or a disk writer error, else "STBY     ".
+// The recording state: "WAIT     " while Stop or Record waits for the storage to end, else
+// "RECORD" while storing, else "SET-UP   " without a file, "FILE FULL" after a full file or a
+// disk writer error, else "STBY     ".
 std::string RecordStateText(const ProgramState& state);
 
 // The channel field: the channel count ("%-3d"), or for the families that scan a free list the
-// enabled channels ("1,2I,5D": 'I' after a special input, 'D' after a channel shown as digital).
+// enabled channels ("1,2I,5D": 'I' after a special input, 'D' after a channel shown as digital),
+// followed by " Ch:" and the current channel while a channel is being assigned.
 std::string ChannelsFieldText(const ProgramState& state);
 
 // Every field of the panel and the status line for the program state, in drawing order.
@@ -48,7 +50,8 @@ void DrawStatusFields(ui::DC& dc, const PlotLayout& layout, const std::shared_pt
 
 // At a paint: every field, remembered as drawn.
 void PaintStatusPanel(ProgramState& state, ui::DC& dc);
-// Draws the fields whose text changed since they were last drawn, and those drawn over them.
+// Draws the fields whose text changed since they were last drawn (a shorter text blanks the rest
+// of the old one), and those drawn over them.
 void RedrawStatusPanel(ProgramState& state, ui::DC& dc);
 // RedrawStatusPanel on the main window (nothing before the first paint).
 void UpdateStatusPanel(ProgramState& state);

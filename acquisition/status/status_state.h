@@ -1,7 +1,7 @@
 // What the status panel, the alarm handling and the file-full handling keep between messages:
 // the alarm (a sound plays, the highest code received), the device-restart thread, the texts the
-// panel last drew (a field is drawn again only when its text changed), and the numbering of the
-// next data file.
+// panel last drew (a field is drawn again only when its text changed), the recording state shown
+// while a recording command waits, and the numbering of the next data file.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ struct StatusState {
   // The text last drawn at each place: key = line x 256 + column.
   std::map<int, std::string> drawn;
   bool fileFullShown = false;   // "FILE FULL" stays until storing starts again
+  bool waitShown = false;       // "WAIT": Stop or Record waits for the storage to end
   FileNameNumbering numbering;  // of the next file after a full one
 };
 

@@ -10,14 +10,25 @@
 #include <filesystem>
 #include <functional>
 
+#include "acquisition/commands/channel_commands.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/display/drawing_colours.h"
+#include "acquisition/menu_state/menu_state.h"
 #include "acquisition/tests/support/status_rig.h"
+#include "acquisition/window/program_menu.h"
 #include "common/channel_record.h"
 #include "ui/draw/png_writer.h"
 
 namespace kx::acq {
 namespace {
+
+// A device that scans a free channel list, channels 0, 2 and 3 enabled, waveform 0 focused.
+void ListedChannels(test::StatusRig& p) {
+  p.s.device.letters = ClassifyDeviceLetter('Z');
+  p.s.configuredLetter = 'Z';
+  p.enable({0, 2, 3});
+  p.s.header.selectedWaveform = 0;
+}
 
 std::string FieldAt(const std::vector<StatusField>& fields, int line, int column) {
   std::string text = "<none>";
@@ -101,6 +112,64 @@ TEST(StatusPanel, FieldsFollowTheProgramState) {
       {"after a full file",
        [](test::StatusRig& p) { p.s.status.fileFullShown = true; },
        {{2, 47, "FILE FULL"}}},
+      {"Stop waiting for the server to take the request",
+       [](test::StatusRig& p) {
+         p.openFile(5000);
+         p.cb().controlFlags = ControlFlag::ARM;
+         p.s.status.waitShown = true;
+       },
+       {{2, 47, "WAIT     "}, {2, 53, "<none>"}}},
+      {"Record waiting while a triggered storage stores: WAIT keeps the storing mark",
+       [](test::StatusRig& p) {
+         p.s.header.triggerOptions |= kTriggerNotScroll;
+         p.s.header.triggerLevelWord |= kTriggeredStorage;
+         p.openFile(5000);
+         p.cb().controlFlags = ControlFlag::RECORDING | ControlFlag::STORING;
+         p.s.status.waitShown = true;
+       },
+       {{2, 47, "WAIT     "}, {2, 53, "*"}}},
+      {"WAIT over a full file's text",
+       [](test::StatusRig& p) {
+         p.s.status.fileFullShown = true;
+         p.s.status.waitShown = true;
+       },
+       {{2, 47, "WAIT     "}}},
+      {"a channel being assigned: Ch: and the current channel after the list",
+       [](test::StatusRig& p) {
+         ListedChannels(p);
+         p.s.calibration.currentChannel = 2;
+         DispatchChannelCommand(p.s, 0, kCmdAssignChannel);
+       },
+       {{0, 30, "1,3,4 Ch:3"}}},
+      {"a range being assigned, counted from 0",
+       [](test::StatusRig& p) {
+         ListedChannels(p);
+         p.s.header.fileFlags |= kFileChannelsFromZero;
+         p.s.calibration.currentChannel = 0;
+         DispatchChannelCommand(p.s, 0, kCmdAssignRange);
+       },
+       {{0, 30, "0,2,3 Ch:0"}}},
+      {"assigned without a current channel: the prompt alone",
+       [](test::StatusRig& p) {
+         ListedChannels(p);
+         p.s.calibration.currentChannel = -1;
+         DispatchChannelCommand(p.s, 0, kCmdAssignChannel);
+       },
+       {{0, 30, "1,3,4 Ch:"}}},
+      {"the typed channel list is no assignment",
+       [](test::StatusRig& p) {
+         ListedChannels(p);
+         p.s.calibration.currentChannel = 2;
+         DispatchChannelCommand(p.s, 0, kCmdChannels);
+       },
+       {{0, 30, "1,3,4"}}},
+      {"an assignment on a device that shows the channel count",
+       [](test::StatusRig& p) {
+         p.s.header.selectedWaveform = 0;
+         p.s.calibration.currentChannel = 1;
+         DispatchChannelCommand(p.s, 0, kCmdAssignChannel);
+       },
+       {{0, 30, "2  "}}},
       {"alarm sounding for a device quit",
        [](test::StatusRig& p) { p.s.status.alarm = {true, 0x101}; },
        {{2, 57, "Device quit. Any key resets alarm."}}},
@@ -199,7 +268,8 @@ TEST(StatusPanel, PictureHasEveryTextInItsCell) {
 
 // Redrawing only what changed, state after state, leaves the same picture as painting the last
 // state whole: a storing mark that comes back after a stop, remote-mode letters over a mode name
-// that changes, a gap field that replaces the frame-rate field.
+// that changes, a gap field that replaces the frame-rate field, shorter texts over longer ones
+// ("RECORD" after "FILE FULL" and "WAIT", a channel list that loses its assignment prompt).
 TEST(StatusPanel, RedrawingTheChangesEqualsAFreshPaint) {
   const std::vector<std::function<void(test::StatusRig&)>> steps = {
       [](test::StatusRig& p) {
@@ -216,12 +286,21 @@ TEST(StatusPanel, RedrawingTheChangesEqualsAFreshPaint) {
         p.s.recording.freeBytes = 0xFFFFFFFFu;
         p.cb().controlFlags = 0;
       },
+      [](test::StatusRig& p) { p.s.status.fileFullShown = true; },
       [](test::StatusRig& p) {
         p.s.recording.freeBytes = 4000;
         p.cb().controlFlags = ControlFlag::RECORDING | ControlFlag::STORING;
         p.cb().gapCount = 2;
         p.s.status.alarm = {false, 0x101};
       },
+      [](test::StatusRig& p) { p.s.status.waitShown = true; },
+      [](test::StatusRig& p) { p.s.status.waitShown = false; },
+      [](test::StatusRig& p) {
+        ListedChannels(p);
+        p.s.calibration.currentChannel = 3;
+        DispatchChannelCommand(p.s, 0, kCmdAssignChannel);
+      },
+      [](test::StatusRig& p) { HandleChannelKey(p.s, 0, '2'); },
   };
   constexpr int kWidth = 800, kHeight = 300;
   test::StatusRig live;
