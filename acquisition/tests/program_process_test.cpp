@@ -197,8 +197,8 @@ class ProgramProcess : public ::testing::Test {
 
 TEST_F(ProgramProcess, ScansPublishesAndClosesInOrder) {
   UpdateProbe probe;
-  startProgram();
-  expectScanning();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(expectScanning());
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe.updates() > 0; }))
       << "the published header reached this process";
   // The disk writer is not installed in the instance folder: it is reported and the program
@@ -218,8 +218,8 @@ TEST_F(ProgramProcess, ScansPublishesAndClosesInOrder) {
 // The exit question decides: Cancel keeps the program scanning, OK ends it in order.
 TEST_F(ProgramProcess, TheExitQuestionKeepsOrEndsTheProgram) {
   dialogAnswers_ = "EXITSVBOX:2;EXITSVBOX:1";
-  startProgram();
-  expectScanning();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(expectScanning());
   const auto questions = [&] {
     const std::vector<std::string> lines = Lines(record());
     return std::count(lines.begin(), lines.end(), "DIALOG|EXITSVBOX");
@@ -260,9 +260,9 @@ TEST_F(ProgramProcess, AnUnusableSizeIsDecidedByTheFileSizeDialog) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(record());
     dialogAnswers_ = c.answers;
-    startProgram(true, {"NEW.KVR", "1"});
+    ASSERT_NO_FATAL_FAILURE(startProgram(true, {"NEW.KVR", "1"}));
     if (c.comesUp) {
-      expectScanning();
+      ASSERT_NO_FATAL_FAILURE(expectScanning());
       ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
     }
     ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
@@ -339,10 +339,10 @@ TEST_F(ProgramProcess, AUsbInstrumentRunsOnAPrivateCopyOfTheDriver) {
   kx::test::writeBytes(work_ / "DIZERARO.BIN", test::ParameterFileFor(setup));
   UsbListing usb(work_.path(), port_);
   ::setenv("KX_SYSTEM_DIR", system.c_str(), 1);
-  startProgram(false);
+  ASSERT_NO_FATAL_FAILURE(startProgram(false));
   ::setenv("KX_SYSTEM_DIR", instance_.folder.c_str(), 1);
 
-  expectScanning();
+  ASSERT_NO_FATAL_FAILURE(expectScanning());
   EXPECT_TRUE(std::filesystem::exists(copies + "KX" + code + "NT.so")) << "the copy is named after the port";
   EXPECT_TRUE(std::filesystem::exists(copies + "KXCOM" + code)) << "the server runs beside it";
   EXPECT_EQ(std::filesystem::status(copies).permissions() & std::filesystem::perms::all,
@@ -360,8 +360,8 @@ TEST_F(ProgramProcess, AUsbInstrumentRunsOnAPrivateCopyOfTheDriver) {
 }
 
 TEST_F(ProgramProcess, SessionEndWhileScanningShutsDownInOrder) {
-  startProgram();
-  expectScanning();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_NO_FATAL_FAILURE(expectScanning());
   ASSERT_TRUE(plat::SendTerminationSignal(*program_, plat::TerminationSignal::Terminate));
   ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 128u + 15) << "ended by the signal after the shutdown";

@@ -199,7 +199,7 @@ class RecordingRoad : public ::testing::Test {
 };
 
 TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndStops) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);  // Record
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   EXPECT_EQ(std::string(recordingPathText(cb())), dataFile_);
@@ -261,7 +261,7 @@ void PutBytes(std::string& b, std::size_t at, const void* value, std::size_t cou
 TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   const std::string reference = work_ / "REF01.KVR";
   fileAnswers_ = reference;
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
@@ -319,7 +319,7 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
 // then a burst of stray bytes. The damaged scans are not in the file; every break of the ramp
 // in the file is followed by a scan that carries the gap flag.
 TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
@@ -369,7 +369,7 @@ TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
 //                            next start recovers the samples the writer wrote, in whole
 //                            consecutive scans with the mark below the end, and records on
 TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   stopWriter();
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
@@ -385,7 +385,7 @@ TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
   }
   ASSERT_GT(sizeAtKill, 0u);
 
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("No data was physically written to file"); }))
       << BoxRecord();
   EXPECT_TRUE(boxSaid("File already exists. Do you want to append to it?"));
@@ -399,7 +399,7 @@ TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
 }
 
 TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
@@ -414,7 +414,7 @@ TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
   killProgram();
   if (HasFatalFailure()) return;
 
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
       << BoxRecord();
   command(105);  // at once: while the reopening still waits for the writer, it runs after it
@@ -443,7 +443,7 @@ TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
 // file from its side files: whole scans that follow each other, every mark below the end, the
 // comment resolved.
 TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
@@ -473,7 +473,7 @@ TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
 // The disk writer killed while it writes: the program reports it, closes the file with what was
 // written, and goes on.
 TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
@@ -500,7 +500,7 @@ TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
 // bounded waits, the file holds the scans stored before the kill, whole and consecutive, and
 // the program ends normally.
 TEST_F(RecordingRoad, AKilledServerLeavesAClosedFileAndNothingHangs) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(2);  // at least a whole ring recorded
@@ -525,7 +525,7 @@ TEST_F(RecordingRoad, AKilledServerLeavesAClosedFileAndNothingHangs) {
 // A file of 100 KB: recording ends when it is full, with exactly the scans that fit, and the
 // file is closed by itself.
 TEST_F(RecordingRoad, AFullFileHoldsExactlyItsCapacityAndIsClosed) {
-  startProgram({"100"});
+  ASSERT_NO_FATAL_FAILURE(startProgram({"100"}));
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recordingPathText(cb()).empty(); }));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << "closed when full";
@@ -544,7 +544,7 @@ class RecordingRoadWithoutWriter : public RecordingRoad {
 };
 
 TEST_F(RecordingRoadWithoutWriter, RecordIsReportedAndNeverHangs) {
-  startProgram();
+  ASSERT_NO_FATAL_FAILURE(startProgram());
   command(105);
   const std::string record = work_ / "boxes.txt";
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
