@@ -70,6 +70,7 @@ class WaitRig {
     }
     p.openFile(5000);
     p.s.recording.dataFileName = "RUN1.KVR";
+    p.s.recording.fileChosen = true;
     p.cb().fileBytesLeft = 5000;
     p.cb().firstIndexAfterArm = -1;
     p.cb().armStatus[1] = 1;  // the writer has every stored scan in the file
