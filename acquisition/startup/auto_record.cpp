@@ -1,8 +1,5 @@
-// AUTORCRD.INI and numbered data-file names.
+// AUTORCRD.INI (see auto_record.h).
 #include "acquisition/startup/auto_record.h"
-
-#include <cctype>
-#include <cstdlib>
 
 #include "acquisition/messages/message_boxes.h"
 #include "platform/file.h"
@@ -17,8 +14,6 @@ std::size_t FolderLength(const std::string& path) {
   const std::size_t at = path.find_last_of("\\/:");
   return at == std::string::npos ? 0 : at + 1;
 }
-
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -75,40 +70,6 @@ bool WriteAutoRecordFile(const std::string& parameterFilePath, const std::string
     return false;
   }
   return true;
-}
-
-int NextFileName(std::string& name, FileNumbering& numbering) {
-  std::size_t end = name.size();
-  for (std::size_t i = name.size(); i-- > 0;) {
-    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') break;
-    if (name[i] == '.') {
-      end = i;
-      break;
-    }
-  }
-  if (numbering.alternate) {
-    if (end == 0) return 0;
-    name[end - 1] = static_cast<char>(name[end - 1] + numbering.alternateStep);
-    numbering.alternateStep = -numbering.alternateStep;
-    return 1;
-  }
-  if (end == 0 || !IsDigit(name[end - 1])) return 0;
-  std::size_t at = end - 1;
-  for (;;) {
-    if (name[at] != '9') {
-      ++name[at];
-      break;
-    }
-    name[at] = '0';
-    if (at == 0 || !IsDigit(name[at - 1])) return 0;  // the carry runs off the digits
-    --at;
-  }
-  std::size_t first = end - 1;
-  while (first > 0 && IsDigit(name[first - 1])) --first;
-  const std::uint32_t number = static_cast<std::uint32_t>(std::strtoul(name.substr(first, end - first).c_str(), nullptr, 10));
-  if (number != numbering.numberLimit) return 1;
-  for (std::size_t i = first; i < end; ++i) name[i] = '0';
-  return 0;
 }
 
 }  // namespace kx::acq

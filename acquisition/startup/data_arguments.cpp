@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/menu_state/next_file_name.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/recording_calls.h"
@@ -167,11 +168,12 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
   if (s.data.autoName) {
     std::optional<std::string> name = ReadAutoRecordName(s.parameterFile.path, window);
     if (!name) return -1;
-    FileNumbering numbering;
+    // The program's own numbering: alternating names go on from this step after a full file.
+    FileNameNumbering& numbering = s.status.numbering;
     const std::uint16_t options = s.parameterFile.block.acquisitionOptions;
-    numbering.alternate = (options & AcquisitionOption::recordNextFileOnFull) &&
-                          !(options & AcquisitionOption::openNewFileOnFull);
-    numbering.numberLimit = s.parameterFile.block.fileNumberLimit;
+    numbering.openNewFileOnFull = (options & AcquisitionOption::openNewFileOnFull) != 0;
+    numbering.recordNextFileOnFull = (options & AcquisitionOption::recordNextFileOnFull) != 0;
+    numbering.fileNumberLimit = s.parameterFile.block.fileNumberLimit;
     NextFileName(*name, numbering);
     s.data.dataFile = *name;
   }

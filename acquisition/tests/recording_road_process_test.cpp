@@ -614,18 +614,27 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
     std::uint16_t options;
     std::vector<std::string> arguments;
     bool recordedAtOnce;  // else the next file is chosen through the dialogs and recorded by Record
+    bool fromAutoRecordName;  // the data file is "*": AUTORCRD.INI holds RUN1.KVR, advanced to RUN2
+    const char* first;
+    const char* next;
   };
   const std::vector<Case> cases = {
       {"Record Next File on Full", AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull,
-       {"100", "-A", "-S"}, true},
-      {"Open New File on Full", AcquisitionOption::openNewFileOnFull, {"100", "-S"}, false},
+       {"100", "-A", "-S"}, true, false, "RUN1.KVR", "RUN2.KVR"},
+      {"Open New File on Full", AcquisitionOption::openNewFileOnFull, {"100", "-S"}, false, false, "RUN1.KVR",
+       "RUN2.KVR"},
+      // The alternating names go on from the start-up's step, and the older RUN1.KVR of the
+      // ring is rewritten.
+      {"Record Next File on Full alone, from \"*\"", AcquisitionOption::recordNextFileOnFull, {"100", "-A", "-S"},
+       true, true, "RUN2.KVR", "RUN1.KVR"},
   };
+  const std::string named = dataFile_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (program_) {
       ASSERT_NO_FATAL_FAILURE(killProgram());
       for (const char* name : {"RUN1.KVR", "RUN2.KVR", "RUN1.KVE", "RUN1.KVN", "RUN1.KVU", "RUN2.KVE", "RUN2.KVN",
-                               "RUN2.KVU", "boxes.txt"}) {
+                               "RUN2.KVU", "boxes.txt", "AUTORCRD.INI"}) {
         plat::DeleteFile(work_ / name);
       }
     }
@@ -635,11 +644,17 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
     parameters[944] |= c.options;
     kx::test::writeBytes(work_ / "DIZERARO.BIN", parameters);
     fileAnswers_ = c.recordedAtOnce ? "" : "=";  // the dialog's offered name
+    dataFile_ = c.fromAutoRecordName ? "*" : named;
+    if (c.fromAutoRecordName) {
+      std::ofstream(work_ / "AUTORCRD.INI", std::ios::binary) << "RUN1.KVR\r\n";
+      std::ofstream(work_ / c.next) << "an older recording of the ring";
+    }
     FillListener listener;
     const std::uint64_t begin = plat::GetTickCount64();
     ASSERT_NO_FATAL_FAILURE(startProgram(c.arguments));
+    dataFile_ = work_ / c.first;
     if (!c.recordedAtOnce) command(105);
-    const std::string next = work_ / "RUN2.KVR";
+    const std::string next = work_ / c.next;
     if (!c.recordedAtOnce) {
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
         listener.pump();
@@ -664,6 +679,12 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
     ASSERT_EQ(f.scans.size(), scans);
     ASSERT_EQ(RampBreaks(f, {0}), 0u) << "no gaps";
     const std::uint32_t fileLimit = f.headerSize + scans * 4;
+    if (c.fromAutoRecordName) {
+      std::ifstream in(next);
+      std::string start(30, '\0');
+      in.read(start.data(), 30);
+      EXPECT_NE(start, "an older recording of the ring") << "the older file is recorded anew";
+    }
 
     // The first file's reports: its percentages, then its KivrelFull.
     std::vector<FillListener::Report> percents;
