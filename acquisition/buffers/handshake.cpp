@@ -79,6 +79,14 @@ PeerAnswer PumpMessagesUntil(const std::function<bool()>& done, std::uint32_t ti
   std::uint64_t nextAliveCheck = 0;
   for (;;) {
     if (done()) return PeerAnswer::answered;
+    // The bound and the peer are looked at on every pass, not only once the queue is empty: a
+    // window that keeps posting to itself, or a peer that floods, must not keep the wait going.
+    const std::uint64_t now = plat::GetTickCount64();
+    if (now >= nextAliveCheck) {
+      if (alive && !alive()) return done() ? PeerAnswer::answered : PeerAnswer::peerGone;
+      nextAliveCheck = now + kAliveCheckMs;
+    }
+    if (now >= end) return PeerAnswer::timedOut;
     ui::MSG msg;
     if (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
       if (msg.message == ui::WM_QUIT) {
@@ -89,12 +97,6 @@ PeerAnswer PumpMessagesUntil(const std::function<bool()>& done, std::uint32_t ti
       ui::DispatchMessage(&msg);
       continue;
     }
-    const std::uint64_t now = plat::GetTickCount64();
-    if (now >= nextAliveCheck) {
-      if (alive && !alive()) return done() ? PeerAnswer::answered : PeerAnswer::peerGone;
-      nextAliveCheck = now + kAliveCheckMs;
-    }
-    if (now >= end) return PeerAnswer::timedOut;
     plat::Sleep(1);
   }
 }

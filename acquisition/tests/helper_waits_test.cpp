@@ -27,6 +27,15 @@ class HelperWaits : public ::testing::Test {
     wc.lpfnWndProc = [this](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
       if (m == ui::WM_PAINT) ++paints;
       if (m == ui::WM_USER + 7) ++posted;
+      // A window that posts to itself again on every message: its queue never empties (until
+      // a guard far past every bound used here, so that a wait that misses its bound fails
+      // instead of hanging the test).
+      if (m == kReposted && !(floodUntil != 0 && plat::GetTickCount64() >= floodUntil)) {
+        ++reposts;
+        ui::PostMessage(w, kReposted, 0, 0);
+      } else if (m == kReposted) {
+        floodOutlived = true;
+      }
       return ui::DefWindowProc(w, m, wp, lp);
     };
     ui::UnregisterClass(wc.lpszClassName);
@@ -43,9 +52,12 @@ class HelperWaits : public ::testing::Test {
     if (semaphore) plat::CloseHandle(semaphore);
   }
 
+  static constexpr ui::UINT kReposted = ui::WM_USER + 8;
   test::MessageRig messages;
   ui::HWND window = 0;
-  int paints = 0, posted = 0;
+  int paints = 0, posted = 0, reposts = 0;
+  std::uint64_t floodUntil = 0;
+  bool floodOutlived = false;
   plat::HANDLE32 semaphore = plat::CreateSemaphore(nullptr, 0, 1);
 };
 
@@ -86,6 +98,31 @@ TEST_F(HelperWaits, TheAnswerOrThePeersEndEndsTheWait) {
   holder.join();
   plat::ReleaseMutex(mutex);
   plat::CloseHandle(mutex);
+}
+
+// A queue that never empties ends the message-running wait at its bound, and a peer that ended
+// ends it at once, just as with an idle queue.
+TEST_F(HelperWaits, AQueueThatNeverEmptiesDoesNotKeepTheWaitGoing) {
+  struct Case {
+    const char* what;
+    std::uint32_t boundMs;
+    bool peerAlive;
+    PeerAnswer expected;
+  };
+  for (const Case& c : {Case{"bound passes", 100, true, PeerAnswer::timedOut},
+                        Case{"peer ended", 30000, false, PeerAnswer::peerGone}}) {
+    SCOPED_TRACE(c.what);
+    reposts = 0;
+    floodOutlived = false;
+    floodUntil = plat::GetTickCount64() + 60000;
+    ui::PostMessage(window, kReposted, 0, 0);
+    const bool alive = c.peerAlive;
+    EXPECT_EQ(PumpMessagesUntil([] { return false; }, c.boundMs, [alive] { return alive; }), c.expected);
+    EXPECT_FALSE(floodOutlived) << "the wait ended while its queue still had messages";
+    ui::MSG msg;
+    EXPECT_TRUE(ui::PeekMessage(&msg, window, kReposted, kReposted, ui::PM_REMOVE)) << "the flood was still going";
+    if (c.peerAlive) EXPECT_GT(reposts, 0) << "the window's messages ran while it waited";
+  }
 }
 
 std::int32_t LivePeer(std::uint32_t) { return 4242; }
