@@ -58,7 +58,8 @@ void RunAddOnCommand(ProgramState& state, ui::HWND owner, unsigned n);
 // An add-on command line with the program's arguments appended.
 void RunAddOnCommandLine(ProgramState& state, ui::HWND owner, const std::string& commandLine);
 
-// Forgets the companions that have ended (their exit status is collected).
+// Forgets the companions that have ended (their exit status is collected, so none stays a
+// zombie). Never waits; the main window runs it on every display tick.
 void ReapCompanions(ProgramState& state);
 
 }  // namespace kx::acq

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "acquisition/commands/channel_commands.h"
+#include "acquisition/commands/companion_programs.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/program_display.h"
@@ -131,6 +132,8 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       // control block are gone.
       if (s.shutdownDone) return 0;
       UpdateStatusPanel(s);
+      // A companion that ended is collected here rather than left until the next one starts.
+      ReapCompanions(s);
       return 0;
     case ui::WM_COMMAND: {
       const ui::UINT command = static_cast<ui::UINT>(wParam & 0xFFFF);
