@@ -1,0 +1,279 @@
+// Test support for process tests of the whole acquisition program: one running acquisition (a
+// simulated instrument streaming ramps, the instance's copies of the driver, server, disk
+// writer, compressor and the companion stand-ins, a parameter file, and KX361ANT under the
+// process script host in its own working folder), a probe window that posts KivrelSlave like
+// the toolbar and counts the KivrelSlave broadcasts it sees, and readers of the stand-ins'
+// record of their starts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/tests/support/instrument_setup.h"
+#include "commserver/testing/acquisition_double.h"
+#include "commserver/testing/server_session.h"
+#include "common/control_block.h"
+#include "common/object_names.h"
+#include "platform/dynamic_library.h"
+#include "platform/file.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/tests/support/child_process.h"
+#include "sim/family_profile.h"
+#include "sim/port_runner.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::acq::test {
+
+inline constexpr std::uint32_t kLong = 60000;
+
+inline std::string BuildFolder() {
+  const char* bin = std::getenv("KX_BIN_DIR");
+  return bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder();
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::vector<std::string>> RecordLines(const std::string& path) {
+  std::vector<std::vector<std::string>> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1) {
+      fields.push_back(line.substr(start, bar - start));
+    }
+    fields.push_back(line.substr(start));
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+// The lines of the stand-in record whose first field is `name`.
+inline std::vector<std::vector<std::string>> StartsOf(const std::string& record, const std::string& name) {
+  std::vector<std::vector<std::string>> starts;
+  for (auto& line : RecordLines(record)) {
+    if (!line.empty() && line[0] == name) starts.push_back(line);
+  }
+  return starts;
+}
+
+// A window of the test process that posts KivrelSlave like the toolbar and counts the
+// KivrelSlave broadcasts it sees: (command, lParam) in order.
+class SlaveProbe {
+ public:
+  SlaveProbe() {
+    slave_ = ui::RegisterWindowMessage("KivrelSlave");
+    ui::WNDCLASS wc;
+    wc.lpszClassName = "SlaveProbe";
+    wc.lpfnWndProc = [this](ui::HWND h, ui::UINT m, ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
+      if (m == slave_ && slave_ != 0) seen_.emplace_back(static_cast<ui::UINT>(w), l);
+      return ui::DefWindowProc(h, m, w, l);
+    };
+    ui::UnregisterClass("SlaveProbe");
+    ui::RegisterClass(wc);
+    window_ = ui::CreateWindow("SlaveProbe", "probe", 0, 0, 0, 10, 10, 0, 0);
+  }
+  ~SlaveProbe() { ui::DestroyWindow(window_); }
+  void post(ui::HWND to, ui::UINT command, ui::LPARAM lParam = 0) { ASSERT_TRUE(ui::PostMessage(to, slave_, command, lParam)); }
+  void broadcast(ui::UINT command, ui::LPARAM lParam) { ui::PostMessageToAllTopLevel(slave_, command, lParam); }
+  const std::vector<std::pair<ui::UINT, ui::LPARAM>>& seen() {
+    ui::MSG msg;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+    return seen_;
+  }
+  std::size_t count(ui::UINT command, ui::LPARAM from) {
+    const auto& s = seen();
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), std::pair{command, from}));
+  }
+
+ private:
+  ui::UINT slave_ = 0;
+  ui::HWND window_ = 0;
+  std::vector<std::pair<ui::UINT, ui::LPARAM>> seen_;
+};
+
+// One running acquisition: the simulated instrument streaming ramps, the instance's copies
+// (driver, server, disk writer, compressor, the stand-ins), a parameter file and KX361ANT under the process
+// script host, with its working folder `work`.
+class RunningAcquisition {
+ public:
+  RunningAcquisition(int slot, const std::string& work) : work_(work) {
+    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(slot), *sim::profileFor('-'));
+    if (port_ <= 0) return;
+    runner_->with([](sim::Instrument& i) {
+      i.setScanRate(4000);
+      for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
+      return 0;
+    });
+    instance_ = kx::testing::PrepareInstance(port_, false);
+    // The disk writer and the compressor beside the server: a program waiting on a helper that
+    // is not there would drop the commands other processes send meanwhile.
+    for (const char* helper : {"KVRDK", "KXCMP"}) {
+      plat::CopyFile(BuildFolder() + helper + "100", instance_.folder + helper + std::string(instance_.code.text()), false);
+    }
+    for (const char* name : {"ZEZADOD", "KIVREL32"}) standIn(instance_.folder + name);
+    InstrumentSetup setup;
+    setup.comPort = static_cast<std::uint8_t>(port_);
+    parameterFile_ = ParameterFileFor(setup);
+  }
+  ~RunningAcquisition() {
+    driver_.close();
+    if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
+    if (serverPid_ > 0) {
+      if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+    }
+    kx::testing::RemoveInstanceFolder(instance_);
+  }
+
+  bool ready() const { return port_ > 0; }
+  std::int32_t pid() const { return program_ ? program_->pid : 0; }
+  const kx::testing::InstanceFolder& instance() const { return instance_; }
+  std::string libraryName() const { return "KX" + std::string(instance_.code.text()) + "NT.DLL"; }
+  std::string dataFile() const { return work_ + "RUN1.KVR"; }
+  std::string standInRecord() const { return work_ + "standin.txt"; }
+  std::string releaseFile() const { return work_ + "release"; }
+  std::string boxRecord() const { return work_ + "boxes.txt"; }
+  // The message boxes shown (the record without its dialog lines).
+  std::string boxes() const {
+    std::string text;
+    std::ifstream in(boxRecord());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("DIALOG|", 0) != 0) text += line + "\n";
+    }
+    return text;
+  }
+
+  // A copy of the stand-in under `path`.
+  static void standIn(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    plat::CopyFile(BuildFolder() + "companion_standin", path, false);
+  }
+  void setAcquisitionFlags(std::uint16_t flags) { std::memcpy(&parameterFile_[956], &flags, 2); }
+  // The data file's size word on the command line (kilobytes, or a duration).
+  void setFileSize(const std::string& sizeWord) { sizeWord_ = sizeWord; }
+
+  void start(const std::string& dialogAnswers = "") {
+    kx::test::writeBytes(work_ + "DIZERARO.BIN", parameterFile_);
+    const std::vector<std::pair<const char*, std::string>> environment = {
+        {"KX_UI_HOST", "script"},          {"KX_UI_BOX_RECORD", boxRecord()},
+        {"KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:1;EXITSVBOX:1" + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
+        {"KX_STANDIN_RECORD", standInRecord()},
+        {"KX_STANDIN_RELEASE", releaseFile()},   {"KX_SYSTEM_DIR", instance_.folder}};
+    std::vector<std::string> saved;
+    for (const auto& [name, value] : environment) {
+      const char* before = std::getenv(name);
+      saved.push_back(before ? before : "");
+      ::setenv(name, value.c_str(), 1);
+    }
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = work_;
+    std::vector<std::string> arguments = {BuildFolder() + "KX361ANT", "-D" + libraryName(), dataFile()};
+    if (!sizeWord_.empty()) arguments.push_back(sizeWord_);
+    program_ = kxtest::spawnTiedToTest(arguments, options);
+    for (std::size_t i = 0; i < environment.size(); ++i) {
+      if (saved[i].empty()) {
+        ::unsetenv(environment[i].first);
+      } else {
+        ::setenv(environment[i].first, saved[i].c_str(), 1);
+      }
+    }
+    ASSERT_TRUE(program_);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+      return static_cast<bool>(disk_);
+    })) << ReadText(boxRecord());
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
+    window_ = cb().acqWindow;
+    // The compressor may draw already while the program waits inside its first layout (before
+    // its window is shown); the program takes commands from other processes once it is idle.
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb().columnsProduced > 0; }));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    driver_ = plat::Library::Load(instance_.libraryPath);
+    ASSERT_TRUE(driver_);
+    auto get = reinterpret_cast<std::int32_t (*)(std::uint32_t)>(driver_.GetProcAddress("GetDevProcess"));
+    serverPid_ = get ? get(1) : -1;
+  }
+
+  // Waits until the program waits on nothing: its window was shown and laid out (the display's
+  // first paint writes the trigger window; the start-up's layout wait comes before the window is
+  // shown) and the last recording request was answered (a Record's arm taken by the server; a
+  // Stop noted by the server and every stored scan written by the disk writer). A command another
+  // process sends from then on reaches the program in its message loop: one that came while it
+  // still waited inside a message would be dropped.
+  void waitIdle() {
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      const AcquisitionControlBlock& b = cb();
+      const std::uint8_t flags = atomicControlFlags(cb()).load();
+      if (b.triggerWindow == 0) return false;
+      if (flags & ControlFlag::RECORDING) return (flags & ControlFlag::ARM) == 0;
+      if (flags & ControlFlag::ARM) return b.firstIndexAfterArm != -1 && (b.armStatus[1] != 0 || b.fileBytesLeft == 0);
+      return true;
+    })) << "the program still waits inside a message";
+  }
+  AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
+  ui::HWND window() const { return window_; }
+  bool recording() { return (atomicControlFlags(cb()).load() & ControlFlag::RECORDING) != 0; }
+  bool storing() { return recording() && (atomicControlFlags(cb()).load() & ControlFlag::ARM) == 0; }
+  void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
+  void waitWraps(std::uint32_t wraps) {
+    const std::uint32_t target = atomicWrapCount(cb()).load() + wraps;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb()).load() >= target; }));
+  }
+  std::uint64_t kveSize() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(work_ + "RUN1.KVE", ec);
+    return ec ? 0 : size;
+  }
+  void setDialogText(const std::string& text) {
+    auto set = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
+    ASSERT_NE(set, nullptr);
+    set(text.c_str(), 0);
+  }
+  std::string dialogText() {
+    auto copy = reinterpret_cast<std::uint32_t (*)(char*, std::uint32_t, std::uint32_t)>(driver_.GetProcAddress("kx_copy_dlg_text"));
+    char text[64] = {};
+    if (copy) copy(text, 0, 40);
+    return text;
+  }
+  void close() {
+    command(103);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !std::filesystem::exists(work_ + "RUN1.KVN"); }))
+        << ReadText(boxRecord());
+  }
+  void exit() {
+    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  }
+
+ private:
+  std::string work_;
+  std::optional<sim::PortRunner> runner_;
+  int port_ = 0;
+  kx::testing::InstanceFolder instance_;
+  std::vector<std::uint8_t> parameterFile_;
+  std::string sizeWord_;
+  std::optional<plat::ProcessRef> program_;
+  plat::SharedMapping disk_;
+  plat::Library driver_;
+  ui::HWND window_ = 0;
+  std::int32_t serverPid_ = -1;
+};
+
+
+}  // namespace kx::acq::test
