@@ -209,12 +209,13 @@ class RunningAcquisition {
     serverPid_ = get ? get(1) : -1;
   }
 
-  // Waits until the program waits on nothing: its window was shown and laid out (the display's
-  // first paint writes the trigger window; the start-up's layout wait comes before the window is
-  // shown) and the last recording request was answered (a Record's arm taken by the server; a
-  // Stop noted by the server and every stored scan written by the disk writer). A command another
-  // process sends from then on reaches the program in its message loop: one that came while it
-  // still waited inside a message would be dropped.
+  // Waits until the program has nothing left to wait for: its window was shown and laid out (the
+  // display's first paint writes the trigger window; the start-up's layout wait comes before the
+  // window is shown), and the state its recording waits end on has come (a Record's arm taken by
+  // the server; a Stop noted by the server and every stored scan written by the disk writer),
+  // which the program sees at its next look. A command another process sends from then on runs
+  // from the program's message loop; one that came while it still waited inside a message would
+  // be dropped.
   void waitIdle() {
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       const AcquisitionControlBlock& b = cb();
