@@ -17,6 +17,7 @@
 #include "acquisition/dialogs/channel_select_dialog.h"
 #include "acquisition/dialogs/rate_dialogs.h"
 #include "acquisition/display/display_geometry.h"
+#include "acquisition/display/program_scaling.h"
 #include "acquisition/menu_state/menu_state.h"
 #include "acquisition/window/program_menu.h"
 #include "common/control_block.h"
@@ -52,17 +53,6 @@ bool Letter1(const ProgramState& s) { return s.device.groups().usbTextList && !s
 unsigned Base(const ProgramState& s) { return (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1; }
 double RateDivisor(const ProgramState& s) { return std::max<std::uint16_t>(1, s.header.rateDivisor); }
 
-int WaveformCount(const ProgramState& s) {
-  return std::clamp(static_cast<int>(s.header.screenFormat) * static_cast<int>(s.header.stripCount), 1, kMaxWaveforms);
-}
-
-// The channel waveform k shows (-1: none).
-int WaveformChannel(const ProgramState& s, int k) {
-  if (k < 0 || k >= kMaxWaveforms) return -1;
-  const unsigned record = s.header.waveformChannels[k];
-  return record < s.scanOrder.size() ? static_cast<int>(s.scanOrder[record]) : -1;
-}
-
 // Waveform k shows channel c (-1: none); a channel that is not scanned shows nothing.
 void ShowChannel(ProgramState& s, int k, int c) {
   const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), static_cast<unsigned>(std::max(c, 0)));
@@ -80,7 +70,7 @@ ChannelSet EnabledSet(const ProgramState& s) {
 void FillRange(ProgramState& s, int k, int c) {
   WaveformChannels channels{};
   channels.fill(-1);
-  const int count = WaveformCount(s);
+  const int count = FormatWaveformCount(s.header);
   AssignWaveformChannels(channels, count, k, c, EnabledSet(s));
   for (int i = 0; i < count; ++i) ShowChannel(s, i, channels[static_cast<std::size_t>(i)]);
 }
@@ -264,7 +254,7 @@ AssignRules AssignRulesOf(const ProgramState& s) {
 
 void StartAssignment(ProgramState& s, ui::HWND window, bool range) {
   ChannelKeyboard& k = Keys(s);
-  if (k.entry || (k.assignment && k.assignment->active()) || FocusedWaveform(s) < 0) return;
+  if (k.entry || (k.assignment && k.assignment->active()) || SelectedWaveform(s) < 0) return;
   k.assignment.emplace(AssignRulesOf(s));
   k.assignment->start(range);
   if (window) {
@@ -276,7 +266,7 @@ void StartAssignment(ProgramState& s, ui::HWND window, bool range) {
 void FinishAssignment(ProgramState& s, ui::HWND window, int channel) {
   const bool range = Keys(s).assignment->range();
   ui::DestroyCaret();
-  const int k = FocusedWaveform(s);
+  const int k = SelectedWaveform(s);
   if (k < 0) return;
   if (channel < 0) {
     ShowChannel(s, k, -1);
@@ -295,12 +285,12 @@ void AssignmentKey(ProgramState& s, ui::HWND window, char key) {
   ChannelKeyboard& k = Keys(s);
   if (!k.assignment) k.assignment.emplace(AssignRulesOf(s));
   SlotFacts facts;
-  facts.slot = FocusedWaveform(s);
+  facts.slot = SelectedWaveform(s);
   facts.enabledCount = s.enabledCount();
   facts.showsEnabledChannel = WaveformChannel(s, facts.slot) >= 0;
   const ChannelAssignment::Outcome out = k.assignment->key(key, facts);
   if (out.kind == ChannelAssignment::Kind::focus) {
-    FocusWaveform(s, out.value < WaveformCount(s) ? out.value : -1);
+    FocusWaveform(s, out.value < FormatWaveformCount(s.header) ? out.value : -1);
     Redraw(window);
   } else if (out.kind == ChannelAssignment::Kind::finished) {
     FinishAssignment(s, window, out.value);
@@ -308,7 +298,7 @@ void AssignmentKey(ProgramState& s, ui::HWND window, char key) {
 }
 
 void RunRange(ProgramState& s, ui::HWND window, bool forward) {
-  const int count = WaveformCount(s);
+  const int count = FormatWaveformCount(s.header);
   int first = -1, last = -1;
   for (int k = 0; k < count; ++k) {
     if (WaveformChannel(s, k) < 0) continue;
@@ -321,7 +311,7 @@ void RunRange(ProgramState& s, ui::HWND window, bool forward) {
   } else {
     FillRange(s, count - 1, StepEnabled(s, WaveformChannel(s, first), -1));
   }
-  FocusWaveform(s, FocusedWaveform(s));  // the focused waveform may show another channel now
+  FocusWaveform(s, SelectedWaveform(s));  // the focused waveform may show another channel now
   Redraw(window);
 }
 
@@ -346,16 +336,6 @@ std::string TypedListText(const ProgramState& s) {
   std::string text = "Ch:";
   for (unsigned c : s.scanOrder) text += " " + ChannelName(s, static_cast<int>(c));
   return text;
-}
-
-int FocusedWaveform(const ProgramState& s) {
-  const int k = s.header.selectedWaveform;
-  return k < WaveformCount(s) ? k : -1;
-}
-
-void FocusWaveform(ProgramState& s, int waveform) {
-  s.header.selectedWaveform = waveform < 0 ? kNoWaveform : static_cast<std::uint8_t>(waveform);
-  s.calibration.currentChannel = WaveformChannel(s, waveform);
 }
 
 void HandleChannelKey(ProgramState& s, ui::HWND window, char key) {

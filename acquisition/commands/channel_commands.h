@@ -25,9 +25,4 @@ bool ChannelBeingAssigned(const ProgramState& state);
 // The status line's text while the typed list is open: "Ch:" and the enabled channels' names.
 std::string TypedListText(const ProgramState& state);
 
-// The waveform that has the keyboard focus (-1: none) and its channel (-1: none), which the
-// per-channel commands then act on.
-int FocusedWaveform(const ProgramState& state);
-void FocusWaveform(ProgramState& state, int waveform);
-
 }  // namespace kx::acq

@@ -62,6 +62,12 @@ void ComputeStrips(WaveformLayout& w, int plotHeight) {
   }
 }
 
+int FormatWaveformCount(const DataFileHeader& h) {
+  const int slots = std::max(1, h.slotsAndGrid & 3);
+  const int perStrip = h.screenFormat == 2 ? 2 : 1;
+  return std::min(kMaxWaveforms, slots * perStrip * std::clamp<int>(h.stripCount, 1, kMaxStrips));
+}
+
 WaveformLayout SetChannelsPerScreen(DataFileHeader& h, int plotHeight, int charHeight) {
   WaveformLayout w;
   w.waveformsPerStrip = h.screenFormat == 2 ? 2 : 1;
@@ -72,8 +78,7 @@ WaveformLayout SetChannelsPerScreen(DataFileHeader& h, int plotHeight, int charH
     w.stripHeight = std::max(0, (plotHeight - 1) / w.strips);
   }
   h.stripCount = static_cast<std::uint8_t>(w.strips);
-  const int slots = std::max(1, h.slotsAndGrid & 3);
-  w.waveformCount = std::min(kMaxWaveforms, slots * w.waveformsPerStrip * w.strips);
+  w.waveformCount = FormatWaveformCount(h);
   ComputeStrips(w, plotHeight);
   w.waveformMask = w.waveformCount >= 32 ? 0xFFFFFFFFu : ((1u << w.waveformCount) - 1);
   w.formatCode = FormatCodeFor(w.waveformCount, w.overlapped());

@@ -91,6 +91,8 @@ struct WaveformLayout {
 // Row extents of the strips of a plot: top(s) = s(H-1)/n + 1, height (H-1)/n.
 void ComputeStrips(WaveformLayout& layout, int plotHeight);
 
+// The waveforms the header's format shows: slot multiplier x waveforms per strip x strips.
+int FormatWaveformCount(const DataFileHeader& header);
 // Reads the format from the header, drops strips (storing the reduced count back into byte 26)
 // while a strip would be lower than two text lines plus 2 rows, and derives the rest.
 WaveformLayout SetChannelsPerScreen(DataFileHeader& header, int plotHeight, int charHeight);

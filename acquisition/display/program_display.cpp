@@ -8,6 +8,7 @@
 #include "acquisition/display/display_modes.h"
 #include "acquisition/display/label_columns.h"
 #include "acquisition/display/number_formats.h"
+#include "acquisition/display/program_scaling.h"
 #include "acquisition/display/value_readouts.h"
 #include "acquisition/display/vertical_scaling.h"
 #include "acquisition/status/status_panel.h"
@@ -189,10 +190,7 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
                                                                       : kFormatCommandFirst + static_cast<ui::UINT>(st.waveforms.formatCode)));
   }
   st.channels.fill(-1);
-  for (int k = 0; k < st.waveforms.waveformCount; ++k) {
-    const unsigned record = s.header.waveformChannels[k];
-    if (record < s.scanOrder.size()) st.channels[static_cast<std::size_t>(k)] = static_cast<int>(s.scanOrder[record]);
-  }
+  for (int k = 0; k < st.waveforms.waveformCount; ++k) st.channels[static_cast<std::size_t>(k)] = WaveformChannel(s, k);
   st.shown = BuildChannelSets(st.channels, st.waveforms);
   st.tables = PlotChannelTables{};
   const float maxScale = MaxScale(st.layout.plotHeight);

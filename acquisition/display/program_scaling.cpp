@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "acquisition/display/display_geometry.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/menu_state/program_menu_state.h"
 #include "acquisition/window/program_menu.h"
@@ -19,15 +20,21 @@ const DisplaySettings* ShownDisplay(const ProgramState& s) {
 
 int SelectedWaveform(const ProgramState& s) {
   const int k = s.header.selectedWaveform;
-  const DisplaySettings* d = ShownDisplay(s);
-  if (d == nullptr || k >= d->waveforms.waveformCount) return -1;
-  return k;
+  return k < FormatWaveformCount(s.header) ? k : -1;
 }
 
+// Read from the header rather than from the display's settings: a channel assignment changes
+// the header, and the commands that follow it act on the new channel before the next layout.
 int WaveformChannel(const ProgramState& s, int k) {
-  const DisplaySettings* d = ShownDisplay(s);
-  if (d == nullptr || k < 0 || k >= d->waveforms.waveformCount) return -1;
-  return d->channels[static_cast<std::size_t>(k)];
+  if (k < 0 || k >= FormatWaveformCount(s.header)) return -1;
+  const unsigned record = s.header.waveformChannels[k];
+  return record < s.scanOrder.size() ? static_cast<int>(s.scanOrder[record]) : -1;
+}
+
+void FocusWaveform(ProgramState& s, int k) {
+  s.header.selectedWaveform = static_cast<std::uint8_t>(k < 0 ? 255 : k);
+  // The per-channel commands act on the selected waveform's channel: none when it shows none.
+  s.calibration.currentChannel = WaveformChannel(s, k);
 }
 
 int SelectedWaveformChannel(const ProgramState& s) { return WaveformChannel(s, SelectedWaveform(s)); }
@@ -54,9 +61,7 @@ void UpdateUndoItem(ProgramState& s) {
 }
 
 void SelectWaveform(ProgramState& s, ui::HWND window, int k) {
-  s.header.selectedWaveform = static_cast<std::uint8_t>(k < 0 ? 255 : k);
-  // The per-channel commands act on the selected waveform's channel: none when it shows none.
-  s.calibration.currentChannel = WaveformChannel(s, k);
+  FocusWaveform(s, k);
   UpdateMenuState(s);
   UpdateUndoItem(s);
   if (window) ui::InvalidateRect(window, nullptr, false);

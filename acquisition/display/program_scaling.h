@@ -15,11 +15,14 @@ inline constexpr ui::UINT kCmdUndo = 201;
 
 // The display's settings once the first paint made it; null before.
 const DisplaySettings* ShownDisplay(const ProgramState& state);
-// The selected waveform: -1 when none is selected or it lies beyond the waveforms shown.
+// The selected waveform: -1 when none is selected or it lies beyond the waveforms of the format.
 int SelectedWaveform(const ProgramState& state);
 // The channel a waveform shows, -1 for none.
 int WaveformChannel(const ProgramState& state, int waveform);
 int SelectedWaveformChannel(const ProgramState& state);
+// Gives waveform `k` (-1: none) the selection and makes its channel the current one, without
+// the menu state and redraw that SelectWaveform adds.
+void FocusWaveform(ProgramState& state, int k);
 // The largest display scale of the present plot.
 float CurrentMaxScale(const ProgramState& state);
 

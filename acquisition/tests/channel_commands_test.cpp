@@ -9,6 +9,7 @@
 
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/control/channel_selection.h"
+#include "acquisition/display/program_scaling.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
 #include "acquisition/menu_state/menu_state.h"
 #include "acquisition/tests/support/program_rig.h"
@@ -99,10 +100,10 @@ TEST_F(ChannelCommands, TypedChannelListEnablesAndRemovesChannels) {
 TEST_F(ChannelCommands, KeyboardFocusAssignmentAndRanges) {
   Device('-', 8);
   Keys("3");
-  EXPECT_EQ(FocusedWaveform(s()), 2);
+  EXPECT_EQ(SelectedWaveform(s()), 2);
   EXPECT_EQ(CurrentChannel(s()), 2) << "the per-channel commands follow the focused waveform";
   Keys("9");
-  EXPECT_EQ(FocusedWaveform(s()), -1) << "no ninth waveform in a four-waveform format";
+  EXPECT_EQ(SelectedWaveform(s()), -1) << "no ninth waveform in a four-waveform format";
   EXPECT_EQ(CurrentChannel(s()), -1) << "without a focused waveform no channel is current";
   Keys("2");
   struct Step {
@@ -130,6 +131,12 @@ TEST_F(ChannelCommands, KeyboardFocusAssignmentAndRanges) {
   ASSERT_TRUE(DispatchCommand(s(), 0, kCmdAssignChannel));
   Keys("7");
   EXPECT_EQ(Shown(), (std::vector<int>{3, 4, 5, 6})) << "a channel that is not enabled cancels";
+
+  Device('-', 8);
+  s().header.slotsAndGrid = 2;  // slot multiplier 2: four strips show eight waveforms
+  Keys("8");
+  EXPECT_EQ(SelectedWaveform(s()), 7) << "the keys reach every waveform shown";
+  EXPECT_EQ(CurrentChannel(s()), 7);
 }
 
 std::int16_t TakeRms(std::int16_t n) {

@@ -99,6 +99,32 @@ TEST(DisplayGeometry, LowWindowDropsStripsUntilTheyFit) {
   EXPECT_TRUE(all.isSecond(31));
 }
 
+TEST(DisplayGeometry, FormatWaveformCountReadsSlotsWaveformsPerStripAndStrips) {
+  struct Case {
+    std::uint8_t screenFormat, slotsAndGrid, strips;
+    int count;
+  };
+  const Case cases[] = {
+      {1, 0x01, 4, 4},    {2, 0x01, 4, 8},
+      {1, 0x02, 4, 8},    // slot multiplier 2 doubles the waveforms
+      {1, 0x00, 3, 3},    // multiplier 0 counts as 1
+      {7, 0x41, 3, 3},    // any other byte than 2 is one waveform per strip; grid bits ignored
+      {1, 0x01, 0, 1},    {1, 0x01, 40, 16},  // strips bounded to 1-16
+      {2, 0x02, 16, 32},  // at most 32 waveforms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.screenFormat) << "/" << int(c.slotsAndGrid) << "/" << int(c.strips));
+    DataFileHeader h{};
+    h.screenFormat = c.screenFormat;
+    h.slotsAndGrid = c.slotsAndGrid;
+    h.stripCount = c.strips;
+    EXPECT_EQ(FormatWaveformCount(h), c.count);
+    // A layout that drops strips stores the count it shows back, so both agree afterwards.
+    const WaveformLayout w = SetChannelsPerScreen(h, 150, 10);
+    EXPECT_EQ(FormatWaveformCount(h), w.waveformCount);
+  }
+}
+
 TEST(DisplayGeometry, AssignmentFollowsTheEnabledChannelsBothWays) {
   ChannelSet enabled;
   enabled.set(0).set(3).set(254);
