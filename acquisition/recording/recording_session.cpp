@@ -72,17 +72,16 @@ plat::HANDLE32 WriterMutex(ProgramState& s) {
 }
 
 // Takes the disk writer's mutex: true when this thread owns it (a writer that died leaves it
-// abandoned, which counts as taken); false after the time-out with the writer still holding it.
+// abandoned, which counts as taken); false after the mutex's bound with the writer still holding
+// it, or at once once the writer is seen to have ended without giving it back. Only the
+// program's windows paint meanwhile: the wait also runs inside the shutdown.
 bool TakeWriterMutex(ProgramState& s) {
   const plat::HANDLE32 mutex = WriterMutex(s);
   if (mutex == 0) return false;
-  const PeerAnswer answer = PumpMessagesUntil(
-      [&] {
-        const plat::DWORD r = plat::WaitForSingleObject(mutex, 0);
-        return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
-      },
-      RecordingWaits().writerAnswerMs, [] { return true; });
-  return answer == PeerAnswer::answered;
+  const std::uint32_t bound = s.handshake ? s.handshake->timeouts().diskWriterMutexMs : HandshakeTimeouts{}.diskWriterMutexMs;
+  if (WaitForObjectPainting(mutex, bound, WriterAlive(s)) == PeerAnswer::answered) return true;
+  const plat::DWORD r = plat::WaitForSingleObject(mutex, 0);  // given back just as the writer ended
+  return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
 }
 
 // The hand-shake that gives the file to the disk writer: its answer.
@@ -222,20 +221,15 @@ bool ChooseDataFile(ProgramState& s, const std::string& path) {
   return true;
 }
 
-void HoldKivrelMutex(ProgramState& s) {
+bool HoldKivrelMutex(ProgramState& s) {
   {
     RingLock lock(s);
     s.controlBlock()->fileBytesLeft = 0;
     // While the device reconnects nobody takes an arm request: it would stay set.
     if (s.status.restart.held()) atomicControlFlags(*s.controlBlock()).fetch_and(static_cast<std::uint8_t>(~ControlFlag::ARM));
   }
-  if (s.writerMutexHeld) return;
-  if (TakeWriterMutex(s)) {
-    s.writerMutexHeld = true;
-  } else {
-    atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
-    ReportDiskError(s);
-  }
+  if (!s.writerMutexHeld && TakeWriterMutex(s)) s.writerMutexHeld = true;
+  return s.writerMutexHeld;
 }
 
 void ArmAndWaitScan(ProgramState& s) {
@@ -368,7 +362,10 @@ int CloseRecording(ProgramState& s) {
   RecordingState& r = s.recording;
   if (r.state == 0 || !r.file) return 0;
   if (Storing(s)) StopRecording(s);
-  if (r.state != 2) HoldKivrelMutex(s);
+  if (r.state != 2 && !HoldKivrelMutex(s)) {
+    atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
+    ReportDiskError(s);
+  }
   RecordingEnvironment env = Environment(s);
   DataFileImage image = BuildFileHeader(s);
   image.header.startTime = r.startTime;

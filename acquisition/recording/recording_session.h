@@ -53,8 +53,10 @@ bool StoresWithoutChannelTrigger(const ProgramState& state);
 // when the server ends or the program quits. False when the program ended meanwhile.
 bool WaitForStorageEnd(ProgramState& state, const std::function<bool()>& stopAsked);
 // Ends the disk writer's file: fileBytesLeft 0 (and an arm request cleared while the device
-// restarts), then the writer's mutex back unless the program holds it (bounded).
-void HoldKivrelMutex(ProgramState& state);
+// restarts), then the writer's mutex back unless the program holds it. The wait is bounded,
+// paints the program's windows and ends early when the writer has ended. True when the program
+// holds the mutex afterwards.
+bool HoldKivrelMutex(ProgramState& state);
 // Close: 0, or 1 when the file could not be closed (its side files stay for a later reopen).
 // The name advances to the next number unless it is kept (Freeze).
 int CloseRecording(ProgramState& state);

@@ -286,7 +286,7 @@ TEST(RecordingWaits, HoldKivrelMutexClearsArmOnlyWhileADeviceRestartExists) {
     p.cb().controlFlags = kArm | kRecording;
     p.cb().fileBytesLeft = 5000;
 
-    HoldKivrelMutex(p.s);
+    EXPECT_TRUE(HoldKivrelMutex(p.s));
     EXPECT_EQ(std::uint32_t{p.cb().fileBytesLeft}, 0u);
     EXPECT_EQ(p.cb().controlFlags, c.restart ? kRecording : kArm | kRecording);
     EXPECT_TRUE(p.s.writerMutexHeld);
@@ -296,6 +296,54 @@ TEST(RecordingWaits, HoldKivrelMutexClearsArmOnlyWhileADeviceRestartExists) {
     if (!c.alreadyHeld) plat::ReleaseMutex(mutex);
     p.s.status.restart.end(0);
   }
+  plat::CloseHandle(mutex);
+}
+
+// The wait for a writer's mutex (the close's and the shutdown's) is bounded by the mutex's
+// setting and ends at once when the writer has ended: the program then goes on without it.
+TEST(RecordingWaits, HoldKivrelMutexEndsAtItsBoundOrWhenTheWriterEnded) {
+  test::StatusRig p;
+  ASSERT_TRUE(p.created);
+  const plat::HANDLE32 mutex = plat::CreateMutex(p.s.objectName(kKivrelMutexName).c_str(), false);
+  ASSERT_NE(mutex, 0u);
+  p.s.handshake.emplace(p.s.device.instanceCode);
+  struct Case {
+    const char* what;
+    bool writerRuns;
+    std::uint32_t boundMs;
+    bool givenBack;  // the writer lets go of the mutex while the program waits
+    bool expected;
+  };
+  for (const Case& c : {Case{"writer keeps it past the bound", true, 100, false, false},
+                        Case{"writer ended holding it", false, 60000, false, false},
+                        Case{"writer gives it back", true, 60000, true, true}}) {
+    SCOPED_TRACE(c.what);
+    p.s.diskWriterStarted = true;
+    p.s.diskWriterFailed = !c.writerRuns;
+    p.s.writerMutexHeld = false;
+    p.s.handshake->timeouts().diskWriterMutexMs = c.boundMs;
+    p.cb().fileBytesLeft = 5000;
+    // The holder gives the mutex back when the case says so, else once the program's wait is
+    // over, or after a guard far past the short bound and well inside the long one and the
+    // default: a wait that misses its end then takes the mutex, and the case fails.
+    std::atomic<bool> held{false}, waitOver{false};
+    std::thread holder([&] {
+      plat::WaitForSingleObject(mutex, plat::INFINITE);
+      held = true;
+      const std::uint64_t guard = plat::GetTickCount64() + 5000;
+      while (!c.givenBack && !waitOver && plat::GetTickCount64() < guard) plat::Sleep(1);
+      if (c.givenBack) plat::Sleep(50);
+      plat::ReleaseMutex(mutex);
+    });
+    while (!held) plat::Sleep(1);
+    EXPECT_EQ(HoldKivrelMutex(p.s), c.expected);
+    waitOver = true;
+    holder.join();
+    EXPECT_EQ(p.s.writerMutexHeld, c.expected);
+    EXPECT_EQ(std::uint32_t{p.cb().fileBytesLeft}, 0u) << "the writer's file ends even without its mutex";
+    if (c.expected) plat::ReleaseMutex(mutex);
+  }
+  p.s.diskWriterStarted = p.s.diskWriterFailed = false;
   plat::CloseHandle(mutex);
 }
 

@@ -50,23 +50,6 @@ bool IsSyncCommand(ui::UINT command) { return command == kCmdRecord || command =
 
 bool ExitNeedsNoQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
 
-// The disk writer's mutex back before the disk buffer goes (the writer has finished its file).
-// A writer that keeps it past the bound, or has ended, does not hold the shutdown up.
-void HoldWriterMutex(ProgramState& s) {
-  if (s.writerMutexHeld || !s.diskWriterStarted) return;
-  const plat::HANDLE32 mutex = plat::OpenMutex(s.objectName(kKivrelMutexName).c_str());
-  if (mutex == 0) return;
-  const PeerAlive writerAlive = s.diskWriterFailed ? PeerAlive([] { return false; })
-                                                   : PeerAliveFromDriver(&s.driver, kDiskWriterProcessSlot);
-  const std::uint32_t bound = s.handshake ? s.handshake->timeouts().diskWriterMutexMs : HandshakeTimeouts{}.diskWriterMutexMs;
-  if (WaitForObjectPainting(mutex, bound, writerAlive) == PeerAnswer::answered) {
-    s.writerMutexHeld = true;
-  } else if (plat::WaitForSingleObject(mutex, 0) == plat::WAIT_OBJECT_0) {
-    s.writerMutexHeld = true;  // given back just as the writer ended
-  }
-  plat::CloseHandle(mutex);
-}
-
 // Context help for a command chosen while F1 was down in a menu.
 ui::UINT HelpIdOfCommand(ui::UINT command) {
   if (command >= 321 && command <= 331) return 302;
@@ -327,7 +310,9 @@ void ShutDown(ProgramState& s) {
 
   if (s.acquisitionOpen && s.controlBlock()) {
     AcquisitionControlBlock& cb = *s.controlBlock();
-    HoldWriterMutex(s);
+    // The writer's mutex back before the disk buffer goes; a writer that keeps it past the
+    // bound, or has ended, does not hold the shutdown up.
+    HoldKivrelMutex(s);
     const std::uint8_t letter = s.configuredLetter;
     const bool streamFamily = letter == 'F' || letter == 'd';
     if (letter == 'd') SendCommCommand(s, CommandByte::STOP_FD);
