@@ -16,13 +16,16 @@
 #include "acquisition/status/file_full.h"
 #include "acquisition/status/status_panel.h"
 #include "common/recording_format.h"
+#include "platform/file.h"
 #include "platform/filenames.h"
+#include "platform/last_error.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/process_messages.h"
 #include "ui/window/sound.h"
 
 namespace kx::acq {
@@ -82,6 +85,34 @@ bool TakeWriterMutex(ProgramState& s) {
   if (WaitForObjectPainting(mutex, bound, WriterAlive(s)) == PeerAnswer::answered) return true;
   const plat::DWORD r = plat::WaitForSingleObject(mutex, 0);  // given back just as the writer ended
   return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
+}
+
+// True while the disk writer still has the recording's file open. After its go it holds the file
+// until the end of its turn at the mutex, so a writer that holds the file while this program owns
+// the mutex is waiting for that turn.
+bool WriterHoldsFile(ProgramState& s) {
+  const std::string path(recordingPathText(*s.controlBlock()));
+  if (path.empty()) return false;
+  const plat::File probe =
+      plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::OpenExisting);
+  return !probe && plat::GetLastError() == plat::ERROR_SHARING_VIOLATION;
+}
+
+// Takes the writer's mutex to end its file. A writer that was given its go but has not had its
+// turn yet waits for the mutex with the file still open, so the file could never be closed: it
+// gets its turn first (short: fileBytesLeft is 0, it ends the file at once) and the mutex is
+// taken again after it.
+bool TakeWriterMutexAfterItsTurn(ProgramState& s) {
+  if (!TakeWriterMutex(s)) return false;
+  if (!WriterHoldsFile(s)) return true;
+  plat::ReleaseMutex(WriterMutex(s));
+  const std::uint64_t end = plat::GetTickCount64() + RecordingWaits().writerAnswerMs;
+  const PeerAlive alive = WriterAlive(s);
+  while (WriterHoldsFile(s) && plat::GetTickCount64() < end && (!alive || alive())) {
+    ui::PaintWindows();
+    plat::Sleep(5);
+  }
+  return TakeWriterMutex(s);
 }
 
 // The hand-shake that gives the file to the disk writer: its answer.
@@ -228,7 +259,7 @@ bool HoldKivrelMutex(ProgramState& s) {
     // While the device reconnects nobody takes an arm request: it would stay set.
     if (s.status.restart.held()) atomicControlFlags(*s.controlBlock()).fetch_and(static_cast<std::uint8_t>(~ControlFlag::ARM));
   }
-  if (!s.writerMutexHeld && TakeWriterMutex(s)) s.writerMutexHeld = true;
+  if (!s.writerMutexHeld && TakeWriterMutexAfterItsTurn(s)) s.writerMutexHeld = true;
   return s.writerMutexHeld;
 }
 
