@@ -4,6 +4,7 @@
 #include "acquisition/startup/acquisition_settings.h"
 #include "common/data_file_header.h"
 #include "platform/filenames.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
@@ -54,6 +55,15 @@ void AdvanceFileName(ProgramState& s) {
   }
   ClearRecordedCounts(s);
   r.fileChosen = false;
+  ShowDataFileInTitle(s);
+}
+
+void ShowDataFileInTitle(ProgramState& s) {
+  if (!s.mainWindow) return;
+  const RecordingState& r = s.recording;
+  std::string title = s.windowTitle;
+  if (r.fileChosen && !r.dataFileName.empty()) title += " - " + plat::FileNamePart(r.dataFileName);
+  ui::SetWindowText(s.mainWindow, title);
 }
 
 void ClearRecordedCounts(ProgramState& s) {

@@ -30,6 +30,10 @@ FileNameNumbering& NextNameNumbering(ProgramState& state);
 // marks, no annotations): the image of the next file.
 void ClearRecordedCounts(ProgramState& state);
 
+// The main window's title: the program's own title, then " - " and the chosen data file's name
+// (the text after the last '/', '\\' or ':') while one is chosen.
+void ShowDataFileInTitle(ProgramState& state);
+
 // After a file was closed: the name becomes its next number. When no next number can be formed
 // the name is kept only with both "on Full" options on (the ring goes on), else it is emptied.
 // The header image's counts become those of a recording not yet written, and the name is no

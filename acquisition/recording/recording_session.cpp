@@ -249,6 +249,7 @@ bool ChooseDataFile(ProgramState& s, const std::string& path) {
   if (!DataFileNameUsable(s, path)) return false;
   s.recording.dataFileName = path;
   s.recording.fileChosen = true;
+  ShowDataFileInTitle(s);
   return true;
 }
 
@@ -432,6 +433,7 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
   }
   r.dataFileName = path;
   r.fileChosen = true;
+  ShowDataFileInTitle(s);
   r.file = std::move(file);
   r.existingDataBytes = r.file->existingDataBytes();
   r.startTime = image.header.startTime;
