@@ -130,6 +130,11 @@ class RecordingRoad : public ::testing::Test {
     driver_ = plat::Library::Load(instance_.libraryPath);
     ASSERT_TRUE(driver_);
     serverPid_ = processSlot(1);
+    // The scan runs before the start-up starts the disk writer: a test that stops the writer or
+    // records at once must not meet a program that has not started it yet.
+    if (withDiskWriter()) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return processSlot(3) > 0; })) << BoxRecord();
+    }
   }
   AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
   std::int32_t processSlot(std::uint32_t slot) {
@@ -370,11 +375,11 @@ TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
 //                            consecutive scans with the mark below the end, and records on
 TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  stopWriter();
+  ASSERT_NO_FATAL_FAILURE(stopWriter());
   command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
     return !recordingPathText(cb()).empty() && atomicDiskWriterResult(cb()).load() == DiskWriterResult::pending;
-  }));
+  })) << BoxRecord();
   ASSERT_TRUE(Exists(work_ / "RUN1.KVN"));
   killProgram();
   if (HasFatalFailure()) return;
@@ -406,7 +411,7 @@ TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
   command(207);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and mark";
   waitWraps(1);
-  stopWriter();
+  ASSERT_NO_FATAL_FAILURE(stopWriter());
   command(106);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
     return !flag(ControlFlag::RECORDING) && cb().firstIndexAfterArm != -1 && cb().armStatus[1] == 0;
