@@ -231,6 +231,7 @@ void TypedKey(ProgramState& s, ui::HWND window, char key) {
     case TypedChannelEntry::Outcome::committed:
       StoreChannelSets(s, sets);
       ApplyChannelSelection(s);
+      RelayoutDisplay(s, window);  // the waveforms show the new scan list
       ShowTypedList(s, window);
       return;
     case TypedChannelEntry::Outcome::ended:
@@ -250,6 +251,14 @@ AssignRules AssignRulesOf(const ProgramState& s) {
   rules.bankShift = s.device.groups().extendedInputs ? 1 : 0;
   rules.groups = s.device.groups();
   return rules;
+}
+
+// The waveforms show other channels: the focus takes the focused waveform's channel, the menus
+// and the Undo item follow it, and the display is laid out again (labels, strips, plot) so that
+// the new channels are drawn rather than the ones of the last layout.
+void ShowAssignment(ProgramState& s, ui::HWND window, int k) {
+  SelectWaveform(s, window, k);
+  RelayoutDisplay(s, window);
 }
 
 void StartAssignment(ProgramState& s, ui::HWND window, bool range) {
@@ -277,8 +286,7 @@ void FinishAssignment(ProgramState& s, ui::HWND window, int channel) {
       ShowChannel(s, k, channel);
     }
   }
-  FocusWaveform(s, k);
-  Redraw(window);
+  ShowAssignment(s, window, k);
 }
 
 void AssignmentKey(ProgramState& s, ui::HWND window, char key) {
@@ -290,8 +298,7 @@ void AssignmentKey(ProgramState& s, ui::HWND window, char key) {
   facts.showsEnabledChannel = WaveformChannel(s, facts.slot) >= 0;
   const ChannelAssignment::Outcome out = k.assignment->key(key, facts);
   if (out.kind == ChannelAssignment::Kind::focus) {
-    FocusWaveform(s, out.value < FormatWaveformCount(s.header) ? out.value : -1);
-    Redraw(window);
+    SelectWaveform(s, window, out.value < FormatWaveformCount(s.header) ? out.value : -1);
   } else if (out.kind == ChannelAssignment::Kind::finished) {
     FinishAssignment(s, window, out.value);
   }
@@ -311,14 +318,13 @@ void RunRange(ProgramState& s, ui::HWND window, bool forward) {
   } else {
     FillRange(s, count - 1, StepEnabled(s, WaveformChannel(s, first), -1));
   }
-  FocusWaveform(s, SelectedWaveform(s));  // the focused waveform may show another channel now
-  Redraw(window);
+  ShowAssignment(s, window, SelectedWaveform(s));  // the focused waveform may show another channel now
 }
 
 void RunChannels(ProgramState& s, ui::HWND window) {
   if (ChannelKeysBusy(s)) return;
   if (Listed(s)) {
-    if (EditChannels(s, window)) Redraw(window);
+    if (EditChannels(s, window)) RelayoutDisplay(s, window);
   } else {
     StartTypedList(s, window);
   }

@@ -289,6 +289,7 @@ bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
       AdoptServerChannels(s, cb->scanChannels);
       return false;
     }
+    // At most two strip cells (waveforms per strip x strips); the slot multiplier is kept.
     if (s.header.screenFormat * s.header.stripCount > 2) {
       s.header.stripCount = s.header.screenFormat > 1 ? 1 : 2;
     }

@@ -12,6 +12,7 @@
 #include "acquisition/display/program_scaling.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
 #include "acquisition/menu_state/menu_state.h"
+#include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
@@ -137,6 +138,66 @@ TEST_F(ChannelCommands, KeyboardFocusAssignmentAndRanges) {
   Keys("8");
   EXPECT_EQ(SelectedWaveform(s()), 7) << "the keys reach every waveform shown";
   EXPECT_EQ(CurrentChannel(s()), 7);
+}
+
+// The keyboard's channel work on the program's window: whatever the keys change, the next paint
+// shows the channels the waveforms now hold (labels and strips), the same picture as a fresh
+// layout of that state, and the Undo item follows the focused waveform's channel.
+class ChannelKeysOnTheWindow : public ::testing::Test, public test::LiveWindowRig {
+ protected:
+  ChannelKeysOnTheWindow() {
+    s->device.analogInputs = 8;
+    s->enabled[2] = true;
+    s->scanOrder.push_back(2);
+    s->channels[2] = s->channels[1];
+    s->channels[2].physicalChannel = 3;
+  }
+  void Char(std::string_view keys) {
+    for (char k : keys) ui::SendMessage(window, ui::WM_CHAR, static_cast<ui::WPARAM>(k), 0);
+  }
+  std::vector<int> DisplayedChannels() const { return {display().channels[0], display().channels[1]}; }
+};
+
+TEST_F(ChannelKeysOnTheWindow, TheDisplayShowsTheNewChannelsAfterTheKeys) {
+  struct Case {
+    const char* name;
+    const char* focus;  // the key that focuses a waveform first
+    ui::UINT command;   // 0: keys only
+    const char* keys;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {"assign channel", "1", kCmdAssignChannel, "3", {2, 1}},
+      {"assign '0' empties the slot", "2", kCmdAssignChannel, "0", {0, -1}},
+      {"assign range", "1", kCmdAssignRange, "2", {1, 2}},
+      {"forward range", "1", 309, "", {2, 0}},
+      {"backward range", "1", 310, "", {1, 2}},
+      {"typed list removes the first channel", "1", kCmdChannels, "-1\rX", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (unsigned c2 : {0u, 1u, 2u}) s->enabled[c2] = true;
+    s->scanOrder = {0, 1, 2};
+    s->header.waveformChannels[0] = 0;
+    s->header.waveformChannels[1] = 1;
+    s->scaleUndo = {2, {1.0f, 0.0f}};  // channel 2's scale was the last one changed
+    RelayoutDisplay(*s, window);
+    Paint();
+    ASSERT_EQ(DisplayedChannels(), (std::vector<int>{0, 1}));
+    Char(c.focus);
+    EXPECT_TRUE(Grayed(kCmdUndo)) << "the focused waveform shows channel 0 or 1";
+    if (c.command != 0) ui::SendMessage(window, ui::WM_COMMAND, c.command, 0);
+    Char(c.keys);
+    Paint();
+    EXPECT_EQ(DisplayedChannels(), c.shown);
+    const int focused = SelectedWaveform(*s);
+    ASSERT_GE(focused, 0);
+    EXPECT_EQ(Grayed(kCmdUndo), c.shown[static_cast<std::size_t>(focused)] != 2);
+    const std::vector<std::uint32_t> drawn = Pixels();
+    RelayoutDisplay(*s, window);
+    Paint();
+    EXPECT_TRUE(drawn == Pixels()) << "the window shows what a fresh layout of the new channels draws";
+  }
 }
 
 std::int16_t TakeRms(std::int16_t n) {

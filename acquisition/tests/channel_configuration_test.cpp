@@ -127,5 +127,38 @@ TEST_F(ChannelConfiguration, StandardStreamDevicesForceTheTenVoltRangeAndNoGain)
   EXPECT_DOUBLE_EQ(r.calSlope, 10.0 / 8192) << "default calibration of the forced range";
 }
 
+// The switch-set device shows at most two strip cells (waveforms per strip x strips); the slot
+// multiplier and the grid bits of byte 25 are left as they are, and a format within the limit
+// keeps its strips.
+TEST_F(ChannelConfiguration, SwitchSetDeviceKeepsAtMostTwoStripCells) {
+  struct Case {
+    const char* name;
+    std::uint8_t perStrip, slotsAndGrid, strips;
+    std::uint8_t stripsAfter;
+  };
+  const Case cases[] = {
+      {"four strips become two", 1, 0x01, 4, 2},
+      {"overlapped pairs in two strips become one strip", 2, 0x01, 2, 1},
+      {"one overlapped strip stays", 2, 0x01, 1, 1},
+      {"two strips stay", 1, 0x01, 2, 2},
+      {"grid bits are kept", 1, 0x29, 8, 2},
+      // Three waveforms by the slot multiplier, but one strip cell: taking the waveform count
+      // here would set two strips and show six.
+      {"the slot multiplier does not add strips", 1, 0x03, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramState s;
+    StateFor(s, 0x14, {Record(1), Record(2)});
+    s.header.screenFormat = c.perStrip;
+    s.header.slotsAndGrid = c.slotsAndGrid;
+    s.header.stripCount = c.strips;
+    ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+    EXPECT_EQ(s.header.stripCount, c.stripsAfter);
+    EXPECT_EQ(s.header.screenFormat, c.perStrip);
+    EXPECT_EQ(s.header.slotsAndGrid, c.slotsAndGrid);
+  }
+}
+
 }  // namespace
 }  // namespace kx::acq
