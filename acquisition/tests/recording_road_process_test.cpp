@@ -75,6 +75,9 @@ class RecordingRoad : public ::testing::Test {
     instance_ = kx::testing::PrepareInstance(port_, false);
     const char* bin = std::getenv("KX_BIN_DIR");
     const std::string build = bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder();
+    // The instance's compressor: without it every start reports that it cannot be started, and
+    // that box can fall inside a recording command's wait.
+    ASSERT_TRUE(plat::CopyFile(build + "KXCMP100", instance_.folder + "KXCMP" + std::string(instance_.code.text()), false));
     const std::string writer = instance_.folder + "KVRDK" + std::string(instance_.code.text());
     if (withDiskWriter()) {
       plat::CopyFile(build + "KVRDK100", writer, false);
