@@ -88,6 +88,13 @@ void XyDoc::ReadConfiguration() {
       }
     }
   }
+  // A group whose X and Y settings name the same channel is off, wherever that channel sits.
+  for (int g = 1; g < kGroups; ++g)
+    if (settings_.XChannel[Group(g)] == settings_.YChannel[Group(g)]) yIndex_[Group(g)] = xIndex_[Group(g)];
+  if (ringSamples_ == 0) {
+    configValid_ = false;  // already reported: nothing runs, whatever an old header copy says
+    return;
+  }
   if (xFound && yFound) {
     AllocateRingCopy();
     configValid_ = true;
@@ -101,9 +108,10 @@ void XyDoc::ReadConfiguration() {
 void XyDoc::AllocateRingCopy() {
   ring_.clear();
   const int n = std::max(scanWidth_, 1);
+  // A ring too small for one pair of scans leaves no copy (the next step reports it) and the
+  // depth setting as it is.
+  if (ringSamples_ < 2 * n) return;
   if (ringSamples_ < 2 * n * settings_.XYDepth) settings_.XYDepth = ringSamples_ / (2 * n);
-  // A ring too small for one scan pair leaves no copy: the next step reports it.
-  if (settings_.XYDepth <= 0) return;
   ring_.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(settings_.XYDepth), 0);
 }
 
