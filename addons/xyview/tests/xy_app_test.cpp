@@ -1,0 +1,115 @@
+// PAIRVIEW's start and end in the test process: the library that cannot be bound (by where its
+// name came from) and the missing acquisition end the start with their messages; a started
+// viewer saves and loads templates through the frame's file commands, follows KivrelUpdate, and
+// ends on KivrelExit, writing its settings in its section.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "addons/xyview/tests/support/fake_driver.h"
+#include "addons/xyview/xy_app.h"
+#include "platform/file.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "ui/bus/message_bus.h"
+#include "ui/host/scripted_host.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+
+namespace kx::xy {
+namespace {
+
+class XyAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::SetHost(&host_);
+    plat::DeleteFile(plat::ConfigFolder() + kProfileFile);
+    plat::DeleteFile(plat::ConfigFolder() + kDriverListFile);
+  }
+  void TearDown() override {
+    app_.frame.reset();
+    ui::SetHost(nullptr);
+    plat::DeleteFile(plat::ConfigFolder() + kProfileFile);
+  }
+  std::unique_ptr<test::FakeDriver> running() {
+    auto d = std::make_unique<test::FakeDriver>();
+    d->header = test::MakeHeader(test::HeaderSpec{{1, 2, 3}});
+    d->ring.assign(3000, 100);
+    return d;
+  }
+  // Dispatches what is queued; true when a WM_QUIT came.
+  bool pump() {
+    ui::MSG msg;
+    bool quit = false;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+      if (msg.message == ui::WM_QUIT) quit = true;
+      ui::DispatchMessage(&msg);
+    }
+    return quit;
+  }
+
+  ui::ScriptedHost host_;
+  XyApp app_;
+};
+
+TEST_F(XyAppTest, StartFailuresShowTheirTextWithTheLibraryAsCaption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::unique_ptr<test::FakeDriver> driver;
+    std::string caption, text;
+  };
+  auto stopped = std::make_unique<test::FakeDriver>();
+  Case cases[] = {
+      {{}, nullptr, "kx2s32.dll", LinkFailureText(false)},
+      {{"-DNOSUCH.DLL"}, nullptr, "NOSUCH.DLL", LinkFailureText(true)},
+      {{"-DKX104NT.DLL"}, std::move(stopped), "KX104NT.DLL", kNoAcquisition},
+  };
+  for (Case& c : cases) {
+    XyApp app;
+    EXPECT_FALSE(XyInitInstance(app, c.arguments, std::move(c.driver)));
+    ASSERT_FALSE(host_.boxes().empty());
+    EXPECT_EQ(host_.boxes().back().request.caption, c.caption);
+    EXPECT_EQ(host_.boxes().back().request.text, c.text);
+    EXPECT_EQ(host_.boxes().back().request.owner, 0u);
+    XySaveSettings(app);
+  }
+  EXPECT_FALSE(std::filesystem::exists(plat::ConfigFolder() + kProfileFile)) << "nothing is written after a failed start";
+}
+
+TEST_F(XyAppTest, TemplatesUpdatesAndTheExitMessage) {
+  ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL", "-NBench_3"}, running()));
+  EXPECT_EQ(ui::GetWindowText(app_.frame->hwnd()), "Bench_3");
+  EXPECT_TRUE(app_.doc->IsConfigValid());
+  EXPECT_FALSE(app_.frame->StateOf(addons::ID_FILE_SAVE_AS)->enabled) << "templates only in template mode";
+
+  app_.settings.UseTemplate = 1;
+  app_.settings.TemplateMaxX = 7;
+  const std::string path = std::filesystem::current_path().string() + "/bench.kxy";
+  host_.answerFileDialog(path);
+  EXPECT_TRUE(app_.frame->RunCommand(addons::ID_FILE_SAVE_AS));
+  EXPECT_EQ(std::filesystem::file_size(path), 778u);
+  app_.settings.TemplateMaxX = 1;
+  host_.answerFileDialog(path);
+  EXPECT_TRUE(app_.frame->RunCommand(addons::ID_FILE_OPEN));
+  EXPECT_EQ(app_.settings.TemplateMaxX, 7);
+  EXPECT_EQ(app_.frame->recentFiles(), std::vector<std::string>{path});
+  app_.settings.UseTemplate = 0;
+
+  // A new header with the pair elsewhere: KivrelUpdate reads it again.
+  static_cast<test::FakeDriver&>(*app_.driver).header = test::MakeHeader(test::HeaderSpec{{4, 2, 1}});
+  ui::PostMessage(app_.frame->hwnd(), ui::RegisterWindowMessage("KivrelUpdate"), 0, 0);
+  pump();
+  EXPECT_EQ(app_.doc->XIndex(0), 2);
+
+  app_.settings.InvertX = 1;
+  const ui::HWND frame = app_.frame->hwnd();
+  ui::PostMessage(frame, ui::RegisterWindowMessage("KivrelExit"), 0, 0);
+  EXPECT_TRUE(pump()) << "the program's loop ends";
+  EXPECT_FALSE(ui::IsWindow(frame));
+  XySaveSettings(app_);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Setting-DKX104NT.DLL", "InvertX", 0, kProfileFile), 1);
+  EXPECT_EQ(ReadSettings("Setting-DKX104NT.DLL", kProfileFile).InvertX, 1) << "set again at the next start";
+}
+
+}  // namespace
+}  // namespace kx::xy
