@@ -33,6 +33,17 @@ std::string DialogFilter(const std::string& filter) {
   return out;
 }
 
+// The file dialog's request for the document's file type.
+ui::OPENFILENAME FileRequest(ui::HWND owner, const DocumentFileType& type, const std::string& name, ui::DWORD flags) {
+  ui::OPENFILENAME ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = DialogFilter(type.filter);
+  ofn.lpstrDefExt = type.extension;
+  ofn.lpstrFile = name;
+  ofn.Flags = ui::OFN_HIDEREADONLY | flags;
+  return ofn;
+}
+
 }  // namespace
 
 bool Document::OpenFile(const std::string& path) {
@@ -232,36 +243,27 @@ void Frame::FileNew() {
 void Frame::FileOpen(const std::string& given) {
   std::string path = given;
   if (path.empty()) {
-    ui::OPENFILENAME ofn;
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = DialogFilter(options_.fileType.filter);
-    ofn.lpstrDefExt = options_.fileType.extension;
-    ofn.Flags = ui::OFN_HIDEREADONLY | ui::OFN_FILEMUSTEXIST;
+    ui::OPENFILENAME ofn = FileRequest(hwnd_, options_.fileType, "", ui::OFN_FILEMUSTEXIST);
     if (!ui::GetOpenFileName(&ofn)) return;
     path = ofn.lpstrFile;
   }
-  if (!document_.OpenFile(path)) {
-    ui::MessageBox(hwnd_, "Failed to open document.", options_.title, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    return;
-  }
-  AddRecent(path);
-  UpdateTitle();
+  FileDone(document_.OpenFile(path), path, "Failed to open document.");
 }
 
 void Frame::FileSave(bool askName) {
   std::string path = document_.pathName();
   if (askName || path.empty()) {
-    ui::OPENFILENAME ofn;
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = DialogFilter(options_.fileType.filter);
-    ofn.lpstrDefExt = options_.fileType.extension;
-    ofn.lpstrFile = path.empty() ? "" : FileTitle(path);
-    ofn.Flags = ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT;
+    ui::OPENFILENAME ofn =
+        FileRequest(hwnd_, options_.fileType, path.empty() ? "" : FileTitle(path), ui::OFN_OVERWRITEPROMPT);
     if (!ui::GetSaveFileName(&ofn)) return;
     path = ofn.lpstrFile;
   }
-  if (!document_.SaveFile(path)) {
-    ui::MessageBox(hwnd_, "Failed to save document.", options_.title, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  FileDone(document_.SaveFile(path), path, "Failed to save document.");
+}
+
+void Frame::FileDone(bool ok, const std::string& path, const char* failure) {
+  if (!ok) {
+    ui::MessageBox(hwnd_, failure, options_.title, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return;
   }
   AddRecent(path);

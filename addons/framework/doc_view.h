@@ -127,6 +127,8 @@ class Frame {
   void FileNew();
   void FileOpen(const std::string& path);
   void FileSave(bool askName);
+  // After a document file was read or written: the failure's message, or the recent files and title.
+  void FileDone(bool ok, const std::string& path, const char* failure);
   void AddRecent(const std::string& path);
   void LoadRecent();
   void SaveRecent() const;

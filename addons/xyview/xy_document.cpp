@@ -26,6 +26,13 @@ std::string Printf(const char* format, double v) {
   return text;
 }
 
+// The printing format of a value with d decimals, left-aligned, and its unit after it.
+std::string PrintFormat(int decimals, bool withUnit) {
+  char format[32];
+  std::snprintf(format, sizeof format, withUnit ? "%%-.%df%%s" : "%%-.%df", decimals);
+  return format;
+}
+
 }  // namespace
 
 int DecimalPlaces(double slope) {
@@ -180,14 +187,13 @@ ChannelCalibration XyDoc::YChannel(int g) const { return Record(yIndex_[Group(g)
 double XyDoc::SampleInterval() const { return At<double>(header_.data(), 28); }
 
 std::string XyDoc::Format(const ChannelCalibration& c, int raw, bool withUnit) const {
-  char format[32];
-  std::snprintf(format, sizeof format, withUnit ? "%%-.%df%%s" : "%%-.%df", c.decimals);
+  const std::string format = PrintFormat(c.decimals, withUnit);
   char text[128];
   const double value = (raw / 4) * c.slope + c.intercept;
   if (withUnit) {
-    std::snprintf(text, sizeof text, format, value, c.unit.c_str());
+    std::snprintf(text, sizeof text, format.c_str(), value, c.unit.c_str());
   } else {
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, format.c_str(), value);
   }
   return text;
 }
@@ -197,25 +203,19 @@ std::string XyDoc::FormatY(int raw, bool withUnit, int g) { return yText_ = Form
 
 bool XyDoc::XAxisFormat(std::string& format, bool withUnit) const {
   if (!dataPresent_) return false;
-  char f[32];
-  std::snprintf(f, sizeof f, withUnit ? "%%-.%df%%s" : "%%-.%df", XChannel(0).decimals);
-  format = f;
+  format = PrintFormat(XChannel(0).decimals, withUnit);
   return true;
 }
 
 bool XyDoc::YAxisFormat(std::string& format, bool withUnit) const {
   if (!dataPresent_) return false;
-  char f[32];
-  std::snprintf(f, sizeof f, withUnit ? "%%-.%df%%s" : "%%-.%df", YChannel(0).decimals);
-  format = f;
+  format = PrintFormat(YChannel(0).decimals, withUnit);
   return true;
 }
 
 double XyDoc::RawToDisplayValue(int raw, bool isX) const {
   const ChannelCalibration c = isX ? XChannel(0) : YChannel(0);
-  char format[16];
-  std::snprintf(format, sizeof format, "%%-.%df", c.decimals);
-  return std::atof(Printf(format, raw * 0.25 * c.slope + c.intercept).c_str());
+  return std::atof(Printf(PrintFormat(c.decimals, false).c_str(), raw * 0.25 * c.slope + c.intercept).c_str());
 }
 
 int XyDoc::ValueToRaw(double value, bool isX) const {

@@ -13,6 +13,7 @@
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_app.h"
 #include "addons/xyview/xy_document.h"
 #include "platform/folders.h"
@@ -51,26 +52,16 @@ RecordFormat FormatOfRecord(const std::string& bytes, unsigned record) {
   return f;
 }
 
-struct EnvironmentValue {
-  EnvironmentValue(const char* name, const std::string& value) : name(name) { ::setenv(name, value.c_str(), 1); }
-  ~EnvironmentValue() { ::unsetenv(name); }
-  const char* name;
-};
-
-struct RemoveFile {
-  std::string path;
-  ~RemoveFile() { plat::DeleteFile(path); }
-};
-
 TEST(PairviewProcess, AttachesToTheRecordingExportsThePairAndEndsWithTheAcquisition) {
   kxtest::TempFolder work;
+  // The profile files (the add-on list, the viewer's settings) in a folder of this test, for
+  // the programs it starts too; the export's name for the viewer's file dialog.
+  const test::ScopedEnvironment config("KX_CONFIG_DIR", work / "config");
+  const test::ScopedEnvironment answers("KX_UI_FILE_ANSWERS", work / "trail.txt");
   std::optional<RunningAcquisition> acq;
   acq.emplace(17, work.path());
   ASSERT_TRUE(acq->ready());
   const std::string trail = work / "trail.txt";
-  const EnvironmentValue answers("KX_UI_FILE_ANSWERS", trail);
-  const RemoveFile tools{plat::ConfigFolder() + kDriverListFile};
-  const RemoveFile profile{plat::ConfigFolder() + kProfileFile};
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", (acq::test::BuildFolder() + "PAIRVIEW").c_str(), kDriverListFile));
   const std::string section = "Setting-D" + acq->libraryName();
   ASSERT_TRUE(plat::WritePrivateProfileString(section.c_str(), "Loop", "0", kProfileFile));

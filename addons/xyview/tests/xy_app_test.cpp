@@ -4,6 +4,8 @@
 // ends on KivrelExit, writing its settings in its section.
 #include <gtest/gtest.h>
 
+#include "platform/tests/support/child_process.h"
+
 #include <filesystem>
 
 #include "addons/xyview/tests/support/fake_driver.h"
@@ -21,15 +23,10 @@ namespace {
 
 class XyAppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ui::SetHost(&host_);
-    plat::DeleteFile(plat::ConfigFolder() + kProfileFile);
-    plat::DeleteFile(plat::ConfigFolder() + kDriverListFile);
-  }
+  void SetUp() override { ui::SetHost(&host_); }
   void TearDown() override {
     app_.frame.reset();
     ui::SetHost(nullptr);
-    plat::DeleteFile(plat::ConfigFolder() + kProfileFile);
   }
   std::unique_ptr<test::FakeDriver> running() {
     auto d = std::make_unique<test::FakeDriver>();
@@ -48,6 +45,9 @@ class XyAppTest : public ::testing::Test {
     return quit;
   }
 
+  // The profile files of these tests in a folder of their own.
+  kxtest::TempFolder config_;
+  test::ScopedEnvironment configFolder_{"KX_CONFIG_DIR", config_.path()};
   ui::ScriptedHost host_;
   XyApp app_;
 };
@@ -77,6 +77,7 @@ TEST_F(XyAppTest, StartFailuresShowTheirTextWithTheLibraryAsCaption) {
 }
 
 TEST_F(XyAppTest, TemplatesUpdatesAndTheExitMessage) {
+  const kxtest::TempFolder folder;
   ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL", "-NBench_3"}, running()));
   EXPECT_EQ(ui::GetWindowText(app_.frame->hwnd()), "Bench_3");
   EXPECT_TRUE(app_.doc->IsConfigValid());
@@ -84,7 +85,7 @@ TEST_F(XyAppTest, TemplatesUpdatesAndTheExitMessage) {
 
   app_.settings.UseTemplate = 1;
   app_.settings.TemplateMaxX = 7;
-  const std::string path = std::filesystem::current_path().string() + "/bench.kxy";
+  const std::string path = folder.path() + "bench.kxy";
   host_.answerFileDialog(path);
   EXPECT_TRUE(app_.frame->RunCommand(addons::ID_FILE_SAVE_AS));
   EXPECT_EQ(std::filesystem::file_size(path), 778u);

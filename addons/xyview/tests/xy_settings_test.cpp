@@ -1,6 +1,8 @@
 // PAIRVIEW's command line, library choice, profile bounds and view-box normalisation.
 #include <gtest/gtest.h>
 
+#include "platform/tests/support/child_process.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -36,7 +38,8 @@ namespace kx::xy {
 namespace {
 
 TEST(XyCommandLine, LibraryTitleAndSection) {
-  const std::string ini = std::filesystem::current_path().string() + "/ZODAROZ.INI";
+  const kxtest::TempFolder folder;
+  const std::string ini = folder.path() + "ZODAROZ.INI";
   struct Case {
     std::vector<std::string> arguments;
     std::string library, title, section;
@@ -63,7 +66,8 @@ TEST(XyCommandLine, LibraryTitleAndSection) {
 }
 
 TEST(XyProfile, BoundsOnReadingAndTheRoundTrip) {
-  const std::string file = std::filesystem::current_path().string() + "/PAIRVIEW.INI";
+  const kxtest::TempFolder folder;
+  const std::string file = folder.path() + "PAIRVIEW.INI";
   const XySettings defaults = ReadSettings("Setting", file);
   EXPECT_EQ(defaults.XYDepth, 64);
   EXPECT_EQ(defaults.ViewBoxTop, 0x8000);

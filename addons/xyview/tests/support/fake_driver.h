@@ -1,10 +1,12 @@
-// A driver for PAIRVIEW's tests: a ring of samples with a write position and a published header
-// image, copying as the driver library does (the copy wraps at the ring's end), and recording
-// the copies asked for.
+// Support for PAIRVIEW's tests: a driver with a ring of samples, a write position and a
+// published header image, copying as the driver library does (the copy wraps at the ring's end)
+// and recording the copies asked for; header images; an environment value for a scope.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,5 +67,27 @@ inline std::vector<std::uint8_t> MakeHeader(const HeaderSpec& s) {
   }
   return h;
 }
+
+// An environment variable set for a scope and put back as it was after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (before_) {
+      ::setenv(name_, before_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
 
 }  // namespace kx::xy::test
