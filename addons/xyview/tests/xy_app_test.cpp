@@ -112,5 +112,46 @@ TEST_F(XyAppTest, TemplatesUpdatesAndTheExitMessage) {
   EXPECT_EQ(ReadSettings("Setting-DKX104NT.DLL", kProfileFile).InvertX, 1) << "set again at the next start";
 }
 
+TEST_F(XyAppTest, LoopTimerStatusPanesTopmostAndMinimumSize) {
+  ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL"}, running()));
+  auto& driver = static_cast<test::FakeDriver&>(*app_.driver);
+  host_.setAutoAdvance(false);
+  app_.frame->RunCommand(ID_GO);  // Loop on: the first tick after 250 ms, then every 20 ms
+  EXPECT_TRUE(app_.frame->StateOf(ID_GO)->checked);
+  EXPECT_EQ(driver.copies.size(), 1u);
+  host_.advance(249);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 1u);
+  host_.advance(1);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 2u);
+  host_.advance(20);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 3u) << "every 20 ms after the first tick";
+  app_.frame->RunCommand(ID_GO);  // off
+  EXPECT_FALSE(app_.view->running());
+  host_.advance(100);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 3u);
+
+  app_.frame->RunCommand(ID_CURSOR1);
+  EXPECT_EQ(app_.frame->StatusText(1), "0");
+  EXPECT_EQ(app_.frame->StatusText(2), app_.doc->FormatX(app_.doc->GetXTrail(0)[0], true, 0));
+  app_.frame->RunCommand(ID_USE_INDEX);
+  EXPECT_EQ(app_.frame->StatusText(1), "0.000000sec");
+  app_.frame->RunCommand(ID_STATUS_CLEAR);
+  EXPECT_EQ(app_.frame->StatusText(3), "");
+
+  ui::SendMessage(app_.frame->hwnd(), ui::WM_SYSCOMMAND, kTopMostItem, 0);
+  EXPECT_TRUE(ui::IsTopmost(app_.frame->hwnd()));
+  ui::SendMessage(app_.frame->hwnd(), ui::WM_SYSCOMMAND, kTopMostItem, 0);
+  EXPECT_FALSE(ui::IsTopmost(app_.frame->hwnd()));
+
+  ui::MINMAXINFO info;
+  ui::SendMessage(app_.frame->hwnd(), ui::WM_GETMINMAXINFO, 0, reinterpret_cast<ui::LPARAM>(&info));
+  EXPECT_GE(info.ptMinTrackSize.x, 300) << "XStep 100: three times it";
+  EXPECT_LT(info.ptMinTrackSize.x, 340);
+}
+
 }  // namespace
 }  // namespace kx::xy
