@@ -11,6 +11,7 @@
 #include "ui/draw/draw_dc.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/controls.h"
+#include "ui/window/help.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
@@ -84,6 +85,14 @@ Frame::Frame(Options options, Document& document, View& view)
                        [this, i](CommandState& s) { s.enabled = static_cast<std::size_t>(i) < recent_.size(); }});
   }
   fileCommands_.add({ID_APP_EXIT, [this] { ui::PostMessage(hwnd_, ui::WM_CLOSE, 0, 0); }, {}});
+  if (!options_.helpFile.empty()) {
+    constexpr ui::UINT kHelpOnHelp = 4;
+    const std::pair<ui::UINT, ui::UINT> help[] = {{ID_HELP_INDEX, ui::HELP_CONTENTS}, {ID_HELP_USING, kHelpOnHelp},
+                                                  {ID_HELP, ui::HELP_CONTENTS}, {ID_CONTEXT_HELP, ui::HELP_CONTENTS}};
+    for (const auto& [id, command] : help) {
+      fileCommands_.add({id, [this, command = command] { ui::WinHelp(hwnd_, options_.helpFile, command, 0); }, {}});
+    }
+  }
   LoadRecent();
 }
 

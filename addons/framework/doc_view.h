@@ -4,7 +4,7 @@
 // status line of panes. Commands go along view, document, frame and application tables
 // (command_table.h); other window messages of the frame go through its message table. The frame
 // also carries the document file commands (New, Open, Save, Save As and the recent files) on
-// the document's file type.
+// the document's file type, and the help commands on the program's help file.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,8 @@ namespace addons {
 // The standard command ids of the document file commands.
 enum : ui::UINT {
   ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_SAVE = 57603, ID_FILE_SAVE_AS = 57604,
-  ID_FILE_MRU_FIRST = 57616, ID_APP_EXIT = 57665,
+  ID_FILE_MRU_FIRST = 57616, ID_APP_EXIT = 57665, ID_HELP_INDEX = 57666, ID_HELP_USING = 57668,
+  ID_CONTEXT_HELP = 57669, ID_HELP = 57670,
 };
 inline constexpr int kRecentFiles = 4;
 
@@ -86,6 +87,7 @@ class Frame {
     int statusPanes = 1;
     DocumentFileType fileType;
     std::string profileFile;         // where the recent files are kept ("" nowhere)
+    std::string helpFile;            // the help commands' file ("" no help commands)
   };
   using MessageHandler = std::function<ui::LRESULT(ui::WPARAM, ui::LPARAM)>;
 

@@ -170,10 +170,7 @@ void Connect(XyApp& app) {
   XyDoc& doc = *app.doc;
   XyView& view = *app.view;
   doc.showMessage = [&view](const std::string& text, bool forced) { view.ShowMessage(text, forced); };
-  doc.stopAcquisition = [&app] {
-    // Both running flags off: the loop's next tick does nothing.
-    if (app.view->running() || app.view->acquiring()) app.view->Go();
-  };
+  doc.stopAcquisition = [&view] { view.StopAcquisition(); };
   doc.newDocumentDone = [&app] {
     app.view->ResetCursor(app.settings.XYDepth);
     app.view->Redraw();
@@ -219,6 +216,7 @@ bool XyInitInstance(XyApp& app, const std::vector<std::string>& arguments, std::
   o.statusPanes = 4;
   o.fileType = {"Template File (*.kxy)|*.kxy||", "kxy"};
   o.profileFile = kProfileFile;
+  o.helpFile = "PAIRVIEW.HLP";
   app.frame = std::make_unique<addons::Frame>(o, *app.doc, *app.view);
   AddDocumentCommands(app);
   AddFrameCommands(app);

@@ -151,6 +151,11 @@ void XyView::Go() {
   }
 }
 
+void XyView::StopAcquisition() {
+  acquiring_ = running_ = false;
+  if (hwnd()) ui::KillTimer(hwnd(), kLoopTimer);
+}
+
 void XyView::Tick() {
   if (firstTick_) {
     ui::SetTimer(hwnd(), kLoopTimer, kLoopMs);

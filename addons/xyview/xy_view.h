@@ -24,8 +24,8 @@ enum : ui::UINT {
   ID_INVERT_X = 32791, ID_INVERT_Y = 32792, ID_LINE_COLOR2 = 32793, ID_LINE_COLOR3 = 32794,
   ID_LINE_COLOR4 = 32795, ID_GRID_SETUP = 32796, ID_LEGEND = 32797, ID_REMARKS = 32798, ID_USE_TEMPLATE = 32799,
   ID_SAVE_DATA = 32802, ID_CURSOR2 = 32804, ID_CURSOR3 = 32805, ID_CURSOR4 = 32806,
-  ID_FILE_PRINT = 57607, ID_FILE_PRINT_SETUP = 57606, ID_APP_ABOUT = 57664, ID_HELP_INDEX = 57666,
-  ID_HELP_USING = 57668, ID_CONTEXT_HELP = 57669, ID_HELP = 57670,
+  ID_FILE_PRINT = 57607, ID_FILE_PRINT_SETUP = 57606, ID_APP_ABOUT = 57664, ID_HELP_INDEX = addons::ID_HELP_INDEX,
+  ID_HELP_USING = addons::ID_HELP_USING, ID_CONTEXT_HELP = addons::ID_CONTEXT_HELP, ID_HELP = addons::ID_HELP,
   ID_STATUS_REFRESH = 102, ID_STATUS_CLEAR = 105,
 };
 inline constexpr char kTemplateTooSmall[] = "The template is too small";
@@ -63,6 +63,8 @@ class XyView : public addons::View {
   // Commands and mouse, as the window messages run them.
   void Go();
   void Tick();
+  // Both running flags off and the loop's timer gone (the document's Invalidate).
+  void StopAcquisition();
   void CursorCommand(int group);
   void Scroll(int code, int thumb);
   void RightDown(int x, int y);

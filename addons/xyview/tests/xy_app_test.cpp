@@ -15,6 +15,7 @@
 #include "platform/ini_file.h"
 #include "ui/bus/message_bus.h"
 #include "ui/host/scripted_host.h"
+#include "ui/window/help.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 
@@ -134,6 +135,21 @@ TEST_F(XyAppTest, LoopTimerStatusPanesTopmostAndMinimumSize) {
   pump();
   EXPECT_EQ(driver.copies.size(), 3u);
 
+  // The acquisition stops while the loop runs: the next configuration read stops the loop
+  // (its message is dropped while running) and Go is no longer offered.
+  app_.frame->RunCommand(ID_GO);
+  driver.ring.clear();
+  ui::PostMessage(app_.frame->hwnd(), ui::RegisterWindowMessage("KivrelUpdate"), 0, 0);
+  pump();
+  EXPECT_FALSE(app_.view->running());
+  EXPECT_FALSE(app_.frame->StateOf(ID_GO)->enabled);
+  host_.advance(300);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 4u) << "no tick acquires any more";
+  EXPECT_TRUE(host_.boxes().empty());
+  driver.ring.assign(3000, 100);
+  app_.doc->ReadConfiguration();
+
   app_.frame->RunCommand(ID_CURSOR1);
   EXPECT_EQ(app_.frame->StatusText(1), "0");
   EXPECT_EQ(app_.frame->StatusText(2), app_.doc->FormatX(app_.doc->GetXTrail(0)[0], true, 0));
@@ -146,6 +162,15 @@ TEST_F(XyAppTest, LoopTimerStatusPanesTopmostAndMinimumSize) {
   EXPECT_TRUE(ui::IsTopmost(app_.frame->hwnd()));
   ui::SendMessage(app_.frame->hwnd(), ui::WM_SYSCOMMAND, kTopMostItem, 0);
   EXPECT_FALSE(ui::IsTopmost(app_.frame->hwnd()));
+
+  ui::ClearRecordedHelpRequests();
+  app_.frame->RunCommand(ID_HELP_INDEX);
+  ASSERT_EQ(ui::RecordedHelpRequests().size(), 1u);
+  EXPECT_EQ(ui::RecordedHelpRequests()[0].file, "PAIRVIEW.HLP");
+  app_.view->Go();  // running: help is not offered
+  app_.frame->RunCommand(ID_HELP_INDEX);
+  EXPECT_EQ(ui::RecordedHelpRequests().size(), 1u);
+  app_.view->Go();
 
   ui::MINMAXINFO info;
   ui::SendMessage(app_.frame->hwnd(), ui::WM_GETMINMAXINFO, 0, reinterpret_cast<ui::LPARAM>(&info));
