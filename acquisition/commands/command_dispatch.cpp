@@ -81,7 +81,9 @@ CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, ui::HWND windo
   env.channelName = ChannelName(s, channel);
   env.newestSample = [&s, channel] { return static_cast<double>(NewestSampleCount(s, channel)); };
   env.maxScale = CurrentMaxScale(s);
-  env.setChannelScale = [&s, window](int c, float scale, float offset) { SetChannelScale(s, window, c, scale, offset); };
+  env.setChannelScale = [&s, window](int c, float scale, float offset) {
+    SetChannelScale(s, window, c, scale, offset);
+  };
   return env;
 }
 
