@@ -213,6 +213,34 @@ bool Frame::RunCommand(ui::UINT id) const {
 
 std::optional<CommandState> Frame::StateOf(ui::UINT id) const { return Route().state(id); }
 
+void Frame::UpdateRecentItems(ui::HMENU menu) {
+  // The recent files stand as items ID_FILE_MRU_FIRST ... in the menu that holds the first one,
+  // one per file ("&1 name"); without files the first keeps its text, disabled.
+  for (int i = 0, n = ui::GetMenuItemCount(menu); i < n; ++i) {
+    if (ui::HMENU sub = ui::GetSubMenu(menu, i)) {
+      UpdateRecentItems(sub);
+      continue;
+    }
+    if (ui::GetMenuItemID(menu, i) != ID_FILE_MRU_FIRST) continue;
+    for (int k = 1; k < kRecentFiles; ++k) ui::DeleteMenu(menu, ID_FILE_MRU_FIRST + static_cast<ui::UINT>(k), ui::MF_BYCOMMAND);
+    if (recent_.empty()) {
+      if (!recentText_.empty()) ui::ModifyMenu(menu, ID_FILE_MRU_FIRST, ui::MF_BYCOMMAND | ui::MF_STRING, ID_FILE_MRU_FIRST, recentText_);
+      return;
+    }
+    if (recentText_.empty()) recentText_ = ui::GetMenuText(menu, ID_FILE_MRU_FIRST, ui::MF_BYCOMMAND);
+    for (std::size_t k = 0; k < recent_.size(); ++k) {
+      const auto id = ID_FILE_MRU_FIRST + static_cast<ui::UINT>(k);
+      const std::string text = "&" + std::to_string(k + 1) + " " + FileTitle(recent_[k]);
+      if (k == 0) {
+        ui::ModifyMenu(menu, id, ui::MF_BYCOMMAND | ui::MF_STRING, id, text);
+      } else {
+        ui::InsertMenu(menu, static_cast<ui::UINT>(i) + static_cast<ui::UINT>(k), ui::MF_BYPOSITION | ui::MF_STRING, id, text);
+      }
+    }
+    return;
+  }
+}
+
 void Frame::UpdateCommandStates() {
   if (!hwnd_) return;
   const CommandRoute route = Route();
@@ -230,7 +258,10 @@ void Frame::UpdateCommandStates() {
       if (s->text) ui::ModifyMenu(menu, id, ui::MF_BYCOMMAND | ui::MF_STRING, id, *s->text);
     }
   };
-  if (ui::HMENU menu = ui::GetMenu(hwnd_)) walk(menu);
+  if (ui::HMENU menu = ui::GetMenu(hwnd_)) {
+    UpdateRecentItems(menu);
+    walk(menu);
+  }
   for (const auto& [id, button] : buttons_) {
     const std::optional<CommandState> s = route.state(id);
     ui::EnableWindow(button, !s || s->enabled);

@@ -132,6 +132,7 @@ class Frame {
   // After a document file was read or written: the failure's message, or the recent files and title.
   void FileDone(bool ok, const std::string& path, const char* failure);
   void AddRecent(const std::string& path);
+  void UpdateRecentItems(ui::HMENU menu);
   void LoadRecent();
   void SaveRecent() const;
   CommandRoute Route() const;
@@ -145,6 +146,7 @@ class Frame {
   std::map<ui::UINT, MessageHandler> messages_;
   std::vector<std::string> status_;
   std::vector<std::string> recent_;
+  std::string recentText_;  // the first recent item's text while there are no files
   std::vector<std::pair<ui::UINT, ui::HWND>> buttons_;
   ui::HWND hwnd_ = 0;
 };

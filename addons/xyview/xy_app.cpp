@@ -78,8 +78,9 @@ void AddDocumentCommands(XyApp& app) {
   for (ui::UINT id : {addons::ID_FILE_OPEN, addons::ID_FILE_SAVE, addons::ID_FILE_SAVE_AS}) c.add({id, {}, templates});
   c.add({ID_CHANNELS, [&app, &view] {
            const bool saved = view.PauseForDialog();
-           RunChannelDialog(app.frame->hwnd(), *app.doc);
+           const bool changed = RunChannelDialog(app.frame->hwnd(), *app.doc);
            view.ResumeAfterDialog(saved);
+           if (changed) view.ResetCursor(app.settings.XYDepth);  // a new depth: no cursor
          },
          {}});
   c.add({ID_LIMIT_LINES, [&app, &view] {

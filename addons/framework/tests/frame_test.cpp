@@ -40,7 +40,8 @@ class FrameTest : public ::testing::Test {
   void SetUp() override {
     ui::SetHost(&host_);
     ui::RegisterMenuTemplate("FRAMETEST", {ui::MenuTemplateItem("&File", 0, 0, {ui::MenuTemplateItem("&Run", 900),
-                                                                                  ui::MenuTemplateItem("&Open", ID_FILE_OPEN)})});
+                                                                                  ui::MenuTemplateItem("&Open", ID_FILE_OPEN),
+                                                                                  ui::MenuTemplateItem("Recent File", ID_FILE_MRU_FIRST)})});
     Frame::Options o;
     o.className = "FrameTestFrame";
     o.title = "Test";
@@ -107,6 +108,13 @@ TEST_F(FrameTest, DocumentFilesAndRecentFiles) {
   ASSERT_EQ(host_.boxes().size(), boxes + 1);
   EXPECT_EQ(host_.boxes().back().request.text, "Failed to open document.");
   EXPECT_EQ(frame_->recentFiles(), std::vector<std::string>{folder / "one.txt"});
+  doc_.text = "second";
+  host_.answerFileDialog(folder / "two.txt");
+  EXPECT_TRUE(frame_->RunCommand(ID_FILE_SAVE_AS));
+  const ui::HMENU file = ui::GetSubMenu(ui::GetMenu(frame_->hwnd()), 0);
+  EXPECT_EQ(ui::GetMenuText(file, ID_FILE_MRU_FIRST, ui::MF_BYCOMMAND), "&1 two.txt");
+  EXPECT_EQ(ui::GetMenuText(file, ID_FILE_MRU_FIRST + 1, ui::MF_BYCOMMAND), "&2 one.txt");
+  EXPECT_EQ(ui::GetMenuItemCount(file), 4);
 }
 
 TEST_F(FrameTest, DataExchangeRefusesABadFieldAndKeepsTheDialogOpen) {
