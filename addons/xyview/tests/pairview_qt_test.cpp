@@ -23,7 +23,7 @@ TEST(PairviewQt, GoDrawsTheTraceAndTheColourDialogIsAnswered) {
   const test::ScopedEnvironment configFolder("KX_CONFIG_DIR", config.path());
   ui::QtHost host;
   auto driver = std::make_unique<test::FakeDriver>();
-  driver->header = test::MakeHeader(test::HeaderSpec{{1, 2}});
+  driver->header = test::MakeHeader(test::HeaderFields{{1, 2}});
   driver->ring.resize(4000);
   for (std::size_t i = 0; i < driver->ring.size(); ++i)  // X and Y ramps: a diagonal trace
     driver->ring[i] = static_cast<std::int16_t>(((i / 2) % 64) * 800 - 25600);

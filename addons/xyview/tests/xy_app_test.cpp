@@ -31,7 +31,7 @@ class XyAppTest : public ::testing::Test {
   }
   std::unique_ptr<test::FakeDriver> running() {
     auto d = std::make_unique<test::FakeDriver>();
-    d->header = test::MakeHeader(test::HeaderSpec{{1, 2, 3}});
+    d->header = test::MakeHeader(test::HeaderFields{{1, 2, 3}});
     d->ring.assign(3000, 100);
     return d;
   }
@@ -98,7 +98,7 @@ TEST_F(XyAppTest, TemplatesUpdatesAndTheExitMessage) {
   app_.settings.UseTemplate = 0;
 
   // A new header with the pair elsewhere: KivrelUpdate reads it again.
-  static_cast<test::FakeDriver&>(*app_.driver).header = test::MakeHeader(test::HeaderSpec{{4, 2, 1}});
+  static_cast<test::FakeDriver&>(*app_.driver).header = test::MakeHeader(test::HeaderFields{{4, 2, 1}});
   ui::PostMessage(app_.frame->hwnd(), ui::RegisterWindowMessage("KivrelUpdate"), 0, 0);
   pump();
   EXPECT_EQ(app_.doc->XIndex(0), 2);

@@ -20,7 +20,7 @@ class XyDialogsTest : public ::testing::Test {
   }
   void TearDown() override { ui::SetHost(nullptr); }
   void publish(std::uint16_t flags100) {
-    test::HeaderSpec spec{{1, 2, 3, 4}};
+    test::HeaderFields spec{{1, 2, 3, 4}};
     spec.flags100 = flags100;
     driver_.header = test::MakeHeader(spec);
     driver_.ring.assign(6000, 0);

@@ -12,7 +12,7 @@ namespace kx::xy {
 namespace {
 
 using test::FakeDriver;
-using test::HeaderSpec;
+using test::HeaderFields;
 using test::MakeHeader;
 
 class XyDocTest : public ::testing::Test {
@@ -21,7 +21,7 @@ class XyDocTest : public ::testing::Test {
     doc_.showMessage = [this](const std::string& text, bool forced) { messages_.push_back(text + (forced ? "!" : "")); };
     doc_.stopAcquisition = [this] { ++stops_; };
   }
-  void publish(const HeaderSpec& spec, std::size_t ringSamples = 31494) {
+  void publish(const HeaderFields& spec, std::size_t ringSamples = 31494) {
     driver_.header = MakeHeader(spec);
     driver_.ring.assign(ringSamples, 0);
     for (std::size_t i = 0; i < ringSamples; ++i) driver_.ring[i] = static_cast<std::int16_t>(i * 4);
@@ -38,19 +38,19 @@ TEST_F(XyDocTest, ConfigurationStatesAndTheirMessages) {
   struct Case {
     const char* name;
     bool running;
-    HeaderSpec spec;
+    HeaderFields spec;
     std::array<int, 4> x, y;
     bool valid;
     std::vector<std::string> messages;
   };
-  HeaderSpec wide;
+  HeaderFields wide;
   wide.inputs.assign(30, 0);
   for (int i = 0; i < 30; ++i) wide.inputs[static_cast<std::size_t>(i)] = i % 29 + 1;
   const Case cases[] = {
       {"no acquisition", false, {}, {0, 0, 0, 0}, {1, 0, 0, 0}, false, {kNotRunning, kTwoChannels}},
-      {"one channel", true, HeaderSpec{{1}}, {0, 0, 0, 0}, {1, 0, 0, 0}, false, {kTwoChannels}},
-      {"group 1 not found", true, HeaderSpec{{1, 3}}, {0, 0, 0, 0}, {1, 0, 0, 0}, false, {kChannelsNotFound}},
-      {"found", true, HeaderSpec{{3, 1, 2}}, {0, 0, 0, 0}, {1, 0, 0, 0}, true, {}},
+      {"one channel", true, HeaderFields{{1}}, {0, 0, 0, 0}, {1, 0, 0, 0}, false, {kTwoChannels}},
+      {"group 1 not found", true, HeaderFields{{1, 3}}, {0, 0, 0, 0}, {1, 0, 0, 0}, false, {kChannelsNotFound}},
+      {"found", true, HeaderFields{{3, 1, 2}}, {0, 0, 0, 0}, {1, 0, 0, 0}, true, {}},
       {"30 records: the whole word counts", true, wide, {28, 0, 0, 0}, {27, 0, 0, 0}, true, {}},
   };
   for (const Case& c : cases) {
@@ -68,7 +68,7 @@ TEST_F(XyDocTest, ConfigurationStatesAndTheirMessages) {
 }
 
 TEST_F(XyDocTest, GroupsResolveToScanPositions) {
-  publish(HeaderSpec{{5, 1, 2, 3}});
+  publish(HeaderFields{{5, 1, 2, 3}});
   settings_.XChannel = {0, 2, 2, 4};  // inputs 1, 3, 3, 5
   settings_.YChannel = {1, 2, 7, 4};  // inputs 2, 3, 8 (none), 5
   doc_.ReadConfiguration();
@@ -82,7 +82,7 @@ TEST_F(XyDocTest, GroupsResolveToScanPositions) {
 }
 
 TEST_F(XyDocTest, TheTrailIsTheNewestScansFromTheWrappedStart) {
-  publish(HeaderSpec{{1, 2, 3, 4}});
+  publish(HeaderFields{{1, 2, 3, 4}});
   settings_.XYDepth = 16;
   driver_.writePosition = 5;
   doc_.ReadConfiguration();
@@ -99,7 +99,7 @@ TEST_F(XyDocTest, TheTrailIsTheNewestScansFromTheWrappedStart) {
 }
 
 TEST_F(XyDocTest, TheDepthShrinksToHalfTheRingAndFailuresStopTheLoop) {
-  HeaderSpec sixteen;
+  HeaderFields sixteen;
   sixteen.inputs.clear();
   for (int i = 1; i <= 16; ++i) sixteen.inputs.push_back(i);
   publish(sixteen);
@@ -127,7 +127,7 @@ TEST_F(XyDocTest, ValuesAndTexts) {
   };
   for (const Case& c : {Case{0.1, 1}, Case{25, 0}, Case{20.0 / 32768, 4}, Case{0, 0}}) EXPECT_EQ(DecimalPlaces(c.slope), c.decimals) << c.slope;
 
-  HeaderSpec spec{{1, 2}};
+  HeaderFields spec{{1, 2}};
   spec.slope = 0.1;
   publish(spec);
   doc_.ReadConfiguration();
@@ -143,7 +143,7 @@ TEST_F(XyDocTest, ValuesAndTexts) {
 }
 
 TEST_F(XyDocTest, ExportInIndexAndTimeModes) {
-  HeaderSpec spec{{1, 2, 3}};
+  HeaderFields spec{{1, 2, 3}};
   spec.slope = 0.5;
   spec.interval = 0.001;
   publish(spec, 60);

@@ -46,7 +46,7 @@ class XyViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::SetHost(&host_);
-    test::HeaderSpec spec{{1, 2, 3}};
+    test::HeaderFields spec{{1, 2, 3}};
     driver_.header = test::MakeHeader(spec);
     driver_.ring.resize(3000);
     for (std::size_t i = 0; i < driver_.ring.size(); ++i)

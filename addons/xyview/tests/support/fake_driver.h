@@ -40,7 +40,7 @@ class FakeDriver : public XyDriver {
 
 // A published header image: N channels, the physical inputs of the records (1-based), one
 // calibration and unit for all, the sample interval and the word at 100.
-struct HeaderSpec {
+struct HeaderFields {
   std::vector<int> inputs{1, 2, 3, 4};
   double slope = 20.0 / 32768;
   double intercept = 0;
@@ -50,7 +50,7 @@ struct HeaderSpec {
   int records = -1;  // -1: one per input plus the transform record
 };
 
-inline std::vector<std::uint8_t> MakeHeader(const HeaderSpec& s) {
+inline std::vector<std::uint8_t> MakeHeader(const HeaderFields& s) {
   const int records = s.records < 0 ? static_cast<int>(s.inputs.size()) + 1 : s.records;
   std::vector<std::uint8_t> h(112 + 36 * static_cast<std::size_t>(records), 0);
   const auto put = [&h](std::size_t at, const auto& v) { std::memcpy(&h[at], &v, sizeof v); };
