@@ -138,6 +138,19 @@ TEST_F(XyViewTest, GoInOneShotModeTakesOneFrameAndTheCursorIsAnXorCross) {
   EXPECT_EQ(windowPixels(), before) << "drawing the cross twice restores the pixels";
 }
 
+TEST_F(XyViewTest, TheCursorReachesTheLastPointOfTheDeepestTrail) {
+  driver_.ring.assign(3 * 2 * 2048, 8);
+  s_.XYDepth = 2048;
+  s_.Loop = 0;
+  doc_.ReadConfiguration();
+  view_.Go();
+  view_.CursorCommand(0);
+  view_.Scroll(ui::SB_THUMBPOSITION, 5000);
+  EXPECT_EQ(view_.cursorPos(), 2047);
+  view_.Scroll(ui::SB_BOTTOM, 0);
+  EXPECT_EQ(view_.cursorPos(), 2047);
+}
+
 TEST_F(XyViewTest, PrintingAddsLabelsOnlyWithTheGrid) {
   s_.Loop = 0;
   view_.Go();
