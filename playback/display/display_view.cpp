@@ -127,6 +127,13 @@ void ScrollView(PlaybackDisplay& d, ui::DC& dc, int direction, int k) {
   d.rings.scrollDirection = direction < 0 ? -1 : 1;
   const ui::Rect area{l.readoutWidth, 0, l.readoutWidth + l.V, l.H};
   if (k < l.V) dc.scrollDC(direction < 0 ? k : -k, 0, &area, &area);
+  // The content moved by k at once: the painted range shrinks by k on the side it left, so the
+  // batches are painted from where the new columns start.
+  DisplayRings& r = d.rings;
+  if (r.wrap(std::int64_t{r.ringRight} - r.ringLeft) >= l.V) {
+    if (direction < 0) r.ringRight = r.wrap(std::int64_t{r.ringRight} - k);
+    else r.ringLeft = r.wrap(std::int64_t{r.ringLeft} + k);
+  }
   ScrollByColumns(d, dc, k);
 }
 
