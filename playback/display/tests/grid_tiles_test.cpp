@@ -1,0 +1,116 @@
+// The strip grid tile's rows, its copy from a phase, annotation texts and turned glyphs.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "playback/display/grid_tiles.h"
+
+namespace kx::pb {
+namespace {
+
+std::set<int> GridPixels(const ui::Surface& tile, int row, int width = 400) {
+  std::set<int> x;
+  for (int i = 0; i < width; ++i)
+    if (!tile.bit(i, row)) x.insert(i);
+  return x;
+}
+
+std::set<int> Every(int step, int from = 0, int skip = 0) {
+  std::set<int> x;
+  for (int i = from; i < 400; i += step)
+    if (skip == 0 || i % skip != 0) x.insert(i);
+  return x;
+}
+
+StripLayout OneStrip(int H) {
+  DataFileHeader h{};
+  h.screenFormat = 1;
+  h.slotsAndGrid = 1;
+  h.stripCount = 1;
+  StripLayout s;
+  ComputeStripLayout(s, h, H, 0, 1, 29);
+  return s;
+}
+
+TEST(GridTile, RowsFollowTheDistanceFromTheStripCentre) {
+  const StripLayout s = OneStrip(45);  // rows 1-44, centre 22
+  ASSERT_EQ(s.strip[0].centre, 22);
+  const ui::Surface tile = BuildStripTile(s, 45, GridOptions{}, {}, {});
+  ASSERT_EQ(tile.width(), 416);
+  EXPECT_EQ(GridPixels(tile, 0), Every(1));           // the strip's top border
+  EXPECT_EQ(GridPixels(tile, 44), Every(1));          // its bottom border and the last row
+  EXPECT_EQ(GridPixels(tile, 22), Every(2));          // centre row
+  EXPECT_EQ(GridPixels(tile, 2), Every(4));           // 20 rows away: a division
+  EXPECT_EQ(GridPixels(tile, 16), Every(20));         // 6 rows: even, a multiple of 3
+  EXPECT_EQ(GridPixels(tile, 18), Every(100));        // 4 rows: even
+  EXPECT_EQ(GridPixels(tile, 19), Every(20, 20, 100));  // 3 rows: odd, a multiple of 3
+  EXPECT_EQ(GridPixels(tile, 21), std::set<int>{});   // 1 row
+  for (int row = 0; row < 45; ++row)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(tile.bit(400 + x, row), tile.bit(x, row)) << row << " " << x;
+  GridOptions off;
+  off.grid = false;
+  const ui::Surface blank = BuildStripTile(s, 45, off, {}, {});
+  for (int row = 0; row < 45; ++row) EXPECT_EQ(GridPixels(blank, row, 416), std::set<int>{}) << row;
+}
+
+TEST(GridTile, EveryThirdPixelAndTheDivisionSetting) {
+  EXPECT_EQ(DotPattern(3, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45}),
+            (std::vector<std::uint16_t>{0x4992, 0x9224, 0x2449}));
+  const StripLayout s = OneStrip(45);
+  GridOptions options;
+  options.division = 10;
+  const ui::Surface tile = BuildStripTile(s, 45, options, {}, {});
+  EXPECT_EQ(GridPixels(tile, 12), Every(4));
+}
+
+TEST(GridTile, DrawnFromAPhaseWrapsEvery400Columns) {
+  const StripLayout s = OneStrip(45);
+  const ui::Surface tile = BuildStripTile(s, 45, GridOptions{}, {}, {});
+  ui::Surface out = ui::Surface::colour(30, 45);
+  ui::DC dc(out);
+  DrawGridTiles(dc, tile, 390, 0, 30, ui::SRCCOPY, ui::RGB(0, 0, 0), ui::RGB(0xFF, 0xFF, 0xFF));
+  // Row 18 has a dot every 100 pixels: tile column 0 falls on x = 10.
+  for (int x = 0; x < 30; ++x) EXPECT_EQ(out.pixel(x, 18), x == 10 ? 0u : 0xFFFFFFu) << x;
+}
+
+TEST(UserAnnotation, TextsOfTheBlockCutAndConverted) {
+  std::vector<std::uint8_t> block{'a', 'b', 'c', 0, 0};
+  for (int i = 0; i < 45; ++i) block.push_back(static_cast<std::uint8_t>('0' + i % 10));
+  block.push_back(0);
+  block.push_back(0x81);  // u with diaeresis in the OEM set
+  block.push_back(0);
+  std::array<char, 40> out{};
+  EXPECT_EQ(GetUserAnnotation(block, 0, 8, 0, out), 3);
+  EXPECT_EQ(std::string(out.data(), 5), "abc  ");
+  EXPECT_EQ(GetUserAnnotation(block, 1, 8, 0, out), 0);
+  EXPECT_EQ(GetUserAnnotation(block, 2, 8, 0, out), 40);
+  EXPECT_EQ(out[39], '9');
+  EXPECT_EQ(GetUserAnnotation(block, 3, 8, 0, out), 1);
+  EXPECT_EQ(static_cast<std::uint8_t>(out[0]), 0xFC);
+  EXPECT_EQ(GetUserAnnotation(block, 3, 8, 3, out), 1);
+  EXPECT_EQ(static_cast<std::uint8_t>(out[0]), 0x81);
+  EXPECT_EQ(GetUserAnnotation(block, 8, 8, 0, out), 0);
+  EXPECT_EQ(std::string(out.data(), 40), std::string(40, ' '));
+  EXPECT_EQ(GetUserAnnotation(block, 6, 8, 0, out), 0);  // past the block's end
+}
+
+TEST(LabelGlyphs, TransposeAndQuarterTurn) {
+  const std::uint8_t row0[16] = {0xFF, 0xEE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::uint8_t out[8];
+  TransposeBits(row0, 2, out);  // every second byte: only the first is set
+  for (std::uint8_t b : out) EXPECT_EQ(b, 0x01);
+  std::array<std::uint8_t, 32> glyph{};
+  glyph[0] = 0x80;              // (0, 0)
+  glyph[2 * 1] |= 0x10;         // (3, 1)
+  glyph[2 * 9 + 1] |= 0x40;     // (9, 9)
+  const auto turned = RotateGlyph(glyph);
+  std::set<std::pair<int, int>> ink;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if ((turned[std::size_t(y * 2 + x / 8)] >> (7 - x % 8)) & 1) ink.insert({x, y});
+  // Clockwise: (x, y) goes to (15 - y, x).
+  EXPECT_EQ(ink, (std::set<std::pair<int, int>>{{15, 0}, {14, 3}, {6, 9}}));
+}
+
+}  // namespace
+}  // namespace kx::pb
