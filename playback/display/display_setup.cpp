@@ -2,8 +2,28 @@
 #include "playback/display/display_setup.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx::pb {
+
+void ResetViewState(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelRecord> records, int& selectedSlot) {
+  std::memset(reinterpret_cast<std::uint8_t*>(&h) + 4, 0, 104);
+  for (int k = 8; k < 32; ++k) h.waveformChannels[k] = static_cast<std::uint8_t>(k);
+  for (ChannelRecord& r : records) r = ChannelRecord{};
+  d.scales = ChannelScales{};
+  d.layout.K = 1;
+  d.layout.E = 1;
+  d.layout.fitCompression = 0;
+  d.layout.paneSixteenths = 0;
+  d.layout.paneHeight = 0;
+  FreeColumnBuffers(d.columns);
+  FreeDisplayRings(d.rings);
+  d.cursor = CursorState{};
+  d.grid.grid = true;
+  d.marksShown = false;
+  d.strips.transformInSlot1 = false;
+  selectedSlot = -1;
+}
 
 void ApplyStripScales(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records) {
   ComputeStripLayout(d.strips, h, d.layout.H, d.layout.textHeight, d.layout.channels,

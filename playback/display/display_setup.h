@@ -11,6 +11,12 @@
 
 namespace kx::pb {
 
+// The display's part of the view reset at file open, before the header's display fields are
+// applied: header bytes 4-107 and the channel records cleared, slots 8-31 showing channels 8-31,
+// compression 1 without whole-file columns, the cursor column at the centre with the limits at
+// their ends, grid on, marks off, no lower pane, no rings, no selected slot (-1).
+void ResetViewState(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelRecord> records, int& selectedSlot);
+
 // Strip layout and the raster scale and baseline of every channel (and the transform channel
 // when slot 1 shows it) from the header and the channel records.
 void ApplyStripScales(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records);

@@ -94,6 +94,29 @@ ui::Surface BuildStripTile(const StripLayout& s, int H, const GridOptions& optio
   return tile;
 }
 
+ui::Surface BuildPaneTile(int paneHeight, bool xy, bool grid) {
+  const int width = xy ? 400 : 432;
+  ui::Surface tile = ui::Surface::mono(width, std::max(1, paneHeight));
+  tile.clear(0xFFFFFF);
+  if (!grid || paneHeight < 1) return tile;
+  static const auto every80 = DotPattern(5, {0});
+  static const auto every20of80 = DotPattern(5, {20, 40, 60});
+  static const auto every3rd = DotPattern(3, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45});
+  const int centre = xy ? (paneHeight + 1) / 2 - 1 : paneHeight - 1;
+  for (int row = 0; row < paneHeight; ++row) {
+    const int c = std::abs(row - centre);
+    if (c == 0) FillGridRow(tile, row, Centre());
+    else if (c % 40 == 0) FillGridRow(tile, row, every3rd);
+    else if (c % 20 == 0) FillGridRow(tile, row, Every4th());
+    else if (c % 2 == 0) FillGridRow(tile, row, c % 3 == 0 ? Every20() : (xy ? every80 : Every100()));
+    else if (c % 3 == 0) FillGridRow(tile, row, xy ? every20of80 : Every20Not100());
+  }
+  if (width > 400)
+    for (int row = 0; row < paneHeight; ++row)
+      for (int x = 0; x < 20 && 400 + x < width; ++x) tile.setBit(400 + x, row, tile.bit(x, row));
+  return tile;
+}
+
 void DrawGridTiles(ui::DC& dst, const ui::Surface& tile, int phase, int x, int width, ui::Rop3 rop,
                    ui::ColorRef grid, ui::ColorRef background) {
   ui::Surface& unconst = const_cast<ui::Surface&>(tile);

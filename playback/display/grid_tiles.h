@@ -41,6 +41,11 @@ ui::Surface BuildStripTile(const StripLayout& s, int H, const GridOptions& optio
                            const std::function<std::string(int)>& annotation,
                            const std::shared_ptr<const ui::Font>& font);
 
+// The lower pane's tile: 400 pixels wide for an XY pane, 432 for a spectrum, rows counted from
+// the pane's centre row ((height + 1) / 2 - 1 for XY, the last row for a spectrum); its first
+// 20 columns repeat at column 400.
+ui::Surface BuildPaneTile(int paneHeight, bool xy, bool grid);
+
 // Copies the tile over `width` columns from window x, starting at tile column `phase`, in pieces
 // of at most 400 - phase columns: 0 bits in the grid colour, 1 bits in the background.
 void DrawGridTiles(ui::DC& dst, const ui::Surface& tile, int phase, int x, int width, ui::Rop3 rop,

@@ -51,6 +51,8 @@ void ComputeStripLayout(StripLayout& s, DataFileHeader& h, int H, int textHeight
                         int records) {
   s.channels = channels;
   s.records = records;
+  // Without a spare channel record there is no transform channel.
+  if (channels >= records) s.transformInSlot1 = false;
   int n = std::max<int>(1, h.stripCount);
   int height = (H - 1) / n;
   while (height < 2 * textHeight + 2 && n > 1) {

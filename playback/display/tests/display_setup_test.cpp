@@ -115,5 +115,30 @@ TEST(DisplaySetup, WindowHeightChangeRenewsTheStrips) {
   EXPECT_EQ(selected, -1);
 }
 
+TEST(DisplaySetup, ViewResetAtFileOpen) {
+  SetupFixture f(5, 1);
+  f.h.channelCount = 4;
+  f.h.rateDivisor = 10;
+  f.h.compressionSetting = 7;
+  f.h.waveformChannels[9] = 1;
+  f.records[0].displayScale = 3;
+  f.d.layout.K = 5;
+  f.d.cursor.cursorColumn = 12;
+  int selected = 2;
+  ResetViewState(f.d, f.h, f.records, selected);
+  EXPECT_EQ(f.h.channelCount, 4);  // bytes 0-3 kept
+  EXPECT_EQ(f.h.rateDivisor, 10);
+  EXPECT_EQ(f.h.compressionSetting, 0);
+  EXPECT_EQ(f.h.waveformChannels[0], 0);
+  EXPECT_EQ(f.h.waveformChannels[9], 9);
+  EXPECT_EQ(f.records[0].displayScale, 0.0f);
+  EXPECT_EQ(f.d.layout.K, 1);
+  EXPECT_EQ(f.d.cursor.cursorColumn, 0);
+  EXPECT_EQ(f.d.cursor.leftLimit, -32768);
+  EXPECT_EQ(f.d.cursor.rightLimit, 32767);
+  EXPECT_EQ(f.d.rings.ringSize, 0);
+  EXPECT_EQ(selected, -1);
+}
+
 }  // namespace
 }  // namespace kx::pb

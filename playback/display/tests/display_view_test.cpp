@@ -181,6 +181,28 @@ TEST(DisplayRings, ScrollingPaintsWhatARedrawAtTheNewPlacePaints) {
   }
 }
 
+TEST(DisplayRings, DisplayedValueByMethodAndNoTransformRingWithoutASpareRecord) {
+  ViewFixture f(32, 100);
+  ASSERT_EQ(f.alloc(), 0);
+  f.d.rings.maxOf(0)[5] = 400 | 1;
+  f.d.rings.minOf(0)[5] = -200;
+  EXPECT_EQ(GetDisplayedValue(f.d.rings, 0, 5, ColumnMethod::Mid), 100 - 50);
+  EXPECT_EQ(GetDisplayedValue(f.d.rings, 0, 5, ColumnMethod::Max), 200);
+  EXPECT_EQ(GetDisplayedValue(f.d.rings, 0, 5 + f.d.rings.ringSize, ColumnMethod::Min), -100);
+  DataFileHeader h{};
+  h.screenFormat = 1;
+  h.stripCount = 2;
+  h.waveformChannels[1] = 30;
+  StripLayout s;
+  s.transformInSlot1 = true;
+  ComputeStripLayout(s, h, 100, 8, 29, 29);
+  EXPECT_FALSE(s.transformInSlot1);
+  s.transformInSlot1 = true;
+  ComputeStripLayout(s, h, 100, 8, 2, 29);
+  EXPECT_TRUE(s.transformInSlot1);
+  EXPECT_TRUE(s.shown.test(2));  // the transform channel's ring index N
+}
+
 TEST(DisplayRings, AllocationFailureIsReportedAndNothingIsDrawn) {
   ViewFixture f(64, 100);
   f.d.rings.memoryLimit = 64;

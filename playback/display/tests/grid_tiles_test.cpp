@@ -73,6 +73,24 @@ TEST(GridTile, DrawnFromAPhaseWrapsEvery400Columns) {
   for (int x = 0; x < 30; ++x) EXPECT_EQ(out.pixel(x, 18), x == 10 ? 0u : 0xFFFFFFu) << x;
 }
 
+TEST(GridTile, LowerPaneTilesForXyAndSpectrum) {
+  const ui::Surface xy = BuildPaneTile(81, true, true);  // centre row 40
+  ASSERT_EQ(xy.width(), 400);
+  EXPECT_EQ(GridPixels(xy, 40), Every(2));
+  EXPECT_EQ(GridPixels(xy, 0), Every(3));        // 40 rows away
+  EXPECT_EQ(GridPixels(xy, 20), Every(4));       // 20 rows away
+  EXPECT_EQ(GridPixels(xy, 34), Every(20));      // 6: even, a multiple of 3
+  EXPECT_EQ(GridPixels(xy, 36), Every(80));      // 4: even
+  EXPECT_EQ(GridPixels(xy, 37), Every(20, 20, 80));  // 3: at 20, 40, 60 of 80
+  const ui::Surface spectrum = BuildPaneTile(50, false, true);  // centre: the last row
+  ASSERT_EQ(spectrum.width(), 432);
+  EXPECT_EQ(GridPixels(spectrum, 49), Every(2));
+  EXPECT_EQ(GridPixels(spectrum, 45), Every(100));
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(spectrum.bit(400 + x, 45), spectrum.bit(x, 45)) << x;
+  const ui::Surface off = BuildPaneTile(50, true, false);
+  EXPECT_EQ(GridPixels(off, 49), std::set<int>{});
+}
+
 TEST(UserAnnotation, TextsOfTheBlockCutAndConverted) {
   std::vector<std::uint8_t> block{'a', 'b', 'c', 0, 0};
   for (int i = 0; i < 45; ++i) block.push_back(static_cast<std::uint8_t>('0' + i % 10));
