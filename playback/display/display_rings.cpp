@@ -34,8 +34,7 @@ void CopyColumn(DisplayRings& r, int from, int to) {
 void ReadInto(DisplayRings& r, const DisplayLayout& l, ColumnSource& source, std::int64_t column,
               int index) {
   const std::int64_t scan = ScanOfColumn(l, column);
-  std::vector<std::int16_t> max(static_cast<std::size_t>(r.channels));
-  std::vector<std::int16_t> min(static_cast<std::size_t>(r.channels));
+  std::span<std::int16_t> max(r.readMax), min(r.readMin);
   ++r.columnsRead;
   r.readerSample = scan * l.channels;
   if (scan < 0 || scan >= l.scans() || !source.ReadColumn(scan, l.K, max, min)) {
@@ -64,6 +63,8 @@ int AllocDisplayRings(DisplayRings& r, int W, int displayedChannels) {
     r.maxRing.assign(entries, 0);
     r.minRing.assign(entries, 0);
     r.emptyEntry.assign(std::size_t(std::max(0, displayedChannels)), 0);
+    r.readMax.assign(std::size_t(std::max(0, displayedChannels)), 0);
+    r.readMin.assign(std::size_t(std::max(0, displayedChannels)), 0);
   } catch (const std::bad_alloc&) {
     FreeDisplayRings(r);
     return 1;

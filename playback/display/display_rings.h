@@ -39,6 +39,7 @@ struct DisplayRings {
   bool allocated = false;
   std::vector<std::int16_t> maxRing, minRing;        // channels x ringSize
   std::vector<std::int16_t> emptyEntry;              // per channel: a column without data
+  std::vector<std::int16_t> readMax, readMin;        // one column as read
   int ringLeft = 0;    // first shown column
   int ringRight = 0;   // the column after the last painted one
   int fillFront = 0;   // next column to fill going forward

@@ -180,6 +180,19 @@ void ClearWaveformArea(PlaybackDisplay& d, ui::DC& dc) {
   dc.fillRect({0, 0, l.readoutWidth, l.H + 1}, brush);
   if (l.scrollBarShown) dc.fillRect({0, l.H, l.clientWidth, l.H + l.textHeight}, brush);
   dc.fillRect({l.readoutWidth + l.V, 0, l.clientWidth, l.H}, brush);
+  DrawStatusLineRules(d, dc);
+}
+
+void DrawStatusLineRules(PlaybackDisplay& d, ui::DC& dc) {
+  const DisplayLayout& l = d.layout;
+  if (!l.scrollBarShown) return;
+  ui::Pen pen;
+  pen.colour = IndexColour(d.modes.statusText);
+  dc.selectPen(pen);
+  for (int y : {l.H + l.textHeight, l.H + l.textHeight + 4}) {
+    dc.moveTo(0, y);
+    dc.lineTo(l.readoutWidth, y);
+  }
 }
 
 std::int64_t ComputeCursorOffset(PlaybackDisplay& d) {

@@ -65,8 +65,12 @@ void RepaintStrips(PlaybackDisplay& d, ui::DC& dc);
 // The strip grid (tile or background) over the visible columns, and the strip borders.
 void DrawGrid(PlaybackDisplay& d, ui::DC& dc);
 void DrawStripBorders(PlaybackDisplay& d, ui::DC& dc);
-// The background of the readout column, of the band under the strips and right of the columns.
+// The background of the readout column, of the band under the strips and right of the columns,
+// then the status-line rules when the scroll bar shows.
 void ClearWaveformArea(PlaybackDisplay& d, ui::DC& dc);
+// Two rules in the status text colour over the readout column, at H + text height and 4 rows
+// below it; only while the scroll bar shows.
+void DrawStatusLineRules(PlaybackDisplay& d, ui::DC& dc);
 
 // The cursor's sample-word index from its column and the ring position.
 std::int64_t ComputeCursorOffset(PlaybackDisplay& d);

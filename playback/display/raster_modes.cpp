@@ -45,6 +45,8 @@ RasterModes ComputeRasterModes(const PaletteTable& table, int palette, const ui:
   fill(m.colour[1], colours.second, d.drawColourB, d.andModeB);
   // The second colour is laid over the first one's copy in overlapped formats: it never copies.
   m.colour[1].columnTransfer = m.colour[1].transfer;
+  m.xorPen = {(colours.background ^ colours.first) & 15, (colours.background ^ colours.second) & 15};
+  m.waveformPen = colours.first;
   return m;
 }
 

@@ -37,6 +37,8 @@ struct RasterModes {
   int grid = 0;
   int statusText = 0;
   std::array<ColourMode, 2> colour{};  // 0: first waveform colour (even slots), 1: second
+  std::array<int, 2> xorPen{};         // background XOR each waveform colour (cursor lines)
+  int waveformPen = 0;                 // the first waveform colour
   bool xorMode() const { return colour[0].mode == DrawMode::Xor; }
   bool layered() const { return !xorMode(); }
 };

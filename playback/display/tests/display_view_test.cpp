@@ -203,6 +203,31 @@ TEST(DisplayRings, DisplayedValueByMethodAndNoTransformRingWithoutASpareRecord) 
   EXPECT_TRUE(s.shown.test(2));  // the transform channel's ring index N
 }
 
+TEST(DisplayArea, ClearingPaintsTheMarginsAndTheStatusRules) {
+  ViewFixture f(32, 100);
+  f.d.layout.textHeight = 8;
+  f.d.layout.scrollBarHeight = 10;
+  f.d.modes = ComputeRasterModes(BuiltInPalettes(), 0, f.surface.caps(), true);  // white background
+  ComputeClientLayout(f.d.layout, 16 + 32 + 10, 60);
+  ASSERT_TRUE(f.d.layout.scrollBarShown);
+  ASSERT_EQ(f.d.layout.V, 32);
+  const int H = f.d.layout.H;
+  ASSERT_EQ(H, 60 - 8 - 10 + 1);
+  constexpr std::uint32_t kUntouched = 0x123456;
+  f.surface = ui::Surface::colour(58, 60);
+  f.surface.clear(kUntouched);
+  ui::DC dc(f.surface);
+  ClearWaveformArea(f.d, dc);
+  EXPECT_EQ(f.surface.pixel(0, 0), 0xFFFFFFu);           // readout column
+  EXPECT_EQ(f.surface.pixel(50, 5), 0xFFFFFFu);          // right of the columns
+  EXPECT_EQ(f.surface.pixel(20, 5), kUntouched);         // the waveform columns are left alone
+  EXPECT_EQ(f.surface.pixel(30, H + 2), 0xFFFFFFu);      // the band under the strips
+  EXPECT_EQ(f.surface.pixel(3, H + 8), 0u);              // status rules in the text colour 0
+  EXPECT_EQ(f.surface.pixel(3, H + 12), 0u);
+  EXPECT_EQ(f.surface.pixel(3, H + 10), kUntouched);
+  EXPECT_EQ(f.surface.pixel(16, H + 8), kUntouched);     // only over the readout column
+}
+
 TEST(DisplayRings, AllocationFailureIsReportedAndNothingIsDrawn) {
   ViewFixture f(64, 100);
   f.d.rings.memoryLimit = 64;
