@@ -91,6 +91,59 @@ TEST(GridTile, LowerPaneTilesForXyAndSpectrum) {
   EXPECT_EQ(GridPixels(off, 49), std::set<int>{});
 }
 
+TEST(GridTile, AnnotationsSitOnTheCentreRowAndRepeatEvery400Columns) {
+  DataFileHeader h{};
+  h.screenFormat = 1;
+  h.stripCount = 2;
+  h.waveformChannels[0] = 0;
+  h.waveformChannels[1] = 1;
+  StripLayout s;
+  ComputeStripLayout(s, h, 81, 0, 2, 29);
+  GridOptions options;
+  options.grid = false;
+  options.annotations = true;
+  const auto font = ui::stockFont(ui::SYSTEM_FONT);
+  const int th = font->metrics().tmHeight;
+  const ui::Surface tile = BuildStripTile(s, 81, options, [](int ch) { return ch == 0 ? std::string("AB") : std::string(); }, font);
+  int ink = 0;
+  for (int y = 0; y < 81; ++y)
+    for (int x = 0; x < 416; ++x) {
+      if (tile.bit(x, y)) continue;
+      ++ink;
+      EXPECT_GE(y, s.strip[0].centre - th) << x << "," << y;   // bottom-aligned at strip 0's centre
+      EXPECT_LT(y, s.strip[0].centre) << x << "," << y;
+      EXPECT_TRUE(x < 21 || (x >= 400 && x < 416)) << x << "," << y;  // two cells of 10 pixels
+      if (x < 16) {
+        EXPECT_FALSE(tile.bit(400 + x, y));
+      }
+    }
+  EXPECT_GT(ink, 0);
+}
+
+TEST(LabelGlyphs, LabelTextRunsDownTheTarget) {
+  const auto font = ui::stockFont(ui::SYSTEM_FONT);
+  const int th = std::min(16, font->metrics().tmHeight);
+  ui::Surface out = ui::Surface::colour(20, 60);
+  ui::DC dc(out);
+  dc.setTextColor(ui::RGB(0xFF, 0xFF, 0xFF));
+  DrawLabelText(dc, *font, 2, 3, "II");
+  const int advance = std::min(16, font->glyph('I').advance);
+  int top = 100, bottom = -1, left = 100, right = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (out.pixel(x, y)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_GE(left, 2);
+  EXPECT_LT(right, 2 + th);
+  EXPECT_GE(top, 3);
+  EXPECT_LT(bottom, 3 + 2 * advance);
+  EXPECT_GE(bottom, 3 + advance);  // the second character lies below the first
+}
+
 TEST(UserAnnotation, TextsOfTheBlockCutAndConverted) {
   std::vector<std::uint8_t> block{'a', 'b', 'c', 0, 0};
   for (int i = 0; i < 45; ++i) block.push_back(static_cast<std::uint8_t>('0' + i % 10));
