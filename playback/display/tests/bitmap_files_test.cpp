@@ -34,10 +34,12 @@ std::vector<std::uint8_t> FourBitDib() {
   return v;
 }
 
+// Files go to the test's own temporary folder.
 std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(name, std::ios::binary);
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return name;
+  return path;
 }
 
 TEST(BitmapFiles, BareDibIsReadFromTheCurrentPosition) {
@@ -137,7 +139,7 @@ TEST(BitmapFiles, MissingOrBrokenPictureLoadsNothing) {
   LoadedPicture p;
   std::vector<std::string> errors;
   const auto report = [&](const std::string& e) { errors.push_back(e); };
-  EXPECT_EQ(LoadBitmapFile(p, "no-such-picture.bmp", report), 0);
+  EXPECT_EQ(LoadBitmapFile(p, (std::filesystem::temp_directory_path() / "VORNAKPV.BMP").string(), report), 0);
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(p.loaded);
   ui::Surface screen = ui::Surface::colour(4, 4);
