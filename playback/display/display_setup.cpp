@@ -25,6 +25,17 @@ void ResetViewState(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelReco
   selectedSlot = -1;
 }
 
+void ClampLimitColumns(CursorState& c, int halfW) {
+  c.leftLimit = std::max(c.leftLimit, -halfW);
+  c.rightLimit = std::min(c.rightLimit, halfW - 1);
+  if (c.leftLimit > c.rightLimit) {
+    c.leftLimit = -halfW;
+    c.rightLimit = halfW - 1;
+  }
+  if (c.cursorColumn < c.leftLimit || c.cursorColumn > c.rightLimit)
+    c.cursorColumn = (c.leftLimit + c.rightLimit) / 2;
+}
+
 void ApplyStripScales(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records) {
   ComputeStripLayout(d.strips, h, d.layout.H, d.layout.textHeight, d.layout.channels,
                      d.strips.records > 0 ? d.strips.records : static_cast<int>(records.size()));
@@ -45,6 +56,7 @@ int SetScreenFormat(PlaybackDisplay& d, ui::DC& dc, DataFileHeader& h, std::span
   ApplyStripScales(d, h, records);
   if (selectedSlot >= d.strips.slots) selectedSlot = -1;
   UpdateScrollRange(d.layout);
+  ClampLimitColumns(d.cursor, d.layout.halfW);
   // The visible width changed: the whole-file columns no longer match it.
   FreeColumnBuffers(d.columns);
   d.layout.fitCompression = 0;
@@ -63,6 +75,8 @@ int ApplyWindowHeight(PlaybackDisplay& d, DataFileHeader& h, std::span<const Cha
   h.savedPlotHeight = static_cast<std::uint16_t>(std::max(0, d.layout.paneHeight + d.layout.H - 1));
   ApplyStripScales(d, h, records);
   if (selectedSlot >= d.strips.slots) selectedSlot = -1;
+  UpdateScrollRange(d.layout);
+  ClampLimitColumns(d.cursor, d.layout.halfW);
   d.painter.resize(d.layout.W, d.layout.H);
   d.gridTile = BuildStripTile(d.strips, d.layout.H, d.grid, {}, {});
   return 1;

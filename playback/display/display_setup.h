@@ -17,6 +17,10 @@ namespace kx::pb {
 // their ends, grid on, marks off, no lower pane, no rings, no selected slot (-1).
 void ResetViewState(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelRecord> records, int& selectedSlot);
 
+// Keeps the limit columns within the visible half widths (both back to the full width when they
+// cross) and the cursor between them (at their midpoint when it lies outside).
+void ClampLimitColumns(CursorState& c, int halfW);
+
 // Strip layout and the raster scale and baseline of every channel (and the transform channel
 // when slot 1 shows it) from the header and the channel records.
 void ApplyStripScales(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records);

@@ -139,7 +139,7 @@ TEST(BitmapFiles, MissingOrBrokenPictureLoadsNothing) {
   LoadedPicture p;
   std::vector<std::string> errors;
   const auto report = [&](const std::string& e) { errors.push_back(e); };
-  EXPECT_EQ(LoadBitmapFile(p, (std::filesystem::temp_directory_path() / "VORNAKPV.BMP").string(), report), 0);
+  EXPECT_EQ(LoadBitmapFile(p, (std::filesystem::temp_directory_path() / "absent.bmp").string(), report), 0);
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(p.loaded);
   ui::Surface screen = ui::Surface::colour(4, 4);

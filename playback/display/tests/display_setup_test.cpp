@@ -115,6 +115,26 @@ TEST(DisplaySetup, WindowHeightChangeRenewsTheStrips) {
   EXPECT_EQ(selected, -1);
 }
 
+TEST(DisplaySetup, LimitColumnsStayWithinTheView) {
+  struct Case {
+    CursorState in;
+    int left, right, cursor;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, -32768, 32767}, -50, 49, 0},   // limits cut to the half widths
+      {{0, 0, 70, -32768, 32767}, -50, 49, 0},  // cursor outside: to the midpoint (-50 + 49) / 2
+      {{0, 0, 5, 60, 80}, -50, 49, 5},          // crossing after the cut: the full width again
+      {{0, 0, -20, -10, 10}, -10, 10, 0},       // cursor left of the left limit
+  };
+  for (const Case& c : cases) {
+    CursorState s = c.in;
+    ClampLimitColumns(s, 50);
+    EXPECT_EQ(s.leftLimit, c.left);
+    EXPECT_EQ(s.rightLimit, c.right);
+    EXPECT_EQ(s.cursorColumn, c.cursor);
+  }
+}
+
 TEST(DisplaySetup, ViewResetAtFileOpen) {
   SetupFixture f(5, 1);
   f.h.channelCount = 4;
