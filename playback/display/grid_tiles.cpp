@@ -179,24 +179,71 @@ std::array<std::uint8_t, 32> RotateGlyph(const std::array<std::uint8_t, 32>& gly
   return turned;
 }
 
+namespace {
+
+// A character of the font in a 16 x 16 cell, turned a quarter clockwise; its advance.
+std::array<std::uint8_t, 32> TurnedGlyph(const ui::Font& font, char ch, int& advance) {
+  const ui::GlyphImage g = font.glyph(static_cast<std::uint8_t>(ch));
+  std::array<std::uint8_t, 32> cell{};
+  for (int gy = 0; gy < std::min(16, g.height); ++gy)
+    for (int gx = 0; gx < std::min(16, g.width); ++gx) {
+      const int px = gx + g.left;
+      if (px < 0 || px >= 16 || !g.ink(gx, gy)) continue;
+      cell[std::size_t(gy * 2 + px / 8)] |= static_cast<std::uint8_t>(0x80 >> (px % 8));
+    }
+  advance = std::min(16, g.advance);
+  return RotateGlyph(cell);
+}
+
+bool Ink(const std::array<std::uint8_t, 32>& glyph, int col, int row) {
+  return (glyph[std::size_t(row * 2 + col / 8)] >> (7 - col % 8)) & 1;
+}
+
+}  // namespace
+
 void DrawLabelText(ui::DC& dst, const ui::Font& font, int x, int y, std::string_view text) {
   const int textHeight = std::min(16, font.metrics().tmHeight);
   for (char ch : text) {
-    const ui::GlyphImage g = font.glyph(static_cast<std::uint8_t>(ch));
-    std::array<std::uint8_t, 32> cell{};
-    for (int gy = 0; gy < std::min(16, g.height); ++gy)
-      for (int gx = 0; gx < std::min(16, g.width); ++gx) {
-        const int px = gx + g.left;
-        if (px < 0 || px >= 16 || !g.ink(gx, gy)) continue;
-        cell[std::size_t(gy * 2 + px / 8)] |= static_cast<std::uint8_t>(0x80 >> (px % 8));
-      }
-    const auto turned = RotateGlyph(cell);
-    const int width = std::min(16, g.advance);
+    int width = 0;
+    const auto turned = TurnedGlyph(font, ch, width);
     for (int row = 0; row < width; ++row)
       for (int col = 16 - textHeight; col < 16; ++col)
-        if ((turned[std::size_t(row * 2 + col / 8)] >> (7 - col % 8)) & 1)
-          dst.setPixel(x + col - (16 - textHeight), y + row, dst.getTextColor());
+        if (Ink(turned, col, row)) dst.setPixel(x + col - (16 - textHeight), y + row, dst.getTextColor());
     y += width;
+  }
+}
+
+DigitStrip BuildDigitStrip(const ui::Font& font) {
+  static constexpr char kGlyphs[] = "+-. 0123456789";
+  DigitStrip strip;
+  strip.width = std::min(16, font.metrics().tmHeight);
+  int advance = 0;
+  TurnedGlyph(font, '0', advance);
+  strip.cell = std::max(1, advance);
+  strip.bits = ui::Surface::mono(std::max(1, strip.width), 14 * strip.cell);
+  strip.bits.clear(0xFFFFFF);
+  for (int g = 0; g < 14; ++g) {
+    int width = 0;
+    const auto turned = TurnedGlyph(font, kGlyphs[g], width);
+    for (int row = 0; row < std::min(width, strip.cell); ++row)
+      for (int col = 16 - strip.width; col < 16; ++col)
+        if (Ink(turned, col, row)) strip.bits.setBit(col - (16 - strip.width), g * strip.cell + row, false);
+  }
+  return strip;
+}
+
+int DigitGlyphIndex(char ch) {
+  if (ch == '+' || ch == ',') return 0;
+  if (ch >= '-' && ch <= '9') return ch - 44;
+  return 3;
+}
+
+void DrawRotatedDigits(ui::DC& dst, const DigitStrip& strip, int x, int y, std::string_view text, int step) {
+  ui::Surface& bits = const_cast<ui::Surface&>(strip.bits);
+  ui::DC src(bits);
+  for (char ch : text) {
+    if (ch != ' ') dst.bitBlt(x, y, strip.width, strip.cell, &src, 0, DigitGlyphIndex(ch) * strip.cell, ui::SRCCOPY);
+    y += step;
   }
 }
 

@@ -64,4 +64,20 @@ std::array<std::uint8_t, 32> RotateGlyph(const std::array<std::uint8_t, 32>& gly
 // Draws text running down the target from (x, y), each character turned by a quarter.
 void DrawLabelText(ui::DC& dst, const ui::Font& font, int x, int y, std::string_view text);
 
+// The strip of turned glyphs for axis numbers: 14 cells one above the other, each the text
+// height wide and `cell` rows high: "+" (cell 0), "-", ".", a blank (cell 3), then "0" to "9".
+// Bits: 0 = ink, 1 = background.
+struct DigitStrip {
+  ui::Surface bits;
+  int cell = 0;
+  int width = 0;
+};
+DigitStrip BuildDigitStrip(const ui::Font& font);
+// The glyph cell of a character: "+" and "," cell 0, "-" to "9" cell (character - 44), any
+// other cell 3.
+int DigitGlyphIndex(char ch);
+// Copies the glyphs of the text down the target from (x, y), `step` rows apart; blanks leave
+// their place empty. Ink in the text colour, the rest in the background colour.
+void DrawRotatedDigits(ui::DC& dst, const DigitStrip& strip, int x, int y, std::string_view text, int step);
+
 }  // namespace kx::pb

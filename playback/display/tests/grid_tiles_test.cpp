@@ -144,6 +144,40 @@ TEST(LabelGlyphs, LabelTextRunsDownTheTarget) {
   EXPECT_GE(bottom, 3 + advance);  // the second character lies below the first
 }
 
+TEST(LabelGlyphs, RotatedDigitsComeFromTheStrip) {
+  struct Case {
+    char ch;
+    int cell;
+  };
+  for (const Case c : {Case{'+', 0}, Case{',', 0}, Case{'-', 1}, Case{'.', 2}, Case{'/', 3}, Case{'0', 4},
+                       Case{'9', 13}, Case{'E', 3}, Case{'x', 3}})
+    EXPECT_EQ(DigitGlyphIndex(c.ch), c.cell) << c.ch;
+  const DigitStrip strip = BuildDigitStrip(*ui::stockFont(ui::SYSTEM_FONT));
+  ASSERT_GT(strip.cell, 0);
+  const int step = strip.cell + 2;
+  ui::Surface out = ui::Surface::colour(strip.width + 4, 3 * step + 4);
+  out.clear(0x123456);
+  ui::DC dc(out);
+  dc.setTextColor(ui::RGB(0, 0, 0));
+  dc.setBkColor(ui::RGB(0xFF, 0xFF, 0xFF));
+  DrawRotatedDigits(dc, strip, 2, 1, "7 -", step);
+  int ink = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int row = 0; row < strip.cell; ++row)
+      for (int col = 0; col < strip.width; ++col) {
+        const std::uint32_t p = out.pixel(2 + col, 1 + i * step + row);
+        if (i == 1) {
+          EXPECT_EQ(p, 0x123456u);  // the blank leaves its place alone
+          continue;
+        }
+        const int cell = i == 0 ? DigitGlyphIndex('7') : DigitGlyphIndex('-');
+        const bool glyphInk = !strip.bits.bit(col, cell * strip.cell + row);
+        EXPECT_EQ(p, glyphInk ? 0u : 0xFFFFFFu) << i << " " << col << "," << row;
+        ink += glyphInk;
+      }
+  EXPECT_GT(ink, 0);
+}
+
 TEST(UserAnnotation, TextsOfTheBlockCutAndConverted) {
   std::vector<std::uint8_t> block{'a', 'b', 'c', 0, 0};
   for (int i = 0; i < 45; ++i) block.push_back(static_cast<std::uint8_t>('0' + i % 10));
