@@ -114,12 +114,17 @@ TEST(DisplayRings, FullRingStopsFillingWithoutOverwritingTheView) {
   EXPECT_LT(added, f.d.rings.ringSize);
   EXPECT_EQ(FillNextColumn(f.d.rings, f.d.layout, f.source, 1), 1);
   EXPECT_EQ(f.shown(), before);
-  // Backward the same: the painted columns stay.
-  f.d.rings.fillBack = f.d.rings.fillFront;
+  // Backward from there: the newest columns ahead are dropped, never the painted ones.
   added = 0;
   while (FillNextColumn(f.d.rings, f.d.layout, f.source, -1) == 0 && added < 1000) ++added;
   EXPECT_LT(added, f.d.rings.ringSize);
+  EXPECT_EQ(f.d.rings.fillFront, f.d.rings.ringRight);
   EXPECT_EQ(f.shown(), before);
+  // Every column kept still holds the scan its position says.
+  for (int i = 1; i <= f.d.rings.filledColumns(); ++i) {
+    const int index = f.d.rings.wrap(std::int64_t{f.d.rings.fillBack} + i);
+    EXPECT_EQ(f.d.rings.maxOf(0)[index], Entry(f.d.rings.columnAt(index))) << i;
+  }
 }
 
 TEST(DisplayRings, WholeFileViewIsKeptAndRefreshRebuildsIt) {
