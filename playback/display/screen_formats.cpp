@@ -92,6 +92,16 @@ void ApplyScreenFormatIndex(DataFileHeader& h, int index) {
   h.stripCount = f.strips;
 }
 
+int GetSelectedChannel(const StripLayout& s, int selectedSlot) {
+  if (selectedSlot < 0 || selectedSlot >= s.slots || s.slotEmpty(selectedSlot)) return -1;
+  const int ch = s.slotChannel[static_cast<std::size_t>(selectedSlot)];
+  return ch >= s.channels ? s.channels : ch;
+}
+
+double GetStripPixelScale(const StripLayout& s, const ChannelRecord& record) {
+  return static_cast<double>(s.stripHeight) * record.displayScale;
+}
+
 int RoundFloat(double x) { return static_cast<int>(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5)); }
 
 double GetMaxScale(int H) {

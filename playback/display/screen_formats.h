@@ -69,6 +69,11 @@ struct ChannelScales {
   std::array<std::int16_t, kMaxChannels + 1> baselineOffset{};
 };
 
+// The channel of the selected slot (N for the transform channel), or -1 for none or an empty slot.
+int GetSelectedChannel(const StripLayout& s, int selectedSlot);
+// Strip height x the channel's display scale.
+double GetStripPixelScale(const StripLayout& s, const ChannelRecord& record);
+
 int RoundFloat(double x);
 double GetMaxScale(int H);
 double ClampChannelScale(double x, int H);

@@ -169,6 +169,10 @@ TEST(ChannelScale, ShiftMovesByPixelsAndAnEmptySlotDoesNothing) {
   records[0].displayScale = 1;
   ChannelScales scales;
   ScaleUndo undo;
+  EXPECT_EQ(GetSelectedChannel(s, 0), 0);
+  EXPECT_EQ(GetSelectedChannel(s, 1), -1);
+  EXPECT_EQ(GetSelectedChannel(s, 5), -1);
+  EXPECT_DOUBLE_EQ(GetStripPixelScale(s, records[0]), s.stripHeight);
   EXPECT_TRUE(ShiftWaveform(records, scales, undo, s, 0, 10));
   EXPECT_FLOAT_EQ(records[0].displayOffset, 10.0f / s.stripHeight);
   EXPECT_FALSE(ShiftWaveform(records, scales, undo, s, 1, 10));
