@@ -146,11 +146,8 @@ bool SetChannelScale(ChannelRecord& record, ChannelScales& c, ScaleUndo& undo, i
 
 bool ShiftWaveform(std::span<ChannelRecord> records, ChannelScales& c, ScaleUndo& undo,
                    const StripLayout& s, int selectedSlot, int pixels) {
-  if (selectedSlot < 0 || selectedSlot >= s.slots || s.slotEmpty(selectedSlot)) return false;
-  const int ch = s.slotChannel[static_cast<std::size_t>(selectedSlot)] >= s.channels
-                     ? s.channels
-                     : s.slotChannel[static_cast<std::size_t>(selectedSlot)];
-  if (static_cast<std::size_t>(ch) >= records.size()) return false;
+  const int ch = GetSelectedChannel(s, selectedSlot);
+  if (ch < 0 || static_cast<std::size_t>(ch) >= records.size()) return false;
   ChannelRecord& r = records[static_cast<std::size_t>(ch)];
   const double denominator = static_cast<double>(s.stripHeight) * r.displayScale;
   if (denominator == 0) return false;
