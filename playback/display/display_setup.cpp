@@ -109,11 +109,9 @@ bool ChangeChannelScale(PlaybackDisplay& d, ui::DC& dc, std::span<ChannelRecord>
 
 bool ShiftSelectedWaveform(PlaybackDisplay& d, ui::DC& dc, std::span<ChannelRecord> records, ScaleUndo& undo,
                            int selectedSlot, int pixels) {
-  if (selectedSlot < 0 || selectedSlot >= d.strips.slots || d.strips.slotEmpty(selectedSlot)) return false;
-  const int slotChannel = d.strips.slotChannel[static_cast<std::size_t>(selectedSlot)];
-  const int channel = slotChannel >= d.layout.channels ? d.strips.records + 1 : slotChannel;
-  const int ring = slotChannel >= d.layout.channels ? d.layout.channels : slotChannel;
-  if (ring >= static_cast<int>(records.size())) return false;
+  const int ring = GetSelectedChannel(d.strips, selectedSlot);
+  if (ring < 0 || ring >= static_cast<int>(records.size())) return false;
+  const int channel = ring >= d.layout.channels ? d.strips.records + 1 : ring;
   const ChannelRecord& r = records[static_cast<std::size_t>(ring)];
   const double denominator = static_cast<double>(d.strips.stripHeight) * r.displayScale;
   if (denominator == 0) return false;
