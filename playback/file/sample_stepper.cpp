@@ -98,6 +98,18 @@ void SampleStepper::AfterPosition(int position) {
   }
 }
 
+std::int16_t SampleStepper::Deliver(int position, std::int16_t minimum, std::int16_t maximum, std::int16_t printed,
+                                    std::int16_t returned) {
+  if (position == 0 && !(returned & 2)) returned = Word(returned | 1);
+  WriteRings(position, minimum, maximum);
+  AfterPosition(position);
+  if (s_.stepperMode == kStepperPrinting) {
+    s_.printerMaximum = maximum;
+    return printed;
+  }
+  return returned;
+}
+
 std::int16_t SampleStepper::NextSample() {
   return s_.compression > 1 ? NextCompressed() : NextUncompressed();
 }
@@ -116,14 +128,7 @@ std::int16_t SampleStepper::NextUncompressed() {
   }
   const bool digital = position < static_cast<int>(file_.N) && digital_[position];
   const std::int16_t maximum = Word(cleared | (digital ? 1 : 0));
-  if (position == 0 && !(returned & 2)) returned = Word(returned | 1);
-  WriteRings(position, minimum, maximum);
-  AfterPosition(position);
-  if (s_.stepperMode == kStepperPrinting) {
-    s_.printerMaximum = maximum;
-    return cleared;
-  }
-  return returned;
+  return Deliver(position, minimum, maximum, cleared, returned);
 }
 
 void SampleStepper::ReadColumn() {
@@ -186,14 +191,7 @@ std::int16_t SampleStepper::NextCompressed() {
     if (a.firstKind & 1) returned = Word(returned | 2);
     if (a.secondKind && !((returned & 2) && s_.columnMethod != kMethodMax)) returned = Word(returned | 3);
   }
-  if (position == 0 && !(returned & 2)) returned = Word(returned | 1);
-  WriteRings(position, minimum, maximum);
-  AfterPosition(position);
-  if (s_.stepperMode == kStepperPrinting) {
-    s_.printerMaximum = maximum;
-    return printed;
-  }
-  return returned;
+  return Deliver(position, minimum, maximum, printed, returned);
 }
 
 int ColumnValueByMethod(int minimum, int maximum, unsigned method) {

@@ -98,6 +98,10 @@ class SampleStepper {
   std::int16_t NextCompressed();
   void ReadColumn();
   void WriteRings(int position, std::int16_t minimum, std::int16_t maximum);
+  // The end of every call: bit 0 of position 0, the rings, the fill counters, the mode's result
+  // (printing: `printed`, the minimum entry before the marker's flags).
+  std::int16_t Deliver(int position, std::int16_t minimum, std::int16_t maximum, std::int16_t printed,
+                       std::int16_t returned);
   void AfterPosition(int position);
   bool MarkerAt(int position, std::int64_t index) const;
 
