@@ -1,7 +1,9 @@
 // Time and sample positions over the sliding window of event marks.
 #include "playback/file/time_positions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
@@ -196,7 +198,8 @@ std::uint64_t TimePositions::TimeOfScan(std::int64_t scan, const PositionView& v
   } else {
     refTime += file_.timeBaseOffset;
   }
-  const double elapsed = static_cast<double>(scan - refScan) * file_.sampleInterval() * kFixedOne;
+  // Saturated: an interval no recording has must not overflow the conversion.
+  const double elapsed = std::clamp(static_cast<double>(scan - refScan) * file_.sampleInterval() * kFixedOne, -9.0e18, 9.0e18);
   return static_cast<std::uint64_t>(refTime) * (1ull << 32) + static_cast<std::uint64_t>(static_cast<std::int64_t>(elapsed));
 }
 
@@ -238,7 +241,8 @@ GoToTimeResult TimePositions::GoToTime(std::uint64_t time, std::int64_t cursorSc
   }
   if (seconds < refTime) return finish(refScan, PbString::timeBeforeData);
   const double interval = file_.sampleInterval() > 0 ? file_.sampleInterval() : 1.0;
-  std::int64_t scan = refScan + static_cast<std::int64_t>((static_cast<double>(time) / kFixedOne - static_cast<double>(refTime)) / interval);
+  const double scans = (static_cast<double>(time) / kFixedOne - static_cast<double>(refTime)) / interval;
+  std::int64_t scan = scans < static_cast<double>(total) ? refScan + static_cast<std::int64_t>(std::max(0.0, scans)) : total;
   if (scan >= total) {
     if (following) return finish(following->markScan, PbString::timeInGap);
     std::int64_t last = lastScan - (view.compression - 1);

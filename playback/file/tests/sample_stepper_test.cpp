@@ -205,7 +205,9 @@ TEST_F(Stepper, LongOperationsAndPrintingReturnTheColumnValueAndTheMinimumEntry)
       if (ch == 0 && !(expected & 2)) expected |= 1;
       EXPECT_EQ(words[ch], static_cast<std::int16_t>(expected)) << ch;
     }
-    if (c.mode == kStepperPrinting) EXPECT_EQ(s.printerMaximum, static_cast<std::int16_t>(col.high[2] * 4 + 3));
+    if (c.mode == kStepperPrinting) {
+      EXPECT_EQ(s.printerMaximum, static_cast<std::int16_t>(col.high[2] * 4 + 3));
+    }
   }
 }
 
