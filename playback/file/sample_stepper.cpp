@@ -33,6 +33,10 @@ void SampleStepper::setRestWord(unsigned channel, std::int16_t word) {
   if (channel < rest_.size()) rest_[channel] = word;
 }
 
+std::int64_t SampleStepper::TotalWords() const {
+  return file_.endOfData > file_.dataStart ? static_cast<std::int64_t>((file_.endOfData - file_.dataStart) / 2) : 0;
+}
+
 int SampleStepper::positions() const {
   const bool transform = s_.transformInSlot1 && (s_.stepperMode == kStepperDisplay || s_.visibleChannelsOnly);
   return static_cast<int>(file_.N) + (transform ? 1 : 0);
@@ -44,8 +48,8 @@ bool SampleStepper::MarkerAt(int position, std::int64_t index) const {
   return position == static_cast<int>(s_.markerSample % N) && FloorDiv(index, N) == s_.markerSample / N;
 }
 
-std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, bool& noData) {
-  const int P = positions();
+std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, bool& noData, int P,
+                                         std::int64_t totalWords) {
   const int N = static_cast<int>(file_.N);
   const bool forward = s_.scrollDirection >= 0;
   if (forward) {
@@ -67,7 +71,7 @@ std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, boo
       noData = true;
     }
     if (!forward) s_.readerSample += 1;  // the transform position consumes no sample word
-  } else if (index < 0 || index >= static_cast<std::int64_t>((file_.endOfData - file_.dataStart) / 2)) {
+  } else if (index < 0 || index >= totalWords) {
     word = digital_[position] ? rest_[position] : std::int16_t{0};
     noData = true;
   } else {
@@ -118,7 +122,7 @@ std::int16_t SampleStepper::NextUncompressed() {
   int position = 0;
   std::int64_t index = 0;
   bool noData = false;
-  const std::int16_t read = StepAndFetch(position, index, noData);
+  const std::int16_t read = StepAndFetch(position, index, noData, positions(), TotalWords());
   const std::int16_t cleared = (read & kFlagBits) == 1 ? Word(read & ~kFlagBits) : read;
   std::int16_t returned = s_.eventMarksShown ? read : Word(read & ~kFlagBits);
   std::int16_t minimum = cleared;
@@ -135,12 +139,13 @@ void SampleStepper::ReadColumn() {
   const int P = positions();
   for (int p = 0; p < P; ++p) acc_[p] = Accumulator{0x7FFF, -0x7FFF, -1, 0, 0, false};
   const std::int64_t scans = s_.compression;
+  const std::int64_t totalWords = TotalWords();
   for (std::int64_t k = 0; k < scans; ++k) {
     for (int step = 0; step < P; ++step) {
       int position = 0;
       std::int64_t index = 0;
       bool noData = false;
-      const std::int16_t word = StepAndFetch(position, index, noData);
+      const std::int16_t word = StepAndFetch(position, index, noData, P, totalWords);
       Accumulator& a = acc_[position];
       const bool digital = position < static_cast<int>(file_.N) && digital_[position];
       if (noData) {
@@ -149,7 +154,7 @@ void SampleStepper::ReadColumn() {
       }
       if ((word & kFlagBits) == 2) a.firstKind |= 1;
       if ((word & kFlagBits) == 3) a.secondKind = true;
-      if (MarkerAt(position, index)) a.firstKind |= 2;
+      if (s_.timeMarkerOn && MarkerAt(position, index)) a.firstKind |= 2;
       const int value = word >> 2;
       if (digital) {
         a.andBits &= value;

@@ -91,9 +91,10 @@ class SampleStepper {
     std::uint8_t firstKind;  // bit 0: flags 10 seen; bit 1: the time marker lies in the column
     bool secondKind;         // flags 11 seen
   };
-  // Moves the reading position one step and fetches: the word as read; `consumed` false for the
-  // transform position and for positions outside the data.
-  std::int16_t StepAndFetch(int& position, std::int64_t& index, bool& outside);
+  // Moves the reading position one step and fetches: the word as read; `outside` true for the
+  // transform position without data and for positions outside the data.
+  std::int16_t StepAndFetch(int& position, std::int64_t& index, bool& outside, int positions, std::int64_t totalWords);
+  std::int64_t TotalWords() const;
   std::int16_t NextUncompressed();
   std::int16_t NextCompressed();
   void ReadColumn();

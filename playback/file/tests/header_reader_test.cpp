@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -202,6 +203,28 @@ TEST_F(HeaderRead, WaveformsShowingNoRecordedChannelGetTheRecordCountOrTheirOwnS
   EXPECT_EQ(state.image[68 + 1], 29);
   EXPECT_EQ(state.image[68 + 7], 7);
   EXPECT_EQ(state.image[68 + 2], 3);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// An unfinished recording whose samples pass what a 32-bit dataBytes can hold (a sparse file of
+// 4 GiB and more) is refused at offset 8 instead of wrapping its positions.
+TEST_F(HeaderRead, AnUnfinishedRecordingBeyondWhatTheHeaderCanAddressIsRefused) {
+  Fixture f;
+  f.unfinished = true;
+  f.samples = RampSamples(2, 10);
+  WriteFixture("BIG.KVR", f);
+  std::filesystem::resize_file("BIG.KVR", 0x100000000ull + 4000);
+  OpenFileState state;
+  EXPECT_EQ(OpenFileLayer(state, "BIG.KVR"), 13);
+  EXPECT_EQ(LastBox(), "Illegal header value 8 bytes from start of file.");
+  std::filesystem::resize_file("BIG.KVR", 0xFFFFFFF0ull);
+  EXPECT_EQ(OpenFileLayer(state, "BIG.KVR"), 0) << "just below the limit: " << LastBox();
+  EXPECT_EQ(state.endOfData, 0xFFFFFFF0ull);
 }
 
 }  // namespace
