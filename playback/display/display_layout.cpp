@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "playback/file/sample_stepper.h"
 #include "ui/draw/draw_types.h"
 
 namespace kx::pb {
@@ -86,8 +87,8 @@ std::int64_t CountScreens(const DisplayLayout& l) {
 }
 
 bool FileFitsScreen(const DisplayLayout& l) {
-  if (l.fitCompression <= 0 || l.K < l.fitCompression) return false;
-  return std::int64_t{l.V} >= l.scans() * l.E / l.K;
+  return FileFitsScreen(l.fitCompression, l.K, l.E, static_cast<std::uint64_t>(std::max<std::int64_t>(0, l.scans())),
+                        static_cast<std::uint32_t>(std::max(0, l.V)));
 }
 
 }  // namespace kx::pb

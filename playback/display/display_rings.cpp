@@ -147,17 +147,14 @@ std::int64_t ColumnOfScan(const DisplayLayout& l, std::int64_t scan, int sub) {
   return l.E > 1 ? scan * l.E + sub : FloorDiv64(scan, l.K);
 }
 
-int ColumnValueByMethod(int max, int min, ColumnMethod method) {
-  switch (method) {
-    case ColumnMethod::Max: return 2 * max;
-    case ColumnMethod::Min: return 2 * min;
-    default: return max + min;
+RingTarget RingTargetOf(DisplayRings& r) {
+  RingTarget t;
+  for (int ch = 0; ch < r.channels; ++ch) {
+    t.minimum.push_back(r.minOf(ch));
+    t.maximum.push_back(r.maxOf(ch));
   }
-}
-
-int GetDisplayedValue(const DisplayRings& r, int channel, int index, ColumnMethod method) {
-  const int i = r.wrap(index);
-  return ColumnValueByMethod(r.maxOf(channel)[i] >> 2, r.minOf(channel)[i] >> 2, method);
+  t.columns = static_cast<std::uint32_t>(std::max(0, r.ringSize));
+  return t;
 }
 
 int AllocColumnBuffers(ColumnBuffers& b, int W, int channels) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "playback/display/display_layout.h"
+#include "playback/file/sample_stepper.h"
 
 namespace kx::pb {
 
@@ -81,11 +82,9 @@ int SubColumnOf(const DisplayLayout& l, std::int64_t column);
 // The absolute column of a scan and copy index.
 std::int64_t ColumnOfScan(const DisplayLayout& l, std::int64_t scan, int sub);
 
-// Compressed-data methods and the value a column shows (twice the count: max + min for MID and
-// MxMn, 2 x max for MAX, 2 x min for MIN).
-enum class ColumnMethod { Mid = 0, MaxMin = 1, Max = 2, Min = 3 };
-int ColumnValueByMethod(int max, int min, ColumnMethod method);
-int GetDisplayedValue(const DisplayRings& r, int channel, int index, ColumnMethod method);
+// The rings as the sample stepper and the readouts address them (minimum and maximum per
+// displayed channel, ringSize entries each).
+RingTarget RingTargetOf(DisplayRings& r);
 
 // The whole file's columns while it fits one screen: ring columns ringLeft - 1 .. ringLeft + W.
 struct ColumnBuffers {

@@ -191,9 +191,11 @@ TEST(DisplayRings, DisplayedValueByMethodAndNoTransformRingWithoutASpareRecord) 
   ASSERT_EQ(f.alloc(), 0);
   f.d.rings.maxOf(0)[5] = 400 | 1;
   f.d.rings.minOf(0)[5] = -200;
-  EXPECT_EQ(GetDisplayedValue(f.d.rings, 0, 5, ColumnMethod::Mid), 100 - 50);
-  EXPECT_EQ(GetDisplayedValue(f.d.rings, 0, 5, ColumnMethod::Max), 200);
-  EXPECT_EQ(GetDisplayedValue(f.d.rings, 0, 5 + f.d.rings.ringSize, ColumnMethod::Min), -100);
+  // The readouts address the rings through the stepper's ring view.
+  const RingTarget target = RingTargetOf(f.d.rings);
+  EXPECT_EQ(GetDisplayedValue(target, 0, 5, 1, 29, false, 4, kMethodMid), (100 - 50) / 2);
+  EXPECT_EQ(GetDisplayedValue(target, 0, 5, 1, 29, false, 4, kMethodMax), 100);
+  EXPECT_EQ(GetDisplayedValue(target, 0, 5 + f.d.rings.ringSize, 1, 29, false, 4, kMethodMin), -50);
   DataFileHeader h{};
   h.screenFormat = 1;
   h.stripCount = 2;
