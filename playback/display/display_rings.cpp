@@ -37,7 +37,9 @@ void ReadInto(DisplayRings& r, const DisplayLayout& l, ColumnSource& source, std
   std::span<std::int16_t> max(r.readMax), min(r.readMin);
   ++r.columnsRead;
   r.readerSample = scan * l.channels;
-  if (scan < 0 || scan >= l.scans() || !source.ReadColumn(scan, l.K, max, min)) {
+  // The source says what a column outside the data shows; one that has nothing for it leaves
+  // the channels' empty entries.
+  if (!source.ReadColumn(scan, l.K, max, min)) {
     for (int ch = 0; ch < r.channels; ++ch) max[std::size_t(ch)] = min[std::size_t(ch)] = r.emptyEntry[std::size_t(ch)];
   }
   WriteColumn(r, index, max, min);

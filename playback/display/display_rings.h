@@ -26,7 +26,9 @@ class ColumnSource {
  public:
   virtual ~ColumnSource() = default;
   // Writes the ring entries (max and min, flags included) of `scans` scans from `firstScan` for
-  // displayed channels 0 .. max.size() - 1; false when none of those scans lies in the data.
+  // displayed channels 0 .. max.size() - 1, also for scans outside the data (before the first
+  // scan or after the last); false when it has nothing for them: the rings then write each
+  // channel's empty entry.
   virtual bool ReadColumn(std::int64_t firstScan, int scans, std::span<std::int16_t> max,
                           std::span<std::int16_t> min) = 0;
 };

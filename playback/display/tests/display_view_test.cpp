@@ -16,6 +16,7 @@ class RampSource : public ColumnSource {
   bool ReadColumn(std::int64_t firstScan, int scans, std::span<std::int16_t> max,
                   std::span<std::int16_t> min) override {
     ++reads;
+    if (firstScan < 0 || firstScan >= total) return false;
     const std::int64_t last = std::min(firstScan + scans, total) - 1;
     for (std::size_t ch = 0; ch < max.size(); ++ch) {
       max[ch] = static_cast<std::int16_t>(0x100 + 4 * last);

@@ -28,6 +28,7 @@ std::int16_t Sample(int s, int c) {
 class DirectSource : public ColumnSource {
  public:
   bool ReadColumn(std::int64_t first, int scans, std::span<std::int16_t> max, std::span<std::int16_t> min) override {
+    if (first < 0 || first >= kScans) return false;  // the analog channels' outside entry, 0
     for (std::size_t c = 0; c < max.size(); ++c) {
       int lo = 0x7FFF, hi = -0x8000, flags = 0;
       for (std::int64_t s = first; s < first + scans && s < kScans; ++s) {
@@ -114,6 +115,11 @@ TEST_F(StepperSource, DisplayFromTheFileEqualsTheSameEntriesHandedOver) {
     RedrawWaveforms(b, db);
     ScrollView(a, da, -1, 20);
     ScrollView(b, db, -1, 20);
+    EXPECT_TRUE(sa == sb) << K;
+    // To the start of the file and beyond it: columns before the data on the left.
+    a.cursor.cursorSample = b.cursor.cursorSample = 2 * 3;
+    RedrawWaveforms(a, da);
+    RedrawWaveforms(b, db);
     EXPECT_TRUE(sa == sb) << K;
     EXPECT_FALSE(sa == ui::Surface::colour(80, 61)) << K;
   }
