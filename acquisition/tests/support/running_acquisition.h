@@ -126,7 +126,8 @@ class RunningAcquisition {
     for (const char* helper : {"KVRDK", "KXCMP"}) {
       plat::CopyFile(BuildFolder() + helper + "100", instance_.folder + helper + std::string(instance_.code.text()), false);
     }
-    for (const char* name : {"ZEZADOD", "KIVREL32"}) standIn(instance_.folder + name);
+    // The playback program is the real one beside the acquisition program.
+    standIn(instance_.folder + "ZEZADOD");
     InstrumentSetup setup;
     setup.comPort = static_cast<std::uint8_t>(port_);
     parameterFile_ = ParameterFileFor(setup);
@@ -164,6 +165,14 @@ class RunningAcquisition {
     plat::CopyFile(BuildFolder() + "companion_standin", path, false);
   }
   void setAcquisitionFlags(std::uint16_t flags) { std::memcpy(&parameterFile_[956], &flags, 2); }
+  // The default header image's display fields as a configured instrument has them (one waveform
+  // per strip, one slot, one strip, compression 1): recordings the playback program can show.
+  void configureDisplay() {
+    constexpr std::size_t kImage = 2048;
+    for (std::size_t at : {kImage + 24, kImage + 25, kImage + 26, kImage + 44}) parameterFile_[at] = 1;
+  }
+  // The main window of the playback program showing this run's recording (0 while there is none).
+  static ui::HWND playbackWindow() { return ui::FindWindow("PlaybackWClass", "KIVREL - RUN1.KVR"); }
   // The data file's size word on the command line (kilobytes, or a duration).
   void setFileSize(const std::string& sizeWord) { sizeWord_ = sizeWord; }
 
