@@ -6,6 +6,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/program_exception.h"
 #include "playback/window/commands.h"
+#include "playback/window/help_binding.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
@@ -188,8 +189,12 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
     case ui::WM_CREATE: {
       p.mainWindow = window;
       PlaybackBoxOwner() = window;
+      SetUpPlaybackHelp(Help());
       const int result = OnCreatePlayback(p, window);
-      if (result != 0) return result < 0 ? -1 : 0;
+      if (result != 0) {
+        EndPlaybackHelp(Help());
+        return result < 0 ? -1 : 0;
+      }
       RefreshTitleAndMenus(p);
       return 0;
     }
@@ -197,6 +202,7 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       ui::KillTimer(window, kNoteTimer);
       ui::KillTimer(window, kAutoscrollTimer);
       CloseDataFile(p);
+      EndPlaybackHelp(Help());
       ui::PostQuitMessage(static_cast<int>(p.exitCode));
       p.mainWindow = 0;
       return 0;
@@ -278,8 +284,7 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       const ui::UINT id = static_cast<ui::UINT>(wParam & 0xFFFF);
       if (p.helpMode) {
         p.helpMode = false;
-        CommandNotAvailable(window);  // context help of item HelpContextOf(id)
-        (void)HelpContextOf(id);
+        ShowContextHelp(Help(), window, HelpContextOf(id));
         return 0;
       }
       Command(p, window, id);

@@ -12,6 +12,7 @@
 #include "playback/window/main_window.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/window/help.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -250,6 +251,38 @@ TEST_F(PlaybackWindow, ProgramExceptionsEndTheProgramWithTheirCode) {
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   RunInExceptionFrame(p(), window, ui::WM_COMMAND, [&]() -> ui::LRESULT { RaiseProgramException(5); });
   EXPECT_TRUE(ui::IsWindow(window));
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(PlaybackWindow, F1InAMenuShowsTheItemsHelpAndFallsBackToTheOlderHelp) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ui::ClearRecordedHelpRequests();
+  const int format = p().display.strips.formatIndex;
+  p().helpMode = true;
+  ui::SendMessage(window, ui::WM_COMMAND, 322, 0);  // a screen format: the topic of them all
+  EXPECT_FALSE(p().helpMode);
+  const std::vector<ui::HelpRecord> requests = ui::RecordedHelpRequests();
+  const auto find = [&](bool html, ui::UINT command) {
+    for (const ui::HelpRecord& r : requests)
+      if (r.html == html && r.command == command) return &r;
+    return static_cast<const ui::HelpRecord*>(nullptr);
+  };
+  const ui::HelpRecord* htmlHelp = find(true, ui::HH_HELP_CONTEXT);
+  ASSERT_NE(htmlHelp, nullptr);
+  EXPECT_EQ(htmlHelp->data, 302u);
+  EXPECT_NE(htmlHelp->file.find("KIVRELEX.CHM>MyWindow"), std::string::npos) << htmlHelp->file;
+  const ui::HelpRecord* older = find(false, ui::HELP_CONTEXT);
+  ASSERT_NE(older, nullptr) << "no viewer and no .CHM: the older help";
+  EXPECT_EQ(older->data, 302u);
+  EXPECT_NE(older->file.find("KIVRELEX.HLP"), std::string::npos);
+  EXPECT_EQ(p().display.strips.formatIndex, format) << "the command itself did not run";
 }
 
 }  // namespace
