@@ -48,6 +48,15 @@ struct PlaybackParameters {
   std::int16_t windowY = 0;
 };
 
+// What a long operation that reads with the display's reader saves and puts back.
+struct SavedView {
+  int scrollDirection = 1;
+  StepperState reader;
+  int ringLeft = 0, ringRight = 0, fillFront = 0, fillBack = 0;
+  std::int64_t frontColumn = 0, backColumn = -1, readerSample = 0;
+  int repeatCount = 0;
+};
+
 // The three enable states of the menu rules and their last applied values.
 struct MenuStates {
   int strip = -1, channel = -1, realChannel = -1, calibrationBlocked = -1;
@@ -80,6 +89,7 @@ struct PlaybackProgram {
   bool continuousFill = false;
   bool busy = false;  // a long operation reads with the display's reader
   ui::RECT collected{};
+  SavedView savedView;
   bool syncHidden = false;
   int syncState = 0;
   bool followSync = false;

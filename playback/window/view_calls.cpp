@@ -165,6 +165,42 @@ void PaintView(PlaybackProgram& p, ui::HWND window) {
   ui::EndPaint(window, &ps);
 }
 
+void SaveViewState(PlaybackProgram& p) {
+  const DisplayRings& r = p.display.rings;
+  SavedView& v = p.savedView;
+  v.scrollDirection = r.scrollDirection;
+  if (p.stepper) v.reader = p.stepper->state();
+  v.ringLeft = r.ringLeft;
+  v.ringRight = r.ringRight;
+  v.fillFront = r.fillFront;
+  v.fillBack = r.fillBack;
+  v.frontColumn = r.frontColumn;
+  v.backColumn = r.backColumn;
+  v.readerSample = r.readerSample;
+  v.repeatCount = r.repeatCount;
+  p.busy = true;
+  p.collected = ui::RECT{};
+}
+
+void RestoreViewState(PlaybackProgram& p, ui::HWND window) {
+  DisplayRings& r = p.display.rings;
+  const SavedView& v = p.savedView;
+  r.scrollDirection = v.scrollDirection;
+  if (p.stepper) p.stepper->state() = v.reader;
+  r.ringLeft = v.ringLeft;
+  r.ringRight = v.ringRight;
+  r.fillFront = v.fillFront;
+  r.fillBack = v.fillBack;
+  r.frontColumn = v.frontColumn;
+  r.backColumn = v.backColumn;
+  r.readerSample = v.readerSample;
+  r.repeatCount = v.repeatCount;
+  p.busy = false;
+  if (p.collected.right > p.collected.left && p.collected.bottom > p.collected.top)
+    ui::InvalidateRect(window, &p.collected, false);
+  p.collected = ui::RECT{};
+}
+
 void ContinueFill(PlaybackProgram& p) {
   if (!Ready(p)) {
     p.continuousFill = false;

@@ -27,6 +27,11 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window);
 void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan);
 // The raw value (entry >> 2 as displayed) of `channel` at the cursor's column.
 int GetValueAtCursor(PlaybackProgram& p, int channel);
+// Around a long operation that reads the file with the display's reader: the scroll direction,
+// the read position and the ring positions saved and the busy flag set (painting then only
+// collects the exposed area); restoring puts them back and repaints what was collected.
+void SaveViewState(PlaybackProgram& p);
+void RestoreViewState(PlaybackProgram& p, ui::HWND window);
 // The scan under the cursor.
 std::int64_t CursorScan(const PlaybackProgram& p);
 

@@ -1,8 +1,8 @@
 // The playback window in the test process: start-up with a file from the command line (its
 // samples on the strips), the Open dialog when none opens, the parameter file missing, the menu
 // states of the selected strip, KivrelCmd and KivrelTime, the split line dragged with the mouse,
-// the close question of a sync-hidden window, and the program's exceptions ending it with their
-// codes.
+// the close question of a sync-hidden window, the program's exceptions ending it with their
+// codes, context help from a menu and the painting held back during a long operation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "playback/file/program_exception.h"
 #include "playback/window/main_window.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/view_calls.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/window/help.h"
 #include "ui/window/menu.h"
@@ -253,11 +254,6 @@ TEST_F(PlaybackWindow, ProgramExceptionsEndTheProgramWithTheirCode) {
   EXPECT_TRUE(ui::IsWindow(window));
 }
 
-}  // namespace
-}  // namespace kx::pb::test
-
-namespace kx::pb::test {
-namespace {
 
 TEST_F(PlaybackWindow, F1InAMenuShowsTheItemsHelpAndFallsBackToTheOlderHelp) {
   WriteParameterFile();
@@ -283,6 +279,33 @@ TEST_F(PlaybackWindow, F1InAMenuShowsTheItemsHelpAndFallsBackToTheOlderHelp) {
   EXPECT_EQ(older->data, 302u);
   EXPECT_NE(older->file.find("KIVRELEX.HLP"), std::string::npos);
   EXPECT_EQ(p().display.strips.formatIndex, format) << "the command itself did not run";
+}
+
+
+TEST_F(PlaybackWindow, ALongOperationDefersPaintingUntilItEnds) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const int ringLeft = p().display.rings.ringLeft;
+  const std::int64_t front = p().display.rings.frontColumn;
+  SaveViewState(p());
+  // The operation reads elsewhere with the display's reader.
+  p().display.rings.ringLeft = (ringLeft + 7) % p().display.rings.ringSize;
+  p().display.rings.frontColumn = front + 1000;
+  const ui::RECT exposed{200, 10, 260, 60};
+  ui::InvalidateRect(window, &exposed, false);
+  ui::UpdateWindow(window);
+  ui::RECT pending{};
+  EXPECT_FALSE(ui::GetUpdateRect(window, &pending, false)) << "the exposed part is taken";
+  EXPECT_EQ(p().collected.left, 200);
+  EXPECT_EQ(p().collected.bottom, 60);
+  RestoreViewState(p(), window);
+  EXPECT_FALSE(p().busy);
+  EXPECT_EQ(p().display.rings.ringLeft, ringLeft);
+  EXPECT_EQ(p().display.rings.frontColumn, front);
+  ASSERT_TRUE(ui::GetUpdateRect(window, &pending, false)) << "repainted once the operation ended";
+  EXPECT_EQ(pending.left, 200);
+  EXPECT_EQ(pending.right, 260);
 }
 
 }  // namespace
