@@ -209,6 +209,8 @@ constexpr ProgramString kStrings[] = {
     {442, "Input level is outside A/D converter range. Continue anyway?"},
     {443, "Input level is saturated."},
     {444, "Do you want to change channel %d EU values back to acquisition input units?"},
+    {460, "Instruments of device code %s cannot be recorded by this program."},
+    {461, "The instrument has %s inputs: %s of the channels asked for are recorded."},
 };
 
 constexpr StringId kNamed[] = {
