@@ -77,6 +77,7 @@ struct FormatRow {
   const char* what;
   std::optional<std::uint8_t> perStrip, slots, strips;
   std::optional<std::int32_t> compression;
+  const char* shippedTemplate = nullptr;  // the device manager's file, else the demo's parameter file
 };
 
 TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpensInThePlayback) {
@@ -85,12 +86,21 @@ TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpens
       {"format bytes and compression 0", 0, 0, 0, 0},
       {"overlapped, slot multiplier 2 with grid bits, 3 strips, expansion 4", 2, 6, 3, -4},
       {"the default format: 2 waveforms, compression 1", 1, 1, 2, 1},
+      {"the device manager's template of the KX-407", {}, {}, {}, {}, "Firno407.bin"},
   };
   for (const FormatRow& row : rows) {
     for (const bool unattended : {false, true}) {
       SCOPED_TRACE(std::string(row.what) + (unattended ? ", recorded with -A" : ", recorded through the menu"));
       RunningAcquisition& p = program();
       std::vector<std::uint8_t>& bytes = p.parameterFile();
+      if (row.shippedTemplate) {
+        // As the device manager prepares it: the template with the instrument's port.
+        const std::string shipped = FileBytes(test::BuildFolder() + "Drivers/" + row.shippedTemplate);
+        ASSERT_EQ(shipped.size(), bytes.size());
+        const std::uint8_t port = bytes[952];
+        bytes.assign(shipped.begin(), shipped.end());
+        bytes[952] = port;
+      }
       if (row.perStrip) bytes[kImage + 24] = *row.perStrip;
       if (row.slots) bytes[kImage + 25] = *row.slots;
       if (row.strips) bytes[kImage + 26] = *row.strips;
@@ -125,7 +135,8 @@ TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpens
       EXPECT_GT(test::open_check_detail::U(file, 18, 2), 0u) << "the plot height is kept";
       EXPECT_GE(test::open_check_detail::U(file, 20, 2), 16u) << "the plot width is kept";
       EXPECT_EQ((f.displayOptions >> 5) & 1, ~f.displayOptions & 1) << "bit 5 is the inverse of bit 0";
-      EXPECT_EQ(test::open_check_detail::U(file, 0, 2), 0x22u) << "2 channels of a small channel table";
+      EXPECT_EQ(test::open_check_detail::U(file, 0, 2), 0x20u | f.channels) << "a small channel table";
+      EXPECT_EQ(f.channels, row.shippedTemplate ? 4u : 2u);
       for (std::size_t r = 0; r < f.unitTags.size(); ++r) {
         EXPECT_EQ(f.unitTags[r], "Volt");
         EXPECT_DOUBLE_EQ(f.recordSlopes[r], 20.0 / 32768.0);
