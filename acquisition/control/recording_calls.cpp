@@ -3,8 +3,6 @@
 // from it.
 #include "acquisition/control/recording_calls.h"
 
-#include <cstring>
-
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/recording_file.h"
 #include "acquisition/recording/recording_session.h"

@@ -28,9 +28,10 @@ void CloseRecordingAtExit(ProgramState& state);
 
 // The data file named on the command line, once the scan runs: a file the start-up reopened for
 // append (ConfirmAppend, OpenRecordFile) continues to be recorded into; any other is only named
-// (an existing one that was not appended to is written anew by Record). A name from "*" (AUTORCRD.INI's, advanced) is always
-// a file to create: an existing file of that name is the automatic next file, which Open
-// deletes and records anew. 0, or -1 when the file cannot be used or its append could not go on.
+// (an existing one that was not appended to is written anew by Record). A name from "*"
+// (AUTORCRD.INI's, advanced) is always a file to create: an existing file of that name is the
+// automatic next file, which Open deletes and records anew. 0, or -1 when the file cannot be used
+// or its append could not go on.
 int TakeCommandLineDataFile(ProgramState& state, const std::string& path, bool fromAutoRecordName);
 
 }  // namespace kx::acq
