@@ -20,26 +20,15 @@ constexpr StringId kSixteenBitData = static_cast<StringId>(130);
 
 enum class AppendHeader { usable, invalid, packed, sixteenBit };
 
-// The first bytes of an existing data file: its table offset and record size, the end mark
-// after its records, and the data flags.
+// The header of an existing data file: its geometry (table offset, record size, header size and
+// end mark), at least one channel, and the data flags.
 AppendHeader CheckAppendHeader(const std::string& path) {
   plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
                                      plat::FileDisposition::OpenExisting);
-  DataFileHeader h{};
-  plat::DWORD done = 0;
-  if (!file || !file.read(&h, sizeof h, &done) || done != sizeof h) return AppendHeader::invalid;
-  if (h.channelTableOffset != kChannelTableOffset || h.channelRecordSize != kChannelRecordSize) {
-    return AppendHeader::invalid;
-  }
-  const std::optional<unsigned> records = recordCountFromHeaderSize(h.headerSize);
-  if (!records || headerSizeFor(*records) != h.headerSize || *records == 0 || *records > kReaderMaxRecords) {
-    return AppendHeader::invalid;
-  }
-  std::uint16_t mark = 0;
-  if (!ReadAt(file, h.headerSize - 2u, &mark, sizeof mark) || mark != HEADER_END_MARK) return AppendHeader::invalid;
-  if (recordedChannels(h.channelCount, *records) == 0) return AppendHeader::invalid;
-  if (h.fileFlags & kFilePacked) return AppendHeader::packed;
-  if (h.fileFlags & kFile16BitData) return AppendHeader::sixteenBit;
+  const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt;
+  if (!image || image->channels() == 0) return AppendHeader::invalid;
+  if (image->header.fileFlags & kFilePacked) return AppendHeader::packed;
+  if (image->header.fileFlags & kFile16BitData) return AppendHeader::sixteenBit;
   return AppendHeader::usable;
 }
 
