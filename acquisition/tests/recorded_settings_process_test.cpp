@@ -205,8 +205,8 @@ TEST_F(RecordedSettings, AChannelAssignedToAWaveformIsInTheFilesWaveformTable) {
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
-// A data file header of 2 channels (inputs 1 and 2) that is still being recorded.
-std::string UnfinishedHeader() {
+// A data file header of 2 channels (inputs 1 and 2) that is still being recorded, with `fileFlags`.
+std::string UnfinishedHeader(std::uint16_t fileFlags = 0) {
   std::vector<std::uint8_t> b(1156, 0);
   Put<std::uint16_t>(b, 0, 0x22);
   Put<std::uint16_t>(b, 2, 1);
@@ -219,6 +219,7 @@ std::string UnfinishedHeader() {
   b[26] = 2;
   Put(b, 28, 0.01);
   Put<std::int32_t>(b, 44, 1);
+  Put<std::uint16_t>(b, 100, fileFlags);
   for (unsigned r = 0; r < 2; ++r) {
     Put(b, 110 + 36 * r, 1.0f);
     Put(b, 110 + 36 * r + 8, 20.0 / 32768.0);
@@ -239,6 +240,8 @@ TEST_F(RecordedSettings, AnUnattendedStartWhoseFileCannotBeAppendedToEndsWithIts
       {"a file that is no data file", std::string(2000, 'x'), "has an invalid header."},
       {"a crashed recording without one whole scan", UnfinishedHeader() + std::string("\x10\x20", 2),
        "No data was physically written to file"},
+      {"a packed file", UnfinishedHeader(0x4000) + std::string(400, '\0'), "Packed files can only be opened"},
+      {"a file of 16-bit data", UnfinishedHeader(0x0002) + std::string(400, '\0'), "specifies unsupported 16-bit data."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
