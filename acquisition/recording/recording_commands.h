@@ -26,10 +26,12 @@ void FreezeRecording(ProgramState& state, const std::function<bool(const std::st
 // At the end of the program: an open recording is closed into a finished file.
 void CloseRecordingAtExit(ProgramState& state);
 
-// The data file named on the command line: an existing file is opened for append after the
-// question (Yes), a new one is only named. A name from "*" (AUTORCRD.INI's, advanced) is always
-// a file to create: an existing file of that name is the automatic next file, which Open
-// deletes and records anew. 0, or -1 when the file cannot be used.
+// The data file named on the command line, once the scan runs: a file the start-up reopened for
+// append (ConfirmAppend, OpenRecordFile) continues to be recorded into; any other is only named
+// (an existing one that was not appended to is written anew by Record). A name from "*"
+// (AUTORCRD.INI's, advanced) is always a file to create: an existing file of that name is the
+// automatic next file, which Open deletes and records anew. 0, or -1 when the file cannot be used
+// or its append could not go on.
 int TakeCommandLineDataFile(ProgramState& state, const std::string& path, bool fromAutoRecordName);
 
 }  // namespace kx::acq

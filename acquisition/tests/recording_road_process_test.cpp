@@ -108,6 +108,24 @@ class RecordingRoad : public ::testing::Test {
   }
 
   void startProgram(const std::vector<std::string>& extra = {}) {
+    ASSERT_NO_FATAL_FAILURE(spawnProgram(extra));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+      return static_cast<bool>(disk_);
+    })) << BoxRecord();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
+    window_ = cb().acqWindow;
+    driver_ = plat::Library::Load(instance_.libraryPath);
+    ASSERT_TRUE(driver_);
+    serverPid_ = processSlot(1);
+    // The scan runs before the start-up starts the disk writer: a test that stops the writer or
+    // records at once must not meet a program that has not started it yet.
+    if (withDiskWriter()) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return processSlot(3) > 0; })) << BoxRecord();
+    }
+  }
+  // Only starts the program (for a start-up that is to fail).
+  void spawnProgram(const std::vector<std::string>& extra = {}) {
     const char* bin = std::getenv("KX_BIN_DIR");
     const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
     ::setenv("KX_UI_HOST", "script", 1);
@@ -124,20 +142,6 @@ class RecordingRoad : public ::testing::Test {
     ::unsetenv("KX_UI_DIALOG_ANSWERS");
     ::unsetenv("KX_UI_FILE_ANSWERS");
     ASSERT_TRUE(program_);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
-      return static_cast<bool>(disk_);
-    })) << BoxRecord();
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
-    window_ = cb().acqWindow;
-    driver_ = plat::Library::Load(instance_.libraryPath);
-    ASSERT_TRUE(driver_);
-    serverPid_ = processSlot(1);
-    // The scan runs before the start-up starts the disk writer: a test that stops the writer or
-    // records at once must not meet a program that has not started it yet.
-    if (withDiskWriter()) {
-      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return processSlot(3) > 0; })) << BoxRecord();
-    }
   }
   AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
   std::int32_t processSlot(std::uint32_t slot) {
@@ -415,17 +419,15 @@ TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
   }
   ASSERT_GT(sizeAtKill, 0u);
 
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("No data was physically written to file"); }))
-      << BoxRecord();
+  // The file cannot be appended to: the start-up ends with the message.
+  ASSERT_NO_FATAL_FAILURE(spawnProgram());
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  EXPECT_TRUE(boxSaid("No data was physically written to file")) << BoxRecord();
   EXPECT_TRUE(boxSaid("File already exists. Do you want to append to it?"));
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
   EXPECT_TRUE(f.unfinished()) << "the file is left as it was";
   EXPECT_EQ(f.fileSize, sizeAtKill);
-  EXPECT_TRUE(recordingPathText(cb()).empty());
-  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
 }
 
 TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {

@@ -48,7 +48,10 @@ bool IsProgramExitCode(std::uint32_t code) { return code == 2 || code == 5 || co
 // The commands Broadcast Sync Messages sends to other instances.
 bool IsSyncCommand(ui::UINT command) { return command == kCmdRecord || command == kCmdStop; }
 
-bool ExitNeedsNoQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
+// Under "-A -S" another program runs this one: closing the window or ending the session ends it
+// without the exit question.
+bool ExitNeedsQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
+bool MayExit(ProgramState& s, ui::HWND window) { return !ExitNeedsQuestion(s) || RunExitDialog(s, window) != 0; }
 
 // Context help for a command chosen while F1 was down in a menu.
 ui::UINT HelpIdOfCommand(ui::UINT command) {
@@ -101,10 +104,10 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (wParam) ShutDown(s);
       return 0;
     case ui::WM_CLOSE:
-      if (ExitNeedsNoQuestion(s) && RunExitDialog(s, window) != 0) ui::DestroyWindow(window);
+      if (MayExit(s, window)) ui::DestroyWindow(window);
       return 0;
     case ui::WM_QUERYENDSESSION:
-      return ExitNeedsNoQuestion(s) && RunExitDialog(s, window) != 0 ? 1 : 0;
+      return MayExit(s, window) ? 1 : 0;
     case ui::WM_TIMER:
     case ui::WM_USER:
       DisplayStep(s, window);
