@@ -798,6 +798,63 @@ TEST_F(RecordingRoadT0, ADsrDropPausesTheRecordingAndItsReturnContinuesItAfterAG
 }
 
 
+// What feeds the recording and the live display goes away while the program records: the serial
+// port hangs up (the instrument is unplugged), the server is killed, or the compressor is
+// killed. Each reaches the user in a box within a bound; without its instrument a mark is
+// withdrawn with a box instead of holding the program, and Close and the program's end come
+// without the server's waits; a killed compressor is started again and the display goes on.
+TEST_F(RecordingRoad, ALostInstrumentOrCompressorIsToldAndNothingWaitsForIt) {
+  constexpr std::uint32_t kBound = 5000;  // the server's arm wait is 10 s
+  enum class Loss { portHungUp, serverKilled, compressorKilled };
+  struct Row {
+    const char* name;
+    Loss loss;
+    const char* said;
+  };
+  // The hang-up comes last: the instrument does not come back.
+  for (const Row& row : {Row{"compressor killed", Loss::compressorKilled, "compressor ended; it was started again"},
+                         Row{"server killed", Loss::serverKilled, "Device quit"},
+                         Row{"port hung up", Loss::portHungUp, "Device quit"}}) {
+    SCOPED_TRACE(row.name);
+    dataFile_ = work_ / (std::string(row.name).substr(0, 4) + ".KVR");
+    std::remove((work_ / "boxes.txt").c_str());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    command(105);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+    waitWraps(1);
+    const std::int32_t compressorPid = processSlot(2);
+    serverPid_ = processSlot(1);
+    switch (row.loss) {
+      case Loss::portHungUp: runner_.reset(); break;
+      case Loss::serverKilled: kxtest::killAndReap(*plat::ProcessRefFromPid(serverPid_)); break;
+      case Loss::compressorKilled: ASSERT_EQ(::kill(compressorPid, SIGKILL), 0); break;
+    }
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid(row.said); })) << BoxRecord();
+    if (row.loss == Loss::compressorKilled) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return processSlot(2) > 0 && processSlot(2) != compressorPid; }));
+      const std::uint32_t columns = atomicColumnsProduced(cb()).load();
+      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicColumnsProduced(cb()).load() > columns + 10; }))
+          << "the live display goes on";
+    } else {
+      command(207);
+      EXPECT_TRUE(kx::testing::WaitUntil(kBound, [&] { return boxSaid("The mark was not recorded"); })) << BoxRecord();
+    }
+    command(103);
+    ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << BoxRecord();
+    const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_GT(f.scans.size(), 0u);
+    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+    ASSERT_EQ(plat::WaitForProcess(*program_, kBound), plat::WAIT_OBJECT_0) << BoxRecord();
+    if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+    driver_.close();
+    disk_.close();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+    }));
+  }
+}
+
 // A full disk (a file-size limit on the program and its helpers, below the file's size): the
 // writer's disk-full report and the failed close leave the recording stuck. Rows: the user ends
 // the program anyway (it ends with its helpers, and the next start recovers the file), or frees
