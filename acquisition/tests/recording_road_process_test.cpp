@@ -194,6 +194,14 @@ class RecordingRoad : public ::testing::Test {
     })) << "the killed instance's disk buffer is gone";
   }
   bool boxSaid(const std::string& text) const { return BoxRecord().find(text) != std::string::npos; }
+  // After the program ended: this test's hold on the instance goes, and so does its disk buffer.
+  void waitInstanceGone() {
+    driver_.close();
+    disk_.close();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+    })) << "the instance's disk buffer is gone";
+  }
   void commentedMark(const std::string& text) {
     auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
     ASSERT_NE(setText, nullptr);
@@ -847,11 +855,7 @@ TEST_F(RecordingRoad, ALostInstrumentOrCompressorIsToldAndNothingWaitsForIt) {
     ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
     ASSERT_EQ(plat::WaitForProcess(*program_, kBound), plat::WAIT_OBJECT_0) << BoxRecord();
     if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
-    driver_.close();
-    disk_.close();
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
   }
 }
 
@@ -887,11 +891,7 @@ TEST_F(RecordingRoad, AFullDiskNeverKeepsTheProgramFromEndingAndTheFileIsKept) {
       EXPECT_TRUE(boxSaid("is recovered the next time it is opened")) << BoxRecord();
       EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(writerPid); })) << "the writer ended";
       EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(serverPid_); })) << "the server ended";
-      driver_.close();
-      disk_.close();
-      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-        return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
-      }));
+      ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
       ASSERT_NO_FATAL_FAILURE(startProgram());
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
           << BoxRecord();
@@ -906,11 +906,7 @@ TEST_F(RecordingRoad, AFullDiskNeverKeepsTheProgramFromEndingAndTheFileIsKept) {
     EXPECT_EQ(RampBreaks(f, {0}), 0u);
     ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
     ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
-    driver_.close();
-    disk_.close();
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
   }
 }
 
