@@ -485,7 +485,7 @@ void InsertMark(ProgramState& s, const std::string* comment) {
         return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0 && !InstrumentLost(s);
       },
       PeerAliveFromDriver(&s.driver, kServerProcessSlot));
-  if (Flags(s) & ControlFlag::MARK) {
+  if ((Flags(s) & ControlFlag::MARK) && InstrumentLost(s)) {
     // Without its instrument the server takes no mark: it is withdrawn and the user told.
     {
       RingLock lock(s);
