@@ -3,17 +3,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "acquisition/commands/reference_commands.h"
 #include "acquisition/commands/remote_modes.h"
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/open_command.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/sync_broadcast.h"
 #include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
+#include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 
@@ -216,7 +219,20 @@ void FreezeRecording(ProgramState& s, const std::function<bool(const std::string
 }
 
 void CloseRecordingAtExit(ProgramState& s) {
-  if (s.recording.state != 0 && s.controlBlock()) CloseRecording(s);
+  RecordingState& r = s.recording;
+  if (r.state == 0 || !s.controlBlock() || CloseRecording(s) == 0) return;
+  const std::string path = r.dataFileName;
+  // The files stay open until the process ends: the server's quit, which deletes the event file
+  // of a recording it thinks finished, then finds it held and the marks survive.
+  static std::unique_ptr<RecordingFile> leftForRecovery;
+  leftForRecovery = std::move(r.file);
+  r.state = 0;
+  r.appendMode = false;
+  r.freeBytes = 0;
+  setRecordingPath(*s.controlBlock(), "");
+  ui::MessageBox(s.mainWindow,
+                 path + " could not be closed. It is left as it is and is recovered the next time it is opened.",
+                 kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
 int TakeCommandLineDataFile(ProgramState& s, const std::string& path, bool fromAutoRecordName) {

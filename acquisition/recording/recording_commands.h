@@ -23,7 +23,9 @@ bool DispatchRecordingCommand(ProgramState& state, ui::UINT command);
 // reopened for append only when it answers true, or when there is none), and it is reopened.
 void FreezeRecording(ProgramState& state, const std::function<bool(const std::string&)>& review);
 
-// At the end of the program: an open recording is closed into a finished file.
+// At the end of the program: an open recording is closed into a finished file. One that cannot
+// be closed (a full disk) never keeps the program from ending: its files stay as they are, side
+// files and all, as after a crash, so that its next opening recovers it, and a box says so.
 void CloseRecordingAtExit(ProgramState& state);
 
 // The data file named on the command line, once the scan runs: a file the start-up reopened for

@@ -18,6 +18,7 @@
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/reference_header.h"
 #include "acquisition/status/file_full.h"
+#include "acquisition/status/peer_watch.h"
 #include "acquisition/status/status_panel.h"
 #include "common/recording_format.h"
 #include "platform/file.h"
@@ -414,7 +415,7 @@ void StopRecording(ProgramState& s) {
       WaitWhile(
           [&] {
             return (Flags(s) & ControlFlag::ARM) != 0 && s.controlBlock()->firstIndexAfterArm == -1 &&
-                   FileBytesLeft(s) != 0 && !s.status.restart.held();
+                   FileBytesLeft(s) != 0 && !s.status.restart.held() && !InstrumentLost(s);
           },
           PeerAliveFromDriver(&s.driver, kServerProcessSlot));
       // Every stored scan in the file before the next arm counts the file's scans.
@@ -542,8 +543,21 @@ void InsertMark(ProgramState& s, const std::string* comment) {
     }
     atomicControlFlags(cb).fetch_or(flags);
   }
-  WaitWhile([&] { return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0; },
-            PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  WaitWhile(
+      [&] {
+        return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0 && !InstrumentLost(s);
+      },
+      PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  if ((Flags(s) & ControlFlag::MARK) && InstrumentLost(s)) {
+    // Without its instrument the server takes no mark: it is withdrawn and the user told.
+    {
+      RingLock lock(s);
+      atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~(ControlFlag::MARK | ControlFlag::COMMENT)));
+    }
+    ui::MessageBox(s.mainWindow, "The mark was not recorded: the instrument does not answer.", kBoxCaption,
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
   if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
 }
 

@@ -18,6 +18,7 @@
 #include "acquisition/startup/startup.h"
 #include "acquisition/startup/usb_lookup.h"
 #include "acquisition/status/alarms.h"
+#include "acquisition/status/peer_watch.h"
 #include "acquisition/status/status_panel.h"
 #include "acquisition/window/command_calls.h"
 #include "acquisition/window/display_calls.h"
@@ -117,6 +118,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       // A full file under "-A -S" ends the program inside the check: the window and the
       // control block are gone.
       if (s.shutdownDone) return 0;
+      WatchAcquisitionPeers(s);
       UpdateStatusPanel(s);
       // A companion that ended is collected here rather than left until the next one starts.
       ReapCompanions(s);
