@@ -19,8 +19,8 @@ namespace kx::pb {
 Complex16 ComputeChirpValue(int n, int N, const std::vector<std::uint32_t>& quarterWave);
 
 struct ChirpTables {
-  int size = 0;        // N the tables were built for (0 = none)
-  int workSize = 0;    // M
+  int size = 0;          // N the tables were built for (0 = none)
+  int workSize = 0;      // M
   bool inverse = false;  // the tables are conjugated for the inverse direction
   int prepareHalvings = 0;
   std::vector<Complex16> chirp;           // w(n), n = 0 .. N - 1

@@ -32,7 +32,10 @@ static_assert(sizeof(Complex16) == 4);
 // ties to even. The result may lie outside the 16-bit range; the caller checks.
 std::int64_t RoundQ31ToQ15(std::int64_t v);
 // Halving a word, ties to even.
-std::int16_t HalveWord(std::int32_t v);
+inline std::int16_t HalveWord(std::int32_t v) {
+  const std::int32_t r = v >> 1;
+  return static_cast<std::int16_t>(r + (v & r & 1));  // a dropped 1 rounds an odd result up
+}
 
 // In-place FFT of |n| complex values in natural order: n > 0 forward (e^-j2pi km/|n|), n < 0
 // inverse (e^+j2pi km/|n|), no 1/|n| factor. `table` is the twiddle octant: M/8 + 1 pairs

@@ -56,10 +56,11 @@ int WriteFrequencyFile(const SpectrumState& s, const FrequencyFileSettings& f,
   const int N = std::max(s.points, 1);
   const std::int64_t perPoint = std::int64_t(std::max(f.channels, 1)) * std::max(s.averaging, 1);
   const std::int64_t k = ((s.endPosition - s.startPosition) / perPoint) / 2;
-  const std::string windowName =
-      s.windowed ? std::string(kWindowNames[std::clamp(s.windowType, 1, 4)])
-                 : std::string(kWindowNames[0]);
-  const int smoothing = f.type == kDbMag ? kSmoothingWidths[std::clamp(s.view.smoothingIndex, 1, 15)] : 1;
+  const std::string windowName = s.windowed
+                                     ? std::string(kWindowNames[std::clamp(s.windowType, 1, 4)])
+                                     : std::string(kWindowNames[0]);
+  const int smoothing =
+      f.type == kDbMag ? kSmoothingWidths[std::clamp(s.view.smoothingIndex, 1, 15)] : 1;
   const std::string header[] = {
       Line("FILE = %s\n", f.fileName),
       LineNumber("CHANNEL = %d\n", s.channel + 1),
@@ -92,7 +93,8 @@ int WriteFrequencyFile(const SpectrumState& s, const FrequencyFileSettings& f,
     line.pop_back();
     line += delimiter;
     const Complex16 x = s.halfSpectrum[bin];
-    const double dc = (x.re * unit * 0.5 + s.mean) * 0.25 * f.calibrationSlope + f.calibrationIntercept;
+    const double dc =
+        (x.re * unit * 0.5 + s.mean) * 0.25 * f.calibrationSlope + f.calibrationIntercept;
     switch (f.type) {
       case kDbMag: {
         const double P = bin < int(s.power.size()) ? double(s.power[bin]) : 0;
@@ -121,9 +123,11 @@ int WriteFrequencyFile(const SpectrumState& s, const FrequencyFileSettings& f,
           phase = mag != 0 ? std::atan2(double(x.im), double(x.re)) : 0;
         }
         const bool degrees = f.type == kMagDegrees;
-        std::string angle = FormatValue(degrees ? 2 : 4, degrees ? phase * 57.29577951308232 : phase);
+        std::string angle =
+            FormatValue(degrees ? 2 : 4, degrees ? phase * 57.29577951308232 : phase);
         angle.pop_back();
-        line += FormatExponential(mag, f.lowerCaseExponent) + delimiter + angle.substr(angle.size() - 7);
+        line += FormatExponential(mag, f.lowerCaseExponent) + delimiter +
+                angle.substr(angle.size() - 7);
         break;
       }
     }

@@ -21,17 +21,17 @@ inline constexpr std::array<std::string_view, 4> kFrequencyTypeListTexts{
 inline constexpr std::array<std::string_view, 4> kFrequencyFileHeadings{
     "FRQ     DB       MAG\n", "FRQ     COSINE       SINE\n", "FRQ       MAG     RADIANS\n",
     "FRQ       MAG     DEGREES\n"};
-inline constexpr std::array<std::string_view, 5> kWindowNames{"rectangular", "Bartlett",
-                                                              "hanning", "Hamming", "Blackman"};
+inline constexpr std::array<std::string_view, 5> kWindowNames{"rectangular", "Bartlett", "hanning",
+                                                              "Hamming", "Blackman"};
 
 struct FrequencyFileSettings {
   int type = kDbMag;
-  std::string fileName;     // as the window caption shows it
-  int channels = 1;         // interleaved channels of the file
+  std::string fileName;  // as the window caption shows it
+  int channels = 1;      // interleaved channels of the file
   double sampleInterval = 1.0;
   bool milliseconds = false;  // playback time unit
   int timeDecimals = 3;
-  char delimiter = ',';     // the export delimiter (0 comma, 1 blank, else the character)
+  char delimiter = ',';         // the export delimiter (0 comma, 1 blank, else the character)
   bool quarterNyquist = false;  // count the last bin of an even N once
   bool lowerCaseExponent = false;
   double calibrationSlope = 1.0;

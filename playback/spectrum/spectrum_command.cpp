@@ -69,13 +69,17 @@ int CheckFrequencyCompression(int compression, int zoom, int maxCompression) {
 }
 
 void ShrinkFrequencyView(int& compression, int& zoom, int maxCompression) {
-  if (zoom == 1) compression = std::min(compression + 1, maxCompression);
-  else --zoom;
+  if (zoom == 1)
+    compression = std::min(compression + 1, maxCompression);
+  else
+    --zoom;
 }
 
 void ExpandFrequencyView(int& compression, int& zoom) {
-  if (compression == 1) zoom = std::min(zoom + 1, 4);
-  else --compression;
+  if (compression == 1)
+    zoom = std::min(zoom + 1, 4);
+  else
+    --compression;
 }
 
 void EndTransform(SpectrumState& state, SpectrumWork& storage) {
@@ -99,8 +103,9 @@ SpectrumHeaderWords EncodeSpectrumSettings(const SpectrumState& state, std::uint
                             (((state.windowType - 1) & 3) << 14));
   int code = 0;
   if (state.spectrumShown > 0)
-    code = v.frequencyCompression == 1 && v.zoomFactor > 1 ? 4 - v.zoomFactor
-                                                           : std::min(v.frequencyCompression + 2, 15);
+    code = v.frequencyCompression == 1 && v.zoomFactor > 1
+               ? 4 - v.zoomFactor
+               : std::min(v.frequencyCompression + 2, 15);
   w.word104 = std::uint16_t(code | ((v.smoothingIndex & 15) << 4));
   return w;
 }

@@ -15,8 +15,8 @@
 namespace kx::pb {
 
 struct SpectrumPaneSize {
-  int width = 1;   // pixel columns of the pane
-  int rows = 2;    // pixel rows of the pane
+  int width = 1;  // pixel columns of the pane
+  int rows = 2;   // pixel rows of the pane
 };
 
 struct TransformRequest {

@@ -28,10 +28,20 @@ void FilterSpectrum(SpectrumState& state, int mode) {
   const int last = state.points / 2;
   int from = 0, to = -1;
   switch (mode) {
-    case kHighPass: from = 0; to = c - 1; break;
-    case kEraseFrequency: from = c; to = c + view.frequencyCompression - 1; break;
-    case kLowPass: from = c + view.frequencyCompression; to = last; break;
-    default: return;
+    case kHighPass:
+      from = 0;
+      to = c - 1;
+      break;
+    case kEraseFrequency:
+      from = c;
+      to = c + view.frequencyCompression - 1;
+      break;
+    case kLowPass:
+      from = c + view.frequencyCompression;
+      to = last;
+      break;
+    default:
+      return;
   }
   std::vector<Complex16>& bins = state.FilterBins();
   for (int k = std::max(from, 0); k <= std::min(to, last); ++k) {

@@ -28,11 +28,11 @@ struct InverseSignal {
   std::int64_t endPosition = 0;
   int averaging = 1;
   int channels = 1;
-  int shift = 0;        // s: a result r stands for r x 2^-s (x 16384 / S off the radix-2 road)
+  int shift = 0;  // s: a result r stands for r x 2^-s (x 16384 / S off the radix-2 road)
   bool powerOfTwo = true;
   double chirpScale = 16384;  // S = N x 16384 / 2^floor(log2 N)
   int mean = 0;
-  int slopeDoublings = 0;     // the fit halved the signal this often
+  int slopeDoublings = 0;            // the fit halved the signal this often
   std::vector<std::int16_t> values;  // real parts of the inverse, N of them
 
   // The value of point i in 16-bit units (not rounded).

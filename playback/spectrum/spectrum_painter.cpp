@@ -15,8 +15,7 @@ std::vector<std::int16_t> ComputeColumnRows(const SpectrumView& view,
   for (int column = -1; column < width; ++column) {
     const int group = GroupAtColumn(view, column);
     if (group < -1 || group > view.groupCount) continue;
-    const std::int64_t v =
-        GroupPower(power, GroupFirstBin(view, group), view.frequencyCompression);
+    const std::int64_t v = GroupPower(power, GroupFirstBin(view, group), view.frequencyCompression);
     rows[column + 1] = std::int16_t(TraceRow(v, levels, view.topLevel));
   }
   return rows;
@@ -59,8 +58,10 @@ void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
       continue;
     }
     const ui::Point p{pane.left + column, pane.top + row};
-    if (!drawing) dc.moveTo(p.x, p.y);
-    else dc.lineTo(p.x, p.y);
+    if (!drawing)
+      dc.moveTo(p.x, p.y);
+    else
+      dc.lineTo(p.x, p.y);
     drawing = true;
     last = p;
   }
@@ -89,7 +90,8 @@ void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbL
     dc.textOut(margin.left, margin.top, text);
   }
   dc.setTextAlign(ui::TA_BOTTOM | ui::TA_LEFT);
-  for (const DbLabel& label : labels) dc.textOut(margin.left, margin.top + label.row + 1, label.text);
+  for (const DbLabel& label : labels)
+    dc.textOut(margin.left, margin.top + label.row + 1, label.text);
   dc.restoreState(saved);
 }
 

@@ -44,9 +44,7 @@ std::vector<std::uint32_t> SmoothSpectrum(std::span<const Complex16> halfSpectru
 std::vector<std::uint32_t> BuildLevelTable(int rows, double topLevel) {
   std::vector<std::uint32_t> levels(std::max(rows, 0));
   if (rows <= 0) return levels;
-  const auto truncate = [](double v) {
-    return std::uint32_t(std::clamp(v, 0.0, 4294967295.0));
-  };
+  const auto truncate = [](double v) { return std::uint32_t(std::clamp(v, 0.0, 4294967295.0)); };
   if (rows == 1) {
     levels[0] = truncate(topLevel);
     return levels;
@@ -62,8 +60,10 @@ int FindLevelRow(std::span<const std::uint32_t> levels, double power) {
   int lo = 0, hi = int(levels.size());
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (double(levels[mid]) < power) lo = mid + 1;
-    else hi = mid;
+    if (double(levels[mid]) < power)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }

@@ -39,8 +39,8 @@ std::vector<std::uint32_t> BuildQuarterWaveTable(int T) {
     for (int k = P / 2; k < quarter; k += P) {
       // sin(a/2) = sqrt((1 - cos a) / 2), a = 2 pi (2k) / T.
       const int twice = 2 * k;
-      const std::int64_t cosA = twice <= quarter ? std::int64_t(q[quarter - twice])
-                                                 : -std::int64_t(q[twice - quarter]);
+      const std::int64_t cosA =
+          twice <= quarter ? std::int64_t(q[quarter - twice]) : -std::int64_t(q[twice - quarter]);
       const std::uint64_t halfOneMinusCos = std::uint64_t(kOne31 - cosA) / 2;  // Q31
       q[k] = std::uint32_t(RoundedSqrt(halfOneMinusCos << 31));
     }
@@ -80,15 +80,14 @@ void WindowTables::Build(int N) {
   for (auto& t : table) t.assign(half, 0);
   for (int j = 0; j < half; ++j) {
     const double angle = (2.0 * j + 1.0) * std::numbers::pi / N;
-    const std::int64_t c1 = std::llround(std::cos(angle) * double(kOne31));      // Q31
+    const std::int64_t c1 = std::llround(std::cos(angle) * double(kOne31));  // Q31
     const std::int64_t c2 = std::llround(std::cos(2.0 * angle) * double(kOne31));
     // Bartlett: (N - 2j - 1) / N exactly, as Q15 rounded.
     const std::int64_t bartlett = ((std::int64_t(N - 2 * j - 1) << 16) / N + 1) >> 1;
     // The others in Q31 with the coefficients as fixed point, then rounded to Q15.
     const std::int64_t hanning = (kOne31 / 2) + c1 / 2;
     const std::int64_t hamming = 1159641170 + ((c1 * 60293) >> 17) + ((c1 * 7864) >> 33);
-    const std::int64_t blackman =
-        901943132 + c1 / 2 + ((c2 * 41943) >> 19) + ((c2 * 2621) >> 35);
+    const std::int64_t blackman = 901943132 + c1 / 2 + ((c2 * 41943) >> 19) + ((c2 * 2621) >> 35);
     table[0][j] = ClampQ15(bartlett);
     table[1][j] = ClampQ15(Q31ToQ15(hanning));
     table[2][j] = ClampQ15(Q31ToQ15(hamming));

@@ -39,8 +39,8 @@ struct WindowTables {
   std::int16_t Weight(int type, int j) const { return table[type - 1][j]; }
 };
 
-// Multiplies N points (a power of two; the tables built for N) by the window: points N/2 + j and N/2 - 1 - j by entry
-// j, shifted right by 15.
+// Multiplies N points (a power of two; the tables built for N) by the window: points N/2 + j and
+// N/2 - 1 - j by entry j, shifted right by 15.
 void ApplyWindow(const WindowTables& windows, int type, int N, Complex16* points);
 
 }  // namespace kx::pb

@@ -50,8 +50,8 @@ std::vector<std::int32_t> PointsFromRings(std::span<const std::int16_t> columnMa
 std::vector<std::int32_t> PointsFromSamples(std::span<const std::int16_t> samples, int averaging,
                                             int N) {
   const int a = std::max(averaging, 1);
-  const std::size_t count = std::min<std::size_t>(std::size_t(std::max(N, 0)),
-                                                  samples.size() / std::size_t(a));
+  const std::size_t count =
+      std::min<std::size_t>(std::size_t(std::max(N, 0)), samples.size() / std::size_t(a));
   std::vector<std::int32_t> points(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::int64_t sum = 0;

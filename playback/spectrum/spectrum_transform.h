@@ -63,9 +63,9 @@ ScaledInput ScaleInput(std::span<const std::int32_t> points, Complex16* work);
 void FoldHalfSpectrum(Complex16* work, int N);
 
 struct SpectrumResult {
-  int points = 0;    // N
+  int points = 0;  // N
   int mean = 0;
-  int exponent = 0;  // true value = stored x 2^exponent
+  int exponent = 0;                     // true value = stored x 2^exponent
   std::vector<Complex16> halfSpectrum;  // bins 0 .. N/2
 };
 

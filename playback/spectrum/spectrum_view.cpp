@@ -10,9 +10,7 @@ namespace kx::pb {
 
 int SpectrumBins(int N) { return N <= 1 ? 1 : N / 2; }
 
-int MaxFrequencyCompression(int N, int paneWidth) {
-  return (N / 2) / std::max(paneWidth, 1) + 1;
-}
+int MaxFrequencyCompression(int N, int paneWidth) { return (N / 2) / std::max(paneWidth, 1) + 1; }
 
 void LayoutGroups(SpectrumView& view, int N, int paneWidth, int mode, int cursorBin) {
   const int W = std::max(paneWidth, 1);
@@ -23,9 +21,12 @@ void LayoutGroups(SpectrumView& view, int N, int paneWidth, int mode, int cursor
   view.pixelsPerGroup = (W / B) * zoom;
   if (view.pixelsPerGroup == 0) view.pixelsPerGroup = zoom;
   const int needed = B / c + 1;
-  if (W <= needed) view.groupCount = (W - 1) / zoom + 1;
-  else if (zoom == 1) view.groupCount = needed;
-  else view.groupCount = (W - 1) / view.pixelsPerGroup + 1;
+  if (W <= needed)
+    view.groupCount = (W - 1) / zoom + 1;
+  else if (zoom == 1)
+    view.groupCount = needed;
+  else
+    view.groupCount = (W - 1) / view.pixelsPerGroup + 1;
   const int overflow = view.pixelsPerGroup * view.groupCount - W;
   view.firstPixel = overflow > 0 ? -(overflow / 2) : 0;
   view.lastPixel = std::min(view.firstPixel + view.pixelsPerGroup * view.groupCount - 1, W - 1);
@@ -108,17 +109,32 @@ double OnSpectrumScroll(SpectrumView& view, const SpectrumScale& scale, int pane
   const int N = scale.points;
   const int W = std::max(paneWidth, 1);
   switch (code) {
-    case kLineLeft: MoveFrequencyCursor(view, N, W, -view.frequencyCompression, keepBin); break;
-    case kLineRight: MoveFrequencyCursor(view, N, W, view.frequencyCompression, keepBin); break;
-    case kPageLeft: MoveFrequencyCursor(view, N, W, -((W - 20) * view.groupCount / W), keepBin); break;
-    case kPageRight: MoveFrequencyCursor(view, N, W, (W - 20) * view.groupCount / W, keepBin); break;
-    case kScrollHome: MoveFrequencyCursor(view, N, W, -view.scrollMax, keepBin); break;
-    case kScrollEnd: MoveFrequencyCursor(view, N, W, view.scrollMax, keepBin); break;
-    case kThumbPosition: MoveFrequencyCursor(view, N, W, position - view.scrollBin, keepBin); break;
+    case kLineLeft:
+      MoveFrequencyCursor(view, N, W, -view.frequencyCompression, keepBin);
+      break;
+    case kLineRight:
+      MoveFrequencyCursor(view, N, W, view.frequencyCompression, keepBin);
+      break;
+    case kPageLeft:
+      MoveFrequencyCursor(view, N, W, -((W - 20) * view.groupCount / W), keepBin);
+      break;
+    case kPageRight:
+      MoveFrequencyCursor(view, N, W, (W - 20) * view.groupCount / W, keepBin);
+      break;
+    case kScrollHome:
+      MoveFrequencyCursor(view, N, W, -view.scrollMax, keepBin);
+      break;
+    case kScrollEnd:
+      MoveFrequencyCursor(view, N, W, view.scrollMax, keepBin);
+      break;
+    case kThumbPosition:
+      MoveFrequencyCursor(view, N, W, position - view.scrollBin, keepBin);
+      break;
     case kThumbTrack:
       return std::max(0, position) /
              (double(scale.averaging) * std::max(N, 1) * scale.sampleInterval);
-    default: break;
+    default:
+      break;
   }
   return -1;
 }

@@ -37,9 +37,9 @@ struct SpectrumView {
 
 // What the frequency scale needs of the transform.
 struct SpectrumScale {
-  int points = 1;              // N
+  int points = 1;  // N
   int averaging = 1;
-  double sampleInterval = 1.0; // seconds per scan
+  double sampleInterval = 1.0;  // seconds per scan
 };
 
 // Bins shown: N/2, 1 for N = 1.
@@ -77,8 +77,14 @@ bool MoveFrequencyCursor(SpectrumView& view, int N, int paneWidth, int bins, boo
 
 // Pane scroll-bar codes (as the window layer delivers them).
 enum SpectrumScrollCode : int {
-  kLineLeft = 0, kLineRight = 1, kPageLeft = 2, kPageRight = 3, kThumbPosition = 4,
-  kThumbTrack = 5, kScrollHome = 6, kScrollEnd = 7
+  kLineLeft = 0,
+  kLineRight = 1,
+  kPageLeft = 2,
+  kPageRight = 3,
+  kThumbPosition = 4,
+  kThumbTrack = 5,
+  kScrollHome = 6,
+  kScrollEnd = 7
 };
 
 // Scroll-bar commands while the bar is shown: lines move one group, pages most of a pane,

@@ -23,8 +23,8 @@ int PointsPerColumn(bool windowed, int spanColumns, int screenPoints, int wavefo
   if (spanColumns < 1) return 1;
   const bool full = windowed || spanColumns == screenPoints;
   const int limit = full ? kMaxTransformPoints : kMaxDftPoints;
-  const int bound = full ? kMaxTransformPoints / spanColumns
-                         : (kMaxDftPoints - 1) / waveformColumns + 1;
+  const int bound =
+      full ? kMaxTransformPoints / spanColumns : (kMaxDftPoints - 1) / waveformColumns + 1;
   int p = 1;
   if (bound < 2) return 1;
   while (p < bound && 2 * p * spanColumns <= limit && compression % (2 * p) == 0) p *= 2;
@@ -39,8 +39,7 @@ TransformSpan ComputeTransformSpan(const TransformSpanInput& in) {
     const int screen = ScreenPoints(in.waveformColumns);
     s.startPosition = in.cursorPosition - (in.cursorColumn + screen / 2) * perColumn;
     s.endPosition = in.cursorPosition + (screen / 2 - in.cursorColumn) * perColumn;
-    s.pointsPerColumn =
-        PointsPerColumn(true, screen, screen, in.waveformColumns, in.compression);
+    s.pointsPerColumn = PointsPerColumn(true, screen, screen, in.waveformColumns, in.compression);
     s.averaging = in.compression / s.pointsPerColumn;
     s.points = s.pointsPerColumn * screen;
   } else if (in.markerOn) {
@@ -61,8 +60,7 @@ TransformSpan ComputeTransformSpan(const TransformSpanInput& in) {
       std::int64_t N = (in.markerPosition + perColumn - in.cursorPosition) / perColumn;
       std::int64_t l = 1;
       if (N > kMaxDftPoints) {
-        l = (N % kMaxTransformPoints == 0) ? N / kMaxTransformPoints
-                                           : (N - 1) / kMaxDftPoints + 1;
+        l = (N % kMaxTransformPoints == 0) ? N / kMaxTransformPoints : (N - 1) / kMaxDftPoints + 1;
         N /= l;
       }
       s.averaging = int(in.compression * l);

@@ -21,9 +21,9 @@ struct TransformSpanInput {
   int compression = 1;      // display compression (scans per column)
   std::int64_t cursorPosition = 0;
   int cursorColumn = 0;
-  int leftColumn = 0;       // limit lines (DFT without the time marker)
+  int leftColumn = 0;  // limit lines (DFT without the time marker)
   int rightColumn = 0;
-  bool markerOn = false;    // time marker (DFT only)
+  bool markerOn = false;  // time marker (DFT only)
   std::int64_t markerPosition = 0;
 };
 

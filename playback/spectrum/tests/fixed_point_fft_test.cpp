@@ -1,12 +1,13 @@
 // The fixed-point FFT, complex multiply and halving: accuracy against a double-precision
 // transform for every power-of-two length, the exact edge cases and the refused lengths.
+#include "playback/spectrum/fixed_point_fft.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-#include "playback/spectrum/fixed_point_fft.h"
 #include "playback/spectrum/spectrum_tables.h"
 #include "playback/spectrum/tests/support/reference_dft.h"
 
@@ -42,8 +43,8 @@ TEST(FixedPointFft, MatchesDoublePrecisionForEveryPowerOfTwoBothWays) {
       for (int amplitude : {32767, 300}) {
         auto data = RandomQ15(n, unsigned(n * 7 + sign + amplitude), amplitude);
         const auto expected = test::ReferenceFft(ToDouble(data), sign);
-        const int count = FixedPointFft(sign < 0 ? n : -n, data.data(), tables.twiddles.data(),
-                                        tables.M);
+        const int count =
+            FixedPointFft(sign < 0 ? n : -n, data.data(), tables.twiddles.data(), tables.M);
         // About one unit of the final scale per stage; where stages ran without halving (small
         // inputs), their rounding errors add up like a random walk over the n inputs.
         const double tolerance =
@@ -54,8 +55,8 @@ TEST(FixedPointFft, MatchesDoublePrecisionForEveryPowerOfTwoBothWays) {
           worst = std::max({worst, std::abs(got.real() - expected[k].real()),
                             std::abs(got.imag() - expected[k].imag())});
         }
-        EXPECT_LE(worst, tolerance) << "n " << n << " sign " << sign << " amplitude "
-                                    << amplitude << " count " << count;
+        EXPECT_LE(worst, tolerance)
+            << "n " << n << " sign " << sign << " amplitude " << amplitude << " count " << count;
       }
     }
   }
@@ -148,16 +149,19 @@ TEST(FixedPointFft, MultiplyReadsFactorsBackwardsAndRescalesOnlyTheData) {
 }
 
 TEST(FixedPointFft, HalvingAndRoundingTiesGoToEven) {
-  struct Case { std::int32_t in; std::int16_t out; };
-  for (const Case c : {Case{3, 2}, {1, 0}, {5, 2}, {-1, 0}, {-3, -2}, {32767, 16384},
-                       {-32768, -16384}, {4, 2}}) {
+  struct Case {
+    std::int32_t in;
+    std::int16_t out;
+  };
+  for (const Case c :
+       {Case{3, 2}, {1, 0}, {5, 2}, {-1, 0}, {-3, -2}, {32767, 16384}, {-32768, -16384}, {4, 2}}) {
     EXPECT_EQ(HalveWord(c.in), c.out) << c.in;
   }
-  EXPECT_EQ(RoundQ31ToQ15(0x18000), 2);   // 1.5 units -> 2
-  EXPECT_EQ(RoundQ31ToQ15(0x28000), 2);   // 2.5 units -> 2
+  EXPECT_EQ(RoundQ31ToQ15(0x18000), 2);  // 1.5 units -> 2
+  EXPECT_EQ(RoundQ31ToQ15(0x28000), 2);  // 2.5 units -> 2
   EXPECT_EQ(RoundQ31ToQ15(0x28001), 3);
-  EXPECT_EQ(RoundQ31ToQ15(-0x8000), 0);   // -0.5 -> 0
-  EXPECT_EQ(RoundQ31ToQ15(-0x18000), -2); // -1.5 -> -2
+  EXPECT_EQ(RoundQ31ToQ15(-0x8000), 0);    // -0.5 -> 0
+  EXPECT_EQ(RoundQ31ToQ15(-0x18000), -2);  // -1.5 -> -2
   std::vector<Complex16> v{{3, -3}, {7, 1}};
   HalveArray(2, v.data());
   EXPECT_EQ(v[0], (Complex16{2, -2}));

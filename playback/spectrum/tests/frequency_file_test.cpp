@@ -1,5 +1,7 @@
 // The frequency file of a sinusoid at an exact bin, its column layouts and delimiters, and the
 // dB column of values at and below -100 dB.
+#include "playback/spectrum/frequency_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "playback/spectrum/frequency_file.h"
 #include "playback/spectrum/number_text.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/spectrum_transform.h"
@@ -18,6 +19,21 @@ namespace kx::pb {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+
+// The lines of the frequency file of a state.
+std::vector<std::string> FileLines(const SpectrumState& state, const FrequencyFileSettings& f) {
+  std::string text;
+  EXPECT_EQ(WriteFrequencyFile(state, f,
+                               [&](std::string_view s) {
+                                 text += s;
+                                 return true;
+                               }),
+            0);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 // A recording of one channel: a cosine of A counts (16-bit words are 4 x counts) at bin k.
 struct SineFixture {
@@ -29,8 +45,8 @@ struct SineFixture {
 
   SineFixture(int N, int k, double A, double phase) : N(N), k(k), A(A), phase(phase) {
     for (int n = 0; n < N; ++n)
-      samples.push_back(std::int16_t(
-          4 * std::lround(A * std::cos(2 * kPi * k * n / N + phase) + 200)));
+      samples.push_back(
+          std::int16_t(4 * std::lround(A * std::cos(2 * kPi * k * n / N + phase) + 200)));
     const auto points = PointsFromSamples(samples, 1, N);
     const SpectrumResult r = TransformPoints(storage, points, false, kHanning);
     state.points = N;
@@ -44,17 +60,7 @@ struct SineFixture {
     state.view.frequencyDecimals = 3;
   }
 
-  std::vector<std::string> File(FrequencyFileSettings f) {
-    std::string text;
-    EXPECT_EQ(WriteFrequencyFile(state, f, [&](std::string_view s) {
-      text += s;
-      return true;
-    }), 0);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> File(const FrequencyFileSettings& f) { return FileLines(state, f); }
 };
 
 std::vector<std::string> Split(const std::string& line, char delimiter) {
@@ -135,14 +141,7 @@ TEST(FrequencyFile, DbColumnKeepsSignAndDigitsAtAndBelowMinusOneHundred) {
   state.power = {0, 0, 4, 1024, 0, 0, 0, 0, 0};
   FrequencyFileSettings f;
   f.sampleInterval = 0.001;
-  std::string text;
-  ASSERT_EQ(WriteFrequencyFile(state, f, [&](std::string_view s) {
-    text += s;
-    return true;
-  }), 0);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto lines = FileLines(state, f);
   const std::string expected[] = {"-108.37", "-108.37", "-96.33", "-72.25"};
   for (int bin = 0; bin < 4; ++bin) EXPECT_EQ(Split(lines[11 + bin], ',')[1], expected[bin]) << bin;
 }

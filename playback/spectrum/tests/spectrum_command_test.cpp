@@ -1,12 +1,13 @@
 // The transform commands' headless steps: a transform taken into the state and laid out, the
 // Compress FRQ checks, leaving the spectrum and the settings in the header words.
+#include "playback/spectrum/spectrum_command.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "playback/spectrum/spectrum_command.h"
 #include "playback/spectrum/spectrum_painter.h"
 
 namespace kx::pb {
@@ -41,7 +42,8 @@ TEST(SpectrumCommand, TransformIsTakenIntoTheStateAndTheCursorSeeksTheTone) {
   EXPECT_EQ(state.view.maxFrequencyCompression, 1);  // 750 bins fit 800 columns
   EXPECT_EQ(levels.size(), 120u);
   EXPECT_EQ(BinAtColumn(state.view, state.view.cursorX), 300);
-  EXPECT_EQ(state.view.levelRow, ComputeColumnRows(state.view, state.power, levels, 800)[state.view.cursorX + 1]);
+  EXPECT_EQ(state.view.levelRow,
+            ComputeColumnRows(state.view, state.power, levels, 800)[state.view.cursorX + 1]);
   EXPECT_TRUE(state.view.valueReadoutOn);
 
   // A narrower pane for the next size: compression bound and reset.
@@ -64,9 +66,17 @@ TEST(SpectrumCommand, TransformIsTakenIntoTheStateAndTheCursorSeeksTheTone) {
 }
 
 TEST(SpectrumCommand, CompressFrqChecksShrinkAndExpand) {
-  struct Case { int compression, zoom, message; };
-  for (const Case c : {Case{1, 1, 0}, {5, 1, 0}, {6, 1, 80}, {0, 1, 36}, {1, 5, 81}, {1, 0, 81},
-                       {3, 2, 82}, {1, 4, 0}}) {
+  struct Case {
+    int compression, zoom, message;
+  };
+  for (const Case c : {Case{1, 1, 0},
+                       {5, 1, 0},
+                       {6, 1, 80},
+                       {0, 1, 36},
+                       {1, 5, 81},
+                       {1, 0, 81},
+                       {3, 2, 82},
+                       {1, 4, 0}}) {
     EXPECT_EQ(CheckFrequencyCompression(c.compression, c.zoom, 5), c.message)
         << c.compression << " " << c.zoom;
   }
@@ -86,7 +96,9 @@ TEST(SpectrumCommand, CompressFrqChecksShrinkAndExpand) {
 }
 
 TEST(SpectrumCommand, SettingsRoundTripThroughTheHeaderWords) {
-  struct Case { int compression, zoom, code; };
+  struct Case {
+    int compression, zoom, code;
+  };
   for (const Case c : {Case{1, 4, 0}, {1, 3, 1}, {1, 2, 2}, {1, 1, 3}, {7, 1, 9}, {40, 1, 15}}) {
     SpectrumState s;
     s.spectrumShown = 1;

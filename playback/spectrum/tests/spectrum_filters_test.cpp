@@ -1,6 +1,8 @@
 // Filters and the inverse transform: the inverse gives the input back, a high-pass equals the
 // double-precision inverse of the spectrum without its lower bins and mean, the edge groups,
 // repeated inverses, the fit into 16 bits and the "no data" columns outside the span.
+#include "playback/spectrum/spectrum_filters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "playback/spectrum/spectrum_filters.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/tests/support/reference_dft.h"
 
@@ -70,8 +71,8 @@ constexpr double kFewCounts = 8.0;
 double WorstCounts(const InverseSignal& inv, const std::vector<double>& expected) {
   double worst = 0;
   for (int i = 0; i < inv.points; ++i)
-    worst = std::max(worst, std::abs(inv.Converted(i) * std::ldexp(1.0, inv.slopeDoublings) -
-                                     expected[i]) / 4);
+    worst = std::max(
+        worst, std::abs(inv.Converted(i) * std::ldexp(1.0, inv.slopeDoublings) - expected[i]) / 4);
   return worst;
 }
 

@@ -1,9 +1,10 @@
 // Drawing of the spectrum pane into a surface, checked pixel by pixel on small panes.
+#include "playback/spectrum/spectrum_painter.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "playback/spectrum/spectrum_painter.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "ui/draw/surface.h"
 
@@ -46,7 +47,8 @@ TEST(SpectrumPainter, TraceRowsOverflowAboveThePaneAndSeek) {
   PaneFixture f;
   // bin 0: 0 (bottom), bin 1: above the top level (row -1, clipped), bin 2: the top level
   // (top row), bins 3 .. 7 falling, bin 8 (beyond the 8 columns) unused.
-  std::vector<std::uint32_t> power{0, 4000000000u, 2147483647u, 100000000, 1000000, 10000, 100, 1, 0};
+  std::vector<std::uint32_t> power{0,     4000000000u, 2147483647u, 100000000, 1000000,
+                                   10000, 100,         1,           0};
   f.Draw(power, true);
   const std::vector<int> expectedRows{9, -1, 0, 1, 3, 4, 6, 8};  // thresholds 0.25 x 12.7^i
   for (int c = 0; c < 8; ++c) {
@@ -76,9 +78,12 @@ TEST(SpectrumPainter, DbScaleWritesInsideTheMarginOnly) {
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 80; ++x) {
       const std::uint32_t p = surface.pixel(x, y);
-      if (!margin.contains(x, y)) EXPECT_EQ(p, kOutside) << x << "," << y;
-      else if (p == kTraceXrgb) ++textPixels;
-      else EXPECT_EQ(p, kPaperXrgb) << x << "," << y;
+      if (!margin.contains(x, y))
+        EXPECT_EQ(p, kOutside) << x << "," << y;
+      else if (p == kTraceXrgb)
+        ++textPixels;
+      else
+        EXPECT_EQ(p, kPaperXrgb) << x << "," << y;
     }
   }
   EXPECT_GT(textPixels, 0);

@@ -66,13 +66,13 @@ TEST(SpectrumLevels, LevelTableAndRows) {
   EXPECT_EQ(levels[99], 2147483647u);
   for (int i = 1; i < 99; ++i) EXPECT_LE(levels[i - 1], levels[i]);
   EXPECT_NEAR(double(levels[50]), 0.25 * std::pow(2147483647.0 / 0.25, 50.0 / 99), 1.0);
-  EXPECT_EQ(TraceRow(0, levels, kDefaultTopLevel), 99);                   // bottom row
-  EXPECT_EQ(TraceRow(-1, levels, kDefaultTopLevel), kGapRow);              // no bin
-  EXPECT_EQ(TraceRow(3000000000LL, levels, kDefaultTopLevel), -1);        // above the pane
-  EXPECT_EQ(TraceRow(2147483647LL, levels, kDefaultTopLevel), 0);         // top row
+  EXPECT_EQ(TraceRow(0, levels, kDefaultTopLevel), 99);             // bottom row
+  EXPECT_EQ(TraceRow(-1, levels, kDefaultTopLevel), kGapRow);       // no bin
+  EXPECT_EQ(TraceRow(3000000000LL, levels, kDefaultTopLevel), -1);  // above the pane
+  EXPECT_EQ(TraceRow(2147483647LL, levels, kDefaultTopLevel), 0);   // top row
   EXPECT_EQ(TraceRow(std::int64_t(levels[50]) + 1, levels, kDefaultTopLevel), 99 - 51);
-  EXPECT_EQ(GroupPower(std::vector<std::uint32_t>{1, 2, 4}, 1, 2), 3);    // 6 / 2
-  EXPECT_EQ(GroupPower(std::vector<std::uint32_t>{1, 2, 4}, -2, 3), 1);   // only bin 0
+  EXPECT_EQ(GroupPower(std::vector<std::uint32_t>{1, 2, 4}, 1, 2), 3);   // 6 / 2
+  EXPECT_EQ(GroupPower(std::vector<std::uint32_t>{1, 2, 4}, -2, 3), 1);  // only bin 0
   EXPECT_EQ(GroupPower(std::vector<std::uint32_t>{1, 2, 4}, 3, 2), -1);
 }
 
@@ -82,11 +82,11 @@ TEST(SpectrumView, GroupLayouts) {
     int pixelsPerGroup, groupCount, firstPixel, scrollMax;
   };
   const Case cases[] = {
-      {64, 256, 4, 1, 32, 8, 0, 25},        // zoom 4 at compression 1: 32 / bin of 8 groups wide
+      {64, 256, 4, 1, 32, 8, 0, 25},  // zoom 4 at compression 1: 32 / bin of 8 groups wide
       {64, 128, 4, 1, 16, 8, 0, 25},
-      {1024, 256, 1, 1, 1, 256, 0, 257},    // more bins than pixels: one pixel per group
-      {1024, 256, 1, 3, 1, 171, 0, 2},      // compression 3: 512 / 3 + 1 = 171 groups
-      {16, 100, 1, 1, 12, 9, -4, 0},        // 9 groups of 12 pixels overflow by 8
+      {1024, 256, 1, 1, 1, 256, 0, 257},  // more bins than pixels: one pixel per group
+      {1024, 256, 1, 3, 1, 171, 0, 2},    // compression 3: 512 / 3 + 1 = 171 groups
+      {16, 100, 1, 1, 12, 9, -4, 0},      // 9 groups of 12 pixels overflow by 8
   };
   for (const Case& c : cases) {
     SpectrumView v;
@@ -204,7 +204,8 @@ TEST(SpectrumReadouts, MeanPowerFrequencyAndHarmonicDistortion) {
   SpectrumView v;
   LayoutGroups(v, 8, 4, 1, 0);
   EXPECT_NEAR(*HarmonicDistortion(half, 8, v, ColumnOfBin(v, 2), false), 6.25, 1e-12);
-  EXPECT_NEAR(*HarmonicDistortion(half, 8, v, ColumnOfBin(v, 2), true), 10 * std::log10(0.0625), 1e-12);
+  EXPECT_NEAR(*HarmonicDistortion(half, 8, v, ColumnOfBin(v, 2), true), 10 * std::log10(0.0625),
+              1e-12);
   EXPECT_FALSE(HarmonicDistortion(half, 8, v, ColumnOfBin(v, 1), false).has_value());
   EXPECT_FALSE(MeanPowerFrequency(HalfSpectrumWithPowers({5, 0, 0}), 4, scale).has_value());
 }

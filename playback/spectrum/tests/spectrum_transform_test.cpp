@@ -1,5 +1,7 @@
 // The spectrum transform: the chirp road against a double-precision DFT, the window tables
 // against their formulas, scaling and folding of the input, and the span rules.
+#include "playback/spectrum/spectrum_transform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "playback/spectrum/spectrum_transform.h"
-#include "playback/spectrum/transform_span.h"
 #include "playback/spectrum/tests/support/reference_dft.h"
+#include "playback/spectrum/transform_span.h"
 
 namespace kx::pb {
 namespace {
@@ -21,8 +22,8 @@ std::vector<std::int32_t> NoisySine(int N, double cycles, unsigned seed) {
   std::normal_distribution<double> noise(0, 400);
   std::vector<std::int32_t> v(N);
   for (int i = 0; i < N; ++i)
-    v[i] = std::int32_t(std::lround(3000 + 9000 * std::sin(2 * std::numbers::pi * cycles * i / N) +
-                                    noise(rng)));
+    v[i] = std::int32_t(
+        std::lround(3000 + 9000 * std::sin(2 * std::numbers::pi * cycles * i / N) + noise(rng)));
   return v;
 }
 
@@ -62,8 +63,8 @@ TEST(ChirpTransform, InverseDirectionGivesNTimesTheInputBack) {
     const int e = scaled.exponent + forward + inverse;
     double worst = 0;
     for (int i = 0; i < N; ++i)
-      worst = std::max(worst, std::abs(std::ldexp(storage.work[i].re, e) / N -
-                                       double(points[i] - scaled.mean)));
+      worst = std::max(
+          worst, std::abs(std::ldexp(storage.work[i].re, e) / N - double(points[i] - scaled.mean)));
     // Within a few counts (a count is 4 units of the 16-bit points) of a signal that swings
     // about 2250 counts: the three size-M transforms of each road round at 16 bits.
     EXPECT_LE(worst / 4, 8.0) << N;
@@ -88,7 +89,8 @@ TEST(SpectrumTables, QuarterWaveAndTwiddlesMatchTheSine) {
   ASSERT_EQ(q.size(), std::size_t(T / 4 + 1));
   double worst = 0;
   for (int k = 0; k <= T / 4; ++k)
-    worst = std::max(worst, std::abs(double(q[k]) - std::sin(2 * std::numbers::pi * k / T) * 2147483648.0));
+    worst = std::max(
+        worst, std::abs(double(q[k]) - std::sin(2 * std::numbers::pi * k / T) * 2147483648.0));
   EXPECT_LE(worst, 64.0);  // a small fraction of one 16-bit unit
   const auto t = BuildTwiddleTable(q);
   ASSERT_EQ(t.size(), std::size_t(T / 8 + 1));
@@ -128,10 +130,10 @@ TEST(SpectrumInput, ScalingCentresAndNormalises) {
     std::vector<std::int16_t> scaled;
   };
   const Case cases[] = {
-      {{100, 100, 100}, 100, 0, {0, 0, 0}},                       // constant: nothing to shift
-      {{10, 12, 14}, 12, -12, {-8192, 0, 8192}},                  // tiny: up until 16384 is near
-      {{-32768, 32767, 32767}, 10922, 1, {-21845, 10922, 10922}}, // wider than 16 bits: halved
-      {{-3, -4}, -4, -13, {8192, 0}},                             // mean rounded half away
+      {{100, 100, 100}, 100, 0, {0, 0, 0}},                        // constant: nothing to shift
+      {{10, 12, 14}, 12, -12, {-8192, 0, 8192}},                   // tiny: up until 16384 is near
+      {{-32768, 32767, 32767}, 10922, 1, {-21845, 10922, 10922}},  // wider than 16 bits: halved
+      {{-3, -4}, -4, -13, {8192, 0}},                              // mean rounded half away
   };
   for (const auto& c : cases) {
     std::vector<Complex16> work(c.points.size());
@@ -184,8 +186,10 @@ TEST(SpectrumTransform, SineAtAnExactBinLandsInThatBin) {
   EXPECT_NEAR(std::ldexp(r.halfSpectrum[36].re, r.exponent), 0, 4000.0 * N / 2 * 1e-3);
   // A hanning window spreads it over the neighbours: half as high, a quarter on each side.
   const SpectrumResult h = TransformPoints(storage, points, true, kHanning);
-  EXPECT_NEAR(std::abs(std::ldexp(h.halfSpectrum[37].re, h.exponent)), 4000.0 * N / 4, 4000.0 * N * 2e-3);
-  EXPECT_NEAR(std::abs(std::ldexp(h.halfSpectrum[38].re, h.exponent)), 4000.0 * N / 8, 4000.0 * N * 2e-3);
+  EXPECT_NEAR(std::abs(std::ldexp(h.halfSpectrum[37].re, h.exponent)), 4000.0 * N / 4,
+              4000.0 * N * 2e-3);
+  EXPECT_NEAR(std::abs(std::ldexp(h.halfSpectrum[38].re, h.exponent)), 4000.0 * N / 8,
+              4000.0 * N * 2e-3);
 }
 
 TEST(TransformSpan, SpanRules) {
