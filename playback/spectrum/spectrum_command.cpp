@@ -82,6 +82,45 @@ void ExpandFrequencyView(int& compression, int& zoom) {
     --compression;
 }
 
+FftSizeChoices FftSizeDialogChoices(int screenPoints, int countScreens, int compression) {
+  FftSizeChoices c;
+  const int first = std::min(std::max(screenPoints, 1), kMaxTransformPoints);
+  for (int count = first, factor = 1; count <= kMaxTransformPoints && factor <= countScreens;
+       count *= 2, factor *= 2)
+    c.counts.push_back(count);
+  if (c.counts.empty()) c.counts.push_back(first);
+  int index = 0;
+  for (int k = std::max(compression, 1); k % 2 == 0 && c.counts[0] << index < kMaxTransformPoints;
+       k /= 2)
+    ++index;
+  c.selected = std::min(index, int(c.counts.size()) - 1);
+  c.averaging = std::max(compression, 1) >> c.selected;
+  return c;
+}
+
+FftSizeCheck CheckFftSize(long averaging, int countIndex, int count, int countScreens) {
+  FftSizeCheck r;
+  if (averaging <= 0) {
+    r.message = 83;
+    return r;
+  }
+  const bool full = count == kMaxTransformPoints;
+  if (!full && averaging % 2 == 0) {
+    r.message = 84;
+    return r;
+  }
+  const long compression = averaging << countIndex;
+  if (compression > countScreens) {
+    long limit = long(countScreens) >> countIndex;
+    if (!full && limit % 2 == 0 && limit > 0) --limit;
+    r.message = 85;
+    r.limit = limit;
+    return r;
+  }
+  r.compression = int(compression);
+  return r;
+}
+
 void EndTransform(SpectrumState& state, SpectrumWork& storage) {
   if (state.spectrumShown <= 0) return;
   state.spectrumShown = -2;

@@ -50,6 +50,27 @@ int CheckFrequencyCompression(int compression, int zoom, int maxCompression);
 void ShrinkFrequencyView(int& compression, int& zoom, int maxCompression);
 void ExpandFrequencyView(int& compression, int& zoom);
 
+// The FFT size dialog: the point counts offered (c, 2c, 4c ... from c = screen points capped at
+// 16384, while the count stays at most 16384 and the doubling factor at most the screens the
+// data fills), the preselected entry (c doubled once per factor 2 of the compression) and the
+// averaging it starts with (the compression divided by that doubling).
+struct FftSizeChoices {
+  std::vector<int> counts;
+  int selected = 0;
+  int averaging = 1;
+};
+FftSizeChoices FftSizeDialogChoices(int screenPoints, int countScreens, int compression);
+
+// The dialog's OK: the message for refused input (0 when accepted; 83 averaging not above 0,
+// 84 an even averaging below 16384 points, 85 a compression beyond the screens the data
+// fills, with `limit` the largest averaging allowed) and the new display compression.
+struct FftSizeCheck {
+  int message = 0;
+  long limit = 0;
+  int compression = 0;
+};
+FftSizeCheck CheckFftSize(long averaging, int countIndex, int count, int countScreens);
+
 // Leaves the spectrum: readouts off, cursor and level line gone, state cleared, work storage
 // released.
 void EndTransform(SpectrumState& state, SpectrumWork& storage);

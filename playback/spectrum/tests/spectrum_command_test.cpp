@@ -95,6 +95,36 @@ TEST(SpectrumCommand, CompressFrqChecksShrinkAndExpand) {
   EXPECT_EQ(compression, 4);
 }
 
+TEST(SpectrumCommand, FftSizeDialogChoicesAndChecks) {
+  // 1024 screen points, data for 8 screens, compression 12 (two factors of 2).
+  FftSizeChoices c = FftSizeDialogChoices(1024, 8, 12);
+  EXPECT_EQ(c.counts, (std::vector<int>{1024, 2048, 4096, 8192}));
+  EXPECT_EQ(c.selected, 2);
+  EXPECT_EQ(c.averaging, 3);
+  // The preselection stops at 16384 points; one screen of data offers the screen count only.
+  c = FftSizeDialogChoices(4096, 100, 64);
+  EXPECT_EQ(c.counts.back(), 16384);
+  EXPECT_EQ(c.selected, 2);
+  EXPECT_EQ(c.averaging, 16);
+  EXPECT_EQ(FftSizeDialogChoices(1024, 1, 4).counts, (std::vector<int>{1024}));
+
+  struct Case { long averaging; int index, count, screens, message; long limit; int compression; };
+  const Case cases[] = {
+      {3, 2, 4096, 40, 0, 0, 12},
+      {0, 2, 4096, 40, 83, 0, 0},
+      {4, 2, 4096, 40, 84, 0, 0},
+      {4, 2, 16384, 40, 0, 0, 16},     // even averaging allowed at 16384 points
+      {11, 2, 4096, 40, 85, 9, 0},     // 40 / 4 = 10, lowered to odd
+      {11, 2, 16384, 40, 85, 10, 0},
+  };
+  for (const Case& k : cases) {
+    const FftSizeCheck r = CheckFftSize(k.averaging, k.index, k.count, k.screens);
+    EXPECT_EQ(r.message, k.message) << k.averaging << " " << k.count;
+    EXPECT_EQ(r.limit, k.limit) << k.averaging << " " << k.count;
+    EXPECT_EQ(r.compression, k.compression) << k.averaging << " " << k.count;
+  }
+}
+
 TEST(SpectrumCommand, SettingsRoundTripThroughTheHeaderWords) {
   struct Case {
     int compression, zoom, code;
