@@ -70,6 +70,13 @@ SpectrumValueText ShowSpectrumValue(const SpectrumView& view, double valueAtCurs
   return t;
 }
 
+FrequencyReadout ShowFrequencyReadout(const SpectrumView& view, const SpectrumScale& scale,
+                                      bool shiftHeld) {
+  const double f = FrequencyAtColumn(view, scale, view.cursorX);
+  if (shiftHeld && f > 0) return {true, 1.0 / f};
+  return {false, f};
+}
+
 void ResetSpectrumLevels(SpectrumView& view) {
   view.referenceLevel = 1.0;
   view.topLevel = kDefaultTopLevel;

@@ -37,6 +37,15 @@ struct SpectrumValueText {
 SpectrumValueText ShowSpectrumValue(const SpectrumView& view, double valueAtCursor, int exponent,
                                     int N, double calibrationSlope);
 
+// The live field's frequency readout at the cursor: the frequency in Hz, or with Shift held the
+// period 1/f in seconds; a cursor at frequency 0 shows the frequency 0 rather than a period.
+struct FrequencyReadout {
+  bool period = false;
+  double value = 0;
+};
+FrequencyReadout ShowFrequencyReadout(const SpectrumView& view, const SpectrumScale& scale,
+                                      bool shiftHeld);
+
 // Resets the reference and top levels (1.0 and 2147483647.0).
 void ResetSpectrumLevels(SpectrumView& view);
 

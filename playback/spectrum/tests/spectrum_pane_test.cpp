@@ -149,6 +149,21 @@ TEST(SpectrumView, FrequencyAndDecimals) {
   EXPECT_EQ(v.periodDecimals, 6);     // 2 x 2 ms / 499 bins = 8.02e-6 s
 }
 
+TEST(SpectrumReadouts, FrequencyOrPeriodAtTheCursor) {
+  SpectrumView v;
+  LayoutGroups(v, 1000, 500, 1, 0);
+  const SpectrumScale scale{1000, 1, 0.001};  // bins of 1 Hz
+  v.cursorX = ColumnOfBin(v, 4);
+  EXPECT_FALSE(ShowFrequencyReadout(v, scale, false).period);
+  EXPECT_DOUBLE_EQ(ShowFrequencyReadout(v, scale, false).value, 4.0);
+  EXPECT_TRUE(ShowFrequencyReadout(v, scale, true).period);
+  EXPECT_DOUBLE_EQ(ShowFrequencyReadout(v, scale, true).value, 0.25);
+  // Bin 0 with Shift held still shows the frequency 0.
+  v.cursorX = ColumnOfBin(v, 0);
+  EXPECT_FALSE(ShowFrequencyReadout(v, scale, true).period);
+  EXPECT_DOUBLE_EQ(ShowFrequencyReadout(v, scale, true).value, 0.0);
+}
+
 TEST(SpectrumReadouts, ValuesScaleDbAndLabels) {
   SpectrumView v;
   LayoutGroups(v, 64, 32, 1, 0);
