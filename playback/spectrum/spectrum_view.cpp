@@ -104,16 +104,46 @@ bool MoveFrequencyCursor(SpectrumView& view, int N, int paneWidth, int bins, boo
   return true;
 }
 
+int ScrollSpectrumPixels(SpectrumView& view, int N, int paneWidth, int pixels, bool keepBin) {
+  const int c = view.frequencyCompression, ppg = std::max(view.pixelsPerGroup, 1);
+  const int lowest = 1 - c;
+  const int highest = std::max(lowest, SpectrumBins(N) - c * (view.groupCount - 1));
+  // At the far end the groups sit where the layout puts them (centred when they overflow).
+  const int overflow = ppg * view.groupCount - std::max(paneWidth, 1);
+  const int endFirst = overflow > 0 ? -(overflow / 2) : 0;
+  int moved = 0;
+  for (int i = 0; i < std::abs(pixels); ++i) {
+    if (pixels > 0) {
+      if (view.scrollBin > highest || (view.scrollBin == highest && view.firstPixel <= endFirst))
+        break;
+      if (--view.firstPixel <= -ppg) {
+        view.firstPixel += ppg;
+        view.scrollBin += c;
+      }
+      ++moved;
+    } else {
+      if (view.scrollBin < lowest || (view.scrollBin == lowest && view.firstPixel >= 0)) break;
+      if (++view.firstPixel > 0) {
+        view.firstPixel -= ppg;
+        view.scrollBin -= c;
+      }
+      --moved;
+    }
+  }
+  if (keepBin && view.cursorX != kNoPosition) view.cursorX -= moved;
+  return moved;
+}
+
 double OnSpectrumScroll(SpectrumView& view, const SpectrumScale& scale, int paneWidth, int code,
                         int position, bool keepBin) {
   const int N = scale.points;
   const int W = std::max(paneWidth, 1);
   switch (code) {
     case kLineLeft:
-      MoveFrequencyCursor(view, N, W, -view.frequencyCompression, keepBin);
+      ScrollSpectrumPixels(view, N, W, -std::min(view.pixelsPerGroup, 20), keepBin);
       break;
     case kLineRight:
-      MoveFrequencyCursor(view, N, W, view.frequencyCompression, keepBin);
+      ScrollSpectrumPixels(view, N, W, std::min(view.pixelsPerGroup, 20), keepBin);
       break;
     case kPageLeft:
       MoveFrequencyCursor(view, N, W, -((W - 20) * view.groupCount / W), keepBin);

@@ -75,6 +75,11 @@ int ColumnOfBin(const SpectrumView& view, int bin);
 // scroll position changed.
 bool MoveFrequencyCursor(SpectrumView& view, int N, int paneWidth, int bins, bool keepBin);
 
+// Moves the picture by single pixels (positive: towards higher bins), bringing in the next group
+// at the edge (firstPixel and scrollBin follow) and stopping at the ends of the spectrum. The
+// cursor moves with the picture when `keepBin`. Returns the pixels moved (negative to the left).
+int ScrollSpectrumPixels(SpectrumView& view, int N, int paneWidth, int pixels, bool keepBin);
+
 // Pane scroll-bar codes (as the window layer delivers them).
 enum SpectrumScrollCode : int {
   kLineLeft = 0,
@@ -87,7 +92,8 @@ enum SpectrumScrollCode : int {
   kScrollEnd = 7
 };
 
-// Scroll-bar commands while the bar is shown: lines move one group, pages most of a pane,
+// Scroll-bar commands while the bar is shown: lines move the picture by a group's pixels (at
+// most 20), pages most of a pane,
 // Home and End the whole range, the thumb to its position. Thumb tracking moves nothing; its
 // frequency is returned for the live field (else the result is negative).
 double OnSpectrumScroll(SpectrumView& view, const SpectrumScale& scale, int paneWidth, int code,

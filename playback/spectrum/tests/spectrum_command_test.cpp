@@ -108,13 +108,16 @@ TEST(SpectrumCommand, FftSizeDialogChoicesAndChecks) {
   EXPECT_EQ(c.averaging, 16);
   EXPECT_EQ(FftSizeDialogChoices(1024, 1, 4).counts, (std::vector<int>{1024}));
 
-  struct Case { long averaging; int index, count, screens, message; long limit; int compression; };
+  struct Case {
+    long averaging;
+    int index, count, screens, message;
+    long limit;
+    int compression;
+  };
   const Case cases[] = {
-      {3, 2, 4096, 40, 0, 0, 12},
-      {0, 2, 4096, 40, 83, 0, 0},
-      {4, 2, 4096, 40, 84, 0, 0},
-      {4, 2, 16384, 40, 0, 0, 16},     // even averaging allowed at 16384 points
-      {11, 2, 4096, 40, 85, 9, 0},     // 40 / 4 = 10, lowered to odd
+      {3, 2, 4096, 40, 0, 0, 12},    {0, 2, 4096, 40, 83, 0, 0}, {4, 2, 4096, 40, 84, 0, 0},
+      {4, 2, 16384, 40, 0, 0, 16},  // even averaging allowed at 16384 points
+      {11, 2, 4096, 40, 85, 9, 0},  // 40 / 4 = 10, lowered to odd
       {11, 2, 16384, 40, 85, 10, 0},
   };
   for (const Case& k : cases) {

@@ -138,6 +138,41 @@ TEST(SpectrumView, CentresTheCursorBinAndScrollsWithinBounds) {
   EXPECT_EQ(v.scrollBin, 10);
 }
 
+TEST(SpectrumView, LineScrollMovesPixelsAndStopsAtTheEnds) {
+  // 64 bins at zoom 4 on 100 pixels: groups of 4 pixels, 25 groups.
+  SpectrumView v;
+  v.zoomFactor = 4;
+  LayoutGroups(v, 128, 100, 1, 0);
+  ASSERT_EQ(v.pixelsPerGroup, 4);
+  const SpectrumScale scale{128, 1, 0.01};
+  v.cursorX = 10;
+  const int bin = BinAtColumn(v, v.cursorX);
+  OnSpectrumScroll(v, scale, 100, kLineRight, 0, true);  // one group of 4 pixels
+  EXPECT_EQ(v.scrollBin, 1);
+  EXPECT_EQ(v.firstPixel, 0);
+  EXPECT_EQ(BinAtColumn(v, v.cursorX), bin);  // Scroll Lock: the cursor stays on its bin
+  // Wide groups move by 20 pixels at most: the group boundary follows pixel by pixel.
+  SpectrumView wide;
+  wide.zoomFactor = 4;
+  LayoutGroups(wide, 16, 256, 1, 0);  // 8 bins, (256 / 8) x 4 = 128 pixels per group
+  ASSERT_EQ(wide.pixelsPerGroup, 128);
+  const SpectrumScale wideScale{16, 1, 0.01};
+  OnSpectrumScroll(wide, wideScale, 256, kLineRight, 0, false);
+  EXPECT_EQ(wide.firstPixel, -20);
+  EXPECT_EQ(wide.scrollBin, 0);
+  for (int i = 0; i < 6; ++i) OnSpectrumScroll(wide, wideScale, 256, kLineRight, 0, false);
+  EXPECT_EQ(wide.scrollBin, 1);
+  EXPECT_EQ(wide.firstPixel, -12);  // 140 pixels: one group and 12
+  // Scrolling far right stops at the end, far left at the start.
+  for (int i = 0; i < 1000; ++i) OnSpectrumScroll(v, scale, 100, kLineRight, 0, false);
+  EXPECT_EQ(v.scrollBin, v.scrollMax);
+  EXPECT_EQ(ScrollSpectrumPixels(v, 128, 100, 5, false), 0);
+  for (int i = 0; i < 1000; ++i) OnSpectrumScroll(v, scale, 100, kLineLeft, 0, false);
+  EXPECT_EQ(v.scrollBin, 0);
+  EXPECT_EQ(v.firstPixel, 0);
+  EXPECT_EQ(ScrollSpectrumPixels(v, 128, 100, -5, false), 0);
+}
+
 TEST(SpectrumView, FrequencyAndDecimals) {
   SpectrumView v;
   LayoutGroups(v, 1000, 500, 1, 0);
