@@ -93,9 +93,9 @@ enum SpectrumScrollCode : int {
 };
 
 // Scroll-bar commands while the bar is shown: lines move the picture by a group's pixels (at
-// most 20), pages most of a pane,
-// Home and End the whole range, the thumb to its position. Thumb tracking moves nothing; its
-// frequency is returned for the live field (else the result is negative).
+// most 20), pages most of a pane, Home and End the whole range, the thumb to its position.
+// Thumb tracking moves nothing; its frequency is returned for the live field (else the result
+// is negative).
 double OnSpectrumScroll(SpectrumView& view, const SpectrumScale& scale, int paneWidth, int code,
                         int position, bool keepBin);
 
