@@ -9,6 +9,18 @@
 
 namespace kx::pb {
 
+int CheckTransformAllowed(int strip1Channel, int channels, int paneRows) {
+  if (strip1Channel < 0 || strip1Channel >= channels) return 92;
+  if (paneRows < 2) return 90;
+  return 0;
+}
+
+int CheckInverseAllowed(int strips, int channels, int channelRecords) {
+  if (strips < 2) return 88;
+  if (channels >= channelRecords) return 89;
+  return 0;
+}
+
 void ApplyTransform(SpectrumState& state, SpectrumWork& storage, const TransformRequest& request,
                     std::span<const std::int32_t> points, const SpectrumPaneSize& pane,
                     std::vector<std::uint32_t>& levels) {

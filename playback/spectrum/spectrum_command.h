@@ -29,6 +29,13 @@ struct TransformRequest {
   double sampleInterval = 1.0;
 };
 
+// Whether a transform can start: 0, or message 92 when strip 1 shows no channel of the file,
+// 90 when the lower pane would have fewer than 2 rows.
+int CheckTransformAllowed(int strip1Channel, int channels, int paneRows);
+// Whether the inverse can run: 0, or message 88 for a screen format with one strip, 89 when
+// the file has no spare channel record for the pseudo channel.
+int CheckInverseAllowed(int strips, int channels, int channelRecords);
+
 // Runs the transform of `points` (read over request.span) and takes the result into the
 // state: the compression bound, a reset of compression and zoom when N changed, a reset of
 // the levels when no spectrum was shown or the channel changed, the power table, the level

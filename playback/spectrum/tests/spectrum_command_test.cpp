@@ -65,6 +65,16 @@ TEST(SpectrumCommand, TransformIsTakenIntoTheStateAndTheCursorSeeksTheTone) {
   EXPECT_EQ(storage.tableSize, 0);
 }
 
+TEST(SpectrumCommand, PreconditionsOfTransformAndInverse) {
+  EXPECT_EQ(CheckTransformAllowed(0, 4, 100), 0);
+  EXPECT_EQ(CheckTransformAllowed(4, 4, 100), 92);  // strip 1 shows no channel with data
+  EXPECT_EQ(CheckTransformAllowed(-1, 4, 100), 92);
+  EXPECT_EQ(CheckTransformAllowed(3, 4, 1), 90);
+  EXPECT_EQ(CheckInverseAllowed(2, 4, 5), 0);
+  EXPECT_EQ(CheckInverseAllowed(1, 4, 5), 88);
+  EXPECT_EQ(CheckInverseAllowed(4, 29, 29), 89);  // no spare record for the pseudo channel
+}
+
 TEST(SpectrumCommand, CompressFrqChecksShrinkAndExpand) {
   struct Case {
     int compression, zoom, message;
