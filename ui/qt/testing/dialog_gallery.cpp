@@ -21,6 +21,7 @@
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -53,8 +54,10 @@ void CheckText(QWidget* w, const std::string& name, std::vector<Finding>& out) {
     if (!label->wordWrap()) return tooWide(text, label->width());
     const QRect needed = fm.boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
     if (needed.width() > label->width() || needed.height() > label->height())
-      out.push_back({name, Quoted(text) + " needs " + std::to_string(needed.width()) + " x " + std::to_string(needed.height()) +
-                               " pixels, its control gives " + std::to_string(label->width()) + " x " + std::to_string(label->height())});
+      out.push_back({name, Quoted(text) + " takes " + std::to_string(needed.height()) + " pixels in lines of at most " +
+                               std::to_string(label->width()) + " (" + std::to_string(fm.horizontalAdvance(text)) +
+                               " in one line), its control gives " + std::to_string(label->width()) + " x " +
+                               std::to_string(label->height())});
     return;
   }
   if (auto* box = qobject_cast<QGroupBox*>(w)) {
@@ -148,20 +151,31 @@ void Gallery::capture(HWND window, const std::string& name) {
   shown_.insert(name);
 }
 
-void Gallery::showDialog(const std::function<void()>& open) {
-  int turns = 0;
-  bool captured = false;
+void Gallery::showDialog(const std::function<void()>& open, std::vector<int> clicks) {
+  struct Seen {
+    int turns = 0;
+    bool pressed = false;
+  };
+  std::map<HWND, Seen> seen;
+  size_t depth = 0;
   host_.setIdleHook([&](HWND modal) {
     if (!modal || DialogTemplateName(modal).empty()) return;
+    Seen& d = seen[modal];
     // The first turn lets the dialog's paints (owner-drawn controls) run.
-    if (turns++ < 1) return;
-    if (!captured) capture(modal, DialogTemplateName(modal));
-    captured = true;
+    if (d.turns++ == 1) capture(modal, DialogTemplateName(modal));
+    if (d.turns < 2) return;
+    if (!d.pressed && depth < clicks.size()) {
+      d.pressed = true;
+      const int id = clicks[depth++];
+      PostMessage(modal, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
+                  static_cast<LPARAM>(GetDlgItem(modal, id)));
+      return;
+    }
     EndDialog(modal, 0);
   });
   open();
   host_.setIdleHook({});
-  if (!captured) findings_.push_back({"?", "a dialog opener showed no dialog"});
+  if (seen.size() != clicks.size() + 1) findings_.push_back({"?", "a dialog opener showed " + std::to_string(seen.size()) + " dialogs"});
 }
 
 void Gallery::showWindow(HWND window, const std::string& name) { capture(window, name); }

@@ -38,7 +38,9 @@ class Gallery {
 
   // Runs `open`, which shows one modal dialog of the program; once the dialog is up and painted
   // it is saved as "<program>_<template>.png", checked, and ended with 0 (as Cancel ends it).
-  void showDialog(const std::function<void()>& open);
+  // With `clicks`, the first dialog's button clicks[0] is pressed instead of ending it, and the
+  // dialog that opens then is shown the same way (with clicks[1] ...), before each is ended.
+  void showDialog(const std::function<void()>& open, std::vector<int> clicks = {});
   // A window that is up already (a main window), saved as "<program>_<name>.png" and checked.
   void showWindow(HWND window, const std::string& name);
 
