@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -159,6 +161,14 @@ void Gallery::showDialog(const std::function<void()>& open, std::vector<int> cli
   std::map<HWND, Seen> seen;
   size_t depth = 0;
   host_.setIdleHook([&](HWND modal) {
+    // A message box instead of (or over) the dialog: what it says is a finding, and it is closed.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      findings_.push_back({modal ? DialogTemplateName(modal) : std::string("?"), "message box: " + box->text().toStdString()});
+      box->reject();
+      return;
+    }
     if (!modal || DialogTemplateName(modal).empty()) return;
     Seen& d = seen[modal];
     // The first turn lets the dialog's paints (owner-drawn controls) run.
