@@ -27,6 +27,7 @@
 #include "acquisition/display_dialogs/scale_dialogs.h"
 #include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/messages/program_strings.h"
+#include "acquisition/tests/support/calibration_rig.h"
 #include "acquisition/tests/support/rate_context.h"
 #include "ui/qt/qt_host.h"
 #include "ui/qt/testing/dialog_gallery.h"
@@ -36,19 +37,11 @@
 namespace kx::acq {
 namespace {
 
-// Four enabled 5 V bipolar channels, channel 3 current.
+// Four enabled 5 V bipolar channels in Volt, channel 3 current.
 struct GalleryState {
   GalleryState() {
-    for (unsigned c = 0; c < 4; ++c) {
-      s.enabled[c] = true;
-      s.channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
-      s.channels[c].gainRange = 0;
-      s.channels[c].channelMode = 0;
-      s.channels[c].calSlope = 10.0 / 16384;
-      s.channels[c].displayScale = 1;
-      std::memcpy(s.channels[c].unitTag, "Volt\0\0", 6);
-    }
-    s.scanOrder = {0, 1, 2, 3};
+    test::FourVoltChannels(s);
+    for (unsigned c = 0; c < 4; ++c) std::memcpy(s.channels[c].unitTag, "Volt\0\0", 6);
     s.header.sampleInterval = 0.01;
     s.parameterFile.annotations.assign(16, ChannelAnnotation{});
     cal.currentChannel = 2;
