@@ -7,6 +7,7 @@
 #include "acquisition/dialogs/channel_properties_text.h"
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/template_style.h"
+#include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/messages/message_boxes.h"
 
 namespace kx::acq {
@@ -278,13 +279,9 @@ INT_PTR RunFrequencyDialog(HWND owner, const ProgramState& s, const ChannelField
   FrequencySettings work = f;
   bool filling = false, warnedInvalid = false, warnedDisabled = false, warning = false;
   auto showLevel = [&](HWND d, bool on) {
-    std::string text;
-    if (on) {
-      const ChannelRecord& r = s.channels[static_cast<unsigned>(work.channel)];
-      const auto count = static_cast<std::int16_t>(work.trigger & 0xFFFF);
-      text = FormatNumberTrimmed(CountToEU(count, r), DecimalPlacesFor(r.calSlope));
-    }
-    SetDlgItemText(d, kFreqLevel, text);
+    // The low word is a level word as the trigger dialogs show it (count x 4).
+    const auto level = static_cast<std::uint16_t>(work.trigger & 0xFFFF);
+    SetDlgItemText(d, kFreqLevel, on ? TriggerLevelText(s.channels[static_cast<unsigned>(work.channel)], level) : "");
     EnableWindow(GetDlgItem(d, kFreqSetLevel), on);
   };
   auto warn = [&](HWND d, StringId id, bool& shownOnce, bool onChange) {

@@ -62,6 +62,9 @@ INT_PTR RunPaletteDialog(HWND owner, PaletteDialogState& s) {
   RegisterTemplate();
   const unsigned startNumber = s.number;
   const PaletteChoice startChoice = s.chosen;
+  // The palettes as the parameter file has them: Apply makes colours current (and the caller may
+  // keep them in the table), so OK compares with these.
+  const PaletteTable startTable = *s.table;
   unsigned shown = s.number;
   std::optional<unsigned> typed = s.number;
   PaletteChoice chosen = s.chosen;
@@ -91,9 +94,8 @@ INT_PTR RunPaletteDialog(HWND owner, PaletteDialogState& s) {
       applied = true;
       return;
     }
-    Palette& entry = (*s.table)[s.number];
-    const bool changed = !(ChoiceOf(entry) == chosen);
-    StoreChoice(entry, chosen);
+    const bool changed = !(ChoiceOf(startTable[s.number]) == chosen);
+    StoreChoice((*s.table)[s.number], chosen);
     if (changed) {
       const std::uint16_t word = PaletteWord(chosen);
       const ParameterFileError e = writeParameterPatches(

@@ -47,6 +47,18 @@ void Stop(ProgramState& s) {
   BroadcastSyncCommand(s, kCmdStop);
 }
 
+// While no recording runs a comment waits for the next Record, which marks its start with it;
+// the dialog shows the comment already waiting, and Cancel keeps it.
+void TakePendingComment(ProgramState& s, std::string text) {
+  RecordingState& r = s.recording;
+  if (text.empty()) {
+    text = r.commentPending ? r.pendingComment : std::string();
+    if (RunEventCommentDialog(s.mainWindow, text, false) == 0) return;
+  }
+  r.pendingComment = text;
+  r.commentPending = !text.empty();
+}
+
 bool StopOrCloseChosen(const ProgramState& s) {
   const std::vector<unsigned>& later = s.recording.deferred;
   return std::any_of(later.begin(), later.end(), [](unsigned c) { return c == kCmdStop || c == kCmdClose; });
@@ -127,7 +139,11 @@ void RunRecordingCommand(ProgramState& s, ui::UINT command) {
       // cancelled dialog leaves the mark with an empty comment.
       std::string text = std::move(s.recording.slotComment);
       s.recording.slotComment.clear();
-      if (text.empty() && RunEventCommentDialog(s.mainWindow, text, Storing(s)) == 0) text.clear();
+      if (!Storing(s)) {
+        TakePendingComment(s, text);
+        break;
+      }
+      if (text.empty() && RunEventCommentDialog(s.mainWindow, text, true) == 0) text.clear();
       InsertMark(s, &text);
       break;
     }

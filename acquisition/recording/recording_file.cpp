@@ -303,9 +303,10 @@ int RecordingFile::rebuildFromSideFiles(File& data, const DataFileImage& image, 
   }
   const std::vector<EventMarkEntry> entries = EntriesOf(*entryBytes);
   const SideEntryWalk walk = WalkSideEntries(entries, *kvn, sampleBytes / image.scanBytes());
-  // Entries that disagree with the samples or with .KVN are cut, and the user is told.
+  // Entries that disagree with the samples or with .KVN are cut, and the user is told that the
+  // recording was recovered without them.
   if (!walk.consistent || walk.droppedReferences || entryBytes->size() % 4 != 0) {
-    env.warn(RecordingText::cannotRead, kvePath_);
+    env.warn(RecordingText::recoveredWithoutEntries, path_);
   }
   if (!WriteWhole(kve_, EntryBytes(walk.kept))) {
     env.warn(RecordingText::cannotWrite, kvePath_);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/ring_lock.h"
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/data_file_names.h"
@@ -269,6 +271,14 @@ void ArmAndWaitScan(ProgramState& s) {
   RecordingState& r = s.recording;
   r.freeBytes = FileBytesLeft(s);
   const unsigned n = std::max(1u, s.enabledCount());
+  // A comment entered while no recording ran belongs to the recording's start: its text goes to
+  // .KVN first, then the server writes its reference with the start entry.
+  std::optional<std::uint32_t> comment;
+  if (r.commentPending && r.file) {
+    RecordingEnvironment env = Environment(s);
+    comment = r.file->appendComment(r.pendingComment.substr(0, kEventCommentChars), env);
+  }
+  r.commentPending = false;
   {
     RingLock lock(s);
     if (r.file) cb.fileScanBase = (r.fileLimit - r.headerSize - r.freeBytes) / (2 * n);
@@ -277,8 +287,13 @@ void ArmAndWaitScan(ProgramState& s) {
     cb.armStatus[0] = cb.armStatus[1] = 0;  // [1]: the disk writer's "all stored scans written"
     cb.storageFlags = RemoteStorageFlags(s, cb.storageFlags);
     cb.lastEntryIndex = 0;
-    atomicControlFlags(cb).store(static_cast<std::uint8_t>((Flags(s) & ~(ControlFlag::MARK | ControlFlag::COMMENT)) |
-                                                            ControlFlag::ARM | ControlFlag::RECORDING));
+    std::uint8_t flags = ControlFlag::ARM | ControlFlag::RECORDING;
+    if (comment) {
+      cb.commentFileOffset = *comment;
+      flags |= ControlFlag::COMMENT;
+    }
+    atomicControlFlags(cb).store(
+        static_cast<std::uint8_t>((Flags(s) & ~(ControlFlag::MARK | ControlFlag::COMMENT)) | flags));
   }
   WaitWhile([&] { return (Flags(s) & ControlFlag::ARM) != 0; },
             PeerAliveFromDriver(&s.driver, kServerProcessSlot));
@@ -454,7 +469,7 @@ void InsertMark(ProgramState& s, const std::string* comment) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   RecordingEnvironment env = Environment(s);
   std::optional<std::uint32_t> offset;
-  if (comment) offset = r.file->appendComment(comment->substr(0, 39), env);
+  if (comment) offset = r.file->appendComment(comment->substr(0, kEventCommentChars), env);
   {
     RingLock lock(s);
     std::uint8_t flags = ControlFlag::MARK;

@@ -25,11 +25,11 @@ namespace {
 
 constexpr std::uint64_t kLargestFileBytes = 0xFFFFFDFFull;
 
-std::uint64_t FreeBytesFor(const std::string& path) {
+// The folder a new data file would be created in exists.
+bool DataFolderExists(const std::string& path) {
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
-  const auto space = std::filesystem::space(folder.empty() ? "." : folder, ec);
-  return ec ? 0 : space.available;
+  const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+  return !ec && std::filesystem::is_directory(folder, ec);
 }
 
 std::string Kilobytes(std::uint64_t bytes) { return std::to_string(bytes / 1024); }
@@ -127,7 +127,7 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
 SizeLimits SizeLimitsFor(const ProgramState& s, std::uint32_t headerSize, unsigned channels,
                          std::uint32_t existingDataBytes) {
   SizeLimits limits;
-  limits.freeBytes = FreeBytesFor(s.data.dataFile.empty() ? "." : s.data.dataFile);
+  limits.freeBytes = DiskFreeBytes(s.data.dataFile);
   limits.headerSize = headerSize;
   limits.existingDataBytes = existingDataBytes;
   limits.channels = channels ? channels : 1;
@@ -208,6 +208,16 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
       }
       headerSource = s.data.referenceFile;
     }
+  }
+  // A new file in a folder that does not exist cannot be created: said as such (with "-A" the
+  // size check's exit code, as for a size that cannot be used), never as a disk without room.
+  if (!appending && !s.data.dataFile.empty() && !DataFolderExists(s.data.dataFile)) {
+    if (s.data.recordAtStart) {
+      s.exitCode = 7;
+    } else {
+      WarnBoxS(window, StringId::cannotOpen, s.data.dataFile);
+    }
+    return -1;
   }
   const std::optional<HeaderStart> start = ReadHeaderStart(s, headerSource);
   const int checked = CheckArgumentSize(s, window, start, headerSource, appending);

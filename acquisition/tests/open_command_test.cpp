@@ -2,7 +2,8 @@
 // extension, an existing file offered for append, a new file sized by the File Size dialog, the
 // question about a name without a number when both "on Full" options are on, the automatic next
 // file (deleted and recorded anew when it exists, refused when the drive has no room), names held
-// by another program, and the ring of next files after full ones.
+// by another program, and the ring of next files after full ones; and a commented mark entered
+// before any recording.
 #include "acquisition/recording/open_command.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,31 @@ TEST_F(OpenRig, EachWayThroughOpen) {
       if (!deleted) EXPECT_EQ(fileText(name), text) << name << " is untouched";
     }
   }
+}
+
+// Insert Commented Mark while nothing is recorded: the comment waits for the next Record (the
+// recording road's process test shows it at the recording's start); the dialog shows the comment
+// already waiting, Cancel keeps it and an empty text drops it.
+TEST_F(OpenRig, ACommentedMarkWhileNotRecordingWaitsForTheRecording) {
+  struct Case {
+    std::string script;
+    bool pending;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"expect 2600=, expect 2601=This comment will be applied when recording is started., 2600=valve, OK", true,
+       "valve"},
+      {"expect 2600=valve, 2600=other, Cancel", true, "valve"},
+      {"expect 2600=valve, 2600=, OK", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.scriptDialog("EVTCMNTBOX: " + c.script);
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
+    EXPECT_EQ(s.recording.commentPending, c.pending);
+    if (c.pending) EXPECT_EQ(s.recording.pendingComment, c.text);
+  }
+  EXPECT_TRUE(rig.rig.newTexts().empty());
 }
 
 // The open dialog starts from the current name (after a full file, the next one) and offers the

@@ -202,7 +202,7 @@ struct RecoveryCase {
   std::string kvn;                       // .KVN
   std::vector<unsigned> markScans;       // marks after the recovery and close
   std::vector<std::string> comments;     // their comments ("" none)
-  bool told;                             // the user is told that entries were cut
+  bool told;                             // the user is told that entries were left out
 };
 
 class RecoveryTable : public RecordingFileTest, public ::testing::WithParamInterface<RecoveryCase> {};
@@ -222,7 +222,8 @@ TEST_P(RecoveryTable, RebuildsWhatAgreesWithTheSamples) {
   std::vector<std::string> annotations;
   ASSERT_EQ(file.reopen(path(), image, annotations, env_), 0) << ::testing::PrintToString(warnings_);
   EXPECT_EQ(questions_, 1);
-  EXPECT_EQ(!warnings_.empty(), c.told) << ::testing::PrintToString(warnings_);
+  // The recovery succeeded: the message says so and names the data file, not a side file.
+  EXPECT_EQ(warnings_, c.told ? std::vector<std::string>{"480 " + path()} : std::vector<std::string>{});
   EXPECT_EQ(file.existingDataBytes(), 4u * c.scans);
   ASSERT_EQ(file.close(image, annotations, env_), 0);
   const ReadDataFile f = ReadDataFileAt(path());

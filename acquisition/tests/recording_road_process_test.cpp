@@ -257,6 +257,28 @@ TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndSto
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
 }
 
+// A commented mark entered while nothing is recorded waits for the recording: the next Record's
+// start entry carries it, and a second comment before Record replaces the first.
+TEST_F(RecordingRoad, ACommentEnteredBeforeRecordMarksTheRecordingsStart) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  commentedMark("first thought");
+  commentedMark("heater on");
+  command(105);  // Record
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and its reference";
+  waitWraps(1);
+  command(103);  // Close
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
+
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_EQ(f.marks.size(), 1u);
+  EXPECT_TRUE(f.marks[0].stamp);
+  EXPECT_EQ(f.marks[0].scan, 0u);
+  EXPECT_EQ(f.marks[0].comment, "heater on");
+  EXPECT_EQ(BoxRecord(), "DIALOG|FILESIZEBOX\n") << "the start's size dialog only: no message, no comment dialog";
+}
+
 // Little-endian field writes of the tests' own, at the format's offsets.
 void PutBytes(std::string& b, std::size_t at, const void* value, std::size_t count) {
   std::memcpy(&b[at], value, count);
