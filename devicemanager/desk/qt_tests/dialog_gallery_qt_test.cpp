@@ -15,6 +15,12 @@
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "devicemanager/baud/baud_dialog.h"
 #include "devicemanager/card/status_dialog.h"
+#include "devicemanager/card/upload_dialogs.h"
+#include "devicemanager/devices/device_queries.h"
+#include "devicemanager/standalone/config_form.h"
+#include "devicemanager/standalone/digital_setup_dialog.h"
+#include "devicemanager/standalone/setup_dialogs.h"
+#include "sim/card_image.h"
 #include "devicemanager/desk/desk_program.h"
 #include "devicemanager/desk/desk_version.h"
 #include "devicemanager/desk/main_form.h"
@@ -148,6 +154,47 @@ TEST_F(DeskGalleryQt, EveryWindowShowsAsLaidOut) {
   for (const auto& f : gallery.findings()) ADD_FAILURE() << f.window << ": " << f.what;
   EXPECT_EQ(gallery.unshown(), (std::vector<std::string>{}));
   ui::DestroyWindow(window);
+}
+
+// The dialogs of a serial logger with a memory card: the card's file list and its range
+// selection, the stand-alone setup with its settings and remote dialogs, the digital lines.
+TEST_F(DeskGalleryQt, InstrumentDialogsShowAsLaidOut) {
+  ui::QtHost host;
+  ui::gallery::Gallery gallery(host, "UnitDesk");
+  sim::UnitConfig config;
+  config.modelCode = kModel913;
+  config.firmware = "0207";
+  sim::CardImageSpec card;
+  card.files.push_back({"LOG00001", "KVD", 1599999990, sim::GenerateCardRecording({})});
+  SerialUnit& unit = serialUnit(config);
+  unit.with([&](sim::UnitInstrument& i) {
+    i.card().present = true;
+    i.card().freeSpace = 900000;
+    i.card().image = sim::BuildCardImage(card);
+  });
+  TMyGlobals entry;
+  entry.portType = PORT_SERIAL;
+  entry.address = kComPort;
+  entry.addressText = std::to_string(kComPort);
+  entry.modelCode = kModel913;
+  entry.modelName = "KX-913";
+  entry.firmwareRevision = 2.07;
+  entry.description = "Logger one";
+  state_.SelectedAddress = kComPort;
+  gallery.showDialog([&] { ShowCardFileList(0, *transport_, entry, 1); }, {kFileListUpload});
+
+  StandaloneSetup setup;
+  setup.settingsFile = folder() + "KX913.ini";
+  DeviceTable table;
+  DeviceQueries queries{*transport_, table};
+  for (int button : {kLoadSettings, kSaveSettingsAs, kRemoteOptions}) {
+    ConfigForm form(setup, state_, *transport_, queries, entry);
+    gallery.showDialog([&] { form.Run(0); }, {button});
+  }
+  gallery.showDialog([&] { RunDigitalSetup(0, setup, state_, *transport_, queries, entry); });
+
+  for (const auto& f : gallery.findings()) ADD_FAILURE() << f.window << ": " << f.what;
+  EXPECT_EQ(gallery.unshown(), (std::vector<std::string>{}));
 }
 
 }  // namespace

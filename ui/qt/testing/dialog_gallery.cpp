@@ -122,10 +122,16 @@ std::string PictureName(std::string name) {
 std::vector<Finding> CheckWindow(QtHost& host, HWND window, const std::string& name) {
   QCoreApplication::processEvents();
   std::vector<Finding> out;
+  RECT client{};
+  GetClientRect(window, &client);
   for (HWND child : GetChildren(window)) {
     QWidget* w = host.widgetOf(child);
     if (!w || !w->isVisibleTo(w->window())) continue;
     const std::string where = name + " control " + std::to_string(GetDlgCtrlID(child));
+    // A control the window's client area cuts (one wholly outside it is kept out of sight).
+    const QRect inside(client.left, client.top, client.width(), client.height());
+    if (w->geometry().intersects(inside) && !inside.contains(w->geometry()))
+      out.push_back({where, "is cut by the edge of the window's client area"});
     CheckText(w, where, out);
     if (auto* list = dynamic_cast<qthost::ListWidget*>(w)) CheckColumns(list, where, out);
     if (DrawnByProgram(child) && Blank(child)) out.push_back({where, "owner-drawn control is blank"});
@@ -139,6 +145,7 @@ Gallery::Gallery(QtHost& host, std::string program) : host_(host), program_(std:
   folder_ = keep_ ? std::string(keep)
                   : (std::filesystem::temp_directory_path() / ("kx_gallery_" + program_ + "_" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(folder_);
+  for (const std::string& n : RegisteredDialogTemplateNames()) before_.insert(n);
 }
 
 Gallery::~Gallery() {
@@ -193,7 +200,7 @@ void Gallery::showWindow(HWND window, const std::string& name) { capture(window,
 std::vector<std::string> Gallery::unshown() const {
   std::vector<std::string> names;
   for (const std::string& n : RegisteredDialogTemplateNames())
-    if (!shown_.count(n)) names.push_back(n);
+    if (!shown_.count(n) && !before_.count(n)) names.push_back(n);
   return names;
 }
 

@@ -3,7 +3,7 @@
 // mechanically for what a user would see wrong: a static text, button caption or group title
 // wider than its control in the font it is shown in, fields of a tab-stop list that do not start
 // at the same x in every row (and under their column captions), an owner-drawn or bitmap control
-// left blank. Pictures go to a temporary folder removed afterwards, or to the folder that
+// left blank, a control the window's edge cuts. Pictures go to a temporary folder removed afterwards, or to the folder that
 // KX_KEEP_PICTURES names, where they stay for a person to look at.
 #pragma once
 
@@ -46,7 +46,7 @@ class Gallery {
 
   const std::vector<Finding>& findings() const { return findings_; }
   const std::set<std::string>& shown() const { return shown_; }
-  // Templates registered so far that no showDialog showed.
+  // Templates registered since the gallery began that no showDialog showed.
   std::vector<std::string> unshown() const;
   std::string folder() const { return folder_; }
 
@@ -59,6 +59,7 @@ class Gallery {
   bool keep_;
   std::vector<Finding> findings_;
   std::set<std::string> shown_;
+  std::set<std::string> before_;  // registered before the gallery began
 };
 
 }  // namespace ui::gallery

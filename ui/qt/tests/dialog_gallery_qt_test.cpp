@@ -1,6 +1,7 @@
 // The dialog gallery's checks find what a user would see wrong, and only that: a dialog with a
 // cut label, a cut button caption, a tab-stop list whose field overflows its column, and an
-// owner-drawn button its procedure leaves blank, beside controls that are all right.
+// owner-drawn button its procedure leaves blank and a button the dialog's edge cuts, beside
+// controls that are all right (one wholly outside the dialog is kept out of sight on purpose).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,7 +17,7 @@
 namespace ui {
 namespace {
 
-enum : int { kFits = 10, kCut, kWrapped, kCutButton, kFitButton, kList, kPainted, kBlank };
+enum : int { kFits = 10, kCut, kWrapped, kCutButton, kFitButton, kList, kPainted, kBlank, kEdge, kAway };
 
 void RegisterGalleryTemplate() {
   constexpr DWORD shown = WS_VISIBLE;
@@ -29,7 +30,9 @@ void RegisterGalleryTemplate() {
         {kFitButton, "Button", "&Apply", RECT{130, 26, 180, 40}, shown, 0},
         {kList, "ListBox", "", RECT{8, 56, 212, 110}, shown | WS_BORDER | LBS_USETABSTOPS, 0},
         {kPainted, "Button", "", RECT{8, 116, 28, 130}, shown | BS_OWNERDRAW, 0},
-        {kBlank, "Button", "", RECT{32, 116, 52, 130}, shown | BS_OWNERDRAW, 0}}});
+        {kBlank, "Button", "", RECT{32, 116, 52, 130}, shown | BS_OWNERDRAW, 0},
+        {kEdge, "Button", "Close", RECT{180, 140, 216, 156}, shown, 0},
+        {kAway, "Button", "Save", RECT{180, 160, 216, 174}, shown, 0}}});
 }
 
 INT_PTR GalleryProc(HWND d, UINT msg, WPARAM, LPARAM l) {
@@ -68,7 +71,7 @@ TEST(DialogGalleryQt, FindsCutTextsMisalignedColumnsAndBlankOwnerDrawnControls) 
   std::set<std::string> where;
   for (const auto& f : findings) where.insert(f.window);
   const auto control = [](int id) { return "GALLERYBOX control " + std::to_string(id); };
-  EXPECT_EQ(where, (std::set<std::string>{control(kCut), control(kCutButton), control(kList), control(kBlank)}));
+  EXPECT_EQ(where, (std::set<std::string>{control(kCut), control(kCutButton), control(kList), control(kBlank), control(kEdge)}));
   // The overflowing row is the one named.
   bool rowNamed = false;
   for (const auto& f : findings) rowNamed |= f.window == control(kList) && f.what.find("row 2") != std::string::npos;
