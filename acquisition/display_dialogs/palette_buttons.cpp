@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/draw/gdi_handles.h"
 

@@ -20,7 +20,7 @@
 #include "acquisition/dialogs/password_lock.h"
 #include "acquisition/dialogs/rate_dialogs.h"
 #include "acquisition/dialogs/recording_dialogs.h"
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 #include "acquisition/display_dialogs/digital_inversion_dialog.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
 #include "acquisition/display_dialogs/preference_dialogs.h"

@@ -52,7 +52,7 @@ TEST(MainWindowQt, ShowsTheWindowWithItsMenuBar) {
   const std::string png = work / "main_window.png";
   bool saved_png = false;
   ui::gallery::Gallery gallery(host, "KX361ANT");
-  int clientWidth = 0, charWidth = 0;
+  int clientWidth = 0;
   host.setIdleHook([&](ui::HWND modal) {
     const ProgramState& s = Program();
     // The only dialog after the close is the exit question: a person answers OK.
@@ -65,7 +65,6 @@ TEST(MainWindowQt, ShowsTheWindowWithItsMenuBar) {
     ui::RECT client{};
     ui::GetClientRect(s.mainWindow, &client);
     clientWidth = client.width();
-    if (s.display) charWidth = s.display->display.settings().layout.charWidth;
     ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
   });
   const int code_ = RunAcquisitionProgram({"-DKX" + code + "NT.DLL"}, ui::SW_SHOWNORMAL);
@@ -86,8 +85,7 @@ TEST(MainWindowQt, ShowsTheWindowWithItsMenuBar) {
   for (const auto& f : gallery.findings()) ADD_FAILURE() << f.window << ": " << f.what;
   // At the window's first size the status texts are whole: the panel's frame-rate value ends at
   // character column 79, the status line's alarm text at column 91.
-  ASSERT_GT(charWidth, 0);
-  EXPECT_GE(clientWidth, 91 * charWidth);
+  EXPECT_GE(clientWidth, 91 * StatusCharWidth());
 }
 
 }  // namespace

@@ -64,7 +64,6 @@ int RunAcquisitionProgram(const std::vector<std::string>& arguments, int showCom
     return static_cast<int>(s.exitCode);
   }
   SetUpHelp(Help(), s.parameterFile.block.deviceTypeCode);
-  FitStatusTexts(window);
   ui::ShowWindow(window, showCommand);
   PlaceMainWindow(s, window, showCommand);
   return RunProgramLoop(s, window, ui::LoadAccelerators("KX361AC"));
