@@ -38,6 +38,15 @@ Fixture Unfinished() {
   return f;
 }
 
+// The acquisition program appends to the recording of Unfinished() with all its samples and marks.
+void ExpectAppendKeepsTheRecording(const std::string& path) {
+  const AppendResult append = AcquisitionAppend(path);
+  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+  EXPECT_EQ(append.existingDataBytes, 12000u);
+  ASSERT_EQ(append.closed.marks.size(), 4u);
+  EXPECT_EQ(append.closed.marks[2].comment, "hello");
+}
+
 Fixture Finished() {
   Fixture f;
   f.samples = RampSamples(2, 500);
@@ -104,11 +113,7 @@ TEST_F(SaveTest, YesFinishesTheRecordingFromItsSideFiles) {
   // The last scan (2999) lies 49.9 s after the stamped mark at 2500 (360 s): stop 409 + 1.
   EXPECT_EQ(f.stopTime, 1600000000u + 410u);
   EXPECT_EQ(f.scans.size(), 3000u);
-  const AppendResult append = AcquisitionAppend(path);
-  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-  EXPECT_EQ(append.existingDataBytes, 12000u);
-  EXPECT_EQ(append.closed.marks.size(), 4u);
-  EXPECT_EQ(append.closed.marks[2].comment, "hello");
+  ExpectAppendKeepsTheRecording(path);
 }
 
 // Times of the recording's scans after the save, from its trailer: a pause before the mark at
@@ -157,11 +162,7 @@ TEST_F(SaveTest, NoKeepsTheRecordingUnfinishedWithItsSideFiles) {
   OpenFileState again;
   OpenForTest(again, path);
   ASSERT_TRUE(again.kve.present());
-  const AppendResult append = AcquisitionAppend(path);
-  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-  EXPECT_EQ(append.existingDataBytes, 12000u);
-  ASSERT_EQ(append.closed.marks.size(), 4u);
-  EXPECT_EQ(append.closed.marks[2].comment, "hello");
+  ExpectAppendKeepsTheRecording(path);
 }
 
 TEST_F(SaveTest, CancelWritesNothing) {
