@@ -201,7 +201,13 @@ class Save {
     std::vector<EventMarkEntry> entries;
     for (std::uint32_t offset : state_.oldMarkOffsets) {
       if (offset < state_.dataStart) continue;
-      entries.push_back(-static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes));
+      const auto scan = static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes);
+      if (scan == 0) {
+        // -0 would read as a stamped mark: scan 0 is written stamped at the start time.
+        entries.insert(entries.end(), {0, 0});
+      } else {
+        entries.push_back(-scan);
+      }
     }
     // One empty annotation per channel: a finished file's annotation block is never empty.
     const std::string annotations(state_.N, '\0');

@@ -182,7 +182,7 @@ TEST_F(SaveTest, CancelWritesNothing) {
 // trailer of marks without stamps; the samples stay where they are.
 TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
   const std::vector<std::int16_t> samples = RampSamples(2, 300);
-  WriteBytes("old.KVR", OlderHeaderBytes(2, {1156 + 4 * 50, 1156 + 4 * 120}, samples));
+  WriteBytes("old.KVR", OlderHeaderBytes(2, {1156, 1156 + 4 * 50, 1156 + 4 * 120}, samples));
   const std::string before = FileBytes("old.KVR");
   OpenFileState state;
   OpenForTest(state, "old.KVR");
@@ -197,14 +197,14 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
   const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
   EXPECT_EQ(f.dataBytes, 1200u);
-  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{-50, -120}));
+  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{0, 0, -50, -120})) << "a mark at scan 0 is stamped";
   OpenFileState again;
   OpenForTest(again, "old.KVR");
   EXPECT_TRUE(again.newHeader);
   EXPECT_EQ(again.totalScans(), 300u);
   const AppendResult append = AcquisitionAppend("old.KVR");
   EXPECT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-  EXPECT_EQ(append.closed.marks.size(), 2u);
+  EXPECT_EQ(append.closed.marks.size(), 3u);
 }
 
 // Yes on an unfinished packed file: the tail scan of every channel's last word at L, the file cut
