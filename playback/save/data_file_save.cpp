@@ -95,11 +95,13 @@ std::optional<Trailer> SideFileTrailer(OpenFileState& state, std::uint64_t scans
   }
 }
 
+// Closes and deletes the side files the trailer was made from (one that could not be opened is
+// left where it is).
 void DeleteSideFiles(OpenFileState& state) {
   for (SideFile* side : {&state.kve, &state.kvn, &state.kvu}) {
-    const bool had = side->present();
-    if (had && !side->handle.close()) MessageByIdWithText(state.owner, PbString::cannotClose, side->path);
-    if (!side->path.empty()) plat::DeleteFile(side->path);
+    if (!side->present()) continue;
+    if (!side->handle.close()) MessageByIdWithText(state.owner, PbString::cannotClose, side->path);
+    plat::DeleteFile(side->path);
   }
   state.markImageLoaded = false;
   state.markImage.clear();
@@ -234,13 +236,15 @@ class Save {
       MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
       return back();
     }
-    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R)) || !state_.fileHandle.flush()) {
+    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R))) {
       restoreLength(oldSize);
       return failAt(0);
     }
     state_.newHeader = true;
     state_.trailerStart = trailerAt;
     state_.storedDataBytes = samples;
+    // Written but not known to be on the disk: the converted header stays with its trailer.
+    if (!state_.fileHandle.flush()) return failAt(0);
     return 0;
   }
 

@@ -275,30 +275,47 @@ plat::Syscalls FaultyCalls() {
   return calls;
 }
 
-enum class Start { unfinished, finished };
+enum class Start { unfinished, finished, older };
 
-class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Start> {};
+class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Start> {
+ protected:
+  // The file of the start, opened for the save.
+  std::string writeStart(OpenFileState& state) {
+    if (GetParam() == Start::older) {
+      WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
+      OpenForTest(state, "run.KVR");
+      const std::string current = FixtureBytes(Fixture{});
+      std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
+      return "run.KVR";
+    }
+    const std::string path = WriteFixture("run.KVR", GetParam() == Start::unfinished ? Unfinished() : Finished());
+    OpenForTest(state, path);
+    if (GetParam() == Start::unfinished) host.answerBox(ui::IDYES);
+    return path;
+  }
+};
 
 // Fails the Nth write, sync or truncation of the save (N = 1, 2, ...): every run ends in a saved
-// file or in a clean error, and the file then opens in the playback program, keeps its samples
-// and marks, and the acquisition program appends to it.
+// file or in a clean error, and the file then opens in the playback program with its samples and
+// the acquisition program appends to it with its marks (a file left with its older header, which
+// that program never appends to, keeps its samples in place).
 TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
+  const std::size_t scans = GetParam() == Start::unfinished ? 3000 : GetParam() == Start::finished ? 500 : 300;
+  const std::size_t marks = GetParam() == Start::unfinished ? 4 : GetParam() == Start::finished ? 2 : 1;
   bool reachedTheEnd = false;
   for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
     SCOPED_TRACE(n);
-    const std::string path = WriteFixture("run.KVR", GetParam() == Start::unfinished ? Unfinished() : Finished());
-    const std::size_t scans = GetParam() == Start::unfinished ? 3000 : 500;
-    int result = 0;
     {
       OpenFileState state;
-      OpenForTest(state, path);
-      if (GetParam() == Start::unfinished) host.answerBox(ui::IDYES);
+      const std::string path = writeStart(state);
       const SavedView view = ViewAt(7, 9);
+      const std::size_t boxesBefore = host.boxes().size();
       FaultPlan plan{n};
       gPlan = &plan;
+      int result = 0;
       {
         plat::ScopedSyscalls faults(FaultyCalls());
-        result = SaveDataFile(state, SaveContext{&view});
+        result = SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
       }
       gPlan = nullptr;
       reachedTheEnd = plan.seen < n;
@@ -306,24 +323,32 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
         EXPECT_EQ(result, 0);
       } else {
         EXPECT_EQ(result, 1) << "a failed write is never reported as success";
-        EXPECT_GE(host.boxes().size(), 1u);
+        EXPECT_GT(host.boxes().size(), boxesBefore + (GetParam() == Start::unfinished ? 1 : 0)) << "and the user is told";
       }
     }
     OpenFileState reopened;
-    OpenForTest(reopened, path);
+    OpenForTest(reopened, "run.KVR");
     EXPECT_EQ(reopened.totalScans(), scans);
-    const AppendResult append = AcquisitionAppend(path);
-    ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-    EXPECT_EQ(append.closed.scans.size(), scans);
-    EXPECT_TRUE(append.closed.sound()) << ::testing::PrintToString(append.closed.problems);
-    EXPECT_EQ(append.closed.marks.size(), GetParam() == Start::unfinished ? 4u : 2u);
+    if (!reopened.newHeader) {
+      EXPECT_EQ(FileBytes("run.KVR").substr(1156, 4 * scans), FixtureBytes(Fixture{.samples = RampSamples(2, 300)}).substr(1156));
+    } else {
+      const AppendResult append = AcquisitionAppend("run.KVR");
+      ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+      EXPECT_EQ(append.closed.scans.size(), scans);
+      EXPECT_TRUE(append.closed.sound()) << ::testing::PrintToString(append.closed.problems);
+      EXPECT_EQ(append.closed.marks.size(), marks);
+    }
     for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU"}) std::remove(name);
   }
   EXPECT_TRUE(reachedTheEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished),
-                         [](const auto& info) { return info.param == Start::unfinished ? "unfinished" : "finished"; });
+INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+                         [](const auto& info) {
+                           return info.param == Start::unfinished ? "unfinished"
+                                  : info.param == Start::finished ? "finished"
+                                                                  : "older";
+                         });
 
 }  // namespace
 }  // namespace kx::pb::test
