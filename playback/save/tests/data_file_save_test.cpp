@@ -143,6 +143,25 @@ TEST_F(SaveTest, TimesOfTheSavedFileFollowItsStampedMarks) {
   EXPECT_EQ(after.scan, 2999);
 }
 
+TEST_F(SaveTest, TimesOfASavedFileWithoutMarksCountFromItsStart) {
+  Fixture f = Unfinished();
+  f.kve.clear();
+  const std::string path = WriteFixture("run.KVR", f);
+  {
+    OpenFileState state;
+    OpenForTest(state, path);
+    host.answerBox(ui::IDYES);
+    ASSERT_EQ(SaveDataFile(state, SaveContext{}), 0);
+  }
+  OpenFileState state;
+  OpenForTest(state, path);
+  EXPECT_EQ(state.eventMarkBytes(), 0u);
+  TimePositions positions(state);
+  for (std::int64_t scan : {0, 1234, 2999}) {
+    EXPECT_NEAR(static_cast<double>(positions.SampleToTime(scan * 2)) / 4294967296.0 - 1600000000.0, scan * 0.1, 1e-6);
+  }
+}
+
 // No: the display state is stored, but the file stays an unfinished recording whose side files
 // keep its marks and comments; the acquisition program's recovery rebuilds it whole.
 TEST_F(SaveTest, NoKeepsTheRecordingUnfinishedWithItsSideFiles) {
