@@ -162,39 +162,38 @@ TEST_F(SaveTest, TimesOfASavedFileWithoutMarksCountFromItsStart) {
   }
 }
 
-// No: the display state is stored, but the file stays an unfinished recording whose side files
-// keep its marks and comments; the acquisition program's recovery rebuilds it whole.
-TEST_F(SaveTest, NoKeepsTheRecordingUnfinishedWithItsSideFiles) {
-  const std::string path = WriteFixture("run.KVR", Unfinished());
-  const std::string before = FileBytes(path);
-  OpenFileState state;
-  OpenForTest(state, path);
-  host.answerBox(ui::IDNO);
-  const SavedView view = ViewAt(10, 20);
-  ASSERT_EQ(SaveDataFile(state, SaveContext{&view}), 0);
-  for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_TRUE(Exists(side)) << side;
-  const std::string after = FileBytes(path);
-  EXPECT_EQ(after.substr(1156), before.substr(1156));
-  const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
-  EXPECT_TRUE(f.unfinished());
-  EXPECT_EQ(f.cursorScan, 10u);
-  OpenFileState again;
-  OpenForTest(again, path);
-  ASSERT_TRUE(again.kve.present());
-  ExpectAppendKeepsTheRecording(path);
-}
-
-TEST_F(SaveTest, CancelWritesNothing) {
-  const std::string path = WriteFixture("run.KVR", Unfinished());
-  const std::string before = FileBytes(path);
-  OpenFileState state;
-  OpenForTest(state, path);
-  host.answerBox(ui::IDCANCEL);
-  const SavedView view = ViewAt(10, 20);
-  EXPECT_EQ(SaveDataFile(state, SaveContext{&view}), 1);
-  EXPECT_EQ(FileBytes(path), before);
-  EXPECT_TRUE(Exists("run.KVE"));
-  EXPECT_EQ(state.accessMode, kModeSharedRead);
+// No stores the display state, but the file stays an unfinished recording whose side files keep
+// its marks and comments, and the acquisition program's recovery rebuilds it whole; Cancel writes
+// nothing.
+TEST_F(SaveTest, NoAndCancelKeepTheRecordingUnfinishedWithItsSideFiles) {
+  struct Case {
+    int answer;
+    int result;
+    std::uint32_t cursorOnDisk;
+  };
+  for (const Case& c : {Case{ui::IDNO, 0, 10}, Case{ui::IDCANCEL, 1, 0}}) {
+    SCOPED_TRACE(c.answer);
+    const std::string path = WriteFixture("run.KVR", Unfinished());
+    const std::string before = FileBytes(path);
+    {
+      OpenFileState state;
+      OpenForTest(state, path);
+      host.answerBox(c.answer);
+      const SavedView view = ViewAt(10, 20);
+      EXPECT_EQ(SaveDataFile(state, SaveContext{&view}), c.result);
+      EXPECT_EQ(state.accessMode, kModeSharedRead);
+    }
+    for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_TRUE(Exists(side)) << side;
+    const std::string after = FileBytes(path);
+    EXPECT_EQ(after.substr(1156), before.substr(1156));
+    const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
+    EXPECT_TRUE(f.unfinished());
+    EXPECT_EQ(f.cursorScan, c.cursorOnDisk);
+    OpenFileState again;
+    OpenForTest(again, path);
+    ASSERT_TRUE(again.kve.present());
+    ExpectAppendKeepsTheRecording(path);
+  }
 }
 
 // An older header with marks: its first bytes and header become a current header, the marks a
