@@ -52,12 +52,6 @@ std::optional<std::string> ReadSide(OpenFileState& state, SideFile& side) {
   return bytes;
 }
 
-// Bytes of .KVN up to the NUL of its last complete text.
-std::string_view CompleteTexts(std::string_view kvn) {
-  const std::size_t nul = kvn.rfind('\0');
-  return nul == std::string_view::npos ? std::string_view{} : kvn.substr(0, nul + 1);
-}
-
 struct Trailer {
   std::string bytes;
   std::uint32_t eventMarkBytes = 0;
@@ -84,7 +78,7 @@ std::optional<Trailer> SideFileTrailer(OpenFileState& state, std::uint64_t scans
     const std::vector<EventMarkEntry> entries = EntriesOf(*kve);
     const SideEntryWalk walk = WalkSideEntries(entries, *kvn, scans);
     const TrailerParts parts =
-        AssembleTrailer(walk.kept, CompleteTexts(*kvn), static_cast<std::uint32_t>(annotations.size()));
+        AssembleTrailer(walk.kept, CompleteCommentTexts(*kvn), static_cast<std::uint32_t>(annotations.size()));
     t.bytes = EntryBytes(parts.entries) + annotations + parts.pool;
     t.eventMarkBytes = static_cast<std::uint32_t>(4 * parts.entries.size());
     t.annotationBytes = static_cast<std::uint16_t>(annotations.size());
