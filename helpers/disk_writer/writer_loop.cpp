@@ -12,6 +12,7 @@
 #include "platform/last_error.h"
 #include "platform/shared_memory.h"
 #include "platform/scoped_mutex.h"
+#include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
 namespace kx::dsk {
@@ -61,7 +62,8 @@ class FileWriter {
     lastSync_ = plat::GetTickCount64();
     for (;;) {
       if (Load(cb_.fileBytesLeft) == 0) break;
-      if (!step()) plat::Sleep(timing_.idleSleepMs);
+      const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
+      if (!step()) plat::WaitForSharedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs);
       if (plat::GetTickCount64() >= nextOwnerCheck) {
         if (!ownerAlive()) break;
         nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
