@@ -57,7 +57,7 @@ void StreamDecoder::accumulate(uint32_t p, uint16_t word) {
       if (slot < 0 || rmsRing_.empty()) break;
       int32_t e = c;
       if (setup_.family.t0or91x()) {
-        if (auto cal = calibrationOf(p)) e = ApplyCalibration(*cal, c);
+        if (const Calibration* cal = calibrationOf(p)) e = ApplyCalibration(*cal, c);
       }
       const int32_t old = rmsRing_[rmsPosition_];
       rmsSumSquares_[slot] += int64_t{e} * e - int64_t{old} * old;

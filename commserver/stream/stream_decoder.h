@@ -177,9 +177,9 @@ class StreamDecoder {
   bool isDigitalChannel(uint32_t p) const { return positions_[p].digital; }
   uint16_t channelWord(uint32_t p) const { return positions_[p].word; }
   uint8_t method(uint32_t p) const { return positions_[p].method; }
-  std::optional<Calibration> calibrationOf(uint32_t p) const {
-    if (!positions_[p].hasCalibration) return std::nullopt;
-    return positions_[p].calibration;
+  // The channel's calibration, or null when it has none (read in place on every sample).
+  const Calibration* calibrationOf(uint32_t p) const {
+    return positions_[p].hasCalibration ? &positions_[p].calibration : nullptr;
   }
   // A channel count beyond the largest frame would overrun the frame: no frame is started.
   uint32_t channels() const {

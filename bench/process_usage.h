@@ -1,0 +1,31 @@
+// What a process (or one thread) did between two looks, from the kernel's accounting: CPU
+// seconds and wake-ups (context switches: a sleep that ended, or the processor taken away).
+// Benchmarks report these beside their rates, so a figure says what happened, not what was asked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kx::bench {
+
+struct Usage {
+  bool valid = false;
+  double cpuSeconds = 0;      // user + system
+  std::uint64_t wakeUps = 0;  // voluntary + involuntary context switches
+};
+
+// The usage so far of process pid (all its threads), or of one thread: tid of pid.
+Usage UsageOfProcess(int pid);
+Usage UsageOfThread(int pid, int tid);
+
+// The thread id of the caller.
+int CurrentThreadId();
+
+// later - earlier, per second of `seconds`.
+struct UsageRate {
+  double cpuShare = 0;       // CPU seconds per second
+  double wakeUpsPerS = 0;
+};
+UsageRate RateBetween(const Usage& earlier, const Usage& later, double seconds);
+
+}  // namespace kx::bench
