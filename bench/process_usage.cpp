@@ -6,32 +6,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace kx::bench {
 namespace {
 
+// One task's figures: CPU time from schedstat (nanoseconds), wake-ups from status.
 Usage UsageIn(const std::string& folder) {
   Usage u;
-  std::ifstream stat(folder + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return u;
-  // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return u;
-  std::istringstream rest(line.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int n = 3; n <= 15 && rest >> field; ++n) {
-    if (n == 14) utime = std::stoull(field);
-    if (n == 15) stime = std::stoull(field);
-  }
-  u.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream schedstat(folder + "/schedstat");
+  unsigned long long onCpuNs = 0;
+  if (!(schedstat >> onCpuNs)) return u;
+  u.cpuSeconds = static_cast<double>(onCpuNs) / 1e9;
   std::ifstream status(folder + "/status");
+  std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-      u.wakeUps += std::stoull(line.substr(line.find(':') + 1));
-    }
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::stoull(line.substr(line.find(':') + 1));
   }
   u.valid = true;
   return u;
@@ -40,13 +29,20 @@ Usage UsageIn(const std::string& folder) {
 }  // namespace
 
 Usage UsageOfProcess(int pid) {
-  // The process's own status counts only its main thread's switches: add up its threads.
-  Usage total = UsageIn("/proc/" + std::to_string(pid));
-  if (!total.valid) return total;
-  total.wakeUps = 0;
+  // The process's own files count only its main thread: add up its threads.
+  Usage total;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    total.wakeUps += UsageIn(entry.path().string()).wakeUps;
+    const Usage task = UsageIn(entry.path().string());
+    if (!task.valid) continue;
+    total.valid = true;
+    total.cpuSeconds += task.cpuSeconds;
+    total.wakeUps += task.wakeUps;
+  }
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.rfind("rchar:", 0) == 0) total.bytesRead = std::stoull(line.substr(6));
   }
   return total;
 }
@@ -60,7 +56,8 @@ int CurrentThreadId() { return static_cast<int>(::syscall(SYS_gettid)); }
 UsageRate RateBetween(const Usage& earlier, const Usage& later, double seconds) {
   if (!earlier.valid || !later.valid || seconds <= 0) return {};
   return {(later.cpuSeconds - earlier.cpuSeconds) / seconds,
-          static_cast<double>(later.wakeUps - earlier.wakeUps) / seconds};
+          static_cast<double>(later.wakeUps - earlier.wakeUps) / seconds,
+          static_cast<double>(later.bytesRead - earlier.bytesRead) / seconds};
 }
 
 }  // namespace kx::bench

@@ -1,5 +1,6 @@
 // What a process (or one thread) did between two looks, from the kernel's accounting: CPU
-// seconds and wake-ups (context switches: a sleep that ended, or the processor taken away).
+// seconds and wake-ups (voluntary context switches: each is a sleep that ended; being preempted
+// by a process it woke is not counted).
 // Benchmarks report these beside their rates, so a figure says what happened, not what was asked.
 #pragma once
 
@@ -11,7 +12,8 @@ namespace kx::bench {
 struct Usage {
   bool valid = false;
   double cpuSeconds = 0;      // user + system
-  std::uint64_t wakeUps = 0;  // voluntary + involuntary context switches
+  std::uint64_t wakeUps = 0;  // voluntary context switches
+  std::uint64_t bytesRead = 0;  // bytes its reads returned (a process only: files, ports, pipes)
 };
 
 // The usage so far of process pid (all its threads), or of one thread: tid of pid.
@@ -25,6 +27,7 @@ int CurrentThreadId();
 struct UsageRate {
   double cpuShare = 0;       // CPU seconds per second
   double wakeUpsPerS = 0;
+  double bytesReadPerS = 0;
 };
 UsageRate RateBetween(const Usage& earlier, const Usage& later, double seconds);
 
