@@ -82,6 +82,7 @@ void StreamDecoder::decodeFrame(uint32_t words) {
   if (setup_.family.codes45() && decodingPaused_) return;
   takeRestart();
   words = std::min(words, kMaxFrameWords);
+  positionsUsed_ = std::max(positionsUsed_, words);
   for (uint32_t p = 0; p < words; ++p) accumulate(p, words_[p]);
   if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
   ++frameNumber_;

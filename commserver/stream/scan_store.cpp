@@ -140,7 +140,8 @@ void StreamDecoder::storeScan() {
   if (modbus) {
     modbus_.clearAccumulation();
   } else {
-    resetAccumulators(kMaxFrameWords);
+    resetAccumulators(positionsUsed_);  // only what the period's frames accumulated
+    positionsUsed_ = 0;
   }
   frameCount_ = 0;
 }

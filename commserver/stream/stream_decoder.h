@@ -210,6 +210,7 @@ class StreamDecoder {
 
   std::array<int64_t, kMaxWordPositions> acc_{};
   uint32_t frameCount_ = 0;      // frames in the current averaging period
+  uint32_t positionsUsed_ = kMaxFrameWords;  // positions accumulated since the last reset
   uint32_t frameNumber_ = 0;     // running frame number (frequency detector)
   uint16_t averagingCount_ = 1;
 
