@@ -141,8 +141,6 @@ void ResetEngineeringUnits(ChannelRecord& r, CalibrationPoints& p, unsigned chan
   std::memcpy(r.unitTag, units.unitText.data(), std::min(units.unitText.size(), kUnitTagBytes));
   p.forgetPoints();
   p.previousSlope = 0;
-  r.displayScale = 1.0f;
-  r.displayOffset = 0.0f;
   ResetFrequencyCalibration(r, p, ctx);
 }
 

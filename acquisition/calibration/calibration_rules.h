@@ -75,8 +75,8 @@ bool UsePreviousAtStart(const ChannelRecord& r, const CalibrationPoints& p, cons
 bool UsePreviousEnabled(const ChannelRecord& r, const CalibrationPoints& p, const CalibrationContext& ctx,
                         bool usePrevious, bool otherPointSet);
 
-// Reset EU: the default input units' line and tag, points and previous calibration forgotten,
-// display scale 1 and offset 0.
+// Reset EU: the default input units' line and tag, points and previous calibration forgotten.
+// The display scale (back to 1, offset 0) is the caller's: the display must follow it.
 void ResetEngineeringUnits(ChannelRecord& r, CalibrationPoints& p, unsigned channel,
                            const UnitContext& ctx);
 

@@ -15,6 +15,7 @@
 #include "acquisition/dialogs/info_dialogs.h"
 #include "acquisition/dialogs/password_lock.h"
 #include "acquisition/display/display_modes.h"
+#include "acquisition/display/program_scaling.h"
 #include "acquisition/messages/help.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/parameter_settings.h"
@@ -69,7 +70,9 @@ void RunToggle(ProgramState& s, ui::HWND window, const OptionToggle& t) {
   if (t.command == 218 || t.command == 251) ui::InvalidateRect(window, nullptr, true);
 }
 
-CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, int channel) {
+// The calibration dialogs change a channel's display scale through the display, so that the
+// plot follows at once and the largest scale of the plot holds.
+CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, ui::HWND window, int channel) {
   CalibrationEnvironment env;
   const double interval = s.header.sampleInterval;
   const double rate = interval > 0 ? s.enabledCount() / interval : 0;
@@ -77,6 +80,10 @@ CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, int channel) {
   env.context.relativeAllowed = (s.settings.acquisitionFlags & AcquisitionFlag::allowRelativeCalibration) != 0;
   env.channelName = ChannelName(s, channel);
   env.newestSample = [&s, channel] { return static_cast<double>(NewestSampleCount(s, channel)); };
+  env.maxScale = CurrentMaxScale(s);
+  env.setChannelScale = [&s, window](int c, float scale, float offset) {
+    SetChannelScale(s, window, c, scale, offset);
+  };
   return env;
 }
 
@@ -95,7 +102,7 @@ void RunStepping(ProgramState& s, Run run) {
 void RunCalibrationPoint(ProgramState& s, ui::HWND window, ui::UINT command) {
   const int channel = CurrentChannel(s);
   if (channel < 0) return;
-  const CalibrationEnvironment env = CalibrationEnvironmentFor(s, channel);
+  const CalibrationEnvironment env = CalibrationEnvironmentFor(s, window, channel);
   // The calibrator's level is the channel's newest sample, read as the dialog opens.
   s.calibration.calibrationSampleCount = env.newestSample();
   const ui::INT_PTR changed = command == kCmdLowCalibration ? RunLowCalibrationDialog(s, s.calibration, window, env)
@@ -105,7 +112,7 @@ void RunCalibrationPoint(ProgramState& s, ui::HWND window, ui::UINT command) {
 
 void RunFixedCalibration(ProgramState& s, ui::HWND window) {
   RunStepping(s, [&](int channel, ChannelStep& step) {
-    if (RunFixedCalibrationDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, channel), step)) {
+    if (RunFixedCalibrationDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, window, channel), step)) {
       ui::InvalidateRect(window, nullptr, true);
     }
   });
@@ -113,7 +120,7 @@ void RunFixedCalibration(ProgramState& s, ui::HWND window) {
 
 void RunEuSettings(ProgramState& s, ui::HWND window) {
   RunStepping(s, [&](int channel, ChannelStep& step) {
-    if (RunEuDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, channel), step)) {
+    if (RunEuDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, window, channel), step)) {
       ui::InvalidateRect(window, nullptr, true);
     }
   });
@@ -176,7 +183,7 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
     case kCmdResetEu: {
       const int channel = CurrentChannel(s);
       if (channel >= 0 &&
-          ResetChannelEngineeringUnits(s, s.calibration, window, CalibrationEnvironmentFor(s, channel))) {
+          ResetChannelEngineeringUnits(s, s.calibration, window, CalibrationEnvironmentFor(s, window, channel))) {
         ui::InvalidateRect(window, nullptr, true);
       }
       return true;

@@ -49,12 +49,14 @@ void ShowStatusText(ui::HWND window) {
   if (window) ui::InvalidateRect(window, nullptr, false);
 }
 
-// What every mode switch does after the mode is set.
-void AfterModeChange(ProgramState& s, ui::HWND window, DisplayMode before) {
+// What every mode switch does after the mode is set. The display restarts, so that its next
+// paint resets the counters: the control block then carries the new mode's trigger level, slot
+// and slope.
+void AfterModeChange(ProgramState& s, ui::HWND window) {
   const DisplayMode mode = CurrentDisplayMode(s);
   PublishFileHeader(s);
   CheckDisplayModeItems(s);
-  if (before == DisplayMode::triggeredStorage && mode == DisplayMode::scroll) RestartLiveDisplay(s, window);
+  RestartLiveDisplay(s, window);
   RelayoutDisplay(s, window);
   SetTriggerSlope(s, mode);
   if (!s.graphicsPaused) ShowStatusText(window);
@@ -74,7 +76,12 @@ void RunTriggerMode(ProgramState& s, ui::HWND window, int requested) {
   s.header.triggerLevelWord = AcceptedLevelWord(s.header.triggerLevelWord, requested);
   SetDisplayMode(s, static_cast<DisplayMode>(requested));
   const DisplayMode mode = CurrentDisplayMode(s);
-  if (mode != before || IsScrollMode(mode, s.header) != scrolledBefore) AfterModeChange(s, window, before);
+  if (mode != before || IsScrollMode(mode, s.header) != scrolledBefore) {
+    AfterModeChange(s, window);
+  } else {
+    // The same mode with a new trigger channel, slope or Free Run: the counters take them.
+    RestartLiveDisplay(s, window);
+  }
   if (setLevel) StartLevelDrag(s, window);
 }
 
@@ -85,7 +92,7 @@ void SwitchScrollMode(ProgramState& s, ui::HWND window) {
     next = (s.header.triggerLevelWord & kTriggeredStorage) ? DisplayMode::triggeredStorage : DisplayMode::oscilloscope;
   }
   SetDisplayMode(s, next);
-  AfterModeChange(s, window, before);
+  AfterModeChange(s, window);
 }
 
 // Waits, dispatching nothing, until the compressor took the display restart (bounded).

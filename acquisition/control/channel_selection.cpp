@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "acquisition/calibration/calibration_state.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
@@ -143,7 +144,7 @@ int ApplyChannelSelection(ProgramState& s) {
   }
   StoreGainCodes(s);
   if (running) ReopenAcquisition(s);
-  ReapplyFrequencyUnits(s);
+  RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, true);
   return 0;
 }

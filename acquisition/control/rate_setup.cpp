@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "acquisition/calibration/calibration_state.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/reconfiguration.h"
@@ -90,22 +91,12 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
   if (achieved > 0) s.header.sampleInterval = n / achieved;
 }
 
-void ReapplyFrequencyUnits(ProgramState& s) {
-  const UnitContext ctx = UnitContextOf(s);
-  for (unsigned c : s.scanOrder) {
-    ChannelRecord& r = s.channels[c];
-    const int mode = FrequencyModeOf(r);
-    if (mode < 0) continue;
-    SetFrequencyUnits(r, 0, mode, ctx);
-  }
-}
-
 void ApplyNewSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate) {
   const bool running = IsRunning(s);
   if (running) StopForReconfigure(s, true);
   if (s.configuredLetter == 'F') SendBurstCommand(s);
   SetUpSampleRate(s, owner, aggregateRate, false);
-  ReapplyFrequencyUnits(s);
+  RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (owner) ui::InvalidateRect(owner, nullptr, true);
   if (running) ReopenAcquisition(s);
 }

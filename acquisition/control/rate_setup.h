@@ -28,9 +28,6 @@ std::uint16_t MaxUsbBurstDivisor(const ProgramState& state);
 // the channel list handed to the driver again.
 void SetUpSampleRate(ProgramState& state, ui::HWND owner, double aggregateRate, bool quiet);
 
-// Every enabled channel tagged "Hz  " or "CPM " gets its frequency line for the present rate.
-void ReapplyFrequencyUnits(ProgramState& state);
-
 // A rate chosen in a rate dialog (total samples per second): the scan stops, letter 'F' gets its
 // rate command, the set-up runs, frequency channels follow, the status is redrawn and the scan
 // restarts with the control block's list divisor.

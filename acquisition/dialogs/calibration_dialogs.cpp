@@ -299,7 +299,15 @@ bool ResetChannelEngineeringUnits(ProgramState& s, CalibrationState& cal, HWND o
   if (MessageBox(owner, text, kBoxCaption, MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDNO) return false;
   ResetEngineeringUnits(s.channels[static_cast<unsigned>(cal.currentChannel)], cal.current(),
                         static_cast<unsigned>(cal.currentChannel), env.context.units);
+  ApplyChannelScale(s, env, cal.currentChannel, 1.0f, 0.0f);
   return true;
+}
+
+void ApplyChannelScale(ProgramState& s, const CalibrationEnvironment& env, int channel, float scale, float offset) {
+  if (env.setChannelScale) return env.setChannelScale(channel, scale, offset);
+  ChannelRecord& r = s.channels[static_cast<unsigned>(channel)];
+  r.displayScale = scale;
+  r.displayOffset = offset;
 }
 
 }  // namespace kx::acq

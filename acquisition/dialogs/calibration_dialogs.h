@@ -32,6 +32,11 @@ struct CalibrationEnvironment {
   std::function<void(int channel, float scale, float offset)> setChannelScale;
 };
 
+// A new display scale and offset for `channel`: through env.setChannelScale, or into the record
+// when the environment has no display.
+void ApplyChannelScale(ProgramState& state, const CalibrationEnvironment& env, int channel, float scale,
+                       float offset);
+
 // Low and High Calibration of cal.currentChannel at cal.calibrationSampleCount: 1 when the
 // record changed, 0 otherwise.
 ui::INT_PTR RunLowCalibrationDialog(ProgramState& state, CalibrationState& cal, ui::HWND owner,
@@ -43,7 +48,8 @@ ui::INT_PTR RunHighCalibrationDialog(ProgramState& state, CalibrationState& cal,
 ui::INT_PTR RunFixedCalibrationDialog(ProgramState& state, CalibrationState& cal, ui::HWND owner,
                                       const CalibrationEnvironment& env, ChannelStep& step);
 
-// Reset EU (command 250): asks first; true when the channel went back to its input units.
+// Reset EU (command 250): asks first; true when the channel went back to its input units, with
+// display scale 1 and offset 0.
 bool ResetChannelEngineeringUnits(ProgramState& state, CalibrationState& cal, ui::HWND owner,
                                   const CalibrationEnvironment& env);
 

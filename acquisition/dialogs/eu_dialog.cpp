@@ -246,11 +246,7 @@ class EuDialog {
     EndDialog(d, 1);
   }
 
-  void applyScale(float scale, float offset) {
-    if (env_.setChannelScale) return env_.setChannelScale(channel_, scale, offset);
-    r_.displayScale = scale;
-    r_.displayOffset = offset;
-  }
+  void applyScale(float scale, float offset) { ApplyChannelScale(s_, env_, channel_, scale, offset); }
 
   void followDisplay(const Row& upper, const Row& lower, bool bothEuEdited, double offset, bool changed) {
     if (offset != 0 && !changed) {

@@ -7,6 +7,7 @@
 #include "acquisition/dialogs/channel_properties_text.h"
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/template_style.h"
+#include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/messages/message_boxes.h"
 
 namespace kx::acq {
@@ -42,8 +43,8 @@ void RegisterTemplates() {
                         {Text(kMaxRateLabel, "&Maximum Sample Rate =", RECT{8, 10, 110, 20}),
                          Edit(kMaxRateEdit, RECT{114, 8, 192, 20}, 15), Ok(40, 38), Cancel(110, 38)}});
   RegisterTemplateOnce({"MAXRATEBOX2", "Maximum Sample Rate", RECT{0, 0, 220, 74}, kDialogStyle,
-                        {Text(kMaxRateLabel, "&Maximum Sample Rate =", RECT{8, 10, 120, 20}),
-                         Edit(kMaxRateEdit, RECT{124, 8, 212, 20}, 15),
+                        {Text(kMaxRateLabel, "&Maximum Sample Rate =", RECT{8, 10, 132, 20}),
+                         Edit(kMaxRateEdit, RECT{136, 8, 212, 20}, 15),
                          {kMaxRateAuto, "Button", "&Auto", RECT{8, 28, 120, 38}, kTabStop | BS_AUTOCHECKBOX, 0},
                          Ok(50, 52), Cancel(120, 52)}});
   RegisterTemplateOnce({"MAXUSBBURSTBOX", "Maximum USB Burst Rate", RECT{0, 0, 200, 60}, kDialogStyle,
@@ -278,13 +279,9 @@ INT_PTR RunFrequencyDialog(HWND owner, const ProgramState& s, const ChannelField
   FrequencySettings work = f;
   bool filling = false, warnedInvalid = false, warnedDisabled = false, warning = false;
   auto showLevel = [&](HWND d, bool on) {
-    std::string text;
-    if (on) {
-      const ChannelRecord& r = s.channels[static_cast<unsigned>(work.channel)];
-      const auto count = static_cast<std::int16_t>(work.trigger & 0xFFFF);
-      text = FormatNumberTrimmed(CountToEU(count, r), DecimalPlacesFor(r.calSlope));
-    }
-    SetDlgItemText(d, kFreqLevel, text);
+    // The low word is a level word as the trigger dialogs show it (count x 4).
+    const auto level = static_cast<std::uint16_t>(work.trigger & 0xFFFF);
+    SetDlgItemText(d, kFreqLevel, on ? TriggerLevelText(s.channels[static_cast<unsigned>(work.channel)], level) : "");
     EnableWindow(GetDlgItem(d, kFreqSetLevel), on);
   };
   auto warn = [&](HWND d, StringId id, bool& shownOnce, bool onChange) {

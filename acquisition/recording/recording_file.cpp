@@ -64,7 +64,8 @@ int RecordingFile::create(const std::string& path, DataFileImage image,
   kvnPath_ = SideFilePath(path, kCommentSideFileExtension);
   kvuPath_ = SideFilePath(path, kAnnotationSideFileExtension);
   closed_ = false;
-  File data = File::Open(path, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew);
+  // A file of that name that was not appended to is written anew.
+  File data = File::Open(path, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways);
   if (!data) {
     env.warn(RecordingText::cannotOpen, path);
     return 1;
@@ -303,9 +304,10 @@ int RecordingFile::rebuildFromSideFiles(File& data, const DataFileImage& image, 
   }
   const std::vector<EventMarkEntry> entries = EntriesOf(*entryBytes);
   const SideEntryWalk walk = WalkSideEntries(entries, *kvn, sampleBytes / image.scanBytes());
-  // Entries that disagree with the samples or with .KVN are cut, and the user is told.
+  // Entries that disagree with the samples or with .KVN are cut, and the user is told that the
+  // recording was recovered without them.
   if (!walk.consistent || walk.droppedReferences || entryBytes->size() % 4 != 0) {
-    env.warn(RecordingText::cannotRead, kvePath_);
+    env.warn(RecordingText::recoveredWithoutEntries, path_);
   }
   if (!WriteWhole(kve_, EntryBytes(walk.kept))) {
     env.warn(RecordingText::cannotWrite, kvePath_);

@@ -52,6 +52,7 @@ inline constexpr StringId nothingWritten = static_cast<StringId>(171);
 inline constexpr StringId fileSystemFixed = static_cast<StringId>(172);
 inline constexpr StringId recordingEndedWith = static_cast<StringId>(56);
 inline constexpr StringId endedDiskFull = static_cast<StringId>(57);
+inline constexpr StringId recoveredWithoutEntries = static_cast<StringId>(480);
 }  // namespace RecordingText
 
 class RecordingFile {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/display/display_geometry.h"
 #include "acquisition/menu_state/next_file_name.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/buffers/ring_layout.h"
@@ -25,11 +26,11 @@ namespace {
 
 constexpr std::uint64_t kLargestFileBytes = 0xFFFFFDFFull;
 
-std::uint64_t FreeBytesFor(const std::string& path) {
+// The folder a new data file would be created in exists.
+bool DataFolderExists(const std::string& path) {
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
-  const auto space = std::filesystem::space(folder.empty() ? "." : folder, ec);
-  return ec ? 0 : space.available;
+  const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+  return !ec && std::filesystem::is_directory(folder, ec);
 }
 
 std::string Kilobytes(std::uint64_t bytes) { return std::to_string(bytes / 1024); }
@@ -94,6 +95,7 @@ struct HeaderStart {
   unsigned channels = 1;
   std::uint32_t dataBytes = 0;
   double totalRate = 0;  // samples per second of all its channels; 0 when it does not say
+  std::uint32_t fileHeaderSize = 0;  // the header of the data file recorded from it
 };
 double TotalRateOf(std::uint16_t channelCount, double sampleInterval, std::uint8_t countMask) {
   const unsigned channels = channelCount & countMask;
@@ -106,6 +108,12 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
     if (s.parameterFile.file) {
       if (const std::optional<HeaderImage> image = s.parameterFile.file->readHeaderImage()) {
         h.totalRate = TotalRateOf(image->header.channelCount, image->header.sampleInterval, s.channelCountMask);
+        // A file holds 29 records for inputs 1-16, more for higher inputs: not the image's own.
+        const unsigned count = std::min<unsigned>(image->header.channelCount & s.channelCountMask,
+                                                  static_cast<unsigned>(image->records.size()));
+        bool above16 = false;
+        for (unsigned i = 0; i < count; ++i) above16 = above16 || image->records[i].physicalChannel > 16;
+        h.fileHeaderSize = headerSizeFor(channelRecordCountFor(count, above16));
       }
     }
     return h;
@@ -119,6 +127,7 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
   h.channels = header.channelCount & 0xFF;
   h.dataBytes = header.dataBytes;
   if (done == sizeof header) h.totalRate = TotalRateOf(header.channelCount, header.sampleInterval, s.channelCountMask);
+  h.fileHeaderSize = header.headerSize;
   return h;
 }
 
@@ -127,7 +136,7 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
 SizeLimits SizeLimitsFor(const ProgramState& s, std::uint32_t headerSize, unsigned channels,
                          std::uint32_t existingDataBytes) {
   SizeLimits limits;
-  limits.freeBytes = FreeBytesFor(s.data.dataFile.empty() ? "." : s.data.dataFile);
+  limits.freeBytes = DiskFreeBytes(s.data.dataFile);
   limits.headerSize = headerSize;
   limits.existingDataBytes = existingDataBytes;
   limits.channels = channels ? channels : 1;
@@ -149,7 +158,8 @@ int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::optional<Head
     WarnBoxS(window, StringId::cannotRead, headerSource);
     return -1;
   }
-  const std::uint32_t headerSize = s.parameterFile.file ? s.parameterFile.file->imageHeaderSize() : 0;
+  // The header of the file to be recorded (or appended to): a duration fills what follows it.
+  const std::uint32_t headerSize = start->fileHeaderSize;
   // A duration is counted at the rate the acquisition is set up with: the header source's.
   const double samplesPerSecond = start->totalRate > 0 ? start->totalRate : 1;
   std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
@@ -208,6 +218,16 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
       }
       headerSource = s.data.referenceFile;
     }
+  }
+  // A new file in a folder that does not exist cannot be created: said as such (with "-A" the
+  // size check's exit code, as for a size that cannot be used), never as a disk without room.
+  if (!appending && !s.data.dataFile.empty() && !DataFolderExists(s.data.dataFile)) {
+    if (s.data.recordAtStart) {
+      s.exitCode = 7;
+    } else {
+      WarnBoxS(window, StringId::cannotOpen, s.data.dataFile);
+    }
+    return -1;
   }
   const std::optional<HeaderStart> start = ReadHeaderStart(s, headerSource);
   const int checked = CheckArgumentSize(s, window, start, headerSource, appending);
@@ -273,6 +293,9 @@ int ReadHeaderSource(ProgramState& s, ui::HWND window) {
     s.header = image->header;
     s.headerRecords = std::move(image->records);
   }
+  // The screen format as the display shows it, from the start: the file and the published
+  // header hold what is shown.
+  NormalizeScreenFormat(s.header);
   if (s.parameterFile.file && !s.parameterFile.file->close()) {
     WarnBoxS(window, StringId::cannotClose, s.parameterFile.path);
     return -1;

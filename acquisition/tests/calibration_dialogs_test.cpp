@@ -100,10 +100,14 @@ TEST_F(CalibrationDialogs, ResetEuAsksFirst) {
   EXPECT_EQ(record().calSlope, 3);
   EXPECT_EQ(rig.host.boxes().back().request.text,
             "Do you want to change channel 3 EU values back to acquisition input units?");
+  record().displayScale = 2.5f;
+  record().displayOffset = 0.25f;
   rig.host.answerBox(ui::IDYES);
   EXPECT_TRUE(ResetChannelEngineeringUnits(s, cal, 0, env));
   EXPECT_DOUBLE_EQ(record().calSlope, 10.0 / 16384);
   EXPECT_EQ(std::memcmp(record().unitTag, "Volt\0\0", 6), 0);
+  EXPECT_EQ(record().displayScale, 1.0f);
+  EXPECT_EQ(record().displayOffset, 0.0f);
 }
 
 }  // namespace

@@ -211,8 +211,7 @@ TEST(CalibrationRules, ResetEngineeringUnitsGoesBackToInputUnits) {
   EXPECT_DOUBLE_EQ(r.calSlope, 10.0 / 16384);
   EXPECT_EQ(r.calIntercept, 0);
   EXPECT_EQ(std::memcmp(r.unitTag, "Volt\0\0", 6), 0);
-  EXPECT_EQ(r.displayScale, 1.0f);
-  EXPECT_EQ(r.displayOffset, 0.0f);
+  EXPECT_EQ(r.displayScale, 2.5f) << "the display scale is the caller's";
   EXPECT_FALSE(p.lowSet());
   EXPECT_EQ(p.previousSlope, 0);
 }

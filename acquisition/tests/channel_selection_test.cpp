@@ -1,15 +1,19 @@
 // A channel selection applied: the scan order with the digital input first, the header's
 // records and count, the channel list handed to the driver (codes, gain bits, digital flags) and
 // the default calibration of devices that take no channel settings, and the list divisor of letter
-// '1' following the channel count.
+// '1' following the channel count; and the calibration lines a new sample rate rewrites.
 #include "acquisition/control/channel_selection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
+#include "acquisition/calibration/input_units.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "common/parameter_block.h"
 
@@ -121,6 +125,71 @@ TEST(ApplyChannelSelection, LetterOneFollowsTheBurstLimitWithTheChannelCount) {
     EXPECT_DOUBLE_EQ(s.settings.maximumAggregateRate, c.channels * 750000.0 / c.divisorAfter);
     EXPECT_EQ(messages.texts(), c.boxes);
   }
+}
+
+// A new sample rate rewrites the lines of the frequency channels only: a voltage input that
+// happens to carry the tag "Hz" keeps its calibration, and a frequency channel under its own
+// tag follows the rate through its frequency scale (a scale of 0 turns it into the CPM line).
+TEST(ApplyNewSampleRate, RewritesTheLinesOfFrequencyChannelsOnly) {
+  test::MessageRig messages;
+  ProgramState s;
+  PrepareDevice(s, 'Z');
+  struct Case {
+    const char* name;
+    std::uint16_t mode;  // channelMode: 0x0400 is the Frequency method
+    const char* tag;
+    double frequencyScale;
+    double hzMultiple;   // the new line as a multiple of the Hz line; 0: left as it was
+    const char* tagAfter;
+  };
+  const Case cases[] = {
+      {"voltage input tagged Hz", 0x0000, "Hz  ", 0, 0, "Hz  "},
+      {"frequency channel in Hz", 0x0400, "Hz  ", 1, 1, "Hz  "},
+      {"frequency channel in CPM", 0x0400, "CPM ", 60, 60, "CPM "},
+      {"frequency channel in RPM, scale 2", 0x0400, "RPM", 2, 2, "RPM"},
+      {"frequency channel moved off 0 Hz", 0x0400, "RPM", 0, 60, "CPM "},
+  };
+  const unsigned n = std::size(cases);
+  s.header.sampleInterval = n / 50.0;  // 50 samples a second in all
+  const UnitContext before = UnitContextOf(s);
+  for (unsigned c = 0; c < n; ++c) {
+    ChannelRecord& r = s.channels[c];
+    r = makeDefaultChannelRecord(1);
+    r.channelMode = cases[c].mode;
+    std::memset(r.unitTag, 0, sizeof r.unitTag);
+    std::memcpy(r.unitTag, cases[c].tag, std::strlen(cases[c].tag));
+    if (cases[c].mode == 0x0400) {
+      SetFrequencyUnits(r, cases[c].frequencyScale, cases[c].frequencyScale ? -1 : 0, before);
+      if (cases[c].frequencyScale == 0) r.calIntercept += 1;  // a two-point calibration moved 0 Hz
+    }
+    s.calibration.points[c].frequencyScale = cases[c].frequencyScale;
+    s.enabled[c] = true;
+    s.scanOrder.push_back(c);
+  }
+  const std::array<ChannelRecord, 8> old = [&] {
+    std::array<ChannelRecord, 8> a{};
+    std::copy_n(s.channels.begin(), n, a.begin());
+    return a;
+  }();
+
+  ApplyNewSampleRate(s, 0, 100);
+  const UnitContext after = UnitContextOf(s);
+  ASSERT_NE(after.aggregateRate, before.aggregateRate) << "the rate changed";
+  const double hz = after.aggregateRate / (4.0 * n);
+  for (unsigned c = 0; c < n; ++c) {
+    const Case& k = cases[c];
+    SCOPED_TRACE(k.name);
+    const ChannelRecord& r = s.channels[c];
+    if (k.hzMultiple == 0) {
+      EXPECT_EQ(r.calSlope, old[c].calSlope);
+      EXPECT_EQ(r.calIntercept, old[c].calIntercept);
+    } else {
+      EXPECT_DOUBLE_EQ(r.calIntercept, hz * k.hzMultiple);
+      EXPECT_DOUBLE_EQ(r.calSlope, hz * k.hzMultiple / 8192);
+    }
+    EXPECT_EQ(std::memcmp(r.unitTag, k.tagAfter, std::strlen(k.tagAfter)), 0);
+  }
+  EXPECT_TRUE(messages.texts().empty());
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
 // The display commands through the main window: the Scaling menu on the selected waveform's
 // channel with its undo, the display dialogs' results taken into the program, screen formats and
-// their menu items, the option toggles, the display modes and Pause Graphics, the palettes, and
-// the selection overlay that every command but Copy removes.
+// their menu items, the option toggles, the display modes and Pause Graphics with what the
+// control block takes from them, the palettes and the parameter file's copy of them, the plot
+// following the scale a calibration sets, and the selection overlay that every command but Copy
+// removes.
 #include "acquisition/commands/display_commands.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <optional>
 
 #include "acquisition/commands/command_table.h"
 #include "acquisition/commands/display_mode_commands.h"
 #include "acquisition/display/program_scaling.h"
+#include "acquisition/display_dialogs/palette_dialog.h"
+#include "acquisition/startup/parameter_settings.h"
 #include "acquisition/tests/support/live_window_rig.h"
+#include "common/parameter_file/parameter_file.h"
+#include "common/parameter_file/tests/support/parameter_file_image.h"
+#include "platform/tests/support/child_process.h"
 
 namespace kx::acq {
 namespace {
@@ -24,7 +33,26 @@ class DisplayCommands : public ::testing::Test, public test::LiveWindowRig {
     for (; dialogsSeen < messages.host.dialogs().size(); ++dialogsSeen) names.push_back(messages.host.dialogs()[dialogsSeen].name);
     return names;
   }
+  // The instance's disk buffer with its control block, as the program makes it (no server to
+  // hand the buffer to).
+  bool CreateDiskBuffer() {
+    const InstanceCode code = test::ProcessInstanceCode();
+    objects.emplace(code);
+    s->device.instanceCode = code;
+    s->device.isEthernet = true;
+    s->device.letters = ClassifyDeviceLetter('G');
+    s->handshake.emplace(code);
+    BufferEnvironment env;
+    env.device = &s->device;
+    env.handshake = &*s->handshake;
+    s->buffers.emplace(env);
+    DiskBufferSettings settings;
+    settings.screenWidth = 640;
+    settings.enabledChannels = 2;
+    return s->buffers->createDiskBuffer(settings) == 0 && s->controlBlock() != nullptr;
+  }
   std::size_t dialogsSeen = 0;
+  std::optional<test::HandshakeObjects> objects;
 };
 
 TEST_F(DisplayCommands, ScalingCommandsActOnTheSelectedChannelAndUndoTheLastChange) {
@@ -107,20 +135,7 @@ TEST_F(DisplayCommands, DialogValuesAreTakenIntoTheProgram) {
 }
 
 TEST_F(DisplayCommands, ANewCompressionReachesTheProducerWithTheScansRestart) {
-  const InstanceCode code = test::ProcessInstanceCode();
-  test::HandshakeObjects objects{code};
-  s->device.instanceCode = code;
-  s->device.isEthernet = true;  // no server to hand the buffer to
-  s->device.letters = ClassifyDeviceLetter('G');
-  s->handshake.emplace(code);
-  BufferEnvironment env;
-  env.device = &s->device;
-  env.handshake = &*s->handshake;
-  s->buffers.emplace(env);
-  DiskBufferSettings settings;
-  settings.screenWidth = 640;
-  settings.enabledChannels = 2;
-  ASSERT_EQ(s->buffers->createDiskBuffer(settings), 0);
+  ASSERT_TRUE(CreateDiskBuffer());
   AcquisitionControlBlock& cb = *s->controlBlock();
   cb.controlFlags = 0;
   s->scanStarted = true;
@@ -235,6 +250,85 @@ TEST_F(DisplayCommands, DisplayModesFollowTheTriggerDialogsAndTheScrollSwitch) {
   EXPECT_TRUE(messages.host.boxes().empty());
 }
 
+// The plot follows a display scale that a calibration command changes at once (the magnification
+// the plotter uses is the new scale's), and the largest scale of the plot holds there too.
+TEST_F(DisplayCommands, ThePlotFollowsTheScaleACalibrationSets) {
+  Select(1);
+  const int h = display().waveforms.stripHeight;
+  const float maxScale = MaxScale(layout().plotHeight);
+  struct Case {
+    const char* what;
+    ScaleOffset before;
+    ui::UINT command;
+    const char* script;  // the dialog's script; Reset EU's question is answered Yes
+    ScaleOffset after;
+  };
+  const Case cases[] = {
+      {"Reset EU", {2.5f, 0.25f}, 250, "", {1.0f, 0.0f}},
+      // Upper EU 5 at the top of the +-10 V range, lower EU -5 at 0 V: the strip shows -5 to 5.
+      {"EU settings with a new scale", {1.0f, 0.0f}, 249, "EUCALBOX: 4102=5, 4002=-5, OK", {2.0f, -0.25f}},
+      // Upper EU 5 at 0.1 V, lower EU -5 at 0 V: a scale of 200 is beyond the plot's largest.
+      {"EU settings beyond the largest scale", {1.0f, 0.0f}, 249, "EUCALBOX: 4100=0.1, 4102=5, 4000=0, 4002=-5, OK",
+       {1.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChannelRecord& r = s->channels[1];
+    r.calSlope = 10.0 / 8192;
+    r.calIntercept = 0;
+    s->calibration.forgetAllPoints();
+    SetChannelScale(*s, window, 1, c.before.scale, c.before.offset);
+    Paint();
+    ASSERT_EQ(display().tables.magnification[1], Magnification(h, c.before.scale));
+    if (*c.script) {
+      messages.host.scriptDialog(c.script);
+    } else {
+      messages.host.answerBox(ui::IDYES);
+    }
+    Run(c.command);
+    EXPECT_FLOAT_EQ(r.displayScale, c.after.scale);
+    EXPECT_FLOAT_EQ(r.displayOffset, c.after.offset);
+    EXPECT_LE(std::fabs(r.displayScale), maxScale);
+    Paint();
+    EXPECT_EQ(display().tables.magnification[1], Magnification(h, c.after.scale)) << "the trace has the new size";
+    EXPECT_EQ(display().tables.offsetCounts[1], OffsetCounts(c.after.offset, h, Magnification(h, c.after.scale)));
+  }
+}
+
+// A display-mode switch reaches the compressor's control block: the mode's trigger level word
+// (0 while scrolling) and its slope, as soon as the display is painted again.
+TEST_F(DisplayCommands, AModeSwitchGivesTheControlBlockTheDialogsTriggerLevel) {
+  ASSERT_TRUE(CreateDiskBuffer());
+  AcquisitionControlBlock& cb = *s->controlBlock();
+  s->acquisitionOpen = s->scanStarted = true;
+  Paint();
+  s->header.triggerLevelWord = 0x1230;  // level 0x48C counts on channel 0, rising
+  struct Case {
+    const char* what;
+    ui::UINT command;
+    const char* script;
+    std::uint16_t levelWord;  // in the control block
+    std::int8_t slope;
+  };
+  const Case cases[] = {
+      {"oscilloscope", 1068, "OSCILLTRIGBOX: 3003, OK", 0x1230, 1},
+      {"falling slope in the same mode", 1068, "OSCILLTRIGBOX: 3004, OK", 0x1230, -1},
+      {"triggered storage", 1070, "TRIGSTORAGEBOX: 3003, 3010=100, OK", 0x1232, 1},
+      {"scroll", 1067, "", 0, 0},
+      {"back to storage", 1067, "", 0x1232, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (*c.script) messages.host.scriptDialog(c.script);
+    Run(c.command);
+    Paint();
+    EXPECT_EQ(cb.displayMode, c.levelWord);
+    EXPECT_EQ(cb.triggerSlope, c.slope);
+    EXPECT_EQ(cb.triggerSlot, 0);
+  }
+  EXPECT_TRUE(messages.host.boxes().empty());
+}
+
 TEST_F(DisplayCommands, PauseGraphicsAndThePalettes) {
   Run(kCmdPauseGraphics);
   EXPECT_TRUE(s->graphicsPaused);
@@ -254,6 +348,39 @@ TEST_F(DisplayCommands, PauseGraphicsAndThePalettes) {
     Run(c.command);
     EXPECT_EQ(s->header.paletteOptions, 0x80 | c.to) << "the other bits are kept";
   }
+}
+
+// A palette edited in the User Palette dialog reaches the parameter file, so that the next start
+// reads it back: after OK alone, and after Apply then OK (Apply has already made the colours
+// the program's own).
+TEST_F(DisplayCommands, AnEditedUserPaletteComesBackAtTheNextStart) {
+  kxtest::TempFolder folder;
+  const std::string path = folder / "DIZERARO.BIN";
+  kx::test::writeBytes(path, kx::test::parameterFileImage(2734, 2048, kx::test::headerSizeOf(16), 65536));
+  s->parameterFile.path = path;
+  s->header.paletteOptions = 2;
+  struct Case {
+    const char* what;
+    int row, colour;
+    bool applyFirst;
+  };
+  const Case cases[] = {{"OK", 0, 7, false}, {"Apply, then OK", 3, 12, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string button = std::to_string(PaletteColourButton(c.row, c.colour));
+    messages.host.scriptDialog("PALETTEBOX: " + button + (c.applyFirst ? ", 2077, OK" : ", OK"));
+    Run(kCmdUserPalette);
+    const PaletteChoice shown = ChoiceOf(s->settings.palettes[2]);
+    ParameterFileError error = ParameterFileError::none;
+    const auto file = ParameterFile::load(path, &error);
+    ASSERT_TRUE(file) << static_cast<int>(error);
+    AcquisitionSettings next;
+    ApplyParameterBlock(file->block(), DeviceState{}, RateLimits{}, nullptr, next);
+    EXPECT_EQ(ChoiceOf(next.palettes[2]), shown) << "the next start has the palette the program showed";
+    const PaletteChoice builtIn = ChoiceOf(BuiltInPalettes()[2]);
+    EXPECT_FALSE(ChoiceOf(next.palettes[2]) == builtIn);
+  }
+  EXPECT_TRUE(messages.host.boxes().empty());
 }
 
 TEST_F(DisplayCommands, EveryCommandButCopyRemovesTheSelection) {

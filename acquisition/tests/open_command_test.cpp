@@ -2,7 +2,8 @@
 // extension, an existing file offered for append, a new file sized by the File Size dialog, the
 // question about a name without a number when both "on Full" options are on, the automatic next
 // file (deleted and recorded anew when it exists, refused when the drive has no room), names held
-// by another program, and the ring of next files after full ones.
+// by another program, and the ring of next files after full ones; and a commented mark entered
+// before any recording.
 #include "acquisition/recording/open_command.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/status/file_full.h"
+#include "acquisition/startup/device_groups.h"
 #include "acquisition/tests/support/live_window_rig.h"
+#include "common/parameter_block.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "acquisition/window/program_menu.h"
 #include "platform/file.h"
@@ -237,6 +240,31 @@ TEST_F(OpenRig, EachWayThroughOpen) {
   }
 }
 
+// Insert Commented Mark while nothing is recorded: the comment waits for the next Record (the
+// recording road's process test shows it at the recording's start); the dialog shows the comment
+// already waiting, Cancel keeps it and an empty text drops it.
+TEST_F(OpenRig, ACommentedMarkWhileNotRecordingWaitsForTheRecording) {
+  struct Case {
+    std::string script;
+    bool pending;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"expect 2600=, expect 2601=This comment will be applied when recording is started., 2600=valve, OK", true,
+       "valve"},
+      {"expect 2600=valve, 2600=other, Cancel", true, "valve"},
+      {"expect 2600=valve, 2600=, OK", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.scriptDialog("EVTCMNTBOX: " + c.script);
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
+    EXPECT_EQ(s.recording.commentPending, c.pending);
+    if (c.pending) EXPECT_EQ(s.recording.pendingComment, c.text);
+  }
+  EXPECT_TRUE(rig.rig.newTexts().empty());
+}
+
 // The open dialog starts from the current name (after a full file, the next one) and offers the
 // extension chosen last: as the default extension when it has at most three characters, and in
 // the filter's second pair with the filter chosen last.
@@ -294,7 +322,7 @@ TEST_F(OpenRig, TheCommandLineNameIsTakenAsGiven) {
   };
   const std::vector<Case> cases = {
       {"named, new", false, false, true, false, {}, false},
-      {"named, existing: the append question (No)", false, true, true, false, {kAppendQuestion}, false},
+      {"named, existing, not appended at start-up: only named", false, true, true, false, {}, false},
       {"from \"*\", new", true, false, true, false, {}, false},
       {"from \"*\", existing: the automatic next file", true, true, false, true, {}, true},
   };
@@ -328,6 +356,51 @@ TEST_F(OpenRig, RecordWithoutAFileAsksForOneFirst) {
   EXPECT_EQ(s.recording.state, 0);
   EXPECT_FALSE(s.recording.fileChosen);
   EXPECT_TRUE(host.dialogs().empty()) << "no File Size dialog";
+}
+
+// Record resets the count of a USB text-list instrument: a new file with either Reset Count
+// option, a file already open with Reset Count on Manual Record only; other devices never.
+TEST_F(OpenRig, RecordResetsTheInstrumentsCountAsTheOptionsSay) {
+  static int resets = 0;
+  struct Case {
+    const char* what;
+    std::uint8_t letter;
+    std::uint16_t flags;
+    bool fileOpen;
+    int resets;
+  };
+  const Case cases[] = {
+      {"new file, no option", '1', 0, false, 0},
+      {"new file, on New File Record", '1', AcquisitionFlag::resetCountOnNewFile, false, 1},
+      {"new file, on Manual Record", '1', AcquisitionFlag::resetCountOnManualRecord, false, 1},
+      {"file open, on New File Record", '1', AcquisitionFlag::resetCountOnNewFile, true, 0},
+      {"file open, on Manual Record", '1', AcquisitionFlag::resetCountOnManualRecord, true, 1},
+      {"not a USB text device", '-', AcquisitionFlag::resetCountOnNewFile | AcquisitionFlag::resetCountOnManualRecord,
+       false, 0},
+  };
+  // No server here takes the arm of a file already open: its wait ends at once.
+  const RecordingTimeouts before = RecordingWaits();
+  RecordingWaits().serverArmMs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resets = 0;
+    s.device.letters = ClassifyDeviceLetter(c.letter);
+    s.driver.resetcount = [] { ++resets; };
+    s.settings.acquisitionFlags = c.flags;
+    std::filesystem::remove(path("RUN7.KVR"));
+    if (c.fileOpen) {
+      ASSERT_NO_FATAL_FAILURE(recordInto("RUN7.KVR"));
+    } else {
+      ASSERT_TRUE(ChooseDataFile(s, path("RUN7.KVR")));
+    }
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdRecord));
+    EXPECT_EQ(resets, c.resets);
+    s.recording.file.reset();
+    s.recording.state = 0;
+    rig.rig.newTexts();
+  }
+  s.driver.resetcount = nullptr;
+  RecordingWaits() = before;
 }
 
 // After full files the next names form the ring the user chose: with Record Next File on Full

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/tests/support/rate_context.h"
 
 #include "acquisition/tests/support/program_rig.h"
@@ -131,8 +132,11 @@ TEST_F(RateDialogs, Frequency) {
   FrequencySettings f;
   f.channel = 0;
   f.windowSamples = 100;
-  f.trigger = 0x0100;  // level 256 counts
-  host.scriptDialog("FREQBOX: expect 3001=1, expect 3002=128.0, expect 3013= 0.00, 3013=100, OK, 3013=99.99, 3004, OK");
+  f.trigger = 0x0100;  // a level word: 64 counts
+  // The level reads as the trigger dialogs show a level word: the count (the word / 4) in the
+  // channel's units, with the unit.
+  ASSERT_EQ(TriggerLevelText(s.channels[0], 0x0100), "32.0 Volt");
+  host.scriptDialog("FREQBOX: expect 3001=1, expect 3002=32.0 Volt, expect 3013= 0.00, 3013=100, OK, 3013=99.99, 3004, OK");
   EXPECT_EQ(RunFrequencyDialog(0, s, rules, f, 0.001, 1), 1);
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Value must not be greater than 99.99."});
   EXPECT_EQ(f.trigger, 0x0100u | (16382u << 16) | kFallingSlopeBit);
@@ -143,6 +147,16 @@ TEST_F(RateDialogs, Frequency) {
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Channel number is invalid."});
   EXPECT_EQ(f.channel, 3);
   EXPECT_TRUE(f.setLevel);
+
+  // A frequency channel's level is in volts of its input line, as in the trigger dialogs.
+  s.channels[1] = makeDefaultChannelRecord(2);
+  s.channels[1].channelMode = 4 << 8;
+  f.channel = 1;
+  f.trigger = (f.trigger & 0xFFFF0000u) | 0x2000u;
+  const std::string level = TriggerLevelText(s.channels[1], 0x2000);
+  ASSERT_NE(level.find(" Volt"), std::string::npos);
+  host.scriptDialog("FREQBOX: expect 3001=2, expect 3002=" + level + ", Cancel");
+  EXPECT_EQ(RunFrequencyDialog(0, s, rules, f, 0.001, 1), 0);
 
   const FrequencySettings before = f;
   host.scriptDialog("FREQBOX: 3013=1, Cancel");

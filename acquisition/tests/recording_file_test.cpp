@@ -141,16 +141,15 @@ TEST_F(RecordingFileTest, CloseBuildsTheTrailerFromTheSideFiles) {
   EXPECT_EQ(again.fileSize, f.fileSize);
 }
 
-TEST_F(RecordingFileTest, ANewRecordingNeverReplacesAFile) {
-  Append(path(), "not a recording");
+TEST_F(RecordingFileTest, ANewRecordingWritesAFileThatWasNotAppendedToAnew) {
+  Append(path(), "not a recording, and longer than the header of a new one ...");
   RecordingFile file;
-  EXPECT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 1);
-  EXPECT_EQ(warnings_, (std::vector<std::string>{"0 " + path()}));
-  std::ifstream in(path());
-  std::string text;
-  std::getline(in, text);
-  EXPECT_EQ(text, "not a recording");
-  EXPECT_FALSE(Exists(side(".KVE")));
+  ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+  EXPECT_TRUE(warnings_.empty());
+  const ReadDataFile f = ReadDataFileAt(path());
+  EXPECT_TRUE(f.unfinished());
+  EXPECT_EQ(f.fileSize, f.headerSize) << "nothing of the old file is left";
+  EXPECT_TRUE(Exists(side(".KVE")));
 }
 
 TEST_F(RecordingFileTest, AppendKeepsOldEntriesAndCommentsAndAddsNewSamples) {
@@ -202,7 +201,7 @@ struct RecoveryCase {
   std::string kvn;                       // .KVN
   std::vector<unsigned> markScans;       // marks after the recovery and close
   std::vector<std::string> comments;     // their comments ("" none)
-  bool told;                             // the user is told that entries were cut
+  bool told;                             // the user is told that entries were left out
 };
 
 class RecoveryTable : public RecordingFileTest, public ::testing::WithParamInterface<RecoveryCase> {};
@@ -222,7 +221,8 @@ TEST_P(RecoveryTable, RebuildsWhatAgreesWithTheSamples) {
   std::vector<std::string> annotations;
   ASSERT_EQ(file.reopen(path(), image, annotations, env_), 0) << ::testing::PrintToString(warnings_);
   EXPECT_EQ(questions_, 1);
-  EXPECT_EQ(!warnings_.empty(), c.told) << ::testing::PrintToString(warnings_);
+  // The recovery succeeded: the message says so and names the data file, not a side file.
+  EXPECT_EQ(warnings_, c.told ? std::vector<std::string>{"480 " + path()} : std::vector<std::string>{});
   EXPECT_EQ(file.existingDataBytes(), 4u * c.scans);
   ASSERT_EQ(file.close(image, annotations, env_), 0);
   const ReadDataFile f = ReadDataFileAt(path());

@@ -1,0 +1,150 @@
+// The frame of the add-on layer: commands from menus and tool buttons go along view, document,
+// frame and application; tool buttons and menu items follow the command states; the document
+// file commands read and write the document through the file dialog and keep the recent
+// files; data exchange refuses a bad field with its message and keeps the dialog open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "addons/framework/data_exchange.h"
+#include "addons/framework/doc_view.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/host/scripted_host.h"
+#include "ui/window/controls.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+
+namespace addons {
+namespace {
+
+class TextDocument : public Document {
+ public:
+  std::string text;
+  int news = 0;
+  bool OnNewDocument() override {
+    ++news;
+    text.clear();
+    return true;
+  }
+  bool Load(const std::vector<std::uint8_t>& bytes) override {
+    if (bytes.empty()) return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  std::vector<std::uint8_t> Save() const override { return {text.begin(), text.end()}; }
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::SetHost(&host_);
+    ui::RegisterMenuTemplate("FRAMETEST", {ui::MenuTemplateItem("&File", 0, 0, {ui::MenuTemplateItem("&Run", 900),
+                                                                                  ui::MenuTemplateItem("&Open", ID_FILE_OPEN),
+                                                                                  ui::MenuTemplateItem("Recent File", ID_FILE_MRU_FIRST)})});
+    Frame::Options o;
+    o.className = "FrameTestFrame";
+    o.title = "Test";
+    o.menuName = "FRAMETEST";
+    o.tools = {{900, "Run"}, {0, ""}, {901, "Other"}};
+    o.fileType = {"Text (*.txt)|*.txt||", "txt"};
+    frame_ = std::make_unique<Frame>(o, doc_, view_);
+    app_.add({902, [this] { ran_.push_back("app 902"); }, {}});
+    frame_->setApplicationCommands(&app_);
+    view_.commands().add({900, {}, [this](CommandState& s) { s.enabled = enabled_; }});
+    doc_.commands().add({900, [this] { ran_.push_back("doc 900"); }, {}});
+    frame_->commands().add({900, [this] { ran_.push_back("frame 900"); }, {}});
+    frame_->commands().add({901, [this] { ran_.push_back("frame 901"); }, {}});
+    ASSERT_TRUE(frame_->Create(0, 0, 400, 300));
+  }
+  void TearDown() override {
+    frame_.reset();
+    ui::SetHost(nullptr);
+  }
+  void pump() {
+    ui::MSG msg;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+  }
+
+  ui::ScriptedHost host_;
+  TextDocument doc_;
+  View view_;
+  CommandTable app_;
+  std::unique_ptr<Frame> frame_;
+  std::vector<std::string> ran_;
+  bool enabled_ = true;
+};
+
+TEST_F(FrameTest, CommandsFollowTheRouteAndTheirStates) {
+  ui::ChooseMenuItem(frame_->hwnd(), 900);
+  ui::UserClick(frame_->toolButton(901));
+  ui::PostMessage(frame_->hwnd(), ui::WM_COMMAND, 902, 0);
+  pump();
+  std::sort(ran_.begin(), ran_.end());  // the button notifies at once, the others are posted
+  EXPECT_EQ(ran_, (std::vector<std::string>{"app 902", "doc 900", "frame 901"}));
+  enabled_ = false;
+  frame_->UpdateCommandStates();
+  EXPECT_FALSE(ui::IsWindowEnabled(frame_->toolButton(900)));
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(frame_->hwnd()), 900, ui::MF_BYCOMMAND) & ui::MF_GRAYED, ui::MF_GRAYED);
+  EXPECT_TRUE(frame_->RunCommand(900));
+  EXPECT_EQ(ran_.size(), 3u) << "a disabled command is dropped";
+}
+
+TEST_F(FrameTest, DocumentFilesAndRecentFiles) {
+  const kxtest::TempFolder folder;
+  doc_.text = "kept";
+  host_.answerFileDialog(folder / "one.txt");
+  EXPECT_TRUE(frame_->RunCommand(ID_FILE_SAVE));
+  EXPECT_EQ(ui::GetWindowText(frame_->hwnd()), "Test - one.txt");
+  EXPECT_TRUE(frame_->RunCommand(ID_FILE_NEW));
+  EXPECT_EQ(doc_.text, "");
+  EXPECT_EQ(ui::GetWindowText(frame_->hwnd()), "Test - Untitled");
+  EXPECT_TRUE(frame_->RunCommand(ID_FILE_MRU_FIRST));
+  EXPECT_EQ(doc_.text, "kept");
+  EXPECT_FALSE(frame_->StateOf(ID_FILE_MRU_FIRST + 1)->enabled);
+  const std::size_t boxes = host_.boxes().size();
+  host_.answerFileDialog(folder / "none.txt");
+  EXPECT_TRUE(frame_->RunCommand(ID_FILE_OPEN));
+  ASSERT_EQ(host_.boxes().size(), boxes + 1);
+  EXPECT_EQ(host_.boxes().back().request.text, "Failed to open document.");
+  EXPECT_EQ(frame_->recentFiles(), std::vector<std::string>{folder / "one.txt"});
+  doc_.text = "second";
+  host_.answerFileDialog(folder / "two.txt");
+  EXPECT_TRUE(frame_->RunCommand(ID_FILE_SAVE_AS));
+  const ui::HMENU file = ui::GetSubMenu(ui::GetMenu(frame_->hwnd()), 0);
+  EXPECT_EQ(ui::GetMenuText(file, ID_FILE_MRU_FIRST, ui::MF_BYCOMMAND), "&1 two.txt");
+  EXPECT_EQ(ui::GetMenuText(file, ID_FILE_MRU_FIRST + 1, ui::MF_BYCOMMAND), "&2 one.txt");
+  EXPECT_EQ(ui::GetMenuItemCount(file), 4);
+}
+
+TEST_F(FrameTest, DataExchangeRefusesABadFieldAndKeepsTheDialogOpen) {
+  ui::RegisterDialogTemplate({"FRAMETESTBOX", "Fields", ui::RECT{0, 0, 200, 80},
+                              ui::DWORD{ui::WS_POPUP} | ui::WS_CAPTION,
+                              {{10, "Edit", "", ui::RECT{4, 4, 100, 16}, ui::WS_VISIBLE, 0},
+                               {11, "Edit", "", ui::RECT{4, 20, 100, 32}, ui::WS_VISIBLE, 0},
+                               {12, "Edit", "", ui::RECT{4, 36, 100, 48}, ui::WS_VISIBLE, 0},
+                               {ui::IDOK, "Button", "OK", ui::RECT{4, 56, 50, 70}, ui::WS_VISIBLE, 0}}});
+  int n = 5;
+  double v = 1.5;
+  std::string t = "ab";
+  DataDialog d;
+  d.templateName = "FRAMETESTBOX";
+  d.caption = "Fields";
+  d.exchange = [&](DataExchange& dx) {
+    dx.integer(10, n, 1, 9);
+    dx.number(11, v);
+    dx.text(12, t, 3);
+  };
+  host_.scriptDialog("FRAMETESTBOX: expect 11=1.5, 10=12, OK, 10=7, 11=x, OK, 11=-2e1, 12=abcd, OK, 12=xyz, OK");
+  EXPECT_EQ(RunDataDialog(d, 0), ui::IDOK);
+  ASSERT_EQ(host_.boxes().size(), 3u);
+  EXPECT_EQ(host_.boxes()[0].request.text, IntegerRangeMessage(1, 9));
+  EXPECT_EQ(host_.boxes()[1].request.text, NumberMessage());
+  EXPECT_EQ(host_.boxes()[2].request.text, TextLengthMessage(3));
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(v, -20);
+  EXPECT_EQ(t, "xyz");
+}
+
+}  // namespace
+}  // namespace addons

@@ -1,0 +1,182 @@
+// PAIRVIEW's start and end in the test process: the library that cannot be bound (by where its
+// name came from) and the missing acquisition end the start with their messages; a started
+// viewer saves and loads templates through the frame's file commands, follows KivrelUpdate, and
+// ends on KivrelExit, writing its settings in its section.
+#include <gtest/gtest.h>
+
+#include "platform/tests/support/child_process.h"
+
+#include <filesystem>
+
+#include "addons/xyview/tests/support/fake_driver.h"
+#include "addons/xyview/xy_app.h"
+#include "platform/file.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+#include "ui/bus/message_bus.h"
+#include "ui/host/scripted_host.h"
+#include "ui/window/help.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+
+namespace kx::xy {
+namespace {
+
+class XyAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ui::SetHost(&host_); }
+  void TearDown() override {
+    app_.frame.reset();
+    ui::SetHost(nullptr);
+  }
+  std::unique_ptr<test::FakeDriver> running() {
+    auto d = std::make_unique<test::FakeDriver>();
+    d->header = test::MakeHeader(test::HeaderFields{{1, 2, 3}});
+    d->ring.assign(3000, 100);
+    return d;
+  }
+  // Dispatches what is queued; true when a WM_QUIT came.
+  bool pump() {
+    ui::MSG msg;
+    bool quit = false;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+      if (msg.message == ui::WM_QUIT) quit = true;
+      ui::DispatchMessage(&msg);
+    }
+    return quit;
+  }
+
+  // The profile files of these tests in a folder of their own.
+  kxtest::TempFolder config_;
+  test::ScopedEnvironment configFolder_{"KX_CONFIG_DIR", config_.path()};
+  ui::ScriptedHost host_;
+  XyApp app_;
+};
+
+TEST_F(XyAppTest, StartFailuresShowTheirTextWithTheLibraryAsCaption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::unique_ptr<test::FakeDriver> driver;
+    std::string caption, text;
+  };
+  auto stopped = std::make_unique<test::FakeDriver>();
+  Case cases[] = {
+      {{}, nullptr, "kx2s32.dll", LinkFailureText(false)},
+      {{"-DNOSUCH.DLL"}, nullptr, "NOSUCH.DLL", LinkFailureText(true)},
+      {{"-DKX104NT.DLL"}, std::move(stopped), "KX104NT.DLL", kNoAcquisition},
+  };
+  for (Case& c : cases) {
+    XyApp app;
+    EXPECT_FALSE(XyInitInstance(app, c.arguments, std::move(c.driver)));
+    ASSERT_FALSE(host_.boxes().empty());
+    EXPECT_EQ(host_.boxes().back().request.caption, c.caption);
+    EXPECT_EQ(host_.boxes().back().request.text, c.text);
+    EXPECT_EQ(host_.boxes().back().request.owner, 0u);
+    XySaveSettings(app);
+  }
+  EXPECT_FALSE(std::filesystem::exists(plat::ConfigFolder() + kProfileFile)) << "nothing is written after a failed start";
+}
+
+TEST_F(XyAppTest, TemplatesUpdatesAndTheExitMessage) {
+  const kxtest::TempFolder folder;
+  ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL", "-NBench_3"}, running()));
+  EXPECT_EQ(ui::GetWindowText(app_.frame->hwnd()), "Bench_3");
+  EXPECT_TRUE(app_.doc->IsConfigValid());
+  EXPECT_FALSE(app_.frame->StateOf(addons::ID_FILE_SAVE_AS)->enabled) << "templates only in template mode";
+
+  app_.settings.UseTemplate = 1;
+  app_.settings.TemplateMaxX = 7;
+  const std::string path = folder.path() + "bench.kxy";
+  host_.answerFileDialog(path);
+  EXPECT_TRUE(app_.frame->RunCommand(addons::ID_FILE_SAVE_AS));
+  EXPECT_EQ(std::filesystem::file_size(path), 778u);
+  app_.settings.TemplateMaxX = 1;
+  host_.answerFileDialog(path);
+  EXPECT_TRUE(app_.frame->RunCommand(addons::ID_FILE_OPEN));
+  EXPECT_EQ(app_.settings.TemplateMaxX, 7);
+  EXPECT_EQ(app_.frame->recentFiles(), std::vector<std::string>{path});
+  app_.settings.UseTemplate = 0;
+
+  // A new header with the pair elsewhere: KivrelUpdate reads it again.
+  static_cast<test::FakeDriver&>(*app_.driver).header = test::MakeHeader(test::HeaderFields{{4, 2, 1}});
+  ui::PostMessage(app_.frame->hwnd(), ui::RegisterWindowMessage("KivrelUpdate"), 0, 0);
+  pump();
+  EXPECT_EQ(app_.doc->XIndex(0), 2);
+
+  app_.settings.InvertX = 1;
+  const ui::HWND frame = app_.frame->hwnd();
+  ui::PostMessage(frame, ui::RegisterWindowMessage("KivrelExit"), 0, 0);
+  EXPECT_TRUE(pump()) << "the program's loop ends";
+  EXPECT_FALSE(ui::IsWindow(frame));
+  XySaveSettings(app_);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Setting-DKX104NT.DLL", "InvertX", 0, kProfileFile), 1);
+  EXPECT_EQ(ReadSettings("Setting-DKX104NT.DLL", kProfileFile).InvertX, 1) << "set again at the next start";
+}
+
+TEST_F(XyAppTest, LoopTimerStatusPanesTopmostAndMinimumSize) {
+  ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL"}, running()));
+  auto& driver = static_cast<test::FakeDriver&>(*app_.driver);
+  host_.setAutoAdvance(false);
+  app_.frame->RunCommand(ID_GO);  // Loop on: the first tick after 250 ms, then every 20 ms
+  EXPECT_TRUE(app_.frame->StateOf(ID_GO)->checked);
+  EXPECT_EQ(driver.copies.size(), 1u);
+  host_.advance(249);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 1u);
+  host_.advance(1);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 2u);
+  host_.advance(20);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 3u) << "every 20 ms after the first tick";
+  app_.frame->RunCommand(ID_GO);  // off
+  EXPECT_FALSE(app_.view->running());
+  host_.advance(100);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 3u);
+
+  // The acquisition stops while the loop runs: the next configuration read stops the loop
+  // (its message is dropped while running) and Go is no longer offered.
+  app_.frame->RunCommand(ID_GO);
+  driver.ring.clear();
+  ui::PostMessage(app_.frame->hwnd(), ui::RegisterWindowMessage("KivrelUpdate"), 0, 0);
+  pump();
+  EXPECT_FALSE(app_.view->running());
+  EXPECT_FALSE(app_.frame->StateOf(ID_GO)->enabled);
+  host_.advance(300);
+  pump();
+  EXPECT_EQ(driver.copies.size(), 4u) << "no tick acquires any more";
+  EXPECT_TRUE(host_.boxes().empty());
+  driver.ring.assign(3000, 100);
+  app_.doc->ReadConfiguration();
+
+  app_.frame->RunCommand(ID_CURSOR1);
+  EXPECT_EQ(app_.frame->StatusText(1), "0");
+  EXPECT_EQ(app_.frame->StatusText(2), app_.doc->FormatX(app_.doc->GetXTrail(0)[0], true, 0));
+  app_.frame->RunCommand(ID_USE_INDEX);
+  EXPECT_EQ(app_.frame->StatusText(1), "0.000000sec");
+  app_.frame->RunCommand(ID_STATUS_CLEAR);
+  EXPECT_EQ(app_.frame->StatusText(3), "");
+
+  ui::SendMessage(app_.frame->hwnd(), ui::WM_SYSCOMMAND, kTopMostItem, 0);
+  EXPECT_TRUE(ui::IsTopmost(app_.frame->hwnd()));
+  ui::SendMessage(app_.frame->hwnd(), ui::WM_SYSCOMMAND, kTopMostItem, 0);
+  EXPECT_FALSE(ui::IsTopmost(app_.frame->hwnd()));
+
+  ui::ClearRecordedHelpRequests();
+  app_.frame->RunCommand(ID_HELP_INDEX);
+  ASSERT_EQ(ui::RecordedHelpRequests().size(), 1u);
+  EXPECT_EQ(ui::RecordedHelpRequests()[0].file, "PAIRVIEW.HLP");
+  app_.view->Go();  // running: help is not offered
+  app_.frame->RunCommand(ID_HELP_INDEX);
+  EXPECT_EQ(ui::RecordedHelpRequests().size(), 1u);
+  app_.view->Go();
+
+  ui::MINMAXINFO info;
+  ui::SendMessage(app_.frame->hwnd(), ui::WM_GETMINMAXINFO, 0, reinterpret_cast<ui::LPARAM>(&info));
+  EXPECT_GE(info.ptMinTrackSize.x, 300) << "XStep 100: three times it";
+  EXPECT_LT(info.ptMinTrackSize.x, 340);
+}
+
+}  // namespace
+}  // namespace kx::xy

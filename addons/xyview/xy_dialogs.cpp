@@ -1,0 +1,287 @@
+// PAIRVIEW's dialog templates and procedures.
+#include <string>
+#include <vector>
+
+#include "addons/framework/data_exchange.h"
+#include "addons/xyview/xy_dialogs.h"
+#include "ui/draw/draw_dc.h"
+#include "ui/window/controls.h"
+#include "ui/window/messages.h"
+
+namespace kx::xy {
+namespace {
+
+using ui::DialogItemTemplate;
+using ui::RECT;
+
+constexpr char kCaption[] = "Kivrel XY Viewer";
+constexpr int kFullRange = 1024;
+
+ui::DWORD Visible(ui::DWORD style = 0) { return ui::DWORD{ui::WS_VISIBLE} | style; }
+DialogItemTemplate Label(const std::string& text, RECT r) { return {-1, "Static", text, r, Visible(), 0}; }
+DialogItemTemplate Edit(int id, RECT r, int limit = 0) {
+  return {id, "Edit", "", r, Visible(ui::WS_TABSTOP | ui::WS_BORDER | ui::ES_AUTOHSCROLL), limit};
+}
+DialogItemTemplate Button(int id, const std::string& text, RECT r, ui::DWORD style = ui::BS_PUSHBUTTON) {
+  return {id, "Button", text, r, Visible(ui::WS_TABSTOP | style), 0};
+}
+void OkCancel(std::vector<DialogItemTemplate>& items, int x, int y) {
+  items.push_back(Button(ui::IDOK, "OK", RECT{x, y, x + 50, y + 14}, ui::BS_DEFPUSHBUTTON));
+  items.push_back(Button(ui::IDCANCEL, "Cancel", RECT{x + 60, y, x + 110, y + 14}));
+}
+void Register(const std::string& name, const std::string& caption, RECT r, std::vector<DialogItemTemplate> items) {
+  if (ui::FindDialogTemplate(name)) return;
+  ui::RegisterDialogTemplate({name, caption, r, ui::DWORD{ui::WS_POPUP} | ui::WS_CAPTION | ui::WS_SYSMENU | ui::DS_MODALFRAME,
+                              std::move(items)});
+}
+
+void RegisterTemplates() {
+  Register(kAboutBox, "About  XY Viewer", RECT{0, 0, 200, 60},
+           {Label("Kivrel XY Viewer  2.0", RECT{40, 10, 180, 20}),
+            Button(ui::IDOK, "OK", RECT{140, 36, 190, 50}, ui::BS_DEFPUSHBUTTON)});
+  {
+    std::vector<DialogItemTemplate> items = {
+        Label("The first group is the principal one, and it must be enabled.  Group 2, 3 and 4 are assumed to have "
+              "the same calibration as group 1. To disable a group, select the same channel for both X and Y "
+              "variables.",
+              RECT{8, 4, 232, 40}),
+        Label("Group", RECT{8, 44, 40, 54}), Label("X variable", RECT{50, 44, 110, 54}),
+        Label("Y variable", RECT{120, 44, 180, 54})};
+    const int xIds[4] = {1000, 1003, 1004, 1005}, yIds[4] = {1001, 1006, 1007, 1008};
+    for (int g = 0; g < 4; ++g) {
+      items.push_back(Label(std::to_string(g + 1), RECT{8, 58 + 16 * g, 40, 68 + 16 * g}));
+      items.push_back(Edit(xIds[g], RECT{50, 56 + 16 * g, 110, 68 + 16 * g}));
+      items.push_back(Edit(yIds[g], RECT{120, 56 + 16 * g, 180, 68 + 16 * g}));
+    }
+    items.push_back(Label("Depth of Plotter (Samples)", RECT{8, 126, 110, 136}));
+    items.push_back(Edit(1002, RECT{120, 124, 180, 136}));
+    OkCancel(items, 60, 146);
+    Register(kChannelBox, "Channel Selection", RECT{0, 0, 240, 168}, std::move(items));
+  }
+  {
+    std::vector<DialogItemTemplate> items = {Label("X Unit:", RECT{8, 4, 40, 14}), Edit(1011, RECT{42, 2, 90, 14}),
+                                             Label("Y Unit:", RECT{100, 4, 132, 14}), Edit(1020, RECT{134, 2, 182, 14})};
+    for (int g = 0; g < 4; ++g)
+      for (int l = 0; l < 4; ++l)
+        for (int f = 0; f < 4; ++f) {
+          const int x = 8 + f * 50, y = 20 + (g * 4 + l) * 14;
+          items.push_back(Edit(LimitControl(g, l, f), RECT{x, y, x + 46, y + 12}));
+        }
+    OkCancel(items, 60, 250);
+    Register(kLimitLinesBox, "Limit Lines (For the first group)", RECT{0, 0, 220, 270}, std::move(items));
+  }
+  {
+    std::vector<DialogItemTemplate> items;
+    for (int k = 0; k < 16; ++k) {
+      const int x = 8 + (k % 8) * 22, y = 8 + (k / 8) * 22;
+      items.push_back(Button(111 + k, "", RECT{x, y, x + 18, y + 18}, ui::BS_OWNERDRAW));
+    }
+    OkCancel(items, 40, 60);
+    Register(kColourBox, "Select Color", RECT{0, 0, 190, 80}, std::move(items));
+  }
+  Register(kViewAreaBox, "Default View Area For First Group", RECT{0, 0, 220, 100},
+           {Label("X", RECT{8, 4, 30, 14}), Edit(1011, RECT{40, 2, 100, 14}), Label("Maximum", RECT{8, 20, 60, 30}),
+            Edit(1028, RECT{40, 18, 100, 30}), Label("Minimum", RECT{8, 36, 60, 46}), Edit(1029, RECT{40, 34, 100, 46}),
+            Label("Y", RECT{110, 4, 130, 14}), Edit(1020, RECT{140, 2, 200, 14}), Edit(1026, RECT{140, 18, 200, 30}),
+            Edit(1027, RECT{140, 34, 200, 46}), Button(kFullRange, "Full Range", RECT{8, 60, 70, 74}),
+            Button(ui::IDOK, "OK", RECT{90, 60, 140, 74}, ui::BS_DEFPUSHBUTTON),
+            Button(ui::IDCANCEL, "Cancel", RECT{150, 60, 200, 74})});
+  Register(kGridSetupBox, "Grid Setup", RECT{0, 0, 200, 70},
+           {Label("Number of Major Grids in X Axis", RECT{8, 6, 140, 16}), Edit(1030, RECT{144, 4, 190, 16}),
+            Label("Number of Major Grids in Y Axis", RECT{8, 24, 140, 34}), Edit(1031, RECT{144, 22, 190, 34}),
+            Button(ui::IDOK, "OK", RECT{40, 46, 90, 60}, ui::BS_DEFPUSHBUTTON),
+            Button(ui::IDCANCEL, "Cancel", RECT{100, 46, 150, 60})});
+  Register(kRemarksBox, "Remarks on Prints", RECT{0, 0, 260, 80},
+           {Edit(1001, RECT{8, 4, 250, 16}, 64), Edit(1002, RECT{8, 20, 250, 32}, 64), Edit(1003, RECT{8, 36, 250, 48}, 64),
+            Button(ui::IDOK, "OK", RECT{70, 58, 120, 72}, ui::BS_DEFPUSHBUTTON),
+            Button(ui::IDCANCEL, "Cancel", RECT{130, 58, 180, 72})});
+}
+
+}  // namespace
+
+bool RunChannelDialog(ui::HWND owner, XyDoc& doc) {
+  RegisterTemplates();
+  XySettings& s = doc.settings();
+  ChannelFields f = ShownChannels(s, doc.ZeroBasedChannels());
+  addons::DataDialog d;
+  d.templateName = kChannelBox;
+  d.caption = kCaption;
+  d.exchange = [&f](addons::DataExchange& dx) {
+    dx.integer(1000, f.x[0], 0, 243);
+    dx.integer(1001, f.y[0], 0, 28);
+    dx.integer(1002, f.depth, 16, 2048);
+    const int xIds[3] = {1003, 1004, 1005}, yIds[3] = {1006, 1007, 1008};
+    for (std::size_t g = 1; g < kGroups; ++g) {
+      dx.integer(xIds[g - 1], f.x[g], 0, 28);
+      dx.integer(yIds[g - 1], f.y[g], 0, 28);
+    }
+  };
+  if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
+  const std::string refusal = StoreChannels(f, doc.ZeroBasedChannels(), s);
+  if (!refusal.empty()) {
+    if (doc.showMessage) doc.showMessage(refusal, false);
+    return false;
+  }
+  doc.ReadConfiguration();
+  return true;
+}
+
+bool RunLimitLinesDialog(ui::HWND owner, XyDoc& doc) {
+  RegisterTemplates();
+  doc.RefreshHeader();
+  XySettings& s = doc.settings();
+  std::array<std::array<double, 4>, kLimitLines> v{};
+  std::string xUnit = s.UseTemplate ? s.TemplateX : doc.XChannel(0).unit;
+  std::string yUnit = s.UseTemplate ? s.TemplateY : doc.YChannel(0).unit;
+  for (std::size_t i = 0; i < kLimitLines; ++i) {
+    if (s.UseTemplate) {
+      const TemplateLimit& t = s.TemplateLimits[i];
+      v[i] = {t.sx, t.sy, t.ex, t.ey};
+    } else {
+      const LimitLine& r = s.Limits[i];
+      v[i] = {doc.RawToDisplayValue(r.sx, true), doc.RawToDisplayValue(r.sy, false), doc.RawToDisplayValue(r.ex, true),
+              doc.RawToDisplayValue(r.ey, false)};
+    }
+  }
+  addons::DataDialog d;
+  d.templateName = kLimitLinesBox;
+  d.caption = kCaption;
+  d.exchange = [&](addons::DataExchange& dx) {
+    dx.text(1011, xUnit, 16);
+    dx.text(1020, yUnit, 16);
+    for (int i = 0; i < kLimitLines; ++i)
+      for (int f = 0; f < 4; ++f) dx.number(LimitControl(i / 4, i % 4, f), v[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)]);
+  };
+  if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
+  for (std::size_t i = 0; i < kLimitLines; ++i) {
+    if (s.UseTemplate) {
+      s.TemplateLimits[i] = {v[i][0], v[i][1], v[i][2], v[i][3]};
+    } else {
+      s.Limits[i] = {doc.ValueToRaw(v[i][0], true), doc.ValueToRaw(v[i][1], false), doc.ValueToRaw(v[i][2], true),
+                     doc.ValueToRaw(v[i][3], false)};
+    }
+  }
+  return true;
+}
+
+bool RunColourDialog(ui::HWND owner, int& colourIndex) {
+  RegisterTemplates();
+  int chosen = colourIndex;
+  addons::DataDialog d;
+  d.templateName = kColourBox;
+  d.caption = kCaption;
+  d.command = [&chosen](ui::HWND, int id) {
+    if (id < 111 || id > 126) return false;
+    chosen = id - 111;
+    return true;
+  };
+  d.other = [](ui::HWND, ui::UINT msg, ui::WPARAM, ui::LPARAM l) -> ui::INT_PTR {
+    if (msg != ui::WM_DRAWITEM) return ui::FALSE;
+    auto* item = reinterpret_cast<ui::DRAWITEMSTRUCT*>(l);
+    if (!item || !item->hDC || item->CtlID < 111 || item->CtlID > 126) return ui::FALSE;
+    const int k = static_cast<int>(item->CtlID) - 111;
+    ui::DC& dc = *item->hDC;
+    const ui::RECT& r = item->rcItem;
+    dc.selectPen(ui::Pen{ui::PS_SOLID, 1, ColourButtonOutline(k, item->itemState, dc.pen().colour)});
+    dc.selectBrush(ui::Brush::solid(PaletteColour(k)));
+    dc.rectangle(r.left, r.top, r.right, r.bottom);
+    return ui::TRUE;
+  };
+  if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
+  colourIndex = chosen;
+  return true;
+}
+
+bool RunViewAreaDialog(ui::HWND owner, XyDoc& doc) {
+  RegisterTemplates();
+  XySettings& s = doc.settings();
+  for (;;) {
+    doc.RefreshHeader();
+    double xMax, xMin, yMax, yMin;
+    std::string xUnit, yUnit;
+    if (s.UseTemplate) {
+      xMax = s.TemplateMaxX, xMin = s.TemplateMinX, yMax = s.TemplateMaxY, yMin = s.TemplateMinY;
+      xUnit = s.TemplateX, yUnit = s.TemplateY;
+    } else {
+      xMax = doc.RawToDisplayValue(s.ViewBoxRight, true), xMin = doc.RawToDisplayValue(s.ViewBoxLeft, true);
+      yMax = doc.RawToDisplayValue(s.ViewBoxTop, false), yMin = doc.RawToDisplayValue(s.ViewBoxBottom, false);
+      xUnit = doc.XChannel(0).unit, yUnit = doc.YChannel(0).unit;
+    }
+    bool fullRange = false;
+    addons::DataDialog d;
+    d.templateName = kViewAreaBox;
+    d.caption = kCaption;
+    d.init = [&s](ui::HWND h) {
+      if (s.UseTemplate) ui::SetWindowText(h, "Set Up Template For First Group");
+    };
+    d.exchange = [&](addons::DataExchange& dx) {
+      dx.text(1011, xUnit, 8);
+      dx.number(1028, xMax);
+      dx.number(1029, xMin);
+      dx.text(1020, yUnit, 8);
+      dx.number(1026, yMax);
+      dx.number(1027, yMin);
+    };
+    d.command = [&](ui::HWND h, int id) {
+      if (id != kFullRange) return false;
+      s.ViewBoxTop = 0x7FFF;
+      s.ViewBoxBottom = -0x8000;
+      s.ViewBoxLeft = -0x8000;
+      s.ViewBoxRight = 0x7FFF;
+      fullRange = true;
+      ui::EndDialog(h, ui::IDCANCEL);
+      return true;
+    };
+    if (addons::RunDataDialog(d, owner) != ui::IDOK) return fullRange;
+    if (!s.UseTemplate) {
+      doc.SetViewAreaFromValues(xMin, xMax, yMin, yMax);
+      return true;
+    }
+    if ((xMax - xMin) * (yMax - yMin) != 0) {
+      s.TemplateX = xUnit;
+      s.TemplateY = yUnit;
+      s.TemplateMaxX = xMax, s.TemplateMinX = xMin, s.TemplateMaxY = yMax, s.TemplateMinY = yMin;
+      return true;
+    }
+    if (doc.showMessage) doc.showMessage(kTemplateMinMax, true);
+  }
+}
+
+bool RunGridSetupDialog(ui::HWND owner, int& xStep, int& yStep) {
+  RegisterTemplates();
+  int x = xStep / 10, y = yStep / 10;
+  addons::DataDialog d;
+  d.templateName = kGridSetupBox;
+  d.caption = kCaption;
+  d.exchange = [&](addons::DataExchange& dx) {
+    dx.integer(1030, x, 5, 20);
+    dx.integer(1031, y, 5, 20);
+  };
+  if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
+  xStep = 10 * x;
+  yStep = 10 * y;
+  return true;
+}
+
+bool RunRemarksDialog(ui::HWND owner, std::array<std::string, 3>& lines) {
+  RegisterTemplates();
+  std::array<std::string, 3> edited = lines;
+  addons::DataDialog d;
+  d.templateName = kRemarksBox;
+  d.caption = kCaption;
+  d.exchange = [&](addons::DataExchange& dx) {
+    for (int i = 0; i < 3; ++i) dx.text(1001 + i, edited[static_cast<std::size_t>(i)], 64);
+  };
+  if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
+  lines = edited;
+  return true;
+}
+
+void RunAboutDialog(ui::HWND owner) {
+  RegisterTemplates();
+  addons::DataDialog d;
+  d.templateName = kAboutBox;
+  addons::RunDataDialog(d, owner);
+}
+
+}  // namespace kx::xy

@@ -1,0 +1,52 @@
+// PAIRVIEW's seven dialogs (templates and procedures on the data-exchange layer) and the rules
+// of their fields, which tests check without a dialog.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "addons/xyview/xy_document.h"
+#include "ui/window/window.h"
+
+namespace kx::xy {
+
+inline constexpr char kChannelsSame[] = "X channel has to be different from Y channel in the first group";
+inline constexpr char kChannelsFromOne[] = "AD Channel starts from 1";
+inline constexpr char kTemplateMinMax[] = "Min must not equal Max in template setting";
+
+// The Channel Selection fields: X and Y of the four groups as shown, and the depth.
+struct ChannelFields {
+  std::array<int, kGroups> x{}, y{};
+  int depth = 64;
+};
+ChannelFields ShownChannels(const XySettings& s, bool zeroBased);
+// Stores the fields; the refusal's message when they are refused (nothing stored then).
+std::string StoreChannels(const ChannelFields& f, bool zeroBased, XySettings& s);
+
+// The outline colour of colour button k (palette index) in its drawing state; `pen` is the
+// context's current pen colour.
+ui::ColorRef ColourButtonOutline(int index, unsigned itemState, ui::ColorRef pen);
+
+// The dialogs; each true after OK with its values stored.
+bool RunChannelDialog(ui::HWND owner, XyDoc& doc);
+bool RunLimitLinesDialog(ui::HWND owner, XyDoc& doc);
+bool RunColourDialog(ui::HWND owner, int& colourIndex);
+// Default View Area / Set Up Template; Full Range counts as a change too.
+bool RunViewAreaDialog(ui::HWND owner, XyDoc& doc);
+bool RunGridSetupDialog(ui::HWND owner, int& xStep, int& yStep);
+bool RunRemarksDialog(ui::HWND owner, std::array<std::string, 3>& lines);
+void RunAboutDialog(ui::HWND owner);
+
+// Template names of the dialogs.
+inline constexpr char kAboutBox[] = "XYABOUTBOX";
+inline constexpr char kChannelBox[] = "XYCHANNELBOX";
+inline constexpr char kLimitLinesBox[] = "XYLIMITBOX";
+inline constexpr char kColourBox[] = "XYCOLORBOX";
+inline constexpr char kViewAreaBox[] = "XYVIEWAREABOX";
+inline constexpr char kGridSetupBox[] = "XYGRIDBOX";
+inline constexpr char kRemarksBox[] = "XYREMARKSBOX";
+
+// Control ids of the limit-line fields: [group][line][start X, start Y, end X, end Y].
+int LimitControl(int group, int line, int field);
+
+}  // namespace kx::xy

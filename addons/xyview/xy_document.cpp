@@ -1,0 +1,298 @@
+// The XY document: header copy, channel groups, ring copy and trails, values and texts.
+#include "addons/xyview/xy_document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kx::xy {
+namespace {
+
+constexpr std::size_t kRecordStart = 110;
+constexpr std::size_t kRecordBytes = 36;
+
+template <typename T>
+T At(const std::uint8_t* bytes, std::size_t offset) {
+  T v;
+  std::memcpy(&v, bytes + offset, sizeof v);
+  return v;
+}
+
+std::string Printf(const char* format, double v) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+// The printing format of a value with d decimals, left-aligned, and its unit after it.
+std::string PrintFormat(int decimals, bool withUnit) {
+  char format[32];
+  std::snprintf(format, sizeof format, withUnit ? "%%-.%df%%s" : "%%-.%df", decimals);
+  return format;
+}
+
+}  // namespace
+
+int DecimalPlaces(double slope) {
+  const double l = std::floor(std::log10(std::fabs(slope)));
+  if (!std::isfinite(l)) return 0;  // a zero slope has no scale
+  return std::clamp(static_cast<int>(-l), 0, 20);
+}
+
+XyDoc::XyDoc(XySettings& settings, XyDriver& driver) : settings_(settings), driver_(driver) {
+  for (int g = 0; g < kGroups; ++g) {
+    xTrail_[Group(g)].assign(kTrailCapacity, 0);
+    yTrail_[Group(g)].assign(kTrailCapacity, 0);
+  }
+}
+
+bool XyDoc::OnNewDocument() {
+  ClearTrails();
+  dataPresent_ = false;
+  ReadConfiguration();
+  points_ = 0;
+  RefreshHeader();
+  const bool first = !newDocumentDone_;
+  newDocumentDone_ = true;
+  if (newDocumentDone) newDocumentDone();
+  if (!first && refreshStatus) refreshStatus();
+  return true;
+}
+
+void XyDoc::RefreshHeader() { driver_.copyHeader(0, header_.data(), kHeaderCopyBytes, 0); }
+
+void XyDoc::ReadConfiguration() {
+  RefreshHeader();
+  driver_.info();
+  ringSamples_ = static_cast<int>(driver_.bufferSize());
+  if (ringSamples_ == 0) {
+    if (showMessage) showMessage(kNotRunning, false);
+    Invalidate();
+  }
+  const auto headerSize = At<std::int16_t>(header_.data(), 6);
+  const int n = headerSize <= 1156 ? (header_[0] & 0x1F) : At<std::uint16_t>(header_.data(), 0);
+  zeroBased_ = (At<std::uint16_t>(header_.data(), 100) & 0x200) != 0;
+  if (n < 2) {
+    if (showMessage) showMessage(kTwoChannels, false);
+    Invalidate();
+    return;
+  }
+  scanWidth_ = n;
+  xIndex_.fill(0);
+  yIndex_.fill(0);
+  bool xFound = false, yFound = false;
+  for (int i = 0; i < n && i < kHeaderRecords; ++i) {
+    const int p = header_[kRecordStart + kRecordBytes * static_cast<std::size_t>(i) + 32] & 0x1F;
+    for (int g = 0; g < kGroups; ++g) {
+      if (p - 1 == settings_.XChannel[Group(g)]) {
+        xIndex_[Group(g)] = i;
+        if (g == 0) xFound = true;
+      } else if (p - 1 == settings_.YChannel[Group(g)]) {
+        yIndex_[Group(g)] = i;
+        if (g == 0) yFound = true;
+      }
+    }
+  }
+  // A group whose X and Y settings name the same channel is off, wherever that channel sits.
+  for (int g = 1; g < kGroups; ++g)
+    if (settings_.XChannel[Group(g)] == settings_.YChannel[Group(g)]) yIndex_[Group(g)] = xIndex_[Group(g)];
+  if (ringSamples_ == 0) {
+    configValid_ = false;  // already reported: nothing runs, whatever an old header copy says
+    return;
+  }
+  if (xFound && yFound) {
+    AllocateRingCopy();
+    configValid_ = true;
+    return;
+  }
+  if (showMessage) showMessage(kChannelsNotFound, false);
+  configValid_ = false;
+  Invalidate();
+}
+
+void XyDoc::AllocateRingCopy() {
+  ring_.clear();
+  const int n = std::max(scanWidth_, 1);
+  // A ring too small for one pair of scans leaves no copy (the next step reports it) and the
+  // depth setting as it is.
+  if (ringSamples_ < 2 * n) return;
+  if (ringSamples_ < 2 * n * settings_.XYDepth) settings_.XYDepth = ringSamples_ / (2 * n);
+  ring_.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(settings_.XYDepth), 0);
+}
+
+int XyDoc::AcquireTrail() {
+  if (ring_.empty()) ReadConfiguration();
+  if (!configValid_) {
+    if (showMessage) showMessage(kBadConfiguration, false);
+    Invalidate();
+    return -1;
+  }
+  if (ring_.empty()) {
+    Invalidate();
+    if (showMessage) showMessage(kNoDataBuffer, true);
+    return -1;
+  }
+  const int n = scanWidth_;
+  const int depth = std::min(settings_.XYDepth, kTrailCapacity);
+  const int w = driver_.bufferStatus(0);
+  int start = w - (w % n) - n * depth;
+  while (start < 0) start += ringSamples_;
+  if (start >= ringSamples_) start = 0;
+  driver_.copyBuffer(static_cast<std::uint32_t>(start), ring_.data(), static_cast<std::uint32_t>(n * depth));
+  for (int k = 0; k < depth; ++k) {
+    for (int g = 0; g < kGroups; ++g) {
+      xTrail_[Group(g)][static_cast<std::size_t>(k)] = ring_[static_cast<std::size_t>(k * n + xIndex_[Group(g)])];
+      yTrail_[Group(g)][static_cast<std::size_t>(k)] = ring_[static_cast<std::size_t>(k * n + yIndex_[Group(g)])];
+    }
+  }
+  points_ = depth;
+  dataPresent_ = true;
+  return 0;
+}
+
+void XyDoc::Invalidate() {
+  if (stopAcquisition) stopAcquisition();
+  configValid_ = false;
+}
+
+void XyDoc::ClearTrails() {
+  for (int g = 0; g < kGroups; ++g) {
+    std::fill_n(xTrail_[Group(g)].begin(), 2048, std::int16_t{0});
+    std::fill_n(yTrail_[Group(g)].begin(), 2048, std::int16_t{0});
+  }
+  cursor_ = 0;
+}
+
+bool XyDoc::GroupEnabled(int g) const { return xIndex_[Group(g)] != yIndex_[Group(g)]; }
+const std::int16_t* XyDoc::GetXTrail(int g) const { return xTrail_[Group(g)].data(); }
+const std::int16_t* XyDoc::GetYTrail(int g) const {
+  return GroupEnabled(static_cast<int>(Group(g))) ? yTrail_[Group(g)].data() : nullptr;
+}
+
+ChannelCalibration XyDoc::Record(int index) const {
+  const std::size_t at = kRecordStart + kRecordBytes * static_cast<std::size_t>(std::clamp(index, 0, kHeaderRecords - 1));
+  ChannelCalibration c;
+  c.slope = At<double>(header_.data(), at + 8);
+  c.intercept = At<double>(header_.data(), at + 16);
+  const char* unit = reinterpret_cast<const char*>(header_.data() + at + 24);
+  c.unit.assign(unit, strnlen(unit, 6));
+  c.decimals = DecimalPlaces(c.slope);
+  return c;
+}
+
+ChannelCalibration XyDoc::XChannel(int g) const { return Record(xIndex_[Group(g)]); }
+ChannelCalibration XyDoc::YChannel(int g) const { return Record(yIndex_[Group(g)]); }
+double XyDoc::SampleInterval() const { return At<double>(header_.data(), 28); }
+
+std::string XyDoc::Format(const ChannelCalibration& c, int raw, bool withUnit) const {
+  const std::string format = PrintFormat(c.decimals, withUnit);
+  char text[128];
+  const double value = (raw / 4) * c.slope + c.intercept;
+  if (withUnit) {
+    std::snprintf(text, sizeof text, format.c_str(), value, c.unit.c_str());
+  } else {
+    std::snprintf(text, sizeof text, format.c_str(), value);
+  }
+  return text;
+}
+
+std::string XyDoc::FormatX(int raw, bool withUnit, int g) { return xText_ = Format(XChannel(g), raw, withUnit); }
+std::string XyDoc::FormatY(int raw, bool withUnit, int g) { return yText_ = Format(YChannel(g), raw, withUnit); }
+
+bool XyDoc::XAxisFormat(std::string& format, bool withUnit) const {
+  if (!dataPresent_) return false;
+  format = PrintFormat(XChannel(0).decimals, withUnit);
+  return true;
+}
+
+bool XyDoc::YAxisFormat(std::string& format, bool withUnit) const {
+  if (!dataPresent_) return false;
+  format = PrintFormat(YChannel(0).decimals, withUnit);
+  return true;
+}
+
+double XyDoc::RawToDisplayValue(int raw, bool isX) const {
+  const ChannelCalibration c = isX ? XChannel(0) : YChannel(0);
+  return std::atof(Printf(PrintFormat(c.decimals, false).c_str(), raw * 0.25 * c.slope + c.intercept).c_str());
+}
+
+int XyDoc::ValueToRaw(double value, bool isX) const {
+  const ChannelCalibration c = isX ? XChannel(0) : YChannel(0);
+  double count = (value - c.intercept) / c.slope;
+  if (std::isnan(count)) count = 0;  // no calibration: the value has no count
+  count = std::clamp(count, -8192.0, 8191.0);
+  return static_cast<int>(count) * 4;
+}
+
+void XyDoc::SetViewAreaFromValues(double xMin, double xMax, double yMin, double yMax) {
+  settings_.ViewBoxLeft = ValueToRaw(xMin, true);
+  settings_.ViewBoxRight = ValueToRaw(xMax, true);
+  settings_.ViewBoxBottom = ValueToRaw(yMin, false);
+  settings_.ViewBoxTop = ValueToRaw(yMax, false);
+  NormaliseViewBox(settings_.ViewBoxTop, settings_.ViewBoxBottom, settings_.ViewBoxLeft, settings_.ViewBoxRight);
+}
+
+double XyDoc::TemplateXValue(int raw, int g) const {
+  if (!dataPresent_) return raw;
+  const ChannelCalibration c = XChannel(g);
+  return (raw / 4) * c.slope + c.intercept;
+}
+
+double XyDoc::TemplateYValue(int raw, int g) const {
+  if (!dataPresent_) return raw;
+  const ChannelCalibration c = YChannel(g);
+  return (raw / 4) * c.slope + c.intercept;
+}
+
+std::string XyDoc::IndexOrTimeText() const {
+  if (!dataPresent_) return "";
+  if (settings_.UseIndex) return std::to_string(cursor_);
+  return Printf("%fsec", cursor_ * SampleInterval());
+}
+
+std::string XyDoc::CursorXText(int g) {
+  if (!dataPresent_) return "";
+  return FormatX(xTrail_[Group(g)][static_cast<std::size_t>(std::clamp(cursor_, 0, kTrailCapacity - 1))], true, g);
+}
+
+std::string XyDoc::CursorYText(int g) {
+  if (!dataPresent_) return "";
+  return FormatY(yTrail_[Group(g)][static_cast<std::size_t>(std::clamp(cursor_, 0, kTrailCapacity - 1))], true, g);
+}
+
+std::string XyDoc::ExportText() {
+  std::string out;
+  if (settings_.UseIndex) {
+    out = "index, ";
+    for (int g = 0; g < kGroups; ++g) out += (g ? "," : "") + XChannel(g).unit + "," + YChannel(g).unit;
+  } else {
+    RefreshHeader();
+    out = "sec, ";
+    for (int g = 0; g < kGroups; ++g) out += XChannel(g).unit + "," + YChannel(g).unit + ",";
+  }
+  out += "\n";
+  const double interval = SampleInterval();
+  double t = 0;
+  for (int k = 0; k < points_; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    out += settings_.UseIndex ? std::to_string(k) + "," : Printf("%f,", t);
+    t += interval;
+    out += FormatX(xTrail_[0][at], false, 0) + "," + FormatY(yTrail_[0][at], false, 0);
+    for (int g = 1; g < kGroups; ++g) {
+      if (!GroupEnabled(g)) continue;
+      out += "," + FormatX(xTrail_[Group(g)][at], false, g) + "," + FormatY(yTrail_[Group(g)][at], false, g);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+bool XyDoc::Load(const std::vector<std::uint8_t>& bytes) { return ReadTemplate(bytes, settings_); }
+std::vector<std::uint8_t> XyDoc::Save() const { return WriteTemplate(settings_); }
+void XyDoc::OnDocumentLoaded() {
+  if (templateLoaded) templateLoaded();
+}
+
+}  // namespace kx::xy
