@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/megabytes_option.h"
 #include "common/channel_record.h"
 #include "common/data_file_header.h"
 #include "platform/folders.h"
@@ -136,11 +137,4 @@ BENCHMARK(BM_StepperMinMaxBesidePlainLoop)->Iterations(1)->Unit(benchmark::kSeco
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--kx_megabytes=", 15) == 0) gMegabytes = std::strtoull(argv[i] + 15, nullptr, 10);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return kx::bench::RunWithMegabytesOption(argc, argv, gMegabytes); }

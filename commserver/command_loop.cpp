@@ -1,10 +1,13 @@
 // The command loop: each turn looks at the command byte, counts tick wraps, reads the stream
-// (or, while the device is paused, tries to bring it back) and closes a finished event file.
+// (or, while the device is paused, tries to bring it back), wakes the ring's readers after a
+// store and closes a finished event file.
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 #include "commserver/server.h"
 #include "driver/serial/link_io.h"
+#include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
 namespace kx::server {
@@ -80,6 +83,7 @@ void Server::readTurn() {
     // A port that failed or hung up (the instrument went away) brings nothing any more: the
     // turns go on at their pace, answering commands, until the acquisition program quits.
     const uint32_t error = link_.lastSystemError();
+    cb_->deviceLost = 1;  // the acquisition program tells the user
     if (error != reportedReadError_) {
       std::fprintf(stderr, "KXCOM%s: the port failed (error %u); commands are still answered\n",
                    std::string(code_.text()).c_str(), error);
@@ -88,12 +92,17 @@ void Server::readTurn() {
     reportedReadError_ = error;
   } else {
     reportedReadError_ = 0;
+    cb_->deviceLost = 0;
   }
   if (got > 0) {
+    uint32_t* const producerWord = producerWordOf(*cb_);
+    const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
     lockRing();
     decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
     stream::AfterParsedBlock(*cb_);
     unlockRing();
+    // The disk writer and the compressor sleep until the ring's readers are woken here.
+    if (std::atomic_ref<uint32_t>(*producerWord).load() != before) plat::WakeSharedWordWaiters(producerWord);
     return;
   }
   if (!t0or91x()) return;

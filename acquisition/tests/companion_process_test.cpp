@@ -174,7 +174,6 @@ TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
 // Freeze: the file is closed while the playback program shows it (commands from other processes
 // are dropped meanwhile), then opened again, and Record appends to it.
 TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
-  acq_->configureDisplay();
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   acq_->command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
@@ -221,7 +220,6 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
 
 // The wait for the playback program ends when the user restores the minimized window.
 TEST_F(Companions, FreezeWaitEndsWhenTheUserRestoresTheWindow) {
-  acq_->configureDisplay();
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   acq_->command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
