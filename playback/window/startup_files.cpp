@@ -11,7 +11,7 @@ namespace kx::pb {
 
 namespace {
 
-constexpr std::size_t kAutoRecordReadBytes = 4096;  // a name of any sensible length and its line end
+constexpr std::size_t kAutoRecordReadBytes = 4096;  // read at a time
 
 plat::File OpenForReading(const std::string& path) {
   return plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite, plat::FileDisposition::OpenExisting);
@@ -61,11 +61,18 @@ std::optional<std::string> ReadAutoRecordName(ui::HWND owner, const std::string&
     MessageByIdWithText(owner, PbString::cannotOpen, path);
     return std::nullopt;
   }
-  std::string text(kAutoRecordReadBytes, '\0');
-  plat::DWORD done = 0;
-  const bool read = file.read(text.data(), static_cast<plat::DWORD>(text.size()), &done);
-  text.resize(read ? done : 0);
-  const std::size_t end = text.find('\r');
+  // The first line, however long: read on until its carriage return or the end of the file.
+  std::string text;
+  std::size_t end = std::string::npos;
+  bool read = true;
+  for (;;) {
+    char chunk[kAutoRecordReadBytes];
+    plat::DWORD done = 0;
+    read = file.read(chunk, sizeof chunk, &done);
+    if (!read || done == 0) break;
+    text.append(chunk, done);
+    if ((end = text.find('\r')) != std::string::npos) break;
+  }
   if (!read || end == std::string::npos) {
     MessageByIdWithText(owner, PbString::cannotRead, path);
     return std::nullopt;

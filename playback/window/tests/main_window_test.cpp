@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "playback/display/raster_modes.h"
 #include "playback/file/program_exception.h"
 #include "playback/window/main_window.h"
+#include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/startup_files.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/window/help.h"
@@ -306,6 +310,48 @@ TEST_F(PlaybackWindow, ALongOperationDefersPaintingUntilItEnds) {
   ASSERT_TRUE(ui::GetUpdateRect(window, &pending, false)) << "repainted once the operation ended";
   EXPECT_EQ(pending.left, 200);
   EXPECT_EQ(pending.right, 260);
+}
+
+TEST_F(PlaybackWindow, CtrlEndWithoutShiftIsRefusedWhenConfiguredSo) {
+  WriteParameterFile(0x80, 0x02);  // parameter byte 782 bit 1: (Ctrl+)Home/End need Shift
+  WriteFixture("STEP.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const std::int64_t before = CursorScan(p());
+  host.keyDown(ui::VK_CONTROL, window);
+  host.pressKey(ui::VK_END, window);
+  Pump();
+  EXPECT_EQ(LastBox(), "KIVREL was configured to ignore (Ctrl+)End without Shift.");
+  EXPECT_EQ(CursorScan(p()), before);
+  host.keyDown(ui::VK_SHIFT, window);
+  host.pressKey(ui::VK_END, window);
+  Pump();
+  EXPECT_GT(CursorScan(p()), 3900) << "with Shift it goes to the end";
+  host.pressKey(ui::VK_HOME, window);
+  Pump();
+  EXPECT_LT(CursorScan(p()), 100);
+  host.keyUp(ui::VK_SHIFT, window);
+  host.keyUp(ui::VK_CONTROL, window);
+}
+
+TEST_F(PlaybackWindow, AutoRecordIniNamesOfAnyLengthAndItsFailures) {
+  WriteParameterFile();
+  // A name longer than any fixed buffer: a long folder chain beside the parameter file.
+  std::string folder;
+  for (int i = 0; i < 30; ++i) folder += std::string(40, static_cast<char>('a' + i % 26)) + "/";
+  std::filesystem::create_directories(folder);
+  WriteFixture(folder + "RUN7.KVR", StepFixture());
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << folder << "RUN7.KVR\r\n";
+  const std::string parameterPath = std::filesystem::absolute("DIZERARO.BIN").string();
+  const auto name = ReadAutoRecordName(0, parameterPath);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, FolderOf(parameterPath) + folder + "RUN7.KVR");
+  ASSERT_NE(Start({"-A", "*"}), 0u);
+  EXPECT_EQ(ui::GetWindowText(window), "KIVREL - RUN7.KVR");
+  EXPECT_TRUE(p().followMode);
+
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << "RUN7.KVR";  // no line end
+  EXPECT_FALSE(ReadAutoRecordName(0, parameterPath));
+  EXPECT_EQ(LastBox(), "Cannot read " + FolderOf(parameterPath) + "AUTORCRD.INI.");
 }
 
 }  // namespace
