@@ -78,6 +78,16 @@ std::int32_t ReduceRateFraction(std::uint32_t& numerator, std::uint32_t denomina
   return -static_cast<std::int32_t>(d);
 }
 
+int TimeReadoutDecimals(double scanInterval, bool milliseconds, double durationScans) {
+  const double interval = milliseconds ? scanInterval * 1000 : scanInterval;
+  if (!(interval > 0)) return 0;
+  int decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(32 * interval))));
+  const double duration = std::max(0.0, durationScans * interval);
+  const int digits = duration < 1 ? 1 : static_cast<int>(std::floor(std::log10(duration))) + 1;
+  if (digits + 1 + decimals > 10) decimals = std::max(0, 10 - 1 - digits);
+  return decimals;
+}
+
 std::array<std::uint8_t, 512> BuildChannelOutputHeader(const ChannelHeaderValues& v) {
   std::array<std::uint8_t, 512> out{};
   const double unit = v.milliseconds ? 1000.0 : 1.0;

@@ -21,6 +21,11 @@ std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b);
 // 131071: +D when exact (N unchanged), -D' when approximated (N replaced).
 std::int32_t ReduceRateFraction(std::uint32_t& numerator, std::uint32_t denominator, unsigned records);
 
+// Decimals of the time readouts: 3 minus the decimal exponent of 32 scan intervals (in ms with
+// `milliseconds`), at least 0, then fewer so that the integer digits of the duration, the point and
+// the decimals fit 10 characters.
+int TimeReadoutDecimals(double scanInterval, bool milliseconds, double durationScans);
+
 // The 512-byte header of one channel's output file.
 struct ChannelHeaderValues {
   float pointsPerChannel = 0;

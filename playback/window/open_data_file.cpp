@@ -8,6 +8,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/data_file_open.h"
+#include "playback/window/channel_values.h"
 #include "playback/window/menu_state.h"
 
 namespace kx::pb {
@@ -66,6 +67,9 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.timeMarkerOn = p.file.view.timeMarkerOn();
   p.dataCursor = p.file.view.dataCursorOn();
   d.rings.scrollDirection = p.file.view.scrollDirection;
+  // The time readouts' decimals (parameter byte 782 bit 2: milliseconds).
+  p.timeDecimals = TimeReadoutDecimals(p.file.sampleInterval(), (p.parameters.displayOptions & 0x04) != 0,
+                                       static_cast<double>(p.file.totalScans()));
   const DataFileHeader h = p.header();
   l.overlapped = h.screenFormat > 1;
 

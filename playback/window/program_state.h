@@ -124,6 +124,7 @@ struct PlaybackProgram {
   std::shared_ptr<const ui::Font> statusFont;
   bool dataCursor = true;
   bool timeMarkerOn = false;
+  int timeDecimals = 3;  // decimals of the time readouts
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
   // The save question of a close with a file open: true to close. The prompt itself belongs to

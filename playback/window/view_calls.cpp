@@ -300,7 +300,7 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   if (dc == nullptr) return;
   const double seconds = static_cast<double>(CursorScan(p)) * p.file.sampleInterval();
   char text[96];
-  std::snprintf(text, sizeof text, " %s  C: %.4f s  K=%d", p.dataCursor ? "DATA" : "    ", seconds, l.K);
+  std::snprintf(text, sizeof text, " %s  C: %.*f s  K=%d", p.dataCursor ? "DATA" : "    ", p.timeDecimals, seconds, l.K);
   const ui::Brush background = ui::Brush::solid(IndexColour(p.display.modes.background));
   dc->fillRect({l.readoutWidth, l.H + 1, l.clientWidth, l.H + l.textHeight}, background);
   // An inactive sync follower shows its status line in swapped colours.

@@ -107,6 +107,25 @@ TEST(ChannelValues, RateFractionsExactOrApproximated) {
   }
 }
 
+TEST(ChannelValues, TimeReadoutDecimalsFitTenCharacters) {
+  struct Case {
+    double interval;
+    bool ms;
+    double scans;
+    int decimals;
+  };
+  const Case cases[] = {
+      {0.01, false, 1000, 4},        // 32 intervals = 0.32 s (exponent -1); 10 s fits
+      {1.0 / 300, true, 1000, 1},    // 32 intervals = 106.7 ms (exponent 2); 3333 ms fits
+      {1.0 / 300, false, 3.0e6, 4},  // 10000 s: 5 digits, the point and 4 decimals make 10
+      {1.0 / 300, false, 3.0e7, 3},  // 100000 s: one decimal less
+      {1.0 / 300, true, 3.0e10, 0},  // 10^11 ms leaves no room, never below 0
+      {10.0, false, 100, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TimeReadoutDecimals(c.interval, c.ms, c.scans), c.decimals) << c.interval << " ms " << c.ms << " " << c.scans;
+}
+
 TEST(ChannelValues, ChannelOutputHeaderFields) {
   ChannelHeaderValues v;
   v.pointsPerChannel = 1000;
