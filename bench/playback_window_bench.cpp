@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +21,7 @@
 #include "playback/window/placement.h"
 #include "playback/window/program_state.h"
 #include "playback/window/window_strings.h"
+#include "megabytes_option.h"
 #include "playback_recording.h"
 #include "ui/host/scripted_host.h"
 #include "ui/window/host.h"
@@ -124,11 +124,4 @@ BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--kx_megabytes=", 15) == 0) gMegabytes = std::strtoull(argv[i] + 15, nullptr, 10);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kx::bench::RunWithMegabytesOption(argc, argv, gMegabytes); }
