@@ -354,5 +354,49 @@ TEST_F(PlaybackWindow, AutoRecordIniNamesOfAnyLengthAndItsFailures) {
   EXPECT_EQ(LastBox(), "Cannot read " + FolderOf(parameterPath) + "AUTORCRD.INI.");
 }
 
+TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
+  WriteParameterFile(0x80, 0, 40, 30);
+  Fixture f = StepFixture();
+  f.plotWidth = 640;
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ui::RECT frame{}, client{};
+  ui::GetWindowRect(window, &frame);
+  ui::GetClientRect(window, &client);
+  EXPECT_EQ(frame.left, 40);
+  EXPECT_EQ(frame.top, 30);
+  const DisplayLayout& l = p().display.layout;
+  EXPECT_EQ(client.width(), l.readoutWidth + 640) << "the stored waveform width beside the label column";
+  EXPECT_EQ(l.W, 640);
+  // A later open keeps the window where it is.
+  ui::SetWindowPos(window, 0, 100, 90, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+  host.answerFileDialog("STEP.KVR");
+  ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
+  Pump();
+  ui::GetWindowRect(window, &frame);
+  EXPECT_EQ(frame.left, 100);
+  EXPECT_EQ(frame.top, 90);
+}
+
+TEST_F(PlaybackWindow, LimitLinesOnTheEdgesStayOnTheEdgesWhenTheWindowIsResized) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  // A lower pane shows the limit lines: the left one on the left edge, the right one inside.
+  p().display.layout.paneSixteenths = 4;
+  ResizeView(p(), window);
+  CursorState& c = p().display.cursor;
+  c.leftLimit = -p().display.layout.halfW;
+  c.rightLimit = 10;
+  const int halfBefore = p().display.layout.halfW;
+  ui::RECT frame{};
+  ui::GetWindowRect(window, &frame);
+  ui::SetWindowPos(window, 0, 0, 0, frame.width() + 160, frame.height(), ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+  Pump();
+  ASSERT_GT(p().display.layout.halfW, halfBefore);
+  EXPECT_EQ(c.leftLimit, -p().display.layout.halfW) << "on the new left edge";
+  EXPECT_EQ(c.rightLimit, 10) << "a line inside stays where it was";
+}
+
 }  // namespace
 }  // namespace kx::pb::test

@@ -1,6 +1,7 @@
 // The in-process playback window for the tests.
 #include "playback/window/tests/support/window_rig.h"
 
+#include <cstring>
 #include <fstream>
 
 #include "playback/window/main_window.h"
@@ -31,10 +32,12 @@ void WindowRig::TearDown() {
   PlaybackFileTest::TearDown();
 }
 
-void WindowRig::WriteParameterFile(std::uint8_t byte951, std::uint8_t byte782) {
+void WindowRig::WriteParameterFile(std::uint8_t byte951, std::uint8_t byte782, std::int16_t x, std::int16_t y) {
   std::vector<char> block(1024 + 32 * 16, 0);
   block[951] = static_cast<char>(byte951);
   block[782] = static_cast<char>(byte782);
+  std::memcpy(&block[980], &x, 2);
+  std::memcpy(&block[982], &y, 2);
   std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 

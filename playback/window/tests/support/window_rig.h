@@ -19,7 +19,9 @@ class WindowRig : public PlaybackFileTest {
   void TearDown() override;
 
   // DIZERARO.BIN with a zero block (and `byte951` at 951) in the working folder.
-  static void WriteParameterFile(std::uint8_t byte951 = 0x80, std::uint8_t byte782 = 0);
+  // With a window position (words at 980 and 982) for the first placement.
+  static void WriteParameterFile(std::uint8_t byte951 = 0x80, std::uint8_t byte782 = 0, std::int16_t x = 0,
+                                 std::int16_t y = 0);
   // Two channels: channel 0 at 0 for the first half of the scans and `high` (counts) after it,
   // channel 1 a ramp; one strip per channel, no grid.
   static Fixture StepFixture(int scans = 400, int high = 4000);
