@@ -3,6 +3,7 @@
 
 #include "platform/folders.h"
 #include "platform/ticks.h"
+#include "playback/display/bitmap_files.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/commands.h"
 #include "playback/window/file_names.h"
@@ -68,11 +69,20 @@ void ShowPlaybackSplash(ui::HWND owner) {
   if (!splash) return;
   ui::UpdateWindow(splash);
   if (ui::DC* dc = ui::GetDC(splash)) {
+    // The picture beside the program when it is there; without it the product's name.
+    LoadedPicture picture;
+    const bool loaded = LoadBitmapFile(picture, plat::ProgramFolder() + "VORNAKPV.BMP", {}) != 0;
+    dc->fillRect({0, 0, 640, 300}, ui::Brush::solid(ui::RGB(0xFF, 0xFF, 0xFF)));
     dc->frameRect({0, 0, 640, 300}, ui::Brush::solid(ui::RGB(0, 0, 0)));
     dc->setBkColor(ui::RGB(0xFF, 0xFF, 0xFF));
     dc->setTextColor(ui::RGB(0, 0, 0));
-    dc->textOut(108, 50, std::string("KIVREL") + LoadPlaybackText(owner, kStrPlaybackWord));
-    dc->textOut(20, 204, LoadPlaybackText(owner, kStrVersion));
+    if (loaded) {
+      PaintLoadedPicture(*dc, picture, -14, -16);
+      FreeDib(picture);
+    } else {
+      dc->textOut(108, 50, std::string("KIVREL") + LoadPlaybackText(owner, kStrPlaybackWord));
+    }
+    dc->textOut(20, 204 + 32 * (loaded ? 1 : 0), LoadPlaybackText(owner, kStrVersion));
     ui::ReleaseDC(splash, dc);
   }
   // The real tick count (a test host may drive the window layer's clock).
