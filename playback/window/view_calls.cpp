@@ -240,10 +240,14 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
     default: return 0;
   }
   ComputeCursorOffset(d);
-  // Not beyond the data's ends: the cursor scan stays within the file.
-  const std::int64_t scan = CursorScan(p) + std::int64_t{columns} * l.K / std::max(1, l.E);
-  if ((columns < 0 && CursorScan(p) <= 0) || (columns > 0 && scan > l.lastScan + l.V)) {
-    if (columns > 0 && p.autoscroll > 0 && !p.file.unfinished()) {
+  // Not beyond the data's ends: the cursor's scan stays within the file.
+  const std::int64_t perColumn = std::max(1, l.K), copies = std::max(1, l.E);
+  const std::int64_t cursor = CursorScan(p);
+  if (columns < 0) columns = static_cast<int>(std::max<std::int64_t>(columns, -(cursor * copies / perColumn)));
+  if (columns > 0)
+    columns = static_cast<int>(std::min<std::int64_t>(columns, std::max<std::int64_t>(0, l.lastScan - cursor) * copies / perColumn));
+  if (columns == 0) {
+    if (p.autoscroll != 0 && !p.file.unfinished()) {
       ui::KillTimer(window, kAutoscrollTimer);
       p.autoscroll = 0;
     }

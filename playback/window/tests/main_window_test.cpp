@@ -398,5 +398,32 @@ TEST_F(PlaybackWindow, LimitLinesOnTheEdgesStayOnTheEdgesWhenTheWindowIsResized)
   EXPECT_EQ(c.rightLimit, 10) << "a line inside stays where it was";
 }
 
+TEST_F(PlaybackWindow, PagesAndLinesScrollTheViewAndStopAtTheEnds) {
+  WriteParameterFile();
+  Fixture f = StepFixture(4000);
+  f.displayOptions = 0;  // Data Cursor off: the arrows scroll
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ASSERT_FALSE(FileFitsScreen(p().display.layout));
+  const int V = p().display.layout.V;
+  const std::int64_t start = CursorScan(p());
+  host.pressKey(ui::VK_NEXT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), start + V) << "a page is the visible columns";
+  host.pressKey(ui::VK_RIGHT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), start + V + 1);
+  for (int i = 0; i < 20; ++i) host.pressKey(ui::VK_NEXT, window);
+  Pump();
+  const std::int64_t end = CursorScan(p());
+  EXPECT_EQ(end, p().display.layout.lastScan) << "the cursor stops on the last scan";
+  host.pressKey(ui::VK_NEXT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), end) << "no further past the end";
+  for (int i = 0; i < 30; ++i) host.pressKey(ui::VK_PRIOR, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), 0) << "and on the first one going back";
+}
+
 }  // namespace
 }  // namespace kx::pb::test
