@@ -12,6 +12,7 @@
 #include "playback/display/raster_modes.h"
 #include "playback/file/program_exception.h"
 #include "playback/window/main_window.h"
+#include "playback/window/channel_output.h"
 #include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/startup_files.h"
@@ -423,6 +424,38 @@ TEST_F(PlaybackWindow, PagesAndLinesScrollTheViewAndStopAtTheEnds) {
   for (int i = 0; i < 30; ++i) host.pressKey(ui::VK_PRIOR, window);
   Pump();
   EXPECT_EQ(CursorScan(p()), 0) << "and on the first one going back";
+}
+
+TEST_F(PlaybackWindow, ChannelOutputFilesStepThroughTheChannelsOrTheVisibleSlots) {
+  struct Case {
+    bool visibleOnly;
+    std::vector<int> slots;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {false, {}, {"OUT.L01", "OUT.L02", "OUT.L03"}},
+      // Slots show channel 2, the transform (3 = the channel count) in the second slot, an empty
+      // slot, and channel 0.
+      {true, {2, 3, 40, 0}, {"OUT.L03", "OUT.L04", "OUT.L01"}},
+  };
+  for (const Case& c : cases) {
+    ChannelOutput out;
+    out.baseName = "OUT.LST";
+    out.channels = 3;
+    out.transformRecord = 3;
+    out.visibleOnly = c.visibleOnly;
+    out.slotChannels = c.slots;
+    std::vector<std::string> made;
+    for (int channel; (channel = NextChannelOutputFile(out, 0)) >= 0;) made.push_back(out.fileName);
+    EXPECT_EQ(made, c.files);
+    for (const std::string& name : made) EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  }
+  // A file that cannot be made: message 0 and no channel.
+  ChannelOutput out;
+  out.baseName = "no/such/folder/OUT.LST";
+  out.channels = 1;
+  EXPECT_EQ(NextChannelOutputFile(out, 0), kNoChannelLeft);
+  EXPECT_EQ(LastBox(), "Cannot open no/such/folder/OUT.L01.");
 }
 
 }  // namespace
