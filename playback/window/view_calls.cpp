@@ -102,6 +102,15 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
   ClampLimitColumns(d.cursor, l.halfW);
   if (p.selectedSlot >= d.strips.slots) p.selectedSlot = -1;
 
+  // The largest expansion whose columns stay addressable.
+  const std::int64_t scans = std::max<std::int64_t>(1, l.scans());
+  const int largest = static_cast<int>(std::clamp<std::int64_t>((0x7FFFFFFDll - 3ll * l.W) / scans, 1, 10));
+  if (l.E > largest) {
+    l.E = largest;
+    d.cursor.cursorSubColumn = largest / 2;
+    UpdateScrollRange(l);
+  }
+
   ui::DC* dc = ui::GetDC(window);
   if (dc == nullptr) return;
   if (d.rings.allocated && p.allocatedW == l.W && p.allocatedH == l.H) {
