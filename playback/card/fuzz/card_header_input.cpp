@@ -25,6 +25,7 @@ void Exercise(OpenFileState& state, CardEdition& edition) {
     if (i >= 0 && i < words) SampleWordAt(state, buffer, i);
   }
   SampleStepper stepper(state, buffer);
+  stepper.state().compression = 1;
   stepper.state().stepperMode = kStepperLongOperation;
   stepper.state().readerSample = std::max<std::int64_t>(0, words - 32);
   for (int i = 0; i < 96; ++i) stepper.NextSample();
