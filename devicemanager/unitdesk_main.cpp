@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devicemanager/desk/desk_program.h"
+#include "devicemanager/desk/desk_version.h"
 #include "devicemanager/desk/desk_switches.h"
 #include "devicemanager/desk/main_form.h"
 #include "devicemanager/functions/device_functions.h"
@@ -27,7 +28,7 @@
 #include "ui/qt/qt_host.h"
 #endif
 
-KX_VERSION_RESOURCE(1, 54, 0, 0);
+KX_VERSION_RESOURCE(kx::dm::kDeskVersion[0], kx::dm::kDeskVersion[1], kx::dm::kDeskVersion[2], kx::dm::kDeskVersion[3]);
 
 int main(int argc, char** argv) {
 #ifdef KX_HAVE_QT

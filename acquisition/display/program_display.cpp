@@ -168,6 +168,8 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
 
 }  // namespace
 
+int StatusCharWidth() { return std::max(1, StatusFont()->metrics().tmAveCharWidth); }
+
 DisplayMode CurrentDisplayMode(const ProgramState& s) {
   return s.displayMode ? *s.displayMode : DisplayModeOfHeader(s.header);
 }

@@ -96,6 +96,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
   if (HandleMouseMessage(s, window, message, wParam, lParam)) return 0;
   switch (message) {
     case ui::WM_CREATE:
+      FitStatusTexts(window);  // before the start-up, which already shows the window's texts
       return RunStartup(s, window);
     case ui::WM_DESTROY:
       ShutDown(s);
