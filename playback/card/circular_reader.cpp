@@ -27,8 +27,13 @@ std::uint64_t MapCircularOffset(const OpenFileState& state, std::uint64_t x) {
 }
 
 std::int64_t ReadCircularBlock(OpenFileState& state, std::int64_t start, std::uint8_t* out, std::size_t size) {
+  if (start < 0) {  // before the file, as the standard reader reports it
+    std::memset(out, 0, size);
+    ReportDataBlockError(state, start);
+    return -1;
+  }
   const std::uint64_t header = state.headerSize(), end = state.trailerStart;
-  const auto b = static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0));
+  const auto b = static_cast<std::uint64_t>(start);
   std::size_t done = 0;
   std::uint64_t at = 0;
   if (b < header) {  // the first block of the file: the header as it stands, then the oldest scan
