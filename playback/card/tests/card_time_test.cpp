@@ -1,5 +1,6 @@
 // Whole-second times of card recordings: scans of a complete recording, of a wrapping recording
-// whose older part lies after the write position, and going to a time in both.
+// whose older part lies after the write position, of one whose marks were found in its samples,
+// and going to a time in them.
 #include "playback/card/card_time.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,29 @@ TEST_F(CardTime, GoingToATimeInACompleteRecording) {
   const GoToTimeResult after = FindTimePosition(state, positions, kStart + 60, 0);
   EXPECT_EQ(after.scan, 99);
   EXPECT_EQ(LastBox(), "Specified time is after latest data in file.");
+}
+
+TEST_F(CardTime, MarksFoundInTheSamplesFixTheTimesOfTheirScans) {
+  // A mark at scan 50 stamped 300 s after the start: the recording paused before it.
+  CardFixture f;
+  f.channels = 3;
+  f.channelNumbers = {1, 2, 0x49};
+  f.samples = CardSamples(3, 100);
+  for (unsigned s = 0; s < 100; ++s) f.samples[3 * s + 2] = 0;
+  f.samples[3 * 50] = static_cast<std::int16_t>(f.samples[3 * 50] | 3);
+  f.samples[3 * 50 + 2] = static_cast<std::int16_t>((300 & 0xFF) << 8 | 2);
+  f.samples[3 * 51 + 2] = static_cast<std::int16_t>((300 >> 8) << 8);
+  f.stopTime = kStart + 400;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{50, 300}));
+  TimePositions positions(state);
+  EXPECT_EQ(SampleToTime(state, positions, 3 * 49), kStart + 49);
+  EXPECT_EQ(SampleToTime(state, positions, 3 * 50), kStart + 300);
+  EXPECT_EQ(SampleToTime(state, positions, 3 * 60), kStart + 310);
+  const GoToTimeResult inGap = FindTimePosition(state, positions, kStart + 250, 0);
+  EXPECT_EQ(inGap.scan, 50);
+  EXPECT_EQ(LastBox(), "Specifed time falls in gap preceding event mark now at cursor.");
+  EXPECT_EQ(FindTimePosition(state, positions, kStart + 305, 0).scan, 55);
 }
 
 }  // namespace
