@@ -51,8 +51,8 @@ std::string CardFixtureBytes(const CardFixture& f) {
   if (block == std::array<std::uint16_t, 40>{}) block[36] = 0x8000;
   for (std::size_t i = 0; i < block.size(); ++i) PutLe<std::uint16_t>(b, 1440 + 2 * i, block[i]);
   PutLe<std::uint16_t>(b, 1534, 0x8001);
-  Put(b, b.size(), f.samples.data(), 2 * f.samples.size());
-  Put(b, b.size(), f.entries.data(), 4 * f.entries.size());
+  if (!f.samples.empty()) Put(b, b.size(), f.samples.data(), 2 * f.samples.size());
+  if (!f.entries.empty()) Put(b, b.size(), f.entries.data(), 4 * f.entries.size());
   b += f.annotations;
   b += f.tail;
   return b;
