@@ -131,9 +131,9 @@ TEST_F(CardOpen, RefusedFiles) {
   const std::vector<Case> cases = {
       {"packed", with([](CardFixture& f) { f.fileFlags = 0x4000; }), 13, "Unpack file before reviewing."},
       {"growing without scans", with([](CardFixture& f) { f.recordingState = 0x40; f.dataBytes = 0; }), kOpenNoData,
-       "File REC.KVD has a header but no data."},
+       "File has a header but no data."},
       {"no data but trailer marks", with([](CardFixture& f) { f.dataBytes = 0; f.entries = {-3}; }), kOpenNoData,
-       "File REC.KVD has a header but no data."},
+       "File has a header but no data."},
       {"no channels", with([](CardFixture& f) { f.channels = 0; }), 13,
        "Illegal header value 0 bytes from start of file."},
       {"interval 0", with([](CardFixture& f) { f.interval = 0; }), 13,
@@ -143,7 +143,7 @@ TEST_F(CardOpen, RefusedFiles) {
       {"data beyond the file", with([](CardFixture& f) { f.dataBytes = 1000; }), 13,
        "Illegal header value 8 bytes from start of file."},
       {"channel table offset 100", with([](CardFixture& f) { f.tableOffset = 100; }), kOpenCardFile,
-       "File REC.KVD is a memory card recording."},
+       "Open Stand-alone files with KPV for SD."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
