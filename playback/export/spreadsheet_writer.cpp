@@ -47,7 +47,8 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
   const char D = job.delimiter();
   const std::vector<unsigned>& channels = rows.channels();
   const bool marksOn = job.markChannel != 0 && job.markChannel <= file.N && job.eventMarksShown;
-  const bool markList = file.newHeader && file.hasTrailerMarks;
+  // Marks come from the trailer, or from .KVE while the recording is unfinished.
+  const bool markList = file.newHeader && (file.hasTrailerMarks || (file.unfinished() && file.kve.present()));
   const bool eventColumns = markList && marksOn;
   const bool relative = (opt & kSheetRelativeTime) != 0, dateTime = (opt & kSheetDateTime) != 0;
 
@@ -123,26 +124,31 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
     }
     bool marked = false;
     if (eventColumns) {
-      enum { kNone, kStampExpected, kStampRead } state = kNone;
+      // kSkipStamp: the stamp of a mark before the range, which the row does not report.
+      enum { kNone, kStampExpected, kStampRead, kSkipStamp } state = kNone;
       std::int64_t stamp = -1, reported = -1;
       std::optional<std::int32_t> comment;
       bool commentFromStamp = false, stampSeen = false;
       std::uint32_t number = 0;
       while (entry < entries.size()) {
         const std::int32_t e = entries[entry];
-        if (e >= 0 && state == kStampExpected) {
+        if (e >= 0 && state == kSkipStamp) {
+          state = kNone;
+        } else if (e >= 0 && state == kStampExpected) {
           stamp = static_cast<std::int64_t>(file.startTime()) + e;
           state = kStampRead;
           stampSeen = true;
         } else if (e >= 0) {
           if (e >= nextScan) break;
-          if (e >= rowScan) {
-            number = counter;
+          ++counter;
+          if (e < rowScan) {
+            state = kSkipStamp;
+          } else {
+            number = counter - 1;
             reported = e;
             marked = true;
+            state = kStampExpected;
           }
-          ++counter;
-          state = kStampExpected;
         } else if (e > bound) {
           if (-static_cast<std::int64_t>(e) >= nextScan) break;
           if (-static_cast<std::int64_t>(e) >= rowScan && !stampSeen) {

@@ -17,6 +17,7 @@ void ExportTest::SetUp() {
 }
 
 void WritePatchedFixture(const std::string& path, const Fixture& f, const std::vector<RecordPatch>& patches) {
+  WriteFixture(path, f);  // the side files of an unfinished recording
   std::string bytes = FixtureBytes(f);
   for (std::size_t i = 0; i < patches.size(); ++i) {
     const std::size_t at = 110 + 36 * i;
