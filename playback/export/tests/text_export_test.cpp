@@ -1,7 +1,14 @@
 // The sequential ASCII and DADiSP exports against texts and bytes written out by hand.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "platform/file.h"
+#include "playback/export/convert_driver.h"
 #include "playback/export/export_writers.h"
+#include "playback/file/data_file_open.h"
 #include "playback/export/tests/support/export_test_support.h"
 
 namespace kx::pb::test {
@@ -106,17 +113,38 @@ TEST_F(ExportTest, DadispHeaderLinesEndInCrLfAndTheDataAreInterlacedFloats) {
   }
 }
 
-TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialFile) {
+// A disk that fills half-way (the file-size limit of a child process): the message names the
+// output and nothing of it stays behind, for every kind of writer.
+TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialOutput) {
   Fixture f;
-  f.channels = 1;
-  f.samples = std::vector<std::int16_t>(20000, 4);
+  f.channels = 2;
+  f.samples = std::vector<std::int16_t>(2 * 40000, 4);
   WriteFixture("run.KVR", f);
+  const char formats[] = {kFormatAscii, kFormatAsyst, kFormatDadisp, kFormatBinary, kFormatBinaryWithHeader,
+                          kFormatPerChannel};
+  // In the child: 0 when the export failed with the write message and left no output file.
+  const auto exportOnAFillingDisk = [this](char format) {
+    OpenFileState file;
+    if (OpenFileLayer(file, "run.KVR") != 0) return 2;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 100000;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    plat::TreatFileSizeLimitAsDiskFull();
+    if (ConvertDataFile(file, JobFor(format, 2, 0, 39999, "out.DAT")) != 1) return 3;
+    for (const char* name : {"out.DAT", "out.D01", "out.D02"})
+      if (std::filesystem::exists(name)) return 4;
+    return LastBox() == (format == kFormatPerChannel ? "Cannot write out.D02." : "Cannot write out.DAT.") ? 0 : 5;
+  };
+  for (char format : formats) {
+    SCOPED_TRACE(format);
+    EXPECT_EXIT(std::_Exit(exportOnAFillingDisk(format)), ::testing::ExitedWithCode(0), "");
+  }
   OpenFileState file;
   OpenForExport(file, "run.KVR");
-  ExportJob job = JobFor(kFormatAscii, 1, 0, 19999, "/dev/full");
-  EXPECT_EQ(WriteConvertedData(file, job), 1);
+  EXPECT_EQ(WriteConvertedData(file, JobFor(kFormatAscii, 2, 0, 39999, "/dev/full")), 1);
   EXPECT_EQ(LastBox(), "Cannot write /dev/full.");
-  EXPECT_EQ(WriteConvertedData(file, JobFor('2', 1, 0, 0, "x")), 0) << "not a format of this writer";
+  EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "only plain files are removed";
+  EXPECT_EQ(WriteConvertedData(file, JobFor('2', 2, 0, 0, "x")), 0) << "not a format of this writer";
 }
 
 }  // namespace
