@@ -10,6 +10,7 @@
 #include "playback/export/export_output.h"
 #include "playback/export/export_rows.h"
 #include "playback/export/export_writers.h"
+#include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
 #include "playback/save/range_file.h"
@@ -33,8 +34,34 @@ void AppendScanWords(const ExportRows& rows, const ExportJob& job, unsigned N, s
   if (words.size() > first && !(words[first] & 2)) words[first] = static_cast<std::int16_t>(words[first] | 1);
 }
 
+// The rows as stored: whole scans at compression 1 of every channel of an unpacked file are the
+// file's bytes of the range, copied in large pieces.
+bool CopyStoredScans(OpenFileState& file, const ExportRows& rows, ExportOutput& out) {
+  if (!out.Flush()) return false;
+  HeldForAccess held(file);
+  std::vector<std::uint8_t> piece(1 << 20);
+  std::uint64_t at = file.dataStart + static_cast<std::uint64_t>(rows.firstScan()) * file.scanBytes;
+  std::uint64_t left = rows.rows() * file.scanBytes;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+    const std::int64_t got = ReadAt(file.fileHandle, at, piece.data(), want);
+    if (got != static_cast<std::int64_t>(want)) {
+      ReportDataBlockError(file, static_cast<std::int64_t>(at));
+      return false;
+    }
+    out.Write(piece.data(), want);
+    if (out.failed()) return false;
+    at += want;
+    left -= want;
+  }
+  return out.Flush();
+}
+
 // Writes the rows' scans from the output's current position in 32 KB pieces.
-bool WriteSamples(ExportRows& rows, ExportOutput& out, const ExportJob& job, unsigned N) {
+bool WriteSamples(OpenFileState& file, ExportRows& rows, ExportOutput& out, const ExportJob& job) {
+  const unsigned N = file.N;
+  if (rows.scansPerRow() == 1 && !job.visibleChannelsOnly && !file.isPacked() && file.scanBytes == 2u * N)
+    return CopyStoredScans(file, rows, out);
   std::vector<std::int16_t> words;
   words.reserve(16384 + N);
   while (rows.Next()) {
@@ -75,7 +102,7 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
   choice.markerBeforeCursor = job.markerSample < job.cursorSample;
   if (writer.WriteRangeHeader(channels, rows.rows() * file.N, choice) != 0) return false;
   if (out.file().seek(static_cast<std::int64_t>(file.headerSize())) < 0) return false;
-  if (!WriteSamples(rows, out, job, file.N)) return false;
+  if (!WriteSamples(file, rows, out, job)) return false;
   return writer.WriteRangeTrailer() == 0;
 }
 
@@ -234,7 +261,7 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
   ExportOutput out;
   if (!CreateExportOutput(out, job)) return 1;
   ExportRows rows(file, job);
-  const bool ok = job.format == kFormatBinary ? WriteSamples(rows, out, job, file.N)
+  const bool ok = job.format == kFormatBinary ? WriteSamples(file, rows, out, job)
                                                : WriteDataFileCopy(file, rows, out, job);
   return FinishExportOutput(out, ok, job);
 }
