@@ -100,10 +100,25 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
   choice.visibleChannelsOnly = job.visibleChannelsOnly;
   choice.slotChannels = job.slotChannels;
   choice.markerBeforeCursor = job.markerSample < job.cursorSample;
+  choice.view = job.view;
   if (writer.WriteRangeHeader(channels, rows.rows() * file.N, choice) != 0) return false;
   if (out.file().seek(static_cast<std::int64_t>(file.headerSize())) < 0) return false;
   if (!WriteSamples(file, rows, out, job)) return false;
   return writer.WriteRangeTrailer() == 0;
+}
+
+// The deferred hard copy of a current-layout file: the comment and the viewed file's name in 80
+// bytes each, then the header image (its display fields brought up to date) with its records,
+// which describe the range to print later.
+bool WriteHardCopy(OpenFileState& file, ExportOutput& out, const ExportJob& job) {
+  CloseViewedFile(file, job.view, true);
+  std::string comment = job.hardCopyComment.substr(0, 80), name = file.fileName.substr(0, 80);
+  comment.resize(80, '\0');
+  name.resize(80, '\0');
+  out.Write(comment);
+  out.Write(name);
+  out.Write(file.image.data(), DATA_FILE_HEADER_BYTES + std::size_t(CHANNEL_RECORD_BYTES) * file.R);
+  return out.Flush();
 }
 
 // Sums of the raw counts of one channel and where its extremes lie.
@@ -255,14 +270,18 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
       return WritePerChannel(file, job) ? 0 : 1;
     case kFormatBinary: case kFormatBinaryWithHeader: case kFormatCalc:
       break;
+    case kFormatHardCopy:
+      if (file.newHeader) break;
+      return 1;  // older-layout files have no hard-copy form here
     default:
       return 1;
   }
   ExportOutput out;
   if (!CreateExportOutput(out, job)) return 1;
   ExportRows rows(file, job);
-  const bool ok = job.format == kFormatBinary ? WriteSamples(file, rows, out, job)
-                                               : WriteDataFileCopy(file, rows, out, job);
+  const bool ok = job.format == kFormatBinary     ? WriteSamples(file, rows, out, job)
+                  : job.format == kFormatHardCopy ? WriteHardCopy(file, out, job)
+                                                  : WriteDataFileCopy(file, rows, out, job);
   return FinishExportOutput(out, ok, job);
 }
 

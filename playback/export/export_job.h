@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/save/header_writer.h"
 #include "ui/base/win_types.h"
 
 namespace kx::pb {
@@ -65,6 +66,9 @@ struct ExportJob {
   std::string dadispComment;   // "COMMENT " and the user's text
   std::string hardCopyComment; // format "6"
   int dataType = kAsystInteger;
+
+  // The display state stored into copied headers ("2", "6"); none: the header's own.
+  const SavedView* view = nullptr;
 
   // Called with (rows written, rows) now and then; may be empty.
   std::function<void(std::uint64_t, std::uint64_t)> progress;

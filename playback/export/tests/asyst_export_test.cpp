@@ -84,7 +84,9 @@ TEST_F(ExportTest, EasyestKeepsADataAndATimeBlockPerChannel) {
                                                         0, 0, 0, 38, 0, 2, 14, Q, 0x0406, 1,
                                                         static_cast<std::uint16_t>(c.P), 1}));
     EXPECT_EQ(b.substr(38, 1024 - 38), std::string(1024 - 38, '\0'));
-    EXPECT_EQ(b.substr(1152, 384), std::string(192, ' ') + "Subfile Offset = 0" + std::string(174, ' '));
+    std::string blanks(384, ' ');
+    blanks.replace(192, 18, "Subfile Offset = 0");
+    EXPECT_EQ(b.substr(1152, 384), blanks);
     const std::size_t B = c.Q * 512;
     ASSERT_EQ(b.size(), 1536 + 2 * B);
     const unsigned points = std::min(c.scans, c.P);

@@ -155,3 +155,25 @@ TEST(ChannelNames, TheChannelNumberReplacesTheExtension) {
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(ExportTest, TheDeferredHardCopyHoldsTheCommentTheNameAndTheHeaderWithItsRecords) {
+  WriteFixture("run.KVR", ThreeChannels());
+  const std::string source = ReadAll("run.KVR");
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatHardCopy, 3, 5, 69, "copy.HCU");
+  job.hardCopyComment = "to print";
+  ASSERT_EQ(ConvertDataFile(file, job), 0);
+  const std::string b = ReadAll("copy.HCU");
+  ASSERT_EQ(b.size(), 160u + 110 + 29 * 36);
+  EXPECT_EQ(b.substr(0, 80), "to print" + std::string(72, '\0'));
+  EXPECT_EQ(b.substr(80, 80), "run.KVR" + std::string(73, '\0'));
+  EXPECT_EQ(b.substr(160, 8), source.substr(0, 8)) << "rate words, table offset, record size, header size";
+  EXPECT_EQ(b.substr(160 + 110, 29 * 36), source.substr(110, 29 * 36));
+}
+
+}  // namespace
+}  // namespace kx::pb::test
