@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/file.h"
+#include "playback/export/parameter_bytes.h"
 #include "playback/export/export_writers.h"
 #include "playback/file/message_boxes.h"
 #include "ui/window/controls.h"
@@ -33,25 +34,6 @@ void SubclassCommentField(ui::HWND field, const CursorTimeText& cursorTime) {
     if (msg == ui::WM_CHAR && w == 0x11) return 0;  // the control character of Ctrl+Q
     return ui::CallWindowProc(*previous, h, msg, w, l);
   });
-}
-
-void WriteParameterByte(ui::HWND owner, const std::string& path, std::uint64_t offset, std::uint8_t value) {
-  if (path.empty()) return;
-  plat::File f = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read, plat::FileDisposition::OpenExisting);
-  if (!f) {
-    MessageByIdWithText(owner, PbString::cannotOpen, path);
-    return;
-  }
-  if (f.seek(static_cast<std::int64_t>(offset)) < 0) {
-    MessageByIdWithText(owner, PbString::cannotSeek, path);
-    return;
-  }
-  plat::DWORD done = 0;
-  if (!f.write(&value, 1, &done) || done != 1) {
-    MessageByIdWithText(owner, PbString::cannotWrite, path);
-    return;
-  }
-  if (!f.close()) MessageByIdWithText(owner, PbString::cannotClose, path);
 }
 
 }  // namespace
@@ -149,7 +131,8 @@ int SpreadsheetDialog(ui::HWND owner, ExportJob& job, const std::string& rateTex
         }
         if (mark != memory.markChannel) {
           memory.markChannel = mark;
-          WriteParameterByte(dialog, memory.parameterFile, kMarkChannelByte, static_cast<std::uint8_t>(mark));
+          const std::uint8_t byte = static_cast<std::uint8_t>(mark);
+          WriteParameterBytes(dialog, memory.parameterFile, kMarkChannelByte, &byte, 1);
         }
       }
       std::uint8_t options = 0;
@@ -161,7 +144,8 @@ int SpreadsheetDialog(ui::HWND owner, ExportJob& job, const std::string& rateTex
       BuildSpreadsheetTexts(job, rateText, ui::GetDlgItemText(dialog, kSheetComment1), ui::GetDlgItemText(dialog, kSheetComment2));
       if (options != memory.options) {
         memory.options = options;
-        WriteParameterByte(dialog, memory.parameterFile, kOptionsByte, static_cast<std::uint8_t>(options ^ 3));
+        const std::uint8_t byte = static_cast<std::uint8_t>(options ^ 3);
+        WriteParameterBytes(dialog, memory.parameterFile, kOptionsByte, &byte, 1);
       }
       ui::EndDialog(dialog, 1);
     }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/file.h"
+#include "playback/export/parameter_bytes.h"
 #include "platform/filenames.h"
 #include "playback/file/message_boxes.h"
 #include "ui/window/common_dialogs.h"
@@ -25,26 +26,6 @@ const char* const kFormatLabels[] = {"&1) ASCII (sequential)", "&2) Binary (with
                                      "&8) CALC", "&9) EASYEST LX or AG", "&A) nCode"};
 
 std::string Text(ui::UINT id) { return ui::LoadStringText(id).value_or(""); }
-
-// Writes `bytes` at `offset` of the existing parameter file; failures are reported and ignored.
-void WriteParameterBytes(ui::HWND owner, const std::string& path, std::uint64_t offset, const void* bytes,
-                         std::size_t count) {
-  plat::File f = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read, plat::FileDisposition::OpenExisting);
-  if (!f) {
-    MessageByIdWithText(owner, PbString::cannotOpen, path);
-    return;
-  }
-  if (f.seek(static_cast<std::int64_t>(offset)) < 0) {
-    MessageByIdWithText(owner, PbString::cannotSeek, path);
-    return;
-  }
-  plat::DWORD done = 0;
-  if (!f.write(bytes, static_cast<plat::DWORD>(count), &done) || done != count) {
-    MessageByIdWithText(owner, PbString::cannotWrite, path);
-    return;
-  }
-  if (!f.close()) MessageByIdWithText(owner, PbString::cannotClose, path);
-}
 
 std::string ExtensionOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
