@@ -19,6 +19,8 @@ namespace kx::pb {
 
 // Message 52 "Cannot CALC compressed file.".
 inline constexpr PbString kTextCannotCalc = static_cast<PbString>(52);
+// Message 23 "Cursor is outside of data.".
+inline constexpr PbString kTextCursorOutside = static_cast<PbString>(23);
 // Message 18 "Cannot execute %s, WinExec returned %s.".
 inline constexpr PbString kTextCannotExecute = static_cast<PbString>(18);
 

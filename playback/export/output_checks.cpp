@@ -33,6 +33,7 @@ void RegisterExportStrings() {
   static const std::map<ui::UINT, std::string> kTexts = {
       {10, "Output file truncated to %s data bytes."},
       {18, "Cannot execute %s, WinExec returned %s."},
+      {23, "Cursor is outside of data."},
       {48, "File same as input! Name must be reentered."},
       {49, "File already exists! Do you want to destroy?"},
       {50, "Must use different base name to avoid .cal file conflict at file swap or exit."},

@@ -11,6 +11,8 @@
 #include "playback/export/convert_driver.h"
 #include "playback/export/save_as.h"
 #include "playback/export/tests/support/export_test_support.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
 #include "ui/window/messages.h"
 
 namespace kx::pb::test {
@@ -135,6 +137,49 @@ TEST_F(ExportTest, TheToolsSectionChoosesAnotherComputationProgram) {
     EXPECT_EQ(CalcCommand("/p", (fs::current_path() / "ZODAROZ.INI").string(), "a b.KVR"), (std::vector<std::string>{c.program, "a b.KVR"})) << c.ini;
   }
   EXPECT_EQ(RunAndWait({"/no/such/program"}), 1);
+}
+
+TEST_F(ExportTest, SaveAsRunsTheFileDialogTheFormatsCommentDialogAndTheConversion) {
+  RegisterFileDialogResources();
+  RegisterExportDialogs();
+  Fixture f;
+  f.channels = 2;
+  f.samples = RampSamples(2, 900);
+  WriteFixture("run.KVR", f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  FileDialogMemory memory;
+  FileNameContext names;
+  names.memory = &memory;
+  SpreadsheetMemory sheet;
+  SaveAsDialogs dialogs;
+  dialogs.names = &names;
+  dialogs.sheet = &sheet;
+  const std::string folder = fs::current_path().string();
+
+  ExportJob outside = JobFor(kFormatAscii, 2, 900, 0, "");
+  EXPECT_EQ(DoSaveAs(0, file, outside, dialogs, {}), 1);
+  EXPECT_EQ(LastBox(), "Cursor is outside of data.");
+  EXPECT_TRUE(host.fileDialogs().empty());
+
+  host.answerFileDialogWith([&](const ui::FileDialogRequest& r) {
+    ui::UserClick(ui::GetDlgItem(r.hookDialog, kFirstFormatButton + 8));  // "&9) EASYEST LX or AG"
+    return ui::FileDialogResult{true, folder + "/out.EAS", 2};
+  });
+  host.scriptDialog("ASYSTBOX: 2302=note, OK");
+  ASSERT_EQ(DoSaveAs(0, file, JobFor(kFormatAscii, 2, 0, 899, ""), dialogs, {}), 0);
+  const std::string b = ReadAll("out.EAS");
+  EXPECT_EQ(At<std::uint16_t>(b, 8), 0x5959);
+  EXPECT_EQ(At<std::uint16_t>(b, 30), kAsystReal) << "EASYEST preselects Real";
+  EXPECT_EQ(b.substr(1024, 64), std::string("Samples per sec. = 20/1      note") + std::string(31, '\0'));
+
+  host.answerFileDialogWith([&](const ui::FileDialogRequest& r) {
+    ui::UserClick(ui::GetDlgItem(r.hookDialog, kFirstFormatButton + 3));
+    return ui::FileDialogResult{true, folder + "/gone.ASY", 2};
+  });
+  host.scriptDialog("ASYSTBOX: Cancel");
+  EXPECT_EQ(DoSaveAs(0, file, JobFor(kFormatAscii, 2, 0, 899, ""), dialogs, {}), 1);
+  EXPECT_FALSE(fs::exists("gone.ASY")) << "a cancelled comment dialog leaves no file";
 }
 
 }  // namespace
