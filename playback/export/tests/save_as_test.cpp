@@ -61,12 +61,8 @@ TEST_F(ExportTest, TheOutputChecksRefuseTheInputExistingFilesOnNoAndIllegalChann
 }
 
 TEST_F(ExportTest, PerChannelNamesAreCheckedAsTheyWillBeCreatedAndTheQuestionIsAskedOnce) {
-  Fixture f;
-  f.channels = 3;
-  f.samples = RampSamples(3, 4);
-  WriteFixture("run.K02", f);
   OpenFileState file;
-  OpenForExport(file, "run.K02");
+  OpenRamp(file, 3, 4, "run.K02");
   EXPECT_FALSE(ValidateSaveAsOutput(file, JobFor(':', 3, 0, 3, "run.KVR")))
       << "channel 2's file would be the input";
   EXPECT_EQ(LastBox(), "File same as input! Name must be reentered.");
@@ -92,12 +88,8 @@ TEST_F(ExportTest, MatchFilterExtensionAddsThePatternsExtensionToANameWithout) {
 }
 
 TEST_F(ExportTest, CalcRunsTheComputationProgramOnTheDataFileItWrote) {
-  Fixture f;
-  f.channels = 2;
-  f.samples = RampSamples(2, 50);
-  WriteFixture("run.KVR", f);
   OpenFileState file;
-  OpenForExport(file, "run.KVR");
+  OpenRamp(file, 2, 50);
   const std::string folder = fs::current_path().string();
   fs::copy_file(KX_RECKON_PATH, folder + "/RECKON");
   ASSERT_EQ(::setenv("KX_RECKON_LOG", (folder + "/reckon.log").c_str(), 1), 0);
@@ -142,12 +134,8 @@ TEST_F(ExportTest, TheToolsSectionChoosesAnotherComputationProgram) {
 TEST_F(ExportTest, SaveAsRunsTheFileDialogTheFormatsCommentDialogAndTheConversion) {
   RegisterFileDialogResources();
   RegisterExportDialogs();
-  Fixture f;
-  f.channels = 2;
-  f.samples = RampSamples(2, 900);
-  WriteFixture("run.KVR", f);
   OpenFileState file;
-  OpenForExport(file, "run.KVR");
+  OpenRamp(file, 2, 900);
   FileDialogMemory memory;
   FileNameContext names;
   names.memory = &memory;

@@ -34,6 +34,14 @@ void OpenForExport(OpenFileState& state, const std::string& path) {
   ASSERT_EQ(OpenFileLayer(state, path), 0);
 }
 
+void OpenRamp(OpenFileState& state, unsigned channels, unsigned scans, const std::string& path) {
+  Fixture f;
+  f.channels = channels;
+  f.samples = RampSamples(channels, scans);
+  WriteFixture(path, f);
+  OpenForExport(state, path);
+}
+
 ExportJob JobFor(char format, unsigned N, std::int64_t first, std::int64_t last, const std::string& out) {
   ExportJob job;
   job.format = format;

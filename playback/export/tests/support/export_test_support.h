@@ -31,6 +31,9 @@ void WritePatchedFixture(const std::string& path, const Fixture& f, const std::v
 // Opens `path` with the file layer; the test fails when it is refused.
 void OpenForExport(OpenFileState& state, const std::string& path);
 
+// Writes a file of `channels` ramp channels and `scans` scans at `path` and opens it.
+void OpenRamp(OpenFileState& state, unsigned channels, unsigned scans, const std::string& path = "run.KVR");
+
 // A job for `format` from scan `first` to scan `last` (of N channels), output "out.<ext>".
 ExportJob JobFor(char format, unsigned N, std::int64_t first, std::int64_t last, const std::string& out);
 
