@@ -60,6 +60,37 @@ TEST_F(ExportTest, TheOutputChecksRefuseTheInputExistingFilesOnNoAndIllegalChann
   }
 }
 
+TEST_F(ExportTest, AnOlderFilesCalibrationFileNameIsKeptFree) {
+  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {}, RampSamples(3, 20)));
+  OpenFileState file;
+  OpenForExport(file, "OLD.DAT");
+  ASSERT_FALSE(file.newHeader);
+  const struct {
+    const char* name;
+    char format;
+    bool visibleOnly, calibrationFromFile, accepted;
+  } cases[] = {
+      {"OLD.TXT", kFormatCalc, false, false, false},  // CALC output beside the calibration file
+      {"old.txt", kFormatCalc, false, false, false},  // the base name without regard to case
+      {"OLD.TXT", kFormatAscii, true, true, false},   // visible channels of a file calibration
+      {"OLD.TXT", kFormatAscii, true, false, true},
+      {"OLD.TXT", kFormatAscii, false, true, true},
+      {"NEW.TXT", kFormatCalc, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = host.boxes().size();
+    ExportJob job = JobFor(c.format, 3, 0, 19, c.name);
+    job.visibleChannelsOnly = c.visibleOnly;
+    job.slotChannels = {0};
+    OutputCheck check;
+    check.calibrationFromFile = c.calibrationFromFile;
+    EXPECT_EQ(ValidateSaveAsOutput(file, job, check), c.accepted);
+    if (!c.accepted) EXPECT_EQ(LastBox(), "Must use different base name to avoid .cal file conflict at file swap or exit.");
+    else EXPECT_EQ(host.boxes().size(), before);
+  }
+}
+
 TEST_F(ExportTest, PerChannelNamesAreCheckedAsTheyWillBeCreatedAndTheQuestionIsAskedOnce) {
   OpenFileState file;
   OpenRamp(file, 3, 4, "run.K02");

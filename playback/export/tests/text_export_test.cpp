@@ -41,6 +41,15 @@ TEST_F(ExportTest, AsciiOfOneScanOfThreeChannelsIsThirtySixCharacters) {
   EXPECT_EQ(ReadAll("two.TXT"), " 1.2000e+01,-3.0000e+00, 0.0000e+00, 1.0000e+00, 2.0000e+00, 3.0000e+00,");
 }
 
+TEST_F(ExportTest, TheOutputNameIsUsedByteForByte) {
+  OpenFileState file;
+  OpenRamp(file, 1, 2);
+  const std::string name = "Me\xdf \xc3\xbc \xe9.TXT";  // a Latin-1 byte among UTF-8 and blanks
+  ASSERT_EQ(WriteConvertedData(file, JobFor(kFormatAscii, 1, 0, 1, name)), 0);
+  ASSERT_TRUE(std::filesystem::exists(name));
+  EXPECT_EQ(ReadAll(name).size(), 24u);
+}
+
 TEST_F(ExportTest, VisibleChannelsFollowTheStripsSkippingEmptyOnesAndRepeatingAChannelShownTwice) {
   Fixture f;
   f.channels = 3;
@@ -116,6 +125,8 @@ TEST_F(ExportTest, DadispHeaderLinesEndInCrLfAndTheDataAreInterlacedFloats) {
 // A disk that fills half-way (the file-size limit of a child process): the message names the
 // output and nothing of it stays behind, for every kind of writer.
 TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialOutput) {
+  // The child runs the test again up to its statement, so no thread of an earlier test is forked.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Fixture f;
   f.channels = 2;
   f.samples = std::vector<std::int16_t>(2 * 40000, 4);
