@@ -166,6 +166,9 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
   const uint32_t gapsBefore = session_.acq().cb().gapCount;
   session_.acq().unlockRing();
   const uint64_t first = read;
+  const uint64_t sentAtStart = scansSent();
+  const int serverPid = session_.server().pid;
+  const Usage serverAtStart = UsageOfProcess(serverPid);
   const auto start = Clock::now();
   auto last = start;
   while (Seconds(last - start) < seconds) {
@@ -180,6 +183,8 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
     for (size_t at = 0; at + n <= fresh.size(); at += n) check.check({fresh.data() + at, n}, sent);
   }
   m.seconds = Seconds(last - start);
+  m.server = RateBetween(serverAtStart, UsageOfProcess(serverPid), m.seconds);
+  m.scansSent = scansSent() - sentAtStart;
   m.samples = read - first;
   m.serverGaps = session_.acq().cb().gapCount - gapsBefore;
   return m;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_usage.h"
 #include "bench/scan_sequence_check.h"
 #include "commserver/testing/server_session.h"
 #include "sim/waveform.h"
@@ -32,6 +33,8 @@ struct RoadMeasurement {
   uint64_t samples = 0;      // samples stored in the ring during the window
   uint32_t serverGaps = 0;   // the server's gapCount over the window
   uint64_t readerLapped = 0; // times this reader fell a whole ring behind
+  uint64_t scansSent = 0;    // scans the instrument sent during the window
+  UsageRate server;          // the server's CPU share, wake-ups and bytes read per second
 };
 
 class AcquisitionRoad {

@@ -1,12 +1,15 @@
 // Recording throughput of the disk writer beside a plain sequential write of the same bytes to
 // the same folder, in one run. The writer runs its real hand-shake and copy loop on a thread
 // against a disk buffer that this process fills as the server does (whole scans, round the ring,
-// never a ring ahead of the writer, so the writer copies at most a ring per turn and sleeps when
-// it finds nothing new: its rate is bounded by that, far above any instrument's); the plain write puts the same number of bytes into a file in
-// 64 KiB writes and syncs once at the end, as the writer does. Counters: bytes per second of
-// each and their ratio (writer / plain). --kx_megabytes sets the size (default 256).
+// never a ring ahead of the writer, and wakes the ring's readers after each store as the server
+// does); the plain write puts the same number of bytes into a file in 64 KiB writes and syncs
+// once at the end. Before the samples flow, the writer holds the open file with nothing to
+// write for two seconds: its wake-ups per second then are its idle cost. Counters: bytes per
+// second of each, their ratio (writer / plain), and the idle wake-ups per second of the writer's
+// thread. --kx_megabytes sets the size (default 256).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "bench/megabytes_option.h"
+#include "bench/process_usage.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "helpers/disk_writer/writer_loop.h"
@@ -50,8 +54,13 @@ double PlainWrite(const std::string& path, std::uint64_t bytes) {
   return bytes / seconds;
 }
 
-// Bytes per second of the disk writer recording `bytes` into `path`.
-double WriterRecording(const std::string& path, std::uint64_t bytes) {
+struct WriterFigures {
+  double bytesPerS = 0;
+  double idleWakeUpsPerS = 0;
+};
+
+// The disk writer recording `bytes` into `path`.
+WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
   const auto code = *InstanceCode::fromText("9" + std::to_string(plat::GetCurrentProcessId() % 90 + 10));
   plat::SharedMapping disk = plat::SharedMapping::create(objectName(kDiskBufferName, code), DISK_BUFFER_BYTES);
   const plat::HANDLE32 sem = plat::CreateSemaphore(objectName(kKivrelSemName, code).c_str(), 0, 1);
@@ -65,7 +74,11 @@ double WriterRecording(const std::string& path, std::uint64_t bytes) {
   setRecordingPath(cb, path);
   cb.fileBytesLeft = static_cast<std::uint32_t>(bytes);
   std::atomic<bool> ownerGone{false};
-  std::thread writer([&] { dsk::RunDiskWriter(code, [&] { return !ownerGone.load(); }); });
+  std::atomic<int> writerThread{0};
+  std::thread writer([&] {
+    writerThread = bench::CurrentThreadId();
+    dsk::RunDiskWriter(code, [&] { return !ownerGone.load(); });
+  });
   plat::ReleaseMutex(mutex);
   atomicDiskWriterResult(cb).store(DiskWriterResult::pending);
   plat::ReleaseSemaphore(sem, 1, nullptr);
@@ -77,24 +90,41 @@ double WriterRecording(const std::string& path, std::uint64_t bytes) {
   cb.armIndexWrap = 0;
   atomicControlFlags(cb).store(ControlFlag::RECORDING);
 
+  // Idle: the file open, recording, nothing stored.
+  plat::Sleep(200);
+  const int pid = static_cast<int>(plat::GetCurrentProcessId());
+  const bench::Usage idleFrom = bench::UsageOfThread(pid, writerThread);
+  const std::uint64_t idleStart = plat::GetTickCount64();
+  plat::Sleep(2000);
+  WriterFigures figures;
+  figures.idleWakeUpsPerS =
+      bench::RateBetween(idleFrom, bench::UsageOfThread(pid, writerThread), Seconds(idleStart)).wakeUpsPerS;
+
   const std::uint64_t start = plat::GetTickCount64();
-  // Quarter rings, kept at most three quarters of a ring ahead of what the writer wrote.
+  // Quarter rings, kept at most three quarters of a ring ahead of what the writer wrote (a whole
+  // ring ahead would overwrite what the writer has not copied yet).
   const std::uint32_t half = cb.ringSamples / 4 / kChannels * kChannels;
   std::uint64_t produced = 0;  // samples
+  std::vector<std::int16_t> block(half);
+  for (std::uint32_t i = 0; i < half; ++i) block[i] = static_cast<std::int16_t>(i << 2);
   while (true) {
     std::uint32_t left;
     std::memcpy(&left, &cb.fileBytesLeft, 4);
     if (left == 0) break;
     const std::uint64_t written = bytes - left;
-    if (produced * 2 - written < 3 * half * 2u) {
+    if (produced - written / 2 + half <= 3u * half) {  // never more than three quarters ahead
       const std::uint16_t index = atomicWriteIndex(cb).load();
-      for (std::uint32_t i = 0; i < half; ++i) samples[(index + i) % cb.ringSamples] = static_cast<std::int16_t>(i << 2);
+      // Stored as the server stores a block: the piece up to the ring's end, then from its start.
+      const std::uint32_t first = std::min<std::uint32_t>(half, cb.ringSamples - index);
+      std::memcpy(samples + index, block.data(), first * 2u);
+      std::memcpy(samples, block.data() + first, (half - first) * 2u);
       std::uint32_t next = index + half;
       if (next >= cb.ringSamples) {
         next -= cb.ringSamples;
         atomicWrapCount(cb).fetch_add(1);
       }
       atomicWriteIndex(cb).store(static_cast<std::uint16_t>(next));
+      plat::WakeSharedWordWaiters(producerWordOf(cb));
       produced += half;
     } else {
       std::this_thread::yield();
@@ -106,20 +136,23 @@ double WriterRecording(const std::string& path, std::uint64_t bytes) {
   writer.join();
   for (plat::HANDLE32 h : {sem, mutex, ring}) plat::CloseHandle(h);
   plat::DeleteFile(path);
-  return bytes / seconds;
+  figures.bytesPerS = bytes / seconds;
+  return figures;
 }
 
 void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   const std::string folder = plat::TempFolder();
   const std::uint64_t bytes = gMegabytes << 20;
-  double writer = 0, plain = 0;
+  double plain = 0;
+  WriterFigures writer;
   for (auto _ : st) {
     plain = PlainWrite(folder + "kx-plain-bench.bin", bytes);
     writer = WriterRecording(folder + "kx-writer-bench.KVR", bytes);
   }
-  st.counters["writer_MBps"] = writer / 1e6;
+  st.counters["writer_MBps"] = writer.bytesPerS / 1e6;
   st.counters["plain_MBps"] = plain / 1e6;
-  st.counters["writer_over_plain"] = writer / plain;
+  st.counters["writer_over_plain"] = writer.bytesPerS / plain;
+  st.counters["writer_idle_wakeups_per_s"] = writer.idleWakeUpsPerS;
 }
 BENCHMARK(BM_DiskWriterBesidePlainWrite)->Iterations(1)->Unit(benchmark::kSecond);
 

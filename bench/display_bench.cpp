@@ -1,9 +1,14 @@
 // The live display's cost: plotting throughput in column-waveforms per second for 1, 8 and 32
-// waveforms over a whole plot, beside a plain fill of the same pixels; and the CPU seconds per
-// second of live display for 16 channels when the columns arrive at the fastest family's rate
-// (every tick then redraws the whole plot), with the display timer at 18.2 ticks per second.
+// waveforms over a whole plot, beside a plain fill of the same pixels; a whole-window SRCCOPY
+// beside memcpy of the same bytes; and the CPU seconds per second of live display for 16
+// channels with the display timer at 18.2 ticks per second, the columns arriving at what the
+// simulator's fastest line carries (7,680 samples per second, as the recording road measures it)
+// and at the fastest family's nominal rate (which no line carries: every tick then redraws the
+// whole plot). Each live row reports the columns asked per second beside those drawn.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -103,8 +108,11 @@ void BM_LiveDisplay16Channels(benchmark::State& st) {
   device.groups = letters.groups;
   device.channels = kChannels;
   ApplySampleRate(rate, device, true);
-  const double columnsPerSecond = rate.maxThroughput / rate.rateDivisor / kChannels;
-  const auto perTick = static_cast<std::int64_t>(columnsPerSecond / kTicksPerSecond);
+  constexpr double kLineSamplesPerSecond = 7680;
+  const double columnsPerSecond =
+      (st.range(0) == 0 ? kLineSamplesPerSecond : rate.maxThroughput / rate.rateDivisor) / kChannels;
+  const double perTickExact = columnsPerSecond / kTicksPerSecond;
+  double owed = 0;
 
   LiveDisplay display;
   display.settings() = SettingsFor(16, kChannels);
@@ -117,16 +125,48 @@ void BM_LiveDisplay16Channels(benchmark::State& st) {
   std::vector<ScreenCell> cells = Ring(kChannels);
   std::int64_t produced = 0;
   DisplayFeed feed{{cells, kRing, kChannels}, [&] { return DisplayCounters{static_cast<std::uint32_t>(produced), 0}; }, {}};
+  const std::int64_t drawnBefore = display.drawnColumn();
   for (auto _ : st) {
-    produced += perTick;
+    owed += perTickExact;
+    produced += static_cast<std::int64_t>(owed);
+    owed -= static_cast<std::int64_t>(owed);
     display.tick(windowDc, feed, false);
   }
+  const double displaySeconds = static_cast<double>(st.iterations()) / kTicksPerSecond;
   // Seconds of CPU per second of display: the time of one tick times the ticks per second.
   st.counters["cpu_s_per_s"] = benchmark::Counter(static_cast<double>(st.iterations()) / kTicksPerSecond,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  st.counters["columns_per_tick"] = static_cast<double>(perTick);
+  st.counters["asked_columns_per_s"] = columnsPerSecond;
+  st.counters["drawn_columns_per_s"] = static_cast<double>(display.drawnColumn() - drawnBefore) / displaySeconds;
 }
-BENCHMARK(BM_LiveDisplay16Channels);
+BENCHMARK(BM_LiveDisplay16Channels)->Arg(0)->Arg(1)->ArgName("nominal");
+
+// A whole window copied with SRCCOPY from an off-screen bitmap, beside memcpy of the same bytes,
+// timed in turns within one run. Counter: the copy's time over memcpy's.
+void BM_WindowSrcCopyBesideMemcpy(benchmark::State& st) {
+  DisplaySettings s = SettingsFor(16, 16);
+  const int w = s.layout.clientRight, h = s.layout.clientBottom;
+  ui::Surface from = ui::Surface::colour(w, h), to = ui::Surface::colour(w, h);
+  ui::DC fromDc(from), toDc(to);
+  fromDc.fillRect({0, 0, w, h}, ui::Brush::solid(ui::RGB(0x12, 0x34, 0x56)));
+  std::vector<std::uint32_t> a(std::size_t(w) * h, 7), b(a.size());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration blit{}, copy{};
+  for (auto _ : st) {
+    const auto t0 = Clock::now();
+    toDc.bitBlt(0, 0, w, h, &fromDc, 0, 0, ui::SRCCOPY);
+    const auto t1 = Clock::now();
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    const auto t2 = Clock::now();
+    benchmark::DoNotOptimize(to.data32());
+    benchmark::DoNotOptimize(b.data());
+    blit += t1 - t0;
+    copy += t2 - t1;
+  }
+  st.counters["srccopy_over_memcpy"] = std::chrono::duration<double>(blit) / std::chrono::duration<double>(copy);
+  st.counters["window_pixels"] = double(w) * h;
+}
+BENCHMARK(BM_WindowSrcCopyBesideMemcpy);
 
 }  // namespace
 

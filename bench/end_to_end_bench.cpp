@@ -7,8 +7,14 @@
 // Counters per family:
 //   samples_per_second  samples stored in the ring per second of the window
 //   nominal_sps         the instrument's maximum aggregate rate (samples per second)
-//   sent_sps            what the simulator sent (it caps its scan rate and paces its bytes to
-//                       the port's speed, as a line would)
+//   sent_sps            what the simulator sent over the window, counted (it caps its scan
+//                       rate and paces its bytes to the port's speed, as a line would)
+//   asked_sps           the rate asked of the simulator
+//   server_cpu          the server's CPU seconds per second over the window
+//   bare_reader_cpu     the same for a bare reader of as many bytes per second at the server's
+//                       10 ms cadence (bare_reader.h), measured right after the window
+//   server_over_bare    their ratio
+//   server_wakeups_per_s  the server's wake-ups per second
 //   gaps                sequence breaks in the ring: a stored scan that is not the next one sent
 //   lost_scans          scans sent that never reached the ring
 //   corrupt_scans       stored scans that match no scan sent
@@ -24,12 +30,14 @@
 //   --kx_ceiling    also run every family at the simulator's highest scan rate
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/acquisition_road.h"
+#include "bench/bare_reader.h"
 #include "driver/link/sample_rate.h"
 #include "platform/process.h"
 
@@ -86,7 +94,13 @@ void EndToEnd(benchmark::State& state, FamilyCase f, int port, double seconds, b
   if (check->gaveUp()) state.SkipWithError("the stored scans do not follow the instrument's signal");
   state.counters["samples_per_second"] = static_cast<double>(m.samples) / m.seconds;
   state.counters["nominal_sps"] = nominal;
-  state.counters["sent_sps"] = road.sentScansPerSecond() * f.run.channels;
+  state.counters["sent_sps"] = static_cast<double>(m.scansSent) / m.seconds * f.run.channels;
+  state.counters["asked_sps"] = road.sentScansPerSecond() * f.run.channels;
+  const kx::bench::UsageRate bare = kx::bench::BareReader(m.server.bytesReadPerS, std::min(seconds, 5.0));
+  state.counters["server_cpu"] = m.server.cpuShare;
+  state.counters["bare_reader_cpu"] = bare.cpuShare;
+  state.counters["server_over_bare"] = bare.cpuShare > 0 ? m.server.cpuShare / bare.cpuShare : 0;
+  state.counters["server_wakeups_per_s"] = m.server.wakeUpsPerS;
   state.counters["gaps"] = static_cast<double>(check->breaks());
   state.counters["lost_scans"] = static_cast<double>(check->lost());
   state.counters["corrupt_scans"] = static_cast<double>(check->corrupted());

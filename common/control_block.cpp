@@ -116,6 +116,12 @@ std::atomic_ref<std::uint8_t> atomicControlFlags(AcquisitionControlBlock& cb) {
 std::atomic_ref<std::uint16_t> atomicWriteIndex(AcquisitionControlBlock& cb) {
   return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, writeIndex));
 }
+std::uint32_t* producerWordOf(AcquisitionControlBlock& cb) {
+  static_assert(offsetof(AcquisitionControlBlock, writeIndex) % 4 == 0);
+  void* word = reinterpret_cast<std::uint8_t*>(&cb) + offsetof(AcquisitionControlBlock, writeIndex);
+  if (reinterpret_cast<std::uintptr_t>(word) % 4 != 0) std::abort();
+  return static_cast<std::uint32_t*>(word);
+}
 std::atomic_ref<std::uint32_t> atomicWrapCount(AcquisitionControlBlock& cb) {
   return atomicAt<std::uint32_t>(cb, offsetof(AcquisitionControlBlock, wrapCount));
 }

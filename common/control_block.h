@@ -443,6 +443,9 @@ std::atomic_ref<std::uint8_t> atomicCommandByte(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint8_t> atomicDeviceCode(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicDiskWriterResult(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicScreenBufferHandle(AcquisitionControlBlock& cb);
+// The aligned 32-bit word that holds writeIndex: it changes whenever the producer stores samples,
+// so the ring's readers sleep on it (plat::WaitForSharedWordChange) and the producer wakes them.
+std::uint32_t* producerWordOf(AcquisitionControlBlock& cb);
 
 // The control block at the start of a mapped disk buffer, and the ring after it.
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase);

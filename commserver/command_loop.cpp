@@ -1,10 +1,13 @@
 // The command loop: each turn looks at the command byte, counts tick wraps, reads the stream
-// (or, while the device is paused, tries to bring it back) and closes a finished event file.
+// (or, while the device is paused, tries to bring it back), wakes the ring's readers after a
+// store and closes a finished event file.
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 #include "commserver/server.h"
 #include "driver/serial/link_io.h"
+#include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
 namespace kx::server {
@@ -92,10 +95,14 @@ void Server::readTurn() {
     cb_->deviceLost = 0;
   }
   if (got > 0) {
+    uint32_t* const producerWord = producerWordOf(*cb_);
+    const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
     lockRing();
     decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
     stream::AfterParsedBlock(*cb_);
     unlockRing();
+    // The disk writer and the compressor sleep until the ring's readers are woken here.
+    if (std::atomic_ref<uint32_t>(*producerWord).load() != before) plat::WakeSharedWordWaiters(producerWord);
     return;
   }
   if (!t0or91x()) return;

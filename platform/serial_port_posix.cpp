@@ -354,7 +354,10 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
     const long n = sys().read(fd_, out + *got, count - *got);
     if (n > 0) {
       *got += static_cast<DWORD>(n);
-      lastByte = Clock::now();
+      // A read that returns what is there ends with the bytes it got: a second read would only
+      // meet EAGAIN (and a hang-up poll) on every turn of a reader that polls the port.
+      if (returnAtOnce || firstByteOnly) break;
+      if (hasInterval) lastByte = Clock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -45,6 +45,14 @@ DWORD WaitForSingleObject(HANDLE32 object, DWORD timeoutMs);
 // object's result comes first when both hold. The process is looked at every 100 ms.
 DWORD WaitForObjectOrProcessEnd(HANDLE32 object, const ProcessRef& process, DWORD timeoutMs);
 
+// Wake-up words: a 32-bit word in shared memory that one process changes and others watch. A
+// watcher sleeps while the word still holds `seen` (the value it last acted on), until a
+// WakeSharedWordWaiters on the word or timeoutMs; WAIT_OBJECT_0 when woken or the word already
+// differs, WAIT_TIMEOUT otherwise. A change made before the wait began is never slept through.
+DWORD WaitForSharedWordChange(const uint32_t* word, uint32_t seen, DWORD timeoutMs);
+// Wakes every thread of any process waiting on the word (call after changing it).
+void WakeSharedWordWaiters(const uint32_t* word);
+
 // Drops this process's reference; the object ends when no live process holds it.
 BOOL CloseHandle(HANDLE32 object);
 

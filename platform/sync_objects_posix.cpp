@@ -218,6 +218,22 @@ DWORD WaitForObjectOrProcessEnd(HANDLE32 object, const ProcessRef& process, DWOR
   }
 }
 
+DWORD WaitForSharedWordChange(const uint32_t* word, uint32_t seen, DWORD timeoutMs) {
+  auto* futexWord = const_cast<int32_t*>(reinterpret_cast<const int32_t*>(word));
+  if (std::atomic_ref<int32_t>(*futexWord).load() != static_cast<int32_t>(seen)) return WAIT_OBJECT_0;
+  const Deadline deadline = deadlineAfter(timeoutMs);
+  long rc = 0;
+  do {
+    rc = ::syscall(SYS_futex, futexWord, FUTEX_WAIT_BITSET, static_cast<int32_t>(seen),
+                   deadline.infinite ? nullptr : &deadline.at, nullptr, FUTEX_BITSET_MATCH_ANY);
+  } while (rc != 0 && errno == EINTR);
+  return rc != 0 && errno == ETIMEDOUT ? WAIT_TIMEOUT : WAIT_OBJECT_0;
+}
+
+void WakeSharedWordWaiters(const uint32_t* word) {
+  futexWakeAll(const_cast<int32_t*>(reinterpret_cast<const int32_t*>(word)));
+}
+
 BOOL CloseHandle(HANDLE32 object) { return detail::releaseObject(object) ? TRUE : FALSE; }
 
 int32_t QuerySemaphoreCount(HANDLE32 semaphore) {

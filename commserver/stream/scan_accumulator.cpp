@@ -57,7 +57,7 @@ void StreamDecoder::accumulate(uint32_t p, uint16_t word) {
       if (slot < 0 || rmsRing_.empty()) break;
       int32_t e = c;
       if (setup_.family.t0or91x()) {
-        if (auto cal = calibrationOf(p)) e = ApplyCalibration(*cal, c);
+        if (const Calibration* cal = calibrationOf(p)) e = ApplyCalibration(*cal, c);
       }
       const int32_t old = rmsRing_[rmsPosition_];
       rmsSumSquares_[slot] += int64_t{e} * e - int64_t{old} * old;
@@ -82,6 +82,7 @@ void StreamDecoder::decodeFrame(uint32_t words) {
   if (setup_.family.codes45() && decodingPaused_) return;
   takeRestart();
   words = std::min(words, kMaxFrameWords);
+  positionsUsed_ = std::max(positionsUsed_, words);
   for (uint32_t p = 0; p < words; ++p) accumulate(p, words_[p]);
   if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
   ++frameNumber_;

@@ -4,6 +4,7 @@
 // ring position of the scan being stored.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "commserver/stream/integer_sqrt.h"
 #include "commserver/stream/recording_bookkeeping.h"
@@ -32,7 +33,7 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
   const auto mean = [&](int64_t sum) { return frames == 1 ? sum : sum / frames; };
   const uint16_t w = channelWord(p);
   const bool digital = (w & 0x1000) && (w & 0xFF) == 8;
-  const auto cal = calibrationOf(p);
+  const Calibration* const cal = calibrationOf(p);
   switch (method(p)) {
     case kMethodSum:
       if (f.x91) {
@@ -93,11 +94,10 @@ bool StreamDecoder::writeScan(std::span<int16_t> samples) {
     index = next;
   }
   // The scan fits: store it, let the calculated-channel library see it contiguous.
-  auto storeAt = [&](uint32_t at) {
-    for (int16_t s : samples) {
-      ring_[at] = s;
-      at = at + 1 == ringSamples ? 0 : at + 1;
-    }
+  auto storeAt = [&](uint32_t at) {  // in at most two pieces, the second from the ring's start
+    const size_t first = std::min<size_t>(samples.size(), ringSamples - at);
+    std::memcpy(ring_ + at, samples.data(), first * sizeof(int16_t));
+    std::memcpy(ring_, samples.data() + first, (samples.size() - first) * sizeof(int16_t));
   };
   if (!wrapped) {
     storeAt(first);
@@ -126,7 +126,7 @@ void StreamDecoder::storeScan() {
   }
   const uint16_t flags = (digitalFlags_ | stickyFlags_) & mask;
 
-  std::array<int16_t, kMaxScanSamples> scan{};
+  std::array<int16_t, kMaxScanSamples> scan;  // the first `count` samples are set below
   const bool modbus = setup_.family.code == 'd';
   const uint32_t count = modbus ? modbusScan(scan, mask, flags) : groupScan(scan, mask, flags);
   if (count > 0) {
@@ -140,7 +140,8 @@ void StreamDecoder::storeScan() {
   if (modbus) {
     modbus_.clearAccumulation();
   } else {
-    resetAccumulators(kMaxFrameWords);
+    resetAccumulators(positionsUsed_);  // only what the period's frames accumulated
+    positionsUsed_ = 0;
   }
   frameCount_ = 0;
 }

@@ -55,7 +55,7 @@ void StreamDecoder::prepareMethodChannels(uint32_t channels) {
       freqSlot_[p] = static_cast<int16_t>(detectors_.size());
       detectors_.emplace_back();
       detectors_.back().setup(setup_.f2vTrigger, setup_.f2vWindow, setup_.family,
-                              calibrationOf(p));
+                              calibrationOf(p) ? std::optional(*calibrationOf(p)) : std::nullopt);
     }
   }
   rmsWindow_ = std::max<uint32_t>(setup_.rmsWindow, 1);

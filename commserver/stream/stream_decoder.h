@@ -177,9 +177,9 @@ class StreamDecoder {
   bool isDigitalChannel(uint32_t p) const { return positions_[p].digital; }
   uint16_t channelWord(uint32_t p) const { return positions_[p].word; }
   uint8_t method(uint32_t p) const { return positions_[p].method; }
-  std::optional<Calibration> calibrationOf(uint32_t p) const {
-    if (!positions_[p].hasCalibration) return std::nullopt;
-    return positions_[p].calibration;
+  // The channel's calibration, or null when it has none (read in place on every sample).
+  const Calibration* calibrationOf(uint32_t p) const {
+    return positions_[p].hasCalibration ? &positions_[p].calibration : nullptr;
   }
   // A channel count beyond the largest frame would overrun the frame: no frame is started.
   uint32_t channels() const {
@@ -210,6 +210,7 @@ class StreamDecoder {
 
   std::array<int64_t, kMaxWordPositions> acc_{};
   uint32_t frameCount_ = 0;      // frames in the current averaging period
+  uint32_t positionsUsed_ = kMaxFrameWords;  // positions accumulated since the last reset
   uint32_t frameNumber_ = 0;     // running frame number (frequency detector)
   uint16_t averagingCount_ = 1;
 

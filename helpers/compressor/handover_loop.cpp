@@ -1,6 +1,8 @@
 // The compressor's hand-shake loop on KXCmprSem1 / KXCmprSem2.
 #include "helpers/compressor/handover_loop.h"
 
+#include <atomic>
+
 #include "common/control_block.h"
 #include "helpers/compressor/screen_feeder.h"
 #include "platform/shared_memory.h"
@@ -35,7 +37,9 @@ Served Serve(plat::SharedMapping& disk, Handles& handles, const InstanceCode& co
   ScreenFeeder feeder(*controlBlockOf(disk.data()), ringOf(disk.data()), handles.ringMutex, code);
   std::uint64_t nextOwnerCheck = plat::GetTickCount64() + timing.ownerCheckMs;
   while (feeder.handedOver()) {
-    if (!feeder.step()) plat::Sleep(timing.idleSleepMs);
+    std::uint32_t* const producerWord = producerWordOf(*controlBlockOf(disk.data()));
+    const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWord).load();
+    if (!feeder.step()) plat::WaitForSharedWordChange(producerWord, seen, timing.idleWaitMs);
     if (plat::GetTickCount64() >= nextOwnerCheck) {
       if (!ownerAlive()) return Served::ownerEnded;
       nextOwnerCheck = plat::GetTickCount64() + timing.ownerCheckMs;

@@ -19,7 +19,8 @@ inline constexpr int kExitWaitFailed = 4;        // the wait on KXCmprSem1 faile
 
 struct CompressorTiming {
   std::uint32_t ownerCheckMs = 200;  // how often the owner and the disk buffer are looked at
-  std::uint32_t idleSleepMs = 5;     // pause of a turn that found no new samples
+  std::uint32_t idleWaitMs = 50;     // bound of a turn's sleep on the ring's producer word when it
+                                     // found no new samples (the server wakes it when it stores)
 };
 
 // Answers whether the program that owns the instance still runs.

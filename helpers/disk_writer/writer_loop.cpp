@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "common/control_block.h"
 #include "helpers/disk_writer/ring_copy.h"
@@ -12,6 +11,7 @@
 #include "platform/last_error.h"
 #include "platform/shared_memory.h"
 #include "platform/scoped_mutex.h"
+#include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
 namespace kx::dsk {
@@ -61,7 +61,8 @@ class FileWriter {
     lastSync_ = plat::GetTickCount64();
     for (;;) {
       if (Load(cb_.fileBytesLeft) == 0) break;
-      if (!step()) plat::Sleep(timing_.idleSleepMs);
+      const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
+      if (!step()) plat::WaitForSharedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs);
       if (plat::GetTickCount64() >= nextOwnerCheck) {
         if (!ownerAlive()) break;
         nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
@@ -112,13 +113,14 @@ class FileWriter {
       if (plan.fileFull) end(0);
       return false;
     }
-    buffer_.resize(plan.samples);
-    std::memcpy(buffer_.data(), ring_ + read_.index, plan.firstPiece * 2u);
-    if (plan.samples > plan.firstPiece) {
-      std::memcpy(buffer_.data() + plan.firstPiece, ring_, (plan.samples - plan.firstPiece) * 2u);
-    }
+    // Straight from the ring: the piece up to its end, then the piece from its start.
     plat::DWORD done = 0;
-    const bool written = file_.write(buffer_.data(), plan.samples * 2u, &done);
+    bool written = file_.write(ring_ + read_.index, plan.firstPiece * 2u, &done);
+    if (written && plan.samples > plan.firstPiece) {
+      plat::DWORD more = 0;
+      written = file_.write(ring_, (plan.samples - plan.firstPiece) * 2u, &more);
+      done += more;
+    }
     const bool through = (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0;
     if (written && through && !file_.flush()) {
       end(ResultForError(plat::GetLastError()));
@@ -161,7 +163,6 @@ class FileWriter {
   RingPosition read_;
   bool inSegment_ = false;
   std::uint64_t lastSync_ = 0;
-  std::vector<std::int16_t> buffer_;
 };
 
 enum class Waited { taken, ownerEnded, failed };

@@ -33,6 +33,9 @@
 //     synced at least every syncIntervalMs while writing, at every stop and at its end, so the
 //     samples of a killed program are on disk up to the last sync and any torn tail is a partial
 //     scan that the recovery leaves out.
+//   - Waiting: a turn that copied nothing sleeps on the ring's producer word (woken by the
+//     server when it stores), bounded by idleWaitMs so that stops, closes and a dead program are
+//     still seen when nothing wakes it.
 //   - End of the process: when woken with the disk buffer gone, or when idle and the program that
 //     started it has ended (a program that died never leaves a writer holding the file).
 #pragma once
@@ -52,7 +55,7 @@ inline constexpr int kExitWaitFailed = 4;
 
 struct WriterTiming {
   std::uint32_t ownerCheckMs = 200;
-  std::uint32_t idleSleepMs = 1;
+  std::uint32_t idleWaitMs = 50;  // bound of the sleep on the ring's producer word
   std::uint32_t syncIntervalMs = 500;
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "platform/shared_memory.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 #include "platform/tests/support/child_process.h"
@@ -52,7 +53,18 @@ int waitForRelease(const std::vector<std::string>& args) {
   return WaitForSingleObject(semaphore, 60000) == WAIT_OBJECT_0 ? 0 : 3;
 }
 
+// Sleeps on the first word of the named mapping while it holds 0; 0 when a wake-up ended the
+// wait with the word changed.
+int waitForWordChange(const std::vector<std::string>& args) {
+  SharedMapping mapping = SharedMapping::openExisting(args[0]);
+  if (!mapping) return 2;
+  auto* word = static_cast<uint32_t*>(mapping.data());
+  if (WaitForSharedWordChange(word, 0, 60000) != WAIT_OBJECT_0) return 3;
+  return std::atomic_ref<uint32_t>(*word).load() == 7 ? 0 : 4;
+}
+
 const bool kRoles = kxtest::runChildRoleIfRequested({
+    {"wait-for-word-change", waitForWordChange},
     {"wait-for-release", waitForRelease},
     {"hold-owned-mutex", holdOwnedMutex},
     {"create-objects", createObjectsAndWait},
@@ -287,4 +299,25 @@ TEST_F(SyncObjects, AWaiterKilledWhileWaitingLeavesTheSemaphoreWorking) {
   EXPECT_EQ(WaitForSingleObject(semaphore, 60000), WAIT_OBJECT_0);
   releaser.join();
   CloseHandle(semaphore);
+}
+
+// A wake-up word: a wait ends at once when the word already differs from what the waiter saw,
+// runs to its bound when nothing changes, and ends when another process changes it and wakes.
+TEST_F(SyncObjects, ASharedWordWaitEndsWhenAnotherProcessChangesTheWordAndWakes) {
+  const std::string name = kxtest::uniqueName("word");
+  SharedMapping mapping = SharedMapping::create(name, 4096);
+  ASSERT_TRUE(mapping);
+  auto* word = static_cast<uint32_t*>(mapping.data());
+  std::atomic_ref<uint32_t>(*word).store(5);
+  EXPECT_EQ(WaitForSharedWordChange(word, 4, INFINITE), WAIT_OBJECT_0) << "changed before the wait";
+  EXPECT_EQ(WaitForSharedWordChange(word, 5, 20), WAIT_TIMEOUT) << "unchanged, nobody wakes";
+  WakeSharedWordWaiters(word);  // no waiter: nothing happens
+
+  std::atomic_ref<uint32_t>(*word).store(0);
+  auto child = kxtest::startChild("wait-for-word-change", {name});
+  ASSERT_TRUE(kxtest::waitUntilSleepingIn(child.pid, child.pid, kxtest::isSemaphoreWait)) << "the child sleeps";
+  std::atomic_ref<uint32_t>(*word).store(7);
+  WakeSharedWordWaiters(word);
+  ASSERT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetExitCodeProcess(child), 0u) << "the wake-up in this process ended its wait";
 }

@@ -18,6 +18,7 @@ void RegisterPlaybackStrings() {
       {5, "Cannot seek %s."},
       {6, "Cannot reopen %s for write."},
       {7, "Illegal header value %s bytes from start of file."},
+      {11, "Unpack file before reviewing."},
       {12, "DATA FILE BLOCK %s DISK ERROR %s."},
       {13, "Cannot find %s, Please insert in drive %c:"},
       {64, "Not enough memory for event list."},

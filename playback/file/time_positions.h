@@ -53,6 +53,9 @@ class TimePositions {
 
   // The time of the scan that holds sample word `sampleOffset`.
   std::uint64_t SampleToTime(std::int64_t sampleOffset, const PositionView& view = {});
+  // The reference (calendar seconds, scan) the time of `scan` is counted from: the latest stamped
+  // mark at or before it, else the start (with the time-base offset of a file without marks).
+  std::pair<std::int64_t, std::int64_t> ReferenceAt(std::int64_t scan, const PositionView& view = {});
   // The scan at time T (fixed point); messages 133, 134, 135 unless `quiet`.
   GoToTimeResult GoToTime(std::uint64_t time, std::int64_t cursorScan, const PositionView& view = {}, bool quiet = false);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/file.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/save/header_writer.h"
@@ -159,7 +160,10 @@ int SaveCalibration(OpenFileState& state, CalibrationState& calibration, const s
       FillCalFileEntry(image, entry, RecordOf(state, entry));
     }
   }
-  plat::File file = plat::File::Open(name, plat::FileAccess::Write, plat::FileShare::None,
+  // The new file is written beside the old one and renamed over it, so a failed write leaves
+  // the previous calibration file as it was.
+  const std::string written = name + ".new";
+  plat::File file = plat::File::Open(written, plat::FileAccess::Write, plat::FileShare::None,
                                      plat::FileDisposition::CreateAlways);
   if (!file) {
     MessageByIdWithText(state.owner, PbString::cannotOpen, name);
@@ -169,10 +173,12 @@ int SaveCalibration(OpenFileState& state, CalibrationState& calibration, const s
   if (!WriteFileAt(file, 0, bytes.data(), bytes.size())) {
     MessageByIdWithText(state.owner, PbString::cannotWrite, name);
     file.close();
+    plat::DeleteFile(written);
     return 0;
   }
-  if (!file.close()) {
+  if (!file.close() || !plat::MoveFileEx(written, name, plat::MOVEFILE_REPLACE_EXISTING)) {
     MessageByIdWithText(state.owner, PbString::cannotClose, name);
+    plat::DeleteFile(written);
     return 0;
   }
   calibration.calibrationChanged = false;

@@ -52,12 +52,6 @@ std::optional<std::string> ReadSide(OpenFileState& state, SideFile& side) {
   return bytes;
 }
 
-// Bytes of .KVN up to the NUL of its last complete text.
-std::string_view CompleteTexts(std::string_view kvn) {
-  const std::size_t nul = kvn.rfind('\0');
-  return nul == std::string_view::npos ? std::string_view{} : kvn.substr(0, nul + 1);
-}
-
 struct Trailer {
   std::string bytes;
   std::uint32_t eventMarkBytes = 0;
@@ -84,7 +78,7 @@ std::optional<Trailer> SideFileTrailer(OpenFileState& state, std::uint64_t scans
     const std::vector<EventMarkEntry> entries = EntriesOf(*kve);
     const SideEntryWalk walk = WalkSideEntries(entries, *kvn, scans);
     const TrailerParts parts =
-        AssembleTrailer(walk.kept, CompleteTexts(*kvn), static_cast<std::uint32_t>(annotations.size()));
+        AssembleTrailer(walk.kept, CompleteCommentTexts(*kvn), static_cast<std::uint32_t>(annotations.size()));
     t.bytes = EntryBytes(parts.entries) + annotations + parts.pool;
     t.eventMarkBytes = static_cast<std::uint32_t>(4 * parts.entries.size());
     t.annotationBytes = static_cast<std::uint16_t>(annotations.size());
@@ -95,11 +89,13 @@ std::optional<Trailer> SideFileTrailer(OpenFileState& state, std::uint64_t scans
   }
 }
 
+// Closes and deletes the side files the trailer was made from (one that could not be opened is
+// left where it is).
 void DeleteSideFiles(OpenFileState& state) {
   for (SideFile* side : {&state.kve, &state.kvn, &state.kvu}) {
-    const bool had = side->present();
-    if (had && !side->handle.close()) MessageByIdWithText(state.owner, PbString::cannotClose, side->path);
-    if (!side->path.empty()) plat::DeleteFile(side->path);
+    if (!side->present()) continue;
+    if (!side->handle.close()) MessageByIdWithText(state.owner, PbString::cannotClose, side->path);
+    plat::DeleteFile(side->path);
   }
   state.markImageLoaded = false;
   state.markImage.clear();
@@ -201,7 +197,13 @@ class Save {
     std::vector<EventMarkEntry> entries;
     for (std::uint32_t offset : state_.oldMarkOffsets) {
       if (offset < state_.dataStart) continue;
-      entries.push_back(-static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes));
+      const auto scan = static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes);
+      if (scan == 0) {
+        // -0 would read as a stamped mark: scan 0 is written stamped at the start time.
+        entries.insert(entries.end(), {0, 0});
+      } else {
+        entries.push_back(-scan);
+      }
     }
     // One empty annotation per channel: a finished file's annotation block is never empty.
     const std::string annotations(state_.N, '\0');
@@ -228,13 +230,15 @@ class Save {
       MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
       return back();
     }
-    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R)) || !state_.fileHandle.flush()) {
+    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R))) {
       restoreLength(oldSize);
       return failAt(0);
     }
     state_.newHeader = true;
     state_.trailerStart = trailerAt;
     state_.storedDataBytes = samples;
+    // Written but not known to be on the disk: the converted header stays with its trailer.
+    if (!state_.fileHandle.flush()) return failAt(0);
     return 0;
   }
 

@@ -1,7 +1,28 @@
 // Pixel-level helpers of the device context.
 #include "ui/draw/draw_access.h"
 
+#include <algorithm>
+
 namespace ui {
+
+namespace {
+bool g_fastPaths = true;
+}  // namespace
+
+bool DrawAccess::fastPaths() { return g_fastPaths; }
+void DrawAccess::setFastPaths(bool on) { g_fastPaths = on; }
+
+void DrawAccess::mixColourRow(Surface& s, int x, int y, int n, std::uint32_t r0, std::uint32_t r1) {
+  std::uint32_t* row = s.row32(y) + x;
+  if (r0 == r1) {
+    std::fill(row, row + n, r0 & kRgbMask);
+  } else {
+    // Each result bit is r0's where the destination bit is 0 and r1's where it is 1.
+    const std::uint32_t flip = r0 ^ r1;
+    for (int i = 0; i < n; ++i) row[i] = (r0 ^ (row[i] & flip)) & kRgbMask;
+  }
+  s.counters().pixelsWritten += std::uint64_t(n);
+}
 
 void DrawAccess::readRow(const Surface& s, int x, int y, int n, std::uint32_t* out) {
   if (s.isMono()) {
@@ -35,7 +56,7 @@ void DrawAccess::writeRow(Surface& s, int x, int y, int n, const std::uint32_t* 
 }
 
 void DrawAccess::brushRow(const DC& dc, const Brush& b, int x, int y, int n, std::uint32_t* out) {
-  if (b.kind != Brush::Kind::Pattern || !b.pattern || b.pattern->isEmpty()) {
+  if (isSolid(b)) {
     const std::uint32_t v = dc.deviceValue(b.colour);
     for (int i = 0; i < n; ++i) out[i] = v;
     return;
@@ -75,6 +96,11 @@ void DrawAccess::mixBrushSpan(DC& dc, const Brush& b, int y, int x0, int x1, int
   x1 = std::min(x1, clip.right);
   if (x1 <= x0) return;
   const int n = x1 - x0;
+  if (g_fastPaths && isSolid(b) && !dc.surface_->isMono()) {  // a row fill
+    const std::uint32_t pen = dc.deviceValue(b.colour);
+    mixColourRow(*dc.surface_, x0, y, n, applyRop2(mix, pen, 0), applyRop2(mix, pen, ~0u));
+    return;
+  }
   std::uint32_t pat[512], dst[512];
   for (int at = 0; at < n; at += 512) {
     const int k = std::min(512, n - at);

@@ -23,6 +23,17 @@ class DrawAccess {
   static Point& current(DC& dc) { return dc.current_; }
   // Counts one blit over a device rectangle (and its pixels when it lands in a window).
   static void countBlit(Surface& s, const Rect& r);
+  // Whether the brush gives one value everywhere (brushRow fills a row with it).
+  static bool isSolid(const Brush& b) {
+    return b.kind != Brush::Kind::Pattern || !b.pattern || b.pattern->isEmpty();
+  }
+  // Applies a bitwise operation of the destination alone, given by its results on all-zero (r0)
+  // and all-one (r1) destination bits, to colour row y from x over n pixels.
+  static void mixColourRow(Surface& s, int x, int y, int n, std::uint32_t r0, std::uint32_t r1);
+  // Whether the row copies and row fills of colour surfaces are used where they give the
+  // general path's pixels (on by default; off lets tests and benchmarks compare the two).
+  static bool fastPaths();
+  static void setFastPaths(bool on);
 };
 
 }  // namespace ui

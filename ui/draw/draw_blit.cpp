@@ -39,9 +39,33 @@ struct Converter {
   }
 };
 
+// Row copy of an unstretched colour-to-colour SRCCOPY from another surface: what the general
+// path stores, a masked copy of each source row.
+void copyRows(Surface& dst, const Rect& r, Point origin, const Source& src) {
+  const int n = r.width();
+  for (int y = r.top; y < r.bottom; ++y) {
+    const std::uint32_t* from = src.surface->row32(src.y + y - origin.y) + (src.x + r.left - origin.x);
+    std::uint32_t* to = dst.row32(y) + r.left;
+    for (int i = 0; i < n; ++i) to[i] = from[i] & kRgbMask;
+  }
+  dst.counters().pixelsWritten += std::uint64_t(n) * std::uint64_t(r.height());
+}
+
+// Row fill of a colour surface by an operation of the destination and one pattern value (a
+// solid brush, or none): each result bit depends on the destination bit alone.
+void fillRows(Surface& dst, const Rect& r, std::uint32_t pattern, Rop3 rop) {
+  const std::uint8_t table = rop3Table(rop);
+  const std::uint32_t r0 = applyRop3Generic(table, pattern, 0, 0);
+  const std::uint32_t r1 = applyRop3Generic(table, pattern, 0, ~0u);
+  for (int y = r.top; y < r.bottom; ++y) DrawAccess::mixColourRow(dst, r.left, y, r.width(), r0, r1);
+}
+
 void transfer(DC& dc, Point origin, int w, int h, const Source* src, Rop3 rop) {
   Surface& dst = dc.surface();
   if (w <= 0 || h <= 0) return;
+  // An operation that reads a source draws nothing without one (PatBlt with such a code, a
+  // BitBlt without a source context).
+  if (!src && rop3UsesSource(rop)) return;
   Rect r = intersectRect({origin.x, origin.y, origin.x + w, origin.y + h}, dc.deviceClip());
   if (src && !src->stretch) {
     // Unstretched: only where the source exists.
@@ -57,6 +81,16 @@ void transfer(DC& dc, Point origin, int w, int h, const Source* src, Rop3 rop) {
 
   const bool usesSrc = src && rop3UsesSource(rop);
   const bool usesPat = rop3UsesPattern(rop);
+  if (DrawAccess::fastPaths() && !dst.isMono()) {
+    if (usesSrc && rop == SRCCOPY && !src->stretch && src->surface != &dst && !src->surface->isMono()) {
+      copyRows(dst, r, origin, *src);
+      return;
+    }
+    if (!rop3UsesSource(rop) && (!usesPat || DrawAccess::isSolid(dc.brush()))) {
+      fillRows(dst, r, usesPat ? dc.deviceValue(dc.brush().colour) : 0, rop);
+      return;
+    }
+  }
   // Reading and writing the same surface: take a copy of the source rows and columns the
   // transfer reads first (only those, the plot bitmap is large).
   Surface copy;

@@ -32,32 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The parameter file of the test road has an empty default header image, and the program
-// carries its display bytes into the recording: waveforms per strip 0, slot multiplier 0, strips
-// 0 (in a file still being recorded) and compression 0, which a reader refuses (message 7 at 24).
-// They are set to what a configured program writes (1, 1, 1, 1) so the rest of the file is read
-// as recorded.
-void SetConfiguredDisplayBytes(const std::string& path) {
-  plat::File f = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
-                                  plat::FileDisposition::OpenExisting);
-  ASSERT_TRUE(f);
-  std::uint8_t display[4] = {};
-  plat::DWORD done = 0;
-  f.seek(24);
-  ASSERT_TRUE(f.read(display, 4, &done));
-  std::int32_t compression = 0;
-  f.seek(44);
-  ASSERT_TRUE(f.read(&compression, 4, &done));
-  if (display[0] == 0) display[0] = 1;
-  if ((display[1] & 3) == 0) display[1] |= 1;
-  if (display[2] == 0) display[2] = 1;
-  if (compression == 0) compression = 1;
-  f.seek(24);
-  ASSERT_TRUE(f.write(display, 4, &done));
-  f.seek(44);
-  ASSERT_TRUE(f.write(&compression, 4, &done));
-}
-
 // Process ids whose parent is `parent` (and, when given, whose name is `name`).
 std::vector<int> ChildrenOf(int parent, const std::string& name = {}) {
   std::vector<int> children;
@@ -102,7 +76,6 @@ TEST_F(RealRoad, ARecordingOfTheAcquisitionProgramReadsBackScanForScan) {
     if (entry.path().filename().string().rfind("kxrecord-", 0) == 0) data = entry.path() / "RUN1.KVR";
   ASSERT_TRUE(fs::exists(data));
 
-  ASSERT_NO_FATAL_FAILURE(SetConfiguredDisplayBytes(data.string()));
   const acq::test::ReadDataFile expected = acq::test::ReadDataFileAt(data.string());
   ASSERT_TRUE(expected.sound()) << ::testing::PrintToString(expected.problems);
   OpenFileState file;
@@ -182,7 +155,6 @@ TEST_F(RealRoad, ARecordingWhoseProgramWasKilledOpensWithItsSideFiles) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 
   const fs::path data = folder / "RUN1.KVR";
-  ASSERT_NO_FATAL_FAILURE(SetConfiguredDisplayBytes(data.string()));
   std::ifstream in(data, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   OpenFileState file;

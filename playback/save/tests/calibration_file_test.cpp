@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "playback/file/data_file_open.h"
+#include "platform/syscalls.h"
 #include "playback/save/tests/support/save_test_support.h"
 #include "ui/window/messages.h"
 
@@ -61,6 +63,24 @@ TEST_F(SaveTest, OlderHeaderCalibrationFileHoldsAtMostSixteenEntries) {
     EXPECT_DOUBLE_EQ(entries[i].slope, 0.001 * (i + 1));
     EXPECT_DOUBLE_EQ(entries[i].intercept, i);
   }
+}
+
+TEST_F(SaveTest, AFailedCalibrationWriteKeepsThePreviousFile) {
+  OpenFileState state = OlderFile(4);
+  CalibrationState calibration;
+  ASSERT_NE(SaveCalibration(state, calibration, "old.CAL", CalibrationView{}), 0);
+  const std::string before = FileBytes("old.CAL");
+  SetCalibration(state, 0, 0.25, 1, "kPa");
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int, const void*, size_t) -> long { return errno = ENOSPC, -1; };
+  calls.pwrite = [](int, const void*, size_t, int64_t) -> long { return errno = ENOSPC, -1; };
+  {
+    plat::ScopedSyscalls faults(calls);
+    EXPECT_EQ(SaveCalibration(state, calibration, "old.CAL", CalibrationView{}), 0);
+  }
+  EXPECT_EQ(FileBytes("old.CAL"), before);
+  EXPECT_FALSE(Exists("old.CAL.new"));
+  EXPECT_EQ(LastBox(), "Cannot write old.CAL.");
 }
 
 TEST_F(SaveTest, VisibleChannelsGiveTheSlotsEntriesAndVoltForTheRest) {

@@ -38,6 +38,15 @@ Fixture Unfinished() {
   return f;
 }
 
+// The acquisition program appends to the recording of Unfinished() with all its samples and marks.
+void ExpectAppendKeepsTheRecording(const std::string& path) {
+  const AppendResult append = AcquisitionAppend(path);
+  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+  EXPECT_EQ(append.existingDataBytes, 12000u);
+  ASSERT_EQ(append.closed.marks.size(), 4u);
+  EXPECT_EQ(append.closed.marks[2].comment, "hello");
+}
+
 Fixture Finished() {
   Fixture f;
   f.samples = RampSamples(2, 500);
@@ -104,11 +113,7 @@ TEST_F(SaveTest, YesFinishesTheRecordingFromItsSideFiles) {
   // The last scan (2999) lies 49.9 s after the stamped mark at 2500 (360 s): stop 409 + 1.
   EXPECT_EQ(f.stopTime, 1600000000u + 410u);
   EXPECT_EQ(f.scans.size(), 3000u);
-  const AppendResult append = AcquisitionAppend(path);
-  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-  EXPECT_EQ(append.existingDataBytes, 12000u);
-  EXPECT_EQ(append.closed.marks.size(), 4u);
-  EXPECT_EQ(append.closed.marks[2].comment, "hello");
+  ExpectAppendKeepsTheRecording(path);
 }
 
 // Times of the recording's scans after the save, from its trailer: a pause before the mark at
@@ -138,50 +143,64 @@ TEST_F(SaveTest, TimesOfTheSavedFileFollowItsStampedMarks) {
   EXPECT_EQ(after.scan, 2999);
 }
 
-// No: the display state is stored, but the file stays an unfinished recording whose side files
-// keep its marks and comments; the acquisition program's recovery rebuilds it whole.
-TEST_F(SaveTest, NoKeepsTheRecordingUnfinishedWithItsSideFiles) {
-  const std::string path = WriteFixture("run.KVR", Unfinished());
-  const std::string before = FileBytes(path);
+TEST_F(SaveTest, TimesOfASavedFileWithoutMarksCountFromItsStart) {
+  Fixture f = Unfinished();
+  f.kve.clear();
+  const std::string path = WriteFixture("run.KVR", f);
+  {
+    OpenFileState state;
+    OpenForTest(state, path);
+    host.answerBox(ui::IDYES);
+    ASSERT_EQ(SaveDataFile(state, SaveContext{}), 0);
+  }
   OpenFileState state;
   OpenForTest(state, path);
-  host.answerBox(ui::IDNO);
-  const SavedView view = ViewAt(10, 20);
-  ASSERT_EQ(SaveDataFile(state, SaveContext{&view}), 0);
-  for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_TRUE(Exists(side)) << side;
-  const std::string after = FileBytes(path);
-  EXPECT_EQ(after.substr(1156), before.substr(1156));
-  const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
-  EXPECT_TRUE(f.unfinished());
-  EXPECT_EQ(f.cursorScan, 10u);
-  OpenFileState again;
-  OpenForTest(again, path);
-  ASSERT_TRUE(again.kve.present());
-  const AppendResult append = AcquisitionAppend(path);
-  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-  EXPECT_EQ(append.existingDataBytes, 12000u);
-  ASSERT_EQ(append.closed.marks.size(), 4u);
-  EXPECT_EQ(append.closed.marks[2].comment, "hello");
+  EXPECT_EQ(state.eventMarkBytes(), 0u);
+  TimePositions positions(state);
+  for (std::int64_t scan : {0, 1234, 2999}) {
+    EXPECT_NEAR(static_cast<double>(positions.SampleToTime(scan * 2)) / 4294967296.0 - 1600000000.0, scan * 0.1, 1e-6);
+  }
 }
 
-TEST_F(SaveTest, CancelWritesNothing) {
-  const std::string path = WriteFixture("run.KVR", Unfinished());
-  const std::string before = FileBytes(path);
-  OpenFileState state;
-  OpenForTest(state, path);
-  host.answerBox(ui::IDCANCEL);
-  const SavedView view = ViewAt(10, 20);
-  EXPECT_EQ(SaveDataFile(state, SaveContext{&view}), 1);
-  EXPECT_EQ(FileBytes(path), before);
-  EXPECT_TRUE(Exists("run.KVE"));
-  EXPECT_EQ(state.accessMode, kModeSharedRead);
+// No stores the display state, but the file stays an unfinished recording whose side files keep
+// its marks and comments, and the acquisition program's recovery rebuilds it whole; Cancel writes
+// nothing.
+TEST_F(SaveTest, NoAndCancelKeepTheRecordingUnfinishedWithItsSideFiles) {
+  struct Case {
+    int answer;
+    int result;
+    std::uint32_t cursorOnDisk;
+  };
+  for (const Case& c : {Case{ui::IDNO, 0, 10}, Case{ui::IDCANCEL, 1, 0}}) {
+    SCOPED_TRACE(c.answer);
+    const std::string path = WriteFixture("run.KVR", Unfinished());
+    const std::string before = FileBytes(path);
+    {
+      OpenFileState state;
+      OpenForTest(state, path);
+      host.answerBox(c.answer);
+      const SavedView view = ViewAt(10, 20);
+      EXPECT_EQ(SaveDataFile(state, SaveContext{&view}), c.result);
+      EXPECT_EQ(state.accessMode, kModeSharedRead);
+    }
+    for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_TRUE(Exists(side)) << side;
+    const std::string after = FileBytes(path);
+    EXPECT_EQ(after.substr(1156), before.substr(1156));
+    const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
+    EXPECT_TRUE(f.unfinished());
+    EXPECT_EQ(f.cursorScan, c.cursorOnDisk);
+    OpenFileState again;
+    OpenForTest(again, path);
+    ASSERT_TRUE(again.kve.present());
+    ExpectAppendKeepsTheRecording(path);
+  }
 }
 
 // An older header with marks: its first bytes and header become a current header, the marks a
 // trailer of marks without stamps; the samples stay where they are.
 TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
   const std::vector<std::int16_t> samples = RampSamples(2, 300);
-  WriteBytes("old.KVR", OlderHeaderBytes(2, {1156 + 4 * 50, 1156 + 4 * 120}, samples));
+  WriteBytes("old.KVR", OlderHeaderBytes(2, {1156, 1156 + 4 * 50, 1156 + 4 * 120}, samples));
   const std::string before = FileBytes("old.KVR");
   OpenFileState state;
   OpenForTest(state, "old.KVR");
@@ -196,14 +215,14 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
   const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
   EXPECT_EQ(f.dataBytes, 1200u);
-  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{-50, -120}));
+  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{0, 0, -50, -120})) << "a mark at scan 0 is stamped";
   OpenFileState again;
   OpenForTest(again, "old.KVR");
   EXPECT_TRUE(again.newHeader);
   EXPECT_EQ(again.totalScans(), 300u);
   const AppendResult append = AcquisitionAppend("old.KVR");
   EXPECT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-  EXPECT_EQ(append.closed.marks.size(), 2u);
+  EXPECT_EQ(append.closed.marks.size(), 3u);
 }
 
 // Yes on an unfinished packed file: the tail scan of every channel's last word at L, the file cut
@@ -274,30 +293,47 @@ plat::Syscalls FaultyCalls() {
   return calls;
 }
 
-enum class Start { unfinished, finished };
+enum class Start { unfinished, finished, older };
 
-class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Start> {};
+class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Start> {
+ protected:
+  // The file of the start, opened for the save.
+  std::string writeStart(OpenFileState& state) {
+    if (GetParam() == Start::older) {
+      WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
+      OpenForTest(state, "run.KVR");
+      const std::string current = FixtureBytes(Fixture{});
+      std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
+      return "run.KVR";
+    }
+    const std::string path = WriteFixture("run.KVR", GetParam() == Start::unfinished ? Unfinished() : Finished());
+    OpenForTest(state, path);
+    if (GetParam() == Start::unfinished) host.answerBox(ui::IDYES);
+    return path;
+  }
+};
 
 // Fails the Nth write, sync or truncation of the save (N = 1, 2, ...): every run ends in a saved
-// file or in a clean error, and the file then opens in the playback program, keeps its samples
-// and marks, and the acquisition program appends to it.
+// file or in a clean error, and the file then opens in the playback program with its samples and
+// the acquisition program appends to it with its marks (a file left with its older header, which
+// that program never appends to, keeps its samples in place).
 TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
+  const std::size_t scans = GetParam() == Start::unfinished ? 3000 : GetParam() == Start::finished ? 500 : 300;
+  const std::size_t marks = GetParam() == Start::unfinished ? 4 : GetParam() == Start::finished ? 2 : 1;
   bool reachedTheEnd = false;
   for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
     SCOPED_TRACE(n);
-    const std::string path = WriteFixture("run.KVR", GetParam() == Start::unfinished ? Unfinished() : Finished());
-    const std::size_t scans = GetParam() == Start::unfinished ? 3000 : 500;
-    int result = 0;
     {
       OpenFileState state;
-      OpenForTest(state, path);
-      if (GetParam() == Start::unfinished) host.answerBox(ui::IDYES);
+      const std::string path = writeStart(state);
       const SavedView view = ViewAt(7, 9);
+      const std::size_t boxesBefore = host.boxes().size();
       FaultPlan plan{n};
       gPlan = &plan;
+      int result = 0;
       {
         plat::ScopedSyscalls faults(FaultyCalls());
-        result = SaveDataFile(state, SaveContext{&view});
+        result = SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
       }
       gPlan = nullptr;
       reachedTheEnd = plan.seen < n;
@@ -305,24 +341,32 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
         EXPECT_EQ(result, 0);
       } else {
         EXPECT_EQ(result, 1) << "a failed write is never reported as success";
-        EXPECT_GE(host.boxes().size(), 1u);
+        EXPECT_GT(host.boxes().size(), boxesBefore + (GetParam() == Start::unfinished ? 1 : 0)) << "and the user is told";
       }
     }
     OpenFileState reopened;
-    OpenForTest(reopened, path);
+    OpenForTest(reopened, "run.KVR");
     EXPECT_EQ(reopened.totalScans(), scans);
-    const AppendResult append = AcquisitionAppend(path);
-    ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-    EXPECT_EQ(append.closed.scans.size(), scans);
-    EXPECT_TRUE(append.closed.sound()) << ::testing::PrintToString(append.closed.problems);
-    EXPECT_EQ(append.closed.marks.size(), GetParam() == Start::unfinished ? 4u : 2u);
+    if (!reopened.newHeader) {
+      EXPECT_EQ(FileBytes("run.KVR").substr(1156, 4 * scans), FixtureBytes(Fixture{.samples = RampSamples(2, 300)}).substr(1156));
+    } else {
+      const AppendResult append = AcquisitionAppend("run.KVR");
+      ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+      EXPECT_EQ(append.closed.scans.size(), scans);
+      EXPECT_TRUE(append.closed.sound()) << ::testing::PrintToString(append.closed.problems);
+      EXPECT_EQ(append.closed.marks.size(), marks);
+    }
     for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU"}) std::remove(name);
   }
   EXPECT_TRUE(reachedTheEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished),
-                         [](const auto& info) { return info.param == Start::unfinished ? "unfinished" : "finished"; });
+INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+                         [](const auto& info) {
+                           return info.param == Start::unfinished ? "unfinished"
+                                  : info.param == Start::finished ? "finished"
+                                                                  : "older";
+                         });
 
 }  // namespace
 }  // namespace kx::pb::test
