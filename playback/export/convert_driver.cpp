@@ -10,9 +10,11 @@
 #include "playback/export/export_output.h"
 #include "playback/export/export_rows.h"
 #include "playback/export/export_writers.h"
+#include "playback/export/rate_fraction.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
+#include "playback/save/calibration_file.h"
 #include "playback/save/range_file.h"
 
 namespace kx::pb {
@@ -119,6 +121,52 @@ bool WriteHardCopy(OpenFileState& file, ExportOutput& out, const ExportJob& job)
   out.Write(name);
   out.Write(file.image.data(), DATA_FILE_HEADER_BYTES + std::size_t(CHANNEL_RECORD_BYTES) * file.R);
   return out.Flush();
+}
+
+// The rate words of a copy of an older-layout file: the source's own at compression 1 of every
+// channel, else its rate reduced to the fields (messages 9 and 8 when it had to be approximated).
+void WriteOlderRateWords(const OpenFileState& file, ExportOutput& out, const ExportJob& job, unsigned channels,
+                         std::int32_t K) {
+  const std::uint16_t w0 = file.field<std::uint16_t>(0), w1 = file.field<std::uint16_t>(2);
+  if (K == 1 && !job.visibleChannelsOnly) {
+    out.WriteLe(w0);
+    out.WriteLe(w1);
+    return;
+  }
+  const unsigned shift = file.R <= 29 ? 5 : 8;
+  std::uint32_t divisor = w1 | ((w0 & 0x8000) ? 0x10000u : 0u);
+  std::uint32_t factor = std::max(1u, static_cast<std::uint32_t>((w0 & 0x7FFF) >> shift)) * static_cast<std::uint32_t>(K);
+  if (job.visibleChannelsOnly) {
+    divisor *= channels;
+    factor *= file.N;
+  }
+  const std::int32_t g = ReduceRateFraction(divisor, factor, file.R);
+  if (g < 0 && divisor == 0) {
+    MessageById(job.owner, kTextRateTooLow);
+    divisor = 1;
+  } else if (g < 0) {
+    MessageById(job.owner, kTextRateApproximated);
+  }
+  const std::uint32_t factorBits = static_cast<std::uint32_t>(std::abs(g)) << shift;
+  out.WriteLe(static_cast<std::uint16_t>(channels | factorBits | (divisor > 0xFFFF ? 0x8000u : 0u)));
+  out.WriteLe(static_cast<std::uint16_t>(divisor & 0xFFFF));
+}
+
+// A copy of a range of an older-layout file: the rate words, a header of 1156 bytes whose channel
+// entries and blocks are left zero (no mark offsets), the samples; the calibration, when it was
+// changed or came from the calibration file, goes into a calibration file beside the copy.
+bool WriteOlderDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out, const ExportJob& job) {
+  const unsigned channels = static_cast<unsigned>(rows.channels().size());
+  WriteOlderRateWords(file, out, job, channels, rows.scansPerRow());
+  const std::vector<std::uint8_t> header(kOldHeaderDataStart - 4, 0);
+  out.Write(header.data(), header.size());
+  if (!WriteSamples(file, rows, out, job)) return false;
+  if (job.format == kFormatBinaryWithHeader && job.calibration &&
+      (job.calibration->calibrationChanged || job.calibrationFromFile)) {
+    CalibrationView view{job.visibleChannelsOnly, job.slotChannels};
+    if (SaveCalibration(file, *job.calibration, plat::ReplaceExtension(job.outputPath, ".CAL"), view) == 0) return false;
+  }
+  return true;
 }
 
 // Sums of the raw counts of one channel and where its extremes lie.
@@ -272,7 +320,9 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
       break;
     case kFormatHardCopy:
       if (file.newHeader) break;
-      return 1;  // older-layout files have no hard-copy form here
+      // The hard copy of an older-layout file (its display and calibration blocks) is not built.
+      MessageByIdWithText(job.owner, PbString::cannotWrite, job.outputPath);
+      return 1;
     default:
       return 1;
   }
@@ -281,7 +331,8 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
   ExportRows rows(file, job);
   const bool ok = job.format == kFormatBinary     ? WriteSamples(file, rows, out, job)
                   : job.format == kFormatHardCopy ? WriteHardCopy(file, out, job)
-                                                  : WriteDataFileCopy(file, rows, out, job);
+                  : file.newHeader                ? WriteDataFileCopy(file, rows, out, job)
+                                                  : WriteOlderDataFileCopy(file, rows, out, job);
   return FinishExportOutput(out, ok, job);
 }
 

@@ -19,6 +19,10 @@ namespace kx::pb {
 
 // Message 52 "Cannot CALC compressed file.".
 inline constexpr PbString kTextCannotCalc = static_cast<PbString>(52);
+// Messages 8 "Sample rate too low, times are incorrect in output file." and 9 "Compression
+// degraded timing precision in output file.".
+inline constexpr PbString kTextRateTooLow = static_cast<PbString>(8);
+inline constexpr PbString kTextRateApproximated = static_cast<PbString>(9);
 // Message 23 "Cursor is outside of data.".
 inline constexpr PbString kTextCursorOutside = static_cast<PbString>(23);
 // Message 18 "Cannot execute %s, WinExec returned %s.".

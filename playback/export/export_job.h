@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/save/calibration_file.h"
 #include "playback/save/header_writer.h"
 #include "ui/base/win_types.h"
 
@@ -69,6 +70,10 @@ struct ExportJob {
 
   // The display state stored into copied headers ("2", "6"); none: the header's own.
   const SavedView* view = nullptr;
+  // An older-layout file's calibration: a copy ("2") whose calibration was changed or read from
+  // the calibration file gets a calibration file of its own beside it.
+  CalibrationState* calibration = nullptr;
+  bool calibrationFromFile = false;
 
   // Called with (rows written, rows) now and then; may be empty.
   std::function<void(std::uint64_t, std::uint64_t)> progress;

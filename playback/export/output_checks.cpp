@@ -34,6 +34,8 @@ void RegisterExportStrings() {
       {10, "Output file truncated to %s data bytes."},
       {18, "Cannot execute %s, WinExec returned %s."},
       {23, "Cursor is outside of data."},
+      {8, "Sample rate too low, times are incorrect in output file."},
+      {9, "Compression degraded timing precision in output file."},
       {48, "File same as input! Name must be reentered."},
       {49, "File already exists! Do you want to destroy?"},
       {50, "Must use different base name to avoid .cal file conflict at file swap or exit."},

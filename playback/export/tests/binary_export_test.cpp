@@ -8,6 +8,7 @@
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "playback/export/convert_driver.h"
+#include "playback/export/rate_fraction.h"
 #include "playback/export/tests/support/export_test_support.h"
 #include "playback/file/data_file_open.h"
 
@@ -173,6 +174,75 @@ TEST_F(ExportTest, TheDeferredHardCopyHoldsTheCommentTheNameAndTheHeaderWithItsR
   EXPECT_EQ(b.substr(80, 80), "run.KVR" + std::string(73, '\0'));
   EXPECT_EQ(b.substr(160, 8), source.substr(0, 8)) << "rate words, table offset, record size, header size";
   EXPECT_EQ(b.substr(160 + 110, 29 * 36), source.substr(110, 29 * 36));
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST(RateFraction, FractionsThatFitStayAndOthersAreApproximated) {
+  const struct {
+    std::uint32_t divisor, factor;
+    unsigned records;
+    std::uint32_t divisorOut;
+    std::int32_t result;
+  } cases[] = {
+      {300, 600, 29, 1, 2},            // reduced, exact
+      {300, 1001, 30, 300, 1001},      // fits the wider factor field of a large file
+      {7, 1000, 29, 0, -127},          // too slow to express
+      {300, 1001, 29, 38, -127},       // factor above 127
+      {200000, 1001, 29, 25375, -127}, // and a large divisor
+      {200001, 100, 29, 130001, -65},  // divisor above 17 bits
+  };
+  for (const auto& c : cases) {
+    std::uint32_t divisor = c.divisor;
+    EXPECT_EQ(ReduceRateFraction(divisor, c.factor, c.records), c.result) << c.divisor << "/" << c.factor;
+    EXPECT_EQ(divisor, c.divisorOut) << c.divisor << "/" << c.factor;
+  }
+}
+
+TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
+  const std::vector<std::int16_t> samples = RampSamples(3, 200);
+  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {}, samples));
+  OpenFileState file;
+  OpenForExport(file, "OLD.DAT");
+  const struct {
+    std::int32_t compression;
+    std::uint16_t word0, word1;
+    const char* box;
+  } cases[] = {
+      {1, 3, 100, ""},                 // the source's own rate words
+      {2, 3 | (1 << 5), 50, ""},       // 100 / 2 reduced
+      {1001, 3 | (10 << 5), 1, "Compression degraded timing precision in output file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compression);
+    const std::size_t before = host.boxes().size();
+    ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 10, 199, "COPY.DAT");
+    job.compression = c.compression;
+    ASSERT_EQ(ConvertDataFile(file, job), 0);
+    EXPECT_EQ(host.boxes().size() == before ? std::string() : LastBox(), c.box);
+    const std::string b = ReadAll("COPY.DAT");
+    EXPECT_EQ(At<std::uint16_t>(b, 0), c.word0);
+    EXPECT_EQ(At<std::uint16_t>(b, 2), c.word1);
+    EXPECT_EQ(b.substr(4, 1152), std::string(1152, '\0'));
+    const std::size_t rows = (199 - 10) / c.compression + 1;
+    ASSERT_EQ(b.size(), 1156 + rows * 6);
+    if (c.compression == 1) EXPECT_EQ(b.substr(1156), std::string(reinterpret_cast<const char*>(samples.data() + 30), rows * 6));
+    OpenFileState copy;
+    ASSERT_EQ(OpenFileLayer(copy, "COPY.DAT"), 0);
+    EXPECT_FALSE(copy.newHeader);
+    EXPECT_EQ(copy.totalScans(), rows);
+  }
+  EXPECT_FALSE(std::filesystem::exists("COPY.CAL")) << "an unchanged calibration stays the file's";
+  CalibrationState calibration;
+  calibration.calibrationChanged = true;
+  ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 10, 199, "COPY.DAT");
+  job.calibration = &calibration;
+  ASSERT_EQ(ConvertDataFile(file, job), 0);
+  EXPECT_EQ(ReadAll("COPY.CAL").size(), 336u) << "a changed calibration goes beside the copy";
 }
 
 }  // namespace
