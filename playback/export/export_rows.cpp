@@ -42,8 +42,10 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
   const std::int64_t N = std::max<std::int64_t>(1, file.N);
   K_ = job.outputAllValues ? 1 : std::max(1, job.compression);
   const std::int64_t start = std::max<std::int64_t>(0, std::min(job.cursorSample, job.markerSample));
-  const std::int64_t end = std::max<std::int64_t>(0, std::max(job.cursorSample, job.markerSample));
-  firstScan_ = start / N;
+  // A limit beyond the data ends the range at the last scan.
+  const std::int64_t lastWord = std::max<std::int64_t>(0, static_cast<std::int64_t>(file.totalScans()) * N - 1);
+  const std::int64_t end = std::clamp<std::int64_t>(std::max(job.cursorSample, job.markerSample), 0, lastWord);
+  firstScan_ = std::min(start, end) / N;
   rows_ = static_cast<std::uint64_t>((end / N - firstScan_) / K_ + 1);
   scan_.assign(static_cast<std::size_t>(N), 0);
   if (K_ > 1) {

@@ -41,6 +41,8 @@ TEST_F(ExportTest, BinaryWithoutHeaderIsExactlyTheRangesSamples) {
   EXPECT_EQ(b, std::string(reinterpret_cast<const char*>(f.samples.data() + 20 * 3), b.size()));
   ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinary, 3, 99, 99, "one.BIN")), 0);
   EXPECT_EQ(ReadAll("one.BIN").size(), 6u) << "cursor and marker on one scan give one scan";
+  ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinary, 3, 98, 500, "end.BIN")), 0);
+  EXPECT_EQ(ReadAll("end.BIN").size(), 12u) << "a marker beyond the data ends the range at the last scan";
 }
 
 TEST_F(ExportTest, VisibleChannelsOnlyWritesTheStripsWithTheScanFlagOnTheFirstWord) {
