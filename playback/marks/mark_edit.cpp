@@ -37,6 +37,21 @@ std::optional<std::uint64_t> CursorScanOffset(MarkEditContext& c, unsigned ch) {
   return static_cast<std::uint64_t>(s);
 }
 
+struct EditStart {
+  unsigned channel;
+  std::uint64_t scanOffset;
+};
+
+// The channel and the cursor's scan offset with the file open for writing, or nothing after the
+// refusal.
+std::optional<EditStart> StartEdit(MarkEditContext& c) {
+  const unsigned ch = BeginMarkEdit(c);
+  if (ch == c.file->N) return std::nullopt;
+  const auto s = CursorScanOffset(c, ch);
+  if (!s) return std::nullopt;
+  return EditStart{ch, *s};
+}
+
 // The scans of the cursor's column that lie in the data.
 int ColumnScans(const MarkEditContext& c, std::uint64_t s) {
   const OpenFileState& f = *c.file;
@@ -135,10 +150,9 @@ bool WriteSampleWord(MarkEditContext& c, std::uint64_t scanOffset, unsigned ch, 
 
 void InsertMark(MarkEditContext& c) {
   OpenFileState& f = *c.file;
-  const unsigned ch = BeginMarkEdit(c);
-  if (ch == f.N) return;
-  const auto s = CursorScanOffset(c, ch);
-  if (!s) return;
+  const auto start = StartEdit(c);
+  if (!start) return;
+  const auto [ch, s] = *start;
   MarkColumnEntries& col = c.column;
   const std::int16_t mx = col.max.empty() ? 0 : *col.max[0];
   const std::int16_t mn = col.min.empty() ? 0 : *FlagMin(col, 0);
@@ -150,9 +164,9 @@ void InsertMark(MarkEditContext& c) {
       return;
     }
     bool positive = false, negative = false;
-    const int scans = ColumnScans(c, *s);
+    const int scans = ColumnScans(c, s);
     for (int k = 0; k < scans; ++k) {
-      const std::uint64_t scan = *s + k * f.scanBytes;
+      const std::uint64_t scan = s + k * f.scanBytes;
       const auto w = ReadWord(c, scan + 2 * ch);
       if (!w) return;
       if (!(*w & 2)) continue;
@@ -175,7 +189,7 @@ void InsertMark(MarkEditContext& c) {
   }
   std::int16_t word = 0;
   if (newMark) {
-    const auto w = ReadWord(c, *s + 2 * ch);
+    const auto w = ReadWord(c, s + 2 * ch);
     if (!w) return;
     if (ch == 0) {
       word = WithFlags(*w, 2);
@@ -186,16 +200,15 @@ void InsertMark(MarkEditContext& c) {
     }
   }
   if (c.repaint) c.repaint();
-  if (newMark) WriteSampleWord(c, *s, ch, word, false);
+  if (newMark) WriteSampleWord(c, s, ch, word, false);
   ReopenDataFileReadOnly(f);
 }
 
 void DeleteMark(MarkEditContext& c) {
   OpenFileState& f = *c.file;
-  const unsigned ch = BeginMarkEdit(c);
-  if (ch == f.N) return;
-  const auto s = CursorScanOffset(c, ch);
-  if (!s) return;
+  const auto start = StartEdit(c);
+  if (!start) return;
+  const auto [ch, s] = *start;
   MarkColumnEntries& col = c.column;
   const std::int16_t mx = col.max.empty() ? 0 : *col.max[0];
   const std::int16_t mn = col.min.empty() ? 0 : *col.min[0];
@@ -206,9 +219,9 @@ void DeleteMark(MarkEditContext& c) {
     return;
   }
   if (shown) {
-    const int scans = ColumnScans(c, *s);
+    const int scans = ColumnScans(c, s);
     for (int k = 0; k < scans; ++k) {
-      const std::uint64_t scan = *s + k * f.scanBytes;
+      const std::uint64_t scan = s + k * f.scanBytes;
       const auto w = ReadWord(c, scan + 2 * ch);
       if (!w) return;
       if (*w & 2) WriteSampleWord(c, scan, ch, ClearedMarkWord(*w, ch), false);
