@@ -17,6 +17,7 @@
 #include "playback/file/sample_reader.h"
 #include "playback/file/sample_stepper.h"
 #include "playback/file/time_positions.h"
+#include "playback/marks/cursor_moves.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "ui/base/win_types.h"
@@ -114,6 +115,7 @@ struct PlaybackProgram {
   std::shared_ptr<const ui::Font> statusFont;
   bool dataCursor = true;
   bool timeMarkerOn = false;
+  MarkerReturn markerReturn;  // where Go to TM Position came from
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
   // The save question of a close with a file open: true to close. The prompt itself belongs to

@@ -1,0 +1,17 @@
+// The window's mark and cursor commands on the marks library: Next and Previous Mark (401, 402),
+// Go to TM Position (405), Delete and Insert Mark (205, 206), and End on a recording that is
+// still being written.
+#pragma once
+
+#include "playback/window/program_state.h"
+#include "ui/base/win_types.h"
+
+namespace kx::pb {
+
+void NextPreviousMark(PlaybackProgram& p, ui::HWND window, int direction);
+void GoToMarkerPosition(PlaybackProgram& p, ui::HWND window);
+void EditMark(PlaybackProgram& p, ui::HWND window, bool insert);
+// End: refreshes a growing recording; true when the view was rebuilt at its new end.
+bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window);
+
+}  // namespace kx::pb
