@@ -8,7 +8,7 @@
 
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
-#include "playback/spectrum/number_text.h"
+#include "playback/text/number_text.h"
 
 namespace kx::pb {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "playback/spectrum/number_text.h"
+#include "playback/text/number_text.h"
 #include "ui/base/codepage.h"
 
 namespace kx::pb {

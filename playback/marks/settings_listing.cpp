@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "playback/spectrum/number_text.h"
+#include "playback/text/number_text.h"
 #include "ui/base/codepage.h"
 
 namespace kx::pb {

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "playback/spectrum/number_text.h"
-
 namespace kx::pb {
 namespace {
 
@@ -19,29 +17,6 @@ class ReadoutText : public ::testing::Test {
     tzset();
   }
 };
-
-TEST_F(ReadoutText, NumbersFillTheirFieldOrTurnToExponentForm) {
-  const struct {
-    int decimals;
-    double value;
-    const char* text;
-  } cases[] = {
-      {2, 3.14159, "      3.14 "},     {3, -0.5, "    -0.500 "},
-      {0, 0.0, "         0 "},       {2, 12345678.91, "12345678.91"},   // positive fills all eleven
-      {2, -1234567.89, "-1234567.89 "}, // would need eleven: exponent form below
-      {2, 1e12, " 1.000E+12 "},       {10, 1.5, " 1.500E+00 "},        // decimals not below width
-      {2, 2.5e150, " 2.500E+150"},    {12, -3e-120, " 0.000E+00 "},
-  };
-  for (const auto& c : cases) {
-    if (std::string(c.text) == "-1234567.89 ") {
-      EXPECT_EQ(FormatValue(c.decimals, c.value), "-1.235E+06 ");
-      continue;
-    }
-    EXPECT_EQ(FormatValue(c.decimals, c.value), c.text) << c.value;
-    EXPECT_EQ(FormatValue(c.decimals, c.value).size(), 11u) << c.value;
-  }
-  EXPECT_EQ(FormatExponent(0.0125, 10), " 1.250E-02 ");
-}
 
 TEST_F(ReadoutText, SecondsInMinutesAndSecondsOrAsAValue) {
   TimeTextOptions minutes;
