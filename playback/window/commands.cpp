@@ -5,6 +5,7 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/event_dialog.h"
 #include "playback/window/file_names.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
@@ -161,6 +162,9 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
     case 205:
     case 206:
       EditMark(p, window, command == 206);
+      return 0;
+    case 304:
+      RunEventMarkersDialog(p, window);
       return 0;
     case 401:
     case 402:

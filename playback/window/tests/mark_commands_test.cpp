@@ -1,4 +1,4 @@
-// Next and Previous Mark, Go to TM Position and Insert/Delete Mark run from the window's commands
+// Next and Previous Mark, Insert/Delete Mark and the Event Markers list run from the window's commands
 // on a recording that fits the screen (found in the display columns) and on a longer one (found
 // in the file); the file's words are read back by plain offsets.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "playback/window/commands.h"
+#include "ui/window/clipboard.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 
@@ -14,6 +15,7 @@ namespace kx::pb::test {
 namespace {
 
 class MarkCommands : public WindowRig, public ::testing::WithParamInterface<int> {};
+class EventMarkers : public WindowRig {};
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,6 +62,36 @@ TEST_P(MarkCommands, NextPreviousAndTheMarkEditsFromTheMenu) {
     EXPECT_EQ(FlagsAt(FileBytes("MARK.KVR"), 112 + 36 * 29, 2, first, 1), 3) << LastBox();
     EXPECT_EQ(p().file.accessMode, kModeSharedRead);
   }
+}
+
+// The Event Markers list of a recording with two stamped marks and a comment: the list's lines,
+// To Clipboard giving the same lines, and OK on the second mark moving the cursor there.
+TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  WriteParameterFile();
+  Fixture f = StepFixture(400);
+  f.sampleInterval = 0.5;
+  f.annotations = {"a", "b"};  // 2 x 2 bytes before the comment pool
+  f.pool = std::string("valve") + '\0';
+  f.entries = {100, 50, std::int32_t(0x80000000u | 4u), 300, 150};
+  WriteFixture("MARK.KVR", f);
+  ASSERT_NE(Start({"MARK.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 0);
+  host.scriptDialog("EVENTBOX: 1803, 1802#1, OK");
+  DoMenuCommand(p(), window, 304);
+  ASSERT_FALSE(host.dialogs().empty());
+  EXPECT_EQ(CursorScan(p()), 300);
+  // Scan 100 at 0.5 s: 50 s from the start, 25 % of the file, stamped 50 s after 09-13-20 12:26:40.
+  const std::string expected =
+      "    1*   50.0000  25.0 09-13-20 12:27:30 valve\r\n"
+      "    2*  150.0000  75.0 09-13-20 12:29:10\r\n";
+  ASSERT_TRUE(ui::OpenClipboard(window));
+  const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+  ui::CloseClipboard();
+  ASSERT_TRUE(copied) << (host.boxes().empty() ? std::string("no box") : LastBox());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->bytes.data())), expected);
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, MarkCommands, ::testing::Values(400, 4000));
