@@ -134,6 +134,21 @@ std::string StatusLineText(const StatusLineInput& in) {
   return line;
 }
 
+std::string StatusLineWithReadouts(const StatusLineInput& in, const ReadoutPoint& p, const CursorReadouts& r) {
+  std::string line = StatusLineText(in);
+  if (in.liveOn && in.liveKind <= 3) {
+    // The kinds measured from the marker need it on, the cursor shown and a real channel.
+    const bool fromMarker = in.markerOn && in.liveKind != 0 && in.dataCursorOn && r.realChannelSelected;
+    const int kind = fromMarker ? in.liveKind : 0;
+    Place(line, kStatusLiveColumn, LiveValueText(kind, in.time, p));
+    Place(line, kStatusLiveLabelColumn, LiveLabelText(kind, in.time.milliseconds && !in.time.minutesSeconds));
+  }
+  if (in.markerOn && in.markerKind <= 3) Place(line, kStatusMarkerColumn, MarkerValueText(in.markerKind, in.time, p));
+  if (in.eofOn) Place(line, kStatusEofColumn, EofValueText(p.sample, r.dataBytes));
+  if (in.timeField == 0) Place(line, kStatusTimeColumn, FormatSampleTimeText(in.time, r.cursorTime));
+  return line;
+}
+
 std::string EofValueText(std::int64_t sample, std::uint64_t dataBytes) {
   const double percent = dataBytes ? double(sample) * 200.0 / double(dataBytes) : 0;
   return Printf("%5.1f ", percent);

@@ -102,6 +102,16 @@ std::string LiveValueText(int kind, const TimeTextOptions& o, const ReadoutPoint
 // frequency in Hz, 3 in cycles per minute.
 std::string MarkerValueText(int kind, const TimeTextOptions& o, const ReadoutPoint& p);
 
+// What the readouts show at the cursor beside the status line's fixed fields.
+struct CursorReadouts {
+  bool realChannelSelected = false;  // the selected slot shows a real channel (live kinds 1-3)
+  std::uint64_t dataBytes = 0;       // for %EOF
+  std::uint64_t cursorTime = 0;      // 32.32 time of the cursor's scan (time field 0)
+};
+// The status line with the values at the cursor drawn in (UpdateReadouts): the live display
+// value, the marker display value, %EOF and the cursor time.
+std::string StatusLineWithReadouts(const StatusLineInput& in, const ReadoutPoint& p, const CursorReadouts& r);
+
 // The strip label: the slot character and "=", then the 1-based channel in two characters (three
 // from 100 channels), "0 " for an empty slot (channel < 0).
 std::string StripLabelText(int slot, int channel, unsigned channels);

@@ -2,10 +2,12 @@
 #include "playback/window/mark_commands.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "playback/display/screen_formats.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/marks/mark_edit.h"
+#include "playback/marks/readout_text.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
@@ -109,6 +111,54 @@ bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window) {
       return true;
   }
   return false;
+}
+
+std::string StatusLineFor(PlaybackProgram& p) {
+  PlaybackDisplay& d = p.display;
+  const DisplayLayout& l = d.layout;
+  const ViewState& v = p.file.view;
+  const std::uint8_t options = p.file.parameterDisplayOptions;
+  StatusLineInput in;
+  in.dataCursorOn = p.dataCursor;
+  in.compression = l.K;
+  in.expansion = l.E;
+  in.method = v.columnMethod;
+  in.liveOn = (v.displayOptions & kDisplayLive) != 0;
+  in.liveKind = static_cast<int>(v.liveDisplayMode);
+  in.markerOn = p.timeMarkerOn;
+  in.markerKind = static_cast<int>(v.markerDisplayMode);
+  in.eofOn = (v.displayOptions & kDisplayEofField) != 0;
+  in.timeField = static_cast<int>(v.timeReadout);
+  in.sampleInterval = p.file.sampleInterval();
+  in.startTime = p.file.startTime();
+  in.stopTime = p.file.field<std::uint32_t>(40);
+  in.time.timeDecimals = TimeDecimalsFor(in.sampleInterval);
+  in.time.milliseconds = (options & 0x04) != 0;
+  in.time.minutesSeconds = (options & 0x10) != 0;
+  in.time.fractionalSeconds = (options & 0x80) != 0;
+  ReadoutPoint point;
+  point.sample = ComputeCursorOffset(d);
+  point.markerSample = v.markerSample;
+  point.channels = static_cast<unsigned>(std::max(1, l.channels));
+  point.sampleInterval = in.sampleInterval;
+  CursorReadouts r;
+  const int ch = GetSelectedChannel(d.strips, p.selectedSlot);
+  r.realChannelSelected = ch >= 0 && ch < l.channels;
+  if (r.realChannelSelected) {
+    const ChannelRecord record = p.file.record(static_cast<unsigned>(ch));
+    point.displayedCount = GetValueAtCursor(p, ch);
+    point.slope = record.calSlope;
+    point.intercept = record.calIntercept;
+    // Decimals down to one count of the channel.
+    if (record.calSlope != 0 && std::isfinite(record.calSlope)) {
+      point.channelDecimals = std::max(0, -static_cast<int>(std::floor(std::log10(std::fabs(record.calSlope)))));
+    }
+    const std::int64_t word = v.markerSample + ch;
+    if (p.timeMarkerOn && word >= 0 && word < l.totalSampleWords) point.markerWord = SampleWordAt(p.file, p.buffer, word);
+  }
+  r.dataBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, l.dataBytes));
+  if (in.timeField == 0 && p.positions) r.cursorTime = p.positions->SampleToTime(point.sample);
+  return StatusLineWithReadouts(in, point, r);
 }
 
 }  // namespace kx::pb

@@ -1,7 +1,9 @@
 // The window's mark and cursor commands on the marks library: Next and Previous Mark (401, 402),
 // Go to TM Position (405), Delete and Insert Mark (205, 206), and End on a recording that is
-// still being written.
+// still being written; the status line's text with the readouts at the cursor.
 #pragma once
+
+#include <string>
 
 #include "playback/window/program_state.h"
 #include "ui/base/win_types.h"
@@ -13,5 +15,7 @@ void GoToMarkerPosition(PlaybackProgram& p, ui::HWND window);
 void EditMark(PlaybackProgram& p, ui::HWND window, bool insert);
 // End: refreshes a growing recording; true when the view was rebuilt at its new end.
 bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window);
+// The status line: mode, live and marker values, %EOF and the time field at the cursor.
+std::string StatusLineFor(PlaybackProgram& p);
 
 }  // namespace kx::pb

@@ -118,6 +118,33 @@ TEST_F(ReadoutText, LiveAndMarkerValues) {
   EXPECT_EQ(EofValueText(50, 400), " 25.0 ");
 }
 
+TEST_F(ReadoutText, TheStatusLineWithTheValuesAtTheCursor) {
+  StatusLineInput in;
+  in.sampleInterval = 0.5;
+  in.time.timeDecimals = 1;
+  in.timeField = 0;
+  in.markerOn = true;
+  in.markerKind = 1;
+  in.liveKind = 1;  // difference from the marker: needs a real channel
+  ReadoutPoint p;
+  p.channels = 2;
+  p.sampleInterval = 0.5;
+  p.sample = 40;
+  p.markerSample = 20;
+  p.displayedCount = 600;
+  p.markerWord = 500 * 4;
+  p.slope = 0.5;
+  p.channelDecimals = 1;
+  CursorReadouts r;
+  r.dataBytes = 400;
+  r.cursorTime = std::uint64_t(1600000010) << 32;
+  const std::string line = StatusLineWithReadouts(in, p, r);
+  EXPECT_EQ(line.substr(0, 54), std::string("DATA       10.0 SEC(TBF)        10 SMP(TM)  20.0 %EOF "));
+  EXPECT_EQ(line.substr(54, 21), "C: 09-13-20 12:26:50 ");
+  r.realChannelSelected = true;
+  EXPECT_EQ(StatusLineWithReadouts(in, p, r).substr(5, 19), "      50.0 DATA-TM ");
+}
+
 TEST_F(ReadoutText, StripLabelsUnitsAndAcquisitionInputs) {
   EXPECT_EQ(StripLabelText(0, 2, 8), "1=3 ");
   EXPECT_EQ(StripLabelText(9, -1, 8), "A=0 ");

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "playback/window/commands.h"
+#include "playback/window/mark_commands.h"
 #include "ui/window/clipboard.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
@@ -65,13 +66,15 @@ TEST_P(MarkCommands, NextPreviousAndTheMarkEditsFromTheMenu) {
 }
 
 // The Event Markers list of a recording with two stamped marks and a comment: the list's lines,
-// To Clipboard giving the same lines, and OK on the second mark moving the cursor there.
+// To Clipboard giving the same lines, OK on the second mark moving the cursor there, and the
+// status line there.
 TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
   setenv("TZ", "UTC", 1);
   tzset();
   WriteParameterFile();
   Fixture f = StepFixture(400);
   f.sampleInterval = 0.5;
+  f.displayOptions |= 0x14;  // live display and %EOF
   f.annotations = {"a", "b"};  // 2 x 2 bytes before the comment pool
   f.pool = std::string("valve") + '\0';
   f.entries = {100, 50, std::int32_t(0x80000000u | 4u), 300, 150};
@@ -82,6 +85,8 @@ TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
   DoMenuCommand(p(), window, 304);
   ASSERT_FALSE(host.dialogs().empty());
   EXPECT_EQ(CursorScan(p()), 300);
+  // The status line at the mark: 150 s from the start, 75 % of the file.
+  EXPECT_EQ(StatusLineFor(p()).substr(0, 54), "DATA   150.0000 SEC(TBF)       off SEC(TM)  75.0 %EOF ");
   // Scan 100 at 0.5 s: 50 s from the start, 25 % of the file, stamped 50 s after 09-13-20 12:26:40.
   const std::string expected =
       "    1*   50.0000  25.0 09-13-20 12:27:30 valve\r\n"
