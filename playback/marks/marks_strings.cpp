@@ -11,6 +11,7 @@ namespace kx::pb {
 void RegisterMarksStrings() {
   static const std::map<ui::UINT, std::string> kTexts = {
       {23, "Cursor is outside of data."},
+      {24, "Strip 1 is empty."},
       {53, "No more marks before this point on selected channel."},
       {55, "Options Event Marks must be enabled to edit marks."},
       {56, "Compression must be 1 to edit marks."},

@@ -9,6 +9,7 @@ namespace kx::pb {
 
 namespace MarksText {
 inline constexpr PbString cursorOutsideData = static_cast<PbString>(23);
+inline constexpr PbString stripOneEmpty = static_cast<PbString>(24);
 inline constexpr PbString noMarksBefore = static_cast<PbString>(53);
 inline constexpr PbString marksNotShown = static_cast<PbString>(55);
 inline constexpr PbString compressionNotOne = static_cast<PbString>(56);

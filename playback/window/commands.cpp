@@ -215,6 +215,11 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       DrawStatusText(p, window);
       RefreshTitleAndMenus(p);
       return 0;
+    case 907:
+      ToggleTimeMarker(p, window);
+      DrawStatusText(p, window);
+      RefreshTitleAndMenus(p);
+      return 0;
     case 913:
       p.display.marksShown = !p.display.marksShown;
       Redraw(p, window);

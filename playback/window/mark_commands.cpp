@@ -6,7 +6,9 @@
 
 #include "playback/display/screen_formats.h"
 #include "playback/marks/cursor_moves.h"
+#include "playback/file/message_boxes.h"
 #include "playback/marks/mark_edit.h"
+#include "playback/marks/marks_strings.h"
 #include "playback/marks/readout_text.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/window.h"
@@ -24,6 +26,17 @@ int RingIndex(const PlaybackDisplay& d, int column) {
 
 bool WholeFileView(const PlaybackDisplay& d) { return FileFitsScreen(d.layout) && d.layout.E == 1; }
 
+// The absolute display column of column `column` relative to the screen centre.
+std::int64_t AbsoluteColumn(const PlaybackDisplay& d, int column) {
+  return d.rings.columnAt(d.rings.ringLeft) + d.layout.halfW + column;
+}
+
+// True when the time marker's flags lie in that column on that channel.
+bool MarkerIn(const PlaybackProgram& p, std::int64_t absoluteColumn, int channel) {
+  const TimeMarker& m = p.timeMarker;
+  return m.on && m.channel == channel && absoluteColumn >= m.firstColumn && absoluteColumn < m.firstColumn + std::max(1, m.columns);
+}
+
 }  // namespace
 
 void NextPreviousMark(PlaybackProgram& p, ui::HWND window, int direction) {
@@ -40,9 +53,10 @@ void NextPreviousMark(PlaybackProgram& p, ui::HWND window, int direction) {
     s.wholeColumns = static_cast<int>((d.layout.lastScan + d.layout.K) / d.layout.K);
     s.cursorColumn = d.cursor.cursorColumn;
     s.samplesPerColumn = d.layout.samplesPerColumn;
-    s.entries = [&d, ch](int column) {
+    s.entries = [&p, &d, ch](int column) {
       const int i = RingIndex(d, column);
-      return ColumnFlags{d.rings.maxOf(ch)[i], d.rings.minOf(ch)[i], 0};
+      const std::int16_t stash = MarkerIn(p, AbsoluteColumn(d, column), ch) ? p.timeMarker.stash[0] : std::int16_t{0};
+      return ColumnFlags{d.rings.maxOf(ch)[i], d.rings.minOf(ch)[i], stash};
     };
   }
   const auto target = FindMark(p.file, p.buffer, s);
@@ -55,6 +69,35 @@ void GoToMarkerPosition(PlaybackProgram& p, ui::HWND window) {
   const std::int64_t target = GoToMarkerTarget(p.markerReturn, ComputeCursorOffset(d), p.file.view.markerSample,
                                                d.layout.samplesPerColumn);
   GoToSyncPosition(p, window, target / std::max(1, d.layout.channels));
+}
+
+void ToggleTimeMarker(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.display.rings.allocated) return;
+  PlaybackDisplay& d = p.display;
+  ViewState& v = p.file.view;
+  if (p.timeMarkerOn) {
+    ClearTimeMarker(p.timeMarker, d.rings, d.columns, d.layout);
+    p.timeMarkerOn = false;
+    v.displayOptions = static_cast<std::uint8_t>(v.displayOptions & ~kDisplayTimeMarker);
+    ui::InvalidateRect(window, nullptr, false);
+    return;
+  }
+  const std::int64_t s = ComputeCursorOffset(d);
+  if (s < 0 || s >= d.layout.totalSampleWords) {
+    MessageById(window, MarksText::cursorOutsideData);
+    return;
+  }
+  const int ch = GetSelectedChannel(d.strips, 0);
+  if (ch < 0 || ch >= d.layout.channels) {
+    MessageById(window, MarksText::stripOneEmpty);
+    return;
+  }
+  SetTimeMarker(p.timeMarker, d.rings, d.columns, p.file, p.buffer, d.layout, s,
+                AbsoluteColumn(d, d.cursor.cursorColumn), d.cursor.cursorSubColumn, ch, p.markerReturn);
+  p.timeMarkerOn = true;
+  v.markerSample = s;
+  v.displayOptions = static_cast<std::uint8_t>(v.displayOptions | kDisplayTimeMarker);
+  ui::InvalidateRect(window, nullptr, false);
 }
 
 void EditMark(PlaybackProgram& p, ui::HWND window, bool insert) {
@@ -77,10 +120,18 @@ void EditMark(PlaybackProgram& p, ui::HWND window, bool insert) {
       c.column.max.push_back(&d.rings.maxOf(ch)[i]);
       c.column.min.push_back(&d.rings.minOf(ch)[i]);
     }
+    if (MarkerIn(p, AbsoluteColumn(d, d.cursor.cursorColumn), ch)) c.column.markerStash = &p.timeMarker.stash[0];
   }
   c.wholeFileColumn = [&p, ch](std::uint64_t scanOffset) {
     const std::int64_t scan = static_cast<std::int64_t>((scanOffset - p.file.dataStart) / std::max<std::uint64_t>(1, p.file.scanBytes));
-    return ColumnBufferCell(p.display.columns, ch, scan);
+    auto cell = ColumnBufferCell(p.display.columns, ch, scan);
+    // The buffer column of the marker keeps its flags; the mark goes to the stash.
+    const TimeMarker& m = p.timeMarker;
+    if (cell && m.on && m.bufferFlagged && m.channel == ch &&
+        scan / std::max(1, cell->scans) == m.markerSample / std::max(1u, p.file.N) / std::max(1, cell->scans)) {
+      cell->min = &p.timeMarker.stash[1];
+    }
+    return cell;
   };
   c.repaint = [window] { ui::InvalidateRect(window, nullptr, false); };
   if (insert) InsertMark(c);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "playback/marks/time_marker.h"
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
 #include "ui/window/clipboard.h"
@@ -100,6 +101,56 @@ TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, MarkCommands, ::testing::Values(400, 4000));
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+class TimeMarkerCommands : public WindowRig {};
+
+// The time marker set on a marked scan of the first strip's channel: Next Mark still finds that
+// mark under it, Go to TM Position goes there and back, and taking the marker off shows the mark.
+TEST_F(TimeMarkerCommands, AMarkUnderTheTimeMarkerIsFoundAndShownAgainWhenItGoes) {
+  WriteParameterFile();
+  Fixture f = StepFixture(400);
+  f.displayOptions |= 0x80;  // event marks shown
+  f.samples[2 * 100] = static_cast<std::int16_t>((f.samples[2 * 100] & ~3) | 2);
+  f.samples[2 * 250] = static_cast<std::int16_t>((f.samples[2 * 250] & ~3) | 2);
+  WriteFixture("MARK.KVR", f);
+  ASSERT_NE(Start({"MARK.KVR"}), 0u);
+  p().selectedSlot = 0;  // channel 0
+  GoToSyncPosition(p(), window, 250);
+  ASSERT_EQ(CursorScan(p()), 250);
+  DoMenuCommand(p(), window, 907);
+  ASSERT_TRUE(p().timeMarkerOn);
+  const TimeMarker& m = p().timeMarker;
+  ASSERT_EQ(m.columns, 1);
+  const DisplayRings& r = p().display.rings;
+  const int at = RingIndexOfColumn(r, m.firstColumn);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(r.minOf(0)[at] & 3, 1) << "the marker's flags";
+  EXPECT_EQ(m.stash[0] & 3, 2) << "the mark it covers";
+
+  GoToSyncPosition(p(), window, 0);
+  DoMenuCommand(p(), window, 401);
+  EXPECT_EQ(CursorScan(p()), 100);
+  DoMenuCommand(p(), window, 401);
+  EXPECT_EQ(CursorScan(p()), 250);
+  GoToSyncPosition(p(), window, 30);
+  DoMenuCommand(p(), window, 405);
+  EXPECT_EQ(CursorScan(p()), 250);
+  DoMenuCommand(p(), window, 405);
+  EXPECT_EQ(CursorScan(p()), 30);
+
+  DoMenuCommand(p(), window, 907);
+  EXPECT_FALSE(p().timeMarkerOn);
+  const int after = RingIndexOfColumn(r, m.firstColumn);  // the view may have been rebuilt meanwhile
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(r.minOf(0)[after] & 3, 2);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
 
 }  // namespace
 }  // namespace kx::pb::test
