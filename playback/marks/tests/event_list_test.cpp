@@ -43,7 +43,8 @@ Fixture Finished() {
   f.annotations = {"abc", "def"};
   f.pool = std::string("first comment that is longer than thirty-nine characters") + '\0';
   const std::int32_t ref = std::int32_t(0x80000000u | 8u);
-  f.entries = {10, 60, ref, -30, -50, ref, 80, 200};
+  // A last mark at 90 whose reference points far past the end of the file shows no comment.
+  f.entries = {10, 60, ref, -30, -50, ref, 80, 200, -90, std::int32_t(0x80000000u | 100000u)};
   return f;
 }
 
@@ -52,8 +53,8 @@ TEST_F(EventList, LinesOfAFinishedRecordingAndTheirClipboardText) {
   TimePositions marks(file);
   EventMarkLists lists;
   ASSERT_EQ(CollectEventMarkers(file, marks, lists, 40), 0);
-  ASSERT_EQ(lists.markScan, (std::vector<std::int64_t>{10, 30, 50, 80}));
-  EXPECT_EQ(lists.markEntry, (std::vector<std::uint64_t>{0, 3, 4, 6}));
+  ASSERT_EQ(lists.markScan, (std::vector<std::int64_t>{10, 30, 50, 80, 90}));
+  EXPECT_EQ(lists.markEntry, (std::vector<std::uint64_t>{0, 3, 4, 6, 8}));
   EXPECT_EQ(lists.cursorMarkIndex, 1u);
 
   EventListView view;
@@ -64,6 +65,7 @@ TEST_F(EventList, LinesOfAFinishedRecordingAndTheirClipboardText) {
       "    2        3.0 " " 30.0" " 09-13-20 12:27:42",
       "    3        5.0 " " 50.0" " 09-13-20 12:27:44" + comment,
       "    4*       8.0 " " 80.0" " 09-13-20 12:30:00",
+      "    5        9.0 " " 90.0" " 09-13-20 12:30:01",
   };
   std::string clip;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -90,10 +92,11 @@ TEST_F(EventList, MarkSearchStartAndTarget) {
   const struct {
     std::int64_t scan;
     std::size_t index;
-  } cases[] = {{0, 0}, {10, 0}, {29, 0}, {30, 1}, {49, 1}, {79, 2}, {80, 3}, {99, 3}};
+  } cases[] = {{0, 0}, {10, 0}, {29, 0}, {30, 1}, {49, 1}, {79, 2}, {80, 3}, {89, 3}, {99, 4}};
   for (const auto& c : cases) EXPECT_EQ(FindEventMarkIndex(lists, c.scan), c.index) << c.scan;
   EXPECT_EQ(EventListStartFor(lists).selected, 0u);
   EXPECT_EQ(EventListTarget(lists, 3, 99), 80);
+  EXPECT_EQ(EventListTarget(lists, 4, 99), 90);
   EXPECT_EQ(EventListTarget(lists, 3, 70), 70);
 
   EventMarkLists one;
