@@ -9,8 +9,14 @@
 
 namespace kx::pb {
 
-// Ten characters, right-aligned, `decimals` decimals (exponent form when the fixed form needs
-// more than ten), then one blank: eleven characters.
+// `width` + 1 characters: a fixed-point number with `decimals` decimals right-aligned in `width`
+// characters and a blank (a positive number may fill all width + 1), or FormatExponent when it
+// does not fit or `decimals` is not below `width`.
+std::string FormatNumber(int decimals, double value, int width);
+// "% *.*E" with `width` - 7 decimals and a two-digit exponent, then a blank (three-digit
+// exponents take the blank's place); an exponent of -100 or below shows as zero.
+std::string FormatExponent(double value, int width);
+// FormatNumber with width 10: eleven characters.
 std::string FormatValue(int decimals, double value);
 // FormatValue without leading and trailing blanks.
 std::string FormatTrimmedNumber(int decimals, double value);

@@ -1,4 +1,5 @@
-// The exported exponent form against texts written out by hand.
+// The number texts (fixed fields and the exported exponent form) against texts written out by
+// hand.
 #include <gtest/gtest.h>
 
 #include "playback/text/number_text.h"
@@ -22,6 +23,25 @@ TEST(NumberText, ExponentialFieldsHaveTwoExponentDigitsBelowAHundredAndThreeFrom
       {-7.25e-3, true, "-7.2500e-03"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatExponential(c.value, c.lower), c.text) << c.value;
+}
+
+TEST(NumberText, ValuesFillTheirFieldOrTurnToExponentForm) {
+  const struct {
+    int decimals;
+    double value;
+    const char* text;
+  } cases[] = {
+      {2, 3.14159, "      3.14 "},     {3, -0.5, "    -0.500 "},
+      {0, 0.0, "         0 "},       {2, 12345678.91, "12345678.91"},   // positive fills all eleven
+      {2, -1234567.89, "-1.235E+06 "}, // negative: eleven characters do not fit
+      {2, 1e12, " 1.000E+12 "},       {10, 1.5, " 1.500E+00 "},        // decimals not below width
+      {2, 2.5e150, " 2.500E+150"},    {12, -3e-120, " 0.000E+00 "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatValue(c.decimals, c.value), c.text) << c.value;
+    EXPECT_EQ(FormatValue(c.decimals, c.value).size(), 11u) << c.value;
+  }
+  EXPECT_EQ(FormatExponent(0.0125, 10), " 1.250E-02 ");
 }
 
 }  // namespace
