@@ -369,6 +369,17 @@ bool File::flush() {
   return true;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool DeleteFile(const std::string& path) {
   struct stat st {};
   if (sys().lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -124,7 +124,14 @@ int Run(int seconds) {
 
   const std::string folder = std::filesystem::absolute("kxrecord-" + std::to_string(plat::GetCurrentProcessId())).string() + "/";
   std::filesystem::create_directories(folder);
-  const auto parameters = kx::acq::test::ParameterFileFor(setup);
+  auto parameters = kx::acq::test::ParameterFileFor(setup);
+  // The default header image as a configured instrument has it: one waveform per strip, one slot,
+  // one strip and compression 1, which the recording carries and the playback program needs.
+  constexpr std::size_t kImage = 2048;
+  parameters[kImage + 24] = 1;
+  parameters[kImage + 25] = 1;
+  parameters[kImage + 26] = 1;
+  parameters[kImage + 44] = 1;
   std::ofstream(folder + "DIZERARO.BIN", std::ios::binary)
       .write(reinterpret_cast<const char*>(parameters.data()), static_cast<std::streamsize>(parameters.size()));
   const std::string dataFile = folder + "RUN1.KVR";

@@ -5,7 +5,9 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/event_dialog.h"
 #include "playback/window/file_names.h"
+#include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
@@ -157,6 +159,20 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       RefreshTitleAndMenus(p);
       return 0;
     }
+    case 205:
+    case 206:
+      EditMark(p, window, command == 206);
+      return 0;
+    case 304:
+      RunEventMarkersDialog(p, window);
+      return 0;
+    case 401:
+    case 402:
+      NextPreviousMark(p, window, command == 401 ? 1 : -1);
+      return 0;
+    case 405:
+      GoToMarkerPosition(p, window);
+      return 0;
     case 406:  // Center Cursor
       if (p.fileOpen) {
         ComputeCursorOffset(p.display);
@@ -196,6 +212,11 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       ToggleCursorLines(p, window, p.cursorLinesDrawn);
       p.dataCursor = !p.dataCursor;
       ToggleCursorLines(p, window, 7);
+      DrawStatusText(p, window);
+      RefreshTitleAndMenus(p);
+      return 0;
+    case 907:
+      ToggleTimeMarker(p, window);
       DrawStatusText(p, window);
       RefreshTitleAndMenus(p);
       return 0;

@@ -7,6 +7,7 @@
 #include "playback/file/program_exception.h"
 #include "playback/window/commands.h"
 #include "playback/window/help_binding.h"
+#include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
@@ -74,6 +75,7 @@ void HomeEnd(PlaybackProgram& p, ui::HWND window, bool end) {
     MessageById(window, end ? kStrEndIgnored : kStrHomeIgnored);
     return;
   }
+  if (end && RefreshViewAtEnd(p, window)) return;
   if (p.ctrlHeld || whole) {
     GoToSyncPosition(p, window, end ? std::max<std::int64_t>(0, l.lastScan) : 0);
     return;

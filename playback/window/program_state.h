@@ -17,6 +17,8 @@
 #include "playback/file/sample_reader.h"
 #include "playback/file/sample_stepper.h"
 #include "playback/file/time_positions.h"
+#include "playback/marks/cursor_moves.h"
+#include "playback/marks/time_marker.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "ui/base/win_types.h"
@@ -125,6 +127,8 @@ struct PlaybackProgram {
   bool dataCursor = true;
   bool timeMarkerOn = false;
   int timeDecimals = 3;  // decimals of the time readouts
+  MarkerReturn markerReturn;  // where Go to TM Position came from
+  TimeMarker timeMarker;      // the flagged display columns of the time marker
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
   // The save question of a close with a file open: true to close. The prompt itself belongs to

@@ -8,6 +8,7 @@
 #include "playback/display/raster_modes.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/file_names.h"
+#include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/placement.h"
 #include "ui/draw/draw_dc.h"
@@ -311,9 +312,7 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   if (l.H < 1) return;
   ui::DC* dc = ui::GetDC(window);
   if (dc == nullptr) return;
-  const double seconds = static_cast<double>(CursorScan(p)) * p.file.sampleInterval();
-  char text[96];
-  std::snprintf(text, sizeof text, " %s  C: %.*f s  K=%d", p.dataCursor ? "DATA" : "    ", p.timeDecimals, seconds, l.K);
+  const std::string text = StatusLineFor(p);
   const ui::Brush background = ui::Brush::solid(IndexColour(p.display.modes.background));
   dc->fillRect({l.readoutWidth, l.H + 1, l.clientWidth, l.H + l.textHeight}, background);
   // An inactive sync follower shows its status line in swapped colours.

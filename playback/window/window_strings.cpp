@@ -5,6 +5,7 @@
 #include <string>
 
 #include "playback/file/message_boxes.h"
+#include "playback/marks/marks_strings.h"
 #include "ui/window/message_box.h"
 #include "ui/window/string_table.h"
 
@@ -12,6 +13,7 @@ namespace kx::pb {
 
 void RegisterPlaybackWindowStrings() {
   RegisterPlaybackStrings();
+  RegisterMarksStrings();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},
