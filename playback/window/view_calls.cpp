@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "playback/display/display_setup.h"
 #include "playback/display/raster_modes.h"
@@ -175,36 +176,30 @@ void PaintView(PlaybackProgram& p, ui::HWND window) {
   ui::EndPaint(window, &ps);
 }
 
+namespace {
+
+// The ring positions a long operation moves, on either side of the save.
+auto RingPositions(DisplayRings& r) {
+  return std::tie(r.scrollDirection, r.ringLeft, r.ringRight, r.fillFront, r.fillBack, r.frontColumn, r.backColumn,
+                  r.readerSample, r.repeatCount);
+}
+auto SavedPositions(SavedView& v) {
+  return std::tie(v.scrollDirection, v.ringLeft, v.ringRight, v.fillFront, v.fillBack, v.frontColumn, v.backColumn,
+                  v.readerSample, v.repeatCount);
+}
+
+}  // namespace
+
 void SaveViewState(PlaybackProgram& p) {
-  const DisplayRings& r = p.display.rings;
-  SavedView& v = p.savedView;
-  v.scrollDirection = r.scrollDirection;
-  if (p.stepper) v.reader = p.stepper->state();
-  v.ringLeft = r.ringLeft;
-  v.ringRight = r.ringRight;
-  v.fillFront = r.fillFront;
-  v.fillBack = r.fillBack;
-  v.frontColumn = r.frontColumn;
-  v.backColumn = r.backColumn;
-  v.readerSample = r.readerSample;
-  v.repeatCount = r.repeatCount;
+  SavedPositions(p.savedView) = RingPositions(p.display.rings);
+  if (p.stepper) p.savedView.reader = p.stepper->state();
   p.busy = true;
   p.collected = ui::RECT{};
 }
 
 void RestoreViewState(PlaybackProgram& p, ui::HWND window) {
-  DisplayRings& r = p.display.rings;
-  const SavedView& v = p.savedView;
-  r.scrollDirection = v.scrollDirection;
-  if (p.stepper) p.stepper->state() = v.reader;
-  r.ringLeft = v.ringLeft;
-  r.ringRight = v.ringRight;
-  r.fillFront = v.fillFront;
-  r.fillBack = v.fillBack;
-  r.frontColumn = v.frontColumn;
-  r.backColumn = v.backColumn;
-  r.readerSample = v.readerSample;
-  r.repeatCount = v.repeatCount;
+  RingPositions(p.display.rings) = SavedPositions(p.savedView);
+  if (p.stepper) p.stepper->state() = p.savedView.reader;
   p.busy = false;
   if (p.collected.right > p.collected.left && p.collected.bottom > p.collected.top)
     ui::InvalidateRect(window, &p.collected, false);
