@@ -53,6 +53,12 @@ std::size_t ChildrenNamed(std::int32_t parent, const std::string& name) {
   return found;
 }
 
+// The program's [Tools] INI file, in its instance's own configuration folder.
+std::string IniOf(const RunningAcquisition& acq) {
+  std::filesystem::create_directories(acq.configFolder());
+  return acq.configFolder() + "ZODAROZ.INI";
+}
+
 class Companions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,11 +126,7 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
   const std::string tools = acq_->instance().folder + "my tools/";
   RunningAcquisition::standIn(tools + "VIEWER");
   RunningAcquisition::standIn(tools + "LOGGER");
-  const std::string ini = plat::ConfigFolder() + "ZODAROZ.INI";  // where the program finds it
-  struct RemoveIni {
-    std::string path;
-    ~RemoveIni() { plat::DeleteFile(path); }
-  } removeIni{ini};
+  const std::string ini = IniOf(*acq_);  // where the program finds it
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "TEXT1", "&Viewer", ini.c_str()));
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", ("\"" + tools + "VIEWER\" \"two words\" -v").c_str(), ini.c_str()));
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "AUTOSTART", (tools + "LOGGER").c_str(), ini.c_str()));
@@ -155,11 +157,7 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
 TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
   const std::string addOn = acq_->instance().folder + "ENDSATONCE";
   RunningAcquisition::standIn(addOn);
-  const std::string ini = plat::ConfigFolder() + "ZODAROZ.INI";
-  struct RemoveIni {
-    std::string path;
-    ~RemoveIni() { plat::DeleteFile(path); }
-  } removeIni{ini};
+  const std::string ini = IniOf(*acq_);
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", addOn.c_str(), ini.c_str()));
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   acq_->command(2001);

@@ -40,11 +40,6 @@ void Put(std::vector<std::uint8_t>& bytes, std::size_t at, T value) {
   std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-// Waits until the program stored `scans` more scans into its ring (its display is fed from it).
-std::uint64_t Stored(RunningAcquisition& p) {
-  return std::uint64_t{atomicWrapCount(p.cb()).load()} * p.cb().ringSamples + atomicWriteIndex(p.cb()).load();
-}
-
 class RecordedSettings : public ::testing::Test {
  protected:
   // A program on its own instrument, with `edit` applied to its parameter file.
@@ -64,8 +59,7 @@ class RecordedSettings : public ::testing::Test {
     p.command(kRecord);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-    const std::uint64_t target = Stored(p) + samples;
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Stored(p) >= target; }));
+    ASSERT_NO_FATAL_FAILURE(p.waitStored(samples));
   }
 
   std::optional<kxtest::TempFolder> work_;
@@ -111,8 +105,7 @@ TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpens
       if (unattended) {
         ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-        const std::uint64_t target = Stored(p) + 400;
-        ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Stored(p) >= target; }));
+        ASSERT_NO_FATAL_FAILURE(p.waitStored(400));
       } else {
         ASSERT_NO_FATAL_FAILURE(recordThroughMenu(p, 400));
       }
