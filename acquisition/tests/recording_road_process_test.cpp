@@ -70,6 +70,7 @@ class RecordingRoad : public ::testing::Test {
     ASSERT_GT(port_, 0);
     runner_->with([](sim::Instrument& i) {
       i.setScanRate(4000);
+      i.setLinePaced(false);  // ring wraps soon: the tests need many scans, not the line's pace
       for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
       return 0;
     });

@@ -142,6 +142,7 @@ class T0Acquisition : public ::testing::Test {
     setup.calcChannel = true;
     setup.scanRate = 3000;
     setup.instrument = [](sim::Instrument& i) {
+      i.setLinePaced(false);  // ring wraps soon: the tests need many scans, not the line's pace
       i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
       i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
     };

@@ -119,6 +119,7 @@ class RunningAcquisition {
     if (port_ <= 0) return;
     runner_->with([scanRate](sim::Instrument& i) {
       i.setScanRate(scanRate);
+      i.setLinePaced(false);  // the tests need many scans soon, not the line's pace
       for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
       return 0;
     });
