@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/scan_sequence_check.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/server_session.h"
 #include "sim/waveform.h"
 
 namespace kx::bench {

@@ -13,8 +13,8 @@
 
 #include "commserver/server_exit.h"
 #include "commserver/stream/calibration.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/file.h"
 #include "platform/process.h"

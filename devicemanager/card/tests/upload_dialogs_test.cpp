@@ -13,7 +13,7 @@
 #include "devicemanager/card/card_listing.h"
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/card/tests/support/utc_zone.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "sim/card_image.h"
 
 namespace kx::dm {
