@@ -124,7 +124,9 @@ TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpens
         EXPECT_EQ(file.substr(24, 3), std::string("\x01\x01\x02", 3)) << "the default format: 2 waveforms";
         EXPECT_EQ(file.substr(44, 4), std::string("\x01\0\0\0", 4)) << "compression 1";
       }
-      if (row.compression && *row.compression == -4) EXPECT_EQ(file.substr(44, 4), std::string("\xFC\xFF\xFF\xFF", 4));
+      if (row.compression && *row.compression == -4) {
+        EXPECT_EQ(file.substr(44, 4), std::string("\xFC\xFF\xFF\xFF", 4));
+      }
       EXPECT_GT(test::open_check_detail::U(file, 18, 2), 0u) << "the plot height is kept";
       EXPECT_GE(test::open_check_detail::U(file, 20, 2), 16u) << "the plot width is kept";
       EXPECT_EQ((f.displayOptions >> 5) & 1, ~f.displayOptions & 1) << "bit 5 is the inverse of bit 0";
