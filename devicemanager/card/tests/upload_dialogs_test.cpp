@@ -21,6 +21,13 @@ namespace {
 
 constexpr std::int64_t kSaved = 1599999990;
 
+// Steps of the dialog scripts by the controls' names: a click, and text typed into an edit.
+std::string Click(int id) { return std::to_string(id); }
+std::string Type(int id, const std::string& text) { return std::to_string(id) + "=" + text; }
+// The file list: Upload on the first file, then Cancel once the range window has closed.
+const std::string kUploadFirstFile = std::string(kFileListTemplate) + ": " + Click(kFileListUpload) + ", Cancel";
+std::string RangeScript(const std::string& steps) { return std::string(kSelectFileTemplate) + ": " + steps; }
+
 class UploadDialogsTest : public test::DeskFixture {
  protected:
   test::UtcZone utc_;
@@ -91,8 +98,9 @@ TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
     SCOPED_TRACE(c.what);
     const TMyGlobals e = instrumentWith({{}});
     const std::string path = folder() + "copy.KVD";
-    host_.scriptDialog("frmFileList: 4102, Cancel");
-    host_.scriptDialog(std::string("frmSelectFile: 4206=") + c.start + ", 4207=" + c.end + ", 4214=" + path + ", OK");
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(RangeScript(Type(kRangeStartEdit, c.start) + ", " + Type(kRangeEndEdit, c.end) + ", " +
+                                   Type(kRangePathEdit, path) + ", OK"));
     ShowCardFileList(0, *transport_, e, 1);
     const auto bytes = fileBytes(path);
     EXPECT_EQ(bytes, expected(0, c.s0, c.s1, 2, c.from, c.to));
@@ -110,8 +118,8 @@ TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
     SCOPED_TRACE(c.percent);
     const TMyGlobals e = instrumentWith({{.channels = 3, .markerChannel = true}});
     const std::string path = folder() + "remote.KVD";
-    host_.scriptDialog("frmFileList: 4102, Cancel");
-    host_.scriptDialog(std::string("frmSelectFile: 4209=") + c.percent + ", 4214=" + path + ", OK");
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(RangeScript(Type(kRangePercentEdit, c.percent) + ", " + Type(kRangePathEdit, path) + ", OK"));
     ShowCardFileList(0, *transport_, e, 1);
     EXPECT_EQ(fileBytes(path), expected(0, 0, c.s1, 3, 1600000000, c.stop));
   }
@@ -119,9 +127,10 @@ TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
 
 TEST_F(UploadDialogsTest, TimesOutsideTheFileAreRefusedAndReset) {
   const TMyGlobals e = instrumentWith({{}});
-  host_.scriptDialog("frmFileList: 4102, Cancel");
-  host_.scriptDialog("frmSelectFile: 4206=9/13/2020 12:26:39, 4216, expect 4206=9/13/2020 12:26:40, "
-                     "4207=9/13/2020 12:26:39, 4216, Cancel");
+  host_.scriptDialog(kUploadFirstFile);
+  host_.scriptDialog(RangeScript(Type(kRangeStartEdit, "9/13/2020 12:26:39") + ", " + Click(kRangeRefresh) + ", expect " +
+                                 Type(kRangeStartEdit, "9/13/2020 12:26:40") + ", " + Type(kRangeEndEdit, "9/13/2020 12:26:39") +
+                                 ", " + Click(kRangeRefresh) + ", Cancel"));
   ShowCardFileList(0, *transport_, e, 1);
   ASSERT_EQ(host_.boxes().size(), 2u);
   EXPECT_EQ(host_.boxes()[0].request.caption, "Enter Start Time");
@@ -134,11 +143,13 @@ TEST_F(UploadDialogsTest, UnreadableHeaderIsReportedAndNothingIsCopied) {
   serial_->with([](sim::UnitInstrument& i) {
     storeLe<double>(std::span<std::uint8_t>(i.card().image), sim::CardImageFileAddress({}, 0) + 28, 0.0);
   });
-  host_.scriptDialog("frmFileList: 4102, Cancel");
-  host_.scriptDialog("frmSelectFile: OK, Cancel");
+  host_.scriptDialog(kUploadFirstFile);
+  const std::string path = folder() + "copy.KVD";
+  host_.scriptDialog(RangeScript(Type(kRangePathEdit, path) + ", OK, Cancel"));
   ShowCardFileList(0, *transport_, e, 1);
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(host_.boxes()[0].request.text, "Error reading Kivrel Header.");
+  EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
 }
 
 TEST_F(UploadDialogsTest, PcCopyNamesAreKeptPlain) {
