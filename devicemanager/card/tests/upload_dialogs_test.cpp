@@ -15,18 +15,20 @@
 #include "devicemanager/card/tests/support/utc_zone.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "sim/card_image.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::dm {
 namespace {
 
 constexpr std::int64_t kSaved = 1599999990;
 
-// Steps of the dialog scripts by the controls' names: a click, and text typed into an edit.
-std::string Click(int id) { return std::to_string(id); }
-std::string Type(int id, const std::string& text) { return std::to_string(id) + "=" + text; }
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
+
 // The file list: Upload on the first file, then Cancel once the range window has closed.
-const std::string kUploadFirstFile = std::string(kFileListTemplate) + ": " + Click(kFileListUpload) + ", Cancel";
-std::string RangeScript(const std::string& steps) { return std::string(kSelectFileTemplate) + ": " + steps; }
+const std::string kUploadFirstFile = Script(kFileListTemplate, {Click(kFileListUpload), "Cancel"});
 
 class UploadDialogsTest : public test::DeskFixture {
  protected:
@@ -99,8 +101,8 @@ TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
     const TMyGlobals e = instrumentWith({{}});
     const std::string path = folder() + "copy.KVD";
     host_.scriptDialog(kUploadFirstFile);
-    host_.scriptDialog(RangeScript(Type(kRangeStartEdit, c.start) + ", " + Type(kRangeEndEdit, c.end) + ", " +
-                                   Type(kRangePathEdit, path) + ", OK"));
+    host_.scriptDialog(
+        Script(kSelectFileTemplate, {Type(kRangeStartEdit, c.start), Type(kRangeEndEdit, c.end), Type(kRangePathEdit, path), "OK"}));
     ShowCardFileList(0, *transport_, e, 1);
     const auto bytes = fileBytes(path);
     EXPECT_EQ(bytes, expected(0, c.s0, c.s1, 2, c.from, c.to));
@@ -119,7 +121,7 @@ TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
     const TMyGlobals e = instrumentWith({{.channels = 3, .markerChannel = true}});
     const std::string path = folder() + "remote.KVD";
     host_.scriptDialog(kUploadFirstFile);
-    host_.scriptDialog(RangeScript(Type(kRangePercentEdit, c.percent) + ", " + Type(kRangePathEdit, path) + ", OK"));
+    host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePercentEdit, c.percent), Type(kRangePathEdit, path), "OK"}));
     ShowCardFileList(0, *transport_, e, 1);
     EXPECT_EQ(fileBytes(path), expected(0, 0, c.s1, 3, 1600000000, c.stop));
   }
@@ -128,9 +130,10 @@ TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
 TEST_F(UploadDialogsTest, TimesOutsideTheFileAreRefusedAndReset) {
   const TMyGlobals e = instrumentWith({{}});
   host_.scriptDialog(kUploadFirstFile);
-  host_.scriptDialog(RangeScript(Type(kRangeStartEdit, "9/13/2020 12:26:39") + ", " + Click(kRangeRefresh) + ", expect " +
-                                 Type(kRangeStartEdit, "9/13/2020 12:26:40") + ", " + Type(kRangeEndEdit, "9/13/2020 12:26:39") +
-                                 ", " + Click(kRangeRefresh) + ", Cancel"));
+  host_.scriptDialog(Script(kSelectFileTemplate,
+                            {Type(kRangeStartEdit, "9/13/2020 12:26:39"), Click(kRangeRefresh),
+                             Expect(kRangeStartEdit, "9/13/2020 12:26:40"), Type(kRangeEndEdit, "9/13/2020 12:26:39"),
+                             Click(kRangeRefresh), "Cancel"}));
   ShowCardFileList(0, *transport_, e, 1);
   ASSERT_EQ(host_.boxes().size(), 2u);
   EXPECT_EQ(host_.boxes()[0].request.caption, "Enter Start Time");
@@ -145,7 +148,7 @@ TEST_F(UploadDialogsTest, UnreadableHeaderIsReportedAndNothingIsCopied) {
   });
   host_.scriptDialog(kUploadFirstFile);
   const std::string path = folder() + "copy.KVD";
-  host_.scriptDialog(RangeScript(Type(kRangePathEdit, path) + ", OK, Cancel"));
+  host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePathEdit, path), "OK", "Cancel"}));
   ShowCardFileList(0, *transport_, e, 1);
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(host_.boxes()[0].request.text, "Error reading Kivrel Header.");
