@@ -117,6 +117,8 @@ TEST_F(Companions, TheToolbarStartsWithTheLibraryAndEndsOnRequest) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 2; }));
   acq_->command(311);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ready").size() == 3; }));
+  // The probe's own broadcast reaches its window through the bus, as late as any other.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(1300, acq_->window()) >= 2; }));
   EXPECT_EQ(probe_.count(1300, acq_->window()), 2u) << "the program's and the probe's";
   acq_->exit();  // the closing program tells the toolbar
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 3; }));
