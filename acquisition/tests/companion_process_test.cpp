@@ -55,6 +55,12 @@ std::size_t ChildrenNamed(std::int32_t parent, const std::string& name) {
   return found;
 }
 
+// The program's [Tools] INI file, in its instance's own configuration folder.
+std::string IniOf(const RunningAcquisition& acq) {
+  std::filesystem::create_directories(acq.configFolder());
+  return acq.configFolder() + "ZODAROZ.INI";
+}
+
 class Companions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,6 +119,8 @@ TEST_F(Companions, TheToolbarStartsWithTheLibraryAndEndsOnRequest) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 2; }));
   acq_->command(311);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ready").size() == 3; }));
+  // The probe's own broadcast reaches its window through the bus, as late as any other.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(1300, acq_->window()) >= 2; }));
   EXPECT_EQ(probe_.count(1300, acq_->window()), 2u) << "the program's and the probe's";
   acq_->exit();  // the closing program tells the toolbar
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 3; }));
@@ -122,11 +130,7 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
   const std::string tools = acq_->instance().folder + "my tools/";
   RunningAcquisition::standIn(tools + "VIEWER");
   RunningAcquisition::standIn(tools + "LOGGER");
-  const std::string ini = plat::ConfigFolder() + "ZODAROZ.INI";  // where the program finds it
-  struct RemoveIni {
-    std::string path;
-    ~RemoveIni() { plat::DeleteFile(path); }
-  } removeIni{ini};
+  const std::string ini = IniOf(*acq_);  // where the program finds it
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "TEXT1", "&Viewer", ini.c_str()));
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", ("\"" + tools + "VIEWER\" \"two words\" -v").c_str(), ini.c_str()));
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "AUTOSTART", (tools + "LOGGER").c_str(), ini.c_str()));
@@ -157,11 +161,7 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
 TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
   const std::string addOn = acq_->instance().folder + "ENDSATONCE";
   RunningAcquisition::standIn(addOn);
-  const std::string ini = plat::ConfigFolder() + "ZODAROZ.INI";
-  struct RemoveIni {
-    std::string path;
-    ~RemoveIni() { plat::DeleteFile(path); }
-  } removeIni{ini};
+  const std::string ini = IniOf(*acq_);
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", addOn.c_str(), ini.c_str()));
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   acq_->command(2001);

@@ -1,5 +1,5 @@
 // The acquisition program's side of the server hand-shakes, for tests and the demo.
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Process-test session: simulator, acquisition double and server, ended cleanly.
-#include "commserver/testing/server_session.h"
+#include "testing/server/server_session.h"
 
 #include "common/command_byte.h"
 #include "platform/last_error.h"

@@ -1,6 +1,6 @@
 // The crash-recovery rig: participants as processes, the kill, the survivors' end, the fresh
 // acquisition and the check for leftovers.
-#include "commserver/testing/crash_recovery.h"
+#include "testing/server/crash_recovery.h"
 
 #include <algorithm>
 #include <cstdio>

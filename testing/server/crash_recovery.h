@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 #include "platform/process.h"
 
 namespace kx::testing {

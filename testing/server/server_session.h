@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 #include "platform/process.h"
 #include "sim/port_runner.h"
 

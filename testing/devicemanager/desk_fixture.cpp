@@ -1,5 +1,5 @@
 // The test fixture of the device manager's transport.
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 
 #include <unistd.h>
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 #include "common/command_byte.h"
 #include "platform/file.h"
 #include "platform/process.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 #include "common/command_byte.h"
 #include "platform/process.h"
 #include "platform/termination_signals.h"

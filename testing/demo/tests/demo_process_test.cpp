@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "acquisition/tests/support/instrument_setup.h"
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "platform/dynamic_library.h"
