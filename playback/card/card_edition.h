@@ -44,6 +44,14 @@ class CardEdition : public FileEdition {
   std::optional<int> RefreshFile(OpenFileState& state) override;
   bool wrapsLongOperations(const OpenFileState& state) const override;
   bool marksFromImage(const OpenFileState& state) const override;
+  std::optional<std::pair<std::int64_t, std::int64_t>> ExportRange(const OpenFileState& state, std::int64_t cursorSample,
+                                                                   std::int64_t markerSample) const override;
+  std::int16_t CopyWord(const OpenFileState& state, unsigned channel, std::int16_t word) const override;
+  bool storedInReadingOrder(const OpenFileState& state) const override;
+  void AdjustCopyHeader(const OpenFileState& state, std::vector<std::uint8_t>& image,
+                        std::span<const unsigned> channels) const override;
+  std::optional<std::string> ChannelOutputName(const OpenFileState& state, const std::string& path,
+                                               unsigned outputIndex) const override;
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }

@@ -89,7 +89,7 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
     image[66] = selected;
     for (unsigned k = 0; k < 32; ++k) image[68 + k] = static_cast<std::uint8_t>(k);
   } else {
-    for (unsigned i = 0; i < N; ++i) outputChannels_.push_back(i);
+    for (unsigned i = 0; i < EditionOf(file_).displayChannels(file_); ++i) outputChannels_.push_back(i);
   }
   // Records: the output channels', then zeros up to the source's header size and the end mark.
   const unsigned R = file_.R;
@@ -102,13 +102,15 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
             image.end(), 0);
   const std::uint64_t endMarkAt = DATA_FILE_HEADER_BYTES + 36ull * R;
   storeLe<std::uint16_t>(image, endMarkAt, HEADER_END_MARK);
+  EditionOf(file_).AdjustCopyHeader(file_, image, outputChannels_);
 
   const std::int64_t startScan = N ? choice.firstSample / N : 0;
   const std::int64_t endScan = N ? choice.lastSample / N + K : 0;
   BuildTrailer(startScan, endScan, start, K);
   set(12, static_cast<std::uint32_t>(eventMarkBytes_));
   set(16, static_cast<std::uint16_t>(annotationBytes_));
-  trailerAt_ = endMarkAt + 2 + channels * 2 * scans;
+  dataStart_ = endMarkAt + 2;
+  trailerAt_ = dataStart_ + channels * 2 * scans;
   if (WriteHeaderAndRecords(out_, image, static_cast<unsigned>(outputChannels_.size())) != 0) return 1;
   const std::size_t rest = DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_.size();
   return WriteFileAt(out_, rest, image.data() + rest, endMarkAt + 2 - rest) ? 0 : 1;

@@ -1,0 +1,117 @@
+// Exports of card recordings through the playback program's Save As machinery: the event-marker
+// channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
+// exported from a marker after the write position on over the end of the buffer to a cursor
+// before it, a range copy that the playback program opens as an ordinary 29-record data file,
+// and per-channel files named after the whole base.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/file.h"
+#include "playback/card/tests/support/card_test_env.h"
+#include "playback/export/convert_driver.h"
+#include "playback/export/output_checks.h"
+#include "playback/export/tests/support/export_test_support.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+using pb::test::At;
+using pb::test::JobFor;
+using pb::test::ReadAll;
+
+class CardExport : public CardFileTest {
+ protected:
+  void SetUp() override {
+    CardFileTest::SetUp();
+    RegisterExportStrings();
+  }
+  // Three channels, the last the event-marker channel; channel 0 counts against `range0`,
+  // channel 1 against `range1`.
+  static CardFixture Recording(unsigned scans, std::uint16_t range0, std::uint16_t range1) {
+    CardFixture f;
+    f.channels = 3;
+    f.channelNumbers = {1, 2, 0x49};
+    f.samples = CardSamples(3, scans);
+    for (unsigned s = 0; s < scans; ++s) f.samples[3 * s + 2] = 0x0100;  // marker words, no mark
+    f.countRangeBlock[0] = 1;  // channel numbers 1 and 2 take their ranges from words 1 and 2
+    f.countRangeBlock[1] = range0;
+    f.countRangeBlock[2] = range1;
+    f.stopTime = f.startTime + scans;
+    return f;
+  }
+};
+
+TEST_F(CardExport, ABinaryCopyDropsTheMarkerWordAndRescalesByCountRange) {
+  const CardFixture f = Recording(6, 16384, 8192);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinary, 3, 0, 5, "out.BIN")), 0) << LastBox();
+  const std::string b = ReadAll("out.BIN");
+  ASSERT_EQ(b.size(), 6u * 2 * 2);
+  for (unsigned s = 0; s < 6; ++s) {
+    const int w0 = CardSample(3, s, 0), w1 = CardSample(3, s, 1);  // multiples of 4, flags 00
+    EXPECT_EQ(At<std::int16_t>(b, 4 * s), (w0 / 2) & ~3) << s;      // half the count range
+    EXPECT_EQ(At<std::int16_t>(b, 4 * s + 2), (w1 / 4) & ~3) << s;  // a quarter
+  }
+}
+
+TEST_F(CardExport, AWrappingRingIsExportedInRecordingOrderAcrossTheWritePosition) {
+  CardFixture f = Recording(10, 0x8000, 0x8000);
+  f.recordingState = 0x80;
+  f.writePosition = 4;
+  f.stopTime = f.startTime + 4;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ExportJob job = JobFor(kFormatAscii, 3, 2, 7, "out.TXT");  // cursor at scan 2, marker at scan 7
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  std::string expected;
+  for (unsigned s : {7u, 8u, 9u, 0u, 1u, 2u}) {
+    for (unsigned c = 0; c < 2; ++c) {
+      char cell[32];
+      std::snprintf(cell, sizeof cell, "% 11.4E,", 20.0 / 32768.0 * (CardSample(3, s, c) >> 2));
+      expected += cell;
+    }
+  }
+  EXPECT_EQ(ReadAll("out.TXT"), expected);
+}
+
+TEST_F(CardExport, ARangeCopyIsAnOrdinaryDataFileOf29Records) {
+  CardFixture f = Recording(8, 8192, 0x8000);
+  f.recordingState = 0xC0;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 5, "copy.KVR")), 0) << LastBox();
+  CloseFileLayer(state);
+
+  const std::string b = ReadAll("copy.KVR");
+  EXPECT_EQ(At<std::uint16_t>(b, 6), 1156);
+  EXPECT_EQ(b[65] & 0xC0, 0);
+  EXPECT_EQ(At<std::uint16_t>(b, 1154), 0x8001);
+  EXPECT_DOUBLE_EQ(At<double>(b, 110 + 8), 4 * 20.0 / 32768.0);  // count range 8192: four times the slope
+  EXPECT_DOUBLE_EQ(At<double>(b, 110 + 36 + 8), 20.0 / 32768.0);
+  EXPECT_EQ(At<std::uint32_t>(b, 8), 4u * 2 * 2);
+  for (unsigned s = 0; s < 4; ++s) {
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * s), (CardSample(3, s + 2, 0) / 4) & ~3) << s;
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * s + 2), CardSample(3, s + 2, 1)) << s;
+  }
+
+  OpenFileState plain;  // the playback program's own reading
+  ASSERT_EQ(OpenFileLayer(plain, "copy.KVR"), 0) << LastBox();
+  EXPECT_TRUE(plain.newHeader);
+  EXPECT_EQ(plain.N, 2u);
+  EXPECT_EQ(plain.R, 29u);
+  EXPECT_EQ(plain.dataStart, 1156u);
+  EXPECT_EQ(plain.totalScans(), 4u);
+  CloseFileLayer(plain);
+}
+
+TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
+  const CardFixture f = Recording(4, 0x8000, 0x8000);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatPerChannel, 3, 0, 3, "RECORDING1.DAT")), 0) << LastBox();
+  EXPECT_TRUE(plat::IsRegularFile("RECORDING1x01.DAT"));
+  EXPECT_TRUE(plat::IsRegularFile("RECORDING1x02.DAT"));
+  EXPECT_FALSE(plat::IsRegularFile("RECORDING1x03.DAT"));  // the event-marker channel has none
+  EXPECT_EQ(ReadAll("RECORDING1x01.DAT").size(), 1024u);  // header and 4 floats padded
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test
