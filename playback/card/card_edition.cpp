@@ -7,6 +7,7 @@
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
 #include "playback/card/circular_reader.h"
+#include "ui/window/string_table.h"
 
 namespace kx::pb::card {
 namespace {
@@ -98,5 +99,15 @@ std::optional<std::string> CardEdition::ChannelOutputName(const OpenFileState& s
   if (!CardOpen(state, card_)) return std::nullopt;
   return CardChannelOutputName(path, outputIndex);
 }
+
+std::optional<std::pair<std::string, std::string>> CardEdition::InputFilter(const std::string& extension) const {
+  const auto own = CardInputFilter(extension);
+  if (!own) return std::nullopt;
+  return std::make_pair(own->description, own->pattern);
+}
+
+std::string CardEdition::DataFilePattern() const { return kCardDataPattern; }
+
+void RegisterCardFileDialogTexts() { ui::RegisterStrings({{465, kCardDataFilter}}); }
 
 }  // namespace kx::pb::card

@@ -52,6 +52,8 @@ class CardEdition : public FileEdition {
                         std::span<const unsigned> channels) const override;
   std::optional<std::string> ChannelOutputName(const OpenFileState& state, const std::string& path,
                                                unsigned outputIndex) const override;
+  std::optional<std::pair<std::string, std::string>> InputFilter(const std::string& extension) const override;
+  std::string DataFilePattern() const override;
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }
@@ -62,6 +64,10 @@ class CardEdition : public FileEdition {
  private:
   CardFileState card_;
 };
+
+// Replaces the data-file filter's text (string 465) with the edition's, which names both data
+// extensions; after the file dialogs' own texts are registered.
+void RegisterCardFileDialogTexts();
 
 // Header fields of the open file that the card rules read.
 inline std::uint8_t RecordingState(const OpenFileState& state) { return state.image[65] & kCardStateMask; }

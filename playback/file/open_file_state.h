@@ -241,6 +241,14 @@ class FileEdition {
                                                        unsigned /*outputIndex*/) const {
     return std::nullopt;
   }
+
+  // File dialogs. The "Input Files" filter (description, pattern) for the remembered extension
+  // `extension`; nothing: the standard filter "Input Files (*.E)".
+  virtual std::optional<std::pair<std::string, std::string>> InputFilter(const std::string& /*extension*/) const {
+    return std::nullopt;
+  }
+  // The pattern of the data-file filter (string 465 names it).
+  virtual std::string DataFilePattern() const { return "*.KVR"; }
 };
 
 // The edition in use for `state` (the standard edition when none is set).
