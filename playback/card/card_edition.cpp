@@ -6,6 +6,7 @@
 #include "playback/card/card_copy.h"
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
+#include "playback/card/card_time.h"
 #include "playback/card/circular_reader.h"
 #include "ui/window/string_table.h"
 
@@ -104,6 +105,12 @@ std::optional<std::pair<std::string, std::string>> CardEdition::InputFilter(cons
   const auto own = CardInputFilter(extension);
   if (!own) return std::nullopt;
   return std::make_pair(own->description, own->pattern);
+}
+
+std::optional<std::uint64_t> CardEdition::SampleTime(OpenFileState& state, TimePositions& positions,
+                                                     std::int64_t sampleOffset) const {
+  if (!CardOpen(state, card_)) return std::nullopt;
+  return static_cast<std::uint64_t>(card::SampleToTime(state, positions, sampleOffset)) << 32;
 }
 
 std::string CardEdition::DataFilePattern() const { return kCardDataPattern; }

@@ -54,6 +54,9 @@ class CardEdition : public FileEdition {
                                                unsigned outputIndex) const override;
   std::optional<std::pair<std::string, std::string>> InputFilter(const std::string& extension) const override;
   std::string DataFilePattern() const override;
+  std::optional<std::uint64_t> SampleTime(OpenFileState& state, TimePositions& positions,
+                                          std::int64_t sampleOffset) const override;
+  bool wholeSecondClock() const override { return true; }
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }

@@ -105,6 +105,12 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
   choice.visibleChannelsOnly = job.visibleChannelsOnly;
   choice.slotChannels = job.slotChannels;
   choice.markerBeforeCursor = job.markerSample < job.cursorSample;
+  if (const auto across = EditionOf(file).ExportRange(file, job.cursorSample, job.markerSample)) {
+    // Round the end of the data: the range starts at the older limit and ends past word 0.
+    choice.markerBeforeCursor = across->first == job.markerSample;
+    const std::int64_t total = static_cast<std::int64_t>(file.totalScans() * file.N);
+    if (total > 0) choice.lastSample %= total;
+  }
   choice.view = job.view;
   if (writer.WriteRangeHeader(channels, rows.rows() * file.N, choice) != 0) return false;
   if (out.file().seek(static_cast<std::int64_t>(writer.dataStart())) < 0) return false;

@@ -98,6 +98,7 @@ struct PackedLayout {
 };
 
 class FileEdition;
+class TimePositions;
 
 struct OpenFileState {
   plat::File fileHandle;
@@ -241,6 +242,16 @@ class FileEdition {
                                                        unsigned /*outputIndex*/) const {
     return std::nullopt;
   }
+
+  // Clock times of the exports. The time of the scan that holds sample word `sampleOffset` as
+  // seconds << 32 | fraction; nothing: the time positions' own.
+  virtual std::optional<std::uint64_t> SampleTime(OpenFileState& /*state*/, TimePositions& /*positions*/,
+                                                  std::int64_t /*sampleOffset*/) const {
+    return std::nullopt;
+  }
+  // Whether clock times are whole seconds only (and no row is given a clock time for its mark
+  // flags alone).
+  virtual bool wholeSecondClock() const { return false; }
 
   // File dialogs. The "Input Files" filter (description, pattern) for the remembered extension
   // `extension`; nothing: the standard filter "Input Files (*.E)".

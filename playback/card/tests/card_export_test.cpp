@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "platform/file.h"
 #include "playback/card/tests/support/card_test_env.h"
@@ -40,6 +41,14 @@ class CardExport : public CardFileTest {
     f.stopTime = f.startTime + scans;
     return f;
   }
+  // Ten scans of a ring still wrapping, unscaled, its write position at scan 4.
+  static CardFixture Ring() {
+    CardFixture f = Recording(10, 0x8000, 0x8000);
+    f.recordingState = 0x80;
+    f.writePosition = 4;
+    f.stopTime = f.startTime + 4;
+    return f;
+  }
 };
 
 TEST_F(CardExport, ABinaryCopyDropsTheMarkerWordAndRescalesByCountRange) {
@@ -56,10 +65,7 @@ TEST_F(CardExport, ABinaryCopyDropsTheMarkerWordAndRescalesByCountRange) {
 }
 
 TEST_F(CardExport, AWrappingRingIsExportedInRecordingOrderAcrossTheWritePosition) {
-  CardFixture f = Recording(10, 0x8000, 0x8000);
-  f.recordingState = 0x80;
-  f.writePosition = 4;
-  f.stopTime = f.startTime + 4;
+  const CardFixture f = Ring();
   ASSERT_EQ(Open(f), 0) << LastBox();
   ExportJob job = JobFor(kFormatAscii, 3, 2, 7, "out.TXT");  // cursor at scan 2, marker at scan 7
   ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
@@ -103,6 +109,25 @@ TEST_F(CardExport, ARangeCopyIsAnOrdinaryDataFileOf29Records) {
   CloseFileLayer(plain);
 }
 
+TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
+  const CardFixture f = Ring();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  // The marker at scan 7 (older part), the cursor at scan 2 (newest part).
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 7, "ring.KVR")), 0) << LastBox();
+  const std::string b = ReadAll("ring.KVR");
+  // Scan 7 of the older part lies at startTime - (10 - 7 - 1) - 1.
+  EXPECT_EQ(At<std::uint32_t>(b, 36), f.startTime - 3);
+  EXPECT_EQ(At<std::uint32_t>(b, 40), f.startTime + 3);  // the scan after the cursor's
+  EXPECT_EQ(b[67] & 0x40, 0x40);                         // the marker comes first
+  EXPECT_EQ(At<std::uint32_t>(b, 8), 6u * 2 * 2);
+  unsigned k = 0;
+  for (unsigned s : {7u, 8u, 9u, 0u, 1u, 2u}) {
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * k), CardSample(3, s, 0)) << s;
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * k + 2), CardSample(3, s, 1)) << s;
+    ++k;
+  }
+}
+
 TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
   const CardFixture f = Recording(4, 0x8000, 0x8000);
   ASSERT_EQ(Open(f), 0) << LastBox();
@@ -111,6 +136,57 @@ TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
   EXPECT_TRUE(plat::IsRegularFile("RECORDING1x02.DAT"));
   EXPECT_FALSE(plat::IsRegularFile("RECORDING1x03.DAT"));  // the event-marker channel has none
   EXPECT_EQ(ReadAll("RECORDING1x01.DAT").size(), 1024u);  // header and 4 floats padded
+}
+
+// "%02d-%02d-%02d" date and "%02d:%02d:%02d" time of calendar seconds in local time.
+std::string DateTime(std::uint32_t seconds) {
+  const std::time_t t = seconds;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d,%02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+TEST_F(CardExport, ASpreadsheetListsTheFoundMarksWithWholeSecondTimes) {
+  CardFixture f;
+  f.channels = 2;
+  f.samples = CardSamples(2, 8);
+  f.samples[2 * 3] |= 3;  // a mark in scan 3, found by the search
+  f.samples[2 * 5 + 1] |= 2;  // flags 10 on channel 2 in scan 5: no mark
+  f.recordingState = 0xC0;
+  f.optionWord = 0x1000;
+  f.stopTime = f.startTime + 8;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3}));
+  const auto value = [&](unsigned s, unsigned c) {
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "% 11.4E", 20.0 / 32768.0 * (f.samples[2 * s + c] >> 2));
+    return std::string(cell);
+  };
+
+  ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 7, "marks.CSV");
+  job.sheetOptions = kSheetDateTime;
+  job.markChannel = 1;
+  job.eventMarksShown = true;
+  job.displayOptions = 0x80;  // fractional seconds: the edition shows whole seconds all the same
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  std::string expected;
+  for (unsigned s = 0; s < 8; ++s) {
+    const int digit = f.samples[2 * s] & 3;
+    expected += value(s, 0) + "," + value(s, 1) + "," + std::to_string(digit);
+    expected += (s == 3 ? ",1,0," : ",0,0,") + DateTime(f.startTime + s) + "\r\n";
+  }
+  EXPECT_EQ(ReadAll("marks.CSV"), expected);
+
+  // A mark digit 2 on channel 2 gets no clock time of its own in the edition.
+  job = JobFor(kFormatSpreadsheet, 2, 5, 5, "flag.CSV");
+  job.markChannel = 2;
+  job.eventMarksShown = true;
+  job.displayOptions = 0x80;
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  EXPECT_EQ(ReadAll("flag.CSV"), value(5, 0) + "," + value(5, 1) + ",2\r\n");
 }
 
 }  // namespace
