@@ -72,7 +72,11 @@ class CardSave {
         if (state_.accessMode != kModeDenyWriteWrite) return 1;  // the refresh lost write access
         if (answer == ui::IDYES && complete() != 0) return back();
       }
-      if (card_.eventSearchMode == kMarksSearched && writeFoundMarks() != 0) return 1;
+      // Marks go after the data of a complete recording only: behind a recording that is still
+      // written they would lie where the instrument writes next.
+      const std::uint8_t after = RecordingState(state_);
+      const bool complete = state_.dataBytes() != 0 && (after == kCardComplete || after == kCardCircularComplete);
+      if (card_.eventSearchMode == kMarksSearched && complete && writeFoundMarks() != 0) return 1;
       if (cutAfterTrailer_ && cutAfterTrailer() != 0) return 1;
     }
     return writeHeader();
@@ -163,6 +167,7 @@ class CardSave {
       SetCardEndOfData(state_, card_, static_cast<std::uint64_t>(size));
     }
     card_.lastRecordingState = RecordingState(state_);
+    ++state_.indexGeneration;  // time positions start again from the times just written
     return 0;
   }
 

@@ -142,6 +142,24 @@ TEST_F(FoundMarks, GoIntoTheTrailerAndAreNotSearchedAgain) {
   state.edition = &edition;
 }
 
+TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {
+  CardFixture f = Recording({5});
+  f.recordingState = 0x40;  // growing: the bytes after scan 12 are the instrument's next ones
+  f.writePosition = 12;
+  f.dataBytes = 0;
+  f.annotations.clear();
+  f.tail.clear();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5}));
+  const std::string before = FileBytes("REC.KVD");
+  host.answerBox(ui::IDNO);
+  ASSERT_EQ(Save(), 0) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(b.substr(1536), before.substr(1536));
+  EXPECT_EQ(U32(b, 12), 0u);
+}
+
 TEST_F(FoundMarks, AnEmptyListWritesNoMark) {
   const CardFixture f = Recording({});
   ASSERT_EQ(Open(f), 0) << LastBox();
