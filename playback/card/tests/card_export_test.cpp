@@ -83,7 +83,10 @@ TEST_F(CardExport, AWrappingRingIsExportedInRecordingOrderAcrossTheWritePosition
 TEST_F(CardExport, ARangeCopyIsAnOrdinaryDataFileOf29Records) {
   CardFixture f = Recording(8, 8192, 0x8000);
   f.recordingState = 0xC0;
+  f.samples[3 * 3] |= 3;           // a mark in scan 3 ...
+  f.samples[3 * 3 + 2] = 0x0101;  // ... without a time stamp
   ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3}));
   ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 5, "copy.KVR")), 0) << LastBox();
   CloseFileLayer(state);
 
@@ -94,8 +97,11 @@ TEST_F(CardExport, ARangeCopyIsAnOrdinaryDataFileOf29Records) {
   EXPECT_DOUBLE_EQ(At<double>(b, 110 + 8), 4 * 20.0 / 32768.0);  // count range 8192: four times the slope
   EXPECT_DOUBLE_EQ(At<double>(b, 110 + 36 + 8), 20.0 / 32768.0);
   EXPECT_EQ(At<std::uint32_t>(b, 8), 4u * 2 * 2);
+  EXPECT_EQ(At<std::uint32_t>(b, 12), 4u);  // the found mark, now in scan 1 of the copy
+  EXPECT_EQ(At<std::int32_t>(b, 1156 + 16), -1);
   for (unsigned s = 0; s < 4; ++s) {
-    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * s), (CardSample(3, s + 2, 0) / 4) & ~3) << s;
+    const int flags = s + 2 == 3 ? 3 : 0;
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * s), ((CardSample(3, s + 2, 0) / 4) & ~3) | flags) << s;
     EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * s + 2), CardSample(3, s + 2, 1)) << s;
   }
 
