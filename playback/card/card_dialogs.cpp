@@ -29,7 +29,7 @@ std::tm LocalTime(std::int64_t seconds) {
 
 std::string DateText(std::int64_t seconds) {
   const std::tm tm = LocalTime(seconds);
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%02d-%02d-%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
   return text;
 }
@@ -72,7 +72,7 @@ int GoTimeDialog(ui::HWND owner, OpenFileState& state, TimePositions& positions,
     if (msg == ui::WM_INITDIALOG) {
       const std::int64_t t = SampleToTime(state, positions, cursorSample);
       const std::tm tm = LocalTime(t);
-      char time[16];
+      char time[48];
       std::snprintf(time, sizeof time, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
       ui::SetDlgItemText(dialog, kGoTimeDate, DateText(t));
       ui::SendDlgItemMessage(dialog, kGoTimeEdit, ui::EM_LIMITTEXT, 8, 0);

@@ -1,7 +1,6 @@
 // The memory-card edition's answers to the shared file layer.
 #include "playback/card/card_edition.h"
 
-#include <cstring>
 
 #include "playback/card/card_copy.h"
 #include "playback/card/card_header.h"
@@ -78,8 +77,13 @@ std::int16_t CardEdition::CopyWord(const OpenFileState& state, unsigned channel,
 
 bool CardEdition::storedInReadingOrder(const OpenFileState& state) const { return !CardOpen(state, card_); }
 
-void CardEdition::AdjustCopyHeader(const OpenFileState& state, std::vector<std::uint8_t>& image,
-                                   std::span<const unsigned> channels) const {
+ChannelRecord CardEdition::CopyRecord(const OpenFileState& state, unsigned channel) const {
+  if (!CardOpen(state, card_)) return state.record(channel);
+  const std::uint16_t range = channel < card_.countRange.size() ? card_.countRange[channel] : std::uint16_t{0x8000};
+  return ScaledChannelRecord(state.record(channel), range);
+}
+
+void CardEdition::AdjustCopyHeader(const OpenFileState& state, std::vector<std::uint8_t>& image) const {
   if (!CardOpen(state, card_)) return;
   // An ordinary header of the card's records: its own size, no recording state, the packed bit
   // as the source has it.
@@ -87,12 +91,6 @@ void CardEdition::AdjustCopyHeader(const OpenFileState& state, std::vector<std::
   image[65] &= static_cast<std::uint8_t>(~kCardStateMask);
   const std::uint16_t flags = loadLe<std::uint16_t>(image, 100).value_or(0);
   storeLe<std::uint16_t>(image, 100, static_cast<std::uint16_t>(flags | (state.fileFlags() & kFilePacked)));
-  for (std::size_t k = 0; k < channels.size(); ++k) {
-    const unsigned c = channels[k];
-    const std::uint16_t range = c < card_.countRange.size() ? card_.countRange[c] : 0x8000;
-    const ChannelRecord scaled = ScaledChannelRecord(state.record(c), range);
-    std::memcpy(image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * k, &scaled, CHANNEL_RECORD_BYTES);
-  }
 }
 
 std::optional<std::string> CardEdition::ChannelOutputName(const OpenFileState& state, const std::string& path,

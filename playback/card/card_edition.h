@@ -48,8 +48,8 @@ class CardEdition : public FileEdition {
                                                                    std::int64_t markerSample) const override;
   std::int16_t CopyWord(const OpenFileState& state, unsigned channel, std::int16_t word) const override;
   bool storedInReadingOrder(const OpenFileState& state) const override;
-  void AdjustCopyHeader(const OpenFileState& state, std::vector<std::uint8_t>& image,
-                        std::span<const unsigned> channels) const override;
+  ChannelRecord CopyRecord(const OpenFileState& state, unsigned channel) const override;
+  void AdjustCopyHeader(const OpenFileState& state, std::vector<std::uint8_t>& image) const override;
   std::optional<std::string> ChannelOutputName(const OpenFileState& state, const std::string& path,
                                                unsigned outputIndex) const override;
   std::optional<std::pair<std::string, std::string>> InputFilter(const std::string& extension) const override;

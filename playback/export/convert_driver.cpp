@@ -128,7 +128,16 @@ bool WriteHardCopy(OpenFileState& file, ExportOutput& out, const ExportJob& job)
   name.resize(80, '\0');
   out.Write(comment);
   out.Write(name);
-  out.Write(file.image.data(), DATA_FILE_HEADER_BYTES + std::size_t(CHANNEL_RECORD_BYTES) * file.R);
+  // The records of the channels the display shows, as a copy holds them (the others zero).
+  std::vector<std::uint8_t> image(file.image.begin(),
+                                  file.image.begin() + DATA_FILE_HEADER_BYTES + std::size_t(CHANNEL_RECORD_BYTES) * file.R);
+  const FileEdition& edition = EditionOf(file);
+  const unsigned shown = edition.displayChannels(file);
+  for (unsigned c = 0; c < file.R; ++c) {
+    const ChannelRecord record = c < shown ? edition.CopyRecord(file, c) : c < file.N ? ChannelRecord{} : file.record(c);
+    std::memcpy(image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * c, &record, CHANNEL_RECORD_BYTES);
+  }
+  out.Write(image.data(), image.size());
   return out.Flush();
 }
 

@@ -232,10 +232,10 @@ class FileEdition {
   // Whether the data bytes lie in the file in the order they are read (a copy may take them as
   // they are stored).
   virtual bool storedInReadingOrder(const OpenFileState& /*state*/) const { return true; }
-  // What a copy's header image needs beyond the standard changes, its records being those of
-  // `channels` in that order.
-  virtual void AdjustCopyHeader(const OpenFileState& /*state*/, std::vector<std::uint8_t>& /*image*/,
-                                std::span<const unsigned> /*channels*/) const {}
+  // The record of channel position `channel` as a copy holds it.
+  virtual ChannelRecord CopyRecord(const OpenFileState& state, unsigned channel) const { return state.record(channel); }
+  // What a copy's header image needs beyond the standard changes.
+  virtual void AdjustCopyHeader(const OpenFileState& /*state*/, std::vector<std::uint8_t>& /*image*/) const {}
   // The file name of output channel `outputIndex` of a per-channel export to `path`. Nothing:
   // the standard name.
   virtual std::optional<std::string> ChannelOutputName(const OpenFileState& /*state*/, const std::string& /*path*/,

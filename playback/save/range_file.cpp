@@ -93,16 +93,22 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
   }
   // Records: the output channels', then zeros up to the source's header size and the end mark.
   const unsigned R = file_.R;
+  const FileEdition& edition = EditionOf(file_);
   for (std::size_t k = 0; k < outputChannels_.size(); ++k) {
-    std::memmove(image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * k,
-                 file_.image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_[k],
-                 CHANNEL_RECORD_BYTES);
+    std::uint8_t* to = image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * k;
+    if (outputChannels_[k] < R) {
+      const ChannelRecord record = edition.CopyRecord(file_, outputChannels_[k]);
+      std::memcpy(to, &record, CHANNEL_RECORD_BYTES);
+    } else {
+      std::memmove(to, file_.image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_[k],
+                   CHANNEL_RECORD_BYTES);
+    }
   }
   std::fill(image.begin() + static_cast<std::ptrdiff_t>(DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_.size()),
             image.end(), 0);
   const std::uint64_t endMarkAt = DATA_FILE_HEADER_BYTES + 36ull * R;
   storeLe<std::uint16_t>(image, endMarkAt, HEADER_END_MARK);
-  EditionOf(file_).AdjustCopyHeader(file_, image, outputChannels_);
+  edition.AdjustCopyHeader(file_, image);
 
   const std::int64_t startScan = N ? choice.firstSample / N : 0;
   const std::int64_t endScan = N ? choice.lastSample / N + K : 0;

@@ -71,8 +71,11 @@ TEST_F(CardDialogs, GoToTimeTakesWholeSecondsOfTheShownDay) {
     std::int64_t scan = -1;
     EXPECT_EQ(GoTimeDialog(0, state, positions, 0, scan), c.result);
     EXPECT_EQ(scan, c.scan);
-    if (c.box) EXPECT_EQ(LastBox(), c.box);
-    else EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    if (c.box) {
+      EXPECT_EQ(LastBox(), c.box);
+    } else {
+      EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    }
   }
 }
 

@@ -115,6 +115,17 @@ TEST_F(CardExport, ARangeCopyIsAnOrdinaryDataFileOf29Records) {
   CloseFileLayer(plain);
 }
 
+TEST_F(CardExport, AHardCopyCarriesTheDisplayChannelsRecordsRescaled) {
+  ASSERT_EQ(Open(Recording(4, 8192, 0x8000)), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatHardCopy, 3, 0, 3, "hard.HCP")), 0) << LastBox();
+  const std::string b = ReadAll("hard.HCP");
+  ASSERT_EQ(b.size(), 160u + 110 + 36 * 29);
+  EXPECT_EQ(b.substr(80, 7), std::string("REC.KVD"));
+  EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 8), 4 * 20.0 / 32768.0);
+  EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 36 + 8), 20.0 / 32768.0);
+  EXPECT_EQ(b.substr(160 + 110 + 72, 36), std::string(36, '\0'));  // the event-marker channel's
+}
+
 TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
   const CardFixture f = Ring();
   ASSERT_EQ(Open(f), 0) << LastBox();

@@ -197,7 +197,9 @@ TEST_F(CardSaveTest, RefusalsLeaveTheFileAsItWas) {
       host.answerBox(c.answer);
     }
     EXPECT_EQ(Save(c.cursor), 1);
-    if (c.box) EXPECT_EQ(LastBox(), c.box);
+    if (c.box) {
+      EXPECT_EQ(LastBox(), c.box);
+    }
     writer = plat::File();
     CloseFileLayer(state);
     EXPECT_EQ(FileBytes("REC.KVD"), before);
