@@ -12,6 +12,7 @@
 #include "playback/export/convert_driver.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/side_files.h"
 #include "playback/save/header_writer.h"
 #include "playback/save/save_strings.h"
 #include "ui/window/message_box.h"
@@ -149,11 +150,12 @@ class CardSave {
   }
 
   int writeHeader() {
-    // The view's options leave the recording state (byte 65 bits 6-7) as it is.
-    const std::uint8_t rs = RecordingState(state_);
+    // The view's options leave the recording state (byte 65 bits 6-7) as it is; the annotation
+    // text is read again from the saved trailer.
+    const std::uint8_t state = RecordingState(state_);
     state_.annotationText.clear();
     CloseViewedFile(state_, context_.view, true);
-    SetRecordingState(state_, rs);
+    SetRecordingState(state_, state);
     const std::uint16_t mark = HEADER_END_MARK;
     const std::uint64_t markAt = state_.headerSize() == kCardHeaderSize ? kCardEndMarkAt : DATA_FILE_HEADER_BYTES + 36ull * state_.R;
     if (WriteHeaderAndRecords(state_.fileHandle, state_.image, state_.N) != 0 ||
@@ -167,6 +169,8 @@ class CardSave {
       SetCardEndOfData(state_, card_, static_cast<std::uint64_t>(size));
     }
     card_.lastRecordingState = RecordingState(state_);
+    const std::uint8_t rs = card_.lastRecordingState;
+    if (state_.dataBytes() != 0 && rs != kCardGrowing && rs != kCardWrapping) ReadAnnotationText(state_, true);
     ++state_.indexGeneration;  // time positions start again from the times just written
     return 0;
   }

@@ -125,6 +125,7 @@ TEST_F(FoundMarks, GoIntoTheTrailerAndAreNotSearchedAgain) {
   ASSERT_EQ(Save(), 0) << LastBox();
   EXPECT_TRUE(host.boxes().empty()) << LastBox();  // a complete recording: no question
   EXPECT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved);
+  EXPECT_EQ(state.annotationText.substr(0, 11), std::string("left\0right\0", 11));  // read from where it lies now
   CloseFileLayer(state);
 
   const std::string b = FileBytes("REC.KVD");
