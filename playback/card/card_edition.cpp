@@ -1,9 +1,13 @@
 // The memory-card edition's answers to the shared file layer.
 #include "playback/card/card_edition.h"
 
+
+#include "playback/card/card_copy.h"
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
+#include "playback/card/card_time.h"
 #include "playback/card/circular_reader.h"
+#include "ui/window/string_table.h"
 
 namespace kx::pb::card {
 namespace {
@@ -54,5 +58,61 @@ bool CardEdition::wrapsLongOperations(const OpenFileState& state) const {
 bool CardEdition::marksFromImage(const OpenFileState& state) const {
   return CardOpen(state, card_) && card_.eventSearchMode == kMarksSearched;
 }
+
+std::optional<std::pair<std::int64_t, std::int64_t>> CardEdition::ExportRange(const OpenFileState& state,
+                                                                              std::int64_t cursorSample,
+                                                                              std::int64_t markerSample) const {
+  if (!CardOpen(state, card_) || RecordingState(state) != kCardWrapping) return std::nullopt;
+  const std::int64_t W = static_cast<std::int64_t>(WritePosition(state)) * state.N;
+  if ((cursorSample >= W) == (markerSample >= W)) return std::nullopt;
+  const card::ExportRange r = CardExportRange(cursorSample, markerSample, true, W,
+                                        static_cast<std::int64_t>(state.totalScans()) * state.N);
+  return std::make_pair(r.start, r.length);
+}
+
+std::int16_t CardEdition::CopyWord(const OpenFileState& state, unsigned channel, std::int16_t word) const {
+  if (!CardOpen(state, card_) || channel >= card_.countRange.size()) return word;
+  return RescaleCardWord(word, card_.countRange[channel]);
+}
+
+bool CardEdition::storedInReadingOrder(const OpenFileState& state) const { return !CardOpen(state, card_); }
+
+ChannelRecord CardEdition::CopyRecord(const OpenFileState& state, unsigned channel) const {
+  if (!CardOpen(state, card_)) return state.record(channel);
+  const std::uint16_t range = channel < card_.countRange.size() ? card_.countRange[channel] : std::uint16_t{0x8000};
+  return ScaledChannelRecord(state.record(channel), range);
+}
+
+void CardEdition::AdjustCopyHeader(const OpenFileState& state, std::vector<std::uint8_t>& image) const {
+  if (!CardOpen(state, card_)) return;
+  // An ordinary header of the card's records: its own size, no recording state, the packed bit
+  // as the source has it.
+  storeLe<std::uint16_t>(image, 6, static_cast<std::uint16_t>(DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * state.R + 2));
+  image[65] &= static_cast<std::uint8_t>(~kCardStateMask);
+  const std::uint16_t flags = loadLe<std::uint16_t>(image, 100).value_or(0);
+  storeLe<std::uint16_t>(image, 100, static_cast<std::uint16_t>(flags | (state.fileFlags() & kFilePacked)));
+}
+
+std::optional<std::string> CardEdition::ChannelOutputName(const OpenFileState& state, const std::string& path,
+                                                          unsigned outputIndex) const {
+  if (!CardOpen(state, card_)) return std::nullopt;
+  return CardChannelOutputName(path, outputIndex);
+}
+
+std::optional<std::pair<std::string, std::string>> CardEdition::InputFilter(const std::string& extension) const {
+  const auto own = CardInputFilter(extension);
+  if (!own) return std::nullopt;
+  return std::make_pair(own->description, own->pattern);
+}
+
+std::optional<std::uint64_t> CardEdition::SampleTime(OpenFileState& state, TimePositions& positions,
+                                                     std::int64_t sampleOffset) const {
+  if (!CardOpen(state, card_)) return std::nullopt;
+  return static_cast<std::uint64_t>(card::SampleToTime(state, positions, sampleOffset)) << 32;
+}
+
+std::string CardEdition::DataFilePattern() const { return kCardDataPattern; }
+
+void RegisterCardFileDialogTexts() { ui::RegisterStrings({{465, kCardDataFilter}}); }
 
 }  // namespace kx::pb::card

@@ -44,6 +44,19 @@ class CardEdition : public FileEdition {
   std::optional<int> RefreshFile(OpenFileState& state) override;
   bool wrapsLongOperations(const OpenFileState& state) const override;
   bool marksFromImage(const OpenFileState& state) const override;
+  std::optional<std::pair<std::int64_t, std::int64_t>> ExportRange(const OpenFileState& state, std::int64_t cursorSample,
+                                                                   std::int64_t markerSample) const override;
+  std::int16_t CopyWord(const OpenFileState& state, unsigned channel, std::int16_t word) const override;
+  bool storedInReadingOrder(const OpenFileState& state) const override;
+  ChannelRecord CopyRecord(const OpenFileState& state, unsigned channel) const override;
+  void AdjustCopyHeader(const OpenFileState& state, std::vector<std::uint8_t>& image) const override;
+  std::optional<std::string> ChannelOutputName(const OpenFileState& state, const std::string& path,
+                                               unsigned outputIndex) const override;
+  std::optional<std::pair<std::string, std::string>> InputFilter(const std::string& extension) const override;
+  std::string DataFilePattern() const override;
+  std::optional<std::uint64_t> SampleTime(OpenFileState& state, TimePositions& positions,
+                                          std::int64_t sampleOffset) const override;
+  bool wholeSecondClock() const override { return true; }
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }
@@ -54,6 +67,10 @@ class CardEdition : public FileEdition {
  private:
   CardFileState card_;
 };
+
+// Replaces the data-file filter's text (string 465) with the edition's, which names both data
+// extensions; after the file dialogs' own texts are registered.
+void RegisterCardFileDialogTexts();
 
 // Header fields of the open file that the card rules read.
 inline std::uint8_t RecordingState(const OpenFileState& state) { return state.image[65] & kCardStateMask; }

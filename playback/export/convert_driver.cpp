@@ -20,16 +20,18 @@
 namespace kx::pb {
 namespace {
 
-// The words of one output scan: every channel, or the strips' channels in strip order (a word
+// The words of one output scan as a copy holds them: every channel the display shows, or the strips' channels in strip order (a word
 // whose flags are 01 loses bit 0; the scan's first word gets bit 0 unless its bit 1 is set).
-void AppendScanWords(const ExportRows& rows, const ExportJob& job, unsigned N, std::vector<std::int16_t>& words) {
+void AppendScanWords(const OpenFileState& file, const ExportRows& rows, const ExportJob& job,
+                     std::vector<std::int16_t>& words) {
+  const FileEdition& edition = EditionOf(file);
   if (!job.visibleChannelsOnly) {
-    for (unsigned c = 0; c < N; ++c) words.push_back(rows.word(c));
+    for (unsigned c : rows.channels()) words.push_back(edition.CopyWord(file, c, rows.word(c)));
     return;
   }
   const std::size_t first = words.size();
   for (unsigned c : rows.channels()) {
-    std::int16_t w = rows.word(c);
+    std::int16_t w = edition.CopyWord(file, c, rows.word(c));
     if ((w & 3) == 1) w = static_cast<std::int16_t>(w & ~1);
     words.push_back(w);
   }
@@ -62,12 +64,13 @@ bool CopyStoredScans(OpenFileState& file, const ExportRows& rows, ExportOutput& 
 // Writes the rows' scans from the output's current position in 32 KB pieces.
 bool WriteSamples(OpenFileState& file, ExportRows& rows, ExportOutput& out, const ExportJob& job) {
   const unsigned N = file.N;
-  if (rows.scansPerRow() == 1 && !job.visibleChannelsOnly && !file.isPacked() && file.scanBytes == 2u * N)
+  if (rows.scansPerRow() == 1 && !job.visibleChannelsOnly && !file.isPacked() && file.scanBytes == 2u * N &&
+      rows.channels().size() == N && EditionOf(file).storedInReadingOrder(file))
     return CopyStoredScans(file, rows, out);
   std::vector<std::int16_t> words;
   words.reserve(16384 + N);
   while (rows.Next()) {
-    AppendScanWords(rows, job, N, words);
+    AppendScanWords(file, rows, job, words);
     if (words.size() >= 16384) {
       out.Write(words.data(), 2 * words.size());
       words.clear();
@@ -102,9 +105,15 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
   choice.visibleChannelsOnly = job.visibleChannelsOnly;
   choice.slotChannels = job.slotChannels;
   choice.markerBeforeCursor = job.markerSample < job.cursorSample;
+  if (const auto across = EditionOf(file).ExportRange(file, job.cursorSample, job.markerSample)) {
+    // Round the end of the data: the range starts at the older limit and ends past word 0.
+    choice.markerBeforeCursor = across->first == job.markerSample;
+    const std::int64_t total = static_cast<std::int64_t>(file.totalScans() * file.N);
+    if (total > 0) choice.lastSample %= total;
+  }
   choice.view = job.view;
   if (writer.WriteRangeHeader(channels, rows.rows() * file.N, choice) != 0) return false;
-  if (out.file().seek(static_cast<std::int64_t>(file.headerSize())) < 0) return false;
+  if (out.file().seek(static_cast<std::int64_t>(writer.dataStart())) < 0) return false;
   if (!WriteSamples(file, rows, out, job)) return false;
   return writer.WriteRangeTrailer() == 0;
 }
@@ -119,7 +128,16 @@ bool WriteHardCopy(OpenFileState& file, ExportOutput& out, const ExportJob& job)
   name.resize(80, '\0');
   out.Write(comment);
   out.Write(name);
-  out.Write(file.image.data(), DATA_FILE_HEADER_BYTES + std::size_t(CHANNEL_RECORD_BYTES) * file.R);
+  // The records of the channels the display shows, as a copy holds them (the others zero).
+  std::vector<std::uint8_t> image(file.image.begin(),
+                                  file.image.begin() + DATA_FILE_HEADER_BYTES + std::size_t(CHANNEL_RECORD_BYTES) * file.R);
+  const FileEdition& edition = EditionOf(file);
+  const unsigned shown = edition.displayChannels(file);
+  for (unsigned c = 0; c < file.R; ++c) {
+    const ChannelRecord record = c < shown ? edition.CopyRecord(file, c) : c < file.N ? ChannelRecord{} : file.record(c);
+    std::memcpy(image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * c, &record, CHANNEL_RECORD_BYTES);
+  }
+  out.Write(image.data(), image.size());
   return out.Flush();
 }
 
@@ -209,7 +227,7 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
   for (std::size_t k = channels.size(); k-- > 0;) {
     const unsigned c = channels[k];
     ExportJob channelJob = job;
-    channelJob.outputPath = ChannelOutputName(job.outputPath, c);
+    channelJob.outputPath = ChannelOutputFileName(file, job.outputPath, channels, k);
     ExportOutput out;
     if (!CreateExportOutput(out, channelJob)) {
       removeWritten();
@@ -271,6 +289,12 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
 }
 
 }  // namespace
+
+std::string ChannelOutputFileName(const OpenFileState& file, const std::string& path,
+                                  const std::vector<unsigned>& channels, std::size_t k) {
+  if (auto own = EditionOf(file).ChannelOutputName(file, path, static_cast<unsigned>(k))) return *own;
+  return ChannelOutputName(path, channels[k]);
+}
 
 std::string ChannelOutputName(const std::string& path, unsigned channel) {
   const unsigned n = channel + 1, k = n / 10;

@@ -37,6 +37,9 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job);
 // from 100, "2" from 200) and two digits ("run.NCD", 4 -> "run.N05"; 122 -> "run.123"); a name
 // without extension gets ".C" and the digits. The same rule names the files checked and created.
 std::string ChannelOutputName(const std::string& path, unsigned channel);
+// The name of the file of output channel k (of `channels`) as the file's edition names it.
+std::string ChannelOutputFileName(const OpenFileState& file, const std::string& path,
+                                  const std::vector<unsigned>& channels, std::size_t k);
 
 // The computation program's argument vector for the CALC output `outputPath`: "RECKON.EXE" in
 // `programFolder`, or the [BTools] F1 program of `iniPath` when that is set and [Tools] TEXT1 is

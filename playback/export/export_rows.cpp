@@ -14,11 +14,12 @@ double RawToEngineeringUnits(const OpenFileState& file, double count, unsigned c
 
 std::vector<unsigned> ExportChannels(const OpenFileState& file, const ExportJob& job) {
   std::vector<unsigned> out;
+  const unsigned shown = EditionOf(file).displayChannels(file);  // a channel never displayed is not exported
   if (!job.visibleChannelsOnly) {
-    for (unsigned c = 0; c < file.N; ++c) out.push_back(c);
+    for (unsigned c = 0; c < shown; ++c) out.push_back(c);
   } else {
     for (unsigned c : job.slotChannels)
-      if (c < file.N) out.push_back(c);
+      if (c < shown) out.push_back(c);
   }
   return out;
 }
@@ -47,6 +48,12 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
   const std::int64_t end = std::clamp<std::int64_t>(std::max(job.cursorSample, job.markerSample), 0, lastWord);
   firstScan_ = std::min(start, end) / N;
   rows_ = static_cast<std::uint64_t>((end / N - firstScan_) / K_ + 1);
+  if (const auto across = EditionOf(file).ExportRange(file, job.cursorSample, job.markerSample)) {
+    // Over the end of the data and on from its start: the reader goes round.
+    firstScan_ = across->first / N;
+    rows_ = static_cast<std::uint64_t>(across->second / (N * K_) + 1);
+    totalWords_ = static_cast<std::int64_t>(file.totalScans()) * N;
+  }
   scan_.assign(static_cast<std::size_t>(N), 0);
   if (K_ > 1) {
     stepper_ = std::make_unique<SampleStepper>(file, buffer_);
@@ -63,7 +70,7 @@ void ExportRows::Seek(std::uint64_t row) {
   row_ = row;
   if (stepper_) {
     StepperState& s = stepper_->state();
-    s.readerSample = (firstScan_ + static_cast<std::int64_t>(row) * K_) * file_.N;
+    s.readerSample = Round((firstScan_ + static_cast<std::int64_t>(row) * K_) * file_.N);
     s.readerChannel = static_cast<int>(file_.N) - 1;
     s.scrollDirection = 1;
   }
@@ -75,7 +82,7 @@ bool ExportRows::Next() {
   if (stepper_) {
     for (unsigned c = 0; c < N; ++c) scan_[c] = stepper_->NextSample();
   } else {
-    const std::int64_t first = (firstScan_ + static_cast<std::int64_t>(row_)) * N;
+    const std::int64_t first = Round((firstScan_ + static_cast<std::int64_t>(row_)) * N);
     const std::int64_t total = static_cast<std::int64_t>(file_.totalScans() * N);
     for (unsigned c = 0; c < N; ++c)
       scan_[c] = first + c < total ? SampleWordAt(file_, buffer_, first + c) : std::int16_t{0};

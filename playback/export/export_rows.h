@@ -61,6 +61,8 @@ class ExportRows {
   std::int32_t K_ = 1;
   std::int64_t firstScan_ = 0;
   std::uint64_t rows_ = 0, row_ = 0;
+  std::int64_t totalWords_ = 0;  // a range that goes round the end of the data: the data's words
+  std::int64_t Round(std::int64_t word) const { return totalWords_ > 0 ? word % totalWords_ : word; }
 };
 
 }  // namespace kx::pb

@@ -41,11 +41,19 @@ std::string FilterList(FileKind kind, FileNameContext& context, bool save, int& 
   const std::string& ext = m.lastExtensions[static_cast<std::size_t>(kind)];
   std::string stars = ext.substr(0, 3);
   stars.resize(3, ' ');
+  static const FileEdition kStandardEdition;
+  const FileEdition& edition = context.edition ? *context.edition : kStandardEdition;
+  const auto own = kind == FileKind::Input ? edition.InputFilter(ext) : std::nullopt;
   std::string filter = Text(kTextAllFiles) + '\0' + "*.*" + '\0';
-  filter += Text(kTextKindFirst + static_cast<ui::UINT>(kind)) + " (*." + stars + ")" + '\0' + "*." + ext + '\0';
+  if (own) {
+    filter += own->first + '\0' + own->second + '\0';
+  } else {
+    filter += Text(kTextKindFirst + static_cast<ui::UINT>(kind)) + " (*." + stars + ")" + '\0' + "*." + ext + '\0';
+  }
   index = m.filterIndex;
-  if (kind == FileKind::Input && !save && m.offerDataFilter && !context.fileOpen() && !plat::EqualsNoCase(ext, "KVR")) {
-    filter += Text(kTextDataFilter) + '\0' + "*.KVR" + '\0';
+  if (kind == FileKind::Input && !save && m.offerDataFilter && !context.fileOpen() && !plat::EqualsNoCase(ext, "KVR") &&
+      !own) {
+    filter += Text(kTextDataFilter) + '\0' + edition.DataFilePattern() + '\0';
     index = 3;
   }
   if (kind == FileKind::Input) m.offerDataFilter = false;

@@ -49,6 +49,7 @@ struct FileNameContext {
   const OpenFileState* file = nullptr;  // the viewed file (may be absent)
   const ExportJob* view = nullptr;    // the range, compression and strips for the Save As checks
   OutputCheck check;
+  const FileEdition* edition = nullptr;  // the program's edition (none: the standard edition)
   bool fileOpen() const { return file != nullptr && file->fileValid; }
 };
 

@@ -94,7 +94,7 @@ bool ValidateSaveAsOutput(const OpenFileState& file, const ExportJob& job, const
   if (job.format == kFormatPerChannel) {
     bool asked = false;
     for (std::size_t k = channels.size(); k-- > 0;) {
-      const std::string channelName = ChannelOutputName(name, channels[k]);
+      const std::string channelName = ChannelOutputFileName(file, name, channels, k);
       if (SameAsInput(file, channelName)) {
         MessageById(job.owner, kTextSameAsInput);
         return false;

@@ -99,6 +99,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
   const std::int64_t N = file.N;
   const double timeScale = file.sampleInterval() * (job.milliseconds() ? 1000.0 : 1.0);
   const bool lower = job.lowerCaseExponent();
+  const bool fractional = job.fractionalSeconds() && !EditionOf(file).wholeSecondClock();
 
   std::string line;
   while (rows.Next()) {
@@ -167,7 +168,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
       if (marked) {
         line += D + std::to_string(number + 1) + D + (stampSeen ? '1' : '0') + D;
         const std::uint64_t time = stampSeen ? static_cast<std::uint64_t>(stamp) << 32
-                                             : positions.SampleToTime(reported * N);
+                                             : EditionSampleTime(file, positions, reported * N);
         line += DateTimeCells(time >> 32, 0, false, D);
         if (comment) {
           std::string text = CommentText(file, *comment).value_or("");
@@ -176,11 +177,11 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
       }
     }
     if (!marked) {
-      const bool flagged = marksOn && digit >= 2 && job.markChannel >= 2 && job.fractionalSeconds();
+      const bool flagged = marksOn && digit >= 2 && job.markChannel >= 2 && fractional;
       if (flagged || dateTime) {
         if (marksOn) line += std::string(1, D) + '0' + D + '0';
-        const std::uint64_t time = positions.SampleToTime(rowScan * N);
-        line += D + DateTimeCells(time >> 32, static_cast<std::uint32_t>(time), job.fractionalSeconds(), D);
+        const std::uint64_t time = EditionSampleTime(file, positions, rowScan * N);
+        line += D + DateTimeCells(time >> 32, static_cast<std::uint32_t>(time), fractional, D);
       }
     }
     line += "\r\n";

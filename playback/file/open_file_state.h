@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -97,6 +98,7 @@ struct PackedLayout {
 };
 
 class FileEdition;
+class TimePositions;
 
 struct OpenFileState {
   plat::File fileHandle;
@@ -214,6 +216,50 @@ class FileEdition {
   virtual bool wrapsLongOperations(const OpenFileState& /*state*/) const { return false; }
   // Whether the event-mark entries of the time positions come from markImage.
   virtual bool marksFromImage(const OpenFileState& /*state*/) const { return false; }
+
+  // Copies and exports. The range between the two limits (sample words) as the first word and
+  // the length in words when it runs across the end of the data. Nothing: from the smaller limit
+  // to the larger.
+  virtual std::optional<std::pair<std::int64_t, std::int64_t>> ExportRange(const OpenFileState& /*state*/,
+                                                                           std::int64_t /*cursorSample*/,
+                                                                           std::int64_t /*markerSample*/) const {
+    return std::nullopt;
+  }
+  // A sample word of channel position `channel` as a binary copy holds it.
+  virtual std::int16_t CopyWord(const OpenFileState& /*state*/, unsigned /*channel*/, std::int16_t word) const {
+    return word;
+  }
+  // Whether the data bytes lie in the file in the order they are read (a copy may take them as
+  // they are stored).
+  virtual bool storedInReadingOrder(const OpenFileState& /*state*/) const { return true; }
+  // The record of channel position `channel` as a copy holds it.
+  virtual ChannelRecord CopyRecord(const OpenFileState& state, unsigned channel) const { return state.record(channel); }
+  // What a copy's header image needs beyond the standard changes.
+  virtual void AdjustCopyHeader(const OpenFileState& /*state*/, std::vector<std::uint8_t>& /*image*/) const {}
+  // The file name of output channel `outputIndex` of a per-channel export to `path`. Nothing:
+  // the standard name.
+  virtual std::optional<std::string> ChannelOutputName(const OpenFileState& /*state*/, const std::string& /*path*/,
+                                                       unsigned /*outputIndex*/) const {
+    return std::nullopt;
+  }
+
+  // Clock times of the exports. The time of the scan that holds sample word `sampleOffset` as
+  // seconds << 32 | fraction; nothing: the time positions' own.
+  virtual std::optional<std::uint64_t> SampleTime(OpenFileState& /*state*/, TimePositions& /*positions*/,
+                                                  std::int64_t /*sampleOffset*/) const {
+    return std::nullopt;
+  }
+  // Whether clock times are whole seconds only (and no row is given a clock time for its mark
+  // flags alone).
+  virtual bool wholeSecondClock() const { return false; }
+
+  // File dialogs. The "Input Files" filter (description, pattern) for the remembered extension
+  // `extension`; nothing: the standard filter "Input Files (*.E)".
+  virtual std::optional<std::pair<std::string, std::string>> InputFilter(const std::string& /*extension*/) const {
+    return std::nullopt;
+  }
+  // The pattern of the data-file filter (string 465 names it).
+  virtual std::string DataFilePattern() const { return "*.KVR"; }
 };
 
 // The edition in use for `state` (the standard edition when none is set).

@@ -269,4 +269,9 @@ std::array<std::uint64_t, 256> FileIndexTable(const OpenFileState& file) {
   return table;
 }
 
+std::uint64_t EditionSampleTime(OpenFileState& file, TimePositions& positions, std::int64_t sampleOffset) {
+  if (const auto own = EditionOf(file).SampleTime(file, positions, sampleOffset)) return *own;
+  return positions.SampleToTime(sampleOffset);
+}
+
 }  // namespace kx::pb

@@ -89,4 +89,8 @@ class TimePositions {
 // marks, which the mark search steps through.
 std::array<std::uint64_t, 256> FileIndexTable(const OpenFileState& file);
 
+// The time of the scan that holds sample word `sampleOffset` (seconds << 32 | fraction) as the
+// file's edition tells it.
+std::uint64_t EditionSampleTime(OpenFileState& file, TimePositions& positions, std::int64_t sampleOffset);
+
 }  // namespace kx::pb

@@ -107,18 +107,7 @@ class Save {
 
   int run() {
     remembered_ = state_.accessMode;
-    if (remembered_ != kModeDenyWriteWrite) {
-      state_.fileValidBeforeWrite = state_.fileValid;
-      if (state_.openRecord.fixedDisk && state_.fileHandle) {
-        if (!state_.fileHandle.close()) {
-          MessageByIdWithText(state_.owner, PbString::cannotClose, state_.fileName);
-          return 1;
-        }
-        state_.handleHeld = 0;
-      }
-      ReopenDataFile(state_, kModeDenyWriteWrite);
-      if (state_.accessMode != kModeDenyWriteWrite) return 1;
-    }
+    if (TakeWriteAccess(state_) != 0) return 1;
     const int result = !state_.newHeader ? convertOlderHeader() : saveCurrent();
     if (result != 0) return result;
     if (remembered_ != kModeDenyWriteWrite && ReopenDataFileReadOnly(state_) != 0) return 1;
@@ -252,6 +241,20 @@ class Save {
 };
 
 }  // namespace
+
+int TakeWriteAccess(OpenFileState& state) {
+  if (state.accessMode == kModeDenyWriteWrite) return 0;
+  state.fileValidBeforeWrite = state.fileValid;
+  if (state.openRecord.fixedDisk && state.fileHandle) {
+    if (!state.fileHandle.close()) {
+      MessageByIdWithText(state.owner, PbString::cannotClose, state.fileName);
+      return 1;
+    }
+    state.handleHeld = 0;
+  }
+  ReopenDataFile(state, kModeDenyWriteWrite);
+  return state.accessMode == kModeDenyWriteWrite ? 0 : 1;
+}
 
 int SaveDataFile(OpenFileState& state, const SaveContext& context) { return Save(state, context).run(); }
 

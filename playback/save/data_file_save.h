@@ -32,6 +32,10 @@ struct SaveContext {
   bool olderRateFromDecadeCode = false;
 };
 
+// Makes the viewed file's handle one that writes while others only read (unless it is one):
+// 0, or 1 after its message.
+int TakeWriteAccess(OpenFileState& state);
+
 // 0 saved, 1 not saved (failure after its message, or Cancel). The caller refreshes a file that
 // was unfinished (RefreshGrowingFile) afterwards.
 int SaveDataFile(OpenFileState& state, const SaveContext& context);

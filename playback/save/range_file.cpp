@@ -70,9 +70,9 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
     set(52, last);
     image[67] &= ~0x40;
   }
-  const std::uint32_t start = static_cast<std::uint32_t>(positions_.SampleToTime(choice.firstSample) >> 32);
-  const std::uint32_t stop =
-      static_cast<std::uint32_t>(positions_.SampleToTime(choice.lastSample + static_cast<std::int64_t>(K) * N) >> 32);
+  const std::uint32_t start = static_cast<std::uint32_t>(EditionSampleTime(file_, positions_, choice.firstSample) >> 32);
+  const std::uint32_t stop = static_cast<std::uint32_t>(
+      EditionSampleTime(file_, positions_, choice.lastSample + static_cast<std::int64_t>(K) * N) >> 32);
   set(36, start);
   set(40, stop);
   if (choice.spectrumShown) set(108, static_cast<std::uint16_t>(loadLe<std::uint16_t>(image, 108).value_or(0) & ~0x3Fu));
@@ -89,26 +89,34 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
     image[66] = selected;
     for (unsigned k = 0; k < 32; ++k) image[68 + k] = static_cast<std::uint8_t>(k);
   } else {
-    for (unsigned i = 0; i < N; ++i) outputChannels_.push_back(i);
+    for (unsigned i = 0; i < EditionOf(file_).displayChannels(file_); ++i) outputChannels_.push_back(i);
   }
   // Records: the output channels', then zeros up to the source's header size and the end mark.
   const unsigned R = file_.R;
+  const FileEdition& edition = EditionOf(file_);
   for (std::size_t k = 0; k < outputChannels_.size(); ++k) {
-    std::memmove(image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * k,
-                 file_.image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_[k],
-                 CHANNEL_RECORD_BYTES);
+    std::uint8_t* to = image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * k;
+    if (outputChannels_[k] < R) {
+      const ChannelRecord record = edition.CopyRecord(file_, outputChannels_[k]);
+      std::memcpy(to, &record, CHANNEL_RECORD_BYTES);
+    } else {
+      std::memmove(to, file_.image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_[k],
+                   CHANNEL_RECORD_BYTES);
+    }
   }
   std::fill(image.begin() + static_cast<std::ptrdiff_t>(DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_.size()),
             image.end(), 0);
   const std::uint64_t endMarkAt = DATA_FILE_HEADER_BYTES + 36ull * R;
   storeLe<std::uint16_t>(image, endMarkAt, HEADER_END_MARK);
+  edition.AdjustCopyHeader(file_, image);
 
   const std::int64_t startScan = N ? choice.firstSample / N : 0;
   const std::int64_t endScan = N ? choice.lastSample / N + K : 0;
   BuildTrailer(startScan, endScan, start, K);
   set(12, static_cast<std::uint32_t>(eventMarkBytes_));
   set(16, static_cast<std::uint16_t>(annotationBytes_));
-  trailerAt_ = endMarkAt + 2 + channels * 2 * scans;
+  dataStart_ = endMarkAt + 2;
+  trailerAt_ = dataStart_ + channels * 2 * scans;
   if (WriteHeaderAndRecords(out_, image, static_cast<unsigned>(outputChannels_.size())) != 0) return 1;
   const std::size_t rest = DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * outputChannels_.size();
   return WriteFileAt(out_, rest, image.data() + rest, endMarkAt + 2 - rest) ? 0 : 1;

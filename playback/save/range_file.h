@@ -49,6 +49,8 @@ class RangeWriter {
   // Writes the trailer after the samples: 0, or 1 on a write failure.
   int WriteRangeTrailer();
 
+  // Where the output's samples start (after WriteRangeHeader).
+  std::uint64_t dataStart() const { return dataStart_; }
   // The output channels (record indices) in output order.
   const std::vector<unsigned>& outputChannels() const { return outputChannels_; }
 
@@ -59,7 +61,7 @@ class RangeWriter {
   TimePositions& positions_;
   plat::File& out_;
   std::vector<unsigned> outputChannels_;
-  std::uint64_t trailerAt_ = 0;
+  std::uint64_t dataStart_ = 0, trailerAt_ = 0;
   std::uint64_t eventMarkBytes_ = 0, annotationBytes_ = 0;
   std::string trailer_;
 };

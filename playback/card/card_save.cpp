@@ -1,0 +1,193 @@
+// File Save of a card recording: completion by recording state, found marks into the trailer,
+// the header with its end mark.
+#include "playback/card/card_save.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/file_trailer.h"
+#include "playback/card/card_header.h"
+#include "playback/card/card_refresh.h"
+#include "playback/export/convert_driver.h"
+#include "playback/file/file_access.h"
+#include "playback/file/message_boxes.h"
+#include "playback/file/side_files.h"
+#include "playback/save/header_writer.h"
+#include "playback/save/save_strings.h"
+#include "ui/window/message_box.h"
+#include "ui/window/messages.h"
+
+namespace kx::pb::card {
+namespace {
+
+constexpr std::uint64_t kCardEndMarkAt = kCardHeaderSize - 2;
+
+void SetRecordingState(OpenFileState& state, std::uint8_t rs) {
+  state.image[65] = static_cast<std::uint8_t>((state.image[65] & ~kCardStateMask) | rs);
+}
+void SetWritePosition(OpenFileState& state, std::uint32_t scan) {
+  state.setField<std::uint16_t>(kCardWritePositionOffset, static_cast<std::uint16_t>(scan));
+  state.setField<std::uint16_t>(kCardWritePositionOffset + 2, static_cast<std::uint16_t>(scan >> 16));
+}
+
+class CardSave {
+ public:
+  CardSave(OpenFileState& state, CardEdition& edition, const CardSaveContext& context)
+      : state_(state), card_(edition.card()), context_(context) {}
+
+  int run() {
+    remembered_ = state_.accessMode;
+    if (TakeWriteAccess(state_) != 0) return 1;
+    if (const int result = save()) return result;
+    if (remembered_ != kModeDenyWriteWrite && ReopenDataFileReadOnly(state_) != 0) return 1;
+    return 0;
+  }
+
+ private:
+  int back() {
+    if (remembered_ != kModeDenyWriteWrite) ReopenDataFileReadOnly(state_);
+    return 1;
+  }
+  int cannot(PbString message) {
+    MessageByIdWithText(state_.owner, message, state_.fileName);
+    return back();
+  }
+  void refresh() {
+    RefreshCardFile(state_, card_);
+    seenSize_ = state_.fileHandle.size();
+  }
+
+  int save() {
+    const std::uint8_t rs = RecordingState(state_);
+    const bool headerOnly = state_.dataBytes() != 0 && (rs == kCardComplete || rs == kCardCircularComplete) &&
+                            card_.eventSearchMode == kMarksFromTrailer;
+    if (!headerOnly) {
+      if (!(rs == kCardCircularComplete && card_.eventSearchMode != kMarksFromTrailer)) refresh();
+      const std::uint8_t now = RecordingState(state_);
+      if (state_.dataBytes() == 0 || now == kCardGrowing || now == kCardWrapping) {
+        const int answer = AskByIdWithTexts(state_.owner, SaveText::acquisitionComplete,
+                                            ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION, {});
+        if (answer == ui::IDCANCEL || answer == 0) return back();
+        refresh();
+        if (state_.accessMode != kModeDenyWriteWrite) return 1;  // the refresh lost write access
+        if (answer == ui::IDYES && complete() != 0) return back();
+      }
+      // Marks go after the data of a complete recording only: behind a recording that is still
+      // written they would lie where the instrument writes next.
+      const std::uint8_t after = RecordingState(state_);
+      const bool complete = state_.dataBytes() != 0 && (after == kCardComplete || after == kCardCircularComplete);
+      if (card_.eventSearchMode == kMarksSearched && complete && writeFoundMarks() != 0) return 1;
+      if (cutAfterTrailer_ && cutAfterTrailer() != 0) return 1;
+    }
+    return writeHeader();
+  }
+
+  // The completion the user confirmed, by the recording state: 0, or 1 after its message.
+  int complete() {
+    const std::uint8_t rs = RecordingState(state_);
+    const std::uint64_t scanBytes = state_.scanBytes;
+    if (rs == kCardWrapping) {
+      if (state_.dataBytes() == 0) state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.endOfData - state_.dataStart));
+      const std::int64_t words = state_.dataBytes() / 2;
+      if (context_.cursorSample < 0 || context_.cursorSample > words - 1) {
+        MessageById(state_.owner, kTextCursorOutside);
+        return 1;
+      }
+      const std::uint64_t S = state_.dataBytes() / scanBytes;
+      const auto W = static_cast<std::uint32_t>(context_.cursorSample / state_.N);
+      const double interval = state_.sampleInterval();
+      const std::uint32_t start = state_.startTime() - static_cast<std::uint32_t>(std::trunc((S - W) * interval));
+      const std::uint32_t stop = start + static_cast<std::uint32_t>(std::trunc((S - 1) * interval)) + 1;
+      state_.setField<std::uint32_t>(36, start);
+      state_.setField<std::uint32_t>(40, stop);
+      SetWritePosition(state_, W);
+      SetRecordingState(state_, kCardCircularComplete);
+    } else if (rs == kCardGrowing) {
+      state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
+      SetWritePosition(state_, 0);
+      SetRecordingState(state_, kCardComplete);
+      cutAfterTrailer_ = true;
+    } else if (state_.dataBytes() == 0) {
+      state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.endOfData - state_.dataStart));
+    }
+    return 0;
+  }
+
+  // The found marks at the trailer's start, before the annotation block and whatever follows it
+  // (read first: with no marks in the header they lie where the marks go). An empty list writes
+  // no entry: a file without marks gets no mark.
+  int writeFoundMarks() {
+    const std::int64_t size = state_.fileHandle.size();
+    if (size < 0) return cannot(PbString::cannotSeek);
+    const std::uint64_t from = state_.trailerStart + state_.eventMarkBytes();
+    std::string rest(size > static_cast<std::int64_t>(from) ? static_cast<std::size_t>(size - from) : 0, '\0');
+    if (ReadAt(state_.fileHandle, from, rest.data(), rest.size()) != static_cast<std::int64_t>(rest.size())) {
+      return cannot(PbString::cannotRead);
+    }
+    std::string bytes(4 * state_.markImage.size(), '\0');
+    for (std::size_t i = 0; i < state_.markImage.size(); ++i) {
+      const auto e = static_cast<std::uint32_t>(state_.markImage[i]);
+      for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<char>(e >> (8 * b));
+    }
+    bytes += rest;
+    if (!WriteFileAt(state_.fileHandle, state_.trailerStart, bytes.data(), bytes.size()) || !state_.fileHandle.flush()) {
+      return cannot(PbString::cannotWrite);
+    }
+    state_.setField<std::uint32_t>(12, static_cast<std::uint32_t>(4 * state_.markImage.size()));
+    seenSize_ = state_.fileHandle.size();
+    card_.eventSearchMode = kMarksInSamplesSaved;
+    return 0;
+  }
+
+  // A completed growing file ends with its trailer; it is not cut when its length moved since it
+  // was last read (someone wrote it meanwhile).
+  int cutAfterTrailer() {
+    if (state_.fileHandle.size() != seenSize_) return cannot(PbString::cannotWrite);
+    const std::uint64_t end = state_.trailerStart + state_.eventMarkBytes() + state_.annotationBytes();
+    if (!CutFileAt(state_.fileHandle, end) || !state_.fileHandle.flush()) return cannot(PbString::cannotWrite);
+    return 0;
+  }
+
+  int writeHeader() {
+    // The view's options leave the recording state (byte 65 bits 6-7) as it is; the annotation
+    // text is read again from the saved trailer.
+    const std::uint8_t state = RecordingState(state_);
+    state_.annotationText.clear();
+    CloseViewedFile(state_, context_.view, true);
+    SetRecordingState(state_, state);
+    const std::uint16_t mark = HEADER_END_MARK;
+    const std::uint64_t markAt = state_.headerSize() == kCardHeaderSize ? kCardEndMarkAt : DATA_FILE_HEADER_BYTES + 36ull * state_.R;
+    if (WriteHeaderAndRecords(state_.fileHandle, state_.image, state_.N) != 0 ||
+        !WriteFileAt(state_.fileHandle, markAt, &mark, 2) || !state_.fileHandle.flush()) {
+      ReportDataBlockError(state_, 4);
+      return back();
+    }
+    const std::int64_t size = state_.fileHandle.size();
+    if (size >= 0) {
+      state_.trailerStart = static_cast<std::uint64_t>(size);
+      SetCardEndOfData(state_, card_, static_cast<std::uint64_t>(size));
+    }
+    card_.lastRecordingState = RecordingState(state_);
+    const std::uint8_t rs = card_.lastRecordingState;
+    if (state_.dataBytes() != 0 && rs != kCardGrowing && rs != kCardWrapping) ReadAnnotationText(state_, true);
+    ++state_.indexGeneration;  // time positions start again from the times just written
+    return 0;
+  }
+
+  OpenFileState& state_;
+  CardFileState& card_;
+  const CardSaveContext& context_;
+  std::uint32_t remembered_ = kModeSharedRead;
+  std::int64_t seenSize_ = -1;
+  bool cutAfterTrailer_ = false;
+};
+
+}  // namespace
+
+int SaveCardFile(OpenFileState& state, CardEdition& edition, const CardSaveContext& context) {
+  if (!state.newHeader || !IsCardFile(state) || !edition.card().cardHeader) return SaveDataFile(state, context.ordinary);
+  return CardSave(state, edition, context).run();
+}
+
+}  // namespace kx::pb::card

@@ -1,0 +1,210 @@
+// Exports of card recordings through the playback program's Save As machinery: the event-marker
+// channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
+// exported from a marker after the write position on over the end of the buffer to a cursor
+// before it, a range copy that the playback program opens as an ordinary 29-record data file,
+// and per-channel files named after the whole base.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/file.h"
+#include "playback/card/tests/support/card_test_env.h"
+#include "playback/export/convert_driver.h"
+#include "playback/export/output_checks.h"
+#include "playback/export/tests/support/export_test_support.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+using pb::test::At;
+using pb::test::JobFor;
+using pb::test::ReadAll;
+
+class CardExport : public CardFileTest {
+ protected:
+  void SetUp() override {
+    CardFileTest::SetUp();
+    RegisterExportStrings();
+  }
+  // Three channels, the last the event-marker channel; channel 0 counts against `range0`,
+  // channel 1 against `range1`.
+  static CardFixture Recording(unsigned scans, std::uint16_t range0, std::uint16_t range1) {
+    CardFixture f;
+    f.channels = 3;
+    f.channelNumbers = {1, 2, 0x49};
+    f.samples = CardSamples(3, scans);
+    for (unsigned s = 0; s < scans; ++s) f.samples[3 * s + 2] = 0x0100;  // marker words, no mark
+    f.countRangeBlock[0] = 1;  // channel numbers 1 and 2 take their ranges from words 1 and 2
+    f.countRangeBlock[1] = range0;
+    f.countRangeBlock[2] = range1;
+    f.stopTime = f.startTime + scans;
+    return f;
+  }
+  // Ten scans of a ring still wrapping, unscaled, its write position at scan 4.
+  static CardFixture Ring() {
+    CardFixture f = Recording(10, 0x8000, 0x8000);
+    f.recordingState = 0x80;
+    f.writePosition = 4;
+    f.stopTime = f.startTime + 4;
+    return f;
+  }
+};
+
+TEST_F(CardExport, ABinaryCopyDropsTheMarkerWordAndRescalesByCountRange) {
+  const CardFixture f = Recording(6, 16384, 8192);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinary, 3, 0, 5, "out.BIN")), 0) << LastBox();
+  const std::string b = ReadAll("out.BIN");
+  ASSERT_EQ(b.size(), 6u * 2 * 2);
+  for (unsigned s = 0; s < 6; ++s) {
+    const int w0 = CardSample(3, s, 0), w1 = CardSample(3, s, 1);  // multiples of 4, flags 00
+    EXPECT_EQ(At<std::int16_t>(b, 4 * s), (w0 / 2) & ~3) << s;      // half the count range
+    EXPECT_EQ(At<std::int16_t>(b, 4 * s + 2), (w1 / 4) & ~3) << s;  // a quarter
+  }
+}
+
+TEST_F(CardExport, AWrappingRingIsExportedInRecordingOrderAcrossTheWritePosition) {
+  const CardFixture f = Ring();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ExportJob job = JobFor(kFormatAscii, 3, 2, 7, "out.TXT");  // cursor at scan 2, marker at scan 7
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  std::string expected;
+  for (unsigned s : {7u, 8u, 9u, 0u, 1u, 2u}) {
+    for (unsigned c = 0; c < 2; ++c) {
+      char cell[32];
+      std::snprintf(cell, sizeof cell, "% 11.4E,", 20.0 / 32768.0 * (CardSample(3, s, c) >> 2));
+      expected += cell;
+    }
+  }
+  EXPECT_EQ(ReadAll("out.TXT"), expected);
+}
+
+TEST_F(CardExport, ARangeCopyIsAnOrdinaryDataFileOf29Records) {
+  CardFixture f = Recording(8, 8192, 0x8000);
+  f.recordingState = 0xC0;
+  f.samples[3 * 3] |= 3;           // a mark in scan 3 ...
+  f.samples[3 * 3 + 2] = 0x0101;  // ... without a time stamp
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3}));
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 5, "copy.KVR")), 0) << LastBox();
+  CloseFileLayer(state);
+
+  const std::string b = ReadAll("copy.KVR");
+  EXPECT_EQ(At<std::uint16_t>(b, 6), 1156);
+  EXPECT_EQ(b[65] & 0xC0, 0);
+  EXPECT_EQ(At<std::uint16_t>(b, 1154), 0x8001);
+  EXPECT_DOUBLE_EQ(At<double>(b, 110 + 8), 4 * 20.0 / 32768.0);  // count range 8192: four times the slope
+  EXPECT_DOUBLE_EQ(At<double>(b, 110 + 36 + 8), 20.0 / 32768.0);
+  EXPECT_EQ(At<std::uint32_t>(b, 8), 4u * 2 * 2);
+  EXPECT_EQ(At<std::uint32_t>(b, 12), 4u);  // the found mark, now in scan 1 of the copy
+  EXPECT_EQ(At<std::int32_t>(b, 1156 + 16), -1);
+  for (unsigned s = 0; s < 4; ++s) {
+    const int flags = s + 2 == 3 ? 3 : 0;
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * s), ((CardSample(3, s + 2, 0) / 4) & ~3) | flags) << s;
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * s + 2), CardSample(3, s + 2, 1)) << s;
+  }
+
+  OpenFileState plain;  // the playback program's own reading
+  ASSERT_EQ(OpenFileLayer(plain, "copy.KVR"), 0) << LastBox();
+  EXPECT_TRUE(plain.newHeader);
+  EXPECT_EQ(plain.N, 2u);
+  EXPECT_EQ(plain.R, 29u);
+  EXPECT_EQ(plain.dataStart, 1156u);
+  EXPECT_EQ(plain.totalScans(), 4u);
+  CloseFileLayer(plain);
+}
+
+TEST_F(CardExport, AHardCopyCarriesTheDisplayChannelsRecordsRescaled) {
+  ASSERT_EQ(Open(Recording(4, 8192, 0x8000)), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatHardCopy, 3, 0, 3, "hard.HCP")), 0) << LastBox();
+  const std::string b = ReadAll("hard.HCP");
+  ASSERT_EQ(b.size(), 160u + 110 + 36 * 29);
+  EXPECT_EQ(b.substr(80, 7), std::string("REC.KVD"));
+  EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 8), 4 * 20.0 / 32768.0);
+  EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 36 + 8), 20.0 / 32768.0);
+  EXPECT_EQ(b.substr(160 + 110 + 72, 36), std::string(36, '\0'));  // the event-marker channel's
+}
+
+TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
+  const CardFixture f = Ring();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  // The marker at scan 7 (older part), the cursor at scan 2 (newest part).
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 7, "ring.KVR")), 0) << LastBox();
+  const std::string b = ReadAll("ring.KVR");
+  // Scan 7 of the older part lies at startTime - (10 - 7 - 1) - 1.
+  EXPECT_EQ(At<std::uint32_t>(b, 36), f.startTime - 3);
+  EXPECT_EQ(At<std::uint32_t>(b, 40), f.startTime + 3);  // the scan after the cursor's
+  EXPECT_EQ(b[67] & 0x40, 0x40);                         // the marker comes first
+  EXPECT_EQ(At<std::uint32_t>(b, 8), 6u * 2 * 2);
+  unsigned k = 0;
+  for (unsigned s : {7u, 8u, 9u, 0u, 1u, 2u}) {
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * k), CardSample(3, s, 0)) << s;
+    EXPECT_EQ(At<std::int16_t>(b, 1156 + 4 * k + 2), CardSample(3, s, 1)) << s;
+    ++k;
+  }
+}
+
+TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
+  const CardFixture f = Recording(4, 0x8000, 0x8000);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatPerChannel, 3, 0, 3, "RECORDING1.DAT")), 0) << LastBox();
+  EXPECT_TRUE(plat::IsRegularFile("RECORDING1x01.DAT"));
+  EXPECT_TRUE(plat::IsRegularFile("RECORDING1x02.DAT"));
+  EXPECT_FALSE(plat::IsRegularFile("RECORDING1x03.DAT"));  // the event-marker channel has none
+  EXPECT_EQ(ReadAll("RECORDING1x01.DAT").size(), 1024u);  // header and 4 floats padded
+}
+
+// "%02d-%02d-%02d" date and "%02d:%02d:%02d" time of calendar seconds in local time.
+std::string DateTime(std::uint32_t seconds) {
+  const std::time_t t = seconds;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d,%02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+TEST_F(CardExport, ASpreadsheetListsTheFoundMarksWithWholeSecondTimes) {
+  CardFixture f;
+  f.channels = 2;
+  f.samples = CardSamples(2, 8);
+  f.samples[2 * 3] |= 3;  // a mark in scan 3, found by the search
+  f.samples[2 * 5 + 1] |= 2;  // flags 10 on channel 2 in scan 5: no mark
+  f.recordingState = 0xC0;
+  f.optionWord = 0x1000;
+  f.stopTime = f.startTime + 8;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3}));
+  const auto value = [&](unsigned s, unsigned c) {
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "% 11.4E", 20.0 / 32768.0 * (f.samples[2 * s + c] >> 2));
+    return std::string(cell);
+  };
+
+  ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 7, "marks.CSV");
+  job.sheetOptions = kSheetDateTime;
+  job.markChannel = 1;
+  job.eventMarksShown = true;
+  job.displayOptions = 0x80;  // fractional seconds: the edition shows whole seconds all the same
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  std::string expected;
+  for (unsigned s = 0; s < 8; ++s) {
+    const int digit = f.samples[2 * s] & 3;
+    expected += value(s, 0) + "," + value(s, 1) + "," + std::to_string(digit);
+    expected += (s == 3 ? ",1,0," : ",0,0,") + DateTime(f.startTime + s) + "\r\n";
+  }
+  EXPECT_EQ(ReadAll("marks.CSV"), expected);
+
+  // A mark digit 2 on channel 2 gets no clock time of its own in the edition.
+  job = JobFor(kFormatSpreadsheet, 2, 5, 5, "flag.CSV");
+  job.markChannel = 2;
+  job.eventMarksShown = true;
+  job.displayOptions = 0x80;
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  EXPECT_EQ(ReadAll("flag.CSV"), value(5, 0) + "," + value(5, 1) + ",2\r\n");
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test

@@ -1,0 +1,211 @@
+// File Save of card recordings: a wrapping ring saved as a complete circular recording whose
+// logical order and times start at the cursor's scan, a growing recording cut after its data,
+// found marks written into the trailer (and not searched again), an empty list writing nothing,
+// and the refusals (Cancel, the cursor outside the data, a file another open still writes).
+#include "playback/card/card_save.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "playback/card/card_time.h"
+#include "playback/card/tests/support/card_test_env.h"
+#include "playback/export/output_checks.h"
+#include "playback/file/sample_reader.h"
+#include "playback/save/save_strings.h"
+#include "ui/window/messages.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+std::uint32_t U32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
+  return v;
+}
+std::string Le32(std::int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
+  return s;
+}
+
+class CardSaveTest : public CardFileTest {
+ protected:
+  void SetUp() override {
+    CardFileTest::SetUp();
+    RegisterSaveStrings();
+    RegisterExportStrings();
+  }
+  int Save(std::int64_t cursorSample = 0) {
+    CardSaveContext context;
+    context.cursorSample = cursorSample;
+    return SaveCardFile(state, edition, context);
+  }
+  // Ten scans of two channels, one second apart, in `recordingState` with the write position at
+  // scan `writePosition` and the stop time that scan's.
+  static CardFixture Recording(std::uint8_t recordingState, std::uint32_t writePosition) {
+    CardFixture f;
+    f.channels = 2;
+    f.samples = CardSamples(2, 10);
+    f.recordingState = recordingState;
+    f.writePosition = writePosition;
+    f.stopTime = f.startTime + writePosition;
+    return f;
+  }
+};
+
+TEST_F(CardSaveTest, AWrappingRingBecomesACircularRecordingFromTheCursorScan) {
+  CardFixture f = Recording(0x80, 4);  // physical scans 4..9 are the older part, 0..3 the newest
+  ASSERT_EQ(f.startTime, 1600000000u);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  host.answerBox(ui::IDYES);
+  ASSERT_EQ(Save(4 * 2), 0) << LastBox();  // the cursor on the scan after the newest data
+  CloseFileLayer(state);
+
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(static_cast<std::uint8_t>(b[65]) & 0xC0, 0xC0);
+  EXPECT_EQ(U32(b, 56), 4u);
+  EXPECT_EQ(U32(b, 36), 1600000000u - 6);  // six older scans of one second before scan 0
+  EXPECT_EQ(U32(b, 40), 1600000000u - 6 + 9 + 1);
+  EXPECT_EQ(U32(b, 8), 40u);
+  EXPECT_EQ(static_cast<std::uint8_t>(b[1534]) | (static_cast<std::uint8_t>(b[1535]) << 8), 0x8001);
+
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  SampleBlockBuffer buffer;
+  for (unsigned k = 0; k < 10; ++k) {
+    const unsigned physical = (k + 4) % 10;
+    EXPECT_EQ(SampleWordAt(state, buffer, 2 * k), CardSample(2, physical, 0)) << k;
+    EXPECT_EQ(SampleWordAt(state, buffer, 2 * k + 1), CardSample(2, physical, 1)) << k;
+  }
+  TimePositions positions(state);
+  EXPECT_EQ(SampleToTime(state, positions, 0), 1600000000u - 6);
+  EXPECT_EQ(SampleToTime(state, positions, 2 * 9), 1600000000u + 3);
+}
+
+TEST_F(CardSaveTest, AGrowingRecordingEndsAfterItsData) {
+  CardFixture f = Recording(0x40, 6);
+  f.dataBytes = 0;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  host.answerBox(ui::IDYES);
+  ASSERT_EQ(Save(), 0) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(b.size(), 1536u + 6 * 4);
+  EXPECT_EQ(U32(b, 8), 24u);
+  EXPECT_EQ(static_cast<std::uint8_t>(b[65]) & 0xC0, 0);
+  EXPECT_EQ(U32(b, 56), 0u);
+  EXPECT_EQ(b.substr(1536, 24), CardFixtureBytes(f).substr(1536, 24));
+}
+
+class FoundMarks : public CardSaveTest {
+ protected:
+  static CardFixture Recording(std::vector<unsigned> marked) {
+    CardFixture f;
+    f.channels = 2;
+    f.samples = CardSamples(2, 20);
+    for (unsigned s : marked) f.samples[2 * s] = static_cast<std::int16_t>(f.samples[2 * s] | 3);
+    f.recordingState = 0xC0;
+    f.optionWord = 0x1000;
+    f.stopTime = f.startTime + 20;
+    f.annotations = std::string("left\0right\0", 11);
+    f.tail = "pool";
+    return f;
+  }
+};
+
+TEST_F(FoundMarks, GoIntoTheTrailerAndAreNotSearchedAgain) {
+  const CardFixture f = Recording({5, 9});
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(edition.card().eventSearchMode, kMarksSearched);
+  ASSERT_EQ(Save(), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();  // a complete recording: no question
+  EXPECT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved);
+  EXPECT_EQ(state.annotationText.substr(0, 11), std::string("left\0right\0", 11));  // read from where it lies now
+  CloseFileLayer(state);
+
+  const std::string b = FileBytes("REC.KVD");
+  const std::size_t trailer = 1536 + 20 * 4;
+  EXPECT_EQ(U32(b, 12), 8u);
+  EXPECT_EQ(b.substr(trailer), Le32(-5) + Le32(-9) + std::string("left\0right\0", 11) + "pool");
+
+  CardEdition again;
+  int asked = 0;
+  again.searchCancelled = [&] { return ++asked < 0; };
+  state.edition = &again;
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  EXPECT_EQ(again.card().eventSearchMode, kMarksInSamplesSaved);
+  EXPECT_EQ(asked, 0);
+  state.edition = &edition;
+}
+
+TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {
+  CardFixture f = Recording({5});
+  f.recordingState = 0x40;  // growing: the bytes after scan 12 are the instrument's next ones
+  f.writePosition = 12;
+  f.dataBytes = 0;
+  f.annotations.clear();
+  f.tail.clear();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5}));
+  const std::string before = FileBytes("REC.KVD");
+  host.answerBox(ui::IDNO);
+  ASSERT_EQ(Save(), 0) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(b.substr(1536), before.substr(1536));
+  EXPECT_EQ(U32(b, 12), 0u);
+}
+
+TEST_F(FoundMarks, AnEmptyListWritesNoMark) {
+  const CardFixture f = Recording({});
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(Save(), 0) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(U32(b, 12), 0u);
+  EXPECT_EQ(b.substr(1536 + 80), std::string("left\0right\0", 11) + "pool");
+}
+
+TEST_F(CardSaveTest, RefusalsLeaveTheFileAsItWas) {
+  const CardFixture f = Recording(0x80, 4);
+  struct Case {
+    const char* what;
+    int answer;
+    std::int64_t cursor;
+    bool heldByWriter;
+    const char* box;
+  };
+  const std::vector<Case> cases = {
+      {"Cancel", ui::IDCANCEL, 8, false, nullptr},
+      {"the cursor after the data", ui::IDYES, 20, false, "Cursor is outside of data."},
+      {"another open still writes it", ui::IDYES, 8, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    const std::string before = FileBytes("REC.KVD");
+    plat::File writer;
+    if (c.heldByWriter) {
+      writer = plat::File::Open("REC.KVD", plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
+                                plat::FileDisposition::OpenExisting);
+      ASSERT_TRUE(writer);
+    } else {
+      host.answerBox(c.answer);
+    }
+    EXPECT_EQ(Save(c.cursor), 1);
+    if (c.box) {
+      EXPECT_EQ(LastBox(), c.box);
+    }
+    writer = plat::File();
+    CloseFileLayer(state);
+    EXPECT_EQ(FileBytes("REC.KVD"), before);
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test
