@@ -1,7 +1,7 @@
 // The command byte's requests: binary families (quit, stop, detach, start) and the stream
 // families (codes 4/5, 'F', 'd').
 #include "commserver/server.h"
-#include "commserver/stream/scan_table.h"
+#include "stream/scan_table.h"
 #include "platform/ticks.h"
 
 namespace kx::server {

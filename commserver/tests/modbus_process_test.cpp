@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "commserver/stream/modbus_control.h"
-#include "commserver/stream/modbus_tables.h"
+#include "stream/modbus_control.h"
+#include "stream/modbus_tables.h"
 #include "commserver/testing/acquisition_double.h"
 #include "commserver/testing/server_session.h"
 #include "platform/process.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "commserver/server_exit.h"
-#include "commserver/stream/calibration.h"
+#include "stream/calibration.h"
 #include "commserver/testing/acquisition_double.h"
 #include "commserver/testing/server_session.h"
 #include "common/command_byte.h"

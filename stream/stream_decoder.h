@@ -1,0 +1,236 @@
+// Decoder of an instrument's byte stream into scans of the disk buffer's sample ring.
+//
+// Bytes are cut into frames by the parser of the family (binary families, codes 4/5, 'F'),
+// each frame's words are accumulated per channel by its acquisition method (DecodeScanFrame),
+// and every complete averaging period is stored as one scan into the ring (StoreScan), with
+// event and gap flags in the low bits of the samples. No I/O happens here: the caller holds
+// the ring mutex and passes the control block, the ring and the bytes read.
+//
+// A frame that lost bytes (cut short by the next scan's start, or longer than the scan because
+// its start was lost) is never stored: while acquiring it is dropped, counted in gapCount, and
+// the next stored scan carries gap flag 2 (within sampleFlagMask), so that every discontinuity
+// in the ring is a counted and flagged gap. Outside acquisition it is dropped silently.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "stream/calibration.h"
+#include "stream/control_state.h"
+#include "stream/family_profile.h"
+#include "stream/frequency_detector.h"
+#include "stream/modbus_ascii_parser.h"
+
+namespace kx::stream {
+
+class RecordingBookkeeping;
+
+// Largest frame of the binary families: 4 groups of 8 channels, two bytes each.
+inline constexpr uint32_t kMaxFrameWords = 32;
+inline constexpr uint32_t kMaxFrameBytes = 2 * kMaxFrameWords;
+// Accumulators per word position (enough for 32 Modbus modules of 9 words).
+inline constexpr uint32_t kMaxWordPositions = 288;
+// Samples of one stored scan (32 Modbus modules of 8 channels).
+inline constexpr uint32_t kMaxScanSamples = 256;
+
+// Acquisition methods of a channel.
+enum AcqMethod : uint8_t {
+  kMethodSum = 0,
+  kMethodMax = 1,
+  kMethodMin = 2,
+  kMethodRms = 3,
+  kMethodFrequency = 4,
+  kMethodLast = 8,
+};
+
+// Parser states.
+enum ParserState : int {
+  kState45Wait = 12,
+  kState45Frame = 14,
+  kStateFWait = 26,
+  kStateFSecond = 28,
+  kStateFFirst = 30,
+  kStateBinWait = 40,
+  kStateBinHigh = 42,
+  kStateBinLow = 44,
+};
+
+// What the decoder is set up with at each attachment.
+struct DecoderSetup {
+  FamilyProfile family;
+  std::vector<uint16_t> channelWords;  // scan-list words (getinlst)
+  std::vector<uint8_t> methods;        // acquisition method per output channel (GetAcqMethods)
+  CalibrationCopy calibration;
+  uint32_t rmsWindow = 0;    // GetRMSAvgSmp
+  uint32_t f2vWindow = 0;    // GetF2VWinSmp
+  uint32_t f2vTrigger = 0;   // GetF2VTrig
+  uint32_t portBaud = 0;     // used for the scan period learned by codes 4/5
+};
+
+// Everything a scan store may call outside the decoder.
+struct DecoderHooks {
+  RecordingBookkeeping* bookkeeping = nullptr;
+  // CalcChan mode 1: the scan's samples, contiguous, and their count; changes are kept.
+  std::function<void(int16_t* scan, uint32_t count)> calcChan;
+  std::function<uint32_t()> tick;  // millisecond tick count
+};
+
+class StreamDecoder {
+ public:
+  StreamDecoder();
+
+  // Attachment set-up: counts the RMS and frequency channels, allocates their buffers, clears
+  // the accumulators and chooses the parser's start state by the family.
+  void attach(const DecoderSetup& setup, ControlBlock& control);
+  void setHooks(DecoderHooks hooks) { hooks_ = std::move(hooks); }
+  // A start of the binary families: the set-up is taken anew (the identification may have
+  // changed the resolution, the scan list was read again). The parser and the averaging period
+  // go on, so the previous run's last frame, complete only when the next frame's first byte
+  // arrives, is decoded then like any other.
+  void newRun(const DecoderSetup& setup, ControlBlock& control);
+
+  // Parses every byte (the caller holds the ring mutex).
+  void feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes);
+
+  // Stream-family command 25: the parser starts a new run ('F': after decoding the previous
+  // run's last frame when it is complete).
+  void resetForRun(ControlBlock& control);
+  void setDecodingPaused(bool paused) { decodingPaused_ = paused; }
+  bool decodingPaused() const { return decodingPaused_; }
+  void setParserState(int state) { state_ = state; }
+  int parserState() const { return state_; }
+
+  // The device came back after a pause: the next scan's first sample carries the whole
+  // sampleFlagMask.
+  void markResumed() { resumed_ = true; }
+  // Clears the accumulators and the frame count (pause and resume).
+  void clearAccumulation();
+
+  void setAveragingCount(uint16_t count) { averagingCount_ = count; }
+  uint16_t averagingCount() const { return averagingCount_; }
+  uint32_t frameLength() const { return frameLength_; }
+  const FamilyProfile& family() const { return setup_.family; }
+
+  // Whether any frame has been seen since the attachment (DSR-drop handling).
+  bool framesSeen() const { return framesSeen_; }
+
+  // The Modbus family's parser: its module range and the frame plan of command 25.
+  ModbusAsciiParser& modbus() { return modbus_; }
+  const ModbusAsciiParser& modbus() const { return modbus_; }
+
+ private:
+  // Parsers, one file each.
+  void binaryByte(uint8_t b);
+  void binaryStartFrame(uint8_t a);
+  void binaryHighByte(uint8_t b);
+  void binaryNextWord(uint8_t a);
+  void binaryCut(uint8_t b, bool halfWord);
+  uint8_t binaryDigitalBits(uint8_t a) const;
+  uint16_t binaryDataBits(uint8_t a, uint32_t position) const;
+
+  void code45Byte(uint8_t b);
+  void code45NewScan(uint8_t b);
+  void code45Learn(uint32_t n);
+  void code45Decode();
+
+  void fByte(uint8_t b);
+  void fStartFrame(uint8_t b);
+  void fStartWord(uint8_t b, uint32_t index);
+  void fGapFrame();
+
+  void modbusByte(uint8_t b);
+  uint32_t modbusScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
+  uint32_t groupScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
+
+  // Accumulation and storing.
+  void decodeFrame(uint32_t words);
+  bool averagingPeriodDone();
+  void accumulate(uint32_t p, uint16_t word);
+  void storeScan();
+  bool outputValue(uint32_t p, int32_t* value) const;
+  uint32_t groupCount() const;
+  void resetAccumulator(uint32_t p);
+  void resetAccumulators(uint32_t positions);
+  void takeRestart();
+  // Flag 2 for the next stored scan.
+  void raiseGapFlag() { stickyFlags_ |= 2; }
+  void countGap() { ++control_->gapCount; }
+  // A frame that lost bytes: its words are forgotten, a gap is counted and flagged.
+  void dropFrameAsGap() {
+    countGap();
+    raiseGapFlag();
+  }
+  // What the decoder uses of each word position, prepared once per attachment.
+  struct PositionInfo {
+    uint16_t word = 0;       // scan-list word (getinlst)
+    uint8_t method = kMethodSum;
+    bool digital = false;    // a digital channel keeps its last value
+    bool hasCalibration = false;
+    Calibration calibration;
+  };
+  void preparePositions();
+  void prepareMethodChannels(uint32_t channels);
+  bool isDigitalChannel(uint32_t p) const { return positions_[p].digital; }
+  uint16_t channelWord(uint32_t p) const { return positions_[p].word; }
+  uint8_t method(uint32_t p) const { return positions_[p].method; }
+  // The channel's calibration, or null when it has none (read in place on every sample).
+  const Calibration* calibrationOf(uint32_t p) const {
+    return positions_[p].hasCalibration ? &positions_[p].calibration : nullptr;
+  }
+  // A channel count beyond the largest frame would overrun the frame: no frame is started.
+  uint32_t channels() const {
+    const uint32_t n = control_->scanChannels;
+    return n <= kMaxFrameWords ? n : 0;
+  }
+  bool writeScan(std::span<int16_t> samples);
+
+  DecoderSetup setup_;
+  std::array<PositionInfo, kMaxWordPositions> positions_{};
+  DecoderHooks hooks_;
+  ControlBlock* control_ = nullptr;
+  int16_t* ring_ = nullptr;
+
+  int state_ = kStateBinWait;
+  std::array<uint16_t, kMaxFrameWords> words_{};
+  std::array<uint8_t, kMaxFrameBytes> bytes_{};  // codes 4/5 frame bytes
+  uint32_t received_ = 0;     // bytes of the current frame
+  uint32_t frameLength_ = 0;  // codes 4/5: learned length in bytes
+  uint8_t digitalBits_ = 0;   // d of the current frame
+  bool frameDecoded_ = false;
+
+  uint8_t digitalFlags_ = 0;  // digital inputs carried as sample flags
+  uint8_t stickyFlags_ = 0;   // gap, mark and start flags due in the next scan
+  bool resumed_ = false;
+  bool decodingPaused_ = false;
+  bool framesSeen_ = false;
+
+  std::array<int64_t, kMaxWordPositions> acc_{};
+  uint32_t frameCount_ = 0;      // frames in the current averaging period
+  uint32_t positionsUsed_ = kMaxFrameWords;  // positions accumulated since the last reset
+  uint32_t frameNumber_ = 0;     // running frame number (frequency detector)
+  uint16_t averagingCount_ = 1;
+
+  // RMS windows: one ring of N x (RMS channels) values with one position.
+  std::array<int16_t, kMaxWordPositions> rmsSlot_{};  // p -> RMS channel index, -1 none
+  std::vector<int32_t> rmsRing_;
+  std::vector<int64_t> rmsSumSquares_;
+  uint32_t rmsPosition_ = 0;
+  uint32_t rmsCount_ = 0;
+  uint32_t rmsWindow_ = 0;
+
+  std::array<int16_t, kMaxWordPositions> freqSlot_{};
+  std::vector<FrequencyDetector> detectors_;
+
+  ModbusAsciiParser modbus_;
+
+  // Codes 4/5 frame-length learning.
+  std::array<uint8_t, 16> histogram_{};
+  uint32_t candidates_ = 0;
+  uint32_t learnStartTick_ = 0;
+};
+
+}  // namespace kx::stream
