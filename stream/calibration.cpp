@@ -26,7 +26,7 @@ std::optional<Calibration> CalibrationCopy::forChannel(const FamilyProfile& fami
     return Calibration{0, ReadU16(bytes, 4 + 2 * index)};
   }
   if (family.t0) {
-    uint32_t sub = family.code == '0' ? ((w >> 2) & 1u) : ((w >> 8) & 0xFu);
+    uint32_t sub = family.t0Sub ? ((w >> 2) & 1u) : ((w >> 8) & 0xFu);
     uint32_t index = (w & 3u) * 10 + sub;
     // Bits 8-11 reach index 45 while the copy holds 40 entries: such a word is left raw.
     if (index >= kT0Entries) return std::nullopt;

@@ -78,12 +78,12 @@ void StreamDecoder::accumulate(uint32_t p, uint16_t word) {
   }
 }
 
-void StreamDecoder::decodeFrame(uint32_t words) {
+void StreamDecoder::decodeFrame(const uint16_t* frame, uint32_t words) {
   if (setup_.family.codes45() && decodingPaused_) return;
   takeRestart();
   words = std::min(words, kMaxFrameWords);
   positionsUsed_ = std::max(positionsUsed_, words);
-  for (uint32_t p = 0; p < words; ++p) accumulate(p, words_[p]);
+  for (uint32_t p = 0; p < words; ++p) accumulate(p, frame[p]);
   if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
   ++frameNumber_;
   ++frameCount_;
@@ -100,7 +100,7 @@ bool StreamDecoder::averagingPeriodDone() {
     }
     return false;
   }
-  if (setup_.family.code == 'd') return modbus_.scanDue(averagingCount_);
+  if (setup_.family.modbus()) return modbus_.scanDue(averagingCount_);
   return frameCount_ >= averagingCount_;
 }
 

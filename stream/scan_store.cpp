@@ -127,7 +127,7 @@ void StreamDecoder::storeScan() {
   const uint16_t flags = (digitalFlags_ | stickyFlags_) & mask;
 
   std::array<int16_t, kMaxScanSamples> scan;  // the first `count` samples are set below
-  const bool modbus = setup_.family.code == 'd';
+  const bool modbus = setup_.family.modbus();
   const uint32_t count = modbus ? modbusScan(scan, mask, flags) : groupScan(scan, mask, flags);
   if (count > 0) {
     if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);

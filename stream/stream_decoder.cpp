@@ -2,10 +2,20 @@
 #include "stream/stream_decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 
 #include "stream/scan_table.h"
 
 namespace kx::stream {
+namespace {
+
+// Codes 4/5 frame-length learning: a length is accepted when 16 candidates of it came among
+// fewer than 32.
+constexpr uint32_t kLockCount = 16;
+constexpr uint32_t kMaxCandidates = 32;
+
+}  // namespace
 
 StreamDecoder::StreamDecoder() {
   rmsSlot_.fill(-1);
@@ -19,25 +29,18 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   prepareMethodChannels(control.scanChannels);
   resetAccumulators(kMaxWordPositions);
   frameCount_ = 0;
-  received_ = 0;
+  binary_.configure(setup_.family, setup_.channelWords);
+  binary_.reset();
   // Codes 4/5 learn the frame length of the instrument of this attachment afresh.
-  frameLength_ = 0;
+  code45_.configure(setup_.family.layout == StreamLayout::Code5);
+  f_.configure();
   histogram_.fill(0);
   candidates_ = 0;
   learnStartTick_ = 0;
   framesSeen_ = false;
   digitalFlags_ = stickyFlags_ = 0;
   resumed_ = false;
-  if (setup_.family.codes45()) {
-    state_ = kState45Wait;
-  } else if (setup_.family.code == 'F') {
-    state_ = kStateFWait;
-  } else if (setup_.family.code == 'd') {
-    state_ = kStateModbusWait;
-    modbus_.reset();
-  } else {
-    state_ = kStateBinWait;
-  }
+  if (setup_.family.modbus()) modbus_.reset();
 }
 
 // RMS and frequency channels among the channels of the scan list: each gets its slot in the
@@ -71,6 +74,7 @@ void StreamDecoder::newRun(const DecoderSetup& setup, ControlBlock& control) {
   for (uint32_t p = 0; p < kMaxWordPositions; ++p) methodBefore[p] = method(p);
   setup_ = setup;
   preparePositions();
+  binary_.configure(setup_.family, setup_.channelWords);
   prepareMethodChannels(control.scanChannels);
   // A channel whose method changed starts its accumulator for the new method.
   for (uint32_t p = 0; p < kMaxWordPositions; ++p) {
@@ -78,44 +82,135 @@ void StreamDecoder::newRun(const DecoderSetup& setup, ControlBlock& control) {
   }
 }
 
+template <class Parser>
+void StreamDecoder::applyEvents(uint8_t events, const Parser& parser) {
+  if (events & kFrameStarted) framesSeen_ = true;
+  if (events & kFrameRestart) clearAccumulation();
+  if (events & kFrameHalfWordGap) countGap();
+  if (events & kFrameLost) dropFrameAsGap();
+  if constexpr (std::is_same_v<Parser, Code45FrameParser>) {
+    if (events & kFrameCandidate) code45Learn(parser.candidateBytes(), parser.frame());
+  }
+  if (events & kFrameComplete) decodeFrame(parser.frame(), parser.frameWords(*control_));
+  if constexpr (std::is_same_v<Parser, BinaryFrameParser>) {
+    if (events & kFrameFlagsCleared) digitalFlags_ = stickyFlags_ = 0;
+  }
+  if constexpr (!std::is_same_v<Parser, Code45FrameParser>) {
+    if (events & kFrameDigitalBits) digitalFlags_ = parser.digitalBits();
+  }
+}
+
+void StreamDecoder::code45Learn(uint32_t n, const uint16_t* frame) {
+  const uint32_t words = n / 2;
+  const uint32_t now = hooks_.tick ? hooks_.tick() : 0;
+  if (candidates_ == 0) learnStartTick_ = now;
+  ++candidates_;
+  const uint32_t count = ++histogram_[words - 1];
+  const bool restart = count >= kLockCount || candidates_ >= kMaxCandidates;
+  const bool accept = count >= kLockCount && candidates_ < kMaxCandidates &&
+                      std::has_single_bit(words);
+  if (accept) {
+    const uint32_t perCandidate = (now - learnStartTick_) / candidates_;
+    code45_.setFrameLength(n);
+    control_->scanChannels = static_cast<uint16_t>(words);
+    prepareMethodChannels(words);  // the channels are known from now on
+    control_->scanPeriod = perCandidate > 25 ? setup_.portBaud / 128 : 24;
+  }
+  if (restart) {
+    histogram_.fill(0);
+    candidates_ = 0;
+    learnStartTick_ = 0;
+  }
+  if (accept) {
+    decodeFrame(frame, words);
+  } else {
+    code45_.setFrameLength(0);
+  }
+}
+
 void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes) {
   control_ = &control;
   ring_ = ring;
-  const FamilyProfile& f = setup_.family;
-  if (f.code == 'd') {
-    for (uint8_t b : bytes) modbusByte(b);
-  } else if (f.codes45()) {
-    for (uint8_t b : bytes) code45Byte(b);
-  } else if (f.code == 'F') {
-    for (uint8_t b : bytes) fByte(b);
-  } else {
-    for (uint8_t b : bytes) binaryByte(b);
+  switch (setup_.family.layout) {
+    case StreamLayout::ModbusAscii:
+      for (uint8_t b : bytes) modbusByte(b);
+      return;
+    case StreamLayout::Code4:
+    case StreamLayout::Code5:
+      for (uint8_t b : bytes) {
+        if (const uint8_t e = code45_.parse(b, control)) applyEvents(e, code45_);
+      }
+      return;
+    case StreamLayout::FFamily:
+      for (uint8_t b : bytes) {
+        if (const uint8_t e = f_.parse(b, control)) applyEvents(e, f_);
+      }
+      return;
+    case StreamLayout::Binary:
+      for (uint8_t b : bytes) {
+        if (const uint8_t e = binary_.parse(b, control)) applyEvents(e, binary_);
+      }
+      return;
   }
 }
 
 void StreamDecoder::resetForRun(ControlBlock& control) {
   control_ = &control;
-  const FamilyProfile& f = setup_.family;
   uint32_t tableEntries = control.scanChannels;
-  if (f.codes45()) {
-    state_ = kState45Wait;
-    decodingPaused_ = false;
-    tableEntries = 16;
-  } else if (f.code == 'F') {
-    // The last frame of the previous run waits for the next frame's first byte; it is whole,
-    // so it is decoded before the parser starts over.
-    const uint32_t n = channels();
-    if (state_ == kStateFFirst && !frameDecoded_ && n != 0 && received_ >= 2 * n) decodeFrame(n);
-    state_ = kStateFWait;
-  } else if (f.code == 'd') {
-    state_ = kStateModbusWait;
-    modbus_.reset();
+  switch (setup_.family.layout) {
+    case StreamLayout::Code4:
+    case StreamLayout::Code5:
+      code45_.setState(kState45Wait);
+      decodingPaused_ = false;
+      tableEntries = 16;
+      break;
+    case StreamLayout::FFamily:
+      // The last frame of the previous run waits for the next frame's first byte; it is whole,
+      // so it is decoded before the parser starts over.
+      if (f_.finishRun(control) & kFrameComplete) decodeFrame(f_.frame(), channels());
+      break;
+    case StreamLayout::ModbusAscii:
+      modbus_.reset();
+      break;
+    case StreamLayout::Binary:
+      break;
   }
-  received_ = 0;
+  binary_.clearFrame();
+  code45_.clearFrame();
+  f_.clearFrame();
   averagingCount_ = control.averageCount;
   PrepareScanTable(control, tableEntries);
   resetAccumulators(kMaxWordPositions);
   frameCount_ = 0;
+}
+
+void StreamDecoder::setParserState(int state) {
+  switch (setup_.family.layout) {
+    case StreamLayout::Code4:
+    case StreamLayout::Code5:
+      return code45_.setState(state);
+    case StreamLayout::FFamily:
+      return f_.setState(state);
+    case StreamLayout::ModbusAscii:
+      return;  // the Modbus parser keeps its own state (reset at command 25)
+    case StreamLayout::Binary:
+      return binary_.setState(state);
+  }
+}
+
+int StreamDecoder::parserState() const {
+  switch (setup_.family.layout) {
+    case StreamLayout::Code4:
+    case StreamLayout::Code5:
+      return code45_.state();
+    case StreamLayout::FFamily:
+      return f_.state();
+    case StreamLayout::ModbusAscii:
+      return modbus_.state();
+    case StreamLayout::Binary:
+      return binary_.state();
+  }
+  return 0;
 }
 
 void StreamDecoder::clearAccumulation() {

@@ -1,10 +1,12 @@
 // Decoder of an instrument's byte stream into scans of the disk buffer's sample ring.
 //
-// Bytes are cut into frames by the parser of the family (binary families, codes 4/5, 'F'),
-// each frame's words are accumulated per channel by its acquisition method (DecodeScanFrame),
-// and every complete averaging period is stored as one scan into the ring (StoreScan), with
-// event and gap flags in the low bits of the samples. No I/O happens here: the caller holds
-// the ring mutex and passes the control block, the ring and the bytes read.
+// Bytes are cut into frames by the pure frame parser of the family's stream layout (binary,
+// codes 4/5, 'F', Modbus ASCII), which reports what each byte did (frame_event.h); each
+// complete frame's words are accumulated per channel by its acquisition method
+// (DecodeScanFrame), and every complete averaging period is stored as one scan into the ring
+// (StoreScan, ring_writer.h), with event and gap flags in the low bits of the samples. No I/O
+// happens here: the caller holds the ring mutex and passes the control block, the ring and the
+// bytes read.
 //
 // A frame that lost bytes (cut short by the next scan's start, or longer than the scan because
 // its start was lost) is never stored: while acquiring it is dropped, counted in gapCount, and
@@ -19,9 +21,13 @@
 #include <span>
 #include <vector>
 
+#include "stream/binary_frame_parser.h"
 #include "stream/calibration.h"
+#include "stream/code45_frame_parser.h"
 #include "stream/control_state.h"
+#include "stream/f_frame_parser.h"
 #include "stream/family_profile.h"
+#include "stream/frame_event.h"
 #include "stream/frequency_detector.h"
 #include "stream/modbus_ascii_parser.h"
 
@@ -29,9 +35,6 @@ namespace kx::stream {
 
 class RecordingBookkeeping;
 
-// Largest frame of the binary families: 4 groups of 8 channels, two bytes each.
-inline constexpr uint32_t kMaxFrameWords = 32;
-inline constexpr uint32_t kMaxFrameBytes = 2 * kMaxFrameWords;
 // Accumulators per word position (enough for 32 Modbus modules of 9 words).
 inline constexpr uint32_t kMaxWordPositions = 288;
 // Samples of one stored scan (32 Modbus modules of 8 channels).
@@ -45,18 +48,6 @@ enum AcqMethod : uint8_t {
   kMethodRms = 3,
   kMethodFrequency = 4,
   kMethodLast = 8,
-};
-
-// Parser states.
-enum ParserState : int {
-  kState45Wait = 12,
-  kState45Frame = 14,
-  kStateFWait = 26,
-  kStateFSecond = 28,
-  kStateFFirst = 30,
-  kStateBinWait = 40,
-  kStateBinHigh = 42,
-  kStateBinLow = 44,
 };
 
 // What the decoder is set up with at each attachment.
@@ -101,8 +92,8 @@ class StreamDecoder {
   void resetForRun(ControlBlock& control);
   void setDecodingPaused(bool paused) { decodingPaused_ = paused; }
   bool decodingPaused() const { return decodingPaused_; }
-  void setParserState(int state) { state_ = state; }
-  int parserState() const { return state_; }
+  void setParserState(int state);
+  int parserState() const;
 
   // The device came back after a pause: the next scan's first sample carries the whole
   // sampleFlagMask.
@@ -112,7 +103,7 @@ class StreamDecoder {
 
   void setAveragingCount(uint16_t count) { averagingCount_ = count; }
   uint16_t averagingCount() const { return averagingCount_; }
-  uint32_t frameLength() const { return frameLength_; }
+  uint32_t frameLength() const { return code45_.frameLength(); }
   const FamilyProfile& family() const { return setup_.family; }
 
   // Whether any frame has been seen since the attachment (DSR-drop handling).
@@ -123,31 +114,19 @@ class StreamDecoder {
   const ModbusAsciiParser& modbus() const { return modbus_; }
 
  private:
-  // Parsers, one file each.
-  void binaryByte(uint8_t b);
-  void binaryStartFrame(uint8_t a);
-  void binaryHighByte(uint8_t b);
-  void binaryNextWord(uint8_t a);
-  void binaryCut(uint8_t b, bool halfWord);
-  uint8_t binaryDigitalBits(uint8_t a) const;
-  uint16_t binaryDataBits(uint8_t a, uint32_t position) const;
-
-  void code45Byte(uint8_t b);
-  void code45NewScan(uint8_t b);
-  void code45Learn(uint32_t n);
-  void code45Decode();
-
-  void fByte(uint8_t b);
-  void fStartFrame(uint8_t b);
-  void fStartWord(uint8_t b, uint32_t index);
-  void fGapFrame();
+  // The parser's events of one byte, in the order of their bits; frame and digitalBits are
+  // the parser's.
+  template <class Parser>
+  void applyEvents(uint8_t events, const Parser& parser);
+  void frameComplete(const uint16_t* frame);
+  void code45Learn(uint32_t n, const uint16_t* frame);
 
   void modbusByte(uint8_t b);
   uint32_t modbusScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
   uint32_t groupScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
 
   // Accumulation and storing.
-  void decodeFrame(uint32_t words);
+  void decodeFrame(const uint16_t* frame, uint32_t words);
   bool averagingPeriodDone();
   void accumulate(uint32_t p, uint16_t word);
   void storeScan();
@@ -183,8 +162,7 @@ class StreamDecoder {
   }
   // A channel count beyond the largest frame would overrun the frame: no frame is started.
   uint32_t channels() const {
-    const uint32_t n = control_->scanChannels;
-    return n <= kMaxFrameWords ? n : 0;
+    return BinaryFrameParser::Channels(*control_);
   }
   bool writeScan(std::span<int16_t> samples);
 
@@ -194,13 +172,10 @@ class StreamDecoder {
   ControlBlock* control_ = nullptr;
   int16_t* ring_ = nullptr;
 
-  int state_ = kStateBinWait;
-  std::array<uint16_t, kMaxFrameWords> words_{};
-  std::array<uint8_t, kMaxFrameBytes> bytes_{};  // codes 4/5 frame bytes
-  uint32_t received_ = 0;     // bytes of the current frame
-  uint32_t frameLength_ = 0;  // codes 4/5: learned length in bytes
-  uint8_t digitalBits_ = 0;   // d of the current frame
-  bool frameDecoded_ = false;
+  BinaryFrameParser binary_;
+  Code45FrameParser code45_;
+  FFrameParser f_;
+  ModbusAsciiParser modbus_;
 
   uint8_t digitalFlags_ = 0;  // digital inputs carried as sample flags
   uint8_t stickyFlags_ = 0;   // gap, mark and start flags due in the next scan
@@ -224,8 +199,6 @@ class StreamDecoder {
 
   std::array<int16_t, kMaxWordPositions> freqSlot_{};
   std::vector<FrequencyDetector> detectors_;
-
-  ModbusAsciiParser modbus_;
 
   // Codes 4/5 frame-length learning.
   std::array<uint8_t, 16> histogram_{};
