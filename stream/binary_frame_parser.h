@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -55,6 +56,29 @@ class BinaryFrameParser {
       default:
         return ((b & 1) == 0 && Channels(c) != 0) ? startFrame(b) : kFrameNone;
     }
+  }
+
+  // The rest of a frame whose first byte was just taken, when all of it is in `bytes` and has
+  // bit 0 set: the same as parse() byte by byte, in one pass. Returns the bytes taken (0: none,
+  // parse() goes on) and in *event what they did (the digital bits, or nothing).
+  size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock& c, uint8_t* event) {
+    const uint32_t n = Channels(c);
+    const size_t rest = 2 * size_t{n} - 1;
+    if (state_ != kStateBinHigh || received_ != 1 || n == 0 || bytes.size() < rest) return 0;
+    uint8_t all = 1;
+    for (size_t i = 0; i < rest; ++i) all &= bytes[i];
+    if (!all) return 0;
+    uint16_t* words = words_.current();
+    words[0] |= static_cast<uint16_t>(((bytes[0] ^ 0x81) & 0xFE) << 8);
+    for (uint32_t k = 1; k < n; ++k) {
+      const uint8_t a = bytes[2 * k - 1];
+      const uint8_t b = bytes[2 * k];
+      words[k] = static_cast<uint16_t>(((a & dataMask_[k]) << 1) | (((b ^ 0x81) & 0xFE) << 8));
+    }
+    received_ = 2 * n;
+    state_ = kStateBinLow;
+    *event = (digitalFlagsAlways_ || (c.storageFlags & 0x30)) ? kFrameDigitalBits : kFrameNone;
+    return rest;
   }
 
   // Frame words: the scan's channel count; a count beyond the largest frame starts no frame.

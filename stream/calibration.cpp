@@ -36,12 +36,4 @@ std::optional<Calibration> CalibrationCopy::forChannel(const FamilyProfile& fami
   return std::nullopt;
 }
 
-int32_t ClampSample(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, -32768, 32767));
-}
-
-int32_t ApplyCalibration(const Calibration& cal, int64_t value) {
-  return ClampSample(((value + cal.offset) * static_cast<int64_t>(cal.gain)) >> 15);
-}
-
 }  // namespace kx::stream

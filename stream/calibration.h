@@ -8,6 +8,7 @@
 // | 84     | 40 x 2 | u16 gains, index 0..39   |                                 |
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,9 +32,13 @@ struct CalibrationCopy {
   std::optional<Calibration> forChannel(const FamilyProfile& family, uint16_t channelWord) const;
 };
 
-int32_t ClampSample(int64_t value);
+inline int32_t ClampSample(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, -32768, 32767));
+}
 
 // (v + offset) x gain >> 15, clamped to a signed 16-bit value.
-int32_t ApplyCalibration(const Calibration& cal, int64_t value);
+inline int32_t ApplyCalibration(const Calibration& cal, int64_t value) {
+  return ClampSample(((value + cal.offset) * static_cast<int64_t>(cal.gain)) >> 15);
+}
 
 }  // namespace kx::stream

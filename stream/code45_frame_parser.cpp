@@ -5,11 +5,13 @@ namespace kx::stream {
 
 void Code45FrameParser::completeWords(uint32_t bytes) {
   uint16_t* words = words_.current();
+  const uint8_t* frame = bytes_.data();
+  const bool code5 = code5_;
   for (uint32_t k = 0; k < bytes / 2 && k < kMaxFrameWords; ++k) {
-    const uint8_t b0 = bytes_[2 * k];
-    const uint8_t b1 = bytes_[2 * k + 1];
+    const uint8_t b0 = frame[2 * k];
+    const uint8_t b1 = frame[2 * k + 1];
     uint16_t w = static_cast<uint16_t>((b0 & 0x7F) << 9);
-    if (code5_) {
+    if (code5) {
       w |= static_cast<uint16_t>((b1 & 0x7F) << 2);
     } else {
       w |= static_cast<uint16_t>(((b1 >> 6) & 1) << 8);

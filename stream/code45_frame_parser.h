@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "stream/control_state.h"
 #include "stream/frame_event.h"
@@ -39,6 +41,28 @@ class Code45FrameParser {
   const uint16_t* frame() const { return words_.completed(); }
   // The length of the last candidate frame (kFrameCandidate); its words are in frame().
   uint32_t candidateBytes() const { return candidate_; }
+
+  // Bytes without bit 7 that continue the current frame of a known length, in one pass: the
+  // same as parse() byte by byte. Returns the bytes taken (0: none, parse() goes on) and in
+  // *event what they did (the frame complete, or nothing).
+  size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock&, uint8_t* event) {
+    if (state_ != kState45Frame || frameLength_ == 0 || received_ >= frameLength_) return 0;
+    const uint32_t length = frameLength_;
+    uint32_t received = received_;
+    uint8_t* frame = bytes_.data();
+    size_t i = 0;
+    while (i < bytes.size() && received < length && !(bytes[i] & 0x80)) {
+      frame[received++] = bytes[i++];
+    }
+    received_ = received;
+    *event = kFrameNone;
+    if (received == length) {
+      completeWords(length);
+      state_ = kState45Wait;
+      *event = kFrameComplete;
+    }
+    return i;
+  }
 
   uint8_t parse(uint8_t b, const ControlBlock& c) {
     if (state_ != kState45Frame) {

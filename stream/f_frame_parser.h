@@ -6,7 +6,9 @@
 // inverted when bit k of the word at control-block offset 182 is set (unipolar channels).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "stream/binary_frame_parser.h"
 #include "stream/control_state.h"
@@ -33,13 +35,44 @@ class FFrameParser {
   uint32_t frameWords(const ControlBlock& c) const { return BinaryFrameParser::Channels(c); }
   uint8_t digitalBits() const { return digitalBits_; }
 
+  // The rest of a frame whose first byte was just taken, when all its words are in `bytes`
+  // in order (first bytes with bits 0 and 1 clear, second bytes with bit 0 set): the same as
+  // parse() byte by byte, in one pass. Returns the bytes taken (0: none, parse() goes on) and
+  // in *event what they did.
+  size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock& c, uint8_t* event) {
+    const uint32_t n = BinaryFrameParser::Channels(c);
+    const size_t rest = 2 * size_t{n} - 1;
+    if (state_ != kStateFSecond || received_ != 1 || n == 0 || n > 16 || bytes.size() < rest) {
+      return 0;
+    }
+    uint8_t seconds = bytes[0];
+    uint8_t firsts = 0;
+    for (size_t k = 1; k < n; ++k) {
+      firsts |= bytes[2 * k - 1];
+      seconds &= bytes[2 * k];
+    }
+    if (!(seconds & 1) || (firsts & 3)) return 0;
+    const uint16_t inversion = unipolarScanPositions(c);
+    uint16_t* words = words_.current();
+    words[0] |= SecondByteBits(bytes[0]);
+    for (uint32_t k = 1; k < n; ++k) {
+      uint8_t high = bytes[2 * k - 1] & 0xF8;
+      if ((inversion >> k) & 1) high ^= 0x80;
+      words[k] = static_cast<uint16_t>((high << 8) | SecondByteBits(bytes[2 * k]));
+    }
+    received_ = 2 * n;
+    state_ = kStateFFirst;
+    *event = kFrameDigitalBits;
+    return rest;
+  }
+
   uint8_t parse(uint8_t b, const ControlBlock& c) {
     switch (state_) {
       case kStateFSecond:
         if (b & 1) {
           const uint32_t index = received_ / 2;
           if (index < kMaxFrameWords) {
-            words_.current()[index] |= static_cast<uint16_t>(((b & 0x1E) << 3) | ((b >> 5) << 8));
+            words_.current()[index] |= SecondByteBits(b);
           }
           ++received_;
           state_ = kStateFFirst;
@@ -62,6 +95,11 @@ class FFrameParser {
 
  private:
   static constexpr uint32_t kMaxBytes = 31;
+
+  // A word's bits from its second byte: low byte bits 7..4, high byte bits 2..0.
+  static uint16_t SecondByteBits(uint8_t b) {
+    return static_cast<uint16_t>(((b & 0x1E) << 3) | ((b >> 5) << 8));
+  }
 
   uint8_t startFrame(uint8_t b, const ControlBlock& c) {
     received_ = 0;

@@ -26,7 +26,9 @@ void StreamDecoder::resetAccumulator(uint32_t p) {
 
 void StreamDecoder::resetAccumulators(uint32_t positions) {
   positions = std::min(positions, kMaxWordPositions);
-  for (uint32_t p = 0; p < positions; ++p) resetAccumulator(p);
+  const uint32_t sums = std::min(positions, sumPositions_);
+  std::fill_n(acc_.begin(), sums, 0);
+  for (uint32_t p = sums; p < positions; ++p) resetAccumulator(p);
 }
 
 void StreamDecoder::takeRestart() {
@@ -83,7 +85,11 @@ void StreamDecoder::decodeFrame(const uint16_t* frame, uint32_t words) {
   takeRestart();
   words = std::min(words, kMaxFrameWords);
   positionsUsed_ = std::max(positionsUsed_, words);
-  for (uint32_t p = 0; p < words; ++p) accumulate(p, frame[p]);
+  if (words <= sumPositions_) {
+    for (uint32_t p = 0; p < words; ++p) acc_[p] += static_cast<int16_t>(frame[p] & ~3u);
+  } else {
+    for (uint32_t p = 0; p < words; ++p) accumulate(p, frame[p]);
+  }
   if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
   ++frameNumber_;
   ++frameCount_;

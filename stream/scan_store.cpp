@@ -1,13 +1,14 @@
 // StoreScan: turns the accumulators of an averaging period into one scan of samples, carries
-// the flags in the low bits, and writes the scan into the ring with the wrap and the cut at
-// armIndex. Start/stop requests and event marks are handled here because they are tied to the
-// ring position of the scan being stored.
+// the flags in the low bits, and hands the scan to the ring writer. Start/stop requests and
+// event marks are handled here because they are tied to the ring position of the scan being
+// stored.
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "stream/integer_sqrt.h"
 #include "stream/recording_bookkeeping.h"
+#include "stream/ring_writer.h"
 #include "stream/stream_decoder.h"
 
 namespace kx::stream {
@@ -67,50 +68,6 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
   }
 }
 
-bool StreamDecoder::writeScan(std::span<int16_t> samples) {
-  const uint32_t ringSamples = control_->ringSamples;
-  uint32_t index = control_->writeIndex;
-  // Indices from shared memory are checked before they address the ring.
-  if (ring_ == nullptr || ringSamples == 0 || ringSamples > DISK_RING_SAMPLES ||
-      index >= ringSamples) {
-    return false;
-  }
-  const uint32_t arm = control_->armIndex;
-  const uint32_t first = index;
-  uint32_t wraps = control_->wrapCount;
-  bool wrapped = false;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    uint32_t next = index + 1;
-    if (next == ringSamples) {
-      if (arm == 0) return false;  // the wrap meets an armIndex of 0: no gap counted
-      next = 0;
-      ++wraps;
-      wrapped = wrapped || i + 1 < samples.size();
-    }
-    if (next == arm) {
-      countGap();
-      return false;
-    }
-    index = next;
-  }
-  // The scan fits: store it, let the calculated-channel library see it contiguous.
-  auto storeAt = [&](uint32_t at) {  // in at most two pieces, the second from the ring's start
-    const size_t first = std::min<size_t>(samples.size(), ringSamples - at);
-    std::memcpy(ring_ + at, samples.data(), first * sizeof(int16_t));
-    std::memcpy(ring_, samples.data() + first, (samples.size() - first) * sizeof(int16_t));
-  };
-  if (!wrapped) {
-    storeAt(first);
-    if (hooks_.calcChan) hooks_.calcChan(ring_ + first, static_cast<uint32_t>(samples.size()));
-  } else {
-    if (hooks_.calcChan) hooks_.calcChan(samples.data(), static_cast<uint32_t>(samples.size()));
-    storeAt(first);
-  }
-  control_->wrapCount = wraps;
-  control_->writeIndex = static_cast<uint16_t>(index);
-  return true;
-}
-
 void StreamDecoder::storeScan() {
   if ((control_->controlFlags & ControlFlag::ARM) && hooks_.bookkeeping) {
     if (hooks_.bookkeeping->StartStopRequest(*control_)) stickyFlags_ |= 3;
@@ -133,7 +90,7 @@ void StreamDecoder::storeScan() {
     if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);
     if (resumed_) scan[0] = static_cast<int16_t>(scan[0] | mask);
     resumed_ = false;
-    writeScan(std::span<int16_t>(scan.data(), count));
+    WriteScan(*control_, ring_, std::span<int16_t>(scan.data(), count), hooks_.calcChan);
   }
   digitalFlags_ = 0;
   stickyFlags_ = 0;
@@ -146,19 +103,46 @@ void StreamDecoder::storeScan() {
   frameCount_ = 0;
 }
 
-uint32_t StreamDecoder::groupScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags) {
-  uint32_t count = 0;
-  const uint32_t wanted = std::min<uint32_t>(control_->scanChannels, kMaxFrameWords);
-  for (uint32_t j = 0; j < groupCount() && count < wanted; ++j) {
+const StreamDecoder::OutputPlan& StreamDecoder::outputPlan() {
+  uint32_t masks = 0;
+  std::memcpy(&masks, control_->channelGroupMasks, sizeof(masks));
+  const uint32_t channels = control_->scanChannels;
+  if (plan_.valid && plan_.masks == masks && plan_.channels == channels) return plan_;
+  plan_.valid = true;
+  plan_.masks = masks;
+  plan_.channels = channels;
+  plan_.count = 0;
+  plan_.allMean = true;
+  const uint32_t wanted = std::min<uint32_t>(channels, kMaxFrameWords);
+  const uint32_t groups = groupCount();
+  for (uint32_t j = 0; j < groups && plan_.count < wanted; ++j) {
     const uint8_t enabled = control_->channelGroupMasks[j];
-    for (uint32_t k = 0; k < 8 && count < wanted; ++k) {
+    for (uint32_t k = 0; k < 8 && plan_.count < wanted; ++k) {
       if (((enabled >> k) & 1) == 0) continue;
-      int32_t value = 0;
-      outputValue(j * 8 + k, &value);
-      scan[count++] = static_cast<int16_t>((static_cast<uint16_t>(value) & ~mask) | flags);
+      const uint32_t p = j * 8 + k;
+      plan_.positions[plan_.count++] = static_cast<uint8_t>(p);
+      plan_.allMean = plan_.allMean && positions_[p].output == OutputRule::Mean;
     }
   }
-  return count;
+  return plan_;
+}
+
+uint32_t StreamDecoder::groupScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags) {
+  const OutputPlan& plan = outputPlan();
+  const int64_t frames = frameCount_;
+  const auto keep = static_cast<uint16_t>(~mask);
+  if (plan.allMean && frames <= 1) {
+    for (uint32_t i = 0; i < plan.count; ++i) {
+      const auto value = static_cast<uint16_t>(ClampSample(acc_[plan.positions[i]]));
+      scan[i] = static_cast<int16_t>((value & keep) | flags);
+    }
+  } else {
+    for (uint32_t i = 0; i < plan.count; ++i) {
+      const auto value = static_cast<uint16_t>(sampleValue(plan.positions[i], frames));
+      scan[i] = static_cast<int16_t>((value & keep) | flags);
+    }
+  }
+  return plan.count;
 }
 
 }  // namespace kx::stream

@@ -128,6 +128,20 @@ void StreamDecoder::code45Learn(uint32_t n, const uint16_t* frame) {
   }
 }
 
+template <class Parser>
+void StreamDecoder::feedFrames(Parser& parser, std::span<const uint8_t> bytes) {
+  const ControlBlock& control = *control_;
+  for (size_t i = 0; i < bytes.size();) {
+    uint8_t e = kFrameNone;
+    if (const size_t taken = parser.frameRest(bytes.subspan(i), control, &e)) {
+      i += taken;
+    } else {
+      e = parser.parse(bytes[i++], control);
+    }
+    if (e) applyEvents(e, parser);
+  }
+}
+
 void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const uint8_t> bytes) {
   control_ = &control;
   ring_ = ring;
@@ -137,20 +151,11 @@ void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const u
       return;
     case StreamLayout::Code4:
     case StreamLayout::Code5:
-      for (uint8_t b : bytes) {
-        if (const uint8_t e = code45_.parse(b, control)) applyEvents(e, code45_);
-      }
-      return;
+      return feedFrames(code45_, bytes);
     case StreamLayout::FFamily:
-      for (uint8_t b : bytes) {
-        if (const uint8_t e = f_.parse(b, control)) applyEvents(e, f_);
-      }
-      return;
+      return feedFrames(f_, bytes);
     case StreamLayout::Binary:
-      for (uint8_t b : bytes) {
-        if (const uint8_t e = binary_.parse(b, control)) applyEvents(e, binary_);
-      }
-      return;
+      return feedFrames(binary_, bytes);
   }
 }
 
@@ -233,6 +238,27 @@ void StreamDecoder::preparePositions() {
     const auto cal = setup_.calibration.forChannel(setup_.family, info.word);
     info.hasCalibration = cal.has_value();
     info.calibration = cal.value_or(Calibration{});
+    // The output rules of a sum other than the mean (scan_store.cpp, outputValue).
+    const FamilyProfile& f = setup_.family;
+    const bool digitalWord = bit12 && (info.word & 0xFF) == 8;
+    info.output = OutputRule::Other;
+    if (info.method == kMethodSum) {
+      if (f.x91) {
+        if (!digitalWord) info.output = cal ? OutputRule::X91Calibrated : OutputRule::Mean;
+      } else if (!((f.text || f.t0) && digitalWord)) {
+        if (f.t0 && cal) {
+          info.output = OutputRule::T0Calibrated;
+        } else if (!(f.text && bit12)) {
+          info.output = OutputRule::Mean;
+        }
+      }
+    }
+  }
+  plan_.valid = false;
+  sumPositions_ = 0;
+  while (sumPositions_ < kMaxWordPositions && positions_[sumPositions_].method == kMethodSum &&
+         !positions_[sumPositions_].digital) {
+    ++sumPositions_;
   }
 }
 

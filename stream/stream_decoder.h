@@ -14,6 +14,7 @@
 // in the ring is a counted and flagged gap. Outside acquisition it is dropped silently.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "stream/frame_event.h"
 #include "stream/frequency_detector.h"
 #include "stream/modbus_ascii_parser.h"
+#include "stream/ring_writer.h"
 
 namespace kx::stream {
 
@@ -66,7 +68,7 @@ struct DecoderSetup {
 struct DecoderHooks {
   RecordingBookkeeping* bookkeeping = nullptr;
   // CalcChan mode 1: the scan's samples, contiguous, and their count; changes are kept.
-  std::function<void(int16_t* scan, uint32_t count)> calcChan;
+  CalcChanHook calcChan;
   std::function<uint32_t()> tick;  // millisecond tick count
 };
 
@@ -118,6 +120,9 @@ class StreamDecoder {
   // the parser's.
   template <class Parser>
   void applyEvents(uint8_t events, const Parser& parser);
+  // Whole frames in one pass where the parser can take them, else byte by byte.
+  template <class Parser>
+  void feedFrames(Parser& parser, std::span<const uint8_t> bytes);
   void frameComplete(const uint16_t* frame);
   void code45Learn(uint32_t n, const uint16_t* frame);
 
@@ -143,12 +148,51 @@ class StreamDecoder {
     countGap();
     raiseGapFlag();
   }
+  // How a position's accumulator becomes its sample, where one rule covers the whole method
+  // (Other: outputValue decides).
+  enum class OutputRule : uint8_t {
+    Mean,           // a sum: the period's mean, clamped
+    T0Calibrated,   // a sum of the T0 families: the mean, calibrated with offset and gain
+    X91Calibrated,  // a sum of the 91x families: sum x gain / frames >> 15, clamped
+    Other,
+  };
+  // The word positions of a scan's samples in order, from the group masks and the channel
+  // count; rebuilt when they change.
+  struct OutputPlan {
+    bool valid = false;
+    uint32_t masks = 0;
+    uint32_t channels = 0;
+    uint32_t count = 0;
+    bool allMean = false;
+    std::array<uint8_t, kMaxFrameWords> positions{};
+  };
+  const OutputPlan& outputPlan();
+  int32_t sampleValue(uint32_t p, int64_t frames) const {
+    const PositionInfo& info = positions_[p];
+    const int64_t raw = acc_[p];
+    switch (info.output) {
+      case OutputRule::Mean:
+        return ClampSample(frames <= 1 ? raw : raw / frames);
+      case OutputRule::T0Calibrated:
+        return ApplyCalibration(info.calibration,
+                                static_cast<int32_t>(frames <= 1 ? raw : raw / frames));
+      case OutputRule::X91Calibrated:
+        return ClampSample((raw * info.calibration.gain / std::max<int64_t>(frames, 1)) >> 15);
+      default: {
+        int32_t value = 0;
+        outputValue(p, &value);
+        return value;
+      }
+    }
+  }
+
   // What the decoder uses of each word position, prepared once per attachment.
   struct PositionInfo {
     uint16_t word = 0;       // scan-list word (getinlst)
     uint8_t method = kMethodSum;
     bool digital = false;    // a digital channel keeps its last value
     bool hasCalibration = false;
+    OutputRule output = OutputRule::Other;
     Calibration calibration;
   };
   void preparePositions();
@@ -164,7 +208,6 @@ class StreamDecoder {
   uint32_t channels() const {
     return BinaryFrameParser::Channels(*control_);
   }
-  bool writeScan(std::span<int16_t> samples);
 
   DecoderSetup setup_;
   std::array<PositionInfo, kMaxWordPositions> positions_{};
@@ -188,6 +231,10 @@ class StreamDecoder {
   uint32_t positionsUsed_ = kMaxFrameWords;  // positions accumulated since the last reset
   uint32_t frameNumber_ = 0;     // running frame number (frequency detector)
   uint16_t averagingCount_ = 1;
+  // Leading word positions that accumulate by adding (a sum, not a digital channel): a frame
+  // within them is added in one loop, and their accumulators reset to 0.
+  uint32_t sumPositions_ = 0;
+  OutputPlan plan_;
 
   // RMS windows: one ring of N x (RMS channels) values with one position.
   std::array<int16_t, kMaxWordPositions> rmsSlot_{};  // p -> RMS channel index, -1 none
