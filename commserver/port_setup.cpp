@@ -39,7 +39,7 @@ bool Server::configurePort() {
   if (!link_.readState(&dcb)) return false;
   serial::SetLinkFrame(dcb);
   const int32_t requested = cb_->baudOrError;
-  if (family_.code == 'F') {
+  if (family_.fFamily()) {
     dcb.BaudRate = 19200;
   } else if (family_.hasFamilyRules) {
     if (t0or91x()) {
@@ -67,10 +67,9 @@ bool Server::familySetup() {
     cb_->commandByte = 0;
     return true;
   }
-  if (family_.code == 'F') return fHandshake();
-  if (family_.code == 'd') return modbus_.setUp(*cb_, decoder_.modbus());
-  const bool noPulse = t0or91x() || family_.code == '-' || family_.code == '1' ||
-                       family_.code == '7';
+  if (family_.fFamily()) return fHandshake();
+  if (family_.modbus()) return modbus_.setUp(*cb_, decoder_.modbus());
+  const bool noPulse = t0or91x() || family_.keepPortState;
   if (!noPulse) {
     link_.lines(false, false);
     plat::Sleep(100);

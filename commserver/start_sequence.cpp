@@ -35,7 +35,7 @@ int Server::identify(uint8_t) {
   const uint8_t* digits = family::IdentificationDigits(*block_);
   family_.mask = block_->ResolutionMask;
   family_.t0 = family::Has(*block_, family::kT0);
-  if (family_.code == '7' && (digits[9] == 1 || digits[9] == 3)) {
+  if (family_.fineOnIdDigit && (digits[9] == 1 || digits[9] == 3)) {
     family_.mask = 0xFE;
     block_->ResolutionMask = 0xFE;
   }
