@@ -15,7 +15,7 @@
 
 #include "bench/process_usage.h"
 #include "bench/scan_sequence_check.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/server_session.h"
 #include "sim/waveform.h"
 
 namespace kx::bench {

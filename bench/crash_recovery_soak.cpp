@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "commserver/testing/crash_recovery.h"
+#include "testing/server/crash_recovery.h"
 #include "platform/ticks.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/sample_stepper.h"
+#include "playback_recording.h"
 
 namespace {
 
@@ -35,38 +36,6 @@ constexpr std::uint32_t kColumns = 1000;
 
 std::string RecordingPath() {
   return plat::TempFolder() + "playback_bench_" + std::to_string(plat::GetCurrentProcessId()) + ".KVR";
-}
-
-// A finished recording of `bytes` sample bytes: header, 29 records, samples, no trailer.
-void WriteRecording(const std::string& path, std::uint64_t bytes) {
-  DataFileHeader h{};
-  h.channelCount = kChannels;
-  h.rateDivisor = 1;
-  h.channelTableOffset = kChannelTableOffset;
-  h.channelRecordSize = kChannelRecordSize;
-  h.headerSize = static_cast<std::uint16_t>(headerSizeFor(kSmallHeaderRecords));
-  h.dataBytes = static_cast<std::uint32_t>(bytes);
-  h.screenFormat = 1;
-  h.slotsAndGrid = 1;
-  h.stripCount = 4;
-  h.sampleInterval = 0.001;
-  h.compressionSetting = 1;
-  std::vector<char> header(h.headerSize, 0);
-  std::memcpy(header.data(), &h, sizeof h);
-  for (unsigned i = 0; i < kSmallHeaderRecords; ++i) {
-    const ChannelRecord r = makeDefaultChannelRecord(static_cast<std::uint8_t>(i < kChannels ? i + 1 : 0));
-    std::memcpy(header.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * i, &r, sizeof r);
-  }
-  const std::uint16_t mark = HEADER_END_MARK;
-  std::memcpy(header.data() + h.headerSize - 2, &mark, 2);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (::write(fd, header.data(), header.size()) < 0) return;
-  std::vector<std::int16_t> chunk(1 << 19);
-  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::int16_t>(((i * 2654435761u) >> 7) & 0xFFFC);
-  for (std::uint64_t done = 0; done < bytes; done += 2 * chunk.size()) {
-    if (::write(fd, chunk.data(), static_cast<std::size_t>(std::min<std::uint64_t>(2 * chunk.size(), bytes - done))) < 0) break;
-  }
-  ::close(fd);
 }
 
 double Seconds(std::uint64_t startMs) { return std::max(0.001, (plat::GetTickCount64() - startMs) / 1000.0); }
@@ -94,7 +63,7 @@ double PlainRead(const std::string& path, std::uint64_t from, std::uint64_t byte
 struct Recording {
   Recording() : path(RecordingPath()), bytes(gMegabytes << 20) {
     bytes -= bytes % (2 * kChannels);
-    WriteRecording(path, bytes);
+    bench::WriteRecording(path, bytes, kChannels);
     PlainRead(path, 0, UINT64_MAX, [](const char*, std::size_t) {});  // into the page cache
   }
   ~Recording() { ::unlink(path.c_str()); }

@@ -21,8 +21,8 @@
 
 #include "acquisition/tests/support/instrument_setup.h"
 #include "bench/process_usage.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "platform/dynamic_library.h"

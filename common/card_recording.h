@@ -38,16 +38,23 @@
 // wrapping (the whole buffer; the scans from writePosition on are the older ones), 0xC0 circular
 // and complete (logical scan k is stored at physical scan (k + writePosition) mod S).
 //
-// Worked example: two channels on inputs 1 and 2, 10 ms per scan, a complete recording of 1000
-// scans (dataBytes 4000) from 1600000000 to 1600000010, written up to scan 1000:
+// Worked example: two channels on inputs 1 and 2 at the default calibration (slope 20/32768), one
+// waveform per strip in two strips, 10 ms per scan, a complete recording of 1000 scans (dataBytes
+// 4000) from 1600000000 to 1600000010, written up to scan 1000:
 //      0  02 00 01 00 6E 24 00 06 A0 0F 00 00 00 00 00 00
+//     24  01 01 02                (one waveform per strip, slot multiplier 1, two strips)
 //     28  7B 14 AE 47 E1 7A 84 3F 00 10 5E 5F 0A 10 5E 5F
+//     44  01 00 00 00             (one scan per display column)
 //     56  E8 03 00 00
+//    118  00 00 00 00 00 00 44 3F (calSlope of channel record 0; record 1 at 154)
 //    142  01                      (byte 32 of channel record 0)
 //    178  02                      (byte 32 of channel record 1)
 //   1512  00 80                   (countRangeBlock word 36: full scale 32768 at gain class 0)
 //   1534  01 80
-// every other byte 0.
+// every other byte 0; the samples follow from byte 1536, scan k's channel c at 1536 + 4k + 2c.
+// The same ring stopped as a complete circular recording after the instrument had written over
+// its first 300 scans has byte 65 = C0 and bytes 56-59 = 2C 01 00 00: its oldest scan (logical 0)
+// is physical scan 300 at byte 1536 + 300 x 4 = 2736, logical scan 700 is physical scan 0.
 #pragma once
 
 #include <cstddef>
@@ -114,6 +121,7 @@ inline constexpr std::size_t kCardTimeMarkerOffset =
     offsetof(CardRecordingHeader, fixed.timeMarkerScan);
 inline constexpr std::size_t kCardWritePositionOffset =
     offsetof(CardRecordingHeader, fixed.pretriggerPoints);
+inline constexpr std::size_t kCardRecordingStateOffset = offsetof(CardRecordingHeader, fixed.displayOptions2);
 // Byte 32 (the channel number) of channel record `index`.
 constexpr std::size_t cardChannelNumberOffset(unsigned index) {
   return offsetof(CardRecordingHeader, channels) + CHANNEL_RECORD_BYTES * index +

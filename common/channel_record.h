@@ -24,6 +24,7 @@
 // range bits 0-2 = 1) and word 34 = 0x0303 (gain bit 4, range bit 3, method 3 in bits 8-11).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -102,6 +103,11 @@ constexpr std::uint8_t physicalChannelMask(unsigned recordCount) {
 constexpr unsigned gainCode(const ChannelRecord& r) {
   return (r.gainRange & kGainLowMask) | ((r.channelMode & kGainHighBit) ? 0x10u : 0u);
 }
+// The gains the 32 gain codes select.
+inline constexpr std::array<double, 32> kChannelGainTable = {
+    1, 2, 5, 10, 50, 100, 500, 1000, 4, 8, 20, 200, 10000, 100000, 40, 80,
+    16, 32, 64, 128, 256, 512, 5000, 10000, 2500, 2048, 1280, 500000, 1000000, 0, 64000, 20000};
+constexpr double channelGain(const ChannelRecord& r) { return kChannelGainTable[gainCode(r)]; }
 constexpr void setGainCode(ChannelRecord& r, unsigned code) {
   r.gainRange = static_cast<std::uint8_t>((r.gainRange & ~kGainLowMask) | (code & 0x0F));
   r.channelMode = static_cast<std::uint16_t>((r.channelMode & ~kGainHighBit) | ((code >> 4) & 1u));

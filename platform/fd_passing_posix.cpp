@@ -18,6 +18,7 @@
 
 #include "platform/fd_passing.h"
 #include "platform/folders.h"
+#include "platform/interrupted.h"
 #include "platform/last_error.h"
 #include "platform/syscalls.h"
 
@@ -46,9 +47,7 @@ bool sameUser(int fd) {
 int waitFor(int fd, short events, int timeoutMs) {
   pollfd p{fd, events, 0};
   int rc;
-  do {
-    rc = sys().poll(&p, 1, timeoutMs);
-  } while (rc < 0 && errno == EINTR);
+  rc = RetryOnInterrupt([&] { return sys().poll(&p, 1, timeoutMs); });
   return rc;
 }
 
@@ -227,9 +226,7 @@ int RequestDescriptor(const std::string& endpointName, DescriptorTicket ticket, 
   msg.msg_control = control;
   msg.msg_controllen = sizeof control;
   long n;
-  do {
-    n = sys().recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
-  } while (n < 0 && errno == EINTR);
+  n = RetryOnInterrupt([&] { return sys().recvmsg(fd, &msg, MSG_CMSG_CLOEXEC); });
   int received = -1;
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&received, CMSG_DATA(c), sizeof(int));

@@ -91,6 +91,12 @@ class File {
   std::string path_;
 };
 
+// True when both paths name one existing file (the same device and inode), whatever links or
+// spellings lead there; false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+// True when `path` names a regular file (links followed).
+bool IsRegularFile(const std::string& path);
+
 // DeleteFile: 32 while another open of the file does not share delete.
 bool DeleteFile(const std::string& path);
 // MoveFile: fails with 183 when the target exists; 32 when the source is held without

@@ -7,6 +7,7 @@
 // ERROR_SHARING_VIOLATION when one does. The locks vanish with the descriptions, so a killed
 // process never leaves a file locked.
 #include "platform/file.h"
+#include "platform/interrupted.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,10 +43,7 @@ int openShareRecord() {
   const std::string folder = RuntimeFolder();
   if (folder.empty()) return -1;
   const std::string path = folder + "file-shares.lock";
-  for (;;) {
-    int fd = sys().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
+  return RetryOnInterrupt([&] { return sys().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
 }
 
 bool lockByte(int fd, int64_t offset, short type, bool wait) {
@@ -54,10 +52,7 @@ bool lockByte(int fd, int64_t offset, short type, bool wait) {
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
   fl.l_len = 1;
-  for (;;) {
-    if (sys().fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, reinterpret_cast<intptr_t>(&fl)) == 0) return true;
-    if (errno != EINTR) return false;
-  }
+  return RetryOnInterrupt([&] { return sys().fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, reinterpret_cast<intptr_t>(&fl)); }) == 0;
 }
 
 // True when some other open file description holds a lock on the byte.
@@ -189,9 +184,7 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
   struct stat before {};
   const bool existed = sys().stat(path.c_str(), &before) == 0;
   int fd;
-  do {
-    fd = sys().open(path.c_str(), openFlags(access, disposition, flags), 0666);
-  } while (fd < 0 && errno == EINTR);
+  fd = RetryOnInterrupt([&] { return sys().open(path.c_str(), openFlags(access, disposition, flags), 0666); });
   if (fd < 0) {
     setPathError(errno, path);
     return File();
@@ -289,8 +282,7 @@ bool File::read(void* buffer, DWORD count, DWORD* done) {
   }
   auto* p = static_cast<char*>(buffer);
   while (total < count) {
-    const long n = sys().read(fd_, p + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = RetryOnInterrupt([&] { return sys().read(fd_, p + total, count - total); });
     if (n < 0) {
       SetLastError(errnoToWin(errno));
       if (done) *done = total;
@@ -312,8 +304,7 @@ bool File::write(const void* buffer, DWORD count, DWORD* done) {
   }
   const auto* p = static_cast<const char*>(buffer);
   while (total < count) {
-    const long n = sys().write(fd_, p + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = RetryOnInterrupt([&] { return sys().write(fd_, p + total, count - total); });
     if (n <= 0) {
       SetLastError(n == 0 ? ERROR_DISK_FULL : errnoToWin(errno));
       if (done) *done = total;
@@ -367,6 +358,17 @@ bool File::flush() {
     return false;
   }
   return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DeleteFile(const std::string& path) {

@@ -1,5 +1,6 @@
 // Echo requests through an ICMP datagram socket, or a raw one where those are not allowed.
 #include "platform/icmp.h"
+#include "platform/interrupted.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -84,8 +85,7 @@ DWORD IcmpSendEcho(uint32_t destination, const void* data, uint16_t size, ICMP_E
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
     pollfd p{fd, POLLIN, 0};
-    const int ready = sys().poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready = RetryOnInterrupt([&] { return sys().poll(&p, 1, static_cast<int>(left)); });
     if (ready <= 0) break;
     sockaddr_in from{};
     unsigned fromLength = sizeof from;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/interrupted.h"
 #include "platform/last_error.h"
 #include "platform/local_socket.h"
 #include "platform/syscalls.h"
@@ -123,9 +124,7 @@ bool LocalEndpoint::sendTo(const std::string& name, const void* data, size_t siz
     return false;
   }
   long n;
-  do {
-    n = sys().sendto(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  } while (n < 0 && errno == EINTR);
+  n = RetryOnInterrupt([&] { return sys().sendto(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa); });
   if (n >= 0) return true;
   static constexpr std::pair<int, DWORD> kErrors[] = {{ENOENT, ERROR_FILE_NOT_FOUND},
                                                       {ECONNREFUSED, ERROR_FILE_NOT_FOUND},
@@ -146,8 +145,8 @@ std::optional<std::vector<uint8_t>> LocalEndpoint::receive(DWORD timeoutMs) {
   }
   for (;;) {
     pollfd p{fd_, POLLIN, 0};
-    const int rc = sys().poll(&p, 1, timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
-    if (rc < 0 && errno == EINTR) continue;
+    const int rc = RetryOnInterrupt(
+        [&] { return sys().poll(&p, 1, timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF))); });
     if (rc <= 0) {
       SetLastError(rc == 0 ? ERROR_TIMEOUT : errnoToWin(errno));
       return std::nullopt;

@@ -22,6 +22,7 @@
 #include "platform/last_error.h"
 #include "platform/object_table.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 
 namespace plat::detail {
 
@@ -95,16 +96,16 @@ Table openTable() {
   table.folder = runtime + "shm-v" + version + "/";
   if (!CreateFolders(table.folder, 0700)) return table;
   std::string path = runtime + "objects-v" + version + ".table";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = sys().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return table;
-  ::flock(fd, LOCK_EX);
+  sys().flock(fd, LOCK_EX);
   struct stat info;
-  bool sized = ::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) >= kTableBytes;
-  if (!sized && ::ftruncate(fd, static_cast<off_t>(kTableBytes)) != 0) {
-    ::close(fd);
+  bool sized = sys().fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) >= kTableBytes;
+  if (!sized && sys().ftruncate(fd, static_cast<off_t>(kTableBytes)) != 0) {
+    sys().close(fd);
     return table;
   }
-  void* memory = ::mmap(nullptr, kTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* memory = sys().mmap(nullptr, kTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory != MAP_FAILED) {
     auto* header = static_cast<TableHeader*>(memory);
     std::string bootId = currentBootId();
@@ -121,8 +122,8 @@ Table openTable() {
     table.header = header;
     table.slots = reinterpret_cast<ObjectSlot*>(static_cast<char*>(memory) + sizeof(TableHeader));
   }
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
+  sys().flock(fd, LOCK_UN);
+  sys().close(fd);
   return table;
 }
 
@@ -200,7 +201,7 @@ bool isSelf(const ObjectHolder& holder) {
 void freeSlot(ObjectSlot& slot) {
   auto kind = static_cast<ObjectKind>(slot.kind);
   if (kind == ObjectKind::Mapping || kind == ObjectKind::Section) {
-    ::unlink(backingPath(slot, handleOf(slot)).c_str());
+    sys().unlink(backingPath(slot, handleOf(slot)).c_str());
   }
   slot.kind = static_cast<uint32_t>(ObjectKind::Free);
   slot.name[0] = '\0';
@@ -321,7 +322,7 @@ void sweepDeadObjects(Table& t) {
       if (backed) owned.insert(file);
       continue;
     }
-    if (backed) ::unlink((t.folder + file).c_str());
+    if (backed) sys().unlink((t.folder + file).c_str());
     slot.kind = static_cast<uint32_t>(ObjectKind::Free);
     slot.name[0] = '\0';
   }

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "platform/filenames.h"
+#include "platform/interrupted.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/syscalls.h"
@@ -44,10 +45,7 @@ std::optional<ProcStat> readProcStat(int32_t pid) {
   if (fd < 0) return std::nullopt;
   char buffer[1024];
   long got = 0;
-  for (;;) {
-    got = sys().read(fd, buffer, sizeof buffer - 1);
-    if (got >= 0 || errno != EINTR) break;
-  }
+  got = RetryOnInterrupt([&] { return sys().read(fd, buffer, sizeof buffer - 1); });
   sys().close(fd);
   if (got <= 0) return std::nullopt;
   const std::string text(buffer, static_cast<size_t>(got));
@@ -324,9 +322,7 @@ DWORD WaitForProcess(const ProcessRef& process, DWORD timeoutMs) {
   struct pollfd entry{fd, POLLIN, 0};
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, INT_MAX));
   int rc;
-  do {
-    rc = ::poll(&entry, 1, timeout);
-  } while (rc < 0 && errno == EINTR);
+  rc = RetryOnInterrupt([&] { return ::poll(&entry, 1, timeout); });
   ::close(fd);
   if (rc < 0) {
     SetLastErrorFromErrno();

@@ -15,6 +15,7 @@
 #include "platform/object_table.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "platform/syscalls.h"
 #include "platform/ticks.h"
 
 namespace plat {
@@ -32,17 +33,16 @@ int createBacking(ObjectSlot& slot, size_t size) {
     return -1;
   }
   std::string path = detail::backingPath(slot, detail::handleOf(slot));
-  ::unlink(path.c_str());
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  sys().unlink(path.c_str());
+  int fd = sys().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     SetLastErrorFromErrno();
     return -1;
   }
-  int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
-  if (rc != 0) {
-    SetLastError(errnoToWin(rc));
-    ::close(fd);
-    ::unlink(path.c_str());
+  if (sys().fallocate(fd, 0, static_cast<int64_t>(size)) != 0) {
+    SetLastError(errnoToWin(errno));
+    sys().close(fd);
+    sys().unlink(path.c_str());
     return -1;
   }
   slot.size = size;
@@ -50,15 +50,15 @@ int createBacking(ObjectSlot& slot, size_t size) {
 }
 
 int openBacking(const ObjectSlot& slot, HANDLE32 id) {
-  int fd = ::open(detail::backingPath(slot, id).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  int fd = sys().open(detail::backingPath(slot, id).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0) SetLastErrorFromErrno();
   return fd;
 }
 
 void* mapFile(int fd, size_t size) {
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* data = sys().mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   int savedErrno = errno;
-  ::close(fd);
+  sys().close(fd);
   if (data == MAP_FAILED) {
     SetLastError(errnoToWin(savedErrno));
     return nullptr;
@@ -156,7 +156,7 @@ SharedMapping SharedMapping::openById(HANDLE32 id) {
 
 void SharedMapping::close() {
   if (data_ == nullptr) return;
-  ::munmap(data_, size_);
+  sys().munmap(data_, size_);
   detail::releaseObject(id_);
   data_ = nullptr;
   size_ = 0;
@@ -188,7 +188,7 @@ SharedSection& SharedSection::operator=(SharedSection&& other) noexcept {
 SharedSection SharedSection::forFile(const std::string& realPathOfLibraryFile, size_t size) {
   SharedSection section;
   struct stat info;
-  if (::stat(realPathOfLibraryFile.c_str(), &info) != 0) {
+  if (sys().stat(realPathOfLibraryFile.c_str(), &info) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return section;
   }
@@ -217,7 +217,7 @@ SharedSection SharedSection::forFile(const std::string& realPathOfLibraryFile, s
       ObjectSlot& slot = *ref.slot;
       if (std::atomic_ref<int32_t>(slot.initialising).load() == 0) return;
       if (detail::holderAlive(slot.initPid, slot.initStartTime)) return;
-      tookOver = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(slot.size)) == 0;
+      tookOver = sys().ftruncate(fd, 0) == 0 && sys().ftruncate(fd, static_cast<off_t>(slot.size)) == 0;
       if (tookOver) markInitialising(slot);
     });
     first = tookOver;
@@ -245,14 +245,14 @@ int SharedSection::liveHolders() const { return data_ != nullptr ? detail::liveH
 
 int SharedSection::liveHoldersOfFile(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return 0;
+  if (sys().stat(path.c_str(), &info) != 0) return 0;
   return detail::liveHolderCountByName(ObjectKind::Section, sectionName(info));
 }
 
 void SharedSection::close() {
   if (data_ == nullptr) return;
   endInit();
-  ::munmap(data_, size_);
+  sys().munmap(data_, size_);
   detail::releaseObject(id_);
   data_ = nullptr;
   size_ = 0;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/interrupted.h"
 #include "platform/last_error.h"
 #include "platform/serial_internal.h"
 #include "platform/serial_port.h"
@@ -142,22 +143,16 @@ DWORD SimulatedPort::hostLines() const { return lines_ ? lines_->hostLines() : 0
 long SimulatedPort::read(void* buffer, size_t count, DWORD timeoutMs) {
   pollfd p{masterFd_, POLLIN, 0};
   int rc;
-  do {
-    rc = sys().poll(&p, 1, timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs));
-  } while (rc < 0 && errno == EINTR);
+  rc = RetryOnInterrupt([&] { return sys().poll(&p, 1, timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs)); });
   if (rc <= 0) return rc;
   long n;
-  do {
-    n = sys().read(masterFd_, buffer, count);
-  } while (n < 0 && errno == EINTR);
+  n = RetryOnInterrupt([&] { return sys().read(masterFd_, buffer, count); });
   return n < 0 && errno == EAGAIN ? 0 : n;
 }
 
 long SimulatedPort::write(const void* buffer, size_t count) {
   long n;
-  do {
-    n = sys().write(masterFd_, buffer, count);
-  } while (n < 0 && errno == EINTR);
+  n = RetryOnInterrupt([&] { return sys().write(masterFd_, buffer, count); });
   return n < 0 && errno == EAGAIN ? 0 : n;
 }
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/interrupted.h"
 #include "platform/last_error.h"
 #include "platform/socket.h"
 #include "platform/syscalls.h"
@@ -69,11 +70,8 @@ int waitFor(int fd, short events, DWORD timeoutMs) {
   const bool infinite = timeoutMs == INFINITE;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
   pollfd p{fd, events, 0};
-  for (;;) {
-    const int rc = sys().poll(&p, 1, remaining(deadline, infinite));
-    if (rc < 0 && errno == EINTR) continue;
-    return rc > 0 ? 1 : rc;
-  }
+  const int rc = RetryOnInterrupt([&] { return sys().poll(&p, 1, remaining(deadline, infinite)); });
+  return rc > 0 ? 1 : rc;
 }
 
 int newSocket(int type) {
@@ -217,12 +215,11 @@ int Socket::send(const void* data, int count) {
   const auto* p = static_cast<const char*>(data);
   int sent = 0;
   while (sent < count) {
-    const long n = sys().send(fd_, p + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const long n = RetryOnInterrupt([&] { return sys().send(fd_, p + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT); });
     if (n > 0) {
       sent += static_cast<int>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       if (waitFor(fd_, POLLOUT, INFINITE) >= 0) continue;
     }
@@ -235,9 +232,8 @@ int Socket::send(const void* data, int count) {
 int Socket::recv(void* buffer, int count, DWORD timeoutMs) {
   if (!started()) return SOCKET_ERROR;
   for (;;) {
-    const long n = sys().recv(fd_, buffer, count, MSG_DONTWAIT);
+    const long n = RetryOnInterrupt([&] { return sys().recv(fd_, buffer, count, MSG_DONTWAIT); });
     if (n >= 0) return static_cast<int>(n);
-    if (errno == EINTR) continue;
     if (errno != EAGAIN) return failErrno(), SOCKET_ERROR;
     if (timeoutMs == 0) return failWsa(WSAEWOULDBLOCK), SOCKET_ERROR;
     const int rc = waitFor(fd_, POLLIN, timeoutMs);
@@ -250,10 +246,10 @@ int Socket::sendTo(const void* data, int count, const SocketAddress& to) {
   if (!started()) return SOCKET_ERROR;
   const sockaddr_in sa = toSockaddr(to);
   for (;;) {
-    const long n = sys().sendto(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&sa),
-                                sizeof sa);
+    const long n = RetryOnInterrupt([&] {
+      return sys().sendto(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    });
     if (n >= 0) return static_cast<int>(n);
-    if (errno == EINTR) continue;
     if (errno == EAGAIN && waitFor(fd_, POLLOUT, INFINITE) >= 0) continue;
     return failErrno(), SOCKET_ERROR;
   }
@@ -264,12 +260,12 @@ int Socket::recvFrom(void* buffer, int count, SocketAddress* from, DWORD timeout
   for (;;) {
     sockaddr_in sa{};
     unsigned len = sizeof sa;
-    const long n = sys().recvfrom(fd_, buffer, count, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &len);
+    const long n = RetryOnInterrupt(
+        [&] { return sys().recvfrom(fd_, buffer, count, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &len); });
     if (n >= 0) {
       if (from) *from = fromSockaddr(sa);
       return static_cast<int>(n);
     }
-    if (errno == EINTR) continue;
     if (errno != EAGAIN) return failErrno(), SOCKET_ERROR;
     if (timeoutMs == 0) return failWsa(WSAEWOULDBLOCK), SOCKET_ERROR;
     const int rc = waitFor(fd_, POLLIN, timeoutMs);

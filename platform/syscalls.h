@@ -59,6 +59,12 @@ struct Syscalls {
   int (*setsockopt)(int fd, int level, int name, const void* value, unsigned valueLength);
   int (*getsockopt)(int fd, int level, int name, void* value, unsigned* valueLength);
   int (*shutdown)(int fd, int how);
+
+  // Memory mappings and reserved file space (the shared memory and the object table).
+  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, int64_t offset);
+  int (*munmap)(void* address, size_t length);
+  // posix_fallocate in this table's form: 0, or -1 with errno set.
+  int (*fallocate)(int fd, int64_t offset, int64_t length);
 };
 
 // The table in use (process-wide). Services call plat::sys().write(...).

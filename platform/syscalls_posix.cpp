@@ -1,9 +1,11 @@
 // The real system calls behind plat::sys(), and the swap used by tests.
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,14 @@ const Syscalls kReal = {
     [](int fd, int l, int n, const void* v, unsigned vl) { return ::setsockopt(fd, l, n, v, vl); },
     [](int fd, int l, int n, void* v, unsigned* vl) { return ::getsockopt(fd, l, n, v, vl); },
     [](int fd, int how) { return ::shutdown(fd, how); },
+    [](void* a, size_t n, int p, int f, int fd, int64_t o) { return ::mmap(a, n, p, f, fd, o); },
+    [](void* a, size_t n) { return ::munmap(a, n); },
+    [](int fd, int64_t o, int64_t n) {
+      const int rc = ::posix_fallocate(fd, o, n);
+      if (rc == 0) return 0;
+      errno = rc;
+      return -1;
+    },
 };
 
 Syscalls& current() {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/interrupted.h"
 #include "platform/last_error.h"
 #include "platform/termination_signals.h"
 
@@ -43,8 +44,7 @@ TerminationSignal SignalOf(int number) {
 void WatchLoop(std::function<void(TerminationSignal)> handler) {
   for (;;) {
     char byte = 0;
-    ssize_t n = ::read(gPipe[0], &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = RetryOnInterrupt([&] { return ::read(gPipe[0], &byte, 1); });
     if (n <= 0) return;
     handler(SignalOf(byte));
   }

@@ -68,11 +68,15 @@ std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& spec) {
   h.fixed.channelRecordSize = kChannelRecordSize;
   h.fixed.headerSize = kCardHeaderSize;
   h.fixed.dataBytes = spec.scans * spec.channels * 2;
+  h.fixed.screenFormat = 1;
+  h.fixed.slotsAndGrid = 1;
+  h.fixed.stripCount = static_cast<uint8_t>(std::clamp(spec.channels, 1u, 16u));
+  h.fixed.compressionSetting = 1;
   h.fixed.sampleInterval = spec.interval;
   h.fixed.startTime = spec.startTime;
   h.fixed.stopTime = spec.stopTime;
   h.fixed.displayOptions2 = spec.recordingState & kCardStateMask;
-  setCardWritePosition(h, spec.scans);
+  setCardWritePosition(h, spec.writePosition.value_or(spec.scans));
   for (unsigned c = 0; c < spec.channels && c < kCardChannelRecords; ++c) {
     ChannelRecord& r = h.channels[c];
     r.displayScale = kDefaultDisplayScale;

@@ -60,6 +60,9 @@ class Instrument : public LinkEngine {
   void setBoardId(const std::string& id) { boardId_ = id; }
   void setOptionsByte(uint8_t byte) { profile_.optionsByte = byte; }  // 'F' family: answer to 0x11
   void setScanRate(double scansPerSecond) { rateOverride_ = scansPerSecond; }
+  // Off: scans go out at the scan rate whatever the host's line speed would carry (for tests
+  // that only need many scans soon); on, the default: the stream is paced to the line.
+  void setLinePaced(bool on) { linePaced_ = on; }
   // Each run (start to stop) sends at most this many scans and then stays silent; 0: no limit.
   void setScanLimit(uint64_t scans) { scanLimit_ = scans; }
   // Data bits of the first byte of each word (binary layout), e.g. 0xF0 for a 12-bit device.
@@ -144,6 +147,7 @@ class Instrument : public LinkEngine {
   // link without a speed): scans due beyond it wait, and a stall of the link thread is made up
   // at line speed, never as a burst.
   double lineBytesPerMs_ = 0;
+  bool linePaced_ = true;
   double lineBudget_ = 0;       // bytes the line can carry now
   uint64_t pauseUntilMs_ = 0;   // DSR drop in progress until then
   bool dsrDropDone_ = false;

@@ -92,7 +92,7 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
       continue;
     }
     nowMs_ += step;
-    const bool paced = lineBytesPerMs_ > 0;
+    const bool paced = linePaced_ && lineBytesPerMs_ > 0;
     if (paced) lineBudget_ = std::min(lineBudget_ + static_cast<double>(step) * lineBytesPerMs_, kLineSliceMs * lineBytesPerMs_);
     if (!scanning_) continue;
     scanClockMs_ += static_cast<double>(step);

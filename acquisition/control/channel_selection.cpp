@@ -79,7 +79,7 @@ bool ConfirmUsbRateLimit(ProgramState& s, ui::HWND dialog, unsigned channels) {
   if (!Letter1(s) || channels == 0) return true;
   RateContext ctx = RateContextOf(s);
   ctx.channels = channels;
-  const double perChannel = kUsbClock / (std::max<std::uint16_t>(1, s.header.rateDivisor) * double{ctx.sampleRateDivisor});
+  const double perChannel = kUsbClock / (std::max<std::uint16_t>(1, s.header.rateDivisor) * static_cast<double>(ctx.sampleRateDivisor));
   const double limit = BurstTotal(ctx);
   if (channels * perChannel <= limit) return true;
   if (!ctx.autoMaximumRate) {

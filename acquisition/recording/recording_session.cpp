@@ -459,7 +459,9 @@ int CloseRecording(ProgramState& s) {
   DataFileImage image = BuildFileHeader(s);
   image.header.startTime = r.startTime;
   if (r.file->close(image, RecordedAnnotations(s), env) != 0) return 1;
-  r.file->deleteEventFileLeft();
+  // The server lets go of the event file at its next turn now that no file bytes are left; until
+  // then the file cannot be deleted, and a reopen for append could not create it again.
+  WaitWhile([&] { return !r.file->deleteEventFileLeft(); }, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
   r.file.reset();
   r.state = 0;
   r.appendMode = false;

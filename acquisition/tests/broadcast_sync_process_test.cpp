@@ -61,6 +61,9 @@ TEST_F(BroadcastSync, RecordAndStopInOneInstanceRunOnceInTheOther) {
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return leader.storing() && follower.storing(); }));
     ASSERT_NO_FATAL_FAILURE(leader.waitIdle());
     ASSERT_NO_FATAL_FAILURE(follower.waitIdle());
+    // Scans in both recordings: a Stop before the first scan leaves a start entry past the
+    // file's last scan, which the close drops.
+    for (RunningAcquisition* p : {&leader, &follower}) ASSERT_NO_FATAL_FAILURE(p->waitStored(64));
     leader.command(kStop);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !leader.recording() && !follower.recording(); }));
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {

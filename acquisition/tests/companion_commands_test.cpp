@@ -20,6 +20,7 @@
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/calibration_rig.h"
 #include "platform/ini_file.h"
+#include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/draw/dib.h"
@@ -90,18 +91,20 @@ class CompanionCommands : public ::testing::Test, public test::CalibrationRig {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Nothing of the suite's companions is installed here: each start is reported with the name the
+// The toolbar and the add-ons are not installed here: each start is reported with the name the
 // command line gives and the error code of a missing file (2); a [Tools] item without its key
-// starts nothing.
+// starts nothing. The playback program is built beside the program: Browse and Freeze without a
+// file start it (its Open dialog, cancelled, ends it).
 TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F3", "NOSUCHTOOL -x", "ZODAROZ.INI"));
+  remember("KX_UI_HOST", "script");  // the playback program's dialogs are answered Cancel
   struct Case {
     ui::UINT command;
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {107, {"Cannot execute KIVREL32.EXE, WinExec returned 2."}},
-      {109, {"Cannot execute KIVREL32.EXE, WinExec returned 2."}},  // no file open: as Browse
+      {107, {}},
+      {109, {}},  // no file open: as Browse
       {311, {"Cannot execute ZEZADOD.EXE, WinExec returned 2."}},
       {2003, {"Cannot execute NOSUCHTOOL.EXE, WinExec returned 2."}},
       {2004, {}},
@@ -113,7 +116,11 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   }
   EXPECT_FALSE(s.toolbarOn) << "the toolbar that did not start leaves the option off";
   EXPECT_FALSE(checked(311));
-  EXPECT_TRUE(s.companions.empty());
+  ASSERT_EQ(s.companions.size(), 2u) << "the playback program started twice";
+  for (const plat::ProcessRef& playback : s.companions) {
+    EXPECT_EQ(plat::WaitForProcess(playback, 60000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(playback), 0u);
+  }
 }
 
 TEST_F(CompanionCommands, TheAddOnsWebPageIsASetting) {

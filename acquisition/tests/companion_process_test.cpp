@@ -1,12 +1,13 @@
-// The acquisition program as a real process with its companion programs: stand-ins (one small
-// program copied under each companion's name) record the arguments they were started with.
+// The acquisition program as a real process with its companion programs: stand-ins for the
+// toolbar and the add-ons (one small program copied under each name) record the arguments they
+// were started with; the playback program is the real KIVREL32.
 // Checked: KivrelSlave commands from another process start and stop a recording and insert
 // commented marks (with the text from the dialog-text slot, and through the comment dialog);
 // the toolbar starts with the driver library's name and closes on request; [Tools] add-ons and
 // AUTOSTART start with the program's arguments from paths with blanks, and one that ended is
 // collected without waiting for the next start; Freeze closes the file,
 // waits for the playback program (commands from other processes are dropped meanwhile) and
-// appends to the same file.
+// appends to the same file; the real playback program shows the frozen recording meanwhile.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/process.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
@@ -51,6 +53,12 @@ std::size_t ChildrenNamed(std::int32_t parent, const std::string& name) {
     if (rest >> state >> ppid && ppid == parent) ++found;
   }
   return found;
+}
+
+// The program's [Tools] INI file, in its instance's own configuration folder.
+std::string IniOf(const RunningAcquisition& acq) {
+  std::filesystem::create_directories(acq.configFolder());
+  return acq.configFolder() + "ZODAROZ.INI";
 }
 
 class Companions : public ::testing::Test {
@@ -111,6 +119,8 @@ TEST_F(Companions, TheToolbarStartsWithTheLibraryAndEndsOnRequest) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 2; }));
   acq_->command(311);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ready").size() == 3; }));
+  // The probe's own broadcast reaches its window through the bus, as late as any other.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(1300, acq_->window()) >= 2; }));
   EXPECT_EQ(probe_.count(1300, acq_->window()), 2u) << "the program's and the probe's";
   acq_->exit();  // the closing program tells the toolbar
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 3; }));
@@ -120,11 +130,7 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
   const std::string tools = acq_->instance().folder + "my tools/";
   RunningAcquisition::standIn(tools + "VIEWER");
   RunningAcquisition::standIn(tools + "LOGGER");
-  const std::string ini = plat::ConfigFolder() + "ZODAROZ.INI";  // where the program finds it
-  struct RemoveIni {
-    std::string path;
-    ~RemoveIni() { plat::DeleteFile(path); }
-  } removeIni{ini};
+  const std::string ini = IniOf(*acq_);  // where the program finds it
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "TEXT1", "&Viewer", ini.c_str()));
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", ("\"" + tools + "VIEWER\" \"two words\" -v").c_str(), ini.c_str()));
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "AUTOSTART", (tools + "LOGGER").c_str(), ini.c_str()));
@@ -155,11 +161,7 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
 TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
   const std::string addOn = acq_->instance().folder + "ENDSATONCE";
   RunningAcquisition::standIn(addOn);
-  const std::string ini = plat::ConfigFolder() + "ZODAROZ.INI";
-  struct RemoveIni {
-    std::string path;
-    ~RemoveIni() { plat::DeleteFile(path); }
-  } removeIni{ini};
+  const std::string ini = IniOf(*acq_);
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", addOn.c_str(), ini.c_str()));
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   acq_->command(2001);
@@ -169,7 +171,7 @@ TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
   acq_->exit();
 }
 
-// Freeze: the file is closed while the playback program runs (commands from other processes
+// Freeze: the file is closed while the playback program shows it (commands from other processes
 // are dropped meanwhile), then opened again, and Record appends to it.
 TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
@@ -177,8 +179,9 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   acq_->waitWraps(1);
   acq_->command(109);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "KIVREL32").size() == 1; }));
-  EXPECT_EQ(StartsOf(acq_->standInRecord(), "KIVREL32")[0], (std::vector<std::string>{"KIVREL32", acq_->dataFile()}));
+  // The real playback program shows the frozen recording.
+  ui::HWND playback = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = acq_->playbackWindow()) != 0; })) << acq_->boxes();
   const test::ReadDataFile frozen = test::ReadDataFileAt(acq_->dataFile());
   ASSERT_TRUE(frozen.sound()) << ::testing::PrintToString(frozen.problems);
   EXPECT_FALSE(frozen.unfinished()) << "the playback program reads a finished file";
@@ -192,9 +195,10 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   acq_->setDialogText("during the wait");
   probe_.post(acq_->window(), 208);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->dialogText().empty(); }));
-  std::ofstream(acq_->releaseFile()) << "done";
+  ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(acq_->cb()) == acq_->dataFile(); }))
-      << "reopened for append";
+      << "reopened for append once the playback program ended";
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->playbackWindow() == 0; }));
   EXPECT_FALSE(acq_->recording()) << "the Record that came during the wait was dropped";
 
   acq_->command(105);
@@ -210,7 +214,7 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   std::size_t starts = 0;
   for (const test::ReadMark& m : f.marks) starts += m.stamp ? 1 : 0;
   EXPECT_EQ(starts, 2u) << "one start entry before and one after Freeze";
-  EXPECT_EQ(acq_->boxes(), "") << "no message";
+  EXPECT_EQ(acq_->boxes(), "") << "no message from either program";
   acq_->exit();
 }
 
@@ -220,11 +224,13 @@ TEST_F(Companions, FreezeWaitEndsWhenTheUserRestoresTheWindow) {
   acq_->command(105);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   acq_->command(109);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "KIVREL32").size() == 1; }));
+  ui::HWND playback = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = acq_->playbackWindow()) != 0; }));
   ASSERT_TRUE(ui::PostMessage(acq_->window(), ui::WM_SYSCOMMAND, ui::SC_RESTORE, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(acq_->cb()) == acq_->dataFile(); }))
       << "reopened while the playback program still runs";
-  std::ofstream(acq_->releaseFile()) << "done";
+  EXPECT_NE(acq_->playbackWindow(), 0u);
+  ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
   acq_->close();
   EXPECT_TRUE(test::ReadDataFileAt(acq_->dataFile()).sound());
   acq_->exit();

@@ -10,7 +10,7 @@
 
 #include "acquisition/status/alarms.h"
 #include "acquisition/tests/support/instrument_setup.h"
-#include "commserver/testing/acquisition_double.h"
+#include "testing/server/acquisition_double.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "common/parameter_block.h"

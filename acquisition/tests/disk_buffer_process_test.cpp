@@ -10,8 +10,8 @@
 
 #include "acquisition/tests/support/program_rig.h"
 #include "commserver/server_exit.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/process.h"
 #include "sim/family_profile.h"

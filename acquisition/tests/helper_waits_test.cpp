@@ -121,7 +121,9 @@ TEST_F(HelperWaits, AQueueThatNeverEmptiesDoesNotKeepTheWaitGoing) {
     EXPECT_FALSE(floodOutlived) << "the wait ended while its queue still had messages";
     ui::MSG msg;
     EXPECT_TRUE(ui::PeekMessage(&msg, window, kReposted, kReposted, ui::PM_REMOVE)) << "the flood was still going";
-    if (c.peerAlive) EXPECT_GT(reposts, 0) << "the window's messages ran while it waited";
+    if (c.peerAlive) {
+      EXPECT_GT(reposts, 0) << "the window's messages ran while it waited";
+    }
   }
 }
 

@@ -234,7 +234,9 @@ TEST_F(MainWindow, TheExitQuestionDecidesTheCloseAndTheSessionEnd) {
     const std::size_t shown = messages_.host.dialogs().size();
     if (c.answer) messages_.host.scriptDialog(std::string("EXITSVBOX: expect 2900=Do you want to exit?, ") + c.answer);
     const ui::LRESULT result = ui::SendMessage(window_, c.message, 0, 0);
-    if (c.answer) ASSERT_EQ(messages_.host.dialogs().size(), shown + 1) << "the question is shown";
+    if (c.answer) {
+      ASSERT_EQ(messages_.host.dialogs().size(), shown + 1) << "the question is shown";
+    }
     if (c.message == ui::WM_QUERYENDSESSION) {
       EXPECT_EQ(result, c.closes ? 1 : 0) << "the session may end";
       EXPECT_TRUE(ui::IsWindow(window_)) << "the window stays until the session ends";

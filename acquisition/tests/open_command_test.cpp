@@ -235,7 +235,9 @@ TEST_F(OpenRig, EachWayThroughOpen) {
     for (const auto& [name, text] : before) {
       const bool deleted = std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
       EXPECT_EQ(exists(name), !deleted) << name;
-      if (!deleted) EXPECT_EQ(fileText(name), text) << name << " is untouched";
+      if (!deleted) {
+        EXPECT_EQ(fileText(name), text) << name << " is untouched";
+      }
     }
   }
 }
@@ -260,7 +262,9 @@ TEST_F(OpenRig, ACommentedMarkWhileNotRecordingWaitsForTheRecording) {
     host.scriptDialog("EVTCMNTBOX: " + c.script);
     EXPECT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     EXPECT_EQ(s.recording.commentPending, c.pending);
-    if (c.pending) EXPECT_EQ(s.recording.pendingComment, c.text);
+    if (c.pending) {
+      EXPECT_EQ(s.recording.pendingComment, c.text);
+    }
   }
   EXPECT_TRUE(rig.rig.newTexts().empty());
 }

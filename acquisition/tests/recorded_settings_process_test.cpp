@@ -40,11 +40,6 @@ void Put(std::vector<std::uint8_t>& bytes, std::size_t at, T value) {
   std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-// Waits until the program stored `scans` more scans into its ring (its display is fed from it).
-std::uint64_t Stored(RunningAcquisition& p) {
-  return std::uint64_t{atomicWrapCount(p.cb()).load()} * p.cb().ringSamples + atomicWriteIndex(p.cb()).load();
-}
-
 class RecordedSettings : public ::testing::Test {
  protected:
   // A program on its own instrument, with `edit` applied to its parameter file.
@@ -64,8 +59,7 @@ class RecordedSettings : public ::testing::Test {
     p.command(kRecord);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-    const std::uint64_t target = Stored(p) + samples;
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Stored(p) >= target; }));
+    ASSERT_NO_FATAL_FAILURE(p.waitStored(samples));
   }
 
   std::optional<kxtest::TempFolder> work_;
@@ -111,8 +105,7 @@ TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpens
       if (unattended) {
         ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-        const std::uint64_t target = Stored(p) + 400;
-        ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Stored(p) >= target; }));
+        ASSERT_NO_FATAL_FAILURE(p.waitStored(400));
       } else {
         ASSERT_NO_FATAL_FAILURE(recordThroughMenu(p, 400));
       }
@@ -131,7 +124,9 @@ TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpens
         EXPECT_EQ(file.substr(24, 3), std::string("\x01\x01\x02", 3)) << "the default format: 2 waveforms";
         EXPECT_EQ(file.substr(44, 4), std::string("\x01\0\0\0", 4)) << "compression 1";
       }
-      if (row.compression && *row.compression == -4) EXPECT_EQ(file.substr(44, 4), std::string("\xFC\xFF\xFF\xFF", 4));
+      if (row.compression && *row.compression == -4) {
+        EXPECT_EQ(file.substr(44, 4), std::string("\xFC\xFF\xFF\xFF", 4));
+      }
       EXPECT_GT(test::open_check_detail::U(file, 18, 2), 0u) << "the plot height is kept";
       EXPECT_GE(test::open_check_detail::U(file, 20, 2), 16u) << "the plot width is kept";
       EXPECT_EQ((f.displayOptions >> 5) & 1, ~f.displayOptions & 1) << "bit 5 is the inverse of bit 0";

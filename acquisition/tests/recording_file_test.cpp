@@ -3,11 +3,13 @@
 // inserted, partial scan dropped), a second close, append to a finished file, recovery of
 // unfinished files from their side files, and the crash and fault tables: every write, sync and
 // truncation of close and append failed in turn (ENOSPC, EIO) or made the last one before a
-// crash, after which a reopen must recover exactly the recorded samples and marks.
+// crash (or a power loss, which also loses what was written since each file's last sync), after
+// which a reopen must recover exactly the recorded samples and marks.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
+#include <map>
 
 #include <unistd.h>
 
@@ -302,12 +304,16 @@ TEST_F(RecordingFileTest, AHeaderThatDoesNotFitItsFileIsRefusedBeforeUse) {
 // --- Faults and crashes ----------------------------------------------------------------------
 
 // Fails the Nth write, sync or truncation with `error`; with `crash`, every one after it too (the
-// process is gone from there on: nothing more reaches the files).
+// process is gone from there on: nothing more reaches the files). With `loseUnsynced` the crash
+// is a power loss: what was written to a file since its last sync is lost as well.
 struct FaultPlan {
   long failAt = 0;
   int error = ENOSPC;
   bool crash = false;
+  bool loseUnsynced = false;
   long seen = 0;
+  // Per file with writes not yet synced: its bytes at its last sync (as the disk holds them).
+  std::map<std::string, std::string> durable;
 };
 FaultPlan* gPlan = nullptr;
 
@@ -316,26 +322,59 @@ bool Fails() {
   return n == gPlan->failAt || (gPlan->crash && n > gPlan->failAt);
 }
 
+std::string PathOf(int fd) {
+  char target[512] = {};
+  const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// Before a file's first change since its last sync: its durable bytes.
+void BeforeChange(int fd) {
+  if (!gPlan->loseUnsynced) return;
+  const std::string path = PathOf(fd);
+  if (path.empty() || gPlan->durable.contains(path)) return;
+  std::ifstream in(path, std::ios::binary);
+  gPlan->durable[path] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Synced(int fd) { gPlan->durable.erase(PathOf(fd)); }
+
+// The power loss: every file that is still there goes back to its bytes at its last sync.
+void LoseUnsyncedWrites(FaultPlan& plan) {
+  for (const auto& [path, bytes] : plan.durable) {
+    if (!std::ifstream(path).good()) continue;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  plan.durable.clear();
+}
+
 plat::Syscalls FaultyCalls() {
   plat::Syscalls calls = plat::realSyscalls();
   calls.write = [](int fd, const void* b, size_t n) -> long {
     if (Fails()) return errno = gPlan->error, -1;
+    BeforeChange(fd);
     return plat::realSyscalls().write(fd, b, n);
   };
   calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
     if (Fails()) return errno = gPlan->error, -1;
+    BeforeChange(fd);
     return plat::realSyscalls().pwrite(fd, b, n, o);
   };
   calls.fsync = [](int fd) -> int {
     if (Fails()) return errno = gPlan->error, -1;
-    return plat::realSyscalls().fsync(fd);
+    const int result = plat::realSyscalls().fsync(fd);
+    if (result == 0) Synced(fd);
+    return result;
   };
   calls.fdatasync = [](int fd) -> int {
     if (Fails()) return errno = gPlan->error, -1;
-    return plat::realSyscalls().fdatasync(fd);
+    const int result = plat::realSyscalls().fdatasync(fd);
+    if (result == 0) Synced(fd);
+    return result;
   };
   calls.ftruncate = [](int fd, int64_t length) -> int {
     if (Fails()) return errno = gPlan->error, -1;
+    BeforeChange(fd);
     return plat::realSyscalls().ftruncate(fd, length);
   };
   return calls;
@@ -346,6 +385,7 @@ struct FaultMode {
   Phase phase;
   int error;
   bool crash;
+  bool loseUnsynced = false;
 };
 
 class FaultLoop : public RecordingFileTest, public ::testing::WithParamInterface<FaultMode> {
@@ -378,8 +418,9 @@ TEST_P(FaultLoop, EveryFailedStepLeavesARecoverableFile) {
       }
       RecordingFile target;
       RecordingFile& subject = mode.phase == Phase::close ? file : target;
-      FaultPlan plan{n, mode.error, mode.crash};
+      FaultPlan plan{n, mode.error, mode.crash, mode.loseUnsynced, 0, {}};
       const int result = runPhase(subject, plan);
+      if (plan.seen >= n && mode.loseUnsynced) LoseUnsyncedWrites(plan);
       passedTheLastStep = plan.seen < n;
       if (passedTheLastStep) {
         EXPECT_EQ(result, 0);
@@ -413,11 +454,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, FaultLoop,
                          ::testing::Values(FaultMode{Phase::close, ENOSPC, false}, FaultMode{Phase::close, EIO, false},
                                            FaultMode{Phase::close, EIO, true},
                                            FaultMode{Phase::append, ENOSPC, false},
-                                           FaultMode{Phase::append, EIO, true}),
+                                           FaultMode{Phase::append, EIO, true},
+                                           FaultMode{Phase::close, EIO, true, true},
+                                           FaultMode{Phase::append, EIO, true, true}),
                          [](const auto& info) {
                            return std::string(info.param.phase == Phase::close ? "close" : "append") +
                                   (info.param.error == ENOSPC ? "_enospc" : "_eio") +
-                                  (info.param.crash ? "_crash" : "_fail");
+                                  (info.param.crash ? "_crash" : "_fail") +
+                                  (info.param.loseUnsynced ? "_unsynced_lost" : "");
                          });
 
 // A side file that cannot be read fails the close with its message: nothing is read as zeros, the

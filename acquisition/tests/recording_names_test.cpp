@@ -26,7 +26,9 @@ TEST(RecordingNames, RefusedNamesAreReportedAndNotTaken) {
     EXPECT_EQ(ChooseDataFile(state, c.path), c.taken);
     EXPECT_EQ(state.recording.dataFileName, c.taken ? c.path : "");
     ASSERT_EQ(rig.texts().size(), boxesBefore + (c.taken ? 0 : 1));
-    if (!c.taken) EXPECT_EQ(rig.texts().back(), "Cannot open " + c.path + ".");
+    if (!c.taken) {
+      EXPECT_EQ(rig.texts().back(), "Cannot open " + c.path + ".");
+    }
   }
 }
 

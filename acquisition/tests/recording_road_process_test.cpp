@@ -19,8 +19,8 @@
 #include "acquisition/recording/recording_file.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/instrument_setup.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "common/parameter_block.h"
@@ -70,6 +70,7 @@ class RecordingRoad : public ::testing::Test {
     ASSERT_GT(port_, 0);
     runner_->with([](sim::Instrument& i) {
       i.setScanRate(4000);
+      i.setLinePaced(false);  // ring wraps soon: the tests need many scans, not the line's pace
       for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
       return 0;
     });

@@ -52,7 +52,9 @@ void PlaceMainWindow(ProgramState& s, ui::HWND window, int showCommand) {
     if (s.driver.set_acq_header) PublishFileHeader(s);
     return;
   }
-  const std::int16_t* origin = s.parameterFile.block.acquisitionWindowOrigin;
+  // Copied out of the packed block: its members may sit unaligned.
+  const std::int16_t origin[2] = {s.parameterFile.block.acquisitionWindowOrigin[0],
+                                  s.parameterFile.block.acquisitionWindowOrigin[1]};
   if (origin[0] == 0 && origin[1] == 0) return;
   ui::RECT outer{};
   ui::GetWindowRect(window, &outer);

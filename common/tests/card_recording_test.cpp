@@ -33,6 +33,10 @@ std::vector<std::uint8_t> workedExample() {
   std::vector<std::uint8_t> image(CARD_HEADER_BYTES, 0);
   const struct { std::size_t at; std::vector<std::uint8_t> bytes; } rows[] = {
       {0, {0x02, 0x00, 0x01, 0x00, 0x6E, 0x24, 0x00, 0x06, 0xA0, 0x0F, 0x00, 0x00}},
+      {24, {0x01, 0x01, 0x02}},
+      {44, {0x01, 0x00, 0x00, 0x00}},
+      {118, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x44, 0x3F}},
+      {154, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x44, 0x3F}},
       {28, {0x7B, 0x14, 0xAE, 0x47, 0xE1, 0x7A, 0x84, 0x3F, 0x00, 0x10, 0x5E, 0x5F, 0x0A, 0x10,
             0x5E, 0x5F}},
       {56, {0xE8, 0x03, 0x00, 0x00}},
@@ -67,6 +71,19 @@ TEST(CardRecordingBytes, WorkedExampleReadsAndWritesBackByteForByte) {
   EXPECT_EQ(back, image);
   EXPECT_EQ(loadLe<std::uint32_t>(image, kCardWritePositionOffset), 1000u);
   EXPECT_EQ(image[cardChannelNumberOffset(1)], 2);
+  EXPECT_DOUBLE_EQ(h->channels[1].calSlope, kDefaultCalSlope);
+  EXPECT_EQ(h->fixed.stripCount, 2);
+  EXPECT_EQ(h->fixed.compressionSetting, 1);
+
+  // The circular variant: state 0xC0, oldest scan 300.
+  std::vector<std::uint8_t> circular = image;
+  circular[65] = 0xC0;
+  circular[56] = 0x2C;
+  circular[57] = 0x01;
+  const auto c = readCardRecordingHeader(circular);
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(cardRecordingState(*c), kCardCircularComplete);
+  EXPECT_EQ(cardWritePosition(*c), 300u);
 }
 
 TEST(CardRecordingBytes, HeaderTestRefusesEachBrokenField) {

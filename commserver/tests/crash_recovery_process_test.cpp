@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "commserver/testing/crash_recovery.h"
+#include "testing/server/crash_recovery.h"
 
 namespace kx::testing {
 namespace {

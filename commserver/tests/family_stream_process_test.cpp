@@ -3,7 +3,7 @@
 // the resolution the server decodes, and every scan must land in the ring as sent.
 #include <gtest/gtest.h>
 
-#include "commserver/testing/server_session.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/ticks.h"
 

@@ -8,8 +8,8 @@
 
 #include "stream/modbus_control.h"
 #include "stream/modbus_tables.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "platform/process.h"
 #include "platform/ticks.h"
 #include "sim/modbus_chain.h"

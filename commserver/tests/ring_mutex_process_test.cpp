@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commserver/testing/server_session.h"
+#include "testing/server/server_session.h"
 #include "platform/process.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"

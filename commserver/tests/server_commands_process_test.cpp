@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commserver/testing/server_session.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/dynamic_library.h"
 #include "platform/file.h"

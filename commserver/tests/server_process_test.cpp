@@ -13,8 +13,8 @@
 
 #include "commserver/server_exit.h"
 #include "stream/calibration.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -142,6 +142,7 @@ class T0Acquisition : public ::testing::Test {
     setup.calcChannel = true;
     setup.scanRate = 3000;
     setup.instrument = [](sim::Instrument& i) {
+      i.setLinePaced(false);  // ring wraps soon: the tests need many scans, not the line's pace
       i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
       i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
     };

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commserver/testing/server_session.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/folders.h"
 #include "platform/process.h"

@@ -11,8 +11,8 @@
 #include <ostream>
 
 #include "commserver/server_exit.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/folders.h"
 #include "platform/process.h"

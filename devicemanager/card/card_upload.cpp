@@ -1,6 +1,8 @@
 // The header patches and the block loop of a card range copy.
 #include "devicemanager/card/card_upload.h"
 
+#include <algorithm>
+
 #include "common/byte_order.h"
 #include "common/card_recording.h"
 
@@ -9,6 +11,27 @@ namespace {
 
 std::span<const std::uint8_t> part(const CardBlock& block, std::size_t from, std::size_t count) {
   return std::span<const std::uint8_t>(block.data() + from, count);
+}
+
+// The first physical data byte of the selection and the size of the ring it lies in: a complete
+// circular recording keeps its oldest scan at writePosition, so the selection's logical bytes
+// start there and go on at the start of the data after its end.
+struct SourceOrder {
+  std::uint32_t first = 0;  // physical byte of the selection's first byte
+  std::uint32_t ring = 0;   // bytes of the ring (0: the data is in logical order)
+};
+
+SourceOrder SourceOrderOf(std::span<const std::uint8_t> header, const CardFileInfo& info,
+                          const CardSelection& selection) {
+  const std::uint8_t state = header[kCardRecordingStateOffset] & kCardStateMask;
+  const std::uint32_t scanBytes = 2 * info.channels;
+  const std::uint32_t scans = info.dataBytes / scanBytes;
+  if (state != kCardCircularComplete || scans == 0) return {selection.startByte, 0};
+  const std::uint32_t low = *loadLe<std::uint16_t>(header, kCardWritePositionOffset);
+  const std::uint32_t high = *loadLe<std::uint16_t>(header, kCardWritePositionOffset + 2);
+  const std::uint64_t oldest = static_cast<std::uint64_t>((low | (high << 16)) % scans) * scanBytes;
+  const std::uint32_t ring = scans * scanBytes;
+  return {static_cast<std::uint32_t>((oldest + selection.startByte) % ring), ring};
 }
 
 }  // namespace
@@ -23,7 +46,9 @@ void PatchCardHeader(std::span<std::uint8_t> header, const CardFileInfo& info, c
                            info.remoteStorage ? 0u : static_cast<std::uint32_t>(selection.endUtc));
   const std::uint32_t scans = selection.bytes / (2 * info.channels);
   storeLe<std::uint32_t>(header, kCardTimeMarkerOffset, scans);
-  storeLe<std::uint32_t>(header, kCardWritePositionOffset, scans);
+  // A circular recording's copy is written oldest scan first: its ring starts at scan 0.
+  const bool circular = (header[kCardRecordingStateOffset] & kCardStateMask) == kCardCircularComplete;
+  storeLe<std::uint32_t>(header, kCardWritePositionOffset, circular ? 0u : scans);
 }
 
 UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, const CardFileInfo& info,
@@ -34,6 +59,7 @@ UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, 
     if (!block) return UploadResult::HeaderUnreadable;
     header.insert(header.end(), block->begin(), block->end());
   }
+  const SourceOrder order = SourceOrderOf(header, info, selection);
   PatchCardHeader(header, info, selection, wholeRemoteFile);
   if (!io.write(header)) return UploadResult::WriteFailed;
   if (selection.bytes == 0) return UploadResult::Done;
@@ -47,20 +73,31 @@ UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, 
     if (io.progress) io.progress(written);
     return UploadResult::Done;
   };
-  const std::uint32_t firstAddress = fileAddress + static_cast<std::uint32_t>(CARD_HEADER_BYTES) +
-                                     selection.startByte / kCardBlockBytes * kCardBlockBytes;
-  if (UploadResult r = copy(CardAddressText(firstAddress), selection.offset, selection.firstBytes);
-      r != UploadResult::Done)
-    return r;
-  for (std::uint32_t i = 0; i < selection.wholeBlocks; ++i) {
-    if (io.cancelled && io.cancelled()) return UploadResult::Cancelled;
-    if (UploadResult r = copy(kCardNextBlockText, 0, kCardBlockBytes); r != UploadResult::Done) return r;
-  }
-  if (selection.lastBytes > 0) {
-    if (io.cancelled && io.cancelled()) return UploadResult::Cancelled;
-    if (UploadResult r = copy(kCardNextBlockText, 0, selection.lastBytes); r != UploadResult::Done) return r;
-  }
-  return UploadResult::Done;
+  // Copies `count` data bytes from physical data byte `from`: the rest of the block holding it,
+  // whole blocks, and the first bytes of one more block.
+  const auto copyRun = [&](std::uint32_t from, std::uint32_t count) {
+    const std::uint32_t offset = from % kCardBlockBytes;
+    const std::uint32_t firstBytes = std::min<std::uint32_t>(count, kCardBlockBytes - offset);
+    const std::uint32_t wholeBlocks = (count - firstBytes) / kCardBlockBytes;
+    const std::uint32_t lastBytes = (count - firstBytes) % kCardBlockBytes;
+    const std::uint32_t firstAddress =
+        fileAddress + static_cast<std::uint32_t>(CARD_HEADER_BYTES) + from / kCardBlockBytes * kCardBlockBytes;
+    if (UploadResult r = copy(CardAddressText(firstAddress), offset, firstBytes); r != UploadResult::Done) return r;
+    for (std::uint32_t i = 0; i < wholeBlocks; ++i) {
+      if (io.cancelled && io.cancelled()) return UploadResult::Cancelled;
+      if (UploadResult r = copy(kCardNextBlockText, 0, kCardBlockBytes); r != UploadResult::Done) return r;
+    }
+    if (lastBytes > 0) {
+      if (io.cancelled && io.cancelled()) return UploadResult::Cancelled;
+      if (UploadResult r = copy(kCardNextBlockText, 0, lastBytes); r != UploadResult::Done) return r;
+    }
+    return UploadResult::Done;
+  };
+  const std::uint32_t untilRingEnd = order.ring == 0 ? selection.bytes : std::min(selection.bytes, order.ring - order.first);
+  if (UploadResult r = copyRun(order.first, untilRingEnd); r != UploadResult::Done) return r;
+  if (untilRingEnd == selection.bytes) return UploadResult::Done;
+  if (io.cancelled && io.cancelled()) return UploadResult::Cancelled;
+  return copyRun(0, selection.bytes - untilRingEnd);
 }
 
 }  // namespace kx::dm

@@ -4,7 +4,11 @@
 // Header patches (offsets of common/card_recording.h): dataBytes = B; startTime = the selected
 // start when it was known (nonzero) and the file is no remote-storage file; stopTime = 0 for a
 // remote-storage file, else the selected end (a whole-file remote-storage copy keeps it);
-// timeMarkerScan and writePosition = B / 2N, the scans copied.
+// timeMarkerScan = B / 2N, the scans copied; writePosition the same, except for a complete
+// circular recording (state 0xC0): its selection is read in logical order (from the oldest scan at
+// the card copy's writePosition, on past the end of the ring at its start) and written straight,
+// so the copy's ring starts at scan 0 and writePosition is 0. The copy keeps the recording state,
+// and with it the search of marks held in the samples.
 #pragma once
 
 #include <cstdint>

@@ -118,7 +118,9 @@ TEST_F(TcpDriverTest, OpenResultsForRefusedAndUnresolvableAddresses) {
   }
   EXPECT_EQ(open(("127.0.0.1:" + std::to_string(freePort)).c_str()), 10061);
   // A label longer than 63 characters is no host name: resolution fails without a query.
-  EXPECT_EQ(open((std::string(70, 'x') + ".unit").c_str()), 5);
+  std::string longLabel(70, 'x');
+  longLabel += ".unit";
+  EXPECT_EQ(open(longLabel.c_str()), 5);
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 19);
 }
 

@@ -90,19 +90,26 @@ int OpenFileLayer(OpenFileState& state, const std::string& name) {
   ReadAt(state.fileHandle, state.dataStart - 2, &endMark, 2);
   ReadAt(state.fileHandle, CARD_HEADER_BYTES - 2, &cardEndMark, 2);
   if (IsCardHeader(first, cardEndMark)) {
-    if (!EditionOf(state).ownsFile(std::span<const std::uint8_t>(first, 8))) {
-      MessageByIdWithText(state.owner, PbString::cardRecording, name);
+    // A card recording: read by an edition that owns it, refused by any other.
+    const bool owned = EditionOf(state).ownsFile(std::span<const std::uint8_t>(first, 8));
+    const std::optional<int> own = owned && state.edition ? state.edition->OpenOwnFile(state) : std::nullopt;
+    if (!own) {
+      if (!owned) MessageByIdWithText(state.owner, PbString::cardRecording, name);
+      CloseHandle(state);
+      return kOpenCardFile;
     }
-    CloseHandle(state);
-    return kOpenCardFile;
-  }
-  state.newHeader = IsCurrentHeader(first, endMark);
-  if (!state.newHeader) {
+    if (*own != 0) return *own;
+  } else if (state.newHeader = IsCurrentHeader(first, endMark); !state.newHeader) {
     if (const int bad = ReadOlderHeader(state, size)) return bad;
   } else {
     state.N = recordedChannels(state.field<std::uint16_t>(0), state.R);
     state.scanBytes = 2ull * state.N;
     if (const int bad = ReadFileHeader(state)) return bad;
+    if (state.isPacked() && !EditionOf(state).readsPackedFiles()) {
+      MessageByIdWithText(state.owner, PbString::unpackFirst, name);
+      CloseHandle(state);
+      return 13;
+    }
     if (state.unfinished() && EditionOf(state).usesSideFiles()) OpenSideFiles(state);
   }
   if (state.endOfData <= state.dataStart) {

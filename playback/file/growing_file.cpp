@@ -11,15 +11,6 @@
 namespace kx::pb {
 namespace {
 
-void Reopen(OpenFileState& state) {
-  if (state.openRecord.fixedDisk) CloseHandle(state);
-  if (state.accessMode & OF_READWRITE) {
-    ReopenDataFile(state, kModeDenyWriteWrite);
-    return;
-  }
-  ReopenSharedOrFail(state);
-}
-
 // The trailer of a recording finished since the last look replaces the side files.
 void TakeFinishedFile(OpenFileState& state) {
   if (state.isPacked()) {
@@ -40,7 +31,7 @@ void TakeFinishedFile(OpenFileState& state) {
 }
 
 int RefreshOnce(OpenFileState& state) {
-  Reopen(state);
+  ReopenForRefresh(state);
   std::uint8_t counts[10];
   if (state.fileHandle.seek(8) < 0) {
     MessageByIdWithText(state.owner, PbString::cannotSeek, state.fileName);
@@ -80,8 +71,20 @@ int RefreshOnce(OpenFileState& state) {
 
 }  // namespace
 
+void ReopenForRefresh(OpenFileState& state) {
+  if (state.openRecord.fixedDisk) CloseHandle(state);
+  if (state.accessMode & OF_READWRITE) {
+    ReopenDataFile(state, kModeDenyWriteWrite);
+    return;
+  }
+  ReopenSharedOrFail(state);
+}
+
 int RefreshGrowingFile(OpenFileState& state) {
   if (!state.newHeader) return kRefreshNothingNew;
+  if (state.edition) {
+    if (const std::optional<int> own = state.edition->RefreshFile(state)) return *own;
+  }
   int result = RefreshOnce(state);
   if (AppendSideFileMarks(state) == 1) {
     ++state.indexGeneration;

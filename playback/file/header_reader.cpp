@@ -47,7 +47,7 @@ int ReadFixedPartAndRecords(OpenFileState& state, std::uint64_t fileSize) {
     }
     double slope = 0;
     std::memcpy(&slope, slot + kSlopeInRecord, sizeof slope);
-    if (slope == 0.0) return ReportBadHeaderValue(state, at + kSlopeInRecord);
+    if (slope == 0.0 && !EditionOf(state).acceptsZeroSlope(state)) return ReportBadHeaderValue(state, at + kSlopeInRecord);
   }
   return 0;
 }
@@ -65,6 +65,9 @@ int CheckPackedDivisors(OpenFileState& state) {
 }
 
 int ComputeEndOfData(OpenFileState& state, std::uint64_t fileSize) {
+  if (state.edition) {
+    if (const std::optional<int> own = state.edition->SetEndOfData(state, fileSize)) return *own;
+  }
   if (state.unfinished()) {
     if (state.trailerStart >= state.dataStart &&
         state.trailerStart - state.dataStart == state.annotationBytes()) {
@@ -92,9 +95,10 @@ int ComputeEndOfData(OpenFileState& state, std::uint64_t fileSize) {
 }
 
 void AssignWaveforms(OpenFileState& state) {
+  const unsigned shown = EditionOf(state).displayChannels(state);
   for (unsigned k = 0; k < 32; ++k) {
     std::uint8_t& channel = state.image[68 + k];
-    if (channel >= state.N) channel = static_cast<std::uint8_t>(k < state.N ? state.R : k);
+    if (channel >= shown) channel = static_cast<std::uint8_t>(k < shown ? state.R : k);
   }
 }
 

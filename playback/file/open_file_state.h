@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,31 @@ class FileEdition {
   virtual bool usesSideFiles() const { return true; }
   // True when the edition takes the file whose first bytes these are as its own kind.
   virtual bool ownsFile(std::span<const std::uint8_t> /*firstBytes*/) const { return false; }
+  // Reads the header of a file it owns (the first 8 bytes are in the image, trailerStart holds the
+  // file size): 0, and the open goes on as for any current header; or the error value after its
+  // message. Nothing: the edition cannot read it here.
+  virtual std::optional<int> OpenOwnFile(OpenFileState& /*state*/) { return std::nullopt; }
+  // ReadFileHeader: whether a calibration slope of 0.0 is accepted in every record.
+  virtual bool acceptsZeroSlope(const OpenFileState& /*state*/) const { return false; }
+  // ReadFileHeader: sets the end of the data and the trailer start its own way (0, or the
+  // result of the report used). Nothing: the standard rules.
+  virtual std::optional<int> SetEndOfData(OpenFileState& /*state*/, std::uint64_t /*fileSize*/) {
+    return std::nullopt;
+  }
+  // The channels the display shows (the waveform assignment keeps to them).
+  virtual unsigned displayChannels(const OpenFileState& state) const { return state.N; }
+  // Loads the block at file offset `start` (as the program sees the file) into `out`: the bytes
+  // read, or -1 after the data-block error was reported. Nothing: the standard read.
+  virtual std::optional<std::int64_t> ReadBlock(OpenFileState& /*state*/, std::int64_t /*start*/,
+                                                std::uint8_t* /*out*/, std::size_t /*size*/) {
+    return std::nullopt;
+  }
+  // RefreshGrowingFile for a current header. Nothing: the standard refresh.
+  virtual std::optional<int> RefreshFile(OpenFileState& /*state*/) { return std::nullopt; }
+  // Whether a long operation's sample index that reaches the end of the data goes on at its start.
+  virtual bool wrapsLongOperations(const OpenFileState& /*state*/) const { return false; }
+  // Whether the event-mark entries of the time positions come from markImage.
+  virtual bool marksFromImage(const OpenFileState& /*state*/) const { return false; }
 };
 
 // The edition in use for `state` (the standard edition when none is set).

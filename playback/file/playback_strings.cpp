@@ -18,11 +18,12 @@ void RegisterPlaybackStrings() {
       {5, "Cannot seek %s."},
       {6, "Cannot reopen %s for write."},
       {7, "Illegal header value %s bytes from start of file."},
+      {11, "Unpack file before reviewing."},
       {12, "DATA FILE BLOCK %s DISK ERROR %s."},
       {13, "Cannot find %s, Please insert in drive %c:"},
       {64, "Not enough memory for event list."},
       {68, "Not enough memory to hold user annotation."},
-      {116, "File %s has a header but no data."},
+      {116, "File has a header but no data."},
       {133, "Specifed time falls in gap preceding event mark now at cursor."},
       {134, "Specified time is before earliest data in file."},
       {135, "Specified time is after latest data in file."},
@@ -30,7 +31,7 @@ void RegisterPlaybackStrings() {
       {385, "File %s contains 16-bit data, which this application does not support."},
       {386, "Not enough memory to load event marks."},
       {388, "Another process has file %s open for write."},
-      {464, "File %s is a memory card recording."},
+      {464, "Open Stand-alone files with KPV for SD."},
   };
   ui::RegisterStrings(kTexts);
 }

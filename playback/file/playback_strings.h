@@ -16,6 +16,7 @@ enum class PbString : std::uint32_t {
   cannotSeek = 5,
   cannotReopenForWrite = 6,
   illegalHeaderValue = 7,
+  unpackFirst = 11,
   dataBlockDiskError = 12,
   insertMedium = 13,
   noMemoryForMarks = 64,

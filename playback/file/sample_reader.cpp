@@ -16,6 +16,11 @@ std::int64_t ReadSampleBlock(OpenFileState& state, SampleBlockBuffer& buffer, st
   const std::int64_t start = (at >= 0 ? at / size : (at - size + 1) / size) * size;
   buffer.blockStart[h] = start;
   std::uint8_t* out = buffer.half(h);
+  if (state.edition) {
+    if (const std::optional<std::int64_t> got = state.edition->ReadBlock(state, start, out, static_cast<std::size_t>(size))) {
+      return *got;
+    }
+  }
   if (start < 0 || PackedSeek(state, start, plat::SeekFrom::Begin) < 0) {
     std::memset(out, 0, static_cast<std::size_t>(size));
     ReportDataBlockError(state, start);

@@ -59,6 +59,10 @@ std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, boo
     if (--s_.readerChannel < 0) s_.readerChannel = P - 1;
   }
   position = s_.readerChannel;
+  if (forward && s_.stepperMode != kStepperDisplay && totalWords > 0 && s_.readerSample >= totalWords &&
+      EditionOf(file_).wrapsLongOperations(file_)) {
+    s_.readerSample %= totalWords;  // a recording written in a ring goes on at its start
+  }
   index = s_.readerSample;
   noData = false;
   std::int16_t word;

@@ -14,6 +14,8 @@ namespace {
 constexpr double kFixedOne = 4294967296.0;  // 2^32
 
 bool UsesSideEntries(const OpenFileState& file) { return file.unfinished() && file.kve.present(); }
+// The entries are those of markImage: the .KVE entries, or the marks an edition found elsewhere.
+bool UsesImage(const OpenFileState& file) { return UsesSideEntries(file) || EditionOf(file).marksFromImage(file); }
 
 }  // namespace
 
@@ -32,7 +34,7 @@ void TimePositions::CheckGeneration() {
 }
 
 std::uint64_t TimePositions::EntryCount() const {
-  if (UsesSideEntries(file_)) return file_.markImage.size();
+  if (UsesImage(file_)) return file_.markImage.size();
   return file_.hasTrailerMarks ? file_.markEntryCount : 0;
 }
 
@@ -46,7 +48,7 @@ std::int64_t TimePositions::CommentBound() const {
 
 std::optional<std::int32_t> TimePositions::Entry(std::uint64_t index) {
   if (index >= EntryCount()) return std::nullopt;
-  if (UsesSideEntries(file_)) return file_.markImage[index];
+  if (UsesImage(file_)) return file_.markImage[index];
   std::int32_t entry = 0;
   HeldForAccess held(file_);
   if (ReadAt(file_.fileHandle, file_.trailerStart + 4 * index, &entry, 4) != 4) {
@@ -189,15 +191,15 @@ std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceFor(std::int64_t s
   return {refTime_, refScan_};
 }
 
-std::uint64_t TimePositions::TimeOfScan(std::int64_t scan, const PositionView& view) {
+std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceAt(std::int64_t scan, const PositionView& view) {
   CheckGeneration();
-  std::int64_t refTime = static_cast<std::int64_t>(file_.startTime()), refScan = 0;
-  if (EntryCount() > 0) {
-    PositionFor(scan, view);
-    std::tie(refTime, refScan) = ReferenceFor(scan);
-  } else {
-    refTime += file_.timeBaseOffset;
-  }
+  if (EntryCount() == 0) return {static_cast<std::int64_t>(file_.startTime()) + file_.timeBaseOffset, 0};
+  PositionFor(scan, view);
+  return ReferenceFor(scan);
+}
+
+std::uint64_t TimePositions::TimeOfScan(std::int64_t scan, const PositionView& view) {
+  const auto [refTime, refScan] = ReferenceAt(scan, view);
   // Saturated: an interval no recording has must not overflow the conversion.
   const double elapsed = std::clamp(static_cast<double>(scan - refScan) * file_.sampleInterval() * kFixedOne, -9.0e18, 9.0e18);
   return static_cast<std::uint64_t>(refTime) * (1ull << 32) + static_cast<std::uint64_t>(static_cast<std::int64_t>(elapsed));

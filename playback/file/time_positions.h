@@ -53,14 +53,21 @@ class TimePositions {
 
   // The time of the scan that holds sample word `sampleOffset`.
   std::uint64_t SampleToTime(std::int64_t sampleOffset, const PositionView& view = {});
+  // The reference (calendar seconds, scan) the time of `scan` is counted from: the latest stamped
+  // mark at or before it, else the start (with the time-base offset of a file without marks).
+  std::pair<std::int64_t, std::int64_t> ReferenceAt(std::int64_t scan, const PositionView& view = {});
   // The scan at time T (fixed point); messages 133, 134, 135 unless `quiet`.
   GoToTimeResult GoToTime(std::uint64_t time, std::int64_t cursorScan, const PositionView& view = {}, bool quiet = false);
 
+  // The entries of the marks (the .KVE image of an unfinished recording, else the trailer's).
+  std::uint64_t EntryCount() const;
+  // The mark that starts at or after entry `index`; stray references are passed over. `index`
+  // moves past it. An absent slot at the end of the entries or after a read error.
+  MarkSlot DecodeForward(std::uint64_t& index);
+
  private:
   std::optional<std::int32_t> Entry(std::uint64_t index);
-  std::uint64_t EntryCount() const;
   std::int64_t CommentBound() const;
-  MarkSlot DecodeForward(std::uint64_t& index);
   MarkSlot DecodeBackward(std::uint64_t end);
   void FindReferenceBefore(std::uint64_t end);
   void PositionFor(std::int64_t scan, const PositionView& view);

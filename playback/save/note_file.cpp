@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "playback/file/message_boxes.h"
 #include "playback/save/header_writer.h"
+#include "playback/text/number_text.h"
 
 namespace kx::pb {
 namespace {
@@ -36,22 +37,11 @@ double RawUnsignedValue(int count) {
 }
 
 std::string NoteExponentialField(double value, bool lowerCase) {
-  const char e = lowerCase ? 'e' : 'E';
   if (!std::isfinite(value)) {
     std::string text = Printf("%*f", static_cast<int>(kNoteFieldWidth), value);
     return text;
   }
-  // The mantissa and the exponent as printed, then the exponent with its own digits: two, or
-  // three from 100 on (the C library's count of digits is not relied upon).
-  const std::string printed = Printf("%.*E", 4, value);
-  const std::size_t at = printed.find('E');
-  const int exponent = std::atoi(printed.c_str() + at + 1);
-  if (exponent <= -100) return std::string(" 0.0000") + e + "+00";
-  std::string mantissa = printed.substr(0, at);
-  if (mantissa[0] != '-') mantissa.insert(mantissa.begin(), ' ');
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  return mantissa + e + digits;
+  return FormatExponential(value, lowerCase);
 }
 
 std::string NoteFixedField(int decimals, double value, bool lowerCase) {

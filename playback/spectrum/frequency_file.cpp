@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "playback/spectrum/number_text.h"
+#include "playback/text/number_text.h"
 #include "playback/spectrum/spectrum_power.h"
 
 namespace kx::pb {

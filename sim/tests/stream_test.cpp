@@ -183,6 +183,27 @@ TEST(InstrumentScan, EachRunStopsAtTheScanLimit) {
   }
 }
 
+// A line of 9600 baud carries 960 bytes a second: paced, the stream of 4000 one-channel scans a
+// second (8000 bytes) stays within what the line carries; unpaced, every scan due goes out.
+TEST(InstrumentScan, TheStreamIsPacedToTheLineUnlessPacingIsOff) {
+  for (const bool paced : {true, false}) {
+    SCOPED_TRACE(paced ? "paced" : "unpaced");
+    Instrument inst(*profileFor('-'));
+    inst.setChannelCount(1);
+    inst.setScanRate(4000);
+    inst.setLinePaced(paced);
+    inst.hostPortSettings({.baud = 9600});
+    send(inst, kNul + "S1");
+    std::size_t bytes = 0;
+    for (int step = 0; step < 100; ++step) bytes += run(inst, 10).size();
+    if (paced) {
+      EXPECT_LE(bytes, 1000u) << "a second's worth of the line at most";
+    } else {
+      EXPECT_EQ(bytes, 4000u * 2);
+    }
+  }
+}
+
 TEST(InstrumentScan, StreamBytesBeforeTheStopReply) {
   Instrument inst(*profileFor('G'));
   inst.faults().add({.kind = FaultKind::StreamBeforeStopReply, .count = 5});

@@ -63,6 +63,9 @@ void fillRows(Surface& dst, const Rect& r, std::uint32_t pattern, Rop3 rop) {
 void transfer(DC& dc, Point origin, int w, int h, const Source* src, Rop3 rop) {
   Surface& dst = dc.surface();
   if (w <= 0 || h <= 0) return;
+  // An operation that reads a source draws nothing without one (PatBlt with such a code, a
+  // BitBlt without a source context).
+  if (!src && rop3UsesSource(rop)) return;
   Rect r = intersectRect({origin.x, origin.y, origin.x + w, origin.y + h}, dc.deviceClip());
   if (src && !src->stretch) {
     // Unstretched: only where the source exists.

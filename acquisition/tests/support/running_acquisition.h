@@ -17,14 +17,15 @@
 #include <vector>
 
 #include "acquisition/tests/support/instrument_setup.h"
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "platform/dynamic_library.h"
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/serial_port.h"
 #include "platform/shared_memory.h"
 #include "platform/tests/support/child_process.h"
 #include "sim/family_profile.h"
@@ -118,6 +119,7 @@ class RunningAcquisition {
     if (port_ <= 0) return;
     runner_->with([scanRate](sim::Instrument& i) {
       i.setScanRate(scanRate);
+      i.setLinePaced(false);  // the tests need many scans soon, not the line's pace
       for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
       return 0;
     });
@@ -127,7 +129,8 @@ class RunningAcquisition {
     for (const char* helper : {"KVRDK", "KXCMP"}) {
       plat::CopyFile(BuildFolder() + helper + "100", instance_.folder + helper + std::string(instance_.code.text()), false);
     }
-    for (const char* name : {"ZEZADOD", "KIVREL32"}) standIn(instance_.folder + name);
+    // The playback program is the real one beside the acquisition program.
+    standIn(instance_.folder + "ZEZADOD");
     InstrumentSetup setup;
     setup.comPort = static_cast<std::uint8_t>(port_);
     parameterFile_ = ParameterFileFor(setup);
@@ -149,6 +152,10 @@ class RunningAcquisition {
   std::string standInRecord() const { return work_ + "standin.txt"; }
   std::string releaseFile() const { return work_ + "release"; }
   std::string boxRecord() const { return work_ + "boxes.txt"; }
+  // The configuration folder of this instance's processes (INI files, settings): its own, so
+  // that tests running at the same time never read or remove each other's files; the port
+  // links stay the test's own, where the simulated instrument's port was linked.
+  std::string configFolder() const { return work_ + "config/"; }
   // The message boxes shown (the record without its dialog lines).
   std::string boxes() const {
     std::string text;
@@ -165,6 +172,8 @@ class RunningAcquisition {
     plat::CopyFile(BuildFolder() + "companion_standin", path, false);
   }
   void setAcquisitionFlags(std::uint16_t flags) { std::memcpy(&parameterFile_[956], &flags, 2); }
+  // The main window of the playback program showing this run's recording (0 while there is none).
+  static ui::HWND playbackWindow() { return ui::FindWindow("PlaybackWClass", "KIVREL - RUN1.KVR"); }
   // The data file's size word on the command line (kilobytes, or a duration).
   void setFileSize(const std::string& sizeWord) { sizeWord_ = sizeWord; }
   // The parameter file's bytes (its port byte is this instance's).
@@ -195,6 +204,7 @@ class RunningAcquisition {
   void spawn(const std::string& dialogAnswers = "") {
     kx::test::writeBytes(work_ + "DIZERARO.BIN", parameterFile_);
     const std::vector<std::pair<const char*, std::string>> environment = {
+        {"KX_CONFIG_DIR", configFolder()}, {"KX_PORT_DIR", plat::PortFolder()},
         {"KX_UI_HOST", "script"},          {"KX_UI_BOX_RECORD", boxRecord()},
         {"KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:1;EXITSVBOX:1" + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
         {"KX_STANDIN_RECORD", standInRecord()},
@@ -255,6 +265,15 @@ class RunningAcquisition {
   bool recording() { return (atomicControlFlags(cb()).load() & ControlFlag::RECORDING) != 0; }
   bool storing() { return recording() && (atomicControlFlags(cb()).load() & ControlFlag::ARM) == 0; }
   void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
+  // Samples the server has put into the ring so far (its wraps counted).
+  std::uint64_t storedSamples() {
+    return std::uint64_t{atomicWrapCount(cb()).load()} * cb().ringSamples + atomicWriteIndex(cb()).load();
+  }
+  // Waits until the server has put `samples` more samples into the ring.
+  void waitStored(std::uint64_t samples) {
+    const std::uint64_t target = storedSamples() + samples;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storedSamples() >= target; }));
+  }
   void waitWraps(std::uint32_t wraps) {
     const std::uint32_t target = atomicWrapCount(cb()).load() + wraps;
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb()).load() >= target; }));

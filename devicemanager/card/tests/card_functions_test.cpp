@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "ui/window/messages.h"
 
 namespace kx::dm {

@@ -94,6 +94,26 @@ TEST(CardUpload, FileIsThePatchedHeaderAndTheSelectedSlice) {
   }
 }
 
+TEST(CardUpload, ACircularRecordingIsCopiedOldestScanFirst) {
+  // 1000 scans of 2 channels in a ring whose oldest scan is 377: seconds 2 to 7 are logical scans
+  // 200..699, physical 577..999 and then 0..76.
+  Upload up({.channels = 2, .scans = 1000, .recordingState = kCardCircularComplete, .writePosition = 377});
+  const CardFileRange range = CardFileRangeOf(up.info, kSaved);
+  const CardSelection sel = SelectCardRange(up.info, range, range.start + 2, range.start + 7, {});
+  ASSERT_EQ(sel.bytes, 2000u);
+  ASSERT_EQ(up.run(sel, false), UploadResult::Done);
+  const auto header = readCardRecordingHeader(up.out);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(cardRecordingState(*header), kCardCircularComplete);
+  EXPECT_EQ(cardWritePosition(*header), 0u);
+  EXPECT_EQ(header->fixed.dataBytes, 2000u);
+  const auto data = up.recording().begin() + CARD_HEADER_BYTES;
+  std::vector<std::uint8_t> expected(data + 4 * 577, data + 4 * 1000);
+  expected.insert(expected.end(), data, data + 4 * 77);
+  EXPECT_EQ(std::vector<std::uint8_t>(up.out.begin() + CARD_HEADER_BYTES, up.out.end()), expected);
+  EXPECT_EQ(up.progress.back(), 2000u);
+}
+
 TEST(CardUpload, StartTimeUnknownStaysUnknown) {
   Upload up({.channels = 2, .startTime = 0, .stopTime = 1600000010});
   const CardFileRange range = CardFileRangeOf(up.info, kSaved);

@@ -6,7 +6,7 @@
 
 
 #include "devicemanager/card/tests/support/utc_zone.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "ui/window/messages.h"
 
 namespace kx::dm {

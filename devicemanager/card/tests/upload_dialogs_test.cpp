@@ -13,13 +13,22 @@
 #include "devicemanager/card/card_listing.h"
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/card/tests/support/utc_zone.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "sim/card_image.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::dm {
 namespace {
 
 constexpr std::int64_t kSaved = 1599999990;
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
+
+// The file list: Upload on the first file, then Cancel once the range window has closed.
+const std::string kUploadFirstFile = Script(kFileListTemplate, {Click(kFileListUpload), "Cancel"});
 
 class UploadDialogsTest : public test::DeskFixture {
  protected:
@@ -91,8 +100,9 @@ TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
     SCOPED_TRACE(c.what);
     const TMyGlobals e = instrumentWith({{}});
     const std::string path = folder() + "copy.KVD";
-    host_.scriptDialog("frmFileList: 4102, Cancel");
-    host_.scriptDialog(std::string("frmSelectFile: 4206=") + c.start + ", 4207=" + c.end + ", 4214=" + path + ", OK");
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(
+        Script(kSelectFileTemplate, {Type(kRangeStartEdit, c.start), Type(kRangeEndEdit, c.end), Type(kRangePathEdit, path), "OK"}));
     ShowCardFileList(0, *transport_, e, 1);
     const auto bytes = fileBytes(path);
     EXPECT_EQ(bytes, expected(0, c.s0, c.s1, 2, c.from, c.to));
@@ -110,8 +120,8 @@ TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
     SCOPED_TRACE(c.percent);
     const TMyGlobals e = instrumentWith({{.channels = 3, .markerChannel = true}});
     const std::string path = folder() + "remote.KVD";
-    host_.scriptDialog("frmFileList: 4102, Cancel");
-    host_.scriptDialog(std::string("frmSelectFile: 4209=") + c.percent + ", 4214=" + path + ", OK");
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePercentEdit, c.percent), Type(kRangePathEdit, path), "OK"}));
     ShowCardFileList(0, *transport_, e, 1);
     EXPECT_EQ(fileBytes(path), expected(0, 0, c.s1, 3, 1600000000, c.stop));
   }
@@ -119,9 +129,11 @@ TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
 
 TEST_F(UploadDialogsTest, TimesOutsideTheFileAreRefusedAndReset) {
   const TMyGlobals e = instrumentWith({{}});
-  host_.scriptDialog("frmFileList: 4102, Cancel");
-  host_.scriptDialog("frmSelectFile: 4206=9/13/2020 12:26:39, 4216, expect 4206=9/13/2020 12:26:40, "
-                     "4207=9/13/2020 12:26:39, 4216, Cancel");
+  host_.scriptDialog(kUploadFirstFile);
+  host_.scriptDialog(Script(kSelectFileTemplate,
+                            {Type(kRangeStartEdit, "9/13/2020 12:26:39"), Click(kRangeRefresh),
+                             Expect(kRangeStartEdit, "9/13/2020 12:26:40"), Type(kRangeEndEdit, "9/13/2020 12:26:39"),
+                             Click(kRangeRefresh), "Cancel"}));
   ShowCardFileList(0, *transport_, e, 1);
   ASSERT_EQ(host_.boxes().size(), 2u);
   EXPECT_EQ(host_.boxes()[0].request.caption, "Enter Start Time");
@@ -134,11 +146,13 @@ TEST_F(UploadDialogsTest, UnreadableHeaderIsReportedAndNothingIsCopied) {
   serial_->with([](sim::UnitInstrument& i) {
     storeLe<double>(std::span<std::uint8_t>(i.card().image), sim::CardImageFileAddress({}, 0) + 28, 0.0);
   });
-  host_.scriptDialog("frmFileList: 4102, Cancel");
-  host_.scriptDialog("frmSelectFile: OK, Cancel");
+  host_.scriptDialog(kUploadFirstFile);
+  const std::string path = folder() + "copy.KVD";
+  host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePathEdit, path), "OK", "Cancel"}));
   ShowCardFileList(0, *transport_, e, 1);
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(host_.boxes()[0].request.text, "Error reading Kivrel Header.");
+  EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
 }
 
 TEST_F(UploadDialogsTest, PcCopyNamesAreKeptPlain) {

@@ -29,7 +29,7 @@
 #include "devicemanager/network/module_manager.h"
 #include "devicemanager/network/remote_dialogs.h"
 #include "devicemanager/standalone/small_dialogs.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
 #include "platform/version_info.h"
 #include "ui/qt/qt_host.h"

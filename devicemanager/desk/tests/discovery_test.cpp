@@ -12,7 +12,7 @@
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "devicemanager/desk/tests/support/usb_sysfs.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
 #include "sim/locate_segment.h"
 

@@ -11,7 +11,7 @@
 #include "devicemanager/desk/addon_tools.h"
 #include "devicemanager/desk/kivrel_start.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
 
 namespace kx::dm::test {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 
 namespace kx::dm::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "devicemanager/firmware/tests/support/generated_hex.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 
 namespace kx::dm {
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "devicemanager/flash/flash_image.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 
 namespace kx::dm {
 namespace {

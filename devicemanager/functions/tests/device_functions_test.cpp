@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "devicemanager/desk/tests/support/desk_folders.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
 #include "ui/window/controls.h"
 #include "ui/window/window.h"

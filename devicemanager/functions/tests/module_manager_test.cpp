@@ -9,7 +9,7 @@
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "sim/locate_segment.h"
 
 namespace kx::dm {

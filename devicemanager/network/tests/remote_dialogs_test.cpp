@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
 #include "ui/window/messages.h"
 

@@ -5,19 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "devicemanager/logger/digital_setup.h"
-#include "ui/window/controls.h"
 #include "devicemanager/standalone/tests/standalone_fixture.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/controls.h"
 
 namespace kx::dm::test {
 namespace {
 
 using DigitalSetupDialog = StandaloneFixture;
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
 
 TEST_F(DigitalSetupDialog, ALoggerKeepsItsLinesInMemory) {
   SerialUnit& unit = serialLogger(kModel913);
   unit.with([](sim::UnitInstrument& i) { i.memory()[0x0611] = 0x80; return 0; });
   // Direction 0xFF (all inputs), default 0x80: line 3 becomes an output, line 1 starts high.
-  host_.scriptDialog(std::string(kDigitalSetupTemplate) + ": 4013, 4021, OK");
+  host_.scriptDialog(Script(kDigitalSetupTemplate, {Click(kOutputButton + 3), Click(kHighButton + 1), "OK"}));
   host_.answerBox(ui::IDOK);
   RunDigitalSetup(0, setup_, state_, *transport_, queries_, entry_);
 
@@ -37,7 +41,7 @@ TEST_F(DigitalSetupDialog, RemoteInputsHoldTheirLinesOnALogger) {
   serialLogger(kModel913);
   setup_.config.firmwareRevision = 207;
   setup_.config.storageEnabled = 1;
-  host_.scriptDialog(std::string(kDigitalSetupTemplate) + ": Cancel");
+  host_.scriptDialog(Script(kDigitalSetupTemplate, {"Cancel"}));
   RunDigitalSetup(0, setup_, state_, *transport_, queries_, entry_);
   const auto& shown = host_.dialogs().at(0).initial;
   EXPECT_FALSE(shown.at(kInputButton + 1).enabled);
@@ -48,7 +52,7 @@ TEST_F(DigitalSetupDialog, RemoteInputsHoldTheirLinesOnALogger) {
 TEST_F(DigitalSetupDialog, AKx418TakesTheDirectionCommand) {
   SerialUnit& unit = serialLogger(4180, "12");
   const auto before = memory(unit);
-  host_.scriptDialog(std::string(kDigitalSetupTemplate) + ": expect 4041=0, 4001, 4005, OK");
+  host_.scriptDialog(Script(kDigitalSetupTemplate, {Expect(kLineLabel + 1, "0"), Click(kInputButton + 1), Click(kInputButton + 5), "OK"}));
   host_.answerBox(ui::IDOK);
   RunDigitalSetup(0, setup_, state_, *transport_, queries_, entry_);
 

@@ -11,11 +11,18 @@
 #include "devicemanager/standalone/setup_dialogs.h"
 #include "devicemanager/standalone/small_dialogs.h"
 #include "devicemanager/standalone/tests/standalone_fixture.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 
 namespace kx::dm::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 class SetupDialogs : public StandaloneFixture {
  protected:
@@ -60,7 +67,7 @@ TEST_F(SetupDialogs, LoadListsTheSetsAndLoadsTheChosenOne) {
 
   expectOpening();
   post(form_, kLoadSettings);
-  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#1, OK");  // "Lab", "Field"
+  host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 1), "OK"}));  // "Lab", "Field"
   post(form_, ui::IDCANCEL);
   form_.Run(0);
 
@@ -82,9 +89,10 @@ TEST_F(SetupDialogs, TheSetInUseAndDefaultAreNotDeleted) {
 
   expectOpening();
   post(form_, kLoadSettings);
-  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#1, OK");  // "Default", "Lab"
+  host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 1), "OK"}));  // "Default", "Lab"
   post(form_, kLoadSettings);
-  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#1, 2002, 2001#0, 2002, Cancel");
+  host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 1), Click(kSettingsDelete), Pick(kSettingsList, 0),
+                                                    Click(kSettingsDelete), "Cancel"}));
   host_.answerBox(ui::IDOK);
   host_.answerBox(ui::IDOK);
   post(form_, ui::IDCANCEL);
@@ -100,10 +108,10 @@ TEST_F(SetupDialogs, SaveAsRefusesTheReservedNamesAndSavesANewOne) {
 
   expectOpening();
   post(form_, kSaveSettingsAs);
-  host_.scriptDialog(std::string(kSaveSettingsTemplate) + ": 2003, 2003, 2003");
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": expect 3002=New Settings, 3002=Last Configured, OK");
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=Default, OK");
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=  Bench  , OK");
+  host_.scriptDialog(Script(kSaveSettingsTemplate, {Click(kSettingsNew), Click(kSettingsNew), Click(kSettingsNew)}));
+  host_.scriptDialog(Script(kInputQueryTemplate, {Expect(kInputQueryEdit, "New Settings"), Type(kInputQueryEdit, "Last Configured"), "OK"}));
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "Default"), "OK"}));
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "  Bench  "), "OK"}));
   host_.answerBox(ui::IDOK);
   host_.answerBox(ui::IDOK);
   post(form_, ui::IDCANCEL);
@@ -121,9 +129,10 @@ TEST_F(SetupDialogs, ChannelSettingsFromARightClickCalibrateTheChannel) {
   unit.with([](sim::UnitInstrument& i) { i.memory()[0x060D] = 1; return 0; });
   expectOpening();
   rightClick(kPlusBox + 2);  // channel 3
-  host_.scriptDialog(std::string(kChannelSettingsTemplate) +
-                     ": expect 2104=0, expect 2106=10, expect 2105=0, expect 2107=10, 2101#1, 2105=0, "
-                     "2107=100, 2106=5, 2108=degC, OK");
+  host_.scriptDialog(Script(kChannelSettingsTemplate,
+                            {Expect(kLowVolts, "0"), Expect(kHighVolts, "10"), Expect(kLowValue, "0"), Expect(kHighValue, "10"),
+                             Pick(kRangeList, 1), Type(kLowValue, "0"), Type(kHighValue, "100"), Type(kHighVolts, "5"),
+                             Type(kUnitsEdit, "degC"), "OK"}));
   post(form_, ui::IDCANCEL);
   form_.Run(0);
 
@@ -143,7 +152,7 @@ TEST_F(SetupDialogs, TheLastChannelCannotBeSwitchedOff) {
   WriteSettingsSection(one, kLastConfiguredSet, setup_.settingsFile);
   expectOpening();
   rightClick(kPlusBox);
-  host_.scriptDialog(std::string(kChannelSettingsTemplate) + ": 2102, OK, Cancel");
+  host_.scriptDialog(Script(kChannelSettingsTemplate, {Click(kEnabledBox), "OK", "Cancel"}));
   host_.answerBox(ui::IDOK);
   post(form_, ui::IDCANCEL);
   form_.Run(0);
@@ -161,7 +170,7 @@ TEST_F(SetupDialogs, RemoteOptionsAreWrittenAtOnce) {
   unit.with([](sim::UnitInstrument& i) { i.memory()[0x0617] = 0x21; return 0; });
   expectOpening();
   post(form_, kRemoteOptions);
-  host_.scriptDialog(std::string(kRemoteControlTemplate) + ": 2201, 2203, OK");
+  host_.scriptDialog(Script(kRemoteControlTemplate, {Click(kStorageEnable), Click(kStorageHighTrue), "OK"}));
   post(form_, ui::IDCANCEL);
   form_.Run(0);
 
@@ -188,12 +197,12 @@ TEST_F(SetupDialogs, ChangeSampleRateChecksTheRangeAndWarnsOnce) {
   WriteSettingsSection(one, kLastConfiguredSet, setup_.settingsFile);
   expectOpening();
   post(form_, kChangeRate);
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": expect 3002=300, 3002=20000, OK");
+  host_.scriptDialog(Script(kInputQueryTemplate, {Expect(kInputQueryEdit, "300"), Type(kInputQueryEdit, "20000"), "OK"}));
   post(form_, kChangeRate);
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=5000, OK");
-  host_.scriptDialog(std::string(kWarningOnceTemplate) + ": expect 3011=" + kFastCardWarning + ", 3013, OK");
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "5000"), "OK"}));
+  host_.scriptDialog(Script(kWarningOnceTemplate, {Expect(kWarningText, kFastCardWarning), Click(kWarningDontShow), "OK"}));
   post(form_, kChangeRate);
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=4800, OK");  // no warning now
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "4800"), "OK"}));  // no warning now
   host_.answerBox(ui::IDOK);
   post(form_, ui::IDCANCEL);
   form_.Run(0);
@@ -241,7 +250,7 @@ TEST_F(SetupDialogs, ConfiguringAfterALoadWritesTheLoadedSetsRemoteFlags) {
 
   expectOpening();
   post(form_, kLoadSettings);
-  host_.scriptDialog(std::string(kLoadSettingsTemplate) + ": 2001#0, OK");
+  host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 0), "OK"}));
   post(form_, kConfigure);
   host_.answerBox(ui::IDOK);
   form_.Run(0);

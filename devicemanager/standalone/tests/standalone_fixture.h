@@ -8,7 +8,7 @@
 
 #include "devicemanager/devices/device_queries.h"
 #include "devicemanager/standalone/config_form.h"
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "ui/window/message_queue.h"
 
 namespace kx::dm::test {

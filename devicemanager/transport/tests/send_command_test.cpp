@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "devicemanager/testing/desk_fixture.h"
+#include "testing/devicemanager/desk_fixture.h"
 #include "ui/tests/support/test_window.h"
 #include "ui/window/message_queue.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "commserver/testing/acquisition_double.h"
-#include "commserver/testing/server_session.h"
+#include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/screen_buffer.h"
 #include "helpers/compressor/handover_loop.h"
 #include "platform/file.h"

@@ -79,7 +79,7 @@ TEST_F(OpenFile, AHeaderWithoutDataIsRefused) {
   WriteFixture("EMPTY.KVR", f);
   OpenFileState state;
   EXPECT_EQ(OpenFileLayer(state, "EMPTY.KVR"), kOpenNoData);
-  EXPECT_EQ(LastBox(), "File EMPTY.KVR has a header but no data.");
+  EXPECT_EQ(LastBox(), "File has a header but no data.");
   EXPECT_FALSE(state.fileValid);
   EXPECT_FALSE(state.fileHandle);
 }
@@ -106,7 +106,7 @@ TEST_F(OpenFile, AMemoryCardRecordingIsLeftToItsEdition) {
   WriteBytes("CARD.KVD", card);
   OpenFileState state;
   EXPECT_EQ(OpenFileLayer(state, "CARD.KVD"), kOpenCardFile);
-  EXPECT_EQ(LastBox(), "File CARD.KVD is a memory card recording.");
+  EXPECT_EQ(LastBox(), "Open Stand-alone files with KPV for SD.");
 
   struct CardEdition : FileEdition {
     bool ownsFile(std::span<const std::uint8_t>) const override { return true; }

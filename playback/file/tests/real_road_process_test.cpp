@@ -5,6 +5,7 @@
 // was killed while it recorded opens as an unfinished recording with its side files' marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include "acquisition/tests/support/data_file_reader.h"
+#include "common/file_trailer.h"
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -31,32 +33,6 @@ namespace kx::pb::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The parameter file of the test road has an empty default header image, and the program
-// carries its display bytes into the recording: waveforms per strip 0, slot multiplier 0, strips
-// 0 (in a file still being recorded) and compression 0, which a reader refuses (message 7 at 24).
-// They are set to what a configured program writes (1, 1, 1, 1) so the rest of the file is read
-// as recorded.
-void SetConfiguredDisplayBytes(const std::string& path) {
-  plat::File f = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
-                                  plat::FileDisposition::OpenExisting);
-  ASSERT_TRUE(f);
-  std::uint8_t display[4] = {};
-  plat::DWORD done = 0;
-  f.seek(24);
-  ASSERT_TRUE(f.read(display, 4, &done));
-  std::int32_t compression = 0;
-  f.seek(44);
-  ASSERT_TRUE(f.read(&compression, 4, &done));
-  if (display[0] == 0) display[0] = 1;
-  if ((display[1] & 3) == 0) display[1] |= 1;
-  if (display[2] == 0) display[2] = 1;
-  if (compression == 0) compression = 1;
-  f.seek(24);
-  ASSERT_TRUE(f.write(display, 4, &done));
-  f.seek(44);
-  ASSERT_TRUE(f.write(&compression, 4, &done));
-}
 
 // Process ids whose parent is `parent` (and, when given, whose name is `name`).
 std::vector<int> ChildrenOf(int parent, const std::string& name = {}) {
@@ -85,6 +61,31 @@ std::uint64_t SizeOf(const fs::path& path) {
   return error ? 0 : size;
 }
 
+// Whether a .KVE entry refers to a text of a .KVN of `kvnBytes` bytes (a mark's negated scan
+// number has the sign bit too, but lies above the references' bound).
+bool RefersToSideFileText(EventMarkEntry entry, std::uint64_t kvnBytes) {
+  return commentReferenceOffset(entry) >= kPredefinedCommentCount &&
+         isCommentReference(entry, sideFileCommentBound(static_cast<std::uint32_t>(kvnBytes)));
+}
+
+// The .KVE entries (hex) and the .KVN bytes (NULs shown as |) of a recording, for a failure's message.
+std::string SideFilesText(const fs::path& folder) {
+  std::ifstream kve(folder / "RUN1.KVE", std::ios::binary);
+  const std::string e((std::istreambuf_iterator<char>(kve)), std::istreambuf_iterator<char>());
+  std::ifstream kvn(folder / "RUN1.KVN", std::ios::binary);
+  std::string n((std::istreambuf_iterator<char>(kvn)), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << "RUN1.KVE (" << e.size() << " bytes):" << std::hex;
+  for (std::size_t at = 0; at + 4 <= e.size(); at += 4) {
+    std::uint32_t entry;
+    std::memcpy(&entry, e.data() + at, 4);
+    text << " " << entry;
+  }
+  std::replace(n.begin(), n.end(), '\0', '|');
+  text << std::dec << "; RUN1.KVN (" << n.size() << " bytes): \"" << n << "\"";
+  return text.str();
+}
+
 class RealRoad : public PlaybackFileTest {};
 
 TEST_F(RealRoad, ARecordingOfTheAcquisitionProgramReadsBackScanForScan) {
@@ -102,7 +103,6 @@ TEST_F(RealRoad, ARecordingOfTheAcquisitionProgramReadsBackScanForScan) {
     if (entry.path().filename().string().rfind("kxrecord-", 0) == 0) data = entry.path() / "RUN1.KVR";
   ASSERT_TRUE(fs::exists(data));
 
-  ASSERT_NO_FATAL_FAILURE(SetConfiguredDisplayBytes(data.string()));
   const acq::test::ReadDataFile expected = acq::test::ReadDataFileAt(data.string());
   ASSERT_TRUE(expected.sound()) << ::testing::PrintToString(expected.problems);
   OpenFileState file;
@@ -153,21 +153,23 @@ TEST_F(RealRoad, ARecordingWhoseProgramWasKilledOpensWithItsSideFiles) {
   fs::path folder;
   ASSERT_TRUE(kxtest::waitForFile(fs::current_path().string() + "/kxrecord-" + std::to_string(run->pid) + "/RUN1.KVN", 60000));
   folder = fs::current_path() / ("kxrecord-" + std::to_string(run->pid));
-  // After the commented mark (its text in .KVN, mark and reference in .KVE) the program is killed,
-  // then the helpers it started and the recorder.
+  // After the commented mark (its text in .KVN, then its mark and reference in .KVE) the program is
+  // killed, then the helpers it started and the recorder. The plain mark before it is no reference:
+  // the text is in .KVN before the server writes the reference, so the wait is for the reference.
   auto commented = [&] {
     std::ifstream kve(folder / "RUN1.KVE", std::ios::binary);
     const std::string e((std::istreambuf_iterator<char>(kve)), std::istreambuf_iterator<char>());
+    const std::uint64_t kvnBytes = SizeOf(folder / "RUN1.KVN");  // read after .KVE: its text came first
     for (std::size_t at = 0; at + 4 <= e.size(); at += 4) {
-      std::uint32_t entry;
+      EventMarkEntry entry;
       std::memcpy(&entry, e.data() + at, 4);
-      if (entry >= 0x80000003u) return SizeOf(folder / "RUN1.KVN") >= std::string("demo comment").size() + 1;
+      if (RefersToSideFileText(entry, kvnBytes)) return true;
     }
     return false;
   };
   const std::uint64_t deadline = plat::GetTickCount64() + 60000;
   while (!commented() && plat::GetTickCount64() < deadline) plat::Sleep(20);
-  ASSERT_TRUE(commented()) << "the commented mark reached the side files";
+  ASSERT_TRUE(commented()) << "the commented mark reached the side files; " << SideFilesText(folder);
   const std::vector<int> programs = ChildrenOf(run->pid, "KX361ANT");
   ASSERT_EQ(programs.size(), 1u);
   const std::vector<int> helpers = ChildrenOf(programs[0]);
@@ -182,7 +184,6 @@ TEST_F(RealRoad, ARecordingWhoseProgramWasKilledOpensWithItsSideFiles) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 
   const fs::path data = folder / "RUN1.KVR";
-  ASSERT_NO_FATAL_FAILURE(SetConfiguredDisplayBytes(data.string()));
   std::ifstream in(data, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   OpenFileState file;
@@ -204,8 +205,8 @@ TEST_F(RealRoad, ARecordingWhoseProgramWasKilledOpensWithItsSideFiles) {
   EXPECT_EQ(std::memcmp(file.markImage.data(), entries.data(), entries.size() / 4 * 4), 0);
   std::optional<std::string> comment;
   for (std::int32_t e : file.markImage)
-    if (static_cast<std::uint32_t>(e) >= 0x80000003u && e < 0) comment = CommentText(file, e);
-  EXPECT_EQ(comment, "demo comment");
+    if (RefersToSideFileText(e, SizeOf(folder / "RUN1.KVN"))) comment = CommentText(file, e);
+  EXPECT_EQ(comment, "demo comment") << SideFilesText(folder);
   TimePositions positions(file);
   EXPECT_EQ(positions.SampleToTime(0) >> 32, file.startTime());
 }

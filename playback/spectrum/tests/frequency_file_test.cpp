@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/spectrum/number_text.h"
+#include "playback/text/number_text.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/spectrum_transform.h"
 #include "playback/spectrum/tests/support/reference_dft.h"

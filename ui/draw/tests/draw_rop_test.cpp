@@ -82,6 +82,20 @@ TEST(RasterOps, FastPathsMatchTheGenericEvaluator) {
     EXPECT_NE(rop3RowFunction(listed), &rop3RowGeneric) << std::hex << listed;
 }
 
+TEST(RasterOps, ACodeThatReadsASourceDrawsNothingWithoutOne) {
+  for (const Rop3 rop : {SRCCOPY, SRCINVERT, SRCAND, MERGECOPY}) {
+    Surface dst(8, 4);
+    for (int x = 0; x < 8; ++x) dst.setPixel(x, 1, colourOfIndex(x));
+    const Surface before = dst;
+    DC dc(dst);
+    dc.selectBrush(Brush::solid(colorRefFromXrgb(colourOfIndex(9))));
+    dc.patBlt(0, 0, 8, 4, rop);
+    dc.bitBlt(0, 0, 8, 4, nullptr, 0, 0, rop);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(dst.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+  }
+}
+
 TEST(RasterOps, MonochromeSourceTakesTextColourForZeroAndBackgroundForOne) {
   Surface mono = Surface::mono(16, 1);
   const std::uint16_t bits[] = {0x00F0};  // pixels 0-3 set

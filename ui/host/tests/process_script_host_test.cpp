@@ -135,7 +135,9 @@ TEST_F(ProcessScriptHostTest, FileDialogsAreRecordedAndCanTakeTheOfferedName) {
     ofn.lpstrFile = step.offered;
     ofn.lpstrInitialDir = step.folder;
     EXPECT_EQ(GetOpenFileName(&ofn) != FALSE, !step.chosen.empty());
-    if (!step.chosen.empty()) EXPECT_EQ(ofn.lpstrFile, step.chosen);
+    if (!step.chosen.empty()) {
+      EXPECT_EQ(ofn.lpstrFile, step.chosen);
+    }
     expectedLines.push_back("FILEDIALOG|Open|" + step.offered);
   }
   EXPECT_EQ(Lines(record_), expectedLines);

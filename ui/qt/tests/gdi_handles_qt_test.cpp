@@ -6,6 +6,7 @@
 #include <QImage>
 #include <string>
 
+#include "platform/folders.h"
 #include "ui/draw/gdi_handles.h"
 #include "ui/window/message_queue.h"
 #include "ui/qt/qt_host.h"
@@ -35,7 +36,7 @@ class GdiHandlesQtTest : public ::testing::Test {
   // The saved PNG of the window's client: `colour` everywhere except inside `other`, where it is
   // `otherColour`.
   void expectShot(HWND w, uint32_t colour, const RECT& other = {}, uint32_t otherColour = 0) {
-    const std::string file = "ui_gdi_handles_" + GetClassName(w) + std::to_string(++shots) + ".png";
+    const std::string file = plat::TempFolder() + "ui_gdi_handles_" + GetClassName(w) + std::to_string(++shots) + ".png";
     ASSERT_TRUE(host.saveWindowPng(w, file));
     QImage shot = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
     RECT client;

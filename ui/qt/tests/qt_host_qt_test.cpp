@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSet>
 
+#include "platform/folders.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
@@ -81,8 +82,8 @@ TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScripted
   auto* bar = host.widgetOf(main)->findChild<QMenuBar*>();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->actions().size(), 3);
-  EXPECT_TRUE(host.saveWindowPng(main, "ui_qt_main_window.png"));
-  QImage mainImage("ui_qt_main_window.png");
+  EXPECT_TRUE(host.saveWindowPng(main, plat::TempFolder() + "ui_qt_main_window.png"));
+  QImage mainImage(QString::fromStdString(plat::TempFolder() + "ui_qt_main_window.png"));
   RECT client;
   GetClientRect(main, &client);
   EXPECT_EQ(mainImage.width(), client.width());
@@ -124,7 +125,7 @@ TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScripted
         emit combo->activated(2);
         break;
       }
-      case 5: savedDialog = host.saveWindowPng(modal, "ui_qt_dialog.png"); break;
+      case 5: savedDialog = host.saveWindowPng(modal, plat::TempFolder() + "ui_qt_dialog.png"); break;
       case 6: static_cast<QAbstractButton*>(widget(IDOK))->click(); break;
       default: break;
     }
@@ -141,7 +142,7 @@ TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScripted
   EXPECT_EQ(values.channel, 2);
   EXPECT_EQ(values.speed, "Fast");
   EXPECT_EQ(values.refusals, 0);
-  QImage dialogImage("ui_qt_dialog.png");
+  QImage dialogImage(QString::fromStdString(plat::TempFolder() + "ui_qt_dialog.png"));
   // The template's width in dialog units, through the base units of the font the host shows.
   EXPECT_EQ(dialogImage.width(), 240 * GetDialogBaseUnits().cx / 4);
   EXPECT_GT(GetDialogBaseUnits().cx, 3);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "platform/folders.h"
 #include "ui/draw/bitmap_handle.h"
 #include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
@@ -95,8 +96,8 @@ class WindowSurfaceQtTest : public ::testing::Test {
 
 TEST_F(WindowSurfaceQtTest, SavedPngShowsTheDrawnPixelsOfTheWindowAndItsDrawnControls) {
   HWND w = createWindow();
-  ASSERT_TRUE(host.saveWindowPng(w, "ui_window_surface.png"));
-  QImage shot = QImage("ui_window_surface.png").convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(host.saveWindowPng(w, plat::TempFolder() + "ui_window_surface.png"));
+  QImage shot = QImage(QString::fromStdString(plat::TempFolder() + "ui_window_surface.png")).convertToFormat(QImage::Format_RGB32);
   RECT client;
   GetClientRect(w, &client);
   ASSERT_EQ(shot.width(), client.width());
@@ -167,8 +168,8 @@ TEST_F(WindowSurfaceQtTest, StaticControlPaintedByItsProgramShowsItsPixels) {
   test::DrainMessages();
   EXPECT_EQ(qobject_cast<QLabel*>(host.widgetOf(picture)), nullptr);
   EXPECT_NE(qobject_cast<QLabel*>(host.widgetOf(plain)), nullptr);  // statics that draw nothing stay labels
-  ASSERT_TRUE(host.saveWindowPng(w, "ui_window_surface_static.png"));
-  QImage shot = QImage("ui_window_surface_static.png").convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(host.saveWindowPng(w, plat::TempFolder() + "ui_window_surface_static.png"));
+  QImage shot = QImage(QString::fromStdString(plat::TempFolder() + "ui_window_surface_static.png")).convertToFormat(QImage::Format_RGB32);
   expectShows(shot, picture, POINT{10, 150});
   EXPECT_EQ(shot.pixel(10 + 5, 150 + 5) & 0xFFFFFF, 0x109010u);
 }

@@ -1,0 +1,66 @@
+// CardEdition: the memory-card edition's answers to the shared file layer (FileEdition). It reads
+// ordinary data files as the playback program does, and its own card recordings (.KVD, a 1536-byte
+// header, common/card_recording.h) that may still be growing or may wrap around in a ring: no side
+// files and no packed files, the end of the data by the recording state, logical order through the
+// circular mapping, the refresh that follows the header's progress, and the marks held in the
+// samples. CardFileState is what the edition keeps about the open file beside OpenFileState.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "common/card_recording.h"
+#include "playback/file/open_file_state.h"
+
+namespace kx::pb::card {
+
+// eventSearchMode: where the event marks of the open file come from.
+inline constexpr int kMarksFromTrailer = 0;       // the trailer, if any
+inline constexpr int kMarksSearched = 1;          // held in the samples, found by the search
+inline constexpr int kMarksInSamplesSaved = -1;   // held in the samples, the trailer has them too
+
+struct CardFileState {
+  bool cardHeader = false;
+  bool markerChannel = false;  // the last of the N channels is the event-marker channel
+  // Full-scale sample count per channel position, and 0x8000 after the last channel.
+  std::array<std::uint16_t, kCardChannelRecords + 1> countRange{};
+  unsigned displayChannels = 0;  // N, or N - 1 with the event-marker channel
+  int eventSearchMode = kMarksFromTrailer;
+  std::uint8_t lastRecordingState = 0;  // the state seen at open or by the last alarm
+};
+
+class CardEdition : public FileEdition {
+ public:
+  bool readsPackedFiles() const override { return false; }
+  bool usesSideFiles() const override { return false; }
+  bool ownsFile(std::span<const std::uint8_t> firstBytes) const override;
+  std::optional<int> OpenOwnFile(OpenFileState& state) override;
+  bool acceptsZeroSlope(const OpenFileState& state) const override;
+  std::optional<int> SetEndOfData(OpenFileState& state, std::uint64_t fileSize) override;
+  unsigned displayChannels(const OpenFileState& state) const override;
+  std::optional<std::int64_t> ReadBlock(OpenFileState& state, std::int64_t start, std::uint8_t* out,
+                                        std::size_t size) override;
+  std::optional<int> RefreshFile(OpenFileState& state) override;
+  bool wrapsLongOperations(const OpenFileState& state) const override;
+  bool marksFromImage(const OpenFileState& state) const override;
+
+  CardFileState& card() { return card_; }
+  const CardFileState& card() const { return card_; }
+  // Asked once per sample block while the marks are searched at open (the search box's Cancel);
+  // true ends the search and the open.
+  std::function<bool()> searchCancelled;
+
+ private:
+  CardFileState card_;
+};
+
+// Header fields of the open file that the card rules read.
+inline std::uint8_t RecordingState(const OpenFileState& state) { return state.image[65] & kCardStateMask; }
+inline std::uint32_t WritePosition(const OpenFileState& state) {
+  return state.field<std::uint16_t>(kCardWritePositionOffset) |
+         (static_cast<std::uint32_t>(state.field<std::uint16_t>(kCardWritePositionOffset + 2)) << 16);
+}
+inline bool IsCardFile(const OpenFileState& state) { return state.headerSize() == kCardHeaderSize; }
+
+}  // namespace kx::pb::card

@@ -1,0 +1,180 @@
+// The card header, the time repair, the write position and the end of the data of a card recording.
+#include "playback/card/card_header.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/byte_order.h"
+#include "playback/card/event_search.h"
+#include "playback/file/data_file_open.h"
+#include "playback/file/file_access.h"
+#include "playback/file/header_reader.h"
+#include "playback/file/message_boxes.h"
+
+namespace kx::pb::card {
+namespace {
+
+constexpr std::uint16_t kCountRangeFullScale = 0x8000;
+constexpr std::uint16_t kSpecialInput = 0x2000;  // record word 34 bit 13
+constexpr std::size_t kChannelByte = 32;
+constexpr std::uint32_t kNegativeCountFrom = 0xFFFF0000u;
+
+// Calendar seconds kept inside what the header's 32-bit fields hold.
+std::uint32_t Seconds(double value) {
+  if (!(value > 0)) return 0;
+  return value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
+// Channels whose number (byte 32 bits 0-4) is 0 are numbered by their position.
+void NumberChannelsByPosition(OpenFileState& state) {
+  for (unsigned i = 0; i < state.N; ++i) {
+    std::uint8_t& number = state.image[DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * i + kChannelByte];
+    if ((number & 0x1F) == 0) number = static_cast<std::uint8_t>((i + 1) | (number & kPhysicalChannelDigitalFlag));
+  }
+}
+
+// Gain classes of the count-range block's words 36..39.
+unsigned GainClass(double gain) {
+  if (gain == 2 || gain == 10) return 1;
+  if (gain == 4 || gain == 100) return 2;
+  if (gain == 8 || gain == 1000) return 3;
+  return 0;
+}
+
+void StoreWritePosition(OpenFileState& state, std::uint32_t scan) {
+  state.setField<std::uint16_t>(kCardWritePositionOffset, static_cast<std::uint16_t>(scan));
+  state.setField<std::uint16_t>(kCardWritePositionOffset + 2, static_cast<std::uint16_t>(scan >> 16));
+}
+
+int RefuseFile(OpenFileState& state, PbString message, int result) {
+  MessageByIdWithText(state.owner, message, state.fileName);
+  CloseHandle(state);
+  state.fileValid = false;
+  return result;
+}
+
+// Where the marks of the file come from; the search runs when they are in the samples only.
+int TakeEventMarks(OpenFileState& state, CardFileState& card, const std::function<bool()>& cancelled) {
+  const bool inSamples = card.markerChannel || ((state.field<std::uint16_t>(108) & kStorageMarksInSamples) &&
+                                                RecordingState(state) != kCardComplete);
+  if (!inSamples) return 0;
+  card.eventSearchMode = state.eventMarkBytes() != 0 ? kMarksInSamplesSaved : kMarksSearched;
+  state.hasTrailerMarks = true;
+  if (card.eventSearchMode != kMarksSearched) return 0;
+  const int found = SearchEventMarks(state, card.markerChannel, cancelled);
+  if (found == 0) return 0;
+  if (found > 0) MessageById(state.owner, PbString::noMemoryForMarks);
+  CloseFileLayer(state);
+  return kOpenSearchFailed;
+}
+
+}  // namespace
+
+void RepairCardTimes(OpenFileState& state) {
+  const std::uint32_t start = state.startTime(), stop = state.field<std::uint32_t>(40);
+  const bool stopUnknown = stop == 0 || stop >= kNegativeCountFrom;
+  if (!((RecordingState(state) != kCardComplete && stopUnknown) || start == 0)) return;
+  const double interval = state.sampleInterval();
+  const double S = state.N ? static_cast<double>(state.dataBytes() / (2u * state.N)) : 0.0;
+  const double D = S * interval;
+  if (start != 0) {
+    const double k = stop == 0 ? 0.0 : 4294967296.0 - stop;
+    const std::uint32_t newStart = Seconds(static_cast<double>(start) - std::trunc(k * D));
+    state.setField<std::uint32_t>(36, newStart);
+    state.setField<std::uint32_t>(40, Seconds(static_cast<double>(newStart) + std::trunc((S - 1) * interval) + 1));
+  } else {
+    state.setField<std::uint32_t>(36, Seconds(static_cast<double>(stop) - std::ceil(D)));
+  }
+}
+
+void KeepWritePositionInData(OpenFileState& state, std::uint64_t fileSize) {
+  if (state.scanBytes == 0) return;
+  const std::uint64_t fileScans = fileSize > state.dataStart ? (fileSize - state.dataStart) / state.scanBytes : 0;
+  std::uint64_t W = std::min<std::uint64_t>(WritePosition(state), fileScans);
+  const std::uint8_t rs = RecordingState(state);
+  std::uint64_t ring = 0;
+  if (rs == kCardCircularComplete) {
+    ring = state.dataBytes() / state.scanBytes;
+    if (ring == 0) W = 0;  // no ring to map: logical order is physical order
+  } else if (rs == kCardWrapping) {
+    ring = state.totalScans();
+  }
+  if (ring != 0) W %= ring;
+  StoreWritePosition(state, static_cast<std::uint32_t>(W));
+}
+
+void DeriveCountRanges(const OpenFileState& state, CardFileState& card, const std::uint16_t* block) {
+  card.countRange.fill(kCountRangeFullScale);
+  for (unsigned i = 0; i < state.N && i < kCardChannelRecords; ++i) {
+    const ChannelRecord r = state.record(i);
+    if ((card.markerChannel && i + 1 == state.N) || (r.channelMode & kSpecialInput)) continue;
+    const unsigned c = r.physicalChannel & 0x1F;
+    card.countRange[i] = block[(c + 15) % 16] != 0 ? block[c] : block[36 + GainClass(channelGain(r))];
+  }
+}
+
+int SetCardEndOfData(OpenFileState& state, CardFileState& /*card*/, std::uint64_t fileSize) {
+  const double interval = state.sampleInterval();
+  if (!(interval > 0.0) || !std::isfinite(interval)) return ReportBadHeaderValue(state, 28);
+  RepairCardTimes(state);
+  const std::uint8_t rs = RecordingState(state);
+  KeepWritePositionInData(state, fileSize);
+  if (state.dataBytes() != 0 && (rs == kCardComplete || rs == kCardCircularComplete)) {
+    state.storedDataBytes = state.dataBytes();
+    if (const int bad = CheckDataLengths(state)) return bad;
+    state.endOfData = state.trailerStart;
+    KeepWritePositionInData(state, fileSize);
+    return 0;
+  }
+  if (state.trailerStart >= state.dataStart && state.trailerStart - state.dataStart == state.annotationBytes()) {
+    state.endOfData = state.trailerStart - state.annotationBytes();
+    return 0;
+  }
+  if (rs == kCardGrowing) {
+    state.endOfData = state.trailerStart = state.dataStart + WritePosition(state) * state.scanBytes;
+    if (state.endOfData == state.dataStart) return RefuseFile(state, PbString::headerWithoutData, kOpenNoData);
+  } else {
+    SetUnfinishedDataEnd(state, fileSize);
+  }
+  state.setField<std::uint32_t>(12, 0);
+  state.setField<std::uint16_t>(16, 0);
+  KeepWritePositionInData(state, fileSize);
+  return 0;
+}
+
+int OpenCardFile(OpenFileState& state, CardFileState& card, const std::function<bool()>& cancelled) {
+  card = CardFileState{};
+  std::vector<std::uint8_t> bytes(CARD_HEADER_BYTES);
+  if (ReadAt(state.fileHandle, 0, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) {
+    return ReportReadError(state);
+  }
+  const CardRecordingHeader header = *recordFromBytes<CardRecordingHeader>(bytes);
+  if (!isCardHeader(header)) return RefuseFile(state, PbString::cardRecording, kOpenCardFile);
+  state.newHeader = true;
+  state.R = kCardChannelRecords;
+  state.dataStart = kCardHeaderSize;
+  state.N = cardChannelCount(header);
+  state.scanBytes = 2ull * state.N;
+  card.cardHeader = true;
+  card.markerChannel = hasEventMarkerChannel(header);
+  card.displayChannels = state.N - (card.markerChannel ? 1 : 0);
+  if (header.fixed.fileFlags & kFilePacked) return RefuseFile(state, PbString::unpackFirst, 13);
+  const std::uint64_t size = state.trailerStart;
+  if (header.fixed.dataBytes == 0 &&
+      (header.fixed.eventMarkBytes != 0 || size - kCardHeaderSize == header.fixed.annotationBytes)) {
+    return RefuseFile(state, PbString::headerWithoutData, kOpenNoData);
+  }
+  if (const int bad = ReadFileHeader(state)) return bad;
+  NumberChannelsByPosition(state);
+  std::array<std::uint16_t, kCardCountRangeWords> block{};
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    block[i] = *loadLe<std::uint16_t>(bytes, offsetof(CardRecordingHeader, countRangeBlock) + 2 * i);
+  }
+  DeriveCountRanges(state, card, block.data());
+  state.view.columnMethod = (state.image[65] >> 4) & 3;
+  card.lastRecordingState = RecordingState(state);
+  return TakeEventMarks(state, card, cancelled);
+}
+
+}  // namespace kx::pb::card

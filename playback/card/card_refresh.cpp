@@ -1,0 +1,113 @@
+// The refresh of a card recording and the alarm handler.
+#include "playback/card/card_refresh.h"
+
+#include <algorithm>
+
+#include "playback/card/card_header.h"
+#include "playback/file/file_access.h"
+#include "playback/file/growing_file.h"
+#include "playback/file/header_reader.h"
+#include "playback/file/message_boxes.h"
+#include "playback/file/program_exception.h"
+#include "playback/file/side_files.h"
+
+namespace kx::pb::card {
+namespace {
+
+struct HeaderPiece {
+  std::size_t at, count;
+};
+// The counts (8-17), the start and stop times (36-43), the write position (56-59) and the byte
+// that holds the recording state (65).
+constexpr HeaderPiece kProgressFields[] = {{8, 10}, {36, 8}, {56, 4}, {65, 1}};
+
+bool ReadProgressFields(OpenFileState& state) {
+  for (const HeaderPiece& piece : kProgressFields) {
+    std::uint8_t bytes[10];
+    if (state.fileHandle.seek(static_cast<std::int64_t>(piece.at)) < 0) {
+      MessageByIdWithText(state.owner, PbString::cannotSeek, state.fileName);
+      return false;
+    }
+    if (ReadAt(state.fileHandle, piece.at, bytes, piece.count) != static_cast<std::int64_t>(piece.count)) {
+      MessageByIdWithText(state.owner, PbString::cannotRead, state.fileName);
+      return false;
+    }
+    std::copy(bytes, bytes + piece.count, state.image.begin() + static_cast<std::ptrdiff_t>(piece.at));
+  }
+  return true;
+}
+
+// A complete recording: its trailer is in use from now on.
+int TakeCompleteFile(OpenFileState& state, std::uint64_t size) {
+  state.storedDataBytes = state.dataBytes();
+  if (CheckDataLengths(state) != 0) RaiseProgramException(kExceptionFileLost);
+  state.endOfData = state.trailerStart;
+  KeepWritePositionInData(state, size);
+  CheckTrailerMarks(state);
+  ++state.indexGeneration;
+  ReadAnnotationText(state, true);
+  return -1;
+}
+
+int RefreshOnce(OpenFileState& state) {
+  if (!ReadProgressFields(state)) return 0;
+  const std::int64_t sized = state.fileHandle.seek(0, plat::SeekFrom::End);
+  if (sized < 0) {
+    MessageByIdWithText(state.owner, PbString::cannotSeek, state.fileName);
+    return 0;
+  }
+  const auto size = static_cast<std::uint64_t>(sized);
+  RepairCardTimes(state);
+  const std::uint64_t before = state.trailerStart;
+  const std::uint8_t rs = RecordingState(state);
+  int result = 0;
+  if (state.dataBytes() != 0 && (rs == kCardComplete || rs == kCardCircularComplete)) {
+    result = TakeCompleteFile(state, size);
+  } else {
+    if (rs == kCardGrowing) KeepWritePositionInData(state, size);  // inside the file before it sets the end
+    const std::uint64_t present = state.dataStart + (size > state.dataStart ? (size - state.dataStart) & ~1ull : 0);
+    std::uint64_t end = present;
+    if (rs & kCardWrapping) {
+      end = state.headerSize() + static_cast<std::uint64_t>(state.dataBytes());
+    } else if (rs == kCardGrowing) {
+      end = state.dataStart + static_cast<std::uint64_t>(WritePosition(state)) * state.scanBytes;
+    }
+    state.endOfData = state.trailerStart = std::min(end, present);  // never beyond the file
+    state.setField<std::uint32_t>(12, 0);
+    state.setField<std::uint16_t>(16, 0);
+    KeepWritePositionInData(state, size);
+  }
+  if (state.trailerStart > before) {
+    ++state.indexGeneration;
+    if (state.onDataGrew) state.onDataGrew();
+    result = 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+int RefreshCardFile(OpenFileState& state, CardFileState& /*card*/) {
+  ReopenForRefresh(state);
+  const int result = RefreshOnce(state);
+  if (!state.openRecord.fixedDisk) CloseHandle(state);
+  return result;
+}
+
+AlarmResponse OnAlarmMessage(OpenFileState& state, CardFileState& card, SampleBlockBuffer& buffer) {
+  if (!state.fileValid) return AlarmResponse::none;
+  RefreshGrowingFile(state);
+  ++state.indexGeneration;  // the reference stamp starts again from the start time just read
+  const std::uint8_t rs = RecordingState(state);
+  if (rs == kCardCircularComplete && card.lastRecordingState != kCardCircularComplete) {
+    buffer.blockStart[0] = kBlockEmpty;  // the circular order changes every block
+    card.lastRecordingState = kCardCircularComplete;
+    return AlarmResponse::relayout;
+  }
+  if (rs != kCardWrapping || rs == card.lastRecordingState) return AlarmResponse::redrawTimeField;
+  buffer.blockStart[0] = kBlockEmpty;
+  card.lastRecordingState = kCardWrapping;
+  return AlarmResponse::reloadBlock;
+}
+
+}  // namespace kx::pb::card

@@ -1,0 +1,94 @@
+// Whole-second time positions of the memory-card edition.
+#include "playback/card/card_time.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "playback/card/card_edition.h"
+#include "playback/file/file_access.h"
+#include "playback/file/message_boxes.h"
+
+namespace kx::pb::card {
+namespace {
+
+std::uint32_t Seconds(std::int64_t value) {
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, 0xFFFFFFFFll));
+}
+
+// trunc(x) as a count of seconds or scans, kept inside what 64 bits hold.
+std::int64_t Trunc(double x) { return static_cast<std::int64_t>(std::clamp(std::trunc(x), -9.0e18, 9.0e18)); }
+
+// The last cursor position: the first scan of the last column (of the whole-file columns when
+// the whole file is on screen at expansion 1).
+std::int64_t LastCursorScan(std::int64_t lastScan, const PositionView& view) {
+  std::int64_t last = lastScan - (view.compression - 1);
+  if (view.fileFitsScreen && view.expansion == 1 && view.wholeFileCompression > 0) {
+    last = lastScan - lastScan % view.wholeFileCompression;
+  }
+  return std::max<std::int64_t>(0, last);
+}
+
+// FindTimePosition in a recording that is still wrapping (state 0x80).
+GoToTimeResult FindInWrappingFile(OpenFileState& state, TimePositions& positions, std::int64_t T,
+                                  const PositionView& view) {
+  const std::int64_t W = WritePosition(state), t0 = state.startTime();
+  const std::int64_t S = static_cast<std::int64_t>(state.totalScans());
+  const double interval = state.sampleInterval();
+  GoToTimeResult result;
+  auto answer = [&](std::int64_t scan, std::optional<PbString> message) {
+    result.scan = std::clamp<std::int64_t>(scan, 0, std::max<std::int64_t>(0, S - 1));
+    result.fileOffset = state.dataStart + static_cast<std::uint64_t>(result.scan) * state.scanBytes;
+    if (message) {
+      result.message = static_cast<std::uint32_t>(*message);
+      MessageById(state.owner, *message);
+    }
+    return result;
+  };
+  const std::int64_t newest = W != 0 ? Trunc(static_cast<double>(W - 1) * interval + static_cast<double>(t0)) : t0 - 1;
+  if (W != 0) {
+    const std::int64_t oldest = t0 - Trunc(static_cast<double>(S - W - 1) * interval) - 1;
+    if (T < oldest) return answer(W, PbString::timeBeforeData);
+    if (T > newest) return answer(W - 1, PbString::timeAfterData);
+    if (T >= t0) return answer(std::min(Trunc(static_cast<double>(T - t0) / interval), W - 1), std::nullopt);
+  } else {
+    if (T < Trunc(static_cast<double>(t0) - static_cast<double>(S) * interval)) return answer(0, PbString::timeBeforeData);
+    if (T > t0 - 1) return answer(LastCursorScan(S - 1, view), PbString::timeAfterData);
+  }
+  // Before t0: in the older part after the write position.
+  std::int64_t k = S - Trunc(static_cast<double>(t0 - T) / interval);
+  k = std::clamp<std::int64_t>(k, W, std::max<std::int64_t>(W, S - 1));
+  const std::int64_t timeOfK = SampleToTime(state, positions, k * state.N, view);
+  return answer(timeOfK == T || timeOfK < newest - 1 ? k : W, std::nullopt);
+}
+
+}  // namespace
+
+std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                           const PositionView& view) {
+  HeldForAccess held(state);
+  const std::int64_t s = sampleOffset / std::max<unsigned>(1, state.N);
+  const auto [f, e] = positions.ReferenceAt(s, view);
+  const double interval = state.sampleInterval();
+  if (RecordingState(state) == kCardWrapping && s >= static_cast<std::int64_t>(WritePosition(state))) {
+    const auto S = static_cast<std::int64_t>(state.totalScans());
+    return Seconds(f - Trunc(static_cast<double>(S - s - 1) * interval) - 1);
+  }
+  return Seconds(f + Trunc(std::floor(static_cast<double>(s - e) * interval)));
+}
+
+GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, std::uint32_t T,
+                                std::int64_t cursorScan, const PositionView& view) {
+  if (T == SampleToTime(state, positions, cursorScan * state.N, view)) {
+    GoToTimeResult result;
+    result.scan = cursorScan;
+    result.fileOffset = state.dataStart + static_cast<std::uint64_t>(cursorScan) * state.scanBytes;
+    return result;
+  }
+  if (RecordingState(state) == kCardWrapping) return FindInWrappingFile(state, positions, T, view);
+  // The last scan whose whole second does not exceed T: the last whose fixed-point time lies
+  // below T + 1.
+  const std::uint64_t lastInstant = (static_cast<std::uint64_t>(T) << 32) | 0xFFFFFFFFu;
+  return positions.GoToTime(lastInstant, cursorScan, view, false);
+}
+
+}  // namespace kx::pb::card

@@ -1,0 +1,23 @@
+// Time positions of the memory-card edition: whole seconds (32 bits) instead of fixed point,
+// counted from the same reference marks as in the playback program (playback/file/
+// time_positions.h). A recording still wrapping in its ring (state 0x80) has its older part after
+// writePosition: physical scan s >= W lies at startTime - trunc((S - s - 1) x interval) - 1.
+#pragma once
+
+#include <cstdint>
+
+#include "playback/file/time_positions.h"
+
+namespace kx::pb::card {
+
+// The calendar second of the scan that holds sample word `sampleOffset`.
+std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                           const PositionView& view = {});
+
+// The scan at calendar second T (its file offset in the result): the cursor scan when T is its
+// time; messages 134 (before the data), 133 (in a gap before a mark) and 135 (after the data)
+// are always shown.
+GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, std::uint32_t T,
+                                std::int64_t cursorScan, const PositionView& view = {});
+
+}  // namespace kx::pb::card

@@ -1,0 +1,109 @@
+// The search of the event marks held in a card recording's samples.
+#include "playback/card/event_search.h"
+
+#include <new>
+
+#include "playback/file/sample_reader.h"
+
+namespace kx::pb::card {
+namespace {
+
+constexpr std::size_t kFirstCapacity = 1024;
+
+class WordReader {
+ public:
+  WordReader(OpenFileState& state, const std::function<bool()>& cancelled) : state_(state), cancelled_(cancelled) {}
+  // The word at index i; false when the search is cancelled before a new block.
+  bool Read(std::int64_t i, std::int16_t& word, bool mayCancel) {
+    const std::int64_t inBlock = static_cast<std::int64_t>(state_.dataStart) + 2 * i - buffer_.blockStart[0];
+    const bool loaded = buffer_.blockStart[0] != kBlockEmpty && inBlock >= 0 && inBlock < buffer_.blockSize;
+    if (!loaded && mayCancel && cancelled_ && cancelled_()) return false;
+    word = SampleWordAt(state_, buffer_, i);
+    return true;
+  }
+
+ private:
+  OpenFileState& state_;
+  const std::function<bool()>& cancelled_;
+  SampleBlockBuffer buffer_;
+};
+
+}  // namespace
+
+std::uint32_t CompleteStamp(std::uint32_t stamp, unsigned bytesRead, std::uint32_t startTime, std::uint32_t stopTime) {
+  const std::uint32_t mask = (1u << (8 * bytesRead)) - 1;
+  const std::uint32_t d = stopTime - startTime;
+  const std::uint32_t high = (d & mask) < stamp ? d - (1u << (8 * bytesRead)) : d;
+  return (stamp & mask) | (high & ~mask);
+}
+
+int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled) {
+  std::vector<EventMarkEntry>& image = state.markImage;
+  image.clear();
+  state.markImageLoaded = false;
+  const std::int64_t N = state.N;
+  const std::int64_t total = static_cast<std::int64_t>(state.totalScans()) * N;
+  const std::uint32_t start = state.startTime(), stop = state.field<std::uint32_t>(40);
+  WordReader reader(state, cancelled);
+  try {
+    image.reserve(kFirstCapacity);
+    std::int64_t p = 0;
+    std::int16_t word = 0;
+    while (p < total) {
+      if (!reader.Read(p, word, true)) {
+        image = {};
+        return -1;
+      }
+      if ((word & 3) != 3) {
+        p += N;
+        continue;
+      }
+      const auto scan = static_cast<EventMarkEntry>(p / N);
+      if (!markerChannel) {
+        if (scan == 0) {
+          image.insert(image.end(), {0, 0});
+        } else {
+          image.push_back(-scan);
+        }
+        p += N;
+        continue;
+      }
+      p += N - 1;
+      reader.Read(p, word, false);
+      const int kind = word & 3;
+      if (kind == 2) {
+        image.push_back(scan);
+        std::uint32_t stamp = (static_cast<std::uint16_t>(word) >> 8) & 0xFF;
+        unsigned bytes = 1;
+        for (; bytes < 4 && p + N < total; ++bytes) {
+          p += N;
+          reader.Read(p, word, false);
+          stamp |= ((static_cast<std::uint32_t>(static_cast<std::uint16_t>(word)) >> 8) & 0xFF) << (8 * bytes);
+        }
+        if (bytes < 4) stamp = CompleteStamp(stamp, bytes, start, stop);
+        // Compared in 64 bits: startTime + stamp must not wrap around past stopTime.
+        if (static_cast<std::int32_t>(stamp) >= 0 && static_cast<std::uint64_t>(start) + stamp <= stop) {
+          image.push_back(static_cast<EventMarkEntry>(stamp));
+        } else if (scan != 0) {
+          image.back() = -scan;
+        } else {
+          image.push_back(0);
+        }
+      } else if (kind == 1) {
+        if (scan == 0) {
+          image.insert(image.end(), {0, 0});
+        } else {
+          image.push_back(-scan);
+        }
+      }
+      p += 1;
+    }
+  } catch (const std::bad_alloc&) {
+    image = {};
+    return 1;
+  }
+  state.markImageLoaded = true;
+  return 0;
+}
+
+}  // namespace kx::pb::card

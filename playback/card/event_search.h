@@ -1,0 +1,26 @@
+// The search of the event marks a card recording holds in its samples. A scan carries a mark when
+// its first word has flags 11; with an event-marker channel (the last channel) that channel's word
+// decides the kind: flags 10 a mark with a time stamp (a u32 of seconds after startTime spread
+// over bits 8-15 of the marker words of this scan and the next three, low byte first), 01 a mark
+// without one, 00 and 11 none. The found marks go to markImage as trailer entries (scan, stamp
+// for a stamped mark, -scan for one without; a mark without stamp in scan 0, whose negation
+// would read as a stamped mark, is entered as scan 0 stamped 0, the time scan 0 has anyway).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "playback/file/open_file_state.h"
+
+namespace kx::pb::card {
+
+// Reads the whole recording once, block by block, asking `cancelled` (when set) before each new
+// block: 0 with markImage loaded, -1 when cancelled (markImage released), 1 when the marks did
+// not fit in memory (markImage released).
+int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled);
+
+// The stamp of a mark whose last `bytesRead` (1..3) bytes are missing at the end of the data:
+// the missing high bytes are taken from the recording's length d = stopTime - startTime.
+std::uint32_t CompleteStamp(std::uint32_t stamp, unsigned bytesRead, std::uint32_t startTime, std::uint32_t stopTime);
+
+}  // namespace kx::pb::card

@@ -1,0 +1,98 @@
+// Following a card recording the instrument still writes: a growing recording re-read after 64
+// appended scans, the change into wrapping (0x80) and into complete circular order (0xC0) seen
+// once each by the alarm handler, and the end of a wrapping recording whose length is not final.
+#include "playback/card/card_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include "playback/card/tests/support/card_test_env.h"
+#include "playback/file/growing_file.h"
+#include "playback/file/sample_reader.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+class CardRefresh : public CardFileTest {};
+
+TEST_F(CardRefresh, AGrowingRecordingFollowedUntilItIsCircular) {
+  CardFixture f;
+  f.recordingState = 0x40;
+  f.samples = CardSamples(4, 100);
+  f.dataBytes = 0;
+  f.writePosition = 100;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  int grew = 0;
+  state.onDataGrew = [&] { ++grew; };
+  SampleBlockBuffer buffer;
+  EXPECT_EQ(SampleWordAt(state, buffer, 4 * 99), CardSample(4, 99, 0));
+
+  // 64 scans appended.
+  f.samples = CardSamples(4, 164);
+  f.writePosition = 164;
+  WriteCardFixture("REC.KVD", f);
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::redrawTimeField);
+  EXPECT_EQ(state.endOfData, 1536u + 164 * 8);
+  EXPECT_EQ(grew, 1);
+  EXPECT_EQ(RefreshGrowingFile(state), kRefreshNothingNew);
+
+  // The ring is full and the instrument writes over the oldest scans.
+  f.recordingState = 0x80;
+  f.dataBytes = 164 * 8;
+  f.writePosition = 20;
+  WriteCardFixture("REC.KVD", f);
+  buffer.blockStart[0] = 1536;
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::reloadBlock);
+  EXPECT_EQ(buffer.blockStart[0], kBlockEmpty);
+  EXPECT_EQ(edition.card().lastRecordingState, 0x80);
+  buffer.blockStart[0] = 1536;
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::redrawTimeField);
+  EXPECT_EQ(buffer.blockStart[0], 1536);
+
+  // Stopped: complete in circular order.
+  f.recordingState = 0xC0;
+  WriteCardFixture("REC.KVD", f);
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::relayout);
+  EXPECT_EQ(buffer.blockStart[0], kBlockEmpty);
+  EXPECT_EQ(SampleWordAt(state, buffer, 0), CardSample(4, 20, 0));
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::redrawTimeField);
+  EXPECT_EQ(RefreshGrowingFile(state), kRefreshFinished);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(CardRefresh, EndOfTheDataByState) {
+  struct Case {
+    const char* what;
+    std::uint8_t state;
+    std::uint32_t dataBytes, writePosition;
+    std::uint64_t endOfData;
+  };
+  // The file holds 100 scans of 8 bytes.
+  const std::vector<Case> cases = {
+      {"wrapping, length not final", 0x80, 0, 10, 1536},
+      {"wrapping", 0x80, 640, 10, 1536 + 640},
+      {"wrapping, length beyond the file", 0x80, 8000, 10, 1536 + 800},
+      {"growing", 0x40, 0, 70, 1536 + 560},
+      {"growing, write position beyond the file", 0x40, 0, 7000, 1536 + 800},
+      {"complete, length not final", 0x00, 0, 0, 1536 + 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f;
+    f.recordingState = 0x40;
+    f.samples = CardSamples(4, 100);
+    f.dataBytes = 0;
+    f.writePosition = 50;
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    f.recordingState = c.state;
+    f.dataBytes = c.dataBytes;
+    f.writePosition = c.writePosition;
+    WriteCardFixture("REC.KVD", f);
+    RefreshGrowingFile(state);
+    EXPECT_EQ(state.endOfData, c.endOfData);
+    EXPECT_EQ(state.trailerStart, c.endOfData);
+    CloseFileLayer(state);
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test

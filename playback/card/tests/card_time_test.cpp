@@ -1,0 +1,126 @@
+// Whole-second times of card recordings: scans of a complete recording, of a wrapping recording
+// whose older part lies after the write position, of one whose marks were found in its samples,
+// and going to a time in them.
+#include "playback/card/card_time.h"
+
+#include <gtest/gtest.h>
+
+#include "playback/card/tests/support/card_test_env.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+constexpr std::uint32_t kStart = 1600000000;
+
+class CardTime : public CardFileTest {
+ protected:
+  // A wrapping recording of 2000 scans at 1 scan per second, written up to scan 600.
+  void OpenWrapping() {
+    CardFixture f;
+    f.channels = 2;
+    f.recordingState = 0x80;
+    f.samples = CardSamples(2, 2000);
+    f.writePosition = 600;
+    f.startTime = kStart;
+    f.stopTime = kStart + 2000;
+    ASSERT_EQ(Open(f), 0) << LastBox();
+  }
+};
+
+TEST_F(CardTime, ScansOfACompleteRecording) {
+  struct Case {
+    double interval;
+    std::int64_t scan;
+    std::uint32_t time;
+  };
+  const std::vector<Case> cases = {{1.0, 0, kStart}, {1.0, 10, kStart + 10}, {0.5, 21, kStart + 10},
+                                   {0.5, 22, kStart + 11}, {2.0, 99, kStart + 198}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scan);
+    CardFixture f;
+    f.channels = 2;
+    f.interval = c.interval;
+    f.samples = CardSamples(2, 100);
+    f.stopTime = kStart + 1000;
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    TimePositions positions(state);
+    EXPECT_EQ(SampleToTime(state, positions, 2 * c.scan + 1), c.time);
+    CloseFileLayer(state);
+  }
+}
+
+TEST_F(CardTime, ScansOfAWrappingRecording) {
+  OpenWrapping();
+  TimePositions positions(state);
+  const std::vector<std::pair<std::int64_t, std::uint32_t>> cases = {
+      {0, kStart}, {599, kStart + 599}, {600, kStart - 1400}, {1999, kStart - 1}};
+  for (const auto& [scan, time] : cases) EXPECT_EQ(SampleToTime(state, positions, 2 * scan), time) << scan;
+}
+
+TEST_F(CardTime, GoingToATimeInAWrappingRecording) {
+  OpenWrapping();
+  TimePositions positions(state);
+  struct Case {
+    std::uint32_t time;
+    std::int64_t scan;
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {kStart - 30, 1970, ""},
+      {kStart + 100, 100, ""},
+      {kStart - 1400, 600, ""},
+      {kStart + 700, 599, "Specified time is after latest data in file."},
+      {kStart - 1500, 600, "Specified time is before earliest data in file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    const std::size_t boxes = host.boxes().size();
+    const GoToTimeResult result = FindTimePosition(state, positions, c.time, 10);
+    EXPECT_EQ(result.scan, c.scan);
+    EXPECT_EQ(result.fileOffset, 1536u + 4 * c.scan);
+    EXPECT_EQ(host.boxes().size(), boxes + (c.box.empty() ? 0 : 1));
+    if (!c.box.empty()) EXPECT_EQ(LastBox(), c.box);
+  }
+}
+
+TEST_F(CardTime, GoingToATimeInACompleteRecording) {
+  CardFixture f;
+  f.channels = 2;
+  f.interval = 0.5;
+  f.samples = CardSamples(2, 100);
+  f.stopTime = kStart + 50;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  TimePositions positions(state);
+  EXPECT_EQ(FindTimePosition(state, positions, kStart + 10, 0).scan, 21);  // the last scan of that second
+  EXPECT_EQ(FindTimePosition(state, positions, kStart, 50).scan, 1);
+  EXPECT_EQ(FindTimePosition(state, positions, kStart + 30, 60).scan, 60);  // the cursor keeps its own second
+  const GoToTimeResult after = FindTimePosition(state, positions, kStart + 60, 0);
+  EXPECT_EQ(after.scan, 99);
+  EXPECT_EQ(LastBox(), "Specified time is after latest data in file.");
+}
+
+TEST_F(CardTime, MarksFoundInTheSamplesFixTheTimesOfTheirScans) {
+  // A mark at scan 50 stamped 300 s after the start: the recording paused before it.
+  CardFixture f;
+  f.channels = 3;
+  f.channelNumbers = {1, 2, 0x49};
+  f.samples = CardSamples(3, 100);
+  for (unsigned s = 0; s < 100; ++s) f.samples[3 * s + 2] = 0;
+  f.samples[3 * 50] = static_cast<std::int16_t>(f.samples[3 * 50] | 3);
+  f.samples[3 * 50 + 2] = static_cast<std::int16_t>((300 & 0xFF) << 8 | 2);
+  f.samples[3 * 51 + 2] = static_cast<std::int16_t>((300 >> 8) << 8);
+  f.stopTime = kStart + 400;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{50, 300}));
+  TimePositions positions(state);
+  EXPECT_EQ(SampleToTime(state, positions, 3 * 49), kStart + 49);
+  EXPECT_EQ(SampleToTime(state, positions, 3 * 50), kStart + 300);
+  EXPECT_EQ(SampleToTime(state, positions, 3 * 60), kStart + 310);
+  const GoToTimeResult inGap = FindTimePosition(state, positions, kStart + 250, 0);
+  EXPECT_EQ(inGap.scan, 50);
+  EXPECT_EQ(LastBox(), "Specifed time falls in gap preceding event mark now at cursor.");
+  EXPECT_EQ(FindTimePosition(state, positions, kStart + 305, 0).scan, 55);
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test

@@ -1,0 +1,339 @@
+// The conversion driver and the binary copies it writes itself.
+#include "playback/export/convert_driver.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/filenames.h"
+#include "platform/ini_file.h"
+#include "platform/process.h"
+#include "playback/export/export_output.h"
+#include "playback/export/export_rows.h"
+#include "playback/export/export_writers.h"
+#include "playback/export/rate_fraction.h"
+#include "playback/file/file_access.h"
+#include "playback/file/message_boxes.h"
+#include "playback/file/side_files.h"
+#include "playback/save/calibration_file.h"
+#include "playback/save/range_file.h"
+
+namespace kx::pb {
+namespace {
+
+// The words of one output scan: every channel, or the strips' channels in strip order (a word
+// whose flags are 01 loses bit 0; the scan's first word gets bit 0 unless its bit 1 is set).
+void AppendScanWords(const ExportRows& rows, const ExportJob& job, unsigned N, std::vector<std::int16_t>& words) {
+  if (!job.visibleChannelsOnly) {
+    for (unsigned c = 0; c < N; ++c) words.push_back(rows.word(c));
+    return;
+  }
+  const std::size_t first = words.size();
+  for (unsigned c : rows.channels()) {
+    std::int16_t w = rows.word(c);
+    if ((w & 3) == 1) w = static_cast<std::int16_t>(w & ~1);
+    words.push_back(w);
+  }
+  if (words.size() > first && !(words[first] & 2)) words[first] = static_cast<std::int16_t>(words[first] | 1);
+}
+
+// The rows as stored: whole scans at compression 1 of every channel of an unpacked file are the
+// file's bytes of the range, copied in large pieces.
+bool CopyStoredScans(OpenFileState& file, const ExportRows& rows, ExportOutput& out) {
+  if (!out.Flush()) return false;
+  HeldForAccess held(file);
+  std::vector<std::uint8_t> piece(1 << 20);
+  std::uint64_t at = file.dataStart + static_cast<std::uint64_t>(rows.firstScan()) * file.scanBytes;
+  std::uint64_t left = rows.rows() * file.scanBytes;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+    const std::int64_t got = ReadAt(file.fileHandle, at, piece.data(), want);
+    if (got != static_cast<std::int64_t>(want)) {
+      ReportDataBlockError(file, static_cast<std::int64_t>(at));
+      return false;
+    }
+    out.Write(piece.data(), want);
+    if (out.failed()) return false;
+    at += want;
+    left -= want;
+  }
+  return out.Flush();
+}
+
+// Writes the rows' scans from the output's current position in 32 KB pieces.
+bool WriteSamples(OpenFileState& file, ExportRows& rows, ExportOutput& out, const ExportJob& job) {
+  const unsigned N = file.N;
+  if (rows.scansPerRow() == 1 && !job.visibleChannelsOnly && !file.isPacked() && file.scanBytes == 2u * N)
+    return CopyStoredScans(file, rows, out);
+  std::vector<std::int16_t> words;
+  words.reserve(16384 + N);
+  while (rows.Next()) {
+    AppendScanWords(rows, job, N, words);
+    if (words.size() >= 16384) {
+      out.Write(words.data(), 2 * words.size());
+      words.clear();
+      if (out.failed()) return false;
+      if (job.progress) job.progress(rows.rowIndex(), rows.rows());
+    }
+  }
+  out.Write(words.data(), 2 * words.size());
+  return out.Flush();
+}
+
+// Rate words of a copy of a current-layout file: the output channel count with a rate factor of
+// 1, and the divisor times the compression (at most 65535).
+void WriteRateWords(const OpenFileState& file, ExportOutput& out, unsigned channels, std::int32_t K) {
+  const std::uint16_t word0 = static_cast<std::uint16_t>(channels | (file.R <= 29 ? 1u << 5 : 1u << 8));
+  const std::uint32_t divisor = file.field<std::uint16_t>(2) * static_cast<std::uint32_t>(K);
+  out.WriteLe(word0);
+  out.WriteLe(static_cast<std::uint16_t>(std::min<std::uint32_t>(divisor, 65535)));
+}
+
+bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out, const ExportJob& job) {
+  if (LoadEventMarks(file) < 0) return false;
+  const unsigned channels = static_cast<unsigned>(rows.channels().size());
+  WriteRateWords(file, out, channels, rows.scansPerRow());
+  if (!out.Flush()) return false;
+  TimePositions positions(file);
+  RangeWriter writer(file, positions, out.file());
+  RangeChoice choice;
+  choice.firstSample = rows.firstScan() * file.N;
+  choice.lastSample = (rows.firstScan() + static_cast<std::int64_t>(rows.rows() - 1) * rows.scansPerRow()) * file.N;
+  choice.compression = rows.scansPerRow();
+  choice.visibleChannelsOnly = job.visibleChannelsOnly;
+  choice.slotChannels = job.slotChannels;
+  choice.markerBeforeCursor = job.markerSample < job.cursorSample;
+  choice.view = job.view;
+  if (writer.WriteRangeHeader(channels, rows.rows() * file.N, choice) != 0) return false;
+  if (out.file().seek(static_cast<std::int64_t>(file.headerSize())) < 0) return false;
+  if (!WriteSamples(file, rows, out, job)) return false;
+  return writer.WriteRangeTrailer() == 0;
+}
+
+// The deferred hard copy of a current-layout file: the comment and the viewed file's name in 80
+// bytes each, then the header image (its display fields brought up to date) with its records,
+// which describe the range to print later.
+bool WriteHardCopy(OpenFileState& file, ExportOutput& out, const ExportJob& job) {
+  CloseViewedFile(file, job.view, true);
+  std::string comment = job.hardCopyComment.substr(0, 80), name = file.fileName.substr(0, 80);
+  comment.resize(80, '\0');
+  name.resize(80, '\0');
+  out.Write(comment);
+  out.Write(name);
+  out.Write(file.image.data(), DATA_FILE_HEADER_BYTES + std::size_t(CHANNEL_RECORD_BYTES) * file.R);
+  return out.Flush();
+}
+
+// The rate words of a copy of an older-layout file: the source's own at compression 1 of every
+// channel, else its rate reduced to the fields (messages 9 and 8 when it had to be approximated).
+void WriteOlderRateWords(const OpenFileState& file, ExportOutput& out, const ExportJob& job, unsigned channels,
+                         std::int32_t K) {
+  const std::uint16_t w0 = file.field<std::uint16_t>(0), w1 = file.field<std::uint16_t>(2);
+  if (K == 1 && !job.visibleChannelsOnly) {
+    out.WriteLe(w0);
+    out.WriteLe(w1);
+    return;
+  }
+  const unsigned shift = file.R <= 29 ? 5 : 8;
+  std::uint32_t divisor = w1 | ((w0 & 0x8000) ? 0x10000u : 0u);
+  std::uint32_t factor = std::max(1u, static_cast<std::uint32_t>((w0 & 0x7FFF) >> shift)) * static_cast<std::uint32_t>(K);
+  if (job.visibleChannelsOnly) {
+    divisor *= channels;
+    factor *= file.N;
+  }
+  const std::int32_t g = ReduceRateFraction(divisor, factor, file.R);
+  if (g < 0 && divisor == 0) {
+    MessageById(job.owner, kTextRateTooLow);
+    divisor = 1;
+  } else if (g < 0) {
+    MessageById(job.owner, kTextRateApproximated);
+  }
+  const std::uint32_t factorBits = static_cast<std::uint32_t>(std::abs(g)) << shift;
+  out.WriteLe(static_cast<std::uint16_t>(channels | factorBits | (divisor > 0xFFFF ? 0x8000u : 0u)));
+  out.WriteLe(static_cast<std::uint16_t>(divisor & 0xFFFF));
+}
+
+// A copy of a range of an older-layout file: the rate words, a header of 1156 bytes whose channel
+// entries and blocks are left zero (no mark offsets), the samples; the calibration, when it was
+// changed or came from the calibration file, goes into a calibration file beside the copy.
+bool WriteOlderDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out, const ExportJob& job) {
+  const unsigned channels = static_cast<unsigned>(rows.channels().size());
+  WriteOlderRateWords(file, out, job, channels, rows.scansPerRow());
+  const std::vector<std::uint8_t> header(kOldHeaderDataStart - 4, 0);
+  out.Write(header.data(), header.size());
+  if (!WriteSamples(file, rows, out, job)) return false;
+  if (job.format == kFormatBinaryWithHeader && job.calibration &&
+      (job.calibration->calibrationChanged || job.calibrationFromFile)) {
+    CalibrationView view{job.visibleChannelsOnly, job.slotChannels};
+    if (SaveCalibration(file, *job.calibration, plat::ReplaceExtension(job.outputPath, ".CAL"), view) == 0) return false;
+  }
+  return true;
+}
+
+// Sums of the raw counts of one channel and where its extremes lie.
+struct ChannelStats {
+  double sum = 0, squares = 0;
+  std::uint64_t n = 0;
+  int minimum = 32767, maximum = -32768;
+  std::uint64_t minAt = 0, maxAt = 0;
+  void Add(int v) {
+    sum += v;
+    squares += static_cast<double>(v) * v;
+    if (v < minimum) minimum = v, minAt = n;
+    if (v > maximum) maximum = v, maxAt = n;
+    ++n;
+  }
+};
+
+template <class T>
+void Store(std::vector<std::uint8_t>& header, std::size_t at, T value) {
+  std::memcpy(header.data() + at, &value, sizeof value);
+}
+
+void StoreText(std::vector<std::uint8_t>& header, std::size_t at, const std::string& text, std::size_t most) {
+  std::memcpy(header.data() + at, text.data(), std::min(text.size(), most));
+}
+
+bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
+  const ExportRows probe(file, job);
+  const std::vector<unsigned> channels = probe.channels();
+  const bool ms = (job.displayOptions & 0x04) && !(job.displayOptions & 0x10);
+  const double unit = ms ? 1000.0 : 1.0;
+  const double pointTime = probe.rowSeconds() * unit;
+  // A failure removes the channel files already written with the one that failed: the set is
+  // whole or absent.
+  std::vector<std::string> written;
+  const auto removeWritten = [&] {
+    for (const std::string& done : written)
+      if (plat::IsRegularFile(done)) plat::DeleteFile(done);
+  };
+  for (std::size_t k = channels.size(); k-- > 0;) {
+    const unsigned c = channels[k];
+    ExportJob channelJob = job;
+    channelJob.outputPath = ChannelOutputName(job.outputPath, c);
+    ExportOutput out;
+    if (!CreateExportOutput(out, channelJob)) {
+      removeWritten();
+      return false;
+    }
+    std::vector<std::uint8_t> header(512, 0);
+    Store(header, 0, static_cast<float>(probe.rows()));
+    Store(header, 4, static_cast<float>(pointTime > 0 ? 1.0 / pointTime : 0.0));
+    Store(header, 8, static_cast<float>(probe.firstScan() * file.sampleInterval() * unit));
+    Store(header, 12, static_cast<float>(pointTime));
+    Store(header, 128, std::uint16_t{1});
+    Store(header, 130, std::uint16_t{3});
+    Store(header, 134, std::int16_t{-2});
+    Store(header, 148, std::int16_t{-2});
+    StoreText(header, 260, plat::FileNamePart(file.openRecord.fullPath.empty() ? file.fileName : file.openRecord.fullPath), 95);
+    std::string annotation = ChannelAnnotation(file, c);
+    StoreText(header, 356, annotation.substr(0, annotation.find('\0')), 23);
+    const ChannelRecord r = file.record(c);
+    StoreText(header, 432, std::string(r.unitTag, strnlen(r.unitTag, sizeof r.unitTag)), 6);
+    StoreText(header, 448, ms ? "ms" : "Secs", 4);
+    out.Write(header.data(), header.size());
+
+    ExportRows rows(file, job);
+    ChannelStats stats;
+    while (rows.Next()) {
+      const int v = rows.word(c) >> 2;
+      stats.Add(v);
+      out.WriteLe(static_cast<float>(r.calSlope * v + r.calIntercept));
+      if (out.failed()) break;
+    }
+    const std::uint64_t padded = (out.written() + 511) / 512 * 512;
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(padded - out.written()), 0);
+    out.Write(zeros.data(), zeros.size());
+    const double s = r.calSlope, b = r.calIntercept, n = static_cast<double>(stats.n);
+    if (stats.n > 0) {
+      Store(header, 16, static_cast<float>(stats.sum / n * s + b));
+      Store(header, 20, static_cast<float>(stats.n < 2 ? 0.0
+                                            : std::sqrt(s * s * (stats.squares - stats.sum * stats.sum / n) / (n - 1))));
+      const double atMin = s * stats.minimum + b, atMax = s * stats.maximum + b;
+      const bool maxIsLarger = atMax >= atMin;
+      Store(header, 32, static_cast<float>(maxIsLarger ? atMax : atMin));
+      Store(header, 36, static_cast<float>(maxIsLarger ? atMin : atMax));
+      Store(header, 68, static_cast<float>(std::sqrt((s * s * stats.squares + 2 * s * b * stats.sum + n * b * b) / n)));
+      const double at32 = static_cast<double>(maxIsLarger ? stats.maxAt : stats.minAt);
+      const double at36 = static_cast<double>(maxIsLarger ? stats.minAt : stats.maxAt);
+      Store(header, 500, static_cast<float>(at32));
+      Store(header, 504, static_cast<float>(at36));
+      Store(header, 508, static_cast<float>(std::fabs(maxIsLarger ? atMax : atMin) >= std::fabs(maxIsLarger ? atMin : atMax) ? at32 : at36));
+    }
+    Store(header, 180, std::uint16_t{1});
+    const bool ok = out.WriteAt(0, header.data(), header.size());
+    if (FinishExportOutput(out, ok, channelJob) != 0) {
+      removeWritten();
+      return false;
+    }
+    written.push_back(channelJob.outputPath);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ChannelOutputName(const std::string& path, unsigned channel) {
+  const unsigned n = channel + 1, k = n / 10;
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  std::string base = hasExtension ? path.substr(0, dot) : path;
+  const char letter = hasExtension && dot + 1 < path.size() ? path[dot + 1] : 'C';
+  std::string ext(3, ' ');
+  ext[0] = k < 10 ? letter : k < 20 ? '1' : '2';
+  ext[1] = static_cast<char>('0' + k % 10);
+  ext[2] = static_cast<char>('0' + n % 10);
+  return base + "." + ext;
+}
+
+std::vector<std::string> CalcCommand(const std::string& programFolder, const std::string& iniPath,
+                                     const std::string& outputPath) {
+  std::string program = plat::JoinPath(programFolder, "RECKON.EXE");
+  char value[512] = {0};
+  char tools[64] = {0};
+  plat::GetPrivateProfileString("BTools", "F1", "", value, sizeof value, iniPath.c_str());
+  const plat::DWORD present = plat::GetPrivateProfileString("Tools", "TEXT1", "\x01", tools, sizeof tools, iniPath.c_str());
+  if (value[0] != '\0' && !(present == 1 && tools[0] == '\x01') && std::string(tools) != "REMOVED") program = value;
+  return {program, outputPath};
+}
+
+int RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& beforeWait,
+               const std::function<void()>& afterWait) {
+  plat::SpawnOptions options;
+  options.detached = false;
+  const auto process = plat::SpawnProcess(argv, options);
+  if (!process) return 1;
+  if (beforeWait) beforeWait();
+  plat::WaitForProcess(*process, plat::INFINITE);
+  plat::GetExitCodeProcess(*process);
+  if (afterWait) afterWait();
+  return 0;
+}
+
+int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
+  switch (job.format) {
+    case kFormatAscii: case kFormatAsyst: case kFormatSpreadsheet: case kFormatDadisp: case kFormatEasyest:
+      return WriteConvertedData(file, job);
+    case kFormatPerChannel:
+      return WritePerChannel(file, job) ? 0 : 1;
+    case kFormatBinary: case kFormatBinaryWithHeader: case kFormatCalc:
+      break;
+    case kFormatHardCopy:
+      if (file.newHeader) break;
+      // The hard copy of an older-layout file (its display and calibration blocks) is not built.
+      MessageByIdWithText(job.owner, PbString::cannotWrite, job.outputPath);
+      return 1;
+    default:
+      return 1;
+  }
+  ExportOutput out;
+  if (!CreateExportOutput(out, job)) return 1;
+  ExportRows rows(file, job);
+  const bool ok = job.format == kFormatBinary     ? WriteSamples(file, rows, out, job)
+                  : job.format == kFormatHardCopy ? WriteHardCopy(file, out, job)
+                  : file.newHeader                ? WriteDataFileCopy(file, rows, out, job)
+                                                  : WriteOlderDataFileCopy(file, rows, out, job);
+  return FinishExportOutput(out, ok, job);
+}
+
+}  // namespace kx::pb

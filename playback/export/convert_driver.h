@@ -1,0 +1,52 @@
+// ConvertDataFile: the conversion of Save As once the output is chosen. The writers of this
+// library take the text and analysis-package formats (WriteConvertedData); the driver writes the
+// binary copies itself: "3" the range's samples alone, "2" a new data file of the range (header,
+// samples, trailer), "8" the same and then the outside computation program on it, ":" one file
+// of 32-bit engineering values per channel behind a 512-byte header with the channel's
+// statistics.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "playback/export/export_job.h"
+#include "playback/file/open_file_state.h"
+#include "playback/file/playback_strings.h"
+#include "playback/file/time_positions.h"
+
+namespace kx::pb {
+
+// Message 52 "Cannot CALC compressed file.".
+inline constexpr PbString kTextCannotCalc = static_cast<PbString>(52);
+// Messages 8 "Sample rate too low, times are incorrect in output file." and 9 "Compression
+// degraded timing precision in output file.".
+inline constexpr PbString kTextRateTooLow = static_cast<PbString>(8);
+inline constexpr PbString kTextRateApproximated = static_cast<PbString>(9);
+// Message 23 "Cursor is outside of data.".
+inline constexpr PbString kTextCursorOutside = static_cast<PbString>(23);
+// Message 18 "Cannot execute %s, WinExec returned %s.".
+inline constexpr PbString kTextCannotExecute = static_cast<PbString>(18);
+
+// Runs the conversion of `job`: 0 when the output was written, 1 after a reported failure (the
+// partial output removed).
+int ConvertDataFile(OpenFileState& file, const ExportJob& job);
+
+// The per-channel output name of channel index `channel`: the last three characters of the
+// extension become the channel number n = channel + 1 as the extension's first letter (or "1"
+// from 100, "2" from 200) and two digits ("run.NCD", 4 -> "run.N05"; 122 -> "run.123"); a name
+// without extension gets ".C" and the digits. The same rule names the files checked and created.
+std::string ChannelOutputName(const std::string& path, unsigned channel);
+
+// The computation program's argument vector for the CALC output `outputPath`: "RECKON.EXE" in
+// `programFolder`, or the [BTools] F1 program of `iniPath` when that is set and [Tools] TEXT1 is
+// present and not "REMOVED"; the output path as one argument whatever it contains.
+std::vector<std::string> CalcCommand(const std::string& programFolder, const std::string& iniPath,
+                                     const std::string& outputPath);
+
+// Starts argv (argv[0] the program) and waits until it ends: 1 when it could not be started,
+// else 0. `beforeWait` and `afterWait` let the window minimise and disable itself meanwhile.
+int RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& beforeWait = {},
+               const std::function<void()>& afterWait = {});
+
+}  // namespace kx::pb

@@ -1,0 +1,89 @@
+// Reading an export's rows from the viewed file.
+#include "playback/export/export_rows.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kx::pb {
+
+double RawToEngineeringUnits(const OpenFileState& file, double count, unsigned channel) {
+  if (channel >= file.R) return 0;
+  const ChannelRecord r = file.record(channel);
+  return r.calSlope * count + r.calIntercept;
+}
+
+std::vector<unsigned> ExportChannels(const OpenFileState& file, const ExportJob& job) {
+  std::vector<unsigned> out;
+  if (!job.visibleChannelsOnly) {
+    for (unsigned c = 0; c < file.N; ++c) out.push_back(c);
+  } else {
+    for (unsigned c : job.slotChannels)
+      if (c < file.N) out.push_back(c);
+  }
+  return out;
+}
+
+std::string FormatSampleRateText(const OpenFileState& file, const ExportJob& job, unsigned outputChannels) {
+  char text[96];
+  const double interval = file.sampleInterval();
+  const int divisor = job.outputAllValues ? 1 : std::max(1, job.compression);
+  std::snprintf(text, sizeof text, "Samples per sec. = %.9G/%d", interval > 0 ? outputChannels / interval : 0.0,
+                divisor);
+  return text;
+}
+
+ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) {
+  channels_ = ExportChannels(file, job);
+  for (unsigned c : channels_) {
+    const ChannelRecord r = file.record(c);
+    slope_.push_back(r.calSlope);
+    intercept_.push_back(r.calIntercept);
+  }
+  const std::int64_t N = std::max<std::int64_t>(1, file.N);
+  K_ = job.outputAllValues ? 1 : std::max(1, job.compression);
+  const std::int64_t start = std::max<std::int64_t>(0, std::min(job.cursorSample, job.markerSample));
+  // A limit beyond the data ends the range at the last scan.
+  const std::int64_t lastWord = std::max<std::int64_t>(0, static_cast<std::int64_t>(file.totalScans()) * N - 1);
+  const std::int64_t end = std::clamp<std::int64_t>(std::max(job.cursorSample, job.markerSample), 0, lastWord);
+  firstScan_ = std::min(start, end) / N;
+  rows_ = static_cast<std::uint64_t>((end / N - firstScan_) / K_ + 1);
+  scan_.assign(static_cast<std::size_t>(N), 0);
+  if (K_ > 1) {
+    stepper_ = std::make_unique<SampleStepper>(file, buffer_);
+    StepperState& s = stepper_->state();
+    s.stepperMode = kStepperLongOperation;
+    s.compression = K_;
+    s.columnMethod = job.columnMethod;
+    s.eventMarksShown = true;
+  }
+  Seek(0);
+}
+
+void ExportRows::Seek(std::uint64_t row) {
+  row_ = row;
+  if (stepper_) {
+    StepperState& s = stepper_->state();
+    s.readerSample = (firstScan_ + static_cast<std::int64_t>(row) * K_) * file_.N;
+    s.readerChannel = static_cast<int>(file_.N) - 1;
+    s.scrollDirection = 1;
+  }
+}
+
+bool ExportRows::Next() {
+  if (row_ >= rows_) return false;
+  const unsigned N = file_.N;
+  if (stepper_) {
+    for (unsigned c = 0; c < N; ++c) scan_[c] = stepper_->NextSample();
+  } else {
+    const std::int64_t first = (firstScan_ + static_cast<std::int64_t>(row_)) * N;
+    const std::int64_t total = static_cast<std::int64_t>(file_.totalScans() * N);
+    for (unsigned c = 0; c < N; ++c)
+      scan_[c] = first + c < total ? SampleWordAt(file_, buffer_, first + c) : std::int16_t{0};
+  }
+  ++row_;
+  return true;
+}
+
+double ExportRows::rowSeconds() const { return K_ * file_.sampleInterval(); }
+
+}  // namespace kx::pb

@@ -1,0 +1,66 @@
+// The rows an export writes: the range between the data cursor and the time marker, one row per
+// scan, or per display column of K scans when the view is compressed and not all values are
+// output (then each channel's value of the column by the compression method). The output
+// channels are every channel in record order, or with "Visible channels only" the channels the
+// strips show, in strip order (a strip showing no channel is skipped, a channel shown twice is
+// written twice). Values are the channel's calibration applied to the 14-bit count.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "playback/export/export_job.h"
+#include "playback/file/open_file_state.h"
+#include "playback/file/sample_reader.h"
+#include "playback/file/sample_stepper.h"
+
+namespace kx::pb {
+
+// slope x count + intercept of channel position `channel`; 0 beyond the records.
+double RawToEngineeringUnits(const OpenFileState& file, double count, unsigned channel);
+
+// The output channels of `job` for `file` (record indices).
+std::vector<unsigned> ExportChannels(const OpenFileState& file, const ExportJob& job);
+
+// "Samples per sec. = " and the rate of the exported data: output channels / sampleInterval as
+// "%.9lG", "/" and the divisor (1 when all values are output, else the compression).
+std::string FormatSampleRateText(const OpenFileState& file, const ExportJob& job, unsigned outputChannels);
+
+class ExportRows {
+ public:
+  ExportRows(OpenFileState& file, const ExportJob& job);
+
+  std::uint64_t rows() const { return rows_; }
+  std::int32_t scansPerRow() const { return K_; }
+  std::int64_t firstScan() const { return firstScan_; }
+  const std::vector<unsigned>& channels() const { return channels_; }
+  // Reads the next row: raw words of the whole scan (or column), in channel order.
+  bool Next();
+  // Raw word of channel position c in the row read last.
+  std::int16_t word(unsigned c) const { return scan_[c]; }
+  // The engineering value of output channel k in the row read last.
+  double value(std::size_t k) const {
+    return slope_[k] * static_cast<double>(scan_[channels_[k]] >> 2) + intercept_[k];
+  }
+  // Row index of the next row to read (rows read so far).
+  std::uint64_t rowIndex() const { return row_; }
+  // The time of one row in seconds (K x sampleInterval), and the time per scan.
+  double rowSeconds() const;
+  // Moves to row `row` (the next Next reads it).
+  void Seek(std::uint64_t row);
+
+ private:
+  OpenFileState& file_;
+  SampleBlockBuffer buffer_;
+  std::unique_ptr<SampleStepper> stepper_;
+  std::vector<unsigned> channels_;
+  std::vector<double> slope_, intercept_;
+  std::vector<std::int16_t> scan_;
+  std::int32_t K_ = 1;
+  std::int64_t firstScan_ = 0;
+  std::uint64_t rows_ = 0, row_ = 0;
+};
+
+}  // namespace kx::pb

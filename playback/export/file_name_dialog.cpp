@@ -1,0 +1,226 @@
+// The file dialogs of the playback program and the Save As controls in them.
+#include "playback/export/file_name_dialog.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/file.h"
+#include "playback/export/parameter_bytes.h"
+#include "platform/filenames.h"
+#include "playback/file/message_boxes.h"
+#include "ui/window/common_dialogs.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/string_table.h"
+
+namespace kx::pb {
+namespace {
+
+constexpr ui::UINT kTextAllFiles = 369, kTextKindFirst = 370, kTextDataFilter = 465, kTextWholeFile = 389;
+constexpr std::uint64_t kExtensionSlots = 910, kExportChoiceByte = 935;
+
+const char* const kFormatLabels[] = {"&1) ASCII (sequential)", "&2) Binary (with Firno header)",
+                                     "&3) Binary (without Firno header)", "&4) ASYST(ANT)",
+                                     "&5) Spreadsheet print (CSV)", "&6) Deferred Hard Copy", "&7) DADiSP",
+                                     "&8) CALC", "&9) EASYEST LX or AG", "&A) nCode"};
+
+std::string Text(ui::UINT id) { return ui::LoadStringText(id).value_or(""); }
+
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot + 1);
+}
+
+// The filter list: all files, the kind's filter with its last extension, and for the first Open
+// of a run with no file open the data-file filter (preselected).
+std::string FilterList(FileKind kind, FileNameContext& context, bool save, int& index) {
+  FileDialogMemory& m = *context.memory;
+  const std::string& ext = m.lastExtensions[static_cast<std::size_t>(kind)];
+  std::string stars = ext.substr(0, 3);
+  stars.resize(3, ' ');
+  std::string filter = Text(kTextAllFiles) + '\0' + "*.*" + '\0';
+  filter += Text(kTextKindFirst + static_cast<ui::UINT>(kind)) + " (*." + stars + ")" + '\0' + "*." + ext + '\0';
+  index = m.filterIndex;
+  if (kind == FileKind::Input && !save && m.offerDataFilter && !context.fileOpen() && !plat::EqualsNoCase(ext, "KVR")) {
+    filter += Text(kTextDataFilter) + '\0' + "*.KVR" + '\0';
+    index = 3;
+  }
+  if (kind == FileKind::Input) m.offerDataFilter = false;
+  return filter;
+}
+
+// The Save As choices the hook reads from its controls.
+void ReadControls(ui::HWND hook, FileDialogMemory& m) {
+  m.visibleOnly = ui::IsDlgButtonChecked(hook, kVisibleOnlyBox) == ui::BST_CHECKED;
+  m.outputAll = ui::IsDlgButtonChecked(hook, kOutputAllBox) == ui::BST_CHECKED;
+  for (int id = kFirstFormatButton; id <= kLastFormatButton; ++id)
+    if (ui::IsDlgButtonChecked(hook, id) == ui::BST_CHECKED) m.exportFormat = static_cast<char>('1' + id - kFirstFormatButton);
+}
+
+void ShowNote(ui::HWND hook, const FileNameContext& context) {
+  const FileDialogMemory& m = *context.memory;
+  const std::string note = context.file && context.view ? WholeFileNote(*context.file, *context.view, m.visibleOnly, m.outputAll) : "";
+  ui::SetDlgItemText(hook, kWholeFileNote, note);
+}
+
+// The checks of the name the user chose: true to accept.
+bool Accept(ui::HWND hook, const std::string& chosen, FileKind kind, std::uint32_t flags, FileNameContext& context,
+            std::string& accepted) {
+  FileDialogMemory& m = *context.memory;
+  std::string name = MatchFilterExtension(chosen, m.defaultPattern);
+  const bool save = (flags & kRequestSave) != 0;
+  if (!save) {
+    if (plat::GetFileAttributes(name) == plat::INVALID_FILE_ATTRIBUTES) {
+      MessageByIdWithText(hook, PbString::cannotOpen, name);
+      return false;
+    }
+  } else if (context.file) {
+    ExportJob job = context.view ? *context.view : ExportJob{};
+    job.outputPath = name;
+    job.owner = hook;
+    if (kind == FileKind::SaveAs && !(flags & kRequestNoExport)) {
+      ReadControls(hook, m);
+      job.format = m.exportFormat;
+      job.visibleChannelsOnly = m.visibleOnly;
+      job.outputAllValues = m.outputAll;
+      if (!ValidateSaveAsOutput(*context.file, job, context.check)) return false;
+    } else {
+      job.format = kFormatAscii;
+      job.visibleChannelsOnly = false;
+      if (!ValidateSaveAsOutput(*context.file, job, context.check)) return false;
+    }
+  }
+  accepted = name;
+  return true;
+}
+
+}  // namespace
+
+void RegisterFileDialogResources() {
+  static const std::map<ui::UINT, std::string> kTexts = {
+      {224, "Save As"},
+      {369, "All Files (*.*)"},
+      {370, "Input Files"},
+      {371, "Save As Files"},
+      {372, "Notepad Files"},
+      {373, "Statistics Files"},
+      {374, "Frequency Files"},
+      {375, "Converted Files"},
+      {389, "This will save the data for the entire file."},
+      {465, "Kivrel Files (*.KVR)"},
+  };
+  ui::RegisterStrings(kTexts);
+  ui::DialogTemplate t{std::to_string(kSaveAsTemplate), "", ui::RECT{0, 0, 280, 100}, ui::WS_CHILD, {}};
+  const ui::DWORD box = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP} | ui::BS_AUTOCHECKBOX;
+  t.items.push_back({kVisibleOnlyBox, "Button", "Visible channels only", ui::RECT{4, 2, 130, 12}, box});
+  t.items.push_back({kOutputAllBox, "Button", "Output all values when compressed", ui::RECT{140, 2, 276, 12}, box});
+  for (int i = 0; i < 10; ++i) {
+    ui::DWORD style = ui::DWORD{ui::WS_VISIBLE} | ui::BS_AUTORADIOBUTTON;
+    if (i == 0) style |= ui::WS_GROUP | ui::WS_TABSTOP;
+    const int column = i / 5, row = i % 5;
+    t.items.push_back({kFirstFormatButton + i, "Button", kFormatLabels[i],
+                       ui::RECT{4 + 138 * column, 16 + 12 * row, 136 + 138 * column, 26 + 12 * row}, style});
+  }
+  t.items.push_back({kWholeFileNote, "Static", "", ui::RECT{4, 80, 276, 90}, ui::WS_VISIBLE});
+  ui::RegisterDialogTemplate(t);
+}
+
+std::string WholeFileNote(const OpenFileState& file, const ExportJob& view, bool visibleOnly, bool outputAll) {
+  if (visibleOnly || (view.compression > 1 && !outputAll) || file.N == 0) return {};
+  const std::int64_t first = std::min(view.cursorSample, view.markerSample) / file.N;
+  const std::int64_t last = std::max(view.cursorSample, view.markerSample) / file.N;
+  const std::int64_t scans = static_cast<std::int64_t>(file.totalScans());
+  return first == 0 && last == scans - 1 ? Text(kTextWholeFile) : std::string();
+}
+
+void SaveLastExtension(ui::HWND owner, FileKind kind, const std::string& path, FileNameContext& context) {
+  const std::string ext = ExtensionOf(path);
+  std::string& slot = context.memory->lastExtensions[static_cast<std::size_t>(kind)];
+  if (plat::EqualsNoCase(ext, slot)) return;
+  slot = ext;
+  char bytes[4] = {0, 0, 0, 0};
+  std::copy_n(ext.begin(), std::min<std::size_t>(ext.size(), 3), bytes);
+  if (!context.parameterFile.empty())
+    WriteParameterBytes(owner, context.parameterFile, kExtensionSlots + 4 * static_cast<std::uint64_t>(kind), bytes, 4);
+}
+
+int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flags, FileKind kind, std::string& name,
+                    char* format, FileNameContext& context) {
+  FileDialogMemory& m = *context.memory;
+  const bool save = (flags & kRequestSave) != 0;
+  const std::string& ext = m.lastExtensions[static_cast<std::size_t>(kind)];
+  m.defaultPattern = "*." + ext;
+  std::string proposal = name;
+  if (save && proposal.empty() && context.file) proposal = plat::ReplaceExtension(context.file->openRecord.fullPath.empty() ? context.file->fileName : context.file->openRecord.fullPath, "." + ext);
+  if (format && kind == FileKind::SaveAs) m.exportFormat = *format;
+
+  ui::OPENFILENAME ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = FilterList(kind, context, save, ofn.nFilterIndex);
+  ofn.lpstrFile = proposal;
+  if (HasWildcards(proposal) && kind != FileKind::Converted) {
+    const std::size_t slash = proposal.find_last_of('/');
+    if (slash != std::string::npos) ofn.lpstrInitialDir = proposal.substr(0, slash);
+  }
+  ofn.lpstrTitle = title;
+  ofn.Flags = ui::OFN_EXPLORER | ui::OFN_PATHMUSTEXIST | ui::OFN_ENABLEHOOK | ui::OFN_SHOWHELP | ui::OFN_HIDEREADONLY;
+  const bool exportControls = kind == FileKind::SaveAs && !(flags & kRequestNoExport);
+  if (exportControls) {
+    ofn.Flags |= ui::OFN_ENABLETEMPLATE;
+    ofn.lpTemplateName = std::to_string(kSaveAsTemplate);
+  }
+  std::string accepted;
+  ofn.lpfnHook = [&](ui::HWND hook, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      if (exportControls) {
+        ui::CheckDlgButton(hook, kVisibleOnlyBox, m.visibleOnly ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+        ui::CheckDlgButton(hook, kOutputAllBox, m.outputAll ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+        const int index = std::clamp(m.exportFormat - '1', 0, kLastFormatButton - kFirstFormatButton);
+        ui::CheckRadioButton(hook, kFirstFormatButton, kLastFormatButton, kFirstFormatButton + index);
+        ShowNote(hook, context);
+      }
+      return ui::TRUE;
+    }
+    if (msg == ui::WM_COMMAND) {
+      const int id = ui::LOWORD(wParam);
+      if (exportControls && (id == kVisibleOnlyBox || id == kOutputAllBox)) {
+        ReadControls(hook, m);
+        ShowNote(hook, context);
+      }
+      return ui::TRUE;
+    }
+    if (msg != ui::WM_NOTIFY) return ui::FALSE;
+    const auto* note = reinterpret_cast<const ui::OFNOTIFY*>(lParam);
+    if (note->hdr.code == ui::CDN_SELCHANGE) {
+      char typed[1024] = {0};
+      ui::SendMessage(ui::GetParent(hook), ui::CDM_GETSPEC, sizeof typed, reinterpret_cast<ui::LPARAM>(typed));
+      std::string spec = typed;
+      while (!spec.empty() && spec.back() == '/') spec.pop_back();
+      const std::string last = spec.substr(spec.find_last_of("/:") == std::string::npos ? 0 : spec.find_last_of("/:") + 1);
+      if (HasWildcards(last)) m.defaultPattern = last;
+    } else if (note->hdr.code == ui::CDN_FILEOK) {
+      char path[4096] = {0};
+      ui::SendMessage(ui::GetParent(hook), ui::CDM_GETFILEPATH, sizeof path, reinterpret_cast<ui::LPARAM>(path));
+      if (!Accept(hook, path, kind, flags, context, accepted)) ui::SetWindowLongPtr(hook, ui::DWLP_MSGRESULT, 1);
+    }
+    return ui::TRUE;
+  };
+  const ui::BOOL ok = save ? ui::GetSaveFileName(&ofn) : ui::GetOpenFileName(&ofn);
+  if (!ok) return -1;
+  if (save) m.filterIndex = ofn.nFilterIndex;
+  else m.filterIndex = ofn.nFilterIndex == 3 ? 2 : ofn.nFilterIndex;
+  name = accepted.empty() ? ofn.lpstrFile : accepted;
+  SaveLastExtension(owner, kind, name, context);
+  if (exportControls) {
+    if (format) *format = m.exportFormat;
+    const std::uint8_t choice = static_cast<std::uint8_t>((m.exportFormat - '0') | (m.outputAll ? 0x40 : 0) |
+                                                          (m.visibleOnly ? 0x80 : 0));
+    if (!context.parameterFile.empty()) WriteParameterBytes(owner, context.parameterFile, kExportChoiceByte, &choice, 1);
+  }
+  return 1;
+}
+
+}  // namespace kx::pb

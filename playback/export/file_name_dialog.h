@@ -1,0 +1,72 @@
+// GetDataFileName: every file name the playback program asks for goes through one wrapper of the
+// Open and Save dialogs. It builds the filter list from the extension last used for the kind of
+// file, adds the Save As controls (the export format, "Visible channels only", "Output all
+// values when compressed" and the whole-file note) for Save As, checks the chosen name inside
+// the dialog so that a bad choice keeps it open, and remembers the extension and the Save As
+// choices in the parameter file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "playback/export/export_job.h"
+#include "playback/export/output_checks.h"
+#include "playback/file/open_file_state.h"
+#include "ui/base/win_types.h"
+
+namespace kx::pb {
+
+// File kinds: the filter text (string 370 + kind) and the remembered extension's slot.
+enum class FileKind : int { Input = 0, SaveAs = 1, Notepad = 2, Statistics = 3, Frequency = 4, Converted = 5 };
+
+// Request flags.
+inline constexpr std::uint32_t kRequestSave = 0x00040000;        // save dialog with output checks
+inline constexpr std::uint32_t kRequestNoExport = 0x00100000;    // no export controls
+inline constexpr std::uint32_t kRequestSaveAs = 0x41012;
+inline constexpr std::uint32_t kRequestOpen = 0x114040;
+
+// Template and control ids of the Save As controls.
+inline constexpr int kSaveAsTemplate = 4301;
+inline constexpr int kVisibleOnlyBox = 2209, kOutputAllBox = 2221, kFirstFormatButton = 2210,
+                     kLastFormatButton = 2219, kWholeFileNote = 2220;
+
+// What the dialogs remember during a run of the program (loaded from the parameter file at
+// start-up).
+struct FileDialogMemory {
+  std::array<std::string, 6> lastExtensions{"KVR", "TXT", "TXT", "TXT", "TXT", "KVR"};
+  int filterIndex = 2;
+  bool offerDataFilter = true;
+  std::string defaultPattern;  // "*." and the kind's extension, or a pattern the user typed
+  char exportFormat = kFormatAscii;
+  bool visibleOnly = false, outputAll = false;
+};
+
+// What GetDataFileName needs of the program around it.
+struct FileNameContext {
+  FileDialogMemory* memory = nullptr;
+  std::string parameterFile;          // where the remembered choices are written
+  const OpenFileState* file = nullptr;  // the viewed file (may be absent)
+  const ExportJob* view = nullptr;    // the range, compression and strips for the Save As checks
+  OutputCheck check;
+  bool fileOpen() const { return file != nullptr && file->fileValid; }
+};
+
+// Registers the Save As controls' template and the texts of the dialogs.
+void RegisterFileDialogResources();
+
+// Asks for a file name: 1 when a name was accepted (written to `name`; for Save As `format`
+// holds the chosen export format and the memory the options), -1 when cancelled.
+int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flags, FileKind kind,
+                    std::string& name, char* format, FileNameContext& context);
+
+// Remembers the extension of `path` for `kind` and writes it at parameter-file offset
+// 910 + 4 x kind when it changed (extensions of more than three characters are kept for the
+// run and written cut to three).
+void SaveLastExtension(ui::HWND owner, FileKind kind, const std::string& path, FileNameContext& context);
+
+// The whole-file note of the Save As controls: "This will save the data for the entire file."
+// when the options and the range cover every scan of the file, else empty.
+std::string WholeFileNote(const OpenFileState& file, const ExportJob& view, bool visibleOnly, bool outputAll);
+
+}  // namespace kx::pb

@@ -1,0 +1,18 @@
+// The rate fields of a copied older-layout header: a rate divisor and a rate factor that must fit
+// their bits (the factor at most 127, or 1023 for files of 30 or more channel records; the
+// divisor 17 bits). A fraction that does not fit is approximated.
+#pragma once
+
+#include <cstdint>
+
+namespace kx::pb {
+
+// Reduces divisor/factor: `divisor` is replaced; the result is the factor, positive when the
+// fraction is exact, negative when it was approximated (the divisor may then come out 0, or
+// 0x3FFFF when no approximation exists).
+std::int32_t ReduceRateFraction(std::uint32_t& divisor, std::uint32_t factor, unsigned records);
+
+// Greatest common divisor (Euclid on unsigned values).
+std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b);
+
+}  // namespace kx::pb

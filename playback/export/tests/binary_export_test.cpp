@@ -1,0 +1,251 @@
+// The conversion driver's own formats: "3" the samples alone, "2" a data file of the range that
+// both an independent reader and the playback program's file layer accept, ":" one file of
+// engineering values per channel with its 512-byte header and statistics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "acquisition/tests/support/data_file_reader.h"
+#include "playback/export/convert_driver.h"
+#include "playback/export/rate_fraction.h"
+#include "playback/export/tests/support/export_test_support.h"
+#include "playback/file/data_file_open.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr std::int32_t kRefPool(std::uint32_t annotationBytes, std::uint32_t offset) {
+  return static_cast<std::int32_t>(0x80000000u + annotationBytes + offset);
+}
+
+// Three channels of 100 scans; marks at 10 (stamped 1 s with "one") and 60 (unstamped).
+Fixture ThreeChannels() {
+  Fixture f;
+  f.channels = 3;
+  f.samples = RampSamples(3, 100);
+  f.annotations = {"a", "b", "c"};  // block of 6 bytes
+  f.entries = {10, 1, kRefPool(6, 0), -60};
+  f.pool = std::string("one\0", 4);
+  return f;
+}
+
+TEST_F(ExportTest, BinaryWithoutHeaderIsExactlyTheRangesSamples) {
+  const Fixture f = ThreeChannels();
+  WriteFixture("run.KVR", f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinary, 3, 40, 20, "out.BIN")), 0);
+  const std::string b = ReadAll("out.BIN");
+  ASSERT_EQ(b.size(), 3u * 21 * 2);
+  EXPECT_EQ(b, std::string(reinterpret_cast<const char*>(f.samples.data() + 20 * 3), b.size()));
+  ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinary, 3, 99, 99, "one.BIN")), 0);
+  EXPECT_EQ(ReadAll("one.BIN").size(), 6u) << "cursor and marker on one scan give one scan";
+  ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinary, 3, 98, 500, "end.BIN")), 0);
+  EXPECT_EQ(ReadAll("end.BIN").size(), 12u) << "a marker beyond the data ends the range at the last scan";
+}
+
+TEST_F(ExportTest, VisibleChannelsOnlyWritesTheStripsWithTheScanFlagOnTheFirstWord) {
+  Fixture f;
+  f.channels = 3;
+  f.samples = {4 * 5 + 1, 4 * 6 + 1, 4 * 7 + 2, 4 * 8, 4 * 9, 4 * 10 + 2};
+  WriteFixture("run.KVR", f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatBinary, 3, 0, 1, "out.BIN");
+  job.visibleChannelsOnly = true;
+  job.slotChannels = {1, 9, 2};
+  ASSERT_EQ(ConvertDataFile(file, job), 0);
+  const std::string b = ReadAll("out.BIN");
+  ASSERT_EQ(b.size(), 8u);
+  // Scan 0: channel 1 (flags 01 lose bit 0, then the scan flag), channel 2; scan 1: channel 1
+  // gets the scan flag, channel 2 keeps its flags 10.
+  EXPECT_EQ(At<std::int16_t>(b, 0), 4 * 6 + 1);
+  EXPECT_EQ(At<std::int16_t>(b, 2), 4 * 7 + 2);
+  EXPECT_EQ(At<std::int16_t>(b, 4), 4 * 9 + 1);
+  EXPECT_EQ(At<std::int16_t>(b, 6), 4 * 10 + 2);
+}
+
+TEST_F(ExportTest, BinaryWithHeaderIsADataFileOfTheRangeWithItsMarks) {
+  WriteFixture("run.KVR", ThreeChannels());
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinaryWithHeader, 3, 5, 69, "copy.KVR")), 0);
+  const std::string bytes = ReadAll("copy.KVR");
+  EXPECT_EQ(At<std::uint16_t>(bytes, 0), 3 | (1 << 5));
+  EXPECT_EQ(At<std::uint16_t>(bytes, 2), 1);
+  const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
+  ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+  ASSERT_EQ(copy.scans.size(), 65u);
+  const std::vector<std::int16_t> source = RampSamples(3, 100);
+  for (unsigned s = 0; s < 65; ++s)
+    for (unsigned c = 0; c < 3; ++c) ASSERT_EQ(copy.scans[s][c], source[(s + 5) * 3 + c]) << s;
+  ASSERT_EQ(copy.marks.size(), 2u);
+  EXPECT_EQ(copy.marks[0].scan, 5u);
+  EXPECT_EQ(copy.marks[0].comment, "one");
+  EXPECT_EQ(copy.marks[1].scan, 55u);
+  EXPECT_EQ(copy.annotations, (std::vector<std::string>{"a", "b", "c"}));
+  OpenFileState reopened;
+  ASSERT_EQ(OpenFileLayer(reopened, "copy.KVR"), 0);
+  EXPECT_EQ(reopened.totalScans(), 65u);
+}
+
+TEST_F(ExportTest, OneFilePerChannelHoldsFloatValuesBehindA512ByteHeaderWithStatistics) {
+  Fixture f;
+  f.channels = 2;
+  const std::int16_t counts0[] = {10, -20, 30, 5};
+  for (std::int16_t v : counts0) {
+    f.samples.push_back(static_cast<std::int16_t>(4 * v + 1));
+    f.samples.push_back(static_cast<std::int16_t>(4 * (v * 2)));
+  }
+  WritePatchedFixture("run.KVR", f, {{0.5, 1.0, "mV"}, {-2.0, 0.0, "deg C"}});
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatPerChannel, 2, 0, 3, "out.NCD")), 0);
+  const struct {
+    const char* name;
+    double s, c;
+    int k;  // counts are k x counts0
+    const char* tag;
+  } channels[] = {{"out.N01", 0.5, 1.0, 1, "mV"}, {"out.N02", -2.0, 0.0, 2, "deg C"}};
+  for (const auto& ch : channels) {
+    SCOPED_TRACE(ch.name);
+    const std::string b = ReadAll(ch.name);
+    ASSERT_EQ(b.size(), 1024u) << "512 header bytes, 4 floats padded to 512";
+    std::vector<double> eu;
+    for (int i = 0; i < 4; ++i) {
+      eu.push_back(ch.s * counts0[i] * ch.k + ch.c);
+      EXPECT_EQ(At<float>(b, 512 + 4 * i), static_cast<float>(eu.back()));
+    }
+    EXPECT_EQ(b.substr(528), std::string(496, '\0'));
+    EXPECT_EQ(At<float>(b, 0), 4.0f);
+    EXPECT_FLOAT_EQ(At<float>(b, 4), 10.0f);
+    EXPECT_FLOAT_EQ(At<float>(b, 12), 0.1f);
+    EXPECT_EQ(At<std::uint16_t>(b, 128), 1);
+    EXPECT_EQ(At<std::uint16_t>(b, 130), 3);
+    EXPECT_EQ(At<std::int16_t>(b, 134), -2);
+    EXPECT_EQ(At<std::uint16_t>(b, 180), 1);
+    EXPECT_EQ(std::string(b.data() + 260), "run.KVR");
+    EXPECT_EQ(std::string(b.data() + 432), ch.tag);
+    EXPECT_EQ(std::string(b.data() + 448), "Secs");
+    double mean = 0, squares = 0;
+    for (double v : eu) mean += v / 4, squares += v * v / 4;
+    double var = 0;
+    for (double v : eu) var += (v - mean) * (v - mean) / 3;
+    EXPECT_FLOAT_EQ(At<float>(b, 16), static_cast<float>(mean));
+    EXPECT_FLOAT_EQ(At<float>(b, 20), static_cast<float>(std::sqrt(var)));
+    const double high = *std::max_element(eu.begin(), eu.end()), low = *std::min_element(eu.begin(), eu.end());
+    EXPECT_EQ(At<float>(b, 32), static_cast<float>(high)) << "the larger engineering value, also for a negative slope";
+    EXPECT_EQ(At<float>(b, 36), static_cast<float>(low));
+    EXPECT_FLOAT_EQ(At<float>(b, 68), static_cast<float>(std::sqrt(squares)));
+    const float highAt = static_cast<float>(std::find(eu.begin(), eu.end(), high) - eu.begin());
+    const float lowAt = static_cast<float>(std::find(eu.begin(), eu.end(), low) - eu.begin());
+    EXPECT_EQ(At<float>(b, 500), highAt);
+    EXPECT_EQ(At<float>(b, 504), lowAt);
+    EXPECT_EQ(At<float>(b, 508), std::fabs(high) >= std::fabs(low) ? highAt : lowAt);
+  }
+}
+
+TEST(ChannelNames, TheChannelNumberReplacesTheExtension) {
+  const struct {
+    const char* path;
+    unsigned channel;
+    const char* name;
+  } cases[] = {{"dir.x/run.LOG", 4, "dir.x/run.L05"}, {"run.LOG", 122, "run.123"}, {"run.LOG", 204, "run.205"},
+               {"run.LOG", 9, "run.L10"},            {"dir.x/run", 0, "dir.x/run.C01"}};
+  for (const auto& c : cases) EXPECT_EQ(ChannelOutputName(c.path, c.channel), c.name);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(ExportTest, TheDeferredHardCopyHoldsTheCommentTheNameAndTheHeaderWithItsRecords) {
+  WriteFixture("run.KVR", ThreeChannels());
+  const std::string source = ReadAll("run.KVR");
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatHardCopy, 3, 5, 69, "copy.HCU");
+  job.hardCopyComment = "to print";
+  ASSERT_EQ(ConvertDataFile(file, job), 0);
+  const std::string b = ReadAll("copy.HCU");
+  ASSERT_EQ(b.size(), 160u + 110 + 29 * 36);
+  EXPECT_EQ(b.substr(0, 80), "to print" + std::string(72, '\0'));
+  EXPECT_EQ(b.substr(80, 80), "run.KVR" + std::string(73, '\0'));
+  EXPECT_EQ(b.substr(160, 8), source.substr(0, 8)) << "rate words, table offset, record size, header size";
+  EXPECT_EQ(b.substr(160 + 110, 29 * 36), source.substr(110, 29 * 36));
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST(RateFraction, FractionsThatFitStayAndOthersAreApproximated) {
+  const struct {
+    std::uint32_t divisor, factor;
+    unsigned records;
+    std::uint32_t divisorOut;
+    std::int32_t result;
+  } cases[] = {
+      {300, 600, 29, 1, 2},            // reduced, exact
+      {300, 1001, 30, 300, 1001},      // fits the wider factor field of a large file
+      {7, 1000, 29, 0, -127},          // too slow to express
+      {300, 1001, 29, 38, -127},       // factor above 127
+      {200000, 1001, 29, 25375, -127}, // and a large divisor
+      {200001, 100, 29, 130001, -65},  // divisor above 17 bits
+  };
+  for (const auto& c : cases) {
+    std::uint32_t divisor = c.divisor;
+    EXPECT_EQ(ReduceRateFraction(divisor, c.factor, c.records), c.result) << c.divisor << "/" << c.factor;
+    EXPECT_EQ(divisor, c.divisorOut) << c.divisor << "/" << c.factor;
+  }
+}
+
+TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
+  const std::vector<std::int16_t> samples = RampSamples(3, 200);
+  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {}, samples));
+  OpenFileState file;
+  OpenForExport(file, "OLD.DAT");
+  const struct {
+    std::int32_t compression;
+    std::uint16_t word0, word1;
+    const char* box;
+  } cases[] = {
+      {1, 3, 100, ""},                 // the source's own rate words
+      {2, 3 | (1 << 5), 50, ""},       // 100 / 2 reduced
+      {1001, 3 | (10 << 5), 1, "Compression degraded timing precision in output file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.compression);
+    const std::size_t before = host.boxes().size();
+    ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 10, 199, "COPY.DAT");
+    job.compression = c.compression;
+    ASSERT_EQ(ConvertDataFile(file, job), 0);
+    EXPECT_EQ(host.boxes().size() == before ? std::string() : LastBox(), c.box);
+    const std::string b = ReadAll("COPY.DAT");
+    EXPECT_EQ(At<std::uint16_t>(b, 0), c.word0);
+    EXPECT_EQ(At<std::uint16_t>(b, 2), c.word1);
+    EXPECT_EQ(b.substr(4, 1152), std::string(1152, '\0'));
+    const std::size_t rows = (199 - 10) / c.compression + 1;
+    ASSERT_EQ(b.size(), 1156 + rows * 6);
+    if (c.compression == 1) EXPECT_EQ(b.substr(1156), std::string(reinterpret_cast<const char*>(samples.data() + 30), rows * 6));
+    OpenFileState copy;
+    ASSERT_EQ(OpenFileLayer(copy, "COPY.DAT"), 0);
+    EXPECT_FALSE(copy.newHeader);
+    EXPECT_EQ(copy.totalScans(), rows);
+  }
+  EXPECT_FALSE(std::filesystem::exists("COPY.CAL")) << "an unchanged calibration stays the file's";
+  CalibrationState calibration;
+  calibration.calibrationChanged = true;
+  ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 10, 199, "COPY.DAT");
+  job.calibration = &calibration;
+  ASSERT_EQ(ConvertDataFile(file, job), 0);
+  EXPECT_EQ(ReadAll("COPY.CAL").size(), 336u) << "a changed calibration goes beside the copy";
+}
+
+}  // namespace
+}  // namespace kx::pb::test

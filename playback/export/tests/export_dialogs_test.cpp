@@ -1,0 +1,60 @@
+// The comment dialogs of Save As through the scripted host: what the user confirms reaches the
+// job and the parameter file, a bad mark channel keeps the dialog open, Cancel changes nothing.
+#include "playback/export/export_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "playback/export/tests/support/export_test_support.h"
+
+namespace kx::pb::test {
+namespace {
+
+class ExportDialogTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    RegisterExportDialogs();
+    WriteBytes("DIZERARO.BIN", std::string(1024, '\0'));
+    memory.parameterFile = (std::filesystem::current_path() / "DIZERARO.BIN").string();
+  }
+  SpreadsheetMemory memory;
+};
+
+TEST_F(ExportDialogTest, TheAsystDialogSetsTheDataTypeAndTheTwoCommentLines) {
+  ExportJob job;
+  host.scriptDialog("ASYSTBOX: 2302=" + std::string(70, 'a') +
+                    ", 2303=second, 2306, OK");
+  ASSERT_EQ(AsystDialog(0, job, "Samples per sec. = 20/1", {}), 1);
+  EXPECT_EQ(job.dataType, kAsystReal);
+  EXPECT_EQ(job.headerComment, "Samples per sec. = 20/1      " + std::string(35, 'a')) << "the line holds 64 bytes";
+  EXPECT_EQ(job.secondComment, "second");
+  ExportJob cancelled;
+  host.scriptDialog("ASYSTBOX: 2302=x, Cancel");
+  EXPECT_EQ(AsystDialog(0, cancelled, "r", {}), 0);
+  EXPECT_TRUE(cancelled.headerComment.empty());
+}
+
+TEST_F(ExportDialogTest, TheSpreadsheetDialogChecksTheMarkChannelAndRemembersItsChoices) {
+  ExportJob job;
+  job.eventMarksShown = true;
+  host.scriptDialog("LOTUSBOX: 2409=9, OK, 2409=2, 2404, 2408, 2410, 2402=first, 2403=second, OK");
+  ASSERT_EQ(SpreadsheetDialog(0, job, "Samples per sec. = 20/1", 2, memory, {}), 1);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Channel number is invalid."}));
+  EXPECT_EQ(job.markChannel, 2u);
+  EXPECT_EQ(job.sheetOptions, kSheetComments | kSheetRelativeTime | kSheetDateTime);
+  EXPECT_EQ(job.headerComment, "\"first\"\n") << "the rate line is left out with its box clear";
+  EXPECT_EQ(job.secondComment, "\"second\"\n");
+  const std::string parameters = ReadAll("DIZERARO.BIN");
+  EXPECT_EQ(parameters[989], 2);
+  EXPECT_EQ(static_cast<std::uint8_t>(parameters[950]), (kSheetComments | kSheetRelativeTime | kSheetDateTime) ^ 3);
+
+  ExportJob hidden;  // event marks not shown: the field is disabled and the channel kept
+  host.scriptDialog("LOTUSBOX: OK");
+  ASSERT_EQ(SpreadsheetDialog(0, hidden, "r", 2, memory, {}), 1);
+  EXPECT_EQ(hidden.markChannel, 2u);
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,153 @@
+// The spreadsheet export against lines written out by hand (times in UTC).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "playback/export/export_writers.h"
+#include "playback/export/tests/support/export_test_support.h"
+
+namespace kx::pb::test {
+namespace {
+
+class SpreadsheetTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    const char* tz = std::getenv("TZ");
+    savedTz_ = tz ? tz : "";
+    hadTz_ = tz != nullptr;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (hadTz_) ::setenv("TZ", savedTz_.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+    ExportTest::TearDown();
+  }
+
+  // Two channels with slope 1; channel 0 of scan s holds s, channel 1 holds -s; `flags` on
+  // channel 1 of the scans given.
+  void WriteTwoChannels(unsigned scans, const std::vector<std::pair<unsigned, int>>& flags = {}, Fixture f = {}) {
+    f.channels = 2;
+    for (unsigned s = 0; s < scans; ++s) {
+      f.samples.push_back(static_cast<std::int16_t>(4 * s));
+      f.samples.push_back(static_cast<std::int16_t>(-4 * static_cast<int>(s)));
+    }
+    for (const auto& [scan, bits] : flags) f.samples[2 * scan + 1] = static_cast<std::int16_t>(f.samples[2 * scan + 1] | bits);
+    std::vector<RecordPatch> records(2);
+    for (RecordPatch& r : records) r.slope = 1.0;
+    records[1].tag = "degC  ";
+    WritePatchedFixture("run.KVR", f, records);
+  }
+
+ private:
+  std::string savedTz_;
+  bool hadTz_ = false;
+};
+
+TEST_F(SpreadsheetTest, WithEveryOptionClearTheFileHoldsOnlyValueLines) {
+  WriteTwoChannels(3);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ASSERT_EQ(WriteConvertedData(file, JobFor(kFormatSpreadsheet, 2, 0, 2, "out.CSV")), 0);
+  EXPECT_EQ(ReadAll("out.CSV"),
+            " 0.0000E+00, 0.0000E+00\r\n 1.0000E+00,-1.0000E+00\r\n 2.0000E+00,-2.0000E+00\r\n");
+}
+
+TEST_F(SpreadsheetTest, HeaderLinesAndDataLinesHaveTheSameCells) {
+  Fixture f;
+  f.annotations = {"left", "right"};
+  WriteTwoChannels(2, {}, f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 1, "out.CSV");
+  job.sheetOptions = kSheetSampleRate | kSheetComments | kSheetAnnotation | kSheetUnits | kSheetRelativeTime;
+  BuildSpreadsheetTexts(job, "Samples per sec. = 20/1", "first", "second");
+  ASSERT_EQ(WriteConvertedData(file, job), 0);
+  const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+  ASSERT_EQ(lines, (std::vector<std::string>{"\"Samples per sec. = 20/1\"", "\"first\"", "\"second\"",
+                                             "\"Time\",\"left\",\"right\"", "\"sec\",\"Volt\",\"degC\"",
+                                             "0.000, 0.0000E+00, 0.0000E+00", "0.100, 1.0000E+00,-1.0000E+00"}));
+  for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(Cells(lines[i], ',').size(), 3u) << lines[i];
+}
+
+TEST_F(SpreadsheetTest, ABlankDelimiterSeparatesTheDateAndTimeToo) {
+  WriteTwoChannels(2);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatSpreadsheet, 2, 1, 1, "out.CSV");
+  job.delimiterByte = 1;
+  job.sheetOptions = kSheetDateTime | kSheetUnits;
+  ASSERT_EQ(WriteConvertedData(file, job), 0);
+  EXPECT_EQ(ReadAll("out.CSV"), "\"Volt\" \"degC\" \"Date\" \"Time\"\r\n 1.0000E+00 -1.0000E+00 09-13-20 12:26:40\r\n");
+}
+
+TEST_F(SpreadsheetTest, AFlaggedMarkChannelWordCarriesTheRowsTimeWithMicroseconds) {
+  WriteTwoChannels(2, {{1, 3}});
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 1, "out.CSV");
+  job.markChannel = 2;
+  job.eventMarksShown = true;
+  job.displayOptions = 0x80;
+  ASSERT_EQ(WriteConvertedData(file, job), 0);
+  EXPECT_EQ(CrLfLines(ReadAll("out.CSV")),
+            (std::vector<std::string>{" 0.0000E+00, 0.0000E+00,0", " 1.0000E+00,-1.0000E+00,3,0,0,09-13-20,12:26:40.100000"}));
+}
+
+TEST_F(SpreadsheetTest, TwoMarksInOneRowAreBothCountedAndTheStampedOneIsShown) {
+  Fixture f;
+  f.entries = {-12, 15, 3, static_cast<std::int32_t>(0x80000000u), -40};
+  f.pool = std::string("one\0", 4);
+  WriteTwoChannels(50, {}, f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 49, "out.CSV");
+  job.compression = 10;
+  job.markChannel = 1;
+  job.eventMarksShown = true;
+  job.sheetOptions = kSheetUnits;
+  ASSERT_EQ(WriteConvertedData(file, job), 0);
+  const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "\"Volt\",\"degC\",\"Ch 1 Marks\",\"Event\",\"Start\",\"Date\",\"Time\",\"Comment\"");
+  const auto tail = [&](std::size_t line) {
+    const std::vector<std::string> cells = Cells(lines[line], ',');
+    return std::vector<std::string>(cells.begin() + 3, cells.end());
+  };
+  EXPECT_EQ(tail(1), std::vector<std::string>{});
+  EXPECT_EQ(tail(2), (std::vector<std::string>{"2", "1", "09-13-20", "12:26:43", "\"one\""}));
+  EXPECT_EQ(tail(3), std::vector<std::string>{});
+  EXPECT_EQ(tail(5), (std::vector<std::string>{"3", "0", "09-13-20", "12:26:45"}))
+      << "the next number skips one; scan 40 is 2.5 s after the stamped mark";
+
+  ExportJob later = job;  // a range after the first marks keeps their numbers
+  later.cursorSample = 2 * 30;
+  ASSERT_EQ(WriteConvertedData(file, later), 0);
+  const std::vector<std::string> again = CrLfLines(ReadAll("out.CSV"));
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(Cells(again[2], ',')[3], "3");
+}
+
+TEST_F(SpreadsheetTest, AnUnfinishedRecordingsPredefinedCommentIsWrittenOut) {
+  Fixture f;
+  f.unfinished = true;
+  f.sideFiles = true;
+  f.kve = {-2, static_cast<std::int32_t>(0x80000001u)};
+  WriteTwoChannels(5, {}, f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 4, "out.CSV");
+  job.markChannel = 1;
+  job.eventMarksShown = true;
+  ASSERT_EQ(WriteConvertedData(file, job), 0);
+  const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], " 2.0000E+00,-2.0000E+00,0,1,0,09-13-20,12:26:40,\"check begin\"");
+  EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0");
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,86 @@
+// Surroundings of the export tests.
+#include "playback/export/tests/support/export_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "playback/export/output_checks.h"
+#include "playback/file/data_file_open.h"
+
+namespace kx::pb::test {
+
+void ExportTest::SetUp() {
+  PlaybackFileTest::SetUp();
+  RegisterExportStrings();
+}
+
+void WritePatchedFixture(const std::string& path, const Fixture& f, const std::vector<RecordPatch>& patches) {
+  WriteFixture(path, f);  // the side files of an unfinished recording
+  std::string bytes = FixtureBytes(f);
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    const std::size_t at = 110 + 36 * i;
+    PutLe<double>(bytes, at + 8, patches[i].slope);
+    PutLe<double>(bytes, at + 16, patches[i].intercept);
+    std::string tag = patches[i].tag;
+    tag.resize(6, '\0');
+    Put(bytes, at + 24, tag.data(), 6);
+  }
+  WriteBytes(path, bytes);
+}
+
+void OpenForExport(OpenFileState& state, const std::string& path) {
+  ASSERT_EQ(OpenFileLayer(state, path), 0);
+}
+
+void OpenRamp(OpenFileState& state, unsigned channels, unsigned scans, const std::string& path) {
+  Fixture f;
+  f.channels = channels;
+  f.samples = RampSamples(channels, scans);
+  WriteFixture(path, f);
+  OpenForExport(state, path);
+}
+
+ExportJob JobFor(char format, unsigned N, std::int64_t first, std::int64_t last, const std::string& out) {
+  ExportJob job;
+  job.format = format;
+  job.cursorSample = first * N;
+  job.markerSample = last * N;
+  job.outputPath = out;
+  return job;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find("\r\n", from);
+    const std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a lone line end in: " << line;
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    from = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line, char delimiter) {
+  std::vector<std::string> cells;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t end = line.find(delimiter, from);
+    cells.push_back(line.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) return cells;
+    from = end + 1;
+  }
+}
+
+}  // namespace kx::pb::test

@@ -1,0 +1,51 @@
+// Surroundings of the export tests: the file layer's test folder with the export texts, fixtures
+// with chosen calibrations and unit tags (patched into the records by byte offset), opening them
+// into the file layer, a job over a range, and plain readers of the output's bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "playback/export/export_job.h"
+#include "playback/file/open_file_state.h"
+#include "playback/file/tests/support/fixture_writer.h"
+#include "playback/file/tests/support/playback_test_env.h"
+
+namespace kx::pb::test {
+
+class ExportTest : public PlaybackFileTest {
+ protected:
+  void SetUp() override;
+};
+
+struct RecordPatch {
+  double slope = 20.0 / 32768.0;
+  double intercept = 0;
+  std::string tag = "Volt";
+};
+// Writes the fixture at `path` with the records patched (record i from patches[i]).
+void WritePatchedFixture(const std::string& path, const Fixture& f, const std::vector<RecordPatch>& patches);
+
+// Opens `path` with the file layer; the test fails when it is refused.
+void OpenForExport(OpenFileState& state, const std::string& path);
+
+// Writes a file of `channels` ramp channels and `scans` scans at `path` and opens it.
+void OpenRamp(OpenFileState& state, unsigned channels, unsigned scans, const std::string& path = "run.KVR");
+
+// A job for `format` from scan `first` to scan `last` (of N channels), output "out.<ext>".
+ExportJob JobFor(char format, unsigned N, std::int64_t first, std::int64_t last, const std::string& out);
+
+std::string ReadAll(const std::string& path);
+template <class T>
+T At(const std::string& bytes, std::size_t offset) {
+  T value{};
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+// Splits at CR LF; a bare LF or CR makes the test fail.
+std::vector<std::string> CrLfLines(const std::string& text);
+std::vector<std::string> Cells(const std::string& line, char delimiter);
+
+}  // namespace kx::pb::test

@@ -1,0 +1,43 @@
+// Small numeric services of the playback program: a channel's gain from its gain codes, the
+// reduced rate fraction of the output headers, the per-channel output header, and the running
+// sums of the statistics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/channel_record.h"
+
+namespace kx::pb {
+
+// Gain table entry (bit 0 of record byte 34) x 16 + (low nibble of byte 33); indices 29-31
+// have no entry and give 1 (no amplification).
+std::uint32_t GetChannelGain(const ChannelRecord& record);
+
+std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b);
+
+// N/D reduced for an output header with limits L (127, or 1023 with 30 or more records) and
+// 131071: +D when exact (N unchanged), -D' when approximated (N replaced).
+std::int32_t ReduceRateFraction(std::uint32_t& numerator, std::uint32_t denominator, unsigned records);
+
+// Decimals of the time readouts: 3 minus the decimal exponent of 32 scan intervals (in ms with
+// `milliseconds`), at least 0, then fewer so that the integer digits of the duration, the point and
+// the decimals fit 10 characters.
+int TimeReadoutDecimals(double scanInterval, bool milliseconds, double durationScans);
+
+// The 512-byte header of one channel's output file.
+struct ChannelHeaderValues {
+  float pointsPerChannel = 0;
+  double compression = 1;
+  double sampleInterval = 0;
+  double startSampleIndex = 0;
+  double timePerByte = 0;
+  bool milliseconds = false;
+  std::string title;       // the title's file part
+  std::string annotation;  // at most 23 characters used
+  std::string unitTag;     // 6 characters used
+};
+std::array<std::uint8_t, 512> BuildChannelOutputHeader(const ChannelHeaderValues& v);
+
+}  // namespace kx::pb

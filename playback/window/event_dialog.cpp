@@ -1,0 +1,124 @@
+// The Event Markers dialog (see event_dialog.h).
+#include "playback/window/event_dialog.h"
+
+#include "playback/file/file_access.h"
+#include "playback/file/message_boxes.h"
+#include "playback/marks/event_list.h"
+#include "playback/marks/marks_strings.h"
+#include "playback/window/view_calls.h"
+#include "ui/base/codepage.h"
+#include "ui/window/clipboard.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+namespace {
+
+constexpr int kCursorTime = 1800, kHeading = 1801, kList = 1802, kToClipboard = 1803;
+
+void RegisterTemplate() {
+  if (ui::FindDialogTemplate("EVENTBOX")) return;
+  const ui::DWORD button = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "EVENTBOX", "Event Markers", ui::RECT{0, 0, 420, 200}, ui::DialogTemplate{}.style,
+      {{kCursorTime, "Static", "", ui::RECT{6, 6, 414, 16}, ui::WS_VISIBLE},
+       {kHeading, "Static", "", ui::RECT{6, 20, 414, 30}, ui::WS_VISIBLE},
+       {kList, "ListBox", "", ui::RECT{6, 32, 414, 172},
+        button | ui::WS_BORDER | ui::WS_VSCROLL | ui::WS_HSCROLL | ui::LBS_NOTIFY},
+       {ui::IDOK, "Button", "OK", ui::RECT{200, 178, 250, 192}, button | ui::BS_DEFPUSHBUTTON},
+       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 178, 306, 192}, button},
+       {kToClipboard, "Button", "To Clipboard", ui::RECT{312, 178, 414, 192}, button}}});
+}
+
+// The comment after the fixed part of a line is kept in the OEM set; the list shows ANSI.
+std::string ShownLine(const std::string& line, int prefix) {
+  if (line.size() <= std::size_t(prefix)) return line;
+  return line.substr(0, std::size_t(prefix)) + ui::oemToAnsi(line.substr(std::size_t(prefix)));
+}
+
+void CopyToClipboard(ui::HWND owner, const std::string& text) {
+  if (!ui::OpenClipboard(owner)) {
+    MessageById(owner, MarksText::clipboardBusy);
+    return;
+  }
+  ui::EmptyClipboard();
+  ui::ClipboardData data;
+  data.bytes.assign(text.begin(), text.end());
+  data.bytes.push_back(0);
+  if (!ui::SetClipboardData(ui::CF_OEMTEXT, std::move(data))) MessageById(owner, MarksText::noMemoryToCopyMarks);
+  ui::CloseClipboard();
+}
+
+}  // namespace
+
+int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.positions) return 0;
+  RegisterTemplate();
+  OpenFileState& file = p.file;
+  const std::int64_t n = std::max(1u, file.N);
+  const std::int64_t cursorScan = ComputeCursorOffset(p.display) / n;
+  // A finished recording's trailer is read while the dialog is open: no one may write it then.
+  const bool holdsFile = EventListHasDates(file) && !file.kve.present();
+  if (holdsFile) {
+    ReopenDataFile(file, kModeDenyWriteRead);
+    if (file.accessMode != kModeDenyWriteRead) return 0;
+  }
+  EventMarkLists lists;
+  if (CollectEventMarkers(file, *p.positions, lists, cursorScan) != 0) {
+    if (holdsFile) ReopenDataFileReadOnly(file);
+    return 0;
+  }
+  EventListView view;
+  view.markerShown = p.timeMarkerOn;
+  view.markerSample = file.view.markerSample;
+  view.time.timeDecimals = TimeDecimalsFor(file.sampleInterval());
+  const std::uint8_t options = file.parameterDisplayOptions;
+  view.time.milliseconds = (options & 0x04) != 0;
+  view.time.minutesSeconds = (options & 0x10) != 0;
+  view.time.fractionalSeconds = (options & 0x80) != 0;
+  const int prefix = EventLinePrefixWidth(file, view);
+  std::int64_t chosen = -1;
+  const ui::INT_PTR result = ui::DialogBox("EVENTBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      ui::SetDlgItemText(d, kCursorTime, "Cursor Date and Time = " + FormatSampleDateTime(file, lists, cursorScan, -1));
+      ui::SetDlgItemText(d, kHeading, EventListHeading(file, view));
+      for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
+        const std::string line = ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i]), prefix);
+        ui::SendDlgItemMessage(d, kList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(line.c_str()));
+      }
+      const EventListStart start = EventListStartFor(lists);
+      ui::SendDlgItemMessage(d, kList, ui::LB_SETTOPINDEX, start.topIndex, 0);
+      ui::SendDlgItemMessage(d, kList, ui::LB_SETCURSEL, start.selected, 0);
+      return ui::TRUE;
+    }
+    if (msg != ui::WM_COMMAND) return ui::FALSE;
+    const int id = ui::LOWORD(w);
+    if (id == ui::IDOK || (id == kList && ui::HIWORD(w) == ui::LBN_DBLCLK)) {
+      const auto selected = ui::SendDlgItemMessage(d, kList, ui::LB_GETCURSEL, 0, 0);
+      if (selected < 0 || std::size_t(selected) >= lists.markScan.size()) {
+        ui::EndDialog(d, 0);
+        return ui::TRUE;
+      }
+      chosen = EventListTarget(lists, std::size_t(selected), std::max<std::int64_t>(0, p.display.layout.lastScan));
+      ui::EndDialog(d, 1);
+      return ui::TRUE;
+    }
+    if (id == ui::IDCANCEL) {
+      ui::EndDialog(d, 0);
+      return ui::TRUE;
+    }
+    if (id == kToClipboard) {
+      CopyToClipboard(window, EventListClipboardText(file, *p.positions, view, lists));
+      return ui::TRUE;
+    }
+    return ui::FALSE;
+  });
+  if (holdsFile) ReopenDataFileReadOnly(file);
+  if (result != 1 || chosen < 0) return 0;
+  GoToSyncPosition(p, window, chosen);
+  return 1;
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,14 @@
+// The Event Markers dialog (EVENTBOX): the list of the recording's marks with their times,
+// percentages, dates and comments, the cursor's date and time, To Clipboard, and OK or a double
+// click moving the cursor to the chosen mark.
+#pragma once
+
+#include "playback/window/program_state.h"
+#include "ui/base/win_types.h"
+
+namespace kx::pb {
+
+// Runs the dialog; when a mark was chosen the cursor goes to it. 1 when it moved, else 0.
+int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window);
+
+}  // namespace kx::pb

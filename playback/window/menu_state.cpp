@@ -1,0 +1,201 @@
+// Menu states, title and check marks.
+#include "playback/window/menu_state.h"
+
+#include "playback/window/file_names.h"
+#include "ui/window/menu.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+
+namespace {
+
+constexpr int kScalingPopupPosition = 4;
+
+ui::UINT Flag(bool enabled) { return enabled ? ui::MF_ENABLED : ui::MF_GRAYED; }
+
+void Enable(ui::HMENU menu, ui::UINT id, bool enabled) {
+  ui::EnableMenuItem(menu, id, ui::MF_BYCOMMAND | Flag(enabled));
+}
+
+void Check(ui::HMENU menu, ui::UINT id, bool on) {
+  ui::CheckMenuItem(menu, id, ui::MF_BYCOMMAND | (on ? ui::MF_CHECKED : ui::MF_UNCHECKED));
+}
+
+ui::HMENU MenuOf(const PlaybackProgram& p) { return p.mainWindow ? ui::GetMenu(p.mainWindow) : 0; }
+
+bool SpectrumShown(const PlaybackProgram&) { return false; }  // the spectrum pane is not built yet
+
+// The real channel of the selected slot, or -1.
+int SelectedRealChannel(const PlaybackProgram& p) {
+  const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
+  return ch >= 0 && ch < static_cast<int>(p.file.N) ? ch : -1;
+}
+
+}  // namespace
+
+std::uint8_t PlotKindOf(const ChannelRecord& r) {
+  const unsigned type = r.channelMode & 0x6000;
+  return type == 0x6000 ? 0xFF : (type == 0x2000 ? 1 : 0);
+}
+
+bool CalibrationBlockedFor(std::uint16_t typeWord) { return (typeWord & 0xC) != 0 && (typeWord & 0x9008) == 0; }
+
+void UpdateMenuState(PlaybackProgram& p) {
+  const ui::HMENU menu = MenuOf(p);
+  const StripLayout& s = p.display.strips;
+  const bool strip = p.selectedSlot >= 0 && p.selectedSlot < s.slots;
+  const int ring = strip ? GetSelectedChannel(s, p.selectedSlot) : -1;
+  const int real = SelectedRealChannel(p);
+  const bool transform = strip && s.transformInSlot1 && p.selectedSlot == 1 && ring == static_cast<int>(p.file.N);
+  const bool channel = real >= 0 || transform;
+  bool blocked = true;
+  std::vector<ChannelRecord> records;
+  if (real >= 0) {
+    records = p.records();
+    blocked = CalibrationBlockedFor(records[static_cast<std::size_t>(real)].channelMode);
+  }
+  if (!menu) return;
+  MenuStates& last = p.menu;
+  if (real >= 0) {
+    const ChannelRecord& r = records[static_cast<std::size_t>(real)];
+    Check(menu, 506, r.displayScale < 0);
+    const std::uint8_t plotKind = PlotKindOf(r);
+    Enable(menu, 511, plotKind != 0);
+    Enable(menu, 512, plotKind != 0);
+    Check(menu, 512, plotKind != 0 && (plotKind & 0x80));
+    Check(menu, 511, plotKind == 0 || !(plotKind & 0x80));
+  }
+  bool redraw = false;
+  if (last.strip != static_cast<int>(strip)) {
+    Enable(menu, 301, strip);
+    Enable(menu, 316, strip);
+    last.strip = strip;
+  }
+  for (ui::UINT id = 507; id <= 510; ++id) Enable(menu, id, channel && p.display.layout.H > 1);
+  if (last.channel != static_cast<int>(channel) || last.calibrationBlocked != static_cast<int>(blocked)) {
+    const bool calibration = channel && !blocked && !p.engineeringDialogOpen;
+    for (ui::UINT id : {202u, 203u, 204u, 213u, 214u}) Enable(menu, id, calibration);
+    for (ui::UINT id : {403u, 404u, 407u, 501u, 513u, 504u, 505u, 502u, 503u, 506u}) Enable(menu, id, channel);
+    ui::EnableMenuItem(menu, kScalingPopupPosition, ui::MF_BYPOSITION | Flag(channel));
+    redraw = true;
+    last.channel = channel;
+    last.calibrationBlocked = blocked;
+  }
+  const bool realState = real >= 0;
+  if (last.realChannel != static_cast<int>(realState)) {
+    Enable(menu, 303, p.timeMarkerOn && (!channel || realState));
+    const bool packed = p.file.isPacked();
+    Enable(menu, 209, !packed && realState && p.timeMarkerOn);
+    Enable(menu, 205, !packed && realState);
+    Enable(menu, 206, !packed && realState);
+    Enable(menu, 401, realState);
+    Enable(menu, 402, realState);
+    Enable(menu, 320, realState && !p.engineeringDialogOpen);
+    last.realChannel = realState;
+    redraw = true;
+  } else if (!p.timeMarkerOn) {
+    Enable(menu, 303, false);
+  }
+  if (redraw) ui::DrawMenuBar(p.mainWindow);
+}
+
+void UpdateUndoMenuItem(PlaybackProgram& p) {
+  if (const ui::HMENU menu = MenuOf(p)) {
+    const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
+    Enable(menu, 201, ch >= 0 && ch == p.undo.channel);
+  }
+}
+
+void UpdatePaneMenuItems(PlaybackProgram& p) {
+  if (const ui::HMENU menu = MenuOf(p))
+    for (ui::UINT id : {312u, 313u, 314u}) Enable(menu, id, p.display.layout.paneSixteenths > 0);
+}
+
+void UpdateFftMenuItems(PlaybackProgram& p) {
+  if (const ui::HMENU menu = MenuOf(p)) {
+    const int ch = p.display.strips.slotChannel[0];
+    const bool real = ch >= 0 && ch < static_cast<int>(p.file.N);
+    Enable(menu, 701, real);
+    Enable(menu, 702, real);
+  }
+}
+
+void UpdateFrequencyMenuItems(PlaybackProgram& p) {
+  if (const ui::HMENU menu = MenuOf(p))
+    for (ui::UINT id = 703; id <= 708; ++id) Enable(menu, id, SpectrumShown(p) && p.display.layout.paneSixteenths > 0);
+}
+
+void UpdateInverseTransformItem(PlaybackProgram& p) {
+  if (const ui::HMENU menu = MenuOf(p)) {
+    const bool on = SpectrumShown(p) && p.display.strips.strips >= 2;
+    ui::EnableMenuItem(menu, 709, ui::MF_BYCOMMAND | (on ? ui::MF_ENABLED : ui::MF_DISABLED));
+  }
+}
+
+void UpdateTransformOutputItems(PlaybackProgram& p) {
+  if (const ui::HMENU menu = MenuOf(p)) {
+    Enable(menu, 709, SpectrumShown(p));
+    Enable(menu, 711, SpectrumShown(p));
+  }
+}
+
+bool IsItemUnavailable(const PlaybackProgram& p, ui::UINT id) {
+  const ui::HMENU menu = MenuOf(p);
+  if (!menu) return true;
+  const ui::UINT state = ui::GetMenuState(menu, id, ui::MF_BYCOMMAND);
+  if (state == ui::kMenuFailed) return true;  // an item the menu does not have
+  return (state & (ui::MF_GRAYED | ui::MF_DISABLED)) != 0;
+}
+
+void RefreshTitleAndMenus(PlaybackProgram& p) {
+  if (!p.mainWindow) return;
+  ui::SetWindowText(p.mainWindow, p.fileOpen ? p.baseTitle + " - " + FilePartOf(p.currentName) : p.baseTitle);
+  const ui::HMENU menu = MenuOf(p);
+  if (!menu) return;
+  const ViewState& v = p.file.view;
+  const unsigned limitState = (v.displayOptions2 & kDisplayLimitMask) >> 2;
+  Check(menu, 901, p.dataCursor);
+  Check(menu, 902, (v.displayOptions & kDisplayDataDisplay) != 0);
+  Check(menu, 903, limitState == 1 || limitState == 2);
+  Check(menu, 904, (limitState & 2) != 0);
+  Check(menu, 905, (v.displayOptions & kDisplayLive) != 0);
+  for (unsigned i = 0; i < 4; ++i) Check(menu, 921 + i, v.liveDisplayMode == i);
+  Check(menu, 907, p.timeMarkerOn);
+  for (unsigned i = 0; i < 4; ++i) Check(menu, 931 + i, v.markerDisplayMode == i);
+  Check(menu, 909, (v.displayOptions & kDisplayEofField) != 0);
+  const ui::UINT timeItems[4] = {916, 910, 911, 912};
+  for (unsigned i = 0; i < 4; ++i) Check(menu, timeItems[i], v.timeReadout == i);
+  Check(menu, 913, p.display.marksShown);
+  Check(menu, 914, p.display.grid.grid);
+  Check(menu, 915, p.display.grid.annotations);
+  for (ui::UINT id = 321; id <= 331; ++id) Check(menu, id, false);
+  if (p.fileOpen) {
+    const int index = p.display.strips.formatIndex;
+    Check(menu, index >= 10 ? 331 : 321 + static_cast<ui::UINT>(index), true);
+  }
+  for (ui::UINT id : {202u, 203u, 204u}) ui::DeleteMenu(menu, id, ui::MF_BYCOMMAND);
+  UpdateMenuState(p);
+  UpdatePaneMenuItems(p);
+  UpdateFftMenuItems(p);
+  UpdateFrequencyMenuItems(p);
+  UpdateInverseTransformItem(p);
+  UpdateTransformOutputItems(p);
+  UpdateUndoMenuItem(p);
+  Enable(menu, 103, p.timeMarkerOn);
+  const bool transformSelected = p.selectedSlot == 1 && p.display.strips.transformInSlot1;
+  Enable(menu, 303, p.timeMarkerOn && !transformSelected);
+  const int real = SelectedRealChannel(p);
+  if (p.file.isPacked()) {
+    for (ui::UINT id : {209u, 205u, 206u, 105u}) Enable(menu, id, false);
+  } else {
+    Enable(menu, 209, p.timeMarkerOn && real >= 0);
+    Enable(menu, 205, real >= 0);
+    Enable(menu, 206, real >= 0);
+    Enable(menu, 105, true);
+  }
+  Enable(menu, 319, p.timeMarkerOn);
+  Enable(menu, 208, false);
+  ui::DrawMenuBar(p.mainWindow);
+}
+
+}  // namespace kx::pb

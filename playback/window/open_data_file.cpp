@@ -1,0 +1,105 @@
+// OpenDataFile and CloseDataFile on the file layer.
+#include "playback/window/open_data_file.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/display_colours/palettes.h"
+#include "playback/display/display_setup.h"
+#include "playback/display/raster_modes.h"
+#include "playback/file/data_file_open.h"
+#include "playback/window/channel_values.h"
+#include "playback/window/menu_state.h"
+
+namespace kx::pb {
+
+namespace {
+
+// Step 15 of the open: every channel's display scale within 0.2 .. GetMaxScale (keeping its
+// sign) and its offset within -0.5 .. 0.5.
+void ClampChannelDisplays(std::vector<ChannelRecord>& records, int H) {
+  for (ChannelRecord& r : records) {
+    double scale = r.displayScale;
+    if (!std::isfinite(scale) || scale == 0) scale = kDefaultDisplayScale;
+    r.displayScale = static_cast<float>(ClampChannelScale(scale, H));
+    double offset = r.displayOffset;
+    if (!std::isfinite(offset)) offset = 0;
+    r.displayOffset = static_cast<float>(std::clamp(offset, -0.5, 0.5));
+  }
+}
+
+}  // namespace
+
+int OpenDataFile(PlaybackProgram& p, const std::string& name) {
+  PlaybackDisplay& d = p.display;
+  DataFileHeader scratch{};
+  std::vector<ChannelRecord> none;
+  ResetViewState(d, scratch, none, p.selectedSlot);
+  p.continuousFill = false;
+  p.file.owner = p.mainWindow;
+  p.file.parameterDisplayOptions = p.parameters.displayOptions;
+  p.buffer.setSmallBlocks(p.parameters.block[791] != 0);
+  const int result = OpenFileLayer(p.file, name);
+  if (result != 0) {
+    p.fileOpen = false;
+    return result;
+  }
+  p.currentName = p.file.openRecord.fullPath.empty() ? name : p.file.openRecord.fullPath;
+  p.stepper = std::make_unique<SampleStepper>(p.file, p.buffer);
+  p.source = std::make_unique<StepperColumnSource>(*p.stepper, static_cast<int>(p.file.N));
+  d.source = p.source.get();
+  p.positions = std::make_unique<TimePositions>(p.file);
+
+  DisplayLayout& l = d.layout;
+  l.channels = static_cast<int>(p.file.N);
+  l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
+  l.K = std::max(1, p.file.view.compression);
+  l.E = std::max(1, p.file.view.expansion);
+  l.savedPlotWidth = p.file.field<std::uint16_t>(20);
+  d.cursor.cursorSample = p.file.view.cursorSample;
+  d.cursor.cursorSubColumn = p.file.view.cursorSubColumn;
+  d.cursor.cursorColumn = p.file.view.cursorColumn;
+  d.strips.records = static_cast<int>(p.file.R);
+  d.strips.transformInSlot1 = false;
+  d.grid.grid = (p.file.view.displayOptions2 & kDisplayGrids) != 0;
+  d.grid.annotations = (p.file.view.displayOptions2 & kDisplayUserAnnotation) != 0;
+  d.marksShown = p.file.view.eventMarksShown();
+  p.timeMarkerOn = p.file.view.timeMarkerOn();
+  p.dataCursor = p.file.view.dataCursorOn();
+  d.rings.scrollDirection = p.file.view.scrollDirection;
+  // The time readouts' decimals (parameter byte 782 bit 2: milliseconds).
+  p.timeDecimals = TimeReadoutDecimals(p.file.sampleInterval(), (p.parameters.displayOptions & 0x04) != 0,
+                                       static_cast<double>(p.file.totalScans()));
+  const DataFileHeader h = p.header();
+  l.overlapped = h.screenFormat > 1;
+
+  std::vector<ChannelRecord> records = p.records();
+  const int stripArea = std::max<int>(h.savedPlotHeight, 16);
+  ClampChannelDisplays(records, stripArea);
+  p.storeRecords(records);
+  d.modes = ComputeRasterModes(BuiltInPalettes(), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
+                               d.grid.grid);
+  p.fileOpen = true;
+  p.placementState = p.placementState == -1 ? -1 : 0;
+  // Without a layout yet no strip can be selected.
+  if (l.H < 2) {
+    p.selectedSlot = -1;
+    UpdateMenuState(p);
+  }
+  return 0;
+}
+
+void CloseDataFile(PlaybackProgram& p) {
+  p.continuousFill = false;
+  FreeColumnBuffers(p.display.columns);
+  FreeDisplayRings(p.display.rings);
+  p.display.source = nullptr;
+  p.source.reset();
+  p.stepper.reset();
+  p.positions.reset();
+  if (p.fileOpen || p.file.fileHandle.isOpen()) CloseFileLayer(p.file);
+  p.fileOpen = false;
+  p.mouse = MouseState{};
+}
+
+}  // namespace kx::pb

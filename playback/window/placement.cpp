@@ -1,0 +1,98 @@
+// PlaceMainWindow and the screen metrics.
+#include "playback/window/placement.h"
+
+#include <algorithm>
+
+#include "playback/display/display_setup.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/system_metrics.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+
+ScreenMetrics ReadScreenMetrics() {
+  ScreenMetrics m;
+  ui::RECT work{};
+  if (ui::SystemParametersInfo(ui::SPI_GETWORKAREA, 0, &work) && work.width() > 0) {
+    m.screenWidth = work.width();
+    m.screenHeight = work.height();
+  } else {
+    m.screenWidth = ui::GetSystemMetrics(ui::SM_CXFULLSCREEN);
+    m.screenHeight = ui::GetSystemMetrics(ui::SM_CYFULLSCREEN);
+  }
+  m.frameWidth = ui::GetSystemMetrics(ui::SM_CXFRAME);
+  m.frameHeight = ui::GetSystemMetrics(ui::SM_CYFRAME);
+  m.menuHeight = m.normalMenuHeight = ui::GetSystemMetrics(ui::SM_CYMENU);
+  m.scrollHeight = m.normalScrollHeight = ui::GetSystemMetrics(ui::SM_CYHSCROLL);
+  m.captionHeight = ui::GetSystemMetrics(ui::SM_CYCAPTION);
+  m.screenHeight += m.captionHeight;
+  return m;
+}
+
+PlacementSize ComputePlacementSize(const PlaybackProgram& p) {
+  const ScreenMetrics& m = p.metrics;
+  const DisplayLayout& l = p.display.layout;
+  const DataFileHeader h = p.header();
+  const bool overlapped = h.screenFormat > 1;
+  const int label = l.readoutWidth;
+  PlacementSize s;
+  s.cx = std::min<int>(h.savedPlotWidth + label * (overlapped ? 2 : 1), m.screenWidth);
+  const int pane = l.paneSixteenths > 0 ? 1 : 0;
+  s.cy = std::min(m.screenHeight,
+                  l.textHeight + pane + m.menuHeight + m.scrollHeight + h.savedPlotHeight + m.captionHeight) +
+         2 * m.frameHeight;
+  s.cx += 2 * m.frameWidth;
+  s.maximize = s.cx >= m.screenWidth + 2 * m.frameWidth && s.cy >= m.screenHeight + 2 * m.frameHeight;
+  return s;
+}
+
+void PlaceMainWindow(PlaybackProgram& p, ui::HWND window) {
+  if (p.fileOpen && p.file.newHeader) {
+    PlaybackDisplay& d = p.display;
+    DisplayLayout& l = d.layout;
+    // The whole file on one screen: the compression becomes the screen count.
+    const std::int64_t screens = CountScreens(l);
+    if (screens < l.K) l.K = static_cast<int>(screens);
+    d.cursor.leftLimit = std::max(d.cursor.leftLimit, -l.halfW);
+    ClampLimitColumns(d.cursor, std::max(1, l.halfW));
+
+    const ScreenMetrics& m = p.metrics;
+    PlacementSize s = ComputePlacementSize(p);
+    p.placing = true;
+    for (int tries = 0; tries < 8; ++tries) {
+      if (s.maximize) {
+        ui::ShowWindow(window, ui::SW_MAXIMIZE);
+        break;
+      }
+      if (ui::IsZoomed(window)) ui::ShowWindow(window, ui::SW_RESTORE);
+      ui::RECT now{};
+      ui::GetWindowRect(window, &now);
+      int x = now.left, y = now.top;
+      if (p.firstPlacement && (p.parameters.windowX != 0 || p.parameters.windowY != 0)) {
+        x = p.parameters.windowX;
+        y = p.parameters.windowY;
+      }
+      x = std::max(-m.frameWidth, std::min(x, m.screenWidth - s.cx + m.frameWidth));
+      y = std::max(-m.frameHeight, std::min(y, m.screenHeight - s.cy + m.frameHeight));
+      ui::SetWindowPos(window, 0, x, y, s.cx, s.cy, ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+      // A menu bar that wrapped takes strip rows: grow by one menu height while there is room.
+      ui::RECT client{};
+      ui::GetClientRect(window, &client);
+      DisplayLayout probe = l;  // the display's own layout changes with the WM_SIZE below
+      ComputeClientLayout(probe, client.width(), client.height());
+      const int stored = p.header().savedPlotHeight;
+      if (probe.H + probe.paneHeight >= stored || s.cy >= m.screenHeight) break;
+      s.cy += m.menuHeight + 1;
+    }
+    p.placing = false;
+    p.firstPlacement = false;
+  }
+  ui::RECT client{};
+  ui::GetClientRect(window, &client);
+  ui::SendMessage(window, ui::WM_ERASEBKGND, 0, 0);
+  ui::SendMessage(window, ui::WM_SIZE, ui::SIZE_RESTORED,
+                  static_cast<ui::LPARAM>((client.height() << 16) | (client.width() & 0xFFFF)));
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,149 @@
+// The playback program's state: one PlaybackProgram per process (tests make a fresh one per run).
+// It holds the start-up values (command line, parameter file, registered messages), the viewed
+// file with its sample buffer and stepper, the display, the window's modes (sync, follow,
+// placement, wheel, keys) and the menu states last applied.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/display/display_view.h"
+#include "playback/display/stepper_column_source.h"
+#include "playback/file/open_file_state.h"
+#include "playback/file/sample_reader.h"
+#include "playback/file/sample_stepper.h"
+#include "playback/file/time_positions.h"
+#include "playback/marks/cursor_moves.h"
+#include "playback/marks/time_marker.h"
+#include "playback/window/mouse_state.h"
+#include "playback/window/screen_metrics.h"
+#include "ui/base/win_types.h"
+#include "ui/draw/font.h"
+
+namespace kx::pb {
+
+inline constexpr char kPlaybackClass[] = "PlaybackWClass";
+inline constexpr char kPlaybackTitle[] = "KIVREL";
+inline constexpr char kPlaybackMenuName[] = "PlaybackMenu";
+inline constexpr ui::UINT kSysCmdAlwaysOnTop = 4096;
+inline constexpr std::size_t kParameterBlockBytes = 1024;
+
+// The values of the parameter file's fixed block that the program keeps.
+struct PlaybackParameters {
+  std::string path;  // full path of the parameter file that was read
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kParameterBlockBytes, 0);
+  std::uint16_t boardBase = 0;      // word 32 (no slot probe on this platform)
+  std::uint8_t boardKind = 0;       // byte 42
+  std::uint8_t boardType = 0;       // byte 785
+  std::uint8_t boardSetting = 0;    // byte 790
+  std::uint16_t rateDivisor = 0;    // word 946
+  std::uint8_t exportOptions = 0;   // byte 950, held XOR 3
+  std::uint8_t playbackOptions = 0; // byte 951
+  std::uint8_t displayOptions = 0;  // byte 782
+  std::uint8_t markChannel = 0;     // byte 989
+  char saveAsFormat = '2';          // byte 935 low nibble as "0" + value, "0" read as "2"
+  std::int16_t windowX = 0;         // words 980 and 982: the first placement
+  std::int16_t windowY = 0;
+};
+
+// What a long operation that reads with the display's reader saves and puts back.
+struct SavedView {
+  int scrollDirection = 1;
+  StepperState reader;
+  int ringLeft = 0, ringRight = 0, fillFront = 0, fillBack = 0;
+  std::int64_t frontColumn = 0, backColumn = -1, readerSample = 0;
+  int repeatCount = 0;
+};
+
+// The three enable states of the menu rules and their last applied values.
+struct MenuStates {
+  int strip = -1, channel = -1, realChannel = -1, calibrationBlocked = -1;
+};
+
+struct PlaybackProgram {
+  // Start-up.
+  std::vector<std::string> arguments;
+  std::string commandLine;  // after the options: the data-file name
+  std::string driverLibrary;
+  int deviceNumber = -1;
+  bool followMode = false;
+  bool followStarted = false;
+  std::string baseTitle = kPlaybackTitle;
+  PlaybackParameters parameters;
+  bool startedMinimized = false;
+  int placementState = -1;  // -1 initially, 1 deferred, 0 done
+  bool firstPlacement = true;
+  ScreenMetrics metrics;
+  int wheelLines = 3;
+
+  // Window.
+  ui::HWND mainWindow = 0;
+  ui::HWND scrollBar = 0;
+  ui::HWND paneScrollBar = 0;
+  ui::HMENU menuBar = 0;  // kept while the sync view has taken it off
+  int nestingDepth = 0;
+  std::uint32_t exitCode = 0;
+  bool exitUnderWay = false;
+  bool continuousFill = false;
+  bool busy = false;  // a long operation reads with the display's reader
+  ui::RECT collected{};
+  SavedView savedView;
+  bool syncHidden = false;
+  int syncState = 0;
+  bool followSync = false;
+  bool syncSent = false;  // this window's Sync command sent the time now under way
+  ui::UINT msgSync = 0, msgCmd = 0, msgTime = 0;
+  bool alwaysOnTop = false;
+  bool menuOpen = false;
+  bool helpMode = false;
+  int wheelAccumulator = 0;
+  bool shiftHeld = false, ctrlHeld = false;
+  int keyRepeatStep = 0;
+  int autoscroll = 0;  // -1 left, 0 off, 1 right
+  int autoscrollInterval = 54;
+  bool swallowLeftUp = false, swallowRightUp = false;
+  MenuStates menu;
+
+  // The viewed file and its display.
+  OpenFileState file;
+  SampleBlockBuffer buffer;
+  std::unique_ptr<SampleStepper> stepper;
+  std::unique_ptr<StepperColumnSource> source;
+  std::unique_ptr<TimePositions> positions;
+  PlaybackDisplay display;
+  int selectedSlot = -1;
+  bool fileOpen = false;
+  std::string previousName;
+  std::string currentName;
+  MouseState mouse;
+  unsigned cursorLinesDrawn = 0;  // bit 0 cursor, 1 left limit, 2 right limit (XOR lines on screen)
+  bool placing = false;          // PlaceMainWindow runs
+  int allocatedW = 0, allocatedH = 0;  // the size the rings and the painter were made for
+  std::shared_ptr<const ui::Font> statusFont;
+  bool dataCursor = true;
+  bool timeMarkerOn = false;
+  int timeDecimals = 3;  // decimals of the time readouts
+  MarkerReturn markerReturn;  // where Go to TM Position came from
+  TimeMarker timeMarker;      // the flagged display columns of the time marker
+  bool engineeringDialogOpen = false;
+  ScaleUndo undo;
+  // The save question of a close with a file open: true to close. The prompt itself belongs to
+  // the save layer; until it is there nothing in the window can change the file.
+  std::function<bool(ui::HWND)> closeQuestion;
+
+  // Records of the header image (as many as the file has).
+  DataFileHeader header() const;
+  void storeHeader(const DataFileHeader& h);
+  std::vector<ChannelRecord> records() const;
+  void storeRecords(const std::vector<ChannelRecord>& records);
+};
+
+// The program of this process, and a fresh one for a new run.
+PlaybackProgram& Playback();
+PlaybackProgram& NewPlayback();
+
+}  // namespace kx::pb

@@ -1,0 +1,462 @@
+// The playback window in the test process: start-up with a file from the command line (its
+// samples on the strips), the Open dialog when none opens, the parameter file missing, the menu
+// states of the selected strip, KivrelCmd and KivrelTime, the split line dragged with the mouse,
+// the close question of a sync-hidden window, the program's exceptions ending it with their
+// codes, context help from a menu and the painting held back during a long operation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "playback/display/raster_modes.h"
+#include "playback/file/program_exception.h"
+#include "playback/window/main_window.h"
+#include "playback/window/channel_output.h"
+#include "playback/window/file_names.h"
+#include "playback/window/menu_state.h"
+#include "playback/window/startup_files.h"
+#include "playback/window/view_calls.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/window/help.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+class PlaybackWindow : public WindowRig {};
+
+// The topmost row in [top, bottom] of column x whose pixel is not the background.
+int TopmostTrace(const std::vector<std::uint32_t>& pixels, int width, int x, int top, int bottom, std::uint32_t background) {
+  for (int y = top; y <= bottom; ++y)
+    if ((pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF) != (background & 0xFFFFFF)) return y;
+  return -1;
+}
+
+TEST_F(PlaybackWindow, OpensTheFileOfTheCommandLineAndShowsItsSamples) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  EXPECT_EQ(ui::GetWindowText(window), "KIVREL - STEP.KVR");
+  ASSERT_TRUE(p().fileOpen);
+  const DisplayLayout& l = p().display.layout;
+  ASSERT_GT(l.V, 400) << "the stored width of 512 columns";
+
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> pixels = ClientPixels(window, width, height);
+  ASSERT_GE(width, l.readoutWidth + l.V);
+  const std::uint32_t background = IndexColour(p().display.modes.background);
+  const Strip& strip0 = p().display.strips.strip[0];
+  // Scan 100 (value 0) and scan 300 (value 4000) of channel 0, away from the cursor line.
+  const int centre = l.readoutWidth + l.halfW;
+  const int low = TopmostTrace(pixels, width, centre - 100, strip0.top + 1, strip0.bottom - 1, background);
+  const int high = TopmostTrace(pixels, width, centre + 100, strip0.top + 1, strip0.bottom - 1, background);
+  ASSERT_GE(low, 0) << "channel 0 is drawn at scan 100";
+  ASSERT_GE(high, 0) << "channel 0 is drawn at scan 300";
+  EXPECT_NEAR(low, strip0.centre, 2) << "0 counts on the strip's centre line";
+  EXPECT_LT(high, low - 10) << "4000 counts well above it";
+  // The ramp of channel 1 rises from scan 100 to scan 300.
+  const Strip& strip1 = p().display.strips.strip[1];
+  const int rampLow = TopmostTrace(pixels, width, centre - 100, strip1.top + 1, strip1.bottom - 1, background);
+  const int rampHigh = TopmostTrace(pixels, width, centre + 100, strip1.top + 1, strip1.bottom - 1, background);
+  EXPECT_GT(rampLow, rampHigh);
+}
+
+TEST_F(PlaybackWindow, WithoutAFileTheOpenDialogRunsAndCancelEndsTheStart) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  host.answerFileDialog("");
+  EXPECT_EQ(Start({"NOSUCH.KVR"}), 0u);
+  ASSERT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_EQ(host.fileDialogs()[0].request.title, "KIVREL Playback Open");
+
+  host.answerFileDialog("STEP.KVR");
+  ASSERT_NE(Start({"*.KVR"}), 0u) << "a pattern is the dialog's first pattern";
+  EXPECT_EQ(host.fileDialogs().back().request.fileName, "*.KVR");
+  EXPECT_EQ(ui::GetWindowText(window), "KIVREL - STEP.KVR");
+}
+
+TEST_F(PlaybackWindow, AMissingParameterFileEndsTheStartWithItsMessage) {
+  WriteFixture("STEP.KVR", StepFixture());
+  EXPECT_EQ(Start({"STEP.KVR"}), 0u);
+  EXPECT_EQ(LastBox(), "Cannot open DIZERARO.BIN.");
+}
+
+TEST_F(PlaybackWindow, MenuStatesFollowTheSelectedStrip) {
+  WriteParameterFile();
+  Fixture f = StepFixture();
+  f.strips = 4;  // two strips without a channel
+  f.displayOptions |= 0x08;  // time marker
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const ui::HMENU menu = ui::GetMenu(window);
+  const auto grayed = [&](ui::UINT id) { return (ui::GetMenuState(menu, id, ui::MF_BYCOMMAND) & ui::MF_GRAYED) != 0; };
+  // Nothing selected.
+  EXPECT_TRUE(grayed(301));
+  EXPECT_TRUE(grayed(213));
+  EXPECT_TRUE(grayed(504));
+  EXPECT_EQ(ui::GetMenuState(menu, 202, ui::MF_BYCOMMAND), ui::kMenuFailed) << "202-204 are taken off the menu";
+
+  struct Case {
+    int slot;
+    bool euDialogOpen;
+    bool strip, calibration, scaling, realChannel;
+  };
+  const Case cases[] = {
+      {0, false, true, true, true, true},    // a real channel
+      {3, false, true, false, false, false}, // a strip without a channel
+      {1, true, true, false, true, true},    // the engineering-unit dialog open
+  };
+  for (const Case& c : cases) {
+    p().selectedSlot = c.slot;
+    p().engineeringDialogOpen = c.euDialogOpen;
+    p().menu = MenuStates{};  // every state applied afresh
+    UpdateMenuState(p());
+    EXPECT_EQ(!grayed(301), c.strip) << c.slot;
+    EXPECT_EQ(!grayed(316), c.strip) << c.slot;
+    EXPECT_EQ(!grayed(213), c.calibration) << c.slot;
+    EXPECT_EQ(!grayed(214), c.calibration) << c.slot;
+    EXPECT_EQ(!grayed(504), c.scaling) << c.slot;
+    EXPECT_EQ(!grayed(401), c.realChannel) << c.slot;
+    EXPECT_EQ(!grayed(320), c.realChannel && !c.euDialogOpen) << c.slot;
+  }
+  // A click in a strip's label margin selects it.
+  p().engineeringDialogOpen = false;
+  p().menu = MenuStates{};
+  const Strip& first = p().display.strips.strip[0];
+  host.mouse(window, ui::WM_LBUTTONDOWN, 2, (first.top + first.bottom) / 2);
+  host.mouse(window, ui::WM_LBUTTONUP, 2, (first.top + first.bottom) / 2);
+  Pump();
+  EXPECT_EQ(p().selectedSlot, 0);
+  EXPECT_FALSE(grayed(213));
+}
+
+TEST_F(PlaybackWindow, KivrelCmdRunsOnlyAvailableItemsAndFollowSyncAlways) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ASSERT_NE(p().msgCmd, 0u);
+  // 504 Grow is grayed with no strip selected: nothing happens (no box of any kind).
+  const std::size_t boxes = host.boxes().size();
+  ui::SendMessage(window, p().msgCmd, 504, 0);
+  ui::SendMessage(window, p().msgCmd, 701, 0);  // an item not built yet would answer with a box
+  EXPECT_EQ(host.boxes().size(), boxes + 1) << "701 is enabled and answers that it is not available";
+  // 940 and 941 have no menu item and always run.
+  ui::SendMessage(window, p().msgCmd, 941, 0);
+  EXPECT_TRUE(p().followSync);
+  ui::SendMessage(window, p().msgCmd, 940, 0);
+  EXPECT_FALSE(p().followSync);
+  // Nested in a dialog or box: ignored.
+  p().nestingDepth = 1;
+  ui::SendMessage(window, p().msgCmd, 941, 0);
+  p().nestingDepth = 0;
+  EXPECT_FALSE(p().followSync);
+}
+
+TEST_F(PlaybackWindow, KivrelTimeAnswersTheTimeOrTheCompression) {
+  WriteParameterFile();
+  Fixture f = StepFixture(4000);
+  f.compression = 3;
+  f.cursorScan = 1200;  // on a column boundary at compression 3
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  struct Answer {
+    ui::WPARAM w;
+    ui::LPARAM l;
+  };
+  std::vector<Answer> answers;
+  ui::WNDCLASS wc;
+  wc.lpszClassName = "TimeRequester";
+  const ui::UINT msgTime = p().msgTime;
+  wc.lpfnWndProc = [&](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
+    if (m == msgTime) answers.push_back({wp, lp});
+    return ui::DefWindowProc(w, m, wp, lp);
+  };
+  ui::UnregisterClass(wc.lpszClassName);
+  ui::RegisterClass(wc);
+  const ui::HWND requester = ui::CreateWindow("TimeRequester", "", 0, 0, 0, 10, 10, 0, 0);
+  ui::PostMessage(window, msgTime, requester, -1);
+  ui::PostMessage(window, msgTime, requester, 0);
+  ui::PostMessage(window, msgTime, requester, 5);  // any other kind: no answer
+  Pump();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].w, static_cast<ui::WPARAM>(p().display.layout.K));
+  EXPECT_EQ(answers[0].l, -1);
+  const std::uint64_t time = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(answers[1].l)) << 32) |
+                             static_cast<std::uint32_t>(answers[1].w);
+  EXPECT_EQ(time >> 32, 1600000000u + 120u) << "scan 1200 at 0.1 s per scan";
+  ui::DestroyWindow(requester);
+}
+
+TEST_F(PlaybackWindow, TheSplitLineDraggedToTheBottomAndToTheTop) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  for (const bool toBottom : {true, false}) {
+    const DisplayLayout& l = p().display.layout;
+    const int gripY = l.H + l.textHeight + 1;
+    host.mouse(window, ui::WM_LBUTTONDOWN, 2, gripY);
+    Pump();
+    ASSERT_TRUE(p().mouse.splitDrag);
+    const int y = toBottom ? l.clientHeight - 1 : 0;
+    host.mouse(window, ui::WM_MOUSEMOVE, 2, y);
+    host.mouse(window, ui::WM_LBUTTONUP, 2, y);
+    Pump();
+    EXPECT_FALSE(p().mouse.splitDrag);
+    EXPECT_EQ(p().display.layout.paneSixteenths, toBottom ? 0 : 16);
+  }
+}
+
+TEST_F(PlaybackWindow, ASyncHiddenWindowAsksTheCloseQuestionToo) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  int asked = 0;
+  bool answer = false;
+  p().closeQuestion = [&](ui::HWND) {
+    ++asked;
+    return answer;
+  };
+  for (const bool hidden : {false, true}) {
+    p().syncHidden = hidden;
+    ui::SendMessage(window, ui::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(ui::IsWindow(window)) << "Cancel keeps the window, hidden " << hidden;
+  }
+  EXPECT_EQ(asked, 2);
+  answer = true;
+  ui::SendMessage(window, ui::WM_CLOSE, 0, 0);
+  EXPECT_FALSE(ui::IsWindow(window));
+  window = 0;
+}
+
+TEST_F(PlaybackWindow, ProgramExceptionsEndTheProgramWithTheirCode) {
+  for (const std::uint32_t code : {kExceptionFileLost, kExceptionOutOfMemory}) {
+    WriteParameterFile();
+    WriteFixture("STEP.KVR", StepFixture());
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    RunInExceptionFrame(p(), window, ui::WM_COMMAND, [&]() -> ui::LRESULT { RaiseProgramException(code); });
+    EXPECT_FALSE(ui::IsWindow(window));
+    ui::MSG msg;
+    bool quit = false;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+      if (msg.message == ui::WM_QUIT) {
+        quit = true;
+        EXPECT_EQ(msg.wParam, code);
+      }
+    }
+    EXPECT_TRUE(quit) << code;
+    window = 0;
+  }
+  // Another exception code passes through the frame.
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  RunInExceptionFrame(p(), window, ui::WM_COMMAND, [&]() -> ui::LRESULT { RaiseProgramException(5); });
+  EXPECT_TRUE(ui::IsWindow(window));
+}
+
+
+TEST_F(PlaybackWindow, F1InAMenuShowsTheItemsHelpAndFallsBackToTheOlderHelp) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ui::ClearRecordedHelpRequests();
+  const int format = p().display.strips.formatIndex;
+  p().helpMode = true;
+  ui::SendMessage(window, ui::WM_COMMAND, 322, 0);  // a screen format: the topic of them all
+  EXPECT_FALSE(p().helpMode);
+  const std::vector<ui::HelpRecord> requests = ui::RecordedHelpRequests();
+  const auto find = [&](bool html, ui::UINT command) {
+    for (const ui::HelpRecord& r : requests)
+      if (r.html == html && r.command == command) return &r;
+    return static_cast<const ui::HelpRecord*>(nullptr);
+  };
+  const ui::HelpRecord* htmlHelp = find(true, ui::HH_HELP_CONTEXT);
+  ASSERT_NE(htmlHelp, nullptr);
+  EXPECT_EQ(htmlHelp->data, 302u);
+  EXPECT_NE(htmlHelp->file.find("KIVRELEX.CHM>MyWindow"), std::string::npos) << htmlHelp->file;
+  const ui::HelpRecord* older = find(false, ui::HELP_CONTEXT);
+  ASSERT_NE(older, nullptr) << "no viewer and no .CHM: the older help";
+  EXPECT_EQ(older->data, 302u);
+  EXPECT_NE(older->file.find("KIVRELEX.HLP"), std::string::npos);
+  EXPECT_EQ(p().display.strips.formatIndex, format) << "the command itself did not run";
+}
+
+
+TEST_F(PlaybackWindow, ALongOperationDefersPaintingUntilItEnds) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const int ringLeft = p().display.rings.ringLeft;
+  const std::int64_t front = p().display.rings.frontColumn;
+  SaveViewState(p());
+  // The operation reads elsewhere with the display's reader.
+  p().display.rings.ringLeft = (ringLeft + 7) % p().display.rings.ringSize;
+  p().display.rings.frontColumn = front + 1000;
+  const ui::RECT exposed{200, 10, 260, 60};
+  ui::InvalidateRect(window, &exposed, false);
+  ui::UpdateWindow(window);
+  ui::RECT pending{};
+  EXPECT_FALSE(ui::GetUpdateRect(window, &pending, false)) << "the exposed part is taken";
+  EXPECT_EQ(p().collected.left, 200);
+  EXPECT_EQ(p().collected.bottom, 60);
+  RestoreViewState(p(), window);
+  EXPECT_FALSE(p().busy);
+  EXPECT_EQ(p().display.rings.ringLeft, ringLeft);
+  EXPECT_EQ(p().display.rings.frontColumn, front);
+  ASSERT_TRUE(ui::GetUpdateRect(window, &pending, false)) << "repainted once the operation ended";
+  EXPECT_EQ(pending.left, 200);
+  EXPECT_EQ(pending.right, 260);
+}
+
+TEST_F(PlaybackWindow, CtrlEndWithoutShiftIsRefusedWhenConfiguredSo) {
+  WriteParameterFile(0x80, 0x02);  // parameter byte 782 bit 1: (Ctrl+)Home/End need Shift
+  WriteFixture("STEP.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const std::int64_t before = CursorScan(p());
+  host.keyDown(ui::VK_CONTROL, window);
+  host.pressKey(ui::VK_END, window);
+  Pump();
+  EXPECT_EQ(LastBox(), "KIVREL was configured to ignore (Ctrl+)End without Shift.");
+  EXPECT_EQ(CursorScan(p()), before);
+  host.keyDown(ui::VK_SHIFT, window);
+  host.pressKey(ui::VK_END, window);
+  Pump();
+  EXPECT_GT(CursorScan(p()), 3900) << "with Shift it goes to the end";
+  host.pressKey(ui::VK_HOME, window);
+  Pump();
+  EXPECT_LT(CursorScan(p()), 100);
+  host.keyUp(ui::VK_SHIFT, window);
+  host.keyUp(ui::VK_CONTROL, window);
+}
+
+TEST_F(PlaybackWindow, AutoRecordIniNamesOfAnyLengthAndItsFailures) {
+  WriteParameterFile();
+  // A name longer than any fixed buffer: a long folder chain beside the parameter file.
+  std::string folder;
+  for (int i = 0; i < 30; ++i) folder += std::string(40, static_cast<char>('a' + i % 26)) + "/";
+  std::filesystem::create_directories(folder);
+  WriteFixture(folder + "RUN7.KVR", StepFixture());
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << folder << "RUN7.KVR\r\n";
+  const std::string parameterPath = std::filesystem::absolute("DIZERARO.BIN").string();
+  const auto name = ReadAutoRecordName(0, parameterPath);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, FolderOf(parameterPath) + folder + "RUN7.KVR");
+  ASSERT_NE(Start({"-A", "*"}), 0u);
+  EXPECT_EQ(ui::GetWindowText(window), "KIVREL - RUN7.KVR");
+  EXPECT_TRUE(p().followMode);
+
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << "RUN7.KVR";  // no line end
+  EXPECT_FALSE(ReadAutoRecordName(0, parameterPath));
+  EXPECT_EQ(LastBox(), "Cannot read " + FolderOf(parameterPath) + "AUTORCRD.INI.");
+}
+
+TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
+  WriteParameterFile(0x80, 0, 40, 30);
+  Fixture f = StepFixture();
+  f.plotWidth = 640;
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ui::RECT frame{}, client{};
+  ui::GetWindowRect(window, &frame);
+  ui::GetClientRect(window, &client);
+  EXPECT_EQ(frame.left, 40);
+  EXPECT_EQ(frame.top, 30);
+  const DisplayLayout& l = p().display.layout;
+  EXPECT_EQ(client.width(), l.readoutWidth + 640) << "the stored waveform width beside the label column";
+  EXPECT_EQ(l.W, 640);
+  // A later open keeps the window where it is.
+  ui::SetWindowPos(window, 0, 100, 90, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+  host.answerFileDialog("STEP.KVR");
+  ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
+  Pump();
+  ui::GetWindowRect(window, &frame);
+  EXPECT_EQ(frame.left, 100);
+  EXPECT_EQ(frame.top, 90);
+}
+
+TEST_F(PlaybackWindow, LimitLinesOnTheEdgesStayOnTheEdgesWhenTheWindowIsResized) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  // A lower pane shows the limit lines: the left one on the left edge, the right one inside.
+  p().display.layout.paneSixteenths = 4;
+  ResizeView(p(), window);
+  CursorState& c = p().display.cursor;
+  c.leftLimit = -p().display.layout.halfW;
+  c.rightLimit = 10;
+  const int halfBefore = p().display.layout.halfW;
+  ui::RECT frame{};
+  ui::GetWindowRect(window, &frame);
+  ui::SetWindowPos(window, 0, 0, 0, frame.width() + 160, frame.height(), ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+  Pump();
+  ASSERT_GT(p().display.layout.halfW, halfBefore);
+  EXPECT_EQ(c.leftLimit, -p().display.layout.halfW) << "on the new left edge";
+  EXPECT_EQ(c.rightLimit, 10) << "a line inside stays where it was";
+}
+
+TEST_F(PlaybackWindow, PagesAndLinesScrollTheViewAndStopAtTheEnds) {
+  WriteParameterFile();
+  Fixture f = StepFixture(4000);
+  f.displayOptions = 0;  // Data Cursor off: the arrows scroll
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ASSERT_FALSE(FileFitsScreen(p().display.layout));
+  const int V = p().display.layout.V;
+  const std::int64_t start = CursorScan(p());
+  host.pressKey(ui::VK_NEXT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), start + V) << "a page is the visible columns";
+  host.pressKey(ui::VK_RIGHT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), start + V + 1);
+  for (int i = 0; i < 20; ++i) host.pressKey(ui::VK_NEXT, window);
+  Pump();
+  const std::int64_t end = CursorScan(p());
+  EXPECT_EQ(end, p().display.layout.lastScan) << "the cursor stops on the last scan";
+  host.pressKey(ui::VK_NEXT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), end) << "no further past the end";
+  for (int i = 0; i < 30; ++i) host.pressKey(ui::VK_PRIOR, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), 0) << "and on the first one going back";
+}
+
+TEST_F(PlaybackWindow, ChannelOutputFilesStepThroughTheChannelsOrTheVisibleSlots) {
+  struct Case {
+    bool visibleOnly;
+    std::vector<int> slots;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {false, {}, {"OUT.L01", "OUT.L02", "OUT.L03"}},
+      // Slots show channel 2, the transform (3 = the channel count) in the second slot, an empty
+      // slot, and channel 0.
+      {true, {2, 3, 40, 0}, {"OUT.L03", "OUT.L04", "OUT.L01"}},
+  };
+  for (const Case& c : cases) {
+    ChannelOutput out;
+    out.baseName = "OUT.LST";
+    out.channels = 3;
+    out.transformRecord = 3;
+    out.visibleOnly = c.visibleOnly;
+    out.slotChannels = c.slots;
+    std::vector<std::string> made;
+    for (int channel; (channel = NextChannelOutputFile(out, 0)) >= 0;) made.push_back(out.fileName);
+    EXPECT_EQ(made, c.files);
+    for (const std::string& name : made) EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  }
+  // A file that cannot be made: message 0 and no channel.
+  ChannelOutput out;
+  out.baseName = "no/such/folder/OUT.LST";
+  out.channels = 1;
+  EXPECT_EQ(NextChannelOutputFile(out, 0), kNoChannelLeft);
+  EXPECT_EQ(LastBox(), "Cannot open no/such/folder/OUT.L01.");
+}
+
+}  // namespace
+}  // namespace kx::pb::test

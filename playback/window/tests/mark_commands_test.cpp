@@ -1,0 +1,156 @@
+// Next and Previous Mark, Insert/Delete Mark and the Event Markers list run from the window's commands
+// on a recording that fits the screen (found in the display columns) and on a longer one (found
+// in the file); the file's words are read back by plain offsets.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "playback/marks/time_marker.h"
+#include "playback/window/commands.h"
+#include "playback/window/mark_commands.h"
+#include "ui/window/clipboard.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
+
+namespace kx::pb::test {
+namespace {
+
+class MarkCommands : public WindowRig, public ::testing::WithParamInterface<int> {};
+class EventMarkers : public WindowRig {};
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int FlagsAt(const std::string& bytes, std::size_t headerSize, unsigned channels, unsigned scan, unsigned ch) {
+  return static_cast<unsigned char>(bytes[headerSize + 2 * (scan * channels + ch)]) & 3;
+}
+
+// 400 scans fit the screen (the marks are found in its columns); 4000 do not (found in the file).
+TEST_P(MarkCommands, NextPreviousAndTheMarkEditsFromTheMenu) {
+  {
+    const int scans = GetParam();
+    WriteParameterFile();
+    Fixture f = StepFixture(scans);
+    f.displayOptions |= 0x80;  // event marks shown
+    const unsigned first = unsigned(scans / 4), second = unsigned(scans * 5 / 8);
+    f.samples[2 * first + 1] |= 3;
+    f.samples[2 * second + 1] |= 3;
+    WriteFixture("MARK.KVR", f);
+    ASSERT_NE(Start({"MARK.KVR"}), 0u);
+    p().selectedSlot = 1;  // channel 1
+    GoToSyncPosition(p(), window, 0);
+    ASSERT_EQ(CursorScan(p()), 0);
+    DoMenuCommand(p(), window, 401);
+    EXPECT_EQ(CursorScan(p()), first);
+    DoMenuCommand(p(), window, 401);
+    EXPECT_EQ(CursorScan(p()), second);
+    const std::size_t boxes = host.boxes().size();
+    DoMenuCommand(p(), window, 401);
+    EXPECT_EQ(CursorScan(p()), second);
+    ASSERT_EQ(host.boxes().size(), boxes + 1);
+    EXPECT_EQ(LastBox(), "No more marks after this point on selected channel.");
+    DoMenuCommand(p(), window, 402);
+    EXPECT_EQ(CursorScan(p()), first);
+
+    // Delete Mark at the first mark, then Insert Mark there again.
+    Pump();
+    ASSERT_EQ(p().display.layout.K, 1);
+    DoMenuCommand(p(), window, 205);
+    EXPECT_EQ(FlagsAt(FileBytes("MARK.KVR"), 112 + 36 * 29, 2, first, 1), 0) << LastBox();
+    DoMenuCommand(p(), window, 206);
+    EXPECT_EQ(FlagsAt(FileBytes("MARK.KVR"), 112 + 36 * 29, 2, first, 1), 3) << LastBox();
+    EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+  }
+}
+
+// The Event Markers list of a recording with two stamped marks and a comment: the list's lines,
+// To Clipboard giving the same lines, OK on the second mark moving the cursor there, and the
+// status line there.
+TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  WriteParameterFile();
+  Fixture f = StepFixture(400);
+  f.sampleInterval = 0.5;
+  f.displayOptions |= 0x14;  // live display and %EOF
+  f.annotations = {"a", "b"};  // 2 x 2 bytes before the comment pool
+  f.pool = std::string("valve") + '\0';
+  f.entries = {100, 50, std::int32_t(0x80000000u | 4u), 300, 150};
+  WriteFixture("MARK.KVR", f);
+  ASSERT_NE(Start({"MARK.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 0);
+  host.scriptDialog("EVENTBOX: 1803, 1802#1, OK");
+  DoMenuCommand(p(), window, 304);
+  ASSERT_FALSE(host.dialogs().empty());
+  EXPECT_EQ(CursorScan(p()), 300);
+  // The status line at the mark: 150 s from the start, 75 % of the file.
+  EXPECT_EQ(StatusLineFor(p()).substr(0, 54), "DATA   150.0000 SEC(TBF)       off SEC(TM)  75.0 %EOF ");
+  // Scan 100 at 0.5 s: 50 s from the start, 25 % of the file, stamped 50 s after 09-13-20 12:26:40.
+  const std::string expected =
+      "    1*   50.0000  25.0 09-13-20 12:27:30 valve\r\n"
+      "    2*  150.0000  75.0 09-13-20 12:29:10\r\n";
+  ASSERT_TRUE(ui::OpenClipboard(window));
+  const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+  ui::CloseClipboard();
+  ASSERT_TRUE(copied) << (host.boxes().empty() ? std::string("no box") : LastBox());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->bytes.data())), expected);
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MarkCommands, ::testing::Values(400, 4000));
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+class TimeMarkerCommands : public WindowRig {};
+
+// The time marker set on a marked scan of the first strip's channel: Next Mark still finds that
+// mark under it, Go to TM Position goes there and back, and taking the marker off shows the mark.
+TEST_F(TimeMarkerCommands, AMarkUnderTheTimeMarkerIsFoundAndShownAgainWhenItGoes) {
+  WriteParameterFile();
+  Fixture f = StepFixture(400);
+  f.displayOptions |= 0x80;  // event marks shown
+  f.samples[2 * 100] = static_cast<std::int16_t>((f.samples[2 * 100] & ~3) | 2);
+  f.samples[2 * 250] = static_cast<std::int16_t>((f.samples[2 * 250] & ~3) | 2);
+  WriteFixture("MARK.KVR", f);
+  ASSERT_NE(Start({"MARK.KVR"}), 0u);
+  p().selectedSlot = 0;  // channel 0
+  GoToSyncPosition(p(), window, 250);
+  ASSERT_EQ(CursorScan(p()), 250);
+  DoMenuCommand(p(), window, 907);
+  ASSERT_TRUE(p().timeMarkerOn);
+  const TimeMarker& m = p().timeMarker;
+  ASSERT_EQ(m.columns, 1);
+  const DisplayRings& r = p().display.rings;
+  const int at = RingIndexOfColumn(r, m.firstColumn);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(r.minOf(0)[at] & 3, 1) << "the marker's flags";
+  EXPECT_EQ(m.stash[0] & 3, 2) << "the mark it covers";
+
+  GoToSyncPosition(p(), window, 0);
+  DoMenuCommand(p(), window, 401);
+  EXPECT_EQ(CursorScan(p()), 100);
+  DoMenuCommand(p(), window, 401);
+  EXPECT_EQ(CursorScan(p()), 250);
+  GoToSyncPosition(p(), window, 30);
+  DoMenuCommand(p(), window, 405);
+  EXPECT_EQ(CursorScan(p()), 250);
+  DoMenuCommand(p(), window, 405);
+  EXPECT_EQ(CursorScan(p()), 30);
+
+  DoMenuCommand(p(), window, 907);
+  EXPECT_FALSE(p().timeMarkerOn);
+  const int after = RingIndexOfColumn(r, m.firstColumn);  // the view may have been rebuilt meanwhile
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(r.minOf(0)[after] & 3, 2);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+}  // namespace
+}  // namespace kx::pb::test

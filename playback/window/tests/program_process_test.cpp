@@ -1,0 +1,197 @@
+// KIVREL32 as a real process: a recording the acquisition program made from the simulated
+// instrument (kxrecord) opens without a box under the process script host and under the Qt host,
+// and WM_CLOSE ends the program with exit code 0; "-A *" opens the recording AUTORCRD.INI names;
+// two instances follow each other's Sync through KivrelSync, and KivrelTime answers time and
+// compression to another process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/tests/support/child_process.h"
+#include "platform/ticks.h"
+#include "playback/file/tests/support/fixture_writer.h"
+#include "playback/file/tests/support/playback_test_env.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr plat::DWORD kLong = 60000;
+
+std::string Bin(const std::string& name) {
+  const char* bin = std::getenv("KX_BIN_DIR");
+  return (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + name;
+}
+
+// Polls `done` (a state of the other process) until it holds or `ms` passed.
+template <typename F>
+bool WaitFor(F done, plat::DWORD ms = kLong) {
+  const std::uint64_t end = plat::GetTickCount64() + ms;
+  for (;;) {
+    if (done()) return true;
+    if (plat::GetTickCount64() > end) return false;
+    ui::MSG msg;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+    plat::Sleep(10);
+  }
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class PlaybackProgram : public PlaybackFileTest {
+ protected:
+  // KIVREL32 with `arguments` in `folder`; under the process script host unless `qt`.
+  std::optional<plat::ProcessRef> Start(const std::string& folder, const std::vector<std::string>& arguments,
+                                        bool qt = false) {
+    if (!qt) ::setenv("KX_UI_HOST", "script", 1);
+    if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display in a test
+    ::setenv("KX_UI_BOX_RECORD", (folder + "/boxes.txt").c_str(), 1);
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = folder;
+    std::vector<std::string> command{Bin("KIVREL32")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    auto program = kxtest::spawnTiedToTest(command, options);
+    ::unsetenv("KX_UI_HOST");
+    ::unsetenv("KX_UI_BOX_RECORD");
+    return program;
+  }
+  static ui::HWND WindowTitled(const std::string& title) { return ui::FindWindow("PlaybackWClass", title); }
+
+  // Closes the window and expects the program to end with 0.
+  static void CloseAndExpectExit0(ui::HWND window, const plat::ProcessRef& program, const std::string& title) {
+    ASSERT_TRUE(ui::PostMessage(window, ui::WM_CLOSE, 0, 0));
+    ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
+    EXPECT_TRUE(WaitFor([&] { return WindowTitled(title) == 0; })) << "the window is gone with its process";
+  }
+
+  // A window of this process that takes KivrelTime's answers.
+  ui::HWND Requester(std::vector<std::pair<ui::WPARAM, ui::LPARAM>>& answers, ui::UINT msgTime) {
+    ui::WNDCLASS wc;
+    wc.lpszClassName = "TimeRequester";
+    wc.lpfnWndProc = [&answers, msgTime](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
+      if (m == msgTime) answers.emplace_back(wp, lp);
+      return ui::DefWindowProc(w, m, wp, lp);
+    };
+    ui::UnregisterClass(wc.lpszClassName);
+    ui::RegisterClass(wc);
+    return ui::CreateWindow("TimeRequester", "requester", 0, 0, 0, 10, 10, 0, 0);
+  }
+};
+
+TEST_F(PlaybackProgram, ARecordingOfTheAcquisitionProgramOpensAndTheProgramEndsWithCode0) {
+  const std::string recorder = Bin("kxrecord");
+  if (!fs::exists(recorder)) GTEST_SKIP() << "kxrecord is not built here";
+  plat::SpawnOptions options = kxtest::attachedChild();
+  options.workingDir = fs::current_path().string();
+  const auto run = kxtest::spawnTiedToTest({recorder, "2"}, options);
+  ASSERT_TRUE(run);
+  ASSERT_EQ(plat::WaitForProcess(*run, 110000), plat::WAIT_OBJECT_0);
+  ASSERT_EQ(plat::GetExitCodeProcess(*run), 0u) << "kxrecord did not record";
+  std::string folder;
+  for (const auto& entry : fs::directory_iterator(fs::current_path()))
+    if (entry.path().filename().string().rfind("kxrecord-", 0) == 0) folder = entry.path().string();
+  ASSERT_TRUE(fs::exists(folder + "/RUN1.KVR"));
+
+  for (const bool qt : {false, true}) {
+    fs::remove(folder + "/boxes.txt");
+    const auto program = Start(folder, {"RUN1.KVR"}, qt);
+    ASSERT_TRUE(program);
+    ui::HWND window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - RUN1.KVR")) != 0; }))
+        << "qt " << qt << " " << ::testing::PrintToString(Lines(folder + "/boxes.txt"));
+    EXPECT_TRUE(Lines(folder + "/boxes.txt").empty()) << Lines(folder + "/boxes.txt")[0];
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
+  }
+}
+
+TEST_F(PlaybackProgram, FollowOptionOpensTheRecordingAutoRecordIniNames) {
+  std::vector<char> block(1024, 0);
+  std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+  Fixture f;
+  for (int s = 0; s < 100; ++s) f.samples.insert(f.samples.end(), {std::int16_t(s * 4), std::int16_t(-s * 4)});
+  WriteFixture("STEP.KVR", f);
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << "STEP.KVR\r\n";
+  const std::string here = fs::current_path().string();
+  const auto program = Start(here, {"-A", "*"});
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - STEP.KVR")) != 0; }));
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - STEP.KVR"));
+
+  // Without the file the window stays open with no file and no Open dialog.
+  fs::remove("AUTORCRD.INI");
+  fs::remove("boxes.txt");
+  const auto second = Start(here, {"-A", "*"});
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(WaitFor([&] { return !Lines(here + "/boxes.txt").empty(); })) << "the message about the missing file";
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL")) != 0; }));
+  const std::vector<std::string> boxes = Lines(here + "/boxes.txt");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("|KIVREL Playback|Cannot open "), std::string::npos) << boxes.back();
+  EXPECT_NE(boxes.back().find("/AUTORCRD.INI."), std::string::npos) << boxes.back();
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *second, "KIVREL"));
+}
+
+TEST_F(PlaybackProgram, TwoInstancesFollowEachOthersSync) {
+  std::vector<char> block(1024, 0);
+  std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+  Fixture f;
+  f.channels = 1;
+  f.strips = 1;
+  for (int s = 0; s < 20000; ++s) f.samples.push_back(static_cast<std::int16_t>((s % 200) * 40));
+  f.cursorScan = 3000;
+  WriteFixture("LEAD.KVR", f);
+  f.cursorScan = 0;
+  WriteFixture("FOLLOW.KVR", f);
+  const std::string here = fs::current_path().string();
+  const auto lead = Start(here, {"LEAD.KVR"});
+  const auto follow = Start(here, {"FOLLOW.KVR"});
+  ASSERT_TRUE(lead && follow);
+  ui::HWND leadWindow = 0, followWindow = 0;
+  ASSERT_TRUE(WaitFor([&] { return (leadWindow = WindowTitled("KIVREL - LEAD.KVR")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (followWindow = WindowTitled("KIVREL - FOLLOW.KVR")) != 0; }));
+
+  const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
+  const ui::UINT msgCmd = ui::RegisterWindowMessage("KivrelCmd");
+  std::vector<std::pair<ui::WPARAM, ui::LPARAM>> answers;
+  const ui::HWND requester = Requester(answers, msgTime);
+  const auto seconds = [&](ui::HWND target) {
+    answers.clear();
+    ui::PostMessage(target, msgTime, requester, 0);
+    EXPECT_TRUE(WaitFor([&] { return !answers.empty(); }));
+    return answers.empty() ? -1L : static_cast<long>(static_cast<std::uint32_t>(answers[0].second)) - 1600000000L;
+  };
+  EXPECT_EQ(seconds(followWindow), 0);
+  EXPECT_EQ(seconds(leadWindow), 300);
+  // Sync (114) in the leading instance: the other one moves its cursor to the same time.
+  ASSERT_TRUE(ui::PostMessage(leadWindow, msgCmd, 114, 0));
+  EXPECT_TRUE(WaitFor([&] { return seconds(followWindow) == 300; }));
+  EXPECT_EQ(seconds(leadWindow), 300) << "the sender stays where it is";
+  // KivrelTime with -1 answers the compression.
+  answers.clear();
+  ui::PostMessage(leadWindow, msgTime, requester, -1);
+  ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+  EXPECT_EQ(answers[0].first, 1u);
+  EXPECT_EQ(answers[0].second, -1);
+  ui::DestroyWindow(requester);
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(leadWindow, *lead, "KIVREL - LEAD.KVR"));
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(followWindow, *follow, "KIVREL - FOLLOW.KVR"));
+}
+
+}  // namespace
+}  // namespace kx::pb::test
