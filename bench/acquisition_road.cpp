@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "commserver/stream/calibration.h"
-#include "commserver/stream/family_profile.h"
+#include "stream/calibration.h"
+#include "stream/family_profile.h"
 #include "common/command_byte.h"
 #include "platform/ticks.h"
 #include "sim/family_profile.h"

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "commserver/stream/recording_bookkeeping.h"
-#include "commserver/stream/stream_decoder.h"
+#include "stream/recording_bookkeeping.h"
+#include "stream/stream_decoder.h"
 #include "sim/stream_encoder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "commserver/server.h"
-#include "commserver/stream/scan_table.h"
+#include "stream/scan_table.h"
 #include "platform/last_error.h"
 #include "platform/ticks.h"
 

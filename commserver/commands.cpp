@@ -1,7 +1,7 @@
 // The command byte's requests: binary families (quit, stop, detach, start) and the stream
 // families (codes 4/5, 'F', 'd').
 #include "commserver/server.h"
-#include "commserver/stream/scan_table.h"
+#include "stream/scan_table.h"
 #include "platform/ticks.h"
 
 namespace kx::server {
@@ -107,7 +107,7 @@ bool Server::streamCommand(uint8_t v, LoopEnd* end) {
     if (v == kStopStream) decoder_.setDecodingPaused(true);
     if (v == kStartStream) link_.purgeReceive();
     cb_->commandByte = 0;
-  } else if (family_.code == 'd') {
+  } else if (family_.modbus()) {
     modbus_.command(v, *cb_, decoder_.modbus());
   } else {
     if (link_.write(&v, 1)) {

@@ -5,7 +5,7 @@
 #include "commserver/server.h"
 #include "driver/serial/device_sequences.h"
 #include "driver/serial/port_link.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "platform/ticks.h"
 
 namespace kx::server {
@@ -16,14 +16,14 @@ constexpr int kHandshakeAttempts = 3;
 constexpr int kOptionsReplies = 10;
 
 void SetFlags(drv::SharedDriverBlock& b, const stream::FamilyProfile& f) {
-  serial::Set(b, serial::kBase, f.base);
-  serial::Set(b, serial::kT0Sub, f.t0Sub);
-  serial::Set(b, serial::kText, f.text);
-  serial::Set(b, serial::kT0, f.t0);
-  serial::Set(b, serial::k91x, f.x91);
-  serial::Set(b, serial::kExtendedCalibration, f.extendedCal);
-  serial::Set(b, serial::kGainGroups, f.gainGroups);
-  serial::Set(b, serial::kCode3, f.code3);
+  family::Set(b, family::kBase, f.base);
+  family::Set(b, family::kT0Sub, f.t0Sub);
+  family::Set(b, family::kText, f.text);
+  family::Set(b, family::kT0, f.t0);
+  family::Set(b, family::k91x, f.x91);
+  family::Set(b, family::kExtendedCalibration, f.extendedCal);
+  family::Set(b, family::kGainGroups, f.gainGroups);
+  family::Set(b, family::kCode3, f.code3);
   b.codeLetter = static_cast<uint8_t>(f.code);
   b.secondLetter = static_cast<uint8_t>(f.second);
   b.ResolutionMask = f.mask;
@@ -39,7 +39,7 @@ bool Server::configurePort() {
   if (!link_.readState(&dcb)) return false;
   serial::SetLinkFrame(dcb);
   const int32_t requested = cb_->baudOrError;
-  if (family_.code == 'F') {
+  if (family_.fFamily()) {
     dcb.BaudRate = 19200;
   } else if (family_.hasFamilyRules) {
     if (t0or91x()) {
@@ -67,10 +67,9 @@ bool Server::familySetup() {
     cb_->commandByte = 0;
     return true;
   }
-  if (family_.code == 'F') return fHandshake();
-  if (family_.code == 'd') return modbus_.setUp(*cb_, decoder_.modbus());
-  const bool noPulse = t0or91x() || family_.code == '-' || family_.code == '1' ||
-                       family_.code == '7';
+  if (family_.fFamily()) return fHandshake();
+  if (family_.modbus()) return modbus_.setUp(*cb_, decoder_.modbus());
+  const bool noPulse = t0or91x() || family_.keepPortState;
   if (!noPulse) {
     link_.lines(false, false);
     plat::Sleep(100);
@@ -150,7 +149,7 @@ bool Server::readIdentityAndCalibration() {
   }
   if (family_.x91 && id[3] == '9') {
     family_.extendedCal = false;
-    serial::Set(*block_, serial::kExtendedCalibration, false);
+    family::Set(*block_, family::kExtendedCalibration, false);
   }
   std::memcpy(block_->firmwareVersion, revision, 4);
   driver_.setfrmwv(reinterpret_cast<const char*>(revision));

@@ -13,10 +13,10 @@
 #include "commserver/driver_binding.h"
 #include "commserver/server_exit.h"
 #include "commserver/server_link.h"
-#include "commserver/stream/recording_bookkeeping.h"
-#include "commserver/stream/modbus_modules.h"
-#include "commserver/stream/platform_event_file.h"
-#include "commserver/stream/stream_decoder.h"
+#include "stream/recording_bookkeeping.h"
+#include "commserver/modbus/modbus_modules.h"
+#include "stream/platform_event_file.h"
+#include "stream/stream_decoder.h"
 #include "common/command_byte.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
@@ -97,7 +97,7 @@ class Server {
 
   ServerLink link_;
   serial::CommandExchange exchange_{link_};
-  stream::ModbusModules modbus_{link_, [this](bool on) { link_.setBreak(on); }};
+  ModbusModules modbus_{link_, [this](bool on) { link_.setBreak(on); }};
   std::unique_ptr<drv::SharedDriverBlock> block_;  // the server's own copy for the sequences
   stream::FamilyProfile family_;
   char secondLetter_ = 0;

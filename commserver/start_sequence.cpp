@@ -4,7 +4,7 @@
 
 #include "commserver/server.h"
 #include "driver/serial/device_sequences.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "platform/ticks.h"
 
 namespace kx::server {
@@ -32,15 +32,15 @@ bool Server::stopStreaming() {
 // reads). 0 success, 1 failure.
 int Server::identify(uint8_t) {
   if (serial::Identify(exchange_, *block_) != serial::kExchangeOk) return 1;
-  const uint8_t* digits = serial::IdentificationDigits(*block_);
+  const uint8_t* digits = family::IdentificationDigits(*block_);
   family_.mask = block_->ResolutionMask;
-  family_.t0 = serial::Has(*block_, serial::kT0);
-  if (family_.code == '7' && (digits[9] == 1 || digits[9] == 3)) {
+  family_.t0 = family::Has(*block_, family::kT0);
+  if (family_.fineOnIdDigit && (digits[9] == 1 || digits[9] == 3)) {
     family_.mask = 0xFE;
     block_->ResolutionMask = 0xFE;
   }
   if (digits[9] == 2) driver_.setcalbf(calibration_.bytes.data(), stream::kCalibrationCopyBytes);
-  if (digits[9] == 3) std::memcpy(cb_->deviceSerial, serial::IdentificationBytes(*block_), 5);
+  if (digits[9] == 3) std::memcpy(cb_->deviceSerial, family::IdentificationBytes(*block_), 5);
   char answer[8];
   serial::UnlockAnswerDigits(*block_, answer);
   for (int i = 0; i < 4; ++i) {
@@ -119,7 +119,7 @@ void Server::storeIdentity() {
     std::memcpy(cb_->deviceInfo, unlockAnswer_.data(), 4);
   }
   cb_->deviceCode = static_cast<uint8_t>(letter | kDeviceCodeIdentified);
-  std::memcpy(cb_->deviceSerial, serial::IdentificationBytes(*block_), 5);
+  std::memcpy(cb_->deviceSerial, family::IdentificationBytes(*block_), 5);
 }
 
 }  // namespace kx::server

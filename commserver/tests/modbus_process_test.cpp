@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "commserver/stream/modbus_control.h"
-#include "commserver/stream/modbus_tables.h"
+#include "stream/modbus_control.h"
+#include "stream/modbus_tables.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "platform/process.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "commserver/server_exit.h"
-#include "commserver/stream/calibration.h"
+#include "stream/calibration.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "common/command_byte.h"

@@ -1,14 +1,14 @@
 // The family and the rate fields of the shared block, which both layouts carry under the same
 // names.
 #include "driver/link/device_link.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 
 namespace kx::link {
 
 RateFamily RateFamilyOf(const drv::SharedDriverBlock& b) {
-  if (serial::Has(b, serial::k91x)) return RateFamily::series91x;
-  if (serial::Has(b, serial::kText)) return RateFamily::text;
-  if (serial::Has(b, serial::kT0)) return RateFamily::t0;
+  if (family::Has(b, family::k91x)) return RateFamily::series91x;
+  if (family::Has(b, family::kText)) return RateFamily::text;
+  if (family::Has(b, family::kT0)) return RateFamily::t0;
   return RateFamily::other;
 }
 

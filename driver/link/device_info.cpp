@@ -11,19 +11,19 @@
 #include "driver/link/device_link.h"
 #include "driver/link/info_layout.h"
 #include "driver/link/own_export.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 
 namespace kx::link {
 namespace {
 
-using serial::Has;
+using family::Has;
 
 // Text and T0 families: value = 16 x first + second revision nibble as "d.dd"; others the
 // revision nibbles 2, 3, 4.
 void DspVersion(const drv::SharedDriverBlock& b, char* text) {
   std::memcpy(text, kDspVersionTemplate, 20);
   const auto* rev = reinterpret_cast<const uint8_t*>(b.firmwareVersion);
-  if (Has(b, serial::kText) || Has(b, serial::kT0)) {
+  if (Has(b, family::kText) || Has(b, family::kT0)) {
     unsigned value = 16u * rev[0] + rev[1];
     text[13] = static_cast<char>('0' + value / 100 % 10);
     char tail[4];
@@ -64,10 +64,10 @@ int32_t kx_info(KxInfoRecord* r) {
   r->sdkVersion[13] = static_cast<char>('0' + (b.sdkVersion >> 8 & 0xF));
   r->sdkVersion[15] = static_cast<char>('0' + (b.sdkVersion >> 4 & 0xF));
   r->sdkVersion[16] = static_cast<char>('0' + (b.sdkVersion & 0xF));
-  const uint8_t* id = serial::IdentificationBytes(b);
+  const uint8_t* id = family::IdentificationBytes(b);
   if (!passive) {
     for (int i = 0; i < 4; ++i) r->identification[i] = id[3 - i];
-    if (serial::ListFamily(b))
+    if (family::ListFamily(b))
       std::memcpy(&r->calibrationOrId, b.calibrationBuffer, 4);
     else
       std::memcpy(&r->calibrationOrId, r->identification, 4);
@@ -75,11 +75,11 @@ int32_t kx_info(KxInfoRecord* r) {
   BoardText(b, r->boardText);
   // Byte 100: 1 for the gain-group family; the 91x rule and the 0 of the text and T0 families
   // need the identification of an active open; any other family leaves the caller's byte.
-  if (Has(b, serial::kGainGroups))
+  if (Has(b, family::kGainGroups))
     r->gainGroupFlag = 1;
-  else if (!passive && Has(b, serial::k91x))
+  else if (!passive && Has(b, family::k91x))
     r->gainGroupFlag = (id[4] & 1) ? 0 : 1;
-  else if (!passive && (Has(b, serial::kText) || Has(b, serial::kT0)))
+  else if (!passive && (Has(b, family::kText) || Has(b, family::kT0)))
     r->gainGroupFlag = 0;
   FillBuildInfo(b, *r);
   return 0;

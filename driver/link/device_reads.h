@@ -13,7 +13,7 @@
 #include "driver/core/build_variant.h"
 #include "driver/link/device_link.h"
 #include "driver/link/hex_digits.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 
 namespace kx::link {
 
@@ -58,13 +58,15 @@ inline int ReadWords(DeviceLink& x, drv::SharedDriverBlock& b, const char* addre
 // (character 4 lowest).
 inline int ReadVersions(DeviceLink& x, drv::SharedDriverBlock& b) {
   uint8_t digits[4] = {0, 0, 0, 0};
-  if (HexReply(x, 'A', '2', digits, serial::Has(b, serial::k91x) ? 4 : 2) != kOk) return kFailed;
+  if (HexReply(x, 'A', '2', digits, family::Has(b, family::k91x) ? 4 : 2) != kOk) return kFailed;
   std::memcpy(b.firmwareVersion, digits, 4);
   if (x.sendCommand('A', '1', 1) != kOk) return kFailed;
   uint8_t id[4];
   if (x.readBytes(id, 4) != kOk) return kFailed;
   std::memcpy(b.boardId, id, 4);
-  if (serial::Has(b, serial::k91x) && b.boardId[3] == '9') serial::Set(b, serial::kExtendedCalibration, false);
+  if (family::Has(b, family::k91x) && b.boardId[3] == '9') {
+    family::Set(b, family::kExtendedCalibration, false);
+  }
   for (int i = 0; i < 4; ++i) b.dataMode |= uint32_t(static_cast<uint8_t>(b.boardId[3 - i]) & 0x0F) << (16 + 4 * i);
   return kOk;
 }
@@ -72,7 +74,7 @@ inline int ReadVersions(DeviceLink& x, drv::SharedDriverBlock& b) {
 // The eight hex digits of the device-unlock answer: identification bytes 1-4 (big-endian)
 // exclusive-or the block's unlock constant (little-endian), most significant digit first.
 inline void UnlockAnswerDigits(const drv::SharedDriverBlock& b, char digits[8]) {
-  const uint8_t* id = serial::IdentificationBytes(b);
+  const uint8_t* id = family::IdentificationBytes(b);
   uint32_t value = (uint32_t{id[0]} << 24) | (uint32_t{id[1]} << 16) | (uint32_t{id[2]} << 8) | id[3];
   uint32_t constant = 0;
   std::memcpy(&constant, b.unlockConstant, 4);
@@ -86,11 +88,13 @@ inline void UnlockAnswerDigits(const drv::SharedDriverBlock& b, char digits[8]) 
 // gets the device-unlock answer as eight 'E' + digit commands. 91x skips both rules.
 inline int Identify(DeviceLink& x, drv::SharedDriverBlock& b) {
   if (x.sendCommand('N', 'Z', 0) != kOk) return kFailed;
-  uint8_t* d = serial::IdentificationDigits(b);
+  uint8_t* d = family::IdentificationDigits(b);
   if (x.readHex(d, 10) != kOk) return kFailed;
-  for (int i = 0; i < 5; ++i) serial::IdentificationBytes(b)[i] = static_cast<uint8_t>((d[2 * i] << 4) | d[2 * i + 1]);
-  if (serial::Has(b, serial::k91x)) return kOk;
-  if (!serial::Has(b, serial::kT0)) b.ResolutionMask = 0x80;
+  for (int i = 0; i < 5; ++i) {
+    family::IdentificationBytes(b)[i] = static_cast<uint8_t>((d[2 * i] << 4) | d[2 * i + 1]);
+  }
+  if (family::Has(b, family::k91x)) return kOk;
+  if (!family::Has(b, family::kT0)) b.ResolutionMask = 0x80;
   bool nineZeros = true;
   for (int i = 0; i < 9; ++i) nineZeros = nineZeros && d[i] == 0;
   if (d[9] == 3 || nineZeros) {
@@ -100,7 +104,7 @@ inline int Identify(DeviceLink& x, drv::SharedDriverBlock& b) {
       case 3: b.ResolutionMask = 0xF8; break;
       case 2:
         b.ResolutionMask = 0xF8;
-        serial::Set(b, serial::kT0, true);
+        family::Set(b, family::kT0, true);
         break;
       default: break;
     }
@@ -117,32 +121,32 @@ inline int Identify(DeviceLink& x, drv::SharedDriverBlock& b) {
 // extended calibration 20 bytes from two "E"/"Y" reads each, other 91x 12 bytes from one; other
 // families read nothing here. kFailed when a read failed.
 inline int ReadListFamilyCalibration(DeviceLink& x, drv::SharedDriverBlock& b) {
-  using serial::Has;
-  if (Has(b, serial::kT0)) {
+  using family::Has;
+  if (Has(b, family::kT0)) {
     if (ReadWords(x, b, "001A", "0004", 4, b.calibrationBuffer) != kOk) return kFailed;
     return ReadWords(x, b, "005E", "00A0", 160, b.calibrationBuffer + 4);
   }
-  if (Has(b, serial::kExtendedCalibration)) {
+  if (Has(b, family::kExtendedCalibration)) {
     if (ReadWords(x, b, "0610", "0004", 4, b.calibrationBuffer) != kOk) return kFailed;
     return ReadWords(x, b, "0728", "0010", 16, b.calibrationBuffer + 4);
   }
-  if (Has(b, serial::k91x)) return ReadWords(x, b, "06A0", "000C", 12, b.calibrationBuffer);
+  if (Has(b, family::k91x)) return ReadWords(x, b, "06A0", "000C", 12, b.calibrationBuffer);
   return kOk;
 }
 
 // The scan-list commands of the T0 and 91x families: the divisor ("M", or "X" and "M" for 91x
 // firmware above 0x100), "L00" with four hex digits per channel word, "C" with the count.
 inline std::vector<std::string> ScanListCommands(const drv::SharedDriverBlock& b) {
-  using serial::Has;
+  using family::Has;
   std::vector<std::string> commands;
   const uint32_t n = ScanListLength(b);
   const uint32_t d = b.burstDivisor < 1 ? 1u : static_cast<uint32_t>(b.burstDivisor);
-  if (Has(b, serial::k91x)) {
+  if (Has(b, family::k91x)) {
     uint32_t revision = 0;
     std::memcpy(&revision, b.firmwareVersion, 4);
     const uint32_t perList = ((d - 1) * n) & 0xFFFF;
-    const bool idBit = serial::IdentificationBytes(b)[4] & 1;
-    if (revision > 0x100 && idBit && !Has(b, serial::kExtendedCalibration))
+    const bool idBit = family::IdentificationBytes(b)[4] & 1;
+    if (revision > 0x100 && idBit && !Has(b, family::kExtendedCalibration))
       commands = {"X00", "M" + HexText(perList, 4)};
     else if (revision > 0x100)
       commands = {"X" + HexText((d - 1) & 0xFF, 2), "M0000"};

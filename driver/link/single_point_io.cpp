@@ -10,12 +10,12 @@
 #include "driver/core/handshake.h"
 #include "driver/link/device_link.h"
 #include "driver/link/own_export.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 
 namespace kx::link {
 namespace {
 
-using serial::Has;
+using family::Has;
 
 constexpr int32_t kLinkFailure = 0x20000;
 constexpr int32_t kNotOpen = 0x130000;
@@ -44,8 +44,8 @@ bool ActiveLink(const drv::SharedDriverBlock& b) { return b.deviceOpen && !Passi
 
 // The calibration index bound: T0 has 40 offsets and gains, 91x 4 gains (8 extended).
 int CalibrationEntries(const drv::SharedDriverBlock& b) {
-  if (Has(b, serial::kT0)) return 40;
-  if (Has(b, serial::k91x)) return Has(b, serial::kExtendedCalibration) ? 8 : 4;
+  if (Has(b, family::kT0)) return 40;
+  if (Has(b, family::k91x)) return Has(b, family::kExtendedCalibration) ? 8 : 4;
   return 0;
 }
 
@@ -54,8 +54,8 @@ int CalibrationEntries(const drv::SharedDriverBlock& b) {
 int32_t Calibrate(const drv::SharedDriverBlock& b, int16_t average, const AnalogRequest& r) {
   const int entries = CalibrationEntries(b);
   int64_t product;
-  if (Has(b, serial::k91x)) {
-    int index = Has(b, serial::kExtendedCalibration) ? (r.channel & 0xFF) : (r.rangeCode & 0xFF);
+  if (Has(b, family::k91x)) {
+    int index = Has(b, family::kExtendedCalibration) ? (r.channel & 0xFF) : (r.rangeCode & 0xFF);
     uint16_t gain = index < entries ? U16At(b.calibrationBuffer + 4 + 2 * index) : 0x8000;
     product = int64_t{average} * gain;
   } else {
@@ -78,7 +78,7 @@ bool WriteUnderRingMutex(const std::string& bytes) {
 int32_t kx_anin(const AnalogRequest* request) {
   auto& b = drv::Block();
   if (!b.deviceOpen) return kNotOpen;
-  if (!request || !serial::StopsWithT0(b) || b.scanningState != 0 || PassiveOpen(b)) return 0;
+  if (!request || !family::StopsWithT0(b) || b.scanningState != 0 || PassiveOpen(b)) return 0;
   DeviceLink& link = ThisLink();
   const AnalogRequest r = *request;
   const uint32_t word = ((((uint32_t{r.gain} << 4) | (r.rangeCode & 0xF)) << 8) | (static_cast<uint16_t>(r.channel) & 0xFF)) & 0xFFFF;
@@ -88,7 +88,7 @@ int32_t kx_anin(const AnalogRequest* request) {
     drv::RingMutexLock lock;
     if (link.sendString("L00" + hex(word, 4)) != kOk) return kLinkFailure;
     for (uint32_t i = 0; i < readings; ++i) {
-      if (Has(b, serial::k91x) && link.sendString("E0000") != kOk) return kLinkFailure;
+      if (Has(b, family::k91x) && link.sendString("E0000") != kOk) return kLinkFailure;
       if (link.sendCommand('a', '0', 1) != kOk) return kLinkFailure;
       uint8_t d[4];
       if (link.readHex(d, 4) != kOk) return kLinkFailure;
@@ -100,7 +100,7 @@ int32_t kx_anin(const AnalogRequest* request) {
 
 int32_t kx_anout(uint32_t value, uint32_t lowercase) {
   auto& b = drv::Block();
-  if (!Has(b, serial::kT0)) return 0;
+  if (!Has(b, family::kT0)) return 0;
   std::string bytes(1, '\0');
   bytes += lowercase ? 'f' : 'F';
   bytes += hex(value & 0xFFFF, 4);
@@ -109,7 +109,7 @@ int32_t kx_anout(uint32_t value, uint32_t lowercase) {
 
 int32_t kx_digin() {
   auto& b = drv::Block();
-  if (!serial::ListFamily(b) || b.scanningState != 0 || !ActiveLink(b)) return 0;
+  if (!family::ListFamily(b) || b.scanningState != 0 || !ActiveLink(b)) return 0;
   DeviceLink& link = ThisLink();
   uint8_t d[2];
   {
@@ -128,10 +128,10 @@ int32_t kx_digin() {
 int32_t kx_digout(uint32_t value) {
   auto& b = drv::Block();
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
-  if (!serial::ListFamily(b) || !ActiveLink(b)) return KX_DIGITAL_OUTPUT_ERROR;
+  if (!family::ListFamily(b) || !ActiveLink(b)) return KX_DIGITAL_OUTPUT_ERROR;
   uint8_t low = static_cast<uint8_t>(value & 0xFF);
   char letter = 'D';
-  if (Has(b, serial::kT0)) {
+  if (Has(b, family::kT0)) {
     if (value & 0x8000) {
       b.digitalHighMask = low;
       letter = 'd';

@@ -15,7 +15,7 @@
 #include "driver/link/own_export.h"
 #include "driver/serial/baud_rule.h"
 #include "driver/serial/device_sequences.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "driver/serial/serial_process.h"
 #include "platform/process.h"
 #include "platform/sync_objects.h"
@@ -24,7 +24,7 @@
 namespace kx::drv {
 namespace {
 
-using serial::Has;
+using family::Has;
 using serial::kExchangeOk;
 
 constexpr uint8_t kNul = 0;
@@ -109,7 +109,7 @@ int32_t kx_open(uint32_t mode) {
   if (b.deviceOpen) return KX_DEVICE_ALREADY_OPEN;
   PinToInstanceProcessor(b, Process().paths.instanceCode);
   const unsigned port = modeWordPort(mode);
-  serial::SetFamilyFromCode(b, modeWordCode(mode));
+  family::SetFamilyFromCode(b, modeWordCode(mode));
   serial::ConfigureExchange(x, b);
   if (modeWordPassive(mode)) {
     b.deviceOpen = 1;
@@ -131,7 +131,7 @@ int32_t kx_open(uint32_t mode) {
   PulseModemLines(b);
 
   bool speedOk = true;
-  if (serial::ListFamily(b)) {
+  if (family::ListFamily(b)) {
     speedOk = ListFamilyBaud(b, x);
     if (serial::ReadVersions(x, b) != kExchangeOk) return Fail(b, KX_COMMUNICATION_ERROR);
   } else if (b.dataMode >= 0x10000) {
@@ -139,8 +139,10 @@ int32_t kx_open(uint32_t mode) {
   }
   if (!speedOk) return Fail(b, KX_RESET_ERROR);
 
-  if (Has(b, serial::kBase)) {
-    if (serial::StopsWithT0(b) && x.sendDeviceString("C01") != kExchangeOk) return Fail(b, KX_COMMUNICATION_ERROR);
+  if (Has(b, family::kBase)) {
+    if (family::StopsWithT0(b) && x.sendDeviceString("C01") != kExchangeOk) {
+      return Fail(b, KX_COMMUNICATION_ERROR);
+    }
     if (serial::StopScanSequence(x, b) != kExchangeOk) return Fail(b, KX_RESET_ERROR);
     x.writeLogged(kNul);
     plat::Sleep(100);
@@ -174,7 +176,7 @@ int32_t kx_close() {
   if (auto* stop = link::OwnExport<int32_t()>("kx_stop_scan")) stop();
   auto& p = serial::Serial();
   if (p.port.isOpen()) {
-    if (Has(b, serial::k91x)) p.exchange.sendDeviceCommand('G', 'G', 1);
+    if (Has(b, family::k91x)) p.exchange.sendDeviceCommand('G', 'G', 1);
     p.exchange.sendDeviceCommand('B', '3', 1);
     serial::ClosePort(b);
   }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 
 namespace kx::serial {
 namespace {
@@ -40,7 +40,7 @@ int readModeByte(CommandExchange& x, drv::SharedDriverBlock& b) {
 }  // namespace
 
 void ConfigureExchange(CommandExchange& x, const drv::SharedDriverBlock& b) {
-  x.options().t0Family = Has(b, kT0);
+  x.options().t0Family = family::Has(b, family::kT0);
 }
 
 bool LineQuiet(CommandExchange& x) {
@@ -70,11 +70,11 @@ int StopScanSequence(CommandExchange& x, drv::SharedDriverBlock& b) {
   ConfigureExchange(x, b);
   return StopUntilQuiet(x, [&] {
     x.writeLogged(kNul);
-    if (StopsWithT0(b)) {
+    if (family::StopsWithT0(b)) {
       x.io().purgeReceive();
       return x.sendDeviceCommand('T', '0', 3);
     }
-    if (Has(b, kText))
+    if (family::Has(b, family::kText))
       x.io().purgeReceive();
     else
       x.io().sleep(100);
@@ -85,7 +85,7 @@ int StopScanSequence(CommandExchange& x, drv::SharedDriverBlock& b) {
 int ScanListDownload(CommandExchange& x, drv::SharedDriverBlock& b) {
   const uint32_t n = link::ScanListLength(b);
   const uint32_t d = b.burstDivisor < 1 ? 1u : static_cast<uint32_t>(b.burstDivisor);
-  if (Has(b, kText)) {
+  if (family::Has(b, family::kText)) {
     char line[48];
     std::snprintf(line, sizeof line, "sr %u\r", d);
     if (x.sendTextCommand(line) != kExchangeOk) return kExchangeFailed;
@@ -104,7 +104,7 @@ int Identify(CommandExchange& x, drv::SharedDriverBlock& b) {
 }
 
 int ReadCalibration(CommandExchange& x, drv::SharedDriverBlock& b) {
-  if (Has(b, kText)) {
+  if (family::Has(b, family::kText)) {
     uint8_t d[8];
     if (link::HexReply(x, 'A', '7', d, 8) != kExchangeOk) return kExchangeFailed;
     // The eight digits are a big-endian number, stored little-endian.
@@ -123,10 +123,10 @@ int StartScanSequence(CommandExchange& x, drv::SharedDriverBlock& b, uint8_t sta
   const uint32_t n = link::ScanListLength(b);
   int g = 0;
   for (uint32_t i = 0; i < n; ++i) g |= 1 << (b.channelList[i] & 3);
-  if (Has(b, kBase)) {
+  if (family::Has(b, family::kBase)) {
     if (Identify(x, b) != kExchangeOk) return kExchangeFailed;
     ConfigureExchange(x, b);  // identification may have moved the instance into the T0 family
-    if (ListFamily(b)) {
+    if (family::ListFamily(b)) {
       if (ScanListDownload(x, b) != kExchangeOk) return kExchangeFailed;
     } else if (x.sendDeviceCommand('C', static_cast<uint8_t>('0' + g), 1) != kExchangeOk) {
       return kExchangeFailed;
@@ -134,13 +134,17 @@ int StartScanSequence(CommandExchange& x, drv::SharedDriverBlock& b, uint8_t sta
   } else if (x.sendDeviceCommand('C', static_cast<uint8_t>('0' + g - 1), 0) != kExchangeOk) {
     return kExchangeFailed;
   }
-  if (!ListFamily(b) && x.sendDeviceCommand('D', '1', 1) != kExchangeOk) return kExchangeFailed;
-  if (Has(b, kGainGroups)) {
+  if (!family::ListFamily(b) && x.sendDeviceCommand('D', '1', 1) != kExchangeOk) {
+    return kExchangeFailed;
+  }
+  if (family::Has(b, family::kGainGroups)) {
     auto gain = [&](uint32_t entry) { return static_cast<uint8_t>('0' + ((b.channelList[entry % drv::kChannelListWords] >> 4) & 3)); };
     if ((g & 1) && x.sendDeviceCommand('G', gain(0), 1) != kExchangeOk) return kExchangeFailed;
     if (g > 1 && x.sendDeviceCommand('H', gain(static_cast<uint32_t>(g - 2)), 1) != kExchangeOk) return kExchangeFailed;
   }
-  if (!StopsWithT0(b)) return x.sendDeviceCommand('S', '1', Has(b, kText) ? 1 : 2);
+  if (!family::StopsWithT0(b)) {
+    return x.sendDeviceCommand('S', '1', family::Has(b, family::kText) ? 1 : 2);
+  }
   if (x.sendDeviceCommand('S', startChar, 2) != kExchangeOk) return kExchangeFailed;
   for (int i = 0; i < 10; ++i) {
     x.io().sleep(10);

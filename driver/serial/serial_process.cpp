@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/core/driver_process.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "platform/last_error.h"
 #include "platform/ticks.h"
 
@@ -27,9 +27,9 @@ bool ConfigurePortState(drv::SharedDriverBlock& b) {
   uint32_t speed = static_cast<uint32_t>(b.baudRate);
   if (b.secondLetter == 'F') {
     speed = 19200;
-  } else if (StopsWithT0(b)) {
+  } else if (family::StopsWithT0(b)) {
     speed = 38400;
-    b.ResolutionMask = Has(b, k91x) ? 0xFE : 0xF8;
+    b.ResolutionMask = family::Has(b, family::k91x) ? 0xFE : 0xF8;
   } else {
     b.ResolutionMask = 0xF0;
   }
@@ -65,7 +65,7 @@ void ClosePort(drv::SharedDriverBlock& b) {
   plat::DCB saved;
   std::memcpy(&saved, b.savedDcb, sizeof saved);
   RestoreAndClosePort(p.port, p.saved, saved.DCBlength == sizeof saved ? &saved : nullptr,
-                      StopsWithT0(b));
+                      family::StopsWithT0(b));
 }
 
 void OfferPort(drv::SharedDriverBlock& b, int fd) {

@@ -9,7 +9,7 @@
 #include "driver/core/scan_helper_handshake.h"
 #include "driver/link/device_link.h"
 #include "driver/link/own_export.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "driver/tcp/socket_handover.h"
 #include "driver/tcp/tcp_address.h"
 #include "driver/tcp/tcp_link.h"
@@ -93,7 +93,7 @@ int32_t kx_close() {
   auto& b = drv::Block();
   if (!b.deviceOpen) return KX_DEVICE_NOT_OPENED;
   if (auto* stop = link::OwnExport<int32_t()>("kx_stop_scan")) stop();
-  if (serial::Has(b, serial::k91x) && Tcp().socket) cmd469(b, 'G', 'G', 1);
+  if (family::Has(b, family::k91x) && Tcp().socket) cmd469(b, 'G', 'G', 1);
   WithdrawOffer(b);
   // A socket that cannot be closed (a restart had already dropped it) is a close error while
   // the socket library is not started; the close goes on all the same.

@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "driver/link/device_reads.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "driver/tcp/tcp_link.h"
 #include "platform/ticks.h"
 
 namespace kx::tcp {
 namespace {
 
-using serial::Has;
-using serial::Set;
+using family::Has;
+using family::Set;
 
 constexpr uint8_t kNul = 0;
 
@@ -24,15 +24,15 @@ int SendNul(drv::SharedDriverBlock& b) { return SendWithReconnect(b, &kNul, 1) =
 
 void SetFamilyFromInstance(drv::SharedDriverBlock& b, const char instanceCode[4]) {
   for (auto& flag : b.deviceFamily) flag = 0;
-  Set(b, serial::kBase, true);
+  Set(b, family::kBase, true);
   const char digit = instanceCode[1];
   if (digit > '3') {
-    Set(b, serial::k91x, true);
+    Set(b, family::k91x, true);
     const bool extended = digit >= '7';
-    Set(b, serial::kExtendedCalibration, extended);
+    Set(b, family::kExtendedCalibration, extended);
     b.codeLetter = extended ? 'I' : 'G';
   } else {
-    Set(b, serial::kT0, true);
+    Set(b, family::kT0, true);
     b.codeLetter = ':';
   }
   b.secondLetter = 'Z';
@@ -40,7 +40,7 @@ void SetFamilyFromInstance(drv::SharedDriverBlock& b, const char instanceCode[4]
 
 int StopSequence(drv::SharedDriverBlock& b) {
   SendNul(b);
-  if (serial::StopsWithT0(b)) return cmd469(b, 'T', '0', 3);
+  if (family::StopsWithT0(b)) return cmd469(b, 'T', '0', 3);
   plat::Sleep(100);
   return cmd469(b, 'S', '0', 0);
 }

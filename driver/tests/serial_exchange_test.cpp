@@ -3,7 +3,7 @@
 // scan-start bytes of each family, identification and calibration reads.
 #include "driver/serial/command_exchange.h"
 #include "driver/serial/device_sequences.h"
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "sim/instrument.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ struct Bench {
     std::memset(block.get(), 0, sizeof *block);
     drv::InitialiseLayoutFields(*block);
     block->burstDivisor = 1;
-    SetFamilyFromCode(*block, code);
+    family::SetFamilyFromCode(*block, code);
     exchange = std::make_unique<CommandExchange>(link, SendLog{block->sendLog, &block->sendLogIndex});
     ConfigureExchange(*exchange, *block);
   }
@@ -185,7 +185,7 @@ TEST(SerialExchange, HexRepliesWithOtherCharactersFail) {
   EXPECT_EQ(Identify(*b.exchange, *b.block), kExchangeFailed);
   EXPECT_EQ(Identify(*b.exchange, *b.block), kExchangeOk);
   const uint8_t expected[5] = {0x34, 0x56, 0x78, 0x90, 0x13};
-  EXPECT_EQ(std::memcmp(IdentificationBytes(*b.block), expected, 5), 0);
+  EXPECT_EQ(std::memcmp(family::IdentificationBytes(*b.block), expected, 5), 0);
 }
 
 // Each calibration word comes as three digits of which the last two are kept: a garbled first
@@ -243,7 +243,7 @@ TEST(SerialIdentification, ResolutionMaskRule) {
     EXPECT_EQ(Identify(*b.exchange, *b.block), kExchangeOk) << c.digits;
     b.exchange->writeLogged(0);  // ends the instrument's last open-ended command
     EXPECT_EQ(b.block->ResolutionMask, c.mask) << c.digits;
-    EXPECT_EQ(Has(*b.block, kT0), c.t0) << c.digits;
+    EXPECT_EQ(family::Has(*b.block, family::kT0), c.t0) << c.digits;
     size_t unlock = 0;
     for (const std::string& cmd : b.inst.commands()) unlock += cmd.size() == 2 && cmd[0] == 'E';
     EXPECT_EQ(unlock, c.unlockCommands) << c.digits;

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "driver/serial/serial_family.h"
+#include "driver/link/family_flags.h"
 #include "driver/tests/support/driver_test_support.h"
 
 namespace kx::drv::test {
@@ -66,8 +66,8 @@ TEST(SerialListLength, TextFamilyKeepsItsThroughputLimit) {
     block->codeLetter = c.code;
     block->secondLetter = 'Z';
     block->baudRate = 38400;
-    serial::Set(*block, serial::kBase, true);
-    serial::Set(*block, c.code == '0' ? serial::kT0 : serial::kText, true);
+    family::Set(*block, family::kBase, true);
+    family::Set(*block, c.code == '0' ? family::kT0 : family::kText, true);
     block->rateDivisor = c.before.rateDivisor;
     block->rateMultiplierOut = c.before.multiplier;
     block->rateMultiplierPair = c.before.pair;

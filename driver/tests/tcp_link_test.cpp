@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "commserver/stream/calibration.h"
-#include "commserver/stream/family_profile.h"
+#include "stream/calibration.h"
+#include "stream/family_profile.h"
 #include "common/control_block.h"
 #include "common/info_record.h"
 #include "driver/tests/support/driver_test_support.h"

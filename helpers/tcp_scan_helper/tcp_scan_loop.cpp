@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "commserver/stream/platform_event_file.h"
-#include "commserver/stream/recording_bookkeeping.h"
-#include "commserver/stream/stream_decoder.h"
+#include "stream/platform_event_file.h"
+#include "stream/recording_bookkeeping.h"
+#include "stream/stream_decoder.h"
 #include "common/control_block.h"
 #include "helpers/scan_helper/helper_startup.h"
 #include "helpers/scan_helper/scan_helper_loop.h"

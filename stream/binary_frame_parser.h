@@ -1,0 +1,135 @@
+// Frame parser of the binary families: a word is an A byte then a B byte; bit 0 of a byte is 0
+// only in the first byte of a scan. Pure: bytes in, frame events out (frame_event.h); of the
+// running acquisition it reads the channel count, whether it is acquiring, whether nothing was
+// stored yet and the storage flags.
+//
+// Word layout: bits 15..9 = B bits 7..1 (bit 15 inverted), bit 8 = A bit 7, bits 7..2 =
+// A bits 6..1 masked by the resolution mask, bits 1..0 = 0.
+// Example (mask 0xF0): A = 0x7E, B = 0x81 -> (0x7E & 0xF0) << 1 = 0x00E0, high byte 0.
+//
+// A frame is complete when the next frame's first byte arrives. A frame cut short by it is lost
+// while acquiring (one gap, two when the cut fell in the middle of a word); a frame with more
+// words than the scan lost its start and is dropped with the byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "stream/control_state.h"
+#include "stream/family_profile.h"
+#include "stream/frame_event.h"
+
+namespace kx::stream {
+
+// Parser states.
+enum BinaryParserState : int {
+  kStateBinWait = 40,
+  kStateBinHigh = 42,
+  kStateBinLow = 44,
+};
+
+class BinaryFrameParser {
+ public:
+  // The family and the scan-list words (a digital channel keeps more data bits).
+  void configure(const FamilyProfile& family, std::span<const uint16_t> channelWords);
+
+  // An attachment: wait for a frame's first byte.
+  void reset() {
+    state_ = kStateBinWait;
+    received_ = 0;
+  }
+  int state() const { return state_; }
+  void setState(int state) { state_ = state; }
+  void clearFrame() { received_ = 0; }
+  const uint16_t* frame() const { return words_.completed(); }
+  uint32_t frameWords(const ControlBlock& c) const { return Channels(c); }
+  uint8_t digitalBits() const { return digitalBits_; }
+
+  uint8_t parse(uint8_t b, const ControlBlock& c) {
+    switch (state_) {
+      case kStateBinHigh:
+        return (b & 1) ? highByte(b, c) : cut(b, true, c);
+      case kStateBinLow:
+        return (b & 1) ? nextWord(b, c) : cut(b, false, c);
+      default:
+        return ((b & 1) == 0 && Channels(c) != 0) ? startFrame(b) : kFrameNone;
+    }
+  }
+
+  // The rest of a frame whose first byte was just taken, when all of it is in `bytes` and has
+  // bit 0 set: the same as parse() byte by byte, in one pass. Returns the bytes taken (0: none,
+  // parse() goes on) and in *event what they did (the digital bits, or nothing).
+  size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock& c, uint8_t* event) {
+    const uint32_t n = Channels(c);
+    const size_t rest = 2 * size_t{n} - 1;
+    if (state_ != kStateBinHigh || received_ != 1 || n == 0 || bytes.size() < rest) return 0;
+    uint8_t all = 1;
+    for (size_t i = 0; i < rest; ++i) all &= bytes[i];
+    if (!all) return 0;
+    uint16_t* words = words_.current();
+    words[0] |= static_cast<uint16_t>(((bytes[0] ^ 0x81) & 0xFE) << 8);
+    for (uint32_t k = 1; k < n; ++k) {
+      const uint8_t a = bytes[2 * k - 1];
+      const uint8_t b = bytes[2 * k];
+      words[k] = static_cast<uint16_t>(((a & dataMask_[k]) << 1) | (((b ^ 0x81) & 0xFE) << 8));
+    }
+    received_ = 2 * n;
+    state_ = kStateBinLow;
+    *event = (digitalFlagsAlways_ || (c.storageFlags & 0x30)) ? kFrameDigitalBits : kFrameNone;
+    return rest;
+  }
+
+  // Frame words: the scan's channel count; a count beyond the largest frame starts no frame.
+  static uint32_t Channels(const ControlBlock& c) {
+    const uint32_t n = c.scanChannels;
+    return n <= kMaxFrameWords ? n : 0;
+  }
+
+ private:
+  uint8_t startFrame(uint8_t a) {
+    state_ = kStateBinHigh;
+    received_ = 1;
+    digitalBits_ = digitalBitsOf(a);
+    words_.current()[0] = static_cast<uint16_t>((a & dataMask_[0]) << 1);
+    return clearsFlagsAtStart_ ? kFrameStarted | kFrameFlagsCleared : kFrameStarted;
+  }
+
+  uint8_t highByte(uint8_t b, const ControlBlock& c) {
+    words_.current()[received_ / 2] |= static_cast<uint16_t>(((b ^ 0x81) & 0xFE) << 8);
+    ++received_;
+    state_ = kStateBinLow;
+    return (digitalFlagsAlways_ || (c.storageFlags & 0x30)) ? kFrameDigitalBits : kFrameNone;
+  }
+
+  uint8_t nextWord(uint8_t a, const ControlBlock& c) {
+    const uint32_t n = Channels(c);
+    const uint32_t index = received_ / 2;
+    if (index >= n) {
+      // More words than the scan has: its start was lost, so which words belong to it is not
+      // known. The byte and the frame are dropped as a gap.
+      state_ = kStateBinWait;
+      return (Acquiring(c) && n != 0) ? kFrameLost : kFrameNone;
+    }
+    words_.current()[index] = static_cast<uint16_t>((a & dataMask_[index]) << 1);
+    ++received_;
+    state_ = kStateBinHigh;
+    return kFrameNone;
+  }
+
+  uint8_t cut(uint8_t b, bool halfWord, const ControlBlock& c);
+  uint8_t digitalBitsOf(uint8_t a) const;
+
+  std::array<uint8_t, kMaxFrameWords> dataMask_{};  // A-byte data bits per word position
+  uint8_t mask_ = 0x80;
+  enum class DigitalRule : uint8_t { Inverted2, T0, Bit2Clear, Bit1Clear } digitalRule_{};
+  bool clearsFlagsAtStart_ = false;  // code '7' unless word 0 is a digital channel
+  bool digitalFlagsAlways_ = false;  // base families other than 91x and code '7'
+  int state_ = kStateBinWait;
+  uint32_t received_ = 0;  // bytes of the current frame
+  uint8_t digitalBits_ = 0;
+  FrameWords words_;
+};
+
+}  // namespace kx::stream

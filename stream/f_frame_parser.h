@@ -1,0 +1,141 @@
+// Frame parser of the 'F' family: bit 0 = 0 marks the first byte of a word, bit 1 = 1 the first
+// word of a scan. Pure: bytes in, frame events out.
+//
+// Word layout: 12 data bits in bits 15..4 (high byte bits 7..3 from the first byte, bits 2..0
+// from the second byte's bits 7..5, low byte bits 7..4 from its bits 4..1). Bit 15 of word k is
+// inverted when bit k of the word at control-block offset 182 is set (unipolar channels).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "stream/binary_frame_parser.h"
+#include "stream/control_state.h"
+#include "stream/frame_event.h"
+
+namespace kx::stream {
+
+enum FParserState : int {
+  kStateFWait = 26,
+  kStateFSecond = 28,
+  kStateFFirst = 30,
+};
+
+class FFrameParser {
+ public:
+  void configure() {
+    state_ = kStateFWait;
+    received_ = 0;
+  }
+  int state() const { return state_; }
+  void setState(int state) { state_ = state; }
+  void clearFrame() { received_ = 0; }
+  const uint16_t* frame() const { return words_.completed(); }
+  uint32_t frameWords(const ControlBlock& c) const { return BinaryFrameParser::Channels(c); }
+  uint8_t digitalBits() const { return digitalBits_; }
+
+  // The rest of a frame whose first byte was just taken, when all its words are in `bytes`
+  // in order (first bytes with bits 0 and 1 clear, second bytes with bit 0 set): the same as
+  // parse() byte by byte, in one pass. Returns the bytes taken (0: none, parse() goes on) and
+  // in *event what they did.
+  size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock& c, uint8_t* event) {
+    const uint32_t n = BinaryFrameParser::Channels(c);
+    const size_t rest = 2 * size_t{n} - 1;
+    if (state_ != kStateFSecond || received_ != 1 || n == 0 || n > 16 || bytes.size() < rest) {
+      return 0;
+    }
+    uint8_t seconds = bytes[0];
+    uint8_t firsts = 0;
+    for (size_t k = 1; k < n; ++k) {
+      firsts |= bytes[2 * k - 1];
+      seconds &= bytes[2 * k];
+    }
+    if (!(seconds & 1) || (firsts & 3)) return 0;
+    const uint16_t inversion = unipolarScanPositions(c);
+    uint16_t* words = words_.current();
+    words[0] |= SecondByteBits(bytes[0]);
+    for (uint32_t k = 1; k < n; ++k) {
+      uint8_t high = bytes[2 * k - 1] & 0xF8;
+      if ((inversion >> k) & 1) high ^= 0x80;
+      words[k] = static_cast<uint16_t>((high << 8) | SecondByteBits(bytes[2 * k]));
+    }
+    received_ = 2 * n;
+    state_ = kStateFFirst;
+    *event = kFrameDigitalBits;
+    return rest;
+  }
+
+  uint8_t parse(uint8_t b, const ControlBlock& c) {
+    switch (state_) {
+      case kStateFSecond:
+        if (b & 1) {
+          const uint32_t index = received_ / 2;
+          if (index < kMaxFrameWords) {
+            words_.current()[index] |= SecondByteBits(b);
+          }
+          ++received_;
+          state_ = kStateFFirst;
+          return kFrameDigitalBits;
+        }
+        return cutInWord(b, c);
+      case kStateFFirst:
+        if (b & 1) {
+          state_ = kStateFWait;
+          return kFrameNone;
+        }
+        return (b & 2) ? completeAndStart(b, c) : nextWord(b, c);
+      default:
+        return ((b & 1) == 0 && (b & 2) != 0) ? startFrame(b, c) : kFrameNone;
+    }
+  }
+
+  // A new run: the previous run's last frame, when it is whole, is complete (kFrameComplete).
+  uint8_t finishRun(const ControlBlock& c);
+
+ private:
+  static constexpr uint32_t kMaxBytes = 31;
+
+  // A word's bits from its second byte: low byte bits 7..4, high byte bits 2..0.
+  static uint16_t SecondByteBits(uint8_t b) {
+    return static_cast<uint16_t>(((b & 0x1E) << 3) | ((b >> 5) << 8));
+  }
+
+  uint8_t startFrame(uint8_t b, const ControlBlock& c) {
+    received_ = 0;
+    frameDone_ = false;
+    digitalBits_ = (b & 4) == 0 ? 3 : 0;
+    startWord(b, 0, c);
+    return kFrameStarted;
+  }
+  void startWord(uint8_t b, uint32_t index, const ControlBlock& c) {
+    uint8_t high = b & 0xF8;
+    const uint16_t inversion = unipolarScanPositions(c);
+    if (index < 16 && (inversion >> index) & 1) high ^= 0x80;
+    if (index < kMaxFrameWords) words_.current()[index] = static_cast<uint16_t>(high << 8);
+    ++received_;
+    state_ = kStateFSecond;
+  }
+  // A frame that lost bytes: never decoded; a gap while acquiring.
+  uint8_t gapFrame(const ControlBlock& c) {
+    const bool lost = Acquiring(c) && !frameDone_;
+    frameDone_ = true;
+    return lost ? kFrameLost : kFrameNone;
+  }
+  uint8_t complete() {
+    frameDone_ = true;
+    words_.complete();
+    return kFrameComplete;
+  }
+  uint8_t cutInWord(uint8_t b, const ControlBlock& c);
+  uint8_t completeAndStart(uint8_t b, const ControlBlock& c);
+  uint8_t nextWord(uint8_t b, const ControlBlock& c);
+
+  int state_ = kStateFWait;
+  uint32_t received_ = 0;
+  uint8_t digitalBits_ = 0;
+  bool frameDone_ = false;  // decoded or dropped: the frame is not decoded again
+  FrameWords words_;
+};
+
+}  // namespace kx::stream

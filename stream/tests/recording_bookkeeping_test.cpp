@@ -1,0 +1,225 @@
+// Recording bookkeeping: start and stop requests, start positions, marks, comment references,
+// segment close and resume entries of the .KVE side file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "stream/tests/support/decoder_rig.h"
+
+namespace kx::stream::testing {
+namespace {
+
+class Bookkeeping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.attach('6', 2, {kMethodLast, kMethodLast});
+    ControlBlock& c = rig.view();
+    c.sampleFlagMask = 3;
+    c.sideFilesActive = 1;
+    c.fileCapacityScans = 100000;
+    c.fileBytesLeft = 4096;
+    c.ringSegments = 123;
+    for (int k = 0; k <= 123; ++k) c.segmentStarts[k] = static_cast<uint16_t>((15747 * k / 123) * 2);
+    setRecordingPath(c, "C:\\DATA\\RUN1.KVR");
+  }
+  ControlBlock& c() { return rig.view(); }
+  std::vector<int32_t>& entries() { return rig.eventFile.entries; }
+  void Arm() {
+    c().controlFlags = ControlFlag::ARM | ControlFlag::RECORDING;
+    rig.bookkeeping.StartStopRequest(c());
+  }
+  // Stores scans of the two channels (each closes the one before).
+  void Scans(int count) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < count; ++i) {
+      auto s = EncodeBinaryScan({0x0100, 0x0200});
+      bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    rig.feed(bytes);
+  }
+  DecoderRig rig;
+};
+
+TEST_F(Bookkeeping, ArmWritesStartEntryAndSetsStartPositions) {
+  c().writeIndex = 300;
+  c().wrapCount = 7;
+  c().startTimeOffset = 5;
+  c().fileScanBase = 12;
+  c().storageFlags = StorageFlag::writeThrough;
+  rig.now = 4000;
+  c().controlFlags = ControlFlag::ARM | ControlFlag::RECORDING;
+  EXPECT_TRUE(rig.bookkeeping.StartStopRequest(c())) << "flag bits 3 due in the next sample";
+  EXPECT_EQ(rig.eventFile.openedPath, "C:\\DATA\\RUN1.KVE");
+  EXPECT_TRUE(rig.eventFile.openedWriteThrough);
+  EXPECT_EQ(entries(), (std::vector<int32_t>{12, 5}));
+  EXPECT_EQ(c().controlFlags, ControlFlag::RECORDING);
+  EXPECT_EQ(c().armIndex, 300);
+  EXPECT_EQ(c().firstIndexAfterArm, -1);
+  EXPECT_EQ(markBase(c()), (RingPosition{300, 7}));
+  EXPECT_EQ(segmentStart(c()), (RingPosition{300, 7}));
+  EXPECT_EQ(c().segmentOpen, 1);
+  EXPECT_EQ(c().startTick, 4000u);
+  EXPECT_EQ(c().segmentIndex, 1);
+  EXPECT_EQ(c().startMarkWritten, 1);
+  EXPECT_EQ(c().startModeFlags, 2);
+}
+
+TEST_F(Bookkeeping, StartEntryCarriesElapsedSecondsAcrossTickWraps) {
+  Arm();
+  entries().clear();
+  c().segmentOpen = 0;
+  c().tickWraps = 1;
+  c().startTick = 0xFFFFF000u;  // 4096 ms before the wrap
+  rig.now = 5904;              // 10000 ms after the start tick
+  c().startTimeOffset = 3;
+  EXPECT_TRUE(rig.bookkeeping.WriteStartEntry(c()));
+  EXPECT_EQ(entries(), (std::vector<int32_t>{0, 13}));
+}
+
+TEST_F(Bookkeeping, MarkTwentyFiveScansAfterTheBaseOfAContinuedFile) {
+  c().fileScanBase = 40;
+  Arm();
+  entries().clear();
+  Scans(26);  // 25 scans stored, the 26th is still open
+  c().controlFlags |= ControlFlag::MARK;
+  Scans(2);
+  EXPECT_EQ(entries(), (std::vector<int32_t>{-65}));
+  EXPECT_EQ(rig.sample(50) & 3, 3) << "the marked scan carries both flag bits";
+  EXPECT_EQ(c().controlFlags & ControlFlag::MARK, 0);
+}
+
+TEST_F(Bookkeeping, CommentReferenceFollowsItsMarkAndStaysPendingWhenNotWritten) {
+  Arm();
+  entries().clear();
+  Scans(3);
+  c().commentFileOffset = 3 + 10;
+  c().controlFlags |= ControlFlag::MARK | ControlFlag::COMMENT;
+  Scans(1);
+  EXPECT_EQ(entries(), (std::vector<int32_t>{-2, static_cast<int32_t>(0x8000000Du)}));
+  EXPECT_EQ(c().controlFlags & ControlFlag::COMMENT, 0);
+
+  rig.eventFile.failWrites = true;
+  c().controlFlags |= ControlFlag::COMMENT;
+  rig.bookkeeping.WriteCommentRef(c());
+  EXPECT_NE(c().controlFlags & ControlFlag::COMMENT, 0);
+}
+
+TEST_F(Bookkeeping, MarkInTheFirstScanIsKept) {
+  struct Case {
+    uint32_t base;
+    std::vector<int32_t> expected;
+  };
+  for (const Case& k : {Case{40, {-40, static_cast<int32_t>(0x80000010u)}},
+                        Case{0, {0, 0, static_cast<int32_t>(0x80000010u)}}}) {
+    SetUp();
+    c().fileScanBase = k.base;
+    c().storageFlags = StorageFlag::remoteStorageOn;  // no start entry of its own
+    c().commentFileOffset = 0x10;
+    Arm();
+    entries().clear();
+    c().controlFlags |= ControlFlag::MARK | ControlFlag::COMMENT;
+    Scans(2);
+    EXPECT_EQ(entries(), k.expected) << k.base;
+    EXPECT_EQ(c().controlFlags & ControlFlag::COMMENT, 0);
+  }
+}
+
+TEST_F(Bookkeeping, MarksAtOrBeyondTheFileCapacityAreNotWritten) {
+  c().fileCapacityScans = 3;
+  Arm();
+  entries().clear();
+  Scans(5);
+  c().controlFlags |= ControlFlag::MARK;
+  Scans(1);
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(Bookkeeping, PauseAndResumeWriteAStartEntryAndAGapRestart) {
+  c().fileScanBase = 100;
+  Arm();
+  entries().clear();
+  Scans(11);  // 10 scans stored
+  rig.now += 7000;
+  rig.bookkeeping.CloseSegment(c());
+  EXPECT_EQ(c().fileScanBase, 110u);
+  const uint32_t gaps = c().gapCount;
+  c().pauseState = kPauseStatePaused;
+  rig.bookkeeping.WriteResumeEntry(c());
+  EXPECT_EQ(entries(), (std::vector<int32_t>{110, 7, static_cast<int32_t>(0x80000000u)}));
+  EXPECT_EQ(c().gapCount, gaps + 1);
+  EXPECT_EQ(c().pauseState, 0);
+}
+
+// The resume entry says at which scan the file continues; a mark after it counts from there.
+TEST_F(Bookkeeping, MarkAfterAResumeAgreesWithTheResumeEntry) {
+  c().fileScanBase = 100;
+  Arm();
+  Scans(11);  // 10 scans stored
+  rig.bookkeeping.CloseSegment(c());
+  rig.bookkeeping.WriteResumeEntry(c());
+  rig.decoder.setParserState(kStateBinWait);  // the server drops the frame cut by the pause
+  entries().clear();
+  Scans(6);  // 5 scans stored after the resume
+  c().controlFlags |= ControlFlag::MARK;
+  Scans(1);
+  EXPECT_EQ(entries(), (std::vector<int32_t>{-(110 + 5)}));
+}
+
+TEST_F(Bookkeeping, StopClosesOnlyWhenTheWriterIsDone) {
+  Arm();
+  c().controlFlags = ControlFlag::ARM;  // stop request
+  rig.bookkeeping.StartStopRequest(c());
+  EXPECT_TRUE(rig.eventFile.isOpen());
+  c().fileBytesLeft = 0;
+  rig.bookkeeping.StartStopRequest(c());
+  EXPECT_FALSE(rig.eventFile.isOpen());
+  EXPECT_TRUE(rig.eventFile.removed.empty()) << "same recording path: the file is kept";
+}
+
+TEST_F(Bookkeeping, NewRecordingForgetsThePreviousEventFile) {
+  Arm();
+  setRecordingPath(c(), "C:\\DATA\\RUN2.KVR");
+  Arm();
+  EXPECT_EQ(rig.eventFile.removed, (std::vector<std::string>{"C:\\DATA\\RUN1.KVE"}));
+  EXPECT_EQ(rig.eventFile.openedPath, "C:\\DATA\\RUN2.KVE");
+}
+
+TEST_F(Bookkeeping, StartWithoutSideFilesIsRefusedAndLoggedOnce) {
+  c().sideFilesActive = 0;
+  Arm();
+  Arm();
+  EXPECT_EQ(c().controlFlags & 3, 0);
+  EXPECT_EQ(rig.log.size(), 1u);
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(Bookkeeping, IdleBlocksMoveArmIndexAndAStopNotesTheFirstIndex) {
+  c().controlFlags = 0;
+  Scans(4);
+  EXPECT_EQ(c().armIndex, c().writeIndex);
+  c().firstIndexAfterArm = -1;
+  c().controlFlags = ControlFlag::ARM;
+  c().fileBytesLeft = 10;
+  Scans(2);
+  EXPECT_EQ(c().firstIndexAfterArm, static_cast<int16_t>(c().writeIndex));
+}
+
+TEST(ScansBetween, Table) {
+  struct Case {
+    RingPosition from, to;
+    uint32_t scans;
+  };
+  for (Case k : {Case{{100, 0}, {150, 0}, 25}, Case{{31000, 3}, {400, 4}, (494 + 400) / 2},
+                 Case{{10, 1}, {10, 3}, 31494}, Case{{200, 5}, {100, 5}, 0}}) {
+    EXPECT_EQ(ScansBetween(k.from, k.to, 31494, 2), k.scans);
+  }
+}
+
+TEST(EventFilePath, ExtensionAfterTheLastSeparatorIsReplaced) {
+  EXPECT_EQ(EventFilePathFor("C:\\DATA\\RUN1.KVR"), "C:\\DATA\\RUN1.KVE");
+  EXPECT_EQ(EventFilePathFor("/tmp/a.b/run"), "/tmp/a.b/run.KVE");
+  EXPECT_EQ(EventFilePathFor("/tmp/run.x.kvr"), "/tmp/run.x.KVE");
+}
+
+}  // namespace
+}  // namespace kx::stream::testing
