@@ -19,6 +19,7 @@
 #include "acquisition/display/display_geometry.h"
 #include "acquisition/display/program_scaling.h"
 #include "acquisition/menu_state/menu_state.h"
+#include "acquisition/program/command_ids.h"
 #include "acquisition/window/program_menu.h"
 #include "common/control_block.h"
 #include "common/parameter_block.h"
@@ -36,10 +37,6 @@ struct ChannelKeyboard {
 
 namespace {
 
-constexpr ui::UINT kCmdSampleRate = 202;
-constexpr ui::UINT kCmdResetCount = 245;
-constexpr ui::UINT kCmdForwardRange = 309;
-constexpr ui::UINT kCmdBackwardRange = 310;
 constexpr double kUsbClock = 750000;
 constexpr std::uint8_t kNoWaveform = 0xFF;
 

@@ -9,26 +9,13 @@
 #include <vector>
 
 #include "acquisition/menu_state/menu_state.h"
+#include "acquisition/program/command_ids.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/startup/acquisition_settings.h"
 #include "acquisition/window/program_menu.h"
 #include "ui/window/accelerator.h"
 
 namespace kx::acq {
-
-// Ids the other units do not name.
-inline constexpr ui::UINT kCmdSaveDefaultSetup = 104;
-inline constexpr ui::UINT kCmdUserAnnotation = 206;
-inline constexpr ui::UINT kCmdCompressionDouble = 210;
-inline constexpr ui::UINT kCmdCompressionHalve = 211;
-inline constexpr ui::UINT kCmdNewPassword = 228;
-inline constexpr ui::UINT kCmdAllowRelativeCalibration = 241;
-inline constexpr ui::UINT kCmdRemoteEventsPlus = 1074;
-inline constexpr ui::UINT kCmdRemoteEventsMinus = 1075;
-inline constexpr ui::UINT kCmdRemoteStorage1 = 1076;
-inline constexpr ui::UINT kCmdRemoteStorage0 = 1077;
-inline constexpr ui::UINT kCmdAbout = 1106;
-inline constexpr ui::UINT kCmdLastMenuCommand = 1999;  // ids above are add-on items
 
 // The commands guarded by the password.
 bool NeedsPassword(ui::UINT command);

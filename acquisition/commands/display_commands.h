@@ -7,24 +7,11 @@
 
 #include <optional>
 
+#include "acquisition/program/command_ids.h"
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
 
-inline constexpr ui::UINT kCmdCompressionDialog = 209;
-inline constexpr ui::UINT kCmdUpdateInterval = 213;
-inline constexpr ui::UINT kCmdScrollLimit = 214;
-inline constexpr ui::UINT kCmdSkipFactor = 215;
-inline constexpr ui::UINT kCmdNextPalette = 305;
-inline constexpr ui::UINT kCmdPreviousPalette = 306;
-inline constexpr ui::UINT kCmdUserPalette = 307;
-inline constexpr ui::UINT kCmdCurrentData = 1061;
-inline constexpr ui::UINT kCmdDataDisplay = 1062;
-inline constexpr ui::UINT kCmdLimitDisplay = 1063;
-inline constexpr ui::UINT kCmdGrids = 1065;
-inline constexpr ui::UINT kCmdAnnotationDisplay = 1066;
-inline constexpr ui::UINT kCmdGridSpacing = 1078;
-inline constexpr ui::UINT kCmdUnitsPerDivision = 1079;
 
 // Every command first ends the selection overlay on the window, except Copy while a selection is
 // shown (it copies the selected area); the calibration commands refresh the menu state and are

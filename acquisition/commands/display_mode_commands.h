@@ -4,14 +4,11 @@
 // stops and resumes the live drawing.
 #pragma once
 
+#include "acquisition/program/command_ids.h"
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
 
-inline constexpr ui::UINT kCmdScrollMode = 1067;
-inline constexpr ui::UINT kCmdOscilloscopeMode = 1068;
-inline constexpr ui::UINT kCmdTriggeredStorage = 1070;
-inline constexpr ui::UINT kCmdPauseGraphics = 1072;
 
 // Runs 1067, 1068, 1070 or 1072: false for other ids.
 bool DispatchDisplayModeCommand(ProgramState& state, ui::HWND window, ui::UINT command);

@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "acquisition/program/command_ids.h"
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
 
-inline constexpr ui::UINT kCmdOpenReference = 102;
 
 // Runs `command` when it is Open Reference File: true when it was.
 bool DispatchReferenceCommand(ProgramState& state, ui::HWND window, ui::UINT command);

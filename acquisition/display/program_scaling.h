@@ -5,13 +5,13 @@
 #pragma once
 
 #include "acquisition/display/vertical_scaling.h"
+#include "acquisition/program/command_ids.h"
 #include "acquisition/startup/program_state.h"
 
 namespace kx::acq {
 
 struct DisplaySettings;
 
-inline constexpr ui::UINT kCmdUndo = 201;
 
 // The display's settings once the first paint made it; null before.
 const DisplaySettings* ShownDisplay(const ProgramState& state);

@@ -8,33 +8,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "acquisition/program/command_ids.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {
-
-// Command ids the menu state governs.
-inline constexpr ui::UINT kCmdFixedCalibration = 205;
-inline constexpr ui::UINT kCmdChannelSettings = 204;
-inline constexpr ui::UINT kCmdLowCalibration = 226;
-inline constexpr ui::UINT kCmdHighCalibration = 227;
-inline constexpr ui::UINT kCmdFrequency = 243;
-inline constexpr ui::UINT kCmdEuSettings = 249;
-inline constexpr ui::UINT kCmdResetEu = 250;
-inline constexpr ui::UINT kCmdAssignChannel = 301;
-inline constexpr ui::UINT kCmdAssignRange = 308;
-inline constexpr ui::UINT kCmdChannelProperties = 312;
-inline constexpr ui::UINT kCmdLimits = 501;
-inline constexpr ui::UINT kCmdGrow = 502;
-inline constexpr ui::UINT kCmdShowDynamicRange = 503;
-inline constexpr ui::UINT kCmdShrink = 505;
-inline constexpr ui::UINT kCmdInvert = 506;
-inline constexpr ui::UINT kCmdWaveformDown1 = 507;
-inline constexpr ui::UINT kCmdWaveformUp10 = 510;
-inline constexpr ui::UINT kCmdAnalogPlot = 511;
-inline constexpr ui::UINT kCmdDigitalPlot = 512;
-inline constexpr ui::UINT kCmdDivision = 513;
-// The Scaling menu's position on the menu bar.
-inline constexpr ui::UINT kScalingMenuPosition = 3;
 
 // What the menu state is computed from.
 struct MenuStateInputs {

@@ -8,6 +8,7 @@
 #include "acquisition/mouse/drag_rules.h"
 #include "acquisition/mouse/level_drag.h"
 #include "acquisition/mouse/window_overlay.h"
+#include "acquisition/program/command_ids.h"
 #include "acquisition/window/program_menu.h"
 #include "ui/draw/draw_rop.h"
 #include "ui/window/input_state.h"
@@ -18,9 +19,6 @@
 namespace kx::acq {
 namespace {
 
-constexpr ui::UINT kCmdCompression = 209;
-constexpr ui::UINT kCmdSampleRate = 202;
-constexpr ui::UINT kCmdScrollMode = 1067;
 
 MouseSelection& Band(ProgramState& s) {
   MouseSelection& m = s.mouse.band;
@@ -329,7 +327,7 @@ bool OnTextLineDoubleClick(ProgramState& s, ui::HWND window, int x, int y, bool 
     if (column < 20 && noFile && rateBelow) command = kCmdSampleRate;
   } else if (y >= l.charHeight) {  // the second line above the plot
     if (column >= 20 && column < 38) {
-      command = kCmdCompression;
+      command = kCmdCompressionDialog;
     } else if (column < 20 && noFile) {
       command = kCmdSampleRate;
     }
