@@ -2,6 +2,7 @@
 #include "acquisition/commands/remote_modes.h"
 
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/program/storing.h"
 #include "common/control_block.h"
 #include "ui/window/menu.h"
 #include "ui/window/window.h"
@@ -22,11 +23,6 @@ std::uint16_t BitsOf(int mode, std::uint16_t on, std::uint16_t two) {
 void CheckPair(ProgramState& s, ui::UINT mode1Item, ui::UINT mode2Item, int mode) {
   ui::CheckMenuItem(s.menu, mode1Item, ui::MF_BYCOMMAND | (mode == 1 ? ui::MF_CHECKED : ui::MF_UNCHECKED));
   ui::CheckMenuItem(s.menu, mode2Item, ui::MF_BYCOMMAND | (mode == 2 ? ui::MF_CHECKED : ui::MF_UNCHECKED));
-}
-
-bool Storing(const ProgramState& s) {
-  const AcquisitionControlBlock* cb = s.controlBlock();
-  return cb && (cb->controlFlags & ControlFlag::RECORDING) != 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "acquisition/commands/remote_modes.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/storing.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/open_command.h"
 #include "acquisition/recording/recording_session.h"
@@ -22,11 +23,6 @@
 
 namespace kx::acq {
 namespace {
-
-bool Storing(const ProgramState& s) {
-  const AcquisitionControlBlock* cb = s.controlBlock();
-  return s.recording.state != 0 && cb && (cb->controlFlags & ControlFlag::RECORDING);
-}
 
 void SetMenusFor(ProgramState& s) {
   const bool open = s.recording.state != 0;

@@ -15,6 +15,7 @@
 #include "acquisition/display/display_geometry.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/storing.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/reference_header.h"
 #include "acquisition/status/file_full.h"
@@ -142,10 +143,6 @@ std::uint16_t HandFileToWriter(ProgramState& s) {
     s.writerMutexHeld = true;
   }
   return result;
-}
-
-bool Storing(ProgramState& s) {
-  return s.recording.freeBytes != 0 && (Flags(s) & ControlFlag::RECORDING) != 0;
 }
 
 // Waits (bounded) while `busy` holds.

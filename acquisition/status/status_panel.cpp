@@ -7,6 +7,7 @@
 #include "acquisition/commands/channel_commands.h"
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/display/display_modes.h"
+#include "acquisition/program/storing.h"
 #include "common/display_colours/drawing_colours.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/recording/recording_session.h"
@@ -36,10 +37,6 @@ std::uint8_t StorageFlags(const ProgramState& s) {
 std::uint32_t GapCount(const ProgramState& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   return cb ? atomicGapCount(*cb).load() : 0;
-}
-
-bool Storing(const ProgramState& s) {
-  return s.recording.state != 0 && s.recording.freeBytes != 0 && (ControlFlags(s) & ControlFlag::RECORDING) != 0;
 }
 
 // A triggered or remote-storage recording shows whether samples go to the file right now.
