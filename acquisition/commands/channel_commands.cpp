@@ -15,12 +15,13 @@
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
-#include "acquisition/dialogs/rate_dialogs.h"
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/display/program_scaling.h"
-#include "acquisition/menu_state/menu_state.h"
-#include "acquisition/program/command_ids.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/menu/menu_state.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/control_block.h"
 #include "common/parameter_block.h"
 #include "ui/window/input_state.h"
@@ -28,12 +29,6 @@
 #include "ui/window/window_surface.h"
 
 namespace kx::acq {
-
-// The keyboard's channel work between two keys.
-struct ChannelKeyboard {
-  std::optional<TypedChannelEntry> entry;
-  std::optional<ChannelAssignment> assignment;
-};
 
 namespace {
 
@@ -328,12 +323,6 @@ void RunChannels(ProgramState& s, ui::HWND window) {
 }
 
 }  // namespace
-
-bool ChannelBeingAssigned(const ProgramState& s) {
-  return s.channelKeys && s.channelKeys->assignment && s.channelKeys->assignment->active();
-}
-
-bool ChannelKeysBusy(const ProgramState& s) { return (s.channelKeys && s.channelKeys->entry) || ChannelBeingAssigned(s); }
 
 std::string TypedListText(const ProgramState& s) {
   std::string text = "Ch:";

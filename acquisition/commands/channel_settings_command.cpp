@@ -12,6 +12,7 @@
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/display_modes.h"
+#include "acquisition/program/state_queries.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {

@@ -4,8 +4,8 @@
 // remote event and storage modes (1074-1077) and About (1106).
 #pragma once
 
-#include "acquisition/program/command_ids.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

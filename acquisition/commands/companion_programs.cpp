@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "acquisition/commands/command_dispatch.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/program/state_queries.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -3,19 +3,20 @@
 
 #include <algorithm>
 
-#include "acquisition/commands/command_table.h"
 #include "acquisition/commands/display_mode_commands.h"
 #include "acquisition/commands/scaling_commands.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/reconfiguration.h"
-#include "acquisition/display/program_display.h"
-#include "acquisition/display/program_scaling.h"
 #include "acquisition/display/sample_rate.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
 #include "acquisition/display_dialogs/preference_dialogs.h"
-#include "acquisition/menu_state/program_menu_state.h"
+#include "acquisition/menu/menu_checks.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/mouse_handlers.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/program/command_table.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/program_menu_state.h"
+#include "acquisition/view/program_scaling.h"
 #include "ui/window/menu.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
@@ -184,18 +185,6 @@ bool DispatchViewCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
 }
 
 }  // namespace
-
-std::optional<bool> DisplayOptionOn(const DataFileHeader& h, ui::UINT command) {
-  switch (command) {
-    case kCmdCurrentData: return (h.displayOptions & kDisplayDataCursor) != 0;
-    case kCmdDataDisplay: return (h.displayOptions & kDisplayDataDisplay) != 0;
-    case kCmdLimitDisplay: return (h.displayOptions2 & kDisplayLimitMask) != 0;
-    case kCmdUnitsPerDivision: return (h.paletteOptions & 0x80) != 0;
-    case kCmdGrids: return (h.displayOptions2 & kDisplayGrids) != 0;
-    case kCmdAnnotationDisplay: return (h.displayOptions2 & kDisplayUserAnnotation) != 0;
-    default: return std::nullopt;
-  }
-}
 
 void SetScreenFormat(ProgramState& s, ui::HWND window, int indexOrCode) {
   if (indexOrCode < 0) return;

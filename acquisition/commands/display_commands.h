@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "acquisition/program/command_ids.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -18,9 +18,6 @@ namespace kx::acq {
 // taken (ignored) while grayed. Then the display commands run here: false for the others.
 bool DispatchDisplayCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 
-// Whether the display option of command 1061-1063, 1065, 1066 or 1079 is on in the header;
-// nothing for other ids.
-std::optional<bool> DisplayOptionOn(const DataFileHeader& header, ui::UINT command);
 
 // Sets format index `indexOrCode` (0-9, or a user code from 10) into the header and lays the
 // display out anew (the selected waveform kept within the new count, the menu's format item).

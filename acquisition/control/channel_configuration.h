@@ -18,12 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
-
-extern const std::array<double, 32> kGainTable;
-extern const std::array<double, 16> kRangeMillivolts;
 
 unsigned ChannelGainCode(const ChannelRecord& record);
 double ChannelGain(const ChannelRecord& record);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "acquisition/calibration/calibration_state.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "acquisition/control/channel_grid.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

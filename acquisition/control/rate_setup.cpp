@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "acquisition/calibration/calibration_state.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/sample_rate.h"

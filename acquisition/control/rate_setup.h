@@ -6,8 +6,8 @@
 #pragma once
 
 #include "acquisition/calibration/input_units.h"
-#include "acquisition/dialogs/rate_rules.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/control/rate_rules.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "acquisition/calibration/calibration_rules.h"
-#include "acquisition/calibration/calibration_state.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/dialogs/channel_stepping.h"
 
 namespace kx::acq {

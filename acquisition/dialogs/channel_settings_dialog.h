@@ -9,7 +9,7 @@
 
 #include "acquisition/calibration/input_units.h"
 #include "acquisition/dialogs/channel_stepping.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -5,7 +5,7 @@
 // no built-in password.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "acquisition/calibration/input_units.h"
-#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/entry_text.h"
 #include "acquisition/messages/message_boxes.h"

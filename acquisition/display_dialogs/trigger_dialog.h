@@ -7,7 +7,7 @@
 
 #include "acquisition/dialogs/channel_field.h"
 #include "acquisition/display_dialogs/trigger_rules.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/program/command_ids.h"
+#include "acquisition/ids/command_ids.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {

@@ -3,17 +3,17 @@
 
 #include <algorithm>
 
-#include "acquisition/display/program_display.h"
-#include "acquisition/display/program_scaling.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/drag_rules.h"
 #include "acquisition/mouse/level_drag.h"
 #include "acquisition/mouse/window_overlay.h"
-#include "acquisition/program/command_ids.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/program_scaling.h"
 #include "ui/draw/draw_rop.h"
 #include "ui/window/input_state.h"
-#include "ui/window/messages.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {

@@ -1,7 +1,7 @@
 // The data file's name between recordings (see data_file_names.h).
 #include "acquisition/recording/data_file_names.h"
 
-#include "acquisition/startup/acquisition_settings.h"
+#include "acquisition/device/acquisition_settings.h"
 #include "common/data_file_header.h"
 #include "platform/filenames.h"
 #include "ui/window/window.h"

@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "acquisition/commands/reference_commands.h"
-#include "acquisition/commands/remote_modes.h"
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
-#include "acquisition/program/storing.h"
+#include "acquisition/program/state_queries.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/open_command.h"
 #include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/reference_commands.h"
+#include "acquisition/recording/remote_modes.h"
 #include "acquisition/recording/sync_broadcast.h"
-#include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"

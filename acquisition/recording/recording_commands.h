@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/program/command_ids.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -13,14 +13,14 @@
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/display/program_display.h"
 #include "acquisition/messages/message_boxes.h"
-#include "acquisition/program/storing.h"
+#include "acquisition/program/state_queries.h"
 #include "acquisition/recording/data_file_names.h"
+#include "acquisition/recording/file_full.h"
+#include "acquisition/recording/peer_watch.h"
 #include "acquisition/recording/reference_header.h"
-#include "acquisition/status/file_full.h"
-#include "acquisition/status/peer_watch.h"
-#include "acquisition/status/status_panel.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/status_panel.h"
 #include "common/recording_format.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
@@ -37,7 +37,6 @@
 namespace kx::acq {
 namespace {
 
-constexpr std::uint32_t kStoppedFreeBytes = 0xFFFFFFFFu;
 constexpr std::uint16_t kWriterNotReady = 0x02FF;
 constexpr std::uint16_t kNoChannelTrigger = 256;
 constexpr std::uint32_t kNoTimeLimit = 0xFFFFFFFFu;
@@ -556,16 +555,6 @@ void InsertMark(ProgramState& s, const std::string* comment) {
     return;
   }
   if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
-}
-
-std::string StoragePercentText(const ProgramState& s) {
-  const RecordingState& r = s.recording;
-  if (r.state == 0 || r.fileLimit <= r.headerSize) return "     ";
-  const double span = r.fileLimit - r.headerSize;
-  const std::uint32_t free = r.freeBytes == kStoppedFreeBytes ? 0 : r.freeBytes;
-  char text[16];
-  std::snprintf(text, sizeof text, "%5.1f", (span - std::min<double>(free, span)) / span * 100.0);
-  return text;
 }
 
 void CheckFileFull(ProgramState& s) {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/recording/data_file.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/data_file/data_file.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -77,9 +77,8 @@ void InsertMark(ProgramState& state, const std::string* comment);
 // warning (or when no recording is open).
 int WriteAnnotationSideFile(ProgramState& state);
 
-// The file-full check of every display update; the storage percentage text.
+// The file-full check of every display update.
 void CheckFileFull(ProgramState& state);
-std::string StoragePercentText(const ProgramState& state);
 // The message for diskWriterResult (which it clears and remembers).
 void ReportDiskError(ProgramState& state);
 

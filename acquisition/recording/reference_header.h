@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/recording/data_file.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/data_file/data_file.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

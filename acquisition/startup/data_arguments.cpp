@@ -5,21 +5,21 @@
 #include <cstring>
 #include <filesystem>
 
+#include "acquisition/buffers/ring_layout.h"
+#include "acquisition/data_file/next_file_name.h"
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/menu_state/next_file_name.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
-#include "acquisition/buffers/ring_layout.h"
-#include "acquisition/control/recording_calls.h"
+#include "acquisition/recording/recording_calls.h"
 #include "acquisition/recording/reference_header.h"
 #include "acquisition/startup/auto_record.h"
-#include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
+#include "platform/file.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
-#include "ui/window/system_metrics.h"
-#include "platform/file.h"
 #include "ui/bus/message_bus.h"
+#include "ui/window/system_metrics.h"
 
 namespace kx::acq {
 namespace {

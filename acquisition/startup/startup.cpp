@@ -7,15 +7,15 @@
 
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
-#include "acquisition/messages/message_boxes.h"
-#include "acquisition/startup/data_arguments.h"
-#include "acquisition/startup/parameter_settings.h"
-#include "acquisition/startup/usb_lookup.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/device/parameter_settings.h"
+#include "acquisition/device/usb_lookup.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/command_calls.h"
 #include "acquisition/recording/recording_commands.h"
-#include "acquisition/window/program_menu.h"
-#include "acquisition/window/command_calls.h"
-#include "acquisition/window/splash_window.h"
+#include "acquisition/startup/data_arguments.h"
+#include "acquisition/startup/splash_window.h"
 #include "common/command_byte.h"
 #include "common/info_record.h"
 #include "platform/folders.h"
@@ -32,10 +32,6 @@
 #include "ui/window/window.h"
 
 namespace kx::acq {
-
-std::string ProgramState::objectName(std::string_view base) const {
-  return kx::objectName(base, device.instanceCode);
-}
 
 namespace {
 

@@ -13,7 +13,7 @@
 // and the disk writer that cannot be started are reported and the program goes on.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "acquisition/control/reconfiguration.h"
-#include "acquisition/status/status_panel.h"
-#include "acquisition/window/command_calls.h"
+#include "acquisition/program/command_calls.h"
+#include "acquisition/view/status_panel.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/settings.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -5,7 +5,7 @@
 
 #include "acquisition/buffers/handshake.h"
 #include "acquisition/control/acquisition_control.h"
-#include "acquisition/window/display_calls.h"
+#include "acquisition/view/display_calls.h"
 #include "common/control_block.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/timer.h"

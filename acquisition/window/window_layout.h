@@ -16,7 +16,7 @@
 //                   re-synchronised instead.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "ui/window/messages.h"
 
 namespace kx::acq {
