@@ -58,7 +58,7 @@ void OpenAddOnWebPage(ui::HWND window) {
   if (!page.empty()) ui::ShellOpen(window, page);
 }
 
-int FirstEnabledChannel(const ProgramState& s) {
+int FirstEnabledChannel(const ChannelTable& s) {
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     if (s.enabled[c]) return static_cast<int>(c);
   }

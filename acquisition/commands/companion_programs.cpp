@@ -135,7 +135,7 @@ void RunAddOnCommandLine(ProgramState& s, ui::HWND owner, const std::string& com
   StartCompanion(s, owner, AddOnArguments(commandLine, s.libraryPath, TitleTail(s.windowTitle), physical));
 }
 
-void ReapCompanions(ProgramState& s) {
+void ReapCompanions(WindowState& s) {
   std::erase_if(s.companions, [](const plat::ProcessRef& p) {
     return plat::GetExitCodeProcess(p) != plat::STILL_ACTIVE;
   });

@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::uintptr_t kDisplayTimer = 1;
 
-std::uint32_t Compression(const ProgramState& s) {
+std::uint32_t Compression(const ChannelTable& s) {
   return static_cast<std::uint32_t>(std::max(1, s.header.compressionSetting));
 }
 
@@ -46,7 +46,7 @@ void RunCompression(ProgramState& s, ui::HWND window) {
   if (RunCompressionDialog(window, compression, step)) TakeCompression(s, window, compression);
 }
 
-void RunUpdateInterval(ProgramState& s, ui::HWND window) {
+void RunUpdateInterval(DeviceBinding& s, ui::HWND window) {
   long value = s.settings.updateInterval;
   if (!RunIntegerDialog(window, IntegerPreference::updateInterval, value) || value == s.settings.updateInterval) return;
   if (s.settings.updateInterval != 0) ui::KillTimer(window, kDisplayTimer);
@@ -84,7 +84,7 @@ bool TwoColourDisplay(ui::HWND window) {
   return surface != nullptr && surface->caps().numColors == 2;
 }
 
-unsigned PaletteNumber(const ProgramState& s) { return s.header.paletteOptions & 15u; }
+unsigned PaletteNumber(const ChannelTable& s) { return s.header.paletteOptions & 15u; }
 
 void SetPaletteNumber(ProgramState& s, ui::HWND window, unsigned number) {
   s.header.paletteOptions = static_cast<std::uint8_t>((s.header.paletteOptions & 0xF0) | (number & 15));

@@ -14,7 +14,7 @@
 namespace kx::acq {
 namespace {
 
-ChannelRecord& Record(ProgramState& s, int c) { return s.channels[static_cast<std::size_t>(c)]; }
+ChannelRecord& Record(ChannelTable& s, int c) { return s.channels[static_cast<std::size_t>(c)]; }
 
 ScaleDialogInput ScaleInputFor(const ProgramState& s, int c, int lastDirection) {
   const ChannelRecord& r = s.channels[static_cast<std::size_t>(c)];

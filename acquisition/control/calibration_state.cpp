@@ -3,7 +3,7 @@
 
 namespace kx::acq {
 
-void RescaleFrequencyChannels(ProgramState& s, CalibrationState& cal, const UnitContext& ctx) {
+void RescaleFrequencyChannels(ChannelTable& s, CalibrationState& cal, const UnitContext& ctx) {
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     ChannelRecord& r = s.channels[c];
     if (!s.enabled[c] || !IsFrequencyChannel(r)) continue;
@@ -11,7 +11,7 @@ void RescaleFrequencyChannels(ProgramState& s, CalibrationState& cal, const Unit
   }
 }
 
-bool AnyRmsOrFrequencyChannel(const ProgramState& s) {
+bool AnyRmsOrFrequencyChannel(const ChannelTable& s) {
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     if (!s.enabled[c]) continue;
     const unsigned method = acqMethodBits(s.channels[c]);

@@ -12,9 +12,9 @@ static_assert(kCalibrationChannels == kChannelTableSize);
 // After a change of the sample rate or of the channel list: every enabled frequency channel gets
 // its Hz or CPM line again for the new rate ("Hz  " and "CPM " tags the plain line, another tag
 // its calibration through frequencyScale).
-void RescaleFrequencyChannels(ProgramState& state, CalibrationState& cal, const UnitContext& ctx);
+void RescaleFrequencyChannels(ChannelTable& state, CalibrationState& cal, const UnitContext& ctx);
 
 // An enabled channel acquires with the RMS or the Frequency method.
-bool AnyRmsOrFrequencyChannel(const ProgramState& state);
+bool AnyRmsOrFrequencyChannel(const ChannelTable& state);
 
 }  // namespace kx::acq

@@ -3,7 +3,7 @@
 
 namespace kx::acq {
 
-bool ChannelBeingAssigned(const ProgramState& s) {
+bool ChannelBeingAssigned(const WindowState& s) {
   return s.channelKeys && s.channelKeys->assignment && s.channelKeys->assignment->active();
 }
 

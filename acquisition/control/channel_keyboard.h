@@ -18,6 +18,6 @@ struct ChannelKeyboard {
 // The typed channel list or a channel assignment is under way.
 bool ChannelKeysBusy(const ProgramState& state);
 // Assign Channel or Assign Range waits for the keys of a channel.
-bool ChannelBeingAssigned(const ProgramState& state);
+bool ChannelBeingAssigned(const WindowState& state);
 
 }  // namespace kx::acq

@@ -10,8 +10,8 @@
 
 namespace kx::acq {
 
-ChannelSets ChannelSetsOf(const ProgramState& state);
-void StoreChannelSets(ProgramState& state, const ChannelSets& sets);
+ChannelSets ChannelSetsOf(const ChannelTable& state);
+void StoreChannelSets(ChannelTable& state, const ChannelSets& sets);
 // The grid's rules for the program's device and numbering base.
 ChannelGridRules GridRulesOf(const ProgramState& state);
 

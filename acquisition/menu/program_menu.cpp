@@ -20,24 +20,24 @@ void AddAlwaysOnTopItem(ui::HWND window) {
   ui::AppendMenu(system, ui::MF_STRING, kSysCmdAlwaysOnTop, "Always on &Top");
 }
 
-void EnableMenuCommand(ProgramState& s, ui::UINT command, bool enable) {
+void EnableMenuCommand(WindowState& s, ui::UINT command, bool enable) {
   if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
   if (s.menu) ui::EnableMenuItem(s.menu, command, ui::MF_BYCOMMAND | (enable ? ui::MF_ENABLED : ui::MF_GRAYED));
 }
 
-void CheckMenuCommand(ProgramState& s, ui::UINT command, bool check) {
+void CheckMenuCommand(WindowState& s, ui::UINT command, bool check) {
   if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
   if (s.menu) ui::CheckMenuItem(s.menu, command, ui::MF_BYCOMMAND | (check ? ui::MF_CHECKED : ui::MF_UNCHECKED));
 }
 
-bool IsMenuCommandGrayed(const ProgramState& s, ui::UINT command) {
+bool IsMenuCommandGrayed(const WindowState& s, ui::UINT command) {
   const ui::HMENU menu = s.menu ? s.menu : ui::GetMenu(s.mainWindow);
   if (!menu) return false;
   const ui::UINT state = ui::GetMenuState(menu, command, ui::MF_BYCOMMAND);
   return state != ui::kMenuFailed && (state & (ui::MF_GRAYED | ui::MF_DISABLED)) != 0;
 }
 
-void GrayTopLevelMenus(ProgramState& s, unsigned count) {
+void GrayTopLevelMenus(WindowState& s, unsigned count) {
   if (s.menu == 0 && s.mainWindow) s.menu = ui::GetMenu(s.mainWindow);
   for (unsigned i = 0; i < count && s.menu; ++i) {
     ui::EnableMenuItem(s.menu, i, ui::MF_BYPOSITION | ui::MF_GRAYED);

@@ -13,11 +13,11 @@ namespace kx::acq {
 inline constexpr char kToolsIniName[] = "ZODAROZ.INI";
 
 void AddAlwaysOnTopItem(ui::HWND window);
-void EnableMenuCommand(ProgramState& state, ui::UINT command, bool enable);
-void CheckMenuCommand(ProgramState& state, ui::UINT command, bool check);
-bool IsMenuCommandGrayed(const ProgramState& state, ui::UINT command);
+void EnableMenuCommand(WindowState& state, ui::UINT command, bool enable);
+void CheckMenuCommand(WindowState& state, ui::UINT command, bool check);
+bool IsMenuCommandGrayed(const WindowState& state, ui::UINT command);
 // Grays the first `count` menus of the bar.
-void GrayTopLevelMenus(ProgramState& state, unsigned count);
+void GrayTopLevelMenus(WindowState& state, unsigned count);
 // The menu state at the end of the start-up (the add-on items included).
 void SetStartupMenuState(ProgramState& state);
 // Inserts the add-on items TEXTn of [Tools] of `iniPath` into `submenu` as commands 2000 + n,

@@ -63,7 +63,7 @@ void Capture(ui::HWND window) {
   if (ui::GetCapture() != window) ui::SetCapture(window);
 }
 
-void ReleaseMouse(ProgramState& s, ui::HWND window) {
+void ReleaseMouse(WindowState& s, ui::HWND window) {
   s.mouse.band.captureState = 0;
   s.mouse.movingSelection = false;
   if (ui::GetCapture() == window) ui::ReleaseCapture();

@@ -33,7 +33,7 @@ std::string DataFileFilter(const RecordingState& r) {
   return filter;
 }
 
-bool BothOnFullOptions(const ProgramState& s) {
+bool BothOnFullOptions(const DeviceBinding& s) {
   return s.settings.switches.openNewFileOnFull && s.settings.switches.recordNextFileOnFull;
 }
 
@@ -66,7 +66,7 @@ void ShowDataFileInTitle(ProgramState& s) {
   ui::SetWindowText(s.mainWindow, title);
 }
 
-void ClearRecordedCounts(ProgramState& s) {
+void ClearRecordedCounts(ChannelTable& s) {
   s.header.dataBytes = kUnfinishedDataBytes;
   s.header.eventMarkBytes = 0;
   s.header.annotationBytes = 0;

@@ -12,7 +12,7 @@
 namespace kx::acq {
 namespace {
 
-void Tell(ProgramState& s, const std::string& text) {
+void Tell(WindowState& s, const std::string& text) {
   ui::MessageBox(s.mainWindow, text, kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 

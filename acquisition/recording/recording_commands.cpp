@@ -41,7 +41,7 @@ bool Exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-bool AcquisitionFlagOn(const ProgramState& s, std::uint16_t flag) { return (s.settings.acquisitionFlags & flag) != 0; }
+bool AcquisitionFlagOn(const DeviceBinding& s, std::uint16_t flag) { return (s.settings.acquisitionFlags & flag) != 0; }
 
 // Exit on Full without Broadcast Sync Messages: Stop and Close end the program.
 bool ExitsOnFull(const ProgramState& s) {

@@ -41,9 +41,9 @@ constexpr std::uint16_t kWriterNotReady = 0x02FF;
 constexpr std::uint16_t kNoChannelTrigger = 256;
 constexpr std::uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 
-std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock()).load(); }
+std::uint8_t Flags(AcquisitionLinks& s) { return atomicControlFlags(*s.controlBlock()).load(); }
 
-std::uint32_t FileBytesLeft(ProgramState& s) {
+std::uint32_t FileBytesLeft(AcquisitionLinks& s) {
   std::atomic_thread_fence(std::memory_order_acquire);
   std::uint32_t left;
   std::memcpy(&left, &s.controlBlock()->fileBytesLeft, sizeof left);
@@ -95,7 +95,7 @@ bool TakeWriterMutex(ProgramState& s) {
 // True while the disk writer still has the recording's file open. After its go it holds the file
 // until the end of its turn at the mutex, so a writer that holds the file while this program owns
 // the mutex is waiting for that turn.
-bool WriterHoldsFile(ProgramState& s) {
+bool WriterHoldsFile(AcquisitionLinks& s) {
   const std::string path(recordingPathText(*s.controlBlock()));
   if (path.empty()) return false;
   const plat::File probe =
@@ -276,7 +276,7 @@ std::vector<std::string> RecordedAnnotations(const ProgramState& s) {
   return texts;
 }
 
-bool DataFileNameUsable(ProgramState& s, const std::string& path) {
+bool DataFileNameUsable(WindowState& s, const std::string& path) {
   if (path.empty() || HasSideFileExtension(path) || path.size() >= kRecordingPathBytes) {
     WarnBoxS(s.mainWindow, StringId::cannotOpen, path);
     return false;

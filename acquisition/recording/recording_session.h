@@ -34,7 +34,7 @@ std::vector<std::string> RecordedAnnotations(const ProgramState& state);
 
 // False (after warning 0) when `path` cannot name a data file: a side file's extension, or too
 // long for the control block's recording path.
-bool DataFileNameUsable(ProgramState& state, const std::string& path);
+bool DataFileNameUsable(WindowState& state, const std::string& path);
 // Names `path` as the chosen data file: false (after warning 0) when the name cannot be used.
 bool ChooseDataFile(ProgramState& state, const std::string& path);
 

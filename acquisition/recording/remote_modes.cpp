@@ -21,7 +21,7 @@ std::uint16_t BitsOf(int mode, std::uint16_t on, std::uint16_t two) {
   return static_cast<std::uint16_t>(on | (mode == 2 ? two : 0));
 }
 
-void CheckPair(ProgramState& s, ui::UINT mode1Item, ui::UINT mode2Item, int mode) {
+void CheckPair(WindowState& s, ui::UINT mode1Item, ui::UINT mode2Item, int mode) {
   ui::CheckMenuItem(s.menu, mode1Item, ui::MF_BYCOMMAND | (mode == 1 ? ui::MF_CHECKED : ui::MF_UNCHECKED));
   ui::CheckMenuItem(s.menu, mode2Item, ui::MF_BYCOMMAND | (mode == 2 ? ui::MF_CHECKED : ui::MF_UNCHECKED));
 }

@@ -36,7 +36,7 @@ bool DataFolderExists(const std::string& path) {
 std::string Kilobytes(std::uint64_t bytes) { return std::to_string(bytes / 1024); }
 
 // Bytes of one block of the disk buffer for this device and screen.
-std::uint32_t BlockBytes(const ProgramState& s) {
+std::uint32_t BlockBytes(const DeviceBinding& s) {
   return 2 * BlockSamplesFor(s.device, static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN)));
 }
 
@@ -144,7 +144,7 @@ SizeLimits SizeLimitsFor(const ProgramState& s, std::uint32_t headerSize, unsign
   return limits;
 }
 
-void TakeFileSize(ProgramState& s, std::uint32_t size) {
+void TakeFileSize(DataFileSetup& s, std::uint32_t size) {
   s.fileSizeBytes = size;
   s.fileSizeKB = (size + 1023) / 1024;
   s.fileSizeChecked = true;

@@ -56,7 +56,7 @@ constexpr LetterModel kLetterModels[] = {
     {'Z', "KX-469"}, {0x14, "KX-384"}, {0x1E, "KX-395"}, {'P', "KX-401"}, {4, "KX-404"},
     {5, "KX-405"}};
 
-void SetRateLimits(ProgramState& s) {
+void SetRateLimits(DeviceBinding& s) {
   const std::uint8_t letter = s.configuredLetter;
   const DeviceGroups& g = s.device.groups();
   double factor = 1.0 / 20;
@@ -65,7 +65,7 @@ void SetRateLimits(ProgramState& s) {
   if (letter != 'F') s.settings.maximumAggregateRate = s.device.baudRate * factor;
 }
 
-RateLimits LimitsFor(const ProgramState& s) {
+RateLimits LimitsFor(const DeviceBinding& s) {
   RateLimits limits;
   const DeviceGroups& g = s.device.groups();
   const std::uint8_t letter = s.configuredLetter;
@@ -228,7 +228,7 @@ int RunFirstStart(ProgramState& s, ui::HWND window) {
 }
 
 // The program's fixed font ("Courier"), whose widest character and height size the labels.
-void MeasureFixedFont(ProgramState& s) {
+void MeasureFixedFont(DisplayState& s) {
   ui::LogFont request;
   request.lfFaceName = "Courier";
   request.lfPitchAndFamily = ui::FIXED_PITCH;
@@ -239,7 +239,7 @@ void MeasureFixedFont(ProgramState& s) {
 
 // Step 8: a USB instrument without a configured port is looked up among the USB serial
 // devices; its port names the driver instance. 0, or -1 after box 41.
-int FindUsbPort(ProgramState& s, ui::HWND window) {
+int FindUsbPort(DeviceBinding& s, ui::HWND window) {
   const std::uint8_t letter = s.configuredLetter;
   if (s.device.activeComPort != 0 || (letter != '-' && letter != '1' && letter != '7')) return 0;
   const std::optional<UsbInstrument> usb = FindUsbInstrument(s.usbVendorId);
@@ -256,7 +256,7 @@ int FindUsbPort(ProgramState& s, ui::HWND window) {
 
 // Step 9: loads the driver instance; a USB model's instance that has no file of its own is a
 // private copy of KX100NT.DLL, which the helpers are then given. 0, or -1 after box 119.
-int LoadDriverInstance(ProgramState& s, ui::HWND window) {
+int LoadDriverInstance(DeviceBinding& s, ui::HWND window) {
   s.library = plat::Library::Load(s.link.driverLibraryName);
   s.libraryPath = s.link.driverLibraryName;
   if (!s.library && s.usbModel && plat::GetLastError() == plat::ERROR_MOD_NOT_FOUND) {
@@ -299,7 +299,7 @@ void LetTheScanRun(ProgramState& s) {
   }
 }
 
-std::string HelperArgument(const ProgramState& s) { return s.libraryPath; }
+std::string HelperArgument(const DeviceBinding& s) { return s.libraryPath; }
 
 void StartHelpers(ProgramState& s, ui::HWND window) {
   const std::string code(s.device.instanceCode.text());
@@ -362,7 +362,7 @@ void RetypeFromIdentification(ProgramState& s, std::uint8_t code) {
   }
 }
 
-int EndInstanceHolders(ProgramState& s, ui::HWND owner) {
+int EndInstanceHolders(DeviceBinding& s, ui::HWND owner) {
   for (std::uint32_t slot = 0; slot < 4; ++slot) {
     const std::int32_t pid = s.driver.GetDevProcess(slot);
     if (pid == -1 || pid == 0) continue;

@@ -77,7 +77,7 @@ std::string SoundEventFile(const std::string& eventName) {
   return value;
 }
 
-void PlaySoundEvent(ProgramState& s) {
+void PlaySoundEvent(DeviceBinding& s) {
   if (!s.settings.switches.alarmOnTrigger) return;
   const std::string file = SoundEventFile(kAlarmSoundEvent);
   if (file.empty()) return;

@@ -36,6 +36,6 @@ void ResetAlarmByKey(ProgramState& state);
 // the MEDIA folder of the system folder.
 std::string SoundEventFile(const std::string& eventName);
 // With Alarm on Trigger: the "Limit" sound, looping until the alarm is reset.
-void PlaySoundEvent(ProgramState& state);
+void PlaySoundEvent(DeviceBinding& state);
 
 }  // namespace kx::acq

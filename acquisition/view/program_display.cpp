@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kFontHeight = -13;
 
-ProgramDisplay& DisplayOf(ProgramState& s) {
+ProgramDisplay& DisplayOf(DisplayState& s) {
   if (!s.display) s.display = std::make_shared<ProgramDisplay>();
   return *s.display;
 }
@@ -87,7 +87,7 @@ void ResetCounters(ProgramState& s, ProgramDisplay& d, ui::HWND window) {
   d.display.resetCounters();
 }
 
-bool Running(const ProgramState& s) { return s.acquisitionOpen && s.scanStarted && s.controlBlock() != nullptr; }
+bool Running(const AcquisitionLinks& s) { return s.acquisitionOpen && s.scanStarted && s.controlBlock() != nullptr; }
 
 // The value column: each waveform's channel value at the newest column (Current Data) or at
 // its strip's middle, above the strip's middle row.
@@ -294,7 +294,7 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   ui::EndPaint(window, &ps);
 }
 
-void DisplayMoved(ProgramState& s, ui::HWND window) {
+void DisplayMoved(DisplayState& s, ui::HWND window) {
   if (!s.display) return;
   LiveDisplay& display = s.display->display;
   ui::POINT origin{display.settings().layout.labelWidth, 0};
@@ -303,7 +303,7 @@ void DisplayMoved(ProgramState& s, ui::HWND window) {
   display.resetFrameRate();
 }
 
-void RestartLiveDisplay(ProgramState& s, ui::HWND window) {
+void RestartLiveDisplay(DisplayState& s, ui::HWND window) {
   if (s.display) s.display->started = false;
   if (window) ui::InvalidateRect(window, nullptr, false);
 }

@@ -27,9 +27,9 @@ struct ProgramDisplay {
 void PaintLiveDisplay(ProgramState& state, ui::HWND window);
 // The window moved: the plot's screen position (Fast Scroll keeps its copies on 16-pixel screen
 // columns) and a fresh frame-rate measurement.
-void DisplayMoved(ProgramState& state, ui::HWND window);
+void DisplayMoved(DisplayState& state, ui::HWND window);
 // The counters are reset and the plot cleared: the display starts again at its next paint.
-void RestartLiveDisplay(ProgramState& state, ui::HWND window);
+void RestartLiveDisplay(DisplayState& state, ui::HWND window);
 // Timer 1 (or an idle turn with an update interval of 0): one display tick.
 void TickLiveDisplay(ProgramState& state, ui::HWND window);
 

@@ -14,18 +14,18 @@
 
 namespace kx::acq {
 
-const DisplaySettings* ShownDisplay(const ProgramState& s) {
+const DisplaySettings* ShownDisplay(const DisplayState& s) {
   return s.display && s.display->clientRight >= 0 ? &s.display->display.settings() : nullptr;
 }
 
-int SelectedWaveform(const ProgramState& s) {
+int SelectedWaveform(const ChannelTable& s) {
   const int k = s.header.selectedWaveform;
   return k < FormatWaveformCount(s.header) ? k : -1;
 }
 
 // Read from the header rather than from the display's settings: a channel assignment changes
 // the header, and the commands that follow it act on the new channel before the next layout.
-int WaveformChannel(const ProgramState& s, int k) {
+int WaveformChannel(const ChannelTable& s, int k) {
   if (k < 0 || k >= FormatWaveformCount(s.header)) return -1;
   const unsigned record = s.header.waveformChannels[k];
   return record < s.scanOrder.size() ? static_cast<int>(s.scanOrder[record]) : -1;

@@ -14,11 +14,11 @@ struct DisplaySettings;
 
 
 // The display's settings once the first paint made it; null before.
-const DisplaySettings* ShownDisplay(const ProgramState& state);
+const DisplaySettings* ShownDisplay(const DisplayState& state);
 // The selected waveform: -1 when none is selected or it lies beyond the waveforms of the format.
-int SelectedWaveform(const ProgramState& state);
+int SelectedWaveform(const ChannelTable& state);
 // The channel a waveform shows, -1 for none.
-int WaveformChannel(const ProgramState& state, int waveform);
+int WaveformChannel(const ChannelTable& state, int waveform);
 int SelectedWaveformChannel(const ProgramState& state);
 // Gives waveform `k` (-1: none) the selection and makes its channel the current one, without
 // the menu state and redraw that SelectWaveform adds.

@@ -22,17 +22,17 @@ constexpr const char* kAlarmTexts[] = {
     "                                  ", "Any key resets alarm.             ",
     "Please wait for device reconnect. ", "Device quit. Any key resets alarm."};
 
-std::uint8_t ControlFlags(const ProgramState& s) {
+std::uint8_t ControlFlags(const AcquisitionLinks& s) {
   const AcquisitionControlBlock* cb = s.controlBlock();
   return cb ? atomicControlFlags(*const_cast<AcquisitionControlBlock*>(cb)).load() : 0;
 }
 
-std::uint8_t StorageFlags(const ProgramState& s) {
+std::uint8_t StorageFlags(const AcquisitionLinks& s) {
   const AcquisitionControlBlock* cb = s.controlBlock();
   return cb ? cb->storageFlags : 0;
 }
 
-std::uint32_t GapCount(const ProgramState& s) {
+std::uint32_t GapCount(const AcquisitionLinks& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   return cb ? atomicGapCount(*cb).load() : 0;
 }
@@ -44,7 +44,7 @@ bool StoringMarkShown(const ProgramState& s) {
   return ((StorageFlags(s) & StorageFlag::remoteStorageOn) != 0 || mode >= 2) && (ControlFlags(s) & both) == both;
 }
 
-bool ListsChannels(const ProgramState& s) {
+bool ListsChannels(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   return s.configuredLetter == 'F' || s.configuredLetter == 'd' ||
          (s.device.workingLetter() == 'Z' && !g.t0Protocol && !g.series91x);

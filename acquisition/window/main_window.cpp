@@ -51,7 +51,7 @@ bool IsSyncCommand(ui::UINT command) { return command == kCmdRecord || command =
 
 // Under "-A -S" another program runs this one: closing the window or ending the session ends it
 // without the exit question.
-bool ExitNeedsQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
+bool ExitNeedsQuestion(const DataFileSetup& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
 bool MayExit(ProgramState& s, ui::HWND window) { return !ExitNeedsQuestion(s) || RunExitDialog(s, window) != 0; }
 
 // Context help for a command chosen while F1 was down in a menu.
@@ -74,7 +74,7 @@ void Paint(ProgramState& s, ui::HWND window) {
   s.firstPaintDone = true;
 }
 
-void ToggleAlwaysOnTop(ProgramState& s, ui::HWND window) {
+void ToggleAlwaysOnTop(WindowState& s, ui::HWND window) {
   s.alwaysOnTop = !s.alwaysOnTop;
   ui::CheckMenuItem(ui::GetSystemMenu(window, false), kSysCmdAlwaysOnTop,
                     ui::MF_BYCOMMAND | (s.alwaysOnTop ? ui::MF_CHECKED : ui::MF_UNCHECKED));
@@ -82,7 +82,7 @@ void ToggleAlwaysOnTop(ProgramState& s, ui::HWND window) {
                    ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE);
 }
 
-void MouseWheel(ProgramState& s, ui::HWND window, ui::WPARAM wParam) {
+void MouseWheel(WindowState& s, ui::HWND window, ui::WPARAM wParam) {
   s.wheelRemainder -= ui::GET_WHEEL_DELTA_WPARAM(wParam);
   if (s.wheelRemainder >= 120 || s.wheelRemainder <= -120) {
     if (s.ctrlDown && !s.channelDialogOpen) {

@@ -14,7 +14,7 @@
 namespace kx::acq {
 namespace {
 
-void RequestDisplayRestart(ProgramState& s) {
+void RequestDisplayRestart(AcquisitionLinks& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (cb == nullptr) return;
   auto flags = atomicControlFlags(*cb);
@@ -24,7 +24,7 @@ void RequestDisplayRestart(ProgramState& s) {
 
 }  // namespace
 
-void SetMinimumTrackSize(const ProgramState& s, ui::MINMAXINFO& info) {
+void SetMinimumTrackSize(const DisplayState& s, ui::MINMAXINFO& info) {
   const int frameWidth = ui::GetSystemMetrics(ui::SM_CXFRAME);
   const int frameHeight = ui::GetSystemMetrics(ui::SM_CYFRAME);
   info.ptMinTrackSize.x = 2 * (frameWidth + 11 * s.fontMaxCharWidth) + 32;

@@ -24,7 +24,7 @@ namespace kx::acq {
 // How long the re-layout waits for the server to take a display restart.
 inline constexpr std::uint32_t kDisplayRestartWaitMs = 2000;
 
-void SetMinimumTrackSize(const ProgramState& state, ui::MINMAXINFO& info);
+void SetMinimumTrackSize(const DisplayState& state, ui::MINMAXINFO& info);
 // After the window was first shown with `showCommand`.
 void PlaceMainWindow(ProgramState& state, ui::HWND window, int showCommand);
 // WM_MOVE: the client position (x, y) on the screen.
