@@ -1,7 +1,8 @@
-// Entry points of the program's later units that the main window and the start-up call: the
-// command dispatch of the menu commands, the exit question and the alarm handling.
-// Each unit fills its body in command_calls.cpp; until then each does the least a user expects
-// (the commands the window owns run, the toolbar and the add-ons are not started).
+// Entry points that units low in the program call into the units above them: the command
+// dispatch of the menu commands (the start-up, file full and the alarms run commands), the exit
+// question, the alarm handling, the toolbar and the add-ons. They are declared here, below
+// every caller, and defined in acquisition/window/command_calls.cpp, which sees the units that
+// do the work.
 #pragma once
 
 #include <cstdint>
