@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/device/device_groups.h"
 #include "acquisition/display/live_display.h"
 #include "acquisition/display/sample_rate.h"
 #include "acquisition/display/vertical_scaling.h"
-#include "acquisition/startup/device_groups.h"
 
 namespace {
 

@@ -82,3 +82,15 @@ function(kx_add_loadable_library target)
     OUTPUT_NAME ${ARG_OUTPUT_NAME} CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# kx_add_include_layers_test(<name> LABEL <label> FOLDERS <folders...>)
+# A test that fails when the sub-folders of one of FOLDERS include each other in a cycle, or when
+# a product file includes test or demo support (cmake/check_include_layers.cmake).
+function(kx_add_include_layers_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "FOLDERS" ${ARGN})
+  list(JOIN ARG_FOLDERS "," folders)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DFOLDERS=${folders}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_include_layers.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL})
+endfunction()

@@ -26,8 +26,8 @@
 
 #include "acquisition/buffers/handshake.h"
 #include "acquisition/buffers/screen_buffer.h"
-#include "acquisition/startup/device_state.h"
-#include "acquisition/startup/driver_exports.h"
+#include "acquisition/device/device_state.h"
+#include "acquisition/device/driver_exports.h"
 #include "common/control_block.h"
 #include "platform/shared_memory.h"
 #include "ui/base/win_types.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "acquisition/startup/device_state.h"
+#include "acquisition/device/device_state.h"
 #include "common/control_block.h"
 
 namespace kx::acq {

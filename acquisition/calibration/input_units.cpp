@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "acquisition/control/channel_configuration.h"
+#include "common/channel_record.h"
 
 namespace kx::acq {
+
+const std::array<double, 32> kGainTable = kChannelGainTable;
+const std::array<double, 16> kRangeMillivolts = {
+    5000, 10000, 2500, 2048, 1280, 500000, 1000000, 0, 64000, 20000, 256000, 50000, 1, 2, 4, 8};
 
 const std::array<double, 12> kRateChannelDivisors = {1, 2, 4, 10, 20, 40, 100, 200, 400, 1000, 2000, 4000};
 

@@ -63,6 +63,10 @@ struct UnitContext {
   unsigned scanChannels = 0;  // N
 };
 
+// The gain of each gain code and the input range of each range code, in millivolts.
+extern const std::array<double, 32> kGainTable;
+extern const std::array<double, 16> kRangeMillivolts;
+
 // Rate-channel divisors (index = second gain index).
 extern const std::array<double, 12> kRateChannelDivisors;
 

@@ -15,11 +15,13 @@
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
-#include "acquisition/dialogs/rate_dialogs.h"
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/display/program_scaling.h"
-#include "acquisition/menu_state/menu_state.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/menu/menu_state.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/control_block.h"
 #include "common/parameter_block.h"
 #include "ui/window/input_state.h"
@@ -28,39 +30,29 @@
 
 namespace kx::acq {
 
-// The keyboard's channel work between two keys.
-struct ChannelKeyboard {
-  std::optional<TypedChannelEntry> entry;
-  std::optional<ChannelAssignment> assignment;
-};
-
 namespace {
 
-constexpr ui::UINT kCmdSampleRate = 202;
-constexpr ui::UINT kCmdResetCount = 245;
-constexpr ui::UINT kCmdForwardRange = 309;
-constexpr ui::UINT kCmdBackwardRange = 310;
 constexpr double kUsbClock = 750000;
 constexpr std::uint8_t kNoWaveform = 0xFF;
 
-ChannelKeyboard& Keys(ProgramState& s) {
+ChannelKeyboard& Keys(WindowState& s) {
   if (!s.channelKeys) s.channelKeys = std::make_shared<ChannelKeyboard>();
   return *s.channelKeys;
 }
 
-bool Listed(const ProgramState& s) { return s.device.groups().t0Protocol || s.device.groups().series91x; }
-bool Letter1(const ProgramState& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
-unsigned Base(const ProgramState& s) { return (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1; }
-double RateDivisor(const ProgramState& s) { return std::max<std::uint16_t>(1, s.header.rateDivisor); }
+bool Listed(const DeviceBinding& s) { return s.device.groups().t0Protocol || s.device.groups().series91x; }
+bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
+unsigned Base(const ChannelTable& s) { return (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1; }
+double RateDivisor(const ChannelTable& s) { return std::max<std::uint16_t>(1, s.header.rateDivisor); }
 
 // Waveform k shows channel c (-1: none); a channel that is not scanned shows nothing.
-void ShowChannel(ProgramState& s, int k, int c) {
+void ShowChannel(ChannelTable& s, int k, int c) {
   const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), static_cast<unsigned>(std::max(c, 0)));
   s.header.waveformChannels[k] =
       c < 0 || at == s.scanOrder.end() ? kNoWaveform : static_cast<std::uint8_t>(at - s.scanOrder.begin());
 }
 
-ChannelSet EnabledSet(const ProgramState& s) {
+ChannelSet EnabledSet(const ChannelTable& s) {
   ChannelSet set;
   for (unsigned c = 0; c < kChannelTableSize; ++c) set.set(c, s.enabled[c]);
   return set;
@@ -76,7 +68,7 @@ void FillRange(ProgramState& s, int k, int c) {
 }
 
 // The next enabled channel after (direction +1) or before (-1) channel c, wrapping.
-int StepEnabled(const ProgramState& s, int c, int direction) {
+int StepEnabled(const ChannelTable& s, int c, int direction) {
   for (int n = 1; n <= 256; ++n) {
     const int x = ((c + direction * n) % 256 + 256) % 256;
     if (s.enabled[static_cast<unsigned>(x)]) return x;
@@ -331,12 +323,6 @@ void RunChannels(ProgramState& s, ui::HWND window) {
 }
 
 }  // namespace
-
-bool ChannelBeingAssigned(const ProgramState& s) {
-  return s.channelKeys && s.channelKeys->assignment && s.channelKeys->assignment->active();
-}
-
-bool ChannelKeysBusy(const ProgramState& s) { return (s.channelKeys && s.channelKeys->entry) || ChannelBeingAssigned(s); }
 
 std::string TypedListText(const ProgramState& s) {
   std::string text = "Ch:";

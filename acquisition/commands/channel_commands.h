@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/control/channel_keyboard.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -18,10 +19,6 @@ bool DispatchChannelCommand(ProgramState& state, ui::HWND window, ui::UINT comma
 // the channel assignment (which, when none is under way, moves the keyboard focus).
 void HandleChannelKey(ProgramState& state, ui::HWND window, char key);
 
-// The typed channel list or a channel assignment is under way.
-bool ChannelKeysBusy(const ProgramState& state);
-// Assign Channel or Assign Range waits for the keys of a channel.
-bool ChannelBeingAssigned(const ProgramState& state);
 // The status line's text while the typed list is open: "Ch:" and the enabled channels' names.
 std::string TypedListText(const ProgramState& state);
 

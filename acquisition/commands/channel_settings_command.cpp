@@ -12,6 +12,7 @@
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/display_modes.h"
+#include "acquisition/program/state_queries.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {
@@ -91,7 +92,7 @@ Changes ChangesOf(const ChannelSettingsWork& b, const ChannelSettingsWork& a, ui
 }
 
 // Whether the acquisition restarts after the change.
-bool NeedsRestart(const ProgramState& s, const Changes& c, const ChannelSettingsWork& b, ui::INT_PTR answer) {
+bool NeedsRestart(const DeviceBinding& s, const Changes& c, const ChannelSettingsWork& b, ui::INT_PTR answer) {
   if (s.configuredLetter == 'F' || s.configuredLetter == 'd' || s.device.groups().gainPairs) return true;
   return c.method || c.gain || c.range || c.reset || c.frequencyUnit || (b.isRateChannel && answer != 0);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/dialogs/channel_settings_dialog.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

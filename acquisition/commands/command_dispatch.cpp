@@ -3,23 +3,25 @@
 
 #include <algorithm>
 
-#include "acquisition/calibration/calibration_state.h"
 #include "acquisition/commands/channel_commands.h"
-#include "acquisition/commands/command_table.h"
-#include "acquisition/commands/reference_commands.h"
-#include "acquisition/commands/display_commands.h"
 #include "acquisition/commands/companion_commands.h"
+#include "acquisition/commands/display_commands.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/control/channel_naming.h"
+#include "acquisition/device/parameter_settings.h"
 #include "acquisition/dialogs/calibration_dialogs.h"
 #include "acquisition/dialogs/eu_dialog.h"
 #include "acquisition/dialogs/info_dialogs.h"
 #include "acquisition/dialogs/password_lock.h"
 #include "acquisition/display/display_modes.h"
-#include "acquisition/display/program_scaling.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/help.h"
+#include "acquisition/program/command_table.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
-#include "acquisition/startup/parameter_settings.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/recording/reference_commands.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/data_file_header.h"
 #include "common/parameter_block.h"
 #include "ui/window/message_queue.h"
@@ -27,12 +29,6 @@
 #include "ui/window/window.h"
 
 namespace kx::acq {
-
-int CurrentChannel(const ProgramState& s) {
-  const int c = s.calibration.currentChannel;
-  if (c < 0 || c >= static_cast<int>(kChannelTableSize) || !s.enabled[static_cast<unsigned>(c)]) return -1;
-  return c;
-}
 
 int NewestScanCount(std::span<const std::int16_t> ring, unsigned writeIndex, unsigned scanChannels,
                     unsigned position) {

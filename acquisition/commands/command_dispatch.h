@@ -7,7 +7,7 @@
 #include <span>
 
 #include "acquisition/dialogs/channel_field.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -15,8 +15,6 @@ namespace kx::acq {
 // on to the default window procedure).
 bool DispatchCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 
-// The channel the per-channel commands act on: -1 when there is none or it is not enabled.
-int CurrentChannel(const ProgramState& state);
 
 // The count of the newest sample at scan position `position` of the sample ring: the ring holds
 // whole scans of `scanChannels` samples, the newest ending just before `writeIndex`; a sample's

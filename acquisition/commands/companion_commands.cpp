@@ -5,18 +5,19 @@
 #include <optional>
 
 #include "acquisition/commands/command_dispatch.h"
-#include "acquisition/commands/command_table.h"
 #include "acquisition/commands/companion_programs.h"
-#include "acquisition/commands/remote_modes.h"
 #include "acquisition/commands/window_copy.h"
 #include "acquisition/dialogs/info_dialogs.h"
 #include "acquisition/dialogs/logo_bitmap.h"
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/mouse_handlers.h"
+#include "acquisition/program/command_table.h"
+#include "acquisition/program/state_queries.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
-#include "acquisition/window/display_calls.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/recording/remote_modes.h"
+#include "acquisition/view/display_calls.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "ui/bus/message_bus.h"
@@ -57,7 +58,7 @@ void OpenAddOnWebPage(ui::HWND window) {
   if (!page.empty()) ui::ShellOpen(window, page);
 }
 
-int FirstEnabledChannel(const ProgramState& s) {
+int FirstEnabledChannel(const ChannelTable& s) {
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     if (s.enabled[c]) return static_cast<int>(c);
   }

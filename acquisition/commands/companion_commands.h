@@ -4,12 +4,11 @@
 // remote event and storage modes (1074-1077) and About (1106).
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
-inline constexpr ui::UINT kCmdBrowse = 107;
-inline constexpr ui::UINT kCmdAddOnWebPage = 2000;
 
 // Settings key and value of the add-ons' web page address (command 2000).
 inline constexpr char kAcquisitionSettingsKey[] = "Software\\Kivrel\\Acquisition";

@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "acquisition/commands/command_dispatch.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/program/state_queries.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
@@ -134,7 +135,7 @@ void RunAddOnCommandLine(ProgramState& s, ui::HWND owner, const std::string& com
   StartCompanion(s, owner, AddOnArguments(commandLine, s.libraryPath, TitleTail(s.windowTitle), physical));
 }
 
-void ReapCompanions(ProgramState& s) {
+void ReapCompanions(WindowState& s) {
   std::erase_if(s.companions, [](const plat::ProcessRef& p) {
     return plat::GetExitCodeProcess(p) != plat::STILL_ACTIVE;
   });

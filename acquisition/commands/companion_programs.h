@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -60,6 +60,6 @@ void RunAddOnCommandLine(ProgramState& state, ui::HWND owner, const std::string&
 
 // Forgets the companions that have ended (their exit status is collected, so none stays a
 // zombie). Never waits; the main window runs it on every display tick.
-void ReapCompanions(ProgramState& state);
+void ReapCompanions(WindowState& state);
 
 }  // namespace kx::acq

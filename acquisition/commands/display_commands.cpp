@@ -3,19 +3,20 @@
 
 #include <algorithm>
 
-#include "acquisition/commands/command_table.h"
 #include "acquisition/commands/display_mode_commands.h"
 #include "acquisition/commands/scaling_commands.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/reconfiguration.h"
-#include "acquisition/display/program_display.h"
-#include "acquisition/display/program_scaling.h"
 #include "acquisition/display/sample_rate.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
 #include "acquisition/display_dialogs/preference_dialogs.h"
-#include "acquisition/menu_state/program_menu_state.h"
+#include "acquisition/menu/menu_checks.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/mouse_handlers.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/program/command_table.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/program_menu_state.h"
+#include "acquisition/view/program_scaling.h"
 #include "ui/window/menu.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr std::uintptr_t kDisplayTimer = 1;
 
-std::uint32_t Compression(const ProgramState& s) {
+std::uint32_t Compression(const ChannelTable& s) {
   return static_cast<std::uint32_t>(std::max(1, s.header.compressionSetting));
 }
 
@@ -45,7 +46,7 @@ void RunCompression(ProgramState& s, ui::HWND window) {
   if (RunCompressionDialog(window, compression, step)) TakeCompression(s, window, compression);
 }
 
-void RunUpdateInterval(ProgramState& s, ui::HWND window) {
+void RunUpdateInterval(DeviceBinding& s, ui::HWND window) {
   long value = s.settings.updateInterval;
   if (!RunIntegerDialog(window, IntegerPreference::updateInterval, value) || value == s.settings.updateInterval) return;
   if (s.settings.updateInterval != 0) ui::KillTimer(window, kDisplayTimer);
@@ -83,7 +84,7 @@ bool TwoColourDisplay(ui::HWND window) {
   return surface != nullptr && surface->caps().numColors == 2;
 }
 
-unsigned PaletteNumber(const ProgramState& s) { return s.header.paletteOptions & 15u; }
+unsigned PaletteNumber(const ChannelTable& s) { return s.header.paletteOptions & 15u; }
 
 void SetPaletteNumber(ProgramState& s, ui::HWND window, unsigned number) {
   s.header.paletteOptions = static_cast<std::uint8_t>((s.header.paletteOptions & 0xF0) | (number & 15));
@@ -184,18 +185,6 @@ bool DispatchViewCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
 }
 
 }  // namespace
-
-std::optional<bool> DisplayOptionOn(const DataFileHeader& h, ui::UINT command) {
-  switch (command) {
-    case kCmdCurrentData: return (h.displayOptions & kDisplayDataCursor) != 0;
-    case kCmdDataDisplay: return (h.displayOptions & kDisplayDataDisplay) != 0;
-    case kCmdLimitDisplay: return (h.displayOptions2 & kDisplayLimitMask) != 0;
-    case kCmdUnitsPerDivision: return (h.paletteOptions & 0x80) != 0;
-    case kCmdGrids: return (h.displayOptions2 & kDisplayGrids) != 0;
-    case kCmdAnnotationDisplay: return (h.displayOptions2 & kDisplayUserAnnotation) != 0;
-    default: return std::nullopt;
-  }
-}
 
 void SetScreenFormat(ProgramState& s, ui::HWND window, int indexOrCode) {
   if (indexOrCode < 0) return;

@@ -7,33 +7,17 @@
 
 #include <optional>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
-inline constexpr ui::UINT kCmdCompressionDialog = 209;
-inline constexpr ui::UINT kCmdUpdateInterval = 213;
-inline constexpr ui::UINT kCmdScrollLimit = 214;
-inline constexpr ui::UINT kCmdSkipFactor = 215;
-inline constexpr ui::UINT kCmdNextPalette = 305;
-inline constexpr ui::UINT kCmdPreviousPalette = 306;
-inline constexpr ui::UINT kCmdUserPalette = 307;
-inline constexpr ui::UINT kCmdCurrentData = 1061;
-inline constexpr ui::UINT kCmdDataDisplay = 1062;
-inline constexpr ui::UINT kCmdLimitDisplay = 1063;
-inline constexpr ui::UINT kCmdGrids = 1065;
-inline constexpr ui::UINT kCmdAnnotationDisplay = 1066;
-inline constexpr ui::UINT kCmdGridSpacing = 1078;
-inline constexpr ui::UINT kCmdUnitsPerDivision = 1079;
 
 // Every command first ends the selection overlay on the window, except Copy while a selection is
 // shown (it copies the selected area); the calibration commands refresh the menu state and are
 // taken (ignored) while grayed. Then the display commands run here: false for the others.
 bool DispatchDisplayCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 
-// Whether the display option of command 1061-1063, 1065, 1066 or 1079 is on in the header;
-// nothing for other ids.
-std::optional<bool> DisplayOptionOn(const DataFileHeader& header, ui::UINT command);
 
 // Sets format index `indexOrCode` (0-9, or a user code from 10) into the header and lays the
 // display out anew (the selected waveform kept within the new count, the menu's format item).

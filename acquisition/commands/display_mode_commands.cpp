@@ -3,12 +3,14 @@
 
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/control/acquisition_control.h"
-#include "acquisition/display/program_display.h"
-#include "acquisition/display/program_scaling.h"
 #include "acquisition/display_dialogs/trigger_dialog.h"
+#include "acquisition/menu/menu_checks.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/level_drag.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/program_scaling.h"
 #include "platform/ticks.h"
-#include "acquisition/window/program_menu.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -122,14 +124,6 @@ void PauseGraphics(ProgramState& s, ui::HWND window) {
 }
 
 }  // namespace
-
-void CheckDisplayModeItems(ProgramState& s) {
-  const DisplayMode mode = CurrentDisplayMode(s);
-  CheckMenuCommand(s, kCmdScrollMode, mode == DisplayMode::scroll);
-  CheckMenuCommand(s, kCmdTriggeredStorage, mode == DisplayMode::triggeredStorage);
-  CheckMenuCommand(s, kCmdOscilloscopeMode, mode == DisplayMode::oscilloscope || mode == DisplayMode::triggered);
-  CheckMenuCommand(s, kCmdPauseGraphics, s.graphicsPaused);
-}
 
 void SetDisplayMode(ProgramState& s, DisplayMode mode) {
   s.displayMode = mode;

@@ -4,21 +4,15 @@
 // stops and resumes the live drawing.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
-inline constexpr ui::UINT kCmdScrollMode = 1067;
-inline constexpr ui::UINT kCmdOscilloscopeMode = 1068;
-inline constexpr ui::UINT kCmdTriggeredStorage = 1070;
-inline constexpr ui::UINT kCmdPauseGraphics = 1072;
 
 // Runs 1067, 1068, 1070 or 1072: false for other ids.
 bool DispatchDisplayModeCommand(ProgramState& state, ui::HWND window, ui::UINT command);
 
-// The menu checks of the display modes (1067, 1068 in modes 1 and 2, 1070) and of Pause
-// Graphics.
-void CheckDisplayModeItems(ProgramState& state);
 
 // The header word 104 bit 14 and the program's mode after a switch to `mode`.
 void SetDisplayMode(ProgramState& state, DisplayMode mode);

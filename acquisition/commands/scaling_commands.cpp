@@ -4,17 +4,17 @@
 #include "acquisition/control/channel_naming.h"
 #include "acquisition/display/live_display.h"
 #include "acquisition/display/number_formats.h"
-#include "acquisition/display/program_scaling.h"
 #include "acquisition/display_dialogs/digital_inversion_dialog.h"
 #include "acquisition/display_dialogs/scale_dialogs.h"
-#include "acquisition/menu_state/program_menu_state.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/view/program_menu_state.h"
+#include "acquisition/view/program_scaling.h"
 #include "ui/window/menu.h"
 
 namespace kx::acq {
 namespace {
 
-ChannelRecord& Record(ProgramState& s, int c) { return s.channels[static_cast<std::size_t>(c)]; }
+ChannelRecord& Record(ChannelTable& s, int c) { return s.channels[static_cast<std::size_t>(c)]; }
 
 ScaleDialogInput ScaleInputFor(const ProgramState& s, int c, int lastDirection) {
   const ChannelRecord& r = s.channels[static_cast<std::size_t>(c)];

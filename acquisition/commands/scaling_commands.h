@@ -3,7 +3,7 @@
 // selection when one was shown), Invert, the waveform moves, Analog and Digital Plot, and Undo.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

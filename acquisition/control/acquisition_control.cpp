@@ -40,12 +40,12 @@ bool RemoteModeOn(const ProgramState& s) {
   return storage || (event && !s.device.groups().letter3Device);
 }
 
-std::uint8_t RemoteStorageFlags(const ProgramState& s, std::uint8_t storageFlags) {
+std::uint8_t RemoteStorageFlags(const ChannelTable& s, std::uint8_t storageFlags) {
   const auto modes = static_cast<std::uint8_t>((s.header.storageOptions >> kStorageRemoteShift) << 4);
   return static_cast<std::uint8_t>((storageFlags & 0x0F) | modes);
 }
 
-std::uint16_t GainPairCodes(const ProgramState& s) {
+std::uint16_t GainPairCodes(const ChannelTable& s) {
   return static_cast<std::uint16_t>(((ChannelGainCode(s.channels[1]) & 3) << 2) | (ChannelGainCode(s.channels[0]) & 3));
 }
 
@@ -74,7 +74,7 @@ void PrepareStartCommand(ProgramState& s) {
   cb.commandByte = CommandByte::startCommand(cb.commandByte, DigitalOutputAtStart(s), n == 2, s.enabled[1]);
 }
 
-void ShowDeviceStopError(ProgramState& s, ui::HWND owner) {
+void ShowDeviceStopError(AcquisitionLinks& s, ui::HWND owner) {
   const AcquisitionControlBlock* cb = s.controlBlock();
   ErrorBox(owner, cb && cb->deviceCode == 0xFF ? StringId::deviceDidNotStop : StringId::deviceNotResponding);
 }
@@ -175,7 +175,7 @@ bool ReleaseDevicePause(ProgramState& s) {
   return true;
 }
 
-std::vector<std::uint8_t> HeaderImageBytes(const ProgramState& s, unsigned records) {
+std::vector<std::uint8_t> HeaderImageBytes(const ChannelTable& s, unsigned records) {
   std::vector<std::uint8_t> image(sizeof(DataFileHeader) + records * sizeof(ChannelRecord), 0);
   DataFileHeader header = s.header;
   header.channelCount = static_cast<std::uint16_t>(s.enabledCount());

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -23,14 +23,14 @@ void PrepareStartCommand(ProgramState& state);
 bool RemoteModeOn(const ProgramState& state);
 // `storageFlags` with bits 4-7 from the remote modes (the header's storage word, bits 12-15:
 // event on, storage on, event mode 2, storage mode 2).
-std::uint8_t RemoteStorageFlags(const ProgramState& state, std::uint8_t storageFlags);
+std::uint8_t RemoteStorageFlags(const ChannelTable& state, std::uint8_t storageFlags);
 // The gain codes of the gain-pair device: channel 1's two bits in bits 2-3, channel 0's in 0-1.
-std::uint16_t GainPairCodes(const ProgramState& state);
+std::uint16_t GainPairCodes(const ChannelTable& state);
 // The control block's gain codes: the gain pairs of letter '2', the enabled channels 1-16 of the
 // standard-stream group and letter 'd' (the device scans what they name); others keep theirs.
 void StoreGainCodes(ProgramState& state);
 // Error 162 when deviceCode is 0xFF, else 104.
-void ShowDeviceStopError(ProgramState& state, ui::HWND owner);
+void ShowDeviceStopError(AcquisitionLinks& state, ui::HWND owner);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the
 // producer is restarted (raises the program's exception 5 when it fails).
 void StartAcquisition(ProgramState& state, bool restartServer);
@@ -45,7 +45,7 @@ bool ReleaseDevicePause(ProgramState& state);
 
 // The header image published for other processes: the header and `records` channel records
 // (110 + 36 x records bytes).
-std::vector<std::uint8_t> HeaderImageBytes(const ProgramState& state, unsigned records);
+std::vector<std::uint8_t> HeaderImageBytes(const ChannelTable& state, unsigned records);
 // set_acq_header with 255 records the first time, then with the enabled channels.
 void PublishFileHeader(ProgramState& state);
 

@@ -5,7 +5,7 @@
 //   series91x, bankShift 0, base 1:   Assign, "B", "5"  -> (11 - 9) x 16 + 5 - 1 = 36
 #pragma once
 
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/device/device_groups.h"
 
 namespace kx::acq {
 

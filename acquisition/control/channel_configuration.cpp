@@ -4,16 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "acquisition/commands/menu_checks.h"
 #include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/menu/menu_checks.h"
 #include "acquisition/messages/message_boxes.h"
 
 namespace kx::acq {
-
-const std::array<double, 32> kGainTable = kChannelGainTable;
-const std::array<double, 16> kRangeMillivolts = {
-    5000, 10000, 2500, 2048, 1280, 500000, 1000000, 0, 64000, 20000, 256000, 50000, 1, 2, 4, 8};
 
 namespace {
 
@@ -45,7 +41,7 @@ std::optional<std::pair<unsigned, bool>> ForcedRange(const ProgramState& s, cons
 }
 
 // The highest channel number (1-based) the device supports.
-unsigned SupportedChannels(const ProgramState& s) {
+unsigned SupportedChannels(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   unsigned extra = 0;
   if (g.t0Protocol || g.series91x) extra += 1;
@@ -121,7 +117,7 @@ void SetDefaultCalibration(ChannelRecord& r, double volts) {
   std::memcpy(r.unitTag, "Volt", 4);
 }
 
-void SetHeaderRecordCount(ProgramState& s) {
+void SetHeaderRecordCount(ChannelTable& s) {
   unsigned highest = 0;
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     if (s.enabled[c]) highest = c + 1;
@@ -209,7 +205,7 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
   }
 }
 
-bool TakesChannelSettings(const ProgramState& s) {
+bool TakesChannelSettings(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   return s.configuredLetter == 'F' || g.gainPairs || g.t0Protocol || g.series91x;
 }
@@ -240,7 +236,7 @@ void BuildScanTable(ProgramState& s) {
   }
 }
 
-std::uint16_t EnabledChannelBits(const ProgramState& s) {
+std::uint16_t EnabledChannelBits(const ChannelTable& s) {
   std::uint16_t bits = 0;
   for (unsigned c = 0; c < 16; ++c) {
     if (s.enabled[c]) bits = static_cast<std::uint16_t>(bits | (1u << c));
@@ -248,12 +244,12 @@ std::uint16_t EnabledChannelBits(const ProgramState& s) {
   return bits;
 }
 
-unsigned ServerChannelCount(const ProgramState& s) {
+unsigned ServerChannelCount(const AcquisitionLinks& s) {
   const AcquisitionControlBlock* cb = s.controlBlock();
   return cb ? cb->scanChannels : 0;
 }
 
-void AdoptServerChannels(ProgramState& s, unsigned n) {
+void AdoptServerChannels(ChannelTable& s, unsigned n) {
   n = std::min<unsigned>(n, kChannelTableSize);
   s.enabled.fill(false);
   s.scanOrder.clear();

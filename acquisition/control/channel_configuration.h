@@ -18,12 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
-
-extern const std::array<double, 32> kGainTable;
-extern const std::array<double, 16> kRangeMillivolts;
 
 unsigned ChannelGainCode(const ChannelRecord& record);
 double ChannelGain(const ChannelRecord& record);
@@ -41,7 +38,7 @@ void SetDefaultCalibration(ChannelRecord& record, double fullScaleVolts);
 
 // R = enabled + 1; highest enabled channel up to 16: mask 0x1F and R = 29; else mask 0xFF and
 // R at least 144.
-void SetHeaderRecordCount(ProgramState& state);
+void SetHeaderRecordCount(ChannelTable& state);
 // A device with more channels than the header's 16-channel table: the table becomes 256
 // channels (144 below 144 inputs); channels shown as digital keep that as bit 14 of the mode.
 void ExpandChannelTable(ProgramState& state);
@@ -58,7 +55,7 @@ void ApplyChannelSettings(ProgramState& state, unsigned position, unsigned chann
                           ChannelListEntry& entry);
 
 // Letter 'F' and the gainPairs, t0Protocol and series91x groups set each channel up on the device.
-bool TakesChannelSettings(const ProgramState& state);
+bool TakesChannelSettings(const DeviceBinding& state);
 // ApplyChannelSettings for every scan position; the t0Protocol and series91x groups hand the
 // channel list to the driver (kx_list_length, kx_inlist).
 void ApplyScanSettings(ProgramState& state);
@@ -71,15 +68,15 @@ void BuildScanTable(ProgramState& state);
 // position and waveform k = channel k, record channel numbers 1 .. n with the plain line
 // (slope 20/32768, intercept 0); all other channels disabled and unassigned.
 inline constexpr double kAdoptedSlope = 20.0 / 32768.0;
-void AdoptServerChannels(ProgramState& state, unsigned n);
+void AdoptServerChannels(ChannelTable& state, unsigned n);
 // The channel count the server reports (scanChannels; 0 without a control block).
-unsigned ServerChannelCount(const ProgramState& state);
+unsigned ServerChannelCount(const AcquisitionLinks& state);
 
 // Header image -> channel table, enabled set and scan order: 0, or 1 after its message (a
 // device that did not stop, 104).
 int ApplyConfiguration(ProgramState& state, ui::HWND owner);
 
 // Enabled-channel bits of channels 0 to 15.
-std::uint16_t EnabledChannelBits(const ProgramState& state);
+std::uint16_t EnabledChannelBits(const ChannelTable& state);
 
 }  // namespace kx::acq

@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "acquisition/startup/device_groups.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/device/device_groups.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "acquisition/control/channel_entry.h"
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/device/device_groups.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

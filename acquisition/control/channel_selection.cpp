@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "acquisition/calibration/calibration_state.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
@@ -16,7 +16,7 @@
 
 namespace kx::acq {
 
-ChannelSets ChannelSetsOf(const ProgramState& s) {
+ChannelSets ChannelSetsOf(const ChannelTable& s) {
   ChannelSets sets;
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     sets.enabled[c] = s.enabled[c];
@@ -26,7 +26,7 @@ ChannelSets ChannelSetsOf(const ProgramState& s) {
   return sets;
 }
 
-void StoreChannelSets(ProgramState& s, const ChannelSets& sets) {
+void StoreChannelSets(ChannelTable& s, const ChannelSets& sets) {
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     s.enabled[c] = sets.enabled[c];
     std::uint16_t mode = s.channels[c].channelMode & ~(kInputShownDigital | kInputSpecial);
@@ -48,7 +48,7 @@ namespace {
 
 constexpr double kUsbClock = 750000;
 
-bool Letter1(const ProgramState& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
+bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
 
 // The rates of the new channel count: letter 'd' and letter '1' take their maximum aggregate
 // rate from it; letter '1' raises its list divisor when the burst limit needs it (426 unless the

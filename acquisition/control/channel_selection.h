@@ -6,12 +6,12 @@
 #pragma once
 
 #include "acquisition/control/channel_grid.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
-ChannelSets ChannelSetsOf(const ProgramState& state);
-void StoreChannelSets(ProgramState& state, const ChannelSets& sets);
+ChannelSets ChannelSetsOf(const ChannelTable& state);
+void StoreChannelSets(ChannelTable& state, const ChannelSets& sets);
 // The grid's rules for the program's device and numbering base.
 ChannelGridRules GridRulesOf(const ProgramState& state);
 

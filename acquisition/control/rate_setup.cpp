@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "acquisition/calibration/calibration_state.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/sample_rate.h"
@@ -18,11 +18,11 @@ namespace {
 
 constexpr double kDefaultThroughput = 600.0;
 
-bool IsRunning(const ProgramState& s) { return s.buffers.has_value() && s.scanStarted; }
+bool IsRunning(const AcquisitionLinks& s) { return s.buffers.has_value() && s.scanStarted; }
 
 }  // namespace
 
-double AggregateRate(const ProgramState& s) {
+double AggregateRate(const ChannelTable& s) {
   const double interval = s.header.sampleInterval;
   return interval > 0 ? s.enabledCount() / interval : 0;
 }
@@ -31,7 +31,7 @@ UnitContext UnitContextOf(const ProgramState& s) {
   return UnitContext{s.device.groups().usbTextList, AggregateRate(s), s.enabledCount()};
 }
 
-std::uint16_t MaxUsbBurstDivisor(const ProgramState& s) {
+std::uint16_t MaxUsbBurstDivisor(const DeviceBinding& s) {
   const std::uint16_t d = s.parameterFile.block.maxUsbBurstDivisor;
   return d ? d : 150;
 }

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "acquisition/calibration/input_units.h"
-#include "acquisition/dialogs/rate_rules.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/control/rate_rules.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
 // Samples per second of the whole scan: channels / seconds per scan (0 while unknown).
-double AggregateRate(const ProgramState& state);
+double AggregateRate(const ChannelTable& state);
 // What the unit rules need of the scan: the device group, the aggregate rate, the channels.
 UnitContext UnitContextOf(const ProgramState& state);
 
@@ -20,7 +20,7 @@ UnitContext UnitContextOf(const ProgramState& state);
 // divisors, maximum aggregate rate, channels and the automatic maximum of letter '1'.
 RateContext RateContextOf(const ProgramState& state);
 // The divisor the maximum USB burst rate gives (0 in the parameter block means 150).
-std::uint16_t MaxUsbBurstDivisor(const ProgramState& state);
+std::uint16_t MaxUsbBurstDivisor(const DeviceBinding& state);
 
 // Bounds `aggregateRate` for the device (warnings 53, 77, 146, 147 unless quiet) and stores the
 // result: the header's rate divisor and seconds per scan; for the burst families the maximum

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

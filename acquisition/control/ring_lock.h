@@ -2,7 +2,7 @@
 // control-block writes; a hold the program already has (mutexHeld) is not taken twice.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

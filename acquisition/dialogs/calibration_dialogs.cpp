@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/channel_properties_text.h"
 #include "acquisition/dialogs/dialog_helpers.h"
 #include "acquisition/dialogs/dialog_strings.h"
-#include "acquisition/dialogs/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/messages/message_boxes.h"
 #include "ui/window/message_box.h"
@@ -217,7 +217,7 @@ INT_PTR RunHighCalibrationDialog(ProgramState& s, CalibrationState& cal, HWND ow
   return RunPointDialog(s, cal, owner, env, true);
 }
 
-INT_PTR RunFixedCalibrationDialog(ProgramState& s, CalibrationState& cal, HWND owner, const CalibrationEnvironment& env,
+INT_PTR RunFixedCalibrationDialog(ChannelTable& s, CalibrationState& cal, HWND owner, const CalibrationEnvironment& env,
                                   ChannelStep& step) {
   RegisterTemplates();
   const int lastDirection = step.direction;
@@ -303,7 +303,7 @@ bool ResetChannelEngineeringUnits(ProgramState& s, CalibrationState& cal, HWND o
   return true;
 }
 
-void ApplyChannelScale(ProgramState& s, const CalibrationEnvironment& env, int channel, float scale, float offset) {
+void ApplyChannelScale(ChannelTable& s, const CalibrationEnvironment& env, int channel, float scale, float offset) {
   if (env.setChannelScale) return env.setChannelScale(channel, scale, offset);
   ChannelRecord& r = s.channels[static_cast<unsigned>(channel)];
   r.displayScale = scale;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "acquisition/calibration/calibration_rules.h"
-#include "acquisition/calibration/calibration_state.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/dialogs/channel_stepping.h"
 
 namespace kx::acq {
@@ -34,7 +34,7 @@ struct CalibrationEnvironment {
 
 // A new display scale and offset for `channel`: through env.setChannelScale, or into the record
 // when the environment has no display.
-void ApplyChannelScale(ProgramState& state, const CalibrationEnvironment& env, int channel, float scale,
+void ApplyChannelScale(ChannelTable& state, const CalibrationEnvironment& env, int channel, float scale,
                        float offset);
 
 // Low and High Calibration of cal.currentChannel at cal.calibrationSampleCount: 1 when the
@@ -45,7 +45,7 @@ ui::INT_PTR RunHighCalibrationDialog(ProgramState& state, CalibrationState& cal,
                                      const CalibrationEnvironment& env);
 
 // Fixed Calibration: 1 when the record changed; `step` names the channel to reopen it for.
-ui::INT_PTR RunFixedCalibrationDialog(ProgramState& state, CalibrationState& cal, ui::HWND owner,
+ui::INT_PTR RunFixedCalibrationDialog(ChannelTable& state, CalibrationState& cal, ui::HWND owner,
                                       const CalibrationEnvironment& env, ChannelStep& step);
 
 // Reset EU (command 250): asks first; true when the channel went back to its input units, with

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/device/device_groups.h"
 
 namespace kx::acq {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "acquisition/control/channel_configuration.h"
-#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/display/number_formats.h"
 #include "acquisition/messages/message_boxes.h"
 #include "ui/base/codepage.h"

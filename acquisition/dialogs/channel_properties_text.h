@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "acquisition/calibration/input_units.h"
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/device/device_groups.h"
 #include "common/data_file_header.h"
 
 namespace kx::acq {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "acquisition/control/channel_grid.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {

@@ -74,7 +74,7 @@ std::string GainRowText(const ChannelRecord& r, double presentGain, bool present
   return std::to_string(static_cast<long>(rowGain)) + "\t" + text(minus) + "\t" + text(plus);
 }
 
-INT_PTR RunChannelSettingsDialog(ProgramState& s, HWND owner, const ChannelSettingsEnv& env, ChannelSettingsWork& work,
+INT_PTR RunChannelSettingsDialog(ChannelTable& s, HWND owner, const ChannelSettingsEnv& env, ChannelSettingsWork& work,
                                  ChannelStep& step) {
   RegisterTemplate();
   const int lastDirection = step.direction;

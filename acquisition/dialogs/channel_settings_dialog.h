@@ -9,7 +9,7 @@
 
 #include "acquisition/calibration/input_units.h"
 #include "acquisition/dialogs/channel_stepping.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -49,7 +49,7 @@ std::string GainRowText(const ChannelRecord& r, double presentGain, bool present
 
 // -1 Reset EU, 0 cancelled (or a rate channel whose gain did not change), 1 otherwise; `step`
 // names the channel to reopen the dialog for.
-ui::INT_PTR RunChannelSettingsDialog(ProgramState& state, ui::HWND owner, const ChannelSettingsEnv& env,
+ui::INT_PTR RunChannelSettingsDialog(ChannelTable& state, ui::HWND owner, const ChannelSettingsEnv& env,
                                      ChannelSettingsWork& work, ChannelStep& step);
 
 }  // namespace kx::acq

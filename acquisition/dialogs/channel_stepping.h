@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/channel_properties_text.h"
 #include "acquisition/dialogs/dialog_helpers.h"
 #include "acquisition/dialogs/dialog_strings.h"
-#include "acquisition/dialogs/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/messages/help.h"
 #include "ui/window/message_box.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/file_size_rules.h"
-#include "acquisition/dialogs/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/messages/message_boxes.h"
 

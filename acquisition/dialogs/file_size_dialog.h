@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

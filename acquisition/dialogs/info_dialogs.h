@@ -11,7 +11,7 @@
 #include "acquisition/dialogs/channel_properties_text.h"
 #include "acquisition/dialogs/channel_stepping.h"
 #include "acquisition/dialogs/logo_bitmap.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

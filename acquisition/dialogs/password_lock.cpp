@@ -42,7 +42,7 @@ StringId MessageOf(ParameterFileError e) {
 }
 
 // Stores the stored form in memory and in the parameter file's field.
-void StorePassword(ProgramState& s, HWND owner, const StoredPassword& p) {
+void StorePassword(DeviceBinding& s, HWND owner, const StoredPassword& p) {
   std::memcpy(s.parameterFile.block.accessPassword, p.bytes().data(), StoredPassword::kBytes);
   const ParameterFileError e = writeParameterPatches(s.parameterFile.path, {accessPasswordPatch(p)});
   if (e != ParameterFileError::none) WarnBoxS(owner, MessageOf(e), s.parameterFile.path);
@@ -50,7 +50,7 @@ void StorePassword(ProgramState& s, HWND owner, const StoredPassword& p) {
 
 }  // namespace
 
-int AskPassword(ProgramState& s, HWND owner) {
+int AskPassword(DeviceBinding& s, HWND owner) {
   const StoredPassword stored = storedPasswordOf(s.parameterFile.block);
   if (!stored.isSet()) return 0;
   RegisterTemplates();

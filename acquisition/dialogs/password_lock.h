@@ -5,7 +5,7 @@
 // no built-in password.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {
@@ -16,7 +16,7 @@ inline constexpr int kVerifyPasswordEdit = 4601;
 inline constexpr int kPasswordChars = 8;
 
 // 0 allowed (no password, or the right one typed), 1 refused (wrong password or Cancel).
-int AskPassword(ProgramState& state, ui::HWND owner);
+int AskPassword(DeviceBinding& state, ui::HWND owner);
 
 // Command 228 New Password (after AskPassword): 1 when a password was stored (the parameter
 // file written, or its failure reported), 0 when cancelled.

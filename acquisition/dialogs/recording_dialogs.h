@@ -10,7 +10,7 @@
 
 #include "acquisition/dialogs/channel_field.h"
 #include "acquisition/dialogs/channel_stepping.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/device/device_groups.h"
 
 namespace kx::acq {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/display/display_geometry.h"
 
 namespace kx::acq {

@@ -1,7 +1,7 @@
 // Palette numbers, choices and their parameter-file word.
 #include "acquisition/display_dialogs/palette_rules.h"
 
-#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/control/rate_rules.h"
 
 namespace kx::acq {
 

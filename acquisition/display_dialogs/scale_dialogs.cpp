@@ -4,8 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/dialog_helpers.h"
-#include "acquisition/dialogs/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/entry_text.h"
 

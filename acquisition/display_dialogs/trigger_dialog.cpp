@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "acquisition/calibration/input_units.h"
-#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/entry_text.h"
 #include "acquisition/messages/message_boxes.h"
@@ -56,7 +56,7 @@ std::string TriggerLevelText(const ChannelRecord& r, std::uint16_t levelWord) {
 INT_PTR RunTriggerDialog(HWND owner, const TriggerDialogInput& in, DataFileHeader& header, bool& setLevel) {
   RegisterTemplates();
   const bool storage = in.mode == kTriggeredStorageMode;
-  const ProgramState& s = *in.state;
+  const ChannelTable& s = *in.state;
   const bool otherLetters = !in.rules.groups.t0Protocol && !in.rules.groups.series91x;
   TriggerSettings work = ReadTriggerSettings(header);
   bool filling = false, warning = false, warnedInvalid = false, warnedDisabled = false;

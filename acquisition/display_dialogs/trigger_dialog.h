@@ -5,9 +5,12 @@
 // window to let the user place the level next.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "acquisition/dialogs/channel_field.h"
 #include "acquisition/display_dialogs/trigger_rules.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/channel_table.h"
 
 namespace kx::acq {
 
@@ -18,7 +21,7 @@ inline constexpr int kTriggerChannelEdit = 3001, kTriggerLevelText = 3002, kTrig
 struct TriggerDialogInput {
   int mode = kOscilloscopeMode;          // requestedMode: 1 or 3
   ChannelFieldRules rules;
-  const ProgramState* state = nullptr;   // channel table, enabled set, header image
+  const ChannelTable* state = nullptr;   // channel table, enabled set, header image
   // The waveform that shows a channel, or -1 (FindWaveformOfChannel).
   std::function<int(unsigned channel)> waveformOf;
   double secondsPerScan = 0;

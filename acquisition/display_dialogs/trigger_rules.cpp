@@ -1,7 +1,7 @@
 // Trigger fields of the header image.
 #include "acquisition/display_dialogs/trigger_rules.h"
 
-#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/control/rate_rules.h"
 
 namespace kx::acq {
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "acquisition/ids/command_ids.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {
@@ -47,14 +48,6 @@ void LoadHelpLinks(HelpState& help);
 
 // Hands a request to HTML help: 1 when it took it, 0 when the caller is to use WinHelp.
 int ShowHtmlHelp(HelpState& help, ui::HWND caller, ui::UINT command, uintptr_t data);
-
-// Commands of the Help menu.
-inline constexpr ui::UINT kHelpContents = 1101;
-inline constexpr ui::UINT kHelpKeyboard = 1102;
-inline constexpr ui::UINT kHelpMouse = 1103;
-inline constexpr ui::UINT kHelpSearch = 1104;
-inline constexpr ui::UINT kHelpHowToUse = 1105;
-inline constexpr ui::UINT kCommonDialogHelpContext = 100;
 
 void RunHelpCommand(HelpState& help, ui::HWND caller, ui::UINT command);
 // Context help for a mapped help id, and the common dialogs' Help button.

@@ -5,10 +5,11 @@
 
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/number_formats.h"
-#include "acquisition/display/program_display.h"
-#include "acquisition/display/program_scaling.h"
 #include "acquisition/mouse/drag_rules.h"
 #include "acquisition/mouse/window_overlay.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/program_scaling.h"
 #include "ui/draw/draw_rop.h"
 #include "ui/window/input_state.h"
 #include "ui/window/window.h"

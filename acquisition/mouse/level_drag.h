@@ -4,7 +4,7 @@
 // trigger word (its bit 0 kept), a right press cancels.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

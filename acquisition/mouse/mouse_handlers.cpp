@@ -3,24 +3,22 @@
 
 #include <algorithm>
 
-#include "acquisition/display/program_display.h"
-#include "acquisition/display/program_scaling.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/drag_rules.h"
 #include "acquisition/mouse/level_drag.h"
 #include "acquisition/mouse/window_overlay.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/program_scaling.h"
 #include "ui/draw/draw_rop.h"
 #include "ui/window/input_state.h"
-#include "ui/window/messages.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
 
-constexpr ui::UINT kCmdCompression = 209;
-constexpr ui::UINT kCmdSampleRate = 202;
-constexpr ui::UINT kCmdScrollMode = 1067;
 
 MouseSelection& Band(ProgramState& s) {
   MouseSelection& m = s.mouse.band;
@@ -65,7 +63,7 @@ void Capture(ui::HWND window) {
   if (ui::GetCapture() != window) ui::SetCapture(window);
 }
 
-void ReleaseMouse(ProgramState& s, ui::HWND window) {
+void ReleaseMouse(WindowState& s, ui::HWND window) {
   s.mouse.band.captureState = 0;
   s.mouse.movingSelection = false;
   if (ui::GetCapture() == window) ui::ReleaseCapture();
@@ -329,7 +327,7 @@ bool OnTextLineDoubleClick(ProgramState& s, ui::HWND window, int x, int y, bool 
     if (column < 20 && noFile && rateBelow) command = kCmdSampleRate;
   } else if (y >= l.charHeight) {  // the second line above the plot
     if (column >= 20 && column < 38) {
-      command = kCmdCompression;
+      command = kCmdCompressionDialog;
     } else if (column < 20 && noFile) {
       command = kCmdSampleRate;
     }

@@ -6,7 +6,7 @@
 // (inverting in copy mode), so that drawing them again removes them.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

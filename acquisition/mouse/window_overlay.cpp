@@ -1,7 +1,7 @@
 // The main window's context for exclusive-or overlays.
 #include "acquisition/mouse/window_overlay.h"
 
-#include "acquisition/display/program_display.h"
+#include "acquisition/view/program_display.h"
 #include "ui/window/window_surface.h"
 
 namespace kx::acq {

@@ -3,7 +3,7 @@
 // was (the window's context is its own and keeps its pens and clip between uses).
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "ui/draw/draw_dc.h"
 
 namespace kx::acq {

@@ -1,7 +1,7 @@
 // The data file's name between recordings (see data_file_names.h).
 #include "acquisition/recording/data_file_names.h"
 
-#include "acquisition/startup/acquisition_settings.h"
+#include "acquisition/device/acquisition_settings.h"
 #include "common/data_file_header.h"
 #include "platform/filenames.h"
 #include "ui/window/window.h"
@@ -33,7 +33,7 @@ std::string DataFileFilter(const RecordingState& r) {
   return filter;
 }
 
-bool BothOnFullOptions(const ProgramState& s) {
+bool BothOnFullOptions(const DeviceBinding& s) {
   return s.settings.switches.openNewFileOnFull && s.settings.switches.recordNextFileOnFull;
 }
 
@@ -66,7 +66,7 @@ void ShowDataFileInTitle(ProgramState& s) {
   ui::SetWindowText(s.mainWindow, title);
 }
 
-void ClearRecordedCounts(ProgramState& s) {
+void ClearRecordedCounts(ChannelTable& s) {
   s.header.dataBytes = kUnfinishedDataBytes;
   s.header.eventMarkBytes = 0;
   s.header.annotationBytes = 0;

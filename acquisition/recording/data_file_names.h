@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -20,7 +20,7 @@ std::string DataFileFilter(const RecordingState& recording);
 
 // Both Open New File on Full and Record Next File on Full are on: the numbered names form a ring
 // that wraps at the parameter file's number limit.
-bool BothOnFullOptions(const ProgramState& state);
+bool BothOnFullOptions(const DeviceBinding& state);
 
 // The numbering of the next name, with the preferences as they are now (the alternating step is
 // the program's own and carries over from name to name).
@@ -28,7 +28,7 @@ FileNameNumbering& NextNameNumbering(ProgramState& state);
 
 // The header image's counts become those of a recording not yet written (data bytes 1, no
 // marks, no annotations): the image of the next file.
-void ClearRecordedCounts(ProgramState& state);
+void ClearRecordedCounts(ChannelTable& state);
 
 // The main window's title: the program's own title, then " - " and the chosen data file's name
 // (the text after the last '/', '\\' or ':') while one is chosen.

@@ -6,11 +6,11 @@
 
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
-#include "acquisition/window/program_menu.h"
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"

@@ -6,15 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "acquisition/commands/reference_commands.h"
-#include "acquisition/commands/remote_modes.h"
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/state_queries.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/open_command.h"
 #include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/reference_commands.h"
+#include "acquisition/recording/remote_modes.h"
 #include "acquisition/recording/sync_broadcast.h"
-#include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
@@ -22,11 +23,6 @@
 
 namespace kx::acq {
 namespace {
-
-bool Storing(const ProgramState& s) {
-  const AcquisitionControlBlock* cb = s.controlBlock();
-  return s.recording.state != 0 && cb && (cb->controlFlags & ControlFlag::RECORDING);
-}
 
 void SetMenusFor(ProgramState& s) {
   const bool open = s.recording.state != 0;
@@ -45,7 +41,7 @@ bool Exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-bool AcquisitionFlagOn(const ProgramState& s, std::uint16_t flag) { return (s.settings.acquisitionFlags & flag) != 0; }
+bool AcquisitionFlagOn(const DeviceBinding& s, std::uint16_t flag) { return (s.settings.acquisitionFlags & flag) != 0; }
 
 // Exit on Full without Broadcast Sync Messages: Stop and Close end the program.
 bool ExitsOnFull(const ProgramState& s) {

@@ -7,14 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
-inline constexpr ui::UINT kCmdOpen = 101;
-inline constexpr ui::UINT kCmdClose = 103;
-inline constexpr ui::UINT kCmdStop = 106;
-inline constexpr ui::UINT kCmdInsertMark = 207;
 
 // Runs `command` when it is one of the recording commands: true when it was.
 bool DispatchRecordingCommand(ProgramState& state, ui::UINT command);

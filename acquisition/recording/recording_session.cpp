@@ -13,13 +13,14 @@
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/display/program_display.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/state_queries.h"
 #include "acquisition/recording/data_file_names.h"
+#include "acquisition/recording/file_full.h"
+#include "acquisition/recording/peer_watch.h"
 #include "acquisition/recording/reference_header.h"
-#include "acquisition/status/file_full.h"
-#include "acquisition/status/peer_watch.h"
-#include "acquisition/status/status_panel.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/status_panel.h"
 #include "common/recording_format.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
@@ -36,14 +37,13 @@
 namespace kx::acq {
 namespace {
 
-constexpr std::uint32_t kStoppedFreeBytes = 0xFFFFFFFFu;
 constexpr std::uint16_t kWriterNotReady = 0x02FF;
 constexpr std::uint16_t kNoChannelTrigger = 256;
 constexpr std::uint32_t kNoTimeLimit = 0xFFFFFFFFu;
 
-std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock()).load(); }
+std::uint8_t Flags(AcquisitionLinks& s) { return atomicControlFlags(*s.controlBlock()).load(); }
 
-std::uint32_t FileBytesLeft(ProgramState& s) {
+std::uint32_t FileBytesLeft(AcquisitionLinks& s) {
   std::atomic_thread_fence(std::memory_order_acquire);
   std::uint32_t left;
   std::memcpy(&left, &s.controlBlock()->fileBytesLeft, sizeof left);
@@ -95,7 +95,7 @@ bool TakeWriterMutex(ProgramState& s) {
 // True while the disk writer still has the recording's file open. After its go it holds the file
 // until the end of its turn at the mutex, so a writer that holds the file while this program owns
 // the mutex is waiting for that turn.
-bool WriterHoldsFile(ProgramState& s) {
+bool WriterHoldsFile(AcquisitionLinks& s) {
   const std::string path(recordingPathText(*s.controlBlock()));
   if (path.empty()) return false;
   const plat::File probe =
@@ -142,10 +142,6 @@ std::uint16_t HandFileToWriter(ProgramState& s) {
     s.writerMutexHeld = true;
   }
   return result;
-}
-
-bool Storing(ProgramState& s) {
-  return s.recording.freeBytes != 0 && (Flags(s) & ControlFlag::RECORDING) != 0;
 }
 
 // Waits (bounded) while `busy` holds.
@@ -280,7 +276,7 @@ std::vector<std::string> RecordedAnnotations(const ProgramState& s) {
   return texts;
 }
 
-bool DataFileNameUsable(ProgramState& s, const std::string& path) {
+bool DataFileNameUsable(WindowState& s, const std::string& path) {
   if (path.empty() || HasSideFileExtension(path) || path.size() >= kRecordingPathBytes) {
     WarnBoxS(s.mainWindow, StringId::cannotOpen, path);
     return false;
@@ -561,16 +557,6 @@ void InsertMark(ProgramState& s, const std::string* comment) {
     return;
   }
   if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
-}
-
-std::string StoragePercentText(const ProgramState& s) {
-  const RecordingState& r = s.recording;
-  if (r.state == 0 || r.fileLimit <= r.headerSize) return "     ";
-  const double span = r.fileLimit - r.headerSize;
-  const std::uint32_t free = r.freeBytes == kStoppedFreeBytes ? 0 : r.freeBytes;
-  char text[16];
-  std::snprintf(text, sizeof text, "%5.1f", (span - std::min<double>(free, span)) / span * 100.0);
-  return text;
 }
 
 void CheckFileFull(ProgramState& s) {

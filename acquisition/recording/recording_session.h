@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/recording/data_file.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/data_file/data_file.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -34,7 +34,7 @@ std::vector<std::string> RecordedAnnotations(const ProgramState& state);
 
 // False (after warning 0) when `path` cannot name a data file: a side file's extension, or too
 // long for the control block's recording path.
-bool DataFileNameUsable(ProgramState& state, const std::string& path);
+bool DataFileNameUsable(WindowState& state, const std::string& path);
 // Names `path` as the chosen data file: false (after warning 0) when the name cannot be used.
 bool ChooseDataFile(ProgramState& state, const std::string& path);
 
@@ -77,9 +77,8 @@ void InsertMark(ProgramState& state, const std::string* comment);
 // warning (or when no recording is open).
 int WriteAnnotationSideFile(ProgramState& state);
 
-// The file-full check of every display update; the storage percentage text.
+// The file-full check of every display update.
 void CheckFileFull(ProgramState& state);
-std::string StoragePercentText(const ProgramState& state);
 // The message for diskWriterResult (which it clears and remembers).
 void ReportDiskError(ProgramState& state);
 

@@ -31,7 +31,7 @@ unsigned RecordChannel(const DataFileImage& image, unsigned record) {
 }
 
 // The rate check: true when the header's rate is within the device's.
-bool RateFits(const ProgramState& s, ui::HWND owner, const DataFileImage& image) {
+bool RateFits(const DeviceBinding& s, ui::HWND owner, const DataFileImage& image) {
   const double maximum = s.settings.maximumAggregateRate;
   const double interval = image.header.sampleInterval;
   if (maximum <= 0 || !(interval > 0)) return true;
@@ -120,7 +120,7 @@ std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::
   return static_cast<std::uint32_t>(size);
 }
 
-void GiveAnnotationsToChannels(ProgramState& s, const DataFileImage& image, const std::vector<std::string>& annotations) {
+void GiveAnnotationsToChannels(DeviceBinding& s, const DataFileImage& image, const std::vector<std::string>& annotations) {
   for (unsigned k = 0; k < annotations.size() && k < image.recordCount(); ++k) {
     const unsigned c = RecordChannel(image, k);
     if (c == 0 || c > s.parameterFile.annotations.size()) continue;

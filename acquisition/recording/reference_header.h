@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/recording/data_file.h"
-#include "acquisition/startup/program_state.h"
+#include "acquisition/data_file/data_file.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -39,7 +39,7 @@ std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::
 
 // The k-th annotation text becomes the annotation of the k-th record's channel (records without
 // a channel number, and channels beyond the channel table, are passed over).
-void GiveAnnotationsToChannels(ProgramState& state, const DataFileImage& image,
+void GiveAnnotationsToChannels(DeviceBinding& state, const DataFileImage& image,
                                const std::vector<std::string>& annotations);
 
 // Takes a checked set-up into the program: the header image and records the next

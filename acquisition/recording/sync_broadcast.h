@@ -5,7 +5,7 @@
 // being broadcast again, so two instances never bounce a command between them.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

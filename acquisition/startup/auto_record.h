@@ -1,6 +1,6 @@
 // AUTORCRD.INI, the one-line file beside the parameter file that passes the name of an
 // automatically recorded data file to the next start ("*" on the command line): its path, reading
-// the name back, and writing it ("*" advances the name with NextFileName, menu_state/).
+// the name back, and writing it ("*" advances the name with NextFileName, data_file/).
 //
 //   AUTORCRD.INI  the data file's name without folder, then CR LF. Read back it is joined to the
 //                 parameter file's folder; a first line without a carriage return within the

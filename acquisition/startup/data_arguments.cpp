@@ -5,21 +5,21 @@
 #include <cstring>
 #include <filesystem>
 
+#include "acquisition/buffers/ring_layout.h"
+#include "acquisition/data_file/next_file_name.h"
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/menu_state/next_file_name.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
-#include "acquisition/buffers/ring_layout.h"
-#include "acquisition/control/recording_calls.h"
+#include "acquisition/recording/recording_calls.h"
 #include "acquisition/recording/reference_header.h"
 #include "acquisition/startup/auto_record.h"
-#include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
+#include "platform/file.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
-#include "ui/window/system_metrics.h"
-#include "platform/file.h"
 #include "ui/bus/message_bus.h"
+#include "ui/window/system_metrics.h"
 
 namespace kx::acq {
 namespace {
@@ -36,7 +36,7 @@ bool DataFolderExists(const std::string& path) {
 std::string Kilobytes(std::uint64_t bytes) { return std::to_string(bytes / 1024); }
 
 // Bytes of one block of the disk buffer for this device and screen.
-std::uint32_t BlockBytes(const ProgramState& s) {
+std::uint32_t BlockBytes(const DeviceBinding& s) {
   return 2 * BlockSamplesFor(s.device, static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN)));
 }
 
@@ -144,7 +144,7 @@ SizeLimits SizeLimitsFor(const ProgramState& s, std::uint32_t headerSize, unsign
   return limits;
 }
 
-void TakeFileSize(ProgramState& s, std::uint32_t size) {
+void TakeFileSize(DataFileSetup& s, std::uint32_t size) {
   s.fileSizeBytes = size;
   s.fileSizeKB = (size + 1023) / 1024;
   s.fileSizeChecked = true;

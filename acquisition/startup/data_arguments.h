@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 

@@ -7,15 +7,15 @@
 
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
-#include "acquisition/messages/message_boxes.h"
-#include "acquisition/startup/data_arguments.h"
-#include "acquisition/startup/parameter_settings.h"
-#include "acquisition/startup/usb_lookup.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/device/parameter_settings.h"
+#include "acquisition/device/usb_lookup.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/command_calls.h"
 #include "acquisition/recording/recording_commands.h"
-#include "acquisition/window/program_menu.h"
-#include "acquisition/window/command_calls.h"
-#include "acquisition/window/splash_window.h"
+#include "acquisition/startup/data_arguments.h"
+#include "acquisition/startup/splash_window.h"
 #include "common/command_byte.h"
 #include "common/info_record.h"
 #include "platform/folders.h"
@@ -32,10 +32,6 @@
 #include "ui/window/window.h"
 
 namespace kx::acq {
-
-std::string ProgramState::objectName(std::string_view base) const {
-  return kx::objectName(base, device.instanceCode);
-}
 
 namespace {
 
@@ -60,7 +56,7 @@ constexpr LetterModel kLetterModels[] = {
     {'Z', "KX-469"}, {0x14, "KX-384"}, {0x1E, "KX-395"}, {'P', "KX-401"}, {4, "KX-404"},
     {5, "KX-405"}};
 
-void SetRateLimits(ProgramState& s) {
+void SetRateLimits(DeviceBinding& s) {
   const std::uint8_t letter = s.configuredLetter;
   const DeviceGroups& g = s.device.groups();
   double factor = 1.0 / 20;
@@ -69,7 +65,7 @@ void SetRateLimits(ProgramState& s) {
   if (letter != 'F') s.settings.maximumAggregateRate = s.device.baudRate * factor;
 }
 
-RateLimits LimitsFor(const ProgramState& s) {
+RateLimits LimitsFor(const DeviceBinding& s) {
   RateLimits limits;
   const DeviceGroups& g = s.device.groups();
   const std::uint8_t letter = s.configuredLetter;
@@ -232,7 +228,7 @@ int RunFirstStart(ProgramState& s, ui::HWND window) {
 }
 
 // The program's fixed font ("Courier"), whose widest character and height size the labels.
-void MeasureFixedFont(ProgramState& s) {
+void MeasureFixedFont(DisplayState& s) {
   ui::LogFont request;
   request.lfFaceName = "Courier";
   request.lfPitchAndFamily = ui::FIXED_PITCH;
@@ -243,7 +239,7 @@ void MeasureFixedFont(ProgramState& s) {
 
 // Step 8: a USB instrument without a configured port is looked up among the USB serial
 // devices; its port names the driver instance. 0, or -1 after box 41.
-int FindUsbPort(ProgramState& s, ui::HWND window) {
+int FindUsbPort(DeviceBinding& s, ui::HWND window) {
   const std::uint8_t letter = s.configuredLetter;
   if (s.device.activeComPort != 0 || (letter != '-' && letter != '1' && letter != '7')) return 0;
   const std::optional<UsbInstrument> usb = FindUsbInstrument(s.usbVendorId);
@@ -260,7 +256,7 @@ int FindUsbPort(ProgramState& s, ui::HWND window) {
 
 // Step 9: loads the driver instance; a USB model's instance that has no file of its own is a
 // private copy of KX100NT.DLL, which the helpers are then given. 0, or -1 after box 119.
-int LoadDriverInstance(ProgramState& s, ui::HWND window) {
+int LoadDriverInstance(DeviceBinding& s, ui::HWND window) {
   s.library = plat::Library::Load(s.link.driverLibraryName);
   s.libraryPath = s.link.driverLibraryName;
   if (!s.library && s.usbModel && plat::GetLastError() == plat::ERROR_MOD_NOT_FOUND) {
@@ -303,7 +299,7 @@ void LetTheScanRun(ProgramState& s) {
   }
 }
 
-std::string HelperArgument(const ProgramState& s) { return s.libraryPath; }
+std::string HelperArgument(const DeviceBinding& s) { return s.libraryPath; }
 
 void StartHelpers(ProgramState& s, ui::HWND window) {
   const std::string code(s.device.instanceCode.text());
@@ -366,7 +362,7 @@ void RetypeFromIdentification(ProgramState& s, std::uint8_t code) {
   }
 }
 
-int EndInstanceHolders(ProgramState& s, ui::HWND owner) {
+int EndInstanceHolders(DeviceBinding& s, ui::HWND owner) {
   for (std::uint32_t slot = 0; slot < 4; ++slot) {
     const std::int32_t pid = s.driver.GetDevProcess(slot);
     if (pid == -1 || pid == 0) continue;

@@ -13,7 +13,7 @@
 // and the disk writer that cannot be started are reported and the program goes on.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -31,6 +31,6 @@ void RetypeFromIdentification(ProgramState& state, std::uint8_t code);
 // Ends the processes that hold the driver instance (process-table slots 0 to 3), each only after
 // checking that it is the process recorded there, and waits for each to end: 0, or -1 after
 // error box 41 (or 124 without the right to end them).
-int EndInstanceHolders(ProgramState& state, ui::HWND owner);
+int EndInstanceHolders(DeviceBinding& state, ui::HWND owner);
 
 }  // namespace kx::acq

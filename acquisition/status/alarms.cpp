@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "acquisition/control/reconfiguration.h"
-#include "acquisition/status/status_panel.h"
-#include "acquisition/window/command_calls.h"
+#include "acquisition/program/command_calls.h"
+#include "acquisition/view/status_panel.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
@@ -77,7 +77,7 @@ std::string SoundEventFile(const std::string& eventName) {
   return value;
 }
 
-void PlaySoundEvent(ProgramState& s) {
+void PlaySoundEvent(DeviceBinding& s) {
   if (!s.settings.switches.alarmOnTrigger) return;
   const std::string file = SoundEventFile(kAlarmSoundEvent);
   if (file.empty()) return;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 
 namespace kx::acq {
 
@@ -36,6 +36,6 @@ void ResetAlarmByKey(ProgramState& state);
 // the MEDIA folder of the system folder.
 std::string SoundEventFile(const std::string& eventName);
 // With Alarm on Trigger: the "Limit" sound, looping until the alarm is reset.
-void PlaySoundEvent(ProgramState& state);
+void PlaySoundEvent(DeviceBinding& state);
 
 }  // namespace kx::acq

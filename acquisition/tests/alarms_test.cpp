@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "acquisition/control/reconfiguration.h"
-#include "acquisition/status/status_panel.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "acquisition/view/status_panel.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/ticks.h"

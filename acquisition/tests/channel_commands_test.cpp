@@ -9,12 +9,13 @@
 
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/control/channel_selection.h"
-#include "acquisition/display/program_scaling.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
-#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/menu/menu_state.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/program/state_queries.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/program_rig.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/parameter_block.h"
 #include "ui/window/messages.h"
 

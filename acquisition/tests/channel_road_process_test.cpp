@@ -10,13 +10,13 @@
 
 #include <algorithm>
 
-#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/menu/menu_state.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/startup.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/in_process_program.h"
-#include "acquisition/window/program_menu.h"
 #include "common/control_block.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"

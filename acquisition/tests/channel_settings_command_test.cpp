@@ -12,11 +12,11 @@
 
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/menu/menu_state.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/data_file_reader.h"
-#include "acquisition/menu_state/menu_state.h"
 #include "acquisition/tests/support/program_rig.h"
-#include "acquisition/window/program_menu.h"
 #include "platform/tests/support/child_process.h"
 
 namespace kx::acq {

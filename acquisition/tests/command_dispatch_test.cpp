@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "acquisition/commands/command_table.h"
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/template_style.h"
+#include "acquisition/program/command_table.h"
 #include "acquisition/tests/support/calibration_rig.h"
 #include "common/parameter_block.h"
 #include "common/parameter_file/access_password.h"

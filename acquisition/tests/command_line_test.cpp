@@ -1,5 +1,5 @@
 // The command line's options and arguments, the size word, the baud code and the driver version.
-#include "acquisition/startup/command_line.h"
+#include "acquisition/device/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@
 #include <fstream>
 
 #include "acquisition/commands/command_dispatch.h"
-#include "acquisition/commands/command_table.h"
 #include "acquisition/commands/companion_programs.h"
-#include "acquisition/commands/remote_modes.h"
 #include "acquisition/commands/window_copy.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/data_file/recording_file.h"
+#include "acquisition/program/command_table.h"
 #include "acquisition/recording/recording_commands.h"
-#include "acquisition/recording/recording_file.h"
 #include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/remote_modes.h"
 #include "acquisition/tests/support/calibration_rig.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"

@@ -18,7 +18,7 @@
 #include "acquisition/dialogs/info_dialogs.h"
 #include "acquisition/dialogs/logo_bitmap.h"
 #include "acquisition/dialogs/password_lock.h"
-#include "acquisition/dialogs/rate_dialogs.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "common/display_colours/drawing_colours.h"
 #include "acquisition/display_dialogs/digital_inversion_dialog.h"

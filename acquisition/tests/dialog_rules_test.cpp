@@ -4,9 +4,9 @@
 
 #include "acquisition/tests/support/rate_context.h"
 
+#include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/channel_field.h"
 #include "acquisition/dialogs/file_size_rules.h"
-#include "acquisition/dialogs/rate_rules.h"
 
 namespace kx::acq {
 namespace {

@@ -12,12 +12,13 @@
 #include <functional>
 #include <optional>
 
-#include "acquisition/commands/command_table.h"
 #include "acquisition/commands/display_mode_commands.h"
-#include "acquisition/display/program_scaling.h"
+#include "acquisition/device/parameter_settings.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
-#include "acquisition/startup/parameter_settings.h"
+#include "acquisition/program/command_table.h"
+#include "acquisition/program/state_queries.h"
 #include "acquisition/tests/support/live_window_rig.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/parameter_file/parameter_file.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "acquisition/display/program_display.h"
 #include "acquisition/messages/program_strings.h"
 #include "acquisition/tests/support/instrument_setup.h"
+#include "acquisition/view/program_display.h"
 #include "acquisition/window/main_window.h"
 #include "acquisition/window/program_entry.h"
 #include "testing/server/acquisition_double.h"

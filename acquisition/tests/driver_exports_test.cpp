@@ -1,7 +1,7 @@
 // Which missing driver exports stop the start: the serial server's exports only for a serial
 // instrument, the TCP link's scan start and restart only for an Ethernet one, the optional ones
 // never.
-#include "acquisition/startup/driver_exports.h"
+#include "acquisition/device/driver_exports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What follows a full file by the preferences: the file closed (its name advanced), the next
 // file opened or recorded, or the program ended; the reports, beeps and messages that go with it.
-#include "acquisition/status/file_full.h"
+#include "acquisition/recording/file_full.h"
 
 #include <gtest/gtest.h>
 

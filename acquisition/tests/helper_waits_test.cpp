@@ -8,7 +8,7 @@
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/buffers/handshake.h"
-#include "acquisition/startup/driver_exports.h"
+#include "acquisition/device/driver_exports.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/startup/startup.h"
 
 namespace kx::acq {

@@ -2,7 +2,7 @@
 // frequency line that follows the sample rate.
 #include "acquisition/calibration/input_units.h"
 
-#include "acquisition/calibration/calibration_state.h"
+#include "acquisition/control/calibration_state.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/program_exception.h"
-#include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/recording/recording_commands.h"
+#include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/program_rig.h"
-#include "acquisition/window/program_menu.h"
 #include "acquisition/window/window_layout.h"
 #include "common/parameter_block.h"
 #include "ui/window/menu.h"

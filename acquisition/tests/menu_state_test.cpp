@@ -1,9 +1,10 @@
 // The per-channel menu availability: the rules from the selected waveform's channel, and the
 // menu touched only when an enable state changes while the check marks follow every update.
-#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/menu/menu_state.h"
 
 #include <gtest/gtest.h>
 
+#include "acquisition/ids/command_ids.h"
 #include "ui/host/scripted_host.h"
 #include "ui/window/menu.h"
 #include "ui/window/window.h"

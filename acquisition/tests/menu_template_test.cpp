@@ -2,17 +2,17 @@
 // (a command without one cannot be chosen, checked or grayed), the keys of the accelerator table
 // beside their items, the start-up's states per device, the add-on items sorted into the View
 // menu's submenu, and the Options and Preferences checks taken from the settings.
-#include "acquisition/window/menu_template.h"
+#include "acquisition/menu/menu_template.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "acquisition/commands/command_table.h"
-#include "acquisition/commands/menu_checks.h"
+#include "acquisition/menu/menu_checks.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/program/command_table.h"
 #include "acquisition/tests/support/program_rig.h"
-#include "acquisition/window/program_menu.h"
 #include "common/parameter_block.h"
 #include "platform/ini_file.h"
 #include "platform/tests/support/child_process.h"

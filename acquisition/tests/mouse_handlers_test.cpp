@@ -12,9 +12,9 @@
 #include <string>
 
 #include "acquisition/commands/command_dispatch.h"
-#include "acquisition/display/program_scaling.h"
 #include "acquisition/mouse/level_drag.h"
 #include "acquisition/tests/support/live_window_rig.h"
+#include "acquisition/view/program_scaling.h"
 
 namespace kx::acq {
 namespace {

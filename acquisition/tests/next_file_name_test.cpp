@@ -1,6 +1,6 @@
 // Names of the next data file: the counted decimal tail with its wrap at the number limit, the
 // alternating pair, and names the step must not spoil.
-#include "acquisition/menu_state/next_file_name.h"
+#include "acquisition/data_file/next_file_name.h"
 
 #include <gtest/gtest.h>
 

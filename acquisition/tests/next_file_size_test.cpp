@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "acquisition/device/device_groups.h"
 #include "acquisition/startup/data_arguments.h"
-#include "acquisition/startup/device_groups.h"
 #include "acquisition/tests/support/program_rig.h"
 
 namespace kx::acq {

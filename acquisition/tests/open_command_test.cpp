@@ -14,16 +14,16 @@
 #include <map>
 #include <set>
 
-#include "acquisition/commands/remote_modes.h"
+#include "acquisition/device/device_groups.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/data_file_names.h"
+#include "acquisition/recording/file_full.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
-#include "acquisition/status/file_full.h"
-#include "acquisition/startup/device_groups.h"
+#include "acquisition/recording/remote_modes.h"
 #include "acquisition/tests/support/live_window_rig.h"
-#include "common/parameter_block.h"
 #include "acquisition/tests/support/status_rig.h"
-#include "acquisition/window/program_menu.h"
+#include "common/parameter_block.h"
 #include "platform/file.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/window/common_dialogs.h"

@@ -1,7 +1,7 @@
 // The program's use of the parameter file: start-up loading with its messages, the block applied
 // to the settings and the driver, the default header image, and Save Default Setup through the
 // program's state.
-#include "acquisition/startup/parameter_settings.h"
+#include "acquisition/device/parameter_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

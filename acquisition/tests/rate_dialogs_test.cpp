@@ -1,6 +1,6 @@
 // The rate dialogs through the scripted host: bounds and their messages per family, Set
 // buttons, Auto, divisors handed back, burst rate, RMS window and the Frequency dialog.
-#include "acquisition/dialogs/rate_dialogs.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "acquisition/recording/recording_file.h"
+#include "acquisition/data_file/recording_file.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "common/recording_format.h"
 #include "platform/syscalls.h"

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/display/program_display.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
-#include "acquisition/status/status_panel.h"
 #include "acquisition/tests/support/status_rig.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/status_panel.h"
 #include "common/control_block.h"
 #include "common/data_file_header.h"
 #include "common/parameter_block.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 
-#include "acquisition/commands/reference_commands.h"
+#include "acquisition/device/device_groups.h"
+#include "acquisition/recording/reference_commands.h"
 #include "acquisition/recording/reference_header.h"
-#include "acquisition/startup/device_groups.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "platform/tests/support/child_process.h"
 

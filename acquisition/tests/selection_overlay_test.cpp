@@ -1,7 +1,7 @@
 // Rubber band and selection outlines: every sequence that ends with its erase leaves the surface
 // byte-identical, an empty band leaves no selection and Copy gray, a band with area becomes the
 // normalised selection.
-#include "acquisition/mouse/selection_overlay.h"
+#include "acquisition/display/selection_overlay.h"
 
 #include <gtest/gtest.h>
 

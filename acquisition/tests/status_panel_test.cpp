@@ -2,7 +2,7 @@
 // letters, channel count or list, storage percentage, frame-rate or gap field, recording state and
 // its storing mark, alarm text), and a picture of the panel for one state whose every text lies in
 // its character cell (compared with the same lines written out whole, and saved as a PNG).
-#include "acquisition/status/status_panel.h"
+#include "acquisition/view/status_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <functional>
 
 #include "acquisition/commands/channel_commands.h"
-#include "acquisition/display/program_display.h"
-#include "common/display_colours/drawing_colours.h"
-#include "acquisition/menu_state/menu_state.h"
+#include "acquisition/menu/menu_state.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/tests/support/status_rig.h"
-#include "acquisition/window/program_menu.h"
+#include "acquisition/view/program_display.h"
 #include "common/channel_record.h"
+#include "common/display_colours/drawing_colours.h"
 #include "ui/draw/png_writer.h"
 
 namespace kx::acq {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "acquisition/program/program_state.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "ui/window/controls.h"
 

@@ -1,6 +1,6 @@
 // The USB instrument's COM port from the USB serial devices the system lists, and the private
 // copy of the driver for an instance that has no file of its own.
-#include "acquisition/startup/usb_lookup.h"
+#include "acquisition/device/usb_lookup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

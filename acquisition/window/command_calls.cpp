@@ -1,6 +1,6 @@
-// The entry points the main window and the start-up call: the command dispatch, and the later
-// units' entries as the program has them until they are built.
-#include "acquisition/window/command_calls.h"
+// The entry points low units call into the units above them (see
+// acquisition/program/command_calls.h).
+#include "acquisition/program/command_calls.h"
 
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/dialogs/recording_dialogs.h"

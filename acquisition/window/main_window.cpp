@@ -8,22 +8,22 @@
 #include "acquisition/commands/companion_programs.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/reconfiguration.h"
-#include "acquisition/display/program_display.h"
+#include "acquisition/device/usb_lookup.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/help.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "acquisition/mouse/mouse_handlers.h"
+#include "acquisition/program/command_calls.h"
+#include "acquisition/recording/peer_watch.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/startup.h"
-#include "acquisition/startup/usb_lookup.h"
 #include "acquisition/status/alarms.h"
-#include "acquisition/status/peer_watch.h"
-#include "acquisition/status/status_panel.h"
-#include "acquisition/window/command_calls.h"
-#include "acquisition/window/display_calls.h"
+#include "acquisition/view/display_calls.h"
+#include "acquisition/view/program_display.h"
+#include "acquisition/view/status_panel.h"
 #include "acquisition/window/help_setup.h"
-#include "acquisition/window/program_menu.h"
 #include "acquisition/window/window_layout.h"
 #include "common/command_byte.h"
 #include "common/object_names.h"
@@ -51,7 +51,7 @@ bool IsSyncCommand(ui::UINT command) { return command == kCmdRecord || command =
 
 // Under "-A -S" another program runs this one: closing the window or ending the session ends it
 // without the exit question.
-bool ExitNeedsQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
+bool ExitNeedsQuestion(const DataFileSetup& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
 bool MayExit(ProgramState& s, ui::HWND window) { return !ExitNeedsQuestion(s) || RunExitDialog(s, window) != 0; }
 
 // Context help for a command chosen while F1 was down in a menu.
@@ -74,7 +74,7 @@ void Paint(ProgramState& s, ui::HWND window) {
   s.firstPaintDone = true;
 }
 
-void ToggleAlwaysOnTop(ProgramState& s, ui::HWND window) {
+void ToggleAlwaysOnTop(WindowState& s, ui::HWND window) {
   s.alwaysOnTop = !s.alwaysOnTop;
   ui::CheckMenuItem(ui::GetSystemMenu(window, false), kSysCmdAlwaysOnTop,
                     ui::MF_BYCOMMAND | (s.alwaysOnTop ? ui::MF_CHECKED : ui::MF_UNCHECKED));
@@ -82,7 +82,7 @@ void ToggleAlwaysOnTop(ProgramState& s, ui::HWND window) {
                    ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE);
 }
 
-void MouseWheel(ProgramState& s, ui::HWND window, ui::WPARAM wParam) {
+void MouseWheel(WindowState& s, ui::HWND window, ui::WPARAM wParam) {
   s.wheelRemainder -= ui::GET_WHEEL_DELTA_WPARAM(wParam);
   if (s.wheelRemainder >= 120 || s.wheelRemainder <= -120) {
     if (s.ctrlDown && !s.channelDialogOpen) {

@@ -5,8 +5,8 @@
 
 #include "acquisition/buffers/handshake.h"
 #include "acquisition/control/acquisition_control.h"
-#include "acquisition/display/program_display.h"
-#include "acquisition/window/display_calls.h"
+#include "acquisition/view/display_calls.h"
+#include "acquisition/view/program_display.h"
 #include "common/control_block.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/timer.h"
@@ -15,7 +15,7 @@
 namespace kx::acq {
 namespace {
 
-void RequestDisplayRestart(ProgramState& s) {
+void RequestDisplayRestart(AcquisitionLinks& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (cb == nullptr) return;
   auto flags = atomicControlFlags(*cb);
@@ -25,7 +25,7 @@ void RequestDisplayRestart(ProgramState& s) {
 
 }  // namespace
 
-void SetMinimumTrackSize(const ProgramState& s, ui::MINMAXINFO& info) {
+void SetMinimumTrackSize(const DisplayState& s, ui::MINMAXINFO& info) {
   const int frameWidth = ui::GetSystemMetrics(ui::SM_CXFRAME);
   const int frameHeight = ui::GetSystemMetrics(ui::SM_CYFRAME);
   info.ptMinTrackSize.x = 2 * (frameWidth + 11 * s.fontMaxCharWidth) + 32;

@@ -16,7 +16,7 @@
 //                   re-synchronised instead.
 #pragma once
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "ui/window/messages.h"
 
 namespace kx::acq {
@@ -24,7 +24,7 @@ namespace kx::acq {
 // How long the re-layout waits for the server to take a display restart.
 inline constexpr std::uint32_t kDisplayRestartWaitMs = 2000;
 
-void SetMinimumTrackSize(const ProgramState& state, ui::MINMAXINFO& info);
+void SetMinimumTrackSize(const DisplayState& state, ui::MINMAXINFO& info);
 // The window's first size: a window narrower than the status texts (status panel and status
 // line, in the status font's character cells) is widened, within the screen, to show them whole.
 void FitStatusTexts(ui::HWND window);

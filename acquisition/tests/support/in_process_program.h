@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/program/program_state.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/window/main_window.h"
-#include "acquisition/window/program_menu.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "platform/file.h"

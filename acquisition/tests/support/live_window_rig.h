@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "acquisition/display/program_display.h"
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "acquisition/view/program_display.h"
 #include "acquisition/window/main_window.h"
-#include "acquisition/window/program_menu.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"

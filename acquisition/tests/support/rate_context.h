@@ -2,7 +2,7 @@
 // sampleRateDivisor 100, burst divisor 150, a maximum aggregate rate of 2400 and 4 channels.
 #pragma once
 
-#include "acquisition/dialogs/rate_rules.h"
+#include "acquisition/control/rate_rules.h"
 
 namespace kx::acq::test {
 

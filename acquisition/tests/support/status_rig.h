@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "acquisition/startup/program_state.h"
+#include "acquisition/program/program_state.h"
 #include "acquisition/tests/support/program_rig.h"
 
 namespace kx::acq::test {

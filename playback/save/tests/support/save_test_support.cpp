@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "acquisition/recording/recording_file.h"
+#include "acquisition/data_file/recording_file.h"
 #include "playback/file/data_file_open.h"
 #include "playback/save/save_strings.h"
 

@@ -1,0 +1,118 @@
+// One recording's files: the data file and its side files .KVE (event-mark entries, appended by
+// the server), .KVN (comment texts, appended here) and .KVU (annotations). Creates a new
+// recording, closes it into a finished data file, and reopens an existing one to record more
+// into it: a finished file's trailer goes back into side files, an unfinished one is rebuilt
+// from its side files. Formats: common/data_file_header.h, common/file_trailer.h; the trailer
+// rules: common/recording_format.h; the header states: acquisition/data_file/data_file.h.
+//
+// Crash safety: every step that changes a file is made durable (fsync) before the next one
+// depends on it, so that a crash between any two steps leaves a file the next reopen recovers:
+//   close    samples synced; header says "closing" with the sample length (synced); trailer
+//            written and the file cut after the comment pool (synced); finished header (synced);
+//            side files deleted last.
+//   reopen   (finished file) side files written and synced; header set to "closing" with the
+//            sample length (synced); the trailer cut off (synced); header set to "unfinished"
+//            (synced), after which the disk writer appends.
+//            (unfinished or closing file) the side files are cut to what agrees with the samples
+//            (synced), the data file to whole scans (synced), the header set to "unfinished".
+//   comment  the text reaches .KVN and is synced before its reference can be written.
+// A new recording never replaces an existing file: the data file is created only when no file of
+// that name exists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/data_file/data_file.h"
+#include "acquisition/messages/program_strings.h"
+#include "platform/file.h"
+
+namespace kx::acq {
+
+// What the recording's file routines need from the program.
+struct RecordingEnvironment {
+  std::function<void(StringId, const std::string&)> warn;       // warning box with one argument
+  std::function<bool(StringId, const std::string&)> askYesNo;   // Yes/No question
+  std::function<std::uint32_t()> now;                           // calendar time, seconds
+  bool writeThrough = false;                                    // side files written through
+};
+
+// Texts of the program's string table that these routines show.
+namespace RecordingText {
+inline constexpr StringId cannotOpen = StringId::cannotOpen;
+inline constexpr StringId cannotRead = StringId::cannotRead;
+inline constexpr StringId cannotWrite = StringId::cannotWrite;
+inline constexpr StringId cannotClose = StringId::cannotClose;
+inline constexpr StringId cannotSeek = StringId::cannotSeek;
+inline constexpr StringId invalidHeader = static_cast<StringId>(93);
+inline constexpr StringId nothingWritten = static_cast<StringId>(171);
+inline constexpr StringId fileSystemFixed = static_cast<StringId>(172);
+inline constexpr StringId recordingEndedWith = static_cast<StringId>(56);
+inline constexpr StringId endedDiskFull = static_cast<StringId>(57);
+inline constexpr StringId recoveredWithoutEntries = static_cast<StringId>(480);
+}  // namespace RecordingText
+
+class RecordingFile {
+ public:
+  RecordingFile() = default;
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
+  // A new recording: the data file with `image` (dataBytes 1), .KVE and .KVN open, .KVU written.
+  // 0; 1 when the data file cannot be made (it exists, or a write fails; warning shown); -1 when a
+  // side file cannot be made (.KVE alone is only reported and the recording goes on without it).
+  int create(const std::string& path, DataFileImage image, const std::vector<std::string>& annotations,
+             RecordingEnvironment& env);
+
+  // Reopens an existing data file to record more into it (see the header comment): 0, or -1
+  // after its message. `image` receives the file's header (counts reset: dataBytes 1, no trailer),
+  // `annotations` its channels' annotations.
+  int reopen(const std::string& path, DataFileImage& image, std::vector<std::string>& annotations,
+             RecordingEnvironment& env);
+
+  // Writes the trailer and the header: 0, or 1 after its message (the side files then stay, so
+  // a later reopen rebuilds the file). `image` is the program's current header image; its
+  // counts and times are set from the file. A second close only rewrites the header.
+  int close(DataFileImage& image, const std::vector<std::string>& annotations, RecordingEnvironment& env);
+
+  // Writes .KVU anew with the channels' annotations: 0, or 1 after its warning.
+  int writeAnnotations(const std::vector<std::string>& annotations, RecordingEnvironment& env);
+
+  // Appends a comment text to .KVN (synced): the .KVE reference offset (3 + its .KVN offset), or
+  // nothing when there is no .KVN (after warning 2 on a failed write, .KVN is closed).
+  std::optional<std::uint32_t> appendComment(const std::string& text, RecordingEnvironment& env);
+
+  bool isOpen() const { return open_; }
+  bool isClosed() const { return closed_; }
+  const std::string& path() const { return path_; }
+  std::uint64_t existingDataBytes() const { return existingDataBytes_; }
+  std::uint32_t kvnLength() const { return kvnLength_; }
+  bool keepsEventFile() const { return kve_.isOpen(); }
+  // The .KVE path when its deletion at close failed (another process held it), else empty.
+  const std::string& eventFileLeft() const { return eventFileLeft_; }
+  // Retries that deletion; true when nothing is left.
+  bool deleteEventFileLeft();
+
+ private:
+  bool openSideFiles(RecordingEnvironment& env, plat::FileDisposition disposition);
+  int rebuildFromSideFiles(plat::File& data, const DataFileImage& image, std::uint64_t sampleBytes,
+                           std::vector<std::string>& annotations, RecordingEnvironment& env);
+  int reloadTrailer(plat::File& data, const DataFileImage& image, std::vector<std::string>& annotations,
+                    RecordingEnvironment& env);
+  bool setCounts(plat::File& data, DataFileImage image, std::uint32_t dataBytes, RecordingEnvironment& env);
+  void forgetSideFiles();
+
+  std::string path_;
+  std::string kvePath_, kvnPath_, kvuPath_;
+  plat::File kve_, kvn_;
+  bool open_ = false;
+  bool closed_ = false;
+  std::uint32_t kvnLength_ = 0;
+  std::uint64_t existingDataBytes_ = 0;
+  std::string eventFileLeft_;
+};
+
+}  // namespace kx::acq

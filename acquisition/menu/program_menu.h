@@ -1,0 +1,28 @@
+// The main window's menu: the system-menu item "Always on &Top", enabling and checking items by
+// command, and the menu state the start-up sets (the menu bar itself: menu_template.h).
+#pragma once
+
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/menu/menu_state.h"
+#include "acquisition/menu/menu_template.h"
+#include "acquisition/program/program_state.h"
+
+namespace kx::acq {
+
+// The add-on items: [Tools] TEXT1, TEXT2 ... of this INI, in the View menu's submenu.
+inline constexpr char kToolsIniName[] = "ZODAROZ.INI";
+
+void AddAlwaysOnTopItem(ui::HWND window);
+void EnableMenuCommand(WindowState& state, ui::UINT command, bool enable);
+void CheckMenuCommand(WindowState& state, ui::UINT command, bool check);
+bool IsMenuCommandGrayed(const WindowState& state, ui::UINT command);
+// Grays the first `count` menus of the bar.
+void GrayTopLevelMenus(WindowState& state, unsigned count);
+// The menu state at the end of the start-up (the add-on items included).
+void SetStartupMenuState(ProgramState& state);
+// Inserts the add-on items TEXTn of [Tools] of `iniPath` into `submenu` as commands 2000 + n,
+// each before the first of the submenu's sorted items whose text (without its first '&')
+// compares greater without regard to case; "REMOVED" items are skipped.
+void InsertAddOnItems(ui::HMENU submenu, const std::string& iniPath);
+
+}  // namespace kx::acq

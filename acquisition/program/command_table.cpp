@@ -1,0 +1,103 @@
+// The command table's ids, password guard, toggles, accelerators and remote-mode rules.
+#include "acquisition/program/command_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/parameter_block.h"
+#include "ui/window/messages.h"
+
+namespace kx::acq {
+
+bool NeedsPassword(ui::UINT command) {
+  static constexpr std::array<ui::UINT, 7> kGuarded = {kCmdChannelSettings, kCmdLowCalibration, kCmdHighCalibration,
+                                                       kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu,
+                                                       kCmdNewPassword};
+  return std::find(kGuarded.begin(), kGuarded.end(), command) != kGuarded.end();
+}
+
+bool NeedsCurrentChannel(ui::UINT command) {
+  static constexpr std::array<ui::UINT, 5> kCalibration = {kCmdLowCalibration, kCmdHighCalibration,
+                                                           kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu};
+  return std::find(kCalibration.begin(), kCalibration.end(), command) != kCalibration.end();
+}
+
+namespace {
+
+using S = AcquisitionSwitches;
+constexpr OptionToggle kToggles[] = {
+    {1071, &S::fastScroll, 0, false},
+    {222, &S::openNewFileOnFull, 0, false},
+    {1073, &S::beepOnFileFull, 0, false},
+    {217, &S::beepOnGap, 0, false},
+    {218, &S::frameRate, 0, false},
+    {223, &S::recordNextFileOnFull, 0, false},
+    {229, &S::alarmOnTrigger, 0, false},
+    {234, nullptr, AcquisitionFlag::exitOnFull, false},
+    {233, nullptr, AcquisitionFlag::broadcastSync, false},
+    {232, nullptr, AcquisitionFlag::writeThrough, false},
+    {kCmdAllowRelativeCalibration, nullptr, AcquisitionFlag::allowRelativeCalibration, false},
+    {251, nullptr, AcquisitionFlag::gridsEarly, false},
+    {kCmdUsbOption1, nullptr, AcquisitionFlag::resetCountOnNewFile, true},
+    {kCmdUsbOption2, nullptr, AcquisitionFlag::resetCountOnManualRecord, true},
+};
+
+}  // namespace
+
+std::span<const OptionToggle> OptionToggles() { return kToggles; }
+
+std::optional<OptionToggle> FindOptionToggle(ui::UINT command) {
+  for (const OptionToggle& t : kToggles) {
+    if (t.command == command) return t;
+  }
+  return std::nullopt;
+}
+
+bool OptionToggleOn(const OptionToggle& t, const AcquisitionSettings& settings) {
+  return t.option ? settings.switches.*t.option : (settings.acquisitionFlags & t.flag) != 0;
+}
+
+bool FlipOptionToggle(const OptionToggle& t, AcquisitionSettings& settings) {
+  if (t.option) {
+    settings.switches.*t.option = !(settings.switches.*t.option);
+  } else {
+    settings.acquisitionFlags = static_cast<std::uint16_t>(settings.acquisitionFlags ^ t.flag);
+  }
+  return OptionToggleOn(t, settings);
+}
+
+std::vector<ui::ACCEL> CommandAccelerators() {
+  using ui::FCONTROL, ui::FSHIFT, ui::FVIRTKEY, ui::FALT;
+  auto key = [](std::uint8_t mods, unsigned vk, ui::UINT cmd) {
+    return ui::ACCEL{static_cast<std::uint8_t>(FVIRTKEY | mods), static_cast<std::uint16_t>(vk),
+                     static_cast<std::uint16_t>(cmd)};
+  };
+  return {
+      key(FCONTROL, 'O', kCmdOpen),
+      key(FCONTROL, 'R', kCmdRecord),
+      key(FCONTROL, 'T', kCmdStop),
+      key(FCONTROL, 'Z', 201),                      // Undo
+      key(FCONTROL, 'C', kCmdCopy),
+      key(0, ui::VK_F9, kCmdLowCalibration),
+      key(0, ui::VK_F11, kCmdHighCalibration),
+      key(0, ui::VK_F12, kCmdFixedCalibration),
+      key(FCONTROL, ui::VK_F8, kCmdEuSettings),
+      key(0, ui::VK_F10, kCmdChannelSettings),
+      key(FCONTROL, 'I', kCmdInvert),
+      key(FALT, ui::VK_F9, kCmdLimits),
+      key(FCONTROL | FSHIFT, 'V', kCmdDivision),
+      key(FALT, 'R', kCmdShowDynamicRange),
+  };
+}
+
+RemoteModes NextRemoteModes(RemoteModes m, ui::UINT command, bool exclusive) {
+  const bool events = command == kCmdRemoteEventsPlus || command == kCmdRemoteEventsMinus;
+  const int chosen = (command == kCmdRemoteEventsPlus || command == kCmdRemoteStorage1) ? 1 : 2;
+  int& mode = events ? m.events : m.storage;
+  int& other = events ? m.storage : m.events;
+  mode = mode == chosen ? 0 : chosen;
+  if (mode != 0 && exclusive) other = 0;
+  return m;
+}
+
+}  // namespace kx::acq

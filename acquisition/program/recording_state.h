@@ -1,0 +1,69 @@
+// What the acquisition program keeps about its data file: what the command line and the
+// start-up set (the data file named, the file size and whether it was checked), and between
+// commands the file's name and its open recording, the recording state (0 no file open, 1 open
+// for recording or append, 2 being closed), the append flag, the requested size, the file limit
+// and the program's copy of the bytes the disk writer may still write, the comment waiting for
+// the file, the last disk error, and what the file dialogs remember (the default extension, the
+// filter).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/data_file/recording_file.h"
+#include "acquisition/device/command_line.h"
+
+namespace kx::acq {
+
+// RecordingState::freeBytes after Stop.
+inline constexpr std::uint32_t kStoppedFreeBytes = 0xFFFFFFFFu;
+
+struct RecordingState {
+  std::string dataFileName;            // full path: the file dialog starts from it
+  bool fileChosen = false;             // dataFileName is the data file (Record runs Open when not)
+  bool nextFilePending = false;        // Open takes the next numbered name without its dialog
+  std::string lastRecordedPath;        // the file a recording last started in (kept after Close)
+  std::unique_ptr<RecordingFile> file; // while a recording file is open
+  int state = 0;                       // RecordingState: 0, 1, 2
+  bool appendMode = false;
+  bool keepNameOnClose = false;
+  bool stopClosing = false;            // Stop runs as the first half of Close (Exit on Full)
+  std::uint32_t headerSize = 0;
+  std::uint64_t existingDataBytes = 0;
+  std::uint32_t fileLimit = 0;
+  std::uint32_t freeBytes = 0;         // 0xFFFFFFFF after Stop
+  std::uint32_t startTime = 0;
+  bool commentPending = false;
+  std::string pendingComment;
+  std::string slotComment;             // a comment text another process left with command 208
+  std::uint16_t lastDiskError = 0;
+  bool fullShown = false;
+  std::uint32_t lastGapCount = 0;
+  std::string lastPercentText;
+  std::uint64_t lastPercentTick = 0;   // of the last KivrelPercent broadcast
+  // A recording command is running (its waits for the writer and the server pump messages);
+  // the recording commands that arrive meanwhile wait in `deferred` and run after it.
+  bool busy = false;
+  std::vector<unsigned> deferred;
+  // The file dialogs: the default extension (empty when the last one had 4 or more characters),
+  // the extension of the filter's second pair, and the filter chosen last (1-based).
+  std::string defaultExtension = "KVR";
+  std::string filterExtension = "KVR";
+  int filterIndex = 2;
+  // Free bytes of the drive that holds a path (the file system's answer when empty).
+  std::function<std::uint64_t(const std::string&)> diskFreeBytes;
+};
+
+// The data file as the command line and the start-up set it.
+struct DataFileSetup {
+  DataArguments data;
+  bool dataFileGiven = false;           // the data file named exists: it is appended to
+  std::uint32_t fileSizeBytes = 368640;
+  std::uint32_t fileSizeKB = 360;
+  bool fileSizeChecked = false;         // the size was checked (argument or dialog)
+};
+
+}  // namespace kx::acq

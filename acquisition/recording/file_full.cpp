@@ -1,0 +1,87 @@
+// The file-full handling (see file_full.h).
+#include "acquisition/recording/file_full.h"
+
+#include "acquisition/menu/program_menu.h"
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/command_calls.h"
+#include "acquisition/recording/open_command.h"
+#include "acquisition/recording/recording_commands.h"
+#include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/remote_modes.h"
+#include "acquisition/view/status_panel.h"
+#include "common/parameter_block.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/sound.h"
+#include "ui/window/window.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr int kFileFullBeeps = 4;
+
+// Close (the name advances to its next number), then Open: with Record Next File on Full it
+// takes that name without its dialog and Record follows; otherwise its dialog offers the name.
+void ContinueWithNextFile(ProgramState& s) {
+  if (CloseRecording(s) != 0) return;
+  s.recording.nextFilePending = s.settings.switches.recordNextFileOnFull;
+  FollowWithCommand(s, kCmdOpen);
+}
+
+}  // namespace
+
+void HandleFileFull(ProgramState& s, std::uint16_t writerResult) {
+  RecordingState& r = s.recording;
+  const bool exitOnFull = (s.settings.acquisitionFlags & AcquisitionFlag::exitOnFull) != 0;
+  const bool broadcast = (s.settings.acquisitionFlags & AcquisitionFlag::broadcastSync) != 0;
+  const AcquisitionSwitches& sw = s.settings.switches;
+  if (exitOnFull) {
+    if (s.mainWindow) ui::PostMessage(s.mainWindow, ui::WM_COMMAND, kCmdClose, 0);
+  } else if (broadcast && s.slaveMessage) {
+    ui::PostMessageToAllTopLevel(s.slaveMessage, kCmdStop, s.mainWindow);
+  }
+  s.status.fileFullShown = true;
+  UpdateStatusPanel(s);
+  if (!r.fullShown) {
+    r.fullShown = true;
+    if (sw.beepOnFileFull) {
+      for (int i = 0; i < kFileFullBeeps; ++i) ui::MessageBeep(ui::MB_ICONASTERISK);
+    }
+  }
+  if (writerResult != 0) ReportDiskError(s);
+  if (s.fullMessage) {
+    AcquisitionControlBlock* cb = s.controlBlock();
+    ui::PostMessageToAllTopLevel(s.fullMessage, cb ? atomicGapCount(*cb).load() : 0, r.fileLimit);
+  }
+  EnableMenuCommand(s, kCmdStop, false);
+  UpdateRemoteMenus(s);
+
+  const bool recordAtStart = s.data.recordAtStart;
+  if ((!recordAtStart || sw.recordNextFileOnFull) && !exitOnFull) {
+    if (!sw.openNewFileOnFull && !sw.recordNextFileOnFull) {
+      CloseRecording(s);
+    } else {
+      ContinueWithNextFile(s);
+    }
+  } else if (recordAtStart && s.data.slaveMode) {
+    if (s.mainWindow) {
+      RunExitDialog(s, s.mainWindow);
+      ui::DestroyWindow(s.mainWindow);
+    }
+  } else if (s.mainWindow) {
+    ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
+  }
+}
+
+void CheckGapCount(ProgramState& s) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb) return;
+  const std::uint32_t gaps = atomicGapCount(*cb).load();
+  if (gaps == s.recording.lastGapCount) return;
+  s.recording.lastGapCount = gaps;
+  if (s.settings.switches.beepOnGap) ui::MessageBeep(ui::MB_ICONASTERISK);
+}
+
+}  // namespace kx::acq
