@@ -4,6 +4,7 @@
 // the close request 1300 only from its acquisition window; hiding both bars tells the
 // acquisition program 1301 and ends; the frame sized to 0, 1 and 2 docked bars; one toolbox
 // per desktop; the title taken from the acquisition window.
+#include "addons/zezadod/tests/support/button_states.h"
 #include "addons/zezadod/toolbox_app.h"
 
 #include <gtest/gtest.h>
@@ -112,23 +113,9 @@ class ToolboxTest : public ::testing::Test {
   void tick(int n = 1) {
     for (int i = 0; i < n; ++i) OnToolboxTimer(*app_);
   }
-  ui::HWND button(ui::UINT id) const {
-    if (ui::HWND b = app_->control->button(id)) return b;
-    return app_->format->button(id);
-  }
-  // The buttons shown enabled and pressed.
-  std::set<ui::UINT> enabled() const {
-    std::set<ui::UINT> ids;
-    for (const ToolboxButton& b : ToolboxButtons())
-      if (ui::IsWindowEnabled(button(b.id))) ids.insert(b.posts);
-    return ids;
-  }
-  std::set<ui::UINT> pressed() const {
-    std::set<ui::UINT> ids;
-    for (const ToolboxButton& b : ToolboxButtons())
-      if (ui::SendMessage(button(b.id), ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED) ids.insert(b.posts);
-    return ids;
-  }
+  ui::HWND button(ui::UINT id) const { return test::Button(*app_, id); }
+  std::set<ui::UINT> enabled() const { return test::EnabledButtons(*app_); }
+  std::set<ui::UINT> pressed() const { return test::PressedButtons(*app_); }
   void click(ui::UINT id) { ui::UserClick(button(id)); }
   ui::SIZE frameSize() const {
     ui::RECT r{};

@@ -12,6 +12,7 @@
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "addons/zezadod/tests/support/button_states.h"
 #include "addons/zezadod/toolbox_app.h"
 #include "platform/file.h"
 #include "ui/host/scripted_host.h"
@@ -39,23 +40,9 @@ class ZezadodProcess : public ::testing::Test {
     ui::SetHost(nullptr);
   }
 
-  ui::HWND button(ui::UINT id) const {
-    if (ui::HWND b = app_->control->button(id)) return b;
-    return app_->format->button(id);
-  }
-  // The commands of the buttons shown enabled, and of those shown pressed.
-  std::set<ui::UINT> enabled() const {
-    std::set<ui::UINT> ids;
-    for (const ToolboxButton& b : ToolboxButtons())
-      if (ui::IsWindowEnabled(button(b.id))) ids.insert(b.posts);
-    return ids;
-  }
-  std::set<ui::UINT> pressed() const {
-    std::set<ui::UINT> ids;
-    for (const ToolboxButton& b : ToolboxButtons())
-      if (ui::SendMessage(button(b.id), ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED) ids.insert(b.posts);
-    return ids;
-  }
+  ui::HWND button(ui::UINT id) const { return test::Button(*app_, id); }
+  std::set<ui::UINT> enabled() const { return test::EnabledButtons(*app_); }
+  std::set<ui::UINT> pressed() const { return test::PressedButtons(*app_); }
   // Ticks the toolbox until `done` holds.
   template <typename Done>
   bool TicksUntil(Done done) {
