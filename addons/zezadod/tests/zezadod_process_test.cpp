@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -43,6 +44,16 @@ class ZezadodProcess : public ::testing::Test {
   ui::HWND button(ui::UINT id) const { return test::Button(*app_, id); }
   std::set<ui::UINT> enabled() const { return test::EnabledButtons(*app_); }
   std::set<ui::UINT> pressed() const { return test::PressedButtons(*app_); }
+  // Waits until the recording has grown the data file by some samples.
+  void WaitForSamples() {
+    const auto size = [&] {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(acq_->dataFile(), ec);
+      return ec ? std::uintmax_t{0} : bytes;
+    };
+    const std::uintmax_t before = size();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return size() >= before + 4096; }));
+  }
   // Ticks the toolbox until `done` holds.
   template <typename Done>
   bool TicksUntil(Done done) {
@@ -78,7 +89,7 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::GetWindowText(toolbox) == title.substr(0, 31); }));
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
-  acq_->waitWraps(1);
+  ASSERT_NO_FATAL_FAILURE(WaitForSamples());
   ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq_->recording(); }));
@@ -110,7 +121,7 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   EXPECT_TRUE(pressed().count(105)) << "shown recording at once";
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   ASSERT_TRUE(TicksUntil([&] { return enabled() == kRecording && pressed().count(105) == 1; }));
-  acq_->waitWraps(1);
+  ASSERT_NO_FATAL_FAILURE(WaitForSamples());
   ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   ui::UserClick(button(ID_START_STOP));  // Stop: held as stopped for four ticks, whatever the program does
   for (int tick = 0; tick < kSkipTicksAfterCommand; ++tick) {
