@@ -126,7 +126,8 @@ class RunningAcquisition {
     for (const char* helper : {"KVRDK", "KXCMP"}) {
       plat::CopyFile(BuildFolder() + helper + "100", instance_.folder + helper + std::string(instance_.code.text()), false);
     }
-    for (const char* name : {"ZEZADOD", "KIVREL32"}) standIn(instance_.folder + name);
+    // The playback program is a stand-in; the toolbox ZEZADOD is the real one beside KX361ANT.
+    standIn(instance_.folder + "KIVREL32");
     InstrumentSetup setup;
     setup.comPort = static_cast<std::uint8_t>(port_);
     parameterFile_ = ParameterFileFor(setup);

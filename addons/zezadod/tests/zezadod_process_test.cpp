@@ -1,5 +1,5 @@
 // ZEZADOD beside the acquisition program recording from the simulated instrument. The program
-// starts the real toolbox (View > ZezaDod), whose Start/Stop button records and stops, and which
+// starts the real toolbox, found beside it (View > ZezaDod), whose Start/Stop button records and stops, and which
 // ends on the program's close request; then a toolbox in this process, bound to the same driver
 // instance, shows the program's states: file open, recording (held for four ticks after Start),
 // idle after Open/Close, and all buttons grey once the program has ended. The recordings it
@@ -15,7 +15,6 @@
 #include "acquisition/tests/support/running_acquisition.h"
 #include "addons/zezadod/tests/support/button_states.h"
 #include "addons/zezadod/toolbox_app.h"
-#include "platform/file.h"
 #include "ui/host/scripted_host.h"
 #include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
@@ -37,6 +36,11 @@ class ZezadodProcess : public ::testing::Test {
   ZezadodProcess() { ui::SetHost(&host_); }
   ~ZezadodProcess() override {
     app_.reset();
+    // A toolbox outlives its program; one left by a failed test is closed.
+    if (const ui::HWND toolbox = ui::FindWindow(kFrameClass, "")) {
+      ui::PostMessage(toolbox, ui::WM_CLOSE, 0, 0);
+      kx::testing::WaitUntil(kLong, [] { return ui::FindWindow(kFrameClass, "") == 0; });
+    }
     acq_.reset();
     ui::SetHost(nullptr);
   }
@@ -77,7 +81,6 @@ const std::set<ui::UINT> kRecording = {105, 205, 208, 209, 307, 502, 505, 508, 5
 TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   acq_.emplace(19, work_.path());
   ASSERT_TRUE(acq_->ready());
-  ASSERT_TRUE(plat::CopyFile(acq::test::BuildFolder() + "ZEZADOD", acq_->instance().folder + "ZEZADOD", false));
   acq_->setFileSize("8192");  // room for both recordings: a full file would stop them
   ASSERT_NO_FATAL_FAILURE(acq_->start());
 
