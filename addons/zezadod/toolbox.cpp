@@ -19,6 +19,13 @@ constexpr std::size_t kTitleChars = 31;
 // Header bytes by their offset in the published header (the copy starts at byte 4).
 std::uint8_t HeaderByte(const ToolboxState& s, std::size_t offset) { return s.header[offset - kHeaderPosition]; }
 
+// Control-block fields, read where another process writes them.
+bool RecordingIn(const std::uint8_t* cb) {
+  const volatile std::uint8_t* flags = cb + offsetof(AcquisitionControlBlock, controlFlags);
+  return (*flags & ControlFlag::RECORDING) != 0;
+}
+bool FileOpenIn(const std::uint8_t* cb) { return cb[offsetof(AcquisitionControlBlock, recordingPath)] != 0; }
+
 }  // namespace
 
 void LoadToolboxDriver(const std::string& name, LoadedDriver& d) {
@@ -89,16 +96,6 @@ void Toolbox::Unmap() {
 void Toolbox::CopyHeader() {
   if (driver_.copyHeader) driver_.copyHeader(kHeaderPosition, state_.header.data(), state_.header.size(), 0);
 }
-
-namespace {
-
-bool RecordingIn(const std::uint8_t* cb) {
-  const volatile std::uint8_t* flags = cb + offsetof(AcquisitionControlBlock, controlFlags);
-  return (*flags & ControlFlag::RECORDING) != 0;
-}
-bool FileOpenIn(const std::uint8_t* cb) { return cb[offsetof(AcquisitionControlBlock, recordingPath)] != 0; }
-
-}  // namespace
 
 void Toolbox::RefreshStatus() {
   const std::uint8_t* cb = MapControlBlock();
