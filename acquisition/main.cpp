@@ -6,6 +6,7 @@
 
 #include "acquisition/messages/program_strings.h"
 #include "acquisition/window/program_entry.h"
+#include "platform/file.h"
 #include "ui/host/process_script_host.h"
 #include "ui/window/window.h"
 
@@ -14,6 +15,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  plat::TreatFileSizeLimitAsDiskFull();
   std::unique_ptr<ui::ProcessScriptHost> script = ui::ProcessScriptHost::FromEnvironment();
 #ifdef KX_HAVE_QT
   std::unique_ptr<ui::QtHost> qt;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/megabytes_option.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "helpers/disk_writer/writer_loop.h"
@@ -124,11 +125,4 @@ BENCHMARK(BM_DiskWriterBesidePlainWrite)->Iterations(1)->Unit(benchmark::kSecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--kx_megabytes=", 15) == 0) gMegabytes = std::strtoull(argv[i] + 15, nullptr, 10);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return kx::bench::RunWithMegabytesOption(argc, argv, gMegabytes); }

@@ -76,6 +76,7 @@
 //   230  1    u8       byte230 *           8 at start
 //   231  1    u8       deviceOptions       'F': feature bits and input range code
 //   232  1    u8       modbusChannel       Modbus: channel the configuration commands address
+//   233  1    u8       deviceLost          1 while the server's port fails (the instrument went away)
 //   234  1    u8       pauseState          bit 2 paused (DSR dropped); 64 at a remote-event start
 //   248  2    u16      moduleRange         Modbus module address range
 //   250  4    u32      fileBytesLeft       bytes the disk writer may still write; 0 = no file
@@ -203,7 +204,7 @@ struct __attribute__((packed)) AcquisitionControlBlock {
   std::uint8_t byte230;                // 230
   std::uint8_t deviceOptions;          // 231
   std::uint8_t modbusChannel;          // 232
-  std::uint8_t unused233;              // 233
+  std::uint8_t deviceLost;             // 233
   std::uint8_t pauseState;             // 234
   std::uint8_t unused235[13];          // 235
   std::uint16_t moduleRange;           // 248
@@ -299,6 +300,7 @@ KX_CB_AT(startWriteIndex, 226);
 KX_CB_AT(byte230, 230);
 KX_CB_AT(deviceOptions, 231);
 KX_CB_AT(modbusChannel, 232);
+KX_CB_AT(deviceLost, 233);
 KX_CB_AT(pauseState, 234);
 KX_CB_AT(moduleRange, 248);
 KX_CB_AT(fileBytesLeft, 250);

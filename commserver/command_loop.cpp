@@ -80,6 +80,7 @@ void Server::readTurn() {
     // A port that failed or hung up (the instrument went away) brings nothing any more: the
     // turns go on at their pace, answering commands, until the acquisition program quits.
     const uint32_t error = link_.lastSystemError();
+    cb_->deviceLost = 1;  // the acquisition program tells the user
     if (error != reportedReadError_) {
       std::fprintf(stderr, "KXCOM%s: the port failed (error %u); commands are still answered\n",
                    std::string(code_.text()).c_str(), error);
@@ -88,6 +89,7 @@ void Server::readTurn() {
     reportedReadError_ = error;
   } else {
     reportedReadError_ = 0;
+    cb_->deviceLost = 0;
   }
   if (got > 0) {
     lockRing();

@@ -7,6 +7,7 @@
 #include "commserver/driver_binding.h"
 #include "commserver/server.h"
 #include "common/object_names.h"
+#include "platform/file.h"
 #include "platform/filenames.h"
 
 namespace {
@@ -21,6 +22,7 @@ int End(const std::string& program, const kx::server::ServerEnd& end) {
 
 int main(int argc, char** argv) {
   using namespace kx::server;
+  plat::TreatFileSizeLimitAsDiskFull();
   const std::string program = plat::FileNamePart(argc > 0 && argv[0] ? argv[0] : "KXCOM100");
   if (argc != 2) return End(program, {kExitUsage, "expected one argument, the driver library's path"});
   const std::string path = argv[1];

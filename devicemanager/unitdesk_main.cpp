@@ -1,19 +1,23 @@
-// UnitDesk, the device manager: reads its switches and settings, creates the main form and runs
-// the message loop until the form closes; the exit code is the form's (install mode: 0 after OK,
-// -2 after Cancel). It runs with the Qt host on a desktop, or with the process script host when a
-// test starts it (KX_UI_HOST=script).
+// UnitDesk, the device manager: reads its switches and settings (a log that cannot be created is
+// told in a box and left out), creates the main form and runs the message loop until the form
+// closes; the exit code is the form's (install mode: 0 after OK, -2 after Cancel). It runs with
+// the Qt host on a desktop, or with the process script host when a test starts it
+// (KX_UI_HOST=script).
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "devicemanager/desk/desk_program.h"
+#include "devicemanager/desk/desk_version.h"
 #include "devicemanager/desk/desk_switches.h"
 #include "devicemanager/desk/main_form.h"
 #include "devicemanager/functions/device_functions.h"
+#include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/windows_version.h"
 #include "devicemanager/standalone/config_form.h"
 #include "platform/adapters.h"
+#include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/version_info.h"
 #include "ui/host/program_host.h"
@@ -24,7 +28,7 @@
 #include "ui/qt/qt_host.h"
 #endif
 
-KX_VERSION_RESOURCE(1, 54, 0, 0);
+KX_VERSION_RESOURCE(kx::dm::kDeskVersion[0], kx::dm::kDeskVersion[1], kx::dm::kDeskVersion[2], kx::dm::kDeskVersion[3]);
 
 int main(int argc, char** argv) {
 #ifdef KX_HAVE_QT
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
   ui::ProgramHost host(nullptr);
 #endif
   using namespace kx::dm;
+  plat::TreatFileSizeLimitAsDiskFull();
   DeskState state;
   state.programFolder = plat::CurrentFolder();
   state.windowsFolder = plat::ConfigFolder();
@@ -43,7 +48,12 @@ int main(int argc, char** argv) {
 
   EvaluateSwitches(std::vector<std::string>(argv + 1, argv + argc), state);
   if (state.InstallMode) setup.helpFile = "SetupDesk.chm";
-  program.log.Open(state.LogMode, state.programFolder);
+  try {
+    program.log.Open(state.LogMode, state.programFolder);
+  } catch (const EOSError& e) {
+    // The program serves without its log; in install mode the installer still gets its result.
+    program.desk.message("Cannot create the log file in " + state.programFolder + ". " + e.what());
+  }
   GetWindowsVersionName(program.log);
   ReadGlobalSettings(state);
 

@@ -123,4 +123,9 @@ std::vector<FoundFile> FindFiles(const std::string& pattern);
 // Case-insensitive wildcard match of one file name ('*', '?').
 bool MatchFileName(const std::string& pattern, const std::string& name);
 
+// A process that writes files calls this once at start: a write past the file-size limit
+// (ulimit -f) then fails with ERROR_DISK_FULL, as a full disk does, instead of the signal
+// ending the process.
+void TreatFileSizeLimitAsDiskFull();
+
 }  // namespace plat

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -471,5 +472,7 @@ std::vector<FoundFile> FindFiles(const std::string& pattern) {
   SetLastError(found.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
   return found;
 }
+
+void TreatFileSizeLimitAsDiskFull() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace plat

@@ -2,7 +2,8 @@
 //   kxsim <family> <COMn> [--rate <scans per second>] [--channels <n>]
 //   kxsim d <COMn> [--modules <n>] [--first <address>]
 // family: - 1 0 : 2 G I F Z 4 5 (the device code letter; 4 and 5 are the raw codes); d is a
-// chain of Modbus ASCII modules.
+// chain of Modbus ASCII modules. A wrong argument (an unknown option, an option without its
+// value, a value that is not a positive number) prints the usage and exits with 2.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -33,6 +34,21 @@ int cannotCreate(int port) {
   return 1;
 }
 
+// The value of option i as a positive number; false when it is missing or not one.
+bool positiveValue(int argc, char** argv, int i, double* value) {
+  if (i + 1 >= argc) return false;
+  char* end = nullptr;
+  *value = std::strtod(argv[i + 1], &end);
+  return end != argv[i + 1] && *end == '\0' && *value > 0;
+}
+
+bool positiveCount(int argc, char** argv, int i, int* count) {
+  double value = 0;
+  if (!positiveValue(argc, argv, i, &value) || value != static_cast<int>(value)) return false;
+  *count = static_cast<int>(value);
+  return true;
+}
+
 void runUntilSignal() {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
@@ -43,14 +59,15 @@ void runUntilSignal() {
 int runModbusChain(int port, int argc, char** argv) {
   int modules = 1;
   int first = 1;
-  for (int i = 3; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--modules")
-      modules = std::atoi(argv[i + 1]);
-    else if (option == "--first")
-      first = std::atoi(argv[i + 1]);
-    else
+  for (int i = 3; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--modules") {
+      if (!positiveCount(argc, argv, i, &modules)) return usage();
+    } else if (option == "--first") {
+      if (!positiveCount(argc, argv, i, &first)) return usage();
+    } else {
       return usage();
+    }
   }
   if (modules < 1 || first < 1 || first + modules - 1 > 0xFF) return usage();
   kx::sim::ModbusChainRunner runner(port, static_cast<uint32_t>(modules), static_cast<uint8_t>(first));
@@ -75,14 +92,15 @@ int main(int argc, char** argv) {
   if (!code || port == 0) return usage();
   double rate = 0;
   int channels = 0;
-  for (int i = 3; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--rate")
-      rate = std::atof(argv[i + 1]);
-    else if (option == "--channels")
-      channels = std::atoi(argv[i + 1]);
-    else
+  for (int i = 3; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--rate") {
+      if (!positiveValue(argc, argv, i, &rate)) return usage();
+    } else if (option == "--channels") {
+      if (!positiveCount(argc, argv, i, &channels)) return usage();
+    } else {
       return usage();
+    }
   }
   kx::sim::PortRunner runner(port, *kx::sim::profileFor(*code));
   if (!runner.ok()) return cannotCreate(port);

@@ -6,6 +6,7 @@
 
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
@@ -84,10 +85,9 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   const unsigned n = std::max(1u, s.enabledCount());
   const std::uint32_t skip = s.settings.skipFactor ? s.settings.skipFactor : 1;
   s.buffers->setCompressionCode(1, skip);
-  if (g.usbTextList) {
-    cb.listDivisor = s.settings.sampleRateDivisor;
-    cb.averageCount = s.settings.sampleRateDivisor;
-  }
+  if (g.usbTextList) cb.listDivisor = s.settings.sampleRateDivisor;
+  // Frames per stored scan: the sample-rate divisor (4 when the list divisor stands for 0).
+  cb.averageCount = cb.listDivisor == kListDivisorZero ? 4 : std::max<std::uint16_t>(1, s.header.rateDivisor);
   cb.skipSamples = static_cast<std::uint16_t>((skip - 1) * n);
   cb.rateWord = s.settings.sampleRateDivisor;
   {
@@ -147,10 +147,13 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   }
 }
 
-int OpenAcquisition(ProgramState& s, ui::HWND) {
+int OpenAcquisition(ProgramState& s, ui::HWND owner) {
   const DeviceGroups& g = s.device.groups();
   const unsigned n = std::max(1u, s.enabledCount());
   if (g.t0Protocol || g.series91x) s.driver.kx_list_length(n, 0);
+  // The header's rate set up for the device (its divisor is what the server averages over):
+  // quietly, its warnings came with the choice of the rate.
+  if (const double rate = AggregateRate(s); rate > 0) SetUpSampleRate(s, owner, rate, true);
   const auto width = static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN));
   if (s.buffers->createScreenBuffer(width, n) != 0) return -1;
   StartAcquisition(s, s.scanStarted);

@@ -38,11 +38,15 @@ ChannelAssignment::Outcome ChannelAssignment::key(char k, const SlotFacts& slot)
     return {};
   }
   if (state_ == 3) {
+    // A digit bank's two digits are a channel number of their own: a third digit makes it a
+    // three-digit number; a letter bank's column takes a second digit.
+    const bool letterBank = row_ >= 10;
     if (digit) {
-      const int channel = (row_ - 9) * bankSize() + 10 * column_ + (k - '0') - base;
+      const int channel = letterBank ? (row_ - 9) * bankSize() + 10 * column_ + (k - '0') - base
+                                     : 100 * row_ + 10 * column_ + (k - '0') - base;
       return finish(base == 0 && channel >= 256 ? -1 : channel);
     }
-    return finish((row_ - 9) * bankSize() + column_ - base);
+    return finish(letterBank ? (row_ - 9) * bankSize() + column_ - base : row_ * 10 + column_ - base);
   }
   if (!digit) {
     if (state_ == 1) {

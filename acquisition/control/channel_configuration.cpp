@@ -324,10 +324,15 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   s.scanOrder.clear();
   const bool takesSettings = TakesChannelSettings(s);
   std::vector<ChannelRecord> kept;
+  unsigned beyondDevice = 0;
   for (unsigned i = 0; i < count; ++i) {
     ChannelRecord r = s.headerRecords[i];
     const unsigned number = r.physicalChannel & (s.channelCountMask == 0xFF ? 0xFF : 0x3F);
-    if (number == 0 || !ChannelSupported(s, number)) continue;  // removed from the header
+    if (number == 0) continue;  // an unused record
+    if (!ChannelSupported(s, number)) {  // removed from the header
+      ++beyondDevice;
+      continue;
+    }
     NormaliseRange(s, r);
     if (recordsInHeader < 63 && (r.physicalChannel & kPhysicalChannelDigitalFlag)) {
       r.channelMode = static_cast<std::uint16_t>(r.channelMode | kInputShownDigital);
@@ -339,6 +344,10 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   }
   s.headerRecords = kept;
   s.header.channelCount = static_cast<std::uint16_t>(kept.size());
+  // Channels the instrument does not have are not recorded: the user is told how many are.
+  if (beyondDevice != 0 && !kept.empty()) {
+    WarnBoxSs(owner, StringId::channelsLimited, std::to_string(SupportedChannels(s)), std::to_string(kept.size()));
+  }
 
   if (kept.empty()) {
     s.enabled[0] = true;

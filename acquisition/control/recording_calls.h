@@ -1,6 +1,5 @@
 // Entry points of the recording road (data file, side files, append and recovery) that the
-// start-up calls when the command line names a data file. The recording unit fills their
-// bodies (recording_calls.cpp); until then an existing file is taken as it is.
+// start-up calls when the command line names an existing data file.
 #pragma once
 
 #include <string>
@@ -9,11 +8,15 @@
 
 namespace kx::acq {
 
-// The start-up found `path` existing: 0 when it is to be appended to, -1 when the user
-// refused (the start-up then fails). `sizeGiven`: the command line gave the size to add.
+// The start-up found `path` existing: asks whether to append (not with "-A") and checks its
+// header (warning 93 for a header that is not a data file's; a packed or 16-bit file ends the
+// start-up). 0: appended, or not appended and set up without it (then Record writes it anew);
+// -1: the start-up ends (a file that is not appended under "-A -S"). `sizeGiven`: the command
+// line gave the size to add (the size was settled before).
 int ConfirmAppend(ProgramState& state, ui::HWND window, const std::string& path, bool sizeGiven);
 // The data file that is appended to, before the acquisition is set up from its header: its
-// trailer and crash recovery. 0, or -1 after its message.
+// trailer and crash recovery (nothing when the file is not appended to). 0, or -1 after its
+// message.
 int OpenRecordFile(ProgramState& state, ui::HWND window);
 
 }  // namespace kx::acq

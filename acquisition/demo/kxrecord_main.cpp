@@ -96,7 +96,15 @@ int Run(int seconds) {
   const int port = 80 + plat::GetCurrentProcessId() % 10;
   kx::sim::PortRunner instrument(port, *profile);
   if (!instrument.ok()) return Fail("cannot create the simulated port COM" + std::to_string(port));
-  instrument.with([](kx::sim::Instrument& i) { i.setScanRate(200); });
+  // The instrument sends its whole rate at 4800 baud (two bytes of ten bits a sample: 240 samples
+  // per second, 120 scans of 2 channels), and the parameter file gives the program that rate, so
+  // that the file's time axis is the one the samples were taken on.
+  constexpr std::uint32_t scansPerSecond = 4800 / 20 / 2;
+  kx::acq::test::InstrumentSetup setup;
+  setup.letter = family;
+  setup.comPort = static_cast<std::uint8_t>(port);
+  setup.sampleInterval = 1.0 / scansPerSecond;
+  instrument.with([](kx::sim::Instrument& i) { i.setScanRate(scansPerSecond); });
   std::printf("simulated %s on %s\n", profile->model, instrument.portName().c_str());
 
   struct RemovedAtEnd {
@@ -116,9 +124,6 @@ int Run(int seconds) {
 
   const std::string folder = std::filesystem::absolute("kxrecord-" + std::to_string(plat::GetCurrentProcessId())).string() + "/";
   std::filesystem::create_directories(folder);
-  kx::acq::test::InstrumentSetup setup;
-  setup.letter = family;
-  setup.comPort = static_cast<std::uint8_t>(port);
   const auto parameters = kx::acq::test::ParameterFileFor(setup);
   std::ofstream(folder + "DIZERARO.BIN", std::ios::binary)
       .write(reinterpret_cast<const char*>(parameters.data()), static_cast<std::streamsize>(parameters.size()));

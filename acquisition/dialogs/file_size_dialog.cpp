@@ -17,11 +17,11 @@ using namespace ui;
 
 void RegisterTemplate() {
   RegisterTemplateOnce({"FILESIZEBOX", "File Size", RECT{0, 0, 200, 92}, kDialogStyle,
-                        {{kFileSizeLabel, "Static", "File &Size in KiloBytes =", RECT{8, 10, 110, 20}, WS_VISIBLE, 0},
-                         {kFileSizeEdit, "Edit", "", RECT{114, 8, 192, 20}, kEditStyle, 7},
+                        {{kFileSizeLabel, "Static", "File &Size in KiloBytes =", RECT{8, 10, 130, 20}, WS_VISIBLE, 0},
+                         {kFileSizeEdit, "Edit", "", RECT{134, 8, 192, 20}, kEditStyle, 7},
                          {kFileSizeRateText, "Static", "", RECT{8, 28, 192, 38}, WS_VISIBLE, 0},
-                         {-1, "Static", "Recording &Time [hours:min:]sec =", RECT{8, 44, 110, 54}, WS_VISIBLE, 0},
-                         {kFileSizeTimeEdit, "Edit", "", RECT{114, 42, 192, 54}, kEditStyle, 11},
+                         {-1, "Static", "Recording &Time [hours:min:]sec =", RECT{8, 44, 130, 54}, WS_VISIBLE, 0},
+                         {kFileSizeTimeEdit, "Edit", "", RECT{134, 42, 192, 54}, kEditStyle, 11},
                          {IDOK, "Button", "OK", RECT{40, 70, 90, 84}, kTabStop | BS_DEFPUSHBUTTON, 0},
                          {IDCANCEL, "Button", "Cancel", RECT{110, 70, 160, 84}, kTabStop, 0}}});
 }

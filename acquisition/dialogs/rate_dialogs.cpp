@@ -43,8 +43,8 @@ void RegisterTemplates() {
                         {Text(kMaxRateLabel, "&Maximum Sample Rate =", RECT{8, 10, 110, 20}),
                          Edit(kMaxRateEdit, RECT{114, 8, 192, 20}, 15), Ok(40, 38), Cancel(110, 38)}});
   RegisterTemplateOnce({"MAXRATEBOX2", "Maximum Sample Rate", RECT{0, 0, 220, 74}, kDialogStyle,
-                        {Text(kMaxRateLabel, "&Maximum Sample Rate =", RECT{8, 10, 120, 20}),
-                         Edit(kMaxRateEdit, RECT{124, 8, 212, 20}, 15),
+                        {Text(kMaxRateLabel, "&Maximum Sample Rate =", RECT{8, 10, 132, 20}),
+                         Edit(kMaxRateEdit, RECT{136, 8, 212, 20}, 15),
                          {kMaxRateAuto, "Button", "&Auto", RECT{8, 28, 120, 38}, kTabStop | BS_AUTOCHECKBOX, 0},
                          Ok(50, 52), Cancel(120, 52)}});
   RegisterTemplateOnce({"MAXUSBBURSTBOX", "Maximum USB Burst Rate", RECT{0, 0, 200, 60}, kDialogStyle,

@@ -25,8 +25,8 @@ void RegisterTemplates() {
                          {kNextButton, "Button", "&Next", RECT{112, 50, 156, 64}, kTabStop, 0},
                          {kPreviousButton, "Button", "&Previous", RECT{164, 50, 212, 64}, kTabStop, 0}}});
   RegisterTemplateOnce({"EVTCMNTBOX", "Insert Commented Mark", RECT{0, 0, 220, 72}, kDialogStyle,
-                        {{-1, "Static", "Event &Comment", RECT{8, 10, 60, 20}, WS_VISIBLE, 0},
-                         {kEventCommentEdit, "Edit", "", RECT{64, 8, 212, 20}, kEditStyle, kEventCommentChars},
+                        {{-1, "Static", "Event &Comment", RECT{8, 10, 68, 20}, WS_VISIBLE, 0},
+                         {kEventCommentEdit, "Edit", "", RECT{72, 8, 212, 20}, kEditStyle, kEventCommentChars},
                          {kEventCommentNote, "Static", "", RECT{8, 26, 212, 44}, WS_VISIBLE, 0},
                          {IDOK, "Button", "OK", RECT{56, 50, 106, 64}, kTabStop | BS_DEFPUSHBUTTON, 0},
                          {IDCANCEL, "Button", "Cancel", RECT{114, 50, 164, 64}, kTabStop, 0}}});

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 #include "common/screen_buffer.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/draw/surface.h"

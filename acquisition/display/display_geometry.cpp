@@ -4,6 +4,11 @@
 #include <algorithm>
 
 namespace kx::acq {
+namespace {
+
+constexpr std::int32_t kMaxExpansion = 10;  // the most display columns per scan a reader takes
+
+}  // namespace
 
 PlotLayout LayoutPlotArea(int clientRight, int clientBottom, int charWidth, int charHeight,
                           int widestChar, int waveformsPerStrip) {
@@ -68,7 +73,24 @@ int FormatWaveformCount(const DataFileHeader& h) {
   return std::min(kMaxWaveforms, slots * perStrip * std::clamp<int>(h.stripCount, 1, kMaxStrips));
 }
 
+void NormalizeScreenFormat(DataFileHeader& h) {
+  if (h.screenFormat != 1 && h.screenFormat != 2) h.screenFormat = 1;
+  h.slotsAndGrid = static_cast<std::uint8_t>((h.slotsAndGrid & 0xFC) | 1);
+  int strips = std::clamp<int>(h.stripCount, 1, kMaxStrips);
+  while (strips > 1 && h.screenFormat * strips > kMaxWaveforms) --strips;
+  h.stripCount = static_cast<std::uint8_t>(strips);
+  if (h.compressionSetting == 0 || h.compressionSetting == -1) h.compressionSetting = 1;
+  if (h.compressionSetting < -kMaxExpansion) h.compressionSetting = -kMaxExpansion;
+}
+
+void StorePlotSize(DataFileHeader& h, const PlotLayout& l) {
+  if (l.plotHeight > 1) h.savedPlotHeight = static_cast<std::uint16_t>(l.plotHeight - 1);
+  const int width = SavedPlotWidth(l, l.rightLabelWidth != 0 ? 2 : 1);
+  if (width >= 16) h.savedPlotWidth = static_cast<std::uint16_t>(width);
+}
+
 WaveformLayout SetChannelsPerScreen(DataFileHeader& h, int plotHeight, int charHeight) {
+  NormalizeScreenFormat(h);
   WaveformLayout w;
   w.waveformsPerStrip = h.screenFormat == 2 ? 2 : 1;
   w.strips = std::clamp<int>(h.stripCount, 1, kMaxStrips);

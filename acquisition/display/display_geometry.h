@@ -93,6 +93,14 @@ void ComputeStrips(WaveformLayout& layout, int plotHeight);
 
 // The waveforms the header's format shows: slot multiplier x waveforms per strip x strips.
 int FormatWaveformCount(const DataFileHeader& header);
+// Makes the header's screen format and compression word ones that every reader of the file
+// accepts, keeping what they mean to the display: byte 24 other than 1 or 2 becomes 1, byte 25's
+// slot multiplier becomes 1 (the grid bits stay), byte 26 lies in 1-16 with at most 32
+// waveforms, and a compression word of 0 or -1 becomes 1 (an expansion above 10 becomes 10).
+void NormalizeScreenFormat(DataFileHeader& header);
+// The plot's size as the header keeps it (words 18 and 20): the height minus 1 when the plot is
+// higher than 1 row, the width when it is at least 16; otherwise the words stay.
+void StorePlotSize(DataFileHeader& header, const PlotLayout& layout);
 // Reads the format from the header, drops strips (storing the reduced count back into byte 26)
 // while a strip would be lower than two text lines plus 2 rows, and derives the rest.
 WaveformLayout SetChannelsPerScreen(DataFileHeader& header, int plotHeight, int charHeight);

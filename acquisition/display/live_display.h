@@ -22,7 +22,7 @@
 #include "acquisition/display/background_tile.h"
 #include "acquisition/display/column_plotter.h"
 #include "acquisition/display/display_geometry.h"
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/draw/surface.h"
 

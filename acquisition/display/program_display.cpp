@@ -168,6 +168,8 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
 
 }  // namespace
 
+int StatusCharWidth() { return std::max(1, StatusFont()->metrics().tmAveCharWidth); }
+
 DisplayMode CurrentDisplayMode(const ProgramState& s) {
   return s.displayMode ? *s.displayMode : DisplayModeOfHeader(s.header);
 }
@@ -180,6 +182,7 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   st.layout = LayoutPlotArea(clientRight, clientBottom, std::max(1, tm.tmAveCharWidth), std::max(1, tm.tmHeight),
                              std::max(1, tm.tmMaxCharWidth), perStrip);
   st.waveforms = SetChannelsPerScreen(s.header, st.layout.plotHeight, std::max(1, tm.tmHeight));
+  StorePlotSize(s.header, st.layout);
   if (s.header.selectedWaveform != 255 && s.header.selectedWaveform >= st.waveforms.waveformCount) {
     s.header.selectedWaveform = 255;
     s.calibration.currentChannel = -1;

@@ -35,6 +35,9 @@ void RestartLiveDisplay(ProgramState& state, ui::HWND window);
 // Timer 1 (or an idle turn with an update interval of 0): one display tick.
 void TickLiveDisplay(ProgramState& state, ui::HWND window);
 
+// The character width of the status texts' font.
+int StatusCharWidth();
+
 // The display settings for the program state and a client area (for tests).
 void ApplyProgramSettings(ProgramState& state, ProgramDisplay& display, int clientRight,
                           int clientBottom, bool twoColour);

@@ -6,6 +6,7 @@
 
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/dialog_messages.h"
+#include "acquisition/display_dialogs/palette_buttons.h"
 #include "acquisition/messages/message_boxes.h"
 #include "common/parameter_file/parameter_patch.h"
 
@@ -33,6 +34,12 @@ void RegisterTemplate() {
   t.items.push_back({kPaletteApply, "Button", "&Apply", RECT{120, 128, 170, 142}, kTabStop, 0});
   t.items.push_back({IDCANCEL, "Button", "Cancel", RECT{180, 128, 230, 142}, kTabStop, 0});
   RegisterTemplateOnce(std::move(t));
+}
+
+// Shows the rows' choices again (after a choice or another palette number).
+void RedrawColourButtons(HWND d) {
+  for (int id = PaletteColourButton(0, 0); id <= PaletteColourButton(3, 15); ++id)
+    if (HWND b = GetDlgItem(d, id)) InvalidateRect(b, nullptr, FALSE);
 }
 
 std::uint8_t& Row(PaletteChoice& c, int row) {
@@ -73,6 +80,7 @@ INT_PTR RunPaletteDialog(HWND owner, PaletteDialogState& s) {
     if (typed && *typed != shown) {
       shown = *typed;
       chosen = ChoiceOf((*s.table)[shown]);
+      RedrawColourButtons(d);
     }
   };
   const auto accept = [&](HWND d, bool ok) {
@@ -98,7 +106,14 @@ INT_PTR RunPaletteDialog(HWND owner, PaletteDialogState& s) {
     EndDialog(d, 1);
   };
 
-  return DialogBox("PALETTEBOX", owner, [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+  return DialogBox("PALETTEBOX", owner, [&](HWND d, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    if (msg == WM_DRAWITEM) {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      const int row = (static_cast<int>(item.CtlID) - 2001) / 17, colour = (static_cast<int>(item.CtlID) - 2001) % 17;
+      if (row < 0 || row > 3 || colour > 15) return FALSE;
+      DrawPaletteButton(item, colour, Row(chosen, row) == colour);
+      return TRUE;
+    }
     if (msg == WM_INITDIALOG) {
       SetDlgItemText(d, kPaletteNumberEdit, std::to_string(s.number));
       SetFocus(GetDlgItem(d, kPaletteNumberEdit));
@@ -107,8 +122,13 @@ INT_PTR RunPaletteDialog(HWND owner, PaletteDialogState& s) {
     if (msg != WM_COMMAND) return FALSE;
     const int id = LOWORD(wParam);
     if (id >= PaletteColourButton(0, 0) && id <= PaletteColourButton(3, 15)) {
+      // A click, or the focus reaching the button, makes its colour the row's choice.
       const int row = (id - 2001) / 17, colour = (id - 2001) % 17;
-      if (colour < 16) Row(chosen, row) = static_cast<std::uint8_t>(colour);
+      const int code = HIWORD(wParam);
+      if (colour < 16 && (code == BN_CLICKED || code == BN_SETFOCUS) && Row(chosen, row) != colour) {
+        Row(chosen, row) = static_cast<std::uint8_t>(colour);
+        RedrawColourButtons(d);
+      }
       return TRUE;
     }
     switch (id) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "acquisition/display/palettes.h"
+#include "common/display_colours/palettes.h"
 
 namespace kx::acq {
 

@@ -27,35 +27,7 @@ MessageBoxState& BoxState() {
 
 std::string FormatMessageText(std::string_view format,
                               std::initializer_list<std::string_view> args) {
-  constexpr std::size_t limit = kMessageBufferChars - 1;
-  std::string out;
-  auto next = args.begin();
-  auto append = [&](std::string_view piece) {
-    out.append(piece.substr(0, limit - out.size()));
-  };
-  for (std::size_t i = 0; i < format.size() && out.size() < limit; ++i) {
-    if (format[i] != '%' || i + 1 >= format.size()) {
-      out.push_back(format[i]);
-      continue;
-    }
-    const std::string_view rest = format.substr(i + 1);
-    if (rest[0] == '%') {
-      out.push_back('%');
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    for (std::string_view conversion : {"s", "d", "u", "ld", "lu"}) {
-      if (rest.substr(0, conversion.size()) == conversion) length = conversion.size();
-    }
-    if (length == 0) {  // not a conversion of ours: kept as it stands
-      out.push_back('%');
-      continue;
-    }
-    if (next != args.end()) append(*next++);
-    i += length;
-  }
-  return out;
+  return ui::FormatText(format, args, kMessageBufferChars - 1);
 }
 
 std::string LoadProgramText(ui::HWND owner, StringId id) {

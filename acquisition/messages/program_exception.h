@@ -1,26 +1,18 @@
-// The program's own structured exception: raised deep in the code for a condition the program
-// cannot go on from, taken by the main window's frame, which shuts the program down in order and
-// ends it with the code as its exit code. It is never continued.
+// The acquisition program's own structured exception (common/program_exception.h) and its codes:
+// raised deep in the code for a condition the program cannot go on from, taken by the main
+// window's frame, which shuts the program down in order.
 #pragma once
 
 #include <cstdint>
-#include <exception>
+
+#include "common/program_exception.h"
 
 namespace kx::acq {
 
 inline constexpr std::uint32_t kExceptionTextMissing = 2;  // a string-table text cannot be loaded
 inline constexpr std::uint32_t kExceptionFatal = 8;        // after a fatal box
 
-class ProgramException : public std::exception {
- public:
-  explicit ProgramException(std::uint32_t code) : code_(code) {}
-  std::uint32_t code() const { return code_; }
-  const char* what() const noexcept override { return "program exception"; }
-
- private:
-  std::uint32_t code_;
-};
-
-[[noreturn]] inline void RaiseProgramException(std::uint32_t code) { throw ProgramException(code); }
+using kx::ProgramException;
+using kx::RaiseProgramException;
 
 }  // namespace kx::acq

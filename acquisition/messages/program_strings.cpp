@@ -210,6 +210,8 @@ constexpr ProgramString kStrings[] = {
     {443, "Input level is saturated."},
     {444, "Do you want to change channel %d EU values back to acquisition input units?"},
     // The program's own texts.
+    {460, "Instruments of device code %s cannot be recorded by this program."},
+    {461, "The instrument has %s inputs: %s of the channels asked for are recorded."},
     {480, "%s was recovered. Event marks or comments that did not match its data were left out."},
 };
 

@@ -47,7 +47,9 @@ namespace kx::acq {
   X(noChannelSelected, 70)                  \
   X(usbChannelHelp, 428)                    \
   X(usbRateLimit, 424)                      \
-  X(usbRateReduced, 426)
+  X(usbRateReduced, 426)                    \
+  X(familyNotRecorded, 460)                 \
+  X(channelsLimited, 461)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

@@ -3,16 +3,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "acquisition/commands/reference_commands.h"
 #include "acquisition/commands/remote_modes.h"
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/open_command.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/sync_broadcast.h"
 #include "acquisition/window/program_menu.h"
+#include "common/parameter_block.h"
+#include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 
@@ -41,8 +45,29 @@ bool Exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// Stop, and its broadcast to the other instances.
+bool AcquisitionFlagOn(const ProgramState& s, std::uint16_t flag) { return (s.settings.acquisitionFlags & flag) != 0; }
+
+// Exit on Full without Broadcast Sync Messages: Stop and Close end the program.
+bool ExitsOnFull(const ProgramState& s) {
+  return AcquisitionFlagOn(s, AcquisitionFlag::exitOnFull) && !AcquisitionFlagOn(s, AcquisitionFlag::broadcastSync);
+}
+
+// Close; under Exit on Full the program ends after it closed a file.
+void Close(ProgramState& s) {
+  const bool open = s.recording.state != 0;
+  if (CloseRecording(s) != 0) return;
+  if (open && ExitsOnFull(s) && s.mainWindow) ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
+}
+
+// Stop, and its broadcast to the other instances. Under Exit on Full it is the first half of
+// Close: the file is closed and the program ends.
 void Stop(ProgramState& s) {
+  if (ExitsOnFull(s) && !s.recording.stopClosing) {
+    s.recording.stopClosing = true;
+    Close(s);
+    s.recording.stopClosing = false;
+    return;
+  }
   StopRecording(s);
   BroadcastSyncCommand(s, kCmdStop);
 }
@@ -59,6 +84,15 @@ void TakePendingComment(ProgramState& s, std::string text) {
   r.commentPending = !text.empty();
 }
 
+// The instrument's count starts again with a recording (the USB text-list devices): on a new
+// file with either option, on a file already open with Reset Count on Manual Record.
+void ResetCountForRecord(ProgramState& s) {
+  if (!s.device.groups().usbTextList || !s.driver.resetcount) return;
+  const bool manual = AcquisitionFlagOn(s, AcquisitionFlag::resetCountOnManualRecord);
+  const bool newFile = AcquisitionFlagOn(s, AcquisitionFlag::resetCountOnNewFile);
+  if (manual || (s.recording.state != 1 && newFile)) s.driver.resetcount();
+}
+
 bool StopOrCloseChosen(const ProgramState& s) {
   const std::vector<unsigned>& later = s.recording.deferred;
   return std::any_of(later.begin(), later.end(), [](unsigned c) { return c == kCmdStop || c == kCmdClose; });
@@ -72,6 +106,7 @@ void Record(ProgramState& s) {
     if (automatic || !s.recording.fileChosen) return;
   }
   BroadcastSyncCommand(s, kCmdRecord);
+  ResetCountForRecord(s);
   if (s.recording.state == 1) {
     ArmAndWaitScan(s);
   } else if (StartRecordingFile(s, true) != 0) {
@@ -123,7 +158,7 @@ void RunRecordingCommand(ProgramState& s, ui::UINT command) {
       OpenDataFile(s);
       break;
     case kCmdClose:
-      CloseRecording(s);
+      Close(s);
       break;
     case kCmdRecord:
       Record(s);
@@ -184,7 +219,20 @@ void FreezeRecording(ProgramState& s, const std::function<bool(const std::string
 }
 
 void CloseRecordingAtExit(ProgramState& s) {
-  if (s.recording.state != 0 && s.controlBlock()) CloseRecording(s);
+  RecordingState& r = s.recording;
+  if (r.state == 0 || !s.controlBlock() || CloseRecording(s) == 0) return;
+  const std::string path = r.dataFileName;
+  // The files stay open until the process ends: the server's quit, which deletes the event file
+  // of a recording it thinks finished, then finds it held and the marks survive.
+  static std::unique_ptr<RecordingFile> leftForRecovery;
+  leftForRecovery = std::move(r.file);
+  r.state = 0;
+  r.appendMode = false;
+  r.freeBytes = 0;
+  setRecordingPath(*s.controlBlock(), "");
+  ui::MessageBox(s.mainWindow,
+                 path + " could not be closed. It is left as it is and is recovered the next time it is opened.",
+                 kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
 int TakeCommandLineDataFile(ProgramState& s, const std::string& path, bool fromAutoRecordName) {
@@ -197,7 +245,12 @@ int TakeCommandLineDataFile(ProgramState& s, const std::string& path, bool fromA
     return 0;
   }
   ChooseDataFile(s, full);
-  if (!fromAutoRecordName && Exists(full)) RunAlone(s, [&] { OfferAppend(s, full); });
+  // A file the start-up reopened for append continues now that the scan runs.
+  if (s.recording.file && s.recording.appendMode) {
+    RunAlone(s, [&] { StartRecordingFile(s, false); });
+    SetMenusFor(s);
+    return s.recording.state == 1 ? 0 : -1;
+  }
   return 0;
 }
 

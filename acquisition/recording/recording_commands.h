@@ -23,13 +23,17 @@ bool DispatchRecordingCommand(ProgramState& state, ui::UINT command);
 // reopened for append only when it answers true, or when there is none), and it is reopened.
 void FreezeRecording(ProgramState& state, const std::function<bool(const std::string&)>& review);
 
-// At the end of the program: an open recording is closed into a finished file.
+// At the end of the program: an open recording is closed into a finished file. One that cannot
+// be closed (a full disk) never keeps the program from ending: its files stay as they are, side
+// files and all, as after a crash, so that its next opening recovers it, and a box says so.
 void CloseRecordingAtExit(ProgramState& state);
 
-// The data file named on the command line: an existing file is opened for append after the
-// question (Yes), a new one is only named. A name from "*" (AUTORCRD.INI's, advanced) is always
-// a file to create: an existing file of that name is the automatic next file, which Open
-// deletes and records anew. 0, or -1 when the file cannot be used.
+// The data file named on the command line, once the scan runs: a file the start-up reopened for
+// append (ConfirmAppend, OpenRecordFile) continues to be recorded into; any other is only named
+// (an existing one that was not appended to is written anew by Record). A name from "*"
+// (AUTORCRD.INI's, advanced) is always a file to create: an existing file of that name is the
+// automatic next file, which Open deletes and records anew. 0, or -1 when the file cannot be used
+// or its append could not go on.
 int TakeCommandLineDataFile(ProgramState& state, const std::string& path, bool fromAutoRecordName);
 
 }  // namespace kx::acq

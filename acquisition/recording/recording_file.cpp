@@ -64,7 +64,8 @@ int RecordingFile::create(const std::string& path, DataFileImage image,
   kvnPath_ = SideFilePath(path, kCommentSideFileExtension);
   kvuPath_ = SideFilePath(path, kAnnotationSideFileExtension);
   closed_ = false;
-  File data = File::Open(path, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateNew);
+  // A file of that name that was not appended to is written anew.
+  File data = File::Open(path, FileAccess::ReadWrite, FileShare::Read, FileDisposition::CreateAlways);
   if (!data) {
     env.warn(RecordingText::cannotOpen, path);
     return 1;

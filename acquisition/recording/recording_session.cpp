@@ -12,10 +12,13 @@
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/display/display_geometry.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/data_file_names.h"
+#include "acquisition/recording/reference_header.h"
 #include "acquisition/status/file_full.h"
+#include "acquisition/status/peer_watch.h"
 #include "acquisition/status/status_panel.h"
 #include "common/recording_format.h"
 #include "platform/file.h"
@@ -195,6 +198,32 @@ void BroadcastPercent(ProgramState& s) {
   ui::PostMessageToAllTopLevel(s.percentMessage, hundredths, free);
 }
 
+// The scan list's divisor and the frames per stored scan for a recording: the burst families
+// keep the list divisor of their rate set-up (the USB text-list devices their device divisor);
+// the others take their letter's constant times the baud divisor. The frames per scan are the
+// sample-rate divisor, so that a lower rate stores fewer scans.
+void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
+  const DeviceGroups& g = s.device.groups();
+  const std::uint32_t rateDivisor = s.header.rateDivisor ? s.header.rateDivisor : 1;
+  std::uint32_t listDivisor = cb.listDivisor == kListDivisorZero ? 0 : cb.listDivisor;
+  if (!g.t0Protocol && !g.series91x && !g.usbTextList) {
+    const std::uint32_t baud = s.baudDivisor ? s.baudDivisor : 1;
+    const std::uint8_t letter = s.configuredLetter;
+    const std::uint32_t burst = s.settings.sampleRateDivisor ? s.settings.sampleRateDivisor : 1;
+    std::uint32_t perLetter = 20;
+    if (letter == 0x14) {
+      perLetter = 32;
+    } else if (letter == 0x02 || letter == 'P' || letter == 0x1E || (letter == 'F' && burst == 1)) {
+      perLetter = 24;
+    } else if (letter == 'F') {
+      perLetter = 16 * burst;
+    }
+    listDivisor = perLetter * baud;
+  }
+  cb.listDivisor = listDivisor == 0 ? kListDivisorZero : static_cast<std::uint16_t>(std::min<std::uint32_t>(listDivisor, 0xFFFF));
+  cb.averageCount = listDivisor == 0 ? 4 : static_cast<std::uint16_t>(std::min<std::uint32_t>(rateDivisor, 0xFFFF));
+}
+
 }  // namespace
 
 RecordingTimeouts& RecordingWaits() {
@@ -216,13 +245,25 @@ DataFileImage BuildFileHeader(const ProgramState& s) {
     image.records[i].physicalChannel &= mask;
   }
   DataFileHeader& h = image.header;
-  h.channelCount = static_cast<std::uint16_t>(n);
-  h.rateDivisor = s.settings.sampleRateDivisor ? s.settings.sampleRateDivisor : 1;
+  // Bit 5 tells a reader of a small header that the channel table is a small one; a header of
+  // 30 records or more is read with the mask 0xFF, where the bit would count 32 channels more.
+  const bool smallTable = s.parameterFile.annotations.size() < 32 && records < 30;
+  h.channelCount = static_cast<std::uint16_t>(n | (smallTable ? kChannelTableSmallBit : 0));
+  h.rateDivisor = s.header.rateDivisor ? s.header.rateDivisor : 1;
   h.channelTableOffset = kChannelTableOffset;
   h.channelRecordSize = kChannelRecordSize;
   h.headerSize = static_cast<std::uint16_t>(headerSizeFor(records));
   h.cursorColumn = s.data.recordAtStart ? h.cursorColumn : 0;
-  for (unsigned k = 0; k < 32; ++k) h.waveformChannels[k] = static_cast<std::uint8_t>(k);
+  NormalizeScreenFormat(h);
+  h.displayOptions = static_cast<std::uint8_t>((h.displayOptions & kDisplayDataCursor)
+                                                   ? (h.displayOptions & ~kDisplayNoDataCursor)
+                                                   : (h.displayOptions | kDisplayNoDataCursor));
+  // The waveforms as the user arranged them: the record each shows (records are in scan order);
+  // an unassigned waveform holds R below the channel count, else its own index.
+  for (unsigned k = 0; k < 32; ++k) {
+    if (h.waveformChannels[k] < n) continue;
+    h.waveformChannels[k] = static_cast<std::uint8_t>(k < n ? records : k);
+  }
   return image;
 }
 
@@ -335,6 +376,7 @@ int StartRecordingFile(ProgramState& s, bool newFile) {
     cb.sideFilesActive = 1;
     cb.sampleFlagMask = kSampleFlagMaskValue;  // marks and gaps are flagged in the samples
     cb.fileCapacityScans = static_cast<std::uint32_t>(scans);
+    StoreRecordingRate(s, cb);
     cb.storageFlags = static_cast<std::uint8_t>((cb.storageFlags & ~StorageFlag::writeThrough) |
                                                 (env.writeThrough ? StorageFlag::writeThrough : 0));
   }
@@ -373,7 +415,7 @@ void StopRecording(ProgramState& s) {
       WaitWhile(
           [&] {
             return (Flags(s) & ControlFlag::ARM) != 0 && s.controlBlock()->firstIndexAfterArm == -1 &&
-                   FileBytesLeft(s) != 0 && !s.status.restart.held();
+                   FileBytesLeft(s) != 0 && !s.status.restart.held() && !InstrumentLost(s);
           },
           PeerAliveFromDriver(&s.driver, kServerProcessSlot));
       // Every stored scan in the file before the next arm counts the file's scans.
@@ -429,6 +471,34 @@ int CloseRecording(ProgramState& s) {
   return 0;
 }
 
+namespace {
+
+// The reopened file becomes the data file that is appended to.
+void KeepReopenedFile(ProgramState& s, const std::string& path, std::unique_ptr<RecordingFile> file,
+                      const DataFileImage& image) {
+  RecordingState& r = s.recording;
+  r.dataFileName = path;
+  r.fileChosen = true;
+  ShowDataFileInTitle(s);
+  r.file = std::move(file);
+  r.existingDataBytes = r.file->existingDataBytes();
+  r.startTime = image.header.startTime;
+  r.appendMode = true;
+}
+
+}  // namespace
+
+int ReopenAtStartup(ProgramState& s, const std::string& path) {
+  RecordingEnvironment env = Environment(s);
+  auto file = std::make_unique<RecordingFile>();
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  if (file->reopen(path, image, annotations, env) != 0) return -1;
+  GiveAnnotationsToChannels(s, image, annotations);
+  KeepReopenedFile(s, path, std::move(file), image);
+  return 0;
+}
+
 int ReopenForAppend(ProgramState& s, const std::string& path) {
   RecordingState& r = s.recording;
   RecordingEnvironment env = Environment(s);
@@ -446,13 +516,7 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
     ErrorBox(s.mainWindow, static_cast<StringId>(105));
     return -1;
   }
-  r.dataFileName = path;
-  r.fileChosen = true;
-  ShowDataFileInTitle(s);
-  r.file = std::move(file);
-  r.existingDataBytes = r.file->existingDataBytes();
-  r.startTime = image.header.startTime;
-  r.appendMode = true;
+  KeepReopenedFile(s, path, std::move(file), image);
   StartRecordingFile(s, false);
   return r.state == 1 ? 0 : -1;
 }
@@ -479,8 +543,21 @@ void InsertMark(ProgramState& s, const std::string* comment) {
     }
     atomicControlFlags(cb).fetch_or(flags);
   }
-  WaitWhile([&] { return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0; },
-            PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  WaitWhile(
+      [&] {
+        return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0 && !InstrumentLost(s);
+      },
+      PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  if ((Flags(s) & ControlFlag::MARK) && InstrumentLost(s)) {
+    // Without its instrument the server takes no mark: it is withdrawn and the user told.
+    {
+      RingLock lock(s);
+      atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~(ControlFlag::MARK | ControlFlag::COMMENT)));
+    }
+    ui::MessageBox(s.mainWindow, "The mark was not recorded: the instrument does not answer.", kBoxCaption,
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
   if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
 }
 

@@ -62,6 +62,11 @@ bool HoldKivrelMutex(ProgramState& state);
 int CloseRecording(ProgramState& state);
 // Opens an existing data file for append (recovering an unfinished one): 0 or -1.
 int ReopenForAppend(ProgramState& state, const std::string& path);
+// The start-up's part of an append, before the acquisition is set up from the file: the file's
+// trailer back into its side files (or an unfinished recording recovered from them) and its
+// annotations given to its channels; the recording continues once the scan runs. 0, or -1 after
+// its message.
+int ReopenAtStartup(ProgramState& state, const std::string& path);
 
 // An event mark, with a comment when `comment` is given: the text goes to .KVN first, then the
 // server writes the mark and its reference. Waits (bounded) until the server took the mark; a

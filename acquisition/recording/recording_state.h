@@ -24,6 +24,7 @@ struct RecordingState {
   int state = 0;                       // RecordingState: 0, 1, 2
   bool appendMode = false;
   bool keepNameOnClose = false;
+  bool stopClosing = false;            // Stop runs as the first half of Close (Exit on Full)
   std::uint32_t headerSize = 0;
   std::uint64_t existingDataBytes = 0;
   std::uint32_t fileLimit = 0;

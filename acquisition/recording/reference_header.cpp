@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/display/display_geometry.h"
 #include "acquisition/messages/message_boxes.h"
 #include "common/recording_format.h"
 #include "platform/file.h"
@@ -119,16 +120,21 @@ std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::
   return static_cast<std::uint32_t>(size);
 }
 
-void TakeReferenceSetup(ProgramState& s, const ReferenceSetup& setup) {
-  s.header = setup.image.header;
-  s.headerRecords = setup.image.records;
-  for (unsigned k = 0; k < setup.annotations.size() && k < setup.image.recordCount(); ++k) {
-    const unsigned c = RecordChannel(setup.image, k);
+void GiveAnnotationsToChannels(ProgramState& s, const DataFileImage& image, const std::vector<std::string>& annotations) {
+  for (unsigned k = 0; k < annotations.size() && k < image.recordCount(); ++k) {
+    const unsigned c = RecordChannel(image, k);
     if (c == 0 || c > s.parameterFile.annotations.size()) continue;
     ChannelAnnotation& a = s.parameterFile.annotations[c - 1];
     a.fill('\0');
-    std::memcpy(a.data(), setup.annotations[k].data(), std::min(setup.annotations[k].size(), a.size() - 1));
+    std::memcpy(a.data(), annotations[k].data(), std::min(annotations[k].size(), a.size() - 1));
   }
+}
+
+void TakeReferenceSetup(ProgramState& s, const ReferenceSetup& setup) {
+  s.header = setup.image.header;
+  NormalizeScreenFormat(s.header);
+  s.headerRecords = setup.image.records;
+  GiveAnnotationsToChannels(s, setup.image, setup.annotations);
 }
 
 }  // namespace kx::acq

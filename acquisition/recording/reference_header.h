@@ -37,6 +37,11 @@ std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& state, ui::
 // samples hold at least one second at its own rate and four blocks of `blockBytes`; else nothing.
 std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::uint64_t blockBytes);
 
+// The k-th annotation text becomes the annotation of the k-th record's channel (records without
+// a channel number, and channels beyond the channel table, are passed over).
+void GiveAnnotationsToChannels(ProgramState& state, const DataFileImage& image,
+                               const std::vector<std::string>& annotations);
+
 // Takes a checked set-up into the program: the header image and records the next
 // configuration applies, and each record's annotation as its physical channel's annotation.
 void TakeReferenceSetup(ProgramState& state, const ReferenceSetup& setup);

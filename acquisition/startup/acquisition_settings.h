@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/display/palettes.h"
+#include "common/display_colours/palettes.h"
 #include "common/parameter_file/parameter_file.h"
 
 namespace kx::acq {

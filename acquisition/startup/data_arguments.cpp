@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/display/display_geometry.h"
 #include "acquisition/menu_state/next_file_name.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/buffers/ring_layout.h"
@@ -94,6 +95,7 @@ struct HeaderStart {
   unsigned channels = 1;
   std::uint32_t dataBytes = 0;
   double totalRate = 0;  // samples per second of all its channels; 0 when it does not say
+  std::uint32_t fileHeaderSize = 0;  // the header of the data file recorded from it
 };
 double TotalRateOf(std::uint16_t channelCount, double sampleInterval, std::uint8_t countMask) {
   const unsigned channels = channelCount & countMask;
@@ -106,6 +108,12 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
     if (s.parameterFile.file) {
       if (const std::optional<HeaderImage> image = s.parameterFile.file->readHeaderImage()) {
         h.totalRate = TotalRateOf(image->header.channelCount, image->header.sampleInterval, s.channelCountMask);
+        // A file holds 29 records for inputs 1-16, more for higher inputs: not the image's own.
+        const unsigned count = std::min<unsigned>(image->header.channelCount & s.channelCountMask,
+                                                  static_cast<unsigned>(image->records.size()));
+        bool above16 = false;
+        for (unsigned i = 0; i < count; ++i) above16 = above16 || image->records[i].physicalChannel > 16;
+        h.fileHeaderSize = headerSizeFor(channelRecordCountFor(count, above16));
       }
     }
     return h;
@@ -119,6 +127,7 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
   h.channels = header.channelCount & 0xFF;
   h.dataBytes = header.dataBytes;
   if (done == sizeof header) h.totalRate = TotalRateOf(header.channelCount, header.sampleInterval, s.channelCountMask);
+  h.fileHeaderSize = header.headerSize;
   return h;
 }
 
@@ -149,7 +158,8 @@ int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::optional<Head
     WarnBoxS(window, StringId::cannotRead, headerSource);
     return -1;
   }
-  const std::uint32_t headerSize = s.parameterFile.file ? s.parameterFile.file->imageHeaderSize() : 0;
+  // The header of the file to be recorded (or appended to): a duration fills what follows it.
+  const std::uint32_t headerSize = start->fileHeaderSize;
   // A duration is counted at the rate the acquisition is set up with: the header source's.
   const double samplesPerSecond = start->totalRate > 0 ? start->totalRate : 1;
   std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
@@ -283,6 +293,9 @@ int ReadHeaderSource(ProgramState& s, ui::HWND window) {
     s.header = image->header;
     s.headerRecords = std::move(image->records);
   }
+  // The screen format as the display shows it, from the start: the file and the published
+  // header hold what is shown.
+  NormalizeScreenFormat(s.header);
   if (s.parameterFile.file && !s.parameterFile.file->close()) {
     WarnBoxS(window, StringId::cannotClose, s.parameterFile.path);
     return -1;

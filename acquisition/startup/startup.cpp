@@ -41,6 +41,8 @@ namespace {
 
 constexpr std::uint32_t kPassiveOpen = 0x8000;
 constexpr std::int32_t kDeviceAlreadyOpen = 21;
+constexpr std::uint8_t kUnrecordedCode4 = 4;  // device codes of free-running families
+constexpr std::uint8_t kUnrecordedCode5 = 5;
 
 std::string Hex8(std::uint32_t value) {
   char text[9];
@@ -453,6 +455,12 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.configuredLetter = s.device.letters.configuredLetter;
   s.device.featureFlagA = s.device.letters.featureFlagA;
   EnableMenuCommand(s, kCmdFreeze, false);
+  // The free-running families of device codes 4 and 5 have no start command the program could
+  // send: it says so rather than run a scan that never comes.
+  if (s.configuredLetter == kUnrecordedCode4 || s.configuredLetter == kUnrecordedCode5) {
+    ErrorBoxS(window, StringId::familyNotRecorded, std::to_string(s.configuredLetter));
+    return -1;
+  }
 
   // The data-file arguments and options.
   if (ApplyDataArguments(s, window) != 0) return -1;
@@ -553,7 +561,11 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   if (s.settings.updateInterval != 0) ui::SetTimer(window, 1, s.settings.updateInterval);
   s.slaveMessage = ui::RegisterWindowMessage("KivrelSlave");
   s.alarmMessage = ui::RegisterWindowMessage("KivrelAlarm");
-  if (!s.data.dataFile.empty()) TakeCommandLineDataFile(s, s.data.dataFile, s.data.autoName);
+  // An append that cannot go on leaves a program run by another one ("-A -S") nothing to do.
+  if (!s.data.dataFile.empty() && TakeCommandLineDataFile(s, s.data.dataFile, s.data.autoName) != 0 &&
+      s.data.recordAtStart && s.data.slaveMode) {
+    ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
+  }
   if (s.data.recordAtStart) ui::PostMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
   if (s.settings.switches.zezaDod) s.toolbarOn = StartZezadod(s, window);
   SetStartupMenuState(s);

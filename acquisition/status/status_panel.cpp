@@ -7,7 +7,7 @@
 #include "acquisition/commands/channel_commands.h"
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/display/display_modes.h"
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 #include "acquisition/display/program_display.h"
 #include "acquisition/recording/recording_session.h"
 #include "common/channel_record.h"

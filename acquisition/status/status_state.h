@@ -1,7 +1,8 @@
 // What the status panel, the alarm handling and the file-full handling keep between messages:
 // the alarm (a sound plays, the highest code received), the device-restart thread, the texts the
 // panel last drew (a field is drawn again only when its text changed), the recording state shown
-// while a recording command waits, and the numbering of the next data file.
+// while a recording command waits, the numbering of the next data file, and which lost peer
+// was reported.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct StatusState {
   bool fileFullShown = false;   // "FILE FULL" stays until storing starts again
   bool waitShown = false;       // "WAIT": Stop or Record waits for the storage to end
   FileNameNumbering numbering;  // of the next file after a full one
+  bool instrumentLostShown = false;  // the lost instrument was reported (again once it is back)
+  bool compressorLostShown = false;  // the compressor's end was reported
 };
 
 }  // namespace kx::acq

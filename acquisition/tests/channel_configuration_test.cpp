@@ -37,6 +37,16 @@ TEST_F(ChannelConfiguration, UnsupportedRecordsAreDroppedAndTheRestScanInChannel
   ASSERT_EQ(ApplyConfiguration(s, 0), 0);
   EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{0, 2})) << "channel 0 and 40 are gone";
   EXPECT_EQ(s.header.channelCount, 2);
+  ASSERT_EQ(messages.texts().size(), 1u) << "the channel the instrument does not have is named";
+  EXPECT_NE(messages.texts()[0].find(": 2 of the channels asked for are recorded."), std::string::npos)
+      << messages.texts()[0];
+}
+
+TEST_F(ChannelConfiguration, AnUnusedRecordIsDroppedWithoutAWord) {
+  ProgramState s;
+  StateFor(s, '-', {Record(3), Record(0), Record(1)});
+  ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+  EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{0, 2}));
   EXPECT_TRUE(messages.texts().empty());
 }
 

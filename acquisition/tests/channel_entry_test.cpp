@@ -80,6 +80,15 @@ TEST(ChannelAssignment, FocusKeysAndAssignments) {
       {"0 on a later slot gives its channel", 'F', 1, 0, true, "0", {5, 3, false}, K::finished, 5},
       {"base 0: Q 1 5 is channel 255", 'G', 0, 0, true, "Q15", {}, K::finished, 255},
       {"base 0: Q 1 6 is beyond", 'G', 0, 0, true, "Q16", {}, K::finished, -1},
+      // With the bank shift a digit bank takes a second digit and waits for a third key.
+      {"shifted 91x: 1 2 Enter is channel 11", 'G', 1, 1, true, "12\r", {}, K::finished, 11},
+      {"shifted 91x: 2 9 is channel 28", 'G', 1, 1, true, "29", {}, K::finished, 28},
+      {"shifted 91x: 1 2 5 is channel 124", 'G', 1, 1, true, "125", {}, K::finished, 124},
+      {"shifted 91x: B 1 Enter is channel 64", 'G', 1, 1, true, "B1\r", {}, K::finished, 64},
+      {"shifted 91x: B 1 2", 'G', 1, 1, true, "B12", {}, K::finished, 75},
+      {"shifted USB: 1 2 Enter is channel 11", '1', 1, 1, true, "12\r", {}, K::finished, 11},
+      {"shifted USB base 0: 1 2 Enter is channel 12", '1', 0, 1, true, "12\r", {}, K::finished, 12},
+      {"USB: 1 2 is channel 11", '1', 1, 0, true, "12", {}, K::finished, 11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // Palettes and drawing colours (every built-in palette reaches its waveform colours with the
 // mode chosen for it), and the grid-and-annotation background tile and its wrapped copy.
 #include "acquisition/display/background_tile.h"
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 
 #include <gtest/gtest.h>
 

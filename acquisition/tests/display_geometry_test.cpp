@@ -161,5 +161,47 @@ TEST(DisplayGeometry, ChannelSetsSplitEvenAndOddInOverlappedFormats) {
   EXPECT_TRUE(s.odd.test(6));
 }
 
+TEST(DisplayGeometry, TheFormatIsOneEveryReaderTakesAndTheDisplayShowsAsItIs) {
+  struct Case {
+    std::uint8_t perStrip, slots, strips;
+    std::int32_t compression;
+    std::uint8_t wantPerStrip, wantSlots, wantStrips;
+    std::int32_t wantCompression;
+    int waveforms;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 1, 1, 1, 1, 1},          // nothing set: 1 waveform, compression 1
+      {2, 6, 3, -4, 2, 5, 3, -4, 6},        // grid bits kept, the expansion carried
+      {1, 1, 2, 1, 1, 1, 2, 1, 2},          // the default format
+      {2, 2, 16, -1, 2, 1, 16, 1, 32},      // -1 is no expansion
+      {3, 3, 40, -20, 1, 1, 16, -10, 16},   // out of range: what the display can show
+  };
+  for (const Case& c : cases) {
+    DataFileHeader h{};
+    h.screenFormat = c.perStrip;
+    h.slotsAndGrid = c.slots;
+    h.stripCount = c.strips;
+    h.compressionSetting = c.compression;
+    NormalizeScreenFormat(h);
+    EXPECT_EQ(h.screenFormat, c.wantPerStrip);
+    EXPECT_EQ(h.slotsAndGrid, c.wantSlots);
+    EXPECT_EQ(h.stripCount, c.wantStrips);
+    EXPECT_EQ(h.compressionSetting, c.wantCompression);
+    EXPECT_EQ(FormatWaveformCount(h), c.waveforms);
+    const WaveformLayout w = SetChannelsPerScreen(h, 2000, 16);
+    EXPECT_EQ(w.waveformCount, c.waveforms) << "the display shows what the header holds";
+  }
+}
+
+TEST(DisplayGeometry, ThePlotSizeIsKeptInTheHeader) {
+  DataFileHeader h{};
+  StorePlotSize(h, LayoutPlotArea(640, 480, 8, 16, 9, 1));
+  EXPECT_EQ(h.savedPlotHeight, 480 - 3 * 16 - 1);
+  EXPECT_EQ(h.savedPlotWidth, 528);
+  StorePlotSize(h, LayoutPlotArea(100, 17, 8, 16, 9, 2));  // too small: the words stay
+  EXPECT_EQ(h.savedPlotHeight, 480 - 3 * 16 - 1);
+  EXPECT_EQ(h.savedPlotWidth, 528);
+}
+
 }  // namespace
 }  // namespace kx::acq

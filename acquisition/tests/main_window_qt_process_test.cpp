@@ -9,6 +9,7 @@
 
 #include "acquisition/messages/program_strings.h"
 #include "acquisition/tests/support/instrument_setup.h"
+#include "acquisition/display/program_display.h"
 #include "acquisition/window/main_window.h"
 #include "acquisition/window/program_entry.h"
 #include "commserver/testing/acquisition_double.h"
@@ -18,6 +19,7 @@
 #include "sim/family_profile.h"
 #include "sim/port_runner.h"
 #include "ui/qt/qt_host.h"
+#include "ui/qt/testing/dialog_gallery.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/string_table.h"
@@ -49,6 +51,8 @@ TEST(MainWindowQt, ShowsTheWindowWithItsMenuBar) {
   RegisterProgramStrings();
   const std::string png = work / "main_window.png";
   bool saved_png = false;
+  ui::gallery::Gallery gallery(host, "KX361ANT");
+  int clientWidth = 0;
   host.setIdleHook([&](ui::HWND modal) {
     const ProgramState& s = Program();
     // The only dialog after the close is the exit question: a person answers OK.
@@ -57,6 +61,10 @@ TEST(MainWindowQt, ShowsTheWindowWithItsMenuBar) {
     const auto* cb = s.controlBlock();
     if (cb == nullptr || atomicWriteIndex(*const_cast<AcquisitionControlBlock*>(cb)).load() == 0) return;
     saved_png = host.saveWindowPng(s.mainWindow, png);
+    gallery.showWindow(s.mainWindow, "main_window");
+    ui::RECT client{};
+    ui::GetClientRect(s.mainWindow, &client);
+    clientWidth = client.width();
     ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
   });
   const int code_ = RunAcquisitionProgram({"-DKX" + code + "NT.DLL"}, ui::SW_SHOWNORMAL);
@@ -74,6 +82,10 @@ TEST(MainWindowQt, ShowsTheWindowWithItsMenuBar) {
   // The picture is the whole window: wider and taller than the menu bar alone.
   EXPECT_GT(be32(16), 300);
   EXPECT_GT(be32(20), 100);
+  for (const auto& f : gallery.findings()) ADD_FAILURE() << f.window << ": " << f.what;
+  // At the window's first size the status texts are whole: the panel's frame-rate value ends at
+  // character column 79, the status line's alarm text at column 91.
+  EXPECT_GE(clientWidth, 91 * StatusCharWidth());
 }
 
 }  // namespace

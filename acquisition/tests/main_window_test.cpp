@@ -162,13 +162,10 @@ TEST_F(MainWindow, AnExceptionAtTheTopLevelDestroysTheWindowAtOnce) {
   EXPECT_EQ(FakeDriver::headerCalls, 1);
 }
 
-TEST_F(MainWindow, CloseIsRefusedWhenRecordingAtStartUnderControl) {
+TEST_F(MainWindow, CloseEndsAProgramRunByAnotherOneWithoutTheExitQuestion) {
   state_->data.recordAtStart = true;
   state_->data.slaveMode = true;
-  ui::SendMessage(window_, ui::WM_CLOSE, 0, 0);
-  EXPECT_TRUE(ui::IsWindow(window_));
-  EXPECT_EQ(ui::SendMessage(window_, ui::WM_QUERYENDSESSION, 0, 0), 0) << "the session may not end";
-  state_->data.slaveMode = false;
+  EXPECT_EQ(ui::SendMessage(window_, ui::WM_QUERYENDSESSION, 0, 0), 1) << "the session may end";
   ui::SendMessage(window_, ui::WM_CLOSE, 0, 0);
   EXPECT_FALSE(ui::IsWindow(window_));
 }

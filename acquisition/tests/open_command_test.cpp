@@ -19,7 +19,9 @@
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/status/file_full.h"
+#include "acquisition/startup/device_groups.h"
 #include "acquisition/tests/support/live_window_rig.h"
+#include "common/parameter_block.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "acquisition/window/program_menu.h"
 #include "platform/file.h"
@@ -320,7 +322,7 @@ TEST_F(OpenRig, TheCommandLineNameIsTakenAsGiven) {
   };
   const std::vector<Case> cases = {
       {"named, new", false, false, true, false, {}, false},
-      {"named, existing: the append question (No)", false, true, true, false, {kAppendQuestion}, false},
+      {"named, existing, not appended at start-up: only named", false, true, true, false, {}, false},
       {"from \"*\", new", true, false, true, false, {}, false},
       {"from \"*\", existing: the automatic next file", true, true, false, true, {}, true},
   };
@@ -354,6 +356,51 @@ TEST_F(OpenRig, RecordWithoutAFileAsksForOneFirst) {
   EXPECT_EQ(s.recording.state, 0);
   EXPECT_FALSE(s.recording.fileChosen);
   EXPECT_TRUE(host.dialogs().empty()) << "no File Size dialog";
+}
+
+// Record resets the count of a USB text-list instrument: a new file with either Reset Count
+// option, a file already open with Reset Count on Manual Record only; other devices never.
+TEST_F(OpenRig, RecordResetsTheInstrumentsCountAsTheOptionsSay) {
+  static int resets = 0;
+  struct Case {
+    const char* what;
+    std::uint8_t letter;
+    std::uint16_t flags;
+    bool fileOpen;
+    int resets;
+  };
+  const Case cases[] = {
+      {"new file, no option", '1', 0, false, 0},
+      {"new file, on New File Record", '1', AcquisitionFlag::resetCountOnNewFile, false, 1},
+      {"new file, on Manual Record", '1', AcquisitionFlag::resetCountOnManualRecord, false, 1},
+      {"file open, on New File Record", '1', AcquisitionFlag::resetCountOnNewFile, true, 0},
+      {"file open, on Manual Record", '1', AcquisitionFlag::resetCountOnManualRecord, true, 1},
+      {"not a USB text device", '-', AcquisitionFlag::resetCountOnNewFile | AcquisitionFlag::resetCountOnManualRecord,
+       false, 0},
+  };
+  // No server here takes the arm of a file already open: its wait ends at once.
+  const RecordingTimeouts before = RecordingWaits();
+  RecordingWaits().serverArmMs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resets = 0;
+    s.device.letters = ClassifyDeviceLetter(c.letter);
+    s.driver.resetcount = [] { ++resets; };
+    s.settings.acquisitionFlags = c.flags;
+    std::filesystem::remove(path("RUN7.KVR"));
+    if (c.fileOpen) {
+      ASSERT_NO_FATAL_FAILURE(recordInto("RUN7.KVR"));
+    } else {
+      ASSERT_TRUE(ChooseDataFile(s, path("RUN7.KVR")));
+    }
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdRecord));
+    EXPECT_EQ(resets, c.resets);
+    s.recording.file.reset();
+    s.recording.state = 0;
+    rig.rig.newTexts();
+  }
+  s.driver.resetcount = nullptr;
+  RecordingWaits() = before;
 }
 
 // After full files the next names form the ring the user chose: with Record Next File on Full

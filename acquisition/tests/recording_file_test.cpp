@@ -141,16 +141,15 @@ TEST_F(RecordingFileTest, CloseBuildsTheTrailerFromTheSideFiles) {
   EXPECT_EQ(again.fileSize, f.fileSize);
 }
 
-TEST_F(RecordingFileTest, ANewRecordingNeverReplacesAFile) {
-  Append(path(), "not a recording");
+TEST_F(RecordingFileTest, ANewRecordingWritesAFileThatWasNotAppendedToAnew) {
+  Append(path(), "not a recording, and longer than the header of a new one ...");
   RecordingFile file;
-  EXPECT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 1);
-  EXPECT_EQ(warnings_, (std::vector<std::string>{"0 " + path()}));
-  std::ifstream in(path());
-  std::string text;
-  std::getline(in, text);
-  EXPECT_EQ(text, "not a recording");
-  EXPECT_FALSE(Exists(side(".KVE")));
+  ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+  EXPECT_TRUE(warnings_.empty());
+  const ReadDataFile f = ReadDataFileAt(path());
+  EXPECT_TRUE(f.unfinished());
+  EXPECT_EQ(f.fileSize, f.headerSize) << "nothing of the old file is left";
+  EXPECT_TRUE(Exists(side(".KVE")));
 }
 
 TEST_F(RecordingFileTest, AppendKeepsOldEntriesAndCommentsAndAddsNewSamples) {

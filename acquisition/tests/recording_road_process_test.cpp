@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include "acquisition/recording/recording_file.h"
 #include "acquisition/tests/support/data_file_reader.h"
@@ -108,22 +109,7 @@ class RecordingRoad : public ::testing::Test {
   }
 
   void startProgram(const std::vector<std::string>& extra = {}) {
-    const char* bin = std::getenv("KX_BIN_DIR");
-    const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
-    ::setenv("KX_UI_HOST", "script", 1);
-    ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
-    // The data file's size at the start (360 KB) and OK to the exit question.
-    ::setenv("KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:2401=360,1;EXITSVBOX:1", 1);
-    ::setenv("KX_UI_FILE_ANSWERS", fileAnswers_.c_str(), 1);
-    plat::SpawnOptions options = kxtest::attachedChild();
-    options.workingDir = work_.path();
-    std::vector<std::string> arguments = {program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    program_ = kxtest::spawnTiedToTest(arguments, options);
-    ::unsetenv("KX_UI_HOST");
-    ::unsetenv("KX_UI_DIALOG_ANSWERS");
-    ::unsetenv("KX_UI_FILE_ANSWERS");
-    ASSERT_TRUE(program_);
+    ASSERT_NO_FATAL_FAILURE(spawnProgram(extra));
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
       return static_cast<bool>(disk_);
@@ -138,6 +124,34 @@ class RecordingRoad : public ::testing::Test {
     if (withDiskWriter()) {
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return processSlot(3) > 0; })) << BoxRecord();
     }
+  }
+  // Only starts the program (for a start-up that is to fail).
+  void spawnProgram(const std::vector<std::string>& extra = {}) {
+    const char* bin = std::getenv("KX_BIN_DIR");
+    const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
+    ::setenv("KX_UI_HOST", "script", 1);
+    ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
+    // The data file's size at the start (360 KB) and OK to the exit question.
+    ::setenv("KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:2401=360,1;EXITSVBOX:1", 1);
+    ::setenv("KX_UI_FILE_ANSWERS", fileAnswers_.c_str(), 1);
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = work_.path();
+    std::vector<std::string> arguments = {program, "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile_};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // A file-size limit stands for a small disk: the program and the helpers it starts inherit it.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    if (fileSizeLimit_ != 0) {
+      rlimit limited = saved;
+      limited.rlim_cur = fileSizeLimit_;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    program_ = kxtest::spawnTiedToTest(arguments, options);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::unsetenv("KX_UI_HOST");
+    ::unsetenv("KX_UI_DIALOG_ANSWERS");
+    ::unsetenv("KX_UI_FILE_ANSWERS");
+    ASSERT_TRUE(program_);
   }
   AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
   std::int32_t processSlot(std::uint32_t slot) {
@@ -184,6 +198,14 @@ class RecordingRoad : public ::testing::Test {
     })) << "the killed instance's disk buffer is gone";
   }
   bool boxSaid(const std::string& text) const { return BoxRecord().find(text) != std::string::npos; }
+  // After the program ended: this test's hold on the instance goes, and so does its disk buffer.
+  void waitInstanceGone() {
+    driver_.close();
+    disk_.close();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+    })) << "the instance's disk buffer is gone";
+  }
   void commentedMark(const std::string& text) {
     auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
     ASSERT_NE(setText, nullptr);
@@ -204,6 +226,7 @@ class RecordingRoad : public ::testing::Test {
   std::string fileAnswers_;  // the paths the program's file dialogs are answered with
   std::int32_t writerPid_ = -1;
   bool writerStopped_ = false;
+  rlim_t fileSizeLimit_ = 0;  // the program's file-size limit; 0 = none
 };
 
 TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndStops) {
@@ -415,17 +438,15 @@ TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
   }
   ASSERT_GT(sizeAtKill, 0u);
 
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("No data was physically written to file"); }))
-      << BoxRecord();
+  // The file cannot be appended to: the start-up ends with the message.
+  ASSERT_NO_FATAL_FAILURE(spawnProgram());
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  EXPECT_TRUE(boxSaid("No data was physically written to file")) << BoxRecord();
   EXPECT_TRUE(boxSaid("File already exists. Do you want to append to it?"));
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
   EXPECT_TRUE(f.unfinished()) << "the file is left as it was";
   EXPECT_EQ(f.fileSize, sizeAtKill);
-  EXPECT_TRUE(recordingPathText(cb()).empty());
-  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
 }
 
 TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
@@ -806,6 +827,111 @@ TEST_F(RecordingRoadT0, ADsrDropPausesTheRecordingAndItsReturnContinuesItAfterAG
   ASSERT_GE(f.scans.size(), resumed + 50u) << "the recording went on after the pause (100 samples of 2 channels)";
   EXPECT_EQ(f.scans[resumed][0] & 3, 3) << "the first sample after the pause carries the flag bits";
   ASSERT_EQ(plat::WaitForProcess(*program_, 0), plat::WAIT_TIMEOUT) << "the program runs on";
+}
+
+
+// What feeds the recording and the live display goes away while the program records: the serial
+// port hangs up (the instrument is unplugged), the server is killed, or the compressor is
+// killed. Each reaches the user in a box within a bound; without its instrument a mark is
+// withdrawn with a box instead of holding the program, and Close and the program's end come
+// without the server's waits; a killed compressor is started again and the display goes on.
+TEST_F(RecordingRoad, ALostInstrumentOrCompressorIsToldAndNothingWaitsForIt) {
+  constexpr std::uint32_t kBound = 5000;  // the server's arm wait is 10 s
+  enum class Loss { portHungUp, serverKilled, compressorKilled };
+  struct Row {
+    const char* name;
+    Loss loss;
+    const char* said;
+  };
+  // The hang-up comes last: the instrument does not come back.
+  for (const Row& row : {Row{"compressor killed", Loss::compressorKilled, "compressor ended; it was started again"},
+                         Row{"server killed", Loss::serverKilled, "Device quit"},
+                         Row{"port hung up", Loss::portHungUp, "Device quit"}}) {
+    SCOPED_TRACE(row.name);
+    dataFile_ = work_ / (std::string(row.name).substr(0, 4) + ".KVR");
+    std::remove((work_ / "boxes.txt").c_str());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    command(105);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+    waitWraps(1);
+    const std::int32_t compressorPid = processSlot(2);
+    serverPid_ = processSlot(1);
+    switch (row.loss) {
+      case Loss::portHungUp: runner_.reset(); break;
+      case Loss::serverKilled: kxtest::killAndReap(*plat::ProcessRefFromPid(serverPid_)); break;
+      case Loss::compressorKilled: ASSERT_EQ(::kill(compressorPid, SIGKILL), 0); break;
+    }
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid(row.said); })) << BoxRecord();
+    if (row.loss == Loss::compressorKilled) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return processSlot(2) > 0 && processSlot(2) != compressorPid; }));
+      const std::uint32_t columns = atomicColumnsProduced(cb()).load();
+      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicColumnsProduced(cb()).load() > columns + 10; }))
+          << "the live display goes on";
+    } else {
+      command(207);
+      EXPECT_TRUE(kx::testing::WaitUntil(kBound, [&] { return boxSaid("The mark was not recorded"); })) << BoxRecord();
+    }
+    command(103);
+    ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << BoxRecord();
+    const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_GT(f.scans.size(), 0u);
+    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+    ASSERT_EQ(plat::WaitForProcess(*program_, kBound), plat::WAIT_OBJECT_0) << BoxRecord();
+    if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+  }
+}
+
+// A full disk (a file-size limit on the program and its helpers, below the file's size): the
+// writer's disk-full report and the failed close leave the recording stuck. Rows: the user ends
+// the program anyway (it ends with its helpers, and the next start recovers the file), or frees
+// space and closes the file.
+TEST_F(RecordingRoad, AFullDiskNeverKeepsTheProgramFromEndingAndTheFileIsKept) {
+  constexpr rlim_t kLimit = 96 * 1024;  // above the shared buffers the program creates
+  for (const bool freeSpace : {false, true}) {
+    SCOPED_TRACE(freeSpace ? "space freed, then Close" : "the program ended while stuck");
+    dataFile_ = work_ / (freeSpace ? "RUN2.KVR" : "RUN1.KVR");
+    std::remove((work_ / "boxes.txt").c_str());
+    fileSizeLimit_ = kLimit;
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    fileSizeLimit_ = 0;
+    command(105);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("disk full") && boxSaid("Cannot write"); }))
+        << BoxRecord() << " file " << std::ifstream(dataFile_, std::ios::ate | std::ios::binary).tellg() << " flags "
+        << int(atomicControlFlags(cb()).load()) << " left " << cb().fileBytesLeft;
+    ASSERT_TRUE(plat::IsProcessAlive(*program_)) << "a file-size limit reads as a full disk";
+    if (freeSpace) {
+      const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+      ASSERT_EQ(::prlimit(program_->pid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
+      command(103);
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(dataFile_.substr(0, dataFile_.size() - 1) + "N"); }))
+          << BoxRecord();
+    } else {
+      const std::int32_t writerPid = processSlot(3);
+      serverPid_ = processSlot(1);
+      ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+      ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
+      EXPECT_TRUE(boxSaid("is recovered the next time it is opened")) << BoxRecord();
+      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(writerPid); })) << "the writer ended";
+      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(serverPid_); })) << "the server ended";
+      ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+      ASSERT_NO_FATAL_FAILURE(startProgram());
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
+          << BoxRecord();
+      command(103);
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }))
+          << BoxRecord();
+    }
+    const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_FALSE(f.unfinished());
+    EXPECT_GT(f.scans.size(), (kLimit - 2 * 1024) / 4) << "the scans up to the full disk";
+    EXPECT_EQ(RampBreaks(f, {0}), 0u);
+    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+  }
 }
 
 }  // namespace

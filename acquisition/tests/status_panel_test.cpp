@@ -12,7 +12,7 @@
 
 #include "acquisition/commands/channel_commands.h"
 #include "acquisition/display/program_display.h"
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 #include "acquisition/menu_state/menu_state.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "acquisition/window/program_menu.h"

@@ -23,8 +23,11 @@ int RunExitDialog(ProgramState& s, ui::HWND window) {
     if (s.slaveMessage) ui::PostMessageToAllTopLevel(s.slaveMessage, kCmdStop, 0);
   };
   // Closing stops a running recording first (the writer writes what was stored); a file that
-  // cannot be closed keeps the program running.
-  setup.closeDataFile = [&s] { return CloseRecording(s) == 0; };
+  // cannot be closed is left for its recovery and the program ends all the same.
+  setup.closeDataFile = [&s] {
+    CloseRecordingAtExit(s);
+    return true;
+  };
   return static_cast<int>(RunExitDialog(window, setup));
 }
 

@@ -18,6 +18,7 @@
 #include "acquisition/startup/startup.h"
 #include "acquisition/startup/usb_lookup.h"
 #include "acquisition/status/alarms.h"
+#include "acquisition/status/peer_watch.h"
 #include "acquisition/status/status_panel.h"
 #include "acquisition/window/command_calls.h"
 #include "acquisition/window/display_calls.h"
@@ -48,7 +49,10 @@ bool IsProgramExitCode(std::uint32_t code) { return code == 2 || code == 5 || co
 // The commands Broadcast Sync Messages sends to other instances.
 bool IsSyncCommand(ui::UINT command) { return command == kCmdRecord || command == kCmdStop; }
 
-bool ExitNeedsNoQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
+// Under "-A -S" another program runs this one: closing the window or ending the session ends it
+// without the exit question.
+bool ExitNeedsQuestion(const ProgramState& s) { return !(s.data.recordAtStart && s.data.slaveMode); }
+bool MayExit(ProgramState& s, ui::HWND window) { return !ExitNeedsQuestion(s) || RunExitDialog(s, window) != 0; }
 
 // Context help for a command chosen while F1 was down in a menu.
 ui::UINT HelpIdOfCommand(ui::UINT command) {
@@ -92,6 +96,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
   if (HandleMouseMessage(s, window, message, wParam, lParam)) return 0;
   switch (message) {
     case ui::WM_CREATE:
+      FitStatusTexts(window);  // before the start-up, which already shows the window's texts
       return RunStartup(s, window);
     case ui::WM_DESTROY:
       ShutDown(s);
@@ -101,10 +106,10 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (wParam) ShutDown(s);
       return 0;
     case ui::WM_CLOSE:
-      if (ExitNeedsNoQuestion(s) && RunExitDialog(s, window) != 0) ui::DestroyWindow(window);
+      if (MayExit(s, window)) ui::DestroyWindow(window);
       return 0;
     case ui::WM_QUERYENDSESSION:
-      return ExitNeedsNoQuestion(s) && RunExitDialog(s, window) != 0 ? 1 : 0;
+      return MayExit(s, window) ? 1 : 0;
     case ui::WM_TIMER:
     case ui::WM_USER:
       DisplayStep(s, window);
@@ -114,6 +119,7 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       // A full file under "-A -S" ends the program inside the check: the window and the
       // control block are gone.
       if (s.shutdownDone) return 0;
+      WatchAcquisitionPeers(s);
       UpdateStatusPanel(s);
       // A companion that ended is collected here rather than left until the next one starts.
       ReapCompanions(s);

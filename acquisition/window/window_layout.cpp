@@ -5,6 +5,7 @@
 
 #include "acquisition/buffers/handshake.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/display/program_display.h"
 #include "acquisition/window/display_calls.h"
 #include "common/control_block.h"
 #include "ui/window/system_metrics.h"
@@ -30,6 +31,18 @@ void SetMinimumTrackSize(const ProgramState& s, ui::MINMAXINFO& info) {
   info.ptMinTrackSize.x = 2 * (frameWidth + 11 * s.fontMaxCharWidth) + 32;
   info.ptMinTrackSize.y = 7 * s.charHeight + ui::GetSystemMetrics(ui::SM_CYMENU) + 2 * frameHeight + 2 +
                           ui::GetSystemMetrics(ui::SM_CYCAPTION);
+}
+
+void FitStatusTexts(ui::HWND window) {
+  // The status line's alarm text ends at this character column (the panel's frame-rate value at 79).
+  constexpr int kStatusColumns = 91;
+  const int need = kStatusColumns * StatusCharWidth();
+  ui::RECT client{}, outer{};
+  ui::GetClientRect(window, &client);
+  ui::GetWindowRect(window, &outer);
+  if (client.width() >= need) return;
+  const int width = std::min(outer.width() + need - client.width(), ui::GetSystemMetrics(ui::SM_CXSCREEN));
+  ui::SetWindowPos(window, 0, 0, 0, width, outer.height(), ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
 }
 
 void PlaceMainWindow(ProgramState& s, ui::HWND window, int showCommand) {

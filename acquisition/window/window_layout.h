@@ -25,6 +25,9 @@ namespace kx::acq {
 inline constexpr std::uint32_t kDisplayRestartWaitMs = 2000;
 
 void SetMinimumTrackSize(const ProgramState& state, ui::MINMAXINFO& info);
+// The window's first size: a window narrower than the status texts (status panel and status
+// line, in the status font's character cells) is widened, within the screen, to show them whole.
+void FitStatusTexts(ui::HWND window);
 // After the window was first shown with `showCommand`.
 void PlaceMainWindow(ProgramState& state, ui::HWND window, int showCommand);
 // WM_MOVE: the client position (x, y) on the screen.

@@ -23,10 +23,7 @@ void registerTemplate() {
   const DWORD tab = kTabStop;
   RegisterDialogTemplate({kFileListTemplate, "Upload Data", RECT{0, 0, 300, 170},
                           kFormStyle,
-                          {{-1, "Static", "Filename", RECT{8, 6, 80, 16}, WS_VISIBLE, 0},
-                           {-1, "Static", "File Size", RECT{82, 6, 150, 16}, WS_VISIBLE, 0},
-                           {-1, "Static", "File Created", RECT{152, 6, 292, 16}, WS_VISIBLE, 0},
-                           {kFileList, "ListBox", "", RECT{8, 18, 292, 140},
+                          {{kFileList, "ListBox", "", RECT{8, 6, 292, 140},
                             tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS, 0},
                            {kFileListUpload, "Button", "Upload Data", RECT{150, 148, 220, 162}, tab | BS_DEFPUSHBUTTON, 0},
                            {IDCANCEL, "Button", "Cancel", RECT{226, 148, 292, 162}, tab, 0}}});
@@ -49,6 +46,10 @@ void ShowCardFileList(HWND owner, CommandTransport& t, const TMyGlobals& entry, 
       EndDialog(d, IDCANCEL);
     };
     if (msg == WM_INITDIALOG) {
+      // A report-style list: name, size and creation time in columns under their captions.
+      std::vector<int> stops{74, 144};
+      SendDlgItemMessage(d, kFileList, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
+      SetListColumnCaptions(GetDlgItem(d, kFileList), {"Filename", "File Size", "File Created"});
       SendDlgItemMessage(d, kFileList, LB_RESETCONTENT, 0, 0);
       EnableWindow(GetDlgItem(d, kFileListUpload), FALSE);
       if (portType == PORT_SERIAL) {

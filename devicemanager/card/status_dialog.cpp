@@ -45,12 +45,6 @@ void registerTemplate() {
 
 double secondsOf(TDateTime value) { return (value - kUnixEpochDays) * 86400.0; }
 
-TDateTime localNow() {
-  plat::SYSTEMTIME now{};
-  plat::GetLocalTime(&now);
-  return EncodeDateTime(now).value_or(0.0);
-}
-
 void showRows(HWND d, const CardStatusRows& rows) {
   const std::array<const std::string*, kStatusRows> values = {
       &rows.freeMemory, &rows.recording, &rows.position, &rows.configuration, &rows.channels, &rows.throughput,
@@ -72,9 +66,8 @@ void query(HWND d, CommandTransport& t, const TMyGlobals& entry, CardStatusRows&
   StatusQueryIo io;
   io.exchange = ExchangeOf(t, portType);
   io.message = [d](const std::string& text) { MessageBox(d, text, "", MB_OK); };
-  io.nowLocal = [] { return secondsOf(localNow()); };
-  // The two clock readings differ by the time between them: the offset is whole minutes.
-  io.localOffset = [] { return std::round((localNow() - NowUTC()) * 1440.0) * 60.0; };
+  io.nowLocal = [] { return secondsOf(LocalNow()); };
+  io.localOffset = [] { return std::round(LocalOffset(LocalNow(), NowUTC()) * 86400.0); };
   io.dateTimeText = [](double localSeconds) { return DateTimeText(kUnixEpochDays + localSeconds / 86400.0); };
   RunStatusQuery(io, rows);
   showRows(d, rows);

@@ -25,7 +25,8 @@ FunctionMenu BuildFunctionMenu(const TMyGlobals* e, bool loaderMode, const std::
     FunctionCode code;
     bool offered;
   } rows[] = {
-      {kRemoveRemoteDevice, tcp && standAlone},
+      // A remote instrument listed as unreachable can be removed too (it is what the function is for).
+      {kRemoveRemoteDevice, tcp && (standAlone || (e->remote == 1 && unavailable))},
       {kStopRecording, tcp && standAlone && recording},
       {kStartRecording, tcp && standAlone && !recording && !unavailable},
       {kStatus, !fourDigit && !unavailable},

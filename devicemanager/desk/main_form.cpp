@@ -26,7 +26,7 @@ using namespace ui;
 namespace {
 
 constexpr int kListWidth = 329;  // dialog units
-constexpr int kNormalOnly[] = {kDeviceList, kListHeader, kFunctionsBox, kUpdateList, kStartKivrel, kHelpButton};
+constexpr int kNormalOnly[] = {kDeviceList, kFunctionsBox, kUpdateList, kStartKivrel, kHelpButton};
 constexpr int kInstallOnly[] = {kInstallOk, kAddIp, kRemoveIp, kInstallHelp, kInstallCancel};
 
 void show(HWND form, int id, bool visible) { ShowWindow(GetDlgItem(form, id), visible ? SW_SHOW : SW_HIDE); }
@@ -98,17 +98,17 @@ HWND MainForm::Create() {
       kMainFormTemplate, 0,
       [this](HWND d, UINT m, WPARAM w, LPARAM l) { return proc(d, m, w, l, this); }, 0);
   s.mainWindow = hwnd_;
-  // The columns: the header's captions and the list's tab stops (dialog units) at the same places.
-  std::string header;
+  // A report-style list: the columns' captions, and the tab stops (dialog units) where they start.
+  std::vector<std::string> captions;
   std::vector<int> stops;
   int at = 0;
   for (const DeviceListColumn& c : DeviceListColumns(kListWidth)) {
-    header += std::string(header.empty() ? "" : "\t") + c.caption;
+    captions.push_back(c.caption);
     if (at > 0) stops.push_back(at);
     at += c.width;
   }
-  SetDlgItemText(hwnd_, kListHeader, header);
   SendDlgItemMessage(hwnd_, kDeviceList, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
+  SetListColumnCaptions(GetDlgItem(hwnd_, kDeviceList), captions);
   // FormShow.
   const std::string version = GetAppVersion();
   SetDlgItemText(hwnd_, kVersionLabel, "v" + version);

@@ -22,7 +22,7 @@ inline constexpr char kNormalCaption[] = "VORNA Vovirazavuz  Unit Desk";
 inline constexpr char kInstallCaption[] = "VORNA Vovirazavuz  Installation";
 
 enum MainFormIds : int {
-  kDeviceList = 200, kListHeader, kFunctionsBox, kUpdateList, kStartKivrel, kHelpButton, kVersionLabel,
+  kDeviceList = 200, kFunctionsBox = 202, kUpdateList, kStartKivrel, kHelpButton, kVersionLabel,
   kInstallOk, kAddIp, kRemoveIp, kInstallHelp, kInstallCancel, kChangeBaud, kUpdateFirmwareButton, kSaveFlash,
   kRestoreFlash, kDllLabel,
 };

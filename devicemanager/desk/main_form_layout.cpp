@@ -1,4 +1,4 @@
-// The main form's template: the device list with its column header, the function box, the
+// The main form's template: the device list (its column captions are set at creation), the function box, the
 // buttons of normal and install mode, the version label and, below the visible client area, the
 // buttons reached with the keyboard only.
 #include "devicemanager/desk/main_form.h"
@@ -23,8 +23,7 @@ void RegisterMainFormTemplate() {
   auto add = [&](int id, const char* cls, const std::string& text, RECT r, DWORD style) {
     t.items.push_back({id, cls, text, r, style, 0});
   };
-  add(kListHeader, "Static", "", RECT{6, 4, 335, 13}, WS_VISIBLE);
-  add(kDeviceList, "ListBox", "", RECT{6, 14, 335, 104},
+  add(kDeviceList, "ListBox", "", RECT{6, 4, 335, 104},
       tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS | LBS_HASSTRINGS);
   add(kFunctionsBox, "ComboBox", "Select a device", RECT{6, 110, 170, 190}, tab | CBS_DROPDOWN);
   add(kUpdateList, "Button", "Update List", RECT{176, 109, 228, 123}, tab);

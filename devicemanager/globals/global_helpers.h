@@ -52,6 +52,11 @@ int32_t FindSectionsWithValue(const std::string& iniFile, const std::string& key
 
 // The present moment in UTC; the local clock plus the bias in force.
 TDateTime NowUTC();
+// The present local date-time.
+TDateTime LocalNow();
+// Local time's offset from UTC (local - utc) from two readings of the clock taken one after the
+// other, in whole minutes: the time that passed between the readings drops out.
+TDateTime LocalOffset(TDateTime local, TDateTime utc);
 // A UTC date-time in local time, by the zone's rule at that date-time.
 TDateTime UTCToLocalText(TDateTime utc);
 // A local date-time in UTC, by the zone's rule at that date-time.

@@ -1,15 +1,11 @@
 // The present moment in UTC and conversions between UTC and local date-times.
+#include <cmath>
+
 #include "devicemanager/globals/global_helpers.h"
 #include "platform/time_zone.h"
 
 namespace kx::dm {
 namespace {
-
-TDateTime localNow() {
-  plat::SYSTEMTIME now{};
-  plat::GetLocalTime(&now);
-  return EncodeDateTime(now).value_or(0.0);
-}
 
 // x converted with one of the platform's conversions; with the present offset when the date
 // is outside the system's range.
@@ -23,6 +19,14 @@ TDateTime convert(TDateTime x, plat::BOOL (*conversion)(const plat::SYSTEMTIME&,
 
 }  // namespace
 
+TDateTime LocalNow() {
+  plat::SYSTEMTIME now{};
+  plat::GetLocalTime(&now);
+  return EncodeDateTime(now).value_or(0.0);
+}
+
+TDateTime LocalOffset(TDateTime local, TDateTime utc) { return std::round((local - utc) * 1440.0) / 1440.0; }
+
 TDateTime NowUTC() {
   static int32_t bias = 0;  // minutes, kept from the previous call when the zone cannot be read
   plat::TIME_ZONE_INFORMATION zone;
@@ -32,15 +36,15 @@ TDateTime NowUTC() {
     case plat::TIME_ZONE_ID_UNKNOWN: bias = zone.Bias; break;  // a zone without daylight time
     default: break;
   }
-  return localNow() + bias / 1440.0;
+  return LocalNow() + bias / 1440.0;
 }
 
 TDateTime UTCToLocalText(TDateTime utc) {
-  return convert(utc, plat::SystemTimeToTzSpecificLocalTime, localNow() - NowUTC());
+  return convert(utc, plat::SystemTimeToTzSpecificLocalTime, LocalNow() - NowUTC());
 }
 
 TDateTime LocalToUTC(TDateTime local) {
-  return convert(local, plat::TzSpecificLocalTimeToSystemTime, NowUTC() - localNow());
+  return convert(local, plat::TzSpecificLocalTimeToSystemTime, NowUTC() - LocalNow());
 }
 
 }  // namespace kx::dm

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "devicemanager/globals/day_count.h"
+#include "devicemanager/globals/global_helpers.h"
+
 namespace kx::dm {
 namespace {
 
@@ -66,6 +69,12 @@ std::optional<std::chrono::sys_seconds> ParseInstrumentTime(std::string_view rep
   const year_month_day ymd{year{y}, month{m}, day{d}};
   if (!ymd.ok() || (*time)[0] > 23 || (*time)[1] > 59 || (*time)[2] > 59) return std::nullopt;
   return sys_days{ymd} + hours{(*time)[0]} + minutes{(*time)[1]} + seconds{(*time)[2]};
+}
+
+std::string InstrumentTimeText(std::string_view reply, double pcLocal, double utcNow) {
+  const auto instrument = ParseInstrumentTime(reply);
+  if (!instrument) return kInvalidTime;
+  return DateTimeText(UnixToDayCount(instrument->time_since_epoch().count()) + LocalOffset(pcLocal, utcNow));
 }
 
 std::string ClockQuestionText(const std::string& pcTime, const std::string& instrumentTime) {

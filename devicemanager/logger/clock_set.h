@@ -21,6 +21,12 @@ std::array<std::string, 3> ClockSetCommands(std::chrono::sys_seconds utc);
 // instant; nothing when it is not a valid date and time of that form.
 std::optional<std::chrono::sys_seconds> ParseInstrumentTime(std::string_view reply);
 
+// The instrument's answer to "Q0" as local time text ("Invalid Time" when it does not parse).
+// pcLocal and utcNow are two readings of the PC's clock taken one after the other: the offset
+// between them is taken in whole minutes, so the time that passed between the readings does not
+// show the instrument a second early.
+std::string InstrumentTimeText(std::string_view reply, double pcLocal, double utcNow);
+
 // The question before setting the clock (lines broken as line feed + carriage return).
 std::string ClockQuestionText(const std::string& pcTime, const std::string& instrumentTime);
 

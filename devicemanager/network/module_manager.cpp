@@ -28,20 +28,19 @@ void registerTemplate() {
   const DWORD tab = kTabStop;
   std::vector<DialogItemTemplate> items = {
       {-1, "Static", "Please left click on a device from the list to select it", RECT{8, 6, 232, 16}, WS_VISIBLE, 0},
-      {-1, "Static", "MAC Address\tIP Address", RECT{8, 18, 232, 28}, WS_VISIBLE, 0},
-      {kModuleList, "ListBox", "", RECT{8, 30, 232, 100}, tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS, 0},
+      {kModuleList, "ListBox", "", RECT{8, 18, 232, 100}, tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS, 0},
       {-1, "Static", "New IP Address:", RECT{8, 108, 70, 118}, WS_VISIBLE, 0}};
   for (int i = 0; i < 4; ++i) {
     const int left = 72 + 30 * i;
     items.push_back({kNewOctet1 + i, "Edit", "", RECT{left, 106, left + 22, 118}, tab | WS_BORDER | ES_NUMBER, 3});
     if (i < 3) items.push_back({-1, "Static", ".", RECT{left + 23, 106, left + 29, 118}, WS_VISIBLE, 0});
   }
-  items.push_back({kMacNote, "Static", kMacAddressingNote, RECT{8, 122, 232, 142}, WS_VISIBLE, 0});
+  items.push_back({kMacNote, "Static", kMacAddressingNote, RECT{8, 122, 232, 150}, WS_VISIBLE, 0});
   struct ButtonPlace { int id; const char* text; int left; };
   for (const ButtonPlace& b : {ButtonPlace{kSetStatic, "Set Static", 8}, ButtonPlace{kSetDhcp, "Set DHCP", 66},
                                ButtonPlace{kAddRemote, "Add Remote", 124}, ButtonPlace{IDCANCEL, "Cancel", 182}})
-    items.push_back({b.id, "Button", b.text, RECT{b.left, 148, b.left + 52, 162}, tab, 0});
-  RegisterDialogTemplate({kModuleManagerTemplate, "Manage IP Addresses", RECT{0, 0, 240, 170},
+    items.push_back({b.id, "Button", b.text, RECT{b.left, 156, b.left + 52, 170}, tab, 0});
+  RegisterDialogTemplate({kModuleManagerTemplate, "Manage IP Addresses", RECT{0, 0, 240, 178},
                           kFormStyle, items});
 }
 
@@ -171,6 +170,10 @@ void ModuleManager::setDhcp(HWND d) {
 
 INT_PTR ModuleManager::handle(HWND d, UINT msg, WPARAM wParam) {
   if (msg == WM_INITDIALOG) {
+    // Two columns: a MAC address ("00:20:4A:12:34:56") and the module's IP address.
+    int macColumn = 84;
+    SendDlgItemMessage(d, kModuleList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&macColumn));
+    SetListColumnCaptions(GetDlgItem(d, kModuleList), {"MAC Address", "IP Address"});
     activate(d);
     return TRUE;
   }

@@ -180,5 +180,21 @@ TEST_F(UnitDeskProcess, InstallModeCancelEndsWithMinusTwoAndTheResultFile) {
   EXPECT_TRUE(fs::exists(prog_ + "/Install913.log"));
 }
 
+TEST_F(UnitDeskProcess, ALogThatCannotBeCreatedIsToldAndInstallModeStillAnswers) {
+  fs::create_directories(prog_ + "/Install913.log");  // a folder in the log's place: no file can be made
+  start({"install", "nousb", "noxport", "noremote"});
+  ui::HWND form = 0;
+  ASSERT_TRUE(waitFor([&] { return (form = ui::FindWindow("", kInstallCaption)) != 0; }))
+      << contents(root_ / "boxes.txt");
+  ASSERT_TRUE(ui::PostMessage(form, ui::WM_COMMAND, ui::MAKEWPARAM(kInstallCancel, ui::BN_CLICKED), 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kWaitMs), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 254u);
+  char value[16];
+  plat::GetPrivateProfileString("Install", "InstallDevice", "", value, sizeof value, (win_ + "/KX913Install.ini").c_str());
+  EXPECT_STREQ(value, "-2");
+  EXPECT_NE(contents(root_ / "boxes.txt").find("Cannot create the log file in"), std::string::npos)
+      << contents(root_ / "boxes.txt");
+}
+
 }  // namespace
 }  // namespace kx::dm

@@ -11,6 +11,7 @@
 #include "ui/window/help.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
+#include "ui/window/system_metrics.h"
 #include "ui/window/process_messages.h"
 
 namespace kx::dm {
@@ -39,6 +40,13 @@ INT_PTR ConfigForm::procedure(HWND d, UINT msg, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
       dialog_ = d;
       SetMenu(d, LoadMenu(kConfigFormTemplate));
+      {
+        // The menu bar's line is added above the client area, which keeps the template's size.
+        RECT outer{};
+        GetWindowRect(d, &outer);
+        SetWindowPos(d, 0, 0, 0, outer.width(), outer.height() + GetSystemMetrics(SM_CYMENU),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       for (int k = 0; k < kPairs; ++k)
         for (const char* mode : {"SE", "DIF"})
           SendDlgItemMessage(d, kModeBox + k, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode));

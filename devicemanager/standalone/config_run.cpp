@@ -34,12 +34,6 @@ class WaitCursor {
   HCURSOR previous_;
 };
 
-TDateTime localNow() {
-  plat::SYSTEMTIME now{};
-  plat::GetLocalTime(&now);
-  return EncodeDateTime(now).value_or(0.0);
-}
-
 }  // namespace
 
 bool ConfigForm::scanStateAllowsAccess(const std::string& caption) {
@@ -124,11 +118,8 @@ void ConfigForm::setInstrumentClock() {
   {
     WaitCursor wait;
     const std::string reply = ReadInstrumentClock(link());
-    const TDateTime pcTime = localNow();
-    const TDateTime offset = pcTime - NowUTC();
-    const auto instrument = ParseInstrumentTime(reply);
-    const std::string instrumentText =
-        instrument ? DateTimeText(UnixToDayCount(instrument->time_since_epoch().count()) + offset) : kInvalidTime;
+    const TDateTime pcTime = LocalNow();
+    const std::string instrumentText = InstrumentTimeText(reply, pcTime, NowUTC());
     if (MessageBox(dialog_, ClockQuestionText(DateTimeText(pcTime), instrumentText), "Set Instrument Clock",
                    MB_YESNO) == IDYES) {
       SetInstrumentClock(link(), std::chrono::sys_seconds{std::chrono::seconds{DayCountToUnix(NowUTC())}});

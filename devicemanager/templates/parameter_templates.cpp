@@ -51,12 +51,19 @@ std::vector<std::uint8_t> ParameterTemplateImage(const ParameterTemplate& t) {
   header.channelRecordSize = kChannelRecordSize;
   header.headerSize = static_cast<std::uint16_t>(headerSizeFor(kImageRecords));
   header.dataBytes = 65536;
+  // The default display: "2 Waveforms" (one per strip, two strips), compression 1, no data cursor.
+  header.screenFormat = 1;
+  header.slotsAndGrid = 1;
+  header.stripCount = 2;
   header.sampleInterval = 0.01;
+  header.compressionSetting = 1;
+  header.displayOptions = kDisplayNoDataCursor;
   put(bytes, kImageOffset, header);
   for (unsigned c = 0; c < kTemplateChannels; ++c) {
     ChannelRecord r{};
     r.displayScale = kDefaultDisplayScale;
-    r.calSlope = 1.0;
+    r.calSlope = kDefaultCalSlope;
+    std::memcpy(r.unitTag, kDefaultUnitTag, sizeof kDefaultUnitTag);
     r.physicalChannel = static_cast<std::uint8_t>(c + 1);
     r.gainRange = 0x10;  // range code 1, gain code 0
     put(bytes, kImageOffset + DATA_FILE_HEADER_BYTES + c * sizeof r, r);

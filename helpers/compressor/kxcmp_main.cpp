@@ -36,16 +36,25 @@
 //     screenBufferHandle.
 //   - It also ends when the process that started it (the acquisition program) has ended, so a
 //     program that died never leaves a compressor holding the disk buffer.
-// Exit codes: handover_loop.h.
+// Exit codes: handover_loop.h; a wrong command line is also answered with a line on standard
+// error.
+#include <cstdio>
+
 #include "common/object_names.h"
 #include "helpers/compressor/handover_loop.h"
 #include "platform/filenames.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return kx::cmpr::kExitCommandLine;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: KXCMP1nn <driver library path, KXnnnNT>\n");
+    return kx::cmpr::kExitCommandLine;
+  }
   const auto code = kx::InstanceCode::fromModuleFileName(plat::FileNamePart(argv[1]));
-  if (!code) return kx::cmpr::kExitNoInstance;
+  if (!code) {
+    std::fprintf(stderr, "KXCMP: %s names no driver instance (KXnnnNT)\n", argv[1]);
+    return kx::cmpr::kExitNoInstance;
+  }
   const auto owner = plat::ParentProcess();
   return kx::cmpr::RunCompressor(*code, [owner] { return owner && plat::IsProcessAlive(*owner); });
 }

@@ -24,8 +24,8 @@ struct DriverLibrary {
 };
 
 // The library of the only argument. Exit codes when there is none: 1 for a wrong command line,
-// 2 when the library does not load. defaultCode stands in for a file name too short to carry
-// an instance code.
+// 2 when the library does not load; either is also told on standard error. defaultCode stands
+// in for a file name too short to carry an instance code.
 std::optional<DriverLibrary> LoadDriverLibrary(int argc, char** argv, const std::string& defaultCode, int* exitCode);
 
 // Watches the process that opened the instance (slot 0 of its process table, read with

@@ -15,6 +15,7 @@
 
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
+#include "ui/qt/qt_list.h"
 #include "ui/qt/qt_widgets.h"
 #include "ui/window/window.h"
 
@@ -97,7 +98,7 @@ QWidget* MakeButton(HWND hwnd, ControlKind kind, QWidget* parent) {
 }
 
 QWidget* MakeList(HWND hwnd, QWidget* parent) {
-  auto* list = new QListWidget(parent);
+  auto* list = new ListWidget(hwnd, parent);
   QObject::connect(list, &QListWidget::currentRowChanged, list, [hwnd](int row) {
     if (!Syncing() && row >= 0) UserSelect(hwnd, row);
   });
@@ -159,7 +160,19 @@ QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent) {
       edit->installEventFilter(new EditKeyFilter(hwnd, edit));
       return edit;
     }
-    case ControlKind::Static: return new QLabel(parent);
+    case ControlKind::Static: {
+      // Static texts wrap at word boundaries and start at the top, as the window model lays
+      // them out; SS_CENTER and SS_RIGHT align each line.
+      auto* label = new QLabel(parent);
+      const DWORD align = StyleOf(hwnd) & 0x1F;
+      label->setWordWrap(align <= SS_RIGHT);
+      label->setAlignment(Qt::AlignTop | (align == SS_CENTER  ? Qt::AlignHCenter
+                                          : align == SS_RIGHT ? Qt::AlignRight
+                                                              : Qt::AlignLeft));
+      label->setContentsMargins(0, 0, 0, 0);
+      label->setIndent(0);
+      return label;
+    }
     case ControlKind::ListBox: return MakeList(hwnd, parent);
     case ControlKind::ComboBox: return MakeCombo(hwnd, parent);
     case ControlKind::ScrollBar: return MakeScrollBar(hwnd, parent);
@@ -206,13 +219,20 @@ void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget) {
       break;
     }
     case ControlKind::ListBox: {
-      auto* list = static_cast<QListWidget*>(widget);
+      auto* list = static_cast<ListWidget*>(widget);
+      QStringList captions;
+      for (const auto& c : GetListColumnCaptions(hwnd)) captions << QString::fromLatin1(c.c_str());
+      list->setColumns(list->usesTabStops() ? GetListTabStops(hwnd) : std::vector<int>{}, captions);
+      // Tab stops place the fields (the list's delegate); without them a tab is a few blanks.
+      const auto shown = [list](const std::string& t) {
+        return list->usesTabStops() ? QString::fromLatin1(t.c_str()) : TabsToSpaces(t);
+      };
       auto items = ItemsOf(hwnd, false);
       bool same = list->count() == static_cast<int>(items.size());
-      for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == TabsToSpaces(items[static_cast<size_t>(i)]);
+      for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == shown(items[static_cast<size_t>(i)]);
       if (!same) {
         list->clear();
-        for (const auto& t : items) list->addItem(TabsToSpaces(t));
+        for (const auto& t : items) list->addItem(shown(t));
       }
       list->setCurrentRow(static_cast<int>(SendMessage(hwnd, LB_GETCURSEL, 0, 0)));
       break;

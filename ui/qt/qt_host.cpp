@@ -4,6 +4,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -38,6 +39,7 @@ struct QtHost::Impl {
   std::function<void(HWND)> idleHook;
   QTimer waitTimer;
   std::unique_ptr<qthost::DesktopSounds> sounds;
+  SIZE savedBaseUnits;
 };
 
 namespace {
@@ -174,6 +176,12 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
     SetSystemMetric(SM_CYSCREEN, g.height());
     SetWorkArea(RECT{work.left(), work.top(), work.right() + 1, work.bottom() + 1});
   }
+  // Dialog units follow the font the dialogs' texts are shown in: the average width of the
+  // letters and the line height.
+  d_->savedBaseUnits = GetDialogBaseUnits();
+  const QFontMetrics metrics(QApplication::font());
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  SetDialogBaseUnits((letters / 26 + 1) / 2, metrics.height());
   SetShellOpener([](const std::string& target) {
     return QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
   });
@@ -181,6 +189,7 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
 }
 
 QtHost::~QtHost() {
+  SetDialogBaseUnits(d_->savedBaseUnits.cx, d_->savedBaseUnits.cy);
   SetShellOpener({});
   SetHost(nullptr);
   for (auto& [h, e] : Table().entries) {

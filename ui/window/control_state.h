@@ -33,7 +33,8 @@ struct ListState : ControlState {
   int current = -1;
   int top = 0;
   int horizontalExtent = 0;
-  std::vector<int> tabStops;
+  std::vector<int> tabStops;             // dialog units
+  std::vector<std::string> columnCaptions;  // report-style lists
   int itemHeight = 13;  // owner-drawn lists: what the parent answered to WM_MEASUREITEM
 };
 

@@ -345,6 +345,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s.tabStops.clear();
       const int* stops = reinterpret_cast<const int*>(lParam);
       for (WPARAM i = 0; stops && i < wParam; ++i) s.tabStops.push_back(stops[i]);
+      CurrentHost().windowChanged(hwnd);
       return TRUE;
     }
     case LB_GETHORIZONTALEXTENT: return s.horizontalExtent;
@@ -501,6 +502,32 @@ ControlKind KindOfControl(HWND hwnd) {
   if (is("ScrollBar")) return ControlKind::ScrollBar;
   if (is(PROGRESS_CLASS)) return ControlKind::Progress;
   return ControlKind::None;
+}
+
+std::vector<int> GetListTabStops(HWND list) {
+  if (KindOfControl(list) != ControlKind::ListBox) return {};
+  const std::vector<int>& units = StateOf<ListState>(list).tabStops;
+  std::vector<int> pixels;
+  for (int u : units.empty() ? std::vector<int>{32} : units) pixels.push_back(DialogUnitsToPixels(RECT{u, 0, u, 0}).left);
+  return pixels;
+}
+
+int NextListTabStop(int x, const std::vector<int>& stops) {
+  if (stops.empty()) return x;
+  for (int s : stops)
+    if (stops.size() > 1 && s > x) return s;
+  const int every = std::max(stops.back(), 1);
+  return (x / every + 1) * every;
+}
+
+void SetListColumnCaptions(HWND list, std::vector<std::string> captions) {
+  if (KindOfControl(list) != ControlKind::ListBox) return;
+  StateOf<ListState>(list).columnCaptions = std::move(captions);
+  CurrentHost().windowChanged(list);
+}
+
+std::vector<std::string> GetListColumnCaptions(HWND list) {
+  return KindOfControl(list) == ControlKind::ListBox ? StateOf<ListState>(list).columnCaptions : std::vector<std::string>{};
 }
 
 void UserClick(HWND control) {

@@ -5,6 +5,9 @@
 // notifies the parent with WM_COMMAND.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/window/window.h"
 
 namespace ui {
@@ -41,6 +44,15 @@ enum : UINT {
   LB_SETITEMDATA = 0x19A, LB_SETITEMHEIGHT = 0x1A0, LB_GETITEMHEIGHT = 0x1A1,
 };
 constexpr LRESULT LB_ERR = -1;
+// For hosts: the tab stops of a list box with LBS_USETABSTOPS in pixels from its left edge (the
+// dialog units of LB_SETTABSTOPS through the dialog base units; none set: every 32 units). One
+// stop repeats at its multiples; after the last of several, tabs go to multiples of the last.
+std::vector<int> GetListTabStops(HWND list);
+int NextListTabStop(int x, const std::vector<int>& stops);
+// A report-style list: a list box with tab stops whose columns carry captions, which hosts show
+// as a header above the rows, each caption where its column starts.
+void SetListColumnCaptions(HWND list, std::vector<std::string> captions);
+std::vector<std::string> GetListColumnCaptions(HWND list);
 
 // Combo box styles and messages.
 enum : DWORD { CBS_SIMPLE = 0x1, CBS_DROPDOWN = 0x2, CBS_DROPDOWNLIST = 0x3, CBS_SORT = 0x100 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -28,8 +29,8 @@ struct DialogState {
 namespace {
 
 constexpr const char* kDialogClass = "#32770";
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
+std::atomic<int> gBaseUnitX{6};
+std::atomic<int> gBaseUnitY{13};
 
 struct Templates {
   std::mutex lock;
@@ -147,10 +148,25 @@ const DialogTemplate* FindDialogTemplate(const std::string& name) {
   return it == T().byName.end() ? nullptr : &it->second;
 }
 
-RECT DialogUnitsToPixels(const RECT& r) {
-  return RECT{r.left * kBaseUnitX / 4, r.top * kBaseUnitY / 8, r.right * kBaseUnitX / 4,
-              r.bottom * kBaseUnitY / 8};
+std::vector<std::string> RegisteredDialogTemplateNames() {
+  std::lock_guard guard(T().lock);
+  std::vector<std::string> names;
+  for (const auto& [name, t] : T().byName) names.push_back(name);
+  return names;
 }
+
+RECT DialogUnitsToPixels(const RECT& r) {
+  const int x = gBaseUnitX, y = gBaseUnitY;
+  return RECT{r.left * x / 4, r.top * y / 8, r.right * x / 4, r.bottom * y / 8};
+}
+
+void SetDialogBaseUnits(int averageCharWidth, int charHeight) {
+  if (averageCharWidth <= 0 || charHeight <= 0) return;
+  gBaseUnitX = averageCharWidth;
+  gBaseUnitY = charHeight;
+}
+
+SIZE GetDialogBaseUnits() { return SIZE{gBaseUnitX, gBaseUnitY}; }
 
 BOOL MapDialogRect(HWND /*dialog*/, RECT* rect) {
   if (!rect) return FALSE;

@@ -45,9 +45,15 @@ struct DialogTemplate {
 void RegisterDialogTemplate(DialogTemplate t);
 const DialogTemplate* FindDialogTemplate(const std::string& name);
 
-// Dialog units to pixels (the dialog font's average character is 6 x 13 pixels).
+// Dialog units to pixels: a horizontal unit is a quarter of the dialog font's average character
+// width, a vertical unit an eighth of its height (6 x 13 pixels unless the host, which knows the
+// font it shows dialogs in, sets them).
 BOOL MapDialogRect(HWND dialog, RECT* rect);
 RECT DialogUnitsToPixels(const RECT& r);
+void SetDialogBaseUnits(int averageCharWidth, int charHeight);
+SIZE GetDialogBaseUnits();
+// The names of the templates registered so far, in name order.
+std::vector<std::string> RegisteredDialogTemplateNames();
 
 // Runs a modal dialog; returns the EndDialog result, -1 when the template is missing or the
 // dialog cannot be created. The owner is disabled while it runs and enabled again afterwards,

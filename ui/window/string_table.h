@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/base/win_types.h"
 
@@ -21,5 +24,12 @@ std::optional<std::string> LoadStringText(UINT id);
 // and cut where it would overflow. Returns the characters stored.
 int FormatBounded(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Substitutes the arguments, in order, for the conversions of a string-table text ("%s", "%c"
+// and the numeric conversions "%d", "%u", "%ld", "%lu", whose arguments the callers pass as
+// text; "%c" takes the first character of its argument); "%%" is a percent sign and any other
+// "%" stays as it stands. The result is cut to `limit` characters (none by default).
+std::string FormatText(std::string_view format, std::initializer_list<std::string_view> args,
+                       std::size_t limit = std::string::npos);
 
 }  // namespace ui

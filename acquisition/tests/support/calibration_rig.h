@@ -11,18 +11,23 @@
 
 namespace kx::acq::test {
 
+// Four enabled 5 V bipolar channels with their default line, scanned in order.
+inline void FourVoltChannels(ProgramState& s) {
+  for (unsigned c = 0; c < 4; ++c) {
+    s.enabled[c] = true;
+    s.channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
+    s.channels[c].gainRange = 0;
+    s.channels[c].channelMode = 0;
+    s.channels[c].calSlope = 10.0 / 16384;
+    s.channels[c].calIntercept = 0;
+  }
+  s.scanOrder = {0, 1, 2, 3};
+}
+
 class CalibrationRig {
  public:
   explicit CalibrationRig(int current) {
-    for (unsigned c = 0; c < 4; ++c) {
-      s.enabled[c] = true;
-      s.channels[c] = makeDefaultChannelRecord(static_cast<std::uint8_t>(c + 1));
-      s.channels[c].gainRange = 0;
-      s.channels[c].channelMode = 0;
-      s.channels[c].calSlope = 10.0 / 16384;
-      s.channels[c].calIntercept = 0;
-    }
-    s.scanOrder = {0, 1, 2, 3};
+    FourVoltChannels(s);
     cal.currentChannel = current;
     env.channelName = std::to_string(current + 1);
     env.context = CalibrationContext{UnitContext{false, 1000, 4}, false};

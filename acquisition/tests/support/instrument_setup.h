@@ -20,6 +20,7 @@ struct InstrumentSetup {
   std::uint16_t baudCode = 4800;
   std::uint16_t updateInterval = 100;
   unsigned channels = 2;
+  double sampleInterval = 0.01;  // seconds per scan of the default header
 };
 
 // The 16-channel parameter file (2734 bytes, header image at 2048).
@@ -34,13 +35,24 @@ inline std::vector<std::uint8_t> ParameterFileFor(const InstrumentSetup& setup) 
   std::memcpy(&bytes[940], &one, 2);  // skip factor
   DataFileHeader header{};
   header.channelCount = static_cast<std::uint16_t>(setup.channels);
+  header.channelTableOffset = kChannelTableOffset;
+  header.channelRecordSize = kChannelRecordSize;
   header.headerSize = kx::test::headerSizeOf(16);
   header.dataBytes = 65536;
-  header.sampleInterval = 0.01;
+  // The default display: "2 Waveforms" (one per strip, two strips), compression 1, no data cursor.
+  header.screenFormat = 1;
+  header.slotsAndGrid = 1;
+  header.stripCount = 2;
+  header.sampleInterval = setup.sampleInterval;
+  header.compressionSetting = 1;
+  header.displayOptions = kDisplayNoDataCursor;
+  for (unsigned k = 0; k < 32; ++k) header.waveformChannels[k] = static_cast<std::uint8_t>(k);
   std::memcpy(&bytes[kImage], &header, sizeof header);
   for (unsigned c = 0; c < setup.channels; ++c) {
     ChannelRecord r{};
     r.displayScale = kDefaultDisplayScale;
+    r.calSlope = kDefaultCalSlope;
+    std::memcpy(r.unitTag, kDefaultUnitTag, sizeof kDefaultUnitTag);
     r.physicalChannel = static_cast<std::uint8_t>(c + 1);
     r.gainRange = 0x10;  // range code 1, gain code 0, bipolar
     std::memcpy(&bytes[kImage + sizeof header + c * sizeof r], &r, sizeof r);

@@ -112,11 +112,12 @@ class SlaveProbe {
 // script host, with its working folder `work`.
 class RunningAcquisition {
  public:
-  RunningAcquisition(int slot, const std::string& work) : work_(work) {
+  // `scanRate`: scans per second of the simulated instrument.
+  RunningAcquisition(int slot, const std::string& work, std::uint32_t scanRate = 4000) : work_(work) {
     port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(slot), *sim::profileFor('-'));
     if (port_ <= 0) return;
-    runner_->with([](sim::Instrument& i) {
-      i.setScanRate(4000);
+    runner_->with([scanRate](sim::Instrument& i) {
+      i.setScanRate(scanRate);
       for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
       return 0;
     });
@@ -167,8 +168,32 @@ class RunningAcquisition {
   void setAcquisitionFlags(std::uint16_t flags) { std::memcpy(&parameterFile_[956], &flags, 2); }
   // The data file's size word on the command line (kilobytes, or a duration).
   void setFileSize(const std::string& sizeWord) { sizeWord_ = sizeWord; }
+  // The parameter file's bytes (its port byte is this instance's).
+  std::vector<std::uint8_t>& parameterFile() { return parameterFile_; }
+  // Options after the size word ("-A", "-S").
+  void setOptions(const std::vector<std::string>& options) { options_ = options; }
 
+  // Starts the program and waits until it scans, its window is laid out and it is idle.
   void start(const std::string& dialogAnswers = "") {
+    ASSERT_NO_FATAL_FAILURE(spawn(dialogAnswers));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
+      return static_cast<bool>(disk_);
+    })) << ReadText(boxRecord());
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
+    window_ = cb().acqWindow;
+    // The compressor may draw already while the program waits inside its first layout (before
+    // its window is shown); the program takes commands from other processes once it is idle.
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb().columnsProduced > 0; }));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    driver_ = plat::Library::Load(instance_.libraryPath);
+    ASSERT_TRUE(driver_);
+    auto get = reinterpret_cast<std::int32_t (*)(std::uint32_t)>(driver_.GetProcAddress("GetDevProcess"));
+    serverPid_ = get ? get(1) : -1;
+  }
+
+  // Only starts the program (for a start-up that is to fail).
+  void spawn(const std::string& dialogAnswers = "") {
     kx::test::writeBytes(work_ + "DIZERARO.BIN", parameterFile_);
     const std::vector<std::pair<const char*, std::string>> environment = {
         {"KX_UI_HOST", "script"},          {"KX_UI_BOX_RECORD", boxRecord()},
@@ -185,6 +210,7 @@ class RunningAcquisition {
     options.workingDir = work_;
     std::vector<std::string> arguments = {BuildFolder() + "KX361ANT", "-D" + libraryName(), dataFile()};
     if (!sizeWord_.empty()) arguments.push_back(sizeWord_);
+    arguments.insert(arguments.end(), options_.begin(), options_.end());
     program_ = kxtest::spawnTiedToTest(arguments, options);
     for (std::size_t i = 0; i < environment.size(); ++i) {
       if (saved[i].empty()) {
@@ -194,20 +220,18 @@ class RunningAcquisition {
       }
     }
     ASSERT_TRUE(program_);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
-      return static_cast<bool>(disk_);
-    })) << ReadText(boxRecord());
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
-    window_ = cb().acqWindow;
-    // The compressor may draw already while the program waits inside its first layout (before
-    // its window is shown); the program takes commands from other processes once it is idle.
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb().columnsProduced > 0; }));
-    ASSERT_NO_FATAL_FAILURE(waitIdle());
-    driver_ = plat::Library::Load(instance_.libraryPath);
-    ASSERT_TRUE(driver_);
-    auto get = reinterpret_cast<std::int32_t (*)(std::uint32_t)>(driver_.GetProcAddress("GetDevProcess"));
-    serverPid_ = get ? get(1) : -1;
+  }
+  // Waits until the program has ended: its exit code.
+  std::optional<std::uint32_t> waitEnd() {
+    if (!program_ || plat::WaitForProcess(*program_, kLong) != plat::WAIT_OBJECT_0) return std::nullopt;
+    return plat::GetExitCodeProcess(*program_);
+  }
+  // The header the program publishes for other programs (its own header image), from the
+  // instance's driver: empty when none is published.
+  std::string publishedHeader() {
+    auto get = reinterpret_cast<void* (*)()>(driver_.GetProcAddress("kx_get_acq_header"));
+    const void* image = get ? get() : nullptr;
+    return image ? std::string(static_cast<const char*>(image), 110) : std::string();
   }
 
   // Waits until the program has nothing left to wait for: its window was shown and laid out (the
@@ -270,6 +294,7 @@ class RunningAcquisition {
   kx::testing::InstanceFolder instance_;
   std::vector<std::uint8_t> parameterFile_;
   std::string sizeWord_;
+  std::vector<std::string> options_;
   std::optional<plat::ProcessRef> program_;
   plat::SharedMapping disk_;
   plat::Library driver_;

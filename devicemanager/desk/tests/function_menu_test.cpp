@@ -49,7 +49,7 @@ TEST(FunctionMenuTest, OffersTheFunctionsTheEntrySupports) {
        true},
       {"USB 4070", entry(4070, 1, "Available", false), false, {"Static IP"}, true},
       {"USB 4180", entry(4180, 1, "Available", false), false, {"Change Baud Rate", "Static IP"}, true},
-      {"unreachable remote", remote, false, {"Change IP/Port", "Static IP"}, false},
+      {"unreachable remote", remote, false, {"Remove Remote Device", "Change IP/Port", "Static IP"}, false},
   };
   for (const auto& c : cases) {
     const FunctionMenu menu = BuildFunctionMenu(&c.e, c.loader, {});

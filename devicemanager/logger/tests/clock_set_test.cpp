@@ -1,6 +1,8 @@
 // Clock commands for a fixed UTC instant and the instrument's time text.
 #include "devicemanager/logger/clock_set.h"
 
+#include "devicemanager/globals/day_count.h"
+
 #include <gtest/gtest.h>
 
 namespace kx::dm {
@@ -35,6 +37,24 @@ TEST(ClockSet, InstrumentTimeText) {
       {"X", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseInstrumentTime(c.reply), c.utc) << c.reply;
+}
+
+TEST(ClockSet, TheInstrumentIsShownAtTheSecondItAnswered) {
+  // The PC's clock is read twice, local time first: the UTC reading comes a little later.
+  struct Case { const char* reply; double localHours, laterMs; const char* shown; };
+  const Case cases[] = {
+      {"3/5/2024 7:8:9", 2.0, 4.0, "3/5/2024 9:08:09"},
+      {"3/5/2024 7:8:9", -5.0, 999.0, "3/5/2024 2:08:09"},
+      {"3/5/2024 23:59:59", 5.5, 30.0, "3/6/2024 5:29:59"},
+      {"3/5/2024 7:8:9", 0.0, 1.0, "3/5/2024 7:08:09"},
+      {"bad", 1.0, 1.0, kInvalidTime},
+  };
+  const double utc = *EncodeDateTime(2024, 3, 5, 12, 0, 0);
+  for (const Case& c : cases) {
+    const double local = utc + c.localHours / 24.0;
+    const double utcLater = utc + c.laterMs / 86400000.0;
+    EXPECT_EQ(InstrumentTimeText(c.reply, local, utcLater), c.shown) << c.reply << " " << c.localHours;
+  }
 }
 
 TEST(ClockSet, QuestionBreaksLinesAsLineFeedThenReturn) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
+#include "acquisition/tests/support/playback_open_check.h"
 #include "common/parameter_file/parameter_file.h"
 #include "devicemanager/desk/device_folders.h"
 #include "devicemanager/devices/device_table.h"
@@ -62,6 +64,31 @@ TEST(ParameterTemplates, EachReadsBackWithItsLetterBaudAndChannels) {
     EXPECT_EQ(file->imageRecords(), 16u);
     ASSERT_GE(image->records.size(), kTemplateChannels);
     EXPECT_EQ(image->records[3].physicalChannel, 4);
+  }
+}
+
+// A recording from each template's default header (its channels, 29 records, unfinished)
+// opens in the playback program and shows the default display and calibration.
+TEST(ParameterTemplates, ARecordingOfEachDefaultHeaderOpensInThePlayback) {
+  for (const ParameterTemplate& t : ParameterTemplates()) {
+    SCOPED_TRACE(t.file);
+    const std::vector<std::uint8_t> bytes = ParameterTemplateImage(t);
+    std::string file(1156 + 8, '\0');  // header, 29 records, end mark, two scans of 2 bytes
+    std::memcpy(file.data(), bytes.data() + 2048, 110 + 36 * kTemplateChannels);
+    const std::uint16_t headerSize = 1156, endMark = 0x8001;
+    const std::uint32_t unfinished = 1;
+    std::memcpy(file.data() + 6, &headerSize, 2);
+    std::memcpy(file.data() + 8, &unfinished, 4);
+    std::memcpy(file.data() + 1154, &endMark, 2);
+    EXPECT_EQ(kx::acq::test::PlaybackOpenRefusals(file), std::vector<std::string>{});
+    EXPECT_EQ(file.substr(24, 3), std::string("\x01\x01\x02", 3)) << "2 waveforms, one a strip";
+    EXPECT_EQ(file.substr(44, 4), std::string("\x01\0\0\0", 4)) << "compression 1";
+    for (unsigned r = 0; r < kTemplateChannels; ++r) {
+      double slope = 0;
+      std::memcpy(&slope, file.data() + 110 + 36 * r + 8, sizeof slope);
+      EXPECT_DOUBLE_EQ(slope, 20.0 / 32768.0);
+      EXPECT_STREQ(file.c_str() + 110 + 36 * r + 24, "Volt");
+    }
   }
 }
 

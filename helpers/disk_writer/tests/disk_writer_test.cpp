@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "common/control_block.h"
@@ -82,11 +85,15 @@ class WriterRig : public ::testing::Test {
     cb().ringSamples = static_cast<std::uint16_t>(DISK_RING_SAMPLES / kChannels * kChannels);
     path_ = folder_ / "RUN.KVR";
     std::ofstream(path_, std::ios::binary) << std::string(header_, 'H');
+    startWriter();
+  }
+  virtual void startWriter() {
     writer_ = std::thread([this] { exit_ = RunDiskWriter(code_, [this] { return !stopOwner_; }, timing_); });
   }
   void TearDown() override {
     stopOwner_ = true;
     if (writer_.joinable()) writer_.join();
+    if (process_) kxtest::killAndReap(*process_);
     for (plat::HANDLE32 h : {sem_, mutex_, ring_}) plat::CloseHandle(h);
   }
 
@@ -182,6 +189,7 @@ class WriterRig : public ::testing::Test {
   WriterTiming timing_{20, 1, 50};
   std::thread writer_;
   std::atomic<bool> stopOwner_{false};
+  std::optional<plat::ProcessRef> process_;  // the writer as a program (instead of the thread)
   int exit_ = -1;
   unsigned next_ = 0;
 };
@@ -258,6 +266,41 @@ TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
   const std::vector<long> scans = fileScans();
   EXPECT_FALSE(scans.empty());
   for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+// The writer program started under a file-size limit (ulimit -f) just above the header: the
+// write past the limit ends the file as a full disk does, and the writer goes on.
+class LimitedWriterProgram : public WriterRig {
+ protected:
+  static constexpr rlim_t kLimit = 4096;
+  void startWriter() override {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const char* bin = std::getenv("KX_BIN_DIR");
+    process_ = kxtest::spawnTiedToTest(
+        {std::string(bin ? bin : ".") + "/KVRDK100", "/x/KX" + std::string(code_.text()) + "NT.so"});
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_TRUE(process_);
+  }
+};
+
+TEST_F(LimitedWriterProgram, AFileSizeLimitReadsAsAFullDisk) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  ASSERT_TRUE(waitFor([&] {
+    if (cb().fileBytesLeft == 0 || !plat::IsProcessAlive(*process_)) return true;
+    produce(20);
+    return false;
+  }));
+  ASSERT_TRUE(plat::IsProcessAlive(*process_)) << "exit " << plat::GetExitCodeProcess(*process_);
+  ASSERT_TRUE(waitFor([&] { return plat::WaitForSingleObject(mutex_, 0) == plat::WAIT_OBJECT_0; }));
+  EXPECT_EQ(atomicDiskWriterResult(cb()).load(), DiskWriterResult::diskFull);
+  const std::vector<long> scans = fileScans();
+  EXPECT_FALSE(scans.empty());
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i)) << i;
 }
 
 TEST_F(WriterRig, AFileThatCannotBeOpenedIsAnsweredAndTheWriterWaitsForTheNext) {

@@ -142,7 +142,9 @@ TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScripted
   EXPECT_EQ(values.speed, "Fast");
   EXPECT_EQ(values.refusals, 0);
   QImage dialogImage("ui_qt_dialog.png");
-  EXPECT_EQ(dialogImage.width(), 240 * 6 / 4);
+  // The template's width in dialog units, through the base units of the font the host shows.
+  EXPECT_EQ(dialogImage.width(), 240 * GetDialogBaseUnits().cx / 4);
+  EXPECT_GT(GetDialogBaseUnits().cx, 3);
   // Controls were drawn: far more than a background colour.
   QSet<QRgb> colours;
   QImage dialogShot = dialogImage.convertToFormat(QImage::Format_RGB32);

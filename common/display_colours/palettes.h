@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace kx::acq {
+namespace kx {
 
 using Palette = std::array<std::uint8_t, 6>;
 using PaletteTable = std::array<Palette, 16>;
@@ -18,4 +18,4 @@ PaletteTable BuiltInPalettes();
 // of its palette; a zero word leaves the palette as it is.
 void ApplyUserPalettes(PaletteTable& table, std::span<const std::uint16_t, 16> words);
 
-}  // namespace kx::acq
+}  // namespace kx

@@ -1,7 +1,7 @@
 // Palette indices to drawing colours and raster operations.
-#include "acquisition/display/drawing_colours.h"
+#include "common/display_colours/drawing_colours.h"
 
-namespace kx::acq {
+namespace kx {
 
 const std::array<ui::ColorRef, 16>& DisplayColourTable() {
   using ui::RGB;
@@ -76,4 +76,4 @@ int StatusTextColour(const PaletteColours& c, bool swapGreys) {
   return GreyExchanged(15 - GreyExchanged(c.background, swapGreys), swapGreys);
 }
 
-}  // namespace kx::acq
+}  // namespace kx

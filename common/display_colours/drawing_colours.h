@@ -1,4 +1,4 @@
-// The 16 colour indices of the live display (bit 0 red, 1 green, 2 blue, 3 intensity) and how
+// The 16 colour indices of the waveform displays (bit 0 red, 1 green, 2 blue, 3 intensity) and how
 // a palette's four indices become drawing colours: per waveform colour group, whether its
 // column image sets bits (OR), clears bits (AND) or flips them (exclusive-or) of the background.
 #pragma once
@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 
-#include "acquisition/display/palettes.h"
+#include "common/display_colours/palettes.h"
 #include "ui/draw/draw_rop.h"
 #include "ui/draw/draw_types.h"
 
-namespace kx::acq {
+namespace kx {
 
 // Colour table: index -> RGB.
 const std::array<ui::ColorRef, 16>& DisplayColourTable();
@@ -48,4 +48,4 @@ DrawingColours DeriveDrawingColours(const PaletteColours& colours, bool swapGrey
 // Colour of the status line's text: 15 - background (through the grey exchange).
 int StatusTextColour(const PaletteColours& colours, bool swapGreys);
 
-}  // namespace kx::acq
+}  // namespace kx

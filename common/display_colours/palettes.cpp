@@ -1,7 +1,7 @@
 // Built-in palettes and the user palettes of the parameter file.
-#include "acquisition/display/palettes.h"
+#include "common/display_colours/palettes.h"
 
-namespace kx::acq {
+namespace kx {
 
 PaletteTable BuiltInPalettes() {
   return {{
@@ -25,4 +25,4 @@ void ApplyUserPalettes(PaletteTable& table, std::span<const std::uint16_t, 16> w
   }
 }
 
-}  // namespace kx::acq
+}  // namespace kx

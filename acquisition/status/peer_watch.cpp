@@ -1,0 +1,71 @@
+// Lost instrument and compressor (see peer_watch.h).
+#include "acquisition/status/peer_watch.h"
+
+#include <string>
+
+#include "acquisition/buffers/acquisition_buffers.h"
+#include "acquisition/buffers/handshake.h"
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/status/alarms.h"
+#include "ui/window/message_box.h"
+
+namespace kx::acq {
+namespace {
+
+void Tell(ProgramState& s, const std::string& text) {
+  ui::MessageBox(s.mainWindow, text, kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+void WatchInstrument(ProgramState& s) {
+  const bool lost = InstrumentLost(s);
+  if (!lost) {
+    s.status.instrumentLostShown = false;
+    return;
+  }
+  if (s.status.instrumentLostShown) return;
+  s.status.instrumentLostShown = true;  // before the box: display updates go on under it
+  HandleAlarmCode(s, kAlarmDeviceQuit);
+  Tell(s, "Device quit: the instrument does not answer any more. Close the data file; what was "
+          "recorded up to now is kept.");
+}
+
+void WatchCompressor(ProgramState& s) {
+  if (!s.compressorStarted || !s.buffers || !s.handshake) return;
+  if (PeerAliveFromDriver(&s.driver, kCompressorProcessSlot)()) {
+    s.status.compressorLostShown = false;
+    return;
+  }
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb || !s.driver.ExecKXCmpr32) return;
+  const std::string library = s.libraryPath;
+  const bool restarted = s.driver.ExecKXCmpr32(library.c_str(), s.objectName(kCmprSem1Name).c_str(),
+                                               s.objectName(kCmprSem2Name).c_str()) == 0;
+  if (restarted && s.buffers->screenBuffer()) {
+    cb->screenBufferHandle = s.buffers->screenBuffer().handleWord();
+    s.handshake->releaseCompressor();
+  }
+  s.compressorStarted = restarted;
+  if (s.status.compressorLostShown) return;
+  s.status.compressorLostShown = true;
+  Tell(s, restarted ? "The live display's compressor ended; it was started again."
+                    : "The live display's compressor ended and could not be started again; the "
+                      "recording goes on.");
+}
+
+}  // namespace
+
+bool InstrumentLost(ProgramState& s) {
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb || !s.scanStarted || s.shutdownDone) return false;
+  if (cb->deviceLost) return true;
+  if (!s.device.isSerial()) return false;
+  const PeerAlive server = PeerAliveFromDriver(&s.driver, kServerProcessSlot);
+  return server && !server();
+}
+
+void WatchAcquisitionPeers(ProgramState& s) {
+  WatchInstrument(s);
+  WatchCompressor(s);
+}
+
+}  // namespace kx::acq

@@ -1,0 +1,134 @@
+// Opening and closing the viewed file in the file layer.
+#include "playback/file/data_file_open.h"
+
+#include <filesystem>
+
+#include "common/card_recording.h"
+#include "common/recording_format.h"
+#include "playback/file/file_access.h"
+#include "playback/file/header_reader.h"
+#include "playback/file/message_boxes.h"
+#include "playback/file/side_files.h"
+
+namespace kx::pb {
+namespace {
+
+constexpr std::uint32_t kMaxRecordBytes = 36u * kReaderMaxRecords;  // 9144
+
+void Reset(OpenFileState& state) {
+  OpenFileState fresh;
+  fresh.owner = state.owner;
+  fresh.edition = state.edition;
+  fresh.parameterDisplayOptions = state.parameterDisplayOptions;
+  fresh.beforeDataBlockBox = std::move(state.beforeDataBlockBox);
+  fresh.onDataGrew = std::move(state.onDataGrew);
+  fresh.indexGeneration = state.indexGeneration + 1;
+  fresh.image = std::move(state.image);  // keeps the parameter file's defaults of the image
+  state = std::move(fresh);
+}
+
+bool IsCurrentHeader(const std::uint8_t* first, std::uint16_t endMark) {
+  const std::uint16_t headerSize = static_cast<std::uint16_t>(first[6] | (first[7] << 8));
+  return endMark == HEADER_END_MARK && first[4] == kChannelTableOffset && first[5] == kChannelRecordSize &&
+         headerSize >= headerSizeFor(0) && headerSize - headerSizeFor(0) <= kMaxRecordBytes &&
+         (headerSize - headerSizeFor(0)) % 36 == 0;
+}
+
+bool IsCardHeader(const std::uint8_t* first, std::uint16_t cardEndMark) {
+  return (first[6] | (first[7] << 8)) == CARD_HEADER_BYTES && cardEndMark == HEADER_END_MARK;
+}
+
+// An older header: 29 records assumed, data from 1156, its table of mark offsets after byte 8.
+int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
+  state.R = kSmallHeaderRecords;
+  state.dataStart = kOldHeaderDataStart;
+  state.N = state.field<std::uint16_t>(0) & 0x1F;
+  if (state.N == 0) return ReportBadHeaderValue(state, 0);
+  state.scanBytes = 2ull * state.N;
+  if (size < kOldHeaderDataStart) return ReportReadError(state);
+  std::vector<std::uint32_t> table(kOldHeaderMarkOffsets);
+  if (ReadAt(state.fileHandle, 8, table.data(), 4 * table.size()) != static_cast<std::int64_t>(4 * table.size())) {
+    return ReportReadError(state);
+  }
+  for (std::uint32_t offset : table) {
+    if (offset == 0) break;
+    state.oldMarkOffsets.push_back(offset);
+  }
+  SetUnfinishedDataEnd(state, size);
+  if (state.endOfData - state.dataStart > kMaxDataBytes) return ReportBadHeaderValue(state, 8);
+  state.storedDataBytes = state.endOfData - state.dataStart;
+  return 0;
+}
+
+}  // namespace
+
+int OpenFileLayer(OpenFileState& state, const std::string& name) {
+  Reset(state);
+  state.fileName = name;
+  std::error_code ignored;
+  state.openRecord.fullPath = std::filesystem::absolute(name, ignored).lexically_normal().string();
+  if (state.openRecord.fullPath.empty()) state.openRecord.fullPath = name;
+  state.fileHandle = OpenWithRetry(name, state.openRecord, OF_SHARE_DENY_NONE, state.owner);
+  if (!state.fileHandle) {
+    MessageByIdWithText(state.owner, PbString::cannotOpen, name);
+    return kOpenFailed;
+  }
+  state.handleHeld = OF_SHARE_DENY_NONE;
+  state.calibrationFileName = SideFilePath(state.openRecord.fullPath, ".CAL");
+  const std::int64_t sized = state.fileHandle.size();
+  const std::uint64_t size = sized > 0 ? static_cast<std::uint64_t>(sized) : 0;
+  state.trailerStart = size;
+
+  std::uint8_t* first = state.image.data();
+  if (ReadAt(state.fileHandle, 0, first, 8) != 8) return ReportReadError(state);
+  const std::uint16_t headerSize = state.headerSize();
+  state.R = first[5] == kChannelRecordSize && headerSize >= headerSizeFor(0) && headerSize - headerSizeFor(0) <= kMaxRecordBytes
+                ? (headerSize - headerSizeFor(0)) / 36
+                : kSmallHeaderRecords;
+  state.dataStart = headerSizeFor(state.R);
+  std::uint16_t endMark = 0, cardEndMark = 0;
+  ReadAt(state.fileHandle, state.dataStart - 2, &endMark, 2);
+  ReadAt(state.fileHandle, CARD_HEADER_BYTES - 2, &cardEndMark, 2);
+  if (IsCardHeader(first, cardEndMark)) {
+    if (!EditionOf(state).ownsFile(std::span<const std::uint8_t>(first, 8))) {
+      MessageByIdWithText(state.owner, PbString::cardRecording, name);
+    }
+    CloseHandle(state);
+    return kOpenCardFile;
+  }
+  state.newHeader = IsCurrentHeader(first, endMark);
+  if (!state.newHeader) {
+    if (const int bad = ReadOlderHeader(state, size)) return bad;
+  } else {
+    state.N = recordedChannels(state.field<std::uint16_t>(0), state.R);
+    state.scanBytes = 2ull * state.N;
+    if (const int bad = ReadFileHeader(state)) return bad;
+    if (state.unfinished() && EditionOf(state).usesSideFiles()) OpenSideFiles(state);
+  }
+  if (state.endOfData <= state.dataStart) {
+    MessageByIdWithText(state.owner, PbString::headerWithoutData, name);
+    CloseFileLayer(state);
+    return kOpenNoData;
+  }
+  state.fileValid = true;
+  state.accessMode = kModeSharedRead;
+  if (state.newHeader) ReadAnnotationText(state, true);
+  if (!state.openRecord.fixedDisk) CloseHandle(state);
+  return 0;
+}
+
+void CloseFileLayer(OpenFileState& state) {
+  CloseHandle(state);
+  CloseSideFiles(state);
+  state.fileValid = false;
+  state.markImage.clear();
+  state.markImageLoaded = false;
+  state.annotationText.clear();
+}
+
+const FileEdition& EditionOf(const OpenFileState& state) {
+  static const FileEdition standard;
+  return state.edition ? *state.edition : standard;
+}
+
+}  // namespace kx::pb

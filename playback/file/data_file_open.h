@@ -1,0 +1,25 @@
+// The file layer's part of opening and closing the viewed file: the full path, the shared-read
+// handle, the first bytes that tell a current header from an older one, the channel records and
+// the first data byte, ReadFileHeader, the side files of an unfinished recording, the refusal of a
+// header without data, and the annotation text. The window layer builds its display on top.
+#pragma once
+
+#include <string>
+
+#include "playback/file/open_file_state.h"
+
+namespace kx::pb {
+
+// Result of OpenFileLayer beside 0 and the reports' results.
+inline constexpr int kOpenFailed = 2;      // the file could not be opened (message 0)
+inline constexpr int kOpenNoData = 116;    // a header but no data (message 116)
+inline constexpr int kOpenCardFile = 464;  // a memory-card recording for the other edition
+
+// Opens `name` for viewing into `state` (which is reset first, keeping owner, edition and the
+// parameter display options): 0 with fileValid set, else the error value after its message.
+int OpenFileLayer(OpenFileState& state, const std::string& name);
+
+// Closes the handle and the side files and forgets the file.
+void CloseFileLayer(OpenFileState& state);
+
+}  // namespace kx::pb

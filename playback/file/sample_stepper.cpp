@@ -1,0 +1,240 @@
+// The sample stepper and the readouts' value functions.
+#include "playback/file/sample_stepper.h"
+
+#include <algorithm>
+
+namespace kx::pb {
+namespace {
+
+constexpr std::int16_t kFlagBits = 3;
+
+std::int16_t Word(int value) { return static_cast<std::int16_t>(value); }
+std::int16_t EntryOf(int value) { return Word(value * 4); }
+bool IsDigitalRecord(const ChannelRecord& r) { return (r.channelMode & 0x6000) == 0x6000; }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+SampleStepper::SampleStepper(OpenFileState& file, SampleBlockBuffer& buffer) : file_(file), buffer_(buffer) {
+  digital_.assign(file.N, false);
+  for (unsigned i = 0; i < file.N; ++i) digital_[i] = IsDigitalRecord(file.record(i));
+  rest_.assign(file.N, 0);
+  acc_.assign(file.N + 1, Accumulator{});
+  s_.compression = std::max(1, file.view.compression);
+  s_.expansion = std::max(1, file.view.expansion);
+  s_.columnMethod = file.view.columnMethod;
+  s_.eventMarksShown = file.view.eventMarksShown();
+  s_.timeMarkerOn = file.view.timeMarkerOn();
+  s_.markerSample = file.view.markerSample;
+  s_.scrollDirection = file.view.scrollDirection;
+}
+
+void SampleStepper::setRestWord(unsigned channel, std::int16_t word) {
+  if (channel < rest_.size()) rest_[channel] = word;
+}
+
+std::int64_t SampleStepper::TotalWords() const {
+  return file_.endOfData > file_.dataStart ? static_cast<std::int64_t>((file_.endOfData - file_.dataStart) / 2) : 0;
+}
+
+int SampleStepper::positions() const {
+  const bool transform = s_.transformInSlot1 && (s_.stepperMode == kStepperDisplay || s_.visibleChannelsOnly);
+  return static_cast<int>(file_.N) + (transform ? 1 : 0);
+}
+
+bool SampleStepper::MarkerAt(int position, std::int64_t index) const {
+  if (!s_.timeMarkerOn || file_.N == 0) return false;
+  const std::int64_t N = file_.N;
+  return position == static_cast<int>(s_.markerSample % N) && FloorDiv(index, N) == s_.markerSample / N;
+}
+
+std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, bool& noData, int P,
+                                         std::int64_t totalWords) {
+  const int N = static_cast<int>(file_.N);
+  const bool forward = s_.scrollDirection >= 0;
+  if (forward) {
+    if (++s_.readerChannel >= P) s_.readerChannel = 0;
+  } else {
+    s_.readerSample -= 1;
+    if (--s_.readerChannel < 0) s_.readerChannel = P - 1;
+  }
+  position = s_.readerChannel;
+  index = s_.readerSample;
+  noData = false;
+  std::int16_t word;
+  if (position >= N) {
+    const TransformSource& t = s_.transform;
+    if (t.values && index >= t.first && index < t.first + t.count) {
+      word = t.values[index - t.first];
+    } else {
+      word = kNoDataSample;
+      noData = true;
+    }
+    if (!forward) s_.readerSample += 1;  // the transform position consumes no sample word
+  } else if (index < 0 || index >= totalWords) {
+    word = digital_[position] ? rest_[position] : std::int16_t{0};
+    noData = true;
+  } else {
+    word = SampleWordAt(file_, buffer_, index);
+  }
+  if (forward && !(position == N - 1 && P > N)) s_.readerSample += 1;
+  return word;
+}
+
+void SampleStepper::WriteRings(int position, std::int16_t minimum, std::int16_t maximum) {
+  lastMin_ = minimum;
+  lastMax_ = maximum;
+  if (s_.stepperMode != kStepperDisplay || s_.rings.columns == 0) return;
+  if (static_cast<std::size_t>(position) >= s_.rings.minimum.size()) return;
+  const std::uint32_t column = s_.scrollDirection >= 0 ? s_.fillFront : s_.fillBack;
+  if (s_.rings.minimum[position]) s_.rings.minimum[position][column] = minimum;
+  if (s_.rings.maximum[position]) s_.rings.maximum[position][column] = maximum;
+}
+
+void SampleStepper::AfterPosition(int position) {
+  const bool display = s_.stepperMode == kStepperDisplay && s_.rings.columns > 0;
+  if (s_.scrollDirection >= 0 && position == positions() - 1) {
+    s_.fillScan += s_.compression;
+    if (display) s_.fillFront = (s_.fillFront + 1) % s_.rings.columns;
+  } else if (s_.scrollDirection < 0 && position == 0) {
+    s_.fillScan -= s_.compression;
+    if (display) s_.fillBack = s_.fillBack == 0 ? s_.rings.columns - 1 : s_.fillBack - 1;
+  }
+}
+
+std::int16_t SampleStepper::Deliver(int position, std::int16_t minimum, std::int16_t maximum, std::int16_t printed,
+                                    std::int16_t returned) {
+  if (position == 0 && !(returned & 2)) returned = Word(returned | 1);
+  WriteRings(position, minimum, maximum);
+  AfterPosition(position);
+  if (s_.stepperMode == kStepperPrinting) {
+    s_.printerMaximum = maximum;
+    return printed;
+  }
+  return returned;
+}
+
+std::int16_t SampleStepper::NextSample() {
+  return s_.compression > 1 ? NextCompressed() : NextUncompressed();
+}
+
+std::int16_t SampleStepper::NextUncompressed() {
+  int position = 0;
+  std::int64_t index = 0;
+  bool noData = false;
+  const std::int16_t read = StepAndFetch(position, index, noData, positions(), TotalWords());
+  const std::int16_t cleared = (read & kFlagBits) == 1 ? Word(read & ~kFlagBits) : read;
+  std::int16_t returned = s_.eventMarksShown ? read : Word(read & ~kFlagBits);
+  std::int16_t minimum = cleared;
+  if (s_.stepperMode == kStepperDisplay && MarkerAt(position, index)) {
+    s_.markerStash[s_.fileFitsScreen && s_.expansion == 1 ? 1 : 0] = read;
+    minimum = Word((cleared & ~kFlagBits) | 1);
+  }
+  const bool digital = position < static_cast<int>(file_.N) && digital_[position];
+  const std::int16_t maximum = Word(cleared | (digital ? 1 : 0));
+  return Deliver(position, minimum, maximum, cleared, returned);
+}
+
+void SampleStepper::ReadColumn() {
+  const int P = positions();
+  for (int p = 0; p < P; ++p) acc_[p] = Accumulator{0x7FFF, -0x7FFF, -1, 0, 0, false};
+  const std::int64_t scans = s_.compression;
+  const std::int64_t totalWords = TotalWords();
+  for (std::int64_t k = 0; k < scans; ++k) {
+    for (int step = 0; step < P; ++step) {
+      int position = 0;
+      std::int64_t index = 0;
+      bool noData = false;
+      const std::int16_t word = StepAndFetch(position, index, noData, P, totalWords);
+      Accumulator& a = acc_[position];
+      const bool digital = position < static_cast<int>(file_.N) && digital_[position];
+      if (noData) {
+        const bool empty = digital ? (a.andBits == -1 && a.orBits == 0) : a.maximum < a.minimum;
+        if (k != scans - 1 || !empty) continue;
+      }
+      if ((word & kFlagBits) == 2) a.firstKind |= 1;
+      if ((word & kFlagBits) == 3) a.secondKind = true;
+      if (s_.timeMarkerOn && MarkerAt(position, index)) a.firstKind |= 2;
+      const int value = word >> 2;
+      if (digital) {
+        a.andBits &= value;
+        a.orBits |= value;
+      } else {
+        a.minimum = std::min(a.minimum, value);
+        a.maximum = std::max(a.maximum, value);
+      }
+    }
+  }
+}
+
+std::int16_t SampleStepper::NextCompressed() {
+  const int P = positions();
+  const bool forward = s_.scrollDirection >= 0;
+  const bool newColumn = forward ? s_.readerChannel >= P - 1 : s_.readerChannel <= 0;
+  int position;
+  if (newColumn) {
+    ReadColumn();
+    position = forward ? 0 : P - 1;
+  } else {
+    position = s_.readerChannel + (forward ? 1 : -1);
+  }
+  s_.readerChannel = position;
+  const Accumulator& a = acc_[position];
+  const bool digital = position < static_cast<int>(file_.N) && digital_[position];
+  const int low = digital ? a.andBits : a.minimum;
+  const int high = digital ? a.orBits : a.maximum;
+  std::int16_t minimum = Word(EntryOf(low) | ((a.firstKind & 1) ? 2 : 0));
+  const std::int16_t printed = minimum;
+  if (a.firstKind & 2) {
+    s_.markerStash[s_.fileFitsScreen && s_.expansion == 1 ? 1 : 0] = minimum;
+    minimum = Word((minimum & ~kFlagBits) | 1);
+  }
+  const std::int16_t maximum = Word(EntryOf(high) | (a.secondKind ? 3 : (digital ? 1 : 0)));
+  std::int16_t returned = 0;
+  if (s_.stepperMode != kStepperDisplay) returned = Word((ColumnValueByMethod(low, high, s_.columnMethod) & ~1) * 2);
+  if (s_.eventMarksShown) {
+    if (a.firstKind & 1) returned = Word(returned | 2);
+    if (a.secondKind && !((returned & 2) && s_.columnMethod != kMethodMax)) returned = Word(returned | 3);
+  }
+  return Deliver(position, minimum, maximum, printed, returned);
+}
+
+int ColumnValueByMethod(int minimum, int maximum, unsigned method) {
+  if (method == kMethodMin) return 2 * minimum;
+  if (method == kMethodMax) return 2 * maximum;
+  return minimum + maximum;
+}
+
+int GetDisplayedValue(const RingTarget& rings, unsigned selector, int column, unsigned N, unsigned R,
+                      bool transformInSlot1, std::int32_t compression, unsigned method) {
+  unsigned channel = selector & 0xFF;
+  const unsigned kind = (selector >> 8) & 0xFF;
+  if (channel >= N) {
+    if (channel != R + 1 || !transformInSlot1) return 0;
+    channel = N;
+  }
+  if (channel >= rings.minimum.size() || rings.columns == 0) return 0;
+  const int size = static_cast<int>(rings.columns);
+  if (column < 0) column += size;
+  if (column >= size) column -= size;
+  if (column < 0 || column >= size) return 0;
+  const int low = rings.minimum[channel][column] >> 2;
+  const int high = rings.maximum[channel][column] >> 2;
+  if (compression == 1 || kind == 1) return low;
+  if (kind == 2) return high;
+  return ColumnValueByMethod(low, high, method) >> 1;
+}
+
+int BaselineValue(std::int16_t baseline, bool halfDivisionLayout, unsigned divisions) {
+  int b = baseline;
+  if (halfDivisionLayout && divisions != 0) b = Word(b - 0x4000 / static_cast<int>(divisions) - 1);
+  return -(b >> 1);
+}
+
+bool FileFitsScreen(std::int32_t wholeFileCompression, std::int32_t compression, std::int32_t expansion,
+                    std::uint64_t scans, std::uint32_t visibleColumns) {
+  if (wholeFileCompression <= 0 || wholeFileCompression > compression || compression <= 0) return false;
+  return scans * static_cast<std::uint64_t>(std::max(1, expansion)) / static_cast<std::uint64_t>(compression) <= visibleColumns;
+}
+
+}  // namespace kx::pb

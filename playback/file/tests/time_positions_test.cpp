@@ -1,0 +1,154 @@
+// Times of scans and scans of times: files without marks (with and without a shifted time base),
+// the pause before a stamped mark at scan 2000, the cases before, inside and after the data, and
+// many marks visited in any order through the sliding window, from a trailer and from .KVE.
+#include "playback/file/time_positions.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "playback/file/data_file_open.h"
+#include "playback/file/side_files.h"
+#include "playback/file/tests/support/fixture_writer.h"
+#include "playback/file/tests/support/playback_test_env.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr std::uint32_t kStart = 1600000000;
+
+double Seconds(std::uint64_t time) { return static_cast<double>(time) / 4294967296.0 - kStart; }
+std::uint64_t At(double secondsAfterStart) {
+  return static_cast<std::uint64_t>((kStart + secondsAfterStart) * 4294967296.0);
+}
+
+class Times : public PlaybackFileTest {
+ protected:
+  void Open(const std::vector<std::int32_t>& entries, unsigned scans = 3000) {
+    Fixture f;
+    f.channels = 1;
+    f.samples = RampSamples(1, scans);
+    f.entries = entries;
+    f.startTime = kStart;
+    f.sampleInterval = 0.1;
+    WriteFixture("TIME.KVR", f);
+    ASSERT_EQ(OpenFileLayer(file, "TIME.KVR"), 0) << LastBox();
+  }
+  OpenFileState file;
+};
+
+TEST_F(Times, WithoutMarksTheTimeIsTheStartPlusTheScansAndTheTimeBase) {
+  for (const auto& [entries, base] : {std::pair{std::vector<std::int32_t>{}, 0}, std::pair{std::vector<std::int32_t>{0, 77}, 77}}) {
+    Open(entries);
+    TimePositions positions(file);
+    for (std::int64_t scan : {0, 1, 1234, 2999}) EXPECT_NEAR(Seconds(positions.SampleToTime(scan)), base + scan * 0.1, 1e-6) << scan;
+    EXPECT_EQ(positions.GoToTime(At(base + 123.45), 0).scan, 1234);
+    CloseFileLayer(file);
+  }
+}
+
+TEST_F(Times, AStampedMarkAfterAPauseFixesTheTimeOfItsScan) {
+  Open({0, 0, 2000, 300});
+  TimePositions positions(file);
+  EXPECT_NEAR(Seconds(positions.SampleToTime(1999)), 199.9, 1e-6);
+  EXPECT_NEAR(Seconds(positions.SampleToTime(2000)), 300.0, 1e-6);
+  EXPECT_NEAR(Seconds(positions.SampleToTime(2010)), 301.0, 1e-6);
+  EXPECT_NEAR(Seconds(positions.SampleToTime(5)), 0.5, 1e-6) << "back before the mark";
+}
+
+TEST_F(Times, GoingToATimeFindsItsScanOrSaysWhereItFell) {
+  Open({0, 0, 2000, 300});
+  TimePositions positions(file);
+  struct Case {
+    double seconds;
+    std::int64_t scan;
+    std::optional<std::uint32_t> message;
+    const char* text;
+  } cases[] = {
+      {199.95, 1999, std::nullopt, nullptr},
+      {305.05, 2050, std::nullopt, nullptr},
+      {250.0, 2000, 133, "Specifed time falls in gap preceding event mark now at cursor."},
+      {-5.0, 0, 134, "Specified time is before earliest data in file."},
+      {5000.0, 2999, 135, "Specified time is after latest data in file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const std::size_t boxes = host.boxes().size();
+    const GoToTimeResult r = positions.GoToTime(At(c.seconds), 10);
+    EXPECT_EQ(r.scan, c.scan);
+    EXPECT_EQ(r.fileOffset, 1156u + 2u * static_cast<std::uint64_t>(c.scan));
+    EXPECT_EQ(r.message, c.message);
+    if (c.text) {
+      ASSERT_EQ(host.boxes().size(), boxes + 1);
+      EXPECT_EQ(LastBox(), c.text);
+    } else {
+      EXPECT_EQ(host.boxes().size(), boxes);
+    }
+  }
+  const std::size_t boxes = host.boxes().size();
+  EXPECT_EQ(positions.GoToTime(At(250.0), 10, {}, true).message, 133u);
+  EXPECT_EQ(host.boxes().size(), boxes) << "quiet: no box";
+  PositionView compressed;
+  compressed.compression = 8;
+  EXPECT_EQ(positions.GoToTime(At(5000.0), 10, compressed, true).scan, 2999 - 7) << "the last column's first scan";
+}
+
+// Stamped marks (some commented, some without stamps) every 40 scans with a pause of 10 s each.
+std::vector<std::int32_t> ManyMarks(unsigned count, std::int32_t referenceBase, std::vector<std::pair<std::int64_t, double>>& stamped) {
+  std::vector<std::int32_t> entries = {0, 0};
+  stamped = {{0, 0.0}};
+  for (unsigned k = 1; k <= count; ++k) {
+    const std::int32_t scan = static_cast<std::int32_t>(k * 40);
+    if (k % 3 == 0) {
+      entries.push_back(-scan);
+    } else {
+      const std::int32_t stamp = static_cast<std::int32_t>(k * 14);  // 4 s of data + 10 s of pause
+      entries.push_back(scan);
+      entries.push_back(stamp);
+      stamped.push_back({scan, stamp});
+    }
+    if (k % 4 == 0) entries.push_back(static_cast<std::int32_t>(0x80000000u + static_cast<std::uint32_t>(referenceBase)));
+  }
+  return entries;
+}
+
+double Expected(const std::vector<std::pair<std::int64_t, double>>& stamped, std::int64_t scan) {
+  std::pair<std::int64_t, double> ref = stamped[0];
+  for (const auto& s : stamped)
+    if (s.first <= scan) ref = s;
+  return ref.second + (scan - ref.first) * 0.1;
+}
+
+TEST_F(Times, ManyMarksVisitedInAnyOrderGiveTheTimeOfTheirNearestStamp) {
+  std::vector<std::pair<std::int64_t, double>> stamped;
+  Open(ManyMarks(120, 0, stamped), 5000);
+  TimePositions positions(file);
+  std::mt19937 random(5);
+  std::vector<std::int64_t> scans = {0, 39, 40, 41, 4799, 4800, 4999, 2000, 10, 3000, 80, 81};
+  for (int i = 0; i < 200; ++i) scans.push_back(static_cast<std::int64_t>(random() % 5000));
+  for (std::int64_t scan : scans) ASSERT_NEAR(Seconds(positions.SampleToTime(scan)), Expected(stamped, scan), 1e-6) << scan;
+  for (std::int64_t scan : {1000, 2222, 4004}) {
+    EXPECT_EQ(positions.GoToTime(positions.SampleToTime(scan), 0).scan, scan);
+  }
+}
+
+TEST_F(Times, AnUnfinishedRecordingTakesItsMarksFromTheSideFile) {
+  std::vector<std::pair<std::int64_t, double>> stamped;
+  Fixture f;
+  f.channels = 1;
+  f.unfinished = true;
+  f.samples = RampSamples(1, 3000);
+  f.startTime = kStart;
+  f.sampleInterval = 0.1;
+  f.sideFiles = true;
+  f.kvn = std::string("note") + '\0';
+  f.kve = ManyMarks(60, 3, stamped);
+  WriteFixture("SIDE.KVR", f);
+  ASSERT_EQ(OpenFileLayer(file, "SIDE.KVR"), 0) << LastBox();
+  ASSERT_EQ(LoadEventMarks(file), 0);
+  TimePositions positions(file);
+  for (std::int64_t scan : {2399, 5, 1200, 81, 2000}) EXPECT_NEAR(Seconds(positions.SampleToTime(scan)), Expected(stamped, scan), 1e-6) << scan;
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,98 @@
+// The spectrum pane's trace and dB scale, drawn into a device context.
+#include "playback/spectrum/spectrum_painter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "playback/spectrum/spectrum_power.h"
+
+namespace kx::pb {
+
+std::vector<std::int16_t> ComputeColumnRows(const SpectrumView& view,
+                                            std::span<const std::uint32_t> power,
+                                            std::span<const std::uint32_t> levels, int width) {
+  std::vector<std::int16_t> rows(std::max(width, 0) + 1, std::int16_t(kGapRow));
+  for (int column = -1; column < width; ++column) {
+    const int group = GroupAtColumn(view, column);
+    if (group < -1 || group > view.groupCount) continue;
+    const std::int64_t v = GroupPower(power, GroupFirstBin(view, group), view.frequencyCompression);
+    rows[column + 1] = std::int16_t(TraceRow(v, levels, view.topLevel));
+  }
+  return rows;
+}
+
+int SeekColumn(const SpectrumView& view, std::span<const std::uint32_t> power, int width) {
+  std::int64_t best = -1;
+  int bestGroup = 0;
+  for (int g = 0; g < view.groupCount; ++g) {
+    const std::int64_t v = GroupPower(power, GroupFirstBin(view, g), view.frequencyCompression);
+    if (v > best) {
+      best = v;
+      bestGroup = g;
+    }
+  }
+  return std::clamp(view.firstPixel + bestGroup * view.pixelsPerGroup, 0, std::max(width - 1, 0));
+}
+
+void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
+                      std::span<const std::uint32_t> power, std::span<const std::uint32_t> levels,
+                      const SpectrumColours& colours, std::vector<std::int16_t>& columnRows,
+                      bool seek) {
+  const int width = pane.width(), height = pane.height();
+  const ui::DC::State saved = dc.saveState();
+  dc.intersectClipRect(pane);
+  dc.fillRect(pane, ui::Brush::solid(colours.background));
+  columnRows = ComputeColumnRows(view, power, levels, width);
+
+  dc.selectPen(ui::Pen{ui::PS_SOLID, 1, colours.trace});
+  bool drawing = false;
+  ui::Point last{};
+  const auto finishRun = [&] {
+    if (drawing) dc.setPixel(last.x, last.y, colours.trace);  // lines leave out their end
+    drawing = false;
+  };
+  for (int column = -1; column < width; ++column) {
+    const int row = columnRows[column + 1];
+    if (row == kGapRow) {
+      finishRun();
+      continue;
+    }
+    const ui::Point p{pane.left + column, pane.top + row};
+    if (!drawing)
+      dc.moveTo(p.x, p.y);
+    else
+      dc.lineTo(p.x, p.y);
+    drawing = true;
+    last = p;
+  }
+  finishRun();
+  dc.restoreState(saved);
+
+  if (seek && width > 0) view.cursorX = SeekColumn(view, power, width);
+  if (height != view.drawnPaneHeight) {
+    if (view.cursorX != kNoPosition && view.cursorX >= -1 && view.cursorX < width)
+      view.levelRow = columnRows[view.cursorX + 1];
+    view.drawnPaneHeight = height;
+  }
+}
+
+void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbLabel> labels,
+                         int averaging, const SpectrumColours& colours) {
+  const ui::DC::State saved = dc.saveState();
+  dc.intersectClipRect(margin);
+  dc.fillRect(margin, ui::Brush::solid(colours.background));
+  dc.setTextColor(colours.text);
+  dc.setBkMode(ui::TRANSPARENT);
+  if (averaging > 1) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", long(averaging));
+    dc.setTextAlign(ui::TA_TOP | ui::TA_LEFT);
+    dc.textOut(margin.left, margin.top, text);
+  }
+  dc.setTextAlign(ui::TA_BOTTOM | ui::TA_LEFT);
+  for (const DbLabel& label : labels)
+    dc.textOut(margin.left, margin.top + label.row + 1, label.text);
+  dc.restoreState(saved);
+}
+
+}  // namespace kx::pb

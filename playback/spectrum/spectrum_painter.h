@@ -1,0 +1,46 @@
+// Drawing of the spectrum pane through the drawing layer: the trace of the power table on the
+// log scale (one row per group, every pixel of a group on that row, gaps where a group holds no
+// bin, rows above the pane clipped), and the dB scale in the pane's left margin. The grid is
+// the display's; the pane is cleared to its background here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "playback/spectrum/spectrum_readouts.h"
+#include "playback/spectrum/spectrum_view.h"
+#include "ui/draw/draw_dc.h"
+
+namespace kx::pb {
+
+struct SpectrumColours {
+  ui::ColorRef trace = ui::RGB(0, 0, 0);
+  ui::ColorRef background = ui::RGB(255, 255, 255);
+  ui::ColorRef text = ui::RGB(0, 0, 0);
+};
+
+// Trace rows of the pixel columns -1 .. width - 1 (entry column + 1): the row of the column's
+// group, -1 above the top, kGapRow where the group holds no bin.
+std::vector<std::int16_t> ComputeColumnRows(const SpectrumView& view,
+                                            std::span<const std::uint32_t> power,
+                                            std::span<const std::uint32_t> levels, int width);
+
+// First pixel of the first group with the largest power (clamped into the pane).
+int SeekColumn(const SpectrumView& view, std::span<const std::uint32_t> power, int width);
+
+// Draws the pane `pane` (device rectangle) from the power table: background, then the trace.
+// Fills `columnRows` (see ComputeColumnRows). With `seek` the cursor moves to the strongest
+// group. When the pane height differs from the last drawing, the level line takes the trace's
+// row at the cursor and the height is recorded.
+void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
+                      std::span<const std::uint32_t> power, std::span<const std::uint32_t> levels,
+                      const SpectrumColours& colours, std::vector<std::int16_t>& columnRows,
+                      bool seek);
+
+// The dB scale in the margin `margin` (device rectangle, its top the pane's top): cleared, the
+// averaging written near the top when above 1, then the labels bottom-aligned at x = 0.
+void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbLabel> labels,
+                         int averaging, const SpectrumColours& colours);
+
+}  // namespace kx::pb

@@ -1,0 +1,93 @@
+// Drawing of the spectrum pane into a surface, checked pixel by pixel on small panes.
+#include "playback/spectrum/spectrum_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "playback/spectrum/spectrum_power.h"
+#include "ui/draw/surface.h"
+
+namespace kx::pb {
+namespace {
+
+constexpr ui::ColorRef kTrace = ui::RGB(255, 0, 0);
+constexpr ui::ColorRef kPaper = ui::RGB(255, 255, 255);
+constexpr std::uint32_t kTraceXrgb = 0xFF0000, kPaperXrgb = 0xFFFFFF, kOutside = 0x000000;
+
+struct PaneFixture {
+  // A 12 x 14 surface with the pane at (2, 2), 8 columns by 10 rows; N = 16 gives 8 bins, one
+  // pixel each, so column c shows bin c.
+  ui::Surface surface = ui::Surface::colour(12, 14);
+  ui::DC dc{surface};
+  ui::Rect pane{2, 2, 10, 12};
+  SpectrumView view;
+  std::vector<std::uint32_t> levels = BuildLevelTable(10, kDefaultTopLevel);
+  std::vector<std::int16_t> rows;
+  PaneFixture() { LayoutGroups(view, 16, 8, 1, 0); }
+  void Draw(const std::vector<std::uint32_t>& power, bool seek = false) {
+    DrawSpectrumPane(dc, pane, view, power, levels, {kTrace, kPaper, kTrace}, rows, seek);
+  }
+};
+
+TEST(SpectrumPainter, AllZeroSpectrumDrawsAlongTheBottomRow) {
+  PaneFixture f;
+  f.Draw(std::vector<std::uint32_t>(9, 0));
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      const bool inPane = f.pane.contains(x, y);
+      const std::uint32_t expected =
+          !inPane ? kOutside : (y == f.pane.bottom - 1 ? kTraceXrgb : kPaperXrgb);
+      EXPECT_EQ(f.surface.pixel(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+TEST(SpectrumPainter, TraceRowsOverflowAboveThePaneAndSeek) {
+  PaneFixture f;
+  // bin 0: 0 (bottom), bin 1: above the top level (row -1, clipped), bin 2: the top level
+  // (top row), bins 3 .. 7 falling, bin 8 (beyond the 8 columns) unused.
+  std::vector<std::uint32_t> power{0,     4000000000u, 2147483647u, 100000000, 1000000,
+                                   10000, 100,         1,           0};
+  f.Draw(power, true);
+  const std::vector<int> expectedRows{9, -1, 0, 1, 3, 4, 6, 8};  // thresholds 0.25 x 12.7^i
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_EQ(f.rows[c + 1], expectedRows[c]) << c;
+    if (expectedRows[c] >= 0)
+      EXPECT_EQ(f.surface.pixel(f.pane.left + c, f.pane.top + expectedRows[c]), kTraceXrgb) << c;
+  }
+  EXPECT_EQ(f.rows[0], kGapRow);  // column -1 has no bin
+  // Nothing is drawn outside the pane, in particular not the row above it.
+  for (int x = 0; x < 12; ++x) {
+    EXPECT_EQ(f.surface.pixel(x, f.pane.top - 1), kOutside) << x;
+    EXPECT_EQ(f.surface.pixel(x, f.pane.bottom), kOutside) << x;
+  }
+  // Seek puts the cursor on the strongest group (bin 1) and the level line on its row.
+  EXPECT_EQ(f.view.cursorX, 1);
+  EXPECT_EQ(f.view.levelRow, -1);
+  EXPECT_EQ(f.view.drawnPaneHeight, 10);
+}
+
+TEST(SpectrumPainter, DbScaleWritesInsideTheMarginOnly) {
+  ui::Surface surface = ui::Surface::colour(80, 60);
+  ui::DC dc(surface);
+  const ui::Rect margin{0, 10, 60, 50};
+  const std::vector<DbLabel> labels{{39, " -6.02"}, {19, " 43.00"}};
+  DrawSpectrumDbScale(dc, margin, labels, 3, {kTrace, kPaper, kTrace});
+  int textPixels = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const std::uint32_t p = surface.pixel(x, y);
+      if (!margin.contains(x, y))
+        EXPECT_EQ(p, kOutside) << x << "," << y;
+      else if (p == kTraceXrgb)
+        ++textPixels;
+      else
+        EXPECT_EQ(p, kPaperXrgb) << x << "," << y;
+    }
+  }
+  EXPECT_GT(textPixels, 0);
+}
+
+}  // namespace
+}  // namespace kx::pb

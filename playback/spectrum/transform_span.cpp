@@ -1,0 +1,84 @@
+// Span, point count, averaging and work size of a transform.
+#include "playback/spectrum/transform_span.h"
+
+namespace kx::pb {
+
+int ScreenPoints(int waveformColumns) {
+  int p = 1;
+  while (p * 2 <= waveformColumns) p *= 2;
+  return p;
+}
+
+bool IsPowerOfTwoCount(int N) { return N > 0 && (N & (N - 1)) == 0; }
+
+int TransformWorkSize(int N) {
+  if (IsPowerOfTwoCount(N)) return N;
+  int m = 1;
+  while (m < 2 * N - 1) m *= 2;
+  return m;
+}
+
+int PointsPerColumn(bool windowed, int spanColumns, int screenPoints, int waveformColumns,
+                    int compression) {
+  if (spanColumns < 1) return 1;
+  const bool full = windowed || spanColumns == screenPoints;
+  const int limit = full ? kMaxTransformPoints : kMaxDftPoints;
+  const int bound =
+      full ? kMaxTransformPoints / spanColumns : (kMaxDftPoints - 1) / waveformColumns + 1;
+  int p = 1;
+  if (bound < 2) return 1;
+  while (p < bound && 2 * p * spanColumns <= limit && compression % (2 * p) == 0) p *= 2;
+  return p;
+}
+
+TransformSpan ComputeTransformSpan(const TransformSpanInput& in) {
+  TransformSpan s;
+  const std::int64_t perColumn = std::int64_t(in.channels) * in.compression;
+  s.averaging = in.compression;
+  if (in.windowed) {
+    const int screen = ScreenPoints(in.waveformColumns);
+    s.startPosition = in.cursorPosition - (in.cursorColumn + screen / 2) * perColumn;
+    s.endPosition = in.cursorPosition + (screen / 2 - in.cursorColumn) * perColumn;
+    s.pointsPerColumn = PointsPerColumn(true, screen, screen, in.waveformColumns, in.compression);
+    s.averaging = in.compression / s.pointsPerColumn;
+    s.points = s.pointsPerColumn * screen;
+  } else if (in.markerOn) {
+    s.fromMarker = true;
+    if (in.markerPosition < in.cursorPosition) {
+      s.endPosition = in.cursorPosition + perColumn;
+      std::int64_t N = (s.endPosition - in.markerPosition) / perColumn;
+      std::int64_t l = 1;
+      if (N > kMaxDftPoints) {
+        l = (N - 1) / kMaxDftPoints + 1;
+        N /= l;
+      }
+      s.averaging = int(in.compression * l);
+      s.points = int(N);
+      s.startPosition = s.endPosition - perColumn * l * N;
+    } else {
+      s.startPosition = in.cursorPosition;
+      std::int64_t N = (in.markerPosition + perColumn - in.cursorPosition) / perColumn;
+      std::int64_t l = 1;
+      if (N > kMaxDftPoints) {
+        l = (N % kMaxTransformPoints == 0) ? N / kMaxTransformPoints : (N - 1) / kMaxDftPoints + 1;
+        N /= l;
+      }
+      s.averaging = int(in.compression * l);
+      s.points = int(N);
+      s.endPosition = s.startPosition + perColumn * l * N;
+    }
+  } else {
+    const int columns = in.rightColumn - in.leftColumn + 1;
+    s.startPosition = in.cursorPosition - (in.cursorColumn - in.leftColumn) * perColumn;
+    s.endPosition = in.cursorPosition + (in.rightColumn + 1 - in.cursorColumn) * perColumn;
+    s.pointsPerColumn = PointsPerColumn(false, columns, ScreenPoints(in.waveformColumns),
+                                        in.waveformColumns, in.compression);
+    s.averaging = in.compression / s.pointsPerColumn;
+    s.points = s.pointsPerColumn * columns;
+  }
+  if (s.points < 1) s.points = 1;
+  s.workSize = TransformWorkSize(s.points);
+  return s;
+}
+
+}  // namespace kx::pb
