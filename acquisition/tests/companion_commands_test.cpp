@@ -90,9 +90,9 @@ class CompanionCommands : public ::testing::Test, public test::CalibrationRig {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Nothing of the suite's companions is installed here: each start is reported with the name the
-// command line gives and the error code of a missing file (2); a [Tools] item without its key
-// starts nothing.
+// The companions that are not installed here: each start is reported with the name the command
+// line gives and the error code of a missing file (2); a [Tools] item without its key starts
+// nothing.
 TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F3", "NOSUCHTOOL -x", "ZODAROZ.INI"));
   struct Case {
@@ -102,7 +102,6 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   const Case cases[] = {
       {107, {"Cannot execute KIVREL32.EXE, WinExec returned 2."}},
       {109, {"Cannot execute KIVREL32.EXE, WinExec returned 2."}},  // no file open: as Browse
-      {311, {"Cannot execute ZEZADOD.EXE, WinExec returned 2."}},
       {2003, {"Cannot execute NOSUCHTOOL.EXE, WinExec returned 2."}},
       {2004, {}},
   };
@@ -111,9 +110,18 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
     EXPECT_TRUE(DispatchCommand(s, 0, c.command));
     EXPECT_EQ(newBoxes(), c.boxes);
   }
-  EXPECT_FALSE(s.toolbarOn) << "the toolbar that did not start leaves the option off";
-  EXPECT_FALSE(checked(311));
   EXPECT_TRUE(s.companions.empty());
+}
+
+// The toolbox ZEZADOD is built beside the program: 311 starts it and turns the option on.
+TEST_F(CompanionCommands, TheToolboxStartsFromBesideTheProgram) {
+  remember("KX_UI_HOST", "script");
+  EXPECT_TRUE(DispatchCommand(s, 0, 311));
+  EXPECT_EQ(newBoxes(), std::vector<std::string>{});
+  EXPECT_TRUE(s.toolbarOn);
+  EXPECT_TRUE(checked(311));
+  ASSERT_EQ(s.companions.size(), 1u);
+  kxtest::killAndReap(s.companions.front());  // it would outlive the test: no program ends it here
 }
 
 TEST_F(CompanionCommands, TheAddOnsWebPageIsASetting) {
