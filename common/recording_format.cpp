@@ -111,6 +111,11 @@ SideEntryWalk WalkSideEntries(std::span<const EventMarkEntry> entries, std::stri
   return walk;
 }
 
+std::string_view CompleteCommentTexts(std::string_view kvn) {
+  const std::size_t nul = kvn.rfind('\0');
+  return nul == std::string_view::npos ? std::string_view{} : kvn.substr(0, nul + 1);
+}
+
 std::string AnnotationBlock(const std::vector<std::string>& texts) {
   std::string block;
   for (const std::string& text : texts) {

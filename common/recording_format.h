@@ -67,6 +67,10 @@ struct TrailerParts {
   std::string pool;
 };
 
+// The bytes of .KVN up to the NUL of its last complete text (a text cut off by a crash is left
+// out).
+std::string_view CompleteCommentTexts(std::string_view kvn);
+
 // Side-file entries (already walked) and .KVN texts -> trailer entries and comment pool.
 TrailerParts AssembleTrailer(std::span<const EventMarkEntry> sideEntries, std::string_view kvn,
                              std::uint32_t annotationBytes);

@@ -24,12 +24,6 @@ bool WriteWhole(File& file, std::string_view bytes) {
   return CutAt(file, 0) && WriteAt(file, 0, bytes.data(), bytes.size()) && file.flush();
 }
 
-// Bytes of .KVN up to the NUL of its last complete text.
-std::string_view CompleteTexts(std::string_view kvn) {
-  const std::size_t nul = kvn.rfind('\0');
-  return nul == std::string_view::npos ? std::string_view{} : kvn.substr(0, nul + 1);
-}
-
 }  // namespace
 
 bool RecordingFile::openSideFiles(RecordingEnvironment& env, FileDisposition disposition) {
@@ -184,7 +178,7 @@ int RecordingFile::close(DataFileImage& image, const std::vector<std::string>& a
   const SideEntryWalk walk = WalkSideEntries(entries, kvn, scans);
   const std::string block = AnnotationBlock(annotations);
   const auto annotationBytes = static_cast<std::uint32_t>(block.size());
-  const TrailerParts parts = AssembleTrailer(walk.kept, CompleteTexts(kvn), annotationBytes);
+  const TrailerParts parts = AssembleTrailer(walk.kept, CompleteCommentTexts(kvn), annotationBytes);
   const std::string trailer = EntryBytes(parts.entries) + block + parts.pool;
   if (!WriteAt(data, hs + sampleBytes, trailer.data(), trailer.size()) ||
       !CutAt(data, hs + sampleBytes + trailer.size()) || !data.flush()) {

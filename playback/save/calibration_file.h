@@ -1,0 +1,105 @@
+// Calibration kept with a recording: Save Cal writes the channels' calibration (display scale
+// and offset, slope, intercept, unit tag: the first 30 bytes of each channel record) back into a
+// current header, or into the calibration file beside a file with an older header; Transfer
+// Calibration takes the calibration of all channels from a calibration file or from another
+// data file; Restore all EU switches every channel to its acquisition input units and back.
+//
+// Calibration file (.CAL, exactly 336 bytes, little-endian), 16 entries:
+//   offset  size         content
+//   0       16 x 5       unit tag of each channel (the first 5 bytes of its record's tag)
+//   80      16 x f64     calibration slope of each channel
+//   208     16 x f64     calibration intercept of each channel
+// Example: entry 0 "Volt\0", slope 20/32768 (00 00 00 00 00 00 44 3F at 80), intercept 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/file/open_file_state.h"
+
+namespace kx::pb {
+
+inline constexpr std::size_t kCalibrationFileBytes = 336;
+inline constexpr unsigned kCalibrationFileEntries = 16;
+inline constexpr std::size_t kCalibrationTagBytes = 5;
+inline constexpr std::size_t kCalibrationBytesInRecord = 30;
+// "No remembered calibration point".
+inline constexpr double kNoCalibrationPoint = std::numeric_limits<double>::max();
+
+struct CalibrationFileImage {
+  std::array<std::array<char, kCalibrationTagBytes>, kCalibrationFileEntries> tags{};
+  std::array<double, kCalibrationFileEntries> slopes{};
+  std::array<double, kCalibrationFileEntries> intercepts{};
+
+  std::vector<std::uint8_t> bytes() const;
+  static CalibrationFileImage FromBytes(const std::uint8_t* bytes);  // 336 bytes
+};
+
+// The playback program's calibration state of the open file.
+struct CalibrationState {
+  bool calibrationChanged = false;
+  // A copy of every channel record while the channels show acquisition units (Restore all EU).
+  std::optional<std::vector<std::uint8_t>> savedEngineeringRecords;
+  std::array<double, 32> lowPoints, highPoints;
+  CalibrationState() { forgetPoints(32); }
+  void forgetPoints(unsigned count);
+};
+
+// A channel's acquisition input units (the input-range rules), as the calibration dialogs work
+// them out.
+struct ChannelInputUnits {
+  double slope = 0;
+  double intercept = 0;
+  std::string unitText;  // in the stored (OEM) code page
+};
+
+// What these routines need from the display and the calibration dialogs.
+struct CalibrationHooks {
+  // The largest display scale channel i's strip allows.
+  std::function<double(unsigned)> maxScale = [](unsigned) { return 1.0e30; };
+  // After the scale of channel i was limited: strip divisions, baseline and decimal places.
+  std::function<void(unsigned)> afterDisplayLimits = [](unsigned) {};
+  // The channel's decimal places after its calibration changed.
+  std::function<void(unsigned)> recomputeDecimals = [](unsigned) {};
+  // RefreshAfterCalibration, and the readouts after Restore all EU.
+  std::function<void()> refresh = [] {};
+  // The acquisition input units of channel i of a current header.
+  std::function<ChannelInputUnits(unsigned)> inputUnits;
+  // An older header's full-scale value in millivolts (0: none) and numeric unit factor (0: its
+  // text is empty).
+  double olderFullScaleMillivolts = 0;
+  double olderUnitFactor = 0;
+};
+
+// What the view shows, for Save Cal with "Visible channels only".
+struct CalibrationView {
+  bool visibleChannelsOnly = false;
+  std::vector<unsigned> slotChannels;  // the file channel of each waveform slot that shows one
+};
+
+// Copies channel record `record`'s slope, intercept and the first 5 bytes of its tag into entry
+// `entry` of the image.
+void FillCalFileEntry(CalibrationFileImage& image, unsigned entry, const ChannelRecord& record);
+
+// Limits the display scale (sign kept, size 0.2 .. maxScale) and offset (-0.5 .. 0.5) of the first
+// min(count, N) channels and lets the display recompute what depends on them.
+void ApplyChannelDisplayLimits(OpenFileState& state, unsigned count, const CalibrationHooks& hooks);
+
+// Save Cal: nonzero when done or when there was nothing to do, 0 on a failure (after its
+// message). `name` is the calibration file of a file with an older header.
+int SaveCalibration(OpenFileState& state, CalibrationState& calibration, const std::string& name,
+                    const CalibrationView& view);
+
+// Transfer Calibration from `source` (the file the user chose; empty: cancelled).
+void TransferCalibration(OpenFileState& state, CalibrationState& calibration, const std::string& source,
+                         const CalibrationHooks& hooks);
+
+// Restore all EU: asks, then switches every channel to its input units or back.
+void RestoreEngineeringUnits(OpenFileState& state, CalibrationState& calibration, const CalibrationHooks& hooks);
+
+}  // namespace kx::pb

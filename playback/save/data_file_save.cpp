@@ -1,0 +1,258 @@
+// SaveDataFile: header, trailer from the side files, packed finish, older-header conversion.
+#include "playback/save/data_file_save.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/recording_format.h"
+#include "platform/file.h"
+#include "playback/file/file_access.h"
+#include "playback/file/growing_file.h"
+#include "playback/file/message_boxes.h"
+#include "playback/file/side_files.h"
+#include "playback/save/packed_finish.h"
+#include "playback/save/save_strings.h"
+#include "ui/window/message_box.h"
+#include "ui/window/messages.h"
+
+namespace kx::pb {
+namespace {
+
+std::uint64_t EndMarkAt(const OpenFileState& state) { return DATA_FILE_HEADER_BYTES + 36ull * state.R; }
+
+// The header (N records) and the end mark, synced: 0, or the failing position.
+std::int64_t WriteHeader(OpenFileState& state, std::vector<std::uint8_t>& image) {
+  if (WriteHeaderAndRecords(state.fileHandle, image, state.N) != 0) return 4;
+  const std::uint16_t mark = HEADER_END_MARK;
+  if (!WriteFileAt(state.fileHandle, EndMarkAt(state), &mark, 2)) return static_cast<std::int64_t>(EndMarkAt(state));
+  if (!state.fileHandle.flush()) return 4;
+  return 0;
+}
+
+// A side file read whole; nothing after its message (1 with its path, or 435 without memory).
+std::optional<std::string> ReadSide(OpenFileState& state, SideFile& side) {
+  if (!side.present()) return std::string();
+  const std::int64_t size = side.handle.size();
+  if (size < 0) {
+    MessageByIdWithText(state.owner, PbString::cannotRead, side.path);
+    return std::nullopt;
+  }
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    MessageByIdWithText(state.owner, SaveText::noMemoryForMarks, std::to_string(size / 4));
+    return std::nullopt;
+  }
+  if (ReadAt(side.handle, 0, bytes.data(), bytes.size()) != size) {
+    MessageByIdWithText(state.owner, PbString::cannotRead, side.path);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+struct Trailer {
+  std::string bytes;
+  std::uint32_t eventMarkBytes = 0;
+  std::uint16_t annotationBytes = 0;
+};
+
+// The trailer of the side files for `scans` whole scans: the entries that agree with the samples
+// (a mark beyond them, a reference whose text never reached .KVN and what follows an
+// inconsistent entry are left out, as at the acquisition program's own close), the annotation
+// block with one text per channel, and the comment pool with the predefined texts inserted.
+std::optional<Trailer> SideFileTrailer(OpenFileState& state, std::uint64_t scans) {
+  const std::optional<std::string> kve = ReadSide(state, state.kve);
+  if (!kve) return std::nullopt;
+  const std::optional<std::string> kvn = ReadSide(state, state.kvn);
+  if (!kvn) return std::nullopt;
+  std::string block;
+  if (state.kvu.present()) {
+    if (ReadAnnotationText(state, true) != 0) return std::nullopt;
+    block = state.annotationText.substr(0, std::min<std::size_t>(state.annotationText.size(), state.annotationSideBytes));
+  }
+  try {
+    Trailer t;
+    const std::string annotations = AnnotationBlock(AnnotationTexts(block, state.N));
+    const std::vector<EventMarkEntry> entries = EntriesOf(*kve);
+    const SideEntryWalk walk = WalkSideEntries(entries, *kvn, scans);
+    const TrailerParts parts =
+        AssembleTrailer(walk.kept, CompleteCommentTexts(*kvn), static_cast<std::uint32_t>(annotations.size()));
+    t.bytes = EntryBytes(parts.entries) + annotations + parts.pool;
+    t.eventMarkBytes = static_cast<std::uint32_t>(4 * parts.entries.size());
+    t.annotationBytes = static_cast<std::uint16_t>(annotations.size());
+    return t;
+  } catch (const std::bad_alloc&) {
+    MessageById(state.owner, SaveText::noMemoryForComments);
+    return std::nullopt;
+  }
+}
+
+// Closes and deletes the side files the trailer was made from (one that could not be opened is
+// left where it is).
+void DeleteSideFiles(OpenFileState& state) {
+  for (SideFile* side : {&state.kve, &state.kvn, &state.kvu}) {
+    if (!side->present()) continue;
+    if (!side->handle.close()) MessageByIdWithText(state.owner, PbString::cannotClose, side->path);
+    plat::DeleteFile(side->path);
+  }
+  state.markImageLoaded = false;
+  state.markImage.clear();
+}
+
+class Save {
+ public:
+  Save(OpenFileState& state, const SaveContext& context) : state_(state), context_(context) {}
+
+  int run() {
+    remembered_ = state_.accessMode;
+    if (remembered_ != kModeDenyWriteWrite) {
+      state_.fileValidBeforeWrite = state_.fileValid;
+      if (state_.openRecord.fixedDisk && state_.fileHandle) {
+        if (!state_.fileHandle.close()) {
+          MessageByIdWithText(state_.owner, PbString::cannotClose, state_.fileName);
+          return 1;
+        }
+        state_.handleHeld = 0;
+      }
+      ReopenDataFile(state_, kModeDenyWriteWrite);
+      if (state_.accessMode != kModeDenyWriteWrite) return 1;
+    }
+    const int result = !state_.newHeader ? convertOlderHeader() : saveCurrent();
+    if (result != 0) return result;
+    if (remembered_ != kModeDenyWriteWrite && ReopenDataFileReadOnly(state_) != 0) return 1;
+    return 0;
+  }
+
+ private:
+  int failAt(std::int64_t position) {
+    ReportDataBlockError(state_, position);
+    return back();
+  }
+  int back() {
+    if (remembered_ != kModeDenyWriteWrite) ReopenDataFileReadOnly(state_);
+    return 1;
+  }
+
+  int saveCurrent() {
+    bool finishing = false;
+    if (state_.unfinished()) {
+      RefreshGrowingFile(state_);
+      if (state_.unfinished()) {
+        const int answer = AskByIdWithTexts(state_.owner, SaveText::acquisitionComplete,
+                                            ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION, {});
+        if (answer == ui::IDCANCEL || answer == 0) return back();
+        RefreshGrowingFile(state_);
+        finishing = answer == ui::IDYES && state_.unfinished();
+      }
+    }
+    if (state_.accessMode != kModeDenyWriteWrite) return 1;  // the refresh lost write access
+    if (finishing) return finish();
+    CloseViewedFile(state_, context_.view, false);
+    if (const std::int64_t at = WriteHeader(state_, state_.image)) return failAt(at);
+    return 0;
+  }
+
+  int finish() {
+    if (state_.isPacked()) {
+      if (FinishPackedFile(state_) != 0) return back();
+    }
+    const std::uint64_t samples = state_.isPacked() ? state_.field<std::uint32_t>(8)
+                                                    : WholeScanBytes(state_.endOfData - state_.dataStart, state_.N);
+    const std::uint64_t scans = samples / state_.scanBytes;
+    const std::uint64_t stored = state_.isPacked() ? state_.storedDataBytes : samples;
+    if (context_.positions && scans > 0) {
+      const std::uint64_t last = context_.positions->SampleToTime(static_cast<std::int64_t>((scans - 1) * state_.N));
+      state_.setField<std::uint32_t>(40, static_cast<std::uint32_t>(last >> 32) + 1);
+    }
+    const std::optional<Trailer> trailer = SideFileTrailer(state_, scans);
+    if (!trailer) return back();
+    // The sample length first, without trailer counts: the side files still hold the marks.
+    std::vector<std::uint8_t> closing = state_.image;
+    storeLe<std::uint32_t>(closing, 8, static_cast<std::uint32_t>(samples));
+    storeLe<std::uint32_t>(closing, 12, 0);
+    storeLe<std::uint16_t>(closing, 16, 0);
+    if (const std::int64_t at = WriteHeader(state_, closing)) return failAt(at);
+    const std::uint64_t trailerAt = state_.headerSize() + stored;
+    if (!WriteFileAt(state_.fileHandle, trailerAt, trailer->bytes.data(), trailer->bytes.size()) ||
+        !CutFileAt(state_.fileHandle, trailerAt + trailer->bytes.size()) || !state_.fileHandle.flush()) {
+      MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
+      return back();
+    }
+    state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(samples));
+    state_.setField<std::uint32_t>(12, trailer->eventMarkBytes);
+    state_.setField<std::uint16_t>(16, trailer->annotationBytes);
+    state_.trailerStart = trailerAt;
+    state_.storedDataBytes = stored;
+    CloseViewedFile(state_, context_.view, true);
+    if (const std::int64_t at = WriteHeader(state_, state_.image)) return failAt(at);
+    DeleteSideFiles(state_);
+    return 0;
+  }
+
+  int convertOlderHeader() {
+    const std::uint64_t samples = WholeScanBytes(state_.endOfData - state_.dataStart, state_.N);
+    const std::int64_t oldSize = state_.fileHandle.size();
+    std::vector<EventMarkEntry> entries;
+    for (std::uint32_t offset : state_.oldMarkOffsets) {
+      if (offset < state_.dataStart) continue;
+      const auto scan = static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes);
+      if (scan == 0) {
+        // -0 would read as a stamped mark: scan 0 is written stamped at the start time.
+        entries.insert(entries.end(), {0, 0});
+      } else {
+        entries.push_back(-scan);
+      }
+    }
+    // One empty annotation per channel: a finished file's annotation block is never empty.
+    const std::string annotations(state_.N, '\0');
+    const std::string trailer = EntryBytes(entries) + annotations;
+    const std::uint64_t trailerAt = kOldHeaderDataStart + samples;
+    std::uint16_t word0 = static_cast<std::uint16_t>(state_.N);
+    if (context_.olderRateFromDecadeCode) word0 |= state_.R <= kSmallHeaderRecords ? 0x20 : 0x100;
+    if (context_.olderRateValue & 0x10000) word0 |= 0x8000;
+    std::vector<std::uint8_t>& image = state_.image;
+    state_.R = kSmallHeaderRecords;
+    storeLe<std::uint16_t>(image, 0, word0);
+    storeLe<std::uint16_t>(image, 2, static_cast<std::uint16_t>(context_.olderRateValue));
+    image[4] = kChannelTableOffset;
+    image[5] = kChannelRecordSize;
+    storeLe<std::uint16_t>(image, 6, static_cast<std::uint16_t>(headerSizeFor(state_.R)));
+    storeLe<std::uint32_t>(image, 8, static_cast<std::uint32_t>(samples));
+    storeLe<std::uint32_t>(image, 12, static_cast<std::uint32_t>(4 * entries.size()));
+    storeLe<std::uint16_t>(image, 16, static_cast<std::uint16_t>(annotations.size()));
+    CloseViewedFile(state_, context_.view, true);
+    storeLe<std::uint16_t>(image, EndMarkAt(state_), HEADER_END_MARK);
+    if (!WriteFileAt(state_.fileHandle, trailerAt, trailer.data(), trailer.size()) ||
+        !CutFileAt(state_.fileHandle, trailerAt + trailer.size()) || !state_.fileHandle.flush()) {
+      restoreLength(oldSize);
+      MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
+      return back();
+    }
+    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R))) {
+      restoreLength(oldSize);
+      return failAt(0);
+    }
+    state_.newHeader = true;
+    state_.trailerStart = trailerAt;
+    state_.storedDataBytes = samples;
+    // Written but not known to be on the disk: the converted header stays with its trailer.
+    if (!state_.fileHandle.flush()) return failAt(0);
+    return 0;
+  }
+
+  void restoreLength(std::int64_t size) {
+    if (size >= 0) CutFileAt(state_.fileHandle, static_cast<std::uint64_t>(size));
+  }
+
+  OpenFileState& state_;
+  const SaveContext& context_;
+  std::uint32_t remembered_ = kModeSharedRead;
+};
+
+}  // namespace
+
+int SaveDataFile(OpenFileState& state, const SaveContext& context) { return Save(state, context).run(); }
+
+}  // namespace kx::pb

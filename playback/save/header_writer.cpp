@@ -1,0 +1,104 @@
+// Header image writing and the display state stored in it.
+#include "playback/save/header_writer.h"
+
+#include <algorithm>
+
+#include "playback/file/file_access.h"
+#include "playback/file/side_files.h"
+
+namespace kx::pb {
+
+bool WriteFileAt(plat::File& file, std::uint64_t offset, const void* bytes, std::size_t count) {
+  if (file.seek(static_cast<std::int64_t>(offset)) < 0) return false;
+  const auto* at = static_cast<const std::uint8_t*>(bytes);
+  while (count > 0) {
+    const std::size_t piece = std::min<std::size_t>(count, 0x40000000u);
+    plat::DWORD done = 0;
+    if (!file.write(at, static_cast<plat::DWORD>(piece), &done) || done == 0) return false;
+    at += done;
+    count -= done;
+  }
+  return true;
+}
+
+bool CutFileAt(plat::File& file, std::uint64_t length) {
+  return file.seek(static_cast<std::int64_t>(length)) >= 0 && file.setEnd();
+}
+
+int WriteHeaderAndRecords(plat::File& handle, std::vector<std::uint8_t>& image, unsigned count) {
+  image[4] = kChannelTableOffset;
+  image[5] = kChannelRecordSize;
+  const std::size_t end = DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * static_cast<std::size_t>(count);
+  if (end > image.size()) return 1;
+  return WriteFileAt(handle, 4, image.data() + 4, end - 4) ? 0 : 1;
+}
+
+namespace {
+
+void PackView(OpenFileState& state, const SavedView& v) {
+  state.setField<std::int32_t>(44, v.expansion == 1 ? v.compression : -v.expansion);
+  state.setField<std::uint32_t>(48, v.cursorScan);
+  state.setField<std::uint32_t>(52, v.markerScan);
+  const std::int16_t half = v.halfWidth;
+  state.setField<std::int16_t>(22, v.cursorColumn);
+  state.setField<std::int16_t>(60, std::max<std::int16_t>(v.leftLimit, static_cast<std::int16_t>(-half)));
+  state.setField<std::int16_t>(62, std::min<std::int16_t>(v.rightLimit, static_cast<std::int16_t>(half - 1)));
+  std::uint8_t options = v.displayOptions & ~kDisplayScrollLockArrows;
+  if (v.scrollLockOn) options |= kDisplayScrollLockArrows;
+  state.image[64] = options;
+  state.image[65] = v.displayOptions2;
+  state.image[66] = v.selectedWaveform;
+  state.image[67] = v.paletteOptions;
+  std::uint16_t flags = state.fileFlags() & ~0xBC00u;
+  flags |= static_cast<std::uint16_t>((v.liveDisplayMode & 3) << 10 | (v.markerDisplayMode & 3) << 12);
+  if (!v.magEngrUnits) flags |= kFileMagEngrUnits;
+  state.setField<std::uint16_t>(100, flags);
+  std::uint16_t transform = state.field<std::uint16_t>(102) & 0x3FFF;
+  transform |= static_cast<std::uint16_t>(((std::clamp(v.spectrumCount, 1u, 4u) - 1) & 3) << 14);
+  std::uint16_t trigger = state.field<std::uint16_t>(104) & ~0x00F0u;
+  std::uint16_t storage = state.field<std::uint16_t>(108) & ~0x00FFu;
+  storage |= static_cast<std::uint16_t>(v.xyPane & 0x3F);
+  if (v.xyPane != 0) {
+    storage |= static_cast<std::uint16_t>((v.activeLimit & 3) << 6);
+    if (v.spectrum) {
+      const SavedView::Spectrum& s = *v.spectrum;
+      trigger |= static_cast<std::uint16_t>((s.code & 0x0F) << 4);
+      transform &= 0xC000;
+      if (s.flag) transform |= 0x2000;
+      trigger &= ~0x000Fu;
+      if (s.frequencyScale > 15) {
+        trigger |= 0x000F;  // the frequency scale limited to 15, bits 0-12 of 102 left clear
+      } else {
+        trigger |= static_cast<std::uint16_t>(s.frequencyScale);
+        transform |= static_cast<std::uint16_t>(s.frequencyScale);
+      }
+    }
+  }
+  state.setField<std::uint16_t>(102, transform);
+  state.setField<std::uint16_t>(104, trigger);
+  state.setField<std::uint16_t>(108, storage);
+}
+
+}  // namespace
+
+int CloseViewedFile(OpenFileState& state, const SavedView* view, bool keep) {
+  int result = 1;
+  if (!keep && !state.unfinished()) {
+    std::uint16_t annotationBytes = 0;
+    HeldForAccess held(state);
+    if (ReadAt(state.fileHandle, 16, &annotationBytes, 2) == 2) state.setField<std::uint16_t>(16, annotationBytes);
+    CloseSideFiles(state);
+    result = ReadAnnotationText(state, true);
+  }
+  if (view) PackView(state, *view);
+  return result;
+}
+
+std::size_t StripFileExtension(std::size_t length, const std::string& name) {
+  const std::size_t separator = name.find_last_of("\\/");
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return length;
+  return dot;
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,57 @@
+// Writing a data file's header back: the fixed part and channel records from the header image
+// (WriteHeaderAndRecords), the end mark, and the packing of the display state into the image
+// (CloseViewedFile) so that the next open shows the same view. Also the whole-write and cut
+// helpers every writer of this library uses: a write counts only when all its bytes were written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "playback/file/open_file_state.h"
+
+namespace kx::pb {
+
+// The display state the window hands in to be stored in the header (what it shows now).
+struct SavedView {
+  std::int32_t compression = 1;  // K
+  std::int32_t expansion = 1;    // E
+  std::uint32_t cursorScan = 0, markerScan = 0;
+  // The cursor, left and right limit columns to store (the XY pane's, or the view's not shown),
+  // relative to the screen centre, and half the visible columns.
+  std::int16_t cursorColumn = 0, leftLimit = 0, rightLimit = 0, halfWidth = 0;
+  std::uint8_t displayOptions = 0, displayOptions2 = 0, selectedWaveform = 0, paletteOptions = 0;
+  bool scrollLockOn = false;  // byte 64 bit 6
+  unsigned liveDisplayMode = 0, markerDisplayMode = 0;
+  bool magEngrUnits = true;
+  unsigned spectrumCount = 1;  // 1..4
+  unsigned xyPane = 0;         // 0: none
+  unsigned activeLimit = 0;    // 0..2, with an XY pane
+  // With an XY pane and a spectrum shown: the spectrum flag, code and frequency scale.
+  struct Spectrum {
+    bool flag = false;
+    unsigned code = 0;
+    unsigned frequencyScale = 0;
+  };
+  std::optional<Spectrum> spectrum;
+};
+
+// Writes `count` bytes at `offset`; false unless all were written.
+bool WriteFileAt(plat::File& file, std::uint64_t offset, const void* bytes, std::size_t count);
+// Sets the end of the file at `length`.
+bool CutFileAt(plat::File& file, std::uint64_t length);
+
+// Sets the image's channel-table offset and record size to 110 and 36 and writes bytes 4-109 and
+// `count` channel records in one write at offset 4: 0, or 1 on a failure.
+int WriteHeaderAndRecords(plat::File& handle, std::vector<std::uint8_t>& image, unsigned count);
+
+// Packs `view` (when given) into the header image. For a finished file and `keep` clear it
+// first re-reads annotationBytes from the file, closes the side files and re-reads the
+// annotation text from the trailer: that read's result; 1 with `keep` set or an unfinished file.
+int CloseViewedFile(OpenFileState& state, const SavedView* view, bool keep);
+
+// The dot's index of the name's extension (the last dot after the last backslash or slash), or
+// `length` when there is none.
+std::size_t StripFileExtension(std::size_t length, const std::string& name);
+
+}  // namespace kx::pb

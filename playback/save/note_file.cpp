@@ -1,0 +1,148 @@
+// The note file and the texts of its lines.
+#include "playback/save/note_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/file.h"
+#include "playback/file/message_boxes.h"
+#include "playback/save/header_writer.h"
+
+namespace kx::pb {
+namespace {
+
+std::string Printf(const char* format, int decimals, double value) {
+  char text[400];
+  const int n = std::snprintf(text, sizeof text, format, decimals, value);
+  return std::string(text, static_cast<std::size_t>(std::max(0, std::min<int>(n, sizeof text - 1))));
+}
+
+}  // namespace
+
+int TimeDecimalsFor(double sampleInterval) {
+  if (!(sampleInterval > 0) || !std::isfinite(sampleInterval)) return 3;
+  return std::max(0, 3 - static_cast<int>(std::floor(std::log10(sampleInterval))));
+}
+
+char NoteDelimiter(std::uint8_t code) {
+  if (code == 0) return ',';
+  if (code == 1) return ' ';
+  return static_cast<char>(code);
+}
+
+double RawUnsignedValue(int count) {
+  return static_cast<std::uint16_t>(count * 4 - 0x8000) * 0.0001;
+}
+
+std::string NoteExponentialField(double value, bool lowerCase) {
+  const char e = lowerCase ? 'e' : 'E';
+  if (!std::isfinite(value)) {
+    std::string text = Printf("%*f", static_cast<int>(kNoteFieldWidth), value);
+    return text;
+  }
+  // The mantissa and the exponent as printed, then the exponent with its own digits: two, or
+  // three from 100 on (the C library's count of digits is not relied upon).
+  const std::string printed = Printf("%.*E", 4, value);
+  const std::size_t at = printed.find('E');
+  const int exponent = std::atoi(printed.c_str() + at + 1);
+  if (exponent <= -100) return std::string(" 0.0000") + e + "+00";
+  std::string mantissa = printed.substr(0, at);
+  if (mantissa[0] != '-') mantissa.insert(mantissa.begin(), ' ');
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return mantissa + e + digits;
+}
+
+std::string NoteFixedField(int decimals, double value, bool lowerCase) {
+  if (decimals >= 0 && decimals < static_cast<int>(kNoteFieldWidth) && std::isfinite(value)) {
+    const std::string text = Printf("%11.*f", decimals, value);
+    if (text.size() == kNoteFieldWidth) return text;
+  }
+  return NoteExponentialField(value, lowerCase);
+}
+
+std::string NoteCommentLine(const std::string& comment, std::size_t channels) {
+  const std::size_t inside = 12 * (channels + 2) - 2;
+  std::string text = comment.substr(0, std::min(inside, kNoteCommentMax));
+  text.resize(inside, ' ');
+  return "\"" + text + "\"\r\n";
+}
+
+std::string NoteValueLine(const NoteValues& values, const NoteOptions& options) {
+  const bool lower = (options.options & 0x04) != 0;
+  const double scale = options.milliseconds ? 1000.0 : 1.0;
+  std::vector<std::string> fields;
+  fields.push_back(NoteFixedField(values.timeDecimals, values.cursorSeconds * scale, lower));
+  fields.push_back(values.markerToCursorSeconds
+                       ? NoteFixedField(values.timeDecimals, *values.markerToCursorSeconds * scale, lower)
+                       : std::string(".0000000000"));
+  for (double v : values.channels) fields.push_back(NoteExponentialField(v, lower));
+  const char delimiter = NoteDelimiter(options.delimiter);
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    line += fields[i];
+    if (i + 1 < fields.size() || (options.options & 0x02)) line += delimiter;
+  }
+  return line + "\r\n";
+}
+
+int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenAlways);
+  if (!file || !file.close()) {
+    MessageByIdWithText(owner, PbString::cannotClose, path);
+    return 1;
+  }
+  note.open = true;
+  note.path = path;
+  return 0;
+}
+
+int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const NoteValues& values,
+                      const std::optional<std::string>& comment, ui::HWND owner) {
+  if (!note.open) return 1;
+  plat::File file = plat::File::Open(note.path, plat::FileAccess::Write, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenAlways);
+  const std::int64_t end = file ? file.size() : -1;
+  if (!file || end < 0) {
+    note.open = false;
+    MessageByIdWithText(owner, PbString::cannotReopen, note.path);
+    return 1;
+  }
+  std::string text;
+  if (comment) text = NoteCommentLine(*comment, values.channels.size());
+  text += NoteValueLine(values, options);
+  if (!WriteFileAt(file, static_cast<std::uint64_t>(end), text.data(), text.size())) {
+    note.open = false;
+    MessageByIdWithText(owner, PbString::cannotWrite, note.path);
+    return 1;
+  }
+  if (!file.close()) {
+    note.open = false;
+    MessageByIdWithText(owner, PbString::cannotClose, note.path);
+    return 1;
+  }
+  return 0;
+}
+
+void CloseNoteFile(NoteFileState& note, const NoteOptions& options, ui::HWND owner) {
+  if (!note.open) return;
+  note.open = false;
+  plat::File file = plat::File::Open(note.path, plat::FileAccess::Write, plat::FileShare::Read,
+                                     plat::FileDisposition::OpenAlways);
+  if (!file) {
+    MessageByIdWithText(owner, PbString::cannotReopen, note.path);
+    return;
+  }
+  if (options.options & 0x01) {
+    const char eof = 26;
+    const std::int64_t end = file.size();
+    if (end < 0 || !WriteFileAt(file, static_cast<std::uint64_t>(end), &eof, 1)) {
+      MessageByIdWithText(owner, PbString::cannotWrite, note.path);
+    }
+  }
+  if (!file.close()) MessageByIdWithText(owner, PbString::cannotClose, note.path);
+}
+
+}  // namespace kx::pb

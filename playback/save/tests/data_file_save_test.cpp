@@ -1,0 +1,372 @@
+// SaveDataFile on real files: a finished file changes only in its header; a recording left
+// unfinished is finished from its side files (predefined comments inserted, later references
+// moved) and stays one the acquisition program appends to; answering No keeps it an unfinished
+// recording with its side files; Cancel writes nothing; an older header is converted in place; an
+// unfinished packed file gets its tail scan; times through the saved file; and every failed write
+// of a save leaves a file that opens and that the acquisition program still appends to.
+#include "playback/save/data_file_save.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/syscalls.h"
+#include "playback/file/data_file_open.h"
+#include "playback/file/sample_reader.h"
+#include "playback/file/time_positions.h"
+#include "playback/save/tests/support/save_test_support.h"
+#include "ui/window/message_box.h"
+#include "ui/window/messages.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr std::int32_t kCheckBegin = static_cast<std::int32_t>(0x80000001u);
+constexpr std::int32_t kHelloRef = static_cast<std::int32_t>(0x80000003u);  // .KVN byte 0
+
+// Two channels, 3000 scans at 10 scans per second; a recording left unfinished with a start entry,
+// a mark at 2000 stamped 300 s (a pause before it) with "check begin", a mark at 2500 with "hello"
+// and a mark without stamp at 2600.
+Fixture Unfinished() {
+  Fixture f;
+  f.unfinished = true;
+  f.samples = RampSamples(2, 3000);
+  f.sideFiles = true;
+  f.kve = {0, 0, 2000, 300, kCheckBegin, 2500, 360, kHelloRef, -2600};
+  f.kvn = std::string("hello", 6);
+  f.kvu = std::string("T1\0T2\0", 6);
+  return f;
+}
+
+// The acquisition program appends to the recording of Unfinished() with all its samples and marks.
+void ExpectAppendKeepsTheRecording(const std::string& path) {
+  const AppendResult append = AcquisitionAppend(path);
+  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+  EXPECT_EQ(append.existingDataBytes, 12000u);
+  ASSERT_EQ(append.closed.marks.size(), 4u);
+  EXPECT_EQ(append.closed.marks[2].comment, "hello");
+}
+
+Fixture Finished() {
+  Fixture f;
+  f.samples = RampSamples(2, 500);
+  f.entries = {100, 5, static_cast<std::int32_t>(0x80000000u + 6), -200};
+  f.annotations = {"T1", "T2"};
+  f.pool = std::string("hi", 3);
+  return f;
+}
+
+SavedView ViewAt(std::uint32_t cursor, std::uint32_t marker) {
+  SavedView v;
+  v.compression = 4;
+  v.cursorScan = cursor;
+  v.markerScan = marker;
+  v.displayOptions = kDisplayDataCursor | kDisplayTimeMarker | kDisplayEventMarks;
+  v.halfWidth = 300;
+  v.leftLimit = -400;  // raised to -halfWidth
+  v.rightLimit = 20;
+  return v;
+}
+
+TEST_F(SaveTest, AFinishedFileChangesOnlyInItsHeader) {
+  const std::string path = WriteFixture("run.KVR", Finished());
+  const std::string before = FileBytes(path);
+  OpenFileState state;
+  OpenForTest(state, path);
+  const SavedView view = ViewAt(120, 300);
+  ASSERT_EQ(SaveDataFile(state, SaveContext{&view}), 0);
+  EXPECT_EQ(state.accessMode, kModeSharedRead);
+  const std::string after = FileBytes(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 4), before.substr(0, 4));
+  EXPECT_EQ(after.substr(1156), before.substr(1156)) << "samples and trailer untouched";
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
+  EXPECT_TRUE(f.sound());
+  EXPECT_EQ(f.cursorScan, 120u);
+  EXPECT_EQ(f.timeMarkerScan, 300u);
+  OpenFileState again;
+  OpenForTest(again, path);
+  EXPECT_EQ(again.view.compression, 4);
+  EXPECT_EQ(again.field<std::int16_t>(60), -300);
+  EXPECT_EQ(again.field<std::int16_t>(62), 20);
+}
+
+TEST_F(SaveTest, YesFinishesTheRecordingFromItsSideFiles) {
+  const std::string path = WriteFixture("run.KVR", Unfinished());
+  OpenFileState state;
+  OpenForTest(state, path);
+  TimePositions positions(state);
+  host.answerBox(ui::IDYES);
+  ASSERT_EQ(SaveDataFile(state, SaveContext{nullptr, &positions}), 0) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Is acquisition complete on this file?"});
+  for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_FALSE(Exists(side)) << side;
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileAt(path);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.dataBytes, 12000u);
+  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{0, 0, 2000, 300, static_cast<std::int32_t>(0x80000000u + 6), 2500, 360,
+                                                  static_cast<std::int32_t>(0x80000000u + 6 + 12), -2600}));
+  EXPECT_EQ(f.pool, std::string("check begin\0hello", 18));
+  EXPECT_EQ(f.annotations, (std::vector<std::string>{"T1", "T2"}));
+  ASSERT_EQ(f.marks.size(), 4u);
+  EXPECT_EQ(f.marks[1].comment, "check begin");
+  EXPECT_EQ(f.marks[2].comment, "hello");
+  // The last scan (2999) lies 49.9 s after the stamped mark at 2500 (360 s): stop 409 + 1.
+  EXPECT_EQ(f.stopTime, 1600000000u + 410u);
+  EXPECT_EQ(f.scans.size(), 3000u);
+  ExpectAppendKeepsTheRecording(path);
+}
+
+// Times of the recording's scans after the save, from its trailer: a pause before the mark at
+// 2000 stamped 300 s.
+TEST_F(SaveTest, TimesOfTheSavedFileFollowItsStampedMarks) {
+  const std::string path = WriteFixture("run.KVR", Unfinished());
+  {
+    OpenFileState state;
+    OpenForTest(state, path);
+    host.answerBox(ui::IDYES);
+    ASSERT_EQ(SaveDataFile(state, SaveContext{}), 0);
+  }
+  OpenFileState state;
+  OpenForTest(state, path);
+  ASSERT_FALSE(state.unfinished());
+  TimePositions positions(state);
+  const std::uint64_t start = std::uint64_t{1600000000} << 32;
+  const auto seconds = [](std::uint64_t t) { return static_cast<double>(t) / 4294967296.0 - 1600000000.0; };
+  EXPECT_NEAR(seconds(positions.SampleToTime(1999 * 2)), 199.9, 1e-6);
+  EXPECT_NEAR(seconds(positions.SampleToTime(2000 * 2)), 300.0, 1e-6);
+  EXPECT_NEAR(seconds(positions.SampleToTime(2010 * 2)), 301.0, 1e-6);
+  const GoToTimeResult inPause = positions.GoToTime(start + (std::uint64_t{250} << 32), 0);
+  EXPECT_EQ(inPause.scan, 2000);
+  EXPECT_EQ(inPause.message, 133u);
+  const GoToTimeResult after = positions.GoToTime(start + (std::uint64_t{5000} << 32), 0);
+  EXPECT_EQ(after.message, 135u);
+  EXPECT_EQ(after.scan, 2999);
+}
+
+TEST_F(SaveTest, TimesOfASavedFileWithoutMarksCountFromItsStart) {
+  Fixture f = Unfinished();
+  f.kve.clear();
+  const std::string path = WriteFixture("run.KVR", f);
+  {
+    OpenFileState state;
+    OpenForTest(state, path);
+    host.answerBox(ui::IDYES);
+    ASSERT_EQ(SaveDataFile(state, SaveContext{}), 0);
+  }
+  OpenFileState state;
+  OpenForTest(state, path);
+  EXPECT_EQ(state.eventMarkBytes(), 0u);
+  TimePositions positions(state);
+  for (std::int64_t scan : {0, 1234, 2999}) {
+    EXPECT_NEAR(static_cast<double>(positions.SampleToTime(scan * 2)) / 4294967296.0 - 1600000000.0, scan * 0.1, 1e-6);
+  }
+}
+
+// No stores the display state, but the file stays an unfinished recording whose side files keep
+// its marks and comments, and the acquisition program's recovery rebuilds it whole; Cancel writes
+// nothing.
+TEST_F(SaveTest, NoAndCancelKeepTheRecordingUnfinishedWithItsSideFiles) {
+  struct Case {
+    int answer;
+    int result;
+    std::uint32_t cursorOnDisk;
+  };
+  for (const Case& c : {Case{ui::IDNO, 0, 10}, Case{ui::IDCANCEL, 1, 0}}) {
+    SCOPED_TRACE(c.answer);
+    const std::string path = WriteFixture("run.KVR", Unfinished());
+    const std::string before = FileBytes(path);
+    {
+      OpenFileState state;
+      OpenForTest(state, path);
+      host.answerBox(c.answer);
+      const SavedView view = ViewAt(10, 20);
+      EXPECT_EQ(SaveDataFile(state, SaveContext{&view}), c.result);
+      EXPECT_EQ(state.accessMode, kModeSharedRead);
+    }
+    for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_TRUE(Exists(side)) << side;
+    const std::string after = FileBytes(path);
+    EXPECT_EQ(after.substr(1156), before.substr(1156));
+    const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
+    EXPECT_TRUE(f.unfinished());
+    EXPECT_EQ(f.cursorScan, c.cursorOnDisk);
+    OpenFileState again;
+    OpenForTest(again, path);
+    ASSERT_TRUE(again.kve.present());
+    ExpectAppendKeepsTheRecording(path);
+  }
+}
+
+// An older header with marks: its first bytes and header become a current header, the marks a
+// trailer of marks without stamps; the samples stay where they are.
+TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
+  const std::vector<std::int16_t> samples = RampSamples(2, 300);
+  WriteBytes("old.KVR", OlderHeaderBytes(2, {1156, 1156 + 4 * 50, 1156 + 4 * 120}, samples));
+  const std::string before = FileBytes("old.KVR");
+  OpenFileState state;
+  OpenForTest(state, "old.KVR");
+  ASSERT_FALSE(state.newHeader);
+  // What the open's import of the older header puts into the image.
+  Fixture shape;
+  const std::string current = FixtureBytes(shape);
+  std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
+  ASSERT_EQ(SaveDataFile(state, SaveContext{nullptr, nullptr, 100, false}), 0);
+  const std::string after = FileBytes("old.KVR");
+  EXPECT_EQ(after.substr(1156, 1200), before.substr(1156)) << "samples in place";
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.dataBytes, 1200u);
+  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{0, 0, -50, -120})) << "a mark at scan 0 is stamped";
+  OpenFileState again;
+  OpenForTest(again, "old.KVR");
+  EXPECT_TRUE(again.newHeader);
+  EXPECT_EQ(again.totalScans(), 300u);
+  const AppendResult append = AcquisitionAppend("old.KVR");
+  EXPECT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+  EXPECT_EQ(append.closed.marks.size(), 3u);
+}
+
+// Yes on an unfinished packed file: the tail scan of every channel's last word at L, the file cut
+// at L + 2N (here followed by the side files' trailer), as a recording finished by its writer.
+TEST_F(SaveTest, AnUnfinishedPackedFileIsFinishedWithItsTailScan) {
+  Fixture f;
+  f.packed = true;
+  f.unfinished = true;
+  f.channelRecords = {FixtureChannel{20.0 / 32768, 1, 1}, FixtureChannel{20.0 / 32768, 2, 4}};
+  f.packedScans = 40;
+  std::vector<std::int16_t> a, b;
+  for (int k = 0; k < 40; ++k) a.push_back(static_cast<std::int16_t>(k * 16 + 1));
+  for (int k = 0; k < 10; ++k) b.push_back(static_cast<std::int16_t>(k * 400));
+  f.packedWords = {a, b};
+  const std::string path = WriteFixture("pack.KVR", f);
+  OpenFileState state;
+  OpenForTest(state, path);
+  ASSERT_EQ(state.packed.scans, 40u);
+  host.answerBox(ui::IDYES);
+  ASSERT_EQ(SaveDataFile(state, SaveContext{}), 0) << ::testing::PrintToString(BoxTexts());
+  const std::string after = FileBytes(path);
+  const std::string finishedStream = PackedStream(f.packedWords, {1, 4}, 40, true);
+  EXPECT_EQ(after.substr(1156, finishedStream.size()), finishedStream);
+  const std::uint32_t annotationBytes = 2;  // one empty text per channel
+  EXPECT_EQ(after.size(), 1156 + finishedStream.size() + annotationBytes);
+  Fixture finished = f;
+  finished.unfinished = false;
+  finished.annotations = {"", ""};
+  EXPECT_EQ(after.substr(1156), FixtureBytes(finished).substr(1156));
+  OpenFileState again;
+  OpenForTest(again, path);
+  EXPECT_EQ(again.dataBytes(), 2u * 2 * 40);
+  EXPECT_TRUE(again.packed.finished);
+}
+
+// --- Failed writes ------------------------------------------------------------------------------
+
+struct FaultPlan {
+  long failAt = 0;
+  long seen = 0;
+};
+FaultPlan* gPlan = nullptr;
+
+bool Fails() { return ++gPlan->seen == gPlan->failAt; }
+
+plat::Syscalls FaultyCalls() {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    if (Fails()) return errno = ENOSPC, -1;
+    return plat::realSyscalls().write(fd, b, n);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
+    if (Fails()) return errno = ENOSPC, -1;
+    return plat::realSyscalls().pwrite(fd, b, n, o);
+  };
+  calls.fsync = [](int fd) -> int {
+    if (Fails()) return errno = EIO, -1;
+    return plat::realSyscalls().fsync(fd);
+  };
+  calls.fdatasync = [](int fd) -> int {
+    if (Fails()) return errno = EIO, -1;
+    return plat::realSyscalls().fdatasync(fd);
+  };
+  calls.ftruncate = [](int fd, int64_t length) -> int {
+    if (Fails()) return errno = ENOSPC, -1;
+    return plat::realSyscalls().ftruncate(fd, length);
+  };
+  return calls;
+}
+
+enum class Start { unfinished, finished, older };
+
+class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Start> {
+ protected:
+  // The file of the start, opened for the save.
+  std::string writeStart(OpenFileState& state) {
+    if (GetParam() == Start::older) {
+      WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
+      OpenForTest(state, "run.KVR");
+      const std::string current = FixtureBytes(Fixture{});
+      std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
+      return "run.KVR";
+    }
+    const std::string path = WriteFixture("run.KVR", GetParam() == Start::unfinished ? Unfinished() : Finished());
+    OpenForTest(state, path);
+    if (GetParam() == Start::unfinished) host.answerBox(ui::IDYES);
+    return path;
+  }
+};
+
+// Fails the Nth write, sync or truncation of the save (N = 1, 2, ...): every run ends in a saved
+// file or in a clean error, and the file then opens in the playback program with its samples and
+// the acquisition program appends to it with its marks (a file left with its older header, which
+// that program never appends to, keeps its samples in place).
+TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
+  const std::size_t scans = GetParam() == Start::unfinished ? 3000 : GetParam() == Start::finished ? 500 : 300;
+  const std::size_t marks = GetParam() == Start::unfinished ? 4 : GetParam() == Start::finished ? 2 : 1;
+  bool reachedTheEnd = false;
+  for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
+    SCOPED_TRACE(n);
+    {
+      OpenFileState state;
+      const std::string path = writeStart(state);
+      const SavedView view = ViewAt(7, 9);
+      const std::size_t boxesBefore = host.boxes().size();
+      FaultPlan plan{n};
+      gPlan = &plan;
+      int result = 0;
+      {
+        plat::ScopedSyscalls faults(FaultyCalls());
+        result = SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
+      }
+      gPlan = nullptr;
+      reachedTheEnd = plan.seen < n;
+      if (reachedTheEnd) {
+        EXPECT_EQ(result, 0);
+      } else {
+        EXPECT_EQ(result, 1) << "a failed write is never reported as success";
+        EXPECT_GT(host.boxes().size(), boxesBefore + (GetParam() == Start::unfinished ? 1 : 0)) << "and the user is told";
+      }
+    }
+    OpenFileState reopened;
+    OpenForTest(reopened, "run.KVR");
+    EXPECT_EQ(reopened.totalScans(), scans);
+    if (!reopened.newHeader) {
+      EXPECT_EQ(FileBytes("run.KVR").substr(1156, 4 * scans), FixtureBytes(Fixture{.samples = RampSamples(2, 300)}).substr(1156));
+    } else {
+      const AppendResult append = AcquisitionAppend("run.KVR");
+      ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+      EXPECT_EQ(append.closed.scans.size(), scans);
+      EXPECT_TRUE(append.closed.sound()) << ::testing::PrintToString(append.closed.problems);
+      EXPECT_EQ(append.closed.marks.size(), marks);
+    }
+    for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU"}) std::remove(name);
+  }
+  EXPECT_TRUE(reachedTheEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+                         [](const auto& info) {
+                           return info.param == Start::unfinished ? "unfinished"
+                                  : info.param == Start::finished ? "finished"
+                                                                  : "older";
+                         });
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,100 @@
+// The note file: its fields and lines (widths, the time marker off, the comment line cut at its
+// quote column, exponents written with two digits and too small values as zero), the file the
+// notes are appended to, its end-of-file byte at close, and a failed write.
+#include "playback/save/note_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/syscalls.h"
+#include "playback/save/tests/support/save_test_support.h"
+
+namespace kx::pb::test {
+namespace {
+
+TEST(NoteFields, ExponentialFieldsHaveTheirOwnExponentDigits) {
+  struct Case {
+    double value;
+    bool lower;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1234.5, false, " 1.2345E+03"},      {-0.000123, false, "-1.2300E-04"}, {0.0, false, " 0.0000E+00"},
+      {1.5e-300, false, " 0.0000E+00"},    {-2.0e-100, true, " 0.0000e+00"},  {9.99996e9, false, " 1.0000E+10"},
+      {5.0e-99, true, " 5.0000e-99"},      {1.0e100, false, " 1.0000E+100"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoteExponentialField(c.value, c.lower), c.text) << c.value;
+}
+
+TEST(NoteFields, FixedFieldsAreElevenCharactersOrExponential) {
+  EXPECT_EQ(NoteFixedField(4, 2.5, false), "     2.5000");
+  EXPECT_EQ(NoteFixedField(4, -2.5, false), "    -2.5000");
+  EXPECT_EQ(NoteFixedField(10, 0.5, false), " 5.0000E-01") << "0.5000000000 needs twelve";
+  EXPECT_EQ(NoteFixedField(4, 123456789.0, false), " 1.2346E+08");
+  EXPECT_EQ(TimeDecimalsFor(0.1), 4);
+  EXPECT_EQ(TimeDecimalsFor(0.001), 6);
+  EXPECT_EQ(TimeDecimalsFor(2000.0), 0);
+}
+
+TEST(NoteFields, LinesOfOneFileHaveEqualWidths) {
+  NoteOptions options;
+  NoteValues a{2.5, 1.25, {1.0, -3.5e-7, 1.5e-300}, 4};
+  NoteValues b{123.4, std::nullopt, {-1e20, 0.0, 42.0}, 4};
+  const std::string first = NoteValueLine(a, options), second = NoteValueLine(b, options);
+  EXPECT_EQ(first.size(), 12u * 5 - 1 + 2);
+  EXPECT_EQ(second.size(), first.size());
+  EXPECT_EQ(second.substr(12, 12), ".0000000000,") << "the time marker off";
+  EXPECT_EQ(first.substr(48, 11), " 0.0000E+00");
+  options.options = 0x02;
+  options.delimiter = 1;
+  const std::string delimited = NoteValueLine(a, options);
+  EXPECT_EQ(delimited.substr(delimited.size() - 3), " \r\n") << "delimiter after the last value";
+  EXPECT_EQ(NoteCommentLine("x", 3).size(), delimited.size()) << "the comment line has the width of a delimited line";
+}
+
+TEST(NoteFields, ALongCommentIsCutAtItsQuoteColumn) {
+  const std::string line = NoteCommentLine(std::string(200, 'c'), 2);
+  ASSERT_EQ(line.size(), 12u * 4 + 2);
+  EXPECT_EQ(line[0], '"');
+  EXPECT_EQ(line[12 * 4 - 1], '"');
+  EXPECT_EQ(line.substr(1, 12 * 4 - 2), std::string(12 * 4 - 2, 'c'));
+  EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+  EXPECT_EQ(NoteCommentLine("hi", 2).substr(0, 4), "\"hi ");
+}
+
+TEST_F(SaveTest, NotesAreAppendedAndTheFileEndsWithByte26) {
+  NoteFileState note;
+  NoteOptions options;
+  options.options = 0x01;
+  EXPECT_NE(NotepadAnnotation(note, options, NoteValues{}, std::nullopt, 0), 0) << "no file chosen yet";
+  WriteBytes("notes.txt", "earlier\r\n");
+  ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
+  const NoteValues values{0.5, std::nullopt, {1.0}, 4};
+  ASSERT_EQ(NotepadAnnotation(note, options, values, std::nullopt, 0), 0);
+  ASSERT_EQ(NotepadAnnotation(note, options, values, std::string("check"), 0), 0);
+  CloseNoteFile(note, options, 0);
+  EXPECT_FALSE(note.open);
+  const std::string line = NoteValueLine(values, options);
+  EXPECT_EQ(FileBytes("notes.txt"), "earlier\r\n" + line + NoteCommentLine("check", 1) + line + "\x1A");
+  CloseNoteFile(note, options, 0);
+  EXPECT_EQ(FileBytes("notes.txt").back(), '\x1A');
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(SaveTest, AFailedNoteWriteClosesTheNoteFile) {
+  NoteFileState note;
+  ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int, const void*, size_t) -> long { return errno = ENOSPC, -1; };
+  calls.pwrite = [](int, const void*, size_t, int64_t) -> long { return errno = ENOSPC, -1; };
+  {
+    plat::ScopedSyscalls faults(calls);
+    EXPECT_EQ(NotepadAnnotation(note, NoteOptions{}, NoteValues{1, 0.5, {2}, 3}, std::nullopt, 0), 1);
+  }
+  EXPECT_FALSE(note.open);
+  EXPECT_EQ(LastBox(), "Cannot write notes.txt.");
+}
+
+}  // namespace
+}  // namespace kx::pb::test

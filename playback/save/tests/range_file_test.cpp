@@ -1,0 +1,138 @@
+// A range saved as a new data file: marks rebased to the range at its compression (a mark without
+// stamp on the first output scan becomes a stamped mark), comments copied in reference order,
+// annotations and records of the visible channels in slot order, an empty trailer for a range
+// without marks; the output opens in the playback program and the acquisition program appends
+// to it.
+#include "playback/save/range_file.h"
+
+#include <gtest/gtest.h>
+
+#include "playback/file/data_file_open.h"
+#include "playback/save/tests/support/save_test_support.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr std::int32_t kRefPool(std::uint32_t annotationBytes, std::uint32_t offset) {
+  return static_cast<std::int32_t>(0x80000000u + annotationBytes + offset);
+}
+
+// Four channels, 1000 scans at 10 per second; an unstamped mark at 300, an unstamped mark at 405,
+// a mark at 450 stamped 45 s with "mid", an unstamped mark at 800 with "late".
+Fixture FourChannels() {
+  Fixture f;
+  f.channels = 4;
+  f.samples = RampSamples(4, 1000);
+  f.annotations = {"A0", "A1", "A2", "A3"};  // block of 12 bytes
+  f.entries = {-300, -405, 450, 45, kRefPool(12, 0), -800, kRefPool(12, 4)};
+  f.pool = std::string("mid\0late", 9);
+  return f;
+}
+
+// Writes the range as the conversion driver does: bytes 0-3, the header, the samples (the first
+// scan of each output column), the trailer.
+void SaveRange(OpenFileState& state, const std::string& out, const RangeChoice& choice, unsigned channels) {
+  TimePositions positions(state);
+  plat::File file = plat::File::Open(out, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                     plat::FileDisposition::CreateAlways);
+  ASSERT_TRUE(file);
+  RangeWriter writer(state, positions, file);
+  const std::int64_t N = state.N;
+  const std::uint64_t columns = (choice.lastSample - choice.firstSample) / (N * choice.compression) + 1;
+  const std::uint16_t first[2] = {static_cast<std::uint16_t>(channels), 1};
+  ASSERT_TRUE(WriteFileAt(file, 0, first, 4));
+  ASSERT_EQ(writer.WriteRangeHeader(channels, N * columns, choice), 0);
+  const std::vector<std::int16_t> source = RampSamples(state.N, 1000);
+  std::vector<std::int16_t> samples;
+  for (std::uint64_t c = 0; c < columns; ++c) {
+    const std::int64_t scan = choice.firstSample / N + static_cast<std::int64_t>(c) * choice.compression;
+    for (unsigned channel : writer.outputChannels()) samples.push_back(source[scan * N + channel]);
+  }
+  ASSERT_TRUE(WriteFileAt(file, state.headerSize(), samples.data(), 2 * samples.size()));
+  ASSERT_EQ(writer.WriteRangeTrailer(), 0);
+}
+
+TEST_F(SaveTest, ARangeKeepsItsMarksRebasedToItsCompression) {
+  OpenFileState state;
+  OpenForTest(state, WriteFixture("run.KVR", FourChannels()));
+  RangeChoice choice;
+  choice.firstSample = 400 * 4;
+  choice.lastSample = 490 * 4;
+  choice.compression = 10;
+  SaveRange(state, "range.KVR", choice, 4);
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileAt("range.KVR");
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.scans.size(), 10u);
+  EXPECT_EQ(f.startTime, 1600000000u + 40);
+  EXPECT_EQ(f.stopTime, 1600000000u + 50);
+  EXPECT_DOUBLE_EQ(f.sampleInterval, 1.0);
+  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{0, 0, 5, 5, kRefPool(12, 0)}));
+  ASSERT_EQ(f.marks.size(), 2u);
+  EXPECT_EQ(f.marks[1].comment, "mid");
+  EXPECT_EQ(f.annotations, (std::vector<std::string>{"A0", "A1", "A2", "A3"}));
+  EXPECT_EQ(f.timeMarkerScan, 9u);
+  OpenFileState output;
+  OpenForTest(output, "range.KVR");
+  EXPECT_EQ(output.totalScans(), 10u);
+  const AppendResult append = AcquisitionAppend("range.KVR");
+  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+  EXPECT_EQ(append.existingDataBytes, 80u);
+  EXPECT_EQ(append.closed.marks.size(), 2u);
+}
+
+TEST_F(SaveTest, VisibleChannelsOnlyWritesTheSlotsChannelsInSlotOrder) {
+  OpenFileState state;
+  OpenForTest(state, WriteFixture("run.KVR", FourChannels()));
+  RangeChoice choice;
+  choice.firstSample = 600 * 4;
+  choice.lastSample = 699 * 4;
+  choice.visibleChannelsOnly = true;
+  choice.slotChannels = {3, 1};
+  choice.selectedSlot = 1;
+  SaveRange(state, "range.KVR", choice, 2);
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileAt("range.KVR");
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.physicalChannels, (std::vector<unsigned>{4, 2}));
+  EXPECT_EQ(f.annotations, (std::vector<std::string>{"A3", "A1"}));
+  EXPECT_EQ(f.headerSize, 1156u) << "the source's header size";
+  EXPECT_EQ(f.eventMarkBytes, 0u) << "no marks in 600-699";
+  EXPECT_TRUE(f.pool.empty());
+  EXPECT_EQ(f.scans.size(), 100u);
+  EXPECT_EQ(f.scans[0][0], RampSamples(4, 1000)[600 * 4 + 3]);
+  const std::string bytes = FileBytes("range.KVR");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[66]), 1u);
+  for (int k = 0; k < 32; ++k) EXPECT_EQ(static_cast<unsigned char>(bytes[68 + k]), k);
+  OpenFileState output;
+  OpenForTest(output, "range.KVR");
+  const AppendResult append = AcquisitionAppend("range.KVR");
+  EXPECT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+}
+
+// A range of a recording still unfinished takes its marks and comments from the side files,
+// predefined comments written out.
+TEST_F(SaveTest, ARangeOfAnUnfinishedRecordingTakesTheSideFilesComments) {
+  Fixture f;
+  f.unfinished = true;
+  f.samples = RampSamples(2, 1000);
+  f.sideFiles = true;
+  f.kve = {0, 0, 100, 10, static_cast<std::int32_t>(0x80000001u), 200, 20, static_cast<std::int32_t>(0x80000003u)};
+  f.kvn = std::string("hello", 6);
+  f.kvu = std::string("T1\0T2\0", 6);
+  OpenFileState state;
+  OpenForTest(state, WriteFixture("run.KVR", f));
+  RangeChoice choice;
+  choice.firstSample = 50 * 2;
+  choice.lastSample = 299 * 2;
+  SaveRange(state, "range.KVR", choice, 2);
+  const acq::test::ReadDataFile r = acq::test::ReadDataFileAt("range.KVR");
+  ASSERT_TRUE(r.sound()) << ::testing::PrintToString(r.problems);
+  ASSERT_EQ(r.marks.size(), 2u);
+  EXPECT_EQ(r.marks[0].scan, 50u);
+  EXPECT_EQ(r.marks[0].stamp, 5u);
+  EXPECT_EQ(r.marks[0].comment, "check begin");
+  EXPECT_EQ(r.marks[1].comment, "hello");
+  EXPECT_EQ(r.startTime, 1600000000u + 5);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
