@@ -103,18 +103,14 @@ TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
   acq_->exit();
 }
 
-// The toolbox ZEZADOD (found beside the program) starts with the program's library: it reaches
-// the program's disk buffer through it and takes the program's window title.
+// The toolbox ZEZADOD (found beside the program) starts with the program's library: it reads the
+// program's window from the disk buffer through it as it starts, so a close request naming that
+// window ends it.
 TEST_F(Companions, TheToolboxStartsWithTheLibraryAndEndsOnRequest) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
-  const std::string title = ui::GetWindowText(acq_->window()).substr(0, 31);
-  ASSERT_FALSE(title.empty());
-  const auto connected = [&] {
-    const ui::HWND t = Toolbox();
-    return t != 0 && ui::GetWindowText(t) == title;
-  };
+  const auto started = [] { return Toolbox() != 0; };
   acq_->command(311);  // on: the toolbox starts
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, connected)) << acq_->boxes();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, started)) << acq_->boxes();
   acq_->command(311);  // off: KivrelSlave 1300 from the program's window closes it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(1300, acq_->window()) == 1; }));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
@@ -122,12 +118,12 @@ TEST_F(Companions, TheToolboxStartsWithTheLibraryAndEndsOnRequest) {
   // A toolbox that ends by itself (1300 from elsewhere) posts 1301: the option is off again, so
   // the next 311 starts a new toolbox instead of closing one.
   acq_->command(311);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, connected));
-  probe_.broadcast(1300, acq_->window());  // as another program would close it
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
+  probe_.post(Toolbox(), 1300, acq_->window());  // as another program would close it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
   acq_->command(311);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, connected));
-  EXPECT_EQ(probe_.count(1300, acq_->window()), 2u) << "the program's and the probe's";
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
+  EXPECT_EQ(probe_.count(1300, acq_->window()), 1u) << "the program's only";
   acq_->exit();  // the closing program tells the toolbox
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
 }

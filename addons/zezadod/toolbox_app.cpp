@@ -53,7 +53,7 @@ void AddMessages(ToolboxApp& app) {
     return 0;
   });
   f.onMessage(ui::WM_PAINT, [&app](ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
-    ui::SetWindowText(app.frame->hwnd(), kToolboxTitle);
+    if (ui::GetWindowText(app.frame->hwnd()) != kToolboxTitle) ui::SetWindowText(app.frame->hwnd(), kToolboxTitle);
     return ui::DefWindowProc(app.frame->hwnd(), ui::WM_PAINT, w, l);
   });
   f.onMessage(ui::WM_GETMINMAXINFO, [&app](ui::WPARAM, ui::LPARAM l) -> ui::LRESULT {
@@ -145,7 +145,9 @@ bool ToolboxInitInstance(ToolboxApp& app, const std::vector<std::string>& argume
   AddCommands(app);
   AddMessages(app);
   app.toolbox->setTitle = [&app](const std::string& title) {
-    if (app.frame && ui::IsWindow(app.frame->hwnd())) ui::SetWindowText(app.frame->hwnd(), title);
+    // A title that stays the same is not set again (each new title is published to other processes).
+    if (!app.frame || !ui::IsWindow(app.frame->hwnd()) || ui::GetWindowText(app.frame->hwnd()) == title) return;
+    ui::SetWindowText(app.frame->hwnd(), title);
   };
   const ui::SIZE size = ToolboxFrameSize(2, app.toolbox->state().toolbarHeight);
   if (!app.frame->Create(ui::CW_USEDEFAULT, ui::CW_USEDEFAULT, size.cx, size.cy)) return false;

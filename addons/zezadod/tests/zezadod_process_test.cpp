@@ -88,10 +88,11 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   acq_->command(311);
   ui::HWND toolbox = 0;
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = ui::FindWindow(kFrameClass, "")) != 0; })) << acq_->boxes();
-  const std::string title = ui::GetWindowText(acq_->window());
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::GetWindowText(toolbox) == title.substr(0, 31); }));
+  // It reads the program's state as it starts: its Start/Stop button works at once.
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
+  const std::string title = ui::GetWindowText(acq_->window()).substr(0, 31);
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::GetWindowText(toolbox) == title; })) << "a poll takes its title";
   ASSERT_NO_FATAL_FAILURE(WaitForSamples());
   ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
