@@ -91,10 +91,10 @@ class CompanionCommands : public ::testing::Test, public test::CalibrationRig {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// The toolbar and the add-ons are not installed here: each start is reported with the name the
-// command line gives and the error code of a missing file (2); a [Tools] item without its key
-// starts nothing. The playback program is built beside the program: Browse and Freeze without a
-// file start it (its Open dialog, cancelled, ends it).
+// The add-ons are not installed here: each start is reported with the name the command line
+// gives and the error code of a missing file (2); a [Tools] item without its key starts nothing.
+// The playback program is built beside the program: Browse and Freeze without a file start it
+// (its Open dialog, cancelled, ends it).
 TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F3", "NOSUCHTOOL -x", "ZODAROZ.INI"));
   remember("KX_UI_HOST", "script");  // the playback program's dialogs are answered Cancel
@@ -105,7 +105,6 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   const Case cases[] = {
       {107, {}},
       {109, {}},  // no file open: as Browse
-      {311, {"Cannot execute ZEZADOD.EXE, WinExec returned 2."}},
       {2003, {"Cannot execute NOSUCHTOOL.EXE, WinExec returned 2."}},
       {2004, {}},
   };
@@ -114,13 +113,22 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
     EXPECT_TRUE(DispatchCommand(s, 0, c.command));
     EXPECT_EQ(newBoxes(), c.boxes);
   }
-  EXPECT_FALSE(s.toolbarOn) << "the toolbar that did not start leaves the option off";
-  EXPECT_FALSE(checked(311));
   ASSERT_EQ(s.companions.size(), 2u) << "the playback program started twice";
   for (const plat::ProcessRef& playback : s.companions) {
     EXPECT_EQ(plat::WaitForProcess(playback, 60000), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(playback), 0u);
   }
+}
+
+// The toolbox ZEZADOD is built beside the program: 311 starts it and turns the option on.
+TEST_F(CompanionCommands, TheToolboxStartsFromBesideTheProgram) {
+  remember("KX_UI_HOST", "script");
+  EXPECT_TRUE(DispatchCommand(s, 0, 311));
+  EXPECT_EQ(newBoxes(), std::vector<std::string>{});
+  EXPECT_TRUE(s.toolbarOn);
+  EXPECT_TRUE(checked(311));
+  ASSERT_EQ(s.companions.size(), 1u);
+  kxtest::killAndReap(s.companions.front());  // it would outlive the test: no program ends it here
 }
 
 TEST_F(CompanionCommands, TheAddOnsWebPageIsASetting) {

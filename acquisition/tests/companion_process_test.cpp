@@ -3,7 +3,7 @@
 // were started with; the playback program is the real KIVREL32.
 // Checked: KivrelSlave commands from another process start and stop a recording and insert
 // commented marks (with the text from the dialog-text slot, and through the comment dialog);
-// the toolbar starts with the driver library's name and closes on request; [Tools] add-ons and
+// the real toolbox ZEZADOD starts with the driver library's name and closes on request; [Tools] add-ons and
 // AUTOSTART start with the program's arguments from paths with blanks, and one that ended is
 // collected without waiting for the next start; Freeze closes the file,
 // waits for the playback program (commands from other processes are dropped meanwhile) and
@@ -61,13 +61,23 @@ std::string IniOf(const RunningAcquisition& acq) {
   return acq.configFolder() + "ZODAROZ.INI";
 }
 
+// The toolbox's frame (a window of another process), 0 when none is open.
+ui::HWND Toolbox() { return ui::FindWindow("ZezaDodFrame", ""); }
+
 class Companions : public ::testing::Test {
  protected:
   void SetUp() override {
     acq_.emplace(13, work_.path());
     ASSERT_TRUE(acq_->ready());
   }
-  void TearDown() override { acq_.reset(); }
+  void TearDown() override {
+    // A toolbox outlives its program; one left by a failed test is closed.
+    if (const ui::HWND toolbox = Toolbox()) {
+      ui::PostMessage(toolbox, ui::WM_CLOSE, 0, 0);
+      kx::testing::WaitUntil(kLong, [] { return Toolbox() == 0; });
+    }
+    acq_.reset();
+  }
 
   kxtest::TempFolder work_;
   std::optional<RunningAcquisition> acq_;
@@ -101,29 +111,29 @@ TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
   acq_->exit();
 }
 
-TEST_F(Companions, TheToolbarStartsWithTheLibraryAndEndsOnRequest) {
+// The toolbox ZEZADOD (found beside the program) starts with the program's library: it reads the
+// program's window from the disk buffer through it as it starts, so a close request naming that
+// window ends it.
+TEST_F(Companions, TheToolboxStartsWithTheLibraryAndEndsOnRequest) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(311);  // on: the toolbar starts
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ready").size() == 1; }));
-  EXPECT_EQ(StartsOf(acq_->standInRecord(), "ZEZADOD"),
-            (std::vector<std::vector<std::string>>{{"ZEZADOD", acq_->libraryName()}}));
+  const auto started = [] { return Toolbox() != 0; };
+  acq_->command(311);  // on: the toolbox starts
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, started)) << acq_->boxes();
   acq_->command(311);  // off: KivrelSlave 1300 from the program's window closes it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(1300, acq_->window()) == 1; }));
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 1; }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
 
-  // A toolbar that ends by itself (1300 from elsewhere) posts 1301: the option is off again, so
-  // the next 311 starts a new toolbar instead of closing one.
+  // A toolbox that ends by itself (1300 from elsewhere) posts 1301: the option is off again, so
+  // the next 311 starts a new toolbox instead of closing one.
   acq_->command(311);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ready").size() == 2; }));
-  probe_.broadcast(1300, acq_->window());  // as another program would close it
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 2; }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
+  probe_.post(Toolbox(), 1300, acq_->window());  // as another program would close it
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
   acq_->command(311);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ready").size() == 3; }));
-  // The probe's own broadcast reaches its window through the bus, as late as any other.
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(1300, acq_->window()) >= 2; }));
-  EXPECT_EQ(probe_.count(1300, acq_->window()), 2u) << "the program's and the probe's";
-  acq_->exit();  // the closing program tells the toolbar
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ended").size() == 3; }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
+  EXPECT_EQ(probe_.count(1300, acq_->window()), 1u) << "the program's only";
+  acq_->exit();  // the closing program tells the toolbox
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
 }
 
 TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {

@@ -97,6 +97,7 @@ Frame::Frame(Options options, Document& document, View& view)
 }
 
 Frame::~Frame() {
+  for (ToolBar* bar : toolBars_) bar->changed = nullptr;
   if (ui::IsWindow(hwnd_)) ui::DestroyWindow(hwnd_);
 }
 
@@ -120,7 +121,7 @@ bool Frame::Create(int x, int y, int width, int height) {
   ui::UnregisterClass(viewClass.lpszClassName);
   ui::RegisterClass(viewClass);
   const ui::HMENU menu = options_.menuName.empty() ? 0 : ui::LoadMenu(options_.menuName);
-  hwnd_ = ui::CreateWindow(options_.className, options_.title, ui::WS_OVERLAPPEDWINDOW, x, y, width, height, 0, menu);
+  hwnd_ = ui::CreateWindow(options_.className, options_.title, options_.style, x, y, width, height, 0, menu);
   if (!hwnd_) return false;
   int left = 0;
   for (const ToolButton& t : options_.tools) {
@@ -132,6 +133,10 @@ bool Frame::Create(int x, int y, int width, int height) {
                                         kToolWidth, kToolHeight, hwnd_, t.id);
     buttons_.emplace_back(t.id, b);
     left += kToolWidth;
+  }
+  for (ToolBar* bar : toolBars_) {
+    if (!bar->Create(hwnd_)) return false;
+    bar->changed = [this] { Layout(); };
   }
   ui::CreateWindow(options_.className + "View", "", ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_HSCROLL, 0, ToolRowHeight(),
                    10, 10, hwnd_, 0xE900);
@@ -148,14 +153,27 @@ ui::HWND Frame::toolButton(ui::UINT id) const {
 }
 
 int Frame::ToolRowHeight() const { return options_.tools.empty() ? 0 : kToolHeight; }
-int Frame::StatusHeight() const { return kStatusHeight; }
+int Frame::StatusHeight() const { return options_.statusPanes > 0 ? kStatusHeight : 0; }
+
+int Frame::DockedToolBarHeight() const {
+  int height = 0;
+  for (const ToolBar* bar : toolBars_)
+    if (!bar->floating() && bar->visible()) height += bar->height();
+  return height;
+}
 
 void Frame::Layout() {
   ui::RECT r{};
   ui::GetClientRect(hwnd_, &r);
-  const int top = ToolRowHeight();
+  int top = ToolRowHeight();
+  for (ToolBar* bar : toolBars_) {
+    if (bar->floating() || !bar->visible()) continue;
+    bar->PlaceDocked(top, r.right);
+    top += bar->height();
+  }
   const int height = std::max(0, r.bottom - top - StatusHeight());
   if (view_.hwnd()) ui::MoveWindow(view_.hwnd(), 0, top, r.right, height, ui::TRUE);
+  if (StatusHeight() == 0) return;
   ui::RECT status{0, r.bottom - StatusHeight(), r.right, r.bottom};
   ui::InvalidateRect(hwnd_, &status, ui::TRUE);
 }
@@ -177,7 +195,7 @@ const std::string& Frame::StatusText(int pane) const {
 void Frame::PaintStatus() {
   ui::PAINTSTRUCT ps;
   ui::DC* dc = ui::BeginPaint(hwnd_, &ps);
-  if (dc) {
+  if (dc && StatusHeight() > 0) {
     ui::RECT r{};
     ui::GetClientRect(hwnd_, &r);
     const int top = r.bottom - StatusHeight();
@@ -266,6 +284,7 @@ void Frame::UpdateCommandStates() {
     const std::optional<CommandState> s = route.state(id);
     ui::EnableWindow(button, !s || s->enabled);
   }
+  for (ToolBar* bar : toolBars_) bar->ApplyStates(route);
 }
 
 void Frame::UpdateTitle() {

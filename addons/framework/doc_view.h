@@ -1,7 +1,7 @@
 // Document, view and frame of the add-on programs: a single-document program keeps its data in a
 // document, shows it in one view (a child window that fills the frame's client area above the
-// status line) and lives in a frame window with a menu, a tool row of command buttons and a
-// status line of panes. Commands go along view, document, frame and application tables
+// status line) and lives in a frame window with a menu, a tool row of command buttons, tool bars
+// that dock under it or float (tool_bar.h) and a status line of panes (or none). Commands go along view, document, frame and application tables
 // (command_table.h); other window messages of the frame go through its message table. The frame
 // also carries the document file commands (New, Open, Save, Save As and the recent files) on
 // the document's file type, and the help commands on the program's help file.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "addons/framework/command_table.h"
+#include "addons/framework/tool_bar.h"
 #include "ui/window/window.h"
 
 namespace addons {
@@ -84,7 +85,8 @@ class Frame {
     std::string menuName;            // a registered menu template ("" none)
     std::string acceleratorName;     // a registered accelerator table ("" none)
     std::vector<ToolButton> tools;
-    int statusPanes = 1;
+    int statusPanes = 1;             // 0: no status line
+    ui::DWORD style = ui::WS_OVERLAPPEDWINDOW;
     DocumentFileType fileType;
     std::string profileFile;         // where the recent files are kept ("" nowhere)
     std::string helpFile;            // the help commands' file ("" no help commands)
@@ -96,7 +98,10 @@ class Frame {
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
-  // Creates the frame and the view windows (hidden; ShowWindow shows them).
+  // A tool bar docked under the tool row (before Create; the frame keeps a reference).
+  void AddToolBar(ToolBar& bar) { toolBars_.push_back(&bar); }
+  // Creates the frame, its tool bars and the view windows (hidden; ShowWindow shows them).
+  // False when a window cannot be created.
   bool Create(int x, int y, int width, int height);
   ui::HWND hwnd() const { return hwnd_; }
   ui::HWND toolButton(ui::UINT id) const;
@@ -117,6 +122,8 @@ class Frame {
   const std::string& StatusText(int pane) const;
   int ToolRowHeight() const;
   int StatusHeight() const;
+  // The height of the docked tool bars that are shown.
+  int DockedToolBarHeight() const;
 
   // The title: the program's, with the document's file name after it when asked for.
   void UpdateTitle();
@@ -148,6 +155,7 @@ class Frame {
   std::vector<std::string> recent_;
   std::string recentText_;  // the first recent item's text while there are no files
   std::vector<std::pair<ui::UINT, ui::HWND>> buttons_;
+  std::vector<ToolBar*> toolBars_;
   ui::HWND hwnd_ = 0;
 };
 

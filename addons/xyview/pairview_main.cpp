@@ -1,22 +1,5 @@
-// PAIRVIEW, the XY viewer: plots channel pairs of a running acquisition against each other. It
-// runs with the Qt host on a desktop, or with the process script host when a test starts it
-// (KX_UI_HOST=script).
-#include <memory>
-#include <string>
-#include <vector>
-
+// PAIRVIEW, the XY viewer: plots channel pairs of a running acquisition against each other.
+#include "addons/framework/program_main.h"
 #include "addons/xyview/xy_app.h"
-#include "ui/host/program_host.h"
 
-#ifdef KX_HAVE_QT
-#include "ui/qt/qt_host.h"
-#endif
-
-int main(int argc, char** argv) {
-#ifdef KX_HAVE_QT
-  ui::ProgramHost host([] { return std::make_unique<ui::QtHost>(); });
-#else
-  ui::ProgramHost host(nullptr);
-#endif
-  return kx::xy::RunPairview(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return addons::RunAddOnProgram(argc, argv, kx::xy::RunPairview); }

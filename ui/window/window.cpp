@@ -288,7 +288,9 @@ BOOL SetWindowText(HWND hwnd, const std::string& text) {
 
 std::string GetWindowText(HWND hwnd) {
   auto w = FindWindowRecord(hwnd);
-  return w ? w->text : std::string();
+  if (w) return w->text;
+  // A top-level window of another process: the title its directory publishes.
+  return TitleOfOtherProcessWindow(hwnd, JoinedBusSlot());
 }
 
 int GetWindowTextLength(HWND hwnd) { return static_cast<int>(GetWindowText(hwnd).size()); }

@@ -149,4 +149,17 @@ HWND FindWindowOfOtherProcess(const std::string& className, const std::string& t
   return 0;
 }
 
+std::string TitleOfOtherProcessWindow(HWND hwnd, uint32_t ownSlot) {
+  const uint32_t slot = ProcessSlotOfWindow(hwnd);
+  const std::string folder = DirectoryFolder();
+  if (folder.empty() || slot == 0 || slot == ownSlot) return {};
+  const auto bytes = ReadWholeFile(folder + std::to_string(slot));
+  WindowDirectory d;
+  if (!DecodeWindowDirectory(bytes.data(), bytes.size(), &d)) return {};
+  if (!plat::IsProcessAlive(plat::ProcessRef{d.pid, d.startTime})) return {};
+  for (const auto& w : d.windows)
+    if (w.hwnd == hwnd) return w.title;
+  return {};
+}
+
 }  // namespace ui

@@ -77,5 +77,7 @@ void PublishWindowDirectory(uint32_t slot);
 // The first top-level window of another live process on the bus that matches; 0 when none.
 HWND FindWindowOfOtherProcess(const std::string& className, const std::string& title,
                               uint32_t ownSlot);
+// The title of a top-level window of another live process on the bus; "" when it is unknown.
+std::string TitleOfOtherProcessWindow(HWND hwnd, uint32_t ownSlot);
 
 }  // namespace ui

@@ -129,8 +129,7 @@ class RunningAcquisition {
     for (const char* helper : {"KVRDK", "KXCMP"}) {
       plat::CopyFile(BuildFolder() + helper + "100", instance_.folder + helper + std::string(instance_.code.text()), false);
     }
-    // The playback program is the real one beside the acquisition program.
-    standIn(instance_.folder + "ZEZADOD");
+    // The playback program and the toolbox are the real ones beside the acquisition program.
     InstrumentSetup setup;
     setup.comPort = static_cast<std::uint8_t>(port_);
     parameterFile_ = ParameterFileFor(setup);

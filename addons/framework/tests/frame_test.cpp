@@ -1,7 +1,9 @@
 // The frame of the add-on layer: commands from menus and tool buttons go along view, document,
 // frame and application; tool buttons and menu items follow the command states; the document
 // file commands read and write the document through the file dialog and keep the recent
-// files; data exchange refuses a bad field with its message and keeps the dialog open.
+// files; data exchange refuses a bad field with its message and keeps the dialog open; tool bars
+// dock in rows under the tool row, float and dock again on a double click, hide when their
+// floating window is closed, and show checked commands pressed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +117,70 @@ TEST_F(FrameTest, DocumentFilesAndRecentFiles) {
   EXPECT_EQ(ui::GetMenuText(file, ID_FILE_MRU_FIRST, ui::MF_BYCOMMAND), "&1 two.txt");
   EXPECT_EQ(ui::GetMenuText(file, ID_FILE_MRU_FIRST + 1, ui::MF_BYCOMMAND), "&2 one.txt");
   EXPECT_EQ(ui::GetMenuItemCount(file), 4);
+}
+
+TEST(FrameToolBars, DockFloatHideAndShowCommandStates) {
+  ui::ScriptedHost host;
+  ui::SetHost(&host);
+  {
+    TextDocument doc;
+    View view;
+    Frame::Options o;
+    o.className = "FrameBarsFrame";
+    o.title = "Bars";
+    o.statusPanes = 0;
+    ToolBar first("First", {{910, "A", "tip A"}, {0, "", ""}, {911, "B", "tip B"}});
+    ToolBar second("Second", {{912, "C", "tip C"}});
+    second.SetHeight(30);
+    Frame frame(o, doc, view);
+    frame.AddToolBar(first);
+    frame.AddToolBar(second);
+    std::vector<ui::UINT> ran;
+    bool checked = false;
+    for (ui::UINT id : {910u, 911u, 912u})
+      frame.commands().add({id, [&ran, id] { ran.push_back(id); }, [&checked, id](CommandState& s) { s.checked = checked && id == 911; }});
+    ASSERT_TRUE(frame.Create(0, 0, 300, 200));
+    const auto pump = [] {
+      ui::MSG msg;
+      while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+    };
+    const auto viewTop = [&view] {
+      ui::RECT r{};
+      ui::GetWindowRect(view.hwnd(), &r);
+      ui::POINT p{r.left, r.top};
+      ui::ScreenToClient(ui::GetParent(view.hwnd()), &p);
+      return p.y;
+    };
+    EXPECT_EQ(frame.DockedToolBarHeight(), 54);
+    EXPECT_EQ(viewTop(), 54) << "the view under both rows";
+    ui::UserClick(first.button(911));
+    checked = true;
+    frame.UpdateCommandStates();
+    EXPECT_TRUE(ui::SendMessage(first.button(911), ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED);
+    EXPECT_FALSE(ui::SendMessage(first.button(910), ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED);
+
+    ui::SendMessage(first.hwnd(), ui::WM_LBUTTONDBLCLK, 0, 0);
+    pump();
+    ASSERT_TRUE(first.floating());
+    EXPECT_EQ(ui::GetWindowLongPtr(first.hwnd(), ui::GWL_STYLE) & ui::WS_CHILD, 0) << "a window of its own";
+    EXPECT_EQ(ui::GetOwner(first.hwnd()), frame.hwnd());
+    EXPECT_EQ(ui::GetWindowText(first.hwnd()), "First");
+    EXPECT_EQ(viewTop(), 30);
+    frame.UpdateCommandStates();
+    EXPECT_TRUE(ui::SendMessage(first.button(911), ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED) << "states follow the new buttons";
+    ui::UserClick(first.button(910));
+    ui::SendMessage(first.hwnd(), ui::WM_CLOSE, 0, 0);
+    EXPECT_FALSE(first.visible());
+    EXPECT_FALSE(ui::IsWindowVisible(first.hwnd()));
+    first.Show(true);
+    ui::SendMessage(first.hwnd(), ui::WM_LBUTTONDBLCLK, 0, 0);
+    pump();
+    EXPECT_FALSE(first.floating());
+    EXPECT_EQ(viewTop(), 54);
+    ui::UserClick(second.button(912));
+    EXPECT_EQ(ran, (std::vector<ui::UINT>{911, 910, 912}));
+  }
+  ui::SetHost(nullptr);
 }
 
 TEST_F(FrameTest, DataExchangeRefusesABadFieldAndKeepsTheDialogOpen) {

@@ -236,6 +236,7 @@ TEST_F(MessageBusTest, FindWindowFindsAWindowOfAnotherProcessByClassAndTitle) {
                         Case{"TestWindow", title + "x", 0}}) {
     EXPECT_EQ(FindWindow(c.className, c.title), c.expected) << c.className << " / " << c.title;
   }
+  EXPECT_EQ(GetWindowText(remote), title) << "its title, as its process publishes it";
   // A window of this process comes first.
   HWND mine = test::CreateTestWindow({}, title);
   EXPECT_EQ(FindWindow("TestWindow", title), mine);
@@ -245,6 +246,7 @@ TEST_F(MessageBusTest, FindWindowFindsAWindowOfAnotherProcessByClassAndTitle) {
   ShowWindow(remote, SW_MINIMIZE);
   EXPECT_EQ(exitCodeOf(child), 61);
   EXPECT_EQ(FindWindow("TestWindow", title), 0u);
+  EXPECT_EQ(GetWindowText(remote), "");
 }
 
 TEST_F(MessageBusTest, AnotherUsersProcessCannotPost) {
