@@ -88,6 +88,14 @@ bool runDialog(DialogChoice& choice, const SetupFolders& folders) {
   return result == IDOK;
 }
 
+// Writes the values into the parameter file; a write that fails is told and ends with 1, so
+// that an installer running the silent command line sees it.
+int storeValues(const std::string& path, const SerialValues& values) {
+  if (WriteSerialValues(path, values)) return 0;
+  MessageBox(0, "Cannot write " + path + ".", "Error!", MB_OK);
+  return 1;
+}
+
 }  // namespace
 
 int RunSerialSetup(const std::vector<std::string>& arguments, const SetupFolders& folders) {
@@ -107,12 +115,11 @@ int RunSerialSetup(const std::vector<std::string>& arguments, const SetupFolders
       MessageBox(0, kUsageText, kUsageCaption, MB_OK);
       return 0;
     }
-    WriteSerialValues(found, *given);
-    return 0;
+    return storeValues(found, *given);
   }
   DialogChoice choice = ChoiceFromValues(values);
   if (!runDialog(choice, folders)) return 0;
-  if (const auto chosen = ValuesFromChoice(choice)) WriteSerialValues(found, *chosen);
+  if (const auto chosen = ValuesFromChoice(choice)) return storeValues(found, *chosen);
   return 0;
 }
 

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "addons/serialsetup/serial_setup.h"
+#include "platform/syscalls.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/host/scripted_host.h"
 #include "ui/window/controls.h"
@@ -91,6 +93,23 @@ TEST_F(SerialSetupTest, CommandLineThatIsNotThreeKnownNumbersShowsTheUsageAndWri
   }
   ASSERT_EQ(host_.boxes().size(), 3u);
   EXPECT_EQ(boxes()[0], std::string("Command Line Usage|") + kUsageText);
+}
+
+TEST_F(SerialSetupTest, AParameterFileThatCannotBeWrittenIsToldAndEndsWithOne) {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int, const void*, size_t) -> long { return errno = EIO, -1; };
+  calls.pwrite = [](int, const void*, size_t, int64_t) -> long { return errno = EIO, -1; };
+  for (const bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "command line" : "dialog");
+    store(9, 'Z', 2400);
+    if (!silent) host_.scriptDialog("102: OK");
+    plat::ScopedSyscalls faults(calls);
+    EXPECT_EQ(RunSerialSetup(silent ? std::vector<std::string>{"3", "913", "115200"} : std::vector<std::string>{},
+                             folders_),
+              1);
+    ASSERT_FALSE(host_.boxes().empty());
+    EXPECT_EQ(boxes().back(), "Error!|Cannot write " + parameterFile() + ".");
+  }
 }
 
 TEST_F(SerialSetupTest, DialogOpensOnTheStoredValuesAndOkWritesTheChoice) {
