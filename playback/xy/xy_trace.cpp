@@ -71,6 +71,8 @@ ui::Point XyPointOf(int vx, int vy, const XyAxis& x, const XyAxis& y, int width,
 
 void XyTrace::Reset(XyPixelMap& map, long limitFirst, long limitLast, int direction) {
   map.ClearCounts();
+  chord_ = false;
+  slopeLine_.reset();
   direction_ = direction < 0 ? -1 : 1;
   if (direction_ > 0) {
     first_ = limitLast + 1;
@@ -96,6 +98,48 @@ void Join(const XyTrace::PointOf& pointOf, XyPixelMap& map, long a, long b, int 
 }  // namespace
 
 bool XyTrace::Extend(long limitFirst, long limitLast, const PointOf& pointOf, XyPixelMap& map) {
+  const long first = first_, last = last_;
+  // The chord is erased before the range changes (its ends would no longer be the trace's).
+  const bool wasChord = chord_;
+  if (chord_) ShowLimitChord(false, pointOf, map);
+  const bool changed = Step(limitFirst, limitLast, pointOf, map);
+  if (!changed && wasChord && first == first_ && last == last_) {
+    ShowLimitChord(true, pointOf, map);
+  }
+  if (changed) SetSlopeLine(std::nullopt, map);
+  return changed;
+}
+
+bool XyTrace::ShowLimitChord(bool on, const PointOf& pointOf, XyPixelMap& map) {
+  if (!on) {
+    if (chord_) {
+      map.Segment(chordEnds_[0].x, chordEnds_[0].y, chordEnds_[1].x, chordEnds_[1].y, kXyErase);
+      chord_ = false;
+    }
+    return false;
+  }
+  if (chord_ || empty() || first_ == last_) return chord_;
+  chordEnds_[0] = pointOf(first_);
+  chordEnds_[1] = pointOf(last_);
+  map.Segment(chordEnds_[0].x, chordEnds_[0].y, chordEnds_[1].x, chordEnds_[1].y, kXyDraw);
+  chord_ = true;
+  return true;
+}
+
+void XyTrace::SetSlopeLine(const std::optional<std::pair<ui::Point, ui::Point>>& line,
+                           XyPixelMap& map) {
+  if (slopeLine_) {
+    const auto& [a, b] = *slopeLine_;
+    map.Segment(a.x, a.y, b.x, b.y, kXyErase);
+  }
+  slopeLine_ = line;
+  if (slopeLine_) {
+    const auto& [a, b] = *slopeLine_;
+    map.Segment(a.x, a.y, b.x, b.y, kXyDraw);
+  }
+}
+
+bool XyTrace::Step(long limitFirst, long limitLast, const PointOf& pointOf, XyPixelMap& map) {
   if (limitFirst > limitLast) {
     if (empty()) return false;
     // No limit range: everything drawn leaves.

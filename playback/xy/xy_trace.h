@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/draw/draw_types.h"
@@ -58,7 +60,9 @@ int XyAxisDisplacement(int v, const XyAxis& axis);
 ui::Point XyPointOf(int vx, int vy, const XyAxis& x, const XyAxis& y, int width, int height);
 
 // The drawn columns (absolute column numbers, empty when first > last). Each step draws one
-// entering or erases one leaving column's segment; a single column is drawn as a point.
+// entering or erases one leaving column's segment; a single column is drawn as a point. The
+// limit chord (first to last drawn column) and the slope line are counted in the map like
+// segments; a step that changes the range erases both first.
 class XyTrace {
  public:
   using PointOf = std::function<ui::Point(long column)>;
@@ -73,9 +77,21 @@ class XyTrace {
   // Steps until nothing changes.
   void Redraw(long limitFirst, long limitLast, const PointOf& pointOf, XyPixelMap& map);
 
+  // Draws (on) or erases (off) the chord between the first and last drawn columns; drawn only
+  // when more than one column is drawn. Returns whether it is shown afterwards.
+  bool ShowLimitChord(bool on, const PointOf& pointOf, XyPixelMap& map);
+  bool chordShown() const { return chord_; }
+  // Replaces the slope line (none: erased only).
+  void SetSlopeLine(const std::optional<std::pair<ui::Point, ui::Point>>& line, XyPixelMap& map);
+  bool slopeLineShown() const { return slopeLine_.has_value(); }
+
  private:
+  bool Step(long limitFirst, long limitLast, const PointOf& pointOf, XyPixelMap& map);
   long first_ = 0, last_ = -1;
   int direction_ = 1;
+  bool chord_ = false;
+  ui::Point chordEnds_[2]{};
+  std::optional<std::pair<ui::Point, ui::Point>> slopeLine_;
 };
 
 }  // namespace kx::pb

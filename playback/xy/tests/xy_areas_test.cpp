@@ -134,6 +134,29 @@ TEST(XyAreas, ClearWithoutAreasAsksForTheChordAndAreaUnit) {
   EXPECT_DOUBLE_EQ(XyAreaUnit(0.5, 4096, 2.0, 8192), 8.0);
 }
 
+TEST(XyAreas, TheLimitChordClosesAnOpenTrace) {
+  // A U-shaped trace over columns 0 .. 3; its top is open until the chord joins the ends.
+  const ui::Point corners[] = {{1, 1}, {1, 4}, {4, 4}, {4, 1}};
+  const XyTrace::PointOf pointOf = [&](long c) { return corners[c]; };
+  XyPixelMap map(6, 6);
+  XyTrace trace;
+  trace.Reset(map, 0, 3, 1);
+  trace.Redraw(0, 3, pointOf, map);
+  XyAreas areas(6, 6);
+  areas.AreaCommand(map, 2, 2);
+  EXPECT_EQ(areas.newArea(), 36 - 10);  // everything but the 10 trace pixels
+  EXPECT_FALSE(areas.ClearCommand(map));  // an area existed: cleared
+  EXPECT_TRUE(areas.ClearCommand(map));   // none left: the caller shows the chord
+  EXPECT_TRUE(trace.ShowLimitChord(true, pointOf, map));
+  areas.MarkStale();
+  areas.AreaCommand(map, 2, 2);
+  EXPECT_EQ(areas.newArea(), 4);
+  // Moving a limit erases the chord; shrinking back restores the open trace.
+  trace.Redraw(0, 2, pointOf, map);
+  EXPECT_FALSE(trace.chordShown());
+  for (int x = 2; x <= 3; ++x) EXPECT_FALSE(map.IsTrace(x, 1)) << x;
+}
+
 TEST(XyAreas, FilledPixelsAreInvertedOnThePane) {
   const XyPixelMap map = MapOf({"#.#", "###"});
   XyAreas areas(3, 2);

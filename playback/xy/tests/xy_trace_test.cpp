@@ -102,6 +102,22 @@ TEST(XyTrace, DraggingALimitOutAndBackRestoresTheMap) {
   for (std::uint32_t c : map.cells()) EXPECT_LT(c, 2u);
 }
 
+TEST(XyTrace, TheSlopeLineIsErasedWhenTheTraceMoves) {
+  XyPixelMap map(7, 6);
+  XyTrace trace;
+  trace.Reset(map, 2, 3, 1);
+  trace.Redraw(2, 3, FixturePoint, map);
+  const std::vector<std::uint32_t> before = map.cells();
+  trace.SetSlopeLine(std::pair{ui::Point{0, 5}, ui::Point{6, 5}}, map);
+  EXPECT_TRUE(map.IsTrace(0, 5));
+  EXPECT_FALSE(trace.Extend(2, 3, FixturePoint, map));  // nothing moved: the line stays
+  EXPECT_TRUE(trace.slopeLineShown());
+  trace.Redraw(2, 4, FixturePoint, map);
+  EXPECT_FALSE(trace.slopeLineShown());
+  trace.Redraw(2, 3, FixturePoint, map);
+  EXPECT_EQ(map.cells(), before);
+}
+
 TEST(XyPainter, TraceGridAndBackgroundPixels) {
   XyPixelMap map(4, 3);
   map.SetGrid(0, 0);
