@@ -16,8 +16,9 @@ XyAreas::XyAreas(int width, int height)
       cells_(std::size_t(width_) * height_, kLine) {}
 
 void XyAreas::ClearOverlays(const XyPixelMap& map) {
-  if (!stale_) return;
+  if (!stale(map)) return;
   stale_ = false;
+  builtFrom_ = map.version();
   newArea_ = totalArea_ = adjustedArea_ = absorbed_ = 0;
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)

@@ -23,7 +23,8 @@ class XyAreas {
   int height() const { return height_; }
   Cell cell(int x, int y) const { return Cell(cells_[std::size_t(y) * width_ + x]); }
 
-  bool stale() const { return stale_; }
+  // Stale when marked, or when the map was drawn on since the planes were built.
+  bool stale(const XyPixelMap& map) const { return stale_ || map.version() != builtFrom_; }
   void MarkStale() { stale_ = true; }
   // When stale: totals cleared, the filled plane emptied and the free plane rebuilt from the
   // map (free where no segment covers the pixel).
@@ -47,7 +48,9 @@ class XyAreas {
   void AdjustCommand(const XyPixelMap& map);
   // Clear Areas (806): true when no area existed (the caller toggles the limit chord).
   bool ClearCommand(const XyPixelMap& map);
-  bool AdjustEnabled() const { return !stale_ && totalArea_ != 0 && adjustedArea_ == 0; }
+  bool AdjustEnabled(const XyPixelMap& map) const {
+    return !stale(map) && totalArea_ != 0 && adjustedArea_ == 0;
+  }
 
   int newArea() const { return newArea_; }
   int totalArea() const { return totalArea_; }
@@ -61,6 +64,7 @@ class XyAreas {
   std::vector<std::uint8_t> cells_;
   std::vector<ui::Point> changed_;
   bool stale_ = true;
+  std::uint64_t builtFrom_ = 0;
   int newArea_ = 0, totalArea_ = 0, adjustedArea_ = 0, absorbed_ = 0;
 };
 

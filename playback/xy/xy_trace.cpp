@@ -28,6 +28,7 @@ void XyPixelMap::Touch(int x, int y, int mode) {
 }
 
 void XyPixelMap::Segment(int x0, int y0, int x1, int y1, int mode) {
+  ++version_;
   // Every pixel of the line once, from (x0, y0) to (x1, y1) inclusive.
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -48,6 +49,7 @@ void XyPixelMap::Segment(int x0, int y0, int x1, int y1, int mode) {
 }
 
 void XyPixelMap::ClearCounts() {
+  ++version_;
   for (std::uint32_t& c : cells_) c &= 1;
   dirty_ = {0, 0, width_, height_};
 }

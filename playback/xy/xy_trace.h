@@ -35,6 +35,8 @@ class XyPixelMap {
   void ClearCounts();
   // The rectangle of pixels changed since the last call (empty when none).
   ui::Rect TakeDirty();
+  // Counts every drawing and erasing (areas built before a change are stale).
+  std::uint64_t version() const { return version_; }
 
  private:
   std::size_t Index(int x, int y) const { return std::size_t(y) * width_ + x; }
@@ -42,6 +44,7 @@ class XyPixelMap {
   int width_, height_;
   std::vector<std::uint32_t> cells_;
   ui::Rect dirty_{};
+  std::uint64_t version_ = 0;
 };
 
 // One axis of the pane: whether its strip shows a channel, the channel's display offset in

@@ -74,11 +74,11 @@ TEST(XyAreas, SecondAreaAtTheSamePointTakesItBack) {
   XyAreas areas(5, 4);
   areas.AreaCommand(map, 2, 1);
   EXPECT_EQ(areas.newArea(), 6);
-  EXPECT_TRUE(areas.AdjustEnabled());
+  EXPECT_TRUE(areas.AdjustEnabled(map));
   areas.AreaCommand(map, 3, 2);
   EXPECT_EQ(areas.newArea(), -6);
   EXPECT_EQ(areas.totalArea(), 0);
-  EXPECT_FALSE(areas.AdjustEnabled());
+  EXPECT_FALSE(areas.AdjustEnabled(map));
 }
 
 TEST(XyAreas, Messages) {
@@ -101,7 +101,7 @@ TEST(XyAreas, AdjustOnAStraightBoundaryAddsHalfAPixelEach) {
   EXPECT_EQ(areas.adjustedArea(), 2);
   EXPECT_EQ(areas.newArea(), 2);
   EXPECT_EQ(areas.totalArea(), 14);
-  EXPECT_FALSE(areas.AdjustEnabled());
+  EXPECT_FALSE(areas.AdjustEnabled(map));
   // The next Area takes the adjustment back first.
   areas.AreaCommand(map, 0, 0);
   EXPECT_EQ(areas.totalArea(), 0);
@@ -148,7 +148,7 @@ TEST(XyAreas, TheLimitChordClosesAnOpenTrace) {
   EXPECT_FALSE(areas.ClearCommand(map));  // an area existed: cleared
   EXPECT_TRUE(areas.ClearCommand(map));   // none left: the caller shows the chord
   EXPECT_TRUE(trace.ShowLimitChord(true, pointOf, map));
-  areas.MarkStale();
+  EXPECT_TRUE(areas.stale(map));  // the chord is a drawing: the planes are rebuilt
   areas.AreaCommand(map, 2, 2);
   EXPECT_EQ(areas.newArea(), 4);
   // Moving a limit erases the chord; shrinking back restores the open trace.
