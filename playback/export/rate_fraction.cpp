@@ -20,6 +20,7 @@ std::int32_t ReduceRateFraction(std::uint32_t& divisor, std::uint32_t factor, un
   constexpr double kMaxDivisor = 131071;
   const std::uint32_t L = records >= 30 ? 1023 : 127;
   std::uint32_t N = divisor, D = factor;
+  if (D == 0) return 0;
   if (const std::uint32_t g = GreatestCommonDivisor(N, D); g > 1) N /= g, D /= g;
   if (D <= L && N <= kMaxDivisor) {
     divisor = N;

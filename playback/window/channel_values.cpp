@@ -27,57 +27,6 @@ std::uint32_t GetChannelGain(const ChannelRecord& record) {
   return kGainTable[index];
 }
 
-std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b) {
-  if (a < b) std::swap(a, b);
-  while (b != 0) {
-    const std::uint32_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
-std::int32_t ReduceRateFraction(std::uint32_t& numerator, std::uint32_t denominator, unsigned records) {
-  constexpr double kMaxNumerator = 131071;
-  const std::uint32_t L = records >= 30 ? 1023 : 127;
-  std::uint32_t N = numerator, D = denominator;
-  if (D == 0) return 0;
-  if (const std::uint32_t g = GreatestCommonDivisor(N, D); g > 1) {
-    N /= g;
-    D /= g;
-  }
-  if (D <= L && N <= kMaxNumerator) return static_cast<std::int32_t>(D);
-  double n2 = 0, d2 = 0;
-  if (D > L) {
-    const double t = double{N} * L / D;
-    if (N < D) {
-      n2 = std::trunc(t);
-      if (n2 == 0) {
-        numerator = 0;
-        return -static_cast<std::int32_t>(L);
-      }
-      d2 = std::round(double{D} * n2 / N);
-    } else {
-      d2 = t > kMaxNumerator ? std::trunc(L * kMaxNumerator / t) : L;
-      n2 = std::round(std::min(t, kMaxNumerator));
-    }
-  } else {
-    d2 = std::min<double>(std::trunc(D * (kMaxNumerator / N)), L);
-    if (d2 == 0) {
-      numerator = 0x3FFFF;
-      return -1;
-    }
-    n2 = std::round(double{N} * d2 / D);
-  }
-  std::uint32_t n = static_cast<std::uint32_t>(n2), d = static_cast<std::uint32_t>(d2);
-  if (const std::uint32_t g = GreatestCommonDivisor(n, d); g >= 2) {
-    n /= g;
-    d /= g;
-  }
-  numerator = n;
-  return -static_cast<std::int32_t>(d);
-}
-
 int TimeReadoutDecimals(double scanInterval, bool milliseconds, double durationScans) {
   const double interval = milliseconds ? scanInterval * 1000 : scanInterval;
   if (!(interval > 0)) return 0;

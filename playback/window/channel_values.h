@@ -11,15 +11,8 @@
 
 namespace kx::pb {
 
-// Gain table entry (bit 0 of record byte 34) x 16 + (low nibble of byte 33); indices 29-31
-// have no entry and give 1 (no amplification).
+// Gain table entry (bit 0 of record byte 34) x 16 + (low nibble of byte 33).
 std::uint32_t GetChannelGain(const ChannelRecord& record);
-
-std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b);
-
-// N/D reduced for an output header with limits L (127, or 1023 with 30 or more records) and
-// 131071: +D when exact (N unchanged), -D' when approximated (N replaced).
-std::int32_t ReduceRateFraction(std::uint32_t& numerator, std::uint32_t denominator, unsigned records);
 
 // Decimals of the time readouts: 3 minus the decimal exponent of 32 scan intervals (in ms with
 // `milliseconds`), at least 0, then fewer so that the integer digits of the duration, the point and

@@ -197,6 +197,12 @@ TEST(RateFraction, FractionsThatFitStayAndOthersAreApproximated) {
       {300, 1001, 29, 38, -127},       // factor above 127
       {200000, 1001, 29, 25375, -127}, // and a large divisor
       {200001, 100, 29, 130001, -65},  // divisor above 17 bits
+      {1000, 3001, 29, 1, -3},         // 42/126 reduced to 1/3
+      {1000, 3001, 30, 1, -3},         // the larger limit: 340/1020, reduced to 1/3 as well
+      {400001, 1000, 29, 400, -1},     // divisor >= factor: 50800/127 reduced
+      {200000, 1, 29, 0x3FFFF, -1},    // divisor above the limit and no factor left
+      {500000, 7, 29, 71429, -1},      // factor 1, divisor round(500000 / 7)
+      {300, 0, 29, 300, 0},            // no factor: nothing to reduce
   };
   for (const auto& c : cases) {
     std::uint32_t divisor = c.divisor;

@@ -83,30 +83,6 @@ TEST(ChannelValues, GainsFromTheCodesIncludingTheLastThreeEntries) {
   }
 }
 
-TEST(ChannelValues, RateFractionsExactOrApproximated) {
-  struct Case {
-    std::uint32_t n, d;
-    unsigned records;
-    std::uint32_t nOut;
-    std::int32_t result;
-  };
-  const Case cases[] = {
-      {300, 600, 29, 300, 2},          // 1/2: exact, N unchanged
-      {7, 1000, 29, 0, -127},          // t = 0.889 truncates to 0
-      {1000, 3001, 29, 1, -3},         // 42/126 reduced to 1/3
-      {1000, 3001, 30, 1, -3},         // the larger limit: 340/1020, reduced to 1/3 as well
-      {400001, 1000, 29, 400, -1},     // N >= D: 50800/127 reduced
-      {200000, 1, 29, 0x3FFFF, -1},    // N above the limit and D' = 0
-      {500000, 7, 29, 71429, -1},      // D' = 1, N' = round(500000 / 7)
-  };
-  for (const Case& c : cases) {
-    std::uint32_t n = c.n;
-    const std::int32_t r = ReduceRateFraction(n, c.d, c.records);
-    EXPECT_EQ(r, c.result) << c.n << "/" << c.d << " records " << c.records;
-    EXPECT_EQ(n, c.nOut) << c.n << "/" << c.d << " records " << c.records;
-  }
-}
-
 TEST(ChannelValues, TimeReadoutDecimalsFitTenCharacters) {
   struct Case {
     double interval;
