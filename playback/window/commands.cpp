@@ -7,6 +7,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/window/event_dialog.h"
 #include "playback/window/file_names.h"
+#include "playback/window/follow_chain.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
@@ -136,7 +137,10 @@ namespace {
 
 using Handler = int (*)(PlaybackProgram&, ui::HWND, ui::UINT);
 
-int Open(PlaybackProgram& p, ui::HWND window, ui::UINT command) { return OpenCommand(p, window, command); }
+int Open(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  CancelFollowChain(p, window);
+  return OpenCommand(p, window, command);
+}
 
 int Exit(PlaybackProgram&, ui::HWND window, ui::UINT) {
   ui::PostMessage(window, ui::WM_CLOSE, 0, 0);

@@ -6,6 +6,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/program_exception.h"
 #include "playback/window/commands.h"
+#include "playback/window/follow_chain.h"
 #include "playback/window/help_binding.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
@@ -308,6 +309,8 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
         DrawStatusText(p, window);
       } else if (wParam == kAutoscrollTimer && p.autoscroll != 0) {
         ScrollMainView(p, window, p.autoscroll > 0 ? ui::SB_LINEDOWN : ui::SB_LINEUP, 0);
+      } else if (wParam == kFollowTimer) {
+        ContinueFollowChain(p, window);
       }
       return 0;
     case ui::WM_HSCROLL:

@@ -38,6 +38,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.continuousFill = false;
   p.file.owner = p.mainWindow;
   p.file.parameterDisplayOptions = p.parameters.displayOptions;
+  p.file.followMode = p.followMode;
   p.buffer.setSmallBlocks(p.parameters.block[791] != 0);
   const int result = OpenFileLayer(p.file, name);
   if (result != 0) {

@@ -59,6 +59,13 @@ struct SavedView {
   int repeatCount = 0;
 };
 
+// Follow mode's chain to the next recording (follow_chain.h).
+struct FollowChain {
+  int attempt = -1;  // -1 idle; 0 the name still to be read; 1..20 the retries
+  std::uint32_t previousStart = 0;  // start time of the recording left
+  std::string name;
+};
+
 // The three enable states of the menu rules and their last applied values.
 struct MenuStates {
   int strip = -1, channel = -1, realChannel = -1, calibrationBlocked = -1;
@@ -105,6 +112,8 @@ struct PlaybackProgram {
   int keyRepeatStep = 0;
   int autoscroll = 0;  // -1 left, 0 off, 1 right
   int autoscrollInterval = 54;
+  int chainFlag = 1;  // the data-byte count last seen while the viewed file was being recorded
+  FollowChain followChain;
   bool swallowLeftUp = false, swallowRightUp = false;
   MenuStates menu;
 

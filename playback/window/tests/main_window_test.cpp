@@ -413,7 +413,13 @@ TEST_F(PlaybackWindow, PagesAndLinesScrollTheViewAndStopAtTheEnds) {
   EXPECT_EQ(CursorScan(p()), start + V) << "a page is the visible columns";
   host.pressKey(ui::VK_RIGHT, window);
   Pump();
-  EXPECT_EQ(CursorScan(p()), start + V + 1);
+  EXPECT_EQ(CursorScan(p()), start + V + 16) << "a line is 16 columns";
+  host.keyDown(ui::VK_SHIFT, window);
+  host.pressKey(ui::VK_LEFT, window);
+  Pump();
+  host.keyUp(ui::VK_SHIFT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), start + V + 15) << "one column with Shift held";
   for (int i = 0; i < 20; ++i) host.pressKey(ui::VK_NEXT, window);
   Pump();
   const std::int64_t end = CursorScan(p());
