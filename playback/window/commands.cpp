@@ -13,6 +13,7 @@
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
+#include "playback/window/strip_assignment.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -272,6 +273,16 @@ int FollowSync(PlaybackProgram& p, ui::HWND, ui::UINT command) {
   return 0;
 }
 
+int AssignChannel(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  StartTypedAssignment(p, window, command == 316);
+  return 0;
+}
+
+int ChannelRange(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  StepRange(p, window, command == 317);
+  return 0;
+}
+
 // The commands whose work is not part of this program yet: they answer so.
 int NotAvailable(PlaybackProgram&, ui::HWND window, ui::UINT) {
   CommandNotAvailable(window);
@@ -288,7 +299,8 @@ constexpr CommandEntry kCommands[] = {
     {101, 101, Open}, {102, 103, NotAvailable}, {105, 109, NotAvailable}, {110, 110, Exit}, {111, 113, Open}, {114, 114, Sync},
     {115, 115, NotAvailable}, {120, 120, NotAvailable},
     {201, 204, NotAvailable}, {205, 206, Mark}, {207, 214, NotAvailable},
-    {301, 301, NotAvailable}, {303, 303, NotAvailable}, {304, 304, EventMarkers}, {305, 320, NotAvailable},
+    {301, 301, AssignChannel}, {303, 303, NotAvailable}, {304, 304, EventMarkers}, {305, 315, NotAvailable},
+    {316, 316, AssignChannel}, {317, 318, ChannelRange}, {319, 320, NotAvailable},
     {321, 330, ScreenFormat}, {331, 331, NotAvailable},
     {401, 402, NextPrevious}, {403, 404, PeakValley}, {405, 405, MarkerPosition}, {406, 406, CenterCursor},
     {407, 408, NotAvailable}, {409, 410, Autoscroll},

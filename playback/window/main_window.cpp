@@ -14,6 +14,7 @@
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
 #include "playback/window/startup.h"
+#include "playback/window/strip_assignment.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -282,7 +283,9 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       KeyUp(p, window, wParam);
       return 0;
     case ui::WM_CHAR:
-      return 0;  // typed channel assignment comes with the strip-selection commands
+      ClearSelection(p, window);
+      OnCharInput(p, window, static_cast<unsigned>(wParam));
+      return 0;
     case ui::WM_COMMAND: {
       const ui::UINT id = static_cast<ui::UINT>(wParam & 0xFFFF);
       if (p.helpMode) {

@@ -59,6 +59,13 @@ struct SavedView {
   int repeatCount = 0;
 };
 
+// A channel number typed after "=" (one strip) or ":" (a range of strips).
+struct TypedAssignment {
+  int state = 0;  // 0 not typing, 1 waiting for the first digit, 2 one digit typed, 3 two
+  int first = 0, second = 0;
+  bool range = false;
+};
+
 // Follow mode's chain to the next recording (follow_chain.h).
 struct FollowChain {
   int attempt = -1;  // -1 idle; 0 the name still to be read; 1..20 the retries
@@ -114,6 +121,7 @@ struct PlaybackProgram {
   int autoscrollInterval = 54;
   int chainFlag = 1;  // the data-byte count last seen while the viewed file was being recorded
   FollowChain followChain;
+  TypedAssignment typing;  // a channel number typed after "=" or ":"
   bool swallowLeftUp = false, swallowRightUp = false;
   MenuStates menu;
 
