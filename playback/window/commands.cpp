@@ -13,6 +13,7 @@
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
@@ -43,13 +44,15 @@ void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
 
 // Open (101) and the Open Next commands (111-113): 1 when a file is open afterwards.
 int OpenCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  if (command == 111 || command == 112) {
-    CommandNotAvailable(window);  // saving the file and its calibration first
-    return 0;
+  // What is saved first; a Cancel or a failed save keeps the file.
+  if (p.fileOpen) {
+    if (command == 101 && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return 0;
+    if (command == 111 && SaveViewedFile(p) != 0) return 0;
+    if (command == 112 && p.calibration.calibrationChanged && SaveViewedCalibration(p) == 0) return 0;
   }
   std::string next = p.currentName;
   std::string chosen;
-  if (command == 113 && NextFileName(next)) {
+  if (command != 101 && NextFileName(next)) {
     chosen = next;
   } else {
     chosen = RunOpenDialog(window, LoadPlaybackText(window, kStrOpenTitle), "*.KVR");

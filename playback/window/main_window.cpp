@@ -13,6 +13,7 @@
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/startup.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/sync_view.h"
@@ -48,7 +49,7 @@ bool ScalingEnabled(const PlaybackProgram& p) { return !IsItemUnavailable(p, 504
 // A close with a file open asks the save question, whether the window is sync-hidden or not.
 bool CloseAllowed(PlaybackProgram& p, ui::HWND window) {
   if (!p.fileOpen) return true;
-  return p.closeQuestion ? p.closeQuestion(window) : true;
+  return p.closeQuestion ? p.closeQuestion(window) : AskToSaveChanges(p, window, SavePrompt::exit, 0) != 0;
 }
 
 void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/save/calibration_file.h"
 #include "playback/display/display_view.h"
 #include "playback/display/stepper_column_source.h"
 #include "playback/file/open_file_state.h"
@@ -51,7 +52,7 @@ struct PlaybackParameters {
 };
 
 // What a long operation that reads with the display's reader saves and puts back.
-struct SavedView {
+struct HeldView {
   int scrollDirection = 1;
   StepperState reader;
   int ringLeft = 0, ringRight = 0, fillFront = 0, fillBack = 0;
@@ -105,7 +106,7 @@ struct PlaybackProgram {
   bool continuousFill = false;
   bool busy = false;  // a long operation reads with the display's reader
   ui::RECT collected{};
-  SavedView savedView;
+  HeldView savedView;
   bool syncHidden = false;
   int syncState = 0;
   bool followSync = false;
@@ -148,8 +149,8 @@ struct PlaybackProgram {
   TimeMarker timeMarker;      // the flagged display columns of the time marker
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
-  // The save question of a close with a file open: true to close. The prompt itself belongs to
-  // the save layer; until it is there nothing in the window can change the file.
+  CalibrationState calibration;
+  // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
 
   // Records of the header image (as many as the file has).

@@ -185,7 +185,7 @@ auto RingPositions(DisplayRings& r) {
   return std::tie(r.scrollDirection, r.ringLeft, r.ringRight, r.fillFront, r.fillBack, r.frontColumn, r.backColumn,
                   r.readerSample, r.repeatCount);
 }
-auto SavedPositions(SavedView& v) {
+auto SavedPositions(HeldView& v) {
   return std::tie(v.scrollDirection, v.ringLeft, v.ringRight, v.fillFront, v.fillBack, v.frontColumn, v.backColumn,
                   v.readerSample, v.repeatCount);
 }

@@ -372,6 +372,7 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   // A later open keeps the window where it is.
   ui::SetWindowPos(window, 0, 100, 90, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
   host.answerFileDialog("STEP.KVR");
+  host.scriptDialog("SWFILEBOX: 1202");
   ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
   Pump();
   ui::GetWindowRect(window, &frame);
