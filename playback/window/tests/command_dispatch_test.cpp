@@ -94,3 +94,39 @@ TEST_F(CommandDispatch, AutoscrollPressedAgainChangesItsTimerAndAnyOtherCommandS
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(CommandDispatch, OpenNextTakesTheNextNumberOrAsksWhenEveryDigitWrapped) {
+  struct Case {
+    ui::UINT command;
+    const char* current;
+    bool dialog;  // the Open dialog runs (answered with RUN05.KVR)
+    const char* opened;
+  };
+  const Case cases[] = {
+      {113, "RUN01.KVR", false, "RUN02.KVR"},
+      {112, "RUN01.KVR", false, "RUN02.KVR"},  // no calibration changed: nothing saved first
+      {111, "RUN01.KVR", false, "RUN02.KVR"},
+      {111, "RUN99.KVR", true, "RUN05.KVR"},   // wraps to RUN00.KVR
+  };
+  WriteParameterFile();
+  for (const char* name : {"RUN01.KVR", "RUN02.KVR", "RUN05.KVR", "RUN99.KVR"}) WriteFixture(name, StepFixture());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " on " + c.current);
+    ASSERT_NE(Start({c.current}), 0u);
+    const std::size_t dialogs = host.fileDialogs().size();
+    if (c.dialog) host.answerFileDialog("RUN05.KVR");
+    EXPECT_EQ(DoMenuCommand(p(), window, c.command), 1);
+    EXPECT_EQ(host.fileDialogs().size(), dialogs + (c.dialog ? 1 : 0));
+    EXPECT_TRUE(p().currentName.ends_with(c.opened)) << p().currentName;
+    EXPECT_TRUE(p().previousName.ends_with(c.current)) << p().previousName;
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
