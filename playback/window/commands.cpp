@@ -276,6 +276,14 @@ int FollowSync(PlaybackProgram& p, ui::HWND, ui::UINT command) {
   return 0;
 }
 
+int Save(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  if (!p.fileOpen) return 0;
+  SaveViewedFile(p);
+  ui::InvalidateRect(window, nullptr, false);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
 int AssignChannel(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   StartTypedAssignment(p, window, command == 316);
   return 0;
@@ -299,7 +307,7 @@ struct CommandEntry {
 
 // Every id of PlaybackMenu and the ids that have no item, each with what carries it out.
 constexpr CommandEntry kCommands[] = {
-    {101, 101, Open}, {102, 103, NotAvailable}, {105, 109, NotAvailable}, {110, 110, Exit}, {111, 113, Open}, {114, 114, Sync},
+    {101, 101, Open}, {102, 102, Save}, {103, 103, NotAvailable}, {105, 109, NotAvailable}, {110, 110, Exit}, {111, 113, Open}, {114, 114, Sync},
     {115, 115, NotAvailable}, {120, 120, NotAvailable},
     {201, 204, NotAvailable}, {205, 206, Mark}, {207, 214, NotAvailable},
     {301, 301, AssignChannel}, {303, 303, NotAvailable}, {304, 304, EventMarkers}, {305, 315, NotAvailable},

@@ -123,3 +123,25 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(SavePrompts, SaveWritesTheStripsTypedIntoTheHeader) {
+  StartOnStep();
+  const auto headerByte = [] {
+    std::ifstream in("STEP.KVR", std::ios::binary);
+    in.seekg(68 + 1);  // the channel of the second strip
+    return in.get();
+  };
+  ASSERT_EQ(headerByte(), 1);
+  for (char c : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(c), 0);
+  Pump();
+  EXPECT_EQ(headerByte(), 1) << "not written before Save";
+  DoMenuCommand(p(), window, 102);
+  EXPECT_EQ(headerByte(), 0) << "channel 1 in the second strip";
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+}  // namespace
+}  // namespace kx::pb::test
