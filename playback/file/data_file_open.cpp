@@ -44,7 +44,7 @@ int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
   state.R = kSmallHeaderRecords;
   state.dataStart = kOldHeaderDataStart;
   state.N = state.field<std::uint16_t>(0) & 0x1F;
-  if (state.N == 0) return ReportBadHeaderValue(state, 0);
+  if (state.N == 0 || state.N > 16) return ReportBadHeaderValue(state, 0);
   state.scanBytes = 2ull * state.N;
   if (size < kOldHeaderDataStart) return ReportReadError(state);
   std::vector<std::uint32_t> table(kOldHeaderMarkOffsets);
