@@ -8,6 +8,7 @@
 #include "playback/window/event_dialog.h"
 #include "playback/window/file_names.h"
 #include "playback/window/follow_chain.h"
+#include "playback/window/help_binding.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
@@ -284,6 +285,11 @@ int Save(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   return 0;
 }
 
+int HelpMenu(PlaybackProgram&, ui::HWND window, ui::UINT command) {
+  ShowHelpCommand(Help(), window, command);
+  return 0;
+}
+
 int AssignChannel(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   StartTypedAssignment(p, window, command == 316);
   return 0;
@@ -320,7 +326,7 @@ constexpr CommandEntry kCommands[] = {
     {701, 711, NotAvailable}, {801, 806, NotAvailable},
     {901, 901, DataCursor}, {902, 905, NotAvailable}, {907, 907, TimeMarker}, {909, 912, NotAvailable},
     {913, 913, EventMarks}, {914, 914, Grids}, {915, 924, NotAvailable}, {931, 936, NotAvailable}, {940, 941, FollowSync},
-    {942, 942, NotAvailable}, {1101, 1106, NotAvailable},
+    {942, 942, NotAvailable}, {1101, 1105, HelpMenu}, {1106, 1106, NotAvailable},
 };
 
 const CommandEntry* FindCommand(ui::UINT id) {

@@ -8,6 +8,7 @@
 #include "playback/window/commands.h"
 #include "playback/window/menu_template.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/window/help.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -123,6 +124,51 @@ TEST_F(CommandDispatch, OpenNextTakesTheNextNumberOrAsksWhenEveryDigitWrapped) {
     EXPECT_TRUE(p().currentName.ends_with(c.opened)) << p().currentName;
     EXPECT_TRUE(p().previousName.ends_with(c.current)) << p().previousName;
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(CommandDispatch, HelpCommandsFallBackToTheOlderHelpWithoutAViewer) {
+  struct Case {
+    ui::UINT command;
+    ui::UINT html;  // the HTML help request tried first (none for 1105 without the .CHM)
+    ui::UINT older;
+    const char* olderFile;
+  };
+  const Case cases[] = {
+      {1101, ui::HH_DISPLAY_TOC, ui::HELP_CONTENTS, "KIVRELEX.HLP"},
+      {1102, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
+      {1103, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
+      {1104, ui::HH_DISPLAY_INDEX, ui::HELP_PARTIALKEY, "KIVRELEX.HLP"},
+      {1105, 0, ui::HELP_CONTENTS, "WINHELP.HLP"},
+  };
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    ui::ClearRecordedHelpRequests();
+    const std::size_t boxes = host.boxes().size();
+    DoMenuCommand(p(), window, c.command);
+    const std::vector<ui::HelpRecord> requests = ui::RecordedHelpRequests();
+    bool html = false, older = false;
+    for (const ui::HelpRecord& r : requests) {
+      if (r.html && r.command == c.html) html = true;
+      if (!r.html && r.command == c.older) {
+        older = true;
+        EXPECT_NE(r.file.find(c.olderFile), std::string::npos) << r.file;
+      }
+    }
+    EXPECT_EQ(html, c.html != 0);
+    EXPECT_TRUE(older);
+    EXPECT_EQ(host.boxes().size(), boxes) << "no not-available answer";
     ui::DestroyWindow(window);
     Pump();
   }
