@@ -20,6 +20,7 @@ void Reset(OpenFileState& state) {
   fresh.owner = state.owner;
   fresh.edition = state.edition;
   fresh.parameterDisplayOptions = state.parameterDisplayOptions;
+  fresh.followMode = state.followMode;
   fresh.beforeDataBlockBox = std::move(state.beforeDataBlockBox);
   fresh.onDataGrew = std::move(state.onDataGrew);
   fresh.indexGeneration = state.indexGeneration + 1;
@@ -43,7 +44,7 @@ int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
   state.R = kSmallHeaderRecords;
   state.dataStart = kOldHeaderDataStart;
   state.N = state.field<std::uint16_t>(0) & 0x1F;
-  if (state.N == 0) return ReportBadHeaderValue(state, 0);
+  if (state.N == 0 || state.N > 16) return ReportBadHeaderValue(state, 0);
   state.scanBytes = 2ull * state.N;
   if (size < kOldHeaderDataStart) return ReportReadError(state);
   std::vector<std::uint32_t> table(kOldHeaderMarkOffsets);
@@ -70,7 +71,7 @@ int OpenFileLayer(OpenFileState& state, const std::string& name) {
   if (state.openRecord.fullPath.empty()) state.openRecord.fullPath = name;
   state.fileHandle = OpenWithRetry(name, state.openRecord, OF_SHARE_DENY_NONE, state.owner);
   if (!state.fileHandle) {
-    MessageByIdWithText(state.owner, PbString::cannotOpen, name);
+    if (!state.followMode) MessageByIdWithText(state.owner, PbString::cannotOpen, name);
     return kOpenFailed;
   }
   state.handleHeld = OF_SHARE_DENY_NONE;
@@ -113,6 +114,10 @@ int OpenFileLayer(OpenFileState& state, const std::string& name) {
     if (state.unfinished() && EditionOf(state).usesSideFiles()) OpenSideFiles(state);
   }
   if (state.endOfData <= state.dataStart) {
+    if (state.followMode) {
+      CloseFileLayer(state);
+      return kOpenNoDataFollowing;
+    }
     MessageByIdWithText(state.owner, PbString::headerWithoutData, name);
     CloseFileLayer(state);
     return kOpenNoData;

@@ -13,10 +13,11 @@ namespace kx::pb {
 // Result of OpenFileLayer beside 0 and the reports' results.
 inline constexpr int kOpenFailed = 2;      // the file could not be opened (message 0)
 inline constexpr int kOpenNoData = 116;    // a header but no data (message 116)
+inline constexpr int kOpenNoDataFollowing = 14;  // the same in follow mode (no message)
 inline constexpr int kOpenCardFile = 464;  // a memory-card recording for the other edition
 
-// Opens `name` for viewing into `state` (which is reset first, keeping owner, edition and the
-// parameter display options): 0 with fileValid set, else the error value after its message.
+// Opens `name` for viewing into `state` (which is reset first, keeping owner, edition, the
+// parameter display options and follow mode): 0 with fileValid set, else the error value after its message.
 int OpenFileLayer(OpenFileState& state, const std::string& name);
 
 // Closes the handle and the side files and forgets the file.

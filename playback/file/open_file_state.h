@@ -111,6 +111,9 @@ struct OpenFileState {
   bool fileValid = false;
   bool fileValidBeforeWrite = false;
   bool quietReopen = false;
+  // Follow mode: a file that cannot be opened (yet) or has a header but no data yet is not
+  // reported, and the latter gives 14.
+  bool followMode = false;
 
   bool newHeader = false;
   unsigned N = 0;  // channels per scan

@@ -21,7 +21,7 @@ std::string Printf(const char* format, int decimals, double value) {
 
 }  // namespace
 
-int TimeDecimalsFor(double sampleInterval) {
+int NoteTimeDecimals(double sampleInterval) {
   if (!(sampleInterval > 0) || !std::isfinite(sampleInterval)) return 3;
   return std::max(0, 3 - static_cast<int>(std::floor(std::log10(sampleInterval))));
 }

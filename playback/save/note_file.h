@@ -48,7 +48,7 @@ inline constexpr std::size_t kNoteFieldWidth = 11;
 inline constexpr std::size_t kNoteCommentMax = 3071;
 
 // The decimals of time displays: max(0, 3 - the decimal exponent of the scan interval).
-int TimeDecimalsFor(double sampleInterval);
+int NoteTimeDecimals(double sampleInterval);
 // The delimiter character of the parameter byte.
 char NoteDelimiter(std::uint8_t code);
 // The value of a channel shown as raw unsigned data: (count x 4 - 0x8000) as an unsigned 16-bit

@@ -7,16 +7,21 @@
 #include "playback/file/message_boxes.h"
 #include "playback/window/event_dialog.h"
 #include "playback/window/file_names.h"
+#include "playback/window/follow_chain.h"
+#include "playback/window/help_binding.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
+#include "playback/window/save_prompts.h"
+#include "playback/window/strip_assignment.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/common_dialogs.h"
+#include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/window_surface.h"
 #include "ui/window/menu.h"
@@ -40,13 +45,15 @@ void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
 
 // Open (101) and the Open Next commands (111-113): 1 when a file is open afterwards.
 int OpenCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  if (command == 111 || command == 112) {
-    CommandNotAvailable(window);  // saving the file and its calibration first
-    return 0;
+  // What is saved first; a Cancel or a failed save keeps the file.
+  if (p.fileOpen) {
+    if (command == 101 && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return 0;
+    if (command == 111 && SaveViewedFile(p) != 0) return 0;
+    if (command == 112 && p.calibration.calibrationChanged && SaveViewedCalibration(p) == 0) return 0;
   }
   std::string next = p.currentName;
   std::string chosen;
-  if (command == 113 && NextFileName(next)) {
+  if (command != 101 && NextFileName(next)) {
     chosen = next;
   } else {
     chosen = RunOpenDialog(window, LoadPlaybackText(window, kStrOpenTitle), "*.KVR");
@@ -131,116 +138,224 @@ void AfterOpen(PlaybackProgram& p, ui::HWND window) {
   PlaceMainWindow(p, window);
 }
 
+namespace {
+
+using Handler = int (*)(PlaybackProgram&, ui::HWND, ui::UINT);
+
+int Open(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  CancelFollowChain(p, window);
+  return OpenCommand(p, window, command);
+}
+
+int Exit(PlaybackProgram&, ui::HWND window, ui::UINT) {
+  ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
+  return 0;
+}
+
+int Sync(PlaybackProgram& p, ui::HWND, ui::UINT) {
+  Broadcast(p);
+  return 0;
+}
+
+int ScreenFormat(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  if (!p.fileOpen) return 0;
+  DataFileHeader h = p.header();
+  const std::vector<ChannelRecord> records = p.records();
+  ui::DC* dc = ui::GetDC(window);
+  if (!dc) return 0;
+  SetScreenFormat(p.display, *dc, h, records, static_cast<int>(command - 321), p.selectedSlot);
+  ui::ReleaseDC(window, dc);
+  p.storeHeader(h);
+  ui::InvalidateRect(window, nullptr, false);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+int Mark(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  EditMark(p, window, command == 206);
+  return 0;
+}
+
+int EventMarkers(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  RunEventMarkersDialog(p, window);
+  return 0;
+}
+
+int NextPrevious(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  NextPreviousMark(p, window, command == 401 ? 1 : -1);
+  return 0;
+}
+
+int MarkerPosition(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  GoToMarkerPosition(p, window);
+  return 0;
+}
+
+int CenterCursor(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  if (p.fileOpen) {
+    ComputeCursorOffset(p.display);
+    p.display.cursor.cursorColumn = 0;
+    ClampLimitColumns(p.display.cursor, p.display.layout.halfW);
+    GoToSyncPosition(p, window, CursorScan(p));
+  }
+  return 0;
+}
+
+int PeakValley(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
+  const ColumnRange range = GetSelectionColumns(p);
+  const StripExtremes e = FindStripExtremes(p, ch, range.first, range.end);
+  const int column = command == 403 ? e.maxColumn : e.minColumn;
+  if (column >= 0) MoveCursorToColumn(p, window, column - p.display.layout.halfW);
+  return 0;
+}
+
+int Autoscroll(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  if (!p.fileOpen) return 0;
+  const int before = p.autoscroll;
+  const AutoscrollStep next = StepAutoscroll(p.autoscroll, p.autoscrollInterval, command == 409 ? 1 : -1);
+  p.autoscrollInterval = next.interval;
+  if (next.state == 0) {
+    StopAutoscroll(p, window);
+    return 0;
+  }
+  if (ui::SetTimer(window, kAutoscrollTimer, static_cast<ui::UINT>(p.autoscrollInterval)) == 0) {
+    MessageById(window, kStrNoTimers);
+    ui::KillTimer(window, kAutoscrollTimer);
+    p.autoscroll = 0;
+    return 0;
+  }
+  p.autoscroll = next.state;
+  if (before == 0) ScrollMainView(p, window, next.state > 0 ? ui::SB_LINEDOWN : ui::SB_LINEUP, 0);
+  return 0;
+}
+
+int Autoscale(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  const ColumnRange range = GetSelectionColumns(p);
+  FitChannelToSelection(p, window, GetSelectedChannel(p.display.strips, p.selectedSlot), range.first, range.end);
+  return 0;
+}
+
+int Scale(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  ScaleSelected(p, window, command);
+  return 0;
+}
+
+int DataCursor(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  ToggleCursorLines(p, window, p.cursorLinesDrawn);
+  p.dataCursor = !p.dataCursor;
+  ToggleCursorLines(p, window, 7);
+  DrawStatusText(p, window);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+int TimeMarker(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  ToggleTimeMarker(p, window);
+  DrawStatusText(p, window);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+int EventMarks(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  p.display.marksShown = !p.display.marksShown;
+  Redraw(p, window);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+int Grids(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  p.display.grid.grid = !p.display.grid.grid;
+  p.display.gridTile = BuildStripTile(p.display.strips, p.display.layout.H, p.display.grid, {}, {});
+  Redraw(p, window);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+int FollowSync(PlaybackProgram& p, ui::HWND, ui::UINT command) {
+  p.followSync = command == 941;
+  return 0;
+}
+
+int Save(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  if (!p.fileOpen) return 0;
+  SaveViewedFile(p);
+  ui::InvalidateRect(window, nullptr, false);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+int HelpMenu(PlaybackProgram&, ui::HWND window, ui::UINT command) {
+  ShowHelpCommand(Help(), window, command);
+  return 0;
+}
+
+int AssignChannel(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  StartTypedAssignment(p, window, command == 316);
+  return 0;
+}
+
+int ChannelRange(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  StepRange(p, window, command == 317);
+  return 0;
+}
+
+// The commands whose work is not part of this program yet: they answer so.
+int NotAvailable(PlaybackProgram&, ui::HWND window, ui::UINT) {
+  CommandNotAvailable(window);
+  return 0;
+}
+
+struct CommandEntry {
+  ui::UINT first, last;  // an id, or a run of ids served alike
+  Handler handler;
+};
+
+// Every id of PlaybackMenu and the ids that have no item, each with what carries it out.
+constexpr CommandEntry kCommands[] = {
+    {101, 101, Open}, {102, 102, Save}, {103, 103, NotAvailable}, {105, 109, NotAvailable}, {110, 110, Exit}, {111, 113, Open}, {114, 114, Sync},
+    {115, 115, NotAvailable}, {120, 120, NotAvailable},
+    {201, 204, NotAvailable}, {205, 206, Mark}, {207, 214, NotAvailable},
+    {301, 301, AssignChannel}, {303, 303, NotAvailable}, {304, 304, EventMarkers}, {305, 315, NotAvailable},
+    {316, 316, AssignChannel}, {317, 318, ChannelRange}, {319, 320, NotAvailable},
+    {321, 330, ScreenFormat}, {331, 331, NotAvailable},
+    {401, 402, NextPrevious}, {403, 404, PeakValley}, {405, 405, MarkerPosition}, {406, 406, CenterCursor},
+    {407, 408, NotAvailable}, {409, 410, Autoscroll},
+    {501, 501, NotAvailable}, {502, 502, Autoscale}, {503, 503, NotAvailable}, {504, 510, Scale},
+    {511, 513, NotAvailable},
+    {701, 711, NotAvailable}, {801, 806, NotAvailable},
+    {901, 901, DataCursor}, {902, 905, NotAvailable}, {907, 907, TimeMarker}, {909, 912, NotAvailable},
+    {913, 913, EventMarks}, {914, 914, Grids}, {915, 924, NotAvailable}, {931, 936, NotAvailable}, {940, 941, FollowSync},
+    {942, 942, NotAvailable}, {1101, 1105, HelpMenu}, {1106, 1106, NotAvailable},
+};
+
+const CommandEntry* FindCommand(ui::UINT id) {
+  for (const CommandEntry& e : kCommands)
+    if (id >= e.first && id <= e.last) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+CommandRoute RouteOfCommand(ui::UINT id) {
+  const CommandEntry* e = FindCommand(id);
+  if (!e) return CommandRoute::Unknown;
+  return e->handler == NotAvailable ? CommandRoute::NotAvailable : CommandRoute::Handled;
+}
+
+AutoscrollStep StepAutoscroll(int state, int interval, int direction) {
+  if (state == 0) return {direction, interval};
+  if (state == direction) return {state, interval < 55 ? interval : interval / 2};
+  if (interval > 431) return {0, interval};
+  return {state, interval * 2};
+}
+
 int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (command != 409 && command != 410) StopAutoscroll(p, window);
   if (p.mouse.selectionShown && command != 208 && command != 108) ClearSelection(p, window);
-  switch (command) {
-    case 101:
-    case 111:
-    case 112:
-    case 113:
-      return OpenCommand(p, window, command);
-    case 110:
-      ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
-      return 0;
-    case 114:
-      Broadcast(p);
-      return 0;
-    case 321: case 322: case 323: case 324: case 325: case 326: case 327: case 328: case 329: case 330: {
-      if (!p.fileOpen) return 0;
-      DataFileHeader h = p.header();
-      const std::vector<ChannelRecord> records = p.records();
-      ui::DC* dc = ui::GetDC(window);
-      if (!dc) return 0;
-      SetScreenFormat(p.display, *dc, h, records, static_cast<int>(command - 321), p.selectedSlot);
-      ui::ReleaseDC(window, dc);
-      p.storeHeader(h);
-      ui::InvalidateRect(window, nullptr, false);
-      RefreshTitleAndMenus(p);
-      return 0;
-    }
-    case 205:
-    case 206:
-      EditMark(p, window, command == 206);
-      return 0;
-    case 304:
-      RunEventMarkersDialog(p, window);
-      return 0;
-    case 401:
-    case 402:
-      NextPreviousMark(p, window, command == 401 ? 1 : -1);
-      return 0;
-    case 405:
-      GoToMarkerPosition(p, window);
-      return 0;
-    case 406:  // Center Cursor
-      if (p.fileOpen) {
-        ComputeCursorOffset(p.display);
-        p.display.cursor.cursorColumn = 0;
-        ClampLimitColumns(p.display.cursor, p.display.layout.halfW);
-        GoToSyncPosition(p, window, CursorScan(p));
-      }
-      return 0;
-    case 403:
-    case 404: {
-      const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
-      const ColumnRange range = GetSelectionColumns(p);
-      const StripExtremes e = FindStripExtremes(p, ch, range.first, range.end);
-      const int column = command == 403 ? e.maxColumn : e.minColumn;
-      if (column >= 0) MoveCursorToColumn(p, window, column - p.display.layout.halfW);
-      return 0;
-    }
-    case 409:
-    case 410:
-      if (!p.fileOpen) return 0;
-      if (ui::SetTimer(window, kAutoscrollTimer, static_cast<ui::UINT>(p.autoscrollInterval)) == 0) {
-        MessageById(window, kStrNoTimers);
-        p.autoscroll = 0;
-      } else {
-        p.autoscroll = command == 409 ? 1 : -1;
-      }
-      return 0;
-    case 502: {
-      const ColumnRange range = GetSelectionColumns(p);
-      FitChannelToSelection(p, window, GetSelectedChannel(p.display.strips, p.selectedSlot), range.first, range.end);
-      return 0;
-    }
-    case 504: case 505: case 506: case 507: case 508: case 509: case 510:
-      ScaleSelected(p, window, command);
-      return 0;
-    case 901:
-      ToggleCursorLines(p, window, p.cursorLinesDrawn);
-      p.dataCursor = !p.dataCursor;
-      ToggleCursorLines(p, window, 7);
-      DrawStatusText(p, window);
-      RefreshTitleAndMenus(p);
-      return 0;
-    case 907:
-      ToggleTimeMarker(p, window);
-      DrawStatusText(p, window);
-      RefreshTitleAndMenus(p);
-      return 0;
-    case 913:
-      p.display.marksShown = !p.display.marksShown;
-      Redraw(p, window);
-      RefreshTitleAndMenus(p);
-      return 0;
-    case 914:
-      p.display.grid.grid = !p.display.grid.grid;
-      p.display.gridTile = BuildStripTile(p.display.strips, p.display.layout.H, p.display.grid, {}, {});
-      Redraw(p, window);
-      RefreshTitleAndMenus(p);
-      return 0;
-    case 940:
-      p.followSync = false;
-      return 0;
-    case 941:
-      p.followSync = true;
-      return 0;
-    default:
-      CommandNotAvailable(window);
-      return 0;
-  }
+  const CommandEntry* e = FindCommand(command);
+  if (!e) return 0;  // an id of no command (a stray message) changes nothing
+  return e->handler(p, window, command);
 }
 
 }  // namespace kx::pb

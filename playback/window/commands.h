@@ -1,7 +1,7 @@
-// DoMenuCommand as far as the window carries it: opening files (Open, the three Open Next
-// commands), Exit, Sync, the screen formats, the display toggles and cursor moves, scaling of the
-// selected strip, autoscroll and the follow flag. Every other command of the menu answers that it
-// is not available yet.
+// DoMenuCommand: one table names, for every id of the menu and the ids without items, what
+// carries it out: opening files (Open, the three Open Next commands), Exit, Sync, the screen
+// formats, the display toggles and cursor moves, scaling of the selected strip, autoscroll and the
+// follow flag. The commands whose work is not built answer that they are not available.
 #pragma once
 
 #include <string>
@@ -11,7 +11,20 @@
 
 namespace kx::pb {
 
-// 1 after a command that opened a file, else 0.
+// 1 after a command that opened a file, else 0. An id outside the table changes nothing.
+enum class CommandRoute { Handled, NotAvailable, Unknown };
+// Where DoMenuCommand sends an id.
+CommandRoute RouteOfCommand(ui::UINT id);
+
+// Autoscroll Right (direction 1) or Left (-1) pressed in `state` (-1, 0, 1) at `interval` ms:
+// off starts it; the same direction halves the interval unless it is below 55 ms; the opposite
+// direction doubles it, or stops autoscroll (state 0) when it was above 431 ms.
+struct AutoscrollStep {
+  int state;
+  int interval;
+};
+AutoscrollStep StepAutoscroll(int state, int interval, int direction);
+
 int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 
 // The Open dialog with `title` and the initial name or pattern: the chosen path, or "" after

@@ -58,6 +58,38 @@ void ShowContextHelp(PlaybackHelp& help, ui::HWND window, ui::UINT context) {
     ui::WinHelp(window, help.winHelpFile, ui::HELP_CONTEXT, context);
 }
 
+void ShowHelpCommand(PlaybackHelp& help, ui::HWND window, ui::UINT command) {
+  switch (command) {
+    case 1101:
+      if (ShowHelpTopic(help, window, ui::HH_DISPLAY_TOC, 0) == 0)
+        ui::WinHelp(window, help.winHelpFile, ui::HELP_CONTENTS, 0);
+      return;
+    case 1102:
+    case 1103:
+      ShowContextHelp(help, window, command);
+      return;
+    case 1104: {
+      static const char kEmptyKey[] = "";
+      if (ShowHelpTopic(help, window, ui::HH_DISPLAY_INDEX, 0) == 0)
+        ui::WinHelp(window, help.winHelpFile, ui::HELP_PARTIALKEY, reinterpret_cast<std::uintptr_t>(kEmptyKey));
+      return;
+    }
+    case 1105:
+      if (help.htmlBound && plat::GetFileAttributes(help.htmlHelpFile) != plat::INVALID_FILE_ATTRIBUTES &&
+          ui::HtmlHelp(window, "HTMHLP98.CHM", ui::HH_DISPLAY_TOC, 0) != 0)
+        return;
+      // Without the program's help file, or when that fails, HTML help is given up for the run.
+      if (help.htmlBound) {
+        ui::HtmlHelp(0, "", ui::HH_UNINITIALIZE, help.cookie);
+        help.htmlBound = false;
+      }
+      ui::WinHelp(window, "WINHELP.HLP", ui::HELP_CONTENTS, 0);
+      return;
+    default:
+      return;
+  }
+}
+
 void EndPlaybackHelp(PlaybackHelp& help) {
   if (help.htmlBound) {
     ui::HtmlHelp(0, "", ui::HH_UNINITIALIZE, help.cookie);

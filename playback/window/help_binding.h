@@ -29,6 +29,9 @@ void SetUpPlaybackHelp(PlaybackHelp& help);
 int ShowHelpTopic(PlaybackHelp& help, ui::HWND window, ui::UINT command, std::uintptr_t data);
 // Context help for a menu item chosen with F1: HTML help, else the older help.
 void ShowContextHelp(PlaybackHelp& help, ui::HWND window, ui::UINT context);
+// The Help menu's commands 1101-1105: contents, the keyboard and mouse topics, the index and how
+// to use help, each from HTML help or else the older help.
+void ShowHelpCommand(PlaybackHelp& help, ui::HWND window, ui::UINT command);
 void EndPlaybackHelp(PlaybackHelp& help);
 
 }  // namespace kx::pb

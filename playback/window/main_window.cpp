@@ -6,13 +6,16 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/program_exception.h"
 #include "playback/window/commands.h"
+#include "playback/window/follow_chain.h"
 #include "playback/window/help_binding.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/startup.h"
+#include "playback/window/strip_assignment.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -46,7 +49,7 @@ bool ScalingEnabled(const PlaybackProgram& p) { return !IsItemUnavailable(p, 504
 // A close with a file open asks the save question, whether the window is sync-hidden or not.
 bool CloseAllowed(PlaybackProgram& p, ui::HWND window) {
   if (!p.fileOpen) return true;
-  return p.closeQuestion ? p.closeQuestion(window) : true;
+  return p.closeQuestion ? p.closeQuestion(window) : AskToSaveChanges(p, window, SavePrompt::exit, 0) != 0;
 }
 
 void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
@@ -281,7 +284,9 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       KeyUp(p, window, wParam);
       return 0;
     case ui::WM_CHAR:
-      return 0;  // typed channel assignment comes with the strip-selection commands
+      ClearSelection(p, window);
+      OnCharInput(p, window, static_cast<unsigned>(wParam));
+      return 0;
     case ui::WM_COMMAND: {
       const ui::UINT id = static_cast<ui::UINT>(wParam & 0xFFFF);
       if (p.helpMode) {
@@ -308,6 +313,8 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
         DrawStatusText(p, window);
       } else if (wParam == kAutoscrollTimer && p.autoscroll != 0) {
         ScrollMainView(p, window, p.autoscroll > 0 ? ui::SB_LINEDOWN : ui::SB_LINEUP, 0);
+      } else if (wParam == kFollowTimer) {
+        ContinueFollowChain(p, window);
       }
       return 0;
     case ui::WM_HSCROLL:

@@ -10,6 +10,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/window/channel_values.h"
 #include "playback/window/menu_state.h"
+#include "ui/window/input_state.h"
 
 namespace kx::pb {
 
@@ -38,6 +39,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.continuousFill = false;
   p.file.owner = p.mainWindow;
   p.file.parameterDisplayOptions = p.parameters.displayOptions;
+  p.file.followMode = p.followMode;
   p.buffer.setSmallBlocks(p.parameters.block[791] != 0);
   const int result = OpenFileLayer(p.file, name);
   if (result != 0) {
@@ -81,6 +83,9 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
                                d.grid.grid);
   p.fileOpen = true;
   p.placementState = p.placementState == -1 ? -1 : 0;
+  // Scroll Lock follows the file's arrow-key choice (the arrows scroll the view while it is on).
+  const bool arrowsScroll = (p.file.view.displayOptions & kDisplayScrollLockArrows) != 0;
+  if (((ui::GetKeyState(ui::VK_SCROLL) & 1) != 0) != arrowsScroll) ui::SetKeyToggled(ui::VK_SCROLL, arrowsScroll);
   // Without a layout yet no strip can be selected.
   if (l.H < 2) {
     p.selectedSlot = -1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/save/calibration_file.h"
 #include "playback/display/display_view.h"
 #include "playback/display/stepper_column_source.h"
 #include "playback/file/open_file_state.h"
@@ -51,12 +52,26 @@ struct PlaybackParameters {
 };
 
 // What a long operation that reads with the display's reader saves and puts back.
-struct SavedView {
+struct HeldView {
   int scrollDirection = 1;
   StepperState reader;
   int ringLeft = 0, ringRight = 0, fillFront = 0, fillBack = 0;
   std::int64_t frontColumn = 0, backColumn = -1, readerSample = 0;
   int repeatCount = 0;
+};
+
+// A channel number typed after "=" (one strip) or ":" (a range of strips).
+struct TypedAssignment {
+  int state = 0;  // 0 not typing, 1 waiting for the first digit, 2 one digit typed, 3 two
+  int first = 0, second = 0;
+  bool range = false;
+};
+
+// Follow mode's chain to the next recording (follow_chain.h).
+struct FollowChain {
+  int attempt = -1;  // -1 idle; 0 the name still to be read; 1..20 the retries
+  std::uint32_t previousStart = 0;  // start time of the recording left
+  std::string name;
 };
 
 // The three enable states of the menu rules and their last applied values.
@@ -91,7 +106,7 @@ struct PlaybackProgram {
   bool continuousFill = false;
   bool busy = false;  // a long operation reads with the display's reader
   ui::RECT collected{};
-  SavedView savedView;
+  HeldView savedView;
   bool syncHidden = false;
   int syncState = 0;
   bool followSync = false;
@@ -105,6 +120,9 @@ struct PlaybackProgram {
   int keyRepeatStep = 0;
   int autoscroll = 0;  // -1 left, 0 off, 1 right
   int autoscrollInterval = 54;
+  int chainFlag = 1;  // the data-byte count last seen while the viewed file was being recorded
+  FollowChain followChain;
+  TypedAssignment typing;  // a channel number typed after "=" or ":"
   bool swallowLeftUp = false, swallowRightUp = false;
   MenuStates menu;
 
@@ -131,8 +149,8 @@ struct PlaybackProgram {
   TimeMarker timeMarker;      // the flagged display columns of the time marker
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
-  // The save question of a close with a file open: true to close. The prompt itself belongs to
-  // the save layer; until it is there nothing in the window can change the file.
+  CalibrationState calibration;
+  // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
 
   // Records of the header image (as many as the file has).

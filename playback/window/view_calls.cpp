@@ -9,6 +9,7 @@
 #include "playback/display/raster_modes.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/file_names.h"
+#include "playback/window/follow_chain.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/placement.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr std::int64_t kFillSamplesPerTurn = 0x20000;
 constexpr PbString kNotEnoughMemoryChannels = static_cast<PbString>(67);
 constexpr ui::UINT kAutoscrollTimer = 2;
+constexpr int kLineStep = 16;  // columns of a line scroll (1 with Shift)
 
 bool Ready(const PlaybackProgram& p) { return p.fileOpen && p.display.rings.allocated && p.display.source; }
 
@@ -183,7 +185,7 @@ auto RingPositions(DisplayRings& r) {
   return std::tie(r.scrollDirection, r.ringLeft, r.ringRight, r.fillFront, r.fillBack, r.frontColumn, r.backColumn,
                   r.readerSample, r.repeatCount);
 }
-auto SavedPositions(SavedView& v) {
+auto SavedPositions(HeldView& v) {
   return std::tie(v.scrollDirection, v.ringLeft, v.ringRight, v.fillFront, v.fillBack, v.frontColumn, v.backColumn,
                   v.readerSample, v.repeatCount);
 }
@@ -226,11 +228,16 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
   if (!Ready(p)) return 0;
   PlaybackDisplay& d = p.display;
   const DisplayLayout& l = d.layout;
-  if (FileFitsScreen(l)) return 0;
+  if (FileFitsScreen(l)) {
+    // Follow mode keeps going at the end of a recording that fits the screen.
+    if (p.followMode && code == ui::SB_LINEDOWN) AutoscrollAtEnd(p, window);
+    return 0;
+  }
+  const int step = p.shiftHeld ? 1 : kLineStep;
   int columns = 0;
   switch (code) {
-    case ui::SB_LINEUP: columns = -1; break;
-    case ui::SB_LINEDOWN: columns = 1; break;
+    case ui::SB_LINEUP: columns = -step; break;
+    case ui::SB_LINEDOWN: columns = step; break;
     case ui::SB_PAGEUP: columns = -l.V; break;
     case ui::SB_PAGEDOWN: columns = l.V; break;
     case ui::SB_THUMBPOSITION:
@@ -252,7 +259,9 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
   if (columns > 0)
     columns = static_cast<int>(std::min<std::int64_t>(columns, std::max<std::int64_t>(0, l.lastScan - cursor) * copies / perColumn));
   if (columns == 0) {
-    if (p.autoscroll != 0 && !p.file.unfinished()) {
+    if (code == ui::SB_LINEDOWN) {
+      AutoscrollAtEnd(p, window);
+    } else if (p.autoscroll != 0) {
       ui::KillTimer(window, kAutoscrollTimer);
       p.autoscroll = 0;
     }

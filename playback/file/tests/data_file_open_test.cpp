@@ -76,12 +76,21 @@ TEST_F(OpenFile, AnUnfinishedRecordingOpensWithItsSideFilesAndAReportForAMissing
 TEST_F(OpenFile, AHeaderWithoutDataIsRefused) {
   Fixture f;
   f.unfinished = true;
+  f.sideFiles = true;
   WriteFixture("EMPTY.KVR", f);
   OpenFileState state;
   EXPECT_EQ(OpenFileLayer(state, "EMPTY.KVR"), kOpenNoData);
   EXPECT_EQ(LastBox(), "File has a header but no data.");
   EXPECT_FALSE(state.fileValid);
   EXPECT_FALSE(state.fileHandle);
+
+  // Follow mode waits for the data and for the file itself without a word.
+  const std::size_t boxes = host.boxes().size();
+  state.followMode = true;
+  EXPECT_EQ(OpenFileLayer(state, "EMPTY.KVR"), kOpenNoDataFollowing);
+  EXPECT_FALSE(state.fileHandle);
+  EXPECT_EQ(OpenFileLayer(state, "NOTYET.KVR"), kOpenFailed);
+  EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
 }
 
 TEST_F(OpenFile, AnOlderHeaderOpensWithItsMarkOffsetTable) {
@@ -93,6 +102,15 @@ TEST_F(OpenFile, AnOlderHeaderOpensWithItsMarkOffsetTable) {
   EXPECT_EQ(state.dataStart, 1156u);
   EXPECT_EQ(state.endOfData, 1156u + 1200u);
   EXPECT_EQ(state.oldMarkOffsets, (std::vector<std::uint32_t>{1156 + 60, 1156 + 600}));
+}
+
+TEST_F(OpenFile, AnOlderHeaderOfNoneOrMoreThan16ChannelsIsRefused) {
+  for (const unsigned channels : {0u, 17u, 31u}) {
+    WriteBytes("OLD.DAT", OlderHeaderBytes(channels, {0}, RampSamples(3, 200)));
+    OpenFileState state;
+    EXPECT_EQ(OpenFileLayer(state, "OLD.DAT"), 13) << channels;
+    EXPECT_EQ(LastBox(), "Illegal header value 0 bytes from start of file.") << channels;
+  }
 }
 
 TEST_F(OpenFile, AMemoryCardRecordingIsLeftToItsEdition) {

@@ -32,9 +32,9 @@ TEST(NoteFields, FixedFieldsAreElevenCharactersOrExponential) {
   EXPECT_EQ(NoteFixedField(4, -2.5, false), "    -2.5000");
   EXPECT_EQ(NoteFixedField(10, 0.5, false), " 5.0000E-01") << "0.5000000000 needs twelve";
   EXPECT_EQ(NoteFixedField(4, 123456789.0, false), " 1.2346E+08");
-  EXPECT_EQ(TimeDecimalsFor(0.1), 4);
-  EXPECT_EQ(TimeDecimalsFor(0.001), 6);
-  EXPECT_EQ(TimeDecimalsFor(2000.0), 0);
+  EXPECT_EQ(NoteTimeDecimals(0.1), 4);
+  EXPECT_EQ(NoteTimeDecimals(0.001), 6);
+  EXPECT_EQ(NoteTimeDecimals(2000.0), 0);
 }
 
 TEST(NoteFields, LinesOfOneFileHaveEqualWidths) {

@@ -372,6 +372,7 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   // A later open keeps the window where it is.
   ui::SetWindowPos(window, 0, 100, 90, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
   host.answerFileDialog("STEP.KVR");
+  host.scriptDialog("SWFILEBOX: 1202");
   ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
   Pump();
   ui::GetWindowRect(window, &frame);
@@ -413,7 +414,13 @@ TEST_F(PlaybackWindow, PagesAndLinesScrollTheViewAndStopAtTheEnds) {
   EXPECT_EQ(CursorScan(p()), start + V) << "a page is the visible columns";
   host.pressKey(ui::VK_RIGHT, window);
   Pump();
-  EXPECT_EQ(CursorScan(p()), start + V + 1);
+  EXPECT_EQ(CursorScan(p()), start + V + 16) << "a line is 16 columns";
+  host.keyDown(ui::VK_SHIFT, window);
+  host.pressKey(ui::VK_LEFT, window);
+  Pump();
+  host.keyUp(ui::VK_SHIFT, window);
+  Pump();
+  EXPECT_EQ(CursorScan(p()), start + V + 15) << "one column with Shift held";
   for (int i = 0; i < 20; ++i) host.pressKey(ui::VK_NEXT, window);
   Pump();
   const std::int64_t end = CursorScan(p());

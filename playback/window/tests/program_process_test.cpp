@@ -60,6 +60,7 @@ class PlaybackProgram : public PlaybackFileTest {
     if (!qt) ::setenv("KX_UI_HOST", "script", 1);
     if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display in a test
     ::setenv("KX_UI_BOX_RECORD", (folder + "/boxes.txt").c_str(), 1);
+    ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1202", 1);  // the close leaves without a save
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = folder;
     std::vector<std::string> command{Bin("KIVREL32")};
@@ -67,13 +68,21 @@ class PlaybackProgram : public PlaybackFileTest {
     auto program = kxtest::spawnTiedToTest(command, options);
     ::unsetenv("KX_UI_HOST");
     ::unsetenv("KX_UI_BOX_RECORD");
+    ::unsetenv("KX_UI_DIALOG_ANSWERS");
     return program;
   }
   static ui::HWND WindowTitled(const std::string& title) { return ui::FindWindow("PlaybackWClass", title); }
 
-  // Closes the window and expects the program to end with 0.
+  // Closes the window, answers its save question with "Exit with No Save" (the script host has
+  // the answer from its environment) and expects the program to end with 0.
   static void CloseAndExpectExit0(ui::HWND window, const plat::ProcessRef& program, const std::string& title) {
     ASSERT_TRUE(ui::PostMessage(window, ui::WM_CLOSE, 0, 0));
+    ui::HWND question = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      question = ui::FindWindow("", "Saving changes to current file header");
+      return question != 0 || plat::WaitForProcess(program, 0) == plat::WAIT_OBJECT_0;
+    }));
+    if (question != 0) ui::PostMessage(question, ui::WM_COMMAND, 1202, 0);
     ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
     EXPECT_TRUE(WaitFor([&] { return WindowTitled(title) == 0; })) << "the window is gone with its process";

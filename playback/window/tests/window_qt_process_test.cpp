@@ -44,6 +44,7 @@ TEST(PlaybackWindowQt, ShowsTheRecordingInItsWindow) {
     const PlaybackProgram& p = Playback();
     if (modal != 0 || savedPng || !p.fileOpen || p.mainWindow == 0 || p.continuousFill) return;
     savedPng = host.saveWindowPng(p.mainWindow, png);
+    Playback().closeQuestion = [](ui::HWND) { return true; };  // no save question offscreen
     ui::PostMessage(p.mainWindow, ui::WM_CLOSE, 0, 0);
   });
   const int code = RunPlaybackProgram({"STEP.KVR"}, ui::SW_SHOWNORMAL);

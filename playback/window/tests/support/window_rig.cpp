@@ -59,6 +59,8 @@ PlaybackProgram& WindowRig::p() { return Playback(); }
 ui::HWND WindowRig::Start(const std::vector<std::string>& arguments) {
   PlaybackProgram& program = NewPlayback();
   program.arguments = arguments;
+  // The rig's windows close without the save question; its own tests set their answers.
+  program.closeQuestion = [](ui::HWND) { return true; };
   RegisterPlaybackMenu();
   if (RegisterPlaybackClass() != 0) return 0;
   window = ui::CreateWindow(kPlaybackClass, kPlaybackTitle, ui::WS_OVERLAPPEDWINDOW | ui::WS_CLIPCHILDREN, 0, 0, 800,

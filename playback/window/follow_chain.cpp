@@ -1,0 +1,102 @@
+// The follow chain and the end of the data under autoscroll.
+#include "playback/window/follow_chain.h"
+
+#include <algorithm>
+
+#include "playback/window/commands.h"
+#include "playback/window/mark_commands.h"
+#include "playback/window/menu_state.h"
+#include "playback/window/open_data_file.h"
+#include "playback/window/startup_files.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/timer.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+
+namespace {
+
+constexpr ui::UINT kAutoscrollTimer = 2;
+
+void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
+  if (p.autoscroll == 0) return;
+  ui::KillTimer(window, kAutoscrollTimer);
+  p.autoscroll = 0;
+}
+
+// The file left is opened again; when that fails too no file stays open.
+void FallBack(PlaybackProgram& p, ui::HWND window) {
+  p.followChain.attempt = -1;
+  if (p.fileOpen) CloseDataFile(p);
+  if (!p.previousName.empty() && OpenDataFile(p, p.previousName) == 0) {
+    AfterOpen(p, window);
+    RefreshTitleAndMenus(p);
+  }
+  ui::InvalidateRect(window, nullptr, true);
+}
+
+}  // namespace
+
+void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
+  if (p.autoscroll == 0) return;
+  if (p.file.unfinished()) {
+    p.chainFlag = static_cast<int>(p.file.dataBytes());
+    RefreshViewAtEnd(p, window);
+    return;
+  }
+  if (!p.followMode || p.chainFlag != 0 || p.autoscroll < 0) {
+    StopAutoscroll(p, window);
+    return;
+  }
+  StartFollowChain(p, window);
+}
+
+void StartFollowChain(PlaybackProgram& p, ui::HWND window) {
+  StopAutoscroll(p, window);
+  p.followChain.previousStart = p.file.startTime();
+  p.previousName = p.currentName;
+  CloseDataFile(p);
+  ui::InvalidateRect(window, nullptr, true);
+  p.followChain.attempt = 0;
+  if (ui::SetTimer(window, kFollowTimer, kFollowFirstWait) == 0) FallBack(p, window);
+}
+
+void ContinueFollowChain(PlaybackProgram& p, ui::HWND window) {
+  ui::KillTimer(window, kFollowTimer);
+  FollowChain& c = p.followChain;
+  if (c.attempt < 0) return;
+  if (c.attempt == 0) {
+    const auto name = ReadAutoRecordName(window, p.parameters.path);
+    if (!name) return FallBack(p, window);
+    c.name = *name;
+  }
+  const int result = OpenDataFile(p, c.name);
+  bool retry = result == 2 || result == 14;
+  if (result == 0 && p.file.startTime() < c.previousStart) {
+    CloseDataFile(p);  // still the recording left behind, or an older one
+    retry = true;
+  }
+  if (result == 0 && !retry) {
+    c.attempt = -1;
+    p.followStarted = false;
+    AfterOpen(p, window);
+    // The cursor on the end of the data.
+    const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(p.file.totalScans()) - 1);
+    GoToSyncPosition(p, window, last);
+    RefreshTitleAndMenus(p);
+    return;
+  }
+  if (retry && c.attempt < kFollowRetries) {
+    ++c.attempt;
+    if (ui::SetTimer(window, kFollowTimer, kFollowRetryWait) != 0) return;
+  }
+  FallBack(p, window);
+}
+
+void CancelFollowChain(PlaybackProgram& p, ui::HWND window) {
+  if (p.followChain.attempt < 0) return;
+  ui::KillTimer(window, kFollowTimer);
+  p.followChain.attempt = -1;
+}
+
+}  // namespace kx::pb

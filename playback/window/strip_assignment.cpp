@@ -1,0 +1,151 @@
+// Strip selection and typed channel assignment.
+#include "playback/window/strip_assignment.h"
+
+#include <algorithm>
+
+#include "playback/display/display_setup.h"
+#include "playback/window/menu_state.h"
+#include "playback/window/mouse_handlers.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
+
+namespace kx::pb {
+
+namespace {
+
+bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
+
+// The channel of a typed number n (1-based), or none when it is beyond the channels.
+int ChannelOfNumber(int n, int channels) { return n >= 1 && n <= channels ? n - 1 : -1; }
+
+// The strips of the current format in the header image.
+std::span<std::uint8_t> HeaderStrips(DataFileHeader& h, const PlaybackProgram& p) {
+  return std::span<std::uint8_t>(h.waveformChannels, static_cast<std::size_t>(std::clamp(p.display.strips.slots, 1, kMaxSlots)));
+}
+
+// The header's strips taken into the display and drawn again.
+void ApplyStrips(PlaybackProgram& p, ui::HWND window, DataFileHeader& h) {
+  p.storeHeader(h);
+  const std::vector<ChannelRecord> records = p.records();
+  ApplyStripScales(p.display, h, records);
+  ui::DC* dc = ui::GetDC(window);
+  if (dc) {
+    RefreshDisplay(p.display, *dc);
+    ui::ReleaseDC(window, dc);
+  }
+  ui::InvalidateRect(window, nullptr, false);
+  UpdateMenuState(p);
+  UpdateUndoMenuItem(p);
+}
+
+}  // namespace
+
+TypedStep TypeAssignmentChar(TypedAssignment& t, unsigned c, int channels) {
+  const int d = static_cast<int>(c) - '0';
+  switch (t.state) {
+    case 1:
+      if (!IsDigit(c)) return {};
+      if (d == 0) return {true, -1};
+      if (channels < 10 * d) return {true, ChannelOfNumber(d, channels)};
+      t.first = d;
+      t.state = 2;
+      return {};
+    case 2: {
+      if (!IsDigit(c)) return {true, ChannelOfNumber(t.first, channels)};
+      const int n = 10 * t.first + d;
+      if (channels <= 99 || channels < 10 * n) return {true, ChannelOfNumber(n, channels)};
+      t.second = d;
+      t.state = 3;
+      return {};
+    }
+    case 3: {
+      const int two = 10 * t.first + t.second;
+      return {true, ChannelOfNumber(IsDigit(c) ? 10 * two + d : two, channels)};
+    }
+    default:
+      return {};
+  }
+}
+
+void AssignConsecutiveChannels(std::span<std::uint8_t> strips, int strip, int channel, int channels) {
+  const int count = static_cast<int>(strips.size());
+  for (int k = 0; k < count; ++k) {
+    int value = channels;  // none
+    if (channel >= 0 && channels > 0) value = ((channel + k - strip) % channels + channels) % channels;
+    strips[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value);
+  }
+}
+
+bool StepChannelRange(std::span<std::uint8_t> strips, int channels, bool forward) {
+  const int count = static_cast<int>(strips.size());
+  if (forward) {
+    for (int k = count - 1; k >= 0; --k) {
+      const int ch = strips[static_cast<std::size_t>(k)];
+      if (ch >= channels) continue;
+      AssignConsecutiveChannels(strips, 0, (ch + 1) % channels, channels);
+      return true;
+    }
+    return false;
+  }
+  // Backward: the last strip gets the channel before the first one shown, the strips before it
+  // the channels below that.
+  for (int k = 0; k < count; ++k) {
+    const int ch = strips[static_cast<std::size_t>(k)];
+    if (ch >= channels) continue;
+    AssignConsecutiveChannels(strips, count - 1, (ch + channels - 1) % channels, channels);
+    return true;
+  }
+  return false;
+}
+
+void SelectStrip(PlaybackProgram& p, ui::HWND window, int slot) {
+  if (p.mouse.dragKind != 0 || p.mouse.lineDrag || p.mouse.splitDrag) return;
+  if (slot >= p.display.strips.slots) return;
+  if (slot == p.selectedSlot) return;
+  ClearSelection(p, window);
+  p.selectedSlot = slot;
+  ui::InvalidateRect(window, nullptr, false);
+  UpdateMenuState(p);
+  UpdateUndoMenuItem(p);
+}
+
+void StartTypedAssignment(PlaybackProgram& p, ui::HWND window, bool range) {
+  if (!p.fileOpen || p.selectedSlot < 0) return;
+  p.typing = TypedAssignment{};
+  p.typing.state = 1;
+  p.typing.range = range;
+  (void)window;
+}
+
+void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned c) {
+  if (p.typing.state == 0) {
+    if (!p.fileOpen) return;
+    if (c == '=' || c == ':') StartTypedAssignment(p, window, c == ':');
+    else if (c >= '1' && c <= '9') SelectStrip(p, window, static_cast<int>(c - '1'));
+    else if (c == '0') SelectStrip(p, window, -1);
+    else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'w') SelectStrip(p, window, 9 + static_cast<int>((c | 0x20) - 'a'));
+    return;
+  }
+  const int channels = static_cast<int>(p.file.N);
+  const TypedStep step = TypeAssignmentChar(p.typing, c, channels);
+  if (!step.done) return;
+  const bool range = p.typing.range;
+  p.typing = TypedAssignment{};
+  if (!p.fileOpen || p.selectedSlot < 0) return;
+  DataFileHeader h = p.header();
+  std::span<std::uint8_t> strips = HeaderStrips(h, p);
+  if (p.selectedSlot >= static_cast<int>(strips.size())) return;
+  if (range) AssignConsecutiveChannels(strips, p.selectedSlot, step.channel, channels);
+  else strips[static_cast<std::size_t>(p.selectedSlot)] = static_cast<std::uint8_t>(step.channel < 0 ? channels : step.channel);
+  ApplyStrips(p, window, h);
+}
+
+void StepRange(PlaybackProgram& p, ui::HWND window, bool forward) {
+  if (!p.fileOpen) return;
+  DataFileHeader h = p.header();
+  if (!StepChannelRange(HeaderStrips(h, p), static_cast<int>(p.file.N), forward)) return;
+  ApplyStrips(p, window, h);
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,178 @@
+// The command dispatch: every id of the menu and every id without an item reaches what carries
+// it out or its "not available" answer, a stray id changes nothing, and Autoscroll Right and
+// Left speed up, slow down and stop.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "playback/window/commands.h"
+#include "playback/window/menu_template.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/window/help.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr ui::UINT kWithoutItems[] = {120, 935, 936, 940, 941};
+constexpr char kNotAvailable[] = "This command is not available in this version.";
+
+TEST(CommandTable, EveryIdOfTheMenuAndTheIdsWithoutItemsHaveAnEntry) {
+  const std::vector<ui::UINT> menu = PlaybackMenuCommands();
+  ASSERT_GT(menu.size(), 120u) << "the whole menu bar";
+  for (ui::UINT id : menu) EXPECT_NE(RouteOfCommand(id), CommandRoute::Unknown) << "menu id " << id;
+  for (ui::UINT id : kWithoutItems) EXPECT_NE(RouteOfCommand(id), CommandRoute::Unknown) << "id " << id;
+  // Numbers between the commands and the help contexts of shared topics are no commands.
+  for (ui::UINT id : {0u, 104u, 116u, 302u, 906u, 908u, 925u, 939u, 999u, 1107u})
+    EXPECT_EQ(RouteOfCommand(id), CommandRoute::Unknown) << "id " << id;
+}
+
+TEST(CommandTable, AutoscrollSpeedsUpSlowsDownAndStops) {
+  struct Case {
+    int state, interval, direction;
+    AutoscrollStep expected;
+  };
+  const Case cases[] = {
+      {0, 54, 1, {1, 54}},      // off: starts in the direction pressed
+      {0, 216, -1, {-1, 216}},  // with the interval left from before
+      {1, 108, 1, {1, 54}},     // the same direction halves
+      {1, 54, 1, {1, 54}},      // but not below 55 ms
+      {-1, 54, 1, {-1, 108}},   // the opposite direction doubles
+      {-1, 108, 1, {-1, 216}},
+      {-1, 216, 1, {-1, 432}},
+      {-1, 432, 1, {0, 432}},   // and stops above 431 ms
+      {1, 431, -1, {1, 862}},
+  };
+  for (const Case& c : cases) {
+    const AutoscrollStep got = StepAutoscroll(c.state, c.interval, c.direction);
+    EXPECT_EQ(got.state, c.expected.state) << c.state << " " << c.interval << " " << c.direction;
+    EXPECT_EQ(got.interval, c.expected.interval) << c.state << " " << c.interval << " " << c.direction;
+  }
+}
+
+class CommandDispatch : public WindowRig {};
+
+TEST_F(CommandDispatch, CommandsNotBuiltAnswerSoAndStrayIdsChangeNothing) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  std::set<ui::UINT> ids(kWithoutItems, kWithoutItems + std::size(kWithoutItems));
+  for (ui::UINT id : PlaybackMenuCommands()) ids.insert(id);
+  for (ui::UINT id : ids) {
+    if (RouteOfCommand(id) != CommandRoute::NotAvailable) continue;
+    const std::size_t before = host.boxes().size();
+    EXPECT_EQ(DoMenuCommand(p(), window, id), 0) << id;
+    ASSERT_EQ(host.boxes().size(), before + 1) << "id " << id << " answers with one box";
+    EXPECT_EQ(LastBox(), kNotAvailable) << id;
+  }
+  const std::size_t before = host.boxes().size();
+  EXPECT_EQ(DoMenuCommand(p(), window, 999), 0);
+  EXPECT_EQ(host.boxes().size(), before);
+  EXPECT_TRUE(p().fileOpen);
+}
+
+TEST_F(CommandDispatch, AutoscrollPressedAgainChangesItsTimerAndAnyOtherCommandStopsIt) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ASSERT_EQ(p().autoscroll, 0);
+  DoMenuCommand(p(), window, 410);
+  EXPECT_EQ(p().autoscroll, 0) << "at the start of the data nothing is left to the left";
+  DoMenuCommand(p(), window, 409);
+  ASSERT_EQ(p().autoscroll, 1);
+  for (int expected : {108, 216, 432}) {
+    DoMenuCommand(p(), window, 410);
+    EXPECT_EQ(p().autoscroll, 1);
+    EXPECT_EQ(p().autoscrollInterval, expected);
+  }
+  DoMenuCommand(p(), window, 410);
+  EXPECT_EQ(p().autoscroll, 0) << "a fourth press stops it";
+  DoMenuCommand(p(), window, 409);
+  EXPECT_EQ(p().autoscroll, 1);
+  DoMenuCommand(p(), window, 114);
+  EXPECT_EQ(p().autoscroll, 0) << "another command stops autoscroll first";
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(CommandDispatch, OpenNextTakesTheNextNumberOrAsksWhenEveryDigitWrapped) {
+  struct Case {
+    ui::UINT command;
+    const char* current;
+    bool dialog;  // the Open dialog runs (answered with RUN05.KVR)
+    const char* opened;
+  };
+  const Case cases[] = {
+      {113, "RUN01.KVR", false, "RUN02.KVR"},
+      {112, "RUN01.KVR", false, "RUN02.KVR"},  // no calibration changed: nothing saved first
+      {111, "RUN01.KVR", false, "RUN02.KVR"},
+      {111, "RUN99.KVR", true, "RUN05.KVR"},   // wraps to RUN00.KVR
+  };
+  WriteParameterFile();
+  for (const char* name : {"RUN01.KVR", "RUN02.KVR", "RUN05.KVR", "RUN99.KVR"}) WriteFixture(name, StepFixture());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " on " + c.current);
+    ASSERT_NE(Start({c.current}), 0u);
+    const std::size_t dialogs = host.fileDialogs().size();
+    if (c.dialog) host.answerFileDialog("RUN05.KVR");
+    EXPECT_EQ(DoMenuCommand(p(), window, c.command), 1);
+    EXPECT_EQ(host.fileDialogs().size(), dialogs + (c.dialog ? 1 : 0));
+    EXPECT_TRUE(p().currentName.ends_with(c.opened)) << p().currentName;
+    EXPECT_TRUE(p().previousName.ends_with(c.current)) << p().previousName;
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST_F(CommandDispatch, HelpCommandsFallBackToTheOlderHelpWithoutAViewer) {
+  struct Case {
+    ui::UINT command;
+    ui::UINT html;  // the HTML help request tried first (none for 1105 without the .CHM)
+    ui::UINT older;
+    const char* olderFile;
+  };
+  const Case cases[] = {
+      {1101, ui::HH_DISPLAY_TOC, ui::HELP_CONTENTS, "KIVRELEX.HLP"},
+      {1102, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
+      {1103, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
+      {1104, ui::HH_DISPLAY_INDEX, ui::HELP_PARTIALKEY, "KIVRELEX.HLP"},
+      {1105, 0, ui::HELP_CONTENTS, "WINHELP.HLP"},
+  };
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    ui::ClearRecordedHelpRequests();
+    const std::size_t boxes = host.boxes().size();
+    DoMenuCommand(p(), window, c.command);
+    const std::vector<ui::HelpRecord> requests = ui::RecordedHelpRequests();
+    bool html = false, older = false;
+    for (const ui::HelpRecord& r : requests) {
+      if (r.html && r.command == c.html) html = true;
+      if (!r.html && r.command == c.older) {
+        older = true;
+        EXPECT_NE(r.file.find(c.olderFile), std::string::npos) << r.file;
+      }
+    }
+    EXPECT_EQ(html, c.html != 0);
+    EXPECT_TRUE(older);
+    EXPECT_EQ(host.boxes().size(), boxes) << "no not-available answer";
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
