@@ -8,6 +8,7 @@
 
 #include "playback/card/card_time.h"
 #include "playback/file/message_boxes.h"
+#include "playback/measure/go_to_time.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
@@ -25,13 +26,6 @@ std::tm LocalTime(std::int64_t seconds) {
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm;
-}
-
-std::string DateText(std::int64_t seconds) {
-  const std::tm tm = LocalTime(seconds);
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
-  return text;
 }
 
 const ui::DWORD kButton = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
@@ -74,7 +68,7 @@ int GoTimeDialog(ui::HWND owner, OpenFileState& state, TimePositions& positions,
       const std::tm tm = LocalTime(t);
       char time[48];
       std::snprintf(time, sizeof time, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-      ui::SetDlgItemText(dialog, kGoTimeDate, DateText(t));
+      ui::SetDlgItemText(dialog, kGoTimeDate, DayText(t));
       ui::SendDlgItemMessage(dialog, kGoTimeEdit, ui::EM_LIMITTEXT, 8, 0);
       ui::SetDlgItemText(dialog, kGoTimeEdit, time);
       ui::SendDlgItemMessage(dialog, kGoTimeEdit, ui::EM_SETSEL, 0, -1);
@@ -87,22 +81,20 @@ int GoTimeDialog(ui::HWND owner, OpenFileState& state, TimePositions& positions,
       case kGoTimeNextDate:
       case kGoTimePreviousDate:
         midnight += ui::LOWORD(wParam) == kGoTimeNextDate ? kDay : -kDay;
-        ui::SetDlgItemText(dialog, kGoTimeDate, DateText(midnight));
+        ui::SetDlgItemText(dialog, kGoTimeDate, DayText(midnight));
         return ui::TRUE;
       case ui::IDOK: {
         const std::string typed = ui::GetDlgItemText(dialog, kGoTimeEdit).substr(0, 8);
-        unsigned hours = 0, minutes = 0;
-        double seconds = 0;
-        const int fields = std::sscanf(typed.c_str(), "%2u:%2u:%lf", &hours, &minutes, &seconds);
-        if (fields < 2 || (fields == 3 && !(seconds >= 0 && seconds <= 60))) {
+        const std::optional<TimeOfDay> typedTime = ParseTimeOfDay(typed);
+        if (!typedTime) {
           MessageById(dialog, kTextInvalidTime);
           ui::SetFocus(ui::GetDlgItem(dialog, kGoTimeEdit));
           return ui::TRUE;
         }
         std::tm tm = LocalTime(midnight);
-        tm.tm_hour = static_cast<int>(hours);
-        tm.tm_min = static_cast<int>(minutes);
-        tm.tm_sec = fields == 3 ? static_cast<int>(std::trunc(seconds)) : 0;
+        tm.tm_hour = static_cast<int>(typedTime->hours);
+        tm.tm_min = static_cast<int>(typedTime->minutes);
+        tm.tm_sec = static_cast<int>(std::trunc(typedTime->seconds));
         tm.tm_isdst = -1;
         const std::int64_t T = std::mktime(&tm);
         const GoToTimeResult found =
