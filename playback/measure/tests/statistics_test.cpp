@@ -76,6 +76,8 @@ TEST_F(StatisticsTest, ResultsOfSmallRangesMatchHandComputedValues) {
       {{5, -3, 0}, 1, -1, 0, -2.0 / 3, -5, 3, 0, -2, 34, -2, 49.0 / 3, 2.5, 3 * (-2.0 / 3) / std::sqrt(49.0 / 3)},
       // Even count with both middle values in one bin.
       {{2, 2, 2, 9}, 1, 1, 0, 3.75, 2, 9, 2, 15, 93, 15, 12.25, 2.1, 3 * 1.75 / 3.5},
+      // Two points in different bins: the median is their average.
+      {{3, 5}, 1, 1, 0, 4, 3, 5, 4, 8, 34, 8, 2.0, 2, 0.0},
       // One point: no variance, slope or skewness.
       {{7}, 1, 1, 0, 7, 7, 7, 7, 7, 49, 7, std::nullopt, std::nullopt, std::nullopt},
   };
