@@ -121,6 +121,20 @@ TEST_F(StatisticsTest, LongRandomRangesAgreeWithATwoPassComputation) {
     double mean = 0;
     for (int c : counts) mean += a * c + b;
     mean /= n;
+    double sumOfValues = 0, sumOfSquaredValues = 0, low = 1e300, high = -1e300;
+    for (int c : counts) {
+      const double y = a * c + b;
+      sumOfValues += y;
+      sumOfSquaredValues += y * y;
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+    EXPECT_NEAR(r.sum, sumOfValues, 1e-9 * std::abs(sumOfValues) + 1e-6);
+    EXPECT_NEAR(r.sumOfSquares, sumOfSquaredValues, 1e-9 * sumOfSquaredValues);
+    EXPECT_NEAR(r.rms, std::sqrt(sumOfSquaredValues / n), 1e-9 * r.rms);
+    EXPECT_NEAR(r.area, sumOfValues * 0.001, 1e-9 * std::abs(sumOfValues) + 1e-6);
+    EXPECT_DOUBLE_EQ(r.minimum, low);
+    EXPECT_DOUBLE_EQ(r.maximum, high);
     double squares = 0, tMean = (n - 1) / 2.0 * 0.001, sxy = 0, sxx = 0;
     for (int k = 0; k < n; ++k) {
       const double y = a * counts[std::size_t(k)] + b, t = k * 0.001;
