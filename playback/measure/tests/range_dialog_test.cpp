@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "playback/file/data_file_open.h"
-#include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/measure/tests/support/count_ramp.h"
 
 namespace kx::pb::test {
 namespace {
@@ -17,15 +16,7 @@ class RangeDialogTest : public PlaybackFileTest {
   void SetUp() override {
     PlaybackFileTest::SetUp();
     RegisterRangeDialog();
-    Fixture f;
-    f.channels = 2;
-    f.channelRecords = {FixtureChannel{1.0, 1}, FixtureChannel{1.0, 2}};
-    for (int s = 0; s < 20; ++s) {
-      f.samples.push_back(0);
-      f.samples.push_back(static_cast<std::int16_t>(s * 4));
-    }
-    WriteFixture("ramp.KVR", f);
-    ASSERT_EQ(OpenFileLayer(file, "ramp.KVR"), 0);
+    ASSERT_EQ(OpenCountRamp(file, "ramp.KVR", 20, 1.0), 0);
   }
   OpenFileState file;
   SampleBlockBuffer block;

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "playback/file/data_file_open.h"
-#include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/measure/tests/support/count_ramp.h"
 
 namespace kx::pb::test {
 namespace {
@@ -97,14 +96,7 @@ class RangeWalkTest : public PlaybackFileTest {
  protected:
   void SetUp() override {
     PlaybackFileTest::SetUp();
-    Fixture f;
-    f.channels = 2;
-    for (int s = 0; s < 20; ++s) {
-      f.samples.push_back(static_cast<std::int16_t>(100 * 4));
-      f.samples.push_back(static_cast<std::int16_t>(s * 4 + 2));  // channel 1: count s, flags 10
-    }
-    WriteFixture("ramp.KVR", f);
-    ASSERT_EQ(OpenFileLayer(file, "ramp.KVR"), 0);
+    ASSERT_EQ(OpenCountRamp(file, "ramp.KVR", 20, 20.0 / 32768.0), 0);
   }
   OpenFileState file;
   SampleBlockBuffer block;
