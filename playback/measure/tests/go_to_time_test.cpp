@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/measure/tests/support/utc_time_zone.h"
 
 namespace kx::pb::test {
 namespace {
@@ -38,19 +36,7 @@ TEST(TimeOfDayText, HoursMinutesAndSecondsOutOfRangeAreRefused) {
 
 class GoToTimeTest : public PlaybackFileTest {
  protected:
-  void SetUp() override {
-    PlaybackFileTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (savedTz_) setenv("TZ", savedTz_->c_str(), 1); else unsetenv("TZ");
-    tzset();
-    PlaybackFileTest::TearDown();
-  }
-  std::optional<std::string> savedTz_;
+  UtcTimeZone utc;
 };
 
 // 1600000000 is 2020-09-13 12:26:40 UTC.
