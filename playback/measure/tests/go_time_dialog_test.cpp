@@ -57,8 +57,11 @@ TEST_F(GoTimeDialogTest, TypedTimesOfTheShownDayBecomeScans) {
     std::int64_t scan = -1;
     EXPECT_EQ(GoToTimeDialog(0, file, positions, 25, {}, c.fractional, scan), c.result);
     EXPECT_EQ(scan, c.scan);
-    if (c.box) EXPECT_EQ(LastBox(), c.box);
-    else EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    if (c.box) {
+      EXPECT_EQ(LastBox(), c.box);
+    } else {
+      EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    }
   }
 }
 

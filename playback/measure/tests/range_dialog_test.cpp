@@ -48,8 +48,11 @@ TEST_F(RangeDialogTest, SearchesEndWithTheFoundScanOrStayOpenWithTheirMessage) {
     std::int64_t scan = -1;
     EXPECT_EQ(RangeSearchDialog(0, file, block, 1, 5, 0, memory, scan), c.result);
     EXPECT_EQ(scan, c.scan);
-    if (c.box) EXPECT_EQ(LastBox(), c.box);
-    else EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    if (c.box) {
+      EXPECT_EQ(LastBox(), c.box);
+    } else {
+      EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    }
   }
 }
 

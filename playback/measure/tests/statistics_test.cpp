@@ -59,7 +59,9 @@ TEST_F(StatisticsTest, RangeCoversWholeColumnsFromCursorToMarkerClippedToTheData
   for (const Case& c : cases) {
     const StatisticsRange r = RangeBetween(file, c.cursor, c.marker, c.compression);
     EXPECT_EQ(r.points, c.points) << c.cursor << " " << c.marker;
-    if (c.points) EXPECT_EQ(r.firstScan, c.first) << c.cursor << " " << c.marker;
+    if (c.points) {
+      EXPECT_EQ(r.firstScan, c.first) << c.cursor << " " << c.marker;
+    }
   }
 }
 
@@ -149,6 +151,20 @@ TEST_F(StatisticsTest, LongRandomRangesAgreeWithATwoPassComputation) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_DOUBLE_EQ(*r.median, a * (sorted[std::size_t(n / 2 - 1)] + sorted[std::size_t(n / 2)]) / 2.0 + b);
   }
+}
+
+TEST_F(StatisticsTest, ANearlyConstantLongRangeKeepsItsTinyVariance) {
+  // 69999 counts of 8191 and one of 8190: the squared deviations sum to (n - 1) / n, so the
+  // variance is 1 / n; the mean is 8191 - 1 / n.
+  const int n = 70000;
+  std::vector<int> counts(n, 8191);
+  counts[n / 2] = 8190;
+  Open(counts, 1);
+  const StatisticsResult r = Run(1, 0);
+  EXPECT_NEAR(*r.variance, 1.0 / n, 1e-12 / n);
+  EXPECT_NEAR(r.mean, 8191 - 1.0 / n, 1e-9);
+  EXPECT_DOUBLE_EQ(*r.median, 8191);
+  EXPECT_DOUBLE_EQ(r.minimum, 8190);
 }
 
 }  // namespace
