@@ -9,13 +9,12 @@
 
 #include "playback/file/open_file_state.h"
 #include "playback/file/time_positions.h"
+#include "playback/measure/go_time_dialog.h"
 #include "ui/base/win_types.h"
 
 namespace kx::pb::card {
 
-inline constexpr int kGoTimeDate = 3901, kGoTimeEdit = 3902, kGoTimeNextDate = 3903, kGoTimePreviousDate = 3904;
-
-// Registers the two dialogs' templates and the texts they show.
+// Registers the two dialogs' templates (GOTIMEBOX's is the shared one) and the texts they show.
 void RegisterCardDialogs();
 
 // GOTIMEBOX over the open card recording, starting at the cursor's second: 1 when a time was

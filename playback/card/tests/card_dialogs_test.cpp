@@ -1,6 +1,7 @@
 // The edition's dialogs under the scripted host: GOTIMEBOX on whole seconds (hh:mm, fractions
-// dropped, seconds beyond 60 refused, the date stepped by days, at most 8 characters typed), and
-// SEARCHINGBOX, whose Cancel ends the search of an open and leaves the main window enabled.
+// dropped, seconds beyond 60 and hours or minutes out of range refused, the date stepped by
+// days, at most 8 characters typed), and SEARCHINGBOX, whose Cancel ends the search of an open
+// and leaves the main window enabled.
 #include "playback/card/card_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ TEST_F(CardDialogs, GoToTimeTakesWholeSecondsOfTheShownDay) {
       {"GOTIMEBOX: 3902=13:00:00000, expect 3902=13:00:00, OK", 1, 3600, nullptr},
       {"GOTIMEBOX: 3902=12:30:61, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
       {"GOTIMEBOX: 3902=12, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
+      {"GOTIMEBOX: 3902=12:75, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
+      {"GOTIMEBOX: 3902=24:00, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
       {"GOTIMEBOX: 3903, 3903, 3904, expect 3901=09-14-20, 3902=12:00, OK", 1, 7199,
        "Specified time is after latest data in file."},
   };

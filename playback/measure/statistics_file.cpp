@@ -1,0 +1,63 @@
+// Heading and rows of the statistics file.
+#include "playback/measure/statistics_file.h"
+
+#include "playback/measure/statistics_text.h"
+#include "platform/file.h"
+
+namespace kx::pb {
+namespace {
+
+// Writes `text` at `at` of an open file and closes it: 0 or the message id.
+int WriteAt(plat::File& f, std::uint64_t at, const std::string& text) {
+  plat::DWORD done = 0;
+  const bool written = f.seek(static_cast<std::int64_t>(at)) == static_cast<std::int64_t>(at) &&
+                       f.write(text.data(), static_cast<plat::DWORD>(text.size()), &done) && done == text.size();
+  const bool closed = f.close();
+  if (!written) return kStatsCannotWrite;
+  return closed ? 0 : kStatsCannotClose;
+}
+
+}  // namespace
+
+int StartStatisticsFile(StatisticsFile& file, const std::string& path, bool delimited, char delimiter,
+                        bool overwrite) {
+  file = StatisticsFile{path, false, delimited, delimiter, 0};
+  plat::File existing = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                         plat::FileDisposition::OpenExisting);
+  if (existing.isOpen() && !overwrite) {
+    const std::int64_t size = existing.size();
+    if (size < 0) return kStatsCannotReopen;
+    file.nextRow = static_cast<std::uint64_t>(size);
+    file.open = existing.close();
+    return file.open ? 0 : kStatsCannotClose;
+  }
+  existing = plat::File{};
+  plat::File created = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                        plat::FileDisposition::CreateAlways);
+  if (!created.isOpen()) return kStatsCannotWrite;
+  const std::string heading = StatisticsHeading(delimited, delimiter);
+  const int failure = WriteAt(created, 0, heading);
+  if (failure) return failure;
+  file.nextRow = heading.size();
+  file.open = true;
+  return 0;
+}
+
+int AppendStatisticsRow(StatisticsFile& file, const std::string& row) {
+  if (!file.open) return kStatsCannotReopen;
+  plat::File f = plat::File::Open(file.path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                  plat::FileDisposition::OpenExisting);
+  if (!f.isOpen()) {
+    file.open = false;
+    return kStatsCannotReopen;
+  }
+  const int failure = WriteAt(f, file.nextRow, row);
+  if (failure) {
+    file.open = false;
+    return failure;
+  }
+  file.nextRow += row.size();
+  return 0;
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,171 @@
+// Statistics over fixtures: the range between cursor and marker, and every result checked
+// against values worked out by hand or by a plain two-pass computation in the test.
+#include "playback/measure/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "playback/file/data_file_open.h"
+#include "playback/file/tests/support/fixture_writer.h"
+#include "playback/file/tests/support/playback_test_env.h"
+
+namespace kx::pb::test {
+namespace {
+
+class StatisticsTest : public PlaybackFileTest {
+ protected:
+  // Channel 1 holds `counts`; channel 0 holds their negatives (so a wrong channel shows).
+  void Open(const std::vector<int>& counts, double interval = 0.1) {
+    Fixture f;
+    f.channels = 2;
+    f.sampleInterval = interval;
+    for (int c : counts) {
+      f.samples.push_back(static_cast<std::int16_t>(-c * 4));
+      f.samples.push_back(static_cast<std::int16_t>(c * 4 + 1));  // flag bits are not part of the count
+    }
+    WriteFixture("stats.KVR", f);
+    block.invalidate();
+    ASSERT_EQ(OpenFileLayer(file, "stats.KVR"), 0);
+  }
+  StatisticsResult Run(double a, double b) {
+    const StatisticsRange all{0, file.totalScans()};
+    return ComputeStatistics(AccumulateChannel(file, block, 1, all), a, b, file.sampleInterval(), 0, false);
+  }
+  OpenFileState file;
+  SampleBlockBuffer block;
+};
+
+TEST_F(StatisticsTest, RangeCoversWholeColumnsFromCursorToMarkerClippedToTheData) {
+  Open(std::vector<int>(10, 0));  // 10 scans of 2 channels
+  struct Case {
+    std::int64_t cursor, marker;
+    std::int32_t compression;
+    std::int64_t first;
+    std::uint64_t points;
+  } cases[] = {
+      {4, 10, 1, 2, 4},    // scans 2..5
+      {10, 4, 1, 2, 4},    // the cursor after the marker: the same range
+      {5, 11, 1, 2, 4},    // both on channel 1
+      {4, 10, 2, 2, 4},    // columns of two scans: 2-3 and 4-5
+      {4, 100, 1, 2, 8},   // the marker beyond the data: up to the last scan
+      {5, 100, 1, 2, 8},   // the same from channel 1's sample
+      {6, 6, 1, 3, 1},     // cursor on the marker: one point
+      {0, 19, 1, 0, 10},   // the whole file
+      {40, 30, 1, 0, 0},   // cursor and marker beyond the data: nothing
+  };
+  for (const Case& c : cases) {
+    const StatisticsRange r = RangeBetween(file, c.cursor, c.marker, c.compression);
+    EXPECT_EQ(r.points, c.points) << c.cursor << " " << c.marker;
+    if (c.points) {
+      EXPECT_EQ(r.firstScan, c.first) << c.cursor << " " << c.marker;
+    }
+  }
+}
+
+TEST_F(StatisticsTest, ResultsOfSmallRangesMatchHandComputedValues) {
+  struct Case {
+    std::vector<int> counts;
+    double interval, a, b;
+    double mean, minimum, maximum, median, sum, sumOfSquares, area;
+    std::optional<double> variance, slope, skewness;
+  } cases[] = {
+      // Engineering values 3 5 7 9 at 0.1 s: median between two bins, 20 units per second.
+      {{1, 2, 3, 4}, 0.1, 2, 1, 6, 3, 9, 6, 24, 164, 2.4, 20.0 / 3, 20, 0.0},
+      // A negative slope swaps minimum and maximum; values -5 3 0 at 1 s.
+      {{5, -3, 0}, 1, -1, 0, -2.0 / 3, -5, 3, 0, -2, 34, -2, 49.0 / 3, 2.5, 3 * (-2.0 / 3) / std::sqrt(49.0 / 3)},
+      // Even count with both middle values in one bin.
+      {{2, 2, 2, 9}, 1, 1, 0, 3.75, 2, 9, 2, 15, 93, 15, 12.25, 2.1, 3 * 1.75 / 3.5},
+      // Two points in different bins: the median is their average.
+      {{3, 5}, 1, 1, 0, 4, 3, 5, 4, 8, 34, 8, 2.0, 2, 0.0},
+      // One point: no variance, slope or skewness.
+      {{7}, 1, 1, 0, 7, 7, 7, 7, 7, 49, 7, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    file = OpenFileState{};
+    Open(c.counts, c.interval);
+    const StatisticsResult r = Run(c.a, c.b);
+    SCOPED_TRACE(c.counts.size());
+    EXPECT_EQ(r.points, c.counts.size());
+    EXPECT_NEAR(r.mean, c.mean, 1e-12);
+    EXPECT_DOUBLE_EQ(r.minimum, c.minimum);
+    EXPECT_DOUBLE_EQ(r.maximum, c.maximum);
+    ASSERT_TRUE(r.median);
+    EXPECT_DOUBLE_EQ(*r.median, c.median);
+    EXPECT_NEAR(r.sum, c.sum, 1e-12);
+    EXPECT_NEAR(r.sumOfSquares, c.sumOfSquares, 1e-12);
+    EXPECT_NEAR(r.rms, std::sqrt(c.sumOfSquares / c.counts.size()), 1e-12);
+    EXPECT_NEAR(r.area, c.area, 1e-12);
+    ASSERT_EQ(r.variance.has_value(), c.variance.has_value());
+    if (c.variance) {
+      EXPECT_NEAR(*r.variance, *c.variance, 1e-12);
+      EXPECT_NEAR(*r.deviation, std::sqrt(*c.variance), 1e-12);
+      EXPECT_NEAR(*r.slope, *c.slope, 1e-9);
+      EXPECT_NEAR(*r.skewness, *c.skewness, 1e-12);
+    } else {
+      EXPECT_FALSE(r.deviation || r.slope || r.skewness);
+    }
+  }
+}
+
+TEST_F(StatisticsTest, LongRandomRangesAgreeWithATwoPassComputation) {
+  for (int n : {1000, 70000}) {
+    std::mt19937 random(static_cast<unsigned>(n));
+    std::uniform_int_distribution<int> count(-8192, 8191);
+    std::vector<int> counts(static_cast<std::size_t>(n));
+    for (int& c : counts) c = count(random);
+    file = OpenFileState{};
+    Open(counts, 0.001);
+    const double a = 0.25, b = -3;
+    const StatisticsResult r = Run(a, b);
+    double mean = 0;
+    for (int c : counts) mean += a * c + b;
+    mean /= n;
+    double sumOfValues = 0, sumOfSquaredValues = 0, low = 1e300, high = -1e300;
+    for (int c : counts) {
+      const double y = a * c + b;
+      sumOfValues += y;
+      sumOfSquaredValues += y * y;
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+    EXPECT_NEAR(r.sum, sumOfValues, 1e-9 * std::abs(sumOfValues) + 1e-6);
+    EXPECT_NEAR(r.sumOfSquares, sumOfSquaredValues, 1e-9 * sumOfSquaredValues);
+    EXPECT_NEAR(r.rms, std::sqrt(sumOfSquaredValues / n), 1e-9 * r.rms);
+    EXPECT_NEAR(r.area, sumOfValues * 0.001, 1e-9 * std::abs(sumOfValues) + 1e-6);
+    EXPECT_DOUBLE_EQ(r.minimum, low);
+    EXPECT_DOUBLE_EQ(r.maximum, high);
+    double squares = 0, tMean = (n - 1) / 2.0 * 0.001, sxy = 0, sxx = 0;
+    for (int k = 0; k < n; ++k) {
+      const double y = a * counts[std::size_t(k)] + b, t = k * 0.001;
+      squares += (y - mean) * (y - mean);
+      sxy += (t - tMean) * (y - mean);
+      sxx += (t - tMean) * (t - tMean);
+    }
+    EXPECT_NEAR(r.mean, mean, 1e-9);
+    EXPECT_NEAR(*r.variance, squares / (n - 1), 1e-6 * squares / (n - 1));
+    EXPECT_NEAR(*r.slope, sxy / sxx, 1e-6 * std::abs(sxy / sxx) + 1e-9);
+    std::vector<int> sorted = counts;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_DOUBLE_EQ(*r.median, a * (sorted[std::size_t(n / 2 - 1)] + sorted[std::size_t(n / 2)]) / 2.0 + b);
+  }
+}
+
+TEST_F(StatisticsTest, ANearlyConstantLongRangeKeepsItsTinyVariance) {
+  // 69999 counts of 8191 and one of 8190: the squared deviations sum to (n - 1) / n, so the
+  // variance is 1 / n; the mean is 8191 - 1 / n.
+  const int n = 70000;
+  std::vector<int> counts(n, 8191);
+  counts[n / 2] = 8190;
+  Open(counts, 1);
+  const StatisticsResult r = Run(1, 0);
+  EXPECT_NEAR(*r.variance, 1.0 / n, 1e-12 / n);
+  EXPECT_NEAR(r.mean, 8191 - 1.0 / n, 1e-9);
+  EXPECT_DOUBLE_EQ(*r.median, 8191);
+  EXPECT_DOUBLE_EQ(r.minimum, 8190);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
