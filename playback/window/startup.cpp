@@ -26,6 +26,7 @@ namespace {
 
 constexpr plat::DWORD kSplashMs = 1000;
 constexpr ui::UINT kRawUnsignedItem = 942;
+constexpr ui::UINT kSyncItem = 114;
 
 std::shared_ptr<const ui::Font> DisplayFont() {
   ui::LogFont lf;
@@ -116,6 +117,9 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   // The slot probe of the old plug-in board needs raw port access: there is no such board here,
   // so the board's base is the stored word.
   if (!(p.parameters.playbackOptions & 0x80)) ui::DeleteMenu(menu, kRawUnsignedItem, ui::MF_BYCOMMAND);
+  // Sync has nothing to send to in an edition outside the synchronisation (Ctrl+F4 finds no
+  // registered message and does nothing).
+  if (!p.edition->synchronises) ui::DeleteMenu(menu, kSyncItem, ui::MF_BYCOMMAND);
 
   // Step 11: the command line.
   const PlaybackCommandLine line = ParsePlaybackCommandLine(CommandLineText(p.arguments));
@@ -137,10 +141,12 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   // Step 13: the splash when no file is named.
   if (name.empty() || HasPattern(name)) ShowPlaybackSplash(window);
 
-  // Step 14.
-  p.msgSync = ui::RegisterWindowMessage("KivrelSync");
-  p.msgCmd = ui::RegisterWindowMessage("KivrelCmd");
-  p.msgTime = ui::RegisterWindowMessage("KivrelTime");
+  // Step 14: an edition that does not synchronise registers none of the three.
+  if (p.edition->synchronises) {
+    p.msgSync = ui::RegisterWindowMessage("KivrelSync");
+    p.msgCmd = ui::RegisterWindowMessage("KivrelCmd");
+    p.msgTime = ui::RegisterWindowMessage("KivrelTime");
+  }
 
   // Step 15: the first file, its extension kept as given.
   std::string pattern = "*.KVR";

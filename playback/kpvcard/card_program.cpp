@@ -1,0 +1,42 @@
+// KPVCARD's edition record and its alarm handling in the window.
+#include "playback/kpvcard/card_program.h"
+
+#include "playback/card/card_edition.h"
+#include "playback/card/card_refresh.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::card {
+
+void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.fileEdition) return;
+  auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
+  if (!edition) return;
+  const std::uint64_t before = p.file.endOfData;
+  const AlarmResponse response = OnAlarmMessage(p.file, edition->card(), p.buffer);
+  if (response == AlarmResponse::none) return;
+  DisplayLayout& l = p.display.layout;
+  l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
+  if (response == AlarmResponse::relayout || p.file.endOfData != before) {
+    // The scroll range and the columns follow the new length.
+    ResizeView(p, window);
+    ui::InvalidateRect(window, nullptr, false);
+    return;
+  }
+  DrawStatusText(p, window);
+}
+
+const ProgramEdition& CardProgramEdition() {
+  static const ProgramEdition edition = [] {
+    ProgramEdition e;
+    e.makeFileEdition = [] { return std::make_unique<CardEdition>(); };
+    e.synchronises = false;
+    e.alarmMessage = kAlarmMessageName;
+    e.alarmCode = kAlarmGrown;
+    e.onAlarm = OnCardAlarm;
+    return e;
+  }();
+  return edition;
+}
+
+}  // namespace kx::pb::card
