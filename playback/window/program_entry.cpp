@@ -40,10 +40,7 @@ int RunPlaybackLoop(PlaybackProgram& p, ui::HWND window, ui::HACCEL accel) {
 }
 
 int RunPlaybackProgram(const std::vector<std::string>& arguments, int showCommand, const ProgramEdition& edition) {
-  PlaybackProgram& p = NewPlayback();
-  p.edition = &edition;
-  if (edition.makeFileEdition) p.fileEdition = edition.makeFileEdition();
-  p.file.edition = p.fileEdition.get();
+  PlaybackProgram& p = NewPlayback(edition);
   p.arguments = arguments;
   RegisterPlaybackWindowStrings();
   RegisterPlaybackMenu();

@@ -148,8 +148,9 @@ struct PlaybackProgram {
   void storeRecords(const std::vector<ChannelRecord>& records);
 };
 
-// The program of this process, and a fresh one for a new run.
+// The program of this process, and a fresh one for a new run as `edition` (with the file layer's
+// edition the record makes).
 PlaybackProgram& Playback();
-PlaybackProgram& NewPlayback();
+PlaybackProgram& NewPlayback(const ProgramEdition& edition = StandardPlaybackEdition());
 
 }  // namespace kx::pb

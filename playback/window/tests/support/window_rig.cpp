@@ -56,8 +56,8 @@ Fixture WindowRig::StepFixture(int scans, int high) {
 
 PlaybackProgram& WindowRig::p() { return Playback(); }
 
-ui::HWND WindowRig::Start(const std::vector<std::string>& arguments) {
-  PlaybackProgram& program = NewPlayback();
+ui::HWND WindowRig::Start(const std::vector<std::string>& arguments, const ProgramEdition& edition) {
+  PlaybackProgram& program = NewPlayback(edition);
   program.arguments = arguments;
   RegisterPlaybackMenu();
   if (RegisterPlaybackClass() != 0) return 0;

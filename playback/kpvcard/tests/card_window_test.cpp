@@ -1,0 +1,112 @@
+// KPVCARD's window in the test process: a card recording the instrument is still writing follows
+// KivrelAlarm (code 259 in the low word, lParam 0) with its new scans, also while a dialog of the
+// window is open; other codes are ignored; the synchronisation of playback windows is not there.
+#include <gtest/gtest.h>
+
+#include "playback/card/tests/support/card_fixture.h"
+#include "playback/kpvcard/card_program.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+constexpr std::uint64_t kScanBytes = 8;  // N = 4 with the event-marker channel
+
+class CardWindow : public kx::pb::test::WindowRig {
+ protected:
+  // A recording in state 0x40 whose header says `written` scans of the 400 in the file.
+  static void WriteGrowing(std::uint32_t written) {
+    CardFixture f;
+    f.channelNumbers = {1, 2, 3, 0x49};
+    f.recordingState = 0x40;
+    f.dataBytes = 0;
+    f.samples = CardSamples(4, 400);
+    f.writePosition = written;
+    WriteCardFixture("CARD0001.KVD", f);
+  }
+  std::uint64_t ScansShown() { return p().file.totalScans(); }
+  ui::LRESULT Alarm(ui::WPARAM wParam, ui::LPARAM lParam) {
+    const ui::LRESULT r = ui::SendMessage(window, ui::RegisterWindowMessage(kAlarmMessageName), wParam, lParam);
+    Pump();
+    return r;
+  }
+};
+
+TEST_F(CardWindow, AGrowingRecordingFollowsTheAlarmOnlyForCode259WithLParam0) {
+  WriteParameterFile();
+  WriteGrowing(100);
+  ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  ASSERT_TRUE(p().fileOpen);
+  ASSERT_EQ(ScansShown(), 100u);
+  WriteGrowing(300);
+
+  struct Case {
+    const char* what;
+    ui::WPARAM wParam;
+    ui::LPARAM lParam;
+  };
+  const std::vector<Case> ignored = {
+      {"lParam 1", 259, 1}, {"code 256", 256, 0}, {"code 257", 257, 0}, {"code 258", 258, 0}};
+  for (const Case& c : ignored) {
+    SCOPED_TRACE(c.what);
+    Alarm(c.wParam, c.lParam);
+    EXPECT_EQ(ScansShown(), 100u);
+  }
+  // Only the low word is compared.
+  EXPECT_EQ(Alarm(0x10000 | 259, 0), 0);
+  EXPECT_EQ(ScansShown(), 300u);
+  const DisplayLayout& l = p().display.layout;
+  EXPECT_EQ(l.dataBytes, static_cast<std::int64_t>(300 * kScanBytes)) << "the view follows the new length";
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
+  WriteParameterFile();
+  WriteGrowing(100);
+  ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
+  ASSERT_EQ(ScansShown(), 100u);
+  WriteGrowing(250);
+  std::uint64_t seenInDialog = 0;
+  int depthInDialog = 0;
+  host.queueAction([&] { ui::PostMessage(window, ui::RegisterWindowMessage(kAlarmMessageName), 259, 0); });
+  host.queueAction([&] {
+    seenInDialog = ScansShown();
+    depthInDialog = p().nestingDepth;
+    ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, ui::IDCANCEL, 0);
+  });
+  host.scriptDialog("EVENTBOX:");  // the queued actions are the person at the dialog
+  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  Pump();
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  EXPECT_EQ(depthInDialog, 1) << "the actions ran inside the command's dialog";
+  EXPECT_EQ(seenInDialog, 250u);
+}
+
+TEST_F(CardWindow, TakesNoPartInTheSynchronisationOfPlaybackWindows) {
+  WriteParameterFile();
+  WriteGrowing(300);
+  ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
+  EXPECT_EQ(p().msgSync, 0u);
+  EXPECT_EQ(p().msgCmd, 0u);
+  EXPECT_EQ(p().msgTime, 0u);
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 114, ui::MF_BYCOMMAND), ui::kMenuFailed) << "no Sync item";
+  const std::int64_t cursor = p().display.cursor.cursorSample;
+  // A playback program's Sync to a time 200 s into the recording.
+  EXPECT_EQ(ui::SendMessage(window, ui::RegisterWindowMessage("KivrelSync"), 1600000200u, 0), 0);
+  Pump();
+  EXPECT_EQ(p().display.cursor.cursorSample, cursor);
+  // Ctrl+F4's command does nothing either.
+  ui::SendMessage(window, ui::WM_COMMAND, 114, 0);
+  Pump();
+  EXPECT_EQ(p().display.cursor.cursorSample, cursor);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test
