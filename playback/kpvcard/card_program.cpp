@@ -34,6 +34,16 @@ const ProgramEdition& CardProgramEdition() {
     e.alarmMessage = kAlarmMessageName;
     e.alarmCode = kAlarmGrown;
     e.onAlarm = OnCardAlarm;
+    // A card recording's length is final only with a nonzero data-byte count; the recording state
+    // says whether the instrument still adds scans (0x40) or still writes round its ring (0x80).
+    e.followsAtStart = [](const OpenFileState& f) { return f.dataBytes() == 0; };
+    e.followsAtEnd = [](const OpenFileState& f) {
+      return f.dataBytes() == 0 || (IsCardFile(f) && RecordingState(f) == kCardGrowing);
+    };
+    e.stillBeingWritten = [](const OpenFileState& f) {
+      const std::uint8_t state = IsCardFile(f) ? RecordingState(f) : 0;
+      return f.dataBytes() == 0 || state == kCardGrowing || state == kCardWrapping;
+    };
     return e;
   }();
   return edition;

@@ -27,6 +27,18 @@ struct ProgramEdition {
   std::string alarmMessage;
   ui::WPARAM alarmCode = 0;
   std::function<void(PlaybackProgram&, ui::HWND)> onAlarm;
+
+  // Whether the open file is still being written: by the header's data-byte count unless the
+  // edition says otherwise. `followsAtStart`: "-A" starts autoscrolling on it; `followsAtEnd`:
+  // autoscrolling to the right keeps following it at the end of the data; `stillBeingWritten`:
+  // Save re-reads it, Refresh follows it, User Annotation is refused on it.
+  std::function<bool(const OpenFileState&)> followsAtStart, followsAtEnd, stillBeingWritten;
+
+  bool FollowsAtStart(const OpenFileState& f) const { return followsAtStart ? followsAtStart(f) : f.unfinished(); }
+  bool FollowsAtEnd(const OpenFileState& f) const { return followsAtEnd ? followsAtEnd(f) : f.unfinished(); }
+  bool StillBeingWritten(const OpenFileState& f) const {
+    return stillBeingWritten ? stillBeingWritten(f) : f.unfinished();
+  }
 };
 
 // KIVREL32's record.

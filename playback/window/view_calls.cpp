@@ -135,7 +135,7 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
   }
   ui::ReleaseDC(window, dc);
   UpdateThumb(p);
-  if (p.followMode && p.file.unfinished() && !p.followStarted) {
+  if (p.followMode && p.edition->FollowsAtStart(p.file) && !p.followStarted) {
     p.followStarted = true;
     if (ui::SetTimer(window, kAutoscrollTimer, static_cast<ui::UINT>(p.autoscrollInterval)) == 0) {
       MessageById(window, static_cast<PbString>(120));
@@ -252,7 +252,7 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
   if (columns > 0)
     columns = static_cast<int>(std::min<std::int64_t>(columns, std::max<std::int64_t>(0, l.lastScan - cursor) * copies / perColumn));
   if (columns == 0) {
-    if (p.autoscroll != 0 && !p.file.unfinished()) {
+    if (p.autoscroll != 0 && !p.edition->FollowsAtEnd(p.file)) {
       ui::KillTimer(window, kAutoscrollTimer);
       p.autoscroll = 0;
     }

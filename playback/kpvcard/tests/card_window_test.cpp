@@ -1,12 +1,16 @@
 // KPVCARD's window in the test process: a card recording the instrument is still writing follows
 // KivrelAlarm (code 259 in the low word, lParam 0) with its new scans, also while a dialog of the
-// window is open; other codes are ignored; the synchronisation of playback windows is not there.
+// window is open; other codes are ignored; the synchronisation of playback windows is not there;
+// "-A" and autoscrolling follow a recording by its data-byte count and recording state.
 #include <gtest/gtest.h>
 
 #include "playback/card/tests/support/card_fixture.h"
 #include "playback/kpvcard/card_program.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
+#include "playback/display/display_layout.h"
 #include "ui/bus/message_bus.h"
+#include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -106,6 +110,65 @@ TEST_F(CardWindow, TakesNoPartInTheSynchronisationOfPlaybackWindows) {
   Pump();
   EXPECT_EQ(p().display.cursor.cursorSample, cursor);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(CardWindow, OptionAStartsFollowingOnlyARecordingWhoseLengthIsNotFinal) {
+  WriteParameterFile();
+  kx::pb::test::Fixture data = StepFixture(400);
+  data.unfinished = true;  // dataBytes 1: the acquisition program is still recording it
+  WriteFixture("RUN.KVR", data);
+  WriteGrowing(300);
+  struct Case {
+    const char* file;
+    int autoscroll;
+  };
+  for (const Case& c : {Case{"RUN.KVR", 0}, Case{"CARD0001.KVD", 1}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(Start({"-A", c.file}, CardProgramEdition()), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    EXPECT_EQ(p().autoscroll, c.autoscroll);
+    ui::DestroyWindow(window);
+    window = 0;
+    Pump();
+  }
+}
+
+TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsScans) {
+  WriteParameterFile();
+  struct Case {
+    const char* what;
+    std::uint8_t state;
+    std::optional<std::uint32_t> dataBytes;
+    int autoscrollAtEnd;
+  };
+  const std::vector<Case> cases = {
+      {"growing", 0x40, 0u, 1},
+      {"growing with a length", 0x40, 20000 * kScanBytes, 1},
+      {"wrapping with its length", 0x80, 20000 * kScanBytes, 0},
+      {"complete", 0x00, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f;
+    f.channelNumbers = {1, 2, 3, 0x49};
+    f.recordingState = c.state;
+    f.dataBytes = c.dataBytes;
+    f.samples = CardSamples(4, 20000);
+    f.writePosition = c.state == 0x40 ? 20000 : 100;
+    f.stopTime = c.state == 0x00 ? f.startTime + 20000 : 0;
+    WriteCardFixture("CARD0001.KVD", f);
+    ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    ASSERT_FALSE(FileFitsScreen(p().display.layout));
+    GoToSyncPosition(p(), window, p().display.layout.lastScan);
+    ui::SendMessage(window, ui::WM_COMMAND, 409, 0);  // Autoscroll Right
+    ASSERT_EQ(p().autoscroll, 1);
+    ScrollMainView(p(), window, ui::SB_LINEDOWN, 0);
+    EXPECT_EQ(p().autoscroll, c.autoscrollAtEnd);
+    ui::DestroyWindow(window);
+    window = 0;
+    Pump();
+  }
 }
 
 }  // namespace
