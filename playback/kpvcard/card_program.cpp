@@ -3,8 +3,7 @@
 
 #include "playback/card/card_edition.h"
 #include "playback/card/card_refresh.h"
-#include "playback/window/view_calls.h"
-#include "ui/window/window.h"
+#include "playback/kpvcard/card_commands.h"
 
 namespace kx::pb::card {
 
@@ -15,15 +14,7 @@ void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
   const std::uint64_t before = p.file.endOfData;
   const AlarmResponse response = OnAlarmMessage(p.file, edition->card(), p.buffer);
   if (response == AlarmResponse::none) return;
-  DisplayLayout& l = p.display.layout;
-  l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
-  if (response == AlarmResponse::relayout || p.file.endOfData != before) {
-    // The scroll range and the columns follow the new length.
-    ResizeView(p, window);
-    ui::InvalidateRect(window, nullptr, false);
-    return;
-  }
-  DrawStatusText(p, window);
+  ShowRefreshedFile(p, window, before, response == AlarmResponse::relayout);
 }
 
 const ProgramEdition& CardProgramEdition() {
@@ -34,6 +25,8 @@ const ProgramEdition& CardProgramEdition() {
     e.alarmMessage = kAlarmMessageName;
     e.alarmCode = kAlarmGrown;
     e.onAlarm = OnCardAlarm;
+    e.editMenu = EditCardMenu;
+    e.command = CardCommand;
     // A card recording's length is final only with a nonzero data-byte count; the recording state
     // says whether the instrument still adds scans (0x40) or still writes round its ring (0x80).
     e.followsAtStart = [](const OpenFileState& f) { return f.dataBytes() == 0; };

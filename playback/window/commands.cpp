@@ -134,6 +134,7 @@ void AfterOpen(PlaybackProgram& p, ui::HWND window) {
 int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (command != 409 && command != 410) StopAutoscroll(p, window);
   if (p.mouse.selectionShown && command != 208 && command != 108) ClearSelection(p, window);
+  if (p.edition->command && p.edition->command(p, window, command)) return 0;
   switch (command) {
     case 101:
     case 111:

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "playback/file/open_file_state.h"
 #include "ui/base/win_types.h"
+#include "ui/window/menu.h"
 
 namespace kx::pb {
 
@@ -27,6 +29,13 @@ struct ProgramEdition {
   std::string alarmMessage;
   ui::WPARAM alarmCode = 0;
   std::function<void(PlaybackProgram&, ui::HWND)> onAlarm;
+
+  // The edition's changes to the menu bar before it is registered (its accelerators follow the
+  // hints of the items it keeps and adds).
+  std::function<void(std::vector<ui::MenuTemplateItem>& bar)> editMenu;
+  // The commands the edition handles itself, asked before the shared dispatcher (after autoscroll
+  // was stopped and the selection cleared): true when it took the command.
+  std::function<bool(PlaybackProgram&, ui::HWND, ui::UINT)> command;
 
   // Whether the open file is still being written: by the header's data-byte count unless the
   // edition says otherwise. `followsAtStart`: "-A" starts autoscrolling on it; `followsAtEnd`:

@@ -26,7 +26,6 @@ namespace {
 
 constexpr plat::DWORD kSplashMs = 1000;
 constexpr ui::UINT kRawUnsignedItem = 942;
-constexpr ui::UINT kSyncItem = 114;
 
 std::shared_ptr<const ui::Font> DisplayFont() {
   ui::LogFont lf;
@@ -117,9 +116,6 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   // The slot probe of the old plug-in board needs raw port access: there is no such board here,
   // so the board's base is the stored word.
   if (!(p.parameters.playbackOptions & 0x80)) ui::DeleteMenu(menu, kRawUnsignedItem, ui::MF_BYCOMMAND);
-  // Sync has nothing to send to in an edition outside the synchronisation (Ctrl+F4 finds no
-  // registered message and does nothing).
-  if (!p.edition->synchronises) ui::DeleteMenu(menu, kSyncItem, ui::MF_BYCOMMAND);
 
   // Step 11: the command line.
   const PlaybackCommandLine line = ParsePlaybackCommandLine(CommandLineText(p.arguments));

@@ -4,9 +4,8 @@
 // "-A" and autoscrolling follow a recording by its data-byte count and recording state.
 #include <gtest/gtest.h>
 
-#include "playback/card/tests/support/card_fixture.h"
 #include "playback/kpvcard/card_program.h"
-#include "playback/window/tests/support/window_rig.h"
+#include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/view_calls.h"
 #include "playback/display/display_layout.h"
 #include "ui/bus/message_bus.h"
@@ -19,20 +18,10 @@
 namespace kx::pb::card::test {
 namespace {
 
-constexpr std::uint64_t kScanBytes = 8;  // N = 4 with the event-marker channel
-
-class CardWindow : public kx::pb::test::WindowRig {
+class CardWindow : public CardWindowRig {
  protected:
   // A recording in state 0x40 whose header says `written` scans of the 400 in the file.
-  static void WriteGrowing(std::uint32_t written) {
-    CardFixture f;
-    f.channelNumbers = {1, 2, 3, 0x49};
-    f.recordingState = 0x40;
-    f.dataBytes = 0;
-    f.samples = CardSamples(4, 400);
-    f.writePosition = written;
-    WriteCardFixture("CARD0001.KVD", f);
-  }
+  static void WriteGrowing(std::uint32_t written) { Write({.state = 0x40, .dataBytes = 0u, .writePosition = written}); }
   std::uint64_t ScansShown() { return p().file.totalScans(); }
   ui::LRESULT Alarm(ui::WPARAM wParam, ui::LPARAM lParam) {
     const ui::LRESULT r = ui::SendMessage(window, ui::RegisterWindowMessage(kAlarmMessageName), wParam, lParam);
@@ -42,9 +31,8 @@ class CardWindow : public kx::pb::test::WindowRig {
 };
 
 TEST_F(CardWindow, AGrowingRecordingFollowsTheAlarmOnlyForCode259WithLParam0) {
-  WriteParameterFile();
   WriteGrowing(100);
-  ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
+  Open();
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   ASSERT_TRUE(p().fileOpen);
   ASSERT_EQ(ScansShown(), 100u);
@@ -71,9 +59,8 @@ TEST_F(CardWindow, AGrowingRecordingFollowsTheAlarmOnlyForCode259WithLParam0) {
 }
 
 TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
-  WriteParameterFile();
   WriteGrowing(100);
-  ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
+  Open();
   ASSERT_EQ(ScansShown(), 100u);
   WriteGrowing(250);
   std::uint64_t seenInDialog = 0;
@@ -93,9 +80,8 @@ TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
 }
 
 TEST_F(CardWindow, TakesNoPartInTheSynchronisationOfPlaybackWindows) {
-  WriteParameterFile();
   WriteGrowing(300);
-  ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
+  Open();
   EXPECT_EQ(p().msgSync, 0u);
   EXPECT_EQ(p().msgCmd, 0u);
   EXPECT_EQ(p().msgTime, 0u);
@@ -113,7 +99,6 @@ TEST_F(CardWindow, TakesNoPartInTheSynchronisationOfPlaybackWindows) {
 }
 
 TEST_F(CardWindow, OptionAStartsFollowingOnlyARecordingWhoseLengthIsNotFinal) {
-  WriteParameterFile();
   kx::pb::test::Fixture data = StepFixture(400);
   data.unfinished = true;  // dataBytes 1: the acquisition program is still recording it
   WriteFixture("RUN.KVR", data);
@@ -127,47 +112,33 @@ TEST_F(CardWindow, OptionAStartsFollowingOnlyARecordingWhoseLengthIsNotFinal) {
     ASSERT_NE(Start({"-A", c.file}, CardProgramEdition()), 0u);
     ASSERT_TRUE(p().fileOpen) << LastBox();
     EXPECT_EQ(p().autoscroll, c.autoscroll);
-    ui::DestroyWindow(window);
-    window = 0;
-    Pump();
+    Close();
   }
 }
 
 TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsScans) {
-  WriteParameterFile();
   struct Case {
     const char* what;
-    std::uint8_t state;
-    std::optional<std::uint32_t> dataBytes;
+    CardRecording recording;
     int autoscrollAtEnd;
   };
   const std::vector<Case> cases = {
-      {"growing", 0x40, 0u, 1},
-      {"growing with a length", 0x40, 20000 * kScanBytes, 1},
-      {"wrapping with its length", 0x80, 20000 * kScanBytes, 0},
-      {"complete", 0x00, {}, 0},
+      {"growing", {0x40, 0u, 20000, 20000}, 1},
+      {"growing with a length", {0x40, 20000 * kScanBytes, 20000, 20000}, 1},
+      {"wrapping with its length", {0x80, 20000 * kScanBytes, 100, 20000}, 0},
+      {"complete", {0x00, {}, 20000, 20000}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CardFixture f;
-    f.channelNumbers = {1, 2, 3, 0x49};
-    f.recordingState = c.state;
-    f.dataBytes = c.dataBytes;
-    f.samples = CardSamples(4, 20000);
-    f.writePosition = c.state == 0x40 ? 20000 : 100;
-    f.stopTime = c.state == 0x00 ? f.startTime + 20000 : 0;
-    WriteCardFixture("CARD0001.KVD", f);
-    ASSERT_NE(Start({"CARD0001.KVD"}, CardProgramEdition()), 0u);
-    ASSERT_TRUE(p().fileOpen) << LastBox();
+    Write(c.recording);
+    Open();
     ASSERT_FALSE(FileFitsScreen(p().display.layout));
     GoToSyncPosition(p(), window, p().display.layout.lastScan);
     ui::SendMessage(window, ui::WM_COMMAND, 409, 0);  // Autoscroll Right
     ASSERT_EQ(p().autoscroll, 1);
     ScrollMainView(p(), window, ui::SB_LINEDOWN, 0);
     EXPECT_EQ(p().autoscroll, c.autoscrollAtEnd);
-    ui::DestroyWindow(window);
-    window = 0;
-    Pump();
+    Close();
   }
 }
 

@@ -59,7 +59,7 @@ PlaybackProgram& WindowRig::p() { return Playback(); }
 ui::HWND WindowRig::Start(const std::vector<std::string>& arguments, const ProgramEdition& edition) {
   PlaybackProgram& program = NewPlayback(edition);
   program.arguments = arguments;
-  RegisterPlaybackMenu();
+  RegisterPlaybackMenu(edition);
   if (RegisterPlaybackClass() != 0) return 0;
   window = ui::CreateWindow(kPlaybackClass, kPlaybackTitle, ui::WS_OVERLAPPEDWINDOW | ui::WS_CLIPCHILDREN, 0, 0, 800,
                             600, 0, 0);

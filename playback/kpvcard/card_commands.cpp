@@ -1,0 +1,70 @@
+// The memory-card edition's commands.
+#include "playback/kpvcard/card_commands.h"
+
+#include "playback/card/card_edition.h"
+#include "playback/file/growing_file.h"
+#include "playback/window/mark_commands.h"
+#include "playback/window/menu_template.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::card {
+
+namespace {
+
+constexpr ui::UINT kCmdSync = 114, kCmdGoToTime = 408, kCmdRefresh = 315;
+constexpr ui::UINT kCmdFollowOff = 940, kCmdFollowOn = 941;
+
+void Refresh(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.edition->StillBeingWritten(p.file)) return;
+  const std::uint64_t before = p.file.endOfData;
+  RefreshGrowingFile(p.file);
+  ShowRefreshedFile(p, window, before, false);
+}
+
+}  // namespace
+
+void EditCardMenu(std::vector<ui::MenuTemplateItem>& bar) {
+  RemoveTemplateItem(bar, kCmdSync);
+  InsertTemplateItemAfter(bar, kCmdGoToTime, ui::MenuTemplateItem("Go to R&ecent\tAlt+Shift+R", kCmdGoToRecent));
+}
+
+void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout) {
+  DisplayLayout& l = p.display.layout;
+  l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
+  if (relayout || p.file.endOfData != endBefore) {
+    ResizeView(p, window);
+    ui::InvalidateRect(window, nullptr, false);
+    return;
+  }
+  DrawStatusText(p, window);
+}
+
+void GoToRecent(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen) return;
+  RefreshViewAtEnd(p, window);
+  if (IsCardFile(p.file) && RecordingState(p.file) == kCardWrapping) {
+    GoToSyncPosition(p, window, WritePosition(p.file));
+    return;
+  }
+  GoToSyncPosition(p, window, std::max<std::int64_t>(0, p.display.layout.lastScan));
+}
+
+bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  switch (command) {
+    case kCmdSync:
+    case kCmdFollowOff:
+    case kCmdFollowOn:
+      return true;  // no synchronisation in this edition
+    case kCmdGoToRecent:
+      GoToRecent(p, window);
+      return true;
+    case kCmdRefresh:
+      Refresh(p, window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kx::pb::card
