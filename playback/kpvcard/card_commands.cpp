@@ -12,7 +12,7 @@ namespace kx::pb::card {
 
 namespace {
 
-constexpr ui::UINT kCmdSync = 114, kCmdGoToTime = 408, kCmdRefresh = 315;
+constexpr ui::UINT kCmdCalculate = 105, kCmdSync = 114, kCmdGoToTime = 408, kCmdRefresh = 315;
 constexpr ui::UINT kCmdFollowOff = 940, kCmdFollowOn = 941;
 
 void Refresh(PlaybackProgram& p, ui::HWND window) {
@@ -27,6 +27,11 @@ void Refresh(PlaybackProgram& p, ui::HWND window) {
 void EditCardMenu(std::vector<ui::MenuTemplateItem>& bar) {
   RemoveTemplateItem(bar, kCmdSync);
   InsertTemplateItemAfter(bar, kCmdGoToTime, ui::MenuTemplateItem("Go to R&ecent\tAlt+Shift+R", kCmdGoToRecent));
+}
+
+void RefreshCardMenus(PlaybackProgram& p, ui::HMENU menu) {
+  const bool complete = !IsCardFile(p.file) || RecordingState(p.file) == 0;
+  ui::EnableMenuItem(menu, kCmdCalculate, ui::MF_BYCOMMAND | (complete ? ui::MF_ENABLED : ui::MF_GRAYED));
 }
 
 void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout) {

@@ -14,6 +14,10 @@ inline constexpr ui::UINT kCmdGoToRecent = 412;
 
 void EditCardMenu(std::vector<ui::MenuTemplateItem>& bar);
 
+// The edition's menu rule after the shared ones: Calculate only on a complete file (a recording
+// state of 0).
+void RefreshCardMenus(PlaybackProgram& p, ui::HMENU menu);
+
 // True when the edition took the command.
 bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 

@@ -36,6 +36,10 @@ struct ProgramEdition {
   // The commands the edition handles itself, asked before the shared dispatcher (after autoscroll
   // was stopped and the selection cleared): true when it took the command.
   std::function<bool(PlaybackProgram&, ui::HWND, ui::UINT)> command;
+  // Whether a channel's input-type word can block its calibration items.
+  bool calibrationByInputType = true;
+  // The edition's own menu rules, applied last when the title and menus are refreshed.
+  std::function<void(PlaybackProgram&, ui::HMENU)> refreshMenus;
 
   // Whether the open file is still being written: by the header's data-byte count unless the
   // edition says otherwise. `followsAtStart`: "-A" starts autoscrolling on it; `followsAtEnd`:
