@@ -28,6 +28,7 @@ const ProgramEdition& CardProgramEdition() {
     e.editMenu = EditCardMenu;
     e.command = CardCommand;
     e.calibrationByInputType = false;
+    e.fractionalSecondTexts = false;
     e.refreshMenus = RefreshCardMenus;
     // A card recording's length is final only with a nonzero data-byte count; the recording state
     // says whether the instrument still adds scans (0x40) or still writes round its ring (0x80).

@@ -36,6 +36,8 @@ struct ProgramEdition {
   // The commands the edition handles itself, asked before the shared dispatcher (after autoscroll
   // was stopped and the selection cleared): true when it took the command.
   std::function<bool(PlaybackProgram&, ui::HWND, ui::UINT)> command;
+  // Whether the status line's times show the fraction of a second when the parameter file asks.
+  bool fractionalSecondTexts = true;
   // Whether a channel's input-type word can block its calibration items.
   bool calibrationByInputType = true;
   // The edition's own menu rules, applied last when the title and menus are refreshed.

@@ -1,11 +1,13 @@
 // KPVCARD's window in the test process: a card recording the instrument is still writing follows
 // KivrelAlarm (code 259 in the low word, lParam 0) with its new scans, also while a dialog of the
 // window is open; other codes are ignored; the synchronisation of playback windows is not there;
-// "-A" and autoscrolling follow a recording by its data-byte count and recording state.
+// "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
+// cursor time has no fraction of a second.
 #include <gtest/gtest.h>
 
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/mark_commands.h"
 #include "playback/window/view_calls.h"
 #include "playback/display/display_layout.h"
 #include "ui/bus/message_bus.h"
@@ -140,6 +142,20 @@ TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsSc
     EXPECT_EQ(p().autoscroll, c.autoscrollAtEnd);
     Close();
   }
+}
+
+TEST_F(CardWindow, TheCursorTimeNeverShowsMicroseconds) {
+  WriteParameterFile(0x80, 0x80);  // byte 782 bit 7: fractions of seconds in the playback program
+  WriteGrowing(300);
+  Open();
+  p().file.view.timeReadout = 0;  // the cursor time
+  GoToSyncPosition(p(), window, 100);
+  const std::string line = StatusLineFor(p());
+  const std::size_t at = line.find("C: ");
+  ASSERT_NE(at, std::string::npos) << line;
+  const std::size_t perDivision = line.find(" T: ", at);
+  ASSERT_NE(perDivision, std::string::npos) << line;
+  EXPECT_EQ(line.substr(at, perDivision - at), "C: 09-13-20 12:28:20") << line;
 }
 
 }  // namespace
