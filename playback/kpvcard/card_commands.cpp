@@ -3,9 +3,11 @@
 
 #include "playback/card/card_edition.h"
 #include "playback/file/growing_file.h"
+#include "playback/file/message_boxes.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_template.h"
 #include "playback/window/view_calls.h"
+#include "ui/window/string_table.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::card {
@@ -13,13 +15,22 @@ namespace kx::pb::card {
 namespace {
 
 constexpr ui::UINT kCmdCalculate = 105, kCmdSync = 114, kCmdGoToTime = 408, kCmdRefresh = 315;
-constexpr ui::UINT kCmdFollowOff = 940, kCmdFollowOn = 941;
+constexpr ui::UINT kCmdFollowOff = 940, kCmdFollowOn = 941, kCmdUserAnnotation = 210;
+constexpr ui::UINT kStrFinishFirst = 387;
 
 void Refresh(PlaybackProgram& p, ui::HWND window) {
   if (!p.fileOpen || !p.edition->StillBeingWritten(p.file)) return;
   const std::uint64_t before = p.file.endOfData;
   RefreshGrowingFile(p.file);
   ShowRefreshedFile(p, window, before, false);
+}
+
+// User Annotation waits until the recording's length is final.
+bool RefuseUnfinished(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.edition->StillBeingWritten(p.file)) return false;
+  ui::RegisterStrings({{kStrFinishFirst, "Finish acquisition first or do File Save if already done."}});
+  MessageById(window, static_cast<PbString>(kStrFinishFirst));
+  return true;
 }
 
 }  // namespace
@@ -67,6 +78,8 @@ bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
     case kCmdRefresh:
       Refresh(p, window);
       return true;
+    case kCmdUserAnnotation:
+      return RefuseUnfinished(p, window);
     default:
       return false;
   }

@@ -1,6 +1,7 @@
 // The memory-card edition's own commands and its changes to the playback menu: Go to Recent
 // (412, Alt+Shift+R, in the Search menu after Go to Time), Refresh of a recording still being
-// written, and the synchronisation commands (Sync, follow off/on) taken out.
+// written, User Annotation refused on one, and the synchronisation commands (Sync, follow
+// off/on) taken out.
 #pragma once
 
 #include <vector>

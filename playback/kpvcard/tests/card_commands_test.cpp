@@ -1,7 +1,7 @@
 // The memory-card edition's commands in its window: Go to Recent from its menu item and
 // Alt+Shift+R (the write position in a wrapping recording, the last scan otherwise), Refresh of a
-// growing recording (a writer adds scans while it is shown) and of a finished one, the Sync item
-// and its Ctrl+F4 gone.
+// growing recording (a writer adds scans while it is shown) and of a finished one, User
+// Annotation refused while the recording is written, the Sync item and its Ctrl+F4 gone.
 #include <gtest/gtest.h>
 
 #include "playback/kpvcard/card_commands.h"
@@ -96,6 +96,32 @@ TEST_F(CardCommands, RefreshShowsTheScansAWriterAddedOnlyWhileTheRecordingIsWrit
     EXPECT_EQ(p().file.totalScans(), c.after);
     EXPECT_EQ(p().display.layout.dataBytes, static_cast<std::int64_t>(c.after * kScanBytes));
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    Close();
+  }
+}
+
+TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
+  struct Case {
+    const char* what;
+    CardRecording recording;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"growing", {0x40, 0u, 300}, true},
+      {"wrapping", {0x80, 400 * kScanBytes, 300}, true},
+      {"complete", {0x00, {}, 400}, false},
+      {"circular", {0xC0, {}, 300}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.recording);
+    Open();
+    const std::size_t before = host.boxes().size();
+    ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
+    Pump();
+    const bool refused = host.boxes().size() > before &&
+                         LastBox().find("Finish acquisition first or do File Save if already done.") != std::string::npos;
+    EXPECT_EQ(refused, c.refused);
     Close();
   }
 }
