@@ -51,11 +51,7 @@ TEST_F(CardCommands, TheMenuHasGoToRecentAfterGoToTimeAndNoSync) {
 }
 
 TEST_F(CardCommands, GoToRecentLandsOnTheWritePositionOfAWrappingRecordingElseOnTheLastScan) {
-  struct Case {
-    const char* what;
-    CardRecording recording;
-    std::int64_t scan;
-  };
+  using Case = CardCase<std::int64_t>;
   const std::vector<Case> cases = {
       {"wrapping", {0x80, 20000 * kScanBytes, 7000, 20000}, 7000},
       {"growing", {0x40, 0u, 12000, 20000}, 11999},
@@ -67,17 +63,13 @@ TEST_F(CardCommands, GoToRecentLandsOnTheWritePositionOfAWrappingRecordingElseOn
     Write(c.recording);
     Open();
     AltShiftR();
-    EXPECT_EQ(p().display.cursor.cursorSample, c.scan * kN);
+    EXPECT_EQ(p().display.cursor.cursorSample, c.expected * kN);
     Close();
   }
 }
 
 TEST_F(CardCommands, RefreshShowsTheScansAWriterAddedOnlyWhileTheRecordingIsWritten) {
-  struct Case {
-    const char* what;
-    CardRecording recording;
-    std::uint64_t after;
-  };
+  using Case = CardCase<std::uint64_t>;
   const std::vector<Case> cases = {
       {"growing", {0x40, 0u, 1000, 4000}, 3000},
       {"complete", {0x00, 1000 * kScanBytes, 1000, 4000}, 1000},
@@ -93,19 +85,15 @@ TEST_F(CardCommands, RefreshShowsTheScansAWriterAddedOnlyWhileTheRecordingIsWrit
     Write(later);
     ui::SendMessage(window, ui::WM_COMMAND, 315, 0);
     Pump();
-    EXPECT_EQ(p().file.totalScans(), c.after);
-    EXPECT_EQ(p().display.layout.dataBytes, static_cast<std::int64_t>(c.after * kScanBytes));
+    EXPECT_EQ(p().file.totalScans(), c.expected);
+    EXPECT_EQ(p().display.layout.dataBytes, static_cast<std::int64_t>(c.expected * kScanBytes));
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
     Close();
   }
 }
 
 TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
-  struct Case {
-    const char* what;
-    CardRecording recording;
-    bool refused;
-  };
+  using Case = CardCase<bool>;
   const std::vector<Case> cases = {
       {"growing", {0x40, 0u, 300}, true},
       {"wrapping", {0x80, 400 * kScanBytes, 300}, true},
@@ -121,7 +109,7 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
     Pump();
     const bool refused = host.boxes().size() > before &&
                          LastBox().find("Finish acquisition first or do File Save if already done.") != std::string::npos;
-    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(refused, c.expected);
     Close();
   }
 }

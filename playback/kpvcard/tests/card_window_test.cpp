@@ -119,11 +119,7 @@ TEST_F(CardWindow, OptionAStartsFollowingOnlyARecordingWhoseLengthIsNotFinal) {
 }
 
 TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsScans) {
-  struct Case {
-    const char* what;
-    CardRecording recording;
-    int autoscrollAtEnd;
-  };
+  using Case = CardCase<int>;
   const std::vector<Case> cases = {
       {"growing", {0x40, 0u, 20000, 20000}, 1},
       {"growing with a length", {0x40, 20000 * kScanBytes, 20000, 20000}, 1},
@@ -139,7 +135,7 @@ TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsSc
     ui::SendMessage(window, ui::WM_COMMAND, 409, 0);  // Autoscroll Right
     ASSERT_EQ(p().autoscroll, 1);
     ScrollMainView(p(), window, ui::SB_LINEDOWN, 0);
-    EXPECT_EQ(p().autoscroll, c.autoscrollAtEnd);
+    EXPECT_EQ(p().autoscroll, c.expected);
     Close();
   }
 }

@@ -22,6 +22,14 @@ struct CardRecording {
   std::vector<std::uint16_t> channelModes = {};  // word 34 of each record (default 0)
 };
 
+// A row of a table over recordings: what it is, the recording and what the test expects of it.
+template <class T>
+struct CardCase {
+  const char* what;
+  CardRecording recording;
+  T expected;
+};
+
 class CardWindowRig : public kx::pb::test::WindowRig {
  protected:
   void SetUp() override;
