@@ -55,4 +55,9 @@ bool CardEdition::marksFromImage(const OpenFileState& state) const {
   return CardOpen(state, card_) && card_.eventSearchMode == kMarksSearched;
 }
 
+bool CardEdition::stillBeingWritten(const OpenFileState& state) const {
+  const std::uint8_t rs = IsCardFile(state) ? RecordingState(state) : 0;
+  return state.dataBytes() == 0 || rs == kCardGrowing || rs == kCardWrapping;
+}
+
 }  // namespace kx::pb::card

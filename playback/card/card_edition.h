@@ -44,6 +44,8 @@ class CardEdition : public FileEdition {
   std::optional<int> RefreshFile(OpenFileState& state) override;
   bool wrapsLongOperations(const OpenFileState& state) const override;
   bool marksFromImage(const OpenFileState& state) const override;
+  // A length that is not final yet, or an instrument that still adds scans or writes round its ring.
+  bool stillBeingWritten(const OpenFileState& state) const override;
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }

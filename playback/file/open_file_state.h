@@ -214,6 +214,8 @@ class FileEdition {
   virtual bool wrapsLongOperations(const OpenFileState& /*state*/) const { return false; }
   // Whether the event-mark entries of the time positions come from markImage.
   virtual bool marksFromImage(const OpenFileState& /*state*/) const { return false; }
+  // Whether the file is still being written (its end may move on a refresh).
+  virtual bool stillBeingWritten(const OpenFileState& state) const { return state.unfinished(); }
 };
 
 // The edition in use for `state` (the standard edition when none is set).

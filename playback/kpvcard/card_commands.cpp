@@ -19,7 +19,7 @@ constexpr ui::UINT kCmdFollowOff = 940, kCmdFollowOn = 941, kCmdUserAnnotation =
 constexpr ui::UINT kStrFinishFirst = 387;
 
 void Refresh(PlaybackProgram& p, ui::HWND window) {
-  if (!p.fileOpen || !p.edition->StillBeingWritten(p.file)) return;
+  if (!p.fileOpen || !EditionOf(p.file).stillBeingWritten(p.file)) return;
   const std::uint64_t before = p.file.endOfData;
   RefreshGrowingFile(p.file);
   ShowRefreshedFile(p, window, before, false);
@@ -27,7 +27,7 @@ void Refresh(PlaybackProgram& p, ui::HWND window) {
 
 // User Annotation waits until the recording's length is final.
 bool RefuseUnfinished(PlaybackProgram& p, ui::HWND window) {
-  if (!p.fileOpen || !p.edition->StillBeingWritten(p.file)) return false;
+  if (!p.fileOpen || !EditionOf(p.file).stillBeingWritten(p.file)) return false;
   ui::RegisterStrings({{kStrFinishFirst, "Finish acquisition first or do File Save if already done."}});
   MessageById(window, static_cast<PbString>(kStrFinishFirst));
   return true;

@@ -36,10 +36,6 @@ const ProgramEdition& CardProgramEdition() {
     e.followsAtEnd = [](const OpenFileState& f) {
       return f.dataBytes() == 0 || (IsCardFile(f) && RecordingState(f) == kCardGrowing);
     };
-    e.stillBeingWritten = [](const OpenFileState& f) {
-      const std::uint8_t state = IsCardFile(f) ? RecordingState(f) : 0;
-      return f.dataBytes() == 0 || state == kCardGrowing || state == kCardWrapping;
-    };
     return e;
   }();
   return edition;

@@ -43,17 +43,14 @@ struct ProgramEdition {
   // The edition's own menu rules, applied last when the title and menus are refreshed.
   std::function<void(PlaybackProgram&, ui::HMENU)> refreshMenus;
 
-  // Whether the open file is still being written: by the header's data-byte count unless the
-  // edition says otherwise. `followsAtStart`: "-A" starts autoscrolling on it; `followsAtEnd`:
-  // autoscrolling to the right keeps following it at the end of the data; `stillBeingWritten`:
-  // Save re-reads it, Refresh follows it, User Annotation is refused on it.
-  std::function<bool(const OpenFileState&)> followsAtStart, followsAtEnd, stillBeingWritten;
+  // Whether the open file is followed while it is written: by the header's data-byte count unless
+  // the edition says otherwise. `followsAtStart`: "-A" starts autoscrolling on it; `followsAtEnd`:
+  // autoscrolling to the right keeps following it at the end of the data. (Whether a file is
+  // still being written at all is the file layer's question: FileEdition::stillBeingWritten.)
+  std::function<bool(const OpenFileState&)> followsAtStart, followsAtEnd;
 
   bool FollowsAtStart(const OpenFileState& f) const { return followsAtStart ? followsAtStart(f) : f.unfinished(); }
   bool FollowsAtEnd(const OpenFileState& f) const { return followsAtEnd ? followsAtEnd(f) : f.unfinished(); }
-  bool StillBeingWritten(const OpenFileState& f) const {
-    return stillBeingWritten ? stillBeingWritten(f) : f.unfinished();
-  }
 };
 
 // KIVREL32's record.

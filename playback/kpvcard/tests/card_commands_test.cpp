@@ -68,6 +68,26 @@ TEST_F(CardCommands, GoToRecentLandsOnTheWritePositionOfAWrappingRecordingElseOn
   }
 }
 
+TEST_F(CardCommands, GoToRecentFirstTakesTheScansAddedSinceTheOpen) {
+  using Case = CardCase<std::int64_t>;
+  const std::vector<Case> cases = {
+      {"growing", {0x40, 0u, 12000, 20000}, 15999},
+      {"growing with a length", {0x40, 20000 * kScanBytes, 12000, 20000}, 15999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.recording);
+    Open();
+    CardRecording later = c.recording;
+    later.writePosition = 16000;
+    Write(later);
+    AltShiftR();
+    EXPECT_EQ(p().file.totalScans(), 16000u);
+    EXPECT_EQ(p().display.cursor.cursorSample, c.expected * kN);
+    Close();
+  }
+}
+
 TEST_F(CardCommands, RefreshShowsTheScansAWriterAddedOnlyWhileTheRecordingIsWritten) {
   using Case = CardCase<std::uint64_t>;
   const std::vector<Case> cases = {
