@@ -55,6 +55,10 @@ bool CardEdition::marksFromImage(const OpenFileState& state) const {
   return CardOpen(state, card_) && card_.eventSearchMode == kMarksSearched;
 }
 
+std::uint64_t CardEdition::physicalOffset(const OpenFileState& state, std::uint64_t logical) const {
+  return CardOpen(state, card_) ? MapCircularOffset(state, logical) : logical;
+}
+
 bool CardEdition::stillBeingWritten(const OpenFileState& state) const {
   const std::uint8_t rs = IsCardFile(state) ? RecordingState(state) : 0;
   return state.dataBytes() == 0 || rs == kCardGrowing || rs == kCardWrapping;

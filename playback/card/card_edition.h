@@ -44,6 +44,7 @@ class CardEdition : public FileEdition {
   std::optional<int> RefreshFile(OpenFileState& state) override;
   bool wrapsLongOperations(const OpenFileState& state) const override;
   bool marksFromImage(const OpenFileState& state) const override;
+  std::uint64_t physicalOffset(const OpenFileState& state, std::uint64_t logical) const override;
   // A length that is not final yet, or an instrument that still adds scans or writes round its ring.
   bool stillBeingWritten(const OpenFileState& state) const override;
 

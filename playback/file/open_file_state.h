@@ -214,6 +214,9 @@ class FileEdition {
   virtual bool wrapsLongOperations(const OpenFileState& /*state*/) const { return false; }
   // Whether the event-mark entries of the time positions come from markImage.
   virtual bool marksFromImage(const OpenFileState& /*state*/) const { return false; }
+  // Where the word at file offset `logical` (as the program sees the file) is stored, for the
+  // reads and writes of single words outside the sample reader.
+  virtual std::uint64_t physicalOffset(const OpenFileState& /*state*/, std::uint64_t logical) const { return logical; }
   // Whether the file is still being written (its end may move on a refresh).
   virtual bool stillBeingWritten(const OpenFileState& state) const { return state.unfinished(); }
 };
