@@ -1,6 +1,6 @@
 // KPVCARD as a real process: a card recording in each recording state opens without a box under
-// the process script host, WM_CLOSE ends the program with exit code 0 and its window is gone;
-// the window takes no KivrelSync, KivrelCmd or KivrelTime, while KivrelAlarm reaches it.
+// the process script host (and one under the Qt host, offscreen), WM_CLOSE ends the program with
+// exit code 0 and its window is gone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,8 +36,10 @@ class CardProgram : public kx::pb::test::PlaybackFileTest {
     std::vector<char> block(1024, 0);
     std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
   }
-  std::optional<plat::ProcessRef> Start(const std::vector<std::string>& arguments) {
-    ::setenv("KX_UI_HOST", "script", 1);
+  // KPVCARD with `arguments`; under the process script host unless `qt` (offscreen).
+  std::optional<plat::ProcessRef> Start(const std::vector<std::string>& arguments, bool qt = false) {
+    if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    else ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", "boxes.txt", 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = std::filesystem::current_path().string();
@@ -62,12 +64,14 @@ TEST_F(CardProgram, ACardRecordingInEachStateOpensAndTheProgramEndsWithCode0) {
     std::uint8_t state;
     std::optional<std::uint32_t> dataBytes;
     std::uint32_t writePosition, stop;
+    bool qt;
   };
   const std::vector<Case> cases = {
-      {"complete", 0x00, {}, 400, 1600000400},
-      {"still being written", 0x40, 0u, 300, 0},
-      {"wrapping", 0x80, 3200u, 120, 0},
-      {"circular, complete", 0xC0, {}, 120, 1600000400},
+      {"complete", 0x00, {}, 400, 1600000400, false},
+      {"still being written", 0x40, 0u, 300, 0, false},
+      {"wrapping", 0x80, 3200u, 120, 0, false},
+      {"circular, complete", 0xC0, {}, 120, 1600000400, false},
+      {"still being written, Qt host", 0x40, 0u, 300, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,7 +84,7 @@ TEST_F(CardProgram, ACardRecordingInEachStateOpensAndTheProgramEndsWithCode0) {
     f.stopTime = c.stop;
     WriteCardFixture("CARD0001.KVD", f);
     std::filesystem::remove("boxes.txt");
-    const auto program = Start({"CARD0001.KVD"});
+    const auto program = Start({"CARD0001.KVD"}, c.qt);
     ASSERT_TRUE(program);
     ui::HWND window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = ui::FindWindow("PlaybackWClass", kTitle)) != 0; }))
