@@ -1,26 +1,5 @@
 // KIVREL32, the playback program: reviews a recording. It runs with the Qt host on a desktop, or
 // with the process script host when a test starts it (KX_UI_HOST=script).
-#include <memory>
-#include <string>
-#include <vector>
+#include "playback/program_main.h"
 
-#include "playback/window/program_entry.h"
-#include "ui/host/process_script_host.h"
-#include "ui/window/window.h"
-
-#ifdef KX_HAVE_QT
-#include "ui/qt/qt_host.h"
-#endif
-
-int main(int argc, char** argv) {
-  std::unique_ptr<ui::ProcessScriptHost> script = ui::ProcessScriptHost::FromEnvironment();
-#ifdef KX_HAVE_QT
-  std::unique_ptr<ui::QtHost> qt;
-  if (!script) qt = std::make_unique<ui::QtHost>();
-#endif
-  if (script) ui::SetHost(script.get());
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const int code = kx::pb::RunPlaybackProgram(arguments, ui::SW_SHOWNORMAL);
-  ui::SetHost(nullptr);
-  return code;
-}
+int main(int argc, char** argv) { return kx::pb::PlaybackMain(argc, argv, kx::pb::StandardPlaybackEdition()); }

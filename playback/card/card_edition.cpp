@@ -115,4 +115,13 @@ std::string CardEdition::DataFilePattern() const { return kCardDataPattern; }
 
 void RegisterCardFileDialogTexts() { ui::RegisterStrings({{465, kCardDataFilter}}); }
 
+std::uint64_t CardEdition::physicalOffset(const OpenFileState& state, std::uint64_t logical) const {
+  return CardOpen(state, card_) ? MapCircularOffset(state, logical) : logical;
+}
+
+bool CardEdition::stillBeingWritten(const OpenFileState& state) const {
+  const std::uint8_t rs = IsCardFile(state) ? RecordingState(state) : 0;
+  return state.dataBytes() == 0 || rs == kCardGrowing || rs == kCardWrapping;
+}
+
 }  // namespace kx::pb::card

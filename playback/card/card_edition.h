@@ -57,6 +57,9 @@ class CardEdition : public FileEdition {
   std::optional<std::uint64_t> SampleTime(OpenFileState& state, TimePositions& positions,
                                           std::int64_t sampleOffset) const override;
   bool wholeSecondClock() const override { return true; }
+  std::uint64_t physicalOffset(const OpenFileState& state, std::uint64_t logical) const override;
+  // A length that is not final yet, or an instrument that still adds scans or writes round its ring.
+  bool stillBeingWritten(const OpenFileState& state) const override;
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }

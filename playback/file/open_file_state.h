@@ -263,6 +263,11 @@ class FileEdition {
   }
   // The pattern of the data-file filter (string 465 names it).
   virtual std::string DataFilePattern() const { return "*.KVR"; }
+  // Where the word at file offset `logical` (as the program sees the file) is stored, for the
+  // reads and writes of single words outside the sample reader.
+  virtual std::uint64_t physicalOffset(const OpenFileState& /*state*/, std::uint64_t logical) const { return logical; }
+  // Whether the file is still being written (its end may move on a refresh).
+  virtual bool stillBeingWritten(const OpenFileState& state) const { return state.unfinished(); }
 };
 
 // The edition in use for `state` (the standard edition when none is set).

@@ -88,9 +88,10 @@ EndRefresh RefreshAtEnd(OpenFileState& file, DisplayLayout& l, CursorState& c, S
   const std::uint64_t oldEnd = file.endOfData;
   const std::int64_t oldScreens = CountScreens(l);
   EndRefresh r{EndAction::nothing, l.K, l.E};
-  if (file.dataBytes() < 2) {
+  const FileEdition& edition = EditionOf(file);
+  if (edition.stillBeingWritten(file)) {
     RefreshGrowingFile(file);
-    if (file.dataBytes() > 1 || file.annotationChanged) {
+    if (!edition.stillBeingWritten(file) || file.annotationChanged) {
       file.annotationChanged = false;
       if (file.endOfData == oldEnd) r.action = EndAction::repaintStrips;
     }

@@ -17,7 +17,8 @@ std::int16_t WithFlags(std::int16_t entry, int flags) {
 // The word at `offset`, or nothing after the block error (the file goes back to shared reading).
 std::optional<std::int16_t> ReadWord(MarkEditContext& c, std::uint64_t offset) {
   std::uint8_t bytes[2];
-  if (ReadAt(c.file->fileHandle, offset, bytes, 2) != 2) {
+  const std::uint64_t stored = EditionOf(*c.file).physicalOffset(*c.file, offset);
+  if (ReadAt(c.file->fileHandle, stored, bytes, 2) != 2) {
     ReopenDataFileReadOnly(*c.file);
     ReportDataBlockError(*c.file, static_cast<std::int64_t>(offset));
     return std::nullopt;
@@ -107,8 +108,9 @@ unsigned BeginMarkEdit(MarkEditContext& c) {
 bool WriteSampleWord(MarkEditContext& c, std::uint64_t scanOffset, unsigned ch, std::int16_t word,
                      bool fromPlayback) {
   OpenFileState& f = *c.file;
-  const std::uint64_t offset = scanOffset + 2 * ch;
-  if (FileSeek(f.fileHandle, static_cast<std::int64_t>(offset), plat::SeekFrom::Begin) == kSeekFailed) {
+  const std::uint64_t offset = scanOffset + 2 * ch;  // the loaded block and the columns use it as it is
+  const std::uint64_t stored = EditionOf(f).physicalOffset(f, offset);
+  if (FileSeek(f.fileHandle, static_cast<std::int64_t>(stored), plat::SeekFrom::Begin) == kSeekFailed) {
     MessageByIdWithText(f.owner, PbString::cannotWrite, f.openRecord.fullPath);
     return false;
   }

@@ -353,6 +353,7 @@ AutoscrollStep StepAutoscroll(int state, int interval, int direction) {
 int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (command != 409 && command != 410) StopAutoscroll(p, window);
   if (p.mouse.selectionShown && command != 208 && command != 108) ClearSelection(p, window);
+  if (p.edition->command && p.edition->command(p, window, command)) return 0;
   const CommandEntry* e = FindCommand(command);
   if (!e) return 0;  // an id of no command (a stray message) changes nothing
   return e->handler(p, window, command);

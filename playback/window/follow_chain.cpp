@@ -39,7 +39,7 @@ void FallBack(PlaybackProgram& p, ui::HWND window) {
 
 void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
   if (p.autoscroll == 0) return;
-  if (p.file.unfinished()) {
+  if (p.edition->FollowsAtEnd(p.file)) {
     p.chainFlag = static_cast<int>(p.file.dataBytes());
     RefreshViewAtEnd(p, window);
     return;

@@ -200,6 +200,7 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
         EndPlaybackHelp(Help());
         return result < 0 ? -1 : 0;
       }
+      if (!p.edition->alarmMessage.empty()) p.msgAlarm = ui::RegisterWindowMessage(p.edition->alarmMessage);
       RefreshTitleAndMenus(p);
       return 0;
     }
@@ -375,6 +376,12 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       return 0;
     default:
       break;
+  }
+  if (message != 0 && message == p.msgAlarm) {
+    if ((wParam & 0xFFFF) != p.edition->alarmCode || lParam != 0 || !p.edition->onAlarm)
+      return ui::DefWindowProc(window, message, wParam, lParam);
+    p.edition->onAlarm(p, window);
+    return 0;
   }
   if (message != 0 && message == p.msgSync) return static_cast<ui::LRESULT>(ReceiveSync(
       p, window, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(lParam)) << 32) | static_cast<std::uint32_t>(wParam)));

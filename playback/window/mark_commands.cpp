@@ -186,7 +186,7 @@ std::string StatusLineFor(PlaybackProgram& p) {
   in.time.timeDecimals = TimeDecimalsFor(in.sampleInterval);
   in.time.milliseconds = (options & 0x04) != 0;
   in.time.minutesSeconds = (options & 0x10) != 0;
-  in.time.fractionalSeconds = (options & 0x80) != 0;
+  in.time.fractionalSeconds = (options & 0x80) != 0 && p.edition->fractionalSecondTexts;
   ReadoutPoint point;
   point.sample = ComputeCursorOffset(d);
   point.markerSample = v.markerSample;

@@ -25,10 +25,10 @@ ui::HMENU MenuOf(const PlaybackProgram& p) { return p.mainWindow ? ui::GetMenu(p
 
 bool SpectrumShown(const PlaybackProgram&) { return false; }  // the spectrum pane is not built yet
 
-// The real channel of the selected slot, or -1.
+// The real channel of the selected slot (one the display shows as a waveform), or -1.
 int SelectedRealChannel(const PlaybackProgram& p) {
   const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
-  return ch >= 0 && ch < static_cast<int>(p.file.N) ? ch : -1;
+  return ch >= 0 && ch < static_cast<int>(EditionOf(p.file).displayChannels(p.file)) ? ch : -1;
 }
 
 }  // namespace
@@ -48,11 +48,11 @@ void UpdateMenuState(PlaybackProgram& p) {
   const int real = SelectedRealChannel(p);
   const bool transform = strip && s.transformInSlot1 && p.selectedSlot == 1 && ring == static_cast<int>(p.file.N);
   const bool channel = real >= 0 || transform;
-  bool blocked = true;
+  bool blocked = p.edition->calibrationByInputType;
   std::vector<ChannelRecord> records;
   if (real >= 0) {
     records = p.records();
-    blocked = CalibrationBlockedFor(records[static_cast<std::size_t>(real)].channelMode);
+    blocked = blocked && CalibrationBlockedFor(records[static_cast<std::size_t>(real)].channelMode);
   }
   if (!menu) return;
   MenuStates& last = p.menu;
@@ -195,6 +195,7 @@ void RefreshTitleAndMenus(PlaybackProgram& p) {
   }
   Enable(menu, 319, p.timeMarkerOn);
   Enable(menu, 208, false);
+  if (p.edition->refreshMenus) p.edition->refreshMenus(p, menu);
   ui::DrawMenuBar(p.mainWindow);
 }
 

@@ -149,8 +149,31 @@ std::vector<ui::UINT> PlaybackMenuCommands() {
   return ids;
 }
 
-void RegisterPlaybackMenu() {
-  const std::vector<Item> bar = Bar();
+bool RemoveTemplateItem(std::vector<Item>& items, ui::UINT id) {
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (it->popup.empty() && it->id == id) {
+      items.erase(it);
+      return true;
+    }
+    if (RemoveTemplateItem(it->popup, id)) return true;
+  }
+  return false;
+}
+
+bool InsertTemplateItemAfter(std::vector<Item>& items, ui::UINT after, Item item) {
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (it->popup.empty() && it->id == after) {
+      items.insert(it + 1, std::move(item));
+      return true;
+    }
+    if (InsertTemplateItemAfter(it->popup, after, item)) return true;
+  }
+  return false;
+}
+
+void RegisterPlaybackMenu(const ProgramEdition& edition) {
+  std::vector<Item> bar = Bar();
+  if (edition.editMenu) edition.editMenu(bar);
   std::vector<ui::ACCEL> keys;
   Collect(bar, nullptr, &keys);
   ui::RegisterMenuTemplate(kPlaybackMenuName, bar);

@@ -39,11 +39,11 @@ int RunPlaybackLoop(PlaybackProgram& p, ui::HWND window, ui::HACCEL accel) {
   }
 }
 
-int RunPlaybackProgram(const std::vector<std::string>& arguments, int showCommand) {
-  PlaybackProgram& p = NewPlayback();
+int RunPlaybackProgram(const std::vector<std::string>& arguments, int showCommand, const ProgramEdition& edition) {
+  PlaybackProgram& p = NewPlayback(edition);
   p.arguments = arguments;
   RegisterPlaybackWindowStrings();
-  RegisterPlaybackMenu();
+  RegisterPlaybackMenu(edition);
   if (RegisterPlaybackClass() != 0) return 0;
   p.startedMinimized = showCommand == ui::SW_SHOWMINIMIZED || showCommand == ui::SW_MINIMIZE ||
                        showCommand == ui::SW_SHOWMINNOACTIVE;

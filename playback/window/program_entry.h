@@ -11,7 +11,9 @@
 namespace kx::pb {
 
 // The program's exit code: 0, that of an exception that ended it, or 0 when start-up failed.
-int RunPlaybackProgram(const std::vector<std::string>& arguments, int showCommand);
+// `edition` is the standard edition's record for KIVREL32.
+int RunPlaybackProgram(const std::vector<std::string>& arguments, int showCommand,
+                       const ProgramEdition& edition = StandardPlaybackEdition());
 
 // The message loop of `window`: waits for messages, or polls while display columns remain to be
 // filled (a made-up WM_USER on every idle turn). The last message's wParam.

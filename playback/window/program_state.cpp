@@ -34,9 +34,13 @@ std::unique_ptr<PlaybackProgram>& Slot() {
 
 PlaybackProgram& Playback() { return *Slot(); }
 
-PlaybackProgram& NewPlayback() {
+PlaybackProgram& NewPlayback(const ProgramEdition& edition) {
   Slot() = std::make_unique<PlaybackProgram>();
-  return *Slot();
+  PlaybackProgram& p = *Slot();
+  p.edition = &edition;
+  if (edition.makeFileEdition) p.fileEdition = edition.makeFileEdition();
+  p.file.edition = p.fileEdition.get();
+  return p;
 }
 
 }  // namespace kx::pb

@@ -20,6 +20,7 @@
 #include "playback/file/time_positions.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/marks/time_marker.h"
+#include "playback/window/program_edition.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "ui/base/win_types.h"
@@ -80,6 +81,11 @@ struct MenuStates {
 };
 
 struct PlaybackProgram {
+  // The edition this program runs as, and the file layer's edition it made (nothing: standard).
+  const ProgramEdition* edition = &StandardPlaybackEdition();
+  std::unique_ptr<FileEdition> fileEdition;
+  ui::UINT msgAlarm = 0;  // the edition's alarm message, once the start succeeded
+
   // Start-up.
   std::vector<std::string> arguments;
   std::string commandLine;  // after the options: the data-file name
@@ -160,8 +166,9 @@ struct PlaybackProgram {
   void storeRecords(const std::vector<ChannelRecord>& records);
 };
 
-// The program of this process, and a fresh one for a new run.
+// The program of this process, and a fresh one for a new run as `edition` (with the file layer's
+// edition the record makes).
 PlaybackProgram& Playback();
-PlaybackProgram& NewPlayback();
+PlaybackProgram& NewPlayback(const ProgramEdition& edition = StandardPlaybackEdition());
 
 }  // namespace kx::pb

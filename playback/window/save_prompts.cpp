@@ -76,6 +76,7 @@ ui::INT_PTR OkOrCancel(ui::HWND d, ui::WPARAM w, Take take) {
 
 int SaveViewedFile(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;
+  if (p.edition->save) return p.edition->save(p);
   SaveContext context;
   context.positions = p.positions.get();
   return SaveDataFile(p.file, context);

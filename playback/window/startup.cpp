@@ -137,10 +137,12 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   // Step 13: the splash when no file is named.
   if (name.empty() || HasPattern(name)) ShowPlaybackSplash(window);
 
-  // Step 14.
-  p.msgSync = ui::RegisterWindowMessage("KivrelSync");
-  p.msgCmd = ui::RegisterWindowMessage("KivrelCmd");
-  p.msgTime = ui::RegisterWindowMessage("KivrelTime");
+  // Step 14: an edition that does not synchronise registers none of the three.
+  if (p.edition->synchronises) {
+    p.msgSync = ui::RegisterWindowMessage("KivrelSync");
+    p.msgCmd = ui::RegisterWindowMessage("KivrelCmd");
+    p.msgTime = ui::RegisterWindowMessage("KivrelTime");
+  }
 
   // Step 15: the first file, its extension kept as given.
   std::string pattern = "*.KVR";

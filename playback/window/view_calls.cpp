@@ -137,7 +137,7 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
   }
   ui::ReleaseDC(window, dc);
   UpdateThumb(p);
-  if (p.followMode && p.file.unfinished() && !p.followStarted) {
+  if (p.followMode && p.edition->FollowsAtStart(p.file) && !p.followStarted) {
     p.followStarted = true;
     if (ui::SetTimer(window, kAutoscrollTimer, static_cast<ui::UINT>(p.autoscrollInterval)) == 0) {
       MessageById(window, static_cast<PbString>(120));

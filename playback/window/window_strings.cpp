@@ -7,6 +7,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/marks/marks_strings.h"
 #include "ui/window/message_box.h"
+#include "playback/save/save_strings.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb {
@@ -14,6 +15,7 @@ namespace kx::pb {
 void RegisterPlaybackWindowStrings() {
   RegisterPlaybackStrings();
   RegisterMarksStrings();
+  RegisterSaveStrings();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},

@@ -202,10 +202,13 @@ class RunningAcquisition {
   // Only starts the program (for a start-up that is to fail).
   void spawn(const std::string& dialogAnswers = "") {
     kx::test::writeBytes(work_ + "DIZERARO.BIN", parameterFile_);
+    // The exit question is EXITSVBOX in both programs: the acquisition program's is answered by
+    // its OK (1); the playback program it starts (which inherits this environment) has no button
+    // 1, so its question stays and takes the next entry, Exit with No Save (1202).
     const std::vector<std::pair<const char*, std::string>> environment = {
         {"KX_CONFIG_DIR", configFolder()}, {"KX_PORT_DIR", plat::PortFolder()},
         {"KX_UI_HOST", "script"},          {"KX_UI_BOX_RECORD", boxRecord()},
-        {"KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:1;EXITSVBOX:1" + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
+        {"KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:1;EXITSVBOX:1;EXITSVBOX:1202" + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
         {"KX_STANDIN_RECORD", standInRecord()},
         {"KX_STANDIN_RELEASE", releaseFile()},   {"KX_SYSTEM_DIR", instance_.folder}};
     std::vector<std::string> saved;

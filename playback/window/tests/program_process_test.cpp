@@ -16,6 +16,7 @@
 #include "platform/ticks.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/window/tests/support/process_waits.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -25,32 +26,7 @@ namespace kx::pb::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr plat::DWORD kLong = 60000;
-
-std::string Bin(const std::string& name) {
-  const char* bin = std::getenv("KX_BIN_DIR");
-  return (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + name;
-}
-
-// Polls `done` (a state of the other process) until it holds or `ms` passed.
-template <typename F>
-bool WaitFor(F done, plat::DWORD ms = kLong) {
-  const std::uint64_t end = plat::GetTickCount64() + ms;
-  for (;;) {
-    if (done()) return true;
-    if (plat::GetTickCount64() > end) return false;
-    ui::MSG msg;
-    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
-    plat::Sleep(10);
-  }
-}
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+constexpr plat::DWORD kLong = kProcessWait;
 
 class PlaybackProgram : public PlaybackFileTest {
  protected:

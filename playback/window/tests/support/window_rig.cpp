@@ -56,12 +56,12 @@ Fixture WindowRig::StepFixture(int scans, int high) {
 
 PlaybackProgram& WindowRig::p() { return Playback(); }
 
-ui::HWND WindowRig::Start(const std::vector<std::string>& arguments) {
-  PlaybackProgram& program = NewPlayback();
+ui::HWND WindowRig::Start(const std::vector<std::string>& arguments, const ProgramEdition& edition) {
+  PlaybackProgram& program = NewPlayback(edition);
   program.arguments = arguments;
   // The rig's windows close without the save question; its own tests set their answers.
   program.closeQuestion = [](ui::HWND) { return true; };
-  RegisterPlaybackMenu();
+  RegisterPlaybackMenu(edition);
   if (RegisterPlaybackClass() != 0) return 0;
   window = ui::CreateWindow(kPlaybackClass, kPlaybackTitle, ui::WS_OVERLAPPEDWINDOW | ui::WS_CLIPCHILDREN, 0, 0, 800,
                             600, 0, 0);

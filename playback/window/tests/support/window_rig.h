@@ -27,7 +27,7 @@ class WindowRig : public PlaybackFileTest {
   static Fixture StepFixture(int scans = 400, int high = 4000);
 
   // Runs the program's entry up to its message loop: 0 when the window was made.
-  ui::HWND Start(const std::vector<std::string>& arguments);
+  ui::HWND Start(const std::vector<std::string>& arguments, const ProgramEdition& edition = StandardPlaybackEdition());
   // Dispatches every waiting message and lets the display fill.
   void Pump();
 

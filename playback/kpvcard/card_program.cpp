@@ -1,0 +1,62 @@
+// KPVCARD's edition record and its alarm handling in the window.
+#include "playback/kpvcard/card_program.h"
+
+#include "playback/card/card_edition.h"
+#include "playback/card/card_refresh.h"
+#include "playback/card/card_save.h"
+#include "playback/window/view_calls.h"
+#include "playback/kpvcard/card_commands.h"
+
+namespace kx::pb::card {
+
+void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.fileEdition) return;
+  auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
+  if (!edition) return;
+  const std::uint64_t before = p.file.endOfData;
+  const AlarmResponse response = OnAlarmMessage(p.file, edition->card(), p.buffer);
+  if (response == AlarmResponse::none) return;
+  ShowRefreshedFile(p, window, before, response == AlarmResponse::relayout);
+}
+
+namespace {
+
+// File Save in this edition: a card recording is completed and saved as a card recording (with
+// the cursor's scan as the wrap point of a ring), an ordinary data file as the playback saves it.
+int SaveCardRecording(PlaybackProgram& p) {
+  auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
+  if (!edition) return 1;
+  CardSaveContext context;
+  context.cursorSample = CursorScan(p) * static_cast<std::int64_t>(p.file.N);
+  context.ordinary.positions = p.positions.get();
+  return SaveCardFile(p.file, *edition, context);
+}
+
+}  // namespace
+
+const ProgramEdition& CardProgramEdition() {
+  static const ProgramEdition edition = [] {
+    ProgramEdition e;
+    e.makeFileEdition = [] { return std::make_unique<CardEdition>(); };
+    e.synchronises = false;
+    e.alarmMessage = kAlarmMessageName;
+    e.alarmCode = kAlarmGrown;
+    e.onAlarm = OnCardAlarm;
+    e.editMenu = EditCardMenu;
+    e.command = CardCommand;
+    e.save = SaveCardRecording;
+    e.calibrationByInputType = false;
+    e.fractionalSecondTexts = false;
+    e.refreshMenus = RefreshCardMenus;
+    // A card recording's length is final only with a nonzero data-byte count; the recording state
+    // says whether the instrument still adds scans (0x40) or still writes round its ring (0x80).
+    e.followsAtStart = [](const OpenFileState& f) { return f.dataBytes() == 0; };
+    e.followsAtEnd = [](const OpenFileState& f) {
+      return f.dataBytes() == 0 || (IsCardFile(f) && RecordingState(f) == kCardGrowing);
+    };
+    return e;
+  }();
+  return edition;
+}
+
+}  // namespace kx::pb::card

@@ -1,0 +1,22 @@
+// The memory-card edition as a program (KPVCARD): its edition record for the playback window.
+// Its files are read by the card edition of the file layer; its window takes no part in the
+// synchronisation of playback windows and listens to KivrelAlarm, whose code 259 says that the
+// recording it shows has grown.
+#pragma once
+
+#include "playback/window/program_edition.h"
+#include "playback/window/program_state.h"
+
+namespace kx::pb::card {
+
+inline constexpr char kAlarmMessageName[] = "KivrelAlarm";
+inline constexpr ui::WPARAM kAlarmGrown = 259;
+
+// KPVCARD's record.
+const ProgramEdition& CardProgramEdition();
+
+// The window's part of the alarm: the card edition's OnAlarmMessage, then what it asks the window
+// to redo, with the view's data length following the file.
+void OnCardAlarm(PlaybackProgram& p, ui::HWND window);
+
+}  // namespace kx::pb::card

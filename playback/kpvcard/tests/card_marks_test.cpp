@@ -1,0 +1,54 @@
+// Marks edited in a card recording from its window: in a circular recording (state 0xC0) the
+// inserted mark changes the word at the stored position of the cursor's scan, not the word at the
+// same offset in storage order; deleting it there takes it off again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+class CardMarks : public CardWindowRig {
+ protected:
+  // Channel 0's word of physical scan s in the file.
+  static std::int16_t StoredWord(unsigned s) {
+    std::ifstream in("CARD0001.KVD", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = 1536 + s * kScanBytes;
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes.at(at)) |
+                                     (static_cast<std::uint8_t>(bytes.at(at + 1)) << 8));
+  }
+};
+
+TEST_F(CardMarks, AMarkInACircularRecordingLandsAtTheStoredPositionOfItsScan) {
+  // 400 scans stored; the oldest (logical 0) at physical scan 100.
+  Write({.state = 0xC0, .writePosition = 100, .scans = 400});
+  Open();
+  const unsigned logical = 50, physical = 150;
+  const std::int16_t before = StoredWord(physical), unrelated = StoredWord(logical);
+  p().display.marksShown = true;
+  p().selectedSlot = 0;
+  ASSERT_EQ(p().display.strips.slotChannel[0], 0);
+  GoToSyncPosition(p(), window, logical);
+  ui::SendMessage(window, ui::WM_COMMAND, 206, 0);  // Insert Mark
+  Pump();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  EXPECT_NE(StoredWord(physical) & 2, 0) << "a mark";
+  EXPECT_EQ(StoredWord(physical) & ~3, before & ~3);
+  EXPECT_EQ(StoredWord(logical), unrelated);
+  ui::SendMessage(window, ui::WM_COMMAND, 205, 0);  // Delete Mark
+  Pump();
+  EXPECT_EQ(StoredWord(physical) & 2, 0) << "no mark";
+  EXPECT_EQ(StoredWord(physical) & ~3, before & ~3);
+  EXPECT_EQ(StoredWord(logical), unrelated);
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test

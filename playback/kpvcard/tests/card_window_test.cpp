@@ -1,0 +1,176 @@
+// KPVCARD's window in the test process: a card recording the instrument is still writing follows
+// KivrelAlarm (code 259 in the low word, lParam 0) with its new scans, also while a dialog of the
+// window is open; other codes are ignored; the synchronisation of playback windows is not there;
+// "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
+// cursor time has no fraction of a second.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "playback/kpvcard/card_program.h"
+#include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/mark_commands.h"
+#include "playback/window/view_calls.h"
+#include "playback/display/display_layout.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/controls.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+class CardWindow : public CardWindowRig {
+ protected:
+  // A recording in state 0x40 whose header says `written` scans of the 400 in the file.
+  static void WriteGrowing(std::uint32_t written) { Write({.state = 0x40, .dataBytes = 0u, .writePosition = written}); }
+  std::uint64_t ScansShown() { return p().file.totalScans(); }
+  ui::LRESULT Alarm(ui::WPARAM wParam, ui::LPARAM lParam) {
+    const ui::LRESULT r = ui::SendMessage(window, ui::RegisterWindowMessage(kAlarmMessageName), wParam, lParam);
+    Pump();
+    return r;
+  }
+};
+
+TEST_F(CardWindow, AGrowingRecordingFollowsTheAlarmOnlyForCode259WithLParam0) {
+  WriteGrowing(100);
+  Open();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  ASSERT_TRUE(p().fileOpen);
+  ASSERT_EQ(ScansShown(), 100u);
+  WriteGrowing(300);
+
+  struct Case {
+    const char* what;
+    ui::WPARAM wParam;
+    ui::LPARAM lParam;
+  };
+  const std::vector<Case> ignored = {
+      {"lParam 1", 259, 1}, {"code 256", 256, 0}, {"code 257", 257, 0}, {"code 258", 258, 0}};
+  for (const Case& c : ignored) {
+    SCOPED_TRACE(c.what);
+    Alarm(c.wParam, c.lParam);
+    EXPECT_EQ(ScansShown(), 100u);
+  }
+  // Only the low word is compared.
+  EXPECT_EQ(Alarm(0x10000 | 259, 0), 0);
+  EXPECT_EQ(ScansShown(), 300u);
+  const DisplayLayout& l = p().display.layout;
+  EXPECT_EQ(l.dataBytes, static_cast<std::int64_t>(300 * kScanBytes)) << "the view follows the new length";
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
+  WriteGrowing(100);
+  Open();
+  ASSERT_EQ(ScansShown(), 100u);
+  WriteGrowing(250);
+  std::uint64_t seenInDialog = 0;
+  int depthInDialog = 0;
+  host.queueAction([&] { ui::PostMessage(window, ui::RegisterWindowMessage(kAlarmMessageName), 259, 0); });
+  host.queueAction([&] {
+    seenInDialog = ScansShown();
+    depthInDialog = p().nestingDepth;
+    ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, ui::IDCANCEL, 0);
+  });
+  host.scriptDialog("EVENTBOX:");  // the queued actions are the person at the dialog
+  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  Pump();
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  EXPECT_EQ(depthInDialog, 1) << "the actions ran inside the command's dialog";
+  EXPECT_EQ(seenInDialog, 250u);
+}
+
+TEST_F(CardWindow, TakesNoPartInTheSynchronisationOfPlaybackWindows) {
+  WriteGrowing(300);
+  Open();
+  EXPECT_EQ(p().msgSync, 0u);
+  EXPECT_EQ(p().msgCmd, 0u);
+  EXPECT_EQ(p().msgTime, 0u);
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 114, ui::MF_BYCOMMAND), ui::kMenuFailed) << "no Sync item";
+  const std::int64_t cursor = p().display.cursor.cursorSample;
+  // A playback program's Sync to a time 200 s into the recording.
+  EXPECT_EQ(ui::SendMessage(window, ui::RegisterWindowMessage("KivrelSync"), 1600000200u, 0), 0);
+  Pump();
+  EXPECT_EQ(p().display.cursor.cursorSample, cursor);
+  // Ctrl+F4's command does nothing either.
+  ui::SendMessage(window, ui::WM_COMMAND, 114, 0);
+  Pump();
+  EXPECT_EQ(p().display.cursor.cursorSample, cursor);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(CardWindow, OptionAStartsFollowingOnlyARecordingWhoseLengthIsNotFinal) {
+  kx::pb::test::Fixture data = StepFixture(400);
+  data.unfinished = true;  // dataBytes 1: the acquisition program is still recording it
+  WriteFixture("RUN.KVR", data);
+  WriteGrowing(300);
+  struct Case {
+    const char* file;
+    int autoscroll;
+  };
+  for (const Case& c : {Case{"RUN.KVR", 0}, Case{"CARD0001.KVD", 1}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(Start({"-A", c.file}, CardProgramEdition()), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    EXPECT_EQ(p().autoscroll, c.autoscroll);
+    Close();
+  }
+}
+
+TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsScans) {
+  using Case = CardCase<int>;
+  const std::vector<Case> cases = {
+      {"growing", {0x40, 0u, 20000, 20000}, 1},
+      {"growing with a length", {0x40, 20000 * kScanBytes, 20000, 20000}, 1},
+      {"wrapping with its length", {0x80, 20000 * kScanBytes, 100, 20000}, 0},
+      {"complete", {0x00, {}, 20000, 20000}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.recording);
+    Open();
+    ASSERT_FALSE(FileFitsScreen(p().display.layout));
+    GoToSyncPosition(p(), window, p().display.layout.lastScan);
+    ui::SendMessage(window, ui::WM_COMMAND, 409, 0);  // Autoscroll Right: its first step at the end
+    ScrollMainView(p(), window, ui::SB_LINEDOWN, 0);
+    EXPECT_EQ(p().autoscroll, c.expected);
+    Close();
+  }
+}
+
+// Save (102) in this edition completes a card recording as a card recording: a wrapping ring
+// answered "complete" becomes a complete circular recording (state 0xC0), where the playback
+// program's own save would have treated it as an ordinary data file.
+TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
+  Write({.state = 0x80, .dataBytes = 3200u, .writePosition = 120});
+  Open();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
+  ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+  Pump();
+  Close();
+  std::ifstream in("CARD0001.KVD", std::ios::binary);
+  in.seekg(65);
+  const int state = in.get();
+  EXPECT_EQ(state & 0xC0, 0xC0) << LastBox();
+}
+
+TEST_F(CardWindow, TheCursorTimeNeverShowsMicroseconds) {
+  WriteParameterFile(0x80, 0x80);  // byte 782 bit 7: fractions of seconds in the playback program
+  WriteGrowing(300);
+  Open();
+  p().file.view.timeReadout = 0;  // the cursor time
+  GoToSyncPosition(p(), window, 100);
+  const std::string line = StatusLineFor(p());
+  const std::size_t at = line.find("C: ");
+  ASSERT_NE(at, std::string::npos) << line;
+  const std::size_t perDivision = line.find(" T: ", at);
+  ASSERT_NE(perDivision, std::string::npos) << line;
+  EXPECT_EQ(line.substr(at, perDivision - at), "C: 09-13-20 12:28:20") << line;
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test

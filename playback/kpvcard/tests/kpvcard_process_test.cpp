@@ -1,0 +1,109 @@
+// KPVCARD as a real process: a card recording in each recording state opens without a box under
+// the process script host (and one under the Qt host, offscreen), WM_CLOSE ends the program with
+// exit code 0 and its window is gone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/tests/support/child_process.h"
+#include "platform/ticks.h"
+#include "playback/card/tests/support/card_fixture.h"
+#include "playback/file/tests/support/playback_test_env.h"
+#include "playback/window/tests/support/process_waits.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+using kx::pb::test::Bin;
+using kx::pb::test::Lines;
+using kx::pb::test::WaitFor;
+constexpr plat::DWORD kLong = kx::pb::test::kProcessWait;
+constexpr char kTitle[] = "KIVREL - CARD0001.KVD";
+
+class CardProgram : public kx::pb::test::PlaybackFileTest {
+ protected:
+  void SetUp() override {
+    PlaybackFileTest::SetUp();
+    std::vector<char> block(1024, 0);
+    std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+  }
+  // KPVCARD with `arguments`; under the process script host unless `qt` (offscreen).
+  std::optional<plat::ProcessRef> Start(const std::vector<std::string>& arguments, bool qt = false) {
+    if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    else ::setenv("KX_UI_HOST", "script", 1);
+    ::setenv("KX_UI_BOX_RECORD", "boxes.txt", 1);
+    ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1202", 1);  // the close leaves without a save
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = std::filesystem::current_path().string();
+    std::vector<std::string> command{Bin("KPVCARD")};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    auto program = kxtest::spawnTiedToTest(command, options);
+    ::unsetenv("KX_UI_HOST");
+    ::unsetenv("KX_UI_BOX_RECORD");
+    ::unsetenv("KX_UI_DIALOG_ANSWERS");
+    return program;
+  }
+  // Closes the window, answers its save question with "Exit with No Save" (the script host has
+  // the answer from its environment; under Qt the question is found and answered here) and
+  // expects the program to end with 0.
+  static void CloseAndExpectExit0(ui::HWND window, const plat::ProcessRef& program) {
+    ASSERT_TRUE(ui::PostMessage(window, ui::WM_CLOSE, 0, 0));
+    ui::HWND question = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      question = ui::FindWindow("", "Saving changes to current file header");
+      return question != 0 || plat::WaitForProcess(program, 0) == plat::WAIT_OBJECT_0;
+    }));
+    if (question != 0) ui::PostMessage(question, ui::WM_COMMAND, 1202, 0);
+    ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
+    EXPECT_TRUE(WaitFor([&] { return ui::FindWindow("PlaybackWClass", kTitle) == 0; }));
+  }
+};
+
+TEST_F(CardProgram, ACardRecordingInEachStateOpensAndTheProgramEndsWithCode0) {
+  struct Case {
+    const char* what;
+    std::uint8_t state;
+    std::optional<std::uint32_t> dataBytes;
+    std::uint32_t writePosition, stop;
+    bool qt;
+  };
+  const std::vector<Case> cases = {
+      {"complete", 0x00, {}, 400, 1600000400, false},
+      {"still being written", 0x40, 0u, 300, 0, false},
+      {"wrapping", 0x80, 3200u, 120, 0, false},
+      {"circular, complete", 0xC0, {}, 120, 1600000400, false},
+      {"still being written, Qt host", 0x40, 0u, 300, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f;
+    f.channelNumbers = {1, 2, 3, 0x49};
+    f.recordingState = c.state;
+    f.samples = CardSamples(4, 400);
+    f.dataBytes = c.dataBytes;
+    f.writePosition = c.writePosition;
+    f.stopTime = c.stop;
+    WriteCardFixture("CARD0001.KVD", f);
+    std::filesystem::remove("boxes.txt");
+    const auto program = Start({"CARD0001.KVD"}, c.qt);
+    ASSERT_TRUE(program);
+    ui::HWND window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = ui::FindWindow("PlaybackWClass", kTitle)) != 0; }))
+        << ::testing::PrintToString(Lines("boxes.txt"));
+    EXPECT_TRUE(Lines("boxes.txt").empty()) << Lines("boxes.txt")[0];
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program));
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test

@@ -1,0 +1,42 @@
+// KPVCARD's window in the test process: the playback window rig run as the card edition, with a
+// card recording CARD0001.KVD (N = 4, the event-marker channel last) written in a given state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "playback/card/tests/support/card_fixture.h"
+#include "playback/window/tests/support/window_rig.h"
+
+namespace kx::pb::card::test {
+
+inline constexpr unsigned kN = 4;
+inline constexpr std::uint64_t kScanBytes = 2 * kN;
+
+struct CardRecording {
+  std::uint8_t state = 0x00;
+  std::optional<std::uint32_t> dataBytes;  // default: the samples' bytes
+  std::uint32_t writePosition = 0;
+  unsigned scans = 400;  // in the file
+  std::vector<std::uint16_t> channelModes = {};  // word 34 of each record (default 0)
+};
+
+// A row of a table over recordings: what it is, the recording and what the test expects of it.
+template <class T>
+struct CardCase {
+  const char* what;
+  CardRecording recording;
+  T expected;
+};
+
+class CardWindowRig : public kx::pb::test::WindowRig {
+ protected:
+  void SetUp() override;
+  static void Write(const CardRecording& r);
+  // Starts the card program on CARD0001.KVD (with `arguments` before the name).
+  void Open(std::vector<std::string> arguments = {});
+  void Close();
+};
+
+}  // namespace kx::pb::card::test

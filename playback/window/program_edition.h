@@ -1,0 +1,62 @@
+// ProgramEdition: what makes one edition of the playback program differ from the other where the
+// window asks. KIVREL32 runs the standard edition; the memory-card edition (KPVCARD) hands its own
+// record to RunPlaybackProgram. The file layer's differences sit behind the FileEdition the record
+// makes; the window's differences are the few fields below.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "playback/file/open_file_state.h"
+#include "ui/base/win_types.h"
+#include "ui/window/menu.h"
+
+namespace kx::pb {
+
+struct PlaybackProgram;
+
+struct ProgramEdition {
+  // The file layer's edition for the program's files (nothing: the standard edition).
+  std::function<std::unique_ptr<FileEdition>()> makeFileEdition;
+  // Whether the window takes part in the synchronisation of playback windows (KivrelSync,
+  // KivrelCmd, KivrelTime and the sync commands).
+  bool synchronises = true;
+  // The registered message the window listens to after a successful start ("" none) and what it
+  // does for one whose wParam's low word is alarmCode and whose lParam is 0. Handled at every
+  // nesting depth, also while a dialog of the window is open.
+  std::string alarmMessage;
+  ui::WPARAM alarmCode = 0;
+  std::function<void(PlaybackProgram&, ui::HWND)> onAlarm;
+
+  // The edition's changes to the menu bar before it is registered (its accelerators follow the
+  // hints of the items it keeps and adds).
+  std::function<void(std::vector<ui::MenuTemplateItem>& bar)> editMenu;
+  // The commands the edition handles itself, asked before the shared dispatcher (after autoscroll
+  // was stopped and the selection cleared): true when it took the command.
+  std::function<bool(PlaybackProgram&, ui::HWND, ui::UINT)> command;
+  // File Save of the viewed file (Save, Save and Open Next, the save questions): 0 saved, 1 not.
+  // Nothing: the playback program's save of data files.
+  std::function<int(PlaybackProgram&)> save;
+  // Whether the status line's times show the fraction of a second when the parameter file asks.
+  bool fractionalSecondTexts = true;
+  // Whether a channel's input-type word can block its calibration items.
+  bool calibrationByInputType = true;
+  // The edition's own menu rules, applied last when the title and menus are refreshed.
+  std::function<void(PlaybackProgram&, ui::HMENU)> refreshMenus;
+
+  // Whether the open file is followed while it is written: by the header's data-byte count unless
+  // the edition says otherwise. `followsAtStart`: "-A" starts autoscrolling on it; `followsAtEnd`:
+  // autoscrolling to the right keeps following it at the end of the data. (Whether a file is
+  // still being written at all is the file layer's question: FileEdition::stillBeingWritten.)
+  std::function<bool(const OpenFileState&)> followsAtStart, followsAtEnd;
+
+  bool FollowsAtStart(const OpenFileState& f) const { return followsAtStart ? followsAtStart(f) : f.unfinished(); }
+  bool FollowsAtEnd(const OpenFileState& f) const { return followsAtEnd ? followsAtEnd(f) : f.unfinished(); }
+};
+
+// KIVREL32's record.
+const ProgramEdition& StandardPlaybackEdition();
+
+}  // namespace kx::pb
