@@ -12,6 +12,7 @@
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
+#include "playback/window/print_commands.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -142,6 +143,12 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       return OpenCommand(p, window, command);
     case 110:
       ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
+      return 0;
+    case 108:
+      PrintCommand(p, window);
+      return 0;
+    case 109:
+      PrintSetupCommand(p, window);
       return 0;
     case 114:
       Broadcast(p);

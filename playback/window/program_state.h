@@ -19,10 +19,12 @@
 #include "playback/file/time_positions.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/marks/time_marker.h"
+#include "playback/print/print_options.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "ui/base/win_types.h"
 #include "ui/draw/font.h"
+#include "ui/window/print_dialog.h"
 
 namespace kx::pb {
 
@@ -131,6 +133,8 @@ struct PlaybackProgram {
   TimeMarker timeMarker;      // the flagged display columns of the time marker
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
+  PrintOptions printOptions;                  // kept from start to end
+  std::shared_ptr<ui::PrinterSetup> printerSetup;  // the printer chosen last
   // The save question of a close with a file open: true to close. The prompt itself belongs to
   // the save layer; until it is there nothing in the window can change the file.
   std::function<bool(ui::HWND)> closeQuestion;
