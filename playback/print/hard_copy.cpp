@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "playback/print/hard_copy_text.h"
@@ -184,6 +185,11 @@ int PrintHardCopy(ui::PrinterDC* printer, HardCopyJob job, const std::string& do
   job.layout.smallCharWidth = st.tmAveCharWidth;
   const HardCopyGeometry g = ComputeHardCopyGeometry(job.layout);
   if (!g.hasChannels || !job.extents) return kPrintOk;  // nothing to print
+  for (HardCopyChannel& ch : job.channels) {
+    ch.printScale = int(std::lround(g.band * ch.displayScale));
+    ch.printOffset = ch.displayOffset;
+    if (g.band % 2 == 1 && ch.printScale != 0) ch.printOffset += 16384 / ch.printScale + 1;
+  }
   const bool fullPage = m.vertRes == m.physicalHeight;
   if (progress.enableOwner) progress.enableOwner(false);
   if (progress.open) progress.open("Printing");

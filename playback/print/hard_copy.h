@@ -21,7 +21,11 @@ struct HardCopyChannel {
   std::string bottom, baseline, top;  // the strip label's scale texts
   std::string unit;       // the record's unit tag
   std::string annotation; // the user annotation
-  int printScale = 0;     // nearest of B x the display scale
+  double displayScale = 1;  // the record's display scale
+  int displayOffset = 0;    // the display's baseline offset
+  // Worked out by PrintHardCopy from the band width: nearest of B x the display scale, and the
+  // offset with half a band unit more when B is odd.
+  int printScale = 0;
   int printOffset = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "playback/file/message_boxes.h"
+#include "playback/display/display_view.h"
+#include "playback/print/hard_copy.h"
 #include "playback/print/print_picture.h"
 #include "playback/print/printer_errors.h"
 #include "playback/window/mouse_handlers.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kFitFirst = kChoiceBestFit, kFitLast = kChoiceStretch;
 constexpr int kLeftBar = 3110, kRightBar = 3111, kZoomLabel = 3112, kZoom = 3113;
 constexpr int kPrintingLine = 3301, kPrinterLine = 3302, kStatusLine = 3303;
+constexpr int kCommentField = 3120;
 
 void RegisterTemplates() {
   if (ui::FindDialogTemplate("PRINTBOX")) return;
@@ -50,6 +53,33 @@ void RegisterTemplates() {
        {kPrinterLine, "Static", "", ui::RECT{8, 20, 192, 30}, ui::WS_VISIBLE},
        {kStatusLine, "Static", "", ui::RECT{8, 32, 192, 42}, ui::WS_VISIBLE},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{75, 56, 125, 70}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "HARDCOPYCOMMENT", "Hard Copy Comment", ui::RECT{0, 0, 330, 50}, ui::DialogTemplate{}.style,
+      {{0, "Static", "Hard Copy Comment =", ui::RECT{6, 8, 80, 18}, ui::WS_VISIBLE},
+       {kCommentField, "Edit", "", ui::RECT{82, 6, 324, 18}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER}},
+       {ui::IDOK, "Button", "OK", ui::RECT{110, 28, 160, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_DEFPUSHBUTTON}},
+       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{170, 28, 220, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
+}
+
+// The hard-copy comment (at most 80 characters); none when the dialog was cancelled.
+std::optional<std::string> AskHardCopyComment(ui::HWND window, std::string& comment) {
+  const ui::INT_PTR result = ui::DialogBox("HARDCOPYCOMMENT", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      ui::SendDlgItemMessage(d, kCommentField, ui::EM_LIMITTEXT, 80, 0);
+      ui::SetDlgItemText(d, kCommentField, comment);
+      return ui::TRUE;
+    }
+    if (msg != ui::WM_COMMAND) return ui::FALSE;
+    const int id = ui::LOWORD(w);
+    if (id == ui::IDOK) comment = ui::GetDlgItemText(d, kCommentField).substr(0, 80);
+    if (id == ui::IDOK || id == ui::IDCANCEL) {
+      ui::EndDialog(d, id == ui::IDOK);
+      return ui::TRUE;
+    }
+    return ui::FALSE;
+  });
+  if (result != 1) return std::nullopt;
+  return comment;
 }
 
 bool HasSelection(const PlaybackProgram& p) {
@@ -149,25 +179,11 @@ bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window) {
   return result == 1;
 }
 
-void PrintCommand(PlaybackProgram& p, ui::HWND window) {
-  if (!RunPrintOptionsDialog(p, window)) return;
-  const int kind = p.printOptions.kind;
-  if (kind == kPrintContinuous) {
-    CommandNotAvailable(window);
-    return;
-  }
-  ui::InvalidateRect(window, nullptr, false);
-  ui::UpdateWindow(window);
-  const ui::PackedDib picture = CaptureWindowPicture(p, window, kind - 3101);
-  if (picture.empty()) {
-    ReportPrinterError(window, kPrintTooLarge, 0);
-    return;
-  }
-  const std::shared_ptr<ui::PrinterDC> printer = GetPrinterDC(p, window);
-  if (!printer) {
-    ReportPrinterError(window, kPrintNoPrinter, 0);
-    return;
-  }
+namespace {
+
+// Runs `print` with the progress dialog wired to the window; errors are shown as boxes.
+void RunWithProgress(ui::HWND window, const std::shared_ptr<ui::PrinterDC>& printer,
+                     const std::function<int(PrintProgress&, int*)>& print) {
   // The progress dialog: Cancel sets the flag, gives the window back and ends the dialog.
   bool cancelled = false;
   ui::HWND progressDialog = 0;
@@ -208,10 +224,91 @@ void PrintCommand(PlaybackProgram& p, ui::HWND window) {
     }
     return cancelled;
   };
-  const int fit = p.printOptions.fit - 3106;
   int systemError = 0;
-  const int code = PrintDib(printer.get(), &picture, fit, 0, 0, std::filesystem::path(p.currentName).filename().string(), progress, &systemError);
+  const int code = print(progress, &systemError);
   if (code != kPrintOk) ReportPrinterError(window, code, systemError);
+}
+
+// The continuous hard copy from the cursor to the time marker.
+void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& documentName) {
+  const std::shared_ptr<ui::PrinterDC> printer = GetPrinterDC(p, window);
+  if (!printer) {
+    ReportPrinterError(window, kPrintNoPrinter, 0);
+    return;
+  }
+  PlaybackDisplay& d = p.display;
+  const int n = std::max(1, int(p.file.N));
+  const int k = std::max(1, d.layout.K);
+  const std::vector<ChannelRecord> records = p.records();
+  HardCopyJob job;
+  job.layout.channelsPerScan = n;
+  job.layout.leftBar = p.printOptions.leftBar;
+  job.layout.rightBar = p.printOptions.rightBar;
+  job.layout.zoom = p.printOptions.zoom;
+  std::vector<int> rings;  // each printed channel's ring index
+  for (int slot = 0; slot < d.strips.slots; ++slot) {
+    const int c = d.strips.slotChannel[std::size_t(slot)];
+    if (c < 0 || c >= n || std::size_t(c) >= records.size()) continue;  // empty slots and the transform
+    HardCopyChannel ch;
+    ch.number = c + 1;
+    ch.unit = std::string(records[std::size_t(c)].unitTag, 6);
+    ch.displayScale = records[std::size_t(c)].displayScale;
+    ch.displayOffset = d.scales.baselineOffset[std::size_t(c)];
+    job.channels.push_back(ch);
+    rings.push_back(c);
+  }
+  const std::int64_t cursor = ComputeCursorOffset(d);
+  const std::int64_t marker = p.file.view.markerSample;
+  const std::int64_t start = std::min(cursor, marker), end = std::max(cursor, marker);
+  job.startWord = start / n * n;
+  job.totalWords = ((end - start) / (std::int64_t(n) * k) + 1) * n;
+  job.fileName = std::filesystem::path(p.currentName).filename().string();
+  job.comment = p.hardCopyComment;
+  job.compression = k;
+  job.secondsPerWord = p.file.sampleInterval() / n;
+  job.timeDecimals = p.timeDecimals;
+  job.grid = d.grid.grid;
+  const int displayed = d.displayedChannels();
+  std::vector<std::int16_t> maxima(std::size_t(std::max(displayed, 1))), minima(maxima.size());
+  const std::int64_t firstScan = start / n;
+  job.extents = [&](std::int64_t group, std::vector<std::pair<int, int>>& e) {
+    if (!d.source || !d.source->ReadColumn(firstScan + group * k, k, maxima, minima)) return;
+    for (std::size_t i = 0; i < rings.size() && i < e.size(); ++i) {
+      const std::size_t r = std::size_t(rings[i]);
+      if (r < maxima.size()) e[i] = {minima[r] & ~3, maxima[r] & ~3};
+    }
+  };
+  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+    return PrintHardCopy(printer.get(), job, documentName, progress, nullptr, systemError);
+  });
+}
+
+}  // namespace
+
+void PrintCommand(PlaybackProgram& p, ui::HWND window) {
+  if (!RunPrintOptionsDialog(p, window)) return;
+  const int kind = p.printOptions.kind;
+  const std::string documentName = std::filesystem::path(p.currentName).filename().string();
+  if (kind == kPrintContinuous) {
+    if (AskHardCopyComment(window, p.hardCopyComment)) PrintContinuous(p, window, documentName);
+    return;
+  }
+  ui::InvalidateRect(window, nullptr, false);
+  ui::UpdateWindow(window);
+  const ui::PackedDib picture = CaptureWindowPicture(p, window, kind - 3101);
+  if (picture.empty()) {
+    ReportPrinterError(window, kPrintTooLarge, 0);
+    return;
+  }
+  const std::shared_ptr<ui::PrinterDC> printer = GetPrinterDC(p, window);
+  if (!printer) {
+    ReportPrinterError(window, kPrintNoPrinter, 0);
+    return;
+  }
+  const int fit = p.printOptions.fit - 3106;
+  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+    return PrintDib(printer.get(), &picture, fit, 0, 0, documentName, progress, systemError);
+  });
 }
 
 void PrintSetupCommand(PlaybackProgram& p, ui::HWND window) {

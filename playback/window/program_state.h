@@ -135,6 +135,7 @@ struct PlaybackProgram {
   ScaleUndo undo;
   PrintOptions printOptions;                  // kept from start to end
   std::shared_ptr<ui::PrinterSetup> printerSetup;  // the printer chosen last
+  std::string hardCopyComment;                 // printed in the hard copy's header
   // The save question of a close with a file open: true to close. The prompt itself belongs to
   // the save layer; until it is there nothing in the window can change the file.
   std::function<bool(ui::HWND)> closeQuestion;

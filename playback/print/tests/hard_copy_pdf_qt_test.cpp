@@ -39,7 +39,7 @@ TEST(HardCopyPdf, OpensWithThePrintedPageCount) {
   job.layout.channelsPerScan = 1;
   job.layout.zoom = 2;
   HardCopyChannel ch;
-  ch.printScale = 32768;
+  ch.displayScale = 4.0;
   ch.unit = "mV";
   job.channels = {ch};
   job.fileName = "RAMP.KVR";

@@ -53,7 +53,7 @@ HardCopyJob WideJob(std::int64_t groups, int zoom) {
     HardCopyChannel ch;
     ch.number = c;
     ch.unit = "mV";
-    ch.printScale = 32768;
+    ch.displayScale = 4.0;
     job.channels.push_back(ch);
   }
   job.fileName = "WIDE.KVR";

@@ -5,6 +5,7 @@
 
 #include "playback/window/commands.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -79,14 +80,15 @@ TEST_F(PrintCommands, OptionsFallBackAndRefuseAnInvalidZoom) {
       {3105, false, "PRINTBOX: OK", 3102, 1, "No printer has been successfully set up."},
       // A selection kind without a selection shows the client area.
       {3104, false, "PRINTBOX: OK", 3103, 1, "No printer has been successfully set up."},
-      // Zoom 0 is refused and the dialog stays open; 12 is then taken.
-      {3105, true, "PRINTBOX: 3113=0, OK, 3113=12, OK", 3105, 12, "This command is not available in this version."},
+      // Zoom 0 is refused and the dialog stays open; 12 is then taken, the comment asked for.
+      {3105, true, "PRINTBOX: 3113=0, OK, 3113=12, OK", 3105, 12, "No printer has been successfully set up."},
   };
   for (const Case& c : cases) {
     p().printOptions = {};
     p().printOptions.kind = c.stored;
     p().timeMarkerOn = c.marker;
     host.scriptDialog(c.script);
+    host.scriptDialog("HARDCOPYCOMMENT: 3120=valve test, OK");
     const std::size_t boxes = host.boxes().size();
     DoMenuCommand(p(), window, 108);
     EXPECT_EQ(p().printOptions.kind, c.kind) << c.script;
@@ -97,6 +99,32 @@ TEST_F(PrintCommands, OptionsFallBackAndRefuseAnInvalidZoom) {
     }
     EXPECT_EQ(LastBox(), c.lastBox);
   }
+  p().timeMarkerOn = false;
+  EXPECT_EQ(p().hardCopyComment, "valve test");
+}
+
+// From the cursor at the start to the time marker at scan 399 with 3 rows per scan: 1200 rows,
+// more than the 1050-row page holds, less than two pages: two pages.
+TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
+  WriteParameterFile();
+  WriteFixture("PRINT.KVR", StepFixture(400));
+  ASSERT_NE(Start({"PRINT.KVR"}), 0u);
+  Pump();
+  GoToSyncPosition(p(), window, 0);
+  p().timeMarkerOn = true;
+  p().file.view.markerSample = 399 * 2;
+  host.scriptDialog("PRINTBOX: 3105, 3113=3, OK");
+  host.scriptDialog("HARDCOPYCOMMENT: 3120=first run, OK");
+  host.answerPrintDialog("Test", ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25), 1);
+  const std::size_t boxes = host.boxes().size();
+  DoMenuCommand(p(), window, 108);
+  EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+  ASSERT_FALSE(host.printers().empty());
+  const ui::MemoryPrintSink& printer = *host.printers().back();
+  EXPECT_EQ(printer.docsEnded, 1);
+  EXPECT_EQ(printer.pages.size(), 2u);
+  EXPECT_EQ(printer.docName, "PRINT.KVR");
+  EXPECT_TRUE(ui::IsWindowEnabled(window));
   p().timeMarkerOn = false;
 }
 
