@@ -5,7 +5,7 @@
 
 namespace kx::pb {
 
-// A channel's unit as the header prints it: a 6-character tag fills its field; a shorter one
+// A channel's unit as the header prints it, in the ANSI character set: a 6-character tag fills its field; a shorter one
 // stands behind one blank in a 5-character field (" mV   ").
 std::string HardCopyUnitField(const std::string& unitTag);
 

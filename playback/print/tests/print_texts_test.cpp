@@ -35,6 +35,7 @@ TEST(HardCopyUnitField, ShortTagsSitBehindABlankInFiveCharacters) {
       {"micron", "micron"},
       {"degreesC", "degree"},
       {std::string("V\0xx", 4), " V    "},
+      {"\xE6V", " \xB5V   "},  // the OEM micro sign shown in the ANSI set
   };
   for (const auto& [tag, field] : cases) EXPECT_EQ(HardCopyUnitField(tag), field) << tag;
 }
