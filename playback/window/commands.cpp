@@ -16,6 +16,7 @@
 #include "playback/window/placement.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/strip_assignment.h"
+#include "playback/window/print_commands.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -230,6 +231,16 @@ int Autoscroll(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   return 0;
 }
 
+int Print(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  PrintCommand(p, window);
+  return 0;
+}
+
+int PrintSetup(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  PrintSetupCommand(p, window);
+  return 0;
+}
+
 int Autoscale(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   const ColumnRange range = GetSelectionColumns(p);
   FitChannelToSelection(p, window, GetSelectedChannel(p.display.strips, p.selectedSlot), range.first, range.end);
@@ -313,7 +324,7 @@ struct CommandEntry {
 
 // Every id of PlaybackMenu and the ids that have no item, each with what carries it out.
 constexpr CommandEntry kCommands[] = {
-    {101, 101, Open}, {102, 102, Save}, {103, 103, NotAvailable}, {105, 109, NotAvailable}, {110, 110, Exit}, {111, 113, Open}, {114, 114, Sync},
+    {101, 101, Open}, {102, 102, Save}, {103, 103, NotAvailable}, {105, 107, NotAvailable}, {108, 108, Print}, {109, 109, PrintSetup}, {110, 110, Exit}, {111, 113, Open}, {114, 114, Sync},
     {115, 115, NotAvailable}, {120, 120, NotAvailable},
     {201, 204, NotAvailable}, {205, 206, Mark}, {207, 214, NotAvailable},
     {301, 301, AssignChannel}, {303, 303, NotAvailable}, {304, 304, EventMarkers}, {305, 315, NotAvailable},

@@ -21,10 +21,12 @@
 #include "playback/marks/cursor_moves.h"
 #include "playback/marks/time_marker.h"
 #include "playback/window/program_edition.h"
+#include "playback/print/print_options.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "ui/base/win_types.h"
 #include "ui/draw/font.h"
+#include "ui/window/print_dialog.h"
 
 namespace kx::pb {
 
@@ -156,6 +158,9 @@ struct PlaybackProgram {
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
   CalibrationState calibration;
+  PrintOptions printOptions;                  // kept from start to end
+  std::shared_ptr<ui::PrinterSetup> printerSetup;  // the printer chosen last
+  std::string hardCopyComment;                 // printed in the hard copy's header
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
 

@@ -1,0 +1,73 @@
+// Printer error texts, the hard copy's unit field and the print options dialog's decisions.
+#include <gtest/gtest.h>
+
+#include "playback/print/hard_copy_text.h"
+#include "playback/print/print_options.h"
+#include "playback/print/printer_errors.h"
+
+namespace kx::pb {
+namespace {
+
+TEST(PrinterErrorText, EveryCodeHasItsText) {
+  const std::pair<int, const char*> cases[] = {
+      {96, "Error locking memory!"},
+      {97, "No printer has been successfully set up."},
+      {98, "StretchDIBits() failed!"},
+      {99, "Printer: StartDoc failed! Code = 13."},
+      {100, "Printer: SetAbortProc failed!"},
+      {101, "Printer: NEXTBAND failed!"},
+      {102, "Printer: NEWFRAME failed!"},
+      {103, "Printer: EndDoc failed!"},
+      {104, "Invalid Handle"},
+      {105, "Not enough memory to print window this large."},
+      {95, "Undefined Error!"},
+      {106, "Undefined Error!"},
+      {-1, "Undefined Error!"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(PrinterErrorText(code, 13), text) << code;
+}
+
+TEST(HardCopyUnitField, ShortTagsSitBehindABlankInFiveCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"mV", " mV   "},
+      {"", "      "},
+      {"kPa/s", " kPa/s"},
+      {"micron", "micron"},
+      {"degreesC", "degree"},
+      {std::string("V\0xx", 4), " V    "},
+      {"\xE6V", " \xB5V   "},  // the OEM micro sign shown in the ANSI set
+  };
+  for (const auto& [tag, field] : cases) EXPECT_EQ(HardCopyUnitField(tag), field) << tag;
+}
+
+TEST(PrintOptions, ShownKindFallsBackWithoutMarkerOrSelection) {
+  struct Case { int stored; bool marker, selection; int shown; };
+  const Case cases[] = {
+      {kPrintContinuous, true, false, kPrintContinuous},
+      {kPrintContinuous, false, true, kPrintWholeWindow},
+      {kPrintSelection, true, true, kPrintSelection},
+      {kPrintSelection, true, false, kPrintClientArea},
+      {kPrintClientArea, false, false, kPrintClientArea},
+      {kPrintWholeWindow, false, false, kPrintWholeWindow},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShownPrintKind(c.stored, c.marker, c.selection), c.shown) << c.stored;
+    const PrintDialogEnabling e = PrintDialogEnablings(c.shown, c.marker, c.selection);
+    EXPECT_EQ(e.selection, c.selection);
+    EXPECT_EQ(e.continuous, c.marker);
+    EXPECT_EQ(e.continuousOptions, c.shown == kPrintContinuous);
+    EXPECT_NE(e.windowOptions, e.continuousOptions);
+  }
+}
+
+TEST(PrintOptions, ZoomFactorIsOneToNinetyNine) {
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {"1", 1}, {"99", 99}, {" 7 ", 7}, {"07", 7},
+      {"0", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt}, {"100", std::nullopt},
+      {"-1", std::nullopt}, {"2x", std::nullopt}, {"1 2", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ParseZoomFactor(text), value) << "'" << text << "'";
+}
+
+}  // namespace
+}  // namespace kx::pb

@@ -1,0 +1,322 @@
+// The print commands of the window: options dialog, print dialog, capture and progress dialog.
+#include "playback/window/print_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "playback/file/message_boxes.h"
+#include "playback/display/display_view.h"
+#include "playback/print/hard_copy.h"
+#include "playback/print/print_picture.h"
+#include "playback/print/printer_errors.h"
+#include "playback/window/mouse_handlers.h"
+#include "playback/window/window_strings.h"
+#include "ui/draw/dib.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/print_dialog.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
+
+namespace kx::pb {
+namespace {
+
+constexpr int kFitFirst = kChoiceBestFit, kFitLast = kChoiceStretch;
+constexpr int kLeftBar = 3110, kRightBar = 3111, kZoomLabel = 3112, kZoom = 3113;
+constexpr int kPrintingLine = 3301, kPrinterLine = 3302, kStatusLine = 3303;
+constexpr int kCommentField = 3120;
+
+void RegisterTemplates() {
+  if (ui::FindDialogTemplate("PRINTBOX")) return;
+  const ui::DWORD tab = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
+  const ui::DWORD radio = tab | ui::BS_AUTORADIOBUTTON;
+  const ui::DWORD check = tab | ui::BS_AUTOCHECKBOX;
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "PRINTBOX", "Print", ui::RECT{0, 0, 240, 150}, ui::DialogTemplate{}.style,
+      {{kPrintWholeWindow, "Button", "Entire &Window", ui::RECT{8, 8, 230, 18}, radio | ui::WS_GROUP},
+       {kPrintClientArea, "Button", "Window &Excluding Title and Menu Bars", ui::RECT{8, 20, 230, 30}, radio},
+       {kPrintSelection, "Button", "&Graphic Selection Rectangle", ui::RECT{8, 32, 230, 42}, radio},
+       {kPrintContinuous, "Button", "&Continuous From Cursor to Time Marker (TM)...", ui::RECT{8, 44, 230, 54}, radio},
+       {kChoiceBestFit, "Button", "&Best Fit", ui::RECT{16, 62, 110, 72}, radio | ui::WS_GROUP},
+       {kChoiceStretch, "Button", "Stretch to &Page", ui::RECT{116, 62, 230, 72}, radio},
+       {kLeftBar, "Button", "TB&F on left", ui::RECT{16, 80, 110, 90}, check | ui::WS_GROUP},
+       {kRightBar, "Button", "TB&R on right", ui::RECT{116, 80, 230, 90}, check},
+       {kZoomLabel, "Static", "Time zoom factor =", ui::RECT{16, 96, 110, 106}, ui::WS_VISIBLE},
+       {kZoom, "Edit", "", ui::RECT{116, 94, 140, 106}, tab | ui::WS_BORDER},
+       {ui::IDOK, "Button", "OK", ui::RECT{60, 124, 110, 138}, tab | ui::BS_DEFPUSHBUTTON},
+       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{130, 124, 180, 138}, tab}}});
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "PRINTING", "Printing", ui::RECT{0, 0, 200, 80}, ui::DialogTemplate{}.style,
+      {{kPrintingLine, "Static", "", ui::RECT{8, 8, 192, 18}, ui::WS_VISIBLE},
+       {kPrinterLine, "Static", "", ui::RECT{8, 20, 192, 30}, ui::WS_VISIBLE},
+       {kStatusLine, "Static", "", ui::RECT{8, 32, 192, 42}, ui::WS_VISIBLE},
+       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{75, 56, 125, 70}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "HARDCOPYCOMMENT", "Hard Copy Comment", ui::RECT{0, 0, 330, 50}, ui::DialogTemplate{}.style,
+      {{0, "Static", "Hard Copy Comment =", ui::RECT{6, 8, 80, 18}, ui::WS_VISIBLE},
+       {kCommentField, "Edit", "", ui::RECT{82, 6, 324, 18}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER}},
+       {ui::IDOK, "Button", "OK", ui::RECT{110, 28, 160, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_DEFPUSHBUTTON}},
+       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{170, 28, 220, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
+}
+
+// The hard-copy comment (at most 80 characters); none when the dialog was cancelled.
+std::optional<std::string> AskHardCopyComment(ui::HWND window, std::string& comment) {
+  const ui::INT_PTR result = ui::DialogBox("HARDCOPYCOMMENT", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      ui::SendDlgItemMessage(d, kCommentField, ui::EM_LIMITTEXT, 80, 0);
+      ui::SetDlgItemText(d, kCommentField, comment);
+      return ui::TRUE;
+    }
+    if (msg != ui::WM_COMMAND) return ui::FALSE;
+    const int id = ui::LOWORD(w);
+    if (id == ui::IDOK) comment = ui::GetDlgItemText(d, kCommentField).substr(0, 80);
+    if (id == ui::IDOK || id == ui::IDCANCEL) {
+      ui::EndDialog(d, id == ui::IDOK);
+      return ui::TRUE;
+    }
+    return ui::FALSE;
+  });
+  if (result != 1) return std::nullopt;
+  return comment;
+}
+
+bool HasSelection(const PlaybackProgram& p) {
+  const ui::RECT& r = p.mouse.selection;
+  return p.mouse.selectionShown && r.right > r.left && r.bottom > r.top;
+}
+
+void EnableKindOptions(ui::HWND d, int kind) {
+  const bool continuous = kind == kPrintContinuous;
+  for (int id : {kChoiceBestFit, kChoiceStretch}) ui::EnableWindow(ui::GetDlgItem(d, id), !continuous);
+  for (int id : {kLeftBar, kRightBar, kZoomLabel, kZoom}) ui::EnableWindow(ui::GetDlgItem(d, id), continuous);
+}
+
+// The picture the chosen kind prints, cut to the window's store; empty when there is none.
+ui::PackedDib CaptureWindowPicture(PlaybackProgram& p, ui::HWND window, int kind) {
+  ui::Surface* store = ui::GetWindowSurface(window, false);
+  if (!store || store->isEmpty()) return {};
+  ui::Rect area = store->bounds();
+  if (kind == 3) {
+    if (!HasSelection(p)) return {};
+    const ui::RECT s = p.mouse.selection;
+    ClearSelection(p, window);  // the inverted frame leaves the screen before the copy
+    area = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, store->width()),
+            std::min(s.bottom, store->height())};
+  }
+  if (area.isEmpty()) return {};
+  ui::Surface part = ui::Surface::colour(area.width(), area.height());
+  for (int y = 0; y < area.height(); ++y)
+    std::copy_n(store->row32(area.top + y) + area.left, area.width(), part.row32(y));
+  return ui::DibFromBitmap(part);
+}
+
+// The print dialog returning a printer context; the chosen printer is kept for the next time.
+std::shared_ptr<ui::PrinterDC> GetPrinterDC(PlaybackProgram& p, ui::HWND window) {
+  ui::PRINTDLG pd;
+  pd.hwndOwner = window;
+  pd.hDevMode = p.printerSetup;
+  pd.Flags = ui::PD_RETURNDC | ui::PD_NOSELECTION | ui::PD_NOPAGENUMS | ui::PD_COLLATE;
+  if (!ui::PrintDlg(&pd)) return nullptr;
+  p.printerSetup = pd.hDevMode;
+  return pd.hDC;
+}
+
+void ReportPrinterError(ui::HWND window, int code, int systemError) {
+  ui::MessageBox(window, PrinterErrorText(code, systemError), kPlaybackCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window) {
+  RegisterTemplates();
+  PrintOptions& o = p.printOptions;
+  const bool marker = p.timeMarkerOn;
+  const bool selection = HasSelection(p);
+  const ui::INT_PTR result = ui::DialogBox("PRINTBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      const int shown = ShownPrintKind(o.kind, marker, selection);
+      const PrintDialogEnabling e = PrintDialogEnablings(shown, marker, selection);
+      ui::CheckRadioButton(d, kPrintWholeWindow, kPrintContinuous, shown);
+      ui::EnableWindow(ui::GetDlgItem(d, kPrintSelection), e.selection);
+      ui::EnableWindow(ui::GetDlgItem(d, kPrintContinuous), e.continuous);
+      ui::CheckRadioButton(d, kFitFirst, kFitLast, o.fit);
+      ui::CheckDlgButton(d, kLeftBar, o.leftBar);
+      ui::CheckDlgButton(d, kRightBar, o.rightBar);
+      ui::SendDlgItemMessage(d, kZoom, ui::EM_LIMITTEXT, 2, 0);
+      ui::SetDlgItemInt(d, kZoom, static_cast<ui::UINT>(o.zoom), ui::FALSE);
+      EnableKindOptions(d, shown);
+      ui::SetFocus(ui::GetDlgItem(d, ui::IDOK));
+      return ui::FALSE;
+    }
+    if (msg != ui::WM_COMMAND) return ui::FALSE;
+    const int id = ui::LOWORD(w);
+    if (id >= kPrintWholeWindow && id <= kPrintContinuous) {
+      EnableKindOptions(d, id);
+      return ui::TRUE;
+    }
+    if (id == ui::IDCANCEL) {
+      ui::EndDialog(d, 0);
+      return ui::TRUE;
+    }
+    if (id != ui::IDOK) return ui::FALSE;
+    for (int k = kPrintWholeWindow; k <= kPrintContinuous; ++k)
+      if (ui::IsDlgButtonChecked(d, k)) o.kind = k;
+    o.fit = ui::IsDlgButtonChecked(d, kChoiceStretch) ? kChoiceStretch : kChoiceBestFit;
+    o.leftBar = ui::IsDlgButtonChecked(d, kLeftBar) != 0;
+    o.rightBar = ui::IsDlgButtonChecked(d, kRightBar) != 0;
+    const std::optional<int> zoom = ParseZoomFactor(ui::GetDlgItemText(d, kZoom));
+    if (!zoom) {
+      ui::MessageBox(d, kInvalidValueText, kPlaybackCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+      ui::SetFocus(ui::GetDlgItem(d, kZoom));
+      return ui::TRUE;
+    }
+    o.zoom = *zoom;
+    ui::EndDialog(d, 1);
+    return ui::TRUE;
+  });
+  return result == 1;
+}
+
+namespace {
+
+// Runs `print` with the progress dialog wired to the window; errors are shown as boxes.
+void RunWithProgress(ui::HWND window, const std::shared_ptr<ui::PrinterDC>& printer,
+                     const std::function<int(PrintProgress&, int*)>& print) {
+  // The progress dialog: Cancel sets the flag, gives the window back and ends the dialog.
+  bool cancelled = false;
+  ui::HWND progressDialog = 0;
+  const std::string device = printer->setup().deviceName;
+  const std::string port = printer->setup().portName == device ? "net:" : printer->setup().portName;
+  PrintProgress progress;
+  progress.enableOwner = [&](bool on) { if (!cancelled) ui::EnableWindow(window, on); };
+  progress.open = [&](const std::string& line) {
+    progressDialog = ui::CreateDialogParam("PRINTING", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM, ui::LPARAM) -> ui::INT_PTR {
+      if (msg == ui::WM_INITDIALOG) {
+        ui::SetDlgItemText(d, kPrinterLine, "on " + device + " on " + port);
+        ui::SetFocus(ui::GetDlgItem(d, ui::IDCANCEL));
+        return ui::FALSE;
+      }
+      if (msg != ui::WM_COMMAND) return ui::FALSE;
+      cancelled = true;
+      ui::EnableWindow(window, ui::TRUE);
+      ui::DestroyWindow(d);
+      progressDialog = 0;
+      return ui::TRUE;
+    }, 0);
+    if (progressDialog) ui::SetDlgItemText(progressDialog, kPrintingLine, line);
+  };
+  progress.status = [&](const std::string& text) {
+    if (progressDialog) ui::SetDlgItemText(progressDialog, kStatusLine, text);
+  };
+  progress.close = [&] {
+    if (progressDialog) ui::DestroyWindow(progressDialog);
+    progressDialog = 0;
+  };
+  progress.cancelled = [&] {
+    // The abort check: waiting messages are handled (painting, the Cancel button) first.
+    ui::MSG m;
+    while (!cancelled && ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) {
+      if (progressDialog && ui::IsDialogMessage(progressDialog, &m)) continue;
+      ui::TranslateMessage(&m);
+      ui::DispatchMessage(&m);
+    }
+    return cancelled;
+  };
+  int systemError = 0;
+  const int code = print(progress, &systemError);
+  if (code != kPrintOk) ReportPrinterError(window, code, systemError);
+}
+
+// The continuous hard copy from the cursor to the time marker.
+void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& documentName) {
+  const std::shared_ptr<ui::PrinterDC> printer = GetPrinterDC(p, window);
+  if (!printer) {
+    ReportPrinterError(window, kPrintNoPrinter, 0);
+    return;
+  }
+  PlaybackDisplay& d = p.display;
+  const int n = std::max(1, int(p.file.N));
+  const int k = std::max(1, d.layout.K);
+  const std::vector<ChannelRecord> records = p.records();
+  HardCopyJob job;
+  job.layout.channelsPerScan = n;
+  job.layout.leftBar = p.printOptions.leftBar;
+  job.layout.rightBar = p.printOptions.rightBar;
+  job.layout.zoom = p.printOptions.zoom;
+  std::vector<int> rings;  // each printed channel's ring index
+  for (int slot = 0; slot < d.strips.slots; ++slot) {
+    const int c = d.strips.slotChannel[std::size_t(slot)];
+    if (c < 0 || c >= n || std::size_t(c) >= records.size()) continue;  // empty slots and the transform
+    HardCopyChannel ch;
+    ch.number = c + 1;
+    ch.unit = std::string(records[std::size_t(c)].unitTag, 6);
+    ch.displayScale = records[std::size_t(c)].displayScale;
+    ch.displayOffset = d.scales.baselineOffset[std::size_t(c)];
+    job.channels.push_back(ch);
+    rings.push_back(c);
+  }
+  const std::int64_t cursor = ComputeCursorOffset(d);
+  const std::int64_t marker = p.file.view.markerSample;
+  const std::int64_t start = std::min(cursor, marker), end = std::max(cursor, marker);
+  job.startWord = start / n * n;
+  job.totalWords = ((end - start) / (std::int64_t(n) * k) + 1) * n;
+  job.fileName = std::filesystem::path(p.currentName).filename().string();
+  job.comment = p.hardCopyComment;
+  job.compression = k;
+  job.secondsPerWord = p.file.sampleInterval() / n;
+  job.timeDecimals = p.timeDecimals;
+  job.grid = d.grid.grid;
+  const int displayed = d.displayedChannels();
+  std::vector<std::int16_t> maxima(std::size_t(std::max(displayed, 1))), minima(maxima.size());
+  const std::int64_t firstScan = start / n;
+  job.extents = [&](std::int64_t group, std::vector<std::pair<int, int>>& e) {
+    if (!d.source || !d.source->ReadColumn(firstScan + group * k, k, maxima, minima)) return;
+    for (std::size_t i = 0; i < rings.size() && i < e.size(); ++i) {
+      const std::size_t r = std::size_t(rings[i]);
+      if (r < maxima.size()) e[i] = {minima[r] & ~3, maxima[r] & ~3};
+    }
+  };
+  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+    return PrintHardCopy(printer.get(), job, documentName, progress, nullptr, systemError);
+  });
+}
+
+}  // namespace
+
+void PrintCommand(PlaybackProgram& p, ui::HWND window) {
+  if (!RunPrintOptionsDialog(p, window)) return;
+  const int kind = p.printOptions.kind;
+  const std::string documentName = std::filesystem::path(p.currentName).filename().string();
+  if (kind == kPrintContinuous) {
+    if (AskHardCopyComment(window, p.hardCopyComment)) PrintContinuous(p, window, documentName);
+    return;
+  }
+  ui::InvalidateRect(window, nullptr, false);
+  ui::UpdateWindow(window);
+  const ui::PackedDib picture = CaptureWindowPicture(p, window, kind - 3101);
+  if (picture.empty()) {
+    ReportPrinterError(window, kPrintTooLarge, 0);
+    return;
+  }
+  const std::shared_ptr<ui::PrinterDC> printer = GetPrinterDC(p, window);
+  if (!printer) {
+    ReportPrinterError(window, kPrintNoPrinter, 0);
+    return;
+  }
+  const int fit = p.printOptions.fit - 3106;
+  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+    return PrintDib(printer.get(), &picture, fit, 0, 0, documentName, progress, systemError);
+  });
+}
+
+void PrintSetupCommand(PlaybackProgram& p, ui::HWND window) {
+  ui::PRINTDLG pd;
+  pd.hwndOwner = window;
+  pd.hDevMode = p.printerSetup;
+  pd.Flags = ui::PD_PRINTSETUP;
+  if (ui::PrintDlg(&pd)) p.printerSetup = pd.hDevMode;
+}
+
+}  // namespace kx::pb
