@@ -6,6 +6,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/event_dialog.h"
+#include "playback/window/settings_dialog.h"
 #include "playback/window/file_names.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
@@ -165,6 +166,9 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       return 0;
     case 304:
       RunEventMarkersDialog(p, window);
+      return 0;
+    case 320:
+      RunChannelSettingsDialog(p, window);
       return 0;
     case 401:
     case 402:
