@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "playback/file/open_file_state.h"
+#include "playback/text/number_text.h"
 
 namespace kx::pb {
 namespace {
@@ -112,6 +113,10 @@ ChannelUnits ComputeChannelUnits(const ChannelRecord& record, const UnitFileFiel
   const double perCount = std::fabs(c.units.slope);
   c.decimals = perCount > 0 ? std::max(0, -static_cast<int>(std::floor(std::log10(perCount)))) : 0;
   return c;
+}
+
+std::string InputLevelText(double count, const ChannelUnits& units) {
+  return FormatTrimmedNumber(units.decimals, CountToInputLevel(count, units.units));
 }
 
 ChannelUnits ComputeChannelUnits(const OpenFileState& file, unsigned channel) {

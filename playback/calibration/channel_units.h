@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/channel_record.h"
 #include "common/input_units.h"
@@ -31,6 +32,9 @@ struct ChannelUnits {
 ChannelUnits ComputeChannelUnits(const ChannelRecord& record, const UnitFileFields& file);
 // The same for channel position `channel` of the open file.
 ChannelUnits ComputeChannelUnits(const OpenFileState& file, unsigned channel);
+
+// A count in the channel's input units with the line's decimals, without blanks.
+std::string InputLevelText(double count, const ChannelUnits& units);
 
 // The count of an input level: its place between input bottom and input top on 16384 steps.
 inline double InputToCounts(double level, const InputUnits& units) { return InputLevelToCount(level, units); }

@@ -1,6 +1,7 @@
 // The calibration steps (see two_point_calibration.h).
 #include "playback/calibration/two_point_calibration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "common/parameter_block.h"
 #include "common/password_prompt/password_prompt.h"
 #include "playback/calibration/channel_units.h"
+#include "ui/base/codepage.h"
 
 namespace kx::pb {
 namespace {
@@ -38,17 +40,17 @@ std::vector<CalibrationPoints> FreshCalibratorMemory(unsigned recordCount) {
   return std::vector<CalibrationPoints>(recordCount + 1);
 }
 
-void StoreUnitTag(ChannelRecord& r, std::string_view tag) {
-  tag = tag.substr(0, kUnitTagBytes);
+void StoreUnitTag(ChannelRecord& r, std::string_view typed) {
+  const std::string tag = ui::ansiToOem(typed.substr(0, kUnitTagBytes));
   std::memset(r.unitTag, 0, kUnitTagBytes);
-  std::memcpy(r.unitTag, tag.data(), tag.size());
+  std::memcpy(r.unitTag, tag.data(), std::min(tag.size(), kUnitTagBytes));
   for (std::size_t i = tag.size(); i < 4; ++i) r.unitTag[i] = ' ';
 }
 
 std::string ShownUnitTag(const ChannelRecord& r) {
   std::string s(r.unitTag, kUnitTagBytes);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
+  return ui::oemToAnsi(s);
 }
 
 CalibrationResult CalibrateLow(ChannelRecord& r, CalibrationPoints& m, const InputUnits& u, const CalibrationEntry& e) {

@@ -36,10 +36,11 @@ int AskCalibrationPassword(std::span<const std::uint8_t> parameterBlock, ui::HWN
 // pseudo channel (index = record count), every level not set.
 std::vector<CalibrationPoints> FreshCalibratorMemory(unsigned recordCount);
 
-// The tag as stored: 6 characters fill it, 5 get a NUL in the sixth byte, 4 or fewer are padded
-// with blanks to 4 and NUL in the fifth and sixth (at most 6 characters are taken).
+// The tag as stored (typed in the ANSI set, kept in the OEM set): 6 characters fill it, 5 get a
+// NUL in the sixth byte, 4 or fewer are padded with blanks to 4 and NUL in the fifth and sixth
+// (at most 6 characters are taken).
 void StoreUnitTag(ChannelRecord& record, std::string_view tag);
-// The tag for display: trailing blanks and NULs removed.
+// The tag for display, in the ANSI set: trailing blanks and NULs removed.
 std::string ShownUnitTag(const ChannelRecord& record);
 
 struct CalibrationEntry {

@@ -81,6 +81,24 @@ TEST(ChannelUnits, EveryRuleOfTheTable) {
   }
 }
 
+TEST(ChannelUnits, InputLevelTexts) {
+  const struct {
+    ChannelRecord record;
+    UnitFileFields file;
+    double count;
+    const char* text;
+  } cases[] = {
+      {Record(1, 0, 0), kPlain, 4096, "2.5000"},
+      {Record(1, 0, 0), kPlain, -8192, "-5.0000"},
+      {Record(1, 0, 0x2600), kPlain, 0, "8192"},
+      {Record(3, 0, 0x9048), kFahrenheit, -8192, "-346.0"},
+      {Record(0, 0x80, 0), kPlain, -8192, "0.000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(InputLevelText(c.count, ComputeChannelUnits(c.record, c.file)), c.text) << c.count;
+  }
+}
+
 TEST(ChannelUnits, TakesTheOpenFilesHeaderAndRecord) {
   OpenFileState file;
   file.R = 2;

@@ -69,6 +69,7 @@ TEST(CalibrationTag, StoredAndShown) {
       {"V", {'V', ' ', ' ', ' ', 0, 0}, "V"},
       {"degC", {'d', 'e', 'g', 'C', 0, 0}, "degC"},
       {"toolongtag", {'t', 'o', 'o', 'l', 'o', 'n'}, "toolon"},
+      {"\xB0" "C", {'\xF8', 'C', ' ', ' ', 0, 0}, "\xB0" "C"},
   };
   for (const auto& c : cases) {
     ChannelRecord r = VoltRecord();
