@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 
 namespace kx::acq {
 

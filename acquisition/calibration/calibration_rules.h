@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 
 namespace kx::acq {
 

@@ -6,7 +6,7 @@
 //   unipolar, gain 1 -> 2:   (intercept - 8192 slope), slope / 2, then + 8192 x the new slope
 #pragma once
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 #include "common/channel_record.h"
 
 namespace kx::acq {

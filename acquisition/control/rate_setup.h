@@ -5,7 +5,7 @@
 // acquisition (stop, set-up, units, restart).
 #pragma once
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 #include "acquisition/control/rate_rules.h"
 #include "acquisition/program/program_state.h"
 

@@ -9,6 +9,7 @@
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/display/number_formats.h"
 #include "ui/window/message_box.h"
 
 namespace kx::acq {

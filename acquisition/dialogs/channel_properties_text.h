@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 #include "acquisition/device/device_groups.h"
 #include "common/data_file_header.h"
 

@@ -9,6 +9,7 @@
 #include "acquisition/dialogs/dialog_helpers.h"
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/template_style.h"
+#include "acquisition/display/number_formats.h"
 
 namespace kx::acq {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 #include "acquisition/dialogs/channel_stepping.h"
 #include "acquisition/program/program_state.h"
 

@@ -7,6 +7,7 @@
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/display/number_formats.h"
 #include "ui/base/codepage.h"
 #include "ui/window/clipboard.h"
 

@@ -15,11 +15,6 @@ using namespace ui;
 
 void RegisterTemplates() {
   constexpr DWORD password = kEditStyle | ES_PASSWORD;
-  RegisterTemplateOnce({"PASSWORDBOX", "Password", RECT{0, 0, 160, 64}, kDialogStyle,
-                        {{-1, "Static", "&Password:", RECT{8, 10, 60, 20}, WS_VISIBLE, 0},
-                         {kPasswordEdit, "Edit", "", RECT{64, 8, 152, 20}, password, kPasswordChars},
-                         {IDOK, "Button", "OK", RECT{24, 40, 74, 54}, kTabStop | BS_DEFPUSHBUTTON, 0},
-                         {IDCANCEL, "Button", "Cancel", RECT{86, 40, 136, 54}, kTabStop, 0}}});
   RegisterTemplateOnce({"NEWPASSWDBOX", "New Password", RECT{0, 0, 180, 80}, kDialogStyle,
                         {{-1, "Static", "&New Password:", RECT{8, 10, 78, 20}, WS_VISIBLE, 0},
                          {kNewPasswordEdit, "Edit", "", RECT{82, 8, 172, 20}, password, kPasswordChars},
@@ -51,24 +46,7 @@ void StorePassword(DeviceBinding& s, HWND owner, const StoredPassword& p) {
 }  // namespace
 
 int AskPassword(DeviceBinding& s, HWND owner) {
-  const StoredPassword stored = storedPasswordOf(s.parameterFile.block);
-  if (!stored.isSet()) return 0;
-  RegisterTemplates();
-  const INT_PTR result = DialogBox("PASSWORDBOX", owner, [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
-    if (msg == WM_INITDIALOG) {
-      SetFocus(GetDlgItem(d, kPasswordEdit));
-      return FALSE;
-    }
-    if (msg != WM_COMMAND) return FALSE;
-    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-      const bool accepted = LOWORD(wParam) == IDOK && stored.matches(Entry(d, kPasswordEdit));
-      SetDlgItemText(d, kPasswordEdit, "");
-      EndDialog(d, accepted ? 1 : 0);
-      return TRUE;
-    }
-    return FALSE;
-  });
-  return result == 1 ? 0 : 1;
+  return AskStoredPassword(storedPasswordOf(s.parameterFile.block), owner);
 }
 
 INT_PTR RunNewPasswordDialog(ProgramState& s, HWND owner) {

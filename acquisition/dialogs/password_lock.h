@@ -1,19 +1,18 @@
 // The password lock of the calibration and channel-settings commands: AskPassword before each
-// guarded command, the password dialog and New Password. The parameter file keeps only the
-// one-way stored form (common/parameter_file/access_password.h); the typed text is compared and
-// then dropped, never kept, written, shown or logged. An empty password means no lock; there is
-// no built-in password.
+// guarded command (the shared prompt of common/password_prompt) and New Password. The parameter
+// file keeps only the one-way stored form (common/parameter_file/access_password.h); the typed
+// text is compared and then dropped, never kept, written, shown or logged. An empty password
+// means no lock; there is no built-in password.
 #pragma once
 
 #include "acquisition/program/program_state.h"
+#include "common/password_prompt/password_prompt.h"
 #include "ui/base/win_types.h"
 
 namespace kx::acq {
 
-inline constexpr int kPasswordEdit = 4500;
 inline constexpr int kNewPasswordEdit = 4600;
 inline constexpr int kVerifyPasswordEdit = 4601;
-inline constexpr int kPasswordChars = 8;
 
 // 0 allowed (no password, or the right one typed), 1 refused (wrong password or Cancel).
 int AskPassword(DeviceBinding& state, ui::HWND owner);

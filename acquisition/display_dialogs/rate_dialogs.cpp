@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 #include "acquisition/dialogs/channel_properties_text.h"
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/template_style.h"

@@ -3,11 +3,12 @@
 
 #include <cstring>
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 #include "acquisition/control/rate_rules.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/entry_text.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/display/number_formats.h"
 
 namespace kx::acq {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "acquisition/tests/support/program_rig.h"
+#include "acquisition/display/number_formats.h"
 
 namespace kx::acq {
 namespace {

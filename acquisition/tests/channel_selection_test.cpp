@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/tests/support/program_rig.h"

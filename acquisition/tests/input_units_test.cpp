@@ -1,8 +1,9 @@
 // Input units of every rule, decimals of a slope (zero included), the calibrated test and the
 // frequency line that follows the sample rate.
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 
 #include "acquisition/control/calibration_state.h"
+#include "acquisition/display/number_formats.h"
 
 #include <gtest/gtest.h>
 

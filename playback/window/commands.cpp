@@ -6,6 +6,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/event_dialog.h"
+#include "playback/window/settings_dialog.h"
 #include "playback/window/file_names.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/help_binding.h"
@@ -241,6 +242,11 @@ int PrintSetup(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   return 0;
 }
 
+int ChannelSettings(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  RunChannelSettingsDialog(p, window);
+  return 0;
+}
+
 int Autoscale(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   const ColumnRange range = GetSelectionColumns(p);
   FitChannelToSelection(p, window, GetSelectedChannel(p.display.strips, p.selectedSlot), range.first, range.end);
@@ -328,7 +334,7 @@ constexpr CommandEntry kCommands[] = {
     {115, 115, NotAvailable}, {120, 120, NotAvailable},
     {201, 204, NotAvailable}, {205, 206, Mark}, {207, 214, NotAvailable},
     {301, 301, AssignChannel}, {303, 303, NotAvailable}, {304, 304, EventMarkers}, {305, 315, NotAvailable},
-    {316, 316, AssignChannel}, {317, 318, ChannelRange}, {319, 320, NotAvailable},
+    {316, 316, AssignChannel}, {317, 318, ChannelRange}, {319, 319, NotAvailable}, {320, 320, ChannelSettings},
     {321, 330, ScreenFormat}, {331, 331, NotAvailable},
     {401, 402, NextPrevious}, {403, 404, PeakValley}, {405, 405, MarkerPosition}, {406, 406, CenterCursor},
     {407, 408, NotAvailable}, {409, 410, Autoscroll},

@@ -5,9 +5,9 @@
 #include "playback/file/message_boxes.h"
 #include "playback/marks/event_list.h"
 #include "playback/marks/marks_strings.h"
+#include "playback/window/list_clipboard.h"
 #include "playback/window/view_calls.h"
 #include "ui/base/codepage.h"
-#include "ui/window/clipboard.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/messages.h"
@@ -36,19 +36,6 @@ void RegisterTemplate() {
 std::string ShownLine(const std::string& line, int prefix) {
   if (line.size() <= std::size_t(prefix)) return line;
   return line.substr(0, std::size_t(prefix)) + ui::oemToAnsi(line.substr(std::size_t(prefix)));
-}
-
-void CopyToClipboard(ui::HWND owner, const std::string& text) {
-  if (!ui::OpenClipboard(owner)) {
-    MessageById(owner, MarksText::clipboardBusy);
-    return;
-  }
-  ui::EmptyClipboard();
-  ui::ClipboardData data;
-  data.bytes.assign(text.begin(), text.end());
-  data.bytes.push_back(0);
-  if (!ui::SetClipboardData(ui::CF_OEMTEXT, std::move(data))) MessageById(owner, MarksText::noMemoryToCopyMarks);
-  ui::CloseClipboard();
 }
 
 }  // namespace
@@ -110,7 +97,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
       return ui::TRUE;
     }
     if (id == kToClipboard) {
-      CopyToClipboard(window, EventListClipboardText(file, *p.positions, view, lists));
+      CopyListToClipboard(window, window, EventListClipboardText(file, *p.positions, view, lists), MarksText::noMemoryToCopyMarks);
       return ui::TRUE;
     }
     return ui::FALSE;

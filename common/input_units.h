@@ -1,4 +1,5 @@
-// Input units of a channel and the straight line from counts to engineering units (EU).
+// Input units of a channel and the straight line from counts to engineering units (EU), shared
+// by both recording programs.
 //
 // A channel turns its signed 14-bit counts (-8192 to +8191) into EU with EU = slope x count +
 // intercept from its ChannelRecord. Its "input units" are the default line its gain, range,
@@ -24,10 +25,9 @@
 #include <limits>
 #include <string>
 
-#include "acquisition/display/number_formats.h"   // DecimalPlacesFor
 #include "common/channel_record.h"
 
-namespace kx::acq {
+namespace kx {
 
 // "No stored calibration point".
 inline constexpr double UNSET_POINT = std::numeric_limits<double>::max();
@@ -108,4 +108,4 @@ void ResetFrequencyCalibration(const ChannelRecord& r, CalibrationPoints& p, con
 
 bool IsFrequencyChannel(const ChannelRecord& r);
 
-}  // namespace kx::acq
+}  // namespace kx

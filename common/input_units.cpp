@@ -1,12 +1,12 @@
 // Input units and the count-to-EU line (see input_units.h).
-#include "acquisition/calibration/input_units.h"
+#include "common/input_units.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "common/channel_record.h"
 
-namespace kx::acq {
+namespace kx {
 
 const std::array<double, 32> kGainTable = kChannelGainTable;
 const std::array<double, 16> kRangeMillivolts = {
@@ -204,4 +204,4 @@ void ResetFrequencyCalibration(const ChannelRecord& r, CalibrationPoints& p, con
   }
 }
 
-}  // namespace kx::acq
+}  // namespace kx

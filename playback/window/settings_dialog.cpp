@@ -1,0 +1,132 @@
+// The Channel Settings dialog (see settings_dialog.h).
+#include "playback/window/settings_dialog.h"
+
+#include <array>
+#include <cmath>
+
+#include "common/data_file_header.h"
+#include "playback/calibration/channel_units.h"
+#include "playback/display/grid_tiles.h"
+#include "playback/display/screen_formats.h"
+#include "playback/file/message_boxes.h"
+#include "playback/marks/marks_strings.h"
+#include "playback/window/list_clipboard.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+namespace {
+
+constexpr int kList = 4201, kToClipboard = 4204;
+constexpr int kTabStopUnits = 88;
+
+void RegisterTemplate() {
+  if (ui::FindDialogTemplate("SETTINGSBOX")) return;
+  const ui::DWORD button = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "SETTINGSBOX", "Channel Settings", ui::RECT{0, 0, 260, 230}, ui::DialogTemplate{}.style,
+      {{kList, "ListBox", "", ui::RECT{6, 6, 254, 196},
+        button | ui::WS_BORDER | ui::WS_VSCROLL | ui::WS_HSCROLL | ui::LBS_USETABSTOPS},
+       {kNextButtonId, "Button", "&Next", ui::RECT{6, 206, 56, 220}, button},
+       {kPreviousButtonId, "Button", "&Previous", ui::RECT{62, 206, 112, 220}, button},
+       {kToClipboard, "Button", "&To Clipboard", ui::RECT{118, 206, 198, 220}, button},
+       {kCancelButtonId, "Button", "Cancel", ui::RECT{204, 206, 254, 220}, button | ui::BS_DEFPUSHBUTTON}}});
+}
+
+// Moves the default style from `from` to `to` (nothing when they are the same).
+void MoveDefault(ui::HWND d, int from, int to) {
+  if (from == to) return;
+  ui::SendDlgItemMessage(d, from, ui::BM_SETSTYLE, ui::BS_PUSHBUTTON, 1);
+  ui::SendMessage(d, ui::DM_SETDEFID, static_cast<ui::WPARAM>(to), 0);
+  ui::SendDlgItemMessage(d, to, ui::BM_SETSTYLE, ui::BS_DEFPUSHBUTTON, 1);
+}
+
+void ApplyButtons(ui::HWND d, const NavButtons& before, const NavButtons& after) {
+  MoveDefault(d, before.defaultId, after.defaultId);
+  ui::EnableWindow(ui::GetDlgItem(d, kNextButtonId), after.nextEnabled);
+  ui::EnableWindow(ui::GetDlgItem(d, kPreviousButtonId), after.previousEnabled);
+  if (after.focusId) ui::SetFocus(ui::GetDlgItem(d, after.focusId));
+}
+
+void ShowListing(ui::HWND d, const std::vector<std::string>& rows) {
+  ui::SendDlgItemMessage(d, kList, ui::LB_RESETCONTENT, 0, 0);
+  for (const std::string& row : rows) {
+    ui::SendDlgItemMessage(d, kList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(row.c_str()));
+  }
+}
+
+}  // namespace
+
+ChannelSettingsInput ChannelSettingsInputFor(const PlaybackProgram& p, unsigned channel) {
+  const OpenFileState& file = p.file;
+  ChannelSettingsInput in;
+  in.channel = channel;
+  in.record = file.record(channel);
+  in.naming.fileKind = file.field<std::uint8_t>(27);
+  in.naming.zeroBased = (file.fileFlags() & kFileChannelsFromZero) != 0;
+  in.naming.records = file.R;
+  in.sampleInterval = file.sampleInterval();
+  in.packed = file.isPacked();
+  in.gain = static_cast<std::uint32_t>(channelGain(in.record));
+  const ChannelUnits units = ComputeChannelUnits(file, channel);
+  in.levels = InputLevels{units.units.unitText, units.units.top, units.units.bottom, units.decimals};
+  // Readout decimals: down to one count of the channel.
+  const double slope = std::fabs(in.record.calSlope);
+  if (slope != 0 && std::isfinite(slope)) in.readoutDecimals = std::max(0, -static_cast<int>(std::floor(std::log10(slope))));
+  std::array<char, 40> annotation{};
+  const auto* block = reinterpret_cast<const std::uint8_t*>(file.annotationText.data());
+  const int length = GetUserAnnotation(std::span<const std::uint8_t>(block, file.annotationText.size()),
+                                       static_cast<int>(channel), static_cast<int>(file.N), in.naming.fileKind, annotation);
+  in.annotation.assign(annotation.data(), static_cast<std::size_t>(std::max(0, length)));
+  in.filePath = file.fileName;
+  return in;
+}
+
+int RunChannelSettingsDialog(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen) return 0;
+  const int selected = GetSelectedChannel(p.display.strips, p.selectedSlot);
+  const int n = static_cast<int>(p.file.N);
+  if (selected < 0 || selected >= n) return 0;
+  RegisterTemplate();
+  int ch = selected;
+  NavButtons buttons;
+  std::vector<std::string> rows;
+  auto show = [&](ui::HWND d, int step) {
+    rows = ChannelSettingsRows(ChannelSettingsInputFor(p, static_cast<unsigned>(ch)));
+    ShowListing(d, rows);
+    const NavButtons before = buttons;
+    UpdateNextPrevButtons(buttons, ch, step, true, n);
+    ApplyButtons(d, before, buttons);
+  };
+  return static_cast<int>(ui::DialogBox("SETTINGSBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      const int stop = kTabStopUnits;
+      ui::SendDlgItemMessage(d, kList, ui::LB_SETTABSTOPS, 1, reinterpret_cast<ui::LPARAM>(&stop));
+      show(d, 0);
+      ui::SetFocus(ui::GetDlgItem(d, kCancelButtonId));
+      return ui::FALSE;
+    }
+    if (msg != ui::WM_COMMAND) return ui::FALSE;
+    switch (ui::LOWORD(w)) {
+      case kNextButtonId:
+        if (ch + 1 < n) ++ch, show(d, 1);
+        return ui::TRUE;
+      case kPreviousButtonId:
+        if (ch > 0) --ch, show(d, -1);
+        return ui::TRUE;
+      case kToClipboard:
+        CopyListToClipboard(window, d, SettingsClipboardText(rows), MarksText::noMemoryToCopyListing);
+        return ui::TRUE;
+      case kCancelButtonId:
+        ui::EndDialog(d, -1);
+        return ui::TRUE;
+      default:
+        return ui::FALSE;
+    }
+  }));
+}
+
+}  // namespace kx::pb
