@@ -30,6 +30,12 @@ ScreenMetrics ReadScreenMetrics() {
   return m;
 }
 
+// The plot size a header stores (words 18 and 20); a recording that stores none (a card
+// recording) is shown at a plain default instead of a window a few pixels high.
+constexpr int kDefaultPlotWidth = 640, kDefaultPlotHeight = 400;
+int StoredPlotWidth(const DataFileHeader& h) { return h.savedPlotWidth > 0 ? h.savedPlotWidth : kDefaultPlotWidth; }
+int StoredPlotHeight(const DataFileHeader& h) { return h.savedPlotHeight > 0 ? h.savedPlotHeight : kDefaultPlotHeight; }
+
 PlacementSize ComputePlacementSize(const PlaybackProgram& p) {
   const ScreenMetrics& m = p.metrics;
   const DisplayLayout& l = p.display.layout;
@@ -37,10 +43,10 @@ PlacementSize ComputePlacementSize(const PlaybackProgram& p) {
   const bool overlapped = h.screenFormat > 1;
   const int label = l.readoutWidth;
   PlacementSize s;
-  s.cx = std::min<int>(h.savedPlotWidth + label * (overlapped ? 2 : 1), m.screenWidth);
+  s.cx = std::min<int>(StoredPlotWidth(h) + label * (overlapped ? 2 : 1), m.screenWidth);
   const int pane = l.paneSixteenths > 0 ? 1 : 0;
   s.cy = std::min(m.screenHeight,
-                  l.textHeight + pane + m.menuHeight + m.scrollHeight + h.savedPlotHeight + m.captionHeight) +
+                  l.textHeight + pane + m.menuHeight + m.scrollHeight + StoredPlotHeight(h) + m.captionHeight) +
          2 * m.frameHeight;
   s.cx += 2 * m.frameWidth;
   s.maximize = s.cx >= m.screenWidth + 2 * m.frameWidth && s.cy >= m.screenHeight + 2 * m.frameHeight;
@@ -81,7 +87,7 @@ void PlaceMainWindow(PlaybackProgram& p, ui::HWND window) {
       ui::GetClientRect(window, &client);
       DisplayLayout probe = l;  // the display's own layout changes with the WM_SIZE below
       ComputeClientLayout(probe, client.width(), client.height());
-      const int stored = p.header().savedPlotHeight;
+      const int stored = StoredPlotHeight(p.header());
       if (probe.H + probe.paneHeight >= stored || s.cy >= m.screenHeight) break;
       s.cy += m.menuHeight + 1;
     }

@@ -158,6 +158,17 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
   EXPECT_EQ(state & 0xC0, 0xC0) << LastBox();
 }
 
+// A card header stores no plot size: the window opens at the default plot size, not a few
+// pixels high.
+TEST_F(CardWindow, ARecordingWithoutAStoredPlotSizeOpensAtTheDefaultSize) {
+  Write({.state = 0x00});
+  Open();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  EXPECT_EQ(p().header().savedPlotHeight, 0);
+  EXPECT_GE(p().display.layout.H + p().display.layout.paneHeight, 300);
+  Close();
+}
+
 TEST_F(CardWindow, TheCursorTimeNeverShowsMicroseconds) {
   WriteParameterFile(0x80, 0x80);  // byte 782 bit 7: fractions of seconds in the playback program
   WriteGrowing(300);
