@@ -13,10 +13,14 @@ constexpr uint64_t kLookMs = 100;
 
 PartnerWatch::~PartnerWatch() {
   if (semaphore_ != 0) CloseHandle(semaphore_);
+  CloseProcessEndDescriptor(endDescriptor_);
 }
 
 void PartnerWatch::watch(int32_t pid, const std::string& semaphoreName) {
   watching_ = true;
+  CloseProcessEndDescriptor(endDescriptor_);
+  endDescriptor_ = -1;
+  endLooked_ = false;
   if (pid > 0 && pid != GetCurrentProcessId()) partner_ = ProcessRefFromPid(pid);
   ended_ = !partner_;
   if (semaphore_ == 0) semaphore_ = OpenSemaphore(semaphoreName.c_str());
@@ -27,7 +31,13 @@ bool PartnerWatch::ended() const {
   const uint64_t now = GetTickCount64();
   if (lastLook_ != 0 && now - lastLook_ < kLookMs) return false;
   lastLook_ = now;
-  ended_ = !IsProcessAlive(*partner_);
+  // The first look opens a descriptor of the partner's end; later looks are one poll of it
+  // instead of a read of the process table.
+  if (!endLooked_) {
+    endLooked_ = true;
+    endDescriptor_ = OpenProcessEndDescriptor(*partner_);
+  }
+  ended_ = endDescriptor_ >= 0 ? ProcessEndedOn(endDescriptor_) : !IsProcessAlive(*partner_);
   return ended_;
 }
 

@@ -40,6 +40,8 @@ class PartnerWatch {
   uint32_t semaphore_ = 0;
   mutable uint64_t lastLook_ = 0;
   mutable bool ended_ = false;
+  mutable int endDescriptor_ = -1;  // ready once the partner has ended (opened at the first look)
+  mutable bool endLooked_ = false;
 };
 
 }  // namespace plat

@@ -52,6 +52,14 @@ std::optional<ProcessRef> ProcessRefFromPid(int32_t pid);
 // True while the recorded process still runs (a zombie counts as ended).
 bool IsProcessAlive(const ProcessRef& process);
 
+// A descriptor that becomes ready when the recorded process ends, for asking often at the cost
+// of one poll (the process table is read once, here); -1 when it has ended, the id names
+// another process or the system has no such descriptors. Closed with CloseProcessEndDescriptor.
+int OpenProcessEndDescriptor(const ProcessRef& process);
+// True once the process of the descriptor has ended (a zombie counts as ended).
+bool ProcessEndedOn(int descriptor);
+void CloseProcessEndDescriptor(int descriptor);
+
 // Kills the recorded process, only after checking through a pidfd that the id still names it.
 // FALSE (ERROR_INVALID_HANDLE) when it ended or the id now names another process.
 bool TerminateProcessChecked(const ProcessRef& process);

@@ -276,6 +276,18 @@ bool IsProcessAlive(const ProcessRef& process) {
   return stat && isRunning(*stat) && stat->startTime == process.startTime;
 }
 
+int OpenProcessEndDescriptor(const ProcessRef& process) { return openCheckedPidfd(process, true); }
+
+bool ProcessEndedOn(int descriptor) {
+  struct pollfd entry{descriptor, POLLIN, 0};
+  const int rc = RetryOnInterrupt([&] { return ::poll(&entry, 1, 0); });
+  return rc != 0;  // readable once the process has ended; a failed poll says nothing runs there
+}
+
+void CloseProcessEndDescriptor(int descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+}
+
 bool TerminateProcessChecked(const ProcessRef& process) {
   int fd = openCheckedPidfd(process, true);
   if (fd < 0) {

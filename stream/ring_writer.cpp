@@ -88,17 +88,14 @@ bool WriteScan(ControlBlock& control, int16_t* ring, std::span<int16_t> samples,
   if (a.gap) ++control.gapCount;
   if (!a.stored) return false;
   // The scan fits: store it, let the calculated-channel library see it contiguous.
-  auto store = [&] {  // in at most two pieces, the second from the ring's start
-    const size_t head = std::min<size_t>(samples.size(), ringSamples - first);
-    std::memcpy(ring + first, samples.data(), head * sizeof(int16_t));
-    std::memcpy(ring, samples.data() + head, (samples.size() - head) * sizeof(int16_t));
-  };
-  if (!a.wrapped) {
-    store();
+  if (!a.wrapped) {  // one piece: the common case, a single copy
+    std::memcpy(ring + first, samples.data(), size_t{n} * sizeof(int16_t));
     if (calcChan) calcChan(ring + first, n);
-  } else {
+  } else {  // two pieces, the second from the ring's start
     if (calcChan) calcChan(samples.data(), n);
-    store();
+    const size_t head = std::min<size_t>(n, ringSamples - first);
+    std::memcpy(ring + first, samples.data(), head * sizeof(int16_t));
+    std::memcpy(ring, samples.data() + head, (n - head) * sizeof(int16_t));
   }
   control.wrapCount = a.wraps;
   control.writeIndex = static_cast<uint16_t>(a.index);

@@ -250,6 +250,25 @@ TEST(Process, TerminateRefusesAProcessWhoseIdentityChanged) {
   EXPECT_FALSE(ProcessRefFromPid(child.pid).has_value());
 }
 
+TEST(Process, AnEndDescriptorTurnsReadyWhenItsProcessEnds) {
+  kxtest::TempFolder folder;
+  auto child = kxtest::startChild("sleep", {folder / "ready"});
+  ASSERT_TRUE(kxtest::waitForFile(folder / "ready"));
+  EXPECT_EQ(OpenProcessEndDescriptor(ProcessRef{child.pid, child.startTime + 1}), -1)
+      << "the id reused by another process";
+  const int end = OpenProcessEndDescriptor(child);
+  ASSERT_GE(end, 0);
+  EXPECT_FALSE(ProcessEndedOn(end));
+  EXPECT_FALSE(ProcessEndedOn(end)) << "asking again changes nothing";
+  EXPECT_TRUE(TerminateProcessChecked(child));
+  EXPECT_EQ(WaitForProcess(child, 60000), WAIT_OBJECT_0);
+  EXPECT_TRUE(ProcessEndedOn(end)) << "a zombie counts as ended";
+  EXPECT_EQ(GetExitCodeProcess(child), 128u + 9u);
+  EXPECT_TRUE(ProcessEndedOn(end)) << "and so does a reaped process";
+  CloseProcessEndDescriptor(end);
+  EXPECT_EQ(OpenProcessEndDescriptor(child), -1) << "an ended process has none";
+}
+
 TEST(Process, CurrentProcessIdentity) {
   ProcessRef self = CurrentProcess();
   EXPECT_EQ(self.pid, GetCurrentProcessId());
