@@ -161,7 +161,7 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
 // A card header stores no plot size: the window opens at the default plot size, not a few
 // pixels high.
 TEST_F(CardWindow, ARecordingWithoutAStoredPlotSizeOpensAtTheDefaultSize) {
-  Write({.state = 0x00});
+  Write(CardRecording{});  // complete (state 0)
   Open();
   ASSERT_TRUE(p().fileOpen) << LastBox();
   EXPECT_EQ(p().header().savedPlotHeight, 0);
