@@ -42,8 +42,15 @@ function(kx_add_gtest target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} kx_test_main)
   target_compile_options(${target} PRIVATE ${KX_TEST_COMPILE_OPTIONS})
-  # A program that links the Qt host is position-independent code too: it precompiles its own.
-  if(ARG_PRECOMPILE OR "kx_ui_qt" IN_LIST ARG_LIBS)
+  # A program that links the Qt host (or a library of it, such as the dialog gallery) is
+  # position-independent code too: it precompiles its own.
+  set(uses_qt FALSE)
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib MATCHES "^kx_ui_qt")
+      set(uses_qt TRUE)
+    endif()
+  endforeach()
+  if(ARG_PRECOMPILE OR uses_qt)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${ARG_PRECOMPILE})
   else()
     target_precompile_headers(${target} REUSE_FROM kx_test_main)

@@ -122,7 +122,9 @@ TEST_F(DeskGalleryQt, EveryWindowShowsAsLaidOut) {
       ASSERT_GE(row[k], 0) << "column " << k;
       EXPECT_LE(std::abs(row[k] - starts[0][k]), 1) << "column " << k << " at " << row[k] << " header " << starts[0][k];
     }
-    if (k > 0) EXPECT_GT(starts[0][k], starts[0][k - 1] + 20);
+    if (k > 0) {
+      EXPECT_GT(starts[0][k], starts[0][k - 1] + 20);
+    }
   }
 
   // The dialogs.
