@@ -14,12 +14,15 @@
 // folder of the test that started it and works there; only the process that made the folder
 // removes it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,40 @@ __attribute__((constructor(101))) void enterOwnTemporaryFolder() {
   ::unsetenv("KX_PORT_DIR");   // port links follow the configuration folder
 }
 
+// Processes that carry this test's folder in their environment and still run when the test
+// ends: a program that a program of the test started (a playback program started by the
+// acquisition program, a disk writer a failed test left stopped) is no child of the test, so
+// nothing else ends it. Each is named on the error output, so the test's log shows what was left,
+// and ended.
+void endProcessesLeftBehind(const std::string& folder) {
+  const std::string mark = std::string(kFolderVariable) + "=" + folder;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid()) continue;
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    const std::string variables((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    bool ours = false;
+    while (!ours && at < variables.size()) {
+      const std::size_t end = variables.find('\0', at);
+      ours = variables.compare(at, (end == std::string::npos ? variables.size() : end) - at, mark) == 0;
+      at = end == std::string::npos ? variables.size() : end + 1;
+    }
+    if (!ours) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    std::fprintf(stderr, "the test left process %d (%s) running: ended now\n", static_cast<int>(pid), command.c_str());
+    ::kill(pid, SIGKILL);
+  }
+}
+
 __attribute__((destructor(101))) void removeOwnTemporaryFolder() {
   if (madeFolder().empty()) return;
+  endProcessesLeftBehind(madeFolder());
   std::error_code ignored;
   std::filesystem::remove_all(madeFolder(), ignored);
 }
