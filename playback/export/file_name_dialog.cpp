@@ -205,9 +205,9 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
     if (note->hdr.code == ui::CDN_SELCHANGE) {
       char typed[1024] = {0};
       ui::SendMessage(ui::GetParent(hook), ui::CDM_GETSPEC, sizeof typed, reinterpret_cast<ui::LPARAM>(typed));
-      std::string spec = typed;
-      while (!spec.empty() && spec.back() == '/') spec.pop_back();
-      const std::string last = spec.substr(spec.find_last_of("/:") == std::string::npos ? 0 : spec.find_last_of("/:") + 1);
+      std::string pattern = typed;
+      while (!pattern.empty() && pattern.back() == '/') pattern.pop_back();
+      const std::string last = pattern.substr(pattern.find_last_of("/:") == std::string::npos ? 0 : pattern.find_last_of("/:") + 1);
       if (HasWildcards(last)) m.defaultPattern = last;
     } else if (note->hdr.code == ui::CDN_FILEOK) {
       char path[4096] = {0};

@@ -20,9 +20,9 @@ class XyDialogsTest : public ::testing::Test {
   }
   void TearDown() override { ui::SetHost(nullptr); }
   void publish(std::uint16_t flags100) {
-    test::HeaderFields spec{{1, 2, 3, 4}};
-    spec.flags100 = flags100;
-    driver_.header = test::MakeHeader(spec);
+    test::HeaderFields fields{{1, 2, 3, 4}};
+    fields.flags100 = flags100;
+    driver_.header = test::MakeHeader(fields);
     driver_.ring.assign(6000, 0);
     doc_.ReadConfiguration();
   }

@@ -21,8 +21,8 @@ class XyDocTest : public ::testing::Test {
     doc_.showMessage = [this](const std::string& text, bool forced) { messages_.push_back(text + (forced ? "!" : "")); };
     doc_.stopAcquisition = [this] { ++stops_; };
   }
-  void publish(const HeaderFields& spec, std::size_t ringSamples = 31494) {
-    driver_.header = MakeHeader(spec);
+  void publish(const HeaderFields& fields, std::size_t ringSamples = 31494) {
+    driver_.header = MakeHeader(fields);
     driver_.ring.assign(ringSamples, 0);
     for (std::size_t i = 0; i < ringSamples; ++i) driver_.ring[i] = static_cast<std::int16_t>(i * 4);
   }
@@ -38,7 +38,7 @@ TEST_F(XyDocTest, ConfigurationStatesAndTheirMessages) {
   struct Case {
     const char* name;
     bool running;
-    HeaderFields spec;
+    HeaderFields fields;
     std::array<int, 4> x, y;
     bool valid;
     std::vector<std::string> messages;
@@ -57,7 +57,7 @@ TEST_F(XyDocTest, ConfigurationStatesAndTheirMessages) {
     SCOPED_TRACE(c.name);
     messages_.clear();
     driver_ = FakeDriver();
-    if (c.running) publish(c.spec);
+    if (c.running) publish(c.fields);
     settings_.XChannel = c.x;
     settings_.YChannel = c.y;
     doc_.ReadConfiguration();
@@ -127,15 +127,15 @@ TEST_F(XyDocTest, ValuesAndTexts) {
   };
   for (const Case& c : {Case{0.1, 1}, Case{25, 0}, Case{20.0 / 32768, 4}, Case{0, 0}}) EXPECT_EQ(DecimalPlaces(c.slope), c.decimals) << c.slope;
 
-  HeaderFields spec{{1, 2}};
-  spec.slope = 0.1;
-  publish(spec);
+  HeaderFields fields{{1, 2}};
+  fields.slope = 0.1;
+  publish(fields);
   doc_.ReadConfiguration();
   EXPECT_EQ(doc_.FormatX(123 * 4, true, 0), "12.3Volt");
   EXPECT_EQ(doc_.FormatY(-7, false, 0), "-0.1") << "raw / 4 truncates toward zero";
 
-  spec.slope = 20.0 / 32768;
-  publish(spec);
+  fields.slope = 20.0 / 32768;
+  publish(fields);
   doc_.ReadConfiguration();
   EXPECT_EQ(doc_.ValueToRaw(90, true), 32764) << "the count is limited to 8191";
   EXPECT_EQ(doc_.ValueToRaw(-90, false), -32768);
@@ -143,10 +143,10 @@ TEST_F(XyDocTest, ValuesAndTexts) {
 }
 
 TEST_F(XyDocTest, ExportInIndexAndTimeModes) {
-  HeaderFields spec{{1, 2, 3}};
-  spec.slope = 0.5;
-  spec.interval = 0.001;
-  publish(spec, 60);
+  HeaderFields fields{{1, 2, 3}};
+  fields.slope = 0.5;
+  fields.interval = 0.001;
+  publish(fields, 60);
   for (std::size_t i = 0; i < 60; ++i) driver_.ring[i] = static_cast<std::int16_t>(4 * i);
   settings_.XChannel = {0, 2, 0, 0};
   settings_.YChannel = {1, 0, 0, 0};  // group 2: input 3 against input 1; groups 3 and 4 off

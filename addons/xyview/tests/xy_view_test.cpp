@@ -46,8 +46,8 @@ class XyViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::SetHost(&host_);
-    test::HeaderFields spec{{1, 2, 3}};
-    driver_.header = test::MakeHeader(spec);
+    test::HeaderFields fields{{1, 2, 3}};
+    driver_.header = test::MakeHeader(fields);
     driver_.ring.resize(3000);
     for (std::size_t i = 0; i < driver_.ring.size(); ++i)
       driver_.ring[i] = static_cast<std::int16_t>((i % 3 == 0 ? 40 : -30) * static_cast<int>(i % 500));
