@@ -56,13 +56,7 @@ class CardProgram : public kx::pb::test::PlaybackFileTest {
   // the answer from its environment; under Qt the question is found and answered here) and
   // expects the program to end with 0.
   static void CloseAndExpectExit0(ui::HWND window, const plat::ProcessRef& program) {
-    ASSERT_TRUE(ui::PostMessage(window, ui::WM_CLOSE, 0, 0));
-    ui::HWND question = 0;
-    ASSERT_TRUE(WaitFor([&] {
-      question = ui::FindWindow("", "Saving changes to current file header");
-      return question != 0 || plat::WaitForProcess(program, 0) == plat::WAIT_OBJECT_0;
-    }));
-    if (question != 0) ui::PostMessage(question, ui::WM_COMMAND, 1202, 0);
+    ASSERT_TRUE(kx::pb::test::CloseAnsweringTheSaveQuestion(window, program));
     ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
     EXPECT_TRUE(WaitFor([&] { return ui::FindWindow("PlaybackWClass", kTitle) == 0; }));

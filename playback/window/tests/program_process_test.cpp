@@ -52,13 +52,7 @@ class PlaybackProgram : public PlaybackFileTest {
   // Closes the window, answers its save question with "Exit with No Save" (the script host has
   // the answer from its environment) and expects the program to end with 0.
   static void CloseAndExpectExit0(ui::HWND window, const plat::ProcessRef& program, const std::string& title) {
-    ASSERT_TRUE(ui::PostMessage(window, ui::WM_CLOSE, 0, 0));
-    ui::HWND question = 0;
-    ASSERT_TRUE(WaitFor([&] {
-      question = ui::FindWindow("", "Saving changes to current file header");
-      return question != 0 || plat::WaitForProcess(program, 0) == plat::WAIT_OBJECT_0;
-    }));
-    if (question != 0) ui::PostMessage(question, ui::WM_COMMAND, 1202, 0);
+    ASSERT_TRUE(CloseAnsweringTheSaveQuestion(window, program));
     ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
     EXPECT_TRUE(WaitFor([&] { return WindowTitled(title) == 0; })) << "the window is gone with its process";

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/ticks.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace kx::pb::test {
 
@@ -32,6 +35,20 @@ bool WaitFor(F done, plat::DWORD ms = kProcessWait) {
     while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
     plat::Sleep(10);
   }
+}
+
+// Posts WM_CLOSE to a playback program's window and answers its save question with "Exit with
+// No Save" (1202): the script host has that answer from its environment, under the Qt host the
+// question is found here. True once the question was answered or the program ended.
+inline bool CloseAnsweringTheSaveQuestion(ui::HWND window, const plat::ProcessRef& program) {
+  if (!ui::PostMessage(window, ui::WM_CLOSE, 0, 0)) return false;
+  ui::HWND question = 0;
+  const bool seen = WaitFor([&] {
+    question = ui::FindWindow("", "Saving changes to current file header");
+    return question != 0 || plat::WaitForProcess(program, 0) == plat::WAIT_OBJECT_0;
+  });
+  if (question != 0) ui::PostMessage(question, ui::WM_COMMAND, 1202, 0);
+  return seen;
 }
 
 inline std::vector<std::string> Lines(const std::string& path) {
