@@ -1,9 +1,15 @@
 // Fixed-point FFT, complex multiply and halving with block floating point (see the header).
+// Stages of span 8 and more and the halving run eight butterflies (sixteen words) at a time
+// where the processor has AVX2; the results are the same as one at a time.
 #include "playback/spectrum/fixed_point_fft.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kx::pb {
 
@@ -48,8 +54,35 @@ std::int64_t RoundQ31ToQ15(std::int64_t v) {
   return upper;
 }
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// HalveWord on sixteen words at a time; returns how many complex values it halved.
+[[gnu::target("avx2")]] int HalveVector(int n, Complex16* data) {
+  const __m256i one = _mm256_set1_epi16(1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(data + i);
+    const __m256i v = _mm256_loadu_si256(p);
+    const __m256i r = _mm256_srai_epi16(v, 1);
+    _mm256_storeu_si256(p, _mm256_add_epi16(r, _mm256_and_si256(_mm256_and_si256(v, r), one)));
+  }
+  return i;
+}
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
 void HalveArray(int n, Complex16* data) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasAvx2()) i = HalveVector(n, data);
+#endif
+  for (; i < n; ++i) {
     data[i].re = HalveWord(data[i].re);
     data[i].im = HalveWord(data[i].im);
   }
@@ -114,9 +147,24 @@ void ButterflyRun(Complex16* group, int m, int q0, int count, int step, int quar
   }
 }
 
-// One stage of butterflies of span m.
-void Stage(Complex16* data, int size, int m, const Complex16* table, int M, bool inverse,
-           int& halvings) {
+// The twiddles (cos, sin) of the butterflies of a stage of span m >= 4, from the same four runs
+// as ButterflyRun, handed to `put` in the order of q.
+template <typename Put>
+inline void ForEachRunTwiddle(int m, int step, int quarterM, const Complex16* table, Put put) {
+  const int run = m / 4;
+  int q = 0;
+  for (int K = 0; q < run; ++q, K += step) put(q, Twiddle{-table[K].re, -table[K].im});
+  for (int k = quarterM - q * step; q < 2 * run; ++q, k -= step)
+    put(q, Twiddle{-table[k].im, -table[k].re});
+  for (int k = q * step - quarterM; q < 3 * run; ++q, k += step)
+    put(q, Twiddle{table[k].im, -table[k].re});
+  for (int k = 2 * quarterM - q * step; q < m; ++q, k -= step)
+    put(q, Twiddle{table[k].re, -table[k].im});
+}
+
+// One stage of butterflies of span m, one at a time.
+void ScalarStage(Complex16* data, int size, int m, const Complex16* table, int M, bool inverse,
+                 int& halvings) {
   const int step = M / (2 * m);
   if (m < 4) {
     // m = 1: only angle 0; m = 2: angles 0 and pi/2 (entry 0 with the parts exchanged).
@@ -137,6 +185,96 @@ void Stage(Complex16* data, int size, int m, const Complex16* table, int M, bool
     ButterflyRun<2>(g, m, 2 * run, run, step, quarterM, table, inverse, size, data, halvings);
     ButterflyRun<3>(g, m, 3 * run, run, step, quarterM, table, inverse, size, data, halvings);
   }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KX_FFT_VECTOR_STAGE 1
+
+// The largest stage span the vector road keeps its twiddles for on the stack.
+constexpr int kMaxVectorSpan = 8192;
+constexpr int kVectorLanes = 8;
+
+// Q15 rounding of the undoubled product sums u in each lane (see VectorStage).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i RoundLanes(__m256i u) {
+  const __m256i bit = _mm256_and_si256(_mm256_srli_epi32(u, 15), _mm256_set1_epi32(1));
+  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(u, _mm256_set1_epi32(0x3FFF)), bit), 15);
+}
+
+// Complex16 lanes from 32-bit real and imaginary lanes that fit 16 bits.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PackLanes(__m256i re, __m256i im) {
+  return _mm256_or_si256(_mm256_and_si256(re, _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(im, 16));
+}
+
+// One stage of span m >= 8, eight butterflies at a time in 32-bit lanes. The Q15 product
+// rounding is done on the undoubled sum u = y x (cos + j S): rounding 2u to its upper 16 bits
+// equals (u + 0x3FFF + bit 15 of u) >> 15, which stays within 32 bits because every twiddle
+// has |cos| + |sin| <= 65535 (checked). A block of eight in which any result leaves the 16-bit
+// range is done again one butterfly at a time, in the same order, so that the halvings fall
+// exactly where the one-at-a-time road puts them.
+[[gnu::target("avx2")]] void VectorStage(Complex16* data, int size, int m, const std::int32_t* cosv,
+                                         const std::int32_t* sinv, int& halvings) {
+  const __m256i bias = _mm256_set1_epi32(32768);
+  const __m256i highHalf = _mm256_set1_epi32(std::int32_t(0xFFFF0000u));
+  for (int start = 0; start < size; start += 2 * m) {
+    Complex16* g = data + start;
+    for (int q = 0; q < m; q += kVectorLanes) {
+      __m256i* xp = reinterpret_cast<__m256i*>(g + q);
+      __m256i* yp = reinterpret_cast<__m256i*>(g + q + m);
+      const __m256i x = _mm256_loadu_si256(xp);
+      const __m256i y = _mm256_loadu_si256(yp);
+      const __m256i xr = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+      const __m256i xi = _mm256_srai_epi32(x, 16);
+      const __m256i yr = _mm256_srai_epi32(_mm256_slli_epi32(y, 16), 16);
+      const __m256i yi = _mm256_srai_epi32(y, 16);
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cosv + q));
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sinv + q));
+      const __m256i ur = _mm256_sub_epi32(_mm256_mullo_epi32(yr, c), _mm256_mullo_epi32(yi, s));
+      const __m256i ui = _mm256_add_epi32(_mm256_mullo_epi32(yi, c), _mm256_mullo_epi32(yr, s));
+      const __m256i tr = RoundLanes(ur), ti = RoundLanes(ui);
+      const __m256i ar = _mm256_add_epi32(xr, tr), ai = _mm256_add_epi32(xi, ti);
+      const __m256i br = _mm256_sub_epi32(xr, tr), bi = _mm256_sub_epi32(xi, ti);
+      const __m256i outside = _mm256_and_si256(
+          _mm256_or_si256(_mm256_or_si256(_mm256_add_epi32(ar, bias), _mm256_add_epi32(ai, bias)),
+                          _mm256_or_si256(_mm256_add_epi32(br, bias), _mm256_add_epi32(bi, bias))),
+          highHalf);
+      if (!_mm256_testz_si256(outside, outside)) [[unlikely]] {
+        for (int k = q; k < q + kVectorLanes; ++k)
+          Butterfly(g + k, g + k + m, 2 * std::int64_t(cosv[k]), 2 * std::int64_t(sinv[k]), size,
+                    data, halvings);
+        continue;
+      }
+      _mm256_storeu_si256(xp, PackLanes(ar, ai));
+      _mm256_storeu_si256(yp, PackLanes(br, bi));
+    }
+  }
+}
+
+// Takes the stage of span m on the vector road when it can; false leaves it to ScalarStage.
+bool TryVectorStage(Complex16* data, int size, int m, const Complex16* table, int M, bool inverse,
+                    int& halvings) {
+  if (m < kVectorLanes || m > kMaxVectorSpan || !HasAvx2()) return false;
+  alignas(32) std::int32_t cosv[kMaxVectorSpan];
+  alignas(32) std::int32_t sinv[kMaxVectorSpan];
+  const int step = M / (2 * m), quarterM = M / 4;
+  std::int32_t largest = 0;
+  ForEachRunTwiddle(m, step, quarterM, table, [&](int q, Twiddle w) {
+    cosv[q] = w.cos;
+    sinv[q] = inverse ? w.sin : -w.sin;
+    largest = std::max(largest, std::abs(cosv[q]) + std::abs(sinv[q]));
+  });
+  if (largest > 65535) return false;  // not a rotation: the lanes could not hold the sums
+  VectorStage(data, size, m, cosv, sinv, halvings);
+  return true;
+}
+#endif
+
+// One stage of butterflies of span m.
+void Stage(Complex16* data, int size, int m, const Complex16* table, int M, bool inverse,
+           int& halvings) {
+#ifdef KX_FFT_VECTOR_STAGE
+  if (TryVectorStage(data, size, m, table, M, inverse, halvings)) return;
+#endif
+  ScalarStage(data, size, m, table, M, inverse, halvings);
 }
 
 }  // namespace

@@ -170,3 +170,84 @@ TEST(FixedPointFft, HalvingAndRoundingTiesGoToEven) {
 
 }  // namespace
 }  // namespace kx::pb
+
+namespace kx::pb {
+namespace {
+
+// The transform one butterfly at a time, straight from its arithmetic rules: products in 64
+// bits rounded to Q15 ties to even, the whole array halved whenever a result leaves 16 bits,
+// butterflies in the transform's order (angle by angle across the groups for spans 1 and 2,
+// group by group above), twiddles from the octant table.
+int OneButterflyAtATime(int n, std::vector<Complex16>& x, const std::vector<Complex16>& table, int M) {
+  const bool inverse = n < 0;
+  const int size = std::abs(n);
+  for (int i = 0, j = 0; i < size; ++i) {
+    if (i < j) std::swap(x[i], x[j]);
+    int bit = size >> 1;
+    while (j & bit) j ^= bit, bit >>= 1;
+    j |= bit;
+  }
+  const auto twiddle = [&](int K) -> std::pair<std::int64_t, std::int64_t> {
+    const int e = M / 8, qm = M / 4;
+    if (K < e) return {-table[K].re, -table[K].im};
+    if (K < qm) return {-table[qm - K].im, -table[qm - K].re};
+    if (K < qm + e) return {table[K - qm].im, -table[K - qm].re};
+    return {table[2 * qm - K].re, -table[2 * qm - K].im};
+  };
+  const auto round = [](std::int64_t v) {
+    std::int64_t upper = v >> 16;
+    const std::int64_t lower = v & 0xFFFF;
+    if (lower > 0x8000 || (lower == 0x8000 && (upper & 1))) ++upper;
+    return upper;
+  };
+  const auto fits = [](std::int64_t v) { return v >= -32768 && v <= 32767; };
+  int halvings = 0;
+  const auto butterfly = [&](int a, int b, int K) {
+    auto [c, s] = twiddle(K);
+    if (!inverse) s = -s;
+    for (;;) {
+      const std::int64_t tr = round(2 * (x[b].re * c - x[b].im * s));
+      const std::int64_t ti = round(2 * (x[b].im * c + x[b].re * s));
+      const std::int64_t v[4] = {x[a].re + tr, x[a].im + ti, x[a].re - tr, x[a].im - ti};
+      if (fits(v[0]) && fits(v[1]) && fits(v[2]) && fits(v[3])) {
+        x[a] = {std::int16_t(v[0]), std::int16_t(v[1])};
+        x[b] = {std::int16_t(v[2]), std::int16_t(v[3])};
+        return;
+      }
+      HalveArray(size, x.data());
+      ++halvings;
+    }
+  };
+  for (int m = 1; m < size; m <<= 1) {
+    const int step = M / (2 * m);
+    if (m < 4) {
+      for (int q = 0; q < m; ++q)
+        for (int g = 0; g < size; g += 2 * m) butterfly(g + q, g + q + m, q * step);
+    } else {
+      for (int g = 0; g < size; g += 2 * m)
+        for (int q = 0; q < m; ++q) butterfly(g + q, g + q + m, q * step);
+    }
+  }
+  return halvings;
+}
+
+// Every value and every halving the same as one butterfly at a time, for inputs that overflow
+// in the first stages (full scale), in the middle (small) and never (tiny), both directions.
+TEST(FixedPointFft, EqualsTheTransformDoneOneButterflyAtATime) {
+  const Tables tables(16384);
+  for (int size : {8, 16, 32, 64, 256, 2048, 16384}) {
+    for (int amplitude : {32767, 700, 3}) {
+      for (int sign : {1, -1}) {
+        const auto input = RandomQ15(size, unsigned(size + amplitude), amplitude);
+        auto fast = input, model = input;
+        const int h = FixedPointFft(sign * size, fast.data(), tables.twiddles.data(), tables.M);
+        const int hModel = OneButterflyAtATime(sign * size, model, tables.twiddles, tables.M);
+        EXPECT_EQ(h, hModel) << size << " " << amplitude << " " << sign;
+        EXPECT_TRUE(fast == model) << size << " " << amplitude << " " << sign;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb
