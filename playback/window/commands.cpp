@@ -7,6 +7,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/window/event_dialog.h"
 #include "playback/window/settings_dialog.h"
+#include "playback/window/spectrum_commands.h"
 #include "playback/window/file_names.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/help_binding.h"
@@ -366,7 +367,7 @@ constexpr CommandEntry kCommands[] = {
     {309, 309, NotAvailable},
     {310, 310, NotAvailable},
     {311, 311, NotAvailable},
-    {312, 312, NotAvailable},
+    {312, 312, SpectrumCommand},
     {313, 313, NotAvailable},
     {314, 314, NotAvailable},
     {315, 315, NotAvailable},
@@ -390,17 +391,17 @@ constexpr CommandEntry kCommands[] = {
     {511, 511, NotAvailable},
     {512, 512, NotAvailable},
     {513, 513, NotAvailable},
-    {701, 701, NotAvailable},
-    {702, 702, NotAvailable},
-    {703, 703, NotAvailable},
-    {704, 704, NotAvailable},
-    {705, 705, NotAvailable},
-    {706, 706, NotAvailable},
-    {707, 707, NotAvailable},
-    {708, 708, NotAvailable},
+    {701, 701, SpectrumCommand},
+    {702, 702, SpectrumCommand},
+    {703, 703, SpectrumCommand},
+    {704, 704, SpectrumCommand},
+    {705, 705, SpectrumCommand},
+    {706, 706, SpectrumCommand},
+    {707, 707, SpectrumCommand},
+    {708, 708, SpectrumCommand},
     {709, 709, NotAvailable},
-    {710, 710, NotAvailable},
-    {711, 711, NotAvailable},
+    {710, 710, SpectrumCommand},
+    {711, 711, SpectrumCommand},
     {801, 801, NotAvailable},
     {802, 802, NotAvailable},
     {803, 803, NotAvailable},

@@ -321,7 +321,10 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
     case ui::WM_HSCROLL:
       if (!p.fileOpen) return 0;
       StopAutoscroll(p, window);
-      if (static_cast<ui::HWND>(lParam) != 0 && static_cast<ui::HWND>(lParam) == p.paneScrollBar) return 0;
+      if (static_cast<ui::HWND>(lParam) != 0 && static_cast<ui::HWND>(lParam) == p.paneScrollBar) {
+        ScrollSpectrumPane(p, window, static_cast<int>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
+        return 0;
+      }
       ClearSelection(p, window);
       ScrollMainView(p, window, static_cast<int>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
       return 0;

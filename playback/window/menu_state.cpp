@@ -23,8 +23,6 @@ void Check(ui::HMENU menu, ui::UINT id, bool on) {
 
 ui::HMENU MenuOf(const PlaybackProgram& p) { return p.mainWindow ? ui::GetMenu(p.mainWindow) : 0; }
 
-bool SpectrumShown(const PlaybackProgram&) { return false; }  // the spectrum pane is not built yet
-
 // The real channel of the selected slot (one the display shows as a waveform), or -1.
 int SelectedRealChannel(const PlaybackProgram& p) {
   const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);

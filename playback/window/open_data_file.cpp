@@ -35,6 +35,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   PlaybackDisplay& d = p.display;
   DataFileHeader scratch{};
   std::vector<ChannelRecord> none;
+  LeaveSpectrum(p, 0);  // the spectrum belongs to the file left
   ResetViewState(d, scratch, none, p.selectedSlot);
   p.continuousFill = false;
   p.file.owner = p.mainWindow;

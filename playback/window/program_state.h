@@ -24,6 +24,7 @@
 #include "playback/print/print_options.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
+#include "playback/window/spectrum_pane.h"
 #include "ui/base/win_types.h"
 #include "ui/draw/font.h"
 #include "ui/window/print_dialog.h"
@@ -163,6 +164,7 @@ struct PlaybackProgram {
   std::string hardCopyComment;                 // printed in the hard copy's header
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
+  SpectrumPane spectrum;  // the spectrum of strip 1's channel in the lower pane
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

@@ -13,6 +13,7 @@
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/placement.h"
+#include "playback/window/spectrum_pane.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/window/controls.h"
 #include "ui/window/messages.h"
@@ -39,7 +40,7 @@ void PlaceScrollBars(PlaybackProgram& p) {
                    shown ? l.scrollBarHeight : 0, true);
     ui::ShowWindow(p.scrollBar, shown ? ui::SW_SHOWNORMAL : ui::SW_HIDE);
   }
-  if (p.paneScrollBar) ui::ShowWindow(p.paneScrollBar, ui::SW_HIDE);  // shown only with a spectrum
+  PlaceSpectrumScrollBar(p);  // shown only with a spectrum
 }
 
 void UpdateThumb(PlaybackProgram& p) {
@@ -165,6 +166,7 @@ void PaintView(PlaybackProgram& p, ui::HWND window) {
       DrawStripBorders(d, *dc);
     }
     DrawStatusLineRules(d, *dc);
+    PaintSpectrumPane(p, *dc);
     p.cursorLinesDrawn = 0;
     ui::EndPaint(window, &ps);
     ToggleCursorLines(p, window, 7);
@@ -316,7 +318,7 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   if (l.H < 1) return;
   ui::DC* dc = ui::GetDC(window);
   if (dc == nullptr) return;
-  const std::string text = StatusLineFor(p);
+  const std::string text = WithSpectrumReadouts(p, StatusLineFor(p));
   const ui::Brush background = ui::Brush::solid(IndexColour(p.display.modes.background));
   dc->fillRect({l.readoutWidth, l.H + 1, l.clientWidth, l.H + l.textHeight}, background);
   // An inactive sync follower shows its status line in swapped colours.

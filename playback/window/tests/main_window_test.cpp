@@ -143,8 +143,9 @@ TEST_F(PlaybackWindow, KivrelCmdRunsOnlyAvailableItemsAndFollowSyncAlways) {
   // 504 Grow is grayed with no strip selected: nothing happens (no box of any kind).
   const std::size_t boxes = host.boxes().size();
   ui::SendMessage(window, p().msgCmd, 504, 0);
-  ui::SendMessage(window, p().msgCmd, 701, 0);  // an item not built yet would answer with a box
-  EXPECT_EQ(host.boxes().size(), boxes + 1) << "701 is enabled and answers that it is not available";
+  EXPECT_EQ(host.boxes().size(), boxes);
+  ui::SendMessage(window, p().msgCmd, 701, 0);  // DFT is enabled with strip 1 on a channel: it runs
+  EXPECT_TRUE(SpectrumShown(p())) << LastBox();
   // 940 and 941 have no menu item and always run.
   ui::SendMessage(window, p().msgCmd, 941, 0);
   EXPECT_TRUE(p().followSync);

@@ -1,0 +1,242 @@
+// The spectrum in the window: DFT and Windowed FFT on a sinusoid at an exact bin (the peak's
+// column, the pane's picture, the dB and frequency readouts), the commands that change the
+// view or toggle it, and the frequency file written from the menu.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "playback/display/raster_modes.h"
+#include "playback/spectrum/spectrum_power.h"
+#include "playback/spectrum/spectrum_readouts.h"
+#include "playback/window/commands.h"
+#include "playback/window/mark_commands.h"
+#include "playback/window/spectrum_pane.h"
+#include "playback/window/tests/support/process_waits.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/window/menu.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr int kScans = 4096;
+constexpr int kPeriod = 32;      // scans per cycle of channel 0
+constexpr int kAmplitude = 1000;  // counts
+
+class SpectrumCommands : public WindowRig {
+ protected:
+  // Channel 0 a sinusoid of kAmplitude counts and kPeriod scans, channel 1 a ramp.
+  static Fixture SineFixture() {
+    Fixture f;
+    f.channels = 2;
+    f.strips = 2;
+    f.plotWidth = 512;
+    f.displayOptions = 0x01;  // Data Cursor
+    for (int s = 0; s < kScans; ++s) {
+      const double v = kAmplitude * std::sin(2 * std::numbers::pi * s / kPeriod);
+      f.samples.push_back(static_cast<std::int16_t>(std::lround(v) * 4));
+      f.samples.push_back(static_cast<std::int16_t>((s % 1000) * 4));
+    }
+    return f;
+  }
+
+  void Open() {
+    WriteParameterFile();
+    WriteFixture("SINE.KVR", SineFixture());
+    ASSERT_NE(Start({"SINE.KVR"}), 0u);
+    Pump();
+  }
+
+  // A DFT over the 256 columns right of the cursor (the cursor at the centre on scan 0).
+  void DftOf256() {
+    p().display.cursor.leftLimit = 0;
+    p().display.cursor.rightLimit = 255;
+    DoMenuCommand(p(), window, 701);
+    Pump();
+  }
+
+  const SpectrumState& state() { return p().spectrum.state; }
+};
+
+TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFrequency) {
+  Open();
+  ASSERT_EQ(p().display.cursor.cursorSample, 0);
+  ASSERT_EQ(p().display.layout.paneSixteenths, 0);
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  EXPECT_GT(p().display.layout.paneSixteenths, 0);
+  EXPECT_EQ(state().points, 256);
+  const SpectrumView& v = state().view;
+  const int bin = 256 / kPeriod;
+  ASSERT_NE(v.cursorX, kNoPosition);
+  EXPECT_EQ(BinAtColumn(v, v.cursorX), bin);
+
+  // The picture: the trace's highest row lies on the peak's group and nowhere else.
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> pixels = ClientPixels(window, w, h);
+  const ui::Rect pane = SpectrumPaneRect(p());
+  ASSERT_GT(pane.height(), 20);
+  const auto& rows = p().spectrum.columnRows;
+  const int peakRow = rows[std::size_t(v.cursorX + 1)];
+  for (int x = 0; x < pane.width(); ++x) {
+    if (GroupAtColumn(v, x) != GroupAtColumn(v, v.cursorX)) {
+      EXPECT_GT(rows[std::size_t(x + 1)], peakRow + 20) << x;
+    }
+  }
+  const std::uint32_t background = IndexColour(p().display.modes.background);
+  const auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF; };
+  // The trace falls from the peak into the next bin's group.
+  EXPECT_NE(at(pane.left + ColumnOfBin(v, bin + 1) - 1, pane.top + peakRow + 5), background & 0xFFFFFF);
+  const int stripX = pane.left + ColumnOfBin(v, bin + 3) + 1;
+  // Three bins on, nothing above the row of the level line (drawn at the peak) but the line.
+  for (int y = pane.top; y < pane.top + peakRow + 10; ++y)
+    if (y != pane.top + v.levelRow) {
+      EXPECT_EQ(at(stripX, y), background & 0xFFFFFF) << y;
+    }
+  // The dB scale: labels in the margin to the left of the pane.
+  int marked = 0;
+  for (int y = pane.top; y < pane.bottom; ++y)
+    for (int x = 0; x < pane.left; ++x) marked += at(x, y) != (background & 0xFFFFFF);
+  EXPECT_GT(marked, 50);
+
+  // Readouts: the frequency k / (N x dt) and, in dB, 20 log10 of the amplitude in 16-bit units.
+  DoMenuCommand(p(), window, 703);
+  ASSERT_TRUE(v.dbReadout);
+  const std::string line = StatusLineFor(p());
+  const std::string shown = WithSpectrumReadouts(p(), line);
+  const double frequency = std::stod(shown.substr(5, 11));
+  EXPECT_NEAR(frequency, bin / (256 * 0.1), 0.005);  // two decimals at this resolution
+  EXPECT_EQ(shown.substr(16, 3), "Hz ");
+  const double db = std::stod(shown.substr(24, 11));
+  EXPECT_NEAR(db, 20 * std::log10(4.0 * kAmplitude), 0.05) << shown;
+  EXPECT_EQ(shown.substr(35, 3), "DB ");
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 703, ui::MF_BYCOMMAND) & ui::MF_CHECKED, 0u);
+  DoMenuCommand(p(), window, 703);
+  EXPECT_FALSE(v.dbReadout);
+  EXPECT_NE(ui::GetMenuState(ui::GetMenu(window), 703, ui::MF_BYCOMMAND) & ui::MF_CHECKED, 0u);
+  const std::string magnitude = WithSpectrumReadouts(p(), StatusLineFor(p()));
+  EXPECT_NEAR(std::stod(magnitude.substr(24, 11)), kAmplitude * 20.0 / 32768.0, 1e-3 * kAmplitude * 20.0 / 32768.0) << magnitude;
+  EXPECT_EQ(magnitude.substr(35, 3), "MAG");
+}
+
+TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpan) {
+  Open();
+  // Hamming, the first count offered (the screen's points), averaging 1.
+  host.scriptDialog("FFTSIZEBOX: 3001#2, 3002#0, 3003=1, OK");
+  DoMenuCommand(p(), window, 702);
+  Pump();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  const int points = state().points;
+  EXPECT_EQ(points & (points - 1), 0);
+  EXPECT_EQ(points, ScreenPoints(p().display.layout.V));
+  EXPECT_TRUE(state().windowed);
+  EXPECT_EQ(state().windowType, 3);
+  EXPECT_EQ(p().display.cursor.cursorColumn, 0);
+  EXPECT_EQ(p().display.cursor.leftLimit, -points / 2);
+  EXPECT_EQ(p().display.cursor.rightLimit, points / 2 - 1);
+  EXPECT_EQ(BinAtColumn(state().view, state().view.cursorX), points / kPeriod);
+  // An even averaging below 16384 points is refused and the dialog stays open.
+  host.scriptDialog("FFTSIZEBOX: 3003=2, OK, Cancel");
+  DoMenuCommand(p(), window, 702);
+  Pump();
+  EXPECT_EQ(LastBox(), "Input averaging must be odd unless number of points = 16384.");
+}
+
+TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpectrumShown) {
+  Open();
+  // Without a spectrum the view commands do nothing.
+  DoMenuCommand(p(), window, 703);
+  EXPECT_FALSE(state().view.dbReadout);
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const int bin = 256 / kPeriod;
+
+  // Compress FRQ: 128 bins fit the pane, so compression 1 is the limit; a zoom outside 1 .. 4
+  // is refused; zoom 2 doubles the groups' width and keeps the cursor on its bin.
+  const int pixels = state().view.pixelsPerGroup;
+  ASSERT_EQ(state().view.maxFrequencyCompression, 1);
+  host.scriptDialog("FRQCMPBOX: 2601=3, OK, 2601=1, 2602=5, OK, 2602=2, OK");
+  DoMenuCommand(p(), window, 705);
+  Pump();
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes[boxes.size() - 2], "Compression exceeds limit of 1 for # of points and screen size.");
+  EXPECT_EQ(boxes.back(), "Zoom Factor must be between 1 and 4.");
+  EXPECT_EQ(state().view.zoomFactor, 2);
+  EXPECT_EQ(state().view.pixelsPerGroup, 2 * pixels);
+  EXPECT_EQ(BinAtColumn(state().view, state().view.cursorX), bin);
+
+  // Average Power: width 3 (index 3) smooths the power table.
+  const std::vector<std::uint32_t> before = state().power;
+  host.scriptDialog("AVGPWRBOX: 2801#2, OK");
+  DoMenuCommand(p(), window, 710);
+  Pump();
+  EXPECT_EQ(state().view.smoothingIndex, 3);
+  EXPECT_EQ(state().power, SmoothSpectrum(state().halfSpectrum, 256, 3, false));
+  EXPECT_NE(state().power, before);
+
+  // Erase Frequency empties the bin of the cursor's group (smoothed, bins 7, 8 and 9 are equal
+  // and the cursor sought the first of them).
+  const int erased = GroupFirstBin(state().view, GroupAtColumn(state().view, state().view.cursorX));
+  EXPECT_EQ(erased, bin - 1);
+  ASSERT_NE(state().halfSpectrum[std::size_t(bin)], (Complex16{0, 0}));
+  DoMenuCommand(p(), window, 706);
+  EXPECT_EQ(state().halfSpectrum[std::size_t(erased)], (Complex16{0, 0}));
+  EXPECT_EQ(state().power[std::size_t(erased)], 0u);
+  EXPECT_NE(state().halfSpectrum[std::size_t(bin)], (Complex16{0, 0}));
+
+  // Toggle Pane moves the focus to the pane and back.
+  DoMenuCommand(p(), window, 312);
+  EXPECT_TRUE(p().spectrum.paneFocus);
+  DoMenuCommand(p(), window, 312);
+  EXPECT_FALSE(p().spectrum.paneFocus);
+}
+
+TEST_F(SpectrumCommands, RefusalsLeaveThePaneAsItWas) {
+  WriteParameterFile();
+  Fixture f = SineFixture();
+  WriteFixture("SINE.KVR", f);
+  ASSERT_NE(Start({"SINE.KVR"}), 0u);
+  Pump();
+  // Strip 1 shows no channel of the file.
+  p().display.strips.slotChannel[0] = 5;
+  DoMenuCommand(p(), window, 701);
+  EXPECT_EQ(LastBox(), "Strip 1 must be assigned a channel with data to transform.");
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+}
+
+TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  host.answerFileDialog("SINE.FRQ");
+  host.scriptDialog("FRQTYPBOX: 2901#0, OK");
+  DoMenuCommand(p(), window, 711);
+  Pump();
+  const std::vector<std::string> lines = Lines("SINE.FRQ");
+  ASSERT_GT(lines.size(), 12u) << LastBox();
+  EXPECT_EQ(lines[0], "FILE = SINE.KVR");
+  EXPECT_EQ(lines[1], "CHANNEL = 1");
+  EXPECT_EQ(lines[9], "POINTS = 256");
+  // Heading, then bins 0 .. 128.
+  ASSERT_EQ(lines.size(), 11u + 129u);
+  const std::string& peak = lines[11 + 256 / kPeriod];
+  const auto comma = peak.find(',');
+  ASSERT_NE(comma, std::string::npos);
+  EXPECT_NEAR(std::stod(peak.substr(0, comma)), (256.0 / kPeriod) / (256 * 0.1), 0.005);
+  const auto second = peak.find(',', comma + 1);
+  EXPECT_NEAR(std::stod(peak.substr(comma + 1, second - comma - 1)), 20 * std::log10(4.0 * kAmplitude), 0.05) << peak;
+  EXPECT_NEAR(std::stod(peak.substr(second + 1)), kAmplitude * 20.0 / 32768.0, 1e-3 * kAmplitude * 20.0 / 32768.0) << peak;
+
+  // Cancel in the type dialog writes nothing.
+  host.answerFileDialog("OTHER.FRQ");
+  host.scriptDialog("FRQTYPBOX: Cancel");
+  DoMenuCommand(p(), window, 711);
+  Pump();
+  EXPECT_TRUE(Lines("OTHER.FRQ").empty());
+}
+
+}  // namespace
+}  // namespace kx::pb::test
