@@ -118,10 +118,12 @@ void ScaleDbCommand(PlaybackProgram& p, ui::HWND window) {
     traceRow = pane.columnRows[std::size_t(s.view.cursorX + 1)];
   const double value = SpectrumValueAtCursor(s.view, s.power, size.rows, traceRow);
   ScaleDb(s.view, value, s.exponent, s.points, size.rows);
+  const bool reset = s.view.topLevel == kDefaultTopLevel && s.view.referenceLevel == 1.0;
   pane.levels = BuildLevelTable(size.rows, s.view.topLevel);
-  const auto rows = ComputeColumnRows(s.view, s.power, pane.levels, size.width);
-  if (s.view.levelRow != kNoPosition && s.view.cursorX != kNoPosition && s.view.cursorX + 1 < static_cast<int>(rows.size()))
-    s.view.levelRow = std::max(0, std::min(s.view.levelRow, size.rows - 1));
+  pane.columnRows = ComputeColumnRows(s.view, s.power, pane.levels, size.width);
+  // The level line becomes the top of the pane; after a reset it goes back to the trace.
+  if (s.view.cursorX != kNoPosition && s.view.cursorX + 1 < static_cast<int>(pane.columnRows.size()))
+    s.view.levelRow = reset ? std::max(0, int{pane.columnRows[std::size_t(s.view.cursorX + 1)]}) : 0;
   RedrawSpectrum(p, window);
 }
 

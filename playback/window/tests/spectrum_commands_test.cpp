@@ -11,10 +11,13 @@
 #include "playback/spectrum/spectrum_readouts.h"
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
+#include "playback/window/menu_state.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/window/controls.h"
 #include "ui/window/menu.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -236,6 +239,75 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
   DoMenuCommand(p(), window, 711);
   Pump();
   EXPECT_TRUE(Lines("OTHER.FRQ").empty());
+}
+
+TEST_F(SpectrumCommands, ScaleDbPutsTheLevelLineAtTheTopAsZeroDbAndTheBottomRowResets) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  SpectrumView& v = p().spectrum.state.view;
+  ASSERT_GT(v.levelRow, 0);  // the peak lies inside the pane
+  p().spectrum.state.view.dbReadout = true;
+  DoMenuCommand(p(), window, 704);
+  Pump();
+  EXPECT_LT(v.topLevel, kDefaultTopLevel);
+  const std::string line = WithSpectrumReadouts(p(), StatusLineFor(p()));
+  EXPECT_NEAR(std::stod(line.substr(24, 11)), 0.0, 0.05) << line;
+  EXPECT_EQ(p().spectrum.levels.back(), static_cast<std::uint32_t>(v.topLevel));
+  // The level line on the bottom row resets the levels.
+  v.levelRow = SpectrumPaneSizeOf(p()).rows - 1;
+  DoMenuCommand(p(), window, 704);
+  EXPECT_EQ(v.topLevel, kDefaultTopLevel);
+  EXPECT_EQ(v.referenceLevel, 1.0);
+}
+
+TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTheBins) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const SpectrumView& v = p().spectrum.state.view;
+  EXPECT_FALSE(v.scrollBarShown);
+  EXPECT_FALSE(ui::IsWindowVisible(p().paneScrollBar));
+  const int rowsWithout = SpectrumPaneSizeOf(p()).rows;
+  // Zoom 4: four pixels a bin and more bins than the pane shows.
+  host.scriptDialog("FRQCMPBOX: 2602=4, OK");
+  DoMenuCommand(p(), window, 705);
+  Pump();
+  ASSERT_EQ(v.zoomFactor, 4);
+  ASSERT_GT(v.scrollMax, 0);
+  EXPECT_TRUE(v.scrollBarShown);
+  EXPECT_TRUE(ui::IsWindowVisible(p().paneScrollBar));
+  EXPECT_EQ(SpectrumPaneSizeOf(p()).rows, rowsWithout - (p().metrics.scrollHeight - 1));
+  struct Case {
+    ui::WPARAM code;
+    int expectedBin;  // -1: only that it moved right
+  } cases[] = {{ui::SB_BOTTOM, v.scrollMax}, {ui::SB_TOP, -v.scrollMax}, {ui::SB_PAGEDOWN, -1}};
+  for (const Case& c : cases) {
+    const int before = v.scrollBin;
+    ui::SendMessage(window, ui::WM_HSCROLL, c.code, static_cast<ui::LPARAM>(p().paneScrollBar));
+    if (c.expectedBin == -1) {
+      EXPECT_GT(v.scrollBin, before) << c.code;
+    } else {
+      EXPECT_EQ(v.scrollBin, std::clamp(c.expectedBin, 1 - v.frequencyCompression, v.scrollMax)) << c.code;
+    }
+    EXPECT_EQ(ui::GetScrollPos(p().paneScrollBar, ui::SB_CTL), std::max(0, v.scrollBin)) << c.code;
+  }
+}
+
+TEST_F(SpectrumCommands, OpeningAnotherFileLeavesTheSpectrum) {
+  Open();
+  WriteFixture("OTHER.KVR", SineFixture());
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  host.answerFileDialog("OTHER.KVR");
+  host.scriptDialog("SWFILEBOX: 1202");
+  ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
+  Pump();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  EXPECT_NE(p().currentName.find("OTHER.KVR"), std::string::npos);
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_TRUE(p().spectrum.storage.work.empty());
+  EXPECT_TRUE(IsItemUnavailable(p(), 703));
 }
 
 }  // namespace
