@@ -69,7 +69,7 @@ std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, boo
   if (position >= N) {
     const TransformSource& t = s_.transform;
     if (t.values && index >= t.first && index < t.first + t.count) {
-      word = t.values[index - t.first];
+      word = t.values[(index - t.first) / std::max<std::int64_t>(1, t.stride)];
     } else {
       word = kNoDataSample;
       noData = true;

@@ -36,11 +36,13 @@ struct RingTarget {
 };
 
 // The transform's output for the transform position: the value of sample index i is
-// values[i - first] for first <= i < first + count.
+// values[(i - first) / stride] for first <= i < first + count (one value stands for `stride`
+// sample indexes: the channels of the averaged scans of one transform point).
 struct TransformSource {
   const std::int16_t* values = nullptr;
   std::int64_t first = 0;
   std::int64_t count = 0;
+  std::int64_t stride = 1;
 };
 
 struct StepperState {

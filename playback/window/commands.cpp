@@ -399,7 +399,7 @@ constexpr CommandEntry kCommands[] = {
     {706, 706, SpectrumCommand},
     {707, 707, SpectrumCommand},
     {708, 708, SpectrumCommand},
-    {709, 709, NotAvailable},
+    {709, 709, SpectrumCommand},
     {710, 710, SpectrumCommand},
     {711, 711, SpectrumCommand},
     {801, 801, NotAvailable},

@@ -18,6 +18,7 @@
 #include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/spectrum_dialogs.h"
+#include "playback/window/spectrum_inverse.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/menu.h"
@@ -317,6 +318,9 @@ int SpectrumCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
     case 706: if (shown) Filter(p, window, kEraseFrequency); return 0;
     case 707: if (shown) Filter(p, window, kHighPass); return 0;
     case 708: if (shown) Filter(p, window, kLowPass); return 0;
+    case 709:
+      ShowInverseTransform(p, window);
+      return 0;
     case 710: {
       int index = s.view.smoothingIndex;
       if (!RunAveragePowerDialog(p, window, index) || index == s.view.smoothingIndex) return 0;

@@ -1,7 +1,8 @@
 // The Transform menu on the window: DFT (701) and Windowed FFT (702) take the spectrum of strip
 // 1's channel into the lower pane; Mag Engr Units (703), Scale DB (704), Compress FRQ (705),
 // the filters (706-708), Average Power (710) and Output FRQ Data (711) act on the spectrum
-// shown; Toggle Pane (312) moves the pane focus between the spectrum and the cursors.
+// shown; Inverse Transform (709) shows it back as a signal in strip 2; Toggle Pane (312) moves
+// the pane focus between the spectrum and the cursors.
 #pragma once
 
 #include "playback/window/program_state.h"

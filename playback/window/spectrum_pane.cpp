@@ -13,6 +13,7 @@
 #include "playback/text/number_text.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/program_state.h"
+#include "playback/window/spectrum_inverse.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/controls.h"
 #include "ui/window/input_state.h"
@@ -240,14 +241,16 @@ void LeaveSpectrum(PlaybackProgram& p, ui::HWND window) {
   if (!SpectrumShown(p)) return;
   DisplayLayout& l = p.display.layout;
   if (l.paneSixteenths > 0) pane.paneSizes[FormatSlot(p)] = l.paneSixteenths;
+  const bool stripChanged = RestoreInverseStrip(p);
   EndTransform(pane.state, pane.storage);
   pane.levels.clear();
   pane.columnRows.clear();
   pane.paneFocus = false;
   pane.state.view.scrollBarShown = false;
   if (p.paneScrollBar) ui::ShowWindow(p.paneScrollBar, ui::SW_HIDE);
-  if (window && l.paneSixteenths != pane.sizeBeforeSpectrum) {
+  if (window && (stripChanged || l.paneSixteenths != pane.sizeBeforeSpectrum)) {
     l.paneSixteenths = pane.sizeBeforeSpectrum;
+    if (stripChanged) p.allocatedW = -1;  // the rings lose the pseudo channel
     ResizeView(p, window);
   }
   if (window) {

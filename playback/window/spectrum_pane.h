@@ -13,6 +13,7 @@
 
 #include "playback/export/file_name_dialog.h"
 #include "playback/spectrum/spectrum_command.h"
+#include "playback/spectrum/spectrum_filters.h"
 #include "playback/spectrum/spectrum_state.h"
 #include "playback/spectrum/spectrum_transform.h"
 #include "ui/base/win_types.h"
@@ -35,6 +36,11 @@ struct SpectrumPane {
   bool paneFocus = false;      // keys and the Grow, Shrink and Delete Mark commands act on the pane
   int frequencyFileType = 0;   // the layout last chosen in the Frequency File Type dialog
   FileDialogMemory fileDialogs;  // the frequency file's save dialog
+  // The inverse transform shown in strip 2 as the pseudo channel, and the channel strip 2
+  // showed before it (-1: strip 2 shows no pseudo channel).
+  InverseSignal inverse;
+  std::vector<std::int16_t> inverseValues;  // one ring value per transform point
+  int savedChannel = -1;
 };
 
 // A spectrum is shown in the lower pane.

@@ -310,5 +310,57 @@ TEST_F(SpectrumCommands, OpeningAnotherFileLeavesTheSpectrum) {
   EXPECT_TRUE(IsItemUnavailable(p(), 703));
 }
 
+TEST_F(SpectrumCommands, InverseTransformShowsTheSignalInStrip2UntilTheSpectrumIsLeft) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const PlaybackDisplay& d = p().display;
+  const unsigned N = p().file.N, R = p().file.R;
+  const int strip2 = p().header().waveformChannels[1];
+  DoMenuCommand(p(), window, 709);
+  Pump();
+  ASSERT_EQ(p().header().waveformChannels[1], R + 1) << LastBox();
+  ASSERT_TRUE(d.strips.transformInSlot1);
+  ASSERT_EQ(d.rings.channels, int(N) + 1);
+  // Inside the span (the 256 columns from the cursor) the pseudo channel repeats channel 0
+  // within a count or two; outside it has no data.
+  const auto ring = [&](int column) { return d.rings.wrap(std::int64_t{d.rings.ringLeft} + d.layout.halfW + column); };
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_NEAR(d.rings.maxOf(int(N))[ring(c)], d.rings.maxOf(0)[ring(c)], 8) << c;
+  }
+  EXPECT_EQ(d.rings.maxOf(int(N))[ring(-5)], -32768);
+  EXPECT_EQ(d.rings.maxOf(int(N))[ring(300)], -32768);
+  // The pseudo channel's record is the transformed channel's.
+  EXPECT_EQ(p().records()[N].calSlope, p().records()[0].calSlope);
+
+  // A high-pass at the peak's group and a second inverse: the signal is gone.
+  DoMenuCommand(p(), window, 708);  // low-pass above the cursor's group: the peak stays
+  DoMenuCommand(p(), window, 707);  // high-pass below it: only the peak's group is left
+  DoMenuCommand(p(), window, 706);  // and erased
+  DoMenuCommand(p(), window, 709);
+  Pump();
+  for (int c = 0; c < 256; c += 17) EXPECT_NEAR(d.rings.maxOf(int(N))[ring(c)], 0, 8) << c;
+
+  // Leaving the spectrum gives strip 2 its channel back.
+  LeaveSpectrum(p(), window);
+  Pump();
+  EXPECT_EQ(p().header().waveformChannels[1], strip2);
+  EXPECT_FALSE(d.strips.transformInSlot1);
+  EXPECT_EQ(d.rings.channels, int(N));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+  EXPECT_EQ(d.strips.slotChannel[1], strip2);
+}
+
+TEST_F(SpectrumCommands, InverseTransformNeedsTwoStrips) {
+  Open();
+  DoMenuCommand(p(), window, 321);  // one waveform
+  Pump();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  DoMenuCommand(p(), window, 709);
+  EXPECT_EQ(LastBox(), "Screen format must have at least 2 strips to do inverse.");
+  EXPECT_FALSE(p().display.strips.transformInSlot1);
+}
+
 }  // namespace
 }  // namespace kx::pb::test

@@ -1,5 +1,6 @@
 // The spectrum pane under the Qt host (offscreen): a DFT of a sinusoid taken from the menu
-// command once the display is full, the window with its lower pane saved as a PNG.
+// command once the display is full and its inverse shown in strip 2, the window with its lower
+// pane saved as a PNG.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,8 +41,13 @@ TEST(SpectrumPaneQt, ShowsTheSpectrumInTheLowerPane) {
       DoMenuCommand(p, p.mainWindow, 701);
       return false;
     }
+    if (!SpectrumShown(p)) return false;
     points = p.spectrum.state.points;
-    return SpectrumShown(p);
+    if (!p.display.strips.transformInSlot1) {
+      DoMenuCommand(p, p.mainWindow, 709);  // the inverse in strip 2
+      return false;
+    }
+    return true;
   });
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_TRUE(result.saved);
