@@ -94,6 +94,7 @@ void Relayout(PlaybackProgram& p, ui::HWND window, int mode) {
   if (size.rows < 2) return;
   if (static_cast<int>(pane.levels.size()) != size.rows) pane.levels = BuildLevelTable(size.rows, pane.state.view.topLevel);
   LayoutSpectrumPane(pane.state, size, pane.levels, p.file.sampleInterval(), mode);
+  pane.layoutWidth = size.width;
   RedrawSpectrum(p, window);
 }
 
@@ -252,6 +253,7 @@ void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
   SpectrumPane& pane = p.spectrum;
   try {
     ApplyTransform(pane.state, pane.storage, request, points, SpectrumPaneSizeOf(p), pane.levels);
+    pane.layoutWidth = SpectrumPaneSizeOf(p).width;
   } catch (const std::bad_alloc&) {
     AbandonTransform(p, window, kMsgNoMemory);
     return;

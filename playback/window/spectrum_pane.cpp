@@ -114,6 +114,14 @@ void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc) {
   if (r.height() < 2 || r.width() < 1) return;
   const SpectrumColours colours = ColoursOf(p);
   if (static_cast<int>(pane.levels.size()) != r.height()) pane.levels = BuildLevelTable(r.height(), s.view.topLevel);
+  if (pane.layoutWidth != r.width()) {
+    // The window was resized: the groups are laid out again, the cursor kept on its bin.
+    s.view.maxFrequencyCompression = MaxFrequencyCompression(s.points, r.width());
+    const int compression = std::min(s.view.frequencyCompression, s.view.maxFrequencyCompression);
+    LayoutSpectrumPane(s, {r.width(), r.height()}, pane.levels, p.file.sampleInterval(),
+                       compression != s.view.frequencyCompression ? compression : -1);
+    pane.layoutWidth = r.width();
+  }
   DrawSpectrumPane(dc, r, s.view, s.power, pane.levels, colours, pane.columnRows, false);
   const auto labels = DbScaleLabels(s.view, r.height(), s.exponent, s.points);
   DrawSpectrumDbScale(dc, {0, r.top, r.left, r.bottom}, labels, s.averaging, colours);
@@ -155,6 +163,7 @@ void PlaceSpectrumScrollBar(PlaybackProgram& p) {
     if (size.rows >= 2) {
       pane.levels = BuildLevelTable(size.rows, v.topLevel);
       LayoutSpectrumPane(pane.state, size, pane.levels, p.file.sampleInterval(), -1);
+      pane.layoutWidth = size.width;
     }
   }
   if (!wanted) {

@@ -362,5 +362,20 @@ TEST_F(SpectrumCommands, InverseTransformNeedsTwoStrips) {
   EXPECT_FALSE(p().display.strips.transformInSlot1);
 }
 
+TEST_F(SpectrumCommands, ANarrowerWindowLaysTheGroupsOutAgainOnTheSameBin) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const SpectrumView& v = state().view;
+  const int wide = v.pixelsPerGroup;
+  ui::SetWindowPos(window, 0, 0, 0, 400, 600, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+  Pump();
+  const int width = SpectrumPaneSizeOf(p()).width;
+  ASSERT_LT(width, 400);
+  EXPECT_LT(v.pixelsPerGroup, wide);
+  EXPECT_LT(v.lastPixel, width);
+  EXPECT_EQ(BinAtColumn(v, v.cursorX), 256 / kPeriod);
+}
+
 }  // namespace
 }  // namespace kx::pb::test
