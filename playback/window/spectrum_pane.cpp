@@ -86,6 +86,7 @@ SpectrumScale SpectrumScaleOf(const PlaybackProgram& p) {
 int ShowSpectrumPane(PlaybackProgram& p, ui::HWND window) {
   DisplayLayout& l = p.display.layout;
   SpectrumPane& pane = p.spectrum;
+  if (SpectrumShown(p) && l.paneSixteenths > 0) return SpectrumPaneSizeOf(p).rows;  // reused as it is
   if (!SpectrumShown(p)) pane.sizeBeforeSpectrum = l.paneSixteenths;
   int n = std::clamp(pane.paneSizes[FormatSlot(p)], 1, 16);
   const int strips = std::max(1, p.display.strips.strips);

@@ -54,8 +54,8 @@ SpectrumPaneSize SpectrumPaneSizeOf(const PlaybackProgram& p);
 SpectrumScale SpectrumScaleOf(const PlaybackProgram& p);
 
 // Gives the lower pane the size remembered for the screen format, lowered (down to 8) while the
-// strips would get fewer than 2 x text height + 2 rows each; remembers the size it had. Result:
-// the pane's rows.
+// strips would get fewer than 2 x text height + 2 rows each, and remembers the size it had; a
+// pane that already shows a spectrum keeps its size. Result: the pane's rows.
 int ShowSpectrumPane(PlaybackProgram& p, ui::HWND window);
 
 // Paints the pane (trace, dB scale, frequency cursor and level line) when a spectrum is shown.

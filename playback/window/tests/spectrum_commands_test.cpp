@@ -13,6 +13,7 @@
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/spectrum_pane.h"
+#include "playback/window/view_calls.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/window/controls.h"
@@ -68,8 +69,13 @@ TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFreque
   ASSERT_EQ(p().display.layout.paneSixteenths, 0);
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p())) << LastBox();
-  EXPECT_GT(p().display.layout.paneSixteenths, 0);
+  EXPECT_EQ(p().display.layout.paneSixteenths, kDefaultSpectrumPaneSize);
   EXPECT_EQ(state().points, 256);
+  // A pane resized by the user keeps its size for the next transform.
+  p().display.layout.paneSixteenths = 6;
+  ResizeView(p(), window);
+  DftOf256();
+  EXPECT_EQ(p().display.layout.paneSixteenths, 6);
   const SpectrumView& v = state().view;
   const int bin = 256 / kPeriod;
   ASSERT_NE(v.cursorX, kNoPosition);
