@@ -67,11 +67,9 @@ std::vector<std::int32_t> PointsFromFile(PlaybackProgram& p, int channel, const 
 // Gives up a transform that could not be shown: the pane gets back its size.
 void AbandonTransform(PlaybackProgram& p, ui::HWND window, PbString message) {
   SpectrumPane& pane = p.spectrum;
-  const bool shown = SpectrumShown(p);
   if (message == kMsgNoMemory) {
-    EndTransform(pane.state, pane.storage);
-    pane.state.spectrumShown = shown ? 1 : 0;  // left properly below
-    LeaveSpectrum(p, window);
+    LeaveSpectrum(p, window);  // a spectrum still shown is ended
+    pane.storage.Release();
   }
   if (!SpectrumShown(p) && p.display.layout.paneSixteenths != pane.sizeBeforeSpectrum) {
     p.display.layout.paneSixteenths = pane.sizeBeforeSpectrum;

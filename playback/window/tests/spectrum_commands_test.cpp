@@ -214,6 +214,14 @@ TEST_F(SpectrumCommands, RefusalsLeaveThePaneAsItWas) {
   EXPECT_EQ(LastBox(), "Strip 1 must be assigned a channel with data to transform.");
   EXPECT_FALSE(SpectrumShown(p()));
   EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+  // A window too low for a pane of two rows.
+  p().display.strips.slotChannel[0] = 0;
+  ui::SetWindowPos(window, 0, 0, 0, 600, 20 + p().metrics.captionHeight, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+  Pump();
+  DoMenuCommand(p(), window, 701);
+  EXPECT_EQ(LastBox(), "Vertical window dimension is too small for transform.");
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
 }
 
 TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog) {
