@@ -96,6 +96,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
 }
 
 void CloseDataFile(PlaybackProgram& p) {
+  LeaveSpectrum(p, 0);
   p.continuousFill = false;
   FreeColumnBuffers(p.display.columns);
   FreeDisplayRings(p.display.rings);
