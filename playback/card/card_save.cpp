@@ -44,6 +44,24 @@ class CardSave {
     return 0;
   }
 
+  // The found marks alone, for a rewrite of the trailer.
+  int saveFoundMarks() {
+    const std::uint8_t rs = RecordingState(state_);
+    const bool complete = state_.dataBytes() != 0 && (rs == kCardComplete || rs == kCardCircularComplete);
+    if (card_.eventSearchMode != kMarksSearched || !complete) return 0;
+    remembered_ = state_.accessMode;
+    if (TakeWriteAccess(state_) != 0) return 1;
+    if (writeFoundMarks() != 0) return 1;
+    // The count goes to the header only once the entries are all in the trailer.
+    const std::uint32_t bytes = state_.eventMarkBytes();
+    if (!WriteFileAt(state_.fileHandle, 12, &bytes, 4) || !state_.fileHandle.flush()) {
+      ReportDataBlockError(state_, 12);
+      return back();
+    }
+    if (remembered_ != kModeDenyWriteWrite && ReopenDataFileReadOnly(state_) != 0) return 1;
+    return 0;
+  }
+
  private:
   int back() {
     if (remembered_ != kModeDenyWriteWrite) ReopenDataFileReadOnly(state_);
@@ -135,6 +153,7 @@ class CardSave {
       return cannot(PbString::cannotWrite);
     }
     state_.setField<std::uint32_t>(12, static_cast<std::uint32_t>(4 * state_.markImage.size()));
+    state_.markEntryCount = static_cast<std::uint32_t>(state_.markImage.size());  // read from the trailer from now on
     seenSize_ = state_.fileHandle.size();
     card_.eventSearchMode = kMarksInSamplesSaved;
     return 0;
@@ -188,6 +207,12 @@ class CardSave {
 int SaveCardFile(OpenFileState& state, CardEdition& edition, const CardSaveContext& context) {
   if (!state.newHeader || !IsCardFile(state) || !edition.card().cardHeader) return SaveDataFile(state, context.ordinary);
   return CardSave(state, edition, context).run();
+}
+
+int SaveFoundMarks(OpenFileState& state, CardEdition& edition) {
+  if (!IsCardFile(state) || !edition.card().cardHeader) return 0;
+  const CardSaveContext context;
+  return CardSave(state, edition, context).saveFoundMarks();
 }
 
 }  // namespace kx::pb::card

@@ -13,17 +13,7 @@ namespace {
 
 class EventSearch : public CardFileTest {
  protected:
-  // A marked scan s: flags 11 on its first word; with a marker channel the kind and stamp bytes
-  // on the marker words of s and the next three scans.
-  static void Mark(CardFixture& f, unsigned s, int kind = -1, std::uint32_t stamp = 0) {
-    const unsigned N = f.channels;
-    f.samples[N * s] = static_cast<std::int16_t>(f.samples[N * s] | 3);
-    if (kind < 0) return;
-    f.samples[N * s + N - 1] = static_cast<std::int16_t>(((stamp & 0xFF) << 8) | kind);
-    for (unsigned j = 1; j < 4 && s + j < f.samples.size() / N; ++j) {
-      f.samples[N * (s + j) + N - 1] = static_cast<std::int16_t>(((stamp >> (8 * j)) & 0xFF) << 8);
-    }
-  }
+  static void Mark(CardFixture& f, unsigned s, int kind = -1, std::uint32_t stamp = 0) { MarkScan(f, s, kind, stamp); }
   static CardFixture Recording(bool marker, unsigned scans = 40) {
     CardFixture f;
     f.channels = 3;
