@@ -2,7 +2,8 @@
 // channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
 // exported from a marker after the write position on over the end of the buffer to a cursor
 // before it, a range copy that the playback program opens as an ordinary 29-record data file,
-// and per-channel files named after the whole base.
+// per-channel files named after the whole base, and copies of a finished recording refused while
+// another open writes it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -153,6 +154,51 @@ TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
   EXPECT_TRUE(plat::IsRegularFile("RECORDING1x02.DAT"));
   EXPECT_FALSE(plat::IsRegularFile("RECORDING1x03.DAT"));  // the event-marker channel has none
   EXPECT_EQ(ReadAll("RECORDING1x01.DAT").size(), 1024u);  // header and 4 floats padded
+}
+
+// A copy reads a finished recording while no one may write it: refused while another open still
+// writes it; a recording the instrument still writes is copied as far as it is written.
+TEST_F(CardExport, ACopyOfAFinishedRecordingIsRefusedWhileAnotherOpenWritesIt) {
+  struct Case {
+    const char* what;
+    std::uint8_t recordingState;
+    char format;
+    bool heldByWriter;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"complete, range copy, nobody writes", 0x00, kFormatBinaryWithHeader, false, true},
+      {"complete, range copy, another open writes", 0x00, kFormatBinaryWithHeader, true, false},
+      {"complete, CALC copy, another open writes", 0x00, kFormatCalc, true, false},
+      {"complete, hard copy, another open writes", 0x00, kFormatHardCopy, true, false},
+      {"complete, samples only, another open writes", 0x00, kFormatBinary, true, true},
+      {"growing, range copy, the instrument writes", 0x40, kFormatBinaryWithHeader, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f = Recording(6, 0x8000, 0x8000);
+    f.recordingState = c.recordingState;
+    if (c.recordingState == 0x40) {
+      f.dataBytes = 0;
+      f.writePosition = 6;
+      f.stopTime = 0;
+    }
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    plat::File writer;
+    if (c.heldByWriter) {
+      writer = plat::File::Open("REC.KVD", plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
+                                plat::FileDisposition::OpenExisting);
+      ASSERT_TRUE(writer);
+    }
+    const std::size_t boxes = host.boxes().size();
+    std::remove("copy.OUT");
+    EXPECT_EQ(ConvertDataFile(state, JobFor(c.format, 3, 0, 5, "copy.OUT")), c.written ? 0 : 1);
+    EXPECT_EQ(plat::IsRegularFile("copy.OUT"), c.written);
+    EXPECT_EQ(host.boxes().size(), boxes + (c.written ? 0 : 1)) << LastBox();
+    EXPECT_EQ(state.accessMode, kModeSharedRead) << "back to shared reading";
+    writer = plat::File();
+    CloseFileLayer(state);
+  }
 }
 
 // "%02d-%02d-%02d" date and "%02d:%02d:%02d" time of calendar seconds in local time.
