@@ -9,6 +9,7 @@
 #include "common/file_trailer.h"
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
+#include "playback/card/event_search.h"
 #include "playback/export/convert_driver.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
@@ -115,12 +116,15 @@ class CardSave {
       const std::uint64_t S = state_.dataBytes() / scanBytes;
       const auto W = static_cast<std::uint32_t>(context_.cursorSample / state_.N);
       const double interval = state_.sampleInterval();
-      const std::uint32_t start = state_.startTime() - static_cast<std::uint32_t>(std::trunc((S - W) * interval));
+      const auto shift = static_cast<std::uint32_t>(std::trunc((S - W) * interval));  // the older part's length
+      const std::uint32_t start = state_.startTime() - shift;
       const std::uint32_t stop = start + static_cast<std::uint32_t>(std::trunc((S - 1) * interval)) + 1;
       state_.setField<std::uint32_t>(36, start);
       state_.setField<std::uint32_t>(40, stop);
       SetWritePosition(state_, W);
       SetRecordingState(state_, kCardCircularComplete);
+      // The marks were found in the stored order; the complete ring reads from W on.
+      if (card_.eventSearchMode == kMarksSearched) RebaseFoundMarks(state_.markImage, S, W, shift);
     } else if (rs == kCardGrowing) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);

@@ -168,6 +168,31 @@ TEST_F(FoundMarks, SavedAloneGoBeforeTheAnnotationsAndTheirCountIntoTheHeader) {
   EXPECT_EQ(FileBytes("REC.KVD"), b);
 }
 
+// Marks found in a ring still wrapping lie at stored scans; saved complete from the cursor's scan
+// on, the ring reads in another order, and the marks in the trailer follow it: each lands on a
+// scan that carries the mark's flags when the saved file is read again.
+TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
+  CardFixture f = Recording({3, 8, 15});
+  f.recordingState = 0x80;
+  f.writePosition = 12;
+  f.dataBytes = 20 * 4;
+  f.stopTime = 0;
+  f.annotations.clear();
+  f.tail.clear();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8, -15}));
+  host.answerBox(ui::IDYES);
+  ASSERT_EQ(Save(10 * 2), 0) << LastBox();  // stored scan 10 becomes the first
+  CloseFileLayer(state);
+
+  const std::string b = FileBytes("REC.KVD");
+  ASSERT_EQ(U32(b, 12), 12u);
+  EXPECT_EQ(b.substr(1536 + 20 * 4), Le32(-5) + Le32(-13) + Le32(-18));
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  SampleBlockBuffer buffer;
+  for (unsigned scan : {5u, 13u, 18u}) EXPECT_EQ(SampleWordAt(state, buffer, 2 * scan) & 3, 3) << scan;
+}
+
 TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {
   CardFixture f = Recording({5});
   f.recordingState = 0x40;  // growing: the bytes after scan 12 are the instrument's next ones

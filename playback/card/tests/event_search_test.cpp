@@ -88,5 +88,25 @@ TEST_F(EventSearch, ACancelledSearchEndsTheOpen) {
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
+// A ring of 10 scans completed at stored scan 4, its start time moved back by 6 s.
+TEST(RebaseFoundMarks, ScansFollowTheCompleteRingsOrderAndStampsTheEarlierStart) {
+  struct Case {
+    const char* what;
+    std::vector<EventMarkEntry> found, rebased;
+  };
+  const std::vector<Case> cases = {
+      {"the older part comes first", {2, 5, -7}, {-3, 8, 11}},
+      {"without stamp onto scan 0", {-4, -9}, {0, 0, -5}},
+      {"stored scan 0 (the start time) keeps its time", {0, 0}, {6, 6}},
+      {"no marks", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<EventMarkEntry> image = c.found;
+    RebaseFoundMarks(image, 10, 4, 6);
+    EXPECT_EQ(image, c.rebased);
+  }
+}
+
 }  // namespace
 }  // namespace kx::pb::card::test

@@ -149,6 +149,11 @@ TEST_F(CardProgram, EventMarkersListsTheMarksFoundInTheSamplesAndGoesToOne) {
   std::memcpy(&markBytes, b.data() + 12, 4);
   EXPECT_EQ(position[0] | (position[1] << 16), 40) << "the cursor went to the mark at scan 40";
   EXPECT_EQ(markBytes, 12u) << "the two found marks, one with its stamp, in the trailer";
+  // In the complete ring's order from scan 40 on, the start time 360 s earlier.
+  std::int32_t entries[3] = {};
+  ASSERT_GE(b.size(), 1536u + 400 * 8 + sizeof entries);
+  std::memcpy(entries, b.data() + 1536 + 400 * 8, sizeof entries);
+  EXPECT_EQ(std::vector<std::int32_t>(entries, entries + 3), (std::vector<std::int32_t>{0, 390, -260}));
 }
 
 }  // namespace
