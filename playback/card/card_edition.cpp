@@ -129,4 +129,8 @@ double CardEdition::FullScaleFactor(const OpenFileState& state, unsigned channel
   return card_.countRange[channel] / 32768.0;
 }
 
+std::uint8_t CardEdition::keptDisplayBits65(const OpenFileState& state) const {
+  return CardOpen(state, card_) ? kCardStateMask : 0;
+}
+
 }  // namespace kx::pb::card

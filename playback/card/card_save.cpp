@@ -173,12 +173,10 @@ class CardSave {
   }
 
   int writeHeader() {
-    // The view's options leave the recording state (byte 65 bits 6-7) as it is; the annotation
-    // text is read again from the saved trailer.
-    const std::uint8_t state = RecordingState(state_);
+    // The annotation text is read again from the saved trailer (the view's options leave the
+    // recording state as it is).
     state_.annotationText.clear();
     CloseViewedFile(state_, context_.view, true);
-    SetRecordingState(state_, state);
     const std::uint16_t mark = HEADER_END_MARK;
     const std::uint64_t markAt = state_.headerSize() == kCardHeaderSize ? kCardEndMarkAt : DATA_FILE_HEADER_BYTES + 36ull * state_.R;
     if (WriteHeaderAndRecords(state_.fileHandle, state_.image, state_.N) != 0 ||

@@ -271,6 +271,9 @@ class FileEdition {
   // The part of its input range's full scale that channel position `channel` counts over (the
   // input levels of a ranged linear input shrink by it).
   virtual double FullScaleFactor(const OpenFileState& /*state*/, unsigned /*channel*/) const { return 1.0; }
+  // The bits of header byte 65 that are the file's own, not display options: the packing of the
+  // display state into the header keeps them.
+  virtual std::uint8_t keptDisplayBits65(const OpenFileState& /*state*/) const { return 0; }
 };
 
 // The edition in use for `state` (the standard edition when none is set).

@@ -2,8 +2,8 @@
 // channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
 // exported from a marker after the write position on over the end of the buffer to a cursor
 // before it, a range copy that the playback program opens as an ordinary 29-record data file,
-// per-channel files named after the whole base, and copies of a finished recording refused while
-// another open writes it.
+// per-channel files named after the whole base, a hard copy that keeps the recording state, and
+// copies of a finished recording refused while another open writes it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +14,8 @@
 #include "playback/export/convert_driver.h"
 #include "playback/export/output_checks.h"
 #include "playback/export/tests/support/export_test_support.h"
+#include "playback/file/sample_reader.h"
+#include "playback/save/header_writer.h"
 
 namespace kx::pb::card::test {
 namespace {
@@ -125,6 +127,24 @@ TEST_F(CardExport, AHardCopyCarriesTheDisplayChannelsRecordsRescaled) {
   EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 8), 4 * 20.0 / 32768.0);
   EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 36 + 8), 20.0 / 32768.0);
   EXPECT_EQ(b.substr(160 + 110 + 72, 36), std::string(36, '\0'));  // the event-marker channel's
+}
+
+// The view packed into the header for the hard copy leaves the recording state alone: the copy
+// carries it, and the open ring still reads in its circular order.
+TEST_F(CardExport, AHardCopyKeepsTheRecordingStateBesideTheViewsOptions) {
+  CardFixture f = Recording(10, 0x8000, 0x8000);
+  f.recordingState = 0xC0;
+  f.writePosition = 4;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  SavedView view;
+  view.displayOptions2 = 0x05;
+  ExportJob job = JobFor(kFormatHardCopy, 3, 0, 3, "hard.HCP");
+  job.view = &view;
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  EXPECT_EQ(static_cast<std::uint8_t>(ReadAll("hard.HCP")[160 + 65]), 0xC5);
+  EXPECT_EQ(RecordingState(state), 0xC0);
+  SampleBlockBuffer buffer;
+  EXPECT_EQ(SampleWordAt(state, buffer, 0), CardSample(3, 4, 0)) << "scan 0 is the stored scan 4";
 }
 
 TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {

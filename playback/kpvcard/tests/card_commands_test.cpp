@@ -141,13 +141,9 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
 // The annotation rewrite places the block by the header's mark count: marks found in the
 // samples (and in no trailer yet) are written in first, so nothing lies where the block goes.
 TEST_F(CardCommands, UserAnnotationPutsTheFoundMarksIntoTheTrailerFirst) {
-  CardFixture f;
-  f.channelNumbers = {1, 2, 3, 0x49};
-  f.samples = CardSamples(kN, 400);
-  for (unsigned s = 0; s < 400; ++s) f.samples[kN * s + 3] = 0;
+  CardFixture f = UnmarkedRecording();
   MarkScan(f, 50, 1);
   MarkScan(f, 120, 1);
-  f.stopTime = f.startTime + 400;
   f.annotations = std::string("one\0two\0three\0", 14);
   WriteCardFixture("CARD0001.KVD", f);
   Open();

@@ -179,6 +179,24 @@ TEST_F(CardWindow, AfterARingWasSavedCompleteTheViewStartsAtItsNewOldestScan) {
   EXPECT_EQ(SampleWordAt(p().file, p().buffer, kN * 300), CardSample(kN, 0, 0));
 }
 
+// Event Markers reads the trailer while no one may write the file, then goes back to shared
+// reading: the file stays open for the display's reads after it.
+TEST_F(CardWindow, AfterEventMarkersTheFileStaysReadable) {
+  CardFixture f = UnmarkedRecording();
+  MarkScan(f, 40, 1);
+  WriteCardFixture("CARD0001.KVD", f);
+  Open();
+  host.scriptDialog("EVENTBOX: 1");
+  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  Pump();
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  EXPECT_EQ(CursorScan(p()), 40);
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+  SampleBlockBuffer fresh;
+  EXPECT_EQ(SampleWordAt(p().file, fresh, kN * 399 + 1), CardSample(kN, 399, 1));
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
 // A card header stores no plot size: the window opens at the default plot size, not a few
 // pixels high.
 TEST_F(CardWindow, ARecordingWithoutAStoredPlotSizeOpensAtTheDefaultSize) {
