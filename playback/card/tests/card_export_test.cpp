@@ -216,6 +216,8 @@ TEST_F(CardExport, ACopyOfAFinishedRecordingIsRefusedWhileAnotherOpenWritesIt) {
     EXPECT_EQ(plat::IsRegularFile("copy.OUT"), c.written);
     EXPECT_EQ(host.boxes().size(), boxes + (c.written ? 0 : 1)) << LastBox();
     EXPECT_EQ(state.accessMode, kModeSharedRead) << "back to shared reading";
+    SampleBlockBuffer fresh;
+    EXPECT_EQ(SampleWordAt(state, fresh, 3 * 5), CardSample(3, 5, 0)) << "and the file still reads";
     writer = plat::File();
     CloseFileLayer(state);
   }
