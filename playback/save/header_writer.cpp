@@ -84,7 +84,8 @@ void PackView(OpenFileState& state, const SavedView& v) {
 
 int CloseViewedFile(OpenFileState& state, const SavedView* view, bool keep) {
   int result = 1;
-  if (!keep && !state.unfinished()) {
+  // A file still being written has no trailer yet to read its annotations from.
+  if (!keep && !EditionOf(state).stillBeingWritten(state)) {
     std::uint16_t annotationBytes = 0;
     HeldForAccess held(state);
     if (ReadAt(state.fileHandle, 16, &annotationBytes, 2) == 2) state.setField<std::uint16_t>(16, annotationBytes);

@@ -166,6 +166,20 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
   }
 }
 
+// A ring the instrument still writes has no annotation block of its own: whatever its header's
+// count says, a copy reads no annotation text after the ring (there is none to read).
+TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsNoAnnotations) {
+  std::string bytes = CardFixtureBytes(Ring());
+  bytes[16] = 8;  // an annotation count, and nothing after the samples
+  pb::test::WriteBytes("REC.KVD", bytes);
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 7, "ring.KVR")), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  EXPECT_EQ(state.annotationBytes(), 0u) << "the count is not taken from the header again";
+  const std::string b = ReadAll("ring.KVR");
+  EXPECT_EQ(b.substr(1156 + 6 * 2 * 2), std::string(2, '\0')) << "two empty annotation texts";
+}
+
 TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
   const CardFixture f = Recording(4, 0x8000, 0x8000);
   ASSERT_EQ(Open(f), 0) << LastBox();
