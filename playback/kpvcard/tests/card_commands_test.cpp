@@ -36,7 +36,7 @@ class CardCommands : public CardWindowRig {
 };
 
 TEST_F(CardCommands, TheMenuHasGoToRecentAfterGoToTimeAndNoSync) {
-  Write({.state = 0x00, .writePosition = 400});
+  Write({.state = 0x00, .dataBytes = {}, .writePosition = 400});
   Open();
   const ui::HMENU menu = ui::GetMenu(window);
   EXPECT_EQ(ui::GetMenuText(menu, kCmdGoToRecent, ui::MF_BYCOMMAND), "Go to R&ecent\tAlt+Shift+R");
