@@ -90,7 +90,7 @@ InputUnits Rule(const ChannelRecord& r, const UnitFileFields& f) {
   }
   const bool unipolar = (g & 0x8000) != 0;
   if ((g & 0xFF) != 0 && (w & 0xF0FF) != 0x1000 && (g & 0x7000) != 0x7000) {
-    const double top = kFullScaleMillivolts[(w >> 1) & 1][(g >> 12) & 7] / (gain * 1000);
+    const double top = kFullScaleMillivolts[(w >> 1) & 1][(g >> 12) & 7] / (gain * 1000) * f.fullScaleFactor;
     return Ranged("Volt", top, unipolar);
   }
   return Ranged("%FS ", 100, unipolar && (w & 0xF0FF) != 0x1000);
@@ -120,7 +120,9 @@ std::string InputLevelText(double count, const ChannelUnits& units) {
 }
 
 ChannelUnits ComputeChannelUnits(const OpenFileState& file, unsigned channel) {
-  return ComputeChannelUnits(file.record(channel), UnitFieldsOf(file));
+  UnitFileFields fields = UnitFieldsOf(file);
+  fields.fullScaleFactor = EditionOf(file).FullScaleFactor(file, channel);
+  return ComputeChannelUnits(file.record(channel), fields);
 }
 
 }  // namespace kx::pb

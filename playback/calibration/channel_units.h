@@ -20,6 +20,9 @@ struct UnitFileFields {
   unsigned recordCount = 0;        // channel records; gives the physical channel mask
   std::uint16_t rateDivisor = 1;
   double sampleInterval = 0;       // seconds per scan
+  // The part of the range table's full scale that the channel's counts span (a card recording's
+  // count range / 32768; 1 for a data file).
+  double fullScaleFactor = 1.0;
 };
 UnitFileFields UnitFieldsOf(const OpenFileState& file);
 
@@ -30,7 +33,7 @@ struct ChannelUnits {
 
 // The first rule of the table that applies to `record`.
 ChannelUnits ComputeChannelUnits(const ChannelRecord& record, const UnitFileFields& file);
-// The same for channel position `channel` of the open file.
+// The same for channel position `channel` of the open file, with the full scale its edition gives.
 ChannelUnits ComputeChannelUnits(const OpenFileState& file, unsigned channel);
 
 // A count in the channel's input units with the line's decimals, without blanks.

@@ -63,10 +63,4 @@ std::optional<FileFilter> CardInputFilter(const std::string& extension) {
   return FileFilter{"Input Files (" + pattern + ")", pattern};
 }
 
-CardInputLevels CardVoltLevels(double entryMillivolts, double gain, bool unipolar, std::uint16_t countRange) {
-  const double v = entryMillivolts / (gain * 1000.0) * countRange / 32768.0;
-  const double u = unipolar ? 1.0 : 0.0;
-  return {v, unipolar ? 0.0 : -v, v / (16384.0 / (2.0 - u))};
-}
-
 }  // namespace kx::pb::card

@@ -2,8 +2,7 @@
 // count against a full scale of their own per channel (the count range R, 32768 = unscaled):
 // copied channel records and binary-copy words rescaled to the ordinary full scale, the range of
 // an export across the write position of a ring that is still wrapping, the per-channel output
-// names of a card recording, the "Input Files" filter with both data extensions, and the input
-// levels of a channel whose full scale the count range narrows.
+// names of a card recording, and the "Input Files" filter with both data extensions.
 #pragma once
 
 #include <cstdint>
@@ -51,13 +50,5 @@ std::optional<FileFilter> CardInputFilter(const std::string& extension);
 // The edition's text of the data-file filter added to other "Input Files" filters.
 inline constexpr const char* kCardDataFilter = "Kivrel Files (*.KVD;*.KVR)";
 inline constexpr const char* kCardDataPattern = "*.KVD;*.KVR";
-
-// The input levels of a linear channel of full scale `entryMillivolts` / 1000 / gain volts in a
-// card recording: the full scale narrowed by R / 32768, the bottom -v (0 for a unipolar input),
-// the slope per count v / (16384 / (2 - u)).
-struct CardInputLevels {
-  double top = 0, bottom = 0, slope = 0;
-};
-CardInputLevels CardVoltLevels(double entryMillivolts, double gain, bool unipolar, std::uint16_t countRange);
 
 }  // namespace kx::pb::card

@@ -124,4 +124,13 @@ bool CardEdition::stillBeingWritten(const OpenFileState& state) const {
   return state.dataBytes() == 0 || rs == kCardGrowing || rs == kCardWrapping;
 }
 
+double CardEdition::FullScaleFactor(const OpenFileState& state, unsigned channel) const {
+  if (!CardOpen(state, card_) || channel >= card_.countRange.size()) return 1.0;
+  return card_.countRange[channel] / 32768.0;
+}
+
+std::uint8_t CardEdition::keptDisplayBits65(const OpenFileState& state) const {
+  return CardOpen(state, card_) ? kCardStateMask : 0;
+}
+
 }  // namespace kx::pb::card

@@ -60,6 +60,10 @@ class CardEdition : public FileEdition {
   std::uint64_t physicalOffset(const OpenFileState& state, std::uint64_t logical) const override;
   // A length that is not final yet, or an instrument that still adds scans or writes round its ring.
   bool stillBeingWritten(const OpenFileState& state) const override;
+  // A card channel's counts span its count range R of the ordinary 32768: R / 32768.
+  double FullScaleFactor(const OpenFileState& state, unsigned channel) const override;
+  // A card recording's state (byte 65 bits 6-7) is no display option.
+  std::uint8_t keptDisplayBits65(const OpenFileState& state) const override;
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }

@@ -9,6 +9,7 @@
 #include "common/file_trailer.h"
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
+#include "playback/card/event_search.h"
 #include "playback/export/convert_driver.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
@@ -40,6 +41,24 @@ class CardSave {
     remembered_ = state_.accessMode;
     if (TakeWriteAccess(state_) != 0) return 1;
     if (const int result = save()) return result;
+    if (remembered_ != kModeDenyWriteWrite && ReopenDataFileReadOnly(state_) != 0) return 1;
+    return 0;
+  }
+
+  // The found marks alone, for a rewrite of the trailer.
+  int saveFoundMarks() {
+    const std::uint8_t rs = RecordingState(state_);
+    const bool complete = state_.dataBytes() != 0 && (rs == kCardComplete || rs == kCardCircularComplete);
+    if (card_.eventSearchMode != kMarksSearched || !complete) return 0;
+    remembered_ = state_.accessMode;
+    if (TakeWriteAccess(state_) != 0) return 1;
+    if (writeFoundMarks() != 0) return 1;
+    // The count goes to the header only once the entries are all in the trailer.
+    const std::uint32_t bytes = state_.eventMarkBytes();
+    if (!WriteFileAt(state_.fileHandle, 12, &bytes, 4) || !state_.fileHandle.flush()) {
+      ReportDataBlockError(state_, 12);
+      return back();
+    }
     if (remembered_ != kModeDenyWriteWrite && ReopenDataFileReadOnly(state_) != 0) return 1;
     return 0;
   }
@@ -97,12 +116,15 @@ class CardSave {
       const std::uint64_t S = state_.dataBytes() / scanBytes;
       const auto W = static_cast<std::uint32_t>(context_.cursorSample / state_.N);
       const double interval = state_.sampleInterval();
-      const std::uint32_t start = state_.startTime() - static_cast<std::uint32_t>(std::trunc((S - W) * interval));
+      const auto shift = static_cast<std::uint32_t>(std::trunc((S - W) * interval));  // the older part's length
+      const std::uint32_t start = state_.startTime() - shift;
       const std::uint32_t stop = start + static_cast<std::uint32_t>(std::trunc((S - 1) * interval)) + 1;
       state_.setField<std::uint32_t>(36, start);
       state_.setField<std::uint32_t>(40, stop);
       SetWritePosition(state_, W);
       SetRecordingState(state_, kCardCircularComplete);
+      // The marks were found in the stored order; the complete ring reads from W on.
+      if (card_.eventSearchMode == kMarksSearched) RebaseFoundMarks(state_.markImage, S, W, shift);
     } else if (rs == kCardGrowing) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);
@@ -135,6 +157,7 @@ class CardSave {
       return cannot(PbString::cannotWrite);
     }
     state_.setField<std::uint32_t>(12, static_cast<std::uint32_t>(4 * state_.markImage.size()));
+    state_.markEntryCount = static_cast<std::uint32_t>(state_.markImage.size());  // read from the trailer from now on
     seenSize_ = state_.fileHandle.size();
     card_.eventSearchMode = kMarksInSamplesSaved;
     return 0;
@@ -150,12 +173,10 @@ class CardSave {
   }
 
   int writeHeader() {
-    // The view's options leave the recording state (byte 65 bits 6-7) as it is; the annotation
-    // text is read again from the saved trailer.
-    const std::uint8_t state = RecordingState(state_);
+    // The annotation text is read again from the saved trailer (the view's options leave the
+    // recording state as it is).
     state_.annotationText.clear();
     CloseViewedFile(state_, context_.view, true);
-    SetRecordingState(state_, state);
     const std::uint16_t mark = HEADER_END_MARK;
     const std::uint64_t markAt = state_.headerSize() == kCardHeaderSize ? kCardEndMarkAt : DATA_FILE_HEADER_BYTES + 36ull * state_.R;
     if (WriteHeaderAndRecords(state_.fileHandle, state_.image, state_.N) != 0 ||
@@ -188,6 +209,12 @@ class CardSave {
 int SaveCardFile(OpenFileState& state, CardEdition& edition, const CardSaveContext& context) {
   if (!state.newHeader || !IsCardFile(state) || !edition.card().cardHeader) return SaveDataFile(state, context.ordinary);
   return CardSave(state, edition, context).run();
+}
+
+int SaveFoundMarks(OpenFileState& state, CardEdition& edition) {
+  if (!IsCardFile(state) || !edition.card().cardHeader) return 0;
+  const CardSaveContext context;
+  return CardSave(state, edition, context).saveFoundMarks();
 }
 
 }  // namespace kx::pb::card

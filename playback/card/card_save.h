@@ -28,4 +28,10 @@ struct CardSaveContext {
 // the playback program saves them.
 int SaveCardFile(OpenFileState& state, CardEdition& edition, const CardSaveContext& context);
 
+// The marks the search found in a complete card recording, written into its trailer before the
+// annotation block and the comments, and their byte count into the header on disk: a rewrite of
+// the trailer then finds the marks, the annotations and the comments where the header says.
+// 0 (also when there is nothing to write), or 1 after its message.
+int SaveFoundMarks(OpenFileState& state, CardEdition& edition);
+
 }  // namespace kx::pb::card

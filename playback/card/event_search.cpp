@@ -1,7 +1,9 @@
 // The search of the event marks held in a card recording's samples.
 #include "playback/card/event_search.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 #include "playback/file/sample_reader.h"
 
@@ -104,6 +106,39 @@ int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::functi
   }
   state.markImageLoaded = true;
   return 0;
+}
+
+void RebaseFoundMarks(std::vector<EventMarkEntry>& image, std::uint64_t S, std::uint64_t W, std::uint32_t startShift) {
+  if (S == 0) return;
+  struct Mark {
+    std::uint64_t scan;
+    std::optional<std::uint32_t> stamp;
+  };
+  std::vector<Mark> marks;
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    const EventMarkEntry e = image[i];
+    if (e < 0) {
+      marks.push_back({static_cast<std::uint64_t>(-static_cast<std::int64_t>(e)), std::nullopt});
+    } else if (i + 1 < image.size() && image[i + 1] >= 0) {
+      marks.push_back({static_cast<std::uint64_t>(e), static_cast<std::uint32_t>(image[++i])});
+    }
+  }
+  for (Mark& m : marks) {
+    m.scan = (m.scan % S + S - W % S) % S;
+    if (m.stamp) *m.stamp += startShift;
+  }
+  std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.scan < b.scan; });
+  image.clear();
+  for (const Mark& m : marks) {
+    const auto scan = static_cast<EventMarkEntry>(m.scan);
+    if (m.stamp) {
+      image.insert(image.end(), {scan, static_cast<EventMarkEntry>(*m.stamp)});
+    } else if (scan == 0) {
+      image.insert(image.end(), {0, 0});
+    } else {
+      image.push_back(-scan);
+    }
+  }
 }
 
 }  // namespace kx::pb::card

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "playback/file/open_file_state.h"
 
@@ -22,5 +23,12 @@ int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::functi
 // The stamp of a mark whose last `bytesRead` (1..3) bytes are missing at the end of the data:
 // the missing high bytes are taken from the recording's length d = stopTime - startTime.
 std::uint32_t CompleteStamp(std::uint32_t stamp, unsigned bytesRead, std::uint32_t startTime, std::uint32_t stopTime);
+
+// The marks the search found in a ring of S scans read in its stored order, rebased to the order
+// of the complete ring that starts at stored scan W: each mark's scan s becomes (s - W) mod S and
+// the marks follow in that order; a stamp, counted from the start time, grows by `startShift`
+// (how far the start time moved back). A mark without stamp that lands on scan 0 is entered as
+// scan 0 stamped 0, the start time.
+void RebaseFoundMarks(std::vector<EventMarkEntry>& image, std::uint64_t S, std::uint64_t W, std::uint32_t startShift);
 
 }  // namespace kx::pb::card

@@ -288,6 +288,15 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
   return true;
 }
 
+// Whether the copy reads the viewed file while no one may write it: a data-file copy ("2", "8")
+// or the hard copy of a current header ("6") of a file whose length is final (the edition says
+// when a file is still being written).
+bool HoldsViewedFile(const OpenFileState& file, char format) {
+  const bool reads = format == kFormatBinaryWithHeader || format == kFormatCalc ||
+                     (format == kFormatHardCopy && file.newHeader);
+  return reads && !EditionOf(file).stillBeingWritten(file);
+}
+
 }  // namespace
 
 std::string ChannelOutputFileName(const OpenFileState& file, const std::string& path,
@@ -350,14 +359,23 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
     default:
       return 1;
   }
+  const bool hold = HoldsViewedFile(file, job.format);
+  if (hold) {
+    ReopenDataFile(file, kModeDenyWriteRead);  // message 388 when another open still writes it
+    if (file.accessMode != kModeDenyWriteRead) return 1;
+  }
   ExportOutput out;
-  if (!CreateExportOutput(out, job)) return 1;
-  ExportRows rows(file, job);
-  const bool ok = job.format == kFormatBinary     ? WriteSamples(file, rows, out, job)
-                  : job.format == kFormatHardCopy ? WriteHardCopy(file, out, job)
-                  : file.newHeader                ? WriteDataFileCopy(file, rows, out, job)
-                                                  : WriteOlderDataFileCopy(file, rows, out, job);
-  return FinishExportOutput(out, ok, job);
+  int result = 1;
+  if (CreateExportOutput(out, job)) {
+    ExportRows rows(file, job);
+    const bool ok = job.format == kFormatBinary     ? WriteSamples(file, rows, out, job)
+                    : job.format == kFormatHardCopy ? WriteHardCopy(file, out, job)
+                    : file.newHeader                ? WriteDataFileCopy(file, rows, out, job)
+                                                    : WriteOlderDataFileCopy(file, rows, out, job);
+    result = FinishExportOutput(out, ok, job);
+  }
+  if (hold) ReopenDataFileReadOnly(file);
+  return result;
 }
 
 }  // namespace kx::pb

@@ -29,7 +29,9 @@ inline constexpr PbString kTextCursorOutside = static_cast<PbString>(23);
 inline constexpr PbString kTextCannotExecute = static_cast<PbString>(18);
 
 // Runs the conversion of `job`: 0 when the output was written, 1 after a reported failure (the
-// partial output removed).
+// partial output removed). A data-file or hard copy of a finished file holds the viewed file
+// with writing denied to others while it reads it (refused when another open still writes it),
+// then goes back to shared reading.
 int ConvertDataFile(OpenFileState& file, const ExportJob& job);
 
 // The per-channel output name of channel index `channel`: the last three characters of the

@@ -68,6 +68,8 @@ plat::File OpenWithRetry(const std::string& path, OpenRecord& record, std::uint3
 
 void ReopenDataFile(OpenFileState& state, std::uint32_t mode) {
   if (state.handleHeld == mode && state.fileHandle) return;
+  // The way back to shared reading reopens a file that was valid when it left it.
+  state.fileValidBeforeWrite = state.fileValid;
   std::uint32_t flags = OF_REOPEN | mode;
   if (!state.openRecord.fixedDisk) flags |= OF_PROMPT | OF_CANCEL;
   state.fileHandle.close();

@@ -268,6 +268,12 @@ class FileEdition {
   virtual std::uint64_t physicalOffset(const OpenFileState& /*state*/, std::uint64_t logical) const { return logical; }
   // Whether the file is still being written (its end may move on a refresh).
   virtual bool stillBeingWritten(const OpenFileState& state) const { return state.unfinished(); }
+  // The part of its input range's full scale that channel position `channel` counts over (the
+  // input levels of a ranged linear input shrink by it).
+  virtual double FullScaleFactor(const OpenFileState& /*state*/, unsigned /*channel*/) const { return 1.0; }
+  // The bits of header byte 65 that are the file's own, not display options: the packing of the
+  // display state into the header keeps them.
+  virtual std::uint8_t keptDisplayBits65(const OpenFileState& /*state*/) const { return 0; }
 };
 
 // The edition in use for `state` (the standard edition when none is set).

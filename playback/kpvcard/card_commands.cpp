@@ -2,6 +2,7 @@
 #include "playback/kpvcard/card_commands.h"
 
 #include "playback/card/card_edition.h"
+#include "playback/card/card_save.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/mark_commands.h"
@@ -31,6 +32,14 @@ bool RefuseUnfinished(PlaybackProgram& p, ui::HWND window) {
   ui::RegisterStrings({{kStrFinishFirst, "Finish acquisition first or do File Save if already done."}});
   MessageById(window, static_cast<PbString>(kStrFinishFirst));
   return true;
+}
+
+// User Annotation rewrites the trailer from the header's counts: marks the search found are put
+// into the trailer first, so that the annotation block is never written over them or over the
+// comments. True when that failed (the command ends after its message).
+bool FoundMarksNotSaved(PlaybackProgram& p) {
+  auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
+  return p.fileOpen && edition && SaveFoundMarks(p.file, *edition) != 0;
 }
 
 }  // namespace
@@ -79,7 +88,7 @@ bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       Refresh(p, window);
       return true;
     case kCmdUserAnnotation:
-      return RefuseUnfinished(p, window);
+      return RefuseUnfinished(p, window) || FoundMarksNotSaved(p);
     default:
       return false;
   }

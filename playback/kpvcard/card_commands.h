@@ -1,7 +1,8 @@
 // The memory-card edition's own commands and its changes to the playback menu: Go to Recent
 // (412, Alt+Shift+R, in the Search menu after Go to Time), Refresh of a recording still being
-// written, User Annotation refused on one, and the synchronisation commands (Sync, follow
-// off/on) taken out.
+// written, User Annotation refused on one (and, on a recording whose marks the search found, run
+// after those marks were written into the trailer), and the synchronisation commands (Sync,
+// follow off/on) taken out.
 #pragma once
 
 #include <vector>

@@ -21,6 +21,15 @@ void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
 
 namespace {
 
+// A ring saved complete reads from its new oldest scan on: the blocks read before are stale, the
+// view is built again (the status line's times with it) and starts at the beginning.
+void ShowCompletedRing(PlaybackProgram& p) {
+  p.buffer.invalidate();
+  if (!p.mainWindow) return;
+  ShowRefreshedFile(p, p.mainWindow, p.file.endOfData, true);
+  GoToSyncPosition(p, p.mainWindow, 0);
+}
+
 // File Save in this edition: a card recording is completed and saved as a card recording (with
 // the cursor's scan as the wrap point of a ring), an ordinary data file as the playback saves it.
 int SaveCardRecording(PlaybackProgram& p) {
@@ -29,7 +38,10 @@ int SaveCardRecording(PlaybackProgram& p) {
   CardSaveContext context;
   context.cursorSample = CursorScan(p) * static_cast<std::int64_t>(p.file.N);
   context.ordinary.positions = p.positions.get();
-  return SaveCardFile(p.file, *edition, context);
+  const bool wrapping = IsCardFile(p.file) && RecordingState(p.file) == kCardWrapping;
+  const int result = SaveCardFile(p.file, *edition, context);
+  if (result == 0 && wrapping && RecordingState(p.file) == kCardCircularComplete) ShowCompletedRing(p);
+  return result;
 }
 
 }  // namespace

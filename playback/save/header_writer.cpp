@@ -46,7 +46,8 @@ void PackView(OpenFileState& state, const SavedView& v) {
   std::uint8_t options = v.displayOptions & ~kDisplayScrollLockArrows;
   if (v.scrollLockOn) options |= kDisplayScrollLockArrows;
   state.image[64] = options;
-  state.image[65] = v.displayOptions2;
+  const std::uint8_t kept = EditionOf(state).keptDisplayBits65(state);
+  state.image[65] = static_cast<std::uint8_t>((v.displayOptions2 & ~kept) | (state.image[65] & kept));
   state.image[66] = v.selectedWaveform;
   state.image[67] = v.paletteOptions;
   std::uint16_t flags = state.fileFlags() & ~0xBC00u;
@@ -83,7 +84,8 @@ void PackView(OpenFileState& state, const SavedView& v) {
 
 int CloseViewedFile(OpenFileState& state, const SavedView* view, bool keep) {
   int result = 1;
-  if (!keep && !state.unfinished()) {
+  // A file still being written has no trailer yet to read its annotations from.
+  if (!keep && !EditionOf(state).stillBeingWritten(state)) {
     std::uint16_t annotationBytes = 0;
     HeldForAccess held(state);
     if (ReadAt(state.fileHandle, 16, &annotationBytes, 2) == 2) state.setField<std::uint16_t>(16, annotationBytes);

@@ -45,9 +45,10 @@ bool CutFileAt(plat::File& file, std::uint64_t length);
 // `count` channel records in one write at offset 4: 0, or 1 on a failure.
 int WriteHeaderAndRecords(plat::File& handle, std::vector<std::uint8_t>& image, unsigned count);
 
-// Packs `view` (when given) into the header image. For a finished file and `keep` clear it
-// first re-reads annotationBytes from the file, closes the side files and re-reads the
-// annotation text from the trailer: that read's result; 1 with `keep` set or an unfinished file.
+// Packs `view` (when given) into the header image (the bits of byte 65 the edition keeps stay).
+// For a file no longer being written (as its edition says) and `keep` clear it first re-reads
+// annotationBytes from the file, closes the side files and re-reads the annotation text from the
+// trailer: that read's result; 1 with `keep` set or a file still being written.
 int CloseViewedFile(OpenFileState& state, const SavedView* view, bool keep);
 
 // The dot's index of the name's extension (the last dot after the last backslash or slash), or

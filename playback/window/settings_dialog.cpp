@@ -88,7 +88,8 @@ ChannelSettingsInput ChannelSettingsInputFor(const PlaybackProgram& p, unsigned 
 int RunChannelSettingsDialog(PlaybackProgram& p, ui::HWND window) {
   if (!p.fileOpen) return 0;
   const int selected = GetSelectedChannel(p.display.strips, p.selectedSlot);
-  const int n = static_cast<int>(p.file.N);
+  // The channels the display shows (a card recording's event-marker channel is not listed).
+  const int n = static_cast<int>(EditionOf(p.file).displayChannels(p.file));
   if (selected < 0 || selected >= n) return 0;
   RegisterTemplate();
   int ch = selected;

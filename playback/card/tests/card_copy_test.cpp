@@ -1,6 +1,6 @@
 // Copies and exports of card recordings: records and words rescaled by the count range, the
-// export range across the write position of a wrapping ring, per-channel names, the input-file
-// filter and the input levels narrowed by the count range.
+// export range across the write position of a wrapping ring, per-channel names and the input-file
+// filter.
 #include "playback/card/card_copy.h"
 
 #include <gtest/gtest.h>
@@ -98,20 +98,6 @@ TEST(CardCopy, InputFilesOfferBothDataExtensions) {
   }
   EXPECT_FALSE(CardInputFilter("DAT"));
   EXPECT_FALSE(CardInputFilter(""));
-}
-
-TEST(CardCopy, TheCountRangeNarrowsTheInputLevels) {
-  const CardInputLevels half = CardVoltLevels(10000, 1, false, 16384);
-  EXPECT_DOUBLE_EQ(half.top, 5.0);
-  EXPECT_DOUBLE_EQ(half.bottom, -5.0);
-  EXPECT_DOUBLE_EQ(half.slope, 5.0 / 8192);
-  const CardInputLevels whole = CardVoltLevels(10000, 1, false, 32768);
-  EXPECT_DOUBLE_EQ(whole.top, 10.0);
-  EXPECT_DOUBLE_EQ(whole.bottom, -10.0);
-  const CardInputLevels unipolar = CardVoltLevels(5000, 2, true, 16384);
-  EXPECT_DOUBLE_EQ(unipolar.top, 1.25);
-  EXPECT_DOUBLE_EQ(unipolar.bottom, 0.0);
-  EXPECT_DOUBLE_EQ(unipolar.slope, 1.25 / 16384);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
 // exported from a marker after the write position on over the end of the buffer to a cursor
 // before it, a range copy that the playback program opens as an ordinary 29-record data file,
-// and per-channel files named after the whole base.
+// per-channel files named after the whole base, a hard copy that keeps the recording state, and
+// copies of a finished recording refused while another open writes it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include "playback/export/convert_driver.h"
 #include "playback/export/output_checks.h"
 #include "playback/export/tests/support/export_test_support.h"
+#include "playback/file/sample_reader.h"
+#include "playback/save/header_writer.h"
 
 namespace kx::pb::card::test {
 namespace {
@@ -126,6 +129,24 @@ TEST_F(CardExport, AHardCopyCarriesTheDisplayChannelsRecordsRescaled) {
   EXPECT_EQ(b.substr(160 + 110 + 72, 36), std::string(36, '\0'));  // the event-marker channel's
 }
 
+// The view packed into the header for the hard copy leaves the recording state alone: the copy
+// carries it, and the open ring still reads in its circular order.
+TEST_F(CardExport, AHardCopyKeepsTheRecordingStateBesideTheViewsOptions) {
+  CardFixture f = Recording(10, 0x8000, 0x8000);
+  f.recordingState = 0xC0;
+  f.writePosition = 4;
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  SavedView view;
+  view.displayOptions2 = 0x05;
+  ExportJob job = JobFor(kFormatHardCopy, 3, 0, 3, "hard.HCP");
+  job.view = &view;
+  ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+  EXPECT_EQ(static_cast<std::uint8_t>(ReadAll("hard.HCP")[160 + 65]), 0xC5);
+  EXPECT_EQ(RecordingState(state), 0xC0);
+  SampleBlockBuffer buffer;
+  EXPECT_EQ(SampleWordAt(state, buffer, 0), CardSample(3, 4, 0)) << "scan 0 is the stored scan 4";
+}
+
 TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
   const CardFixture f = Ring();
   ASSERT_EQ(Open(f), 0) << LastBox();
@@ -145,6 +166,20 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
   }
 }
 
+// A ring the instrument still writes has no annotation block of its own: whatever its header's
+// count says, a copy reads no annotation text after the ring (there is none to read).
+TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsNoAnnotations) {
+  std::string bytes = CardFixtureBytes(Ring());
+  bytes[16] = 8;  // an annotation count, and nothing after the samples
+  pb::test::WriteBytes("REC.KVD", bytes);
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 7, "ring.KVR")), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  EXPECT_EQ(state.annotationBytes(), 0u) << "the count is not taken from the header again";
+  const std::string b = ReadAll("ring.KVR");
+  EXPECT_EQ(b.substr(1156 + 6 * 2 * 2), std::string(2, '\0')) << "two empty annotation texts";
+}
+
 TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
   const CardFixture f = Recording(4, 0x8000, 0x8000);
   ASSERT_EQ(Open(f), 0) << LastBox();
@@ -153,6 +188,53 @@ TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
   EXPECT_TRUE(plat::IsRegularFile("RECORDING1x02.DAT"));
   EXPECT_FALSE(plat::IsRegularFile("RECORDING1x03.DAT"));  // the event-marker channel has none
   EXPECT_EQ(ReadAll("RECORDING1x01.DAT").size(), 1024u);  // header and 4 floats padded
+}
+
+// A copy reads a finished recording while no one may write it: refused while another open still
+// writes it; a recording the instrument still writes is copied as far as it is written.
+TEST_F(CardExport, ACopyOfAFinishedRecordingIsRefusedWhileAnotherOpenWritesIt) {
+  struct Case {
+    const char* what;
+    std::uint8_t recordingState;
+    char format;
+    bool heldByWriter;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"complete, range copy, nobody writes", 0x00, kFormatBinaryWithHeader, false, true},
+      {"complete, range copy, another open writes", 0x00, kFormatBinaryWithHeader, true, false},
+      {"complete, CALC copy, another open writes", 0x00, kFormatCalc, true, false},
+      {"complete, hard copy, another open writes", 0x00, kFormatHardCopy, true, false},
+      {"complete, samples only, another open writes", 0x00, kFormatBinary, true, true},
+      {"growing, range copy, the instrument writes", 0x40, kFormatBinaryWithHeader, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f = Recording(6, 0x8000, 0x8000);
+    f.recordingState = c.recordingState;
+    if (c.recordingState == 0x40) {
+      f.dataBytes = 0;
+      f.writePosition = 6;
+      f.stopTime = 0;
+    }
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    plat::File writer;
+    if (c.heldByWriter) {
+      writer = plat::File::Open("REC.KVD", plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
+                                plat::FileDisposition::OpenExisting);
+      ASSERT_TRUE(writer);
+    }
+    const std::size_t boxes = host.boxes().size();
+    std::remove("copy.OUT");
+    EXPECT_EQ(ConvertDataFile(state, JobFor(c.format, 3, 0, 5, "copy.OUT")), c.written ? 0 : 1);
+    EXPECT_EQ(plat::IsRegularFile("copy.OUT"), c.written);
+    EXPECT_EQ(host.boxes().size(), boxes + (c.written ? 0 : 1)) << LastBox();
+    EXPECT_EQ(state.accessMode, kModeSharedRead) << "back to shared reading";
+    SampleBlockBuffer fresh;
+    EXPECT_EQ(SampleWordAt(state, fresh, 3 * 5), CardSample(3, 5, 0)) << "and the file still reads";
+    writer = plat::File();
+    CloseFileLayer(state);
+  }
 }
 
 // "%02d-%02d-%02d" date and "%02d:%02d:%02d" time of calendar seconds in local time.

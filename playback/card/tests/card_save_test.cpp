@@ -1,6 +1,7 @@
 // File Save of card recordings: a wrapping ring saved as a complete circular recording whose
 // logical order and times start at the cursor's scan, a growing recording cut after its data,
-// found marks written into the trailer (and not searched again), an empty list writing nothing,
+// found marks written into the trailer (and not searched again; also alone, ahead of a rewrite of
+// the annotation block), an empty list writing nothing,
 // and the refusals (Cancel, the cursor outside the data, a file another open still writes).
 #include "playback/card/card_save.h"
 
@@ -13,6 +14,7 @@
 #include "playback/card/tests/support/card_test_env.h"
 #include "playback/export/output_checks.h"
 #include "playback/file/sample_reader.h"
+#include "playback/file/time_positions.h"
 #include "playback/save/save_strings.h"
 #include "ui/window/messages.h"
 
@@ -126,6 +128,7 @@ TEST_F(FoundMarks, GoIntoTheTrailerAndAreNotSearchedAgain) {
   EXPECT_TRUE(host.boxes().empty()) << LastBox();  // a complete recording: no question
   EXPECT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved);
   EXPECT_EQ(state.annotationText.substr(0, 11), std::string("left\0right\0", 11));  // read from where it lies now
+  EXPECT_EQ(TimePositions(state).EntryCount(), 2u) << "the marks stay listed, now from the trailer";
   CloseFileLayer(state);
 
   const std::string b = FileBytes("REC.KVD");
@@ -141,6 +144,53 @@ TEST_F(FoundMarks, GoIntoTheTrailerAndAreNotSearchedAgain) {
   EXPECT_EQ(again.card().eventSearchMode, kMarksInSamplesSaved);
   EXPECT_EQ(asked, 0);
   state.edition = &edition;
+}
+
+// Ahead of a rewrite of the annotation block: the marks go in before it and their count into the
+// header on disk; the rest of the header stays as it was.
+TEST_F(FoundMarks, SavedAloneGoBeforeTheAnnotationsAndTheirCountIntoTheHeader) {
+  const CardFixture f = Recording({5, 9});
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  const std::string before = FileBytes("REC.KVD");
+  ASSERT_EQ(SaveFoundMarks(state, edition), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  EXPECT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved);
+  EXPECT_EQ(state.accessMode, kModeSharedRead);
+  EXPECT_EQ(TimePositions(state).EntryCount(), 2u);
+  const std::size_t trailer = 1536 + 20 * 4;
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(U32(b, 12), 8u);
+  EXPECT_EQ(b.substr(0, 12), before.substr(0, 12));
+  EXPECT_EQ(b.substr(16, trailer - 16), before.substr(16, trailer - 16));
+  EXPECT_EQ(b.substr(trailer), Le32(-5) + Le32(-9) + std::string("left\0right\0", 11) + "pool");
+
+  ASSERT_EQ(SaveFoundMarks(state, edition), 0) << "the marks are in the trailer now";
+  EXPECT_EQ(FileBytes("REC.KVD"), b);
+}
+
+// Marks found in a ring still wrapping lie at stored scans; saved complete from the cursor's scan
+// on, the ring reads in another order, and the marks in the trailer follow it: each lands on a
+// scan that carries the mark's flags when the saved file is read again.
+TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
+  CardFixture f = Recording({3, 8, 15});
+  f.recordingState = 0x80;
+  f.writePosition = 12;
+  f.dataBytes = 20 * 4;
+  f.stopTime = 0;
+  f.annotations.clear();
+  f.tail.clear();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8, -15}));
+  host.answerBox(ui::IDYES);
+  ASSERT_EQ(Save(10 * 2), 0) << LastBox();  // stored scan 10 becomes the first
+  CloseFileLayer(state);
+
+  const std::string b = FileBytes("REC.KVD");
+  ASSERT_EQ(U32(b, 12), 12u);
+  EXPECT_EQ(b.substr(1536 + 20 * 4), Le32(-5) + Le32(-13) + Le32(-18));
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  SampleBlockBuffer buffer;
+  for (unsigned scan : {5u, 13u, 18u}) EXPECT_EQ(SampleWordAt(state, buffer, 2 * scan) & 3, 3) << scan;
 }
 
 TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {

@@ -13,17 +13,7 @@ namespace {
 
 class EventSearch : public CardFileTest {
  protected:
-  // A marked scan s: flags 11 on its first word; with a marker channel the kind and stamp bytes
-  // on the marker words of s and the next three scans.
-  static void Mark(CardFixture& f, unsigned s, int kind = -1, std::uint32_t stamp = 0) {
-    const unsigned N = f.channels;
-    f.samples[N * s] = static_cast<std::int16_t>(f.samples[N * s] | 3);
-    if (kind < 0) return;
-    f.samples[N * s + N - 1] = static_cast<std::int16_t>(((stamp & 0xFF) << 8) | kind);
-    for (unsigned j = 1; j < 4 && s + j < f.samples.size() / N; ++j) {
-      f.samples[N * (s + j) + N - 1] = static_cast<std::int16_t>(((stamp >> (8 * j)) & 0xFF) << 8);
-    }
-  }
+  static void Mark(CardFixture& f, unsigned s, int kind = -1, std::uint32_t stamp = 0) { MarkScan(f, s, kind, stamp); }
   static CardFixture Recording(bool marker, unsigned scans = 40) {
     CardFixture f;
     f.channels = 3;
@@ -96,6 +86,26 @@ TEST_F(EventSearch, ACancelledSearchEndsTheOpen) {
   EXPECT_FALSE(state.fileValid);
   EXPECT_FALSE(state.fileHandle);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// A ring of 10 scans completed at stored scan 4, its start time moved back by 6 s.
+TEST(RebaseFoundMarks, ScansFollowTheCompleteRingsOrderAndStampsTheEarlierStart) {
+  struct Case {
+    const char* what;
+    std::vector<EventMarkEntry> found, rebased;
+  };
+  const std::vector<Case> cases = {
+      {"the older part comes first", {2, 5, -7}, {-3, 8, 11}},
+      {"without stamp onto scan 0", {-4, -9}, {0, 0, -5}},
+      {"stored scan 0 (the start time) keeps its time", {0, 0}, {6, 6}},
+      {"no marks", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<EventMarkEntry> image = c.found;
+    RebaseFoundMarks(image, 10, 4, 6);
+    EXPECT_EQ(image, c.rebased);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The memory-card edition's commands in its window: Go to Recent from its menu item and
 // Alt+Shift+R (the write position in a wrapping recording, the last scan otherwise), Refresh of a
 // growing recording (a writer adds scans while it is shown) and of a finished one, User
-// Annotation refused while the recording is written, the Sync item and its Ctrl+F4 gone.
+// Annotation refused while the recording is written and, on marks the search found, started
+// only after they went into the trailer, the Sync item and its Ctrl+F4 gone.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "playback/kpvcard/card_commands.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
@@ -32,7 +36,7 @@ class CardCommands : public CardWindowRig {
 };
 
 TEST_F(CardCommands, TheMenuHasGoToRecentAfterGoToTimeAndNoSync) {
-  Write({.state = 0x00, .writePosition = 400});
+  Write({.state = 0x00, .dataBytes = {}, .writePosition = 400});
   Open();
   const ui::HMENU menu = ui::GetMenu(window);
   EXPECT_EQ(ui::GetMenuText(menu, kCmdGoToRecent, ui::MF_BYCOMMAND), "Go to R&ecent\tAlt+Shift+R");
@@ -132,6 +136,28 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
     EXPECT_EQ(refused, c.expected);
     Close();
   }
+}
+
+// The annotation rewrite places the block by the header's mark count: marks found in the
+// samples (and in no trailer yet) are written in first, so nothing lies where the block goes.
+TEST_F(CardCommands, UserAnnotationPutsTheFoundMarksIntoTheTrailerFirst) {
+  CardFixture f = UnmarkedRecording();
+  MarkScan(f, 50, 1);
+  MarkScan(f, 120, 1);
+  f.annotations = std::string("one\0two\0three\0", 14);
+  WriteCardFixture("CARD0001.KVD", f);
+  Open();
+  ASSERT_EQ(p().file.markImage, (std::vector<EventMarkEntry>{-50, -120}));
+  ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
+  Pump();
+  Close();
+  std::ifstream in("CARD0001.KVD", std::ios::binary);
+  const std::string b{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t trailer = 1536 + 400 * kScanBytes;
+  ASSERT_GE(b.size(), trailer + 8 + 14);
+  EXPECT_EQ(b[12], 8) << "the header counts the two entries";
+  EXPECT_EQ(b.substr(trailer, 8), std::string("\xCE\xFF\xFF\xFF\x88\xFF\xFF\xFF", 8));
+  EXPECT_EQ(b.substr(trailer + 8, 14), std::string("one\0two\0three\0", 14));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "playback/card/card_edition.h"
+#include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/mark_commands.h"
@@ -156,6 +158,43 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
   in.seekg(65);
   const int state = in.get();
   EXPECT_EQ(state & 0xC0, 0xC0) << LastBox();
+}
+
+// The ring saved complete reads from the cursor's scan on: the view starts there, at logical scan
+// 0, and reads the new order rather than blocks of the old one.
+TEST_F(CardWindow, AfterARingWasSavedCompleteTheViewStartsAtItsNewOldestScan) {
+  Write({.state = 0x80, .dataBytes = 3200u, .writePosition = 120});
+  Open();
+  GoToSyncPosition(p(), window, 100);
+  Pump();
+  ASSERT_EQ(CursorScan(p()), 100);
+  ASSERT_EQ(SampleWordAt(p().file, p().buffer, 0), CardSample(kN, 0, 0)) << "physical order while it wraps";
+  host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
+  ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+  Pump();
+  ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
+  EXPECT_EQ(WritePosition(p().file), 100u);
+  EXPECT_EQ(CursorScan(p()), 0);
+  EXPECT_EQ(SampleWordAt(p().file, p().buffer, 0), CardSample(kN, 100, 0));
+  EXPECT_EQ(SampleWordAt(p().file, p().buffer, kN * 300), CardSample(kN, 0, 0));
+}
+
+// Event Markers reads the trailer while no one may write the file, then goes back to shared
+// reading: the file stays open for the display's reads after it.
+TEST_F(CardWindow, AfterEventMarkersTheFileStaysReadable) {
+  CardFixture f = UnmarkedRecording();
+  MarkScan(f, 40, 1);
+  WriteCardFixture("CARD0001.KVD", f);
+  Open();
+  host.scriptDialog("EVENTBOX: 1");
+  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  Pump();
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  EXPECT_EQ(CursorScan(p()), 40);
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+  SampleBlockBuffer fresh;
+  EXPECT_EQ(SampleWordAt(p().file, fresh, kN * 399 + 1), CardSample(kN, 399, 1));
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
 // A card header stores no plot size: the window opens at the default plot size, not a few

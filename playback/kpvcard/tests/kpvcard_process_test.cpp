@@ -1,11 +1,15 @@
 // KPVCARD as a real process: a card recording in each recording state opens without a box under
 // the process script host (and one under the Qt host, offscreen), WM_CLOSE ends the program with
-// exit code 0 and its window is gone.
+// exit code 0 and its window is gone; the marks a recording holds in its samples are found at
+// open, listed by Event Markers, whose OK goes to one, and saved into the trailer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/folders.h"
@@ -37,11 +41,12 @@ class CardProgram : public kx::pb::test::PlaybackFileTest {
     std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
   }
   // KPVCARD with `arguments`; under the process script host unless `qt` (offscreen).
-  std::optional<plat::ProcessRef> Start(const std::vector<std::string>& arguments, bool qt = false) {
+  std::optional<plat::ProcessRef> Start(const std::vector<std::string>& arguments, bool qt = false,
+                                        const std::string& dialogAnswers = "EXITSVBOX:1202") {
     if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     else ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", "boxes.txt", 1);
-    ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1202", 1);  // the close leaves without a save
+    ::setenv("KX_UI_DIALOG_ANSWERS", dialogAnswers.c_str(), 1);  // by default the close leaves without a save
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = std::filesystem::current_path().string();
     std::vector<std::string> command{Bin("KPVCARD")};
@@ -97,6 +102,58 @@ TEST_F(CardProgram, ACardRecordingInEachStateOpensAndTheProgramEndsWithCode0) {
     EXPECT_TRUE(Lines("boxes.txt").empty()) << Lines("boxes.txt")[0];
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program));
   }
+}
+
+// A ring still wrapping (write position at scan 120) with marks at scans 40 (stamped 30 s after
+// the start) and 300 (no stamp), held in the samples only: they are found at open, Event Markers
+// opens on the last mark at or before the cursor (the view opens with the cursor in the middle,
+// on scan 200) and OK moves the cursor to it, and File Save, answered "complete", makes the
+// cursor's scan the ring's oldest: the header's write position shows where the cursor went.
+TEST_F(CardProgram, EventMarkersListsTheMarksFoundInTheSamplesAndGoesToOne) {
+  CardFixture f;
+  f.channelNumbers = {1, 2, 3, 0x49};
+  f.samples = CardSamples(4, 400);
+  for (unsigned s = 0; s < 400; ++s) f.samples[4 * s + 3] = 0;
+  MarkScan(f, 40, 2, 30);
+  MarkScan(f, 300, 1);
+  f.recordingState = 0x80;
+  f.dataBytes = 400 * 8;
+  f.writePosition = 120;
+  f.stopTime = f.startTime + 400;
+  WriteCardFixture("CARD0001.KVD", f);
+  std::filesystem::remove("boxes.txt");
+  ::setenv("KX_UI_BOX_ANSWERS", "6", 1);  // Yes: acquisition is complete
+  const auto program = Start({"CARD0001.KVD"}, false, "EVENTBOX:1;EXITSVBOX:1202");
+  ::unsetenv("KX_UI_BOX_ANSWERS");
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = ui::FindWindow("PlaybackWClass", kTitle)) != 0; }));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, 304, 0));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, 102, 0));
+  const auto header = [] {
+    std::ifstream in("CARD0001.KVD", std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  EXPECT_TRUE(WaitFor([&] { return (static_cast<std::uint8_t>(header()[65]) & 0xC0) == 0xC0; }))
+      << ::testing::PrintToString(Lines("boxes.txt"));
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program));
+  const std::vector<std::string> lines = Lines("boxes.txt");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "DIALOG|EVENTBOX") << "no box before the list: the marks were found at open";
+  EXPECT_NE(lines[1].find("Is acquisition complete on this file?"), std::string::npos) << lines[1];
+
+  const std::string b = header();
+  std::uint16_t position[2] = {};
+  std::uint32_t markBytes = 0;
+  std::memcpy(position, b.data() + 56, 4);
+  std::memcpy(&markBytes, b.data() + 12, 4);
+  EXPECT_EQ(position[0] | (position[1] << 16), 40) << "the cursor went to the mark at scan 40";
+  EXPECT_EQ(markBytes, 12u) << "the two found marks, one with its stamp, in the trailer";
+  // In the complete ring's order from scan 40 on, the start time 360 s earlier.
+  std::int32_t entries[3] = {};
+  ASSERT_GE(b.size(), 1536u + 400 * 8 + sizeof entries);
+  std::memcpy(entries, b.data() + 1536 + 400 * 8, sizeof entries);
+  EXPECT_EQ(std::vector<std::int32_t>(entries, entries + 3), (std::vector<std::int32_t>{0, 390, -260}));
 }
 
 }  // namespace

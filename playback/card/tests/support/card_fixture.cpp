@@ -63,4 +63,14 @@ std::string WriteCardFixture(const std::string& path, const CardFixture& f) {
   return path;
 }
 
+void MarkScan(CardFixture& f, unsigned s, int kind, std::uint32_t stamp) {
+  const unsigned N = f.channels;
+  f.samples[N * s] = static_cast<std::int16_t>(f.samples[N * s] | 3);
+  if (kind < 0) return;
+  f.samples[N * s + N - 1] = static_cast<std::int16_t>(((stamp & 0xFF) << 8) | kind);
+  for (unsigned j = 1; j < 4 && s + j < f.samples.size() / N; ++j) {
+    f.samples[N * (s + j) + N - 1] = static_cast<std::int16_t>(((stamp >> (8 * j)) & 0xFF) << 8);
+  }
+}
+
 }  // namespace kx::pb::card::test

@@ -38,6 +38,11 @@ struct CardFixture {
 std::string CardFixtureBytes(const CardFixture& f);
 std::string WriteCardFixture(const std::string& path, const CardFixture& f);
 
+// Marks scan s as holding a mark: flags 11 on its first word; with `kind` (0-3) the marker
+// channel's flags of scan s and the stamp's bytes in bits 8-15 of the marker words of s and the
+// next three scans (the marker channel is the last).
+void MarkScan(CardFixture& f, unsigned s, int kind = -1, std::uint32_t stamp = 0);
+
 // Physical scan s, channel c: ((s * 3 + c * 1000) mod 8000 - 4000) x 4, flags clear.
 std::vector<std::int16_t> CardSamples(unsigned channels, unsigned scans);
 inline std::int16_t CardSample(unsigned channels, unsigned s, unsigned c) {

@@ -23,6 +23,15 @@ void CardWindowRig::Write(const CardRecording& r) {
   WriteCardFixture("CARD0001.KVD", f);
 }
 
+CardFixture CardWindowRig::UnmarkedRecording() {
+  CardFixture f;
+  f.channelNumbers = {1, 2, 3, 0x49};
+  f.samples = CardSamples(kN, 400);
+  for (unsigned s = 0; s < 400; ++s) f.samples[kN * s + 3] = 0;
+  f.stopTime = f.startTime + 400;
+  return f;
+}
+
 void CardWindowRig::Open(std::vector<std::string> arguments) {
   arguments.push_back("CARD0001.KVD");
   ASSERT_NE(Start(arguments, CardProgramEdition()), 0u);

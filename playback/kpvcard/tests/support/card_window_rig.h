@@ -34,6 +34,9 @@ class CardWindowRig : public kx::pb::test::WindowRig {
  protected:
   void SetUp() override;
   static void Write(const CardRecording& r);
+  // A complete recording of 400 scans whose marker channel holds no mark (marks are added with
+  // MarkScan; WriteCardFixture writes it as CARD0001.KVD).
+  static CardFixture UnmarkedRecording();
   // Starts the card program on CARD0001.KVD (with `arguments` before the name).
   void Open(std::vector<std::string> arguments = {});
   void Close();
