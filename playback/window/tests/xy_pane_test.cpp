@@ -9,6 +9,7 @@
 
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/xy_pane.h"
+#include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -235,6 +236,43 @@ TEST_F(XyPane, ALimitLineDraggedOutAndBackRestoresThePixelMap) {
   Mouse(ui::WM_LBUTTONUP, ColumnX(-100), StatusRow());
   EXPECT_EQ(p().display.cursor.leftLimit, -100);
   EXPECT_EQ(Cells(), before);
+}
+
+TEST_F(XyPane, ScrolledTraceEqualsOneDrawnAfreshAndScrollingBackRestoresIt) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(801);
+  ASSERT_TRUE(XyPaneActive(p()));
+  SetLines(-120, 0, 150);
+  const std::vector<std::uint32_t> before = Cells();
+  const auto scroll = [&](int code, int times) {
+    for (int i = 0; i < times; ++i) ui::SendMessage(window, ui::WM_HSCROLL, static_cast<ui::WPARAM>(code), 0);
+    Pump();
+  };
+  scroll(ui::SB_LINEDOWN, 3);
+  scroll(ui::SB_PAGEDOWN, 1);
+  const std::vector<std::uint32_t> scrolled = Cells();
+  EXPECT_NE(scrolled, before);
+  p().xy.resetPending = true;  // the same range drawn from nothing
+  SetLines(-120, 0, 150);
+  EXPECT_EQ(Cells(), scrolled);
+  scroll(ui::SB_PAGEUP, 1);
+  scroll(ui::SB_LINEUP, 3);
+  EXPECT_EQ(Cells(), before);
+}
+
+TEST_F(XyPane, APaneWhoseMapCannotBeHadIsMadeSmaller) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(801);
+  ASSERT_TRUE(XyPaneActive(p()));
+  const std::size_t full = Cells().size() * sizeof(std::uint32_t);
+  Command(801);
+  p().xy.memoryLimit = full - 1;
+  Command(801);
+  EXPECT_EQ(LastBox(), "Not enough memory for a larger XY bottom pane.");
+  EXPECT_GT(p().display.layout.paneSixteenths, 0);
+  EXPECT_LT(p().display.layout.paneSixteenths, 8);
+  ASSERT_TRUE(XyPaneActive(p()));
+  EXPECT_LE(Cells().size() * sizeof(std::uint32_t), full - 1);
 }
 
 }  // namespace
