@@ -185,7 +185,7 @@ void UpdateXyMenuItems(PlaybackProgram& p) {
   if (!menu) return;
   const XyPaneState& xy = p.xy;
   const bool map = xy.map != nullptr;
-  const bool adjusted = xy.areas && xy.areas->adjustedArea() != 0 && !xy.areas->stale(*xy.map);
+  const bool adjusted = map && xy.areas && xy.areas->adjustedArea() != 0 && !xy.areas->stale(*xy.map);
   for (ui::UINT id : {802u, 803u, 806u}) Enable(menu, id, map);
   Enable(menu, 804, map && !adjusted);
   Enable(menu, 805, map && xy.areas && xy.areas->AdjustEnabled(*xy.map));
