@@ -57,6 +57,7 @@ void ExitEnterXy(PlaybackProgram& p, ui::HWND window) {
 
 void Deltas(PlaybackProgram& p, ui::HWND window) {
   if (!XyPaneActive(p) || CheckChannels(p, window) != 0) return;
+  SyncXyPane(p, window);
   const CursorState& c = p.display.cursor;
   const std::vector<XyValues> columns = XyColumnsBetween(p, c.leftLimit, c.rightLimit, 1);
   const XyDeltas d = ComputeXyDeltas(columns, SlopeOf(p, XyChannelX(p)), SlopeOf(p, XyChannelY(p)));
@@ -76,6 +77,7 @@ long MarkerColumn(const PlaybackProgram& p) {
 void Slopes(PlaybackProgram& p, ui::HWND window) {
   if (!XyPaneActive(p) || CheckChannels(p, window) != 0) return;
   XyPaneState& xy = p.xy;
+  SyncXyPane(p, window);  // the trace as the limit lines are now
   ToggleCursorLines(p, window, p.cursorLinesDrawn);
   xy.trace.SetSlopeLine(std::nullopt, *xy.map);
   ComputeCursorOffset(p.display);
@@ -118,6 +120,7 @@ void ShowAreaValues(PlaybackProgram& p) {
 void AreaCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!XyPaneActive(p) || CheckChannels(p, window) != 0) return;
   XyPaneState& xy = p.xy;
+  SyncXyPane(p, window);  // the areas are measured on the trace as the limit lines are now
   const ui::Point at = XyCrosshairTarget(p);
   ToggleCursorLines(p, window, p.cursorLinesDrawn);
   xy.trace.SetSlopeLine(std::nullopt, *xy.map);

@@ -192,6 +192,7 @@ TEST_F(XyPane, AreaInsideTheTraceAndItsWithdrawalAndAdjustment) {
   ASSERT_EQ(XyCrosshairTarget(p()), (ui::Point{cx, cy}));
   const int expected = FreeRegion(*p().xy.map, cx, cy);
   ASSERT_GT(expected, 1000);
+  ASSERT_LT(expected, pane.width() * pane.height() / 2) << "inside the ellipse only";
 
   Command(804);
   ASSERT_NE(p().xy.areas, nullptr);
@@ -211,6 +212,15 @@ TEST_F(XyPane, AreaInsideTheTraceAndItsWithdrawalAndAdjustment) {
   Command(806);
   EXPECT_EQ(p().xy.areas->totalArea(), 0);
   EXPECT_FALSE(Grayed(804));
+
+  // Right after the pane comes back, before it was painted, the area is that of its trace.
+  Command(801);
+  ui::SendMessage(window, ui::WM_COMMAND, 801, 0);
+  p().xy.freeCrosshair = ui::Point{cx, cy};
+  p().xy.freeCursorColumn = CursorAbsoluteColumn(p());
+  ui::SendMessage(window, ui::WM_COMMAND, 804, 0);
+  EXPECT_EQ(p().xy.areas->newArea(), expected);
+  Pump();
 
   // The crosshair on a line pixel: the message.
   p().xy.freeCrosshair.reset();
