@@ -95,6 +95,13 @@ TEST_F(LiveLinkWindow, EnablePublishesTheViewAndDisableWithdrawsIt) {
   EXPECT_FALSE(p().liveLink.active());
   EXPECT_FALSE(p().liveLink.driver().loaded());
   EXPECT_EQ(getHeader(), nullptr) << "withdrawn";
+
+  // The program ends: withdrawn as well.
+  Command(918);
+  ASSERT_NE(getHeader(), nullptr);
+  ui::DestroyWindow(window);
+  Pump();
+  EXPECT_EQ(getHeader(), nullptr);
 }
 
 TEST_F(LiveLinkWindow, APackedFileAndALibraryInTheCurrentFolderPublishNothing) {
