@@ -11,6 +11,7 @@
 #include "playback/window/file_names.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/help_binding.h"
+#include "playback/window/live_link_commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
@@ -22,6 +23,7 @@
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
+#include "playback/window/xy_commands.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/controls.h"
@@ -139,6 +141,7 @@ void AfterOpen(PlaybackProgram& p, ui::HWND window) {
   LeaveSyncView(p, window, true);
   p.syncState = 0;
   PlaceMainWindow(p, window);
+  LiveLinkAfterOpen(p, window);
 }
 
 namespace {
@@ -402,17 +405,17 @@ constexpr CommandEntry kCommands[] = {
     {709, 709, SpectrumCommand},
     {710, 710, SpectrumCommand},
     {711, 711, SpectrumCommand},
-    {801, 801, NotAvailable},
-    {802, 802, NotAvailable},
-    {803, 803, NotAvailable},
-    {804, 804, NotAvailable},
-    {805, 805, NotAvailable},
-    {806, 806, NotAvailable},
+    {801, 801, XyCommand},
+    {802, 802, XyCommand},
+    {803, 803, XyCommand},
+    {804, 804, XyCommand},
+    {805, 805, XyCommand},
+    {806, 806, XyCommand},
     {901, 901, DataCursor},
     {902, 902, NotAvailable},
     {903, 903, NotAvailable},
     {904, 904, NotAvailable},
-    {905, 905, NotAvailable},
+    {905, 905, LiveLinkCommand},
     {907, 907, TimeMarker},
     {909, 909, NotAvailable},
     {910, 910, NotAvailable},
@@ -423,8 +426,8 @@ constexpr CommandEntry kCommands[] = {
     {915, 915, NotAvailable},
     {916, 916, NotAvailable},
     {917, 917, NotAvailable},
-    {918, 918, NotAvailable},
-    {919, 919, NotAvailable},
+    {918, 918, LiveLinkCommand},
+    {919, 919, LiveLinkCommand},
     {920, 920, NotAvailable},
     {921, 921, NotAvailable},
     {922, 922, NotAvailable},

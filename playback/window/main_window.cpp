@@ -8,6 +8,7 @@
 #include "playback/window/commands.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/help_binding.h"
+#include "playback/window/live_link_commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
@@ -207,6 +208,7 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
     case ui::WM_DESTROY:
       ui::KillTimer(window, kNoteTimer);
       ui::KillTimer(window, kAutoscrollTimer);
+      EndLiveLink(p);
       CloseDataFile(p);
       EndPlaybackHelp(Help());
       ui::PostQuitMessage(static_cast<int>(p.exitCode));

@@ -8,6 +8,8 @@
 #include "playback/display/display_setup.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
+#include "playback/window/xy_commands.h"
+#include "playback/window/xy_pane.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -258,6 +260,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
       CursorState& cur = p.display.cursor;
       cur.cursorColumn = std::min(std::max(0, cur.leftLimit), cur.rightLimit);
     }
+    ClearXyReadouts(p);  // the user's live and marker kinds again
     ToggleCursorLines(p, window, 7);
     DrawStatusText(p, window);
     return;
@@ -269,6 +272,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
     DrawSplitBar(p, window, m.splitRow);
     return;
   }
+  if (y >= z.paneTop && !right && OnXyPanePress(p, window, x, y)) return;
   if (y >= z.paneTop && right) StartCopyRectangle(p, window, x, y);
 }
 
@@ -281,6 +285,8 @@ void OnMouseMove(PlaybackProgram& p, ui::HWND window, int x, int y) {
     DrawSplitBar(p, window, m.splitRow);
     m.splitRow = std::clamp(y, 0, std::max(0, z.clientHeight - 3));
     DrawSplitBar(p, window, m.splitRow);
+  } else if (p.xy.paneDrag) {
+    OnXyPaneMove(p, window, x, y);
   } else if (m.lineDrag) {
     ToggleCursorLines(p, window, p.cursorLinesDrawn);
     MoveLimitLine(p, x - p.display.layout.halfW - z.margin);
@@ -321,12 +327,11 @@ void OnMouseButtonUp(PlaybackProgram& p, ui::HWND window, int x, int y, bool rig
     m.splitDrag = false;
     ui::ReleaseCapture();
     const int scrollRow = l.scrollBarShown ? l.scrollBarHeight : 0;
-    l.paneSixteenths = SplitPaneSize(m.splitStartRow, l.clientHeight, l.H, y, scrollRow, l.textHeight);
-    ResizeView(p, window);
-    UpdatePaneMenuItems(p);
+    SetXyMode(p, window, SplitPaneSize(m.splitStartRow, l.clientHeight, l.H, y, scrollRow, l.textHeight));
     ui::InvalidateRect(window, nullptr, true);
     return;
   }
+  if (!right && OnXyPaneRelease(p, window, x, y)) return;
   if (m.lineDrag) {
     m.lineDrag = false;
     ui::ReleaseCapture();
@@ -448,6 +453,7 @@ int OnPaneDoubleClick(PlaybackProgram& p, ui::HWND window, ui::WPARAM keys, int 
     MoveCursorToColumn(p, window, column - p.display.layout.halfW);
     return 1;
   }
+  if (!right && y >= z.paneTop && OnXyPaneDoubleClick(p, window, x, y)) return 0;
   if (y < z.H || (y >= z.H && y < z.H + z.textHeight)) OnMouseButton(p, window, keys, x, y, right);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/window/channel_values.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/xy_pane.h"
 #include "ui/window/input_state.h"
 
 namespace kx::pb {
@@ -83,6 +84,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   d.modes = ComputeRasterModes(BuiltInPalettes(), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
                                d.grid.grid);
   p.fileOpen = true;
+  RestoreXyPane(p);
   p.placementState = p.placementState == -1 ? -1 : 0;
   // Scroll Lock follows the file's arrow-key choice (the arrows scroll the view while it is on).
   const bool arrowsScroll = (p.file.view.displayOptions & kDisplayScrollLockArrows) != 0;
@@ -107,6 +109,7 @@ void CloseDataFile(PlaybackProgram& p) {
   if (p.fileOpen || p.file.fileHandle.isOpen()) CloseFileLayer(p.file);
   p.fileOpen = false;
   p.mouse = MouseState{};
+  FitXyMap(p);
 }
 
 }  // namespace kx::pb

@@ -25,6 +25,8 @@
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "playback/window/spectrum_pane.h"
+#include "playback/window/xy_pane_state.h"
+#include "playback/live/live_link.h"
 #include "ui/base/win_types.h"
 #include "ui/draw/font.h"
 #include "ui/window/print_dialog.h"
@@ -165,6 +167,8 @@ struct PlaybackProgram {
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
   SpectrumPane spectrum;  // the spectrum of strip 1's channel in the lower pane
+  XyPaneState xy;      // the XY pane (xy_pane.h)
+  LiveLink liveLink;   // the live link through a driver library (live_link_commands.h)
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

@@ -14,6 +14,8 @@
 #include "playback/window/menu_state.h"
 #include "playback/window/placement.h"
 #include "playback/window/spectrum_pane.h"
+#include "playback/window/live_link_commands.h"
+#include "playback/window/xy_pane.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/window/controls.h"
 #include "ui/window/messages.h"
@@ -93,6 +95,7 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
   l.scrollBarHeight = p.metrics.scrollHeight;
   ComputeClientLayout(l, client.width(), client.height());
   PlaceScrollBars(p);
+  FitXyMap(p);
   if (!p.fileOpen || p.placing || l.W <= l.reserve) return;
 
   // The limit lines on the old edges stay on the new ones.
@@ -167,6 +170,7 @@ void PaintView(PlaybackProgram& p, ui::HWND window) {
     }
     DrawStatusLineRules(d, *dc);
     PaintSpectrumPane(p, *dc);
+    PaintXyPane(p, *dc);
     p.cursorLinesDrawn = 0;
     ui::EndPaint(window, &ps);
     ToggleCursorLines(p, window, 7);
@@ -302,6 +306,7 @@ void ToggleCursorLines(PlaybackProgram& p, ui::HWND window, unsigned mask) {
   }
   dc->setROP2(saved);
   ui::ReleaseDC(window, dc);
+  SyncXyPane(p, window);
 }
 
 void MoveCursorToColumn(PlaybackProgram& p, ui::HWND window, int c) {
@@ -318,7 +323,8 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   if (l.H < 1) return;
   ui::DC* dc = ui::GetDC(window);
   if (dc == nullptr) return;
-  const std::string text = WithSpectrumReadouts(p, StatusLineFor(p));
+  std::string text = WithSpectrumReadouts(p, StatusLineFor(p));
+  PlaceXyReadouts(p, text);
   const ui::Brush background = ui::Brush::solid(IndexColour(p.display.modes.background));
   dc->fillRect({l.readoutWidth, l.H + 1, l.clientWidth, l.H + l.textHeight}, background);
   // An inactive sync follower shows its status line in swapped colours.
@@ -328,6 +334,7 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   dc->selectFont(p.statusFont);
   dc->textOut(l.readoutWidth, l.H + 1, text);
   ui::ReleaseDC(window, dc);
+  PublishLiveView(p);
 }
 
 void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan) {

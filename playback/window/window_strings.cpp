@@ -6,6 +6,8 @@
 
 #include "playback/file/message_boxes.h"
 #include "playback/marks/marks_strings.h"
+#include "playback/window/live_link_commands.h"
+#include "playback/window/xy_commands.h"
 #include "ui/window/message_box.h"
 #include "playback/save/save_strings.h"
 #include "playback/window/spectrum_commands.h"
@@ -18,6 +20,8 @@ void RegisterPlaybackWindowStrings() {
   RegisterMarksStrings();
   RegisterSaveStrings();
   RegisterSpectrumStrings();
+  RegisterXyStrings();
+  RegisterLiveLinkStrings();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},

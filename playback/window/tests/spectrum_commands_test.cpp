@@ -14,6 +14,7 @@
 #include "playback/window/menu_state.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/view_calls.h"
+#include "playback/window/xy_pane.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/window/controls.h"
@@ -306,6 +307,21 @@ TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTh
     }
     EXPECT_EQ(ui::GetScrollPos(p().paneScrollBar, ui::SB_CTL), std::max(0, v.scrollBin)) << c.code;
   }
+}
+
+TEST_F(SpectrumCommands, ExitEnterXyEndsTheSpectrumAndTheXyPaneTakesTheLowerPane) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  EXPECT_FALSE(XyPaneActive(p())) << "the pane shows the spectrum, not XY";
+  DoMenuCommand(p(), window, 801);
+  Pump();
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_TRUE(XyPaneActive(p()));
+  DoMenuCommand(p(), window, 801);
+  Pump();
+  EXPECT_FALSE(XyPaneActive(p()));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
 }
 
 TEST_F(SpectrumCommands, OpeningAnotherFileLeavesTheSpectrum) {
