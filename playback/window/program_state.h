@@ -20,6 +20,8 @@
 #include "playback/file/time_positions.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/marks/time_marker.h"
+#include "playback/measure/range_dialog.h"
+#include "playback/measure/statistics_file.h"
 #include "playback/window/program_edition.h"
 #include "playback/print/print_options.h"
 #include "playback/window/mouse_state.h"
@@ -162,6 +164,8 @@ struct PlaybackProgram {
   PrintOptions printOptions;                  // kept from start to end
   std::shared_ptr<ui::PrinterSetup> printerSetup;  // the printer chosen last
   std::string hardCopyComment;                 // printed in the hard copy's header
+  RangeSearchMemory rangeSearch;  // Go to Range's limits, kept for the next search on the channel
+  StatisticsFile statisticsFile;  // where Statistics appends its rows
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
   SpectrumPane spectrum;  // the spectrum of strip 1's channel in the lower pane

@@ -10,6 +10,7 @@
 #include "playback/display/screen_formats.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/marks_strings.h"
+#include "playback/window/channel_values.h"
 #include "playback/window/list_clipboard.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -73,9 +74,7 @@ ChannelSettingsInput ChannelSettingsInputFor(const PlaybackProgram& p, unsigned 
   in.gain = static_cast<std::uint32_t>(channelGain(in.record));
   const ChannelUnits units = ComputeChannelUnits(file, channel);
   in.levels = InputLevels{units.units.unitText, units.units.top, units.units.bottom, units.decimals};
-  // Readout decimals: down to one count of the channel.
-  const double slope = std::fabs(in.record.calSlope);
-  if (slope != 0 && std::isfinite(slope)) in.readoutDecimals = std::max(0, -static_cast<int>(std::floor(std::log10(slope))));
+  in.readoutDecimals = ChannelReadoutDecimals(in.record);
   std::array<char, 40> annotation{};
   const auto* block = reinterpret_cast<const std::uint8_t*>(file.annotationText.data());
   const int length = GetUserAnnotation(std::span<const std::uint8_t>(block, file.annotationText.size()),
