@@ -178,6 +178,18 @@ std::string WholeFileNote(const OpenFileState& file, const ExportJob& view, bool
   return first == 0 && last == scans - 1 ? Text(kTextWholeFile) : std::string();
 }
 
+FileDialogMemory RememberedFileDialogs(std::span<const std::uint8_t> parameterBlock) {
+  FileDialogMemory m;
+  for (std::size_t kind = 0; kind < m.lastExtensions.size(); ++kind) {
+    const std::size_t at = kExtensionSlots + 4 * kind;
+    if (at + 4 > parameterBlock.size() || parameterBlock[at] == 0) continue;
+    std::string ext;
+    for (std::size_t i = at; i < at + 3 && parameterBlock[i] != 0; ++i) ext.push_back(static_cast<char>(parameterBlock[i]));
+    m.lastExtensions[kind] = ext;
+  }
+  return m;
+}
+
 void SaveLastExtension(ui::HWND owner, FileKind kind, const std::string& path, FileNameContext& context) {
   const std::string ext = ExtensionOf(path);
   std::string& slot = context.memory->lastExtensions[static_cast<std::size_t>(kind)];

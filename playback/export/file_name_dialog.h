@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "playback/export/export_job.h"
@@ -44,6 +45,10 @@ struct FileDialogMemory {
   char exportFormat = kFormatAscii;
   bool visibleOnly = false, outputAll = false;
 };
+
+// The memory as the parameter file keeps it: each kind's last extension from offset 910 + 4 x kind
+// (an empty slot keeps its default).
+FileDialogMemory RememberedFileDialogs(std::span<const std::uint8_t> parameterBlock);
 
 // What GetDataFileName needs of the program around it.
 struct FileNameContext {

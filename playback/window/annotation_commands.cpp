@@ -42,14 +42,14 @@ void RegisterResources() {
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{120, 148, 170, 162}, button}}});
 }
 
-int FileKind(const OpenFileState& file) { return file.field<std::uint8_t>(27); }
+int TextKind(const OpenFileState& file) { return file.field<std::uint8_t>(27); }
 
 // The annotation of channel position `channel` as the user sees it.
 std::string ShownAnnotation(const OpenFileState& file, unsigned channel) {
   std::array<char, 40> field{};
   const auto* block = reinterpret_cast<const std::uint8_t*>(file.annotationText.data());
   const int length = GetUserAnnotation(std::span<const std::uint8_t>(block, file.annotationText.size()),
-                                       static_cast<int>(channel), static_cast<int>(file.N), FileKind(file), field);
+                                       static_cast<int>(channel), static_cast<int>(file.N), TextKind(file), field);
   return std::string(field.data(), static_cast<std::size_t>(std::max(0, length)));
 }
 
@@ -172,7 +172,7 @@ int UserAnnotationDialog(PlaybackProgram& p, ui::HWND window, bool writable) {
     }
     std::vector<std::string> kept;
     for (const std::string& text : texts)
-      kept.push_back(FileKind(file) == kFileKindWindowsText ? text : ui::ansiToOem(text));
+      kept.push_back(TextKind(file) == kFileKindWindowsText ? text : ui::ansiToOem(text));
     file.owner = d;
     const int failed = RewriteAnnotationBlock(file, AnnotationBlock(kept, kUserAnnotationChars));
     file.owner = window;

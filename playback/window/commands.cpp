@@ -19,6 +19,7 @@
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
 #include "playback/window/save_prompts.h"
+#include "playback/window/statistics_dialog.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/print_commands.h"
 #include "playback/window/sync_view.h"
@@ -360,7 +361,7 @@ constexpr CommandEntry kCommands[] = {
     {213, 213, NotAvailable},
     {214, 214, NotAvailable},
     {301, 301, AssignChannel},
-    {303, 303, NotAvailable},
+    {303, 303, StatisticsCommand},
     {304, 304, EventMarkers},
     {305, 305, NotAvailable},
     {306, 306, NotAvailable},
