@@ -176,3 +176,17 @@ TEST_F(FileNameDialogTest, TheStatisticsFileIsNeverTheViewedFileAndCancelKeepsTh
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST(RememberedFileDialogs, TheLastExtensionsComeFromTheParameterBlock) {
+  std::vector<std::uint8_t> block(1024, 0);
+  const char slots[] = "KVD\0CSV\0\0\0\0\0ST\0\0";  // kinds 0, 1, (2 empty), 3
+  std::copy(slots, slots + 16, block.begin() + 910);
+  const FileDialogMemory m = RememberedFileDialogs(block);
+  EXPECT_EQ(m.lastExtensions, (std::array<std::string, 6>{"KVD", "CSV", "TXT", "ST", "TXT", "KVR"}));
+}
+
+}  // namespace
+}  // namespace kx::pb::test
