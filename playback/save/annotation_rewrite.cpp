@@ -93,6 +93,8 @@ int RewriteAnnotationBlock(OpenFileState& state, const std::string& block) {
     CloseHandle(state);
     ReopenDataFile(state, mode);
   }
+  // Position tables keep the marks' comment references: they start again from the new entries.
+  ++state.indexGeneration;
   state.setField<std::uint16_t>(kAnnotationCountAt, static_cast<std::uint16_t>(block.size()));
   state.annotationText = block + '\0';
   state.annotationChanged = true;

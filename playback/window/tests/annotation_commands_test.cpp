@@ -13,6 +13,7 @@
 #include "playback/window/annotation_commands.h"
 #include "playback/window/commands.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
 
 namespace kx::pb::test {
@@ -45,6 +46,8 @@ class AnnotationCommands : public WindowRig {
 
 TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   start();
+  host.scriptDialog("EVENTBOX: Cancel");  // the marks read before the edit
+  DoMenuCommand(p(), window, 304);
   host.scriptDialog("USERANNOBOX: expect 4601=T2, 4600#0, expect 4601=T1, 4601=Left tank pressure, OK");
   EXPECT_EQ(DoMenuCommand(p(), window, 210), 0);
   EXPECT_EQ(ChannelAnnotation(p().file, 0), "Left tank pressure");
@@ -58,6 +61,15 @@ TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   ASSERT_EQ(LoadEventMarks(again), 0);
   ASSERT_EQ(again.markImage.size(), 4u);
   EXPECT_EQ(CommentText(again, again.markImage[2]), "hi") << "the comment reference moved with the pool";
+
+  // The event list shows the mark's comment through the moved reference.
+  host.scriptDialog("EVENTBOX: 1803, Cancel");
+  DoMenuCommand(p(), window, 304);
+  ASSERT_TRUE(ui::OpenClipboard(window));
+  const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+  ui::CloseClipboard();
+  ASSERT_TRUE(copied);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(copied->bytes.data())).find("hi"), std::string::npos);
 
   // The new text shows when the dialog opens again.
   host.scriptDialog("USERANNOBOX: 4600#0, expect 4601=Left tank pressure, Cancel");
