@@ -1,6 +1,8 @@
 // The annotation block rewrite (see annotation_rewrite.h).
 #include "playback/save/annotation_rewrite.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -25,6 +27,9 @@ std::optional<PbString> WriteReplacement(plat::File& old, const std::string& rep
   plat::File out =
       plat::File::Open(replacement, plat::FileAccess::Write, plat::FileShare::None, plat::FileDisposition::CreateAlways);
   if (!out) return PbString::cannotWrite;
+  // The new file keeps the old one's permissions.
+  struct stat st {};
+  if (::fstat(old.fd(), &st) != 0 || ::fchmod(out.fd(), st.st_mode & 07777) != 0) return PbString::cannotWrite;
   std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, trailerStart)));
   for (std::uint64_t at = 0; at < trailerStart;) {
     const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), trailerStart - at));

@@ -13,6 +13,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
 #include "playback/save/annotation_rewrite.h"
+#include "playback/save/data_file_save.h"
 #include "playback/window/menu_state.h"
 #include "ui/base/codepage.h"
 #include "ui/window/controls.h"
@@ -173,9 +174,10 @@ int UserAnnotationDialog(PlaybackProgram& p, ui::HWND window, bool writable) {
     std::vector<std::string> kept;
     for (const std::string& text : texts)
       kept.push_back(TextKind(file) == kFileKindWindowsText ? text : ui::ansiToOem(text));
-    file.owner = d;
+    const ui::HWND owner = file.owner;
+    file.owner = d;  // the rewrite's messages over the dialog
     const int failed = RewriteAnnotationBlock(file, AnnotationBlock(kept, kUserAnnotationChars));
-    file.owner = window;
+    file.owner = owner;
     ui::EndDialog(d, failed ? 0 : 1);
     return ui::TRUE;
   });
@@ -190,7 +192,9 @@ int UserAnnotationCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
     MessageById(window, static_cast<PbString>(kStrFinishFirst));
     return 0;
   }
-  ReopenDataFile(file, kModeDenyWriteWrite);
+  // The handle is made one that writes (a failure has shown its message: the dialog then only
+  // shows the annotations), and back to shared reading afterwards.
+  TakeWriteAccess(file);
   const bool writable = file.accessMode == kModeDenyWriteWrite && file.fileHandle;
   int rewritten = 0;
   if (ReadAnnotationCount(file) && ReadAnnotationText(file, true) == 0) rewritten = UserAnnotationDialog(p, window, writable);

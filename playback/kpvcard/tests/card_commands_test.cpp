@@ -124,12 +124,14 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
     SCOPED_TRACE(c.what);
     Write(c.recording);
     Open();
-    const std::size_t before = host.boxes().size();
+    const std::size_t before = host.boxes().size(), dialogs = host.dialogs().size();
+    if (!c.expected) host.scriptDialog("USERANNOBOX: Cancel");  // a finished recording's annotations
     ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
     Pump();
     const bool refused = host.boxes().size() > before &&
                          LastBox().find("Finish acquisition first or do File Save if already done.") != std::string::npos;
     EXPECT_EQ(refused, c.expected);
+    EXPECT_EQ(host.dialogs().size(), dialogs + (c.expected ? 0 : 1));
     Close();
   }
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "common/recording_format.h"
 #include "platform/syscalls.h"
@@ -96,6 +97,7 @@ TEST_F(AnnotationRewrite, BlocksOfEverySizeKeepTheMarksAndTheirComments) {
     {
       OpenFileState state;
       const std::string path = open(state);
+      std::filesystem::permissions(path, std::filesystem::perms(0640));
       ASSERT_EQ(RewriteAnnotationBlock(state, block), 0);
       EXPECT_EQ(state.annotationBytes(), block.size());
       EXPECT_EQ(ChannelAnnotation(state, 0), c.texts[0]) << "the text in memory follows";
@@ -112,6 +114,7 @@ TEST_F(AnnotationRewrite, BlocksOfEverySizeKeepTheMarksAndTheirComments) {
     EXPECT_EQ(after.marks, before.marks);
     EXPECT_EQ(after.samples, before.samples);
     EXPECT_FALSE(Exists("run.KVR.new"));
+    EXPECT_EQ(std::filesystem::status("run.KVR").permissions(), std::filesystem::perms(0640)) << "kept";
     std::remove("run.KVR");
   }
 }

@@ -52,6 +52,7 @@ TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   EXPECT_EQ(DoMenuCommand(p(), window, 210), 0);
   EXPECT_EQ(ChannelAnnotation(p().file, 0), "Left tank pressure");
   EXPECT_EQ(p().file.accessMode, kModeSharedRead) << "back to shared reading";
+  EXPECT_TRUE(p().file.fileHandle.isOpen()) << "and reading";
 
   OpenFileState again;
   ASSERT_EQ(OpenFileLayer(again, "NOTE.KVR"), 0);
@@ -83,6 +84,7 @@ TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {
     host.scriptDialog(script);
     DoMenuCommand(p(), window, 210);
     EXPECT_EQ(ReadFile("NOTE.KVR"), before) << script;
+    EXPECT_TRUE(p().file.fileHandle.isOpen()) << script;
   }
   EXPECT_EQ(ChannelAnnotation(p().file, 1), "T2");
 }
