@@ -54,6 +54,8 @@ static_assert(sizeof(EventMarkEntry) == 4);
 
 inline constexpr std::uint32_t kCommentReferenceBit = 0x80000000u;
 inline constexpr unsigned kAnnotationMaxChars = 32;
+// The playback program's annotation editor keeps texts of up to 39 characters in a finished file.
+inline constexpr unsigned kEditedAnnotationMaxChars = 39;
 
 // Predefined comments of the side file, referred to as 0x80000000 + k.
 enum class PredefinedComment : std::uint32_t { gapRestart = 0, checkBegin = 1, checkEnd = 2 };

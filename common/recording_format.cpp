@@ -116,11 +116,11 @@ std::string_view CompleteCommentTexts(std::string_view kvn) {
   return nul == std::string_view::npos ? std::string_view{} : kvn.substr(0, nul + 1);
 }
 
-std::string AnnotationBlock(const std::vector<std::string>& texts) {
+std::string AnnotationBlock(const std::vector<std::string>& texts, std::size_t maxChars) {
   std::string block;
   for (const std::string& text : texts) {
     const std::string_view t(text.c_str());  // up to a NUL
-    block.append(t.substr(0, kAnnotationMaxChars));
+    block.append(t.substr(0, maxChars));
     block.push_back('\0');
   }
   return block;
@@ -225,6 +225,16 @@ TrailerParts AssembleTrailer(std::span<const EventMarkEntry> sideEntries, std::s
     parts.entries.push_back(trailerCommentReference(annotationBytes, static_cast<std::uint32_t>(offset)));
   }
   return parts;
+}
+
+std::vector<EventMarkEntry> ShiftPoolReferences(std::span<const EventMarkEntry> entries,
+                                                std::uint32_t annotationBytes, std::uint32_t poolBytes,
+                                                std::int32_t shift) {
+  const std::int64_t bound = kReferenceBase + annotationBytes + poolBytes;
+  std::vector<EventMarkEntry> shifted(entries.begin(), entries.end());
+  for (EventMarkEntry& e : shifted)
+    if (e < bound) e = static_cast<EventMarkEntry>(std::max(kReferenceBase, std::int64_t{e} + shift));
+  return shifted;
 }
 
 std::vector<EventMarkEntry> TrailerToSideEntries(std::span<const EventMarkEntry> entries,

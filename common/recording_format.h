@@ -57,8 +57,8 @@ struct SideEntryWalk {
 SideEntryWalk WalkSideEntries(std::span<const EventMarkEntry> entries, std::string_view kvn,
                               std::uint64_t scans);
 
-// The annotation block: per text at most kAnnotationMaxChars characters (up to a NUL), then a NUL.
-std::string AnnotationBlock(const std::vector<std::string>& texts);
+// The annotation block: per text at most `maxChars` characters (up to a NUL), then a NUL.
+std::string AnnotationBlock(const std::vector<std::string>& texts, std::size_t maxChars = kAnnotationMaxChars);
 // The texts of an annotation block, `count` of them (missing ones are empty).
 std::vector<std::string> AnnotationTexts(std::string_view block, std::size_t count);
 
@@ -80,6 +80,13 @@ TrailerParts AssembleTrailer(std::span<const EventMarkEntry> sideEntries, std::s
 std::vector<EventMarkEntry> TrailerToSideEntries(std::span<const EventMarkEntry> entries,
                                                  std::uint32_t annotationBytes,
                                                  std::uint32_t poolBytes);
+
+// Trailer entries after the annotation block changed size by `shift` bytes with the comment pool
+// moved along: every reference (below 0x80000000 + annotationBytes + poolBytes, the old sizes)
+// moves by `shift`, the other entries stay.
+std::vector<EventMarkEntry> ShiftPoolReferences(std::span<const EventMarkEntry> entries,
+                                                std::uint32_t annotationBytes, std::uint32_t poolBytes,
+                                                std::int32_t shift);
 
 // Little-endian bytes of entries and back (a trailing partial entry is left out).
 std::string EntryBytes(std::span<const EventMarkEntry> entries);

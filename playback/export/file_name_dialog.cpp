@@ -11,6 +11,7 @@
 #include "ui/window/common_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/string_table.h"
 
@@ -18,6 +19,8 @@ namespace kx::pb {
 namespace {
 
 constexpr ui::UINT kTextAllFiles = 369, kTextKindFirst = 370, kTextDataFilter = 465, kTextWholeFile = 389;
+constexpr ui::UINT kTextSpreadsheet = 376, kTextDestroyOrAppend = 426;
+constexpr std::uint8_t kAppendByDefault = 0x08, kAppendWithoutAsking = 0x10;
 constexpr std::uint64_t kExtensionSlots = 910, kExportChoiceByte = 935;
 
 const char* const kFormatLabels[] = {"&1) ASCII (sequential)", "&2) Binary (with Firno header)",
@@ -74,13 +77,37 @@ void ShowNote(ui::HWND hook, const FileNameContext& context) {
   ui::SetDlgItemText(hook, kWholeFileNote, note);
 }
 
+// A statistics or frequency file takes rows at the end of an existing file, or replaces it on the
+// user's word: true to accept (the disposition in the context).
+bool AcceptRowFile(ui::HWND hook, const std::string& name, FileNameContext& context) {
+  if (context.file && plat::SameFile(name, context.file->openRecord.fullPath.empty() ? context.file->fileName
+                                                                                     : context.file->openRecord.fullPath)) {
+    MessageById(hook, kTextSameAsInput);
+    return false;
+  }
+  context.overwrite = true;
+  if (plat::GetFileAttributes(name) == plat::INVALID_FILE_ATTRIBUTES) return true;
+  if (context.playbackOptions & kAppendWithoutAsking) {
+    context.overwrite = false;
+    return true;
+  }
+  ui::UINT type = ui::MB_YESNOCANCEL | ui::MB_ICONEXCLAMATION;
+  if (context.playbackOptions & kAppendByDefault) type |= ui::MB_DEFBUTTON2;
+  const int answer = AskByIdWithTexts(hook, static_cast<PbString>(kTextDestroyOrAppend), type, {});
+  if (answer == ui::IDCANCEL) return false;
+  context.overwrite = answer == ui::IDYES;
+  return true;
+}
+
 // The checks of the name the user chose: true to accept.
 bool Accept(ui::HWND hook, const std::string& chosen, FileKind kind, std::uint32_t flags, FileNameContext& context,
             std::string& accepted) {
   FileDialogMemory& m = *context.memory;
   std::string name = MatchFilterExtension(chosen, m.defaultPattern);
   const bool save = (flags & kRequestSave) != 0;
-  if (!save) {
+  if (save && (kind == FileKind::Statistics || kind == FileKind::Frequency)) {
+    if (!AcceptRowFile(hook, name, context)) return false;
+  } else if (!save) {
     if (plat::GetFileAttributes(name) == plat::INVALID_FILE_ATTRIBUTES) {
       MessageByIdWithText(hook, PbString::cannotOpen, name);
       return false;
@@ -118,6 +145,8 @@ void RegisterFileDialogResources() {
       {374, "Frequency Files"},
       {375, "Converted Files"},
       {389, "This will save the data for the entire file."},
+      {kTextSpreadsheet, "Spreadsheet"},
+      {kTextDestroyOrAppend, "File already exists! Is it OK to destroy?\nClick Yes to overwrite, No to append."},
       {465, "Kivrel Files (*.KVR)"},
   };
   ui::RegisterStrings(kTexts);
@@ -134,6 +163,11 @@ void RegisterFileDialogResources() {
   }
   t.items.push_back({kWholeFileNote, "Static", "", ui::RECT{4, 80, 276, 90}, ui::WS_VISIBLE});
   ui::RegisterDialogTemplate(t);
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      std::to_string(kStatisticsTemplate), "", ui::RECT{0, 0, 280, 30}, ui::WS_CHILD,
+      {{kTextLayoutButton, "Button", "&Text", ui::RECT{4, 2, 54, 16}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}},
+       {kStatisticsHint, "Static", "With no channel selected, write statistics for all channels to a file.",
+        ui::RECT{60, 2, 276, 24}, ui::WS_VISIBLE}}});
 }
 
 std::string WholeFileNote(const OpenFileState& file, const ExportJob& view, bool visibleOnly, bool outputAll) {
@@ -142,6 +176,18 @@ std::string WholeFileNote(const OpenFileState& file, const ExportJob& view, bool
   const std::int64_t last = std::max(view.cursorSample, view.markerSample) / file.N;
   const std::int64_t scans = static_cast<std::int64_t>(file.totalScans());
   return first == 0 && last == scans - 1 ? Text(kTextWholeFile) : std::string();
+}
+
+FileDialogMemory RememberedFileDialogs(std::span<const std::uint8_t> parameterBlock) {
+  FileDialogMemory m;
+  for (std::size_t kind = 0; kind < m.lastExtensions.size(); ++kind) {
+    const std::size_t at = kExtensionSlots + 4 * kind;
+    if (at + 4 > parameterBlock.size() || parameterBlock[at] == 0) continue;
+    std::string ext;
+    for (std::size_t i = at; i < at + 3 && parameterBlock[i] != 0; ++i) ext.push_back(static_cast<char>(parameterBlock[i]));
+    m.lastExtensions[kind] = ext;
+  }
+  return m;
 }
 
 void SaveLastExtension(ui::HWND owner, FileKind kind, const std::string& path, FileNameContext& context) {
@@ -180,6 +226,12 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
     ofn.Flags |= ui::OFN_ENABLETEMPLATE;
     ofn.lpTemplateName = std::to_string(kSaveAsTemplate);
   }
+  const bool statistics = kind == FileKind::Statistics;
+  bool textLayout = false;
+  if (statistics) {
+    ofn.Flags |= ui::OFN_ENABLETEMPLATE;
+    ofn.lpTemplateName = std::to_string(kStatisticsTemplate);
+  }
   std::string accepted;
   ofn.lpfnHook = [&](ui::HWND hook, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
@@ -190,10 +242,17 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
         ui::CheckRadioButton(hook, kFirstFormatButton, kLastFormatButton, kFirstFormatButton + index);
         ShowNote(hook, context);
       }
+      if (statistics)
+        ui::SendMessage(ui::GetParent(hook), ui::CDM_SETCONTROLTEXT, ui::IDOK,
+                        reinterpret_cast<ui::LPARAM>(Text(kTextSpreadsheet).c_str()));
       return ui::TRUE;
     }
     if (msg == ui::WM_COMMAND) {
       const int id = ui::LOWORD(wParam);
+      if (statistics && id == kTextLayoutButton) {
+        textLayout = true;
+        ui::PostMessage(ui::GetParent(hook), ui::WM_COMMAND, ui::IDOK, 0);
+      }
       if (exportControls && (id == kVisibleOnlyBox || id == kOutputAllBox)) {
         ReadControls(hook, m);
         ShowNote(hook, context);
@@ -212,7 +271,10 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
     } else if (note->hdr.code == ui::CDN_FILEOK) {
       char path[4096] = {0};
       ui::SendMessage(ui::GetParent(hook), ui::CDM_GETFILEPATH, sizeof path, reinterpret_cast<ui::LPARAM>(path));
-      if (!Accept(hook, path, kind, flags, context, accepted)) ui::SetWindowLongPtr(hook, ui::DWLP_MSGRESULT, 1);
+      if (!Accept(hook, path, kind, flags, context, accepted)) {
+        ui::SetWindowLongPtr(hook, ui::DWLP_MSGRESULT, 1);
+        textLayout = false;  // the next OK chooses again
+      }
     }
     return ui::TRUE;
   };
@@ -222,6 +284,7 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
   else m.filterIndex = ofn.nFilterIndex == 3 ? 2 : ofn.nFilterIndex;
   name = accepted.empty() ? ofn.lpstrFile : accepted;
   SaveLastExtension(owner, kind, name, context);
+  if (statistics && format) *format = textLayout ? 0 : 1;
   if (exportControls) {
     if (format) *format = m.exportFormat;
     const std::uint8_t choice = static_cast<std::uint8_t>((m.exportFormat - '0') | (m.outputAll ? 0x40 : 0) |

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "playback/export/export_job.h"
@@ -28,6 +29,9 @@ inline constexpr std::uint32_t kRequestOpen = 0x114040;
 
 // Template and control ids of the Save As controls.
 inline constexpr int kSaveAsTemplate = 4301;
+// Template and control ids of the statistics file's controls: "&Text" chooses fixed-width text rows.
+inline constexpr int kStatisticsTemplate = 4304, kTextLayoutButton = 4001, kStatisticsHint = 4002;
+inline constexpr std::uint32_t kRequestStatistics = 0x141021;
 inline constexpr int kVisibleOnlyBox = 2209, kOutputAllBox = 2221, kFirstFormatButton = 2210,
                      kLastFormatButton = 2219, kWholeFileNote = 2220;
 
@@ -42,6 +46,10 @@ struct FileDialogMemory {
   bool visibleOnly = false, outputAll = false;
 };
 
+// The memory as the parameter file keeps it: each kind's last extension from offset 910 + 4 x kind
+// (an empty slot keeps its default).
+FileDialogMemory RememberedFileDialogs(std::span<const std::uint8_t> parameterBlock);
+
 // What GetDataFileName needs of the program around it.
 struct FileNameContext {
   FileDialogMemory* memory = nullptr;
@@ -50,6 +58,12 @@ struct FileNameContext {
   const ExportJob* view = nullptr;    // the range, compression and strips for the Save As checks
   OutputCheck check;
   const FileEdition* edition = nullptr;  // the program's edition (none: the standard edition)
+  // Parameter byte 951: bit 3 makes No (append) the default answer of the question before an
+  // existing statistics or frequency file is written, bit 4 appends without asking.
+  std::uint8_t playbackOptions = 0;
+  // Statistics and frequency files: whether the chosen file is new or to be overwritten (else the
+  // rows go at its end).
+  bool overwrite = true;
   bool fileOpen() const { return file != nullptr && file->fileValid; }
 };
 
@@ -57,7 +71,8 @@ struct FileNameContext {
 void RegisterFileDialogResources();
 
 // Asks for a file name: 1 when a name was accepted (written to `name`; for Save As `format`
-// holds the chosen export format and the memory the options), -1 when cancelled.
+// holds the chosen export format and the memory the options; for a statistics file 1 for
+// delimited rows (OK, "Spreadsheet") or 0 for fixed-width text ("&Text")), -1 when cancelled.
 int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flags, FileKind kind,
                     std::string& name, char* format, FileNameContext& context);
 

@@ -174,7 +174,7 @@ std::string ChannelAnnotation(const OpenFileState& state, unsigned channel) {
   }
   if (at >= block.size()) return {};
   const std::size_t nul = block.find('\0', at);
-  return block.substr(at, std::min<std::size_t>(kAnnotationMaxChars, (nul == std::string::npos ? block.size() : nul) - at));
+  return block.substr(at, std::min<std::size_t>(kEditedAnnotationMaxChars, (nul == std::string::npos ? block.size() : nul) - at));
 }
 
 std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry reference) {

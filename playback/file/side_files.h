@@ -36,7 +36,7 @@ int ReadAnnotationText(OpenFileState& state, bool force);
 // ones, else 0; a failure (message 1 or 5 with the side file's path) leaves .KVE absent.
 int AppendSideFileMarks(OpenFileState& state);
 
-// The annotation of channel position i (empty when there is none).
+// The annotation of channel position i (empty when there is none; at most 39 characters).
 std::string ChannelAnnotation(const OpenFileState& state, unsigned channel);
 
 // The comment text a reference entry points at: a predefined text, a .KVN text or a text of the

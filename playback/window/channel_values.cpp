@@ -27,6 +27,12 @@ std::uint32_t GetChannelGain(const ChannelRecord& record) {
   return kGainTable[index];
 }
 
+int ChannelReadoutDecimals(const ChannelRecord& record) {
+  const double slope = std::fabs(record.calSlope);
+  if (slope == 0 || !std::isfinite(slope)) return 0;
+  return std::max(0, -static_cast<int>(std::floor(std::log10(slope))));
+}
+
 int TimeReadoutDecimals(double scanInterval, bool milliseconds, double durationScans) {
   const double interval = milliseconds ? scanInterval * 1000 : scanInterval;
   if (!(interval > 0)) return 0;

@@ -19,6 +19,9 @@ std::uint32_t GetChannelGain(const ChannelRecord& record);
 // the decimals fit 10 characters.
 int TimeReadoutDecimals(double scanInterval, bool milliseconds, double durationScans);
 
+// Decimals of a channel's value readout: down to one count (-floor(log10 |slope|), at least 0).
+int ChannelReadoutDecimals(const ChannelRecord& record);
+
 // The 512-byte header of one channel's output file.
 struct ChannelHeaderValues {
   float pointsPerChannel = 0;

@@ -5,11 +5,13 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/annotation_commands.h"
 #include "playback/window/event_dialog.h"
 #include "playback/window/settings_dialog.h"
 #include "playback/window/spectrum_commands.h"
 #include "playback/window/file_names.h"
 #include "playback/window/follow_chain.h"
+#include "playback/window/go_to_commands.h"
 #include "playback/window/help_binding.h"
 #include "playback/window/live_link_commands.h"
 #include "playback/window/mark_commands.h"
@@ -18,6 +20,7 @@
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
 #include "playback/window/save_prompts.h"
+#include "playback/window/statistics_dialog.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/print_commands.h"
 #include "playback/window/sync_view.h"
@@ -287,7 +290,7 @@ int EventMarks(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 
 int Grids(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   p.display.grid.grid = !p.display.grid.grid;
-  p.display.gridTile = BuildStripTile(p.display.strips, p.display.layout.H, p.display.grid, {}, {});
+  RebuildStripTile(p);
   Redraw(p, window);
   RefreshTitleAndMenus(p);
   return 0;
@@ -355,13 +358,13 @@ constexpr CommandEntry kCommands[] = {
     {207, 207, NotAvailable},
     {208, 208, NotAvailable},
     {209, 209, NotAvailable},
-    {210, 210, NotAvailable},
+    {210, 210, UserAnnotationCommand},
     {211, 211, NotAvailable},
     {212, 212, NotAvailable},
     {213, 213, NotAvailable},
     {214, 214, NotAvailable},
     {301, 301, AssignChannel},
-    {303, 303, NotAvailable},
+    {303, 303, StatisticsCommand},
     {304, 304, EventMarkers},
     {305, 305, NotAvailable},
     {306, 306, NotAvailable},
@@ -384,8 +387,8 @@ constexpr CommandEntry kCommands[] = {
     {403, 404, PeakValley},
     {405, 405, MarkerPosition},
     {406, 406, CenterCursor},
-    {407, 407, NotAvailable},
-    {408, 408, NotAvailable},
+    {407, 407, GoToRangeCommand},
+    {408, 408, GoToTimeCommand},
     {409, 410, Autoscroll},
     {501, 501, NotAvailable},
     {502, 502, Autoscale},
@@ -423,7 +426,7 @@ constexpr CommandEntry kCommands[] = {
     {912, 912, NotAvailable},
     {913, 913, EventMarks},
     {914, 914, Grids},
-    {915, 915, NotAvailable},
+    {915, 915, ShowAnnotationsCommand},
     {916, 916, NotAvailable},
     {917, 917, NotAvailable},
     {918, 918, LiveLinkCommand},

@@ -10,6 +10,7 @@
 #include "playback/marks/mark_edit.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/marks/readout_text.h"
+#include "playback/window/channel_values.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
@@ -200,10 +201,7 @@ std::string StatusLineFor(PlaybackProgram& p) {
     point.displayedCount = GetValueAtCursor(p, ch);
     point.slope = record.calSlope;
     point.intercept = record.calIntercept;
-    // Decimals down to one count of the channel.
-    if (record.calSlope != 0 && std::isfinite(record.calSlope)) {
-      point.channelDecimals = std::max(0, -static_cast<int>(std::floor(std::log10(std::fabs(record.calSlope)))));
-    }
+    point.channelDecimals = ChannelReadoutDecimals(record);
     const std::int64_t word = v.markerSample + ch;
     if (p.timeMarkerOn && word >= 0 && word < l.totalSampleWords) point.markerWord = SampleWordAt(p.file, p.buffer, word);
   }

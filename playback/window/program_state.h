@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "playback/save/calibration_file.h"
+#include "playback/export/file_name_dialog.h"
 #include "playback/display/display_view.h"
 #include "playback/display/stepper_column_source.h"
 #include "playback/file/open_file_state.h"
@@ -20,6 +21,8 @@
 #include "playback/file/time_positions.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/marks/time_marker.h"
+#include "playback/measure/range_dialog.h"
+#include "playback/measure/statistics_file.h"
 #include "playback/window/program_edition.h"
 #include "playback/print/print_options.h"
 #include "playback/window/mouse_state.h"
@@ -164,6 +167,9 @@ struct PlaybackProgram {
   PrintOptions printOptions;                  // kept from start to end
   std::shared_ptr<ui::PrinterSetup> printerSetup;  // the printer chosen last
   std::string hardCopyComment;                 // printed in the hard copy's header
+  RangeSearchMemory rangeSearch;  // Go to Range's limits, kept for the next search on the channel
+  StatisticsFile statisticsFile;  // where Statistics appends its rows
+  std::optional<FileDialogMemory> fileDialogs;  // the file dialogs' memory, from the parameter file at first use
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
   SpectrumPane spectrum;  // the spectrum of strip 1's channel in the lower pane

@@ -1,6 +1,8 @@
 // The save questions and the comment dialogs.
 #include "playback/window/save_prompts.h"
 
+#include <algorithm>
+
 #include "playback/export/parameter_bytes.h"
 #include "playback/save/data_file_save.h"
 #include "ui/base/codepage.h"
@@ -108,10 +110,10 @@ int AskToSaveChanges(PlaybackProgram& p, ui::HWND window, SavePrompt prompt, int
   return result > 0 ? 1 : 0;
 }
 
-int ShowCommentDialog(ui::HWND owner, std::string& text, int length, const std::string& caption,
-                      const std::string& label) {
+int ShowCommentDialog(ui::HWND owner, std::string& text, std::size_t limitChars, const std::string& caption,
+                      const std::string& label, bool toOem) {
   RegisterTemplates();
-  const int limit = length < 0 ? -length : length;
+  const int limit = static_cast<int>(std::min<std::size_t>(limitChars, 0x7FFF));
   const ui::INT_PTR result = ui::DialogBox("COMMENTBOX", owner, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
       ui::SetWindowText(d, caption);
@@ -122,7 +124,7 @@ int ShowCommentDialog(ui::HWND owner, std::string& text, int length, const std::
     if (msg != ui::WM_COMMAND) return 0;
     return OkOrCancel(d, w, [&] {
       const std::string typed = TypedComment(d, limit);
-      text = length >= 0 ? ui::ansiToOem(typed) : typed;
+      text = toOem ? ui::ansiToOem(typed) : typed;
     });
   });
   return result == ui::IDOK ? ui::IDOK : 0;

@@ -21,10 +21,10 @@ int SaveViewedFile(PlaybackProgram& p);
 // Save Cal into the current calibration target: nonzero when done.
 int SaveViewedCalibration(PlaybackProgram& p);
 
-// COMMENTBOX: at most |length| characters into `text`, converted to the OEM set when `length` is
-// not negative. 1 (IDOK) or 0.
-int ShowCommentDialog(ui::HWND owner, std::string& text, int length, const std::string& caption,
-                      const std::string& label);
+// COMMENTBOX: at most `limit` characters into `text`, converted to the OEM set with `toOem`.
+// 1 (IDOK) or 0.
+int ShowCommentDialog(ui::HWND owner, std::string& text, std::size_t limit, const std::string& caption,
+                      const std::string& label, bool toOem = true);
 // DADISPBOX: `comment` becomes "COMMENT " and the text (OEM); a changed "User Annotation" choice
 // toggles bit 2 of the export options and rewrites parameter byte 950 in its stored form
 // (options XOR 3). 1 (IDOK, also when that write failed) or 0.

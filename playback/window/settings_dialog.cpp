@@ -10,7 +10,9 @@
 #include "playback/display/screen_formats.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/marks_strings.h"
+#include "playback/window/channel_values.h"
 #include "playback/window/list_clipboard.h"
+#include "playback/window/nav_buttons.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
@@ -36,21 +38,6 @@ void RegisterTemplate() {
        {kCancelButtonId, "Button", "Cancel", ui::RECT{204, 206, 254, 220}, button | ui::BS_DEFPUSHBUTTON}}});
 }
 
-// Moves the default style from `from` to `to` (nothing when they are the same).
-void MoveDefault(ui::HWND d, int from, int to) {
-  if (from == to) return;
-  ui::SendDlgItemMessage(d, from, ui::BM_SETSTYLE, ui::BS_PUSHBUTTON, 1);
-  ui::SendMessage(d, ui::DM_SETDEFID, static_cast<ui::WPARAM>(to), 0);
-  ui::SendDlgItemMessage(d, to, ui::BM_SETSTYLE, ui::BS_DEFPUSHBUTTON, 1);
-}
-
-void ApplyButtons(ui::HWND d, const NavButtons& before, const NavButtons& after) {
-  MoveDefault(d, before.defaultId, after.defaultId);
-  ui::EnableWindow(ui::GetDlgItem(d, kNextButtonId), after.nextEnabled);
-  ui::EnableWindow(ui::GetDlgItem(d, kPreviousButtonId), after.previousEnabled);
-  if (after.focusId) ui::SetFocus(ui::GetDlgItem(d, after.focusId));
-}
-
 void ShowListing(ui::HWND d, const std::vector<std::string>& rows) {
   ui::SendDlgItemMessage(d, kList, ui::LB_RESETCONTENT, 0, 0);
   for (const std::string& row : rows) {
@@ -73,9 +60,7 @@ ChannelSettingsInput ChannelSettingsInputFor(const PlaybackProgram& p, unsigned 
   in.gain = static_cast<std::uint32_t>(channelGain(in.record));
   const ChannelUnits units = ComputeChannelUnits(file, channel);
   in.levels = InputLevels{units.units.unitText, units.units.top, units.units.bottom, units.decimals};
-  // Readout decimals: down to one count of the channel.
-  const double slope = std::fabs(in.record.calSlope);
-  if (slope != 0 && std::isfinite(slope)) in.readoutDecimals = std::max(0, -static_cast<int>(std::floor(std::log10(slope))));
+  in.readoutDecimals = ChannelReadoutDecimals(in.record);
   std::array<char, 40> annotation{};
   const auto* block = reinterpret_cast<const std::uint8_t*>(file.annotationText.data());
   const int length = GetUserAnnotation(std::span<const std::uint8_t>(block, file.annotationText.size()),
@@ -100,7 +85,7 @@ int RunChannelSettingsDialog(PlaybackProgram& p, ui::HWND window) {
     ShowListing(d, rows);
     const NavButtons before = buttons;
     UpdateNextPrevButtons(buttons, ch, step, true, n);
-    ApplyButtons(d, before, buttons);
+    ApplyNavButtons(d, before, buttons);
   };
   return static_cast<int>(ui::DialogBox("SETTINGSBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
@@ -111,13 +96,8 @@ int RunChannelSettingsDialog(PlaybackProgram& p, ui::HWND window) {
       return ui::FALSE;
     }
     if (msg != ui::WM_COMMAND) return ui::FALSE;
+    if (StepNavChannel(ui::LOWORD(w), ch, n, [&](int step) { show(d, step); })) return ui::TRUE;
     switch (ui::LOWORD(w)) {
-      case kNextButtonId:
-        if (ch + 1 < n) ++ch, show(d, 1);
-        return ui::TRUE;
-      case kPreviousButtonId:
-        if (ch > 0) --ch, show(d, -1);
-        return ui::TRUE;
       case kToClipboard:
         CopyListToClipboard(window, d, SettingsClipboardText(rows), MarksText::noMemoryToCopyListing);
         return ui::TRUE;

@@ -8,6 +8,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/annotation_commands.h"
 #include "playback/window/file_names.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/mark_commands.h"
@@ -127,7 +128,7 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
     FreeColumnBuffers(d.columns);
     l.fitCompression = 0;
     d.outOfMemory = [](int) {};
-    const int allocResult = AllocDisplay(d);
+    const int allocResult = AllocDisplay(d, StripAnnotations(p), p.statusFont);
     if (allocResult != 0) FailOutOfMemory(kNotEnoughMemoryChannels);
     p.allocatedW = l.W;
     p.allocatedH = l.H;

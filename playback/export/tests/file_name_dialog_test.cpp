@@ -105,3 +105,88 @@ TEST_F(FileNameDialogTest, TheDataFileFilterIsOfferedInTheFirstOpenOnly) {
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+struct StatisticsFileCase {
+  const char* name;
+  bool exists;
+  std::uint8_t options;  // parameter byte 951
+  int answer;            // to the question before an existing file (0: none asked)
+  bool text;             // "&Text" instead of OK
+  int result;
+  bool overwrite;
+  char layout;
+};
+
+TEST_F(FileNameDialogTest, TheStatisticsFileIsReplacedOrAppendedToAndChoosesItsLayout) {
+  const StatisticsFileCase cases[] = {
+      {"new file, Spreadsheet", false, 0, 0, false, 1, true, 1},
+      {"new file, Text", false, 0, 0, true, 1, true, 0},
+      {"existing, Yes overwrites", true, 0, ui::IDYES, false, 1, true, 1},
+      {"existing, No appends", true, 0, ui::IDNO, true, 1, false, 0},
+      {"existing, asked with No as default", true, 0x08, ui::IDNO, false, 1, false, 1},
+      {"existing, appended without asking", true, 0x10, 0, false, 1, false, 1},
+  };
+  for (const StatisticsFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("stats.TXT");
+    if (c.exists) WriteBytes("stats.TXT", "old rows\r\n");
+    const std::size_t boxes = host.boxes().size();
+    if (c.answer) host.answerBox(c.answer);
+    std::string okText;
+    host.answerFileDialogWith([&](const ui::FileDialogRequest& r) {
+      okText = r.okText;
+      if (c.text) ui::UserClick(ui::GetDlgItem(r.hookDialog, kTextLayoutButton));
+      return ui::FileDialogResult{true, folder() + "/stats.TXT", 2};
+    });
+    context.playbackOptions = c.options;
+    context.overwrite = !c.overwrite;
+    std::string name;
+    char layout = 7;
+    EXPECT_EQ(GetDataFileName(0, "Open Statistics File", kRequestStatistics, FileKind::Statistics, name, &layout, context),
+              c.result);
+    EXPECT_EQ(okText, "Spreadsheet");
+    EXPECT_EQ(context.overwrite, c.overwrite);
+    EXPECT_EQ(layout, c.layout);
+    ASSERT_EQ(host.boxes().size(), boxes + (c.answer ? 1 : 0));
+    if (c.answer) {
+      const ui::MessageBoxRequest& asked = host.boxes().back().request;
+      EXPECT_EQ(asked.text, "File already exists! Is it OK to destroy?\nClick Yes to overwrite, No to append.");
+      EXPECT_EQ((asked.type & 0xF00) != 0, (c.options & 0x08) != 0) << "No is the default button";
+    }
+  }
+}
+
+TEST_F(FileNameDialogTest, TheStatisticsFileIsNeverTheViewedFileAndCancelKeepsTheDialog) {
+  WriteBytes("stats.TXT", "old rows\r\n");
+  host.answerFileDialogWith([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, folder() + "/run.KVR", 2}; });
+  host.answerBox(ui::IDOK);
+  host.answerBox(ui::IDCANCEL);
+  host.answerFileDialogWith([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, folder() + "/stats.TXT", 2}; });
+  host.answerFileDialogWith([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{}; });
+  std::string name;
+  char layout = 1;
+  EXPECT_EQ(GetDataFileName(0, "Open Statistics File", kRequestStatistics, FileKind::Statistics, name, &layout, context), -1);
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[0], "File same as input! Name must be reentered.");
+  EXPECT_EQ(ReadAll("stats.TXT"), "old rows\r\n");
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST(RememberedFileDialogs, TheLastExtensionsComeFromTheParameterBlock) {
+  std::vector<std::uint8_t> block(1024, 0);
+  const char slots[] = "KVD\0CSV\0\0\0\0\0ST\0\0";  // kinds 0, 1, (2 empty), 3
+  std::copy(slots, slots + 16, block.begin() + 910);
+  const FileDialogMemory m = RememberedFileDialogs(block);
+  EXPECT_EQ(m.lastExtensions, (std::array<std::string, 6>{"KVD", "CSV", "TXT", "ST", "TXT", "KVR"}));
+}
+
+}  // namespace
+}  // namespace kx::pb::test

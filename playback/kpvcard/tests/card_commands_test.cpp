@@ -128,12 +128,14 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
     SCOPED_TRACE(c.what);
     Write(c.recording);
     Open();
-    const std::size_t before = host.boxes().size();
+    const std::size_t before = host.boxes().size(), dialogs = host.dialogs().size();
+    if (!c.expected) host.scriptDialog("USERANNOBOX: Cancel");  // a finished recording's annotations
     ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
     Pump();
     const bool refused = host.boxes().size() > before &&
                          LastBox().find("Finish acquisition first or do File Save if already done.") != std::string::npos;
     EXPECT_EQ(refused, c.expected);
+    EXPECT_EQ(host.dialogs().size(), dialogs + (c.expected ? 0 : 1));
     Close();
   }
 }
@@ -141,23 +143,37 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
 // The annotation rewrite places the block by the header's mark count: marks found in the
 // samples (and in no trailer yet) are written in first, so nothing lies where the block goes.
 TEST_F(CardCommands, UserAnnotationPutsTheFoundMarksIntoTheTrailerFirst) {
-  CardFixture f = UnmarkedRecording();
-  MarkScan(f, 50, 1);
-  MarkScan(f, 120, 1);
-  f.annotations = std::string("one\0two\0three\0", 14);
-  WriteCardFixture("CARD0001.KVD", f);
-  Open();
-  ASSERT_EQ(p().file.markImage, (std::vector<EventMarkEntry>{-50, -120}));
-  ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
-  Pump();
-  Close();
-  std::ifstream in("CARD0001.KVD", std::ios::binary);
-  const std::string b{std::istreambuf_iterator<char>(in), {}};
-  const std::size_t trailer = 1536 + 400 * kScanBytes;
-  ASSERT_GE(b.size(), trailer + 8 + 14);
-  EXPECT_EQ(b[12], 8) << "the header counts the two entries";
-  EXPECT_EQ(b.substr(trailer, 8), std::string("\xCE\xFF\xFF\xFF\x88\xFF\xFF\xFF", 8));
-  EXPECT_EQ(b.substr(trailer + 8, 14), std::string("one\0two\0three\0", 14));
+  // Cancel keeps the texts; OK with a longer first text rewrites the block behind the marks.
+  struct Case {
+    const char* script;
+    std::string annotations;
+  };
+  const Case cases[] = {
+      {"USERANNOBOX: Cancel", std::string("one\0two\0three\0", 14)},
+      // the rewritten block holds a text for each of the four channels
+      {"USERANNOBOX: 4600#0, 4601=first channel, OK", std::string("first channel\0two\0three\0\0", 25)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    CardFixture f = UnmarkedRecording();
+    MarkScan(f, 50, 1);
+    MarkScan(f, 120, 1);
+    f.annotations = std::string("one\0two\0three\0", 14);
+    WriteCardFixture("CARD0001.KVD", f);
+    Open();
+    ASSERT_EQ(p().file.markImage, (std::vector<EventMarkEntry>{-50, -120}));
+    host.scriptDialog(c.script);
+    ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
+    Pump();
+    Close();
+    std::ifstream in("CARD0001.KVD", std::ios::binary);
+    const std::string b{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t trailer = 1536 + 400 * kScanBytes;
+    ASSERT_EQ(b.size(), trailer + 8 + c.annotations.size()) << "the samples, the two entries and the texts";
+    EXPECT_EQ(b[12], 8) << "the header counts the two entries";
+    EXPECT_EQ(b.substr(trailer, 8), std::string("\xCE\xFF\xFF\xFF\x88\xFF\xFF\xFF", 8));
+    EXPECT_EQ(b.substr(trailer + 8), c.annotations);
+  }
 }
 
 }  // namespace

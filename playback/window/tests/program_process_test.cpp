@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/folders.h"
@@ -31,12 +32,13 @@ constexpr plat::DWORD kLong = kProcessWait;
 class PlaybackProgram : public PlaybackFileTest {
  protected:
   // KIVREL32 with `arguments` in `folder`; under the process script host unless `qt`.
+  // `dialogs`: the script host's dialog answers (the close's save question answered by default).
   std::optional<plat::ProcessRef> Start(const std::string& folder, const std::vector<std::string>& arguments,
-                                        bool qt = false) {
+                                        bool qt = false, const std::string& dialogs = "EXITSVBOX:1202") {
     if (!qt) ::setenv("KX_UI_HOST", "script", 1);
     if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display in a test
     ::setenv("KX_UI_BOX_RECORD", (folder + "/boxes.txt").c_str(), 1);
-    ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1202", 1);  // the close leaves without a save
+    ::setenv("KX_UI_DIALOG_ANSWERS", dialogs.c_str(), 1);  // by default the close leaves without a save
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = folder;
     std::vector<std::string> command{Bin("KIVREL32")};
@@ -170,6 +172,41 @@ TEST_F(PlaybackProgram, TwoInstancesFollowEachOthersSync) {
   ui::DestroyWindow(requester);
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(leadWindow, *lead, "KIVREL - LEAD.KVR"));
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(followWindow, *follow, "KIVREL - FOLLOW.KVR"));
+}
+
+// Edit, User Annotation in the running program (sent as KivrelCmd 210): the annotation typed in
+// its dialog is written into the file, which is replaced while the program holds it; no error is
+// shown and the program ends with 0.
+TEST_F(PlaybackProgram, AnAnnotationEditedInTheRunningProgramReachesTheFile) {
+  std::vector<char> block(1024, 0);
+  std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+  Fixture f;
+  f.channels = 2;
+  f.strips = 2;
+  for (int s = 0; s < 4000; ++s) {
+    f.samples.push_back(static_cast<std::int16_t>((s % 200) * 40));
+    f.samples.push_back(static_cast<std::int16_t>(s * 4));
+  }
+  f.annotations = {"T1", "T2"};
+  f.entries = {100, 10, static_cast<std::int32_t>(0x80000000u + 6), -200};
+  f.pool = std::string("hi", 3);
+  WriteFixture("NOTE.KVR", f);
+  const std::string here = fs::current_path().string();
+  const auto program = Start(here, {"NOTE.KVR"}, false, "USERANNOBOX:4601=Tank,1;EXITSVBOX:1202");
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - NOTE.KVR")) != 0; }));
+  ASSERT_TRUE(ui::PostMessage(window, ui::RegisterWindowMessage("KivrelCmd"), 210, 0));
+  const std::string trailer = std::string("Tank\0T2\0hi\0", 11);
+  auto bytes = [] {
+    std::ifstream in("NOTE.KVR", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(WaitFor([&] { return bytes().ends_with(trailer); })) << "the new block and the pool end the file";
+  const std::string file = bytes();
+  EXPECT_EQ(static_cast<std::uint8_t>(file[16]), 8u) << "the annotation count";
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - NOTE.KVR"));
+  for (const std::string& line : Lines(here + "/boxes.txt")) EXPECT_EQ(line.rfind("DIALOG|", 0), 0u) << line;
 }
 
 }  // namespace

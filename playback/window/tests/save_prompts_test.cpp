@@ -2,6 +2,8 @@
 // close of the window) and the comment dialogs (the DADiSP choice kept in the parameter file).
 #include <gtest/gtest.h>
 
+#include "ui/base/codepage.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -95,6 +97,17 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
   host.scriptDialog("COMMENTBOX: 1301=other, Cancel");
   EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 0);
   EXPECT_EQ(text, "first page");
+  // A limit of no characters keeps none; the OEM conversion is a choice of its own.
+  host.scriptDialog("COMMENTBOX: 1301=too long, OK");
+  EXPECT_EQ(ShowCommentDialog(window, text, 0, "Statistics Comment", "&Statistics Comment ="), 1);
+  EXPECT_EQ(text, "");
+  host.scriptDialog("COMMENTBOX: 1301=\xE9t\xE9, OK");
+  EXPECT_EQ(ShowCommentDialog(window, text, 80, "Statistics Comment", "&Statistics Comment =", false), 1);
+  EXPECT_EQ(text, "\xE9t\xE9") << "kept in the Windows set";
+  host.scriptDialog("COMMENTBOX: 1301=\xE9t\xE9, OK");
+  EXPECT_EQ(ShowCommentDialog(window, text, 80, "Statistics Comment", "&Statistics Comment ="), 1);
+  EXPECT_EQ(text, ui::ansiToOem("\xE9t\xE9"));
+  EXPECT_NE(text, "\xE9t\xE9");
 
   const std::vector<char> before = ParameterBytes();
   ASSERT_GT(before.size(), 950u);

@@ -1,0 +1,26 @@
+// Next and Previous buttons of the per-channel dialogs (see nav_buttons.h).
+#include "playback/window/nav_buttons.h"
+
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+
+void MoveDefaultButton(ui::HWND d, int from, int to) {
+  if (from == to) return;
+  ui::SendDlgItemMessage(d, from, ui::BM_SETSTYLE, ui::BS_PUSHBUTTON, 1);
+  ui::SendMessage(d, ui::DM_SETDEFID, static_cast<ui::WPARAM>(to), 0);
+  ui::SendDlgItemMessage(d, to, ui::BM_SETSTYLE, ui::BS_DEFPUSHBUTTON, 1);
+}
+
+void ApplyNavButtons(ui::HWND d, const NavButtons& before, const NavButtons& after) {
+  MoveDefaultButton(d, before.defaultId, after.defaultId);
+  ui::EnableWindow(ui::GetDlgItem(d, kNextButtonId), after.nextEnabled);
+  ui::EnableWindow(ui::GetDlgItem(d, kPreviousButtonId), after.previousEnabled);
+  if (after.focusId) ui::SetFocus(ui::GetDlgItem(d, after.focusId));
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,111 @@
+// Edit, User Annotation and Options, User Annotation from the window's commands: the dialog starts
+// on the selected strip's channel, an edited text is written into the file (the comment pool and
+// its references moved along) and read back by the file layer, Cancel or OK without an edit
+// leaves the file as it was, a recording still unfinished is refused, and the strips' annotation
+// display is toggled.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "playback/file/data_file_open.h"
+#include "playback/file/side_files.h"
+#include "playback/window/annotation_commands.h"
+#include "playback/window/commands.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/window/clipboard.h"
+#include "ui/window/menu.h"
+
+namespace kx::pb::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class AnnotationCommands : public WindowRig {
+ protected:
+  void start(bool unfinished = false) {
+    WriteParameterFile();
+    Fixture f = StepFixture(400);
+    f.annotations = {"T1", "T2"};
+    f.entries = {100, 10, static_cast<std::int32_t>(0x80000000u + 6), -200};  // "hi" at pool byte 0
+    f.pool = std::string("hi", 3);
+    if (unfinished) {
+      f.unfinished = true;
+      f.entries.clear();
+      f.annotations.clear();
+      f.pool.clear();
+    }
+    WriteFixture("NOTE.KVR", f);
+    ASSERT_NE(Start({"NOTE.KVR"}), 0u);
+    p().selectedSlot = 1;
+  }
+};
+
+TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
+  start();
+  host.scriptDialog("EVENTBOX: Cancel");  // the marks read before the edit
+  DoMenuCommand(p(), window, 304);
+  host.scriptDialog("USERANNOBOX: expect 4601=T2, 4600#0, expect 4601=T1, 4601=Left tank pressure, OK");
+  EXPECT_EQ(DoMenuCommand(p(), window, 210), 0);
+  EXPECT_EQ(ChannelAnnotation(p().file, 0), "Left tank pressure");
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead) << "back to shared reading";
+  EXPECT_TRUE(p().file.fileHandle.isOpen()) << "and reading";
+
+  OpenFileState again;
+  ASSERT_EQ(OpenFileLayer(again, "NOTE.KVR"), 0);
+  EXPECT_EQ(again.annotationBytes(), std::string("Left tank pressure").size() + 1 + 3);
+  EXPECT_EQ(ChannelAnnotation(again, 0), "Left tank pressure");
+  EXPECT_EQ(ChannelAnnotation(again, 1), "T2");
+  ASSERT_EQ(LoadEventMarks(again), 0);
+  ASSERT_EQ(again.markImage.size(), 4u);
+  EXPECT_EQ(CommentText(again, again.markImage[2]), "hi") << "the comment reference moved with the pool";
+
+  // The event list shows the mark's comment through the moved reference.
+  host.scriptDialog("EVENTBOX: 1803, Cancel");
+  DoMenuCommand(p(), window, 304);
+  ASSERT_TRUE(ui::OpenClipboard(window));
+  const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+  ui::CloseClipboard();
+  ASSERT_TRUE(copied);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(copied->bytes.data())).find("hi"), std::string::npos);
+
+  // The new text shows when the dialog opens again.
+  host.scriptDialog("USERANNOBOX: 4600#0, expect 4601=Left tank pressure, Cancel");
+  DoMenuCommand(p(), window, 210);
+}
+
+TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {
+  start();
+  const std::string before = ReadFile("NOTE.KVR");
+  for (const char* script : {"USERANNOBOX: 4601=changed, Cancel", "USERANNOBOX: 4600#0, OK"}) {
+    host.scriptDialog(script);
+    DoMenuCommand(p(), window, 210);
+    EXPECT_EQ(ReadFile("NOTE.KVR"), before) << script;
+    EXPECT_TRUE(p().file.fileHandle.isOpen()) << script;
+  }
+  EXPECT_EQ(ChannelAnnotation(p().file, 1), "T2");
+}
+
+TEST_F(AnnotationCommands, AnUnfinishedRecordingIsRefused) {
+  start(true);
+  DoMenuCommand(p(), window, 210);
+  EXPECT_TRUE(host.dialogs().empty());
+  EXPECT_EQ(LastBox(), "Finish acquisition first or do File Save if already done.");
+}
+
+TEST_F(AnnotationCommands, OptionsUserAnnotationTogglesTheStripsAnnotations) {
+  start();
+  const bool before = p().display.grid.annotations;
+  DoMenuCommand(p(), window, 915);
+  EXPECT_NE(p().display.grid.annotations, before);
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 915, ui::MF_BYCOMMAND) & ui::MF_CHECKED,
+            p().display.grid.annotations ? ui::MF_CHECKED : 0u);
+  DoMenuCommand(p(), window, 915);
+  EXPECT_EQ(p().display.grid.annotations, before);
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,98 @@
+// Go to Range and Go to Time from the window's commands on a recording whose channel 0 steps from
+// 0 to 4000 counts half way (scan 200 of 400) at 10 scans per second: the view moves to the scan
+// the dialog chose, a search without a match keeps the dialog open and the view where it was,
+// and the limits typed are offered again on the same channel.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "playback/window/commands.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
+
+namespace kx::pb::test {
+namespace {
+
+class GoToCommands : public WindowRig {
+ protected:
+  void start() {
+    WriteParameterFile();
+    WriteFixture("STEP.KVR", StepFixture(400, 4000));
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    p().selectedSlot = 0;  // channel 0
+  }
+};
+
+struct RangeCase {
+  const char* name;
+  std::int64_t from;
+  const char* script;
+  std::int64_t to;
+  const char* box;  // "" none
+};
+
+TEST_F(GoToCommands, GoToRangeMovesToTheFirstScanInTheWalksDirection) {
+  start();
+  // 4000 counts read 2.4414 V; 0 counts 0 V.
+  const RangeCase cases[] = {
+      {"forward inside", 0, "GORANGEBOX: 3801=2, 3802=3, 3804", 200, ""},
+      {"forward inside, only an upper limit", 250, "GORANGEBOX: 3801=, 3802=1, 3804, Cancel", 250,
+       "No points after cursor inside range on channel 1."},
+      {"backward outside", 399, "GORANGEBOX: 3801=2, 3802=3, 3807", 199, ""},
+      {"backward inside from the step", 300, "GORANGEBOX: 3801=-1, 3802=1, 3806", 199, ""},
+      {"forward outside", 10, "GORANGEBOX: 3801=-1, 3802=1, 3805", 200, ""},
+      {"no limit", 10, "GORANGEBOX: 3801=, 3802=, 3804, Cancel", 10, "At least one limit must be entered."},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoToSyncPosition(p(), window, c.from);
+    ASSERT_EQ(CursorScan(p()), c.from);
+    const std::size_t boxes = host.boxes().size();
+    host.scriptDialog(c.script);
+    EXPECT_EQ(DoMenuCommand(p(), window, 407), 0);
+    EXPECT_EQ(CursorScan(p()), c.to);
+    ASSERT_EQ(host.boxes().size(), boxes + (*c.box ? 1 : 0));
+    if (*c.box) EXPECT_EQ(LastBox(), c.box);
+  }
+}
+
+TEST_F(GoToCommands, TheLimitsAreOfferedAgainOnTheSameChannelOnly) {
+  start();
+  host.scriptDialog("GORANGEBOX: 3801=2, 3802=3, 3804");
+  DoMenuCommand(p(), window, 407);
+  host.scriptDialog("GORANGEBOX: expect 3801=2, expect 3802=3, Cancel");
+  DoMenuCommand(p(), window, 407);
+  p().selectedSlot = 1;
+  host.scriptDialog("GORANGEBOX: expect 3801=, Cancel");
+  DoMenuCommand(p(), window, 407);
+  EXPECT_EQ(host.dialogs().size(), 3u);
+}
+
+// hh:mm:ss of the local time `seconds` after the recording's start.
+std::string LocalTimeOfDay(std::time_t seconds) {
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+TEST_F(GoToCommands, GoToTimeMovesToTheScanOfTheTypedTimeAndRefusesAnInvalidOne) {
+  start();
+  const std::time_t start = 1600000000;  // the fixture's start time
+  host.scriptDialog("GOTIMEBOX: 3902=" + LocalTimeOfDay(start + 25) + ", OK");
+  DoMenuCommand(p(), window, 408);
+  EXPECT_EQ(CursorScan(p()), 250);
+  const std::size_t boxes = host.boxes().size();
+  host.scriptDialog("GOTIMEBOX: 3902=25:00, OK, 3902=" + LocalTimeOfDay(start + 3) + ", OK");
+  DoMenuCommand(p(), window, 408);
+  EXPECT_EQ(CursorScan(p()), 30);
+  ASSERT_EQ(host.boxes().size(), boxes + 1);
+  EXPECT_EQ(LastBox(), "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59.");
+  host.scriptDialog("GOTIMEBOX: 3902=" + LocalTimeOfDay(start + 10) + ", Cancel");
+  DoMenuCommand(p(), window, 408);
+  EXPECT_EQ(CursorScan(p()), 30) << "Cancel leaves the view";
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,142 @@
+// View, Statistics from the window's command on a recording whose channel 1 is a ramp (8 counts a
+// scan, 10 scans a second): the dialog's list and clipboard text between the data cursor and the
+// time marker, its buttons, the rows appended to the statistics file in both layouts (each line
+// ended with CR LF), the run over every channel without a selected channel, and the refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "playback/export/file_name_dialog.h"
+#include "playback/window/commands.h"
+#include "playback/window/statistics_dialog.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/clipboard.h"
+#include "ui/window/controls.h"
+
+namespace kx::pb::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) lines.push_back(text.substr(at, end - at));
+  EXPECT_EQ(at, text.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+class Statistics : public WindowRig {
+ protected:
+  // The time marker on scan 300, the cursor on scan 100, channel 1 selected.
+  void start() {
+    WriteParameterFile();
+    WriteFixture("RAMP.KVR", StepFixture(400, 4000));
+    ASSERT_NE(Start({"RAMP.KVR"}), 0u);
+    GoToSyncPosition(p(), window, 300);
+    DoMenuCommand(p(), window, 907);
+    ASSERT_TRUE(p().timeMarkerOn);
+    GoToSyncPosition(p(), window, 100);
+    p().selectedSlot = 1;
+  }
+  std::string clipboard() {
+    EXPECT_TRUE(ui::OpenClipboard(window));
+    const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+    ui::CloseClipboard();
+    return copied ? std::string(reinterpret_cast<const char*>(copied->bytes.data())) : std::string();
+  }
+};
+
+TEST_F(Statistics, TheDialogShowsTheSelectedChannelBetweenCursorAndMarker) {
+  start();
+  host.scriptDialog("STATSBOX: 2504, Cancel");
+  EXPECT_EQ(DoMenuCommand(p(), window, 303), 0);
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  const ui::ShownDialog& shown = host.dialogs().back();
+  EXPECT_EQ(shown.name, "STATSBOX");
+  EXPECT_FALSE(shown.final.at(kStatsWriteToFile).enabled) << "no statistics file is open";
+  EXPECT_EQ(shown.defaultId, ui::IDCANCEL);
+  EXPECT_FALSE(shown.final.at(4803).enabled) << "the last channel";
+  EXPECT_TRUE(shown.final.at(4804).enabled);
+  // Counts -800..800 in steps of 8 at 20/32768 V a count.
+  const std::vector<std::string> lines = CrLfLines(clipboard() + "\r\n");
+  ASSERT_GE(lines.size(), 18u);
+  EXPECT_EQ(lines[1], "CHANNEL #\t2");
+  EXPECT_EQ(lines[2], "# OF POINTS\t201");
+  EXPECT_EQ(lines[5], "MINIMUM\t-4.8828E-01");
+  EXPECT_EQ(lines[7], "MAXIMUM\t+4.8828E-01");
+  EXPECT_EQ(lines[13], "SLOPE\t+4.8828E-02") << "80 counts a second";
+  EXPECT_EQ(lines[17], "FILE\tRAMP.KVR");
+}
+
+TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
+  start();
+  // A new spreadsheet file from the dialog, the row of channel 2, then channel 1's row.
+  host.answerFileDialog("stats.csv");
+  host.scriptDialog("STATSBOX: 2503");
+  host.scriptDialog("COMMENTBOX: 1301=first, OK");
+  DoMenuCommand(p(), window, 303);
+  host.scriptDialog("STATSBOX: 4804, 2502");
+  host.scriptDialog("COMMENTBOX: 1301=second, OK");
+  DoMenuCommand(p(), window, 303);
+  const ui::ShownDialog& second = host.dialogs()[host.dialogs().size() - 2];
+  ASSERT_EQ(second.name, "STATSBOX");
+  EXPECT_EQ(second.defaultId, kStatsWriteToFile) << "with a file open";
+  EXPECT_TRUE(second.final.at(kStatsWriteToFile).enabled);
+  std::vector<std::string> rows = CrLfLines(ReadFile("stats.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].substr(0, 21), "\"CH\",\"# POINTS\",\"MEAN");
+  EXPECT_EQ(rows[1].substr(0, 6), "2,201,");
+  EXPECT_TRUE(rows[1].ends_with(",\"RAMP.KVR\",\"first\"")) << rows[1];
+  EXPECT_EQ(rows[2].substr(0, 6), "1,201,");
+  EXPECT_TRUE(rows[2].ends_with(",\"RAMP.KVR\",\"second\"")) << rows[2];
+
+  // Without a selected channel every channel's row goes to the open file, no dialog shown.
+  p().selectedSlot = -1;
+  const std::size_t dialogs = host.dialogs().size();
+  host.scriptDialog("COMMENTBOX: 1301=all, OK");
+  DoMenuCommand(p(), window, 303);
+  ASSERT_EQ(host.dialogs().size(), dialogs + 1);
+  EXPECT_EQ(host.dialogs().back().name, "COMMENTBOX");
+  rows = CrLfLines(ReadFile("stats.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[3].substr(0, 2), "1,");
+  EXPECT_EQ(rows[4].substr(0, 2), "2,");
+
+  // A fixed-width text file chosen with "&Text" (a new file: its heading first).
+  p().selectedSlot = 1;
+  host.answerFileDialogWith([](const ui::FileDialogRequest& r) {
+    ui::UserClick(ui::GetDlgItem(r.hookDialog, kTextLayoutButton));
+    return ui::FileDialogResult{true, "stats.txt", 2};
+  });
+  host.scriptDialog("STATSBOX: 2503");
+  host.scriptDialog("COMMENTBOX: 1301=text, OK");
+  DoMenuCommand(p(), window, 303);
+  rows = CrLfLines(ReadFile("stats.txt"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 18), "\"CH\", \"# POINTS\", ");
+  EXPECT_EQ(rows[1].substr(0, 15), "  2,       201,");
+}
+
+TEST_F(Statistics, NothingIsComputedWithoutTheTimeMarkerOrAStatisticsFile) {
+  start();
+  DoMenuCommand(p(), window, 907);  // the marker off
+  ASSERT_FALSE(p().timeMarkerOn);
+  DoMenuCommand(p(), window, 303);
+  EXPECT_TRUE(host.dialogs().empty());
+  // Without a selected channel the file is asked for first; Cancel ends the run.
+  DoMenuCommand(p(), window, 907);
+  p().selectedSlot = -1;
+  host.answerFileDialog("");
+  DoMenuCommand(p(), window, 303);
+  EXPECT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_TRUE(host.dialogs().empty()) << "no comment asked";
+}
+
+}  // namespace
+}  // namespace kx::pb::test
