@@ -11,6 +11,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/window/list_clipboard.h"
+#include "playback/window/nav_buttons.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
@@ -34,21 +35,6 @@ void RegisterTemplate() {
        {kPreviousButtonId, "Button", "&Previous", ui::RECT{62, 206, 112, 220}, button},
        {kToClipboard, "Button", "&To Clipboard", ui::RECT{118, 206, 198, 220}, button},
        {kCancelButtonId, "Button", "Cancel", ui::RECT{204, 206, 254, 220}, button | ui::BS_DEFPUSHBUTTON}}});
-}
-
-// Moves the default style from `from` to `to` (nothing when they are the same).
-void MoveDefault(ui::HWND d, int from, int to) {
-  if (from == to) return;
-  ui::SendDlgItemMessage(d, from, ui::BM_SETSTYLE, ui::BS_PUSHBUTTON, 1);
-  ui::SendMessage(d, ui::DM_SETDEFID, static_cast<ui::WPARAM>(to), 0);
-  ui::SendDlgItemMessage(d, to, ui::BM_SETSTYLE, ui::BS_DEFPUSHBUTTON, 1);
-}
-
-void ApplyButtons(ui::HWND d, const NavButtons& before, const NavButtons& after) {
-  MoveDefault(d, before.defaultId, after.defaultId);
-  ui::EnableWindow(ui::GetDlgItem(d, kNextButtonId), after.nextEnabled);
-  ui::EnableWindow(ui::GetDlgItem(d, kPreviousButtonId), after.previousEnabled);
-  if (after.focusId) ui::SetFocus(ui::GetDlgItem(d, after.focusId));
 }
 
 void ShowListing(ui::HWND d, const std::vector<std::string>& rows) {
@@ -99,7 +85,7 @@ int RunChannelSettingsDialog(PlaybackProgram& p, ui::HWND window) {
     ShowListing(d, rows);
     const NavButtons before = buttons;
     UpdateNextPrevButtons(buttons, ch, step, true, n);
-    ApplyButtons(d, before, buttons);
+    ApplyNavButtons(d, before, buttons);
   };
   return static_cast<int>(ui::DialogBox("SETTINGSBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {

@@ -8,6 +8,7 @@
 #include "playback/marks/marks_strings.h"
 #include "ui/window/message_box.h"
 #include "playback/save/save_strings.h"
+#include "playback/window/calibration_strings.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb {
@@ -16,6 +17,7 @@ void RegisterPlaybackWindowStrings() {
   RegisterPlaybackStrings();
   RegisterMarksStrings();
   RegisterSaveStrings();
+  RegisterCalibrationStrings();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},
