@@ -12,6 +12,7 @@
 #include "playback/save/save_strings.h"
 #include "playback/window/calibration_dialogs.h"
 #include "playback/window/calibration_strings.h"
+#include "playback/window/eu_settings_dialog.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
 #include "ui/base/codepage.h"
@@ -142,6 +143,9 @@ int CalibrationCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       break;
     case 212:
       RestoreEngineeringUnits(p.file, p.calibration, HooksFor(p, window));
+      break;
+    case 213:
+      OpenEuSettingsDialog(p, window, ch);
       break;
     case 214:
       ResetEngineeringUnits(p, window, ch);

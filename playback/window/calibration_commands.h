@@ -24,7 +24,7 @@ void StoreChannelRecord(PlaybackProgram& p, int channel, const ChannelRecord& r)
 // The readouts and labels drawn again after a channel's calibration changed.
 void RefreshReadouts(PlaybackProgram& p, ui::HWND window);
 
-// Commands 202-204, 211, 212 and 214; 0.
+// Commands 202-204 and 211-214; 0.
 int CalibrationCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 
 }  // namespace kx::pb

@@ -131,12 +131,8 @@ int RunTwoPointDialog(PlaybackProgram& p, ui::HWND window, int ch, bool high, do
     CalibrationEntry entry{cursorCount, std::nullopt, std::nullopt};
     for (EntryField* f : {&level, &value}) {
       if (!f->edited(d)) continue;
-      const std::optional<double> typed = ParseEntry(f->text(d));
-      if (!typed) {
-        MessageById(d, CalText::valueIllegal);
-        SelectAndFocus(d, f->id);
-        return ui::TRUE;
-      }
+      const std::optional<double> typed = f->number(d);
+      if (!typed) return ui::TRUE;
       (f == &level ? entry.inputLevel : entry.value) = typed;
     }
     ChannelRecord r = ChannelRecordAt(p, ch);
@@ -213,12 +209,8 @@ int RunFixedDialog(PlaybackProgram& p, ui::HWND window, int first) {
                    Side{lowField, lowBaseline ? zeroText : lowText, points.lowValue}}) {
       const std::string typed = s.field.text(d);
       if (typed == s.shown) continue;
-      const std::optional<double> v = ParseEntry(typed);
-      if (!v) {
-        MessageById(d, CalText::valueIllegal);
-        SelectAndFocus(d, s.field.id);
-        return false;
-      }
+      const std::optional<double> v = s.field.number(d);
+      if (!v) return false;
       s.value = *v;
       valueChanged = true;
     }

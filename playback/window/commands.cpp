@@ -362,7 +362,7 @@ constexpr CommandEntry kCommands[] = {
     {210, 210, NotAvailable},
     {211, 211, Calibration},
     {212, 212, Calibration},
-    {213, 213, NotAvailable},
+    {213, 213, Calibration},
     {214, 214, Calibration},
     {301, 301, AssignChannel},
     {303, 303, NotAvailable},

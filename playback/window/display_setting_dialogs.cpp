@@ -66,18 +66,6 @@ const Setting kDivision{
       return DivisionToScale(r, units, baseline, pixels, max);
     }};
 
-// Sets the channel's scale and offset on the display (with Undo).
-void ApplyScale(PlaybackProgram& p, ui::HWND window, int ch, const ScaleEntry& e) {
-  std::vector<ChannelRecord> records = p.records();
-  ui::DC* dc = ui::GetDC(window);
-  if (!dc) return;
-  const bool changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, e.scale, e.offset);
-  ui::ReleaseDC(window, dc);
-  if (changed) p.storeRecords(records);
-  UpdateMenuState(p);
-  UpdateUndoMenuItem(p);
-}
-
 void RunSettingDialog(PlaybackProgram& p, ui::HWND window, int first, const Setting& s) {
   RegisterTemplate(kLimits.name, "Top Limit", kLimitsTop, "Bottom Limit", kLimitsBottom);
   RegisterTemplate(kDivision.name, "Units/Division", kDivisionUnits, "Baseline", kDivisionBaseline);
@@ -104,12 +92,8 @@ void RunSettingDialog(PlaybackProgram& p, ui::HWND window, int first, const Sett
     std::array<double, 2> typed = exact;  // an unedited field keeps its exact value
     for (int i = 0; i < 2; ++i) {
       if (!fields[i].edited(d)) continue;
-      const std::optional<double> v = ParseEntry(fields[i].text(d));
-      if (!v) {
-        MessageById(d, CalText::valueIllegal);
-        SelectAndFocus(d, fields[i].id);
-        return false;
-      }
+      const std::optional<double> v = fields[i].number(d);
+      if (!v) return false;
       typed[static_cast<std::size_t>(i)] = *v;
     }
     const ChannelRecord r = ChannelRecordAt(p, ch);
@@ -124,7 +108,7 @@ void RunSettingDialog(PlaybackProgram& p, ui::HWND window, int first, const Sett
       SelectAndFocus(d, s.refusalFocus);
       return false;
     }
-    ApplyScale(p, window, ch, e);
+    SetChannelDisplay(p, window, ch, e.scale, e.offset);
     return true;
   };
   const ChannelWalk walk{ch, n, pseudo, apply, fill};
@@ -139,6 +123,17 @@ void RunSettingDialog(PlaybackProgram& p, ui::HWND window, int first, const Sett
 }
 
 }  // namespace
+
+void SetChannelDisplay(PlaybackProgram& p, ui::HWND window, int ch, double scale, double offset) {
+  std::vector<ChannelRecord> records = p.records();
+  ui::DC* dc = ui::GetDC(window);
+  if (!dc) return;
+  const bool changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, scale, offset);
+  ui::ReleaseDC(window, dc);
+  if (changed) p.storeRecords(records);
+  UpdateMenuState(p);
+  UpdateUndoMenuItem(p);
+}
 
 int DisplaySettingCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   const int ch = CommandChannel(p);

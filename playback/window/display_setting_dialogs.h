@@ -11,6 +11,10 @@ namespace kx::pb {
 inline constexpr int kLimitsTop = 1600, kLimitsBottom = 1601;
 inline constexpr int kDivisionUnits = 4801, kDivisionBaseline = 4802;
 
+// Sets a channel's display scale and offset on the display as SetChannelScale does (limited,
+// with Undo, the strip redrawn), and refreshes the Undo item and menu states.
+void SetChannelDisplay(PlaybackProgram& p, ui::HWND window, int channel, double scale, double offset);
+
 // Commands 501 and 513; 0.
 int DisplaySettingCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 

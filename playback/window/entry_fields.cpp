@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "playback/file/message_boxes.h"
+#include "playback/window/calibration_strings.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/window.h"
@@ -18,6 +20,15 @@ void EntryField::show(ui::HWND d, const std::string& text, int limit) {
 }
 
 std::string EntryField::text(ui::HWND d) const { return ui::GetDlgItemText(d, id); }
+
+std::optional<double> EntryField::number(ui::HWND d) const {
+  const std::optional<double> v = ParseEntry(text(d));
+  if (!v) {
+    MessageById(d, CalText::valueIllegal);
+    SelectAndFocus(d, id);
+  }
+  return v;
+}
 
 std::optional<double> ParseEntry(const std::string& text) {
   const char* begin = text.c_str();

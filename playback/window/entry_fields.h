@@ -19,6 +19,8 @@ struct EntryField {
   void show(ui::HWND dialog, const std::string& text, int limit = 0);
   std::string text(ui::HWND dialog) const;
   bool edited(ui::HWND dialog) const { return text(dialog) != written; }
+  // The number typed, or none after "Value is illegal." with the field selected.
+  std::optional<double> number(ui::HWND dialog) const;
 };
 
 // A number typed: blanks around it allowed, nothing else; none for any other text.

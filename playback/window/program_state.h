@@ -163,6 +163,7 @@ struct PlaybackProgram {
   std::string hardCopyComment;                 // printed in the hard copy's header
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
+  ui::HWND engineeringDialog = 0;  // the modeless Engineering Unit Settings while it is open
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

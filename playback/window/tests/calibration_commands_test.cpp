@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"any letter case", "ABC", 203, "HIGHCALBOX", true},
                       PasswordCase{"wrong before Fixed", "abd", 204, "FIXEDCALBOX", false},
                       PasswordCase{"Cancel before Reset EU", nullptr, 214, "", false},
+                      PasswordCase{"wrong before EU settings", "abcd", 213, "", false},
                       PasswordCase{"Cancel before Restore all EU", nullptr, 212, "", false}));
 
 struct FixedCase {
