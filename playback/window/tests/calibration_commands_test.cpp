@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "common/parameter_file/access_password.h"
+#include "playback/save/calibration_file.h"
+#include "playback/marks/settings_listing.h"
 #include "playback/window/commands.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
@@ -260,6 +262,59 @@ INSTANTIATE_TEST_SUITE_P(
                     "Value must not be less than -5.0000."},
         SettingCase{"no units", 513, "SCLDIVBOX: 4801=0, OK, Cancel", 1, 0,
                     "Magnitude is too small for vertical window size."}));
+
+TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheChannels) {
+  {
+    Open();
+    p().display.strips.transformInSlot1 = true;
+    p().display.strips.slotChannel[1] = static_cast<int>(p().file.R) + 1;
+    p().selectedSlot = 1;
+    // Next from the pseudo channel goes on to channel 1 (index 0).
+    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 4803, 2104=1, 2109=-1, OK");
+    DoMenuCommand(p(), window, 204);
+    EXPECT_DOUBLE_EQ(Record(2).calSlope, 200.0 / 16384);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, 2.0 / 16384);
+    EXPECT_DOUBLE_EQ(Record(1).calSlope, kVoltSlope);
+    const ui::ShownDialog& shown = host.dialogs().back();
+    EXPECT_TRUE(shown.final.at(kNextButtonId).enabled);
+    EXPECT_TRUE(shown.final.at(kPreviousButtonId).enabled) << "Previous leads back to the pseudo channel";
+  }
+}
+
+TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
+  {
+    Open();
+    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 2110=psi, OK");
+    DoMenuCommand(p(), window, 204);
+    // Restore all EU: the input units, then back to the calibration.
+    host.answerBox(ui::IDYES);
+    DoMenuCommand(p(), window, 212);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
+    EXPECT_EQ(Tag(Record(0)), std::string("Volt\0\0", 6));
+    host.answerBox(ui::IDYES);
+    DoMenuCommand(p(), window, 212);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, 200.0 / 16384);
+    EXPECT_EQ(Tag(Record(0)), std::string("psi \0\0", 6));
+    // Transfer from a calibration file chosen in the file dialog.
+    CalibrationFileImage image;
+    for (unsigned i = 0; i < kCalibrationFileEntries; ++i) {
+      std::memcpy(image.tags[i].data(), "Amp", 4);
+      image.slopes[i] = 0.25 * (i + 1);
+      image.intercepts[i] = -1;
+    }
+    const std::vector<std::uint8_t> bytes = image.bytes();
+    std::ofstream("SOURCE.CAL", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 336);
+    host.answerFileDialog("SOURCE.CAL");
+    DoMenuCommand(p(), window, 211);
+    ASSERT_EQ(host.fileDialogs().size(), 1u);
+    EXPECT_EQ(host.fileDialogs()[0].request.title, "Open Source Calibration or Data File");
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, 0.25);
+    EXPECT_DOUBLE_EQ(Record(1).calSlope, 0.5);
+    EXPECT_DOUBLE_EQ(Record(1).calIntercept, -1);
+    EXPECT_EQ(Tag(Record(1)), std::string("Amp\0\0\0", 6));
+    EXPECT_EQ(BoxTexts().size(), 2u) << "the two questions of Restore all EU only";
+  }
+}
 
 }  // namespace
 }  // namespace kx::pb::test
