@@ -46,11 +46,14 @@ void RegisterTwoPointTemplates() {
         {-1, "Static", "EU Value", ui::RECT{164, 4, 228, 12}, ui::WS_VISIBLE},
         {-1, "Static", "Units", ui::RECT{232, 4, 266, 12}, ui::WS_VISIBLE}};
     // The high calibrator's row above the low one; the row being calibrated is editable.
+    const int rows = s.other ? 2 : 1;
     if (s.high || s.other) AddRow(items, kHighRow, "High Calibrator", 16, s.high);
-    if (!s.high || s.other) AddRow(items, kLowRow, "Low Calibrator", 34, !s.high);
-    items.push_back({ui::IDOK, "Button", "OK", ui::RECT{150, 54, 204, 68}, kTab | ui::BS_DEFPUSHBUTTON});
-    items.push_back({ui::IDCANCEL, "Button", "Cancel", ui::RECT{212, 54, 266, 68}, kTab});
-    ui::RegisterDialogTemplate(ui::DialogTemplate{s.name, "", ui::RECT{0, 0, 272, 74}, ui::DialogTemplate{}.style, items});
+    if (!s.high || s.other) AddRow(items, kLowRow, "Low Calibrator", 16 + 18 * (rows - 1), !s.high);
+    const int buttons = 20 + 18 * rows;
+    items.push_back({ui::IDOK, "Button", "OK", ui::RECT{150, buttons, 204, buttons + 14}, kTab | ui::BS_DEFPUSHBUTTON});
+    items.push_back({ui::IDCANCEL, "Button", "Cancel", ui::RECT{212, buttons, 266, buttons + 14}, kTab});
+    ui::RegisterDialogTemplate(
+        ui::DialogTemplate{s.name, "", ui::RECT{0, 0, 272, buttons + 20}, ui::DialogTemplate{}.style, items});
   }
 }
 
