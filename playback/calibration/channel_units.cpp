@@ -1,6 +1,7 @@
 // The input-unit rule table of a playback channel (see channel_units.h).
 #include "playback/calibration/channel_units.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -117,6 +118,12 @@ ChannelUnits ComputeChannelUnits(const ChannelRecord& record, const UnitFileFiel
 
 std::string InputLevelText(double count, const ChannelUnits& units) {
   return FormatTrimmedNumber(units.decimals, CountToInputLevel(count, units.units));
+}
+
+int ChannelDecimals(const ChannelRecord& r) {
+  const double slope = std::fabs(r.calSlope);
+  if (slope == 0 || !std::isfinite(slope)) return 0;
+  return std::max(0, -static_cast<int>(std::floor(std::log10(slope))));
 }
 
 ChannelUnits ComputeChannelUnits(const OpenFileState& file, unsigned channel) {

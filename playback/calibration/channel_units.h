@@ -39,6 +39,10 @@ ChannelUnits ComputeChannelUnits(const OpenFileState& file, unsigned channel);
 // A count in the channel's input units with the line's decimals, without blanks.
 std::string InputLevelText(double count, const ChannelUnits& units);
 
+// The readout decimals of a channel: down to one count of its slope (-floor(log10 |slope|), at
+// least 0).
+int ChannelDecimals(const ChannelRecord& record);
+
 // The count of an input level: its place between input bottom and input top on 16384 steps.
 inline double InputToCounts(double level, const InputUnits& units) { return InputLevelToCount(level, units); }
 

@@ -54,10 +54,11 @@ std::string ShownUnitTag(const ChannelRecord& r) {
 }
 
 CalibrationResult CalibrateLow(ChannelRecord& r, CalibrationPoints& m, const InputUnits& u, const CalibrationEntry& e) {
+  // OK without an edit changes nothing, wherever the cursor stands.
+  if (!e.inputLevel && !e.value) return {};
   const std::optional<double> level = LevelOf(e, u);
   if (!level) return {kMsgOutsideRange, false};
   if (m.highSet() && std::fabs(*level - m.highCount) < 0.5) return {kMsgSameAsHighData, false};
-  if (!e.inputLevel && !e.value) return {};
   const double v = e.value.value_or(PresentValue(r, e.cursorCount));
   if (m.highSet()) {
     const double slope = (m.highValue - v) / (m.highCount - *level);
@@ -73,13 +74,13 @@ CalibrationResult CalibrateLow(ChannelRecord& r, CalibrationPoints& m, const Inp
 }
 
 CalibrationResult CalibrateHigh(ChannelRecord& r, CalibrationPoints& m, const InputUnits& u, const CalibrationEntry& e) {
+  if (!e.inputLevel && !e.value) return {};
   const std::optional<double> level = LevelOf(e, u);
   if (!level) return {kMsgOutsideRange, false};
   const double zero = u.unipolar ? -8192 : 0;
   if (m.lowSet() && std::fabs(*level - m.lowCount) < 0.5) return {kMsgSameAsLowData, false};
   // A level less than one count from the zero point gives no slope through it.
   if (!m.lowSet() && std::trunc(*level - zero) == 0) return {kMsgLowFirstOnZero, false};
-  if (!e.inputLevel && !e.value) return {};
   const double v = e.value.value_or(PresentValue(r, e.cursorCount));
   if (m.lowSet()) {
     const double slope = (v - m.lowValue) / (*level - m.lowCount);

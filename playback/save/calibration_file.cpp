@@ -94,7 +94,7 @@ CalibrationFileImage CalibrationFileImage::FromBytes(const std::uint8_t* bytes) 
 }
 
 void CalibrationState::forgetPoints(unsigned count) {
-  for (unsigned i = 0; i < std::min<unsigned>(count, 32); ++i) lowPoints[i] = highPoints[i] = kNoCalibrationPoint;
+  for (std::size_t i = 0; i < std::min<std::size_t>(count, points.size()); ++i) points[i].forgetPoints();
 }
 
 void FillCalFileEntry(CalibrationFileImage& image, unsigned entry, const ChannelRecord& record) {

@@ -15,11 +15,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/input_units.h"
 #include "playback/file/open_file_state.h"
 
 namespace kx::pb {
@@ -28,8 +28,6 @@ inline constexpr std::size_t kCalibrationFileBytes = 336;
 inline constexpr unsigned kCalibrationFileEntries = 16;
 inline constexpr std::size_t kCalibrationTagBytes = 5;
 inline constexpr std::size_t kCalibrationBytesInRecord = 30;
-// "No remembered calibration point".
-inline constexpr double kNoCalibrationPoint = std::numeric_limits<double>::max();
 
 struct CalibrationFileImage {
   std::array<std::array<char, kCalibrationTagBytes>, kCalibrationFileEntries> tags{};
@@ -45,8 +43,10 @@ struct CalibrationState {
   bool calibrationChanged = false;
   // A copy of every channel record while the channels show acquisition units (Restore all EU).
   std::optional<std::vector<std::uint8_t>> savedEngineeringRecords;
-  std::array<double, 32> lowPoints, highPoints;
-  CalibrationState() { forgetPoints(32); }
+  // The calibrator memory: one entry per channel record and one for strip 1's pseudo channel,
+  // sized when a file is opened.
+  std::vector<CalibrationPoints> points;
+  // Forgets the low and high points of the first `count` entries.
   void forgetPoints(unsigned count);
 };
 

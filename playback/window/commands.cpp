@@ -6,6 +6,8 @@
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/annotation_commands.h"
+#include "playback/window/calibration_commands.h"
+#include "playback/window/display_setting_dialogs.h"
 #include "playback/window/event_dialog.h"
 #include "playback/window/settings_dialog.h"
 #include "playback/window/spectrum_commands.h"
@@ -330,6 +332,12 @@ int NotAvailable(PlaybackProgram&, ui::HWND window, ui::UINT) {
   return 0;
 }
 
+int Calibration(PlaybackProgram& p, ui::HWND window, ui::UINT command) { return CalibrationCommand(p, window, command); }
+
+int DisplaySetting(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  return DisplaySettingCommand(p, window, command);
+}
+
 struct CommandEntry {
   ui::UINT first, last;  // an id, or a run of ids served alike
   Handler handler;
@@ -351,18 +359,18 @@ constexpr CommandEntry kCommands[] = {
     {115, 115, NotAvailable},
     {120, 120, NotAvailable},
     {201, 201, NotAvailable},
-    {202, 202, NotAvailable},
-    {203, 203, NotAvailable},
-    {204, 204, NotAvailable},
+    {202, 202, Calibration},
+    {203, 203, Calibration},
+    {204, 204, Calibration},
     {205, 206, Mark},
     {207, 207, NotAvailable},
     {208, 208, NotAvailable},
     {209, 209, NotAvailable},
     {210, 210, UserAnnotationCommand},
-    {211, 211, NotAvailable},
-    {212, 212, NotAvailable},
-    {213, 213, NotAvailable},
-    {214, 214, NotAvailable},
+    {211, 211, Calibration},
+    {212, 212, Calibration},
+    {213, 213, Calibration},
+    {214, 214, Calibration},
     {301, 301, AssignChannel},
     {303, 303, StatisticsCommand},
     {304, 304, EventMarkers},
@@ -390,13 +398,13 @@ constexpr CommandEntry kCommands[] = {
     {407, 407, GoToRangeCommand},
     {408, 408, GoToTimeCommand},
     {409, 410, Autoscroll},
-    {501, 501, NotAvailable},
+    {501, 501, DisplaySetting},
     {502, 502, Autoscale},
     {503, 503, NotAvailable},
     {504, 510, Scale},
     {511, 511, NotAvailable},
     {512, 512, NotAvailable},
-    {513, 513, NotAvailable},
+    {513, 513, DisplaySetting},
     {701, 701, SpectrumCommand},
     {702, 702, SpectrumCommand},
     {703, 703, SpectrumCommand},

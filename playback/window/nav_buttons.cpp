@@ -23,4 +23,34 @@ void ApplyNavButtons(ui::HWND d, const NavButtons& before, const NavButtons& aft
   if (after.focusId) ui::SetFocus(ui::GetDlgItem(d, after.focusId));
 }
 
+int StepChannelIndex(int index, int step, int N, bool pseudoShown) {
+  if (step > 0) {
+    if (index == N) return 0;
+    return index + 1 < N ? index + 1 : index;
+  }
+  if (index == 0) return pseudoShown ? N : 0;
+  return index == N ? N : index - 1;
+}
+
+bool ChannelDialogButton(ui::HWND d, int id, const ChannelWalk& walk) {
+  switch (id) {
+    case ui::IDOK:
+      if (walk.apply(d)) ui::EndDialog(d, 0);
+      return true;
+    case kNextButtonId:
+    case kPreviousButtonId: {
+      if (!walk.apply(d)) return true;
+      const int step = id == kNextButtonId ? 1 : -1;
+      walk.channel = StepChannelIndex(walk.channel, step, walk.N, walk.pseudoShown);
+      walk.fill(d, step);
+      return true;
+    }
+    case ui::IDCANCEL:
+      ui::EndDialog(d, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace kx::pb

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/display_colours/palettes.h"
+#include "playback/calibration/two_point_calibration.h"
 #include "playback/display/display_setup.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/data_file_open.h"
@@ -85,6 +86,8 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
                                d.grid.grid);
   p.fileOpen = true;
   RestoreXyPane(p);
+  // Every calibrator of the new file is not set.
+  p.calibration.points = FreshCalibratorMemory(p.file.R);
   p.placementState = p.placementState == -1 ? -1 : 0;
   // Scroll Lock follows the file's arrow-key choice (the arrows scroll the view while it is on).
   const bool arrowsScroll = (p.file.view.displayOptions & kDisplayScrollLockArrows) != 0;

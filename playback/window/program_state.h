@@ -175,6 +175,7 @@ struct PlaybackProgram {
   SpectrumPane spectrum;  // the spectrum of strip 1's channel in the lower pane
   XyPaneState xy;      // the XY pane (xy_pane.h)
   LiveLink liveLink;   // the live link through a driver library (live_link_commands.h)
+  ui::HWND engineeringDialog = 0;  // the modeless Engineering Unit Settings while it is open
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

@@ -11,6 +11,7 @@
 #include "ui/window/message_box.h"
 #include "playback/save/save_strings.h"
 #include "playback/window/spectrum_commands.h"
+#include "playback/window/calibration_strings.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb {
@@ -22,6 +23,7 @@ void RegisterPlaybackWindowStrings() {
   RegisterSpectrumStrings();
   RegisterXyStrings();
   RegisterLiveLinkStrings();
+  RegisterCalibrationStrings();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},

@@ -53,7 +53,9 @@ TEST(CalibrationGate, AsksOnlyWhenAPasswordIsStored) {
     if (c.script) host.scriptDialog(c.script);
     EXPECT_EQ(AskCalibrationPassword(BlockWith(c.stored), 0), c.result) << c.stored << " " << (c.script ? c.script : "");
     EXPECT_EQ(host.dialogs().size(), c.script ? 1u : 0u) << c.stored;
-    if (c.script) EXPECT_EQ(host.dialogs().back().final.at(kPasswordEdit).text, "") << "the typed text is not kept";
+    if (c.script) {
+      EXPECT_EQ(host.dialogs().back().final.at(kPasswordEdit).text, "") << "the typed text is not kept";
+    }
     ui::SetHost(nullptr);
   }
 }
@@ -130,14 +132,25 @@ TEST(TwoPointCalibration, HighAloneOnAUnipolarChannelReadsZeroAtTheBottom) {
 }
 
 TEST(TwoPointCalibration, NothingEditedChangesNothing) {
+  // Also with the cursor on the other calibrator's level or on the zero point: OK without an
+  // edit is no entry to refuse.
+  CalibrationPoints otherAt500;
+  otherAt500.lowCount = otherAt500.highCount = 500;
   for (bool high : {false, true}) {
-    ChannelRecord r = VoltRecord();
-    CalibrationPoints m;
-    const CalibrationResult res = high ? CalibrateHigh(r, m, UnitsOf(r), {500}) : CalibrateLow(r, m, UnitsOf(r), {500});
-    EXPECT_EQ(res.message, 0);
-    EXPECT_FALSE(res.changed);
-    EXPECT_DOUBLE_EQ(r.calIntercept, 3);
-    EXPECT_FALSE(m.lowSet() || m.highSet());
+    for (const CalibrationPoints& before : {CalibrationPoints{}, otherAt500}) {
+      for (double cursor : {500.0, 0.0}) {
+        ChannelRecord r = VoltRecord();
+        CalibrationPoints m = before;
+        const CalibrationEntry atCursor{cursor, std::nullopt, std::nullopt};
+        const CalibrationResult res =
+            high ? CalibrateHigh(r, m, UnitsOf(r), atCursor) : CalibrateLow(r, m, UnitsOf(r), atCursor);
+        EXPECT_EQ(res.message, 0) << high << " " << cursor;
+        EXPECT_FALSE(res.changed);
+        EXPECT_DOUBLE_EQ(r.calIntercept, 3);
+        EXPECT_EQ(m.lowCount, before.lowCount);
+        EXPECT_EQ(m.highCount, before.highCount);
+      }
+    }
   }
 }
 

@@ -137,7 +137,8 @@ TEST_F(SaveTest, TransferFromACalibrationFileKeepsFiveCharacterTags) {
   const std::vector<std::uint8_t> bytes = image.bytes();
   WriteBytes("source.CAL", std::string(bytes.begin(), bytes.end()));
   CalibrationState calibration;
-  calibration.lowPoints[2] = 5;
+  calibration.points.resize(5);
+  calibration.points[2].lowCount = 5;
   int refreshed = 0;
   CalibrationHooks hooks;
   hooks.refresh = [&] { ++refreshed; };
@@ -147,7 +148,7 @@ TEST_F(SaveTest, TransferFromACalibrationFileKeepsFiveCharacterTags) {
     EXPECT_EQ(std::string(r.unitTag), "Kelvn");
     EXPECT_DOUBLE_EQ(r.calSlope, 2.0 + i) << "records beyond the 4 channels too";
   }
-  EXPECT_EQ(calibration.lowPoints[2], kNoCalibrationPoint);
+  EXPECT_FALSE(calibration.points[2].lowSet());
   EXPECT_EQ(refreshed, 1);
   EXPECT_TRUE(BoxTexts().empty());
 }

@@ -1,0 +1,320 @@
+// The calibration commands and the display-setting dialogs run from the window's menu on a
+// recording of two +-5 V channels (5/8192 volts per count): entries typed into the scripted
+// dialogs, the channel record that results in the header image, and the record bytes of the data
+// file after Save and Save Cal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "common/parameter_file/access_password.h"
+#include "playback/save/calibration_file.h"
+#include "playback/marks/settings_listing.h"
+#include "playback/window/commands.h"
+#include "playback/window/save_prompts.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/window/messages.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr double kVoltSlope = 5.0 / 8192;
+constexpr std::size_t kTableOffset = 110;
+
+class CalibrationCommands : public WindowRig {
+ protected:
+  // The step recording opened with the first strip selected; `password` stored when not empty.
+  void Open(const char* password = "") {
+    WriteParameterFile();
+    if (*password) {
+      const StoredPassword stored = StoredPassword::fromEntry(password);
+      std::fstream f("DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+      f.seekp(964);
+      f.write(reinterpret_cast<const char*>(stored.bytes().data()), StoredPassword::kBytes);
+    }
+    WriteFixture("CAL.KVR", StepFixture(400));
+    ASSERT_NE(Start({"CAL.KVR"}), 0u);
+    p().selectedSlot = 0;
+  }
+  ChannelRecord Record(unsigned i) { return p().file.record(i); }
+  // Channel record i as the data file holds it.
+  static ChannelRecord FileRecord(unsigned i) {
+    std::ifstream in("CAL.KVR", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ChannelRecord r{};
+    std::memcpy(&r, bytes.data() + kTableOffset + CHANNEL_RECORD_BYTES * i, sizeof r);
+    return r;
+  }
+  std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const ui::ShownBox& b : host.boxes()) texts.push_back(b.request.text);
+    return texts;
+  }
+};
+
+std::string Tag(const ChannelRecord& r) { return std::string(r.unitTag, sizeof r.unitTag); }
+
+TEST_F(CalibrationCommands, LowThenHighCalibrationReachTheFileWithSave) {
+  {
+    Open();
+    // Low point: 0 V reads 32 (without a high point only the intercept moves).
+    host.scriptDialog("LOWCALBOX: 1400=0, 1402=32, 1403=degF, OK");
+    DoMenuCommand(p(), window, 202);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
+    EXPECT_DOUBLE_EQ(Record(0).calIntercept, 32);
+    EXPECT_EQ(Tag(Record(0)), std::string("degF\0\0", 6));
+    // High point: 2.5 V (count 4096) reads 212; the low point is shown in its row.
+    host.scriptDialog("HIGHCAL2BOX: expect 1400=0.0000, expect 1402=32.0000, expect 1403=degF, 1500=2.5, 1502=212, OK");
+    DoMenuCommand(p(), window, 203);
+    ASSERT_EQ(host.dialogs().back().name, "HIGHCAL2BOX");
+    const double slope = (212.0 - 32) / 4096;
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, slope);
+    EXPECT_DOUBLE_EQ(Record(0).calIntercept, 32);  // through the point of the smaller value
+    EXPECT_TRUE(p().calibration.calibrationChanged);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_DOUBLE_EQ(FileRecord(0).calSlope, kVoltSlope) << "nothing written before the save";
+    DoMenuCommand(p(), window, 102);
+    const ChannelRecord saved = FileRecord(0);
+    EXPECT_DOUBLE_EQ(saved.calSlope, slope);
+    EXPECT_DOUBLE_EQ(saved.calIntercept, 32);
+    EXPECT_EQ(Tag(saved), std::string("degF\0\0", 6));
+    EXPECT_DOUBLE_EQ(FileRecord(1).calSlope, kVoltSlope);
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  ui::UINT command;
+  const char* script;
+  const char* box;
+  const char* tag;  // the tag is kept even when the rest is refused
+};
+class TwoPointRefusals : public CalibrationCommands, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TwoPointRefusals, KeepTheDialogAndTheCalibration) {
+  const RefusalCase& c = GetParam();
+  {
+    Open();
+    host.scriptDialog(c.script);
+    DoMenuCommand(p(), window, c.command);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box}) << c.name;
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope) << c.name;
+    EXPECT_DOUBLE_EQ(Record(0).calIntercept, 0) << c.name;
+    EXPECT_EQ(Tag(Record(0)), std::string(c.tag) + std::string(2, '\0')) << c.name;
+    EXPECT_FALSE(p().calibration.points[0].lowSet() || p().calibration.points[0].highSet()) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoPointRefusals,
+    ::testing::Values(
+      RefusalCase{"level outside the converter", 202, "LOWCALBOX: 1400=6, OK, Cancel", "Input level is outside A/D converter range.",
+       "Volt"},
+      RefusalCase{"value not a number", 202, "LOWCALBOX: 1402=abc, OK, Cancel", "Value is illegal.", "Volt"},
+      RefusalCase{"high alone on zero data", 203, "HIGHCALBOX: 1500=0, 1502=5, OK, Cancel", "Do low calibration first on zero data.",
+       "Volt"},
+      RefusalCase{"tag kept on a refusal", 202, "LOWCALBOX: 1403=mV, 1400=6, OK, Cancel",
+                  "Input level is outside A/D converter range.", "mV  "}));
+
+struct PasswordCase {
+  const char* name;
+  const char* typed;  // nullptr: Cancel
+  ui::UINT command;
+  const char* dialog;
+  bool opens;
+};
+class CalibrationPassword : public CalibrationCommands, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(CalibrationPassword, GatesTheCommand) {
+  const PasswordCase& c = GetParam();
+  {
+    Open("abc");
+    host.scriptDialog(c.typed ? std::string("PASSWORDBOX: 4500=") + c.typed + ", OK" : std::string("PASSWORDBOX: Cancel"));
+    if (c.opens) host.scriptDialog(std::string(c.dialog) + ": Cancel");
+    DoMenuCommand(p(), window, c.command);
+    ASSERT_FALSE(host.dialogs().empty()) << c.name;
+    EXPECT_EQ(host.dialogs().front().name, "PASSWORDBOX") << c.name;
+    EXPECT_EQ(host.dialogs().size(), c.opens ? 2u : 1u) << c.name;
+    EXPECT_TRUE(host.boxes().empty()) << c.name << ": no question after a refusal";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CalibrationPassword,
+    ::testing::Values(PasswordCase{"wrong password", "xyz", 202, "LOWCALBOX", false},
+                      PasswordCase{"any letter case", "ABC", 203, "HIGHCALBOX", true},
+                      PasswordCase{"wrong before Fixed", "abd", 204, "FIXEDCALBOX", false},
+                      PasswordCase{"Cancel before Reset EU", nullptr, 214, "", false},
+                      PasswordCase{"wrong before EU settings", "abcd", 213, "", false},
+                      PasswordCase{"Cancel before Restore all EU", nullptr, 212, "", false}));
+
+struct FixedCase {
+  const char* name;
+  const char* script;
+  double slope0, intercept0, slope1;
+  const char* box;
+};
+class FixedCalibration : public CalibrationCommands, public ::testing::WithParamInterface<FixedCase> {};
+
+TEST_P(FixedCalibration, FromTheConverterPoints) {
+  const FixedCase& c = GetParam();
+  {
+    Open();
+    p().calibration.points[0].lowCount = 12;
+    host.scriptDialog(c.script);
+    DoMenuCommand(p(), window, 204);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, c.slope0) << c.name;
+    EXPECT_DOUBLE_EQ(Record(0).calIntercept, c.intercept0) << c.name;
+    EXPECT_DOUBLE_EQ(Record(1).calSlope, c.slope1) << c.name;
+    EXPECT_EQ(BoxTexts(), *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.name;
+    const bool changed = c.slope0 != kVoltSlope;
+    EXPECT_EQ(p().calibration.calibrationChanged, changed) << c.name;
+    EXPECT_EQ(p().calibration.points[0].lowSet(), !changed) << c.name << ": a fixed calibration forgets the points";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedCalibration,
+    ::testing::Values(
+        FixedCase{"both full scales", "FIXEDCALBOX: 2104=100, 2109=-100, OK", 200.0 / 16384, 0, kVoltSlope, ""},
+        // Baseline low: 0 reads 10, +full scale reads 50; the intercept from the smaller value.
+        FixedCase{"low baseline", "FIXEDCALBOX: 2106, expect 2109=0.0000, 2104=50, 2109=10, OK", 40.0 / 8192, 10,
+                  kVoltSlope, ""},
+        FixedCase{"back to full scale unedited", "FIXEDCALBOX: 2106, 2107, expect 2109=-5.0000, OK", kVoltSlope, 0,
+                  kVoltSlope, ""},
+        FixedCase{"nothing edited", "FIXEDCALBOX: OK", kVoltSlope, 0, kVoltSlope, ""},
+        FixedCase{"Next applies and moves on", "FIXEDCALBOX: 2104=100, 2109=-100, 4803, 2104=1, 2109=-1, OK",
+                  200.0 / 16384, 0, 2.0 / 16384, ""},
+        FixedCase{"same values", "FIXEDCALBOX: 2104=5, 2109=5, OK, Cancel", kVoltSlope, 0, kVoltSlope,
+                  "Same value entered for both calibrators."}));
+
+TEST_F(CalibrationCommands, ResetEuGoesBackToTheInputUnitsAndSaveCalWritesIt) {
+  {
+    Open();
+    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 2110=psi, OK");
+    DoMenuCommand(p(), window, 204);
+    host.scriptDialog("SCLLIMBOX: 1600=100, 1601=0, OK");
+    DoMenuCommand(p(), window, 501);
+    ASSERT_DOUBLE_EQ(Record(0).displayScale, 2);
+    host.answerBox(ui::IDNO);
+    DoMenuCommand(p(), window, 214);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, 200.0 / 16384) << "No keeps the calibration";
+    host.answerBox(ui::IDYES);
+    DoMenuCommand(p(), window, 214);
+    ASSERT_EQ(host.boxes().size(), 2u);
+    EXPECT_EQ(host.boxes()[1].request.text, "Do you want to change channel 1 EU values back to acquisition input units?");
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
+    EXPECT_DOUBLE_EQ(Record(0).calIntercept, 0);
+    EXPECT_EQ(Tag(Record(0)), std::string("Volt\0\0", 6));
+    EXPECT_EQ(Record(0).displayScale, 1.0f);
+    EXPECT_EQ(Record(0).displayOffset, 0.0f);
+    ASSERT_NE(SaveViewedCalibration(p()), 0);
+    EXPECT_FALSE(p().calibration.calibrationChanged);
+    const ChannelRecord saved = FileRecord(0);
+    EXPECT_DOUBLE_EQ(saved.calSlope, kVoltSlope);
+    EXPECT_EQ(Tag(saved), std::string("Volt\0\0", 6));
+    EXPECT_EQ(saved.displayScale, 1.0f);
+  }
+}
+
+struct SettingCase {
+  const char* name;
+  ui::UINT command;
+  const char* script;
+  double scale, offset;  // scale 0: worked out from the strip height (units per division 1 V)
+  const char* box;
+};
+class DisplaySettings : public CalibrationCommands, public ::testing::WithParamInterface<SettingCase> {};
+
+// The first strip's channel reads 5/8192 V per count: its strip shows -5 .. 5 V.
+TEST_P(DisplaySettings, SetScaleAndOffsetAndReachTheFileWithSave) {
+  const SettingCase& c = GetParam();
+  {
+    Open();
+    host.scriptDialog(c.script);
+    DoMenuCommand(p(), window, c.command);
+    const int height = p().display.strips.stripHeight;
+    ASSERT_GT(height, 40) << c.name;
+    // 20 pixels x (5/8192) x 16384 / (height x 1 V).
+    const double scale = c.scale != 0 ? c.scale : 200.0 / height;
+    EXPECT_FLOAT_EQ(Record(0).displayScale, static_cast<float>(scale)) << c.name;
+    EXPECT_FLOAT_EQ(Record(0).displayOffset, static_cast<float>(c.offset)) << c.name;
+    EXPECT_EQ(BoxTexts(), *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.name;
+    DoMenuCommand(p(), window, 102);
+    EXPECT_FLOAT_EQ(FileRecord(0).displayScale, static_cast<float>(scale)) << c.name;
+    EXPECT_FLOAT_EQ(FileRecord(0).displayOffset, static_cast<float>(c.offset)) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplaySettings,
+    ::testing::Values(
+        SettingCase{"upper half", 501, "SCLLIMBOX: expect 1600=5.0000, expect 1601=-5.0000, 1600=5, 1601=0, OK", 2,
+                    -0.25, ""},
+        SettingCase{"reversed limits invert", 501, "SCLLIMBOX: 1600=-5, 1601=5, OK", -1, 0, ""},
+        SettingCase{"unchanged fields", 501, "SCLLIMBOX: OK", 1, 0, ""},
+        SettingCase{"equal limits", 501, "SCLLIMBOX: 1600=3, 1601=3, OK, Cancel", 1, 0,
+                    "Limit is too close to opposite limit."},
+        SettingCase{"limits above the range", 501, "SCLLIMBOX: 1600=50, 1601=30, OK, Cancel", 1, 0, "Limit is too high."},
+        SettingCase{"one volt per division", 513, "SCLDIVBOX: expect 4802=0.0000, 4801=1, 4802=2.5, OK", 0, -0.25, ""},
+        SettingCase{"baseline below the range", 513, "SCLDIVBOX: 4802=-6, OK, Cancel", 1, 0,
+                    "Value must not be less than -5.0000."},
+        SettingCase{"no units", 513, "SCLDIVBOX: 4801=0, OK, Cancel", 1, 0,
+                    "Magnitude is too small for vertical window size."}));
+
+TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheChannels) {
+  {
+    Open();
+    p().display.strips.transformInSlot1 = true;
+    p().display.strips.slotChannel[1] = static_cast<int>(p().file.R) + 1;
+    p().selectedSlot = 1;
+    // Next from the pseudo channel goes on to channel 1 (index 0).
+    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 4803, 2104=1, 2109=-1, OK");
+    DoMenuCommand(p(), window, 204);
+    EXPECT_DOUBLE_EQ(Record(2).calSlope, 200.0 / 16384);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, 2.0 / 16384);
+    EXPECT_DOUBLE_EQ(Record(1).calSlope, kVoltSlope);
+    const ui::ShownDialog& shown = host.dialogs().back();
+    EXPECT_TRUE(shown.final.at(kNextButtonId).enabled);
+    EXPECT_TRUE(shown.final.at(kPreviousButtonId).enabled) << "Previous leads back to the pseudo channel";
+  }
+}
+
+TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
+  {
+    Open();
+    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 2110=psi, OK");
+    DoMenuCommand(p(), window, 204);
+    // Restore all EU: the input units, then back to the calibration.
+    host.answerBox(ui::IDYES);
+    DoMenuCommand(p(), window, 212);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
+    EXPECT_EQ(Tag(Record(0)), std::string("Volt\0\0", 6));
+    host.answerBox(ui::IDYES);
+    DoMenuCommand(p(), window, 212);
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, 200.0 / 16384);
+    EXPECT_EQ(Tag(Record(0)), std::string("psi \0\0", 6));
+    // Transfer from a calibration file chosen in the file dialog.
+    CalibrationFileImage image;
+    for (unsigned i = 0; i < kCalibrationFileEntries; ++i) {
+      std::memcpy(image.tags[i].data(), "Amp", 4);
+      image.slopes[i] = 0.25 * (i + 1);
+      image.intercepts[i] = -1;
+    }
+    const std::vector<std::uint8_t> bytes = image.bytes();
+    std::ofstream("SOURCE.CAL", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 336);
+    host.answerFileDialog("SOURCE.CAL");
+    DoMenuCommand(p(), window, 211);
+    ASSERT_EQ(host.fileDialogs().size(), 1u);
+    EXPECT_EQ(host.fileDialogs()[0].request.title, "Open Source Calibration or Data File");
+    EXPECT_DOUBLE_EQ(Record(0).calSlope, 0.25);
+    EXPECT_DOUBLE_EQ(Record(1).calSlope, 0.5);
+    EXPECT_DOUBLE_EQ(Record(1).calIntercept, -1);
+    EXPECT_EQ(Tag(Record(1)), std::string("Amp\0\0\0", 6));
+    EXPECT_EQ(BoxTexts().size(), 2u) << "the two questions of Restore all EU only";
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
