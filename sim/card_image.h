@@ -23,7 +23,7 @@ struct CardRecordingSpec {
   uint32_t stopTime = 1600000010;
   bool markerChannel = false;
   uint8_t recordingState = 0;  // header byte 65 bits 6-7
-  std::optional<uint32_t> writePosition;  // default: scans (a circular recording's oldest scan)
+  std::optional<uint32_t> writePosition{};  // default: scans (a circular recording's oldest scan)
 };
 std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& spec);
 // The sample word of channel index c at scan k in a generated recording.

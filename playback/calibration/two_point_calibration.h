@@ -45,8 +45,8 @@ std::string ShownUnitTag(const ChannelRecord& record);
 
 struct CalibrationEntry {
   double cursorCount = 0;             // the level taken at the data cursor
-  std::optional<double> inputLevel;   // the input level, when its text was edited
-  std::optional<double> value;        // the engineering value, when its text was edited
+  std::optional<double> inputLevel{};   // the input level, when its text was edited
+  std::optional<double> value{};        // the engineering value, when its text was edited
 };
 
 // 0 when applied or when nothing was edited (`changed` says which), else the refusal's message.

@@ -429,7 +429,7 @@ bool FitChannelToSelection(PlaybackProgram& p, ui::HWND window, int channel, int
   if (e.min < e.max) {
     scale = ClampChannelScale(16384.0 / (e.max - e.min + 1), p.display.layout.H);
     if (r.displayScale < 0) scale = -scale;
-    offset = -(double{e.max} + e.min) / 32768.0;
+    offset = -(static_cast<double>(e.max) + e.min) / 32768.0;
   }
   ui::DC* dc = ui::GetDC(window);
   if (!dc) return false;

@@ -100,8 +100,8 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   MeasureFont(p);
   // The main scroll bar under the status line and the lower pane's (control id 1), both hidden
   // until the layout places them.
-  p.scrollBar = ui::CreateWindow("Scrollbar", "", ui::WS_CHILD | ui::SBS_HORZ, 0, 0, 0, 0, window, 0);
-  p.paneScrollBar = ui::CreateWindow("Scrollbar", "", ui::WS_CHILD | ui::SBS_HORZ, 0, 0, 0, 0, window, 1);
+  p.scrollBar = ui::CreateWindow("Scrollbar", "", ui::DWORD{ui::WS_CHILD} | ui::SBS_HORZ, 0, 0, 0, 0, window, 0);
+  p.paneScrollBar = ui::CreateWindow("Scrollbar", "", ui::DWORD{ui::WS_CHILD} | ui::SBS_HORZ, 0, 0, 0, 0, window, 1);
   const ui::HMENU menu = ui::GetMenu(window);
   p.menuBar = menu;
   ui::DeleteMenu(menu, 918, ui::MF_BYCOMMAND);

@@ -79,7 +79,9 @@ TEST_F(CardTime, GoingToATimeInAWrappingRecording) {
     EXPECT_EQ(result.scan, c.scan);
     EXPECT_EQ(result.fileOffset, 1536u + 4 * c.scan);
     EXPECT_EQ(host.boxes().size(), boxes + (c.box.empty() ? 0 : 1));
-    if (!c.box.empty()) EXPECT_EQ(LastBox(), c.box);
+    if (!c.box.empty()) {
+      EXPECT_EQ(LastBox(), c.box);
+    }
   }
 }
 

@@ -238,7 +238,9 @@ TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
     EXPECT_EQ(b.substr(4, 1152), std::string(1152, '\0'));
     const std::size_t rows = (199 - 10) / c.compression + 1;
     ASSERT_EQ(b.size(), 1156 + rows * 6);
-    if (c.compression == 1) EXPECT_EQ(b.substr(1156), std::string(reinterpret_cast<const char*>(samples.data() + 30), rows * 6));
+    if (c.compression == 1) {
+      EXPECT_EQ(b.substr(1156), std::string(reinterpret_cast<const char*>(samples.data() + 30), rows * 6));
+    }
     OpenFileState copy;
     ASSERT_EQ(OpenFileLayer(copy, "COPY.DAT"), 0);
     EXPECT_FALSE(copy.newHeader);

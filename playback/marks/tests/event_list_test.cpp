@@ -118,7 +118,7 @@ TEST_F(EventList, RecordingInProgressTakesCommentsFromItsSideFile) {
   f.sampleInterval = 1.0;
   // .KVE: the start entry (scan 0, +0 s), a mark at 5 with the predefined "check begin", a stamped
   // mark at 20 (+100 s) with the .KVN text at 6, and an unstamped mark at 40.
-  f.kvn = std::string("early") + '\0' + "valve opened" + '\0';
+  f.kvn = std::string("early\0valve opened\0", 19);
   f.kve = {0, 0, -5, std::int32_t(0x80000001u), 20, 100, std::int32_t(0x80000003u + 6u), -40};
   Open(f);
   TimePositions marks(file);

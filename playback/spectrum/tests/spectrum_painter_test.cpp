@@ -53,8 +53,9 @@ TEST(SpectrumPainter, TraceRowsOverflowAboveThePaneAndSeek) {
   const std::vector<int> expectedRows{9, -1, 0, 1, 3, 4, 6, 8};  // thresholds 0.25 x 12.7^i
   for (int c = 0; c < 8; ++c) {
     EXPECT_EQ(f.rows[c + 1], expectedRows[c]) << c;
-    if (expectedRows[c] >= 0)
+    if (expectedRows[c] >= 0) {
       EXPECT_EQ(f.surface.pixel(f.pane.left + c, f.pane.top + expectedRows[c]), kTraceXrgb) << c;
+    }
   }
   EXPECT_EQ(f.rows[0], kGapRow);  // column -1 has no bin
   // Nothing is drawn outside the pane, in particular not the row above it.
@@ -78,8 +79,9 @@ TEST(SpectrumPainter, DbScaleWritesInsideTheMarginOnly) {
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 80; ++x) {
       const std::uint32_t p = surface.pixel(x, y);
-      if (!margin.contains(x, y))
+      if (!margin.contains(x, y)) {
         EXPECT_EQ(p, kOutside) << x << "," << y;
+      }
       else if (p == kTraceXrgb)
         ++textPixels;
       else

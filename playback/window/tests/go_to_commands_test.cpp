@@ -52,7 +52,9 @@ TEST_F(GoToCommands, GoToRangeMovesToTheFirstScanInTheWalksDirection) {
     EXPECT_EQ(DoMenuCommand(p(), window, 407), 0);
     EXPECT_EQ(CursorScan(p()), c.to);
     ASSERT_EQ(host.boxes().size(), boxes + (*c.box ? 1 : 0));
-    if (*c.box) EXPECT_EQ(LastBox(), c.box);
+    if (*c.box) {
+      EXPECT_EQ(LastBox(), c.box);
+    }
   }
 }
 

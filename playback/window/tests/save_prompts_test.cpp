@@ -50,7 +50,7 @@ TEST_F(SavePrompts, ButtonsFollowTheModeAndTheCalibrationAndCancelStays) {
     const char* name = c.prompt == SavePrompt::exit ? "EXITSVBOX" : "SWFILEBOX";
     SCOPED_TRACE(std::string(name) + " mode " + std::to_string(c.mode));
     p().calibration.calibrationChanged = c.calibrationChanged;
-    host.scriptDialog(std::string(name) + ": Cancel");
+    host.scriptDialog(std::string(name).append(": Cancel"));
     EXPECT_EQ(AskToSaveChanges(p(), window, c.prompt, c.mode), 0);
     const ui::ShownDialog& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, name);
@@ -114,9 +114,9 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
   const std::uint8_t options = p().parameters.exportOptions;
   std::string comment;
   const std::string eighty(80, 'x');
-  host.scriptDialog("DADISPBOX: 1301=" + eighty + "y, OK");
+  host.scriptDialog(std::string("DADISPBOX: 1301=").append(eighty).append("y, OK"));
   EXPECT_EQ(ShowDadispCommentDialog(p(), window, comment), 1);
-  EXPECT_EQ(comment, "COMMENT " + eighty) << "80 characters at most";
+  EXPECT_EQ(comment, std::string("COMMENT ").append(eighty)) << "80 characters at most";
   EXPECT_EQ(ParameterBytes(), before) << "an unchanged choice leaves the parameter file alone";
 
   host.scriptDialog("DADISPBOX: 1301=run 7, 2406, OK");
@@ -127,7 +127,9 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
   EXPECT_EQ(static_cast<std::uint8_t>(after[950]), static_cast<std::uint8_t>((options ^ 0x04) ^ 3))
       << "stored XOR 3";
   for (std::size_t i = 0; i < after.size(); ++i)
-    if (i != 950) ASSERT_EQ(after[i], before[i]) << "only byte 950 changes, not byte " << i;
+    if (i != 950) {
+      ASSERT_EQ(after[i], before[i]) << "only byte 950 changes, not byte " << i;
+    }
 
   host.scriptDialog("DADISPBOX: 2406, Cancel");
   EXPECT_EQ(ShowDadispCommentDialog(p(), window, comment), 0);

@@ -77,7 +77,9 @@ TEST(DialogGalleryQt, FindsCutTextsMisalignedColumnsAndBlankOwnerDrawnControls) 
   for (const auto& f : findings) rowNamed |= f.window == control(kList) && f.what.find("row 2") != std::string::npos;
   EXPECT_TRUE(rowNamed);
   // Without KX_KEEP_PICTURES the pictures go with the gallery.
-  if (!std::getenv("KX_KEEP_PICTURES")) EXPECT_FALSE(std::filesystem::exists(folder));
+  if (!std::getenv("KX_KEEP_PICTURES")) {
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
 }
 
 }  // namespace

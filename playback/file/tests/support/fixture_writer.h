@@ -23,8 +23,8 @@ struct Fixture {
   unsigned records = 29;
   std::uint8_t tableOffset = 110;
   std::uint8_t recordSize = 36;
-  std::optional<std::uint16_t> headerSize;  // default 112 + 36 x records
-  std::optional<std::uint32_t> dataBytes;   // default: the samples' bytes (1 when unfinished)
+  std::optional<std::uint16_t> headerSize{};  // default 112 + 36 x records
+  std::optional<std::uint32_t> dataBytes{};   // default: the samples' bytes (1 when unfinished)
   bool unfinished = false;
   double sampleInterval = 0.1;
   std::uint32_t startTime = 1600000000;
@@ -35,20 +35,20 @@ struct Fixture {
   std::uint8_t perStrip = 1, slots = 1, strips = 4;
   std::uint8_t displayOptions = 0, displayOptions2 = 0, paletteOptions = 0;
   std::uint16_t fileFlags = 0;
-  std::vector<FixtureChannel> channelRecords;  // default: channels x FixtureChannel{physical i+1}
+  std::vector<FixtureChannel> channelRecords{};  // default: channels x FixtureChannel{physical i+1}
   std::vector<std::int16_t> samples;           // interleaved scans (ordinary file)
-  std::vector<std::int32_t> entries;           // trailer event-mark entries
-  std::vector<std::string> annotations;        // the annotation block's texts
-  std::string pool;                            // comment pool (NUL-terminated texts)
-  std::string tail;                            // bytes appended after everything
+  std::vector<std::int32_t> entries{};           // trailer event-mark entries
+  std::vector<std::string> annotations{};        // the annotation block's texts
+  std::string pool{};                            // comment pool (NUL-terminated texts)
+  std::string tail{};                            // bytes appended after everything
   // Side files of an unfinished recording (written when `sideFiles`).
   bool sideFiles = false;
-  std::vector<std::int32_t> kve;
-  std::string kvn, kvu;
+  std::vector<std::int32_t> kve{};
+  std::string kvn{}, kvu{};
   // Packed: words[i] are channel i's stored words; S full-rate scans (finished when not
   // unfinished: the last words go to the tail scan).
   bool packed = false;
-  std::vector<std::vector<std::int16_t>> packedWords;
+  std::vector<std::vector<std::int16_t>> packedWords{};
   std::uint64_t packedScans = 0;
 };
 

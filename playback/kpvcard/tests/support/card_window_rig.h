@@ -16,7 +16,7 @@ inline constexpr std::uint64_t kScanBytes = 2 * kN;
 
 struct CardRecording {
   std::uint8_t state = 0x00;
-  std::optional<std::uint32_t> dataBytes;  // default: the samples' bytes
+  std::optional<std::uint32_t> dataBytes{};  // default: the samples' bytes
   std::uint32_t writePosition = 0;
   unsigned scans = 400;  // in the file
   std::vector<std::uint16_t> channelModes = {};  // word 34 of each record (default 0)
