@@ -1,7 +1,6 @@
 // The memory-card edition's own commands and its changes to the playback menu: Go to Recent
-// (412, Alt+Shift+R, in the Search menu after Go to Time), Refresh of a recording still being
-// written, User Annotation refused on one, and the synchronisation commands (Sync, follow
-// off/on) taken out.
+// (412, Alt+Shift+R, in the Search menu after Go to Time), User Annotation refused on a recording
+// still being written, and the synchronisation commands (Sync, follow off/on) taken out.
 #pragma once
 
 #include <vector>
@@ -21,10 +20,6 @@ void RefreshCardMenus(PlaybackProgram& p, ui::HMENU menu);
 
 // True when the edition took the command.
 bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
-
-// Brings the view up to the file's new length after a refresh or an alarm: the scroll range and
-// the columns follow it; a relayout is forced when `relayout`.
-void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout);
 
 // Go to Recent: the end of a growing file refreshed first; in a recording that wraps, the cursor
 // on the scan the instrument writes next, else on the last scan.

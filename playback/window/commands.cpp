@@ -18,6 +18,9 @@
 #include "playback/window/save_prompts.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/print_commands.h"
+#include "playback/window/option_commands.h"
+#include "playback/window/save_as_commands.h"
+#include "playback/window/view_commands.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -106,6 +109,7 @@ void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!dc) return;
   bool changed = false;
   switch (command) {
+    case 503: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, 1.0, 0.0); break;
     case 504: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale * 2, r.displayOffset); break;
     case 505: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale / 2, r.displayOffset); break;
     case 506: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, -r.displayScale, r.displayOffset); break;
@@ -317,6 +321,16 @@ int ChannelRange(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   return 0;
 }
 
+int SaveAs(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  SaveAsCommand(p, window);
+  return 0;
+}
+
+int Note(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  NoteCommand(p, window, command == 107);
+  return 0;
+}
+
 // The commands whose work is not part of this program yet: they answer so.
 int NotAvailable(PlaybackProgram&, ui::HWND window, ui::UINT) {
   CommandNotAvailable(window);
@@ -332,10 +346,10 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {101, 101, Open},
     {102, 102, Save},
-    {103, 103, NotAvailable},
+    {103, 103, SaveAs},
     {105, 105, NotAvailable},
-    {106, 106, NotAvailable},
-    {107, 107, NotAvailable},
+    {106, 106, Note},
+    {107, 107, Note},
     {108, 108, Print},
     {109, 109, PrintSetup},
     {110, 110, Exit},
@@ -359,17 +373,17 @@ constexpr CommandEntry kCommands[] = {
     {301, 301, AssignChannel},
     {303, 303, NotAvailable},
     {304, 304, EventMarkers},
-    {305, 305, NotAvailable},
-    {306, 306, NotAvailable},
+    {305, 305, ViewCommand},
+    {306, 306, ViewCommand},
     {307, 307, NotAvailable},
     {308, 308, NotAvailable},
     {309, 309, NotAvailable},
     {310, 310, NotAvailable},
     {311, 311, NotAvailable},
     {312, 312, NotAvailable},
-    {313, 313, NotAvailable},
-    {314, 314, NotAvailable},
-    {315, 315, NotAvailable},
+    {313, 313, ViewCommand},
+    {314, 314, ViewCommand},
+    {315, 315, ViewCommand},
     {316, 316, AssignChannel},
     {317, 318, ChannelRange},
     {319, 319, NotAvailable},
@@ -385,9 +399,9 @@ constexpr CommandEntry kCommands[] = {
     {409, 410, Autoscroll},
     {501, 501, NotAvailable},
     {502, 502, Autoscale},
-    {503, 503, NotAvailable},
+    {503, 503, Scale},
     {504, 510, Scale},
-    {511, 511, NotAvailable},
+    {511, 511, ViewCommand},
     {512, 512, NotAvailable},
     {513, 513, NotAvailable},
     {701, 701, NotAvailable},
@@ -408,35 +422,35 @@ constexpr CommandEntry kCommands[] = {
     {805, 805, NotAvailable},
     {806, 806, NotAvailable},
     {901, 901, DataCursor},
-    {902, 902, NotAvailable},
-    {903, 903, NotAvailable},
-    {904, 904, NotAvailable},
+    {902, 902, OptionCommand},
+    {903, 903, OptionCommand},
+    {904, 904, OptionCommand},
     {905, 905, NotAvailable},
     {907, 907, TimeMarker},
-    {909, 909, NotAvailable},
-    {910, 910, NotAvailable},
-    {911, 911, NotAvailable},
-    {912, 912, NotAvailable},
+    {909, 909, OptionCommand},
+    {910, 910, OptionCommand},
+    {911, 911, OptionCommand},
+    {912, 912, OptionCommand},
     {913, 913, EventMarks},
     {914, 914, Grids},
     {915, 915, NotAvailable},
-    {916, 916, NotAvailable},
+    {916, 916, OptionCommand},
     {917, 917, NotAvailable},
     {918, 918, NotAvailable},
     {919, 919, NotAvailable},
-    {920, 920, NotAvailable},
-    {921, 921, NotAvailable},
-    {922, 922, NotAvailable},
-    {923, 923, NotAvailable},
-    {924, 924, NotAvailable},
-    {931, 931, NotAvailable},
-    {932, 932, NotAvailable},
-    {933, 933, NotAvailable},
-    {934, 934, NotAvailable},
-    {935, 935, NotAvailable},
-    {936, 936, NotAvailable},
+    {920, 920, OptionCommand},
+    {921, 921, OptionCommand},
+    {922, 922, OptionCommand},
+    {923, 923, OptionCommand},
+    {924, 924, OptionCommand},
+    {931, 931, OptionCommand},
+    {932, 932, OptionCommand},
+    {933, 933, OptionCommand},
+    {934, 934, OptionCommand},
+    {935, 935, OptionCommand},
+    {936, 936, OptionCommand},
     {940, 941, FollowSync},
-    {942, 942, NotAvailable},
+    {942, 942, OptionCommand},
     {1101, 1105, HelpMenu},
     {1106, 1106, NotAvailable},
 };

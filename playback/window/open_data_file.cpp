@@ -10,6 +10,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/window/channel_values.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/save_as_commands.h"
 #include "ui/window/input_state.h"
 
 namespace kx::pb {
@@ -102,6 +103,7 @@ void CloseDataFile(PlaybackProgram& p) {
   p.source.reset();
   p.stepper.reset();
   p.positions.reset();
+  CloseViewedNoteFile(p);
   if (p.fileOpen || p.file.fileHandle.isOpen()) CloseFileLayer(p.file);
   p.fileOpen = false;
   p.mouse = MouseState{};

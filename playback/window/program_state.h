@@ -14,6 +14,8 @@
 #include "playback/save/calibration_file.h"
 #include "playback/display/display_view.h"
 #include "playback/display/stepper_column_source.h"
+#include "playback/export/export_dialogs.h"
+#include "playback/export/file_name_dialog.h"
 #include "playback/file/open_file_state.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/sample_stepper.h"
@@ -22,6 +24,7 @@
 #include "playback/marks/time_marker.h"
 #include "playback/window/program_edition.h"
 #include "playback/print/print_options.h"
+#include "playback/save/note_file.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "ui/base/win_types.h"
@@ -163,6 +166,14 @@ struct PlaybackProgram {
   std::string hardCopyComment;                 // printed in the hard copy's header
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
+  // Save As and the notes (save_as_commands.h): what the file dialogs and the spreadsheet dialog
+  // remember during the run (taken from the parameter file at the first Save As), and the note
+  // file of the viewed file.
+  FileDialogMemory fileDialogs;
+  bool fileDialogsLoaded = false;
+  SpreadsheetMemory sheet;
+  NoteFileState note;
+  bool rawUnsigned = false;  // Raw Unsigned Data (942): readouts and notes as unsigned words
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

@@ -8,6 +8,8 @@
 #include "playback/marks/marks_strings.h"
 #include "ui/window/message_box.h"
 #include "playback/save/save_strings.h"
+#include "playback/window/option_commands.h"
+#include "playback/window/save_as_commands.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb {
@@ -16,6 +18,8 @@ void RegisterPlaybackWindowStrings() {
   RegisterPlaybackStrings();
   RegisterMarksStrings();
   RegisterSaveStrings();
+  RegisterSaveAsResources();
+  RegisterOptionTexts();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},

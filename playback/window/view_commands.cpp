@@ -1,0 +1,98 @@
+// View and Scaling commands of the window.
+#include "playback/window/view_commands.h"
+
+#include "common/display_colours/palettes.h"
+#include "playback/display/raster_modes.h"
+#include "playback/file/growing_file.h"
+#include "playback/window/menu_state.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
+
+namespace kx::pb {
+
+namespace {
+
+constexpr std::uint16_t kPlotTypeBits = 0x6000;  // channel-mode bits 13-14
+constexpr std::uint16_t kDigitalPlot = 0x6000;
+constexpr std::uint16_t kSpecialInput = 0x2000;
+
+void Palette(PlaybackProgram& p, ui::HWND window, int step) {
+  if (!p.fileOpen) return;
+  PlaybackDisplay& d = p.display;
+  const int palette = StepPalette(d.modes.palette, step, d.modes.twoColour);
+  p.file.view.palette = static_cast<unsigned>(palette);
+  d.modes = ComputeRasterModes(BuiltInPalettes(), palette, ui::DeviceCaps{}, d.grid.grid);
+  if (ui::DC* dc = ui::GetDC(window)) {
+    RefreshDisplay(d, *dc);
+    ui::ReleaseDC(window, dc);
+  }
+  ui::InvalidateRect(window, nullptr, false);
+}
+
+void LimitLine(PlaybackProgram& p, int line) { p.mouse.activeLine = line; }
+
+void Refresh(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !EditionOf(p.file).stillBeingWritten(p.file)) return;
+  const std::uint64_t before = p.file.endOfData;
+  RefreshGrowingFile(p.file);
+  ShowRefreshedFile(p, window, before, false);
+}
+
+void AnalogPlot(PlaybackProgram& p, ui::HWND window) {
+  const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
+  if (!p.fileOpen || ch < 0 || ch >= static_cast<int>(p.file.N)) return;
+  std::vector<ChannelRecord> records = p.records();
+  ChannelRecord& r = records[static_cast<std::size_t>(ch)];
+  const std::uint16_t mode = ToggleAnalogPlot(r.channelMode);
+  if (mode == r.channelMode) return;
+  r.channelMode = mode;
+  p.storeRecords(records);
+  if (ui::DC* dc = ui::GetDC(window)) {
+    RefreshDisplay(p.display, *dc);
+    ui::ReleaseDC(window, dc);
+  }
+  ui::InvalidateRect(window, nullptr, false);
+  UpdateMenuState(p);
+}
+
+}  // namespace
+
+int StepPalette(int palette, int step, bool twoColour) {
+  if (twoColour) return palette == 0 ? 1 : 0;
+  return ((palette + step) % 16 + 16) % 16;
+}
+
+std::uint16_t ToggleAnalogPlot(std::uint16_t channelMode) {
+  const std::uint16_t type = channelMode & kPlotTypeBits;
+  if (type == kDigitalPlot) return static_cast<std::uint16_t>((channelMode & ~kPlotTypeBits) | kSpecialInput);
+  if (type == kSpecialInput) return static_cast<std::uint16_t>(channelMode | kDigitalPlot);
+  return channelMode;
+}
+
+void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout) {
+  DisplayLayout& l = p.display.layout;
+  l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
+  if (relayout || p.file.endOfData != endBefore) {
+    ResizeView(p, window);
+    ui::InvalidateRect(window, nullptr, false);
+    return;
+  }
+  DrawStatusText(p, window);
+}
+
+int ViewCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  switch (command) {
+    case 305: Palette(p, window, 1); break;
+    case 306: Palette(p, window, -1); break;
+    case 313: LimitLine(p, 1); break;
+    case 314: LimitLine(p, 2); break;
+    case 315: Refresh(p, window); break;
+    case 511: AnalogPlot(p, window); break;
+    default: break;
+  }
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+}  // namespace kx::pb
