@@ -6,7 +6,6 @@
 #include "playback/file/message_boxes.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
-#include "ui/window/menu.h"
 #include "ui/window/string_table.h"
 #include "ui/window/window.h"
 
@@ -16,7 +15,6 @@ namespace {
 
 constexpr std::uint8_t kUnitsPerDivision = 0x80;  // header byte 67 bit 7
 constexpr std::uint8_t kTimeFieldBits = 0x30;     // header byte 67 bits 4-5
-constexpr ui::UINT kRawUnsignedItem = 942;
 
 // The limit display state (header byte 65 bits 2-3): bit 0 the limit and frequency display's
 // switch, bit 1 the acquisition assignments; the limit display shows in states 1 and 2.
@@ -92,10 +90,6 @@ int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (repaint) ui::InvalidateRect(window, nullptr, false);
   DrawStatusText(p, window);
   RefreshTitleAndMenus(p);
-  if (command == kRawUnsignedItem) {
-    if (const ui::HMENU menu = ui::GetMenu(window))
-      ui::CheckMenuItem(menu, kRawUnsignedItem, ui::MF_BYCOMMAND | (p.rawUnsigned ? ui::MF_CHECKED : ui::MF_UNCHECKED));
-  }
   return 0;
 }
 

@@ -1,0 +1,196 @@
+// The Options menu's display choices and the View and Scaling commands of the window: each
+// changes the view's header fields, its check marks and what the status line or the strips
+// show; the live modes measured from the marker are refused while columns show MxMn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "playback/marks/readout_text.h"
+#include "playback/window/commands.h"
+#include "playback/window/mark_commands.h"
+#include "playback/window/option_commands.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_commands.h"
+#include "ui/window/menu.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+class OptionCommands : public WindowRig {
+ protected:
+  bool Checked(ui::UINT id) const {
+    return (ui::GetMenuState(ui::GetMenu(window), id, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
+  }
+};
+
+TEST_F(OptionCommands, EachChoiceShowsInTheStatusLineAndItsCheckMarks) {
+  struct Step {
+    ui::UINT command;
+    int column;        // status-line column of the field it changes (-1: none)
+    const char* text;  // what the field shows then
+    std::vector<ui::UINT> on, off;
+  };
+  const Step steps[] = {
+      {909, kStatusEofColumn, " 50.0 ", {909}, {}},  // %EOF was off; the cursor is on the middle scan
+      {909, kStatusEofColumn, "  off ", {}, {909}},
+      {910, kStatusTimeColumn, "S: ", {910}, {916, 911, 912}},
+      {911, kStatusTimeColumn, "E: ", {911}, {910}},
+      {912, kStatusTimeColumn, "T: ", {912}, {911}},
+      {916, kStatusTimeColumn, "C: ", {916}, {912}},
+      {932, kStatusMarkerLabelColumn, "SMP(TM) ", {932}, {931}},
+      {935, kStatusMarkerLabelColumn, "Hz (TM) ", {933}, {932}},  // no item: as 933
+      {936, kStatusMarkerLabelColumn, "C/M(TM) ", {934}, {933}},  // no item: as 934
+      {931, kStatusMarkerLabelColumn, "SEC(TM) ", {931}, {934}},
+      // The limit display state: 903 switches the display whatever the assignments (904) show.
+      {903, -1, "", {903}, {904}},
+      {904, -1, "", {903, 904}, {}},
+      {903, -1, "", {904}, {903}},
+      {904, -1, "", {}, {903, 904}},
+      {902, -1, "", {902}, {}},
+      {920, -1, "", {920}, {}},
+      {942, -1, "", {942}, {}},
+      {920, -1, "", {}, {920}},
+  };
+  WriteParameterFile(0x80);  // with Raw Unsigned Data in the menu
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    EXPECT_EQ(DoMenuCommand(p(), window, s.command), 0);
+    if (s.column >= 0) {
+      EXPECT_EQ(StatusLineFor(p()).substr(static_cast<std::size_t>(s.column), std::strlen(s.text)), s.text);
+    }
+    for (ui::UINT id : s.on) EXPECT_TRUE(Checked(id)) << id;
+    for (ui::UINT id : s.off) EXPECT_FALSE(Checked(id)) << id;
+  }
+  const ViewState& v = p().file.view;
+  EXPECT_EQ(v.displayOptions2 & kDisplayLimitMask, 0);
+  EXPECT_NE(v.displayOptions & kDisplayDataDisplay, 0);
+  EXPECT_EQ(v.markerDisplayMode, 0u);
+  EXPECT_EQ(v.timeReadout, 0u);
+  EXPECT_EQ(v.paletteOptions & 0x30, 0) << "the time field is kept in header byte 67 bits 4-5";
+  EXPECT_TRUE(p().rawUnsigned);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(OptionCommands, LiveModesFromTheMarkerAreRefusedWhileColumnsShowMxMn) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  DoMenuCommand(p(), window, 923);
+  EXPECT_EQ(p().file.view.liveDisplayMode, 2u);
+  EXPECT_TRUE(Checked(923));
+  p().file.view.columnMethod = kMethodMxMn;
+  for (ui::UINT id : {922u, 924u}) {
+    const std::size_t before = host.boxes().size();
+    DoMenuCommand(p(), window, id);
+    ASSERT_EQ(host.boxes().size(), before + 1) << id;
+    EXPECT_EQ(LastBox(), "Edit Compression Compressed Data Display must not be MxMn to show live data.");
+    EXPECT_EQ(p().file.view.liveDisplayMode, 2u) << "the mode stays";
+  }
+  DoMenuCommand(p(), window, 921);
+  EXPECT_EQ(p().file.view.liveDisplayMode, 0u) << "time is always allowed";
+  EXPECT_TRUE(Checked(921));
+}
+
+TEST(ViewCommandRules, PalettesWrapAndAnalogPlotSwitchesOnlyDigitalCapableChannels) {
+  struct PaletteCase {
+    int palette, step;
+    bool twoColour;
+    int expected;
+  };
+  for (const PaletteCase& c : {PaletteCase{0, 1, false, 1}, PaletteCase{15, 1, false, 0}, PaletteCase{0, -1, false, 15},
+                               PaletteCase{7, -1, false, 6}, PaletteCase{0, -1, true, 1}, PaletteCase{1, 1, true, 0}})
+    EXPECT_EQ(StepPalette(c.palette, c.step, c.twoColour), c.expected) << c.palette << " " << c.step;
+  struct PlotCase {
+    std::uint16_t mode, expected;
+  };
+  for (const PlotCase& c : {PlotCase{0x6004, 0x2004}, PlotCase{0x2004, 0x6004}, PlotCase{0x0004, 0x0004},
+                            PlotCase{0x4000, 0x4000}, PlotCase{0xE001, 0xA001}})
+    EXPECT_EQ(ToggleAnalogPlot(c.mode), c.expected) << std::hex << c.mode;
+}
+
+TEST_F(OptionCommands, PaletteStepsRepaintAndLimitsBecomeTheActiveLine) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> before = ClientPixels(window, w, h);
+  DoMenuCommand(p(), window, 306);
+  Pump();
+  EXPECT_EQ(p().file.view.palette, 15u);
+  EXPECT_EQ(p().display.modes.palette, 15);
+  EXPECT_NE(ClientPixels(window, w, h), before) << "the window is drawn in the new colours";
+  DoMenuCommand(p(), window, 305);
+  Pump();
+  EXPECT_EQ(p().file.view.palette, 0u);
+  EXPECT_EQ(ClientPixels(window, w, h), before) << "back to the first palette";
+  DoMenuCommand(p(), window, 314);
+  EXPECT_EQ(p().mouse.activeLine, 2);
+  DoMenuCommand(p(), window, 313);
+  EXPECT_EQ(p().mouse.activeLine, 1);
+}
+
+TEST_F(OptionCommands, ShowDynamicRangePutsTheScaleBackAndAnalogPlotSwitchesTheChannel) {
+  WriteParameterFile();
+  Fixture f = StepFixture();
+  f.channelRecords = {FixtureChannel{.physical = 1, .inputType = 0x6000}, FixtureChannel{.physical = 2}};
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  p().selectedSlot = 0;
+  DoMenuCommand(p(), window, 504);
+  DoMenuCommand(p(), window, 509);
+  ASSERT_EQ(p().records()[0].displayScale, 2.0f);
+  ASSERT_NE(p().records()[0].displayOffset, 0.0f);
+  DoMenuCommand(p(), window, 503);
+  EXPECT_EQ(p().records()[0].displayScale, 1.0f);
+  EXPECT_EQ(p().records()[0].displayOffset, 0.0f);
+
+  ASSERT_TRUE(Checked(512)) << "plotted digital";
+  DoMenuCommand(p(), window, 511);
+  EXPECT_EQ(p().records()[0].channelMode & 0x6000, 0x2000);
+  EXPECT_TRUE(Checked(511));
+  EXPECT_FALSE(Checked(512));
+  DoMenuCommand(p(), window, 511);
+  EXPECT_EQ(p().records()[0].channelMode & 0x6000, 0x6000);
+  EXPECT_TRUE(Checked(512));
+  p().selectedSlot = 1;  // a channel that is no digital input keeps its plot
+  const std::uint16_t mode = p().records()[1].channelMode;
+  DoMenuCommand(p(), window, 511);
+  EXPECT_EQ(p().records()[1].channelMode, mode);
+}
+
+TEST_F(OptionCommands, RefreshTakesTheScansAddedToARecordingStillBeingWritten) {
+  WriteParameterFile();
+  Fixture f = StepFixture(200);
+  f.unfinished = true;
+  f.sideFiles = true;
+  WriteFixture("GROW.KVR", f);
+  WriteFixture("DONE.KVR", StepFixture(200));
+  ASSERT_NE(Start({"GROW.KVR"}), 0u);
+  const std::int64_t before = p().display.layout.dataBytes;
+  ASSERT_EQ(before, 200 * 2 * 2);
+  {
+    std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
+    const std::vector<std::int16_t> more(100 * 2, 4 * 100);
+    out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+  }
+  DoMenuCommand(p(), window, 315);
+  EXPECT_EQ(p().display.layout.dataBytes, 300 * 2 * 2);
+  EXPECT_EQ(p().display.layout.lastScan, 299);
+
+  // A finished recording is left as it is.
+  ASSERT_NE(Start({"DONE.KVR"}), 0u);
+  {
+    std::ofstream out("DONE.KVR", std::ios::binary | std::ios::app);
+    out << std::string(400, '\0');
+  }
+  DoMenuCommand(p(), window, 315);
+  EXPECT_EQ(p().display.layout.dataBytes, 200 * 2 * 2);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+}  // namespace
+}  // namespace kx::pb::test
