@@ -20,6 +20,7 @@
 #include "playback/window/print_commands.h"
 #include "playback/window/option_commands.h"
 #include "playback/window/save_as_commands.h"
+#include "playback/window/setting_commands.h"
 #include "playback/window/view_commands.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
@@ -92,14 +93,6 @@ void Broadcast(PlaybackProgram& p) {
                                static_cast<ui::LPARAM>(time >> 32));
 }
 
-void Redraw(PlaybackProgram& p, ui::HWND window) {
-  ui::DC* dc = ui::GetDC(window);
-  if (!dc) return;
-  RefreshDisplay(p.display, *dc);
-  ui::ReleaseDC(window, dc);
-  ui::InvalidateRect(window, nullptr, false);
-}
-
 void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
   if (ch < 0 || ch >= static_cast<int>(p.file.N)) return;
@@ -164,16 +157,7 @@ int Sync(PlaybackProgram& p, ui::HWND, ui::UINT) {
 }
 
 int ScreenFormat(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  if (!p.fileOpen) return 0;
-  DataFileHeader h = p.header();
-  const std::vector<ChannelRecord> records = p.records();
-  ui::DC* dc = ui::GetDC(window);
-  if (!dc) return 0;
-  SetScreenFormat(p.display, *dc, h, records, static_cast<int>(command - 321), p.selectedSlot);
-  ui::ReleaseDC(window, dc);
-  p.storeHeader(h);
-  ui::InvalidateRect(window, nullptr, false);
-  RefreshTitleAndMenus(p);
+  ApplyScreenFormat(p, window, static_cast<int>(command - 321));
   return 0;
 }
 
@@ -280,7 +264,7 @@ int TimeMarker(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 
 int EventMarks(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   p.display.marksShown = !p.display.marksShown;
-  Redraw(p, window);
+  RedrawView(p, window);
   RefreshTitleAndMenus(p);
   return 0;
 }
@@ -288,7 +272,7 @@ int EventMarks(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 int Grids(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   p.display.grid.grid = !p.display.grid.grid;
   p.display.gridTile = BuildStripTile(p.display.strips, p.display.layout.H, p.display.grid, {}, {});
-  Redraw(p, window);
+  RedrawView(p, window);
   RefreshTitleAndMenus(p);
   return 0;
 }
@@ -362,7 +346,7 @@ constexpr CommandEntry kCommands[] = {
     {203, 203, NotAvailable},
     {204, 204, NotAvailable},
     {205, 206, Mark},
-    {207, 207, NotAvailable},
+    {207, 207, SettingCommand},
     {208, 208, NotAvailable},
     {209, 209, NotAvailable},
     {210, 210, NotAvailable},
@@ -389,7 +373,7 @@ constexpr CommandEntry kCommands[] = {
     {319, 319, NotAvailable},
     {320, 320, ChannelSettings},
     {321, 330, ScreenFormat},
-    {331, 331, NotAvailable},
+    {331, 331, SettingCommand},
     {401, 402, NextPrevious},
     {403, 404, PeakValley},
     {405, 405, MarkerPosition},
@@ -402,7 +386,7 @@ constexpr CommandEntry kCommands[] = {
     {503, 503, Scale},
     {504, 510, Scale},
     {511, 511, ViewCommand},
-    {512, 512, NotAvailable},
+    {512, 512, SettingCommand},
     {513, 513, NotAvailable},
     {701, 701, NotAvailable},
     {702, 702, NotAvailable},
@@ -435,7 +419,7 @@ constexpr CommandEntry kCommands[] = {
     {914, 914, Grids},
     {915, 915, NotAvailable},
     {916, 916, OptionCommand},
-    {917, 917, NotAvailable},
+    {917, 917, SettingCommand},
     {918, 918, NotAvailable},
     {919, 919, NotAvailable},
     {920, 920, OptionCommand},

@@ -66,6 +66,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   d.strips.transformInSlot1 = false;
   d.grid.grid = (p.file.view.displayOptions2 & kDisplayGrids) != 0;
   d.grid.annotations = (p.file.view.displayOptions2 & kDisplayUserAnnotation) != 0;
+  d.grid.division = p.file.field<std::uint8_t>(25) >> 2;  // the grid spacing (0: every 20 pixels)
   d.marksShown = p.file.view.eventMarksShown();
   p.timeMarkerOn = p.file.view.timeMarkerOn();
   p.dataCursor = p.file.view.dataCursorOn();

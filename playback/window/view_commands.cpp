@@ -23,11 +23,7 @@ void Palette(PlaybackProgram& p, ui::HWND window, int step) {
   const int palette = StepPalette(d.modes.palette, step, d.modes.twoColour);
   p.file.view.palette = static_cast<unsigned>(palette);
   d.modes = ComputeRasterModes(BuiltInPalettes(), palette, ui::DeviceCaps{}, d.grid.grid);
-  if (ui::DC* dc = ui::GetDC(window)) {
-    RefreshDisplay(d, *dc);
-    ui::ReleaseDC(window, dc);
-  }
-  ui::InvalidateRect(window, nullptr, false);
+  RedrawView(p, window);
 }
 
 void LimitLine(PlaybackProgram& p, int line) { p.mouse.activeLine = line; }
@@ -48,11 +44,7 @@ void AnalogPlot(PlaybackProgram& p, ui::HWND window) {
   if (mode == r.channelMode) return;
   r.channelMode = mode;
   p.storeRecords(records);
-  if (ui::DC* dc = ui::GetDC(window)) {
-    RefreshDisplay(p.display, *dc);
-    ui::ReleaseDC(window, dc);
-  }
-  ui::InvalidateRect(window, nullptr, false);
+  RedrawView(p, window);
   UpdateMenuState(p);
 }
 
@@ -68,6 +60,14 @@ std::uint16_t ToggleAnalogPlot(std::uint16_t channelMode) {
   if (type == kDigitalPlot) return static_cast<std::uint16_t>((channelMode & ~kPlotTypeBits) | kSpecialInput);
   if (type == kSpecialInput) return static_cast<std::uint16_t>(channelMode | kDigitalPlot);
   return channelMode;
+}
+
+void RedrawView(PlaybackProgram& p, ui::HWND window) {
+  if (ui::DC* dc = ui::GetDC(window)) {
+    RefreshDisplay(p.display, *dc);
+    ui::ReleaseDC(window, dc);
+  }
+  ui::InvalidateRect(window, nullptr, false);
 }
 
 void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout) {

@@ -22,6 +22,9 @@ std::uint16_t ToggleAnalogPlot(std::uint16_t channelMode);
 // follow it; a relayout is forced when `relayout`.
 void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout);
 
+// The view rebuilt from the file at the cursor and the window repainted.
+void RedrawView(PlaybackProgram& p, ui::HWND window);
+
 // Commands 305, 306, 313, 314, 315 and 511; 0.
 int ViewCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 

@@ -72,17 +72,21 @@ TEST_F(CommandDispatch, CommandsNotBuiltAnswerSoAndStrayIdsChangeNothing) {
 }
 
 TEST_F(CommandDispatch, SaveAsNotesViewAndOptionCommandsAreCarriedOut) {
-  // File Save As, Note and Commented Note; View palettes, limit lines and Refresh; Show Dynamic
-  // Range and Analog Plot; the Options display choices (935 and 936 have no items).
-  const std::vector<ui::UINT> wired = {103, 106, 107, 305, 306, 313, 314, 315, 503, 511, 902, 903, 904, 909, 910,
-                                       911, 912, 916, 920, 921, 922, 923, 924, 931, 932, 933, 934, 935, 936, 942};
+  // File Save As, Note and Commented Note; Compression; View palettes, limit lines, Refresh and
+  // the user format; Show Dynamic Range, Analog and Digital Plot; the Options display choices
+  // and Grid Spacing (935 and 936 have no items).
+  const std::vector<ui::UINT> wired = {103, 106, 107, 207, 305, 306, 313, 314, 315, 331, 503, 511, 512, 902, 903,
+                                       904, 909, 910, 911, 912, 916, 917, 920, 921, 922, 923, 924, 931, 932, 933,
+                                       934, 935, 936, 942};
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   p().selectedSlot = 0;
+  for (const char* name : {"COMPRESSBOX", "FORMATBOX", "DIGINVBOX", "GRIDSPACINGBOX"})
+    host.scriptDialog(std::string(name) + ": Cancel");
   for (ui::UINT id : wired) {
     EXPECT_EQ(RouteOfCommand(id), CommandRoute::Handled) << id;
-    // Their dialogs (the file dialogs of 103 and 106, the comment of 107) are cancelled here.
+    // Their dialogs are cancelled here.
     EXPECT_EQ(DoMenuCommand(p(), window, id), 0) << id;
     for (const std::string& text : BoxTexts()) EXPECT_NE(text, kNotAvailable) << id;
   }
