@@ -12,7 +12,10 @@
 #include "playback/window/option_commands.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_commands.h"
+#include "ui/draw/dib.h"
+#include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -20,6 +23,9 @@ namespace {
 
 class OptionCommands : public WindowRig {
  protected:
+  bool IsItemGrayed(ui::UINT id) const {
+    return (ui::GetMenuState(ui::GetMenu(window), id, ui::MF_BYCOMMAND) & ui::MF_GRAYED) != 0;
+  }
   bool Checked(ui::UINT id) const {
     return (ui::GetMenuState(ui::GetMenu(window), id, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
   }
@@ -190,6 +196,52 @@ TEST_F(OptionCommands, RefreshTakesTheScansAddedToARecordingStillBeingWritten) {
   DoMenuCommand(p(), window, 315);
   EXPECT_EQ(p().display.layout.dataBytes, 200 * 2 * 2);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(OptionCommands, CopyPutsTheRectangleOnTheClipboardAsItIsShownAndTakesTheFrameOff) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> shown = ClientPixels(window, w, h);
+  host.mouse(window, ui::WM_RBUTTONDOWN, 100, 20);
+  host.mouse(window, ui::WM_MOUSEMOVE, 160, 60, ui::MK_RBUTTON);
+  host.mouse(window, ui::WM_RBUTTONUP, 160, 60);
+  Pump();
+  ASSERT_TRUE(p().mouse.selectionShown);
+  ASSERT_FALSE(IsItemGrayed(208));
+  ui::SetClipboardHeldElsewhere(true);
+  DoMenuCommand(p(), window, 208);
+  EXPECT_EQ(LastBox(), "Another window already has clipboard open.");
+  ui::SetClipboardHeldElsewhere(false);
+
+  host.mouse(window, ui::WM_RBUTTONDOWN, 100, 20);
+  host.mouse(window, ui::WM_MOUSEMOVE, 160, 60, ui::MK_RBUTTON);
+  host.mouse(window, ui::WM_RBUTTONUP, 160, 60);
+  Pump();
+  const std::size_t boxes = host.boxes().size();
+  DoMenuCommand(p(), window, 208);
+  EXPECT_EQ(host.boxes().size(), boxes);
+  EXPECT_FALSE(p().mouse.selectionShown);
+  EXPECT_TRUE(IsItemGrayed(208));
+  EXPECT_EQ(ClientPixels(window, w, h), shown) << "the frame is off the window";
+  ASSERT_TRUE(ui::OpenClipboard(0));
+  const auto dib = ui::GetClipboardData(ui::CF_DIB);
+  ui::CloseClipboard();
+  ASSERT_TRUE(dib);
+  const ui::PackedDib picture(dib->bytes);
+  ASSERT_EQ(picture.width(), 60);
+  ASSERT_EQ(picture.height(), 40);
+  EXPECT_TRUE(ui::IsClipboardFormatAvailable(ui::CF_BITMAP));
+  // The DIB holds the window's pixels of the rectangle (24 bits, rows from the bottom).
+  const auto bits = picture.bits();
+  const int row = ui::DibRowBytes(60, 24);
+  for (int y : {0, 39})
+    for (int x : {0, 59}) {
+      const std::uint8_t* px = bits.data() + (39 - y) * row + 3 * x;
+      const std::uint32_t colour = std::uint32_t{px[2]} << 16 | std::uint32_t{px[1]} << 8 | px[0];
+      EXPECT_EQ(colour, shown[static_cast<std::size_t>((20 + y) * w + 100 + x)] & 0xFFFFFF) << x << "," << y;
+    }
 }
 
 }  // namespace
