@@ -5,6 +5,7 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/clear_marks_command.h"
 #include "playback/window/copy_command.h"
 #include "playback/window/event_dialog.h"
 #include "playback/window/settings_dialog.h"
@@ -349,7 +350,7 @@ constexpr CommandEntry kCommands[] = {
     {205, 206, Mark},
     {207, 207, SettingCommand},
     {208, 208, CopyCommand},
-    {209, 209, NotAvailable},
+    {209, 209, ClearMarksCommand},
     {210, 210, NotAvailable},
     {211, 211, NotAvailable},
     {212, 212, NotAvailable},

@@ -8,6 +8,7 @@
 #include "playback/marks/marks_strings.h"
 #include "ui/window/message_box.h"
 #include "playback/save/save_strings.h"
+#include "playback/window/clear_marks_command.h"
 #include "playback/window/copy_command.h"
 #include "playback/window/option_commands.h"
 #include "playback/window/save_as_commands.h"
@@ -22,6 +23,7 @@ void RegisterPlaybackWindowStrings() {
   RegisterSaveAsResources();
   RegisterOptionTexts();
   RegisterCopyTexts();
+  RegisterClearMarksText();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},

@@ -75,7 +75,7 @@ TEST_F(CommandDispatch, SaveAsNotesViewAndOptionCommandsAreCarriedOut) {
   // File Save As, Note and Commented Note; Compression; View palettes, limit lines, Refresh and
   // the user format; Show Dynamic Range, Analog and Digital Plot; the Options display choices
   // and Grid Spacing (935 and 936 have no items).
-  const std::vector<ui::UINT> wired = {103, 106, 107, 207, 208, 305, 306, 313, 314, 315, 331, 503, 511, 512, 902, 903,
+  const std::vector<ui::UINT> wired = {103, 106, 107, 207, 208, 209, 305, 306, 313, 314, 315, 331, 503, 511, 512, 902, 903,
                                        904, 909, 910, 911, 912, 916, 917, 920, 921, 922, 923, 924, 931, 932, 933,
                                        934, 935, 936, 942};
   WriteParameterFile();

@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "playback/marks/readout_text.h"
+#include "playback/window/clear_marks_command.h"
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/option_commands.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
 #include "playback/window/view_commands.h"
 #include "ui/draw/dib.h"
 #include "ui/window/clipboard.h"
@@ -242,6 +244,84 @@ TEST_F(OptionCommands, CopyPutsTheRectangleOnTheClipboardAsItIsShownAndTakesTheF
       const std::uint32_t colour = std::uint32_t{px[2]} << 16 | std::uint32_t{px[1]} << 8 | px[0];
       EXPECT_EQ(colour, shown[static_cast<std::size_t>((20 + y) * w + 100 + x)] & 0xFFFFFF) << x << "," << y;
     }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+TEST(ClearMarksRange, FromTheLowerLineToOneColumnPastTheHigherWithinTheData) {
+  struct Case {
+    std::int64_t cursor, marker;
+    int compression;
+    ScanRange expected;
+  };
+  for (const Case& c : {Case{200, 100, 1, {100, 201}}, Case{100, 200, 4, {100, 204}}, Case{399, 10, 8, {10, 400}},
+                        Case{5, 5, 1, {5, 6}}}) {
+    const ScanRange got = ClearedScans(c.cursor, c.marker, c.compression, 400);
+    EXPECT_EQ(got.first, c.expected.first) << c.cursor << " " << c.marker;
+    EXPECT_EQ(got.end, c.expected.end) << c.cursor << " " << c.marker;
+  }
+}
+
+class ClearMarks : public WindowRig {
+ protected:
+  // Channel 1 marked at scans 50, 150 and 250, channel 0 at 150; the time marker on scan 100 and
+  // the cursor on the middle scan (200) as the window opens it.
+  void Open(std::uint8_t byte782, bool marksShown) {
+    WriteParameterFile(0x80, byte782);
+    Fixture f = StepFixture(400);
+    for (int scan : {50, 150, 250}) f.samples[static_cast<std::size_t>(2 * scan + 1)] |= 3;
+    f.samples[2 * 150] |= 2;
+    f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker | (marksShown ? kDisplayEventMarks : 0);
+    f.markerScan = 100;
+    WriteFixture("MARKS.KVR", f);
+    ASSERT_NE(Start({"MARKS.KVR"}), 0u);
+    ASSERT_EQ(CursorScan(p()), 200);
+    p().selectedSlot = 1;
+  }
+  // The flag bits of a channel's word of a scan, as the file holds them.
+  static int Flags(int scan, int channel) {
+    std::ifstream in("MARKS.KVR", std::ios::binary);
+    std::uint16_t headerSize = 0, word = 0;
+    in.seekg(6);
+    in.read(reinterpret_cast<char*>(&headerSize), 2);
+    in.seekg(headerSize + 4 * scan + 2 * channel);
+    in.read(reinterpret_cast<char*>(&word), 2);
+    return word & 3;
+  }
+};
+
+TEST_F(ClearMarks, TheMarksBetweenCursorAndMarkerGoAfterTheQuestion) {
+  ASSERT_NO_FATAL_FAILURE(Open(0, true));
+  host.answerBox(ui::IDCANCEL);
+  DoMenuCommand(p(), window, 209);
+  EXPECT_EQ(LastBox(), "Clear Event Marks on channel 2 between cursor and TM?");
+  EXPECT_EQ(Flags(150, 1), 3) << "Cancel changes nothing";
+  host.answerBox(ui::IDOK);
+  DoMenuCommand(p(), window, 209);
+  EXPECT_EQ(Flags(150, 1), 0) << "between marker and cursor";
+  EXPECT_EQ(Flags(50, 1), 3);
+  EXPECT_EQ(Flags(250, 1), 3);
+  EXPECT_EQ(Flags(150, 0), 2) << "the other channel keeps its mark";
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+  EXPECT_FALSE(p().busy);
+}
+
+TEST_F(ClearMarks, TheParameterFileCanLeaveTheQuestionOutAndHiddenMarksAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(Open(0x20, true));
+  const std::size_t boxes = host.boxes().size();
+  DoMenuCommand(p(), window, 209);
+  EXPECT_EQ(host.boxes().size(), boxes) << "no question";
+  EXPECT_EQ(Flags(150, 1), 0);
+  ui::DestroyWindow(window);
+  Pump();
+  ASSERT_NO_FATAL_FAILURE(Open(0, false));
+  DoMenuCommand(p(), window, 209);
+  EXPECT_EQ(LastBox(), "Options Event Marks must be enabled to edit marks.");
+  EXPECT_EQ(Flags(150, 1), 3);
 }
 
 }  // namespace
