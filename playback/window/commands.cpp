@@ -5,6 +5,7 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/about_dialog.h"
 #include "playback/window/clear_marks_command.h"
 #include "playback/window/copy_command.h"
 #include "playback/window/event_dialog.h"
@@ -317,6 +318,11 @@ int Note(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   return 0;
 }
 
+int About(PlaybackProgram&, ui::HWND window, ui::UINT) {
+  RunAboutDialog(window);
+  return 0;
+}
+
 // The commands whose work is not part of this program yet: they answer so.
 int NotAvailable(PlaybackProgram&, ui::HWND window, ui::UINT) {
   CommandNotAvailable(window);
@@ -438,7 +444,7 @@ constexpr CommandEntry kCommands[] = {
     {940, 941, FollowSync},
     {942, 942, OptionCommand},
     {1101, 1105, HelpMenu},
-    {1106, 1106, NotAvailable},
+    {1106, 1106, About},
 };
 
 const CommandEntry* FindCommand(ui::UINT id) {
