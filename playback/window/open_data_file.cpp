@@ -11,6 +11,7 @@
 #include "playback/window/channel_values.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/save_as_commands.h"
+#include "playback/window/view_commands.h"
 #include "ui/window/input_state.h"
 
 namespace kx::pb {
@@ -81,7 +82,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   const int stripArea = std::max<int>(h.savedPlotHeight, 16);
   ClampChannelDisplays(records, stripArea);
   p.storeRecords(records);
-  d.modes = ComputeRasterModes(BuiltInPalettes(), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
+  d.modes = ComputeRasterModes(DisplayPalettes(p), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
                                d.grid.grid);
   p.fileOpen = true;
   p.placementState = p.placementState == -1 ? -1 : 0;

@@ -16,13 +16,14 @@ namespace {
 constexpr std::uint16_t kPlotTypeBits = 0x6000;  // channel-mode bits 13-14
 constexpr std::uint16_t kDigitalPlot = 0x6000;
 constexpr std::uint16_t kSpecialInput = 0x2000;
+constexpr std::size_t kUserPalettes = 798;  // parameter-file words of the user palettes
 
 void Palette(PlaybackProgram& p, ui::HWND window, int step) {
   if (!p.fileOpen) return;
   PlaybackDisplay& d = p.display;
   const int palette = StepPalette(d.modes.palette, step, d.modes.twoColour);
   p.file.view.palette = static_cast<unsigned>(palette);
-  d.modes = ComputeRasterModes(BuiltInPalettes(), palette, ui::DeviceCaps{}, d.grid.grid);
+  d.modes = ComputeRasterModes(DisplayPalettes(p), palette, ui::DeviceCaps{}, d.grid.grid);
   RedrawView(p, window);
 }
 
@@ -49,6 +50,16 @@ void AnalogPlot(PlaybackProgram& p, ui::HWND window) {
 }
 
 }  // namespace
+
+PaletteTable DisplayPalettes(const PlaybackProgram& p) {
+  PaletteTable table = BuiltInPalettes();
+  std::array<std::uint16_t, 16> words{};
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = static_cast<std::uint16_t>(p.parameters.block[kUserPalettes + 2 * i] |
+                                          p.parameters.block[kUserPalettes + 2 * i + 1] << 8);
+  ApplyUserPalettes(table, words);
+  return table;
+}
 
 int StepPalette(int palette, int step, bool twoColour) {
   if (twoColour) return palette == 0 ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/display_colours/palettes.h"
 #include "playback/window/program_state.h"
 #include "ui/base/win_types.h"
 
@@ -21,6 +22,10 @@ std::uint16_t ToggleAnalogPlot(std::uint16_t channelMode);
 // Brings the view up to the file's new length after a refresh: the scroll range and the columns
 // follow it; a relayout is forced when `relayout`.
 void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout);
+
+// The palette table of the display: the built-in palettes with the user palettes of the
+// parameter file (words at 798 + 2 x palette) laid over them.
+PaletteTable DisplayPalettes(const PlaybackProgram& p);
 
 // The view rebuilt from the file at the cursor and the window repainted.
 void RedrawView(PlaybackProgram& p, ui::HWND window);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/display_colours/palettes.h"
 #include "playback/marks/readout_text.h"
 #include "playback/window/clear_marks_command.h"
 #include "playback/window/commands.h"
@@ -122,6 +123,13 @@ TEST(ViewCommandRules, PalettesWrapAndAnalogPlotSwitchesOnlyDigitalCapableChanne
 
 TEST_F(OptionCommands, PaletteStepsRepaintAndLimitsBecomeTheActiveLine) {
   WriteParameterFile();
+  {
+    // A user palette of the parameter file (palette 1: background 4, grid 3, waveforms 2 and 1).
+    std::fstream parameters("DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+    parameters.seekp(798 + 2);
+    parameters.put('\x34').put('\x12');
+  }
+  ASSERT_NE(BuiltInPalettes()[1][0], 4);
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   int w = 0, h = 0;
@@ -135,6 +143,9 @@ TEST_F(OptionCommands, PaletteStepsRepaintAndLimitsBecomeTheActiveLine) {
   Pump();
   EXPECT_EQ(p().file.view.palette, 0u);
   EXPECT_EQ(ClientPixels(window, w, h), before) << "back to the first palette";
+  DoMenuCommand(p(), window, 305);
+  EXPECT_EQ(p().file.view.palette, 1u);
+  EXPECT_EQ(p().display.modes.background, 4) << "the user's colours, not the built-in ones";
   DoMenuCommand(p(), window, 314);
   EXPECT_EQ(p().mouse.activeLine, 2);
   DoMenuCommand(p(), window, 313);
