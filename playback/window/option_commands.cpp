@@ -21,6 +21,7 @@ constexpr std::uint8_t kTimeFieldBits = 0x30;     // header byte 67 bits 4-5
 void StepLimitState(ViewState& v, unsigned toggle) {
   const unsigned state = ((v.displayOptions2 & kDisplayLimitMask) >> 2) ^ toggle;
   v.displayOptions2 = static_cast<std::uint8_t>((v.displayOptions2 & ~kDisplayLimitMask) | (state << 2));
+  v.readoutMode = state;
 }
 
 void SetTimeField(ViewState& v, unsigned field) {

@@ -76,6 +76,7 @@ TEST_F(OptionCommands, EachChoiceShowsInTheStatusLineAndItsCheckMarks) {
   }
   const ViewState& v = p().file.view;
   EXPECT_EQ(v.displayOptions2 & kDisplayLimitMask, 0);
+  EXPECT_EQ(v.readoutMode, 0u);
   EXPECT_NE(v.displayOptions & kDisplayDataDisplay, 0);
   EXPECT_EQ(v.markerDisplayMode, 0u);
   EXPECT_EQ(v.timeReadout, 0u);
