@@ -48,9 +48,6 @@ void LoadDialogMemory(PlaybackProgram& p) {
   m.exportFormat = p.parameters.saveAsFormat;
   m.outputAll = (b[kExportChoiceByte] & 0x40) != 0;
   m.visibleOnly = (b[kExportChoiceByte] & 0x80) != 0;
-  p.sheet.options = p.parameters.exportOptions;
-  p.sheet.markChannel = p.parameters.markChannel;
-  p.sheet.parameterFile = p.parameters.path;
 }
 
 // An older-layout file whose calibration came from its calibration file.
@@ -156,6 +153,10 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
     return 1;
   }
   LoadDialogMemory(p);
+  // Byte 950 is shared by the spreadsheet's options and the DADiSP dialog's annotation choice.
+  p.sheet.options = p.parameters.exportOptions;
+  p.sheet.markChannel = p.parameters.markChannel;
+  p.sheet.parameterFile = p.parameters.path;
   const SavedView view = CurrentSavedView(p);
   const ExportJob base = ViewExportJob(p, view);
 
@@ -168,7 +169,11 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
   dialogs.names = &names;
   dialogs.sheet = &p.sheet;
   dialogs.cursorTime = [&p] { return CursorDateTime(p); };
-  dialogs.dadispComment = [&p, window](ExportJob& job) { return ShowDadispCommentDialog(p, window, job.dadispComment); };
+  dialogs.dadispComment = [&p, window](ExportJob& job) {
+    const int confirmed = ShowDadispCommentDialog(p, window, job.dadispComment);
+    job.sheetOptions = p.parameters.exportOptions;  // its User Annotation choice names the series
+    return confirmed;
+  };
   dialogs.hardCopyComment = [window](ExportJob& job) {
     return ShowCommentDialog(window, job.hardCopyComment, 80, Text(kStrHardCopyCaption, "HCU Comment"),
                              Text(kStrHardCopyLabel, "HCU Comment =")) == ui::IDOK
@@ -208,7 +213,11 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
     RestoreViewState(p, window);
     ui::InvalidateRect(window, nullptr, false);
   };
-  return DoSaveAs(window, p.file, base, dialogs, around);
+  const int result = DoSaveAs(window, p.file, base, dialogs, around);
+  // At most one of the two dialogs ran: what the spreadsheet dialog chose is kept as well.
+  if (p.parameters.exportOptions == base.sheetOptions) p.parameters.exportOptions = p.sheet.options;
+  p.parameters.markChannel = static_cast<std::uint8_t>(p.sheet.markChannel);
+  return result;
 }
 
 void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {

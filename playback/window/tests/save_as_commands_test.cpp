@@ -87,6 +87,28 @@ TEST_F(SaveAsCommands, TheRememberedFormatWritesTheRangeAndTheViewedFileIsGivenB
   }
 }
 
+TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExport) {
+  WriteParameters(0x07);
+  WriteFixture("REC.KVR", Recording());
+  ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
+  struct Case {
+    const char* script;  // the User Annotation box (2406) clicked: on, then off again
+    const char* units;
+  };
+  const Case cases[] = {{"DADISPBOX: 2406, 1301=run 5, OK", "VERT_UNITS Volt,Volt\r\n"},
+                        {"DADISPBOX: 2406, 1301=run 6, OK", "VERT_UNITS Volt Volt\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.answerFileDialog(fs::absolute("OUT.DAT").string());
+    host.scriptDialog(c.script);
+    DoMenuCommand(p(), window, 103);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    const std::string text = ReadAll("OUT.DAT");
+    EXPECT_NE(text.find(c.units), std::string::npos) << text.substr(0, 120);
+    fs::remove("OUT.DAT");
+  }
+}
+
 TEST_F(SaveAsCommands, ACompressedViewOfMxMnColumnsIsRefusedBeforeAnyDialog) {
   WriteParameters(0x03);
   Fixture f = StepFixture(8000);
