@@ -367,7 +367,7 @@ constexpr CommandEntry kCommands[] = {
     {304, 304, EventMarkers},
     {305, 305, ViewCommand},
     {306, 306, ViewCommand},
-    {307, 307, NotAvailable},
+    {307, 307, ViewCommand},
     {308, 308, NotAvailable},
     {309, 309, NotAvailable},
     {310, 310, NotAvailable},

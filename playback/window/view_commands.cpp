@@ -1,11 +1,16 @@
 // View and Scaling commands of the window.
 #include "playback/window/view_commands.h"
 
+#include <map>
+
 #include "common/display_colours/palettes.h"
+#include "common/palette_dialog/palette_dialog.h"
+#include "playback/file/message_boxes.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/growing_file.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
+#include "ui/window/string_table.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -17,14 +22,56 @@ constexpr std::uint16_t kPlotTypeBits = 0x6000;  // channel-mode bits 13-14
 constexpr std::uint16_t kDigitalPlot = 0x6000;
 constexpr std::uint16_t kSpecialInput = 0x2000;
 constexpr std::size_t kUserPalettes = 798;  // parameter-file words of the user palettes
+constexpr PbString kStrPaletteNumber = static_cast<PbString>(37);
+
+// Palette `number` of `table` made the one in use, and the window drawn in it.
+void ShowPalette(PlaybackProgram& p, ui::HWND window, const PaletteTable& table, unsigned number) {
+  PlaybackDisplay& d = p.display;
+  p.file.view.palette = number & 15;
+  d.modes = ComputeRasterModes(table, static_cast<int>(number & 15), ui::DeviceCaps{}, d.grid.grid);
+  RedrawView(p, window);
+}
 
 void Palette(PlaybackProgram& p, ui::HWND window, int step) {
   if (!p.fileOpen) return;
-  PlaybackDisplay& d = p.display;
-  const int palette = StepPalette(d.modes.palette, step, d.modes.twoColour);
-  p.file.view.palette = static_cast<unsigned>(palette);
-  d.modes = ComputeRasterModes(DisplayPalettes(p), palette, ui::DeviceCaps{}, d.grid.grid);
-  RedrawView(p, window);
+  ShowPalette(p, window, DisplayPalettes(p), static_cast<unsigned>(StepPalette(p.display.modes.palette, step, p.display.modes.twoColour)));
+}
+
+// User Palette: the dialog edits the user palettes; what it applies is shown at once, what OK
+// keeps is also in the parameter block the palettes are built from.
+void UserPalette(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen) return;
+  PaletteTable table = DisplayPalettes(p);
+  PaletteDialogState s;
+  s.table = &table;
+  s.number = p.file.view.palette & 15;
+  s.chosen = ChoiceOf(table[s.number]);
+  s.parameterFilePath = p.parameters.path;
+  s.apply = [&p, window, &table](unsigned number, const PaletteChoice& chosen) {
+    PaletteTable shown = table;
+    StoreChoice(shown[number & 15], chosen);
+    ShowPalette(p, window, shown, number);
+  };
+  s.tell = [](ui::HWND dialog, PaletteMessage message, const std::string& path) {
+    switch (message) {
+      case PaletteMessage::paletteNumber: MessageById(dialog, kStrPaletteNumber); return;
+      case PaletteMessage::cannotOpen: MessageByIdWithText(dialog, PbString::cannotOpen, path); return;
+      case PaletteMessage::cannotSeek: MessageByIdWithText(dialog, PbString::cannotSeek, path); return;
+      case PaletteMessage::cannotClose: MessageByIdWithText(dialog, PbString::cannotClose, path); return;
+      case PaletteMessage::cannotWrite: MessageByIdWithText(dialog, PbString::cannotWrite, path); return;
+    }
+  };
+  const unsigned before = p.file.view.palette & 15;
+  if (RunUserPaletteDialog(window, s) == 0) {
+    ShowPalette(p, window, DisplayPalettes(p), before);  // Cancel after an Apply: back to the start
+    return;
+  }
+  for (unsigned n = 0; n < 16; ++n) {
+    const std::uint16_t word = PaletteWord(ChoiceOf(table[n]));
+    if (ChoiceOf(table[n]) == ChoiceOf(DisplayPalettes(p)[n])) continue;
+    p.parameters.block[kUserPalettes + 2 * n] = static_cast<std::uint8_t>(word & 0xFF);
+    p.parameters.block[kUserPalettes + 2 * n + 1] = static_cast<std::uint8_t>(word >> 8);
+  }
 }
 
 void LimitLine(PlaybackProgram& p, int line) { p.mouse.activeLine = line; }
@@ -50,6 +97,11 @@ void AnalogPlot(PlaybackProgram& p, ui::HWND window) {
 }
 
 }  // namespace
+
+void RegisterViewTexts() {
+  static const std::map<ui::UINT, std::string> kTexts = {{37, "Please enter a Palette # between 0 and 15."}};
+  ui::RegisterStrings(kTexts);
+}
 
 PaletteTable DisplayPalettes(const PlaybackProgram& p) {
   PaletteTable table = BuiltInPalettes();
@@ -96,6 +148,7 @@ int ViewCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   switch (command) {
     case 305: Palette(p, window, 1); break;
     case 306: Palette(p, window, -1); break;
+    case 307: UserPalette(p, window); break;
     case 313: LimitLine(p, 1); break;
     case 314: LimitLine(p, 2); break;
     case 315: Refresh(p, window); break;

@@ -1,7 +1,7 @@
-// View and Scaling commands of the window: the next and previous palette (305, 306), the left and
-// right limit lines made the active line (313, 314), Refresh of a recording still being written
-// (315), and Analog Plot (511) switching a digital-capable channel between its value trace and
-// its bit rows.
+// View and Scaling commands of the window: the next and previous palette (305, 306), the user
+// palettes (307, the dialog both programs share), the left and right limit lines made the active
+// line (313, 314), Refresh of a recording still being written (315), and Analog Plot (511)
+// switching a digital-capable channel between its value trace and its bit rows.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include "ui/base/win_types.h"
 
 namespace kx::pb {
+
+// Registers the texts of their messages.
+void RegisterViewTexts();
 
 // The palette after Next (+1) or Previous (-1): 0-15 wrapping, or 0 and 1 in turn on a two-colour
 // display.
@@ -30,7 +33,7 @@ PaletteTable DisplayPalettes(const PlaybackProgram& p);
 // The view rebuilt from the file at the cursor and the window repainted.
 void RedrawView(PlaybackProgram& p, ui::HWND window);
 
-// Commands 305, 306, 313, 314, 315 and 511; 0.
+// Commands 305, 306, 307, 313, 314, 315 and 511; 0.
 int ViewCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 
 }  // namespace kx::pb

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/display_colours/palettes.h"
+#include "common/palette_dialog/palette_dialog.h"
 #include "playback/marks/readout_text.h"
 #include "playback/window/clear_marks_command.h"
 #include "playback/window/commands.h"
@@ -151,6 +152,30 @@ TEST_F(OptionCommands, PaletteStepsRepaintAndLimitsBecomeTheActiveLine) {
   EXPECT_EQ(p().mouse.activeLine, 2);
   DoMenuCommand(p(), window, 313);
   EXPECT_EQ(p().mouse.activeLine, 1);
+}
+
+TEST_F(OptionCommands, UserPaletteShowsWhatItAppliesAndKeepsWhatOkStores) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const std::string pick = std::to_string(PaletteColourButton(0, 5));  // background colour 5
+  ASSERT_NE(BuiltInPalettes()[1][0], 5);
+  // A number out of range is told; Apply shows palette 1, Cancel goes back to palette 0.
+  host.scriptDialog("PALETTEBOX: 2070=20, OK, 2070=1, 2077, Cancel");
+  DoMenuCommand(p(), window, 307);
+  EXPECT_EQ(LastBox(), "Please enter a Palette # between 0 and 15.");
+  EXPECT_EQ(p().file.view.palette, 0u);
+  // OK keeps the chosen background of palette 1 in the parameter file and for the palette steps.
+  host.scriptDialog("PALETTEBOX: 2071, " + pick + ", OK");
+  DoMenuCommand(p(), window, 307);
+  EXPECT_EQ(p().file.view.palette, 1u);
+  EXPECT_EQ(p().display.modes.background, 5);
+  std::ifstream parameters("DIZERARO.BIN", std::ios::binary);
+  parameters.seekg(800);
+  EXPECT_EQ(parameters.get() & 0x0F, 5) << "the word of palette 1, background in the low nibble";
+  DoMenuCommand(p(), window, 306);
+  DoMenuCommand(p(), window, 305);
+  EXPECT_EQ(p().display.modes.background, 5) << "stepping back to palette 1 shows the stored colour";
 }
 
 TEST_F(OptionCommands, ShowDynamicRangePutsTheScaleBackAndAnalogPlotSwitchesTheChannel) {
