@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "acquisition/display_dialogs/format_rules.h"
-#include "acquisition/display_dialogs/palette_rules.h"
+#include "common/palette_dialog/palette_rules.h"
 #include "acquisition/display_dialogs/scale_rules.h"
 #include "acquisition/display_dialogs/trigger_rules.h"
 

@@ -21,7 +21,10 @@ int ConvertAndCalc(OpenFileState& file, const ExportJob& job, const SaveAsSurrou
     MessageById(job.owner, kTextCannotCalc);
     return 1;
   }
-  if (ConvertDataFile(file, job) != 0) return 1;
+  if (around.beforeConvert && !around.beforeConvert(job)) return 1;
+  const int converted = ConvertDataFile(file, job);
+  if (around.afterConvert) around.afterConvert(job);
+  if (converted != 0) return 1;
   if (job.format != kFormatCalc) return 0;
   const std::vector<std::string> argv = CalcCommand(around.programFolder, around.iniPath, job.outputPath);
   if (RunAndWait(argv, around.beforeWait, around.afterWait) != 0) {

@@ -19,6 +19,10 @@ struct SaveAsSurroundings {
   std::string iniPath;        // ZODAROZ.INI
   OutputCheck check;
   std::function<void()> beforeWait, afterWait;  // minimise and disable, restore
+  // Around the conversion itself: the window takes the viewed file into the access the copy
+  // needs (false stops the Save As) and gives it back, whatever the conversion's result.
+  std::function<bool(const ExportJob&)> beforeConvert;
+  std::function<void(const ExportJob&)> afterConvert;
 };
 
 // 0 when the output was written (and for CALC the program ran), 1 when refused or failed (after

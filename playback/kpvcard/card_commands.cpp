@@ -15,16 +15,9 @@ namespace kx::pb::card {
 
 namespace {
 
-constexpr ui::UINT kCmdCalculate = 105, kCmdSync = 114, kCmdGoToTime = 408, kCmdRefresh = 315;
+constexpr ui::UINT kCmdCalculate = 105, kCmdSync = 114, kCmdGoToTime = 408;
 constexpr ui::UINT kCmdFollowOff = 940, kCmdFollowOn = 941, kCmdUserAnnotation = 210;
 constexpr ui::UINT kStrFinishFirst = 387;
-
-void Refresh(PlaybackProgram& p, ui::HWND window) {
-  if (!p.fileOpen || !EditionOf(p.file).stillBeingWritten(p.file)) return;
-  const std::uint64_t before = p.file.endOfData;
-  RefreshGrowingFile(p.file);
-  ShowRefreshedFile(p, window, before, false);
-}
 
 // User Annotation waits until the recording's length is final.
 bool RefuseUnfinished(PlaybackProgram& p, ui::HWND window) {
@@ -54,17 +47,6 @@ void RefreshCardMenus(PlaybackProgram& p, ui::HMENU menu) {
   ui::EnableMenuItem(menu, kCmdCalculate, ui::MF_BYCOMMAND | (complete ? ui::MF_ENABLED : ui::MF_GRAYED));
 }
 
-void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout) {
-  DisplayLayout& l = p.display.layout;
-  l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
-  if (relayout || p.file.endOfData != endBefore) {
-    ResizeView(p, window);
-    ui::InvalidateRect(window, nullptr, false);
-    return;
-  }
-  DrawStatusText(p, window);
-}
-
 void GoToRecent(PlaybackProgram& p, ui::HWND window) {
   if (!p.fileOpen) return;
   RefreshViewAtEnd(p, window);
@@ -83,9 +65,6 @@ bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       return true;  // no synchronisation in this edition
     case kCmdGoToRecent:
       GoToRecent(p, window);
-      return true;
-    case kCmdRefresh:
-      Refresh(p, window);
       return true;
     case kCmdUserAnnotation:
       return RefuseUnfinished(p, window) || FoundMarksNotSaved(p);

@@ -23,10 +23,6 @@ void RefreshCardMenus(PlaybackProgram& p, ui::HMENU menu);
 // True when the edition took the command.
 bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 
-// Brings the view up to the file's new length after a refresh or an alarm: the scroll range and
-// the columns follow it; a relayout is forced when `relayout`.
-void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout);
-
 // Go to Recent: the end of a growing file refreshed first; in a recording that wraps, the cursor
 // on the scan the instrument writes next, else on the last scan.
 void GoToRecent(PlaybackProgram& p, ui::HWND window);

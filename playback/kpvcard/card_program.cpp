@@ -1,10 +1,12 @@
 // KPVCARD's edition record and its alarm handling in the window.
 #include "playback/kpvcard/card_program.h"
 
+#include "playback/card/card_dialogs.h"
 #include "playback/card/card_edition.h"
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_save.h"
 #include "playback/window/view_calls.h"
+#include "playback/window/view_commands.h"
 #include "playback/kpvcard/card_commands.h"
 
 namespace kx::pb::card {
@@ -60,6 +62,10 @@ const ProgramEdition& CardProgramEdition() {
     e.calibrationByInputType = false;
     e.fractionalSecondTexts = false;
     e.refreshMenus = RefreshCardMenus;
+    e.registerResources = [] {
+      RegisterCardDialogs();
+      RegisterCardFileDialogTexts();
+    };
     // A card recording's length is final only with a nonzero data-byte count; the recording state
     // says whether the instrument still adds scans (0x40) or still writes round its ring (0x80).
     e.followsAtStart = [](const OpenFileState& f) { return f.dataBytes() == 0; };

@@ -1,6 +1,8 @@
 // Event marks edited in the data file (see mark_edit.h).
 #include "playback/marks/mark_edit.h"
 
+#include <algorithm>
+
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/marks_strings.h"
@@ -232,6 +234,24 @@ void DeleteMark(MarkEditContext& c) {
     if (c.repaint) c.repaint();
   }
   ReopenDataFileReadOnly(f);
+}
+
+int ClearMarks(MarkEditContext& c, std::int64_t firstScan, std::int64_t endScan) {
+  OpenFileState& f = *c.file;
+  const unsigned ch = BeginMarkEdit(c);
+  if (ch == f.N) return -1;
+  int changed = 0;
+  for (std::int64_t scan = std::max<std::int64_t>(0, firstScan); scan < endScan; ++scan) {
+    const std::uint64_t offset = f.dataStart + static_cast<std::uint64_t>(scan) * f.scanBytes;
+    if (offset + 2 * ch + 2 > f.endOfData) break;
+    const auto w = ReadWord(c, offset + 2 * ch);
+    if (!w) return changed;  // reported, the file back in shared reading
+    if (!(*w & 2)) continue;  // no mark (00, or the first channel's 01)
+    WriteSampleWord(c, offset, ch, ClearedMarkWord(*w, ch), false);
+    ++changed;
+  }
+  ReopenDataFileReadOnly(f);
+  return changed;
 }
 
 }  // namespace kx::pb

@@ -63,6 +63,11 @@ constexpr std::int16_t ClearedMarkWord(std::int16_t word, unsigned channel) {
 unsigned BeginMarkEdit(MarkEditContext& c);
 void InsertMark(MarkEditContext& c);
 void DeleteMark(MarkEditContext& c);
+// Clears the mark bits of the channel's words of scans [firstScan, endScan) (at most to the end of
+// the data) in the file, with the loaded block and the whole-file columns following; the caller
+// rebuilds the view. The words changed, or -1 when the edit could not begin (marks not shown, no
+// channel, the file not to be had for writing).
+int ClearMarks(MarkEditContext& c, std::int64_t firstScan, std::int64_t endScan);
 // Writes `word` as channel `channel`'s word of the scan at file offset `scanOffset` (message 3 on
 // a failure) and updates the loaded block and the whole-file column (`fromPlayback`: the word
 // alone decides the column's flags). False when nothing was written.

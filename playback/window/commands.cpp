@@ -8,6 +8,9 @@
 #include "playback/window/annotation_commands.h"
 #include "playback/window/calibration_commands.h"
 #include "playback/window/display_setting_dialogs.h"
+#include "playback/window/about_dialog.h"
+#include "playback/window/clear_marks_command.h"
+#include "playback/window/copy_command.h"
 #include "playback/window/event_dialog.h"
 #include "playback/window/settings_dialog.h"
 #include "playback/window/spectrum_commands.h"
@@ -25,6 +28,10 @@
 #include "playback/window/statistics_dialog.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/print_commands.h"
+#include "playback/window/option_commands.h"
+#include "playback/window/save_as_commands.h"
+#include "playback/window/setting_commands.h"
+#include "playback/window/view_commands.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -97,14 +104,6 @@ void Broadcast(PlaybackProgram& p) {
                                static_cast<ui::LPARAM>(time >> 32));
 }
 
-void Redraw(PlaybackProgram& p, ui::HWND window) {
-  ui::DC* dc = ui::GetDC(window);
-  if (!dc) return;
-  RefreshDisplay(p.display, *dc);
-  ui::ReleaseDC(window, dc);
-  ui::InvalidateRect(window, nullptr, false);
-}
-
 void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
   if (ch < 0 || ch >= static_cast<int>(p.file.N)) return;
@@ -114,6 +113,7 @@ void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!dc) return;
   bool changed = false;
   switch (command) {
+    case 503: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, 1.0, 0.0); break;
     case 504: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale * 2, r.displayOffset); break;
     case 505: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale / 2, r.displayOffset); break;
     case 506: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, -r.displayScale, r.displayOffset); break;
@@ -169,16 +169,7 @@ int Sync(PlaybackProgram& p, ui::HWND, ui::UINT) {
 }
 
 int ScreenFormat(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  if (!p.fileOpen) return 0;
-  DataFileHeader h = p.header();
-  const std::vector<ChannelRecord> records = p.records();
-  ui::DC* dc = ui::GetDC(window);
-  if (!dc) return 0;
-  SetScreenFormat(p.display, *dc, h, records, static_cast<int>(command - 321), p.selectedSlot);
-  ui::ReleaseDC(window, dc);
-  p.storeHeader(h);
-  ui::InvalidateRect(window, nullptr, false);
-  RefreshTitleAndMenus(p);
+  ApplyScreenFormat(p, window, static_cast<int>(command - 321));
   return 0;
 }
 
@@ -285,7 +276,7 @@ int TimeMarker(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 
 int EventMarks(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   p.display.marksShown = !p.display.marksShown;
-  Redraw(p, window);
+  RedrawView(p, window);
   RefreshTitleAndMenus(p);
   return 0;
 }
@@ -293,7 +284,7 @@ int EventMarks(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 int Grids(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   p.display.grid.grid = !p.display.grid.grid;
   RebuildStripTile(p);
-  Redraw(p, window);
+  RedrawView(p, window);
   RefreshTitleAndMenus(p);
   return 0;
 }
@@ -326,6 +317,21 @@ int ChannelRange(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   return 0;
 }
 
+int SaveAs(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  SaveAsCommand(p, window);
+  return 0;
+}
+
+int Note(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  NoteCommand(p, window, command == 107);
+  return 0;
+}
+
+int About(PlaybackProgram&, ui::HWND window, ui::UINT) {
+  RunAboutDialog(window);
+  return 0;
+}
+
 // The commands whose work is not part of this program yet: they answer so.
 int NotAvailable(PlaybackProgram&, ui::HWND window, ui::UINT) {
   CommandNotAvailable(window);
@@ -347,10 +353,10 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {101, 101, Open},
     {102, 102, Save},
-    {103, 103, NotAvailable},
+    {103, 103, SaveAs},
     {105, 105, NotAvailable},
-    {106, 106, NotAvailable},
-    {107, 107, NotAvailable},
+    {106, 106, Note},
+    {107, 107, Note},
     {108, 108, Print},
     {109, 109, PrintSetup},
     {110, 110, Exit},
@@ -363,9 +369,9 @@ constexpr CommandEntry kCommands[] = {
     {203, 203, Calibration},
     {204, 204, Calibration},
     {205, 206, Mark},
-    {207, 207, NotAvailable},
-    {208, 208, NotAvailable},
-    {209, 209, NotAvailable},
+    {207, 207, SettingCommand},
+    {208, 208, CopyCommand},
+    {209, 209, ClearMarksCommand},
     {210, 210, UserAnnotationCommand},
     {211, 211, Calibration},
     {212, 212, Calibration},
@@ -374,23 +380,23 @@ constexpr CommandEntry kCommands[] = {
     {301, 301, AssignChannel},
     {303, 303, StatisticsCommand},
     {304, 304, EventMarkers},
-    {305, 305, NotAvailable},
-    {306, 306, NotAvailable},
-    {307, 307, NotAvailable},
+    {305, 305, ViewCommand},
+    {306, 306, ViewCommand},
+    {307, 307, ViewCommand},
     {308, 308, NotAvailable},
     {309, 309, NotAvailable},
     {310, 310, NotAvailable},
     {311, 311, NotAvailable},
     {312, 312, SpectrumCommand},
-    {313, 313, NotAvailable},
-    {314, 314, NotAvailable},
-    {315, 315, NotAvailable},
+    {313, 313, ViewCommand},
+    {314, 314, ViewCommand},
+    {315, 315, ViewCommand},
     {316, 316, AssignChannel},
     {317, 318, ChannelRange},
     {319, 319, NotAvailable},
     {320, 320, ChannelSettings},
     {321, 330, ScreenFormat},
-    {331, 331, NotAvailable},
+    {331, 331, SettingCommand},
     {401, 402, NextPrevious},
     {403, 404, PeakValley},
     {405, 405, MarkerPosition},
@@ -400,10 +406,10 @@ constexpr CommandEntry kCommands[] = {
     {409, 410, Autoscroll},
     {501, 501, DisplaySetting},
     {502, 502, Autoscale},
-    {503, 503, NotAvailable},
+    {503, 503, Scale},
     {504, 510, Scale},
-    {511, 511, NotAvailable},
-    {512, 512, NotAvailable},
+    {511, 511, ViewCommand},
+    {512, 512, SettingCommand},
     {513, 513, DisplaySetting},
     {701, 701, SpectrumCommand},
     {702, 702, SpectrumCommand},
@@ -423,37 +429,37 @@ constexpr CommandEntry kCommands[] = {
     {805, 805, XyCommand},
     {806, 806, XyCommand},
     {901, 901, DataCursor},
-    {902, 902, NotAvailable},
-    {903, 903, NotAvailable},
-    {904, 904, NotAvailable},
+    {902, 902, OptionCommand},
+    {903, 903, OptionCommand},
+    {904, 904, OptionCommand},
     {905, 905, LiveLinkCommand},
     {907, 907, TimeMarker},
-    {909, 909, NotAvailable},
-    {910, 910, NotAvailable},
-    {911, 911, NotAvailable},
-    {912, 912, NotAvailable},
+    {909, 909, OptionCommand},
+    {910, 910, OptionCommand},
+    {911, 911, OptionCommand},
+    {912, 912, OptionCommand},
     {913, 913, EventMarks},
     {914, 914, Grids},
     {915, 915, ShowAnnotationsCommand},
-    {916, 916, NotAvailable},
-    {917, 917, NotAvailable},
+    {916, 916, OptionCommand},
+    {917, 917, SettingCommand},
     {918, 918, LiveLinkCommand},
     {919, 919, LiveLinkCommand},
-    {920, 920, NotAvailable},
-    {921, 921, NotAvailable},
-    {922, 922, NotAvailable},
-    {923, 923, NotAvailable},
-    {924, 924, NotAvailable},
-    {931, 931, NotAvailable},
-    {932, 932, NotAvailable},
-    {933, 933, NotAvailable},
-    {934, 934, NotAvailable},
-    {935, 935, NotAvailable},
-    {936, 936, NotAvailable},
+    {920, 920, OptionCommand},
+    {921, 921, OptionCommand},
+    {922, 922, OptionCommand},
+    {923, 923, OptionCommand},
+    {924, 924, OptionCommand},
+    {931, 931, OptionCommand},
+    {932, 932, OptionCommand},
+    {933, 933, OptionCommand},
+    {934, 934, OptionCommand},
+    {935, 935, OptionCommand},
+    {936, 936, OptionCommand},
     {940, 941, FollowSync},
-    {942, 942, NotAvailable},
+    {942, 942, OptionCommand},
     {1101, 1105, HelpMenu},
-    {1106, 1106, NotAvailable},
+    {1106, 1106, About},
 };
 
 const CommandEntry* FindCommand(ui::UINT id) {

@@ -156,6 +156,8 @@ void RefreshTitleAndMenus(PlaybackProgram& p) {
   Check(menu, 902, (v.displayOptions & kDisplayDataDisplay) != 0);
   Check(menu, 903, limitState == 1 || limitState == 2);
   Check(menu, 904, (limitState & 2) != 0);
+  Check(menu, 920, (v.paletteOptions & 0x80) != 0);  // units per division
+  Check(menu, 942, p.rawUnsigned);
   Check(menu, 905, (v.displayOptions & kDisplayLive) != 0);
   for (unsigned i = 0; i < 4; ++i) Check(menu, 921 + i, v.liveDisplayMode == i);
   Check(menu, 907, p.timeMarkerOn);

@@ -12,6 +12,8 @@
 #include "playback/window/channel_values.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/xy_pane.h"
+#include "playback/window/save_as_commands.h"
+#include "playback/window/view_commands.h"
 #include "ui/window/input_state.h"
 
 namespace kx::pb {
@@ -68,6 +70,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   d.strips.transformInSlot1 = false;
   d.grid.grid = (p.file.view.displayOptions2 & kDisplayGrids) != 0;
   d.grid.annotations = (p.file.view.displayOptions2 & kDisplayUserAnnotation) != 0;
+  d.grid.division = p.file.field<std::uint8_t>(25) >> 2;  // the grid spacing (0: every 20 pixels)
   d.marksShown = p.file.view.eventMarksShown();
   p.timeMarkerOn = p.file.view.timeMarkerOn();
   p.dataCursor = p.file.view.dataCursorOn();
@@ -82,7 +85,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   const int stripArea = std::max<int>(h.savedPlotHeight, 16);
   ClampChannelDisplays(records, stripArea);
   p.storeRecords(records);
-  d.modes = ComputeRasterModes(BuiltInPalettes(), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
+  d.modes = ComputeRasterModes(DisplayPalettes(p), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
                                d.grid.grid);
   p.fileOpen = true;
   RestoreXyPane(p);
@@ -109,6 +112,7 @@ void CloseDataFile(PlaybackProgram& p) {
   p.source.reset();
   p.stepper.reset();
   p.positions.reset();
+  CloseViewedNoteFile(p);
   if (p.fileOpen || p.file.fileHandle.isOpen()) CloseFileLayer(p.file);
   p.fileOpen = false;
   p.mouse = MouseState{};

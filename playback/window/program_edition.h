@@ -45,6 +45,8 @@ struct ProgramEdition {
   bool calibrationByInputType = true;
   // The edition's own menu rules, applied last when the title and menus are refreshed.
   std::function<void(PlaybackProgram&, ui::HMENU)> refreshMenus;
+  // The edition's own texts and dialog templates, registered at the program's start.
+  std::function<void()> registerResources;
 
   // Whether the open file is followed while it is written: by the header's data-byte count unless
   // the edition says otherwise. `followsAtStart`: "-A" starts autoscrolling on it; `followsAtEnd`:

@@ -43,6 +43,7 @@ int RunPlaybackProgram(const std::vector<std::string>& arguments, int showComman
   PlaybackProgram& p = NewPlayback(edition);
   p.arguments = arguments;
   RegisterPlaybackWindowStrings();
+  if (edition.registerResources) edition.registerResources();
   RegisterPlaybackMenu(edition);
   if (RegisterPlaybackClass() != 0) return 0;
   p.startedMinimized = showCommand == ui::SW_SHOWMINIMIZED || showCommand == ui::SW_MINIMIZE ||

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "playback/save/calibration_file.h"
-#include "playback/export/file_name_dialog.h"
 #include "playback/display/display_view.h"
 #include "playback/display/stepper_column_source.h"
+#include "playback/export/export_dialogs.h"
+#include "playback/export/file_name_dialog.h"
 #include "playback/file/open_file_state.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/sample_stepper.h"
@@ -25,6 +26,7 @@
 #include "playback/measure/statistics_file.h"
 #include "playback/window/program_edition.h"
 #include "playback/print/print_options.h"
+#include "playback/save/note_file.h"
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "playback/window/spectrum_pane.h"
@@ -169,13 +171,19 @@ struct PlaybackProgram {
   std::string hardCopyComment;                 // printed in the hard copy's header
   RangeSearchMemory rangeSearch;  // Go to Range's limits, kept for the next search on the channel
   StatisticsFile statisticsFile;  // where Statistics appends its rows
-  std::optional<FileDialogMemory> fileDialogs;  // the file dialogs' memory, from the parameter file at first use
+  // The file dialogs' memory, from the parameter file at first use (RememberedDialogs).
+  std::optional<FileDialogMemory> fileDialogs;
   // The save question of a close with a file open: true to close. Unset: EXITSVBOX.
   std::function<bool(ui::HWND)> closeQuestion;
   SpectrumPane spectrum;  // the spectrum of strip 1's channel in the lower pane
   XyPaneState xy;      // the XY pane (xy_pane.h)
   LiveLink liveLink;   // the live link through a driver library (live_link_commands.h)
   ui::HWND engineeringDialog = 0;  // the modeless Engineering Unit Settings while it is open
+  // Save As and the notes (save_as_commands.h): what the spreadsheet dialog remembers during the
+  // run, and the note file of the viewed file.
+  SpreadsheetMemory sheet;
+  NoteFileState note;
+  bool rawUnsigned = false;  // Raw Unsigned Data (942): readouts and notes as unsigned words
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

@@ -1,6 +1,8 @@
 // View, Statistics (see statistics_dialog.h).
 #include "playback/window/statistics_dialog.h"
 
+#include "playback/window/save_as_commands.h"
+
 #include "playback/file/message_boxes.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/measure/statistics_run.h"
@@ -167,9 +169,8 @@ int RunStatisticsDialog(PlaybackProgram& p, ui::HWND window, unsigned first, con
 
 int OpenStatisticsFile(PlaybackProgram& p, ui::HWND owner) {
   RegisterFileDialogResources();
-  if (!p.fileDialogs) p.fileDialogs = RememberedFileDialogs(p.parameters.block);
   FileNameContext context;
-  context.memory = &*p.fileDialogs;
+  context.memory = &RememberedDialogs(p);
   context.parameterFile = p.parameters.path;
   context.file = &p.file;
   context.edition = p.fileEdition.get();

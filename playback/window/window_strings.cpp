@@ -12,6 +12,11 @@
 #include "playback/save/save_strings.h"
 #include "playback/window/spectrum_commands.h"
 #include "playback/window/calibration_strings.h"
+#include "playback/window/clear_marks_command.h"
+#include "playback/window/copy_command.h"
+#include "playback/window/option_commands.h"
+#include "playback/window/save_as_commands.h"
+#include "playback/window/view_commands.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb {
@@ -24,6 +29,11 @@ void RegisterPlaybackWindowStrings() {
   RegisterXyStrings();
   RegisterLiveLinkStrings();
   RegisterCalibrationStrings();
+  RegisterSaveAsResources();
+  RegisterOptionTexts();
+  RegisterCopyTexts();
+  RegisterClearMarksText();
+  RegisterViewTexts();
   static const std::map<ui::UINT, std::string> kTexts = {
       {16, "KIVREL was configured to ignore (Ctrl+)Home without Shift."},
       {17, "KIVREL was configured to ignore (Ctrl+)End without Shift."},

@@ -71,6 +71,30 @@ TEST_F(CommandDispatch, CommandsNotBuiltAnswerSoAndStrayIdsChangeNothing) {
   EXPECT_TRUE(p().fileOpen);
 }
 
+TEST_F(CommandDispatch, TheFileEditViewScalingOptionsAndAboutCommandsAreCarriedOut) {
+  // File Save As, Note and Commented Note; Compression, Copy and Clear Marks to TM; View
+  // palettes, limit lines, Refresh and the user format; Show Dynamic Range, Analog and Digital
+  // Plot; the Options display choices and Grid Spacing (935 and 936 have no items); About.
+  const std::vector<ui::UINT> wired = {103, 106, 107, 207, 208, 209, 305, 306, 307, 313, 314, 315, 331, 503, 511, 512, 902, 903,
+                                       904, 909, 910, 911, 912, 916, 917, 920, 921, 922, 923, 924, 931, 932, 933,
+                                       934, 935, 936, 942, 1106};
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  p().selectedSlot = 0;
+  // The about box shows the version line.
+  host.scriptDialog("ABOUTBOX: expect 3501=Version 2.87, OK");
+  for (const char* name : {"COMPRESSBOX", "PALETTEBOX", "FORMATBOX", "DIGINVBOX", "GRIDSPACINGBOX"})
+    host.scriptDialog(std::string(name) + ": Cancel");
+  for (ui::UINT id : wired) {
+    EXPECT_EQ(RouteOfCommand(id), CommandRoute::Handled) << id;
+    // Their dialogs are cancelled here.
+    EXPECT_EQ(DoMenuCommand(p(), window, id), 0) << id;
+    for (const std::string& text : BoxTexts()) EXPECT_NE(text, kNotAvailable) << id;
+  }
+  EXPECT_TRUE(p().fileOpen);
+}
+
 TEST_F(CommandDispatch, AutoscrollPressedAgainChangesItsTimerAndAnyOtherCommandStopsIt) {
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture(4000));

@@ -5,6 +5,8 @@
 // compression to another process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
 #include "platform/ticks.h"
+#include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
 #include "playback/window/tests/support/process_waits.h"
@@ -72,21 +75,29 @@ class PlaybackProgram : public PlaybackFileTest {
     ui::RegisterClass(wc);
     return ui::CreateWindow("TimeRequester", "requester", 0, 0, 0, 10, 10, 0, 0);
   }
+
+  // Records RUN1.KVR with the acquisition program against the simulated instrument (kxrecord):
+  // the folder that holds it and the acquisition program's parameter file, or "" after a failure.
+  static std::string Record() {
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = fs::current_path().string();
+    const auto run = kxtest::spawnTiedToTest({Bin("kxrecord"), "2"}, options);
+    EXPECT_TRUE(run);
+    if (!run) return {};
+    EXPECT_EQ(plat::WaitForProcess(*run, 110000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(*run), 0u) << "kxrecord did not record";
+    std::string folder;
+    for (const auto& entry : fs::directory_iterator(fs::current_path()))
+      if (entry.path().filename().string().rfind("kxrecord-", 0) == 0) folder = entry.path().string();
+    EXPECT_TRUE(fs::exists(folder + "/RUN1.KVR"));
+    return fs::exists(folder + "/RUN1.KVR") ? folder : std::string();
+  }
 };
 
 TEST_F(PlaybackProgram, ARecordingOfTheAcquisitionProgramOpensAndTheProgramEndsWithCode0) {
-  const std::string recorder = Bin("kxrecord");
-  if (!fs::exists(recorder)) GTEST_SKIP() << "kxrecord is not built here";
-  plat::SpawnOptions options = kxtest::attachedChild();
-  options.workingDir = fs::current_path().string();
-  const auto run = kxtest::spawnTiedToTest({recorder, "2"}, options);
-  ASSERT_TRUE(run);
-  ASSERT_EQ(plat::WaitForProcess(*run, 110000), plat::WAIT_OBJECT_0);
-  ASSERT_EQ(plat::GetExitCodeProcess(*run), 0u) << "kxrecord did not record";
-  std::string folder;
-  for (const auto& entry : fs::directory_iterator(fs::current_path()))
-    if (entry.path().filename().string().rfind("kxrecord-", 0) == 0) folder = entry.path().string();
-  ASSERT_TRUE(fs::exists(folder + "/RUN1.KVR"));
+  if (!fs::exists(Bin("kxrecord"))) GTEST_SKIP() << "kxrecord is not built here";
+  const std::string folder = Record();
+  ASSERT_FALSE(folder.empty());
 
   for (const bool qt : {false, true}) {
     fs::remove(folder + "/boxes.txt");
@@ -207,6 +218,64 @@ TEST_F(PlaybackProgram, AnAnnotationEditedInTheRunningProgramReachesTheFile) {
   EXPECT_EQ(static_cast<std::uint8_t>(file[16]), 8u) << "the annotation count";
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - NOTE.KVR"));
   for (const std::string& line : Lines(here + "/boxes.txt")) EXPECT_EQ(line.rfind("DIALOG|", 0), 0u) << line;
+}
+
+TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram) {
+  if (!fs::exists(Bin("kxrecord"))) GTEST_SKIP() << "kxrecord is not built here";
+  const std::string folder = Record();
+  ASSERT_FALSE(folder.empty());
+  {
+    // The Save As choice remembered in the parameter file: "2", a data file of the range.
+    std::fstream parameters(folder + "/DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+    parameters.seekp(935);
+    parameters.put('\x02');
+    ASSERT_TRUE(parameters.good());
+  }
+  const std::string output = folder + "/COPY OF RUN1.KVR";  // a blank in the name
+  ::setenv("KX_UI_FILE_ANSWERS", output.c_str(), 1);
+  const auto program = Start(folder, {"RUN1.KVR"});
+  ::unsetenv("KX_UI_FILE_ANSWERS");
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - RUN1.KVR")) != 0; }));
+
+  // File, Save As; the KivrelTime answer that follows it says the command has run to its end.
+  const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
+  std::vector<std::pair<ui::WPARAM, ui::LPARAM>> answers;
+  const ui::HWND requester = Requester(answers, msgTime);
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, 103, 0));
+  ASSERT_TRUE(ui::PostMessage(window, msgTime, requester, 0));
+  ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+  ui::DestroyWindow(requester);
+  for (const std::string& line : Lines(folder + "/boxes.txt"))
+    EXPECT_EQ(line.rfind("FILEDIALOG|Save As|", 0), 0u) << "no box: " << line;
+
+  // Read back: a recording of the same channels and rate whose samples are the source's between
+  // the data cursor (where KivrelTime says it is) and the time marker.
+  OpenFileState source, copy;
+  ASSERT_EQ(OpenFileLayer(source, folder + "/RUN1.KVR"), 0);
+  ASSERT_EQ(OpenFileLayer(copy, output), 0) << "the copy opens as a recording";
+  EXPECT_EQ(copy.N, source.N);
+  EXPECT_DOUBLE_EQ(copy.sampleInterval(), source.sampleInterval());
+  const double cursorSeconds = static_cast<double>(static_cast<std::uint32_t>(answers[0].second) - source.startTime()) +
+                               static_cast<double>(static_cast<std::uint32_t>(answers[0].first)) / 4294967296.0;
+  const auto cursorScan = static_cast<std::int64_t>(std::llround(cursorSeconds / source.sampleInterval()));
+  const std::int64_t markerScan = source.view.markerSample / source.N;
+  const std::int64_t first = std::min(cursorScan, markerScan), last = std::max(cursorScan, markerScan);
+  ASSERT_GT(last, first) << "a range of more than one scan";
+  EXPECT_EQ(static_cast<std::int64_t>(copy.totalScans()), last - first + 1);
+  std::ifstream a(folder + "/RUN1.KVR", std::ios::binary), b(output, std::ios::binary);
+  const std::size_t bytes = static_cast<std::size_t>(copy.totalScans() * copy.scanBytes);
+  std::string expected(bytes, '\0'), got(bytes, '\0');
+  a.seekg(static_cast<std::streamoff>(source.dataStart + static_cast<std::uint64_t>(first) * source.scanBytes));
+  a.read(expected.data(), static_cast<std::streamsize>(bytes));
+  b.seekg(static_cast<std::streamoff>(copy.dataStart));
+  b.read(got.data(), static_cast<std::streamsize>(bytes));
+  EXPECT_TRUE(a && b);
+  EXPECT_EQ(got, expected) << "the samples of the range, word for word";
+  CloseFileLayer(source);
+  CloseFileLayer(copy);
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "common/display_colours/palettes.h"
 
-namespace kx::acq {
+namespace kx {
 
 // The four colour rows of the dialog, in its order.
 struct PaletteChoice {
@@ -30,4 +30,4 @@ std::uint16_t PaletteWord(const PaletteChoice& choice);
 // Where the word of a palette lies in the parameter file.
 std::uint32_t PaletteWordOffset(unsigned number);
 
-}  // namespace kx::acq
+}  // namespace kx

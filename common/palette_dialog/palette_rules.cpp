@@ -1,14 +1,21 @@
 // Palette numbers, choices and their parameter-file word.
-#include "acquisition/display_dialogs/palette_rules.h"
+#include "common/palette_dialog/palette_rules.h"
 
-#include "acquisition/control/rate_rules.h"
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 
-namespace kx::acq {
+namespace kx {
 
 std::optional<unsigned> ReadPaletteNumber(std::string_view text) {
-  const IntegerField n = CheckIntegerField(text, 0, 15);
-  if (n.message != 0) return std::nullopt;
-  return static_cast<unsigned>(n.value);
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string s(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (end != s.c_str() + s.size() || errno == ERANGE || v < 0 || v > 15) return std::nullopt;
+  return static_cast<unsigned>(v);
 }
 
 unsigned SteppedPaletteNumber(unsigned number, int step) {
@@ -31,4 +38,4 @@ std::uint16_t PaletteWord(const PaletteChoice& c) {
 
 std::uint32_t PaletteWordOffset(unsigned number) { return 798 + 2 * (number & 15); }
 
-}  // namespace kx::acq
+}  // namespace kx

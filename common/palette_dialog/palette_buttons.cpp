@@ -1,5 +1,5 @@
 // The User Palette dialog's colour buttons (see palette_buttons.h).
-#include "acquisition/display_dialogs/palette_buttons.h"
+#include "common/palette_dialog/palette_buttons.h"
 
 #include <algorithm>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "ui/draw/draw_dc.h"
 #include "ui/draw/gdi_handles.h"
 
-namespace kx::acq {
+namespace kx {
 
 void DrawPaletteButton(const ui::DRAWITEMSTRUCT& item, int colour, bool chosen) {
   ui::DC* dc = item.hDC;
@@ -35,4 +35,4 @@ void DrawPaletteButton(const ui::DRAWITEMSTRUCT& item, int colour, bool chosen) 
   if (item.itemState & ui::ODS_FOCUS) dc->drawFocusRect(ui::Rect{all.left + 3, all.top + 3, all.right - 3, all.bottom - 3});
 }
 
-}  // namespace kx::acq
+}  // namespace kx

@@ -5,10 +5,10 @@
 
 #include "ui/window/controls.h"
 
-namespace kx::acq {
+namespace kx {
 
 // Draws colour button `colour` (0 to 15) into the item's context; `chosen` frames it in the
 // window-frame colour, otherwise the frame is the button face.
 void DrawPaletteButton(const ui::DRAWITEMSTRUCT& item, int colour, bool chosen);
 
-}  // namespace kx::acq
+}  // namespace kx

@@ -1,0 +1,97 @@
+// The Options menu's display choices.
+#include "playback/window/option_commands.h"
+
+#include <map>
+
+#include "playback/file/message_boxes.h"
+#include "playback/window/menu_state.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/string_table.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+
+namespace {
+
+constexpr std::uint8_t kUnitsPerDivision = 0x80;  // header byte 67 bit 7
+constexpr std::uint8_t kTimeFieldBits = 0x30;     // header byte 67 bits 4-5
+
+// The limit display state (header byte 65 bits 2-3): bit 0 the limit and frequency display's
+// switch, bit 1 the acquisition assignments; the limit display shows in states 1 and 2.
+void StepLimitState(ViewState& v, unsigned toggle) {
+  const unsigned state = ((v.displayOptions2 & kDisplayLimitMask) >> 2) ^ toggle;
+  v.displayOptions2 = static_cast<std::uint8_t>((v.displayOptions2 & ~kDisplayLimitMask) | (state << 2));
+  v.readoutMode = state;
+}
+
+void SetTimeField(ViewState& v, unsigned field) {
+  v.timeReadout = field;
+  v.paletteOptions = static_cast<std::uint8_t>((v.paletteOptions & ~kTimeFieldBits) | (field << 4));
+}
+
+}  // namespace
+
+void RegisterOptionTexts() {
+  static const std::map<ui::UINT, std::string> kTexts = {
+      {146, "Edit Compression Compressed Data Display must not be MxMn to show live data."},
+  };
+  ui::RegisterStrings(kTexts);
+}
+
+bool LiveModeAllowed(unsigned mode, unsigned columnMethod) { return mode == 0 || columnMethod != kMethodMxMn; }
+
+unsigned MarkerModeOf(ui::UINT command) { return command >= 935 ? command - 933 : command - 931; }
+
+int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  ViewState& v = p.file.view;
+  // Whether the strips' labels and readout columns change (a repaint), or only the status line.
+  bool repaint = false;
+  switch (command) {
+    case 902:
+      v.displayOptions ^= kDisplayDataDisplay;
+      repaint = true;
+      break;
+    case 903:
+      StepLimitState(v, 1);
+      repaint = true;
+      break;
+    case 904:
+      StepLimitState(v, 3);
+      repaint = true;
+      break;
+    case 909:
+      v.displayOptions ^= kDisplayEofField;
+      break;
+    case 916: SetTimeField(v, 0); break;
+    case 910: SetTimeField(v, 1); break;
+    case 911: SetTimeField(v, 2); break;
+    case 912: SetTimeField(v, 3); break;
+    case 920:
+      v.paletteOptions ^= kUnitsPerDivision;
+      repaint = true;
+      break;
+    case 921:
+    case 922:
+    case 923:
+    case 924:
+      if (!LiveModeAllowed(command - 921, v.columnMethod)) {
+        MessageById(window, kStrLiveNeedsTime);
+        return 0;
+      }
+      v.liveDisplayMode = command - 921;
+      break;
+    case 942:
+      p.rawUnsigned = !p.rawUnsigned;
+      repaint = true;
+      break;
+    default:
+      if (command >= 931 && command <= 936) v.markerDisplayMode = MarkerModeOf(command);
+      break;
+  }
+  if (repaint) ui::InvalidateRect(window, nullptr, false);
+  DrawStatusText(p, window);
+  RefreshTitleAndMenus(p);
+  return 0;
+}
+
+}  // namespace kx::pb
