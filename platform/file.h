@@ -78,6 +78,11 @@ class File {
   bool flush();
   // CloseHandle: false (with the error) when the final flush or close fails.
   bool close();
+  // LockFileEx on the whole file, exclusive: an advisory lock that waits while another open
+  // holds it and ends with unlock, close or the process. Writers of one shared file take it
+  // around each read-modify-write so that none loses another's bytes.
+  bool lock();
+  bool unlock();
 
   // Descriptor for descriptor passing; the File keeps owning it.
   int fd() const { return fd_; }

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,19 @@ bool heldByOthers(int fd, int64_t offset) {
   fl.l_len = 1;
   if (sys().fcntl(fd, F_OFD_GETLK, reinterpret_cast<intptr_t>(&fl)) != 0) return false;
   return fl.l_type != F_UNLCK;
+}
+
+// flock on an open file's description, with the error set on failure.
+bool flockOrFail(int fd, int operation) {
+  if (fd < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (RetryOnInterrupt([&] { return sys().flock(fd, operation); }) != 0) {
+    SetLastError(errnoToWin(errno));
+    return false;
+  }
+  return true;
 }
 
 // Holds the gate of one file's range for the duration of a check-and-act.
@@ -347,6 +361,10 @@ bool File::setEnd() {
   }
   return true;
 }
+
+bool File::lock() { return flockOrFail(fd_, LOCK_EX); }
+
+bool File::unlock() { return flockOrFail(fd_, LOCK_UN); }
 
 bool File::flush() {
   if (fd_ < 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/parameter_block.h"
+#include "common/parameter_file/parameter_patch.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
 
@@ -182,14 +183,9 @@ bool ReadSerialValues(const std::string& path, SerialValues& values) {
 }
 
 bool WriteSerialValues(const std::string& path, const SerialValues& values) {
-  plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
-                                     plat::FileDisposition::OpenExisting);
-  const std::uint8_t bytes[4] = {values.port, values.code, static_cast<std::uint8_t>(values.baudCode & 0xFF),
-                                 static_cast<std::uint8_t>(values.baudCode >> 8)};
-  plat::DWORD done = 0;
-  if (!file || file.seek(offsetof(ParameterBlock, comPort)) < 0 || !file.write(bytes, 4, &done) || done != 4)
-    return false;
-  return file.close();
+  const std::vector<std::uint8_t> bytes = {values.port, values.code, static_cast<std::uint8_t>(values.baudCode & 0xFF),
+                                           static_cast<std::uint8_t>(values.baudCode >> 8)};
+  return writeParameterPatches(path, {{offsetof(ParameterBlock, comPort), bytes}}) == ParameterFileError::none;
 }
 
 }  // namespace kx::setup

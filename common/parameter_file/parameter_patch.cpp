@@ -20,9 +20,12 @@ StoredPassword storedPasswordOf(const ParameterBlock& block) {
 
 ParameterFileError writeParameterPatches(const std::string& path,
                                          const std::vector<FilePatch>& patches) {
-  plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read,
+  plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::ReadWrite,
                                      plat::FileDisposition::OpenExisting);
   if (!file.isOpen()) return ParameterFileError::cannotOpen;
+  // The acquisition program, the playback program, the setup tool and the device manager all
+  // write into this file; the lock keeps each writer's check and writes whole.
+  if (!file.lock()) return ParameterFileError::cannotWrite;
   const std::int64_t size = file.size();
   if (size < 0) return ParameterFileError::cannotSeek;
   for (const FilePatch& patch : patches) {

@@ -23,7 +23,8 @@ FilePatch accessPasswordPatch(const StoredPassword& password);
 // The stored password of a block.
 StoredPassword storedPasswordOf(const ParameterBlock& block);
 
-// Opens the existing file for writing (sharing reads), writes each patch after a seek, in order,
+// Opens the existing file for writing (sharing reads and writes), takes its advisory write lock (every
+// program that writes the file goes through here), writes each patch after a seek, in order,
 // and closes it. Stops at the first failure: cannotOpen, cannotSeek, cannotWrite (a short write)
 // or cannotClose; the file keeps what was written before it. A patch that would reach past the
 // file's end is refused with cannotWrite before anything is written (the file's size chooses its

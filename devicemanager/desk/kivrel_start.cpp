@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/parameter_block.h"
+#include "common/parameter_file/parameter_patch.h"
 #include "devicemanager/desk/device_folders.h"
 #include "devicemanager/desk/main_form.h"
 #include "devicemanager/globals/global_helpers.h"
@@ -69,15 +70,15 @@ namespace {
 
 // Byte 952 of a serial instrument's parameter file; the debug log shows words 953 and 954.
 void writeComPort(Desk& desk, const std::string& path, int16_t portType, int comPort) {
-  plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite,
+  if (portType == PORT_SERIAL) {
+    const uint8_t port = static_cast<uint8_t>(comPort);
+    if (writeParameterPatches(path, {{offsetof(ParameterBlock, comPort), {port}}}) == ParameterFileError::cannotOpen)
+      throw EOSError(plat::GetLastError());
+  }
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
                                      plat::FileDisposition::OpenExisting);
   if (!file) throw EOSError(plat::GetLastError());
   plat::DWORD done = 0;
-  if (portType == PORT_SERIAL) {
-    const uint8_t port = static_cast<uint8_t>(comPort);
-    file.seek(offsetof(ParameterBlock, comPort));
-    file.write(&port, 1, &done);
-  }
   uint8_t words[3] = {};
   file.seek(953);
   file.read(words, 3, &done);
