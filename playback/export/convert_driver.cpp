@@ -319,26 +319,40 @@ std::string ChannelOutputName(const std::string& path, unsigned channel) {
   return base + "." + ext;
 }
 
-std::vector<std::string> CalcCommand(const std::string& programFolder, const std::string& iniPath,
-                                     const std::string& outputPath) {
-  std::string program = plat::JoinPath(programFolder, "RECKON.EXE");
+std::vector<std::string> ToolCommand(const std::string& programFolder, const std::string& iniPath, unsigned n,
+                                     const std::string& defaultProgram, const std::string& dataPath) {
+  const std::string number = std::to_string(n);
   char value[512] = {0};
   char tools[64] = {0};
-  plat::GetPrivateProfileString("BTools", "F1", "", value, sizeof value, iniPath.c_str());
-  const plat::DWORD present = plat::GetPrivateProfileString("Tools", "TEXT1", "\x01", tools, sizeof tools, iniPath.c_str());
-  if (value[0] != '\0' && !(present == 1 && tools[0] == '\x01') && std::string(tools) != "REMOVED") program = value;
-  return {program, outputPath};
+  plat::GetPrivateProfileString("BTools", ("F" + number).c_str(), "", value, sizeof value, iniPath.c_str());
+  // The default "\x01" tells a missing key from an empty one.
+  const plat::DWORD length =
+      plat::GetPrivateProfileString("Tools", ("TEXT" + number).c_str(), "\x01", tools, sizeof tools, iniPath.c_str());
+  const bool toolPresent = !(length == 1 && tools[0] == '\x01') && !plat::EqualsNoCase(tools, "REMOVED");
+  const std::string program = value[0] != '\0' && toolPresent ? std::string(value) : plat::JoinPath(programFolder, defaultProgram);
+  return {program, dataPath};
+}
+
+std::vector<std::string> CalcCommand(const std::string& programFolder, const std::string& iniPath,
+                                     const std::string& outputPath) {
+  return ToolCommand(programFolder, iniPath, 1, "RECKON.EXE", outputPath);
 }
 
 int RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& beforeWait,
-               const std::function<void()>& afterWait) {
+               const std::function<void()>& afterWait, const std::function<bool()>& keepWaiting,
+               plat::DWORD* error) {
   plat::SpawnOptions options;
   options.detached = false;
-  const auto process = plat::SpawnProcess(argv, options);
+  const auto process = plat::SpawnProcess(argv, options, error);
   if (!process) return 1;
   if (beforeWait) beforeWait();
-  plat::WaitForProcess(*process, plat::INFINITE);
-  plat::GetExitCodeProcess(*process);
+  if (keepWaiting) {
+    while (plat::IsProcessAlive(*process) && keepWaiting()) {
+    }
+  } else {
+    plat::WaitForProcess(*process, plat::INFINITE);
+  }
+  plat::GetExitCodeProcess(*process);  // collects its status once it has ended
   if (afterWait) afterWait();
   return 0;
 }

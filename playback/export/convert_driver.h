@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_types.h"
 #include "playback/export/export_job.h"
 #include "playback/file/open_file_state.h"
 #include "playback/file/playback_strings.h"
@@ -43,15 +44,23 @@ std::string ChannelOutputName(const std::string& path, unsigned channel);
 std::string ChannelOutputFileName(const OpenFileState& file, const std::string& path,
                                   const std::vector<unsigned>& channels, std::size_t k);
 
-// The computation program's argument vector for the CALC output `outputPath`: "RECKON.EXE" in
-// `programFolder`, or the [BTools] F1 program of `iniPath` when that is set and [Tools] TEXT1 is
-// present and not "REMOVED"; the output path as one argument whatever it contains.
+// The argument vector of outside tool n (1 the computation program, 2 the spreadsheet link) on
+// `dataPath`: `defaultProgram` in `programFolder`, or the [BTools] F<n> program of `iniPath` when
+// that is set and [Tools] TEXT<n> is present and not "REMOVED" (in any case); the data path as one
+// argument whatever it contains.
+std::vector<std::string> ToolCommand(const std::string& programFolder, const std::string& iniPath, unsigned n,
+                                     const std::string& defaultProgram, const std::string& dataPath);
+// The computation program's argument vector for the CALC output `outputPath`: tool 1, "RECKON.EXE".
 std::vector<std::string> CalcCommand(const std::string& programFolder, const std::string& iniPath,
                                      const std::string& outputPath);
 
-// Starts argv (argv[0] the program) and waits until it ends: 1 when it could not be started,
-// else 0. `beforeWait` and `afterWait` let the window minimise and disable itself meanwhile.
+// Starts argv (argv[0] the program, never through a shell) and waits until it ends: 1 when it
+// could not be started (the system error in *error when given), else 0. `beforeWait` and
+// `afterWait` let the window minimise itself meanwhile. Without `keepWaiting` the wait blocks;
+// with it, `keepWaiting` runs over and over while the program runs (the window handles its
+// messages there and returns within a tick) and ends the wait early by returning false.
 int RunAndWait(const std::vector<std::string>& argv, const std::function<void()>& beforeWait = {},
-               const std::function<void()>& afterWait = {});
+               const std::function<void()>& afterWait = {}, const std::function<bool()>& keepWaiting = {},
+               plat::DWORD* error = nullptr);
 
 }  // namespace kx::pb

@@ -23,6 +23,7 @@
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
+#include "playback/window/outside_programs.h"
 #include "playback/window/placement.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
@@ -77,6 +78,12 @@ int OpenCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
     if (chosen.empty()) return 0;
   }
   p.previousName = p.currentName;
+  return OpenOrAskAgain(p, window, chosen);
+}
+
+}  // namespace
+
+int OpenOrAskAgain(PlaybackProgram& p, ui::HWND window, std::string chosen) {
   for (;;) {
     CloseDataFile(p);
     if (OpenDataFile(p, chosen) == 0) {
@@ -94,6 +101,8 @@ int OpenCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   ui::DestroyWindow(window);
   return 0;
 }
+
+namespace {
 
 void Broadcast(PlaybackProgram& p) {
   if (!p.fileOpen || !p.positions || p.msgSync == 0) return;
@@ -354,7 +363,7 @@ constexpr CommandEntry kCommands[] = {
     {101, 101, Open},
     {102, 102, Save},
     {103, 103, SaveAs},
-    {105, 105, NotAvailable},
+    {105, 105, CalculateCommand},
     {106, 106, Note},
     {107, 107, Note},
     {108, 108, Print},
@@ -362,7 +371,7 @@ constexpr CommandEntry kCommands[] = {
     {110, 110, Exit},
     {111, 113, Open},
     {114, 114, Sync},
-    {115, 115, NotAvailable},
+    {115, 115, ExportToExcelCommand},
     {120, 120, NotAvailable},
     {201, 201, NotAvailable},
     {202, 202, Calibration},

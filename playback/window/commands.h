@@ -31,6 +31,11 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 // Cancel.
 std::string RunOpenDialog(ui::HWND window, const std::string& title, const std::string& initial);
 
+// Closes the viewed file and opens `chosen`; while that fails the Open dialog asks again, and
+// after its Cancel the previous name is opened (else the window is destroyed): 1 when a file is
+// open afterwards.
+int OpenOrAskAgain(PlaybackProgram& p, ui::HWND window, std::string chosen);
+
 // After a successful open: the sync view ends, the window is placed again, title and menus.
 void AfterOpen(PlaybackProgram& p, ui::HWND window);
 

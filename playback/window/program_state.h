@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "playback/save/calibration_file.h"
 #include "playback/display/display_view.h"
 #include "playback/display/stepper_column_source.h"
@@ -184,6 +185,8 @@ struct PlaybackProgram {
   SpreadsheetMemory sheet;
   NoteFileState note;
   bool rawUnsigned = false;  // Raw Unsigned Data (942): readouts and notes as unsigned words
+  // Outside programs started without waiting (Export to Excel), collected once they end.
+  std::vector<plat::ProcessRef> outsidePrograms;
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

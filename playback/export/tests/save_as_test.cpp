@@ -152,6 +152,7 @@ TEST_F(ExportTest, TheToolsSectionChoosesAnotherComputationProgram) {
       {"", "/p/RECKON.EXE"},
       {"[BTools]\r\nF1=/x/CALC2\r\n", "/p/RECKON.EXE"},
       {"[BTools]\r\nF1=/x/CALC2\r\n[Tools]\r\nTEXT1=REMOVED\r\n", "/p/RECKON.EXE"},
+      {"[BTools]\r\nF1=/x/CALC2\r\n[Tools]\r\nTEXT1=Removed\r\n", "/p/RECKON.EXE"},
       {"[BTools]\r\nF1=/x/CALC2\r\n[Tools]\r\nTEXT1=Calc\r\n", "/x/CALC2"},
       {"[BTools]\r\nF1=\r\n[Tools]\r\nTEXT1=Calc\r\n", "/p/RECKON.EXE"},
   };
