@@ -14,6 +14,7 @@
 #include "playback/window/xy_pane.h"
 #include "playback/window/save_as_commands.h"
 #include "playback/window/view_commands.h"
+#include "playback/window/older_header_import.h"
 #include "ui/window/input_state.h"
 
 namespace kx::pb {
@@ -46,7 +47,12 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.file.parameterDisplayOptions = p.parameters.displayOptions;
   p.file.followMode = p.followMode;
   p.buffer.setSmallBlocks(p.parameters.block[791] != 0);
-  const int result = OpenFileLayer(p.file, name);
+  int result = OpenFileLayer(p.file, name);
+  p.olderRate = OlderRate{};
+  if (result == 0 && !p.file.newHeader && !p.file.packed.packed) {
+    result = ImportOlderHeader(p.file, OlderHeaderDefaults::FromParameterBlock(p.parameters.block), p.olderRate);
+    if (result != 0) CloseFileLayer(p.file);
+  }
   if (result != 0) {
     p.fileOpen = false;
     return result;

@@ -4,9 +4,9 @@
 // itself is allocated on the window-size path (view_calls.h).
 //
 // Built here: current-layout files (with their unfinished-recording side files and packed
-// files, which the file layer reads). Not yet: older layouts, the conversion dialog and the
-// outside converter, the event lists at open, the live-link republication; a file the file
-// layer does not take as a current layout is refused with its message.
+// files, which the file layer reads) and files with the older header (older_header_import.h).
+// Not yet: the conversion dialog and the outside converter, the event lists at open, the
+// live-link republication; a file the file layer does not take is refused with its message.
 #pragma once
 
 #include <string>

@@ -25,6 +25,7 @@
 #include "playback/marks/time_marker.h"
 #include "playback/measure/range_dialog.h"
 #include "playback/measure/statistics_file.h"
+#include "playback/window/older_header_import.h"
 #include "playback/window/program_edition.h"
 #include "playback/print/print_options.h"
 #include "playback/save/note_file.h"
@@ -187,6 +188,8 @@ struct PlaybackProgram {
   bool rawUnsigned = false;  // Raw Unsigned Data (942): readouts and notes as unsigned words
   // Outside programs started without waiting (Export to Excel), collected once they end.
   std::vector<plat::ProcessRef> outsidePrograms;
+  // The rate of a file with the older header, stored again when a save converts the header.
+  OlderRate olderRate;
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

@@ -81,6 +81,8 @@ int SaveViewedFile(PlaybackProgram& p) {
   if (p.edition->save) return p.edition->save(p);
   SaveContext context;
   context.positions = p.positions.get();
+  context.olderRateValue = p.olderRate.rateValue;
+  context.olderRateFromDecadeCode = p.olderRate.fromDecadeCode;
   return SaveDataFile(p.file, context);
 }
 

@@ -1,0 +1,156 @@
+// Opening files with the older 1156-byte header: the rate word's two forms, the display scales
+// and screen format from the parameter block, the calibration from the ".CAL" file or derived
+// from the input ranges and gains, and the refusals (a rate word of 0 without a divisor, a short
+// ".CAL" file). A save afterwards stores the rate the file was recorded at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "common/parameter_file/parameter_patch.h"
+#include "playback/file/file_access.h"
+#include "playback/window/open_data_file.h"
+#include "playback/window/save_prompts.h"
+#include "playback/window/tests/support/window_rig.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr unsigned kChannels = 3;
+constexpr unsigned kScans = 100;
+
+// An older file of three channels and 100 scans: channel 0 recorded at gain 10 on the 10 V range,
+// channel 1 without a gain text on an unset range, channel 2 at gain 2 on the 2.048 V range.
+std::string OlderFile(std::uint16_t word0, std::uint16_t rateWord) {
+  std::string b = OlderHeaderBytes(kChannels, {}, RampSamples(kChannels, kScans));
+  PutLe<std::uint16_t>(b, 0, word0);
+  PutLe<std::uint16_t>(b, 2, rateWord);
+  std::memcpy(&b[1028], "   10 ", 6);
+  std::memcpy(&b[1028 + 12], "  2   ", 6);
+  PutLe<std::int16_t>(b, 1124, 10000);
+  PutLe<std::int16_t>(b, 1124 + 4, 2048);
+  return b;
+}
+
+class OlderHeaderOpen : public WindowRig {
+ protected:
+  void SetUp() override {
+    WindowRig::SetUp();
+    WriteParameterFile();
+    // Board kind 1 (full scale 200.0), board setting 5 (v = 4), gain words 10, channel 1's offset
+    // word a quarter of full scale.
+    std::vector<std::uint8_t> gains;
+    for (int i = 0; i < 8; ++i) gains.insert(gains.end(), {10, 0});
+    ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{38, {1}}, {78, {5}}, {81, gains}, {99, {0x00, 0x20}}}),
+              ParameterFileError::none);
+    WriteFixture("STEP.KVR", StepFixture());
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  }
+
+  int Open(const std::string& bytes) {
+    WriteBytes("OLD.DAT", bytes);
+    CloseDataFile(p());
+    return OpenDataFile(p(), "OLD.DAT");
+  }
+};
+
+TEST_F(OlderHeaderOpen, TheRateWordGivesTheSampleInterval) {
+  const struct {
+    const char* what;
+    std::uint16_t word0, rateWord;
+    double interval;
+    std::uint32_t rateValue;
+    bool decade;
+  } cases[] = {
+      {"decade code 20: 300 samples/s", 3, 20, 3.0 / 300, 300, true},
+      {"codes above 34 count as 34: 8000 samples/s", 3, 50, 3.0 / 8000, 8000, true},
+      {"divisor 4 over the rate word", 3 | (4 << 5), 1000, 3.0 * 4 / 1000, 1000, false},
+      {"bit 15 adds 65536 to the rate word", 3 | (2 << 5) | 0x8000, 0, 3.0 * 2 / 65536, 65536, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Open(OlderFile(c.word0, c.rateWord)), 0) << c.what << ": " << LastBox();
+    EXPECT_EQ(p().file.N, kChannels) << c.what;
+    EXPECT_EQ(p().file.totalScans(), kScans) << c.what;
+    EXPECT_DOUBLE_EQ(p().file.sampleInterval(), c.interval) << c.what;
+    EXPECT_EQ(p().olderRate.rateValue, c.rateValue) << c.what;
+    EXPECT_EQ(p().olderRate.fromDecadeCode, c.decade) << c.what;
+    EXPECT_EQ(p().file.field<std::uint32_t>(40) - p().file.startTime(),
+              static_cast<std::uint32_t>(std::trunc(kScans * c.interval)))
+        << c.what;
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(OlderHeaderOpen, ScalesFormatAndDerivedCalibrationFillTheRecords) {
+  ASSERT_EQ(Open(OlderFile(3, 20)), 0) << LastBox();
+  const std::vector<ChannelRecord> records = p().records();
+  ASSERT_EQ(records.size(), 29u);
+  // 2^(4 div 4 - 10 + 15) / 200
+  EXPECT_FLOAT_EQ(records[0].displayScale, 64.0f / 200);
+  EXPECT_FLOAT_EQ(records[1].displayOffset, 0.25f);
+  EXPECT_FLOAT_EQ(records[0].displayOffset, 0.0f);
+  // Board setting 4 takes format entry 2: one waveform per strip, byte 26 = 2.
+  EXPECT_EQ(p().file.image[24], 1);
+  EXPECT_EQ(p().file.image[25] & 0x03, 1);
+  EXPECT_EQ(p().file.image[26], 2);
+  // Range (millivolts, 5000 when unset) x 0.001 / (gain, 1 when none) / 8192.
+  EXPECT_DOUBLE_EQ(records[0].calSlope, 10.0 / 10 / 8192);
+  EXPECT_DOUBLE_EQ(records[1].calSlope, 5.0 / 8192);
+  EXPECT_DOUBLE_EQ(records[2].calSlope, 2.048 / 2 / 8192);
+  EXPECT_STREQ(records[0].unitTag, "Volt");
+  EXPECT_DOUBLE_EQ(records[0].calIntercept, 0);
+}
+
+TEST_F(OlderHeaderOpen, TheCalibrationFileGivesUnitsSlopesAndIntercepts) {
+  std::string cal(336, '\0');
+  std::memcpy(&cal[0], "psi  ", 5);
+  std::memcpy(&cal[5], "Amps!", 5);
+  PutLe<double>(cal, 80, 0.5);
+  PutLe<double>(cal, 88, 0.25);
+  PutLe<double>(cal, 208, 2.0);
+  WriteBytes("OLD.CAL", cal);
+  ASSERT_EQ(Open(OlderFile(3, 20)), 0) << LastBox();
+  const std::vector<ChannelRecord> records = p().records();
+  EXPECT_STREQ(records[0].unitTag, "psi ");
+  EXPECT_STREQ(records[1].unitTag, "Amps") << "four characters of the five";
+  EXPECT_DOUBLE_EQ(records[0].calSlope, 0.5);
+  EXPECT_DOUBLE_EQ(records[1].calSlope, 0.25);
+  EXPECT_DOUBLE_EQ(records[0].calIntercept, 2.0);
+}
+
+TEST_F(OlderHeaderOpen, MalformedFilesAreRefusedWithTheirMessage) {
+  const struct {
+    const char* what;
+    std::string cal;  // the ".CAL" file, none when empty
+    std::uint16_t word0, rateWord;
+    int result;
+    std::string message;
+  } cases[] = {
+      {"a rate word of 0 without bit 15", "", 3 | (1 << 5), 0, 13,
+       "Illegal header value 2 bytes from start of file."},
+      {"a short calibration file", std::string(100, 'x'), 3, 20, 2, "Cannot read "},
+  };
+  for (const auto& c : cases) {
+    std::remove("OLD.CAL");
+    if (!c.cal.empty()) WriteBytes("OLD.CAL", c.cal);
+    const std::size_t before = host.boxes().size();
+    EXPECT_EQ(Open(OlderFile(c.word0, c.rateWord)), c.result) << c.what;
+    ASSERT_EQ(host.boxes().size(), before + 1) << c.what;
+    EXPECT_EQ(LastBox().rfind(c.message, 0), 0u) << c.what << ": " << LastBox();
+    EXPECT_FALSE(p().fileOpen) << c.what;
+  }
+}
+
+TEST_F(OlderHeaderOpen, SavingConvertsTheHeaderWithTheRateItWasRecordedAt) {
+  ASSERT_EQ(Open(OlderFile(3 | (4 << 5), 1000)), 0) << LastBox();
+  ASSERT_EQ(SaveViewedFile(p()), 0) << LastBox();
+  CloseDataFile(p());
+  ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << LastBox();
+  EXPECT_TRUE(p().file.newHeader);
+  EXPECT_EQ(p().file.totalScans(), kScans);
+  EXPECT_DOUBLE_EQ(p().file.sampleInterval(), 3.0 * 4 / 1000);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
