@@ -9,10 +9,12 @@
 #include <fstream>
 
 #include "common/parameter_file/parameter_patch.h"
+#include "playback/display/raster_modes.h"
 #include "playback/file/file_access.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
@@ -44,11 +46,13 @@ class OlderHeaderOpen : public WindowRig {
     for (int i = 0; i < 8; ++i) gains.insert(gains.end(), {10, 0});
     ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{38, {1}}, {78, {5}}, {81, gains}, {99, {0x00, 0x20}}}),
               ParameterFileError::none);
-    WriteFixture("STEP.KVR", StepFixture());
-    ASSERT_NE(Start({"STEP.KVR"}), 0u);
   }
 
   int Open(const std::string& bytes) {
+    if (window == 0) {
+      WriteFixture("STEP.KVR", StepFixture());
+      EXPECT_NE(Start({"STEP.KVR"}), 0u);
+    }
     WriteBytes("OLD.DAT", bytes);
     CloseDataFile(p());
     return OpenDataFile(p(), "OLD.DAT");
@@ -80,6 +84,24 @@ TEST_F(OlderHeaderOpen, TheRateWordGivesTheSampleInterval) {
         << c.what;
   }
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(OlderHeaderOpen, TheProgramShowsAnOlderFileOnItsFirstScreen) {
+  WriteBytes("OLD.DAT", OlderFile(3, 20));
+  ASSERT_NE(Start({"OLD.DAT"}), 0u);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  ASSERT_TRUE(p().fileOpen);
+  EXPECT_EQ(ui::GetWindowText(window), "KIVREL - OLD.DAT");
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> pixels = ClientPixels(window, width, height);
+  const std::uint32_t background = IndexColour(p().display.modes.background) & 0xFFFFFF;
+  const DisplayLayout& l = p().display.layout;
+  const Strip& strip0 = p().display.strips.strip[0];
+  int traced = 0;
+  for (int y = strip0.top + 1; y < strip0.bottom; ++y)
+    for (int x = l.readoutWidth; x < l.readoutWidth + l.V && x < width; ++x)
+      if ((pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF) != background) ++traced;
+  EXPECT_GT(traced, 50) << "channel 0's samples are drawn in its strip";
 }
 
 TEST_F(OlderHeaderOpen, ScalesFormatAndDerivedCalibrationFillTheRecords) {
