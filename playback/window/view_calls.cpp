@@ -32,6 +32,7 @@ constexpr std::int64_t kFillSamplesPerTurn = 0x20000;
 constexpr PbString kNotEnoughMemoryChannels = static_cast<PbString>(67);
 constexpr ui::UINT kAutoscrollTimer = 2;
 constexpr int kLineStep = 16;  // columns of a line scroll (1 with Shift)
+constexpr int kPageOverlap = 16;  // columns of the last screen a page keeps in view
 
 bool Ready(const PlaybackProgram& p) { return p.fileOpen && p.display.rings.allocated && p.display.source; }
 
@@ -245,8 +246,9 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
   switch (code) {
     case ui::SB_LINEUP: columns = -step; break;
     case ui::SB_LINEDOWN: columns = step; break;
-    case ui::SB_PAGEUP: columns = -l.V; break;
-    case ui::SB_PAGEDOWN: columns = l.V; break;
+    // The visible columns V already leave out the label column.
+    case ui::SB_PAGEUP: columns = -std::max(1, l.V - kPageOverlap); break;
+    case ui::SB_PAGEDOWN: columns = std::max(1, l.V - kPageOverlap); break;
     case ui::SB_THUMBPOSITION:
     case ui::SB_THUMBTRACK: {
       ComputeCursorOffset(d);
