@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
 #include "playback/window/commands.h"
+#include "playback/window/open_data_file.h"
 #include "playback/window/outside_programs.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/window/message_queue.h"
@@ -86,6 +87,26 @@ TEST_F(OutsidePrograms, CalculateRunsTheProgramOnTheFileAsOneArgumentAndOpensItA
   EXPECT_EQ(p().currentName, dataPath);
   EXPECT_FALSE(ui::IsIconic(window)) << "the window is back after the wait";
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+TEST_F(OutsidePrograms, CalculateOnAnOlderFileWithoutCalibrationFileOffersItsCalibration) {
+  const struct {
+    const char* what;
+    bool calFile;
+    bool noSaveOn;
+  } cases[] = {{"without OLD.CAL", false, false}, {"with OLD.CAL", true, true}};
+  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {}, RampSamples(3, 100)));
+  for (const auto& c : cases) {
+    if (c.calFile) WriteBytes("OLD.CAL", std::string(336, '\0'));
+    CloseDataFile(p());
+    ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << c.what << ": " << LastBox();
+    host.scriptDialog("SWFILEBOX: Cancel");
+    EXPECT_EQ(DoMenuCommand(p(), window, 105), 0) << c.what;
+    const ui::ShownDialog& shown = host.dialogs().back();
+    EXPECT_EQ(shown.name, "SWFILEBOX") << c.what;
+    EXPECT_EQ(shown.initial.at(1202).enabled, c.noSaveOn) << c.what << ": leaving without a save";
+    EXPECT_TRUE(shown.initial.at(1201).enabled || c.noSaveOn) << c.what << ": the calibration is offered";
+  }
 }
 
 TEST_F(OutsidePrograms, ExportToExcelStartsTheProgramWithoutWaiting) {
