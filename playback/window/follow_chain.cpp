@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "playback/display/display_layout.h"
+#include "playback/display/display_view.h"
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
@@ -11,6 +13,7 @@
 #include "playback/window/view_calls.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
+#include "ui/window/window_surface.h"
 
 namespace kx::pb {
 
@@ -35,12 +38,27 @@ void FallBack(PlaybackProgram& p, ui::HWND window) {
   ui::InvalidateRect(window, nullptr, true);
 }
 
+// Following a recording that still fits the screen, the view takes the compression the
+// acquisition program stored in the header (offset 44) while the whole file needs less, so the
+// recording grows across the screen at the rate it is shown there.
+void ShowAtStoredCompression(PlaybackProgram& p, ui::HWND window) {
+  PlaybackDisplay& d = p.display;
+  const std::int32_t stored = p.file.field<std::int32_t>(44);
+  if (!p.followMode || p.autoscroll <= 0 || stored <= 0 || !FileFitsScreen(d.layout)) return;
+  if (CountScreens(d.layout) >= stored || (d.layout.K == stored && d.layout.E == 1)) return;
+  ui::DC* dc = ui::GetDC(window);
+  if (dc == nullptr) return;
+  SetCompression(d, *dc, stored, 1);
+  ui::ReleaseDC(window, dc);
+}
+
 }  // namespace
 
 void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
   if (p.autoscroll == 0) return;
   if (p.edition->FollowsAtEnd(p.file)) {
     p.chainFlag = static_cast<int>(p.file.dataBytes());
+    ShowAtStoredCompression(p, window);
     RefreshViewAtEnd(p, window);
     return;
   }

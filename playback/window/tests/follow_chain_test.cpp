@@ -96,6 +96,42 @@ TEST_F(FollowChainTest, TheNextRecordingOpensOrTheOneLeftComesBack) {
   }
 }
 
+TEST_F(FollowChainTest, ARecordingThatFitsTheScreenIsFollowedAtItsStoredCompression) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::int32_t stored;
+    int expected;
+  } cases[] = {
+      {"follow mode", {"-A", "REC.KVR"}, 8, 8},
+      {"without follow mode the whole-file view stays", {"REC.KVR"}, 8, 1},
+      {"a stored expansion (columns per scan) is left alone", {"-A", "REC.KVR"}, -2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    Fixture recording = StepFixture(100);
+    recording.unfinished = true;
+    recording.sideFiles = true;
+    recording.compression = c.stored;
+    WriteFixture("REC.KVR", recording);
+    ASSERT_NE(Start(c.arguments), 0u);
+    ASSERT_TRUE(p().fileOpen);
+    ASSERT_EQ(CountScreens(p().display.layout), 1);
+    ASSERT_EQ(p().display.layout.K, 1) << "opened in the whole-file view";
+    const int expansion = p().display.layout.E;
+    DoMenuCommand(p(), window, 409);
+    for (int i = 0; i < 5 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    EXPECT_EQ(p().display.layout.K, c.expected);
+    EXPECT_EQ(p().display.layout.E, expansion);
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
 TEST_F(FollowChainTest, WithoutFollowModeAutoscrollStopsAtTheEnd) {
   WriteParameterFile();
   WriteFixture("FIRST.KVR", StepFixture(4000));
