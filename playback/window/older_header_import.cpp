@@ -80,6 +80,8 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
   } else {
     if (rateWord == 0 && (word0 & 0x8000u) == 0) return ReportBadHeaderValue(state, 2);
     rate = {ComputeOldHeaderRate(word0, rateWord, state.R), rateWord + ((word0 & 0x8000u) ? 0x10000u : 0u), false};
+    // Bit 15 alone above the channel count leaves no divisor: no time could be worked out.
+    if (!(rate.interval > 0)) return ReportBadHeaderValue(state, 0);
   }
 
   char gainTexts[6 * kOlderChannels] = {};

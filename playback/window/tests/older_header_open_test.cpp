@@ -151,6 +151,7 @@ TEST_F(OlderHeaderOpen, MalformedFilesAreRefusedWithTheirMessage) {
   } cases[] = {
       {"a rate word of 0 without bit 15", "", 3 | (1 << 5), 0, 13,
        "Illegal header value 2 bytes from start of file."},
+      {"bit 15 without a divisor", "", 3 | 0x8000, 100, 13, "Illegal header value 0 bytes from start of file."},
       {"a short calibration file", std::string(100, 'x'), 3, 20, 2, "Cannot read "},
   };
   for (const auto& c : cases) {
