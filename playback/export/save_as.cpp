@@ -27,7 +27,7 @@ int ConvertAndCalc(OpenFileState& file, const ExportJob& job, const SaveAsSurrou
   if (converted != 0) return 1;
   if (job.format != kFormatCalc) return 0;
   const std::vector<std::string> argv = CalcCommand(around.programFolder, around.iniPath, job.outputPath);
-  if (RunAndWait(argv, around.beforeWait, around.afterWait) != 0) {
+  if (RunAndWait(argv, around.beforeWait, around.afterWait, around.keepWaiting) != 0) {
     char error[16];
     std::snprintf(error, sizeof error, "%ld", static_cast<long>(plat::GetLastError()));
     MessageByIdWithTwoTexts(job.owner, kTextCannotExecute, argv[0], error);

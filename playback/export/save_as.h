@@ -18,7 +18,8 @@ struct SaveAsSurroundings {
   std::string programFolder;  // where RECKON.EXE lies
   std::string iniPath;        // ZODAROZ.INI
   OutputCheck check;
-  std::function<void()> beforeWait, afterWait;  // minimise and disable, restore
+  std::function<void()> beforeWait, afterWait;  // minimise, restore
+  std::function<bool()> keepWaiting;            // the window's messages while the program runs
   // Around the conversion itself: the window takes the viewed file into the access the copy
   // needs (false stops the Save As) and gives it back, whatever the conversion's result.
   std::function<bool(const ExportJob&)> beforeConvert;

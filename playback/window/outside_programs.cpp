@@ -43,18 +43,25 @@ bool HandleOneMessage(ui::HWND window) {
 
 }  // namespace
 
-int RunOutsideProgramAndWait(ui::HWND window, const std::vector<std::string>& argv) {
-  const auto minimise = [window] {
+OutsideProgramWait WaitKeepingWindow(ui::HWND window) {
+  OutsideProgramWait wait;
+  wait.before = [window] {
     ui::ShowWindow(window, ui::SW_MINIMIZE);
     ui::SetTimer(window, kOutsideWaitTimer, kOutsideWaitCheckMs, [](ui::HWND, ui::UINT, std::uintptr_t, ui::DWORD) {});
   };
-  const auto restore = [window] {
+  wait.after = [window] {
     if (!ui::IsWindow(window)) return;
     ui::KillTimer(window, kOutsideWaitTimer);
     if (ui::IsIconic(window)) ui::ShowWindow(window, ui::SW_RESTORE);
   };
+  wait.keepWaiting = [window] { return HandleOneMessage(window); };
+  return wait;
+}
+
+int RunOutsideProgramAndWait(ui::HWND window, const std::vector<std::string>& argv) {
+  const OutsideProgramWait wait = WaitKeepingWindow(window);
   plat::DWORD error = 0;
-  if (RunAndWait(argv, minimise, restore, [window] { return HandleOneMessage(window); }, &error) != 0) {
+  if (RunAndWait(argv, wait.before, wait.after, wait.keepWaiting, &error) != 0) {
     ReportCannotExecute(window, argv.front(), error);
     return 1;
   }

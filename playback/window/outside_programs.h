@@ -10,6 +10,7 @@
 // way out; the program runs on), or on WM_QUIT (posted again).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ inline constexpr char kToolsIniName[] = "ZODAROZ.INI";
 
 int CalculateCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 int ExportToExcelCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
+
+// What the window does around a wait for an outside program (RunAndWait's three callbacks):
+// minimise itself, handle one message at a time until it is restored, and come back.
+struct OutsideProgramWait {
+  std::function<void()> before, after;
+  std::function<bool()> keepWaiting;
+};
+OutsideProgramWait WaitKeepingWindow(ui::HWND window);
 
 // Runs argv and waits for it as above: 0 after the wait, 1 when it could not be started (reported).
 int RunOutsideProgramAndWait(ui::HWND window, const std::vector<std::string>& argv);

@@ -12,6 +12,7 @@
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/readout_text.h"
+#include "playback/window/outside_programs.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/view_calls.h"
 #include "ui/draw/draw_dc.h"
@@ -186,15 +187,12 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
   around.programFolder = plat::ProgramFolder();
   around.iniPath = "ZODAROZ.INI";
   around.check = names.check;
-  // The computation program runs with the window minimised and out of reach.
-  around.beforeWait = [window] {
-    ui::ShowWindow(window, ui::SW_MINIMIZE);
-    ui::EnableWindow(window, false);
-  };
-  around.afterWait = [window] {
-    ui::EnableWindow(window, true);
-    ui::ShowWindow(window, ui::SW_RESTORE);
-  };
+  // The computation program runs with the window minimised; its messages go on meanwhile and
+  // restoring it ends the wait.
+  const OutsideProgramWait wait = WaitKeepingWindow(window);
+  around.beforeWait = wait.before;
+  around.afterWait = wait.after;
+  around.keepWaiting = wait.keepWaiting;
   bool tookFile = false;
   around.beforeConvert = [&](const ExportJob& job) {
     tookFile = CopiesFinishedFile(p.file, job.format);
