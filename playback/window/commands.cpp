@@ -43,7 +43,9 @@
 #include "ui/window/message_queue.h"
 #include "ui/window/window_surface.h"
 #include "ui/window/menu.h"
+#include "ui/window/message_box.h"
 #include "ui/window/messages.h"
+#include "ui/window/sound.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
 
@@ -336,6 +338,14 @@ int Note(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   return 0;
 }
 
+// Command 120 (no item): a note with an information beep, none while the last one is shown.
+int QuickNote(PlaybackProgram& p, ui::HWND window, ui::UINT) {
+  if (p.noteShown) return 0;
+  ui::MessageBeep(ui::MB_ICONINFORMATION);
+  NoteCommand(p, window, false);
+  return 0;
+}
+
 int About(PlaybackProgram&, ui::HWND window, ui::UINT) {
   RunAboutDialog(window);
   return 0;
@@ -372,7 +382,7 @@ constexpr CommandEntry kCommands[] = {
     {111, 113, Open},
     {114, 114, Sync},
     {115, 115, ExportToExcelCommand},
-    {120, 120, NotAvailable},
+    {120, 120, QuickNote},
     {201, 201, NotAvailable},
     {202, 202, Calibration},
     {203, 203, Calibration},

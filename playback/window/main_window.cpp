@@ -313,6 +313,7 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
     case ui::WM_TIMER:
       if (wParam == kNoteTimer) {
         ui::KillTimer(window, kNoteTimer);
+        p.noteShown = false;
         DrawStatusText(p, window);
       } else if (wParam == kAutoscrollTimer && p.autoscroll != 0) {
         ScrollMainView(p, window, p.autoscroll > 0 ? ui::SB_LINEDOWN : ui::SB_LINEUP, 0);

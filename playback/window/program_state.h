@@ -185,6 +185,7 @@ struct PlaybackProgram {
   // run, and the note file of the viewed file.
   SpreadsheetMemory sheet;
   NoteFileState note;
+  bool noteShown = false;  // "NOTE" in the status line until the note timer ticks
   bool rawUnsigned = false;  // Raw Unsigned Data (942): readouts and notes as unsigned words
   // Outside programs started without waiting (Export to Excel), collected once they end.
   std::vector<plat::ProcessRef> outsidePrograms;

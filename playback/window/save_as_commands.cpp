@@ -261,6 +261,7 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   options.milliseconds = (p.parameters.displayOptions & 0x04) != 0;
   // "NOTE" in the mode field for a second (the timer's tick redraws the status line).
   const bool timer = ui::SetTimer(window, kNoteTimer, 1000) != 0;
+  p.noteShown = timer;
   if (ui::DC* dc = ui::GetDC(window); dc && l.H > 0) {
     dc->selectFont(p.statusFont);
     dc->textOut(l.readoutWidth, l.H + 1, Text(kStrNoteShown, "NOTE"));

@@ -13,6 +13,10 @@
 #include "playback/window/commands.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/sound.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -154,6 +158,31 @@ TEST_F(SaveAsCommands, NotesGoToTheFileChosenOnceAndItEndsWithByte26WhenTheDataF
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\x1A') << "leaving the data file closes its note file";
   EXPECT_FALSE(p().note.open);
+}
+
+// Command 120 (no menu item): a note with an information beep, none while the last note's "NOTE"
+// is still shown; the note timer's tick ends that.
+TEST_F(SaveAsCommands, TheQuickNoteBeepsAndWaitsUntilTheLastNoteIsNoLongerShown) {
+  WriteParameters(0x02);
+  WriteFixture("REC.KVR", Recording());
+  ASSERT_NE(Start({"REC.KVR"}), 0u);
+  host.answerFileDialog(fs::absolute("QUICK.TXT").string());
+  ui::ClearRecordedSounds();
+  const auto lines = [] {
+    const std::string text = ReadAll("QUICK.TXT");
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  DoMenuCommand(p(), window, 120);
+  EXPECT_EQ(lines(), 1);
+  ASSERT_EQ(ui::RecordedSounds().size(), 1u);
+  EXPECT_EQ(ui::RecordedSounds()[0].type, static_cast<ui::UINT>(ui::MB_ICONINFORMATION));
+  DoMenuCommand(p(), window, 120);
+  EXPECT_EQ(lines(), 1) << "ignored while the note is shown";
+  EXPECT_EQ(ui::RecordedSounds().size(), 1u);
+  ui::SendMessage(window, ui::WM_TIMER, 1, 0);  // the note timer
+  DoMenuCommand(p(), window, 120);
+  EXPECT_EQ(lines(), 2);
+  EXPECT_EQ(ui::RecordedSounds().size(), 2u);
 }
 
 }  // namespace
