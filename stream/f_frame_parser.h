@@ -35,35 +35,32 @@ class FFrameParser {
   uint32_t frameWords(const ControlBlock& c) const { return BinaryFrameParser::Channels(c); }
   uint8_t digitalBits() const { return digitalBits_; }
 
-  // The rest of a frame whose first byte was just taken, when all its words are in `bytes`
-  // in order (first bytes with bits 0 and 1 clear, second bytes with bit 0 set): the same as
-  // parse() byte by byte, in one pass. Returns the bytes taken (0: none, parse() goes on) and
-  // in *event what they did.
+  // What parse() would do byte by byte, in one pass, when `bytes` starts with either the rest
+  // of a frame whose first byte was just taken, or (after a frame's last word) the next frame
+  // whole, and all its words are there in order (first bytes with bits 0 and 1 clear, the
+  // frame's first byte with bit 1 set, second bytes with bit 0 set). Returns the bytes taken
+  // (0: none, parse() goes on) and in *event what they did.
   size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock& c, uint8_t* event) {
     const uint32_t n = BinaryFrameParser::Channels(c);
-    const size_t rest = 2 * size_t{n} - 1;
-    if (state_ != kStateFSecond || received_ != 1 || n == 0 || n > 16 || bytes.size() < rest) {
+    if (n == 0 || n > 16) return 0;
+    const size_t whole = 2 * size_t{n};
+    if (state_ == kStateFFirst && received_ == whole) {
+      if (bytes.size() < whole || (bytes[0] & 3) != 2 || !restFits(bytes.subspan(1), n)) {
+        return 0;
+      }
+      uint8_t e = frameDone_ ? kFrameNone : complete();
+      e |= startFrame(bytes[0], c);
+      fillRest(bytes.subspan(1), n, c);
+      *event = e | kFrameDigitalBits;
+      return whole;
+    }
+    if (state_ != kStateFSecond || received_ != 1 || bytes.size() < whole - 1 ||
+        !restFits(bytes, n)) {
       return 0;
     }
-    uint8_t seconds = bytes[0];
-    uint8_t firsts = 0;
-    for (size_t k = 1; k < n; ++k) {
-      firsts |= bytes[2 * k - 1];
-      seconds &= bytes[2 * k];
-    }
-    if (!(seconds & 1) || (firsts & 3)) return 0;
-    const uint16_t inversion = unipolarScanPositions(c);
-    uint16_t* words = words_.current();
-    words[0] |= SecondByteBits(bytes[0]);
-    for (uint32_t k = 1; k < n; ++k) {
-      uint8_t high = bytes[2 * k - 1] & 0xF8;
-      if ((inversion >> k) & 1) high ^= 0x80;
-      words[k] = static_cast<uint16_t>((high << 8) | SecondByteBits(bytes[2 * k]));
-    }
-    received_ = 2 * n;
-    state_ = kStateFFirst;
+    fillRest(bytes, n, c);
     *event = kFrameDigitalBits;
-    return rest;
+    return whole - 1;
   }
 
   uint8_t parse(uint8_t b, const ControlBlock& c) {
@@ -95,6 +92,29 @@ class FFrameParser {
 
  private:
   static constexpr uint32_t kMaxBytes = 31;
+
+  // Whether the 2n - 1 bytes after a frame's first byte are the rest of a whole frame.
+  static bool restFits(std::span<const uint8_t> rest, uint32_t n) {
+    uint8_t seconds = rest[0];
+    uint8_t firsts = 0;
+    for (size_t k = 1; k < n; ++k) {
+      firsts |= rest[2 * k - 1];
+      seconds &= rest[2 * k];
+    }
+    return (seconds & 1) && !(firsts & 3);
+  }
+  // Fills the frame from the rest restFits accepted, its first byte taken.
+  void fillRest(std::span<const uint8_t> rest, uint32_t n, const ControlBlock& c) {
+    const uint16_t inversion = unipolarScanPositions(c);
+    uint16_t* words = words_.current();
+    words[0] |= SecondByteBits(rest[0]);
+    for (uint32_t k = 1; k < n; ++k) {
+      const auto high = static_cast<uint8_t>((rest[2 * k - 1] & 0xF8) ^ (((inversion >> k) & 1) << 7));
+      words[k] = static_cast<uint16_t>((high << 8) | SecondByteBits(rest[2 * k]));
+    }
+    received_ = 2 * n;
+    state_ = kStateFFirst;
+  }
 
   // A word's bits from its second byte: low byte bits 7..4, high byte bits 2..0.
   static uint16_t SecondByteBits(uint8_t b) {

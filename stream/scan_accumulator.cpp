@@ -84,6 +84,16 @@ void StreamDecoder::decodeFrame(const uint16_t* frame, uint32_t words) {
   if (setup_.family.codes45() && decodingPaused_) return;
   takeRestart();
   words = std::min(words, kMaxFrameWords);
+  // A period of this one frame whose words are all plain sums: its scan is built from the
+  // frame, and the accumulators (all 0 between periods) stay as they are.
+  if (averagingCount_ == 1 && frameCount_ == 0 && words <= sumPositions_ &&
+      !setup_.family.modbus() && outputPlan().direct) {
+    if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
+    ++frameNumber_;
+    frameCount_ = 1;
+    storeScan(frame);
+    return;
+  }
   positionsUsed_ = std::max(positionsUsed_, words);
   if (words <= sumPositions_) {
     for (uint32_t p = 0; p < words; ++p) acc_[p] += static_cast<int16_t>(frame[p] & ~3u);

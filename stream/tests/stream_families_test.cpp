@@ -79,7 +79,9 @@ TEST(Code45, FirstFrameOfAKnownChannelCountIsAGapOrDropped) {
     rig.feed({0x81, 0x20, 0x01, 0x20});  // ends the first frame; decoded at its length
     EXPECT_EQ(v.gapCount, acquiring ? 1u : 0u) << acquiring;
     ASSERT_EQ(v.writeIndex, acquiring ? 4 : 2) << acquiring;
-    if (acquiring) EXPECT_EQ(rig.sample(0) & 3, 2);
+    if (acquiring) {
+      EXPECT_EQ(rig.sample(0) & 3, 2);
+    }
     EXPECT_EQ(rig.sample(v.writeIndex - 2) & ~3, (0x01 << 9) | (0x20 << 2));
   }
 }
