@@ -6,6 +6,7 @@
 // inverted when bit k of the word at control-block offset 182 is set (unipolar channels).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,9 +49,10 @@ class FFrameParser {
       if (bytes.size() < whole || (bytes[0] & 3) != 2 || !restFits(bytes.subspan(1), n)) {
         return 0;
       }
+      const uint16_t inversion = unipolarScanPositions(c);
       uint8_t e = frameDone_ ? kFrameNone : complete();
-      e |= startFrame(bytes[0], c);
-      fillRest(bytes.subspan(1), n, c);
+      e |= startFrame(bytes[0], inversion);
+      fillRest(bytes.subspan(1), n, inversion);
       *event = e | kFrameDigitalBits;
       return whole;
     }
@@ -58,7 +60,7 @@ class FFrameParser {
         !restFits(bytes, n)) {
       return 0;
     }
-    fillRest(bytes, n, c);
+    fillRest(bytes, n, unipolarScanPositions(c));
     *event = kFrameDigitalBits;
     return whole - 1;
   }
@@ -83,7 +85,8 @@ class FFrameParser {
         }
         return (b & 2) ? completeAndStart(b, c) : nextWord(b, c);
       default:
-        return ((b & 1) == 0 && (b & 2) != 0) ? startFrame(b, c) : kFrameNone;
+        return ((b & 1) == 0 && (b & 2) != 0) ? startFrame(b, unipolarScanPositions(c))
+                                              : kFrameNone;
     }
   }
 
@@ -104,33 +107,38 @@ class FFrameParser {
     return (seconds & 1) && !(firsts & 3);
   }
   // Fills the frame from the rest restFits accepted, its first byte taken.
-  void fillRest(std::span<const uint8_t> rest, uint32_t n, const ControlBlock& c) {
-    const uint16_t inversion = unipolarScanPositions(c);
+  void fillRest(std::span<const uint8_t> rest, uint32_t n, uint16_t inversion) {
     uint16_t* words = words_.current();
     words[0] |= SecondByteBits(rest[0]);
     for (uint32_t k = 1; k < n; ++k) {
-      const auto high = static_cast<uint8_t>((rest[2 * k - 1] & 0xF8) ^ (((inversion >> k) & 1) << 7));
-      words[k] = static_cast<uint16_t>((high << 8) | SecondByteBits(rest[2 * k]));
+      const auto high = static_cast<uint16_t>(((rest[2 * k - 1] & 0xF8) << 8) ^
+                                              (((inversion >> k) & 1) << 15));
+      words[k] = static_cast<uint16_t>(high | SecondByteBits(rest[2 * k]));
     }
     received_ = 2 * n;
     state_ = kStateFFirst;
   }
 
   // A word's bits from its second byte: low byte bits 7..4, high byte bits 2..0.
-  static uint16_t SecondByteBits(uint8_t b) {
-    return static_cast<uint16_t>(((b & 0x1E) << 3) | ((b >> 5) << 8));
-  }
+  static uint16_t SecondByteBits(uint8_t b) { return kSecondByteBits[b]; }
+  static constexpr std::array<uint16_t, 256> kSecondByteBits = [] {
+    std::array<uint16_t, 256> bits{};
+    for (uint32_t b = 0; b < 256; ++b) {
+      bits[b] = static_cast<uint16_t>(((b & 0x1E) << 3) | ((b >> 5) << 8));
+    }
+    return bits;
+  }();
 
-  uint8_t startFrame(uint8_t b, const ControlBlock& c) {
+  // `inversion`: the unipolar scan positions (bit k inverts bit 15 of word k).
+  uint8_t startFrame(uint8_t b, uint16_t inversion) {
     received_ = 0;
     frameDone_ = false;
     digitalBits_ = (b & 4) == 0 ? 3 : 0;
-    startWord(b, 0, c);
+    startWord(b, 0, inversion);
     return kFrameStarted;
   }
-  void startWord(uint8_t b, uint32_t index, const ControlBlock& c) {
+  void startWord(uint8_t b, uint32_t index, uint16_t inversion) {
     uint8_t high = b & 0xF8;
-    const uint16_t inversion = unipolarScanPositions(c);
     if (index < 16 && (inversion >> index) & 1) high ^= 0x80;
     if (index < kMaxFrameWords) words_.current()[index] = static_cast<uint16_t>(high << 8);
     ++received_;

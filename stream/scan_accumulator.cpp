@@ -31,8 +31,7 @@ void StreamDecoder::resetAccumulators(uint32_t positions) {
   for (uint32_t p = sums; p < positions; ++p) resetAccumulator(p);
 }
 
-void StreamDecoder::takeRestart() {
-  if (!(control_->controlFlags & ControlFlag::RESTART)) return;
+void StreamDecoder::takeRestartRequest() {
   const uint16_t count = control_->averageCount;
   if (count != 0) averagingCount_ = count;
   control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::RESTART));

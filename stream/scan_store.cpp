@@ -86,7 +86,8 @@ void StreamDecoder::storeScan(const uint16_t* frame) {
   std::array<int16_t, kMaxScanSamples> aside;  // the first `count` samples are set below
   const bool modbus = setup_.family.modbus();
   // A scan taken straight from a frame is built in the ring when it fits there in one piece.
-  const uint32_t planned = frame ? outputPlan().count : 0;
+  // decodeFrame checked the plan for this frame.
+  const uint32_t planned = frame ? plan_.count : 0;
   int16_t* const slot = planned > 0 ? InPlaceSlot(*control_, ring_, planned) : nullptr;
   const std::span<int16_t> scan = slot ? std::span<int16_t>(slot, planned) : std::span(aside);
   const uint32_t count = modbus  ? modbusScan(scan, mask, flags)
@@ -123,6 +124,7 @@ const StreamDecoder::OutputPlan& StreamDecoder::rebuildOutputPlan(uint32_t masks
   plan_.count = 0;
   plan_.allMean = true;
   plan_.direct = true;
+  plan_.inOrder = true;
   const uint32_t wanted = std::min<uint32_t>(channels, kMaxFrameWords);
   const uint32_t groups = groupCount();
   for (uint32_t j = 0; j < groups && plan_.count < wanted; ++j) {
@@ -133,6 +135,7 @@ const StreamDecoder::OutputPlan& StreamDecoder::rebuildOutputPlan(uint32_t masks
       plan_.positions[plan_.count++] = static_cast<uint8_t>(p);
       plan_.allMean = plan_.allMean && positions_[p].output == OutputRule::Mean;
       plan_.direct = plan_.direct && positions_[p].output != OutputRule::Other;
+      plan_.inOrder = plan_.inOrder && p + 1 == plan_.count;
     }
   }
   return plan_;
@@ -158,12 +161,18 @@ uint32_t StreamDecoder::groupScan(std::span<int16_t> scan, uint16_t mask, uint16
 
 uint32_t StreamDecoder::frameScan(const uint16_t* frame, std::span<int16_t> scan, uint16_t mask,
                                   uint16_t flags) {
-  const OutputPlan& plan = outputPlan();
+  const OutputPlan& plan = plan_;  // checked by decodeFrame for this frame
   const auto keep = static_cast<uint16_t>(~mask);
   if (plan.allMean) {
-    for (uint32_t i = 0; i < plan.count; ++i) {
-      const auto value = static_cast<uint16_t>(frame[plan.positions[i]] & ~3u);
-      scan[i] = static_cast<int16_t>((value & keep) | flags);
+    const auto bits = static_cast<uint16_t>(keep & ~3u);
+    if (plan.inOrder) {  // every group enabled: the samples are the frame's first words
+      for (uint32_t i = 0; i < plan.count; ++i) {
+        scan[i] = static_cast<int16_t>((frame[i] & bits) | flags);
+      }
+    } else {
+      for (uint32_t i = 0; i < plan.count; ++i) {
+        scan[i] = static_cast<int16_t>((frame[plan.positions[i]] & bits) | flags);
+      }
     }
     return plan.count;
   }

@@ -144,7 +144,11 @@ class StreamDecoder {
   uint32_t groupCount() const;
   void resetAccumulator(uint32_t p);
   void resetAccumulators(uint32_t positions);
-  void takeRestart();
+  // A restart request takes the control block's averaging count.
+  void takeRestart() {
+    if (control_->controlFlags & ControlFlag::RESTART) takeRestartRequest();
+  }
+  void takeRestartRequest();
   // Flag 2 for the next stored scan.
   void raiseGapFlag() { stickyFlags_ |= 2; }
   void countGap() { ++control_->gapCount; }
@@ -172,6 +176,7 @@ class StreamDecoder {
     // Every output has a rule of its own (none is Other): a period of one frame can be stored
     // straight from the frame's words, the accumulators untouched.
     bool direct = false;
+    bool inOrder = false;  // positions 0, 1, 2, ...
     std::array<uint8_t, kMaxFrameWords> positions{};
   };
   // The plan, rebuilt only when the group masks or the channel count changed (checked on every
