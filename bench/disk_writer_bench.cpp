@@ -124,7 +124,7 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
         atomicWrapCount(cb).fetch_add(1);
       }
       atomicWriteIndex(cb).store(static_cast<std::uint16_t>(next));
-      plat::WakeSharedWordWaiters(producerWordOf(cb));
+      plat::WakeCountedWordWaiters(producerWordOf(cb), ringWaitersOf(cb));
       produced += half;
     } else {
       std::this_thread::yield();

@@ -62,7 +62,10 @@ class FileWriter {
     for (;;) {
       if (Load(cb_.fileBytesLeft) == 0) break;
       const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
-      if (!step()) plat::WaitForSharedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs);
+      if (!step()) {
+        plat::WaitForCountedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs,
+                                       ringWaitersOf(cb_));
+      }
       if (plat::GetTickCount64() >= nextOwnerCheck) {
         if (!ownerAlive()) break;
         nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
