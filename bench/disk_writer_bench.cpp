@@ -6,11 +6,13 @@
 // once at the end. Before the samples flow, the writer holds the open file with nothing to
 // write for two seconds: its wake-ups per second then are its idle cost. Counters: bytes per
 // second of each, their ratio (writer / plain), and the idle wake-ups per second of the writer's
-// thread. --kx_megabytes sets the size (default 256).
+// thread. --kx_megabytes sets the size (default 256), --kx_rounds the rounds of the two
+// (default 5, the order alternating); each figure is given as min, median and max.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -33,6 +35,7 @@ namespace {
 using namespace kx;
 
 std::uint64_t gMegabytes = 256;
+unsigned gRounds = 5;
 constexpr unsigned kChannels = 8;
 
 double Seconds(std::uint64_t startMs) { return (plat::GetTickCount64() - startMs) / 1000.0; }
@@ -113,6 +116,9 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
     if (left == 0) break;
     const std::uint64_t written = bytes - left;
     if (produced - written / 2 + half <= 3u * half) {  // never more than three quarters ahead
+      // Stored as the server stores: under the ring mutex, which the writer takes when it must
+      // see a position whole.
+      plat::WaitForSingleObject(ring, 10000);
       const std::uint16_t index = atomicWriteIndex(cb).load();
       // Stored as the server stores a block: the piece up to the ring's end, then from its start.
       const std::uint32_t first = std::min<std::uint32_t>(half, cb.ringSamples - index);
@@ -124,7 +130,8 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
         atomicWrapCount(cb).fetch_add(1);
       }
       atomicWriteIndex(cb).store(static_cast<std::uint16_t>(next));
-      plat::WakeSharedWordWaiters(producerWordOf(cb));
+      plat::ReleaseMutex(ring);
+      plat::WakeCountedWordWaiters(producerWordOf(cb), ringWaitersOf(cb));
       produced += half;
     } else {
       std::this_thread::yield();
@@ -140,22 +147,59 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
   return figures;
 }
 
+// Min, median and max of a few figures.
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+void SetSpread(benchmark::State& st, const std::string& name, const Spread& s) {
+  st.counters[name + "_min"] = s.min;
+  st.counters[name + "_median"] = s.median;
+  st.counters[name + "_max"] = s.max;
+}
+
+// Rounds of one plain write and one recording of the same size into the same folder, the order
+// alternating from round to round so that neither always meets the page cache and the disk as
+// the other left them; the ratio is taken within each round (the two runs closest in time).
 void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   const std::string folder = plat::TempFolder();
   const std::uint64_t bytes = gMegabytes << 20;
-  double plain = 0;
-  WriterFigures writer;
+  std::vector<double> plain, writer, ratio;
+  double idleWakeUps = 0;
   for (auto _ : st) {
-    plain = PlainWrite(folder + "kx-plain-bench.bin", bytes);
-    writer = WriterRecording(folder + "kx-writer-bench.KVR", bytes);
+    for (unsigned round = 0; round < gRounds; ++round) {
+      double plainBytesPerS = 0;
+      WriterFigures recorded;
+      const auto runPlain = [&] { plainBytesPerS = PlainWrite(folder + "kx-plain-bench.bin", bytes); };
+      const auto runWriter = [&] { recorded = WriterRecording(folder + "kx-writer-bench.KVR", bytes); };
+      if (round % 2 == 0) {
+        runPlain();
+        runWriter();
+      } else {
+        runWriter();
+        runPlain();
+      }
+      plain.push_back(plainBytesPerS / 1e6);
+      writer.push_back(recorded.bytesPerS / 1e6);
+      ratio.push_back(recorded.bytesPerS / plainBytesPerS);
+      if (round == 0) idleWakeUps = recorded.idleWakeUpsPerS;
+    }
   }
-  st.counters["writer_MBps"] = writer.bytesPerS / 1e6;
-  st.counters["plain_MBps"] = plain / 1e6;
-  st.counters["writer_over_plain"] = writer.bytesPerS / plain;
-  st.counters["writer_idle_wakeups_per_s"] = writer.idleWakeUpsPerS;
+  SetSpread(st, "plain_MBps", SpreadOf(plain));
+  SetSpread(st, "writer_MBps", SpreadOf(writer));
+  SetSpread(st, "writer_over_plain", SpreadOf(ratio));
+  st.counters["writer_idle_wakeups_per_s"] = idleWakeUps;
 }
 BENCHMARK(BM_DiskWriterBesidePlainWrite)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return kx::bench::RunWithMegabytesOption(argc, argv, gMegabytes); }
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--kx_rounds=", 12) == 0) gRounds = std::max(1, std::atoi(argv[i] + 12));
+  }
+  return kx::bench::RunWithMegabytesOption(argc, argv, gMegabytes);
+}

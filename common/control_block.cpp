@@ -122,6 +122,12 @@ std::uint32_t* producerWordOf(AcquisitionControlBlock& cb) {
   if (reinterpret_cast<std::uintptr_t>(word) % 4 != 0) std::abort();
   return static_cast<std::uint32_t*>(word);
 }
+std::uint32_t* ringWaitersOf(AcquisitionControlBlock& cb) {
+  static_assert(offsetof(AcquisitionControlBlock, ringWaiters) % 4 == 0);
+  void* word = reinterpret_cast<std::uint8_t*>(&cb) + offsetof(AcquisitionControlBlock, ringWaiters);
+  if (reinterpret_cast<std::uintptr_t>(word) % 4 != 0) std::abort();
+  return static_cast<std::uint32_t*>(word);
+}
 std::atomic_ref<std::uint32_t> atomicWrapCount(AcquisitionControlBlock& cb) {
   return atomicAt<std::uint32_t>(cb, offsetof(AcquisitionControlBlock, wrapCount));
 }

@@ -17,6 +17,8 @@
 //   6    2    u16      ringSamples         samples of the ring in use (whole scans)
 //   8    2    u16      screenRingColumns   columns per channel of the screen buffer
 //   10   2    u16      armIndex            writeIndex when the server took an arm request
+//   12   4    u32      ringWaiters         ring readers asleep on the producer word (our own
+//                                          programs only: the word was free in every party)
 //   16   2    u16      writeIndex          producer index in the ring, in samples
 //   18   2    u16      triggerScanPos      compared with displayTailColumn
 //   20   4    u32      acqWindow           the acquisition program's main window (0 none)
@@ -133,7 +135,7 @@ struct __attribute__((packed)) AcquisitionControlBlock {
   std::uint16_t ringSamples;           // 6
   std::uint16_t screenRingColumns;     // 8
   std::uint16_t armIndex;              // 10
-  std::uint8_t unused12[4];            // 12
+  std::uint32_t ringWaiters;           // 12
   std::uint16_t writeIndex;            // 16
   std::uint16_t triggerScanPos;        // 18
   std::uint32_t acqWindow;             // 20
@@ -241,6 +243,7 @@ KX_CB_AT(compressionCode, 4);
 KX_CB_AT(ringSamples, 6);
 KX_CB_AT(screenRingColumns, 8);
 KX_CB_AT(armIndex, 10);
+KX_CB_AT(ringWaiters, 12);
 KX_CB_AT(writeIndex, 16);
 KX_CB_AT(triggerScanPos, 18);
 KX_CB_AT(acqWindow, 20);
@@ -446,6 +449,10 @@ std::atomic_ref<std::uint16_t> atomicScreenBufferHandle(AcquisitionControlBlock&
 // The aligned 32-bit word that holds writeIndex: it changes whenever the producer stores samples,
 // so the ring's readers sleep on it (plat::WaitForSharedWordChange) and the producer wakes them.
 std::uint32_t* producerWordOf(AcquisitionControlBlock& cb);
+// The aligned count of the ring's readers asleep on the producer word: they count themselves in
+// and out (plat::WaitForCountedWordChange), and the producer makes the wake-up system call only
+// while it is not 0 (plat::WakeCountedWordWaiters).
+std::uint32_t* ringWaitersOf(AcquisitionControlBlock& cb);
 
 // The control block at the start of a mapped disk buffer, and the ring after it.
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase);

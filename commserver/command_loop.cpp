@@ -102,7 +102,9 @@ void Server::readTurn() {
     stream::AfterParsedBlock(*cb_);
     unlockRing();
     // The disk writer and the compressor sleep until the ring's readers are woken here.
-    if (std::atomic_ref<uint32_t>(*producerWord).load() != before) plat::WakeSharedWordWaiters(producerWord);
+    if (std::atomic_ref<uint32_t>(*producerWord).load() != before) {
+      plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
+    }
     return;
   }
   if (!t0or91x()) return;

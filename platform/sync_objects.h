@@ -52,6 +52,14 @@ DWORD WaitForObjectOrProcessEnd(HANDLE32 object, const ProcessRef& process, DWOR
 DWORD WaitForSharedWordChange(const uint32_t* word, uint32_t seen, DWORD timeoutMs);
 // Wakes every thread of any process waiting on the word (call after changing it).
 void WakeSharedWordWaiters(const uint32_t* word);
+// The same with a count of the sleepers beside the word, so that the waker skips the system call
+// when nobody sleeps: a waiter counts itself in before it looks at the word and out after its
+// wait; the waker, after changing the word, wakes only when the count is not 0. Either the waiter
+// sees the change or the waker sees the waiter, so no wake-up is lost. Every party of a word
+// must use these two together (a waiter that does not count itself is not woken).
+DWORD WaitForCountedWordChange(const uint32_t* word, uint32_t seen, DWORD timeoutMs,
+                               uint32_t* waiters);
+void WakeCountedWordWaiters(const uint32_t* word, const uint32_t* waiters);
 
 // Drops this process's reference; the object ends when no live process holds it.
 BOOL CloseHandle(HANDLE32 object);

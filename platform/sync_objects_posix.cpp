@@ -234,6 +234,21 @@ void WakeSharedWordWaiters(const uint32_t* word) {
   futexWakeAll(const_cast<int32_t*>(reinterpret_cast<const int32_t*>(word)));
 }
 
+DWORD WaitForCountedWordChange(const uint32_t* word, uint32_t seen, DWORD timeoutMs,
+                               uint32_t* waiters) {
+  std::atomic_ref<uint32_t> count(*waiters);
+  count.fetch_add(1);  // a full barrier: the word is read after the count is seen
+  const DWORD result = WaitForSharedWordChange(word, seen, timeoutMs);
+  count.fetch_sub(1);
+  return result;
+}
+
+void WakeCountedWordWaiters(const uint32_t* word, const uint32_t* waiters) {
+  // The word's change is ordered before the count is read (it may have been a plain store).
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (std::atomic_ref<uint32_t>(*const_cast<uint32_t*>(waiters)).load() != 0) WakeSharedWordWaiters(word);
+}
+
 BOOL CloseHandle(HANDLE32 object) { return detail::releaseObject(object) ? TRUE : FALSE; }
 
 int32_t QuerySemaphoreCount(HANDLE32 semaphore) {

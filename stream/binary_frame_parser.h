@@ -58,27 +58,27 @@ class BinaryFrameParser {
     }
   }
 
-  // The rest of a frame whose first byte was just taken, when all of it is in `bytes` and has
-  // bit 0 set: the same as parse() byte by byte, in one pass. Returns the bytes taken (0: none,
-  // parse() goes on) and in *event what they did (the digital bits, or nothing).
+  // What parse() would do byte by byte, in one pass, when `bytes` starts with either the rest
+  // of a frame whose first byte was just taken, or (after a frame's last word) the next frame
+  // whole, and all its bytes after the first have bit 0 set. Returns the bytes taken (0: none,
+  // parse() goes on) and in *event what they did.
   size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock& c, uint8_t* event) {
     const uint32_t n = Channels(c);
-    const size_t rest = 2 * size_t{n} - 1;
-    if (state_ != kStateBinHigh || received_ != 1 || n == 0 || bytes.size() < rest) return 0;
-    uint8_t all = 1;
-    for (size_t i = 0; i < rest; ++i) all &= bytes[i];
-    if (!all) return 0;
-    uint16_t* words = words_.current();
-    words[0] |= static_cast<uint16_t>(((bytes[0] ^ 0x81) & 0xFE) << 8);
-    for (uint32_t k = 1; k < n; ++k) {
-      const uint8_t a = bytes[2 * k - 1];
-      const uint8_t b = bytes[2 * k];
-      words[k] = static_cast<uint16_t>(((a & dataMask_[k]) << 1) | (((b ^ 0x81) & 0xFE) << 8));
+    if (n == 0) return 0;
+    const size_t whole = 2 * size_t{n};
+    if (state_ == kStateBinLow && received_ == whole) {
+      if (bytes.size() < whole || (bytes[0] & 1) || !restFits(bytes.subspan(1), n)) return 0;
+      words_.complete();
+      const uint8_t e = kFrameComplete | startFrame(bytes[0]);
+      *event = e | fillRest(bytes.subspan(1), n, c);
+      return whole;
     }
-    received_ = 2 * n;
-    state_ = kStateBinLow;
-    *event = (digitalFlagsAlways_ || (c.storageFlags & 0x30)) ? kFrameDigitalBits : kFrameNone;
-    return rest;
+    if (state_ != kStateBinHigh || received_ != 1 || bytes.size() < whole - 1 ||
+        !restFits(bytes, n)) {
+      return 0;
+    }
+    *event = fillRest(bytes, n, c);
+    return whole - 1;
   }
 
   // Frame words: the scan's channel count; a count beyond the largest frame starts no frame.
@@ -94,6 +94,27 @@ class BinaryFrameParser {
     digitalBits_ = digitalBitsOf(a);
     words_.current()[0] = static_cast<uint16_t>((a & dataMask_[0]) << 1);
     return clearsFlagsAtStart_ ? kFrameStarted | kFrameFlagsCleared : kFrameStarted;
+  }
+
+  // Whether the 2n - 1 bytes after a frame's first byte all have bit 0 set.
+  static bool restFits(std::span<const uint8_t> rest, uint32_t n) {
+    uint8_t all = 1;
+    for (size_t i = 0; i + 1 < 2 * size_t{n}; ++i) all &= rest[i];
+    return all != 0;
+  }
+  // Fills the frame from the rest restFits accepted, its first byte taken; the digital bits'
+  // event or nothing.
+  uint8_t fillRest(std::span<const uint8_t> rest, uint32_t n, const ControlBlock& c) {
+    uint16_t* words = words_.current();
+    words[0] |= static_cast<uint16_t>(((rest[0] ^ 0x81) & 0xFE) << 8);
+    for (uint32_t k = 1; k < n; ++k) {
+      const uint8_t a = rest[2 * k - 1];
+      const uint8_t b = rest[2 * k];
+      words[k] = static_cast<uint16_t>(((a & dataMask_[k]) << 1) | (((b ^ 0x81) & 0xFE) << 8));
+    }
+    received_ = 2 * n;
+    state_ = kStateBinLow;
+    return (digitalFlagsAlways_ || (c.storageFlags & 0x30)) ? kFrameDigitalBits : kFrameNone;
   }
 
   uint8_t highByte(uint8_t b, const ControlBlock& c) {

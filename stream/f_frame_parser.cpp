@@ -13,13 +13,13 @@ uint8_t FFrameParser::cutInWord(uint8_t b, const ControlBlock& c) {
   } else {
     event = kFrameRestart;
   }
-  return event | startFrame(b, c);
+  return event | startFrame(b, unipolarScanPositions(c));
 }
 
 uint8_t FFrameParser::completeAndStart(uint8_t b, const ControlBlock& c) {
   uint8_t event = kFrameNone;
   if (!frameDone_) event = complete();
-  return event | startFrame(b, c);
+  return event | startFrame(b, unipolarScanPositions(c));
 }
 
 uint8_t FFrameParser::nextWord(uint8_t b, const ControlBlock& c) {
@@ -31,7 +31,7 @@ uint8_t FFrameParser::nextWord(uint8_t b, const ControlBlock& c) {
   uint8_t event = kFrameNone;
   // A word beyond the frame: the whole frame is decoded once.
   if (index >= BinaryFrameParser::Channels(c) && !frameDone_) event = complete();
-  startWord(b, index, c);
+  startWord(b, index, unipolarScanPositions(c));
   return event;
 }
 

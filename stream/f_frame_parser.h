@@ -6,6 +6,7 @@
 // inverted when bit k of the word at control-block offset 182 is set (unipolar channels).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,35 +36,33 @@ class FFrameParser {
   uint32_t frameWords(const ControlBlock& c) const { return BinaryFrameParser::Channels(c); }
   uint8_t digitalBits() const { return digitalBits_; }
 
-  // The rest of a frame whose first byte was just taken, when all its words are in `bytes`
-  // in order (first bytes with bits 0 and 1 clear, second bytes with bit 0 set): the same as
-  // parse() byte by byte, in one pass. Returns the bytes taken (0: none, parse() goes on) and
-  // in *event what they did.
+  // What parse() would do byte by byte, in one pass, when `bytes` starts with either the rest
+  // of a frame whose first byte was just taken, or (after a frame's last word) the next frame
+  // whole, and all its words are there in order (first bytes with bits 0 and 1 clear, the
+  // frame's first byte with bit 1 set, second bytes with bit 0 set). Returns the bytes taken
+  // (0: none, parse() goes on) and in *event what they did.
   size_t frameRest(std::span<const uint8_t> bytes, const ControlBlock& c, uint8_t* event) {
     const uint32_t n = BinaryFrameParser::Channels(c);
-    const size_t rest = 2 * size_t{n} - 1;
-    if (state_ != kStateFSecond || received_ != 1 || n == 0 || n > 16 || bytes.size() < rest) {
+    if (n == 0 || n > 16) return 0;
+    const size_t whole = 2 * size_t{n};
+    if (state_ == kStateFFirst && received_ == whole) {
+      if (bytes.size() < whole || (bytes[0] & 3) != 2 || !restFits(bytes.subspan(1), n)) {
+        return 0;
+      }
+      const uint16_t inversion = unipolarScanPositions(c);
+      uint8_t e = frameDone_ ? kFrameNone : complete();
+      e |= startFrame(bytes[0], inversion);
+      fillRest(bytes.subspan(1), n, inversion);
+      *event = e | kFrameDigitalBits;
+      return whole;
+    }
+    if (state_ != kStateFSecond || received_ != 1 || bytes.size() < whole - 1 ||
+        !restFits(bytes, n)) {
       return 0;
     }
-    uint8_t seconds = bytes[0];
-    uint8_t firsts = 0;
-    for (size_t k = 1; k < n; ++k) {
-      firsts |= bytes[2 * k - 1];
-      seconds &= bytes[2 * k];
-    }
-    if (!(seconds & 1) || (firsts & 3)) return 0;
-    const uint16_t inversion = unipolarScanPositions(c);
-    uint16_t* words = words_.current();
-    words[0] |= SecondByteBits(bytes[0]);
-    for (uint32_t k = 1; k < n; ++k) {
-      uint8_t high = bytes[2 * k - 1] & 0xF8;
-      if ((inversion >> k) & 1) high ^= 0x80;
-      words[k] = static_cast<uint16_t>((high << 8) | SecondByteBits(bytes[2 * k]));
-    }
-    received_ = 2 * n;
-    state_ = kStateFFirst;
+    fillRest(bytes, n, unipolarScanPositions(c));
     *event = kFrameDigitalBits;
-    return rest;
+    return whole - 1;
   }
 
   uint8_t parse(uint8_t b, const ControlBlock& c) {
@@ -86,7 +85,8 @@ class FFrameParser {
         }
         return (b & 2) ? completeAndStart(b, c) : nextWord(b, c);
       default:
-        return ((b & 1) == 0 && (b & 2) != 0) ? startFrame(b, c) : kFrameNone;
+        return ((b & 1) == 0 && (b & 2) != 0) ? startFrame(b, unipolarScanPositions(c))
+                                              : kFrameNone;
     }
   }
 
@@ -96,21 +96,49 @@ class FFrameParser {
  private:
   static constexpr uint32_t kMaxBytes = 31;
 
-  // A word's bits from its second byte: low byte bits 7..4, high byte bits 2..0.
-  static uint16_t SecondByteBits(uint8_t b) {
-    return static_cast<uint16_t>(((b & 0x1E) << 3) | ((b >> 5) << 8));
+  // Whether the 2n - 1 bytes after a frame's first byte are the rest of a whole frame.
+  static bool restFits(std::span<const uint8_t> rest, uint32_t n) {
+    uint8_t seconds = rest[0];
+    uint8_t firsts = 0;
+    for (size_t k = 1; k < n; ++k) {
+      firsts |= rest[2 * k - 1];
+      seconds &= rest[2 * k];
+    }
+    return (seconds & 1) && !(firsts & 3);
+  }
+  // Fills the frame from the rest restFits accepted, its first byte taken.
+  void fillRest(std::span<const uint8_t> rest, uint32_t n, uint16_t inversion) {
+    uint16_t* words = words_.current();
+    words[0] |= SecondByteBits(rest[0]);
+    for (uint32_t k = 1; k < n; ++k) {
+      const auto high = static_cast<uint16_t>(((rest[2 * k - 1] & 0xF8) << 8) ^
+                                              (((inversion >> k) & 1) << 15));
+      words[k] = static_cast<uint16_t>(high | SecondByteBits(rest[2 * k]));
+    }
+    received_ = 2 * n;
+    state_ = kStateFFirst;
   }
 
-  uint8_t startFrame(uint8_t b, const ControlBlock& c) {
+  // A word's bits from its second byte: low byte bits 7..4, high byte bits 2..0.
+  static uint16_t SecondByteBits(uint8_t b) { return kSecondByteBits[b]; }
+  static constexpr std::array<uint16_t, 256> kSecondByteBits = [] {
+    std::array<uint16_t, 256> bits{};
+    for (uint32_t b = 0; b < 256; ++b) {
+      bits[b] = static_cast<uint16_t>(((b & 0x1E) << 3) | ((b >> 5) << 8));
+    }
+    return bits;
+  }();
+
+  // `inversion`: the unipolar scan positions (bit k inverts bit 15 of word k).
+  uint8_t startFrame(uint8_t b, uint16_t inversion) {
     received_ = 0;
     frameDone_ = false;
     digitalBits_ = (b & 4) == 0 ? 3 : 0;
-    startWord(b, 0, c);
+    startWord(b, 0, inversion);
     return kFrameStarted;
   }
-  void startWord(uint8_t b, uint32_t index, const ControlBlock& c) {
+  void startWord(uint8_t b, uint32_t index, uint16_t inversion) {
     uint8_t high = b & 0xF8;
-    const uint16_t inversion = unipolarScanPositions(c);
     if (index < 16 && (inversion >> index) & 1) high ^= 0x80;
     if (index < kMaxFrameWords) words_.current()[index] = static_cast<uint16_t>(high << 8);
     ++received_;

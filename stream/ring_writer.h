@@ -19,4 +19,25 @@ using CalcChanHook = std::function<void(int16_t* scan, uint32_t count)>;
 bool WriteScan(ControlBlock& control, int16_t* ring, std::span<int16_t> samples,
                const CalcChanHook& calcChan);
 
+// Where a scan of n samples (n > 0) can be built in place: at writeIndex, when it ends before
+// the ring's end and does not reach armIndex. Null otherwise: the scan is built aside and
+// WriteScan decides. A scan built in place is stored by CommitInPlace.
+inline int16_t* InPlaceSlot(const ControlBlock& control, int16_t* ring, uint32_t n) {
+  const uint32_t ringSamples = control.ringSamples;
+  const uint32_t first = control.writeIndex;
+  const uint32_t arm = control.armIndex;
+  if (ring == nullptr || ringSamples > DISK_RING_SAMPLES || first + n >= ringSamples ||
+      (arm > first && arm <= first + n)) {
+    return nullptr;
+  }
+  return ring + first;
+}
+
+// Stores the n samples built at InPlaceSlot: the same as WriteScan of a scan in one piece.
+inline void CommitInPlace(ControlBlock& control, int16_t* slot, uint32_t n,
+                          const CalcChanHook& calcChan) {
+  if (calcChan) calcChan(slot, n);
+  control.writeIndex = static_cast<uint16_t>(control.writeIndex + n);
+}
+
 }  // namespace kx::stream

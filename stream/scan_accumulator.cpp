@@ -31,8 +31,7 @@ void StreamDecoder::resetAccumulators(uint32_t positions) {
   for (uint32_t p = sums; p < positions; ++p) resetAccumulator(p);
 }
 
-void StreamDecoder::takeRestart() {
-  if (!(control_->controlFlags & ControlFlag::RESTART)) return;
+void StreamDecoder::takeRestartRequest() {
   const uint16_t count = control_->averageCount;
   if (count != 0) averagingCount_ = count;
   control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::RESTART));
@@ -84,6 +83,16 @@ void StreamDecoder::decodeFrame(const uint16_t* frame, uint32_t words) {
   if (setup_.family.codes45() && decodingPaused_) return;
   takeRestart();
   words = std::min(words, kMaxFrameWords);
+  // A period of this one frame whose words are all plain sums: its scan is built from the
+  // frame, and the accumulators (all 0 between periods) stay as they are.
+  if (averagingCount_ == 1 && frameCount_ == 0 && words <= sumPositions_ &&
+      !setup_.family.modbus() && outputPlan().direct) {
+    if (!rmsSumSquares_.empty()) rmsCount_ = std::min(rmsCount_ + 1, rmsWindow_);
+    ++frameNumber_;
+    frameCount_ = 1;
+    storeScan(frame);
+    return;
+  }
   positionsUsed_ = std::max(positionsUsed_, words);
   if (words <= sumPositions_) {
     for (uint32_t p = 0; p < words; ++p) acc_[p] += static_cast<int16_t>(frame[p] & ~3u);

@@ -68,7 +68,7 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
   }
 }
 
-void StreamDecoder::storeScan() {
+void StreamDecoder::storeScan(const uint16_t* frame) {
   if ((control_->controlFlags & ControlFlag::ARM) && hooks_.bookkeeping) {
     if (hooks_.bookkeeping->StartStopRequest(*control_)) stickyFlags_ |= 3;
   }
@@ -83,36 +83,48 @@ void StreamDecoder::storeScan() {
   }
   const uint16_t flags = (digitalFlags_ | stickyFlags_) & mask;
 
-  std::array<int16_t, kMaxScanSamples> scan;  // the first `count` samples are set below
+  std::array<int16_t, kMaxScanSamples> aside;  // the first `count` samples are set below
   const bool modbus = setup_.family.modbus();
-  const uint32_t count = modbus ? modbusScan(scan, mask, flags) : groupScan(scan, mask, flags);
+  // A scan taken straight from a frame is built in the ring when it fits there in one piece.
+  // decodeFrame checked the plan for this frame.
+  const uint32_t planned = frame ? plan_.count : 0;
+  int16_t* const slot = planned > 0 ? InPlaceSlot(*control_, ring_, planned) : nullptr;
+  const std::span<int16_t> scan = slot ? std::span<int16_t>(slot, planned) : std::span(aside);
+  const uint32_t count = modbus  ? modbusScan(scan, mask, flags)
+                         : frame ? frameScan(frame, scan, mask, flags)
+                                 : groupScan(scan, mask, flags);
   if (count > 0) {
     if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);
     if (resumed_) scan[0] = static_cast<int16_t>(scan[0] | mask);
     resumed_ = false;
-    WriteScan(*control_, ring_, std::span<int16_t>(scan.data(), count), hooks_.calcChan);
+    if (slot) {
+      CommitInPlace(*control_, slot, count, hooks_.calcChan);
+    } else {
+      WriteScan(*control_, ring_, scan.first(count), hooks_.calcChan);
+    }
   }
   digitalFlags_ = 0;
   stickyFlags_ = 0;
   if (modbus) {
     modbus_.clearAccumulation();
   } else {
-    resetAccumulators(positionsUsed_);  // only what the period's frames accumulated
-    positionsUsed_ = 0;
+    if (positionsUsed_ != 0) {
+      resetAccumulators(positionsUsed_);  // only what the period's frames accumulated
+      positionsUsed_ = 0;
+    }
   }
   frameCount_ = 0;
 }
 
-const StreamDecoder::OutputPlan& StreamDecoder::outputPlan() {
-  uint32_t masks = 0;
-  std::memcpy(&masks, control_->channelGroupMasks, sizeof(masks));
-  const uint32_t channels = control_->scanChannels;
-  if (plan_.valid && plan_.masks == masks && plan_.channels == channels) return plan_;
+const StreamDecoder::OutputPlan& StreamDecoder::rebuildOutputPlan(uint32_t masks,
+                                                                   uint32_t channels) {
   plan_.valid = true;
   plan_.masks = masks;
   plan_.channels = channels;
   plan_.count = 0;
   plan_.allMean = true;
+  plan_.direct = true;
+  plan_.inOrder = true;
   const uint32_t wanted = std::min<uint32_t>(channels, kMaxFrameWords);
   const uint32_t groups = groupCount();
   for (uint32_t j = 0; j < groups && plan_.count < wanted; ++j) {
@@ -122,6 +134,8 @@ const StreamDecoder::OutputPlan& StreamDecoder::outputPlan() {
       const uint32_t p = j * 8 + k;
       plan_.positions[plan_.count++] = static_cast<uint8_t>(p);
       plan_.allMean = plan_.allMean && positions_[p].output == OutputRule::Mean;
+      plan_.direct = plan_.direct && positions_[p].output != OutputRule::Other;
+      plan_.inOrder = plan_.inOrder && p + 1 == plan_.count;
     }
   }
   return plan_;
@@ -141,6 +155,31 @@ uint32_t StreamDecoder::groupScan(std::span<int16_t> scan, uint16_t mask, uint16
       const auto value = static_cast<uint16_t>(sampleValue(plan.positions[i], frames));
       scan[i] = static_cast<int16_t>((value & keep) | flags);
     }
+  }
+  return plan.count;
+}
+
+uint32_t StreamDecoder::frameScan(const uint16_t* frame, std::span<int16_t> scan, uint16_t mask,
+                                  uint16_t flags) {
+  const OutputPlan& plan = plan_;  // checked by decodeFrame for this frame
+  const auto keep = static_cast<uint16_t>(~mask);
+  if (plan.allMean) {
+    const auto bits = static_cast<uint16_t>(keep & ~3u);
+    if (plan.inOrder) {  // every group enabled: the samples are the frame's first words
+      for (uint32_t i = 0; i < plan.count; ++i) {
+        scan[i] = static_cast<int16_t>((frame[i] & bits) | flags);
+      }
+    } else {
+      for (uint32_t i = 0; i < plan.count; ++i) {
+        scan[i] = static_cast<int16_t>((frame[plan.positions[i]] & bits) | flags);
+      }
+    }
+    return plan.count;
+  }
+  for (uint32_t i = 0; i < plan.count; ++i) {
+    const uint32_t p = plan.positions[i];
+    const auto value = static_cast<uint16_t>(frameSampleValue(p, frame[p]));
+    scan[i] = static_cast<int16_t>((value & keep) | flags);
   }
   return plan.count;
 }

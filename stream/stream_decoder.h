@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -129,17 +130,25 @@ class StreamDecoder {
   void modbusByte(uint8_t b);
   uint32_t modbusScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
   uint32_t groupScan(std::span<int16_t> scan, uint16_t mask, uint16_t flags);
+  uint32_t frameScan(const uint16_t* frame, std::span<int16_t> scan, uint16_t mask,
+                     uint16_t flags);
 
   // Accumulation and storing.
   void decodeFrame(const uint16_t* frame, uint32_t words);
   bool averagingPeriodDone();
   void accumulate(uint32_t p, uint16_t word);
-  void storeScan();
+  // Stores the averaging period as a scan; `frame` is the period's only frame when its samples
+  // are taken from it directly (a period of one frame, every output a plain rule).
+  void storeScan(const uint16_t* frame = nullptr);
   bool outputValue(uint32_t p, int32_t* value) const;
   uint32_t groupCount() const;
   void resetAccumulator(uint32_t p);
   void resetAccumulators(uint32_t positions);
-  void takeRestart();
+  // A restart request takes the control block's averaging count.
+  void takeRestart() {
+    if (control_->controlFlags & ControlFlag::RESTART) takeRestartRequest();
+  }
+  void takeRestartRequest();
   // Flag 2 for the next stored scan.
   void raiseGapFlag() { stickyFlags_ |= 2; }
   void countGap() { ++control_->gapCount; }
@@ -164,9 +173,22 @@ class StreamDecoder {
     uint32_t channels = 0;
     uint32_t count = 0;
     bool allMean = false;
+    // Every output has a rule of its own (none is Other): a period of one frame can be stored
+    // straight from the frame's words, the accumulators untouched.
+    bool direct = false;
+    bool inOrder = false;  // positions 0, 1, 2, ...
     std::array<uint8_t, kMaxFrameWords> positions{};
   };
-  const OutputPlan& outputPlan();
+  // The plan, rebuilt only when the group masks or the channel count changed (checked on every
+  // scan: the acquisition program may change them at any time).
+  const OutputPlan& outputPlan() {
+    uint32_t masks = 0;
+    std::memcpy(&masks, control_->channelGroupMasks, sizeof(masks));
+    const uint32_t channels = control_->scanChannels;
+    if (plan_.valid && plan_.masks == masks && plan_.channels == channels) return plan_;
+    return rebuildOutputPlan(masks, channels);
+  }
+  const OutputPlan& rebuildOutputPlan(uint32_t masks, uint32_t channels);
   int32_t sampleValue(uint32_t p, int64_t frames) const {
     const PositionInfo& info = positions_[p];
     const int64_t raw = acc_[p];
@@ -183,6 +205,21 @@ class StreamDecoder {
         outputValue(p, &value);
         return value;
       }
+    }
+  }
+
+  // The sample of a position whose rule is not Other, from the one frame of its period: the
+  // same as sampleValue with the word as the sum of one frame.
+  int32_t frameSampleValue(uint32_t p, uint16_t word) const {
+    const PositionInfo& info = positions_[p];
+    const int32_t c = static_cast<int16_t>(word & ~3u);
+    switch (info.output) {
+      case OutputRule::T0Calibrated:
+        return ApplyCalibration(info.calibration, c);
+      case OutputRule::X91Calibrated:
+        return ClampSample((int64_t{c} * info.calibration.gain) >> 15);
+      default:
+        return c;  // Mean: a 16-bit word needs no clamp
     }
   }
 

@@ -37,9 +37,12 @@ Served Serve(plat::SharedMapping& disk, Handles& handles, const InstanceCode& co
   ScreenFeeder feeder(*controlBlockOf(disk.data()), ringOf(disk.data()), handles.ringMutex, code);
   std::uint64_t nextOwnerCheck = plat::GetTickCount64() + timing.ownerCheckMs;
   while (feeder.handedOver()) {
-    std::uint32_t* const producerWord = producerWordOf(*controlBlockOf(disk.data()));
+    AcquisitionControlBlock& cb = *controlBlockOf(disk.data());
+    std::uint32_t* const producerWord = producerWordOf(cb);
     const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWord).load();
-    if (!feeder.step()) plat::WaitForSharedWordChange(producerWord, seen, timing.idleWaitMs);
+    if (!feeder.step()) {
+      plat::WaitForCountedWordChange(producerWord, seen, timing.idleWaitMs, ringWaitersOf(cb));
+    }
     if (plat::GetTickCount64() >= nextOwnerCheck) {
       if (!ownerAlive()) return Served::ownerEnded;
       nextOwnerCheck = plat::GetTickCount64() + timing.ownerCheckMs;

@@ -62,7 +62,10 @@ class FileWriter {
     for (;;) {
       if (Load(cb_.fileBytesLeft) == 0) break;
       const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
-      if (!step()) plat::WaitForSharedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs);
+      if (!step()) {
+        plat::WaitForCountedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs,
+                                       ringWaitersOf(cb_));
+      }
       if (plat::GetTickCount64() >= nextOwnerCheck) {
         if (!ownerAlive()) break;
         nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
@@ -103,11 +106,19 @@ class FileWriter {
   bool copyUpTo(RingPosition produced) {
     const std::uint32_t ringSamples = Load(cb_.ringSamples);
     const unsigned channels = Load(cb_.scanChannels);
-    const CopyPlan plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft));
+    CopyPlan plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft));
     if (plan.overrun) {
-      atomicGapCount(cb_).fetch_add(1);
-      read_ = produced;
-      return false;
+      // The producer stores wrapCount and writeIndex one after the other under the ring mutex:
+      // a position read between the two lies a ring ahead (or behind) and looks like an
+      // overrun. Only a position read under the mutex counts as one.
+      plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+      produced = ProducerPosition(cb_);
+      plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft));
+      if (plan.overrun) {
+        atomicGapCount(cb_).fetch_add(1);
+        read_ = produced;
+        return false;
+      }
     }
     if (plan.samples == 0) {
       if (plan.fileFull) end(0);

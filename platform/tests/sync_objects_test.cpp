@@ -321,3 +321,42 @@ TEST_F(SyncObjects, ASharedWordWaitEndsWhenAnotherProcessChangesTheWordAndWakes)
   ASSERT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
   EXPECT_EQ(GetExitCodeProcess(child), 0u) << "the wake-up in this process ended its wait";
 }
+
+// A counted wake-up word: the waker makes no system call while nobody sleeps, yet no wake-up is
+// lost. In each round the word changes just as the waiter counts itself in and goes to sleep
+// (the waker starts the moment the waiter is done with the previous round); every wait must end
+// by the change, none at its bound, and the waiter is counted out at the end.
+TEST_F(SyncObjects, ACountedWordWaitNeverMissesAChangeRacingItsStart) {
+  alignas(4) uint32_t word = 0;
+  alignas(4) uint32_t waiters = 0;
+  constexpr uint32_t kRounds = 20000;
+  std::atomic<uint32_t> roundsDone{0};
+  std::atomic<bool> missed{false};
+  std::thread waiter([&] {
+    for (uint32_t round = 1; round <= kRounds && !missed; ++round) {
+      roundsDone.store(round - 1);
+      while (std::atomic_ref<uint32_t>(word).load() != round) {
+        if (WaitForCountedWordChange(&word, round - 1, 2000, &waiters) == WAIT_TIMEOUT) {
+          missed = true;
+          break;
+        }
+      }
+    }
+    roundsDone.store(kRounds);
+  });
+  for (uint32_t round = 1; round <= kRounds && !missed; ++round) {
+    while (roundsDone.load() != round - 1 && !missed) {
+    }
+    // A delay that varies from round to round: the change falls before, while and after the
+    // waiter counts itself in and sleeps.
+    for (uint32_t spin = 0; spin < (round * 7919u) % 4096u; ++spin) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    std::atomic_ref<uint32_t>(word).store(round, std::memory_order_relaxed);
+    WakeCountedWordWaiters(&word, &waiters);
+  }
+  waiter.join();
+  EXPECT_FALSE(missed) << "a change was slept through until the wait's bound";
+  EXPECT_EQ(std::atomic_ref<uint32_t>(word).load(), kRounds);
+  EXPECT_EQ(std::atomic_ref<uint32_t>(waiters).load(), 0u);
+}

@@ -8,6 +8,7 @@ namespace kx::stream::testing {
 namespace {
 
 constexpr uint8_t kLast = kMethodLast;
+constexpr uint8_t kSum = kMethodSum;
 
 struct WordCase {
   const char* name;
@@ -211,66 +212,80 @@ TEST(BinaryParser, SeventeenChannel91xFrameIsWhole) {
   for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(rig.sample(i), static_cast<int16_t>(words[i]));
 }
 
+// A kept value is built aside and copied into the ring; a plain sum of one frame is built in
+// the ring where it fits in one piece: both stores must place, cut and wrap scans alike.
+constexpr uint8_t kRingMethods[] = {kLast, kSum};
+
 TEST(BinaryRing, ArmIndexOneAheadDropsTheScanAndCountsAGap) {
-  DecoderRig rig;
-  rig.attach('6', 2, {kLast, kLast});
-  ControlBlock& v = rig.view();
-  v.writeIndex = 10;
-  v.armIndex = 11;
-  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;  // armIndex stays while recording
-  auto bytes = EncodeBinaryScan({0x0100, 0x0200});
-  bytes.push_back(0x04);
-  rig.feed(bytes);
-  EXPECT_EQ(v.writeIndex, 10);
-  EXPECT_EQ(v.gapCount, 1u);
-  EXPECT_EQ(rig.sample(10), 0) << "nothing of the dropped scan is written";
+  for (const uint8_t method : kRingMethods) {
+    SCOPED_TRACE(int{method});
+    DecoderRig rig;
+    rig.attach('6', 2, {method, method});
+    ControlBlock& v = rig.view();
+    v.writeIndex = 10;
+    v.armIndex = 11;
+    // armIndex stays while recording
+    v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
+    auto bytes = EncodeBinaryScan({0x0100, 0x0200});
+    bytes.push_back(0x04);
+    rig.feed(bytes);
+    EXPECT_EQ(v.writeIndex, 10);
+    EXPECT_EQ(v.gapCount, 1u);
+    EXPECT_EQ(rig.sample(10), 0) << "nothing of the dropped scan is written";
+  }
 }
 
 TEST(BinaryRing, RampWrapsTheRingExactlyAndCalcChanSeesWrappedScansWhole) {
-  DecoderRig rig;
-  rig.attach('6', 3, {kLast, kLast, kLast});
-  ControlBlock& v = rig.view();
-  v.ringSamples = 10;  // 3 channels: scans straddle the end of the ring
-  v.armIndex = 5;
-  uint16_t value = 0;
-  rig.calcChanScans.clear();
-  for (int scan = 0; scan < 12; ++scan) {
-    std::vector<uint16_t> words;
-    for (int ch = 0; ch < 3; ++ch) words.push_back(static_cast<uint16_t>(16 * value++));
-    rig.feed(EncodeBinaryScan(words));
+  for (const uint8_t method : kRingMethods) {
+    SCOPED_TRACE(int{method});
+    DecoderRig rig;
+    rig.attach('6', 3, {method, method, method});
+    ControlBlock& v = rig.view();
+    v.ringSamples = 10;  // 3 channels: scans straddle the end of the ring
+    v.armIndex = 5;
+    uint16_t value = 0;
+    rig.calcChanScans.clear();
+    for (int scan = 0; scan < 12; ++scan) {
+      std::vector<uint16_t> words;
+      for (int ch = 0; ch < 3; ++ch) words.push_back(static_cast<uint16_t>(16 * value++));
+      rig.feed(EncodeBinaryScan(words));
+    }
+    rig.feed({0x04});
+    // 12 scans of 3 = 36 samples over a 10-sample ring: 3 wraps, index 6.
+    EXPECT_EQ(v.wrapCount, 3u);
+    EXPECT_EQ(v.writeIndex, 6);
+    for (uint32_t i = 0; i < 10; ++i) {
+      const uint32_t sampleNumber = i < 6 ? 30 + i : 20 + i;
+      EXPECT_EQ(rig.sample(i), static_cast<int16_t>(16 * sampleNumber)) << i;
+    }
+    ASSERT_EQ(rig.calcChanScans.size(), 12u);
+    EXPECT_EQ(rig.calcChanScans[3], (std::vector<int16_t>{16 * 9, 16 * 10, 16 * 11}));
   }
-  rig.feed({0x04});
-  // 12 scans of 3 = 36 samples over a 10-sample ring: 3 wraps, index 6.
-  EXPECT_EQ(v.wrapCount, 3u);
-  EXPECT_EQ(v.writeIndex, 6);
-  for (uint32_t i = 0; i < 10; ++i) {
-    const uint32_t sampleNumber = i < 6 ? 30 + i : 20 + i;
-    EXPECT_EQ(rig.sample(i), static_cast<int16_t>(16 * sampleNumber)) << i;
-  }
-  ASSERT_EQ(rig.calcChanScans.size(), 12u);
-  EXPECT_EQ(rig.calcChanScans[3], (std::vector<int16_t>{16 * 9, 16 * 10, 16 * 11}));
 }
 
 TEST(BinaryRing, CalcChanChangesOfAWrappedScanReachTheRing) {
-  DecoderRig rig;
-  rig.decoder.setHooks(DecoderHooks{nullptr,
-                                    [](int16_t* scan, uint32_t count) {
-                                      for (uint32_t i = 0; i < count; ++i) scan[i] += 4;
-                                    },
-                                    nullptr});
-  rig.attach('6', 2, {kLast, kLast});
-  ControlBlock& v = rig.view();
-  v.ringSamples = 5;
-  v.writeIndex = 4;
-  v.armIndex = 3;
-  v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
-  auto bytes = EncodeBinaryScan({0x0100, 0x0200});
-  bytes.push_back(0x04);
-  rig.feed(bytes);
-  EXPECT_EQ(rig.sample(4), 0x0104);
-  EXPECT_EQ(rig.sample(0), 0x0204);
-  EXPECT_EQ(v.writeIndex, 1);
-  EXPECT_EQ(v.wrapCount, 1u);
+  for (const uint8_t method : kRingMethods) {
+    SCOPED_TRACE(int{method});
+    DecoderRig rig;
+    rig.decoder.setHooks(DecoderHooks{nullptr,
+                                      [](int16_t* scan, uint32_t count) {
+                                        for (uint32_t i = 0; i < count; ++i) scan[i] += 4;
+                                      },
+                                      nullptr});
+    rig.attach('6', 2, {method, method});
+    ControlBlock& v = rig.view();
+    v.ringSamples = 5;
+    v.writeIndex = 4;
+    v.armIndex = 3;
+    v.controlFlags = ControlFlag::RECORDING | ControlFlag::RESTART;
+    auto bytes = EncodeBinaryScan({0x0100, 0x0200});
+    bytes.push_back(0x04);
+    rig.feed(bytes);
+    EXPECT_EQ(rig.sample(4), 0x0104);
+    EXPECT_EQ(rig.sample(0), 0x0204);
+    EXPECT_EQ(v.writeIndex, 1);
+    EXPECT_EQ(v.wrapCount, 1u);
+  }
 }
 
 }  // namespace

@@ -123,6 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"a_word_too_many", 2,
                    {0x10, 0x81, 0x21, 0x83, 0x21, 0x83, 0x10, 0x81, 0x21, 0x83, 0x10},
                    {{{0x0020, 0x0240}}, 1, 0, 0}},
+        // Whole frames back to back are read a frame at a time; one cut short among them is
+        // lost and the next whole one read again.
+        ParserCase{"a_cut_frame_between_whole_ones", 2,
+                   {0x10, 0x81, 0x21, 0x83, 0x10, 0x81, 0x21, 0x10, 0x81, 0x21, 0x83, 0x10},
+                   {{{0x0020, 0x0240}, {0x0020, 0x0240}}, 1, 1, 0}},
         ParserCase{"only_garbage", 2, {0x01, 0x03, 0xFF, 0x81}, {{}, 0, 0, 0}},
         ParserCase{"no_channels_starts_no_frame", 0, {0x10, 0x81, 0x21, 0x83, 0x10},
                    {{}, 0, 0, 0}}),
@@ -177,7 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{0x1010, 0x2100}}, 0, 0, 0}},
         ParserCase{"a_word_too_many_completes_the_frame_once", 2,
                    {0x12, 0x03, 0x20, 0x21, 0x20, 0x21, 0x12},
-                   {{{0x1010, 0x2100}}, 0, 0, 0}}),
+                   {{{0x1010, 0x2100}}, 0, 0, 0}},
+        // Whole frames back to back are read a frame at a time; one cut short among them is
+        // lost and the next whole one read again.
+        ParserCase{"a_cut_frame_between_whole_ones", 2,
+                   {0x12, 0x03, 0x20, 0x21, 0x12, 0x03, 0x20, 0x12, 0x03, 0x20, 0x21, 0x16,
+                    0x07, 0x30, 0x31, 0x12},
+                   {{{0x1010, 0x2100}, {0x1010, 0x2100}, {0x1030, 0x3180}}, 1, 0, 0}}),
     CaseName);
 
 }  // namespace

@@ -6,6 +6,7 @@
 // answered, and the close (fileBytesLeft 0) hands the mutex back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "common/control_block.h"
@@ -88,7 +90,10 @@ class WriterRig : public ::testing::Test {
     startWriter();
   }
   virtual void startWriter() {
-    writer_ = std::thread([this] { exit_ = RunDiskWriter(code_, [this] { return !stopOwner_; }, timing_); });
+    writer_ = std::thread([this] {
+      writerThread_ = kxtest::currentThreadId();
+      exit_ = RunDiskWriter(code_, [this] { return !stopOwner_; }, timing_);
+    });
   }
   void TearDown() override {
     stopOwner_ = true;
@@ -191,6 +196,7 @@ class WriterRig : public ::testing::Test {
   std::atomic<bool> stopOwner_{false};
   std::optional<plat::ProcessRef> process_;  // the writer as a program (instead of the thread)
   int exit_ = -1;
+  std::atomic<int> writerThread_{0};
   unsigned next_ = 0;
 };
 
@@ -216,6 +222,48 @@ TEST_F(WriterRig, SegmentsOverRingWrapsReachTheFileWholeAndInOrder) {
     const long expected = i < 3 * ringScans + 123 ? 100 + static_cast<long>(i)
                                                   : 150 + static_cast<long>(i);
     ASSERT_EQ(scans[i], expected % kCounterPeriod) << i;
+  }
+}
+
+// The server stores wrapCount and then writeIndex under the ring mutex; a writer that reads the
+// position between the two sees it a ring ahead. It must take that for what it is (a store under
+// way), wait for the mutex and copy on: no gap, no scan lost.
+TEST_F(WriterRig, APositionHalfStoredAtTheRingsWrapIsNoOverrun) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  const unsigned ringScans = cb().ringSamples / kChannels;
+  produceFollowed(ringScans - 1);  // the next scan ends at the ring's end
+  ASSERT_EQ(atomicWriteIndex(cb()).load(), cb().ringSamples - kChannels);
+  // The last scan of the ring, stored as the server does, the position half written.
+  ASSERT_EQ(plat::WaitForSingleObject(ring_, 10000), plat::WAIT_OBJECT_0);
+  const std::uint16_t index = atomicWriteIndex(cb()).load();
+  for (unsigned c = 0; c < kChannels; ++c) {
+    ring()[index + c] = static_cast<std::int16_t>(((next_ % kCounterPeriod) * kChannels + c) << 2);
+  }
+  ++next_;
+  atomicWrapCount(cb()).fetch_add(1);
+  plat::WakeSharedWordWaiters(producerWordOf(cb()));
+  // The writer waits for the ring mutex: a futex wait on a lock word whose waiters bit is set
+  // (the producer word it otherwise sleeps on holds writeIndex, far below that bit).
+  constexpr std::uint64_t kLockWaiters = 0x80000000u;
+  EXPECT_TRUE(kxtest::waitUntilSleepingIn(
+      static_cast<int>(::getpid()), writerThread_,
+      [&](const std::vector<std::uint64_t>& call) {
+        return call.size() > 3 && call[0] == SYS_futex && (call[3] & kLockWaiters) != 0;
+      },
+      20000))
+      << "the writer waits for the store to end";
+  atomicWriteIndex(cb()).store(0);
+  plat::ReleaseMutex(ring_);
+  produceFollowed(10);
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  EXPECT_EQ(atomicGapCount(cb()).load(), 0u);
+  closeFile();
+  const std::vector<long> scans = fileScans();
+  ASSERT_EQ(scans.size(), ringScans + 10);
+  for (std::size_t i = 0; i < scans.size(); ++i) {
+    ASSERT_EQ(scans[i], static_cast<long>(i) % kCounterPeriod) << i;
   }
 }
 
