@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/print/hard_copy.h"
+#include "playback/print/hard_copy_text.h"
 #include "playback/print/printer_errors.h"
 
 namespace kx::pb {
@@ -58,7 +59,7 @@ HardCopyJob WideJob(std::int64_t groups, int zoom) {
   }
   job.fileName = "WIDE.KVR";
   job.totalWords = groups * 2;
-  job.secondsPerWord = 0.001;
+  job.timePerWord = 0.001;
   job.extents = [](std::int64_t, std::vector<std::pair<int, int>>& e) {
     for (auto& x : e) x = {-32768, 32767};
   };
