@@ -1,6 +1,12 @@
-// The continuous hard copy: trace positions in a band, time labels, every row of the range
-// printed once across the page breaks, copies, and Cancel on the first page.
+// The continuous hard copy: trace positions in a band, time labels, scan groups joined to their
+// neighbours and mark-flagged ends on the band edges (from the recorded drawing operations), the
+// time-axis sign, every row of the range printed once across the page breaks, copies, and Cancel
+// on the first page.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "playback/print/hard_copy.h"
 #include "playback/print/hard_copy_text.h"
@@ -41,6 +47,23 @@ TEST(HardCopyTimeLabel, EightCharactersWithFewerDecimalsWhenNeeded) {
     int decimals = c.decimals;
     EXPECT_EQ(HardCopyTimeLabel(c.t, decimals), c.text) << c.t;
     EXPECT_EQ(decimals, c.after) << c.t;
+  }
+}
+
+TEST(HardCopyTimeLabel, MinutesAndTenthsOfSeconds) {
+  struct Case { double t; const char* text; };
+  const Case cases[] = {
+      {0, "  0:00.0"},
+      {125.3, "  2:05.3"},
+      {-125.3, " -2:05.3"},
+      {-0.01, "  0:00.0"},   // rounds to zero: no sign
+      {59.96, "  1:00.0"},   // the seconds carry into the minutes, never "0:60.0"
+      {36000, "600:00.0"},
+  };
+  for (const Case& c : cases) {
+    int decimals = 3;
+    EXPECT_EQ(HardCopyTimeLabel(c.t, decimals, true), c.text) << c.t;
+    EXPECT_EQ(decimals, 3);
   }
 }
 
@@ -105,6 +128,107 @@ TEST(PrintHardCopy, EveryRowOncePerCopyAcrossThePages) {
       EXPECT_GE(pages, 3);
     }
   }
+}
+
+// One channel of one word per scan across an 800-unit page without time bars: band 799, print
+// scale 16384 (x(v) = v / 4 + 400 for multiples of 4). Three scan groups; the page's drawing
+// operations are recorded.
+struct TraceRig {
+  std::vector<std::string> log;
+  std::shared_ptr<ui::MemoryPrintSink> sink = std::make_shared<ui::MemoryPrintSink>();
+  std::shared_ptr<ui::PrinterDC> printer;
+  HardCopyJob job;
+
+  explicit TraceRig(std::vector<std::pair<int, int>> groups, bool marks, double scale) {
+    ui::PrinterSetup setup;
+    setup.metrics = ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25);
+    printer = std::make_shared<ui::PrinterDC>(setup, sink);
+    printer->job().page().setDrawLog(&log);
+    job.layout.channelsPerScan = 1;
+    job.layout.leftBar = job.layout.rightBar = false;
+    HardCopyChannel ch;
+    ch.displayScale = scale * 16384.0 / 799;
+    job.channels = {ch};
+    job.totalWords = std::int64_t(groups.size());
+    job.timePerWord = 0.001;
+    job.marksShown = marks;
+    job.extents = [groups](std::int64_t g, std::vector<std::pair<int, int>>& e) {
+      if (g < std::int64_t(groups.size())) e[0] = groups[std::size_t(g)];
+    };
+  }
+  // The trace rows: the last `count` one-unit-high fills, as "left-right" in device units.
+  std::vector<std::string> rows(std::size_t count) const {
+    std::vector<std::string> out;
+    for (auto it = log.rbegin(); it != log.rend() && out.size() < count; ++it) {
+      int x = 0, y = 0, w = 0, h = 0;
+      if (std::sscanf(it->c_str(), "FillRect %d,%d %dx%d", &x, &y, &w, &h) == 4 && h == 1)
+        out.insert(out.begin(), std::to_string(x) + "-" + std::to_string(x + w - 1));
+    }
+    return out;
+  }
+};
+
+TEST(PrintHardCopy, GroupsJoinHalfWayAndMarkedEndsGoToTheBandEdges) {
+  struct Case {
+    const char* name;
+    bool marks;
+    double scale;
+    std::pair<int, int> middle;  // the middle group's (minimum, maximum) words with flags
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      // A spike of 800 between two groups at 0: each side reaches half-way (400, x = 500).
+      {"joined", false, 1, {800, 800}, {"400-500", "500-600", "400-500"}},
+      // Flags 10 on the minimum: the low end on the left edge, for a negative scale the right.
+      {"low mark", true, 1, {800 | 2, 800}, {"400-500", "0-600", "400-500"}},
+      {"low mark inverted", true, -1, {800 | 2, 800}, {"299-399", "199-798", "299-399"}},
+      // Flags 11 on the maximum: the high end on the right edge.
+      {"high mark", true, 1, {800, 800 | 3}, {"400-500", "500-798", "400-500"}},
+      // Marks not shown: the flags are cleared and the trace joins as without them.
+      {"marks hidden", false, 1, {800 | 2, 800 | 3}, {"400-500", "500-600", "400-500"}},
+  };
+  for (const Case& c : cases) {
+    TraceRig rig({{0, 0}, c.middle, {0, 0}}, c.marks, c.scale);
+    PrintProgress progress;
+    ASSERT_EQ(PrintHardCopy(rig.printer.get(), rig.job, "trace", progress), kPrintOk);
+    EXPECT_EQ(rig.rows(3), c.rows) << c.name;
+  }
+}
+
+// The time-axis sign above the first trace row: a line over the middle eighth of the trace
+// width with a triangle at each end, taller than the line.
+TEST(PrintHardCopy, TimeAxisSignAboveTheFirstRow) {
+  TraceRig rig({{0, 0}, {0, 0}}, false, 1);
+  PrintProgress progress;
+  ASSERT_EQ(PrintHardCopy(rig.printer.get(), rig.job, "trace", progress), kPrintOk);
+  ASSERT_EQ(rig.sink->pages.size(), 1u);
+  const ui::Surface& page = rig.sink->pages[0];
+  int firstRow = -1;
+  for (const std::string& call : rig.log) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(call.c_str(), "FillRect %d,%d %dx%d", &x, &y, &w, &h) == 4 && h == 1 && x == 400) firstRow = y;
+  }
+  ASSERT_GT(firstRow, 0);
+  const auto black = [&](int x, int y) { return (page.row32(y)[x] & 0xFFFFFF) == 0; };
+  // The line: the row just above the traces holding black from 7/16 to 9/16 of the 800 units.
+  int lineY = -1;
+  for (int y = firstRow - 1; y > firstRow - 20 && lineY < 0; --y)
+    if (black(360, y) && black(440, y)) lineY = y;
+  ASSERT_GT(lineY, 0);
+  EXPECT_TRUE(black(350, lineY));
+  EXPECT_TRUE(black(449, lineY));
+  EXPECT_FALSE(black(340, lineY));
+  EXPECT_FALSE(black(460, lineY));
+  const auto height = [&](int x) {
+    int n = 0;
+    for (int y = lineY - 8; y < std::min(lineY + 8, firstRow); ++y) n += black(x, y);
+    return n;
+  };
+  EXPECT_EQ(height(420), 1);  // the bare line between the triangles (clear of the band's number)
+  EXPECT_GT(height(350), 2);  // the left triangle's base
+  int right = 0;              // the right triangle, ending at the line's end
+  for (int x = 430; x < 450; ++x) right = std::max(right, height(x));
+  EXPECT_GT(right, 2);
 }
 
 TEST(PrintHardCopy, CancelOnTheFirstPageEndsWithoutEndDocOrError) {
