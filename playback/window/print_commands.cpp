@@ -265,6 +265,20 @@ void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& doc
     ReportPrinterError(window, kPrintNoPrinter, 0);
     return;
   }
+  const HardCopyJob job = BuildHardCopyJob(p);
+  // The print reads with the display's stepper: its state is put back afterwards, and the time
+  // marker's flags stay out of the printed traces meanwhile.
+  SaveViewState(p);
+  if (p.stepper) p.stepper->state().timeMarkerOn = false;
+  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+    return PrintHardCopy(printer.get(), job, documentName, progress, nullptr, systemError);
+  });
+  RestoreViewState(p, window);
+}
+
+}  // namespace
+
+HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
   PlaybackDisplay& d = p.display;
   const int n = std::max(1, int(p.file.N));
   const int k = std::max(1, d.layout.K);
@@ -299,26 +313,17 @@ void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& doc
   job.timeDecimals = p.timeDecimals;
   job.grid = d.grid.grid;
   job.marksShown = d.marksShown;
-  std::vector<std::int16_t> maxima(std::size_t(n + 1)), minima(maxima.size());
   const std::int64_t firstScan = start / n;
-  job.extents = [&](std::int64_t group, std::vector<std::pair<int, int>>& e) {
+  job.extents = [&d, n, k, firstScan, rings](std::int64_t group, std::vector<std::pair<int, int>>& e) {
+    std::vector<std::int16_t> maxima(std::size_t(n + 1)), minima(maxima.size());
     if (!d.source || !d.source->ReadColumn(firstScan + group * k, k, maxima, minima)) return;
     for (std::size_t i = 0; i < rings.size() && i < e.size(); ++i) {
       const std::size_t r = std::size_t(rings[i]);
       if (r < maxima.size()) e[i] = {minima[r], maxima[r]};
     }
   };
-  // The print reads with the display's stepper: its state is put back afterwards, and the time
-  // marker's flags stay out of the printed traces meanwhile.
-  SaveViewState(p);
-  if (p.stepper) p.stepper->state().timeMarkerOn = false;
-  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
-    return PrintHardCopy(printer.get(), job, documentName, progress, nullptr, systemError);
-  });
-  RestoreViewState(p, window);
+  return job;
 }
-
-}  // namespace
 
 void PrintCommand(PlaybackProgram& p, ui::HWND window) {
   if (!RunPrintOptionsDialog(p, window)) return;
