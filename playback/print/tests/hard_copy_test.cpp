@@ -231,6 +231,55 @@ TEST(PrintHardCopy, TimeAxisSignAboveTheFirstRow) {
   EXPECT_GT(right, 2);
 }
 
+// The header's file line and channel line as printed: the stop time at the line's end, the
+// scale texts and unit field after the channel number (0 for the transform channel), the
+// annotation without its trailing blanks behind the line.
+TEST(PrintHardCopy, HeaderLinesCarryTheFileAndTheChannel) {
+  TraceRig rig({{0, 0}}, false, 1);
+  HardCopyChannel& ch = rig.job.channels[0];
+  ch.number = 0;
+  ch.bottom = "-5.0000      ";
+  ch.baseline = "0.0000   ";
+  ch.top = "5.0000      ";
+  ch.unit = "mV";
+  ch.annotation = "inlet pressure" + std::string(26, ' ');
+  rig.job.fileName = "RAMP.KVR";
+  rig.job.stopTime = "09-13-20 12:26:40";
+  rig.job.comment = "valve test";
+  rig.job.compression = 4;
+  PrintProgress progress;
+  ASSERT_EQ(PrintHardCopy(rig.printer.get(), rig.job, "trace", progress), kPrintOk);
+  struct Text { int x, y; std::string text; };
+  std::vector<Text> texts;
+  for (const std::string& call : rig.log) {
+    int x = 0, y = 0;
+    if (std::sscanf(call.c_str(), "TextOut %d,%d", &x, &y) == 2)  // the text follows one blank
+      texts.push_back({x, y, call.substr(call.find(' ', 8) + 1)});
+  }
+  const auto find = [&](const std::string& start) -> const Text* {
+    for (const Text& t : texts)
+      if (t.text.rfind(start, 0) == 0) return &t;
+    return nullptr;
+  };
+  ASSERT_TRUE(find("KIVREL HARD COPY"));
+  const Text* file = find("DATA FILE: RAMP.KVR");
+  ASSERT_TRUE(file);
+  const int columns = 80;  // the printer font: 80 characters across the page
+  EXPECT_EQ(file->text, "DATA FILE: RAMP.KVR" + std::string(columns - 19 - 17, ' ') + "09-13-20 12:26:40");
+  ASSERT_TRUE(find("COMMENT:"));
+  ASSERT_TRUE(find("valve test"));
+  ASSERT_TRUE(find("COMPRESSION: 4"));
+  const std::string line = "   0    -5.0000      0.0000   5.0000       mV    ";
+  const Text* channel = find("   0    ");
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(channel->text, line);
+  const Text* note = find("inlet pressure");
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text, "inlet pressure");
+  EXPECT_EQ(note->y, channel->y);
+  EXPECT_EQ(note->x, int(line.size()) * 800 / columns);
+}
+
 TEST(PrintHardCopy, CancelOnTheFirstPageEndsWithoutEndDocOrError) {
   auto sink = std::make_shared<ui::MemoryPrintSink>();
   auto printer = Printer(sink, 2);
