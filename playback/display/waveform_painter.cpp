@@ -12,39 +12,44 @@ std::uint16_t ColumnBit(int j) { return static_cast<std::uint16_t>(j < 8 ? 0x80 
 
 }  // namespace
 
+Extent JoinColumnExtent(int prevMax, int prevMin, int curMax, int curMin, int nextMax, int nextMin,
+                        bool marksShown, bool plotFlags) {
+  int hi = curMax & ~3, lo = curMin & ~3;
+  if (plotFlags && (curMax & 3) == 1) {
+    hi |= 1;
+  } else {
+    const int m = std::min(prevMax & ~3, nextMax & ~3);
+    if (m < lo) {
+      int g = (lo >> 1) - (m >> 1);
+      if (g & 2) g += 2;
+      lo -= g;
+    }
+    const int M = std::max(prevMin & ~3, nextMin & ~3);
+    if (M > hi) {
+      int g = (M >> 1) - (hi >> 1);
+      if (g & 2) g -= 2;
+      hi += g;
+    }
+    if ((curMax & 3) == 3 && marksShown) hi |= 3;
+  }
+  if ((plotFlags && (curMin & 3) == 1) || ((curMin & 3) == 2 && marksShown)) lo |= 2;
+  return {static_cast<std::int16_t>(hi), static_cast<std::int16_t>(lo)};
+}
+
 void ComputeColumnExtents(const DisplayRings& r, int channel, int c, bool marksShown,
                           std::array<Extent, 16>& out) {
   const std::int16_t* mx = r.maxOf(channel);
   const std::int16_t* mn = r.minOf(channel);
   int p = r.wrap(std::int64_t{c} - 1);
-  int prevMax = mx[p] & ~3, prevMin = mn[p] & ~3;
+  int prevMax = mx[p], prevMin = mn[p];
   int i = r.wrap(c);
   int curMax = mx[i], curMin = mn[i];
   for (int j = 0; j < 16; ++j) {
     const int n = r.wrap(std::int64_t{c} + j + 1);
     const int nextMax = mx[n], nextMin = mn[n];
-    int hi = curMax & ~3, lo = curMin & ~3;
-    if ((curMax & 3) == 1) {
-      hi |= 1;
-    } else {
-      const int m = std::min(prevMax, nextMax & ~3);
-      if (m < lo) {
-        int g = (lo >> 1) - (m >> 1);
-        if (g & 2) g += 2;
-        lo -= g;
-      }
-      const int M = std::max(prevMin, nextMin & ~3);
-      if (M > hi) {
-        int g = (M >> 1) - (hi >> 1);
-        if (g & 2) g -= 2;
-        hi += g;
-      }
-      if ((curMax & 3) == 3 && marksShown) hi |= 3;
-    }
-    if ((curMin & 3) == 1 || ((curMin & 3) == 2 && marksShown)) lo |= 2;
-    out[static_cast<std::size_t>(j)] = {static_cast<std::int16_t>(hi), static_cast<std::int16_t>(lo)};
-    prevMax = curMax & ~3;
-    prevMin = curMin & ~3;
+    out[static_cast<std::size_t>(j)] = JoinColumnExtent(prevMax, prevMin, curMax, curMin, nextMax, nextMin, marksShown);
+    prevMax = curMax;
+    prevMin = curMin;
     curMax = nextMax;
     curMin = nextMin;
   }

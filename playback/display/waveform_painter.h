@@ -38,6 +38,14 @@ struct PaintScene {
   int H = 0;             // strip-area height
 };
 
+// One column's extent from its (max, min) words and its neighbours': the low end moves half-way
+// down toward the lower of the neighbours' highs when that is below it, the high end half-way up
+// toward the higher of the neighbours' lows. Flags: with `plotFlags`, max flags 01 mark a digital
+// column (not joined) and min flags 01 the time marker; with marks shown, max flags 11 set both
+// bits of the high end and min flags 10 bit 1 of the low end.
+Extent JoinColumnExtent(int prevMax, int prevMin, int curMax, int curMin, int nextMax, int nextMin,
+                        bool marksShown, bool plotFlags = true);
+
 // The extents of 16 columns from ring column c for one channel (joins with c - 1 and c + 16).
 void ComputeColumnExtents(const DisplayRings& r, int channel, int c, bool marksShown,
                           std::array<Extent, 16>& out);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "playback/display/waveform_painter.h"
 #include "playback/print/hard_copy_text.h"
 #include "playback/print/printer_errors.h"
 #include "ui/draw/print_job.h"
@@ -29,18 +30,57 @@ struct PageState {
   std::int64_t group = 0;
   std::int64_t labelled = -1;
   int leftDecimals = 3, rightDecimals = 3;
-  std::vector<std::pair<int, int>> extents;
+  // Column words of the previous, current and next scan group (two groups read ahead).
+  std::vector<std::pair<int, int>> previous, current, next;
 };
+
+std::vector<std::pair<int, int>> ReadGroup(PageState& s, std::int64_t group) {
+  std::vector<std::pair<int, int>> words(s.job.channels.size(), {0, 0});
+  s.job.extents(group, words);
+  return words;
+}
+
+// The printed x range of one channel's joined extent in band k: the ends a mark flags go to
+// the band's edges (the high end to the right edge for a non-negative scale).
+std::pair<int, int> TraceSpan(const PageState& s, const HardCopyChannel& ch, const Extent& e, int k) {
+  const int origin = k * s.g.band, last = origin + std::max(s.g.band - 1, 0);
+  const bool positive = ch.printScale >= 0;
+  int high = HardCopyX(e.hi, ch.printScale, ch.printOffset, origin, s.g.band);
+  int low = HardCopyX(e.lo, ch.printScale, ch.printOffset, origin, s.g.band);
+  if (s.job.marksShown && (e.hi & 2)) high = positive ? last : origin;
+  if (s.job.marksShown && (e.lo & 2)) low = positive ? origin : last;
+  return {std::min(low, high), std::max(low, high)};
+}
+
+// The time-axis sign just above the first trace row y: a short line in the middle of the trace
+// width with a black triangle at each end, both pointing right (the direction of time).
+void TimeAxisSign(PageState& s, int y) {
+  const int ascent = s.smallFont->metrics().tmAscent;
+  const int w = std::max(s.smallFont->metrics().tmAveCharWidth, 2);
+  const int h = std::max(ascent / 2, 2);
+  const int mid = y - 1 - h / 2;
+  if (mid - h / 2 < 0) return;  // no room above the traces
+  const int x1 = s.g.leftMargin + s.g.traceWidth * 7 / 16;
+  const int x2 = s.g.leftMargin + s.g.traceWidth * 9 / 16;
+  ui::DC& dc = s.dc;
+  dc.fillRect({x1, mid, x2, mid + 1}, Black());
+  const auto saved = dc.saveState();
+  dc.selectPen(ui::Pen{});  // solid, one unit, black
+  dc.selectBrush(Black());
+  for (const int tip : {x1 + w, x2})
+    dc.polygon({{tip - w, mid - h / 2}, {tip, mid}, {tip - w, mid + h / 2}});
+  dc.restoreState(saved);
+}
 
 void TimeLabels(PageState& s, int y) {
   const int n = std::max(s.job.layout.channelsPerScan, 1);
   const std::int64_t word = s.job.startWord + s.words;
   s.dc.selectFont(s.smallFont);
   if (s.job.layout.leftBar)
-    s.dc.textOut(0, y, HardCopyTimeLabel(double(word / n * n) * s.job.secondsPerWord, s.leftDecimals));
+    s.dc.textOut(0, y, HardCopyTimeLabel(double(word / n * n) * s.job.timePerWord, s.leftDecimals, s.job.minutes));
   if (s.job.layout.rightBar)
     s.dc.textOut(s.g.leftMargin + s.g.traceWidth, y,
-                 HardCopyTimeLabel(double(s.words) * s.job.secondsPerWord, s.rightDecimals));
+                 HardCopyTimeLabel(double(s.words) * s.job.timePerWord, s.rightDecimals, s.job.minutes));
 }
 
 int Header(PageState& s) {
@@ -103,16 +143,15 @@ int Traces(PageState& s, int y, int bottom) {
   const int n = std::max(j.layout.channelsPerScan, 1);
   const int zoom = std::max(j.layout.zoom, 1);
   const int descent = s.smallFont->metrics().tmDescent;
+  std::vector<Extent> joined(static_cast<std::size_t>(bands));
   while (y < bottom && s.words < j.totalWords) {
-    s.extents.assign(std::size_t(bands), {0, 0});
-    j.extents(s.group, s.extents);
+    for (std::size_t c = 0; c < joined.size(); ++c)
+      joined[c] = JoinColumnExtent(s.previous[c].second, s.previous[c].first, s.current[c].second,
+                                   s.current[c].first, s.next[c].second, s.next[c].first, j.marksShown, false);
     for (int row = 0; row < zoom; ++row) {
       for (int k = 0; k < bands; ++k) {
-        const HardCopyChannel& ch = j.channels[std::size_t(bands - 1 - k)];
-        const auto [low, high] = s.extents[std::size_t(bands - 1 - k)];
-        int a = HardCopyX(low, ch.printScale, ch.printOffset, k * s.g.band, s.g.band);
-        int b = HardCopyX(high, ch.printScale, ch.printOffset, k * s.g.band, s.g.band);
-        if (a > b) std::swap(a, b);
+        const std::size_t c = std::size_t(bands - 1 - k);
+        const auto [a, b] = TraceSpan(s, j.channels[c], joined[c], k);
         s.dc.fillRect({a * s.unitX + s.g.leftMargin, y, (b + 1) * s.unitX + s.g.leftMargin, y + 1}, Black());
       }
       if (j.grid) {
@@ -132,6 +171,9 @@ int Traces(PageState& s, int y, int bottom) {
       y += s.unitY;
     }
     ++s.group;
+    s.previous = std::move(s.current);
+    s.current = std::move(s.next);
+    s.next = ReadGroup(s, s.group + 1);
     s.words += n;
     if (s.words % s.g.labelInterval == 0 && s.words != s.labelled) {
       s.labelled = s.words;
@@ -148,23 +190,6 @@ int HardCopyX(int v, int printScale, int printOffset, int origin, int band) {
   const std::int64_t product = std::int64_t(printScale) * (std::int64_t(v >> 2) * 2 + printOffset);
   const int x = int(product >> 15) + origin + band / 2;
   return std::clamp(x, origin, origin + std::max(band - 1, 0));
-}
-
-std::string HardCopyTimeLabel(double seconds, int& decimals) {
-  char text[64];
-  for (;;) {
-    std::snprintf(text, sizeof text, "%8.*f", std::max(decimals, 0), seconds);
-    if (std::string(text).size() <= 8 || decimals <= 0) break;
-    --decimals;
-  }
-  std::string s = text;
-  if (s.size() > 8) {  // too large for 8 characters: an exponent without its two leading characters
-    std::snprintf(text, sizeof text, "%10.3E", seconds);
-    s = text;
-    const auto e = s.find('E');
-    if (e != std::string::npos && e + 3 <= s.size()) s.erase(e + 1, 2);
-  }
-  return s;
 }
 
 int PrintHardCopy(ui::PrinterDC* printer, HardCopyJob job, const std::string& documentName,
@@ -208,13 +233,16 @@ int PrintHardCopy(ui::PrinterDC* printer, HardCopyJob job, const std::string& do
       return finish(kPrintStartDocFailed);
     }
     if (progress.status) progress.status("Sending bitmap to printer...");
-    PageState s{job, g, pj.dc(), mainFont, smallFont, 0, 0, 0, 1, 1, 0, 0, -1, 3, 3, {}};
+    PageState s{job, g, pj.dc(), mainFont, smallFont, 0, 0, 0, 1, 1, 0, 0, -1, 3, 3, {}, {}, {}};
     s.L = job.layout.lineHeight;
     s.Ls = job.layout.smallLineHeight;
     s.cw = mt.tmAveCharWidth;
     s.unitX = 1 << std::clamp(job.layout.scaleExpX, 0, 16);
     s.unitY = 1 << std::clamp(job.layout.scaleExpY, 0, 16);
     s.leftDecimals = s.rightDecimals = std::min(job.timeDecimals, 7);
+    s.current = ReadGroup(s, 0);
+    s.previous = s.current;  // the first group has no earlier neighbour to join to
+    s.next = ReadGroup(s, 1);
     int count = 0;
     int code = kPrintOk;
     while (s.words < job.totalWords) {
@@ -225,6 +253,7 @@ int PrintHardCopy(ui::PrinterDC* printer, HardCopyJob job, const std::string& do
       }
       int y = count == 0 ? Header(s) : (fullPage ? 0 : s.Ls);
       if (count == 0 || !fullPage) y = BarHeads(s, y);
+      if (y + 4 * s.Ls < m.vertRes) TimeAxisSign(s, y);
       if (y + 4 * s.Ls < m.vertRes) Traces(s, y, m.vertRes);
       ++count;
       if (pj.EndPage() <= 0) {

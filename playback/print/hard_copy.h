@@ -1,8 +1,9 @@
 // The continuous hard copy: a recording's range printed as a strip chart over as many pages as
 // it needs, one document per copy. The first page carries the header (title, file, comment,
 // compression, one line per channel); each page the time-bar heads, the trace rows (one line
-// per channel and printed row across its band) and the time labels every label interval.
-// The caller hands in each scan group's extents; Cancel in the progress dialog ends the job.
+// per channel and printed row across its band, each scan group joined half-way to its
+// neighbours as the display joins its columns) and the time labels every label interval.
+// The caller hands in each scan group's column words; Cancel in the progress dialog ends the job.
 #pragma once
 
 #include <cstdint>
@@ -36,19 +37,21 @@ struct HardCopyJob {
   long compression = 1;
   std::int64_t startWord = 0;   // sample-word index of the first printed scan
   std::int64_t totalWords = 0;  // T
-  double secondsPerWord = 0;    // 2 x the seconds per data byte
+  // Time of one sample word as the labels show it: seconds, or milliseconds when the display
+  // shows them and not minutes.
+  double timePerWord = 0;
   int timeDecimals = 3;
+  bool minutes = false;     // the display's minutes format
   bool grid = false;
-  // The extents (low, high sample words) of every printed channel for scan group `group`
-  // (counted from the first printed group).
+  bool marksShown = false;  // event marks put the trace ends they flag on the band edges
+  // The column words (minimum, maximum, with their flag bits) of every printed channel for scan
+  // group `group` (counted from the first printed group). Asked for one group past the last
+  // printed one, the neighbour the last group joins to; a group left untouched stays 0.
   std::function<void(std::int64_t group, std::vector<std::pair<int, int>>& extents)> extents;
 };
 
 // The trace position of sample word `v` in a band of width `band` starting at `origin`.
 int HardCopyX(int v, int printScale, int printOffset, int origin, int band);
-// An 8-character time label: right-aligned, fewer decimals when it does not fit (`decimals` is
-// lowered for the following labels), a leading zero below 1.
-std::string HardCopyTimeLabel(double seconds, int& decimals);
 
 // Prints the job; 0, a printer error code, or 0 after Cancel (no document ended). `pages`
 // receives the number of pages of the last copy.

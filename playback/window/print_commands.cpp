@@ -2,11 +2,17 @@
 #include "playback/window/print_commands.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <filesystem>
 
 #include "playback/file/message_boxes.h"
 #include "playback/display/display_view.h"
+#include "playback/display/grid_tiles.h"
+#include "playback/marks/readout_text.h"
 #include "playback/print/hard_copy.h"
+#include "playback/print/hard_copy_text.h"
+#include "playback/window/view_calls.h"
 #include "playback/print/print_picture.h"
 #include "playback/print/printer_errors.h"
 #include "playback/window/mouse_handlers.h"
@@ -229,6 +235,29 @@ void RunWithProgress(ui::HWND window, const std::shared_ptr<ui::PrinterDC>& prin
   if (code != kPrintOk) ReportPrinterError(window, code, systemError);
 }
 
+// A printed channel's header fields and print scaling; `channel` is the record's index (N for
+// the transform channel in strip 2).
+HardCopyChannel PrintedChannel(const PlaybackProgram& p, int channel, bool transform) {
+  const ChannelRecord r = p.file.record(static_cast<unsigned>(channel));
+  HardCopyChannel ch;
+  ch.number = transform ? 0 : channel + 1;
+  const HardCopyScaleTexts scales = FormatHardCopyScales(r);
+  ch.bottom = scales.bottom;
+  ch.baseline = scales.baseline;
+  ch.top = scales.top;
+  ch.unit = std::string(unitTagText(r));
+  std::array<char, 40> note{};
+  const auto* block = reinterpret_cast<const std::uint8_t*>(p.file.annotationText.data());
+  const int length = GetUserAnnotation(std::span<const std::uint8_t>(block, p.file.annotationText.size()), channel,
+                                       static_cast<int>(p.file.N), p.file.field<std::uint8_t>(27), note);
+  ch.annotation.assign(note.data(), std::size_t(std::clamp(length, 0, 40)));
+  ch.displayScale = r.displayScale;
+  // The baseline without the display's half-division term for odd strip heights: the print adds
+  // its own for an odd band width.
+  ch.displayOffset = RoundFloat(double{r.displayOffset} * 32768);
+  return ch;
+}
+
 // The continuous hard copy from the cursor to the time marker.
 void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& documentName) {
   const std::shared_ptr<ui::PrinterDC> printer = GetPrinterDC(p, window);
@@ -236,26 +265,37 @@ void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& doc
     ReportPrinterError(window, kPrintNoPrinter, 0);
     return;
   }
+  const HardCopyJob job = BuildHardCopyJob(p);
+  // The print reads with the display's stepper: its state is put back afterwards, and the time
+  // marker's flags stay out of the printed traces meanwhile.
+  SaveViewState(p);
+  if (p.stepper) p.stepper->state().timeMarkerOn = false;
+  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+    return PrintHardCopy(printer.get(), job, documentName, progress, nullptr, systemError);
+  });
+  RestoreViewState(p, window);
+}
+
+}  // namespace
+
+HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
   PlaybackDisplay& d = p.display;
   const int n = std::max(1, int(p.file.N));
   const int k = std::max(1, d.layout.K);
-  const std::vector<ChannelRecord> records = p.records();
   HardCopyJob job;
   job.layout.channelsPerScan = n;
   job.layout.leftBar = p.printOptions.leftBar;
   job.layout.rightBar = p.printOptions.rightBar;
   job.layout.zoom = p.printOptions.zoom;
-  std::vector<int> rings;  // each printed channel's ring index
+  std::vector<int> rings;  // each printed channel's column position (N for the transform)
   for (int slot = 0; slot < d.strips.slots; ++slot) {
     const int c = d.strips.slotChannel[std::size_t(slot)];
-    if (c < 0 || c >= n || std::size_t(c) >= records.size()) continue;  // empty slots and the transform
-    HardCopyChannel ch;
-    ch.number = c + 1;
-    ch.unit = std::string(records[std::size_t(c)].unitTag, 6);
-    ch.displayScale = records[std::size_t(c)].displayScale;
-    ch.displayOffset = d.scales.baselineOffset[std::size_t(c)];
-    job.channels.push_back(ch);
-    rings.push_back(c);
+    const bool transform = slot == 1 && !d.strips.slotEmpty(slot) && c >= n;
+    if (!transform && (c < 0 || c >= n)) continue;  // empty slots
+    const int record = transform ? n : c;
+    if (std::size_t(record) >= p.file.R) continue;
+    job.channels.push_back(PrintedChannel(p, record, transform));
+    rings.push_back(record);
   }
   const std::int64_t cursor = ComputeCursorOffset(d);
   const std::int64_t marker = p.file.view.markerSample;
@@ -263,27 +303,27 @@ void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& doc
   job.startWord = start / n * n;
   job.totalWords = ((end - start) / (std::int64_t(n) * k) + 1) * n;
   job.fileName = std::filesystem::path(p.currentName).filename().string();
+  job.stopTime = FormatDateTime(p.file.field<std::uint32_t>(40));
   job.comment = p.hardCopyComment;
   job.compression = k;
-  job.secondsPerWord = p.file.sampleInterval() / n;
+  const std::uint8_t options = p.file.parameterDisplayOptions;
+  job.minutes = (options & 0x10) != 0;
+  const bool milliseconds = (options & 0x04) != 0 && !job.minutes;
+  job.timePerWord = p.file.sampleInterval() / n * (milliseconds ? 1000 : 1);
   job.timeDecimals = p.timeDecimals;
   job.grid = d.grid.grid;
-  const int displayed = d.displayedChannels();
-  std::vector<std::int16_t> maxima(std::size_t(std::max(displayed, 1))), minima(maxima.size());
+  job.marksShown = d.marksShown;
   const std::int64_t firstScan = start / n;
-  job.extents = [&](std::int64_t group, std::vector<std::pair<int, int>>& e) {
+  job.extents = [&d, n, k, firstScan, rings](std::int64_t group, std::vector<std::pair<int, int>>& e) {
+    std::vector<std::int16_t> maxima(std::size_t(n + 1)), minima(maxima.size());
     if (!d.source || !d.source->ReadColumn(firstScan + group * k, k, maxima, minima)) return;
     for (std::size_t i = 0; i < rings.size() && i < e.size(); ++i) {
       const std::size_t r = std::size_t(rings[i]);
-      if (r < maxima.size()) e[i] = {minima[r] & ~3, maxima[r] & ~3};
+      if (r < maxima.size()) e[i] = {minima[r], maxima[r]};
     }
   };
-  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
-    return PrintHardCopy(printer.get(), job, documentName, progress, nullptr, systemError);
-  });
+  return job;
 }
-
-}  // namespace
 
 void PrintCommand(PlaybackProgram& p, ui::HWND window) {
   if (!RunPrintOptionsDialog(p, window)) return;

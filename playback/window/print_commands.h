@@ -3,6 +3,7 @@
 // copy under the progress dialog (PRINTING) with its Cancel, and the printer error boxes.
 #pragma once
 
+#include "playback/print/hard_copy.h"
 #include "playback/window/program_state.h"
 #include "ui/base/win_types.h"
 
@@ -10,8 +11,13 @@ namespace kx::pb {
 
 // The options dialog; true on OK with the options stored in `p.printOptions`.
 bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window);
-// Command 108. The continuous hard copy answers that it is not available.
+// Command 108: a picture of the window, or the continuous hard copy (after its comment).
 void PrintCommand(PlaybackProgram& p, ui::HWND window);
+// The continuous hard copy of the range between the cursor and the time marker: the channels of
+// the waveform slots in order (the transform channel in strip 2 as channel 0) with their scale
+// texts, units and annotations, the time format of the display, and the column words read
+// through the display's column source.
+HardCopyJob BuildHardCopyJob(PlaybackProgram& p);
 // Command 109: the print dialog in setup mode; the choice is kept for the next print.
 void PrintSetupCommand(PlaybackProgram& p, ui::HWND window);
 

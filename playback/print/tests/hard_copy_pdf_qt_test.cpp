@@ -44,7 +44,7 @@ TEST(HardCopyPdf, OpensWithThePrintedPageCount) {
   job.channels = {ch};
   job.fileName = "RAMP.KVR";
   job.totalWords = 1200;  // 2400 printed rows: more than two pages of 1050 rows
-  job.secondsPerWord = 0.01;
+  job.timePerWord = 0.01;
   job.extents = [](std::int64_t group, std::vector<std::pair<int, int>>& e) {
     e[0] = {int(group % 400) * 40 - 8000, int(group % 400) * 40 - 8000};
   };

@@ -1,8 +1,15 @@
-// The continuous hard copy: trace positions in a band, time labels, every row of the range
-// printed once across the page breaks, copies, and Cancel on the first page.
+// The continuous hard copy: trace positions in a band, time labels, scan groups joined to their
+// neighbours and mark-flagged ends on the band edges (from the recorded drawing operations), the
+// time-axis sign, every row of the range printed once across the page breaks, copies, and Cancel
+// on the first page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "playback/print/hard_copy.h"
+#include "playback/print/hard_copy_text.h"
 #include "playback/print/printer_errors.h"
 
 namespace kx::pb {
@@ -43,6 +50,23 @@ TEST(HardCopyTimeLabel, EightCharactersWithFewerDecimalsWhenNeeded) {
   }
 }
 
+TEST(HardCopyTimeLabel, MinutesAndTenthsOfSeconds) {
+  struct Case { double t; const char* text; };
+  const Case cases[] = {
+      {0, "  0:00.0"},
+      {125.3, "  2:05.3"},
+      {-125.3, " -2:05.3"},
+      {-0.01, "  0:00.0"},   // rounds to zero: no sign
+      {59.96, "  1:00.0"},   // the seconds carry into the minutes, never "0:60.0"
+      {36000, "600:00.0"},
+  };
+  for (const Case& c : cases) {
+    int decimals = 3;
+    EXPECT_EQ(HardCopyTimeLabel(c.t, decimals, true), c.text) << c.t;
+    EXPECT_EQ(decimals, 3);
+  }
+}
+
 // Two channels whose extents cover their whole bands: each printed row is one black row across
 // the trace width, which no text makes.
 HardCopyJob WideJob(std::int64_t groups, int zoom) {
@@ -58,7 +82,7 @@ HardCopyJob WideJob(std::int64_t groups, int zoom) {
   }
   job.fileName = "WIDE.KVR";
   job.totalWords = groups * 2;
-  job.secondsPerWord = 0.001;
+  job.timePerWord = 0.001;
   job.extents = [](std::int64_t, std::vector<std::pair<int, int>>& e) {
     for (auto& x : e) x = {-32768, 32767};
   };
@@ -104,6 +128,156 @@ TEST(PrintHardCopy, EveryRowOncePerCopyAcrossThePages) {
       EXPECT_GE(pages, 3);
     }
   }
+}
+
+// One channel of one word per scan across an 800-unit page without time bars: band 799, print
+// scale 16384 (x(v) = v / 4 + 400 for multiples of 4). Three scan groups; the page's drawing
+// operations are recorded.
+struct TraceRig {
+  std::vector<std::string> log;
+  std::shared_ptr<ui::MemoryPrintSink> sink = std::make_shared<ui::MemoryPrintSink>();
+  std::shared_ptr<ui::PrinterDC> printer;
+  HardCopyJob job;
+
+  explicit TraceRig(std::vector<std::pair<int, int>> groups, bool marks, double scale) {
+    ui::PrinterSetup setup;
+    setup.metrics = ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25);
+    printer = std::make_shared<ui::PrinterDC>(setup, sink);
+    printer->job().page().setDrawLog(&log);
+    job.layout.channelsPerScan = 1;
+    job.layout.leftBar = job.layout.rightBar = false;
+    HardCopyChannel ch;
+    ch.displayScale = scale * 16384.0 / 799;
+    job.channels = {ch};
+    job.totalWords = std::int64_t(groups.size());
+    job.timePerWord = 0.001;
+    job.marksShown = marks;
+    job.extents = [groups](std::int64_t g, std::vector<std::pair<int, int>>& e) {
+      if (g < std::int64_t(groups.size())) e[0] = groups[std::size_t(g)];
+    };
+  }
+  // The trace rows: the last `count` one-unit-high fills, as "left-right" in device units.
+  std::vector<std::string> rows(std::size_t count) const {
+    std::vector<std::string> out;
+    for (auto it = log.rbegin(); it != log.rend() && out.size() < count; ++it) {
+      int x = 0, y = 0, w = 0, h = 0;
+      if (std::sscanf(it->c_str(), "FillRect %d,%d %dx%d", &x, &y, &w, &h) == 4 && h == 1)
+        out.insert(out.begin(), std::to_string(x) + "-" + std::to_string(x + w - 1));
+    }
+    return out;
+  }
+};
+
+TEST(PrintHardCopy, GroupsJoinHalfWayAndMarkedEndsGoToTheBandEdges) {
+  struct Case {
+    const char* name;
+    bool marks;
+    double scale;
+    std::pair<int, int> middle;  // the middle group's (minimum, maximum) words with flags
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      // A spike of 800 between two groups at 0: each side reaches half-way (400, x = 500).
+      {"joined", false, 1, {800, 800}, {"400-500", "500-600", "400-500"}},
+      // Flags 10 on the minimum: the low end on the left edge, for a negative scale the right.
+      {"low mark", true, 1, {800 | 2, 800}, {"400-500", "0-600", "400-500"}},
+      {"low mark inverted", true, -1, {800 | 2, 800}, {"299-399", "199-798", "299-399"}},
+      // Flags 11 on the maximum: the high end on the right edge.
+      {"high mark", true, 1, {800, 800 | 3}, {"400-500", "500-798", "400-500"}},
+      // Marks not shown: the flags are cleared and the trace joins as without them.
+      {"marks hidden", false, 1, {800 | 2, 800 | 3}, {"400-500", "500-600", "400-500"}},
+  };
+  for (const Case& c : cases) {
+    TraceRig rig({{0, 0}, c.middle, {0, 0}}, c.marks, c.scale);
+    PrintProgress progress;
+    ASSERT_EQ(PrintHardCopy(rig.printer.get(), rig.job, "trace", progress), kPrintOk);
+    EXPECT_EQ(rig.rows(3), c.rows) << c.name;
+  }
+}
+
+// The time-axis sign above the first trace row: a line over the middle eighth of the trace
+// width with a triangle at each end, taller than the line.
+TEST(PrintHardCopy, TimeAxisSignAboveTheFirstRow) {
+  TraceRig rig({{0, 0}, {0, 0}}, false, 1);
+  PrintProgress progress;
+  ASSERT_EQ(PrintHardCopy(rig.printer.get(), rig.job, "trace", progress), kPrintOk);
+  ASSERT_EQ(rig.sink->pages.size(), 1u);
+  const ui::Surface& page = rig.sink->pages[0];
+  int firstRow = -1;
+  for (const std::string& call : rig.log) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(call.c_str(), "FillRect %d,%d %dx%d", &x, &y, &w, &h) == 4 && h == 1 && x == 400) firstRow = y;
+  }
+  ASSERT_GT(firstRow, 0);
+  const auto black = [&](int x, int y) { return (page.row32(y)[x] & 0xFFFFFF) == 0; };
+  // The line: the row just above the traces holding black from 7/16 to 9/16 of the 800 units.
+  int lineY = -1;
+  for (int y = firstRow - 1; y > firstRow - 20 && lineY < 0; --y)
+    if (black(360, y) && black(440, y)) lineY = y;
+  ASSERT_GT(lineY, 0);
+  EXPECT_TRUE(black(350, lineY));
+  EXPECT_TRUE(black(449, lineY));
+  EXPECT_FALSE(black(340, lineY));
+  EXPECT_FALSE(black(460, lineY));
+  const auto height = [&](int x) {
+    int n = 0;
+    for (int y = lineY - 8; y < std::min(lineY + 8, firstRow); ++y) n += black(x, y);
+    return n;
+  };
+  EXPECT_EQ(height(420), 1);  // the bare line between the triangles (clear of the band's number)
+  EXPECT_GT(height(350), 2);  // the left triangle's base
+  int right = 0;              // the right triangle, ending at the line's end
+  for (int x = 430; x < 450; ++x) right = std::max(right, height(x));
+  EXPECT_GT(right, 2);
+}
+
+// The header's file line and channel line as printed: the stop time at the line's end, the
+// scale texts and unit field after the channel number (0 for the transform channel), the
+// annotation without its trailing blanks behind the line.
+TEST(PrintHardCopy, HeaderLinesCarryTheFileAndTheChannel) {
+  TraceRig rig({{0, 0}}, false, 1);
+  HardCopyChannel& ch = rig.job.channels[0];
+  ch.number = 0;
+  ch.bottom = "-5.0000      ";
+  ch.baseline = "0.0000   ";
+  ch.top = "5.0000      ";
+  ch.unit = "mV";
+  ch.annotation = "inlet pressure" + std::string(26, ' ');
+  rig.job.fileName = "RAMP.KVR";
+  rig.job.stopTime = "09-13-20 12:26:40";
+  rig.job.comment = "valve test";
+  rig.job.compression = 4;
+  PrintProgress progress;
+  ASSERT_EQ(PrintHardCopy(rig.printer.get(), rig.job, "trace", progress), kPrintOk);
+  struct Text { int x, y; std::string text; };
+  std::vector<Text> texts;
+  for (const std::string& call : rig.log) {
+    int x = 0, y = 0;
+    if (std::sscanf(call.c_str(), "TextOut %d,%d", &x, &y) == 2)  // the text follows one blank
+      texts.push_back({x, y, call.substr(call.find(' ', 8) + 1)});
+  }
+  const auto find = [&](const std::string& start) -> const Text* {
+    for (const Text& t : texts)
+      if (t.text.rfind(start, 0) == 0) return &t;
+    return nullptr;
+  };
+  ASSERT_TRUE(find("KIVREL HARD COPY"));
+  const Text* file = find("DATA FILE: RAMP.KVR");
+  ASSERT_TRUE(file);
+  const int columns = 80;  // the printer font: 80 characters across the page
+  EXPECT_EQ(file->text, "DATA FILE: RAMP.KVR" + std::string(columns - 19 - 17, ' ') + "09-13-20 12:26:40");
+  ASSERT_TRUE(find("COMMENT:"));
+  ASSERT_TRUE(find("valve test"));
+  ASSERT_TRUE(find("COMPRESSION: 4"));
+  const std::string line = "   0    -5.0000      0.0000   5.0000       mV    ";
+  const Text* channel = find("   0    ");
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(channel->text, line);
+  const Text* note = find("inlet pressure");
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text, "inlet pressure");
+  EXPECT_EQ(note->y, channel->y);
+  EXPECT_EQ(note->x, int(line.size()) * 800 / columns);
 }
 
 TEST(PrintHardCopy, CancelOnTheFirstPageEndsWithoutEndDocOrError) {

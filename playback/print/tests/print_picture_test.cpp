@@ -63,6 +63,30 @@ TEST(PrintDib, StretchedPagesCarryThePicturesPixels) {
   }
 }
 
+// A picture larger than the page loses whole rows and columns (colour on colour): every printed
+// pixel is one of the picture's, never a blend of black and white neighbours.
+TEST(PrintDib, ShrunkPictureDropsRowsAndColumns) {
+  ui::Surface screen = ui::Surface::colour(32, 36);
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 32; ++x) screen.row32(y)[x] = (x + y) % 2 ? 0xFFFFFFu : 0;
+  const ui::PackedDib picture = ui::DibFromBitmap(screen);
+  auto sink = std::make_shared<ui::MemoryPrintSink>();
+  auto printer = Printer(sink, 1);
+  Recorded r;
+  PrintProgress progress = r.progress();
+  ASSERT_EQ(PrintDib(printer.get(), &picture, 2, 0, 0, "doc", progress), kPrintOk);
+  ASSERT_EQ(sink->pages.size(), 1u);
+  const ui::Surface& page = sink->pages[0];
+  int black = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const std::uint32_t c = page.row32(y)[x] & 0xFFFFFF;
+      EXPECT_TRUE(c == 0 || c == 0xFFFFFF) << x << "," << y << " " << std::hex << c;
+      black += c == 0;
+    }
+  EXPECT_GT(black, 0);
+}
+
 TEST(PrintDib, EachCopyIsADocumentUnderOneProgressDialog) {
   const ui::PackedDib picture = ui::DibFromBitmap(Fixture());
   auto sink = std::make_shared<ui::MemoryPrintSink>();

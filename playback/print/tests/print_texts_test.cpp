@@ -1,4 +1,4 @@
-// Printer error texts, the hard copy's unit field and the print options dialog's decisions.
+// Printer error texts, the hard copy's unit field and scale texts, and the print options dialog's decisions.
 #include <gtest/gtest.h>
 
 #include "playback/print/hard_copy_text.h"
@@ -25,6 +25,36 @@ TEST(PrinterErrorText, EveryCodeHasItsText) {
       {-1, "Undefined Error!"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(PrinterErrorText(code, 13), text) << code;
+}
+
+TEST(HardCopyScales, StripValuesInTheColumnsOfTheirHeads) {
+  struct Case {
+    const char* name;
+    double slope, intercept;
+    float scale, offset;
+    const char *bottom, *baseline, *top;
+  };
+  const Case cases[] = {
+      // 10 / 8192 units per count (3 decimals) limited to 0 .. 10.
+      {"limits", 10.0 / 8192, 0, 2, -0.25f, "0.000        ", "5.000    ", "10.000      "},
+      // Inverted strip: the bottom shows the larger value.
+      {"inverted", 10.0 / 8192, 0, -2, -0.25f, "10.000       ", "5.000    ", "0.000       "},
+      // The bottom 100000 times smaller than the top: exponent form (5 decimals for the others).
+      {"tiny end", 1.0 / 16384, 0.5 + 1e-7, 1, 0, "1.000E-07    ", "0.50000  ", "1.00000     "},
+      // Longer than its column: still one blank behind it.
+      {"long", 1e-4, 123456.0, 1, 0, "123455.1808  ", "123456.0000 ", "123456.8192 "},
+  };
+  for (const Case& c : cases) {
+    ChannelRecord r = makeDefaultChannelRecord(1);
+    r.calSlope = c.slope;
+    r.calIntercept = c.intercept;
+    r.displayScale = c.scale;
+    r.displayOffset = c.offset;
+    const HardCopyScaleTexts t = FormatHardCopyScales(r);
+    EXPECT_EQ(t.bottom, c.bottom) << c.name;
+    EXPECT_EQ(t.baseline, c.baseline) << c.name;
+    EXPECT_EQ(t.top, c.top) << c.name;
+  }
 }
 
 TEST(HardCopyUnitField, ShortTagsSitBehindABlankInFiveCharacters) {

@@ -1,9 +1,13 @@
 // File Print from the window: the options dialog answered by script, the client area and the
 // graphic selection printed on the printer the print dialog chose, copies, the options' fallbacks
-// and an invalid zoom factor, and a print without a printer.
+// and an invalid zoom factor, and a print without a printer; the continuous hard copy's job (its
+// channels with the transform in strip 2, scale texts, annotations, time format) and the view
+// state it leaves as it found it.
 #include <gtest/gtest.h>
 
 #include "playback/window/commands.h"
+#include "playback/window/print_commands.h"
+#include "playback/window/spectrum_pane.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/window.h"
@@ -117,8 +121,17 @@ TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
   host.scriptDialog("HARDCOPYCOMMENT: 3120=first run, OK");
   host.answerPrintDialog("Test", ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25), 1);
   const std::size_t boxes = host.boxes().size();
+  StepperState& reader = p().stepper->state();
+  reader.timeMarkerOn = true;
+  const StepperState before = reader;
   DoMenuCommand(p(), window, 108);
   EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+  // The print read with the display's stepper and gave its state back, the marker on again.
+  EXPECT_TRUE(reader.timeMarkerOn);
+  EXPECT_EQ(reader.readerSample, before.readerSample);
+  EXPECT_EQ(reader.readerChannel, before.readerChannel);
+  EXPECT_EQ(reader.stepperMode, before.stepperMode);
+  EXPECT_FALSE(p().busy);
   ASSERT_FALSE(host.printers().empty());
   const ui::MemoryPrintSink& printer = *host.printers().back();
   EXPECT_EQ(printer.docsEnded, 1);
@@ -126,6 +139,75 @@ TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
   EXPECT_EQ(printer.docName, "PRINT.KVR");
   EXPECT_TRUE(ui::IsWindowEnabled(window));
   p().timeMarkerOn = false;
+}
+
+// The channels of the strips with their header fields; the time labels in the display's format.
+TEST_F(PrintCommands, HardCopyJobTakesTheStripsChannelsAndTheTimeFormat) {
+  WriteParameterFile();
+  Fixture f = StepFixture(400);
+  f.annotations = {"inlet pressure", "valve"};
+  WriteFixture("PRINT.KVR", f);
+  ASSERT_NE(Start({"PRINT.KVR"}), 0u);
+  Pump();
+  GoToSyncPosition(p(), window, 0);
+  p().file.view.markerSample = 99 * 2;
+  HardCopyJob job = BuildHardCopyJob(p());
+  ASSERT_EQ(job.channels.size(), 2u);
+  const HardCopyChannel& first = job.channels[0];
+  EXPECT_EQ(first.number, 1);
+  EXPECT_EQ(job.channels[1].number, 2);
+  // 20 / 32768 volts per count at display scale 2: +-5 volts over the strip, 4 decimals.
+  EXPECT_EQ(first.bottom, "-5.0000      ");
+  EXPECT_EQ(first.baseline, "0.0000   ");
+  EXPECT_EQ(first.top, "5.0000      ");
+  EXPECT_EQ(first.annotation.substr(0, 14), "inlet pressure");
+  EXPECT_EQ(job.totalWords, 100 * 2);
+  // Channel 0 steps from 0 to 4000 counts at scan 200: the first groups read 0.
+  std::vector<std::pair<int, int>> words(2);
+  job.extents(5, words);
+  EXPECT_EQ(words[0].second & ~3, 0);
+  EXPECT_EQ(words[1].second & ~3, (5 * 8 - 1600) * 4);
+
+  struct Case { std::uint8_t options; bool minutes; double perWord; };
+  const Case cases[] = {
+      {0x00, false, 0.05},   // 0.1 s per scan of two words
+      {0x04, false, 50.0},   // milliseconds
+      {0x14, true, 0.05},    // minutes win over milliseconds
+  };
+  for (const Case& c : cases) {
+    p().file.parameterDisplayOptions = c.options;
+    job = BuildHardCopyJob(p());
+    EXPECT_EQ(job.minutes, c.minutes) << int(c.options);
+    EXPECT_DOUBLE_EQ(job.timePerWord, c.perWord) << int(c.options);
+  }
+}
+
+// With the inverse transform in strip 2 the hard copy prints it as channel 0 in the second band,
+// its words the transform's: within a few counts of the channel it came from.
+TEST_F(PrintCommands, HardCopyPrintsTheTransformInStrip2AsChannelZero) {
+  WriteParameterFile();
+  WriteFixture("PRINT.KVR", StepFixture(600));
+  ASSERT_NE(Start({"PRINT.KVR"}), 0u);
+  Pump();
+  p().display.cursor.leftLimit = 0;
+  p().display.cursor.rightLimit = 255;
+  DoMenuCommand(p(), window, 701);  // DFT
+  Pump();
+  ASSERT_TRUE(SpectrumShown(p()));
+  DoMenuCommand(p(), window, 709);  // inverse into strip 2
+  Pump();
+  ASSERT_TRUE(p().display.strips.transformInSlot1) << LastBox();
+  p().file.view.markerSample = 255 * 2;
+  const HardCopyJob job = BuildHardCopyJob(p());
+  ASSERT_EQ(job.channels.size(), 2u);
+  EXPECT_EQ(job.channels[0].number, 1);
+  EXPECT_EQ(job.channels[1].number, 0);
+  EXPECT_EQ(job.channels[1].unit, job.channels[0].unit);
+  std::vector<std::pair<int, int>> words(2);
+  for (int group : {10, 100, 250}) {
+    job.extents(group, words);
+    EXPECT_NEAR(words[1].second, words[0].second, 64) << group;
+  }
 }
 
 }  // namespace
