@@ -23,6 +23,7 @@
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
+#include "playback/window/pane_commands.h"
 #include "playback/window/placement.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
@@ -364,7 +365,7 @@ constexpr CommandEntry kCommands[] = {
     {114, 114, Sync},
     {115, 115, NotAvailable},
     {120, 120, NotAvailable},
-    {201, 201, NotAvailable},
+    {201, 201, PaneCommand},
     {202, 202, Calibration},
     {203, 203, Calibration},
     {204, 204, Calibration},
@@ -383,10 +384,10 @@ constexpr CommandEntry kCommands[] = {
     {305, 305, ViewCommand},
     {306, 306, ViewCommand},
     {307, 307, ViewCommand},
-    {308, 308, NotAvailable},
-    {309, 309, NotAvailable},
-    {310, 310, NotAvailable},
-    {311, 311, NotAvailable},
+    {308, 308, PaneCommand},
+    {309, 309, PaneCommand},
+    {310, 310, PaneCommand},
+    {311, 311, PaneCommand},
     {312, 312, SpectrumCommand},
     {313, 313, ViewCommand},
     {314, 314, ViewCommand},
