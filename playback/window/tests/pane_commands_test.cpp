@@ -219,6 +219,20 @@ TEST_F(PaneCommands, ShowingThePaneLowersItWhileTheStripsWouldBeTooLow) {
   EXPECT_LT(bigger.H / strips, lowest) << "one sixteenth more would be too much";
 }
 
+TEST_F(PaneCommands, APaneThatCannotGrowForLackOfMemorySaysSo) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  SetPane(8);
+  // The pixel map may take no more than the pane has now.
+  p().xy.memoryLimit = p().xy.map->cells().size() * sizeof(std::uint32_t);
+  Command(310);
+  EXPECT_EQ(Layout().paneSixteenths, 8);
+  ASSERT_EQ(host.boxes().size(), 1u);
+  EXPECT_EQ(host.boxes()[0].request.text, "Not enough memory for a larger XY bottom pane.");
+  Command(311);
+  EXPECT_EQ(Layout().paneSixteenths, 7);
+  EXPECT_EQ(host.boxes().size(), 1u) << "a smaller pane needs no more memory";
+}
+
 TEST_F(PaneCommands, ASpectrumHidesAndComesBackAndEndsWhenItsPaneIsTakenAway) {
   ASSERT_NO_FATAL_FAILURE(Open());
   Command(701);
