@@ -24,6 +24,7 @@
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/outside_programs.h"
+#include "playback/window/pane_commands.h"
 #include "playback/window/placement.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
@@ -383,7 +384,7 @@ constexpr CommandEntry kCommands[] = {
     {114, 114, Sync},
     {115, 115, ExportToExcelCommand},
     {120, 120, QuickNote},
-    {201, 201, NotAvailable},
+    {201, 201, PaneCommand},
     {202, 202, Calibration},
     {203, 203, Calibration},
     {204, 204, Calibration},
@@ -402,10 +403,10 @@ constexpr CommandEntry kCommands[] = {
     {305, 305, ViewCommand},
     {306, 306, ViewCommand},
     {307, 307, ViewCommand},
-    {308, 308, NotAvailable},
-    {309, 309, NotAvailable},
-    {310, 310, NotAvailable},
-    {311, 311, NotAvailable},
+    {308, 308, PaneCommand},
+    {309, 309, PaneCommand},
+    {310, 310, PaneCommand},
+    {311, 311, PaneCommand},
     {312, 312, SpectrumCommand},
     {313, 313, ViewCommand},
     {314, 314, ViewCommand},

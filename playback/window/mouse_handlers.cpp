@@ -161,6 +161,14 @@ int SplitPaneSize(int startRow, int clientHeight, int statusTop, int y, int scro
   return std::clamp(n, 0, 16);
 }
 
+void StartSplitDrag(PlaybackProgram& p, ui::HWND window) {
+  MouseState& m = p.mouse;
+  ui::SetCapture(window);
+  m.splitDrag = true;
+  m.splitStartRow = m.splitRow = p.display.layout.H + p.display.layout.textHeight;
+  DrawSplitBar(p, window, m.splitRow);
+}
+
 void MoveLimitLine(PlaybackProgram& p, int c) {
   CursorState& cur = p.display.cursor;
   const int hs = p.display.layout.halfW;
@@ -266,10 +274,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
     return;
   }
   if (y < z.H + z.textHeight + kSplitGripRows && x < z.margin && !right) {
-    ui::SetCapture(window);
-    m.splitDrag = true;
-    m.splitStartRow = m.splitRow = z.H + z.textHeight;
-    DrawSplitBar(p, window, m.splitRow);
+    StartSplitDrag(p, window);
     return;
   }
   if (y >= z.paneTop && !right && OnXyPanePress(p, window, x, y)) return;
@@ -436,6 +441,7 @@ bool FitChannelToSelection(PlaybackProgram& p, ui::HWND window, int channel, int
   const bool changed = ChangeChannelScale(p.display, *dc, records, p.undo, channel, scale, offset);
   ui::ReleaseDC(window, dc);
   if (changed) p.storeRecords(records);
+  UpdateUndoMenuItem(p);
   return changed;
 }
 

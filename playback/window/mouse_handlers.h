@@ -22,6 +22,8 @@ void ClearSelection(PlaybackProgram& p, ui::HWND window);
 // the edges first).
 void MoveLimitLine(PlaybackProgram& p, int c);
 
+// Starts a drag of the split line from the line under the status text: capture, the inverted bar.
+void StartSplitDrag(PlaybackProgram& p, ui::HWND window);
 // The pane size in sixteenths for a split line released at row y.
 int SplitPaneSize(int startRow, int clientHeight, int statusTop, int y, int scrollRowHeight, int textHeight);
 

@@ -32,6 +32,7 @@
 #include "playback/window/mouse_state.h"
 #include "playback/window/screen_metrics.h"
 #include "playback/window/spectrum_pane.h"
+#include "playback/window/split_pane_state.h"
 #include "playback/window/xy_pane_state.h"
 #include "playback/live/live_link.h"
 #include "ui/base/win_types.h"
@@ -179,6 +180,7 @@ struct PlaybackProgram {
   std::function<bool(ui::HWND)> closeQuestion;
   SpectrumPane spectrum;  // the spectrum of strip 1's channel in the lower pane
   XyPaneState xy;      // the XY pane (xy_pane.h)
+  SplitPaneMemory split;  // the lower pane's size and format kept by Exit/Enter Split (pane_commands.h)
   LiveLink liveLink;   // the live link through a driver library (live_link_commands.h)
   ui::HWND engineeringDialog = 0;  // the modeless Engineering Unit Settings while it is open
   // Save As and the notes (save_as_commands.h): what the spreadsheet dialog remembers during the

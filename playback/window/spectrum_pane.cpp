@@ -12,6 +12,7 @@
 #include "playback/spectrum/spectrum_readouts.h"
 #include "playback/text/number_text.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/pane_commands.h"
 #include "playback/window/program_state.h"
 #include "playback/window/spectrum_inverse.h"
 #include "playback/window/view_calls.h"
@@ -89,15 +90,7 @@ int ShowSpectrumPane(PlaybackProgram& p, ui::HWND window) {
   if (SpectrumShown(p) && l.paneSixteenths > 0) return SpectrumPaneSizeOf(p).rows;  // reused as it is
   if (!SpectrumShown(p)) pane.sizeBeforeSpectrum = l.paneSixteenths;
   int n = std::clamp(pane.paneSizes[FormatSlot(p)], 1, 16);
-  const int strips = std::max(1, p.display.strips.strips);
-  const auto stripsTooLow = [&](int size) {
-    DisplayLayout trial = l;
-    trial.paneSixteenths = size;
-    LayoutWindowParts(trial);
-    return trial.H / strips < 2 * l.textHeight + 2;
-  };
-  if (n != 16 && n > 8)
-    while (n > 8 && stripsTooLow(n)) --n;
+  if (n != 16) n = FitPaneToStrips(p, n, 8);
   if (n != l.paneSixteenths) {
     l.paneSixteenths = n;
     ResizeView(p, window);

@@ -8,6 +8,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/pane_commands.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/xy_pane.h"
@@ -48,17 +49,13 @@ void ShowMeasurement(PlaybackProgram& p, ui::HWND window) {
 
 void ExitEnterXy(PlaybackProgram& p, ui::HWND window) {
   DisplayLayout& l = p.display.layout;
-  if (SpectrumShown(p)) {
+  const bool leavingSpectrum = SpectrumShown(p);
+  if (leavingSpectrum) {
     // The spectrum gives the lower pane back; an XY pane it covered shows again.
     LeaveSpectrum(p, window);
     if (l.paneSixteenths > 0) return;
   }
-  if (l.paneSixteenths > 0) {
-    p.xy.rememberedSize = l.paneSixteenths;
-    SetXyMode(p, window, 0);
-  } else if (SetXyMode(p, window, p.xy.rememberedSize)) {
-    Message(window, kMsgNoMemoryXyPane);
-  }
+  ToggleLowerPane(p, window, leavingSpectrum);
 }
 
 void Deltas(PlaybackProgram& p, ui::HWND window) {

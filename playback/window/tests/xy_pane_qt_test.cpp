@@ -1,6 +1,7 @@
-// The XY pane under the Qt host (offscreen): the program in this process on an ellipse of two
-// channels, Exit/Enter XY and Deltas given once the display is full, the window with the pane,
-// its trace, crosshair and the deltas in the status line saved as a PNG, then closed.
+// The XY pane under the Qt host (offscreen): the program in this process on two channels,
+// Exit/Enter XY and Deltas given once the display is full, the window with the pane, its trace,
+// crosshair and the deltas in the status line saved as a PNG; the split view made by Exit/Enter
+// Split and More Bottom Y saved the same way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +16,9 @@
 namespace kx::pb::test {
 namespace {
 
-TEST(XyPaneQt, ThePaneWithItsTraceIsSaved) {
-  QtWindowShot shot;
+// 2000 scans of two channels in two strips with the grid, the cursor on scan 1000; x and y in
+// counts of the angle, one turn every `period` scans.
+Fixture TwoWaves(double (*x)(double), double (*y)(double), int period) {
   Fixture f;
   f.channels = 2;
   f.strips = 2;
@@ -25,11 +27,17 @@ TEST(XyPaneQt, ThePaneWithItsTraceIsSaved) {
   f.displayOptions2 = 0x01;  // grid
   f.cursorScan = 1000;
   for (int s = 0; s < 2000; ++s) {
-    const double a = 2 * 3.14159265358979 * s / 360;
-    f.samples.push_back(static_cast<std::int16_t>(std::lround(4000 * std::cos(a)) * 4));
-    f.samples.push_back(static_cast<std::int16_t>(std::lround(3000 * std::sin(2 * a)) * 4));
+    const double a = 2 * 3.14159265358979 * s / period;
+    f.samples.push_back(static_cast<std::int16_t>(std::lround(x(a)) * 4));
+    f.samples.push_back(static_cast<std::int16_t>(std::lround(y(a)) * 4));
   }
-  WriteFixture("XY.KVR", f);
+  return f;
+}
+
+TEST(XyPaneQt, ThePaneWithItsTraceIsSaved) {
+  QtWindowShot shot;
+  WriteFixture("XY.KVR", TwoWaves([](double a) { return 4000 * std::cos(a); },
+                                  [](double a) { return 3000 * std::sin(2 * a); }, 360));
 
   bool asked = false;
   const WindowShot result = shot.Run({"XY.KVR"}, StandardPlaybackEdition(), [&](PlaybackProgram& p) {
@@ -44,6 +52,27 @@ TEST(XyPaneQt, ThePaneWithItsTraceIsSaved) {
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_TRUE(result.saved);
   EXPECT_GT(std::filesystem::file_size(result.png), 1000u);
+}
+
+TEST(XyPaneQt, TheSplitViewIsSaved) {
+  QtWindowShot shot;
+  WriteFixture("SPLIT.KVR", TwoWaves([](double a) { return 5000 * std::sin(a); },
+                                     [](double a) { return 5000 * std::sin(3 * a); }, 400));
+  bool asked = false;
+  int stripHeight = 0;
+  const WindowShot result = shot.Run({"SPLIT.KVR"}, StandardPlaybackEdition(), [&](PlaybackProgram& p) {
+    if (!asked) {
+      asked = true;
+      for (ui::UINT id : {309u, 310u, 310u}) ui::SendMessage(p.mainWindow, ui::WM_COMMAND, id, 0);
+      return false;
+    }
+    stripHeight = p.display.strips.stripHeight;
+    return XyPaneActive(p) && p.display.layout.paneSixteenths == 10;
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_TRUE(result.saved);
+  EXPECT_GT(std::filesystem::file_size(result.png), 1000u);
+  EXPECT_GT(stripHeight, 40) << "both strips keep room above the pane";
 }
 
 }  // namespace
