@@ -37,11 +37,19 @@ int SeekColumn(const SpectrumView& view, std::span<const std::uint32_t> power, i
 void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
                       std::span<const std::uint32_t> power, std::span<const std::uint32_t> levels,
                       const SpectrumColours& colours, std::vector<std::int16_t>& columnRows,
-                      bool seek) {
+                      bool seek, const ui::Surface* gridTile) {
   const int width = pane.width(), height = pane.height();
   const ui::DC::State saved = dc.saveState();
   dc.intersectClipRect(pane);
   dc.fillRect(pane, ui::Brush::solid(colours.background));
+  if (gridTile != nullptr && gridTile->width() >= kSpectrumGridPeriod) {
+    ui::DC tile(const_cast<ui::Surface&>(*gridTile));
+    dc.setTextColor(colours.grid);
+    dc.setBkColor(colours.background);
+    for (int x = 0; x < width; x += kSpectrumGridPeriod)
+      dc.bitBlt(pane.left + x, pane.top, std::min(kSpectrumGridPeriod, width - x),
+                std::min(height, gridTile->height()), &tile, 0, 0, ui::SRCCOPY);
+  }
   columnRows = ComputeColumnRows(view, power, levels, width);
 
   dc.selectPen(ui::Pen{ui::PS_SOLID, 1, colours.trace});
