@@ -209,6 +209,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
   if (y < z.H) {
     if (x < z.margin || x >= z.margin + l.V) {
       if (right) EndDrags(p, window, x, y);
+      p.spectrum.paneFocus = false;
       const int slot = StripUnder(p, x, y);
       if (slot != p.selectedSlot) {
         if (right) {
@@ -260,6 +261,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
       EndDrags(p, window, x, y);
       CursorState& cur = p.display.cursor;
       cur.cursorColumn = std::min(std::max(0, cur.leftLimit), cur.rightLimit);
+      p.spectrum.paneFocus = false;
     }
     ClearXyReadouts(p);  // the user's live and marker kinds again
     ToggleCursorLines(p, window, 7);

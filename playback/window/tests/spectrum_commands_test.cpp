@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "playback/display/grid_tiles.h"
@@ -459,6 +460,35 @@ TEST_F(SpectrumCommands, ArrowKeysStepTheFrequencyCursorByABinOnlyWhileThePaneHa
   EXPECT_EQ(p().display.cursor.cursorColumn, column + 1);  // the data cursor stayed
 }
 
+TEST_F(SpectrumCommands, TheLinesTakeTheKeysBackWhenThePaneLosesTheFocus) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const ui::Rect pane = SpectrumPaneRect(p());
+  const Strip& strip = p().display.strips.strip[1];
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } losses[] = {
+      {"Toggle Pane", [&] { DoMenuCommand(p(), window, 312); }},
+      {"Left Limit", [&] { DoMenuCommand(p(), window, 313); }},
+      {"Data Cursor", [&] { DoMenuCommand(p(), window, 901); }},
+      {"a click in a strip's label margin", [&] { Click(2, (strip.top + strip.bottom) / 2); }},
+  };
+  for (const auto& loss : losses) {
+    Click(pane.left + ColumnOfBin(state().view, 20) + 1, pane.top + 5);
+    ASSERT_TRUE(p().spectrum.paneFocus) << loss.what;
+    loss.act();
+    EXPECT_FALSE(p().spectrum.paneFocus) << loss.what;
+    p().dataCursor = true;
+    p().mouse.activeLine = 0;
+    const int column = p().display.cursor.cursorColumn;
+    Key(ui::VK_RIGHT);
+    EXPECT_EQ(CursorBin(), 20) << loss.what;
+    EXPECT_EQ(p().display.cursor.cursorColumn, column + 1) << loss.what;
+  }
+}
+
 TEST_F(SpectrumCommands, WithTheScrollBarTheKeysScrollThePaneOrStepTheCursorIntoTheHiddenBins) {
   Open();
   DftOf256();
@@ -470,6 +500,7 @@ TEST_F(SpectrumCommands, WithTheScrollBarTheKeysScrollThePaneOrStepTheCursorInto
   const SpectrumView& v = state().view;
   ASSERT_TRUE(v.scrollBarShown);
   ASSERT_GT(v.scrollMax, 0);
+  const ui::Rect pane0 = SpectrumPaneRect(p());
   DoMenuCommand(p(), window, 312);
 
   // Data Cursor on, Scroll Lock off: the cursor steps bin by bin, the view following it past
@@ -493,6 +524,12 @@ TEST_F(SpectrumCommands, WithTheScrollBarTheKeysScrollThePaneOrStepTheCursorInto
   const std::int64_t cursorSample = p().display.cursor.cursorSample;
   Key(ui::VK_NEXT);
   EXPECT_GT(v.scrollBin, 0);
+  EXPECT_EQ(p().display.cursor.cursorSample, cursorSample);
+  Key(ui::VK_HOME);
+  // The wheel scrolls the pane while a spectrum is shown.
+  host.wheel(window, -120, pane0.left + 10, pane0.top + 10);
+  Pump();
+  EXPECT_TRUE(v.scrollBin > 0 || v.firstPixel < 0);
   EXPECT_EQ(p().display.cursor.cursorSample, cursorSample);
   Key(ui::VK_HOME);
 
