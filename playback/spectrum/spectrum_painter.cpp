@@ -84,6 +84,32 @@ void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
   }
 }
 
+std::vector<int> DrawFrequencyLabels(ui::DC& dc, const ui::Rect& pane, const SpectrumView& view,
+                                     const SpectrumScale& scale, const SpectrumColours& colours) {
+  constexpr int kLabelStep = 20;
+  std::vector<int> labelled;
+  const ui::DC::State saved = dc.saveState();
+  dc.intersectClipRect(pane);
+  dc.setTextColor(colours.grid);
+  dc.setBkMode(ui::TRANSPARENT);
+  dc.setTextAlign(ui::TA_TOP | ui::TA_LEFT);
+  int free = 0;  // first column a label may start on
+  const int last = std::min(view.lastPixel, pane.width() - 1);
+  for (int x = 0; x <= last; x += kLabelStep) {
+    if (x < free) continue;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(view.frequencyDecimals, 0, 9),
+                  FrequencyAtColumn(view, scale, x));
+    const int width = dc.getTextExtent(text).cx;
+    if (x + width > pane.width()) break;
+    dc.textOut(pane.left + x + 1, pane.top + 1, text);
+    labelled.push_back(x);
+    free = x + width + kLabelStep / 2;
+  }
+  dc.restoreState(saved);
+  return labelled;
+}
+
 void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbLabel> labels,
                          int averaging, const SpectrumColours& colours) {
   const ui::DC::State saved = dc.saveState();

@@ -44,6 +44,12 @@ void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
                       const SpectrumColours& colours, std::vector<std::int16_t>& columnRows,
                       bool seek, const ui::Surface* gridTile = nullptr);
 
+// The frequency labels along the top of the pane: at every 20th pixel column from the pane's
+// left edge whose label does not run into the previous one, the frequency of that column with
+// `decimals` decimals, in the grid colour. Returns the columns labelled.
+std::vector<int> DrawFrequencyLabels(ui::DC& dc, const ui::Rect& pane, const SpectrumView& view,
+                                     const SpectrumScale& scale, const SpectrumColours& colours);
+
 // The dB scale in the margin `margin` (device rectangle, its top the pane's top): cleared, the
 // averaging written near the top when above 1, then the labels bottom-aligned at x = 0.
 void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbLabel> labels,

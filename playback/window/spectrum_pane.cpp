@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/data_file_header.h"
 #include "playback/display/grid_tiles.h"
 #include "playback/display/raster_modes.h"
 #include "playback/marks/readout_text.h"
@@ -132,6 +133,10 @@ void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc) {
   }
   DrawSpectrumPane(dc, r, s.view, s.power, pane.levels, colours, pane.columnRows, false,
                    p.display.grid.grid ? &pane.gridTile : nullptr);
+  const unsigned limitState = (p.file.view.displayOptions2 & kDisplayLimitMask) >> 2;
+  if (limitState == 1 || limitState == 2) {
+    DrawFrequencyLabels(dc, r, s.view, SpectrumScaleOf(p), colours);
+  }
   const auto labels = DbScaleLabels(s.view, r.height(), s.exponent, s.points);
   DrawSpectrumDbScale(dc, {0, r.top, r.left, r.bottom}, labels, s.averaging, colours);
 

@@ -66,7 +66,7 @@ TEST(SpectrumPaneQt, AClickAndTheArrowKeysPutTheFrequencyCursorOnABinOverTheGrid
   f.strips = 1;
   f.plotWidth = 512;
   f.displayOptions = 0x01;   // Data Cursor
-  f.displayOptions2 = 0x01;  // grid
+  f.displayOptions2 = 0x01 | 0x04;  // grid, limit and frequency display
   for (int s = 0; s < 4000; ++s)
     f.samples.push_back(static_cast<std::int16_t>(std::lround(3000 * std::sin(2 * std::numbers::pi * s / 16)) * 4));
   f.cursorScan = 1000;
