@@ -33,10 +33,13 @@ void ApplyTransform(SpectrumState& state, SpectrumWork& storage, const Transform
     state.view.zoomFactor = 1;
   }
   if (resetLevels) ResetSpectrumLevels(state.view);
-  if (resetLevels || int(levels.size()) != pane.rows)
+  if (resetLevels || int(levels.size()) != pane.rows) {
+    if (request.progress) request.progress('L');
     levels = BuildLevelTable(pane.rows, state.view.topLevel);
+  }
 
-  const SpectrumResult r = TransformPoints(storage, points, request.windowed, request.windowType);
+  const SpectrumResult r =
+      TransformPoints(storage, points, request.windowed, request.windowType, request.progress);
   state.points = span.points;
   state.averaging = span.averaging;
   state.startPosition = span.startPosition;

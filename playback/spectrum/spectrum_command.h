@@ -27,6 +27,7 @@ struct TransformRequest {
   int screenCompression = 1;
   bool quarterNyquist = false;  // count the last bin of an even N once
   double sampleInterval = 1.0;
+  ProgressLetter progress;  // told the phases of the work (may be empty)
 };
 
 // Whether a transform can start: 0, or message 92 when strip 1 shows no channel of the file,

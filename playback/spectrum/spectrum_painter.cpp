@@ -37,11 +37,19 @@ int SeekColumn(const SpectrumView& view, std::span<const std::uint32_t> power, i
 void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
                       std::span<const std::uint32_t> power, std::span<const std::uint32_t> levels,
                       const SpectrumColours& colours, std::vector<std::int16_t>& columnRows,
-                      bool seek) {
+                      bool seek, const ui::Surface* gridTile) {
   const int width = pane.width(), height = pane.height();
   const ui::DC::State saved = dc.saveState();
   dc.intersectClipRect(pane);
   dc.fillRect(pane, ui::Brush::solid(colours.background));
+  if (gridTile != nullptr && gridTile->width() >= kSpectrumGridPeriod) {
+    ui::DC tile(const_cast<ui::Surface&>(*gridTile));
+    dc.setTextColor(colours.grid);
+    dc.setBkColor(colours.background);
+    for (int x = 0; x < width; x += kSpectrumGridPeriod)
+      dc.bitBlt(pane.left + x, pane.top, std::min(kSpectrumGridPeriod, width - x),
+                std::min(height, gridTile->height()), &tile, 0, 0, ui::SRCCOPY);
+  }
   columnRows = ComputeColumnRows(view, power, levels, width);
 
   dc.selectPen(ui::Pen{ui::PS_SOLID, 1, colours.trace});
@@ -74,6 +82,32 @@ void DrawSpectrumPane(ui::DC& dc, const ui::Rect& pane, SpectrumView& view,
       view.levelRow = columnRows[view.cursorX + 1];
     view.drawnPaneHeight = height;
   }
+}
+
+std::vector<int> DrawFrequencyLabels(ui::DC& dc, const ui::Rect& pane, const SpectrumView& view,
+                                     const SpectrumScale& scale, const SpectrumColours& colours) {
+  constexpr int kLabelStep = 20;
+  std::vector<int> labelled;
+  const ui::DC::State saved = dc.saveState();
+  dc.intersectClipRect(pane);
+  dc.setTextColor(colours.grid);
+  dc.setBkMode(ui::TRANSPARENT);
+  dc.setTextAlign(ui::TA_TOP | ui::TA_LEFT);
+  int free = 0;  // first column a label may start on
+  const int last = std::min(view.lastPixel, pane.width() - 1);
+  for (int x = 0; x <= last; x += kLabelStep) {
+    if (x < free) continue;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(view.frequencyDecimals, 0, 9),
+                  FrequencyAtColumn(view, scale, x));
+    const int width = dc.getTextExtent(text).cx;
+    if (x + width > pane.width()) break;
+    dc.textOut(pane.left + x + 1, pane.top + 1, text);
+    labelled.push_back(x);
+    free = x + width + kLabelStep / 2;
+  }
+  dc.restoreState(saved);
+  return labelled;
 }
 
 void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbLabel> labels,

@@ -112,20 +112,32 @@ int TransformWorkArray(SpectrumWork& storage, int N, bool inverse) {
 }
 
 SpectrumResult TransformPoints(SpectrumWork& storage, std::span<const std::int32_t> points,
-                               bool windowed, int windowType) {
+                               bool windowed, int windowType, const ProgressLetter& progress) {
+  const auto tell = [&](char letter) {
+    if (progress) progress(letter);
+  };
   SpectrumResult r;
   const int N = int(points.size());
   r.points = N;
-  storage.Ensure(TransformWorkSize(std::max(N, 1)));
+  const int workSize = TransformWorkSize(std::max(N, 1));
+  if (storage.tableSize < std::max(workSize, kMinTableSize)) tell('S');
+  storage.Ensure(workSize);
   Complex16* work = storage.work.data();
   const ScaledInput scaled = ScaleInput(points, work);
   r.mean = scaled.mean;
   r.exponent = scaled.exponent;
   if (windowed && IsPowerOfTwoCount(N) && N >= 2) {
-    if (storage.windows.size != N) storage.windows.Build(N);
+    if (storage.windows.size != N) {
+      tell('W');
+      storage.windows.Build(N);
+    }
+    tell('M');
     ApplyWindow(storage.windows, windowType, N, work);
   }
+  if (N >= 2 && !IsPowerOfTwoCount(N) && storage.chirp.size != N) tell('C');
+  tell('F');
   r.exponent += TransformWorkArray(storage, N, false);
+  tell('A');
   FoldHalfSpectrum(work, N);
   r.halfSpectrum.assign(storage.work.begin(), storage.work.begin() + N / 2 + 1);
   return r;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -69,10 +70,15 @@ struct SpectrumResult {
   std::vector<Complex16> halfSpectrum;  // bins 0 .. N/2
 };
 
+// Told the letter of each phase of a long transform as it starts: "S" the quarter-wave table,
+// "C" the chirp tables, "W" the window tables, "M" multiplying by the window, "F" transforming,
+// "A" folding and smoothing, "L" the level table.
+using ProgressLetter = std::function<void(char)>;
+
 // The whole transform of N = points.size() points: scale, window (windowed: N must be a power
 // of two; windowType 1 .. 4), transform, fold.
 SpectrumResult TransformPoints(SpectrumWork& storage, std::span<const std::int32_t> points,
-                               bool windowed, int windowType);
+                               bool windowed, int windowType, const ProgressLetter& progress = {});
 
 // The forward or inverse transform of the first N values of storage.work (N any size from 1
 // to 16384). Result: the exponent increment.

@@ -273,6 +273,7 @@ int Scale(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
 int DataCursor(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   ToggleCursorLines(p, window, p.cursorLinesDrawn);
   p.dataCursor = !p.dataCursor;
+  p.spectrum.paneFocus = false;
   ToggleCursorLines(p, window, 7);
   DrawStatusText(p, window);
   RefreshTitleAndMenus(p);

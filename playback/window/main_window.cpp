@@ -17,6 +17,8 @@
 #include "playback/window/save_prompts.h"
 #include "playback/window/startup.h"
 #include "playback/window/strip_assignment.h"
+#include "playback/window/spectrum_input.h"
+#include "playback/window/spectrum_pane.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/window_strings.h"
@@ -89,7 +91,8 @@ void HomeEnd(PlaybackProgram& p, ui::HWND window, bool end) {
 
 void KeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
   if (key != ui::VK_SHIFT && key != ui::VK_CONTROL) StopAutoscroll(p, window);
-  const bool drag = p.mouse.dragKind != 0 || p.mouse.lineDrag || p.mouse.splitDrag;
+  const bool drag = p.mouse.dragKind != 0 || p.mouse.lineDrag || p.mouse.splitDrag || p.spectrum.paneDrag != 0;
+  if (!drag && p.fileOpen && SpectrumKeyDown(p, window, key)) return;
   switch (key) {
     case ui::VK_RETURN:
       if (p.mouse.splitDrag) {
@@ -187,7 +190,11 @@ void Wheel(PlaybackProgram& p, ui::HWND window, ui::WPARAM wParam) {
   }
   const DisplayLayout& l = p.display.layout;
   const int steps = WheelSteps(p.wheelAccumulator, delta, p.wheelLines, l.readoutWidth + l.V);
-  for (int i = 0; i < std::abs(steps); ++i) ScrollMainView(p, window, steps > 0 ? ui::SB_LINEDOWN : ui::SB_LINEUP, 0);
+  const int code = steps > 0 ? ui::SB_LINEDOWN : ui::SB_LINEUP;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    if (SpectrumShown(p)) ScrollSpectrumPane(p, window, code, 0);
+    else ScrollMainView(p, window, code, 0);
+  }
 }
 
 ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {

@@ -8,6 +8,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
+#include "playback/window/spectrum_input.h"
 #include "playback/window/xy_commands.h"
 #include "playback/window/xy_pane.h"
 #include "ui/draw/draw_dc.h"
@@ -75,7 +76,7 @@ int StripUnder(const PlaybackProgram& p, int x, int y) {
 
 void EndDrags(PlaybackProgram& p, ui::HWND window, int x, int y) {
   MouseState& m = p.mouse;
-  if (m.lineDrag) {
+  if (m.lineDrag || p.spectrum.paneDrag != 0) {
     OnMouseButtonUp(p, window, x, y, false);
   } else if (m.dragKind != 0) {
     DrawFrame(window, Normalised(m.frameFirst, m.frameSecond));
@@ -216,6 +217,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
   if (y < z.H) {
     if (x < z.margin || x >= z.margin + l.V) {
       if (right) EndDrags(p, window, x, y);
+      p.spectrum.paneFocus = false;
       const int slot = StripUnder(p, x, y);
       if (slot != p.selectedSlot) {
         if (right) {
@@ -267,6 +269,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
       EndDrags(p, window, x, y);
       CursorState& cur = p.display.cursor;
       cur.cursorColumn = std::min(std::max(0, cur.leftLimit), cur.rightLimit);
+      p.spectrum.paneFocus = false;
     }
     ClearXyReadouts(p);  // the user's live and marker kinds again
     ToggleCursorLines(p, window, 7);
@@ -277,6 +280,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
     StartSplitDrag(p, window);
     return;
   }
+  if (y >= z.paneTop && !right && OnSpectrumPanePress(p, window, x, y)) return;
   if (y >= z.paneTop && !right && OnXyPanePress(p, window, x, y)) return;
   if (y >= z.paneTop && right) StartCopyRectangle(p, window, x, y);
 }
@@ -290,6 +294,8 @@ void OnMouseMove(PlaybackProgram& p, ui::HWND window, int x, int y) {
     DrawSplitBar(p, window, m.splitRow);
     m.splitRow = std::clamp(y, 0, std::max(0, z.clientHeight - 3));
     DrawSplitBar(p, window, m.splitRow);
+  } else if (p.spectrum.paneDrag != 0) {
+    OnSpectrumPaneMove(p, window, x, y);
   } else if (p.xy.paneDrag) {
     OnXyPaneMove(p, window, x, y);
   } else if (m.lineDrag) {
@@ -336,6 +342,7 @@ void OnMouseButtonUp(PlaybackProgram& p, ui::HWND window, int x, int y, bool rig
     ui::InvalidateRect(window, nullptr, true);
     return;
   }
+  if (!right && OnSpectrumPaneRelease(p, window, x, y)) return;
   if (!right && OnXyPaneRelease(p, window, x, y)) return;
   if (m.lineDrag) {
     m.lineDrag = false;

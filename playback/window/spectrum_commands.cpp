@@ -21,6 +21,7 @@
 #include "playback/window/spectrum_inverse.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/view_calls.h"
+#include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/string_table.h"
 #include "ui/window/window.h"
@@ -95,6 +96,38 @@ void Relayout(PlaybackProgram& p, ui::HWND window, int mode) {
   pane.layoutWidth = size.width;
   RedrawSpectrum(p, window);
 }
+
+// The progress letter of a long transform at status column 5 (a blank when it is done).
+void ShowStatusCharacter(PlaybackProgram& p, ui::HWND window, char letter) {
+  const DisplayLayout& l = p.display.layout;
+  if (l.H < 1) return;
+  if (ui::DC* dc = ui::GetDC(window)) {
+    dc->setTextColor(IndexColour(p.display.modes.statusText));
+    dc->setBkColor(IndexColour(p.display.modes.background));
+    dc->selectFont(p.statusFont);
+    dc->textOut(l.readoutWidth + kStatusLiveColumn * l.charWidth, l.H + 1, std::string(1, letter));
+    ui::ReleaseDC(window, dc);
+  }
+}
+
+// While a transform runs the mouse is captured and the wait cursor shown; both are given back
+// when it ends, however it ends.
+class TransformBusy {
+ public:
+  explicit TransformBusy(ui::HWND window)
+      : previousCursor_(ui::SetCursor(ui::LoadCursor(ui::IDC_WAIT))), previousCapture_(ui::SetCapture(window)) {}
+  ~TransformBusy() {
+    if (previousCapture_) ui::SetCapture(previousCapture_);
+    else ui::ReleaseCapture();
+    ui::SetCursor(previousCursor_);
+  }
+  TransformBusy(const TransformBusy&) = delete;
+  TransformBusy& operator=(const TransformBusy&) = delete;
+
+ private:
+  ui::HCURSOR previousCursor_;
+  ui::HWND previousCapture_;
+};
 
 bool QuarterNyquist(const PlaybackProgram& p) { return (p.parameters.playbackOptions & 0x40) != 0; }
 
@@ -226,6 +259,8 @@ void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
 
   const int screenPoints = ScreenPoints(l.V);
   const int firstColumn = windowed ? -screenPoints / 2 : d.cursor.leftLimit;
+  const TransformBusy busy(window);
+  ShowStatusCharacter(p, window, 'D');
   std::vector<std::int32_t> points;
   if (ReadsFromDisplayRings(l.K, span.averaging, span.fromMarker) && l.E == 1)
     points = PointsFromDisplay(p, channel, firstColumn, span.points);
@@ -248,14 +283,17 @@ void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
   request.screenCompression = l.K;
   request.quarterNyquist = QuarterNyquist(p);
   request.sampleInterval = p.file.sampleInterval();
+  request.progress = [&](char letter) { ShowStatusCharacter(p, window, letter); };
   SpectrumPane& pane = p.spectrum;
   try {
     ApplyTransform(pane.state, pane.storage, request, points, SpectrumPaneSizeOf(p), pane.levels);
     pane.layoutWidth = SpectrumPaneSizeOf(p).width;
   } catch (const std::bad_alloc&) {
+    ShowStatusCharacter(p, window, ' ');
     AbandonTransform(p, window, kMsgNoMemory);
     return;
   }
+  ShowStatusCharacter(p, window, ' ');
   PlaceSpectrumScrollBar(p);
   RefreshTitleAndMenus(p);
   CheckMagnitudeItem(p);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/data_file_header.h"
+#include "playback/display/grid_tiles.h"
 #include "playback/display/raster_modes.h"
 #include "playback/marks/readout_text.h"
 #include "playback/spectrum/spectrum_painter.h"
@@ -36,7 +38,7 @@ std::size_t FormatSlot(const PlaybackProgram& p) { return p.display.strips.overl
 
 SpectrumColours ColoursOf(const PlaybackProgram& p) {
   const RasterModes& m = p.display.modes;
-  return {IndexColour(m.waveformPen), IndexColour(m.background), IndexColour(m.statusText)};
+  return {IndexColour(m.waveformPen), IndexColour(m.background), IndexColour(m.statusText), IndexColour(m.grid)};
 }
 
 double CalibrationSlope(const PlaybackProgram& p) {
@@ -116,7 +118,18 @@ void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc) {
                        compression != s.view.frequencyCompression ? compression : -1);
     pane.layoutWidth = r.width();
   }
-  DrawSpectrumPane(dc, r, s.view, s.power, pane.levels, colours, pane.columnRows, false);
+  // The grid tile follows the pane's height and the Grids option.
+  if (!p.display.grid.grid) {
+    pane.gridTile = ui::Surface{};
+  } else if (pane.gridTile.height() != r.height()) {
+    pane.gridTile = BuildPaneTile(r.height(), false, true);
+  }
+  DrawSpectrumPane(dc, r, s.view, s.power, pane.levels, colours, pane.columnRows, false,
+                   p.display.grid.grid ? &pane.gridTile : nullptr);
+  const unsigned limitState = (p.file.view.displayOptions2 & kDisplayLimitMask) >> 2;
+  if (limitState == 1 || limitState == 2) {
+    DrawFrequencyLabels(dc, r, s.view, SpectrumScaleOf(p), colours);
+  }
   const auto labels = DbScaleLabels(s.view, r.height(), s.exponent, s.points);
   DrawSpectrumDbScale(dc, {0, r.top, r.left, r.bottom}, labels, s.averaging, colours);
 
@@ -133,6 +146,17 @@ void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc) {
     dc.lineTo(r.right, r.top + s.view.levelRow);
   }
   dc.restoreState(saved);
+}
+
+void PutLevelOnTrace(PlaybackProgram& p) {
+  SpectrumPane& pane = p.spectrum;
+  SpectrumView& v = pane.state.view;
+  if (v.cursorX == kNoPosition) return;
+  const SpectrumPaneSize size = SpectrumPaneSizeOf(p);
+  pane.columnRows = ComputeColumnRows(v, pane.state.power, pane.levels, size.width);
+  const int i = v.cursorX + 1;
+  const int row = i >= 0 && i < static_cast<int>(pane.columnRows.size()) ? pane.columnRows[std::size_t(i)] : kGapRow;
+  v.levelRow = row == kGapRow ? size.rows - 1 : row;
 }
 
 void RedrawSpectrum(PlaybackProgram& p, ui::HWND window) {
@@ -200,8 +224,7 @@ void ScrollSpectrumPane(PlaybackProgram& p, ui::HWND window, int code, int posit
     }
     return;
   }
-  if (s.view.cursorX != kNoPosition && s.view.cursorX + 1 < static_cast<int>(p.spectrum.columnRows.size()))
-    s.view.levelRow = ComputeColumnRows(s.view, s.power, p.spectrum.levels, size.width)[std::size_t(s.view.cursorX + 1)];
+  PutLevelOnTrace(p);
   RedrawSpectrum(p, window);
 }
 

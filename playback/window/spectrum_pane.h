@@ -42,6 +42,13 @@ struct SpectrumPane {
   InverseSignal inverse;
   std::vector<std::int16_t> inverseValues;  // one ring value per transform point
   int savedChannel = -1;
+  // A drag in the pane: 0 none, 1 the frequency cursor, 2 the level line; the cursor column
+  // and level row at the press and whether the Data Cursor was on before it.
+  int paneDrag = 0;
+  int pressCursorX = 0;
+  int pressLevelRow = 0;
+  bool dataCursorBefore = false;
+  ui::Surface gridTile;  // the pane's grid, as tall as the pane (empty without grids)
 };
 
 // A spectrum is shown in the lower pane.
@@ -60,6 +67,9 @@ int ShowSpectrumPane(PlaybackProgram& p, ui::HWND window);
 
 // Paints the pane (trace, dB scale, frequency cursor and level line) when a spectrum is shown.
 void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc);
+// The level line put on the trace's row at the frequency cursor (the bottom row over a gap).
+void PutLevelOnTrace(PlaybackProgram& p);
+
 // Repaints the pane and the status line now.
 void RedrawSpectrum(PlaybackProgram& p, ui::HWND window);
 

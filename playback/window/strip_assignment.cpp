@@ -102,6 +102,10 @@ bool StepChannelRange(std::span<std::uint8_t> strips, int channels, bool forward
 void SelectStrip(PlaybackProgram& p, ui::HWND window, int slot) {
   if (p.mouse.dragKind != 0 || p.mouse.lineDrag || p.mouse.splitDrag) return;
   if (slot >= p.display.strips.slots) return;
+  if (p.spectrum.paneFocus) {
+    p.spectrum.paneFocus = false;
+    DrawStatusText(p, window);
+  }
   if (slot == p.selectedSlot) return;
   ClearSelection(p, window);
   p.selectedSlot = slot;

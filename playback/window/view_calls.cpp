@@ -234,6 +234,7 @@ void ContinueFill(PlaybackProgram& p) {
 
 int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
   if (!Ready(p)) return 0;
+  p.spectrum.paneFocus = false;  // the keys act on the waveforms again
   PlaybackDisplay& d = p.display;
   const DisplayLayout& l = d.layout;
   if (FileFitsScreen(l)) {

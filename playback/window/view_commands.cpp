@@ -74,7 +74,10 @@ void UserPalette(PlaybackProgram& p, ui::HWND window) {
   }
 }
 
-void LimitLine(PlaybackProgram& p, int line) { p.mouse.activeLine = line; }
+void LimitLine(PlaybackProgram& p, int line) {
+  p.mouse.activeLine = line;
+  p.spectrum.paneFocus = false;  // the keys act on the lines again
+}
 
 void Refresh(PlaybackProgram& p, ui::HWND window) {
   if (!p.fileOpen || !EditionOf(p.file).stillBeingWritten(p.file)) return;

@@ -93,3 +93,63 @@ TEST(SpectrumPainter, DbScaleWritesInsideTheMarginOnly) {
 
 }  // namespace
 }  // namespace kx::pb
+
+namespace kx::pb {
+namespace {
+
+TEST(SpectrumPainter, GridTileLiesUnderTheTraceFromThePanesLeftEdge) {
+  // A tile with grid bits on its diagonal, wider than one period: the pane shows columns 0 .. 7
+  // of it, grid where a bit is 0, the trace over it.
+  PaneFixture f;
+  ui::Surface tile = ui::Surface::mono(kSpectrumGridPeriod + 20, 10);
+  tile.clear(0xFFFFFF);
+  for (int i = 0; i < 8; ++i) tile.setBit(i, i, false);
+  constexpr ui::ColorRef kGrid = ui::RGB(0, 0, 255);
+  const std::vector<std::uint32_t> power(9, 0);  // the trace along the bottom row
+  DrawSpectrumPane(f.dc, f.pane, f.view, power, f.levels, {kTrace, kPaper, kTrace, kGrid}, f.rows, false, &tile);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const std::uint32_t expected = y == 9 ? kTraceXrgb : (x == y ? 0x0000FF : kPaperXrgb);
+      EXPECT_EQ(f.surface.pixel(2 + x, 2 + y) & 0xFFFFFF, expected) << x << "," << y;
+    }
+}
+
+TEST(SpectrumPainter, FrequencyLabelsSitOnEvery20thColumnWithoutOverlapping) {
+  // 512 bins over 512 columns at 0.1 s per scan: column x reads x / 102.4 Hz.
+  ui::Surface surface = ui::Surface::colour(600, 40);
+  ui::DC dc{surface};
+  const ui::Rect pane{40, 10, 552, 40};
+  SpectrumView view;
+  LayoutGroups(view, 1024, 512, 1, 0);
+  const SpectrumScale scale{1024, 1, 0.1};
+  ComputeReadoutDecimals(view, scale);
+  constexpr ui::ColorRef kGrid = ui::RGB(0, 0, 255);
+  const std::vector<int> columns = DrawFrequencyLabels(dc, pane, view, scale, {kTrace, kPaper, kTrace, kGrid});
+  ASSERT_GE(columns.size(), 3u);
+  EXPECT_EQ(columns.front(), 0);
+  char first[16];
+  std::snprintf(first, sizeof first, "%.*f", view.frequencyDecimals, FrequencyAtColumn(view, scale, columns[1]));
+  const int width = dc.getTextExtent(first).cx;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(columns[i] % 20, 0);
+    if (i > 0) {
+      EXPECT_GE(columns[i] - columns[i - 1], width) << i;  // no label runs into the next
+      EXPECT_LT(columns[i] - columns[i - 1], width + 30) << i;  // and none is left out needlessly
+    }
+    // Each label is drawn in the grid colour right of its column, in the pane.
+    int inked = 0;
+    for (int y = pane.top; y < pane.bottom; ++y)
+      for (int x = pane.left + columns[i]; x < pane.left + columns[i] + 20; ++x)
+        inked += (surface.pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+    EXPECT_GT(inked, 5) << columns[i];
+  }
+  // Nothing is written outside the pane.
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 600; ++x)
+      if (!pane.contains(x, y)) {
+        ASSERT_NE(surface.pixel(x, y) & 0xFFFFFF, 0x0000FFu) << x << "," << y;
+      }
+}
+
+}  // namespace
+}  // namespace kx::pb

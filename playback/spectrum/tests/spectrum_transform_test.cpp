@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "playback/spectrum/tests/support/reference_dft.h"
@@ -190,6 +191,32 @@ TEST(SpectrumTransform, SineAtAnExactBinLandsInThatBin) {
               4000.0 * N * 2e-3);
   EXPECT_NEAR(std::abs(std::ldexp(h.halfSpectrum[38].re, h.exponent)), 4000.0 * N / 8,
               4000.0 * N * 2e-3);
+}
+
+TEST(SpectrumTransform, TellsThePhasesItRunsAndSkipsTablesItKeeps) {
+  // One storage through the sequence: tables are built once per size and then kept.
+  struct Case {
+    int N;
+    bool windowed;
+    const char* letters;
+  };
+  const Case cases[] = {
+      {1024, true, "SWMFA"},   // first use: quarter-wave and window tables
+      {1024, true, "MFA"},     // both kept
+      {1024, false, "FA"},     // a DFT multiplies by no window
+      {1000, false, "CFA"},    // the chirp road builds its tables through the kept storage
+      {1000, false, "FA"},
+      {16384, false, "SFA"},   // a larger table
+      {2, true, "WMFA"},
+  };
+  SpectrumWork storage;
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> points(std::size_t(c.N));
+    for (int i = 0; i < c.N; ++i) points[std::size_t(i)] = (i * 37) % 2000 - 1000;
+    std::string told;
+    TransformPoints(storage, points, c.windowed, kHanning, [&](char letter) { told += letter; });
+    EXPECT_EQ(told, c.letters) << c.N << (c.windowed ? " windowed" : "");
+  }
 }
 
 TEST(TransformSpan, SpanRules) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
+#include "playback/display/grid_tiles.h"
 #include "playback/display/raster_modes.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/spectrum_readouts.h"
@@ -18,6 +20,7 @@
 #include "playback/window/tests/support/process_waits.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/window/controls.h"
+#include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -62,6 +65,23 @@ class SpectrumCommands : public WindowRig {
   }
 
   const SpectrumState& state() { return p().spectrum.state; }
+
+  int CursorBin() { return BinAtColumn(state().view, state().view.cursorX); }
+  // The frequency the status line reads at the cursor, and the value at the level line.
+  double FrequencyShown() { return std::stod(WithSpectrumReadouts(p(), StatusLineFor(p())).substr(5, 11)); }
+  double ValueShown() { return std::stod(WithSpectrumReadouts(p(), StatusLineFor(p())).substr(24, 11)); }
+  int TraceRowAtCursor() { return p().spectrum.columnRows[std::size_t(state().view.cursorX + 1)]; }
+
+  void Key(ui::UINT vk) {
+    host.keyDown(vk, window);
+    host.keyUp(vk, window);
+    Pump();
+  }
+  void Click(int x, int y) {
+    host.mouse(window, ui::WM_LBUTTONDOWN, x, y);
+    host.mouse(window, ui::WM_LBUTTONUP, x, y);
+    Pump();
+  }
 };
 
 TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFrequency) {
@@ -405,6 +425,243 @@ TEST_F(SpectrumCommands, ANarrowerWindowLaysTheGroupsOutAgainOnTheSameBin) {
   EXPECT_LT(v.pixelsPerGroup, wide);
   EXPECT_LT(v.lastPixel, width);
   EXPECT_EQ(BinAtColumn(v, v.cursorX), 256 / kPeriod);
+}
+
+TEST_F(SpectrumCommands, ArrowKeysStepTheFrequencyCursorByABinOnlyWhileThePaneHasTheFocus) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  ASSERT_TRUE(p().dataCursor);
+  const int bin = 256 / kPeriod;
+  ASSERT_EQ(CursorBin(), bin);
+  ASSERT_FALSE(state().view.scrollBarShown);  // all 128 bins fit the pane
+
+  // Without the pane focus the arrows move the data cursor, not the frequency cursor.
+  const int column = p().display.cursor.cursorColumn;
+  Key(ui::VK_RIGHT);
+  EXPECT_EQ(CursorBin(), bin);
+  EXPECT_EQ(p().display.cursor.cursorColumn, column + 1);
+
+  DoMenuCommand(p(), window, 312);
+  ASSERT_TRUE(p().spectrum.paneFocus);
+  const struct {
+    ui::UINT key;
+    int presses, bin;
+  } steps[] = {
+      {ui::VK_RIGHT, 1, bin + 1}, {ui::VK_LEFT, 3, bin - 2}, {ui::VK_LEFT, 20, 0}, {ui::VK_RIGHT, 200, 128},
+  };
+  for (const auto& s : steps) {
+    for (int i = 0; i < s.presses; ++i) Key(s.key);
+    EXPECT_EQ(CursorBin(), s.bin);
+    // The readout says so, and the level line rides on the trace at the cursor.
+    EXPECT_NEAR(FrequencyShown(), s.bin / (256 * 0.1), 0.005) << s.bin;
+    EXPECT_EQ(state().view.levelRow, std::max(0, TraceRowAtCursor())) << s.bin;
+  }
+  EXPECT_EQ(p().display.cursor.cursorColumn, column + 1);  // the data cursor stayed
+}
+
+TEST_F(SpectrumCommands, TheLinesTakeTheKeysBackWhenThePaneLosesTheFocus) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const ui::Rect pane = SpectrumPaneRect(p());
+  const Strip& strip = p().display.strips.strip[1];
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } losses[] = {
+      {"Toggle Pane", [&] { DoMenuCommand(p(), window, 312); }},
+      {"Left Limit", [&] { DoMenuCommand(p(), window, 313); }},
+      {"Data Cursor", [&] { DoMenuCommand(p(), window, 901); }},
+      {"a click in a strip's label margin", [&] { Click(2, (strip.top + strip.bottom) / 2); }},
+  };
+  for (const auto& loss : losses) {
+    Click(pane.left + ColumnOfBin(state().view, 20) + 1, pane.top + 5);
+    ASSERT_TRUE(p().spectrum.paneFocus) << loss.what;
+    loss.act();
+    EXPECT_FALSE(p().spectrum.paneFocus) << loss.what;
+    p().dataCursor = true;
+    p().mouse.activeLine = 0;
+    const int column = p().display.cursor.cursorColumn;
+    Key(ui::VK_RIGHT);
+    EXPECT_EQ(CursorBin(), 20) << loss.what;
+    EXPECT_EQ(p().display.cursor.cursorColumn, column + 1) << loss.what;
+  }
+}
+
+TEST_F(SpectrumCommands, WithTheScrollBarTheKeysScrollThePaneOrStepTheCursorIntoTheHiddenBins) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  // Zoom 4: the groups no longer fit and the pane's scroll bar shows.
+  host.scriptDialog("FRQCMPBOX: 2602=4, OK");
+  DoMenuCommand(p(), window, 705);
+  Pump();
+  const SpectrumView& v = state().view;
+  ASSERT_TRUE(v.scrollBarShown);
+  ASSERT_GT(v.scrollMax, 0);
+  const ui::Rect pane0 = SpectrumPaneRect(p());
+  DoMenuCommand(p(), window, 312);
+
+  // Data Cursor on, Scroll Lock off: the cursor steps bin by bin, the view following it past
+  // the pane's right edge.
+  const int from = CursorBin();
+  const int last = BinAtColumn(v, v.lastPixel);
+  for (int i = 1; i <= last - from + 3; ++i) {
+    Key(ui::VK_RIGHT);
+    ASSERT_EQ(CursorBin(), from + i);
+  }
+  EXPECT_GT(v.scrollBin, 0);
+  EXPECT_LE(v.cursorX, v.lastPixel);
+  EXPECT_NEAR(FrequencyShown(), CursorBin() / (256 * 0.1), 0.005);
+
+  // Home and End scroll the pane to its ends.
+  Key(ui::VK_END);
+  EXPECT_EQ(v.scrollBin, v.scrollMax);
+  Key(ui::VK_HOME);
+  EXPECT_EQ(v.scrollBin, 0);
+  // Page Down pages the pane's view, not the waveforms.
+  const std::int64_t cursorSample = p().display.cursor.cursorSample;
+  Key(ui::VK_NEXT);
+  EXPECT_GT(v.scrollBin, 0);
+  EXPECT_EQ(p().display.cursor.cursorSample, cursorSample);
+  Key(ui::VK_HOME);
+  // The wheel scrolls the pane while a spectrum is shown.
+  host.wheel(window, -120, pane0.left + 10, pane0.top + 10);
+  Pump();
+  EXPECT_TRUE(v.scrollBin > 0 || v.firstPixel < 0);
+  EXPECT_EQ(p().display.cursor.cursorSample, cursorSample);
+  Key(ui::VK_HOME);
+
+  // Data Cursor off: the arrows scroll the picture by pixels and the cursor stays in its column.
+  p().dataCursor = false;
+  const int x = v.cursorX;
+  Key(ui::VK_RIGHT);
+  EXPECT_EQ(v.cursorX, x);
+  EXPECT_TRUE(v.scrollBin > 0 || v.firstPixel < 0);
+  EXPECT_NE(CursorBin(), from);
+}
+
+TEST_F(SpectrumCommands, ClicksAndDragsInThePanePlaceTheCursorAndTheLevelLine) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  ASSERT_TRUE(p().dataCursor);
+  const SpectrumView& v = state().view;
+  const ui::Rect pane = SpectrumPaneRect(p());
+  const int rows = pane.height();
+
+  // A click on bin 20's group: the cursor on that bin, the level line on the trace there, the
+  // pane focus on, the readout on bin 20.
+  const int x20 = pane.left + ColumnOfBin(v, 20) + 1;
+  Click(x20, pane.top + 5);
+  EXPECT_EQ(CursorBin(), 20);
+  EXPECT_EQ(v.levelRow, std::max(0, TraceRowAtCursor()));
+  EXPECT_TRUE(p().spectrum.paneFocus);
+  EXPECT_NEAR(FrequencyShown(), 20 / (256 * 0.1), 0.005);
+  EXPECT_TRUE(p().dataCursor);
+  // A click that moves nothing switches the Data Cursor off; the next one on again.
+  Click(x20, pane.top + 5);
+  EXPECT_FALSE(p().dataCursor);
+  Click(x20, pane.top + 5);
+  EXPECT_TRUE(p().dataCursor);
+
+  // Beyond the last group the cursor stops on the last pixel that holds one.
+  Click(pane.right + 40, pane.top + 5);
+  EXPECT_EQ(v.cursorX, v.lastPixel);
+
+  // A drag from the peak to bin 12: the cursor and the level follow the pointer.
+  const int peak = pane.left + ColumnOfBin(v, 256 / kPeriod) + 1;
+  host.mouse(window, ui::WM_LBUTTONDOWN, peak, pane.top + 5);
+  Pump();
+  EXPECT_EQ(CursorBin(), 256 / kPeriod);
+  host.mouse(window, ui::WM_MOUSEMOVE, pane.left + ColumnOfBin(v, 12) + 1, pane.top + 5);
+  Pump();
+  EXPECT_EQ(CursorBin(), 12);
+  host.mouse(window, ui::WM_LBUTTONUP, pane.left + ColumnOfBin(v, 12) + 1, pane.top + 5);
+  Pump();
+
+  // Back on the peak, the level line dragged down in the dB margin by 20 rows reads 20 rows of
+  // the log scale less: (10 log10 topLevel - 10 log10 0.25) / (rows - 1) dB each.
+  Click(peak, pane.top + 5);
+  DoMenuCommand(p(), window, 703);  // the dB readout
+  ASSERT_TRUE(v.dbReadout);
+  const int traceRow = TraceRowAtCursor();
+  ASSERT_LT(traceRow + 20, rows);
+  const int cursorX = v.cursorX;
+  const double atTrace = ValueShown();
+  host.mouse(window, ui::WM_LBUTTONDOWN, 2, pane.top + traceRow);
+  host.mouse(window, ui::WM_MOUSEMOVE, 2, pane.top + traceRow + 20);
+  Pump();
+  EXPECT_EQ(v.levelRow, traceRow + 20);
+  EXPECT_EQ(v.cursorX, cursorX);  // the margin moves the level line alone
+  const double step = (10 * std::log10(v.topLevel) - 10 * std::log10(0.25)) / (rows - 1);
+  EXPECT_NEAR(ValueShown() - atTrace, -20 * step, 0.02);
+  // Dragged out of the pane, the line stays on its last row.
+  host.mouse(window, ui::WM_MOUSEMOVE, 2, pane.bottom + 50);
+  host.mouse(window, ui::WM_LBUTTONUP, 2, pane.bottom + 50);
+  Pump();
+  EXPECT_EQ(v.levelRow, rows - 1);
+  EXPECT_EQ(p().spectrum.paneDrag, 0);
+}
+
+TEST_F(SpectrumCommands, ThePaneDrawsItsGridUnderTheTraceWhileGridsAreOn) {
+  WriteParameterFile();
+  Fixture f = SineFixture();
+  f.displayOptions2 = 0x01;  // Grids
+  WriteFixture("SINE.KVR", f);
+  ASSERT_NE(Start({"SINE.KVR"}), 0u);
+  Pump();
+  ASSERT_TRUE(p().display.grid.grid);
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const ui::Rect pane = SpectrumPaneRect(p());
+  const SpectrumView& v = state().view;
+  const ui::Surface tile = BuildPaneTile(pane.height(), false, true);
+  const std::uint32_t background = ui::xrgbFromColorRef(IndexColour(p().display.modes.background));
+  const std::uint32_t grid = ui::xrgbFromColorRef(IndexColour(p().display.modes.grid));
+  ASSERT_NE(background, grid);
+
+  // Above the trace, away from the cursor and the level line, every pixel is the tile's: grid
+  // where its bit is 0, background where it is 1.
+  const auto checkPane = [&](bool gridShown) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> pixels = ClientPixels(window, w, h);
+    int gridPixels = 0;
+    for (int x = 0; x < pane.width(); ++x) {
+      // The trace's segments reach up to the higher of the neighbouring columns' rows.
+      const auto& traceRows = p().spectrum.columnRows;
+      int trace = traceRows[std::size_t(x + 1)];
+      if (x > 0) trace = std::min<int>(trace, traceRows[std::size_t(x)]);
+      if (x + 2 < static_cast<int>(traceRows.size())) trace = std::min<int>(trace, traceRows[std::size_t(x + 2)]);
+      if (std::abs(x - v.cursorX) < 2) continue;
+      for (int y = 0; y + 2 < trace; ++y) {
+        if (y == v.levelRow) continue;
+        const std::uint32_t at = pixels[std::size_t(pane.top + y) * std::size_t(w) + std::size_t(pane.left + x)] & 0xFFFFFF;
+        const bool gridBit = gridShown && !tile.bit(x % 400, y);
+        ASSERT_EQ(at, gridBit ? grid : background) << x << "," << y;
+        gridPixels += gridBit;
+      }
+    }
+    if (gridShown) {
+      EXPECT_GT(gridPixels, 100);
+    }
+  };
+  checkPane(true);
+  // Grids off: the pane is background again.
+  DoMenuCommand(p(), window, 914);
+  Pump();
+  ASSERT_FALSE(p().display.grid.grid);
+  checkPane(false);
+}
+
+TEST_F(SpectrumCommands, ATransformGivesTheCursorAndTheMouseBackAndClearsItsProgressLetter) {
+  Open();
+  ui::SetCursor(ui::LoadCursor(ui::IDC_ARROW));
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  EXPECT_EQ(ui::CursorName(ui::GetCursor()), "arrow");
+  EXPECT_EQ(ui::GetCapture(), 0u);
 }
 
 }  // namespace
