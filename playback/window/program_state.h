@@ -176,6 +176,11 @@ struct PlaybackProgram {
   XyPaneState xy;      // the XY pane (xy_pane.h)
   LiveLink liveLink;   // the live link through a driver library (live_link_commands.h)
   ui::HWND engineeringDialog = 0;  // the modeless Engineering Unit Settings while it is open
+  // Analog-output playback's channel and the device's interval between output points, kept for
+  // the file named (another file chooses them anew).
+  int dacChannel = 255;
+  double dacInterval = 0;
+  std::string dacFile;
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;
