@@ -20,8 +20,9 @@ StandinOutput& Engine() {
 }
 
 std::uint32_t g_divisor = 16000, g_count = 1;
-std::vector<std::uint8_t> g_header;
+std::vector<std::uint8_t> g_header, g_lastHeader;  // published now; the last one published
 bool g_open = false;
+std::uint16_t g_deviceClass = 8;  // output from the library's own buffers
 
 extern "C" {
 
@@ -39,15 +40,20 @@ std::int32_t kx_close() {
 std::int32_t kx_info(kx::KxInfoRecord* record) {
   std::memset(record, 0, sizeof *record);
   record->capabilityLow = 1;   // device identifier
-  record->capabilityHigh = 8;  // output from the library's own buffers
+  record->capabilityHigh = g_deviceClass;
   std::memcpy(record->sdkVersion, "SDK VERSION  1.97  ", 19);
   std::memcpy(record->boardText, "KX - 0853", 9);
   return 0;
 }
 std::uint32_t kx_int(std::uint32_t) { return 0x0A700000u; }
 std::uint32_t set_acq_header(const void* image, std::uint32_t length) {
-  if (!image) g_header.clear();
-  else g_header.assign(static_cast<const std::uint8_t*>(image), static_cast<const std::uint8_t*>(image) + length);
+  if (!image) {
+    g_header.clear();
+    return 0;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(image);
+  g_header.assign(bytes, bytes + length);
+  g_lastHeader = g_header;
   return 0;
 }
 void* kx_get_acq_header() { return g_header.empty() ? nullptr : g_header.data(); }
@@ -87,6 +93,10 @@ std::uint32_t setnxtpos(std::uint32_t position) { return Engine().setnxtpos(posi
 std::uint32_t getdacmiss() { return Engine().getdacmiss(); }
 void setdacmiss(std::uint32_t value) { Engine().setdacmiss(value); }
 
+// The device class kx_info reports from now on (0: a board the program drives through its ports).
+void standin_set_class(std::uint32_t deviceClass) { g_deviceClass = static_cast<std::uint16_t>(deviceClass); }
+// Byte `offset` of the last header published (withdrawn or not); 0x100 past its end.
+std::uint32_t standin_last_header(std::uint32_t offset) { return offset < g_lastHeader.size() ? g_lastHeader[offset] : 0x100u; }
 void standin_advance(std::uint32_t microseconds) { Engine().Advance(microseconds / 1e6); }
 std::uint32_t standin_consumed_count() { return static_cast<std::uint32_t>(Engine().consumer().size()); }
 // Event i at the consumer: the word in the low 16 bits, bit 16 set for a gap.
@@ -123,6 +133,8 @@ KX_EXPORT_PLAIN_AND_DECORATED(setstoppos, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(setnxtpos, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(getdacmiss, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(setdacmiss, 4)
+KX_EXPORT_PLAIN_AND_DECORATED(standin_set_class, 4)
+KX_EXPORT_PLAIN_AND_DECORATED(standin_last_header, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_advance, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_consumed_count, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_consumed, 4)

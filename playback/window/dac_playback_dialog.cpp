@@ -95,6 +95,7 @@ struct OpenedDevice {
   std::unique_ptr<dac::DacBoard> board;
   std::unique_ptr<dac::BoundDacDevice> device;
   dac::DacClock clock;
+  std::uint32_t deviceClass = 0;
 };
 
 int OpenOutput(PlaybackProgram& p, ui::HWND window, OpenedDevice& out) {
@@ -134,6 +135,7 @@ int OpenOutput(PlaybackProgram& p, ui::HWND window, OpenedDevice& out) {
     out.ports = std::make_unique<dacout::StandinBoard>(words.portBase, words.busFlag == 0);
     out.board = std::make_unique<dac::DacBoard>(*out.ports, words.portBase, words.busFlag);
   }
+  out.deviceClass = words.deviceClass;
   out.device = std::make_unique<dac::BoundDacDevice>(link.library(), words, out.board.get());
   const std::string missing = out.device->Bind();
   if (!missing.empty()) return failOpen(kMsgCannotFind, missing);
@@ -204,7 +206,21 @@ class DacDialog {
                           dac::FormatFixedPoint(device_.clock.clock / device_.clock.minDivisor).text);
     }
     p_.dacInterval = *runs;
+    SendDacLinkHeader();
     return true;
+  }
+  // SendDacLinkHeader: the header as the output sees it (one channel, the played one in the first
+  // slot) published for devices up to class 7; the program's own image stays as it is.
+  void SendDacLinkHeader() {
+    DriverLink& link = p_.liveLink.driver();
+    if (!link.loaded() || device_.deviceClass > 7) return;
+    std::vector<std::uint8_t> image = p_.file.image;
+    image.resize(kLinkHeaderLength, 0);
+    image[0] = 1;
+    image[1] = 0;
+    image[66] = 0;
+    image[68] = static_cast<std::uint8_t>(p_.dacChannel);
+    link.SendLinkHeader(image.data());
   }
 
   void Init(ui::HWND d) {
@@ -254,7 +270,10 @@ class DacDialog {
         ui::SetFocus(ui::GetDlgItem(d, kChannel));
         return false;
       }
-      p_.dacChannel = static_cast<int>(n - 1);
+      if (p_.dacChannel != static_cast<int>(n - 1)) {
+        p_.dacChannel = static_cast<int>(n - 1);
+        SendDacLinkHeader();
+      }
       play_.SetChannel(static_cast<unsigned>(p_.dacChannel));
       channelText_ = channel;
       EnableMarks(d);

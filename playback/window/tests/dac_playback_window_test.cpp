@@ -87,6 +87,28 @@ TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {
   EXPECT_TRUE(host.dialogs().back().final.at(3714).enabled);
 }
 
+TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  library.proc<void (*)(std::uint32_t)>("standin_set_class")(0);
+  ASSERT_TRUE(StartWith(standin));
+  host.scriptDialog("DACOUTBOX: 3704=2, 3710, 3711, 3717");
+  DoMenuCommand(p(), window, 319);
+  Pump();
+  library.proc<void (*)(std::uint32_t)>("standin_set_class")(8);
+  EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  // The board's timer: 0.1 s is 125000 ticks of 0.8 microseconds, divisor 31250 and prescaler 3.
+  EXPECT_NEAR(p().dacInterval, 0.1, 1e-12);
+  EXPECT_EQ(host.dialogs().back().final.at(3706).text, "10.0000");
+  // The header published for the output: one channel, the played one in the first slot.
+  const auto last = library.proc<std::uint32_t (*)(std::uint32_t)>("standin_last_header");
+  EXPECT_EQ(last(0), 1u);
+  EXPECT_EQ(last(68), 1u);
+  EXPECT_EQ(last(9515), 0u) << "the whole image";
+  EXPECT_EQ(p().file.image[0], 2) << "the program's own image is unchanged";
+}
+
 TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
   ASSERT_TRUE(StartWith("/nonexistent/KX853NT.DLL"));
   DoMenuCommand(p(), window, 319);
