@@ -18,6 +18,7 @@
 #include "playback/window/follow_chain.h"
 #include "playback/window/go_to_commands.h"
 #include "playback/window/help_binding.h"
+#include "playback/window/dac_playback_dialog.h"
 #include "playback/window/live_link_commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
@@ -414,7 +415,7 @@ constexpr CommandEntry kCommands[] = {
     {315, 315, ViewCommand},
     {316, 316, AssignChannel},
     {317, 318, ChannelRange},
-    {319, 319, NotAvailable},
+    {319, 319, DacPlaybackCommand},
     {320, 320, ChannelSettings},
     {321, 330, ScreenFormat},
     {331, 331, SettingCommand},

@@ -193,6 +193,11 @@ struct PlaybackProgram {
   std::vector<plat::ProcessRef> outsidePrograms;
   // The rate of a file with the older header, stored again when a save converts the header.
   OlderRate olderRate;
+  // Analog-output playback's channel and the device's interval between output points, kept for
+  // the file named (another file chooses them anew).
+  int dacChannel = 255;
+  double dacInterval = 0;
+  std::string dacFile;
 
   // Records of the header image (as many as the file has).
   DataFileHeader header() const;

@@ -1,0 +1,74 @@
+// The open recording as analog-output playback reads and marks it.
+#include "playback/dac/recording_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "playback/file/file_access.h"
+
+namespace kx::pb::dac {
+
+RecordingFile::RecordingFile(MarkEditContext& marks, std::uint32_t blockSize) : marks_(marks) {
+  blocks_.setSmallBlocks(blockSize == kSmallBlockBytes);
+}
+
+DacFileShape RecordingFile::shape() const {
+  const OpenFileState& f = file();
+  return {static_cast<std::uint32_t>(f.dataStart), f.N, static_cast<std::uint32_t>(f.endOfData), f.packed.packed};
+}
+
+std::int64_t RecordingFile::ReadBlock(std::uint32_t position, std::uint8_t* out, std::uint32_t size) {
+  OpenFileState& f = file();
+  const std::uint32_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(position) + size, f.endOfData);
+  std::uint32_t at = position;
+  // The block reader loads whole aligned blocks (mapped by the edition); copy what was asked.
+  while (at < end) {
+    const std::int64_t sample = (static_cast<std::int64_t>(at) - static_cast<std::int64_t>(f.dataStart)) / 2;
+    if (ReadSampleBlock(f, blocks_, sample, 0) < 0) return -1;
+    const std::int64_t in = at - blocks_.blockStart[0];
+    const std::uint32_t n = std::min<std::uint32_t>(end - at, blocks_.blockSize - static_cast<std::uint32_t>(in));
+    std::memcpy(out + (at - position), blocks_.half(0) + in, n);
+    at += n;
+  }
+  return at - position;
+}
+
+std::optional<std::int16_t> RecordingFile::ReadWord(std::uint32_t position) {
+  OpenFileState& f = file();
+  if (!editing_) {
+    ReopenDataFile(f, kModeDenyWriteWrite);
+    if (f.accessMode != kModeDenyWriteWrite) return std::nullopt;
+    editing_ = true;
+  }
+  std::uint8_t bytes[2];
+  if (ReadAt(f.fileHandle, EditionOf(f).physicalOffset(f, position), bytes, 2) != 2) {
+    EndEdit();
+    ReportDataBlockError(f, position);
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+bool RecordingFile::WriteWord(std::uint32_t position, std::int16_t word) {
+  OpenFileState& f = file();
+  if (!editing_) {
+    ReopenDataFile(f, kModeDenyWriteWrite);
+    if (f.accessMode != kModeDenyWriteWrite) return false;
+    editing_ = true;
+  }
+  const unsigned channel = static_cast<unsigned>(((position - f.dataStart) / 2) % f.N);
+  blocks_.invalidate();  // a block read before the write would show the old word
+  return WriteSampleWord(marks_, position - 2 * channel, channel, word, true);
+}
+
+void RecordingFile::EndEdit() {
+  if (!editing_) return;
+  editing_ = false;
+  ReopenDataFileReadOnly(file());
+}
+
+DacMarkButtons MarkButtonsFor(unsigned channel, bool packed) {
+  return {channel != 0 && !packed, !packed, !packed};
+}
+
+}  // namespace kx::pb::dac

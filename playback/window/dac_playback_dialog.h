@@ -1,0 +1,14 @@
+// DAC Playback (319) in the window: the driver library taken from the live link or loaded, the
+// output device opened and bound, and the modal DACOUTBOX that plays one channel of the viewed
+// file between the cursor and the time marker, with its 1 ms refill timer, marks and Clear Marks.
+#pragma once
+
+#include "playback/window/program_state.h"
+#include "ui/base/win_types.h"
+
+namespace kx::pb {
+
+// Command 319; 0.
+int DacPlaybackCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
+
+}  // namespace kx::pb
