@@ -274,6 +274,7 @@ int Scale(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
 int DataCursor(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   ToggleCursorLines(p, window, p.cursorLinesDrawn);
   p.dataCursor = !p.dataCursor;
+  if (p.dataCursor) p.mouse.activeLine = 0;  // turned on, the cursor is the active line
   p.spectrum.paneFocus = false;
   ToggleCursorLines(p, window, 7);
   DrawStatusText(p, window);

@@ -49,13 +49,14 @@ void ShowMeasurement(PlaybackProgram& p, ui::HWND window) {
 
 void ExitEnterXy(PlaybackProgram& p, ui::HWND window) {
   DisplayLayout& l = p.display.layout;
-  const bool leavingSpectrum = SpectrumShown(p);
-  if (leavingSpectrum) {
-    // The spectrum gives the lower pane back; an XY pane it covered shows again.
+  if (l.paneSixteenths == 0 && SpectrumShown(p)) {
+    // A spectrum hidden with its pane ends first; the pane then shows as the XY pane (or the XY
+    // pane the spectrum had covered comes back).
     LeaveSpectrum(p, window);
-    if (l.paneSixteenths > 0) return;
+    if (l.paneSixteenths == 0) ToggleLowerPane(p, window, true);
+    return;
   }
-  ToggleLowerPane(p, window, leavingSpectrum);
+  ToggleLowerPane(p, window, false);
 }
 
 void Deltas(PlaybackProgram& p, ui::HWND window) {

@@ -152,6 +152,11 @@ TEST_F(OptionCommands, PaletteStepsRepaintAndLimitsBecomeTheActiveLine) {
   EXPECT_EQ(p().mouse.activeLine, 2);
   DoMenuCommand(p(), window, 313);
   EXPECT_EQ(p().mouse.activeLine, 1);
+  // Data Cursor turned off and on again makes the cursor the active line.
+  DoMenuCommand(p(), window, 901);
+  EXPECT_EQ(p().mouse.activeLine, 1) << "turning it off leaves the active line";
+  DoMenuCommand(p(), window, 901);
+  EXPECT_EQ(p().mouse.activeLine, 0);
 }
 
 TEST_F(OptionCommands, UserPaletteShowsWhatItAppliesAndKeepsWhatOkStores) {

@@ -329,11 +329,17 @@ TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTh
   }
 }
 
-TEST_F(SpectrumCommands, ExitEnterXyEndsTheSpectrumAndTheXyPaneTakesTheLowerPane) {
+// Exit/Enter XY over a spectrum hides the pane as Exit/Enter Split does (the spectrum kept); the
+// next one ends the hidden spectrum and shows the XY pane; the third hides it.
+TEST_F(SpectrumCommands, ExitEnterXyHidesTheSpectrumThenEndsItForTheXyPane) {
   Open();
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   EXPECT_FALSE(XyPaneActive(p())) << "the pane shows the spectrum, not XY";
+  DoMenuCommand(p(), window, 801);
+  Pump();
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+  EXPECT_TRUE(SpectrumShown(p())) << "hidden with its pane, not ended";
   DoMenuCommand(p(), window, 801);
   Pump();
   EXPECT_FALSE(SpectrumShown(p()));
