@@ -1,6 +1,8 @@
 // Menu states, title and check marks.
 #include "playback/window/menu_state.h"
 
+#include "playback/window/xy_commands.h"
+
 #include "playback/window/file_names.h"
 #include "ui/window/menu.h"
 #include "ui/window/window.h"
@@ -152,6 +154,7 @@ void RefreshTitleAndMenus(PlaybackProgram& p) {
   if (!menu) return;
   const ViewState& v = p.file.view;
   const unsigned limitState = (v.displayOptions2 & kDisplayLimitMask) >> 2;
+  UpdateXyMenuItems(p);  // a spectrum shown or ended changes what the XY items may do
   Check(menu, 901, p.dataCursor);
   Check(menu, 902, (v.displayOptions & kDisplayDataDisplay) != 0);
   Check(menu, 903, limitState == 1 || limitState == 2);

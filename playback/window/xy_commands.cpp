@@ -191,7 +191,7 @@ void UpdateXyMenuItems(PlaybackProgram& p) {
   const ui::HMENU menu = ui::GetMenu(p.mainWindow);
   if (!menu) return;
   const XyPaneState& xy = p.xy;
-  const bool map = xy.map != nullptr;
+  const bool map = xy.map != nullptr && !SpectrumShown(p);  // a spectrum holds the pane while it is shown
   const bool adjusted = map && xy.areas && xy.areas->adjustedArea() != 0 && !xy.areas->stale(*xy.map);
   for (ui::UINT id : {802u, 803u, 806u}) Enable(menu, id, map);
   Enable(menu, 804, map && !adjusted);

@@ -336,6 +336,7 @@ TEST_F(SpectrumCommands, ExitEnterXyHidesTheSpectrumThenEndsItForTheXyPane) {
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   EXPECT_FALSE(XyPaneActive(p())) << "the pane shows the spectrum, not XY";
+  EXPECT_TRUE(IsItemUnavailable(p(), 802)) << "no XY measurement over a spectrum";
   DoMenuCommand(p(), window, 801);
   Pump();
   EXPECT_EQ(p().display.layout.paneSixteenths, 0);
@@ -344,6 +345,7 @@ TEST_F(SpectrumCommands, ExitEnterXyHidesTheSpectrumThenEndsItForTheXyPane) {
   Pump();
   EXPECT_FALSE(SpectrumShown(p()));
   EXPECT_TRUE(XyPaneActive(p()));
+  EXPECT_FALSE(IsItemUnavailable(p(), 802));
   DoMenuCommand(p(), window, 801);
   Pump();
   EXPECT_FALSE(XyPaneActive(p()));
