@@ -1,0 +1,93 @@
+// File Save keeps the view the user left: after a save and a new start on the same file the
+// window shows the same compression, cursor and marker scans, screen format, grid and XY pane.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "playback/window/commands.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
+#include "playback/window/xy_pane.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+class SavedViewTest : public WindowRig {
+ protected:
+  void StartOnStep() {
+    WriteParameterFile();
+    WriteFixture("STEP.KVR", StepFixture(2000));
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  }
+  // The program ended and started again on the same file, as a user would.
+  void StartAgain() {
+    ui::DestroyWindow(window);
+    ui::MSG msg;
+    while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+    }
+    window = 0;
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    ASSERT_TRUE(p().fileOpen);
+  }
+  std::int64_t MarkerScan() { return p().file.view.markerSample / p().file.N; }
+  // The screen format: waveforms per strip, slot multiplier with grid, strips, strip channels.
+  std::vector<std::uint8_t> Format() {
+    return {p().file.image.begin() + 24, p().file.image.begin() + 27};
+  }
+};
+
+TEST_F(SavedViewTest, ASavedFileReopensShowingWhatTheUserSaw) {
+  StartOnStep();
+  host.scriptDialog("COMPRESSBOX: 1700=3, OK");
+  DoMenuCommand(p(), window, 207);
+  ASSERT_EQ(p().display.layout.K, 3);
+  DoMenuCommand(p(), window, 323);  // another screen format
+  Pump();
+  GoToSyncPosition(p(), window, 700);
+  Pump();
+  DoMenuCommand(p(), window, 907);  // the time marker at the cursor
+  GoToSyncPosition(p(), window, 1200);
+  DoMenuCommand(p(), window, 914);  // grids
+  Pump();
+  const std::int64_t cursor = CursorScan(p());
+  const std::int64_t marker = MarkerScan();
+  const std::vector<std::uint8_t> format = Format();
+  const bool grid = p().display.grid.grid;
+  ASSERT_EQ(cursor, 1200);
+  ASSERT_TRUE(p().timeMarkerOn);
+
+  DoMenuCommand(p(), window, 102);
+  Pump();
+  StartAgain();
+  EXPECT_EQ(p().display.layout.K, 3);
+  EXPECT_EQ(p().display.layout.E, 1);
+  EXPECT_EQ(CursorScan(p()), cursor);
+  EXPECT_TRUE(p().timeMarkerOn);
+  EXPECT_EQ(MarkerScan(), marker);
+  EXPECT_EQ(Format(), format);
+  EXPECT_EQ(p().display.grid.grid, grid);
+}
+
+TEST_F(SavedViewTest, AnExpandedViewAndAnXyPaneComeBack) {
+  StartOnStep();
+  host.scriptDialog("COMPRESSBOX: 1700=-4, OK");
+  DoMenuCommand(p(), window, 207);
+  ASSERT_EQ(p().display.layout.E, 4);
+  ASSERT_FALSE(SetXyMode(p(), window, 6));
+  Pump();
+  ASSERT_TRUE(XyPaneActive(p()));
+  DoMenuCommand(p(), window, 102);
+  Pump();
+  StartAgain();
+  Pump();
+  EXPECT_EQ(p().display.layout.K, 1);
+  EXPECT_EQ(p().display.layout.E, 4);
+  EXPECT_EQ(p().display.layout.paneSixteenths, 6);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
