@@ -1,22 +1,25 @@
-// File Save keeps the view the user left: after a save and a new start on the same file the
-// window shows the same compression, cursor and marker scans, screen format, grid and XY pane.
+// File Save (102): it keeps the view the user left (after a save and a new start on the same file
+// the window shows the same compression, cursor and marker scans, screen format, grid and XY
+// pane), and a recording still being written is shown as far as the save read it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "playback/window/commands.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/xy_pane.h"
+#include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
 
-class SavedViewTest : public WindowRig {
+class SaveCommand : public WindowRig {
  protected:
   void StartOnStep() {
     WriteParameterFile();
@@ -40,7 +43,7 @@ class SavedViewTest : public WindowRig {
   }
 };
 
-TEST_F(SavedViewTest, ASavedFileReopensShowingWhatTheUserSaw) {
+TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
   StartOnStep();
   host.scriptDialog("COMPRESSBOX: 1700=3, OK");
   DoMenuCommand(p(), window, 207);
@@ -72,7 +75,7 @@ TEST_F(SavedViewTest, ASavedFileReopensShowingWhatTheUserSaw) {
   EXPECT_EQ(p().display.grid.grid, grid);
 }
 
-TEST_F(SavedViewTest, AnExpandedViewAndAnXyPaneComeBack) {
+TEST_F(SaveCommand, AnExpandedViewAndAnXyPaneComeBack) {
   StartOnStep();
   host.scriptDialog("COMPRESSBOX: 1700=-4, OK");
   DoMenuCommand(p(), window, 207);
@@ -87,6 +90,36 @@ TEST_F(SavedViewTest, AnExpandedViewAndAnXyPaneComeBack) {
   EXPECT_EQ(p().display.layout.K, 1);
   EXPECT_EQ(p().display.layout.E, 4);
   EXPECT_EQ(p().display.layout.paneSixteenths, 6);
+}
+
+TEST_F(SaveCommand, ARecordingStillBeingWrittenShowsTheScansTheSaveFound) {
+  WriteParameterFile();
+  struct Case {
+    int answer;  // to "Is acquisition complete on this file?"
+    bool stillWritten;
+  };
+  for (const Case c : {Case{ui::IDYES, false}, Case{ui::IDNO, true}}) {
+    SCOPED_TRACE(c.answer == ui::IDYES ? "complete" : "not complete");
+    Fixture f = StepFixture(200);
+    f.unfinished = true;
+    f.sideFiles = true;
+    WriteFixture("GROW.KVR", f);
+    ASSERT_NE(Start({"GROW.KVR"}), 0u);
+    ASSERT_EQ(p().display.layout.lastScan, 199);
+    {
+      std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
+      const std::vector<std::int16_t> more(100 * 2, 400);
+      out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+    }
+    host.answerBox(c.answer);
+    DoMenuCommand(p(), window, 102);
+    Pump();
+    EXPECT_EQ(p().file.dataBytes() < 2, c.stillWritten) << LastBox();
+    EXPECT_EQ(p().display.layout.dataBytes, 300 * 2 * 2);
+    EXPECT_EQ(p().display.layout.lastScan, 299);
+    ui::DestroyWindow(window);
+    window = 0;
+  }
 }
 
 }  // namespace
