@@ -15,6 +15,7 @@ SavedView CurrentSavedView(PlaybackProgram& p) {
   const ViewState& s = p.file.view;
   const auto column = [](int c) { return static_cast<std::int16_t>(std::clamp(c, -32768, 32767)); };
   SavedView v;
+  v.plotWidth = l.savedPlotWidth;
   v.compression = l.K;
   v.expansion = l.E;
   v.cursorScan = static_cast<std::uint32_t>(std::max<std::int64_t>(0, CursorScan(p)));

@@ -7,8 +7,9 @@
 
 namespace kx::pb {
 
-// Compression, cursor and marker scans, the cursor and limit columns, the display options, the
-// selected strip, the palette, the readout kinds and the XY pane with its active line.
+// The waveform width, compression, cursor and marker scans, the cursor and limit columns, the
+// display options, the selected strip, the palette, the readout kinds and the XY pane with its
+// active line.
 SavedView CurrentSavedView(PlaybackProgram& p);
 
 }  // namespace kx::pb

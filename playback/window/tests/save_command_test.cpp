@@ -55,7 +55,9 @@ TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
   DoMenuCommand(p(), window, 907);  // the time marker at the cursor
   GoToSyncPosition(p(), window, 1200);
   DoMenuCommand(p(), window, 914);  // grids
+  ui::MoveWindow(window, 0, 0, 700, 560, true);
   Pump();
+  const int width = p().display.layout.savedPlotWidth;  // the waveform area's width
   const std::int64_t cursor = CursorScan(p());
   const std::int64_t marker = MarkerScan();
   const std::vector<std::uint8_t> format = Format();
@@ -65,6 +67,13 @@ TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
 
   DoMenuCommand(p(), window, 102);
   Pump();
+  {
+    std::ifstream in("STEP.KVR", std::ios::binary);
+    std::uint16_t stored = 0;
+    in.seekg(20);
+    in.read(reinterpret_cast<char*>(&stored), 2);
+    EXPECT_EQ(stored, width) << "the next open sizes the window by it";
+  }
   StartAgain();
   EXPECT_EQ(p().display.layout.K, 3);
   EXPECT_EQ(p().display.layout.E, 1);
