@@ -3,6 +3,7 @@
 #include "playback/card/card_save.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,12 @@ class CardSave {
       SetRecordingState(state_, kCardCircularComplete);
       // The marks were found in the stored order; the complete ring reads from W on.
       if (card_.eventSearchMode == kMarksSearched) RebaseFoundMarks(state_.markImage, S, W, shift);
+      // The stored view follows: the cursor's scan is now the first, the marker moves with it.
+      if (context_.view) {
+        rotatedView_ = *context_.view;
+        rotatedView_->cursorScan = 0;
+        rotatedView_->markerScan = static_cast<std::uint32_t>((context_.view->markerScan % S + S - W) % S);
+      }
     } else if (rs == kCardGrowing) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);
@@ -176,7 +183,7 @@ class CardSave {
     // The annotation text is read again from the saved trailer (the view's options leave the
     // recording state as it is).
     state_.annotationText.clear();
-    CloseViewedFile(state_, context_.view, true);
+    CloseViewedFile(state_, rotatedView_ ? &*rotatedView_ : context_.view, true);
     const std::uint16_t mark = HEADER_END_MARK;
     const std::uint64_t markAt = state_.headerSize() == kCardHeaderSize ? kCardEndMarkAt : DATA_FILE_HEADER_BYTES + 36ull * state_.R;
     if (WriteHeaderAndRecords(state_.fileHandle, state_.image, state_.N) != 0 ||
@@ -198,6 +205,7 @@ class CardSave {
 
   OpenFileState& state_;
   CardFileState& card_;
+  std::optional<SavedView> rotatedView_;  // the view of a ring made complete, in its new order
   const CardSaveContext& context_;
   std::uint32_t remembered_ = kModeSharedRead;
   std::int64_t seenSize_ = -1;

@@ -5,6 +5,7 @@
 #include "playback/card/card_edition.h"
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_save.h"
+#include "playback/window/saved_view.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/view_commands.h"
 #include "playback/kpvcard/card_commands.h"
@@ -37,7 +38,10 @@ void ShowCompletedRing(PlaybackProgram& p) {
 int SaveCardRecording(PlaybackProgram& p) {
   auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
   if (!edition) return 1;
+  const SavedView view = CurrentSavedView(p);
   CardSaveContext context;
+  context.view = &view;
+  context.ordinary.view = &view;
   context.cursorSample = CursorScan(p) * static_cast<std::int64_t>(p.file.N);
   context.ordinary.positions = p.positions.get();
   const bool wrapping = IsCardFile(p.file) && RecordingState(p.file) == kCardWrapping;

@@ -36,6 +36,7 @@ int WriteHeaderAndRecords(plat::File& handle, std::vector<std::uint8_t>& image, 
 namespace {
 
 void PackView(OpenFileState& state, const SavedView& v) {
+  if (v.plotWidth >= 16) state.setField<std::uint16_t>(20, v.plotWidth);
   state.setField<std::int32_t>(44, v.expansion == 1 ? v.compression : -v.expansion);
   state.setField<std::uint32_t>(48, v.cursorScan);
   state.setField<std::uint32_t>(52, v.markerScan);

@@ -34,6 +34,8 @@ struct SavedView {
     unsigned frequencyScale = 0;
   };
   std::optional<Spectrum> spectrum;
+  // The waveform area's width in pixels (word 20); below 16 the header's own is kept.
+  std::uint16_t plotWidth = 0;
 };
 
 // Writes `count` bytes at `offset`; false unless all were written.

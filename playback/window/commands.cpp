@@ -27,6 +27,7 @@
 #include "playback/window/outside_programs.h"
 #include "playback/window/pane_commands.h"
 #include "playback/window/placement.h"
+#include "playback/window/save_command.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
 #include "playback/window/strip_assignment.h"
@@ -309,14 +310,6 @@ int FollowSync(PlaybackProgram& p, ui::HWND, ui::UINT command) {
   return 0;
 }
 
-int Save(PlaybackProgram& p, ui::HWND window, ui::UINT) {
-  if (!p.fileOpen) return 0;
-  SaveViewedFile(p);
-  ui::InvalidateRect(window, nullptr, false);
-  RefreshTitleAndMenus(p);
-  return 0;
-}
-
 int HelpMenu(PlaybackProgram&, ui::HWND window, ui::UINT command) {
   ShowHelpCommand(Help(), window, command);
   return 0;
@@ -375,7 +368,7 @@ struct CommandEntry {
 // Every id of PlaybackMenu and the ids that have no item, each with what carries it out.
 constexpr CommandEntry kCommands[] = {
     {101, 101, Open},
-    {102, 102, Save},
+    {102, 102, SaveCommand},
     {103, 103, SaveAs},
     {105, 105, CalculateCommand},
     {106, 106, Note},

@@ -139,6 +139,8 @@ struct PlaybackProgram {
   int keyRepeatStep = 0;
   int autoscroll = 0;  // -1 left, 0 off, 1 right
   int autoscrollInterval = 54;
+  bool thumbTracking = false;    // the scroll thumb is being dragged
+  unsigned trackedLiveMode = 0;  // the live-display kind put back when the drag ends
   int chainFlag = 1;  // the data-byte count last seen while the viewed file was being recorded
   FollowChain followChain;
   TypedAssignment typing;  // a channel number typed after "=" or ":"

@@ -6,6 +6,7 @@
 #include "playback/export/export_job.h"
 #include "playback/save/header_writer.h"
 #include "playback/window/program_state.h"
+#include "playback/window/saved_view.h"
 #include "ui/base/win_types.h"
 
 namespace kx::pb {
@@ -18,8 +19,6 @@ void RegisterSaveAsResources();
 // parameter file, taken at the first use.
 FileDialogMemory& RememberedDialogs(PlaybackProgram& p);
 
-// The display state a copy of the file stores in its header: what the window shows now.
-SavedView CurrentSavedView(PlaybackProgram& p);
 // What Save As is given from the window: the range between the data cursor and the time marker,
 // the compression, the strips' channels and the parameter file's export options.
 ExportJob ViewExportJob(PlaybackProgram& p, const SavedView& view);

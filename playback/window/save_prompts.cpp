@@ -5,6 +5,7 @@
 
 #include "playback/export/parameter_bytes.h"
 #include "playback/save/data_file_save.h"
+#include "playback/window/saved_view.h"
 #include "ui/base/codepage.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -79,7 +80,9 @@ ui::INT_PTR OkOrCancel(ui::HWND d, ui::WPARAM w, Take take) {
 int SaveViewedFile(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;
   if (p.edition->save) return p.edition->save(p);
+  const SavedView view = CurrentSavedView(p);
   SaveContext context;
+  context.view = &view;
   context.positions = p.positions.get();
   context.olderRateValue = p.olderRate.rateValue;
   context.olderRateFromDecadeCode = p.olderRate.fromDecadeCode;

@@ -2,11 +2,16 @@
 #include "playback/window/strip_assignment.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "playback/display/display_setup.h"
+#include "playback/display/raster_modes.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/view_calls.h"
+#include "ui/draw/draw_dc.h"
+#include "ui/window/input_state.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -37,6 +42,39 @@ void ApplyStrips(PlaybackProgram& p, ui::HWND window, DataFileHeader& h) {
   ui::InvalidateRect(window, nullptr, false);
   UpdateMenuState(p);
   UpdateUndoMenuItem(p);
+}
+
+// The label position `cell` (in characters) of the selected strip: after the strip's label
+// character, in the right-hand readout column for the odd strip of an overlapped format; one row
+// below the strip's label line.
+std::pair<int, int> LabelCell(const PlaybackProgram& p, int cell) {
+  const DisplayLayout& l = p.display.layout;
+  const StripLayout& s = p.display.strips;
+  int x = cell * l.charWidth;
+  if (s.overlapped && p.selectedSlot % 2 == 1) x += l.readoutWidth + l.V;
+  const int strip = std::clamp(s.stripOfSlot(p.selectedSlot), 0, kMaxSlots - 1);
+  return {x, s.strip[static_cast<std::size_t>(strip)].top + 1};
+}
+
+// Writes `text` into the selected strip's label from position `cell`.
+void DrawLabelCells(PlaybackProgram& p, ui::HWND window, int cell, std::string_view text) {
+  ui::DC* dc = ui::GetDC(window);
+  if (!dc) return;
+  const auto [x, y] = LabelCell(p, cell);
+  dc->setTextColor(IndexColour(p.display.modes.statusText));
+  dc->setBkColor(IndexColour(p.display.modes.background));
+  dc->selectFont(p.statusFont);
+  dc->textOut(x, y, text);
+  ui::ReleaseDC(window, dc);
+}
+
+// The text caret where the next digit goes (one character wide, one text line high).
+void ShowAssignCaret(PlaybackProgram& p, ui::HWND window) {
+  const DisplayLayout& l = p.display.layout;
+  const auto [x, y] = LabelCell(p, p.typing.state + 1);
+  ui::CreateCaret(window, l.charWidth, l.textHeight);
+  ui::SetCaretPos(x, y);
+  ui::ShowCaret(window);
 }
 
 }  // namespace
@@ -119,7 +157,9 @@ void StartTypedAssignment(PlaybackProgram& p, ui::HWND window, bool range) {
   p.typing = TypedAssignment{};
   p.typing.state = 1;
   p.typing.range = range;
-  (void)window;
+  // The label's number gives way to the one being typed (three places beyond 99 channels).
+  DrawLabelCells(p, window, 2, p.file.N > 99 ? "   " : "  ");
+  ShowAssignCaret(p, window);
 }
 
 void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned c) {
@@ -132,8 +172,20 @@ void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned c) {
     return;
   }
   const int channels = static_cast<int>(p.file.N);
+  const int cell = p.typing.state + 1;
   const TypedStep step = TypeAssignmentChar(p.typing, c, channels);
+  if (IsDigit(c)) {
+    ui::HideCaret(window);
+    const char digit = static_cast<char>(c);
+    DrawLabelCells(p, window, cell, std::string_view(&digit, 1));
+    if (!step.done) {
+      const auto [x, y] = LabelCell(p, p.typing.state + 1);
+      ui::SetCaretPos(x, y);
+      ui::ShowCaret(window);
+    }
+  }
   if (!step.done) return;
+  ui::DestroyCaret();
   const bool range = p.typing.range;
   p.typing = TypedAssignment{};
   if (!p.fileOpen || p.selectedSlot < 0) return;

@@ -252,6 +252,17 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
     case ui::SB_PAGEDOWN: columns = std::max(1, l.V - kPageOverlap); break;
     case ui::SB_THUMBPOSITION:
     case ui::SB_THUMBTRACK: {
+      // While the thumb is dragged the live field shows plain times; the user's kind comes back
+      // when it is let go.
+      ViewState& v = p.file.view;
+      if (code == ui::SB_THUMBTRACK && !p.thumbTracking) {
+        p.thumbTracking = true;
+        p.trackedLiveMode = v.liveDisplayMode;
+        v.liveDisplayMode = 0;
+      } else if (code == ui::SB_THUMBPOSITION && p.thumbTracking) {
+        p.thumbTracking = false;
+        v.liveDisplayMode = p.trackedLiveMode;
+      }
       ComputeCursorOffset(d);
       const std::int64_t first = ScanAtScrollPos(l, thumb);
       const std::int64_t scan = std::clamp<std::int64_t>(first + (l.halfW + d.cursor.cursorColumn) * l.K / l.E, 0,

@@ -8,6 +8,8 @@
 #include "playback/window/commands.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "playback/display/display_layout.h"
+#include "ui/window/input_state.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -140,6 +142,49 @@ TEST_F(StripKeys, NumbersAndLettersSelectStripsAndTypedChannelsFillThem) {
   EXPECT_EQ((std::vector<int>{SlotChannel(0), SlotChannel(1), SlotChannel(2), SlotChannel(3)}),
             (std::vector<int>{2, 3, 4, 5})) << "the range before the first channel shown";
   EXPECT_EQ(p().header().waveformChannels[3], 5) << "kept in the header image";
+}
+
+TEST_F(StripKeys, TheCaretFollowsTheDigitsTypedInTheStripsLabel) {
+  WriteParameterFile();
+  Fixture f = StepFixture();
+  f.channels = 16;
+  f.strips = 4;
+  f.samples.assign(100 * 16, 0);
+  WriteFixture("SIXTEEN.KVR", f);
+  ASSERT_NE(Start({"SIXTEEN.KVR"}), 0u);
+  const DisplayLayout& l = p().display.layout;
+  const int top = p().display.strips.strip[1].top;
+  // The pixels of label cell `cell` of strip 2.
+  const auto cellPixels = [&](int cell) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> all = ClientPixels(window, w, h);
+    std::vector<std::uint32_t> out;
+    for (int y = top + 1; y < top + 1 + l.textHeight; ++y)
+      for (int x = cell * l.charWidth; x < (cell + 1) * l.charWidth; ++x) out.push_back(all[std::size_t(y) * w + x]);
+    return out;
+  };
+
+  Type("2=");
+  ui::CaretState caret = ui::GetCaretState();
+  EXPECT_EQ(caret.owner, window);
+  EXPECT_EQ(caret.hideCount, 0);
+  EXPECT_EQ(caret.pos.x, 2 * l.charWidth);
+  EXPECT_EQ(caret.pos.y, top + 1);
+  EXPECT_EQ(caret.size.cx, l.charWidth);
+  EXPECT_EQ(caret.size.cy, l.textHeight);
+  ui::HideCaret(window);
+  const std::vector<std::uint32_t> blank = cellPixels(2);
+  ui::ShowCaret(window);
+
+  Type("1");
+  caret = ui::GetCaretState();
+  EXPECT_EQ(caret.pos.x, 3 * l.charWidth) << "the caret moves on after the first digit";
+  EXPECT_EQ(caret.hideCount, 0);
+  EXPECT_NE(cellPixels(2), blank) << "the digit is drawn where the caret was";
+
+  Type("7");
+  EXPECT_EQ(ui::GetCaretState().owner, 0u) << "17 ends the typing: the caret is gone";
+  EXPECT_EQ(SlotChannel(1), 16) << "beyond 16 channels: no channel";
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// File Save in KPVCARD keeps the view the user left: a complete card recording reopens with the
+// same compression, cursor and marker; a ring saved complete keeps the marker on the same scan in
+// its new order, where the cursor's scan is the first.
+#include <gtest/gtest.h>
+
+#include "playback/card/card_edition.h"
+#include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/commands.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::card::test {
+namespace {
+
+class CardSavedView : public CardWindowRig {
+ protected:
+  std::int64_t MarkerScan() { return p().file.view.markerSample / p().file.N; }
+  // Expansion 2, the marker on scan 50 and the cursor on `cursor`, then File Save.
+  void ViewAndSave(std::int64_t cursor) {
+    host.scriptDialog("COMPRESSBOX: 1700=-2, OK");
+    DoMenuCommand(p(), window, 207);
+    GoToSyncPosition(p(), window, 50);
+    Pump();
+    DoMenuCommand(p(), window, 907);  // the time marker at the cursor
+    GoToSyncPosition(p(), window, cursor);
+    Pump();
+    ASSERT_EQ(CursorScan(p()), cursor);
+    ASSERT_EQ(MarkerScan(), 50);
+    host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?" where it is asked
+    ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+    Pump();
+    Close();
+  }
+};
+
+TEST_F(CardSavedView, ACompleteRecordingReopensShowingWhatTheUserSaw) {
+  Write({.state = 0x00});
+  Open();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  ViewAndSave(150);
+  Open();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  EXPECT_EQ(p().display.layout.E, 2);
+  EXPECT_EQ(CursorScan(p()), 150);
+  EXPECT_TRUE(p().timeMarkerOn);
+  EXPECT_EQ(MarkerScan(), 50);
+}
+
+TEST_F(CardSavedView, ARingSavedCompleteKeepsTheMarkerOnItsScanInTheNewOrder) {
+  Write({.state = 0x80, .dataBytes = 3200u, .writePosition = 120});
+  Open();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  ViewAndSave(100);  // the cursor's scan becomes the oldest of the 400
+  Open();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  EXPECT_EQ(RecordingState(p().file), 0xC0);
+  EXPECT_EQ(p().display.layout.E, 2);
+  EXPECT_EQ(CursorScan(p()), 0);
+  EXPECT_EQ(MarkerScan(), 350);
+}
+
+}  // namespace
+}  // namespace kx::pb::card::test
