@@ -28,6 +28,7 @@
 #include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
 #include "playback/window/strip_assignment.h"
+#include "playback/window/strip_readouts.h"
 #include "playback/window/print_commands.h"
 #include "playback/window/option_commands.h"
 #include "playback/window/save_as_commands.h"
@@ -136,6 +137,7 @@ void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   }
   ui::ReleaseDC(window, dc);
   if (changed) p.storeRecords(records);
+  if (changed) DrawChannelReadout(p, window, ch);
   UpdateMenuState(p);
   UpdateUndoMenuItem(p);
 }
