@@ -6,6 +6,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
+#include "playback/window/strip_readouts.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
@@ -115,7 +116,7 @@ void StartTypedAssignment(PlaybackProgram& p, ui::HWND window, bool range) {
   p.typing = TypedAssignment{};
   p.typing.state = 1;
   p.typing.range = range;
-  (void)window;
+  RedrawChannelLabels(p, window);
 }
 
 void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned c) {
@@ -129,7 +130,10 @@ void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned c) {
   }
   const int channels = static_cast<int>(p.file.N);
   const TypedStep step = TypeAssignmentChar(p.typing, c, channels);
-  if (!step.done) return;
+  if (!step.done) {
+    RedrawChannelLabels(p, window);
+    return;
+  }
   const bool range = p.typing.range;
   p.typing = TypedAssignment{};
   if (!p.fileOpen || p.selectedSlot < 0) return;

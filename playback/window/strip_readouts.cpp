@@ -170,6 +170,16 @@ void FillCell(PlaybackProgram& p, ui::DC& dc, int x, int y, int chars) {
   dc.fillRect({x, y, x + chars * l.charWidth, y + l.textHeight}, ui::Brush::solid(IndexColour(p.display.modes.background)));
 }
 
+// While a channel number is typed into the selected slot, its label shows the digits so far
+// after "=" (":" for a range) in place of the channel.
+std::string TypedLabel(const PlaybackProgram& p, const std::string& label) {
+  std::string typed = label.substr(0, 1) + (p.typing.range ? ":" : "=");
+  if (p.typing.state >= 2) typed += static_cast<char>('0' + p.typing.first);
+  if (p.typing.state >= 3) typed += static_cast<char>('0' + p.typing.second);
+  typed.resize(std::max(typed.size(), label.size()), ' ');
+  return typed;
+}
+
 }  // namespace
 
 SlotReadoutTexts SlotReadouts(PlaybackProgram& p, int slot) {
@@ -178,6 +188,7 @@ SlotReadoutTexts SlotReadouts(PlaybackProgram& p, int slot) {
   const StripLayout& s = p.display.strips;
   const SlotCells c = CellsOf(p, slot);
   t.label = StripLabelText(slot, s.slotEmpty(slot) ? -1 : s.slotChannel[static_cast<std::size_t>(slot)], p.file.N);
+  if (slot == p.selectedSlot && p.typing.state != 0) t.label = TypedLabel(p, t.label);
   if (c.limits) {
     const StripScaleTexts scale = ScaleTexts(p, slot);
     t.top = scale.top;

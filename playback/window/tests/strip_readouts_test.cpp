@@ -7,6 +7,9 @@
 #include "playback/window/strip_readouts.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
@@ -113,6 +116,34 @@ TEST_F(StripReadouts, TurningTheReadoutsOffClearsTheirCells) {
     Pump();
     EXPECT_EQ(ColumnPixels(), labelsOnly) << "and the repaint agrees";
   }
+}
+
+TEST_F(StripReadouts, TheSelectedLabelShowsTheDigitsBeingTyped) {
+  // 120 channels: a channel number takes up to three digits.
+  WriteParameterFile(0x80);
+  Fixture f = StepFixture(40);
+  f.channels = 120;
+  f.records = 120;
+  f.samples.clear();
+  f.samples.resize(40 * 120, 0);
+  WriteFixture("WIDE.KVR", f);
+  ASSERT_NE(Start({"WIDE.KVR"}), 0u);
+  const auto type = [&](const char* text) {
+    for (const char* c = text; *c; ++c) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(*c), 0);
+  };
+  type("2");
+  const std::vector<std::uint32_t> selected = ColumnPixels();
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2=2  ");
+  type(":");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2:   ");
+  type("1");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2:1  ");
+  EXPECT_NE(ColumnPixels(), selected) << "drawn as typed";
+  type("1");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2:11 ");
+  type("5");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2=115") << "the number is complete";
+  EXPECT_EQ(SlotReadouts(p(), 0).label, "1=114") << "the strip before takes the channel before";
 }
 
 }  // namespace
