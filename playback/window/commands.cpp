@@ -31,6 +31,7 @@
 #include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
 #include "playback/window/strip_assignment.h"
+#include "playback/window/strip_readouts.h"
 #include "playback/window/print_commands.h"
 #include "playback/window/option_commands.h"
 #include "playback/window/save_as_commands.h"
@@ -139,6 +140,7 @@ void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   }
   ui::ReleaseDC(window, dc);
   if (changed) p.storeRecords(records);
+  if (changed) DrawChannelReadout(p, window, ch);
   UpdateMenuState(p);
   UpdateUndoMenuItem(p);
 }

@@ -14,6 +14,7 @@
 #include "playback/window/entry_fields.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/nav_buttons.h"
+#include "playback/window/strip_readouts.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/messages.h"
@@ -131,6 +132,7 @@ void SetChannelDisplay(PlaybackProgram& p, ui::HWND window, int ch, double scale
   const bool changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, scale, offset);
   ui::ReleaseDC(window, dc);
   if (changed) p.storeRecords(records);
+  if (changed) DrawChannelReadout(p, window, ch);
   UpdateMenuState(p);
   UpdateUndoMenuItem(p);
 }

@@ -7,6 +7,7 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/strip_readouts.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/spectrum_input.h"
 #include "playback/window/xy_commands.h"
@@ -127,8 +128,12 @@ void ZoomStrip(PlaybackProgram& p, ui::HWND window, bool right) {
   }
   ui::DC* dc = ui::GetDC(window);
   if (!dc) return;
-  if (ChangeChannelScale(p.display, *dc, records, p.undo, ch, scale, offset)) p.storeRecords(records);
+  const bool changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, scale, offset);
   ui::ReleaseDC(window, dc);
+  if (changed) {
+    p.storeRecords(records);
+    DrawChannelReadout(p, window, ch);
+  }
   UpdateUndoMenuItem(p);
 }
 

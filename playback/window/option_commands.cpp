@@ -5,6 +5,7 @@
 
 #include "playback/file/message_boxes.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/strip_readouts.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/string_table.h"
 #include "ui/window/window.h"
@@ -44,20 +45,21 @@ unsigned MarkerModeOf(ui::UINT command) { return command >= 935 ? command - 933 
 
 int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   ViewState& v = p.file.view;
-  // Whether the strips' labels and readout columns change (a repaint), or only the status line.
+  // Whether the strips change (a repaint), their readout column, or only the status line.
   bool repaint = false;
+  bool readouts = false;
   switch (command) {
     case 902:
       v.displayOptions ^= kDisplayDataDisplay;
-      repaint = true;
+      readouts = true;
       break;
     case 903:
       StepLimitState(v, 1);
-      repaint = true;
+      readouts = true;
       break;
     case 904:
       StepLimitState(v, 3);
-      repaint = true;
+      readouts = true;
       break;
     case 909:
       v.displayOptions ^= kDisplayEofField;
@@ -68,7 +70,7 @@ int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
     case 912: SetTimeField(v, 3); break;
     case 920:
       v.paletteOptions ^= kUnitsPerDivision;
-      repaint = true;
+      readouts = true;
       break;
     case 921:
     case 922:
@@ -89,6 +91,7 @@ int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       break;
   }
   if (repaint) ui::InvalidateRect(window, nullptr, false);
+  if (readouts) ReadoutOptionChanged(p, window, command);
   DrawStatusText(p, window);
   RefreshTitleAndMenus(p);
   return 0;

@@ -15,6 +15,7 @@
 #include "playback/window/menu_state.h"
 #include "playback/window/placement.h"
 #include "playback/window/spectrum_pane.h"
+#include "playback/window/strip_readouts.h"
 #include "playback/window/live_link_commands.h"
 #include "playback/window/xy_pane.h"
 #include "ui/draw/draw_dc.h"
@@ -169,6 +170,7 @@ void PaintView(PlaybackProgram& p, ui::HWND window) {
       DrawGrid(d, *dc);
       RepaintStrips(d, *dc);
       DrawStripBorders(d, *dc);
+      DrawStripReadouts(p, *dc);
     }
     DrawStatusLineRules(d, *dc);
     PaintSpectrumPane(p, *dc);
@@ -348,6 +350,7 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   dc->setBkColor(IndexColour(swapped ? p.display.modes.statusText : p.display.modes.background));
   dc->selectFont(p.statusFont);
   dc->textOut(l.readoutWidth, l.H + 1, text);
+  DrawValueReadouts(p, *dc);
   ui::ReleaseDC(window, dc);
   PublishLiveView(p);
 }

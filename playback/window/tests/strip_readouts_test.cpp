@@ -1,0 +1,150 @@
+// The strips' readout column: what each slot shows as the options change, that the column
+// follows the cursor and a scale change without a repaint, and that turning the readouts off
+// clears their cells.
+#include <gtest/gtest.h>
+
+#include "playback/window/commands.h"
+#include "playback/window/strip_readouts.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+class StripReadouts : public WindowRig {
+ protected:
+  // Starts on the two-channel step fixture: channel 1 steps to 4000 counts at the middle scan,
+  // where the cursor stands; channel 2 is a ramp that crosses 0 there. Data Display is off.
+  void StartStep() {
+    WriteParameterFile(0x80);  // with Raw Unsigned Data in the menu
+    WriteFixture("STEP.KVR", StepFixture());
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  }
+  // The pixels of the left readout column, row by row.
+  std::vector<std::uint32_t> ColumnPixels(int top = 0, int bottom = -1) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> all = ClientPixels(window, w, h);
+    if (bottom < 0) bottom = p().display.layout.H;
+    std::vector<std::uint32_t> out;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < p().display.layout.readoutWidth; ++x) out.push_back(all[static_cast<std::size_t>(y * w + x)]);
+    return out;
+  }
+};
+
+TEST_F(StripReadouts, EachOptionShowsItsTextsInBothSlots) {
+  struct Step {
+    ui::UINT command;
+    const char* top[2];     // "" where the scale values are not shown
+    const char* second;     // the "/DIV" line of both slots
+    const char* bottom;
+    const char* value[2];
+    const char* units[2];
+  };
+  // One count is 20 V / 32768; the strips are 200 pixels high with 20-pixel divisions.
+  const Step steps[] = {
+      {902, {"", ""}, "", "", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
+      {903, {"    5.0000 ", "    5.0000 "}, "", "   -5.0000 ", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
+      {920, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
+      // The assignments keep the limit display as it was and show the inputs instead of units.
+      {904, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"    2.4414 ", "    0.0000 "}, {"=1    ", "=2    "}},
+      {942, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"     4.8768", "     3.2768"}, {"=1    ", "=2    "}},
+      {904, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"     4.8768", "     3.2768"}, {"Hz    ", "Hz    "}},
+      // Limits off: the units stay with Data Display.
+      {903, {"", ""}, "", "", {"     4.8768", "     3.2768"}, {"Hz    ", "Hz    "}},
+      {942, {"", ""}, "", "", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
+      // Data Display off: only the labels stay.
+      {902, {"", ""}, "", "", {"", ""}, {"", ""}},
+  };
+  StartStep();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    ASSERT_EQ(DoMenuCommand(p(), window, s.command), 0);
+    for (int slot = 0; slot < 2; ++slot) {
+      const SlotReadoutTexts t = SlotReadouts(p(), slot);
+      EXPECT_EQ(t.label, slot == 0 ? "1=1 " : "2=2 ");
+      EXPECT_EQ(t.top, s.top[slot]);
+      EXPECT_EQ(t.topSecond, s.second);
+      EXPECT_EQ(t.bottom, *s.top[slot] ? s.bottom : "");
+      EXPECT_EQ(t.value, s.value[slot]);
+      EXPECT_EQ(t.units, s.units[slot]);
+    }
+  }
+}
+
+TEST_F(StripReadouts, TheValuesFollowTheCursorOnScreen) {
+  StartStep();
+  DoMenuCommand(p(), window, 902);
+  Pump();
+  const Strip& second = p().display.strips.strip[1];
+  const std::vector<std::uint32_t> before = ColumnPixels(second.top, second.bottom);
+  // 150 scans on, the ramp stands at 1200 counts.
+  MoveCursorToColumn(p(), window, p().display.cursor.cursorColumn + 150);
+  EXPECT_EQ(SlotReadouts(p(), 1).value, "    0.7324 ");
+  EXPECT_EQ(SlotReadouts(p(), 0).value, "    2.4414 ");
+  EXPECT_NE(ColumnPixels(second.top, second.bottom), before) << "the second strip's value is redrawn";
+  MoveCursorToColumn(p(), window, p().display.cursor.cursorColumn - 150);
+  EXPECT_EQ(ColumnPixels(second.top, second.bottom), before) << "and back as it was";
+}
+
+TEST_F(StripReadouts, AScaleChangeRedrawsTheScaleValuesWithoutARepaint) {
+  StartStep();
+  DoMenuCommand(p(), window, 903);
+  Pump();
+  const Strip& first = p().display.strips.strip[0];
+  const int h = p().display.layout.textHeight;
+  const std::vector<std::uint32_t> before = ColumnPixels(first.top + h, first.top + 2 * h);
+  p().selectedSlot = 0;
+  DoMenuCommand(p(), window, 504);  // Scale x2: the limits halve
+  EXPECT_EQ(SlotReadouts(p(), 0).top, "    2.5000 ");
+  EXPECT_EQ(SlotReadouts(p(), 1).top, "    5.0000 ");
+  EXPECT_NE(ColumnPixels(first.top + h, first.top + 2 * h), before) << "drawn at once, before any paint";
+}
+
+TEST_F(StripReadouts, TurningTheReadoutsOffClearsTheirCells) {
+  StartStep();
+  const std::vector<std::uint32_t> labelsOnly = ColumnPixels();
+  for (ui::UINT on : {902u, 903u}) {
+    SCOPED_TRACE(on);
+    DoMenuCommand(p(), window, on);
+    EXPECT_NE(ColumnPixels(), labelsOnly) << "drawn before any paint";
+    DoMenuCommand(p(), window, on);
+    EXPECT_EQ(ColumnPixels(), labelsOnly) << "cleared before any paint";
+    Pump();
+    EXPECT_EQ(ColumnPixels(), labelsOnly) << "and the repaint agrees";
+  }
+}
+
+TEST_F(StripReadouts, TheSelectedLabelShowsTheDigitsBeingTyped) {
+  // 120 channels: a channel number takes up to three digits.
+  WriteParameterFile(0x80);
+  Fixture f = StepFixture(40);
+  f.channels = 120;
+  f.records = 120;
+  f.samples.clear();
+  f.samples.resize(40 * 120, 0);
+  WriteFixture("WIDE.KVR", f);
+  ASSERT_NE(Start({"WIDE.KVR"}), 0u);
+  const auto type = [&](const char* text) {
+    for (const char* c = text; *c; ++c) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(*c), 0);
+  };
+  type("2");
+  const std::vector<std::uint32_t> selected = ColumnPixels();
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2=2  ");
+  type(":");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2:   ");
+  type("1");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2:1  ");
+  EXPECT_NE(ColumnPixels(), selected) << "drawn as typed";
+  type("1");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2:11 ");
+  type("5");
+  EXPECT_EQ(SlotReadouts(p(), 1).label, "2=115") << "the number is complete";
+  EXPECT_EQ(SlotReadouts(p(), 0).label, "1=114") << "the strip before takes the channel before";
+}
+
+}  // namespace
+}  // namespace kx::pb::test
