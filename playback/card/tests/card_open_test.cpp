@@ -36,6 +36,8 @@ TEST_F(CardOpen, RecordingStatesSetTheEndOfTheDataAndRepairTheTimes) {
       {"wrapping, stop holds -2", 0x80, 100, 800u, 30, kStart, 0xFFFFFFFE, "", 1536 + 800, kStart - 200,
        kStart - 100, 30},
       {"wrapping, odd size", 0x80, 100, 800u, 30, kStart, kStart + 100, "y", 1536 + 800, kStart, kStart + 100, 30},
+      {"wrapping, the file holds more than the ring", 0x80, 100, 640u, 30, kStart, kStart + 100, "zzz", 1536 + 640,
+       kStart, kStart + 100, 30},
       {"circular, stop unknown", 0xC0, 100, {}, 30, kStart, 0, "", 1536 + 800, kStart, kStart + 100, 30},
       {"circular, write position at S", 0xC0, 100, {}, 100, kStart, kStart + 100, "", 1536 + 800, kStart,
        kStart + 100, 0},
