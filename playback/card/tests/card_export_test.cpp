@@ -166,6 +166,18 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
   }
 }
 
+TEST_F(CardExport, ARangeCopyOfAWrappingRingKeepsTheMarksOnBothSidesOfTheEnd) {
+  CardFixture f = Ring();
+  for (unsigned s : {5u, 8u, 1u}) MarkScan(f, s, 1);  // scan 5 lies outside the range
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 7, "ring.KVR")), 0) << LastBox();
+  const std::string b = ReadAll("ring.KVR");
+  // The range holds scans 7, 8, 9, 0, 1, 2: scan 8 is its scan 1, scan 1 its scan 4.
+  ASSERT_EQ(At<std::uint32_t>(b, 12), 8u);
+  EXPECT_EQ(At<std::int32_t>(b, 1156 + 24), -1);
+  EXPECT_EQ(At<std::int32_t>(b, 1156 + 28), -4);
+}
+
 // A ring the instrument still writes has no annotation block of its own: whatever its header's
 // count says, a copy reads no annotation text after the ring (there is none to read).
 TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsNoAnnotations) {
