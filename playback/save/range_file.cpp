@@ -123,8 +123,9 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
 }
 
 void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t endScan, std::uint32_t outputStart, std::int32_t K) {
+  // The output channels' texts, when the source has annotation text at all.
   std::string annotations;
-  for (unsigned channel : outputChannels_) {
+  for (unsigned channel : file_.annotationText.empty() ? std::vector<unsigned>{} : outputChannels_) {
     annotations += ChannelAnnotation(file_, channel);
     annotations.push_back('\0');
   }

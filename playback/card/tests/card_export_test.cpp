@@ -179,7 +179,8 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingKeepsTheMarksOnBothSidesOfTheEnd) {
 }
 
 // A ring the instrument still writes has no annotation block of its own: whatever its header's
-// count says, a copy reads no annotation text after the ring (there is none to read).
+// count says, a copy reads no annotation text after the ring (there is none to read) and, with
+// no text to copy, writes none.
 TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsNoAnnotations) {
   std::string bytes = CardFixtureBytes(Ring());
   bytes[16] = 8;  // an annotation count, and nothing after the samples
@@ -189,7 +190,8 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsNoAnnotations) {
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   EXPECT_EQ(state.annotationBytes(), 0u) << "the count is not taken from the header again";
   const std::string b = ReadAll("ring.KVR");
-  EXPECT_EQ(b.substr(1156 + 6 * 2 * 2), std::string(2, '\0')) << "two empty annotation texts";
+  EXPECT_EQ(At<std::uint16_t>(b, 16), 0u);
+  EXPECT_EQ(b.size(), 1156u + 6 * 2 * 2) << "no empty annotation texts";
 }
 
 TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
