@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "common/card_recording.h"
+#include "playback/card/event_search.h"
 #include "playback/file/open_file_state.h"
 
 namespace kx::pb::card {
@@ -28,6 +29,7 @@ struct CardFileState {
   unsigned displayChannels = 0;  // N, or N - 1 with the event-marker channel
   int eventSearchMode = kMarksFromTrailer;
   std::uint8_t lastRecordingState = 0;  // the state seen at open or by the last alarm
+  SearchProgress searched;  // how far the search of the marks in the samples has read
 };
 
 class CardEdition : public FileEdition {

@@ -62,7 +62,7 @@ int TakeEventMarks(OpenFileState& state, CardFileState& card, const std::functio
   card.eventSearchMode = state.eventMarkBytes() != 0 ? kMarksInSamplesSaved : kMarksSearched;
   state.hasTrailerMarks = true;
   if (card.eventSearchMode != kMarksSearched) return 0;
-  const int found = SearchEventMarks(state, card.markerChannel, cancelled);
+  const int found = SearchEventMarks(state, card.markerChannel, cancelled, card.searched);
   if (found == 0) return 0;
   if (found > 0) MessageById(state.owner, PbString::noMemoryForMarks);
   CloseFileLayer(state);
@@ -104,6 +104,18 @@ void KeepWritePositionInData(OpenFileState& state, std::uint64_t fileSize) {
   StoreWritePosition(state, static_cast<std::uint32_t>(W));
 }
 
+std::uint64_t UnfinishedCardEnd(const OpenFileState& state, std::uint64_t fileSize) {
+  const std::uint64_t present = state.dataStart + (fileSize > state.dataStart ? (fileSize - state.dataStart) & ~1ull : 0);
+  const std::uint8_t rs = RecordingState(state);
+  std::uint64_t end = present;
+  if (rs & kCardWrapping) {
+    end = state.headerSize() + static_cast<std::uint64_t>(state.dataBytes());
+  } else if (rs == kCardGrowing) {
+    end = state.dataStart + static_cast<std::uint64_t>(WritePosition(state)) * state.scanBytes;
+  }
+  return std::min(end, present);
+}
+
 void DeriveCountRanges(const OpenFileState& state, CardFileState& card, const std::uint16_t* block) {
   card.countRange.fill(kCountRangeFullScale);
   for (unsigned i = 0; i < state.N && i < kCardChannelRecords; ++i) {
@@ -134,6 +146,9 @@ int SetCardEndOfData(OpenFileState& state, CardFileState& /*card*/, std::uint64_
   if (rs == kCardGrowing) {
     state.endOfData = state.trailerStart = state.dataStart + WritePosition(state) * state.scanBytes;
     if (state.endOfData == state.dataStart) return RefuseFile(state, PbString::headerWithoutData, kOpenNoData);
+  } else if (rs == kCardWrapping && state.dataBytes() != 0) {
+    // The ring's length is known: bytes the file holds after it are no scans.
+    state.endOfData = state.trailerStart = UnfinishedCardEnd(state, fileSize);
   } else {
     SetUnfinishedDataEnd(state, fileSize);
   }

@@ -33,6 +33,11 @@ void RepairCardTimes(OpenFileState& state);
 // recording (complete or still wrapping), inside its ring of S scans.
 void KeepWritePositionInData(OpenFileState& state, std::uint64_t fileSize);
 
+// The end of the data of a recording that is not complete, never beyond the even bytes the file
+// holds: a ring (bit 7 of the state) ends at headerSize + dataBytes, a growing recording at its
+// write position, any other at the end of the file.
+std::uint64_t UnfinishedCardEnd(const OpenFileState& state, std::uint64_t fileSize);
+
 // The count range of each channel from the count-range block (40 words).
 void DeriveCountRanges(const OpenFileState& state, CardFileState& card, const std::uint16_t* block);
 

@@ -38,18 +38,20 @@ bool ReadProgressFields(OpenFileState& state) {
 }
 
 // A complete recording: its trailer is in use from now on.
-int TakeCompleteFile(OpenFileState& state, std::uint64_t size) {
+int TakeCompleteFile(OpenFileState& state, const CardFileState& card, std::uint64_t size) {
   state.storedDataBytes = state.dataBytes();
   if (CheckDataLengths(state) != 0) RaiseProgramException(kExceptionFileLost);
   state.endOfData = state.trailerStart;
   KeepWritePositionInData(state, size);
   CheckTrailerMarks(state);
+  // Marks held in the samples keep their event list whether or not a trailer was written yet.
+  if (card.eventSearchMode != kMarksFromTrailer) state.hasTrailerMarks = true;
   ++state.indexGeneration;
   ReadAnnotationText(state, true);
   return -1;
 }
 
-int RefreshOnce(OpenFileState& state) {
+int RefreshOnce(OpenFileState& state, CardFileState& card) {
   if (!ReadProgressFields(state)) return 0;
   const std::int64_t sized = state.fileHandle.seek(0, plat::SeekFrom::End);
   if (sized < 0) {
@@ -62,22 +64,20 @@ int RefreshOnce(OpenFileState& state) {
   const std::uint8_t rs = RecordingState(state);
   int result = 0;
   if (state.dataBytes() != 0 && (rs == kCardComplete || rs == kCardCircularComplete)) {
-    result = TakeCompleteFile(state, size);
+    result = TakeCompleteFile(state, card, size);
   } else {
     if (rs == kCardGrowing) KeepWritePositionInData(state, size);  // inside the file before it sets the end
-    const std::uint64_t present = state.dataStart + (size > state.dataStart ? (size - state.dataStart) & ~1ull : 0);
-    std::uint64_t end = present;
-    if (rs & kCardWrapping) {
-      end = state.headerSize() + static_cast<std::uint64_t>(state.dataBytes());
-    } else if (rs == kCardGrowing) {
-      end = state.dataStart + static_cast<std::uint64_t>(WritePosition(state)) * state.scanBytes;
-    }
-    state.endOfData = state.trailerStart = std::min(end, present);  // never beyond the file
+    state.endOfData = state.trailerStart = UnfinishedCardEnd(state, size);
     state.setField<std::uint32_t>(12, 0);
     state.setField<std::uint16_t>(16, 0);
     KeepWritePositionInData(state, size);
   }
   if (state.trailerStart > before) {
+    // Scans added to a straight recording may hold marks too; a ring's older scans were
+    // searched already or are written over.
+    if (card.eventSearchMode == kMarksSearched && state.markImageLoaded && !(rs & kCardWrapping)) {
+      SearchEventMarks(state, card.markerChannel, {}, card.searched);
+    }
     ++state.indexGeneration;
     if (state.onDataGrew) state.onDataGrew();
     result = 1;
@@ -87,9 +87,9 @@ int RefreshOnce(OpenFileState& state) {
 
 }  // namespace
 
-int RefreshCardFile(OpenFileState& state, CardFileState& /*card*/) {
+int RefreshCardFile(OpenFileState& state, CardFileState& card) {
   ReopenForRefresh(state);
-  const int result = RefreshOnce(state);
+  const int result = RefreshOnce(state, card);
   if (!state.openRecord.fixedDisk) CloseHandle(state);
   return result;
 }

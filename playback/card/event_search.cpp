@@ -39,21 +39,28 @@ std::uint32_t CompleteStamp(std::uint32_t stamp, unsigned bytesRead, std::uint32
   return (stamp & mask) | (high & ~mask);
 }
 
-int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled) {
+int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled,
+                     SearchProgress& progress) {
   std::vector<EventMarkEntry>& image = state.markImage;
-  image.clear();
+  if (!state.markImageLoaded || progress.entries > image.size()) progress = {};
+  image.resize(progress.entries);
   state.markImageLoaded = false;
   const std::int64_t N = state.N;
   const std::int64_t total = static_cast<std::int64_t>(state.totalScans()) * N;
   const std::uint32_t start = state.startTime(), stop = state.field<std::uint32_t>(40);
   WordReader reader(state, cancelled);
+  const auto release = [&] {
+    image = {};
+    progress = {};
+  };
   try {
-    image.reserve(kFirstCapacity);
-    std::int64_t p = 0;
+    image.reserve(std::max(kFirstCapacity, image.size()));
+    std::int64_t p = progress.nextWord;
     std::int16_t word = 0;
+    std::optional<SearchProgress> cut;  // set when the end of the data cut a stamp
     while (p < total) {
       if (!reader.Read(p, word, true)) {
-        image = {};
+        release();
         return -1;
       }
       if ((word & 3) != 3) {
@@ -74,6 +81,7 @@ int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::functi
       reader.Read(p, word, false);
       const int kind = word & 3;
       if (kind == 2) {
+        const SearchProgress atMark{p - (N - 1), image.size()};
         image.push_back(scan);
         std::uint32_t stamp = (static_cast<std::uint16_t>(word) >> 8) & 0xFF;
         unsigned bytes = 1;
@@ -82,7 +90,10 @@ int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::functi
           reader.Read(p, word, false);
           stamp |= ((static_cast<std::uint32_t>(static_cast<std::uint16_t>(word)) >> 8) & 0xFF) << (8 * bytes);
         }
-        if (bytes < 4) stamp = CompleteStamp(stamp, bytes, start, stop);
+        if (bytes < 4) {
+          stamp = CompleteStamp(stamp, bytes, start, stop);
+          cut = atMark;
+        }
         // Compared in 64 bits: startTime + stamp must not wrap around past stopTime.
         if (static_cast<std::int32_t>(stamp) >= 0 && static_cast<std::uint64_t>(start) + stamp <= stop) {
           image.push_back(static_cast<EventMarkEntry>(stamp));
@@ -100,8 +111,9 @@ int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::functi
       }
       p += 1;
     }
+    progress = cut.value_or(SearchProgress{p, image.size()});
   } catch (const std::bad_alloc&) {
-    image = {};
+    release();
     return 1;
   }
   state.markImageLoaded = true;

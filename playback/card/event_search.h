@@ -7,6 +7,7 @@
 // would read as a stamped mark, is entered as scan 0 stamped 0, the time scan 0 has anyway).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -15,10 +16,21 @@
 
 namespace kx::pb::card {
 
-// Reads the whole recording once, block by block, asking `cancelled` (when set) before each new
-// block: 0 with markImage loaded, -1 when cancelled (markImage released), 1 when the marks did
-// not fit in memory (markImage released).
-int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled);
+// Where a search left off: the first sample word not searched yet and the entries found before
+// it. A stamp cut by the end of the data leaves off at its mark, so that a later search of the
+// grown recording reads the mark again with its whole stamp.
+struct SearchProgress {
+  std::int64_t nextWord = 0;
+  std::size_t entries = 0;
+};
+
+// Reads the recording once, block by block, from `progress` (the start by default; the entries
+// after progress.entries are dropped first), asking `cancelled` (when set) before each new block:
+// 0 with markImage loaded and `progress` moved to the end of the data, -1 when cancelled
+// (markImage released), 1 when the marks did not fit in memory (markImage released). A released
+// image starts the next search from the start again.
+int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled,
+                     SearchProgress& progress);
 
 // The stamp of a mark whose last `bytesRead` (1..3) bytes are missing at the end of the data:
 // the missing high bytes are taken from the recording's length d = stopTime - startTime.

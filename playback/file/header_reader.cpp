@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
@@ -121,7 +122,10 @@ int CheckDisplayFields(OpenFileState& state) {
 void RestoreViewState(OpenFileState& state) {
   ViewState& v = state.view;
   const std::int32_t code = state.field<std::int32_t>(44);
-  v.compression = code > 0 ? code : 1;
+  // A column never stands for more scans than the whole file on one column of the display: the
+  // display lowers a larger compression to that anyway, and a stored code can reach 2^31 - 1.
+  const std::int64_t largest = std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(), static_cast<std::int64_t>(state.totalScans()) + 1);
+  v.compression = code > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(code, largest)) : 1;
   v.expansion = code > 0 ? 1 : -code;
   v.palette = state.image[67] & 0x0F;
   const std::int64_t N = state.N;

@@ -123,8 +123,9 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
 }
 
 void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t endScan, std::uint32_t outputStart, std::int32_t K) {
+  // The output channels' texts, when the source has annotation text at all.
   std::string annotations;
-  for (unsigned channel : outputChannels_) {
+  for (unsigned channel : file_.annotationText.empty() ? std::vector<unsigned>{} : outputChannels_) {
     annotations += ChannelAnnotation(file_, channel);
     annotations.push_back('\0');
   }
@@ -132,9 +133,21 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t endScan, std
   std::string pool;
   std::int64_t lastStamp = 0;
   const std::int64_t shift = static_cast<std::int64_t>(file_.startTime()) - outputStart;
+  // A range that ends at or before its start runs past the end of the data (a ring read in its
+  // recording order) and on from scan 0: its marks after the start come first.
+  const std::int64_t total = static_cast<std::int64_t>(file_.totalScans());
+  const bool across = endScan <= startScan;
+  std::vector<std::pair<std::int64_t, SourceMark>> inRange;  // scans after the range's start
   for (const SourceMark& m : SourceMarks(file_)) {
-    if (m.scan < startScan || m.scan >= endScan) continue;
-    const std::int64_t scan = (m.scan - startScan) / K;
+    if (m.scan >= startScan && (across || m.scan < endScan)) {
+      inRange.emplace_back(m.scan - startScan, m);
+    } else if (across && m.scan < endScan) {
+      inRange.emplace_back(total - startScan + m.scan, m);
+    }
+  }
+  std::stable_sort(inRange.begin(), inRange.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [offset, m] : inRange) {
+    const std::int64_t scan = offset / K;
     if (m.stamp) {
       lastStamp = *m.stamp + shift;
       entries.push_back(static_cast<EventMarkEntry>(scan));

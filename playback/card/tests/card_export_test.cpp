@@ -166,8 +166,21 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
   }
 }
 
+TEST_F(CardExport, ARangeCopyOfAWrappingRingKeepsTheMarksOnBothSidesOfTheEnd) {
+  CardFixture f = Ring();
+  for (unsigned s : {5u, 8u, 1u}) MarkScan(f, s, 1);  // scan 5 lies outside the range
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 7, "ring.KVR")), 0) << LastBox();
+  const std::string b = ReadAll("ring.KVR");
+  // The range holds scans 7, 8, 9, 0, 1, 2: scan 8 is its scan 1, scan 1 its scan 4.
+  ASSERT_EQ(At<std::uint32_t>(b, 12), 8u);
+  EXPECT_EQ(At<std::int32_t>(b, 1156 + 24), -1);
+  EXPECT_EQ(At<std::int32_t>(b, 1156 + 28), -4);
+}
+
 // A ring the instrument still writes has no annotation block of its own: whatever its header's
-// count says, a copy reads no annotation text after the ring (there is none to read).
+// count says, a copy reads no annotation text after the ring (there is none to read) and, with
+// no text to copy, writes none.
 TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsNoAnnotations) {
   std::string bytes = CardFixtureBytes(Ring());
   bytes[16] = 8;  // an annotation count, and nothing after the samples
@@ -177,7 +190,8 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsNoAnnotations) {
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   EXPECT_EQ(state.annotationBytes(), 0u) << "the count is not taken from the header again";
   const std::string b = ReadAll("ring.KVR");
-  EXPECT_EQ(b.substr(1156 + 6 * 2 * 2), std::string(2, '\0')) << "two empty annotation texts";
+  EXPECT_EQ(At<std::uint16_t>(b, 16), 0u);
+  EXPECT_EQ(b.size(), 1156u + 6 * 2 * 2) << "no empty annotation texts";
 }
 
 TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {

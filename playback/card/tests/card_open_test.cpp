@@ -36,6 +36,8 @@ TEST_F(CardOpen, RecordingStatesSetTheEndOfTheDataAndRepairTheTimes) {
       {"wrapping, stop holds -2", 0x80, 100, 800u, 30, kStart, 0xFFFFFFFE, "", 1536 + 800, kStart - 200,
        kStart - 100, 30},
       {"wrapping, odd size", 0x80, 100, 800u, 30, kStart, kStart + 100, "y", 1536 + 800, kStart, kStart + 100, 30},
+      {"wrapping, the file holds more than the ring", 0x80, 100, 640u, 30, kStart, kStart + 100, "zzz", 1536 + 640,
+       kStart, kStart + 100, 30},
       {"circular, stop unknown", 0xC0, 100, {}, 30, kStart, 0, "", 1536 + 800, kStart, kStart + 100, 30},
       {"circular, write position at S", 0xC0, 100, {}, 100, kStart, kStart + 100, "", 1536 + 800, kStart,
        kStart + 100, 0},
@@ -173,6 +175,23 @@ TEST_F(CardOpen, MarksOfASavedRecordingComeFromItsTrailer) {
   EXPECT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved);
   EXPECT_FALSE(state.markImageLoaded);
   EXPECT_TRUE(state.hasTrailerMarks);
+}
+
+// A stored compression is kept up to the whole file on one column (scans + 1, where the display
+// stops too); a larger one would make every column read up to 2^31 scans.
+TEST_F(CardOpen, AStoredCompressionIsBoundedByTheFile) {
+  const std::vector<std::pair<std::int32_t, std::int32_t>> cases = {{4, 4}, {11, 11}, {12, 11}, {0x7FFFFFFF, 11}};
+  for (const auto& [stored, kept] : cases) {
+    SCOPED_TRACE(stored);
+    CardFixture f;
+    f.samples = CardSamples(4, 10);
+    std::string bytes = CardFixtureBytes(f);
+    for (int i = 0; i < 4; ++i) bytes[44 + i] = static_cast<char>(static_cast<std::uint32_t>(stored) >> (8 * i));
+    pb::test::WriteBytes("REC.KVD", bytes);
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    EXPECT_EQ(state.view.compression, kept);
+    CloseFileLayer(state);
+  }
 }
 
 TEST_F(CardOpen, OrdinaryDataFilesOpenAsInThePlaybackProgram) {

@@ -94,5 +94,37 @@ TEST_F(CardRefresh, EndOfTheDataByState) {
   }
 }
 
+// The marks a growing recording holds in its samples: scans added later are searched too, a stamp
+// cut by the old end is read again whole, and the marks keep their dates once the file is complete.
+TEST_F(CardRefresh, MarksOfAddedScansAreFoundAndKeptWhenTheRecordingCompletes) {
+  CardFixture f = MarkerChannelRecording(40);
+  f.stopTime = f.startTime + 100000;
+  f.recordingState = 0x40;
+  f.dataBytes = 0;
+  f.writePosition = 20;
+  MarkScan(f, 5, 2, 10000);
+  MarkScan(f, 18, 2, 0x203);  // two of its stamp bytes lie after scan 19
+  MarkScan(f, 30, 1);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(edition.card().eventSearchMode, kMarksSearched);
+  // The high bytes of the cut stamp come from the length 100000 = 0x186A0.
+  EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{5, 10000, 18, 0x10203}));
+
+  f.writePosition = 40;
+  WriteCardFixture("REC.KVD", f);
+  EXPECT_EQ(RefreshGrowingFile(state), kRefreshGrew);
+  EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{5, 10000, 18, 0x203, -30}));
+  EXPECT_EQ(RefreshGrowingFile(state), kRefreshNothingNew);
+  EXPECT_EQ(state.markImage.size(), 5u);
+
+  f.recordingState = 0x00;
+  f.dataBytes = 40 * 6;
+  WriteCardFixture("REC.KVD", f);
+  EXPECT_EQ(RefreshGrowingFile(state), kRefreshFinished);
+  EXPECT_TRUE(state.hasTrailerMarks);
+  EXPECT_EQ(state.markImage.size(), 5u);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
 }  // namespace
 }  // namespace kx::pb::card::test

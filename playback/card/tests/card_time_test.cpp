@@ -103,11 +103,7 @@ TEST_F(CardTime, GoingToATimeInACompleteRecording) {
 
 TEST_F(CardTime, MarksFoundInTheSamplesFixTheTimesOfTheirScans) {
   // A mark at scan 50 stamped 300 s after the start: the recording paused before it.
-  CardFixture f;
-  f.channels = 3;
-  f.channelNumbers = {1, 2, 0x49};
-  f.samples = CardSamples(3, 100);
-  for (unsigned s = 0; s < 100; ++s) f.samples[3 * s + 2] = 0;
+  CardFixture f = MarkerChannelRecording(100);
   f.samples[3 * 50] = static_cast<std::int16_t>(f.samples[3 * 50] | 3);
   f.samples[3 * 50 + 2] = static_cast<std::int16_t>((300 & 0xFF) << 8 | 2);
   f.samples[3 * 51 + 2] = static_cast<std::int16_t>((300 >> 8) << 8);

@@ -15,6 +15,15 @@ std::vector<std::int16_t> CardSamples(unsigned channels, unsigned scans) {
   return out;
 }
 
+CardFixture MarkerChannelRecording(unsigned scans) {
+  CardFixture f;
+  f.channels = 3;
+  f.channelNumbers = {1, 2, 0x49};
+  f.samples = CardSamples(3, scans);
+  for (unsigned s = 0; s < scans; ++s) f.samples[3 * s + 2] = 0;
+  return f;
+}
+
 std::string CardFixtureBytes(const CardFixture& f) {
   std::string b(1536, '\0');
   PutLe<std::uint16_t>(b, 0, static_cast<std::uint16_t>(f.channels));

@@ -43,6 +43,9 @@ std::string WriteCardFixture(const std::string& path, const CardFixture& f);
 // next three scans (the marker channel is the last).
 void MarkScan(CardFixture& f, unsigned s, int kind = -1, std::uint32_t stamp = 0);
 
+// Three channels over `scans` scans, the last the event-marker channel with its words clear.
+CardFixture MarkerChannelRecording(unsigned scans);
+
 // Physical scan s, channel c: ((s * 3 + c * 1000) mod 8000 - 4000) x 4, flags clear.
 std::vector<std::int16_t> CardSamples(unsigned channels, unsigned scans);
 inline std::int16_t CardSample(unsigned channels, unsigned s, unsigned c) {
