@@ -6,10 +6,16 @@
 #include "acquisition/display_dialogs/preference_dialogs.h"
 #include "acquisition/display_dialogs/scale_dialogs.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class DisplayDialogs : public ::testing::Test {
  protected:
@@ -117,12 +123,15 @@ TEST_F(DisplayDialogs, ScreenFormat) {
 
 TEST_F(DisplayDialogs, CompressionAndItsStepText) {
   std::uint32_t compression = 8;
-  host.scriptDialog("COMPRESSBOX: expect 2800=8, expect 2801=Compression must be a multiple of 4 at this "
-                    "sample rate and skip factor., 2800=65537, OK, 2800=0, OK, 2800=65536, OK");
+  host.scriptDialog(Script("COMPRESSBOX", {Expect(kCompressionEdit, "8"),
+                                          Expect(kCompressionStepText, "Compression must be a multiple of 4 at this "
+                                                                       "sample rate and skip factor."),
+                                          Type(kCompressionEdit, "65537"), "OK", Type(kCompressionEdit, "0"), "OK",
+                                          Type(kCompressionEdit, "65536"), "OK"}));
   EXPECT_EQ(RunCompressionDialog(0, compression, 4), 1);
   EXPECT_EQ(compression, 65536u);
   EXPECT_EQ(newBoxes(), (std::vector<std::string>{"Compression exceeds limit of 65536.", "Compression is less than 1."}));
-  host.scriptDialog("COMPRESSBOX: expect 2801=, 2800=9, Cancel");
+  host.scriptDialog(Script("COMPRESSBOX", {Expect(kCompressionStepText, ""), Type(kCompressionEdit, "9"), "Cancel"}));
   EXPECT_EQ(RunCompressionDialog(0, compression, 1), 0);
   EXPECT_EQ(compression, 65536u);
 }
@@ -158,13 +167,13 @@ TEST_F(DisplayDialogs, IntegerPreferences) {
 
 TEST_F(DisplayDialogs, DigitalInversionsShowAndSetTheHighByte) {
   std::uint16_t word = 0x0581;  // DI0 and DI2 set; the low byte is dropped by OK
-  host.scriptDialog("DIGINVBOX: 3800, 3807, OK");
+  host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox), Click(kFirstInversionBox + 7), "OK"}));
   EXPECT_EQ(RunDigitalInversionDialog(0, "A1", word), 1);
   EXPECT_EQ(host.dialogs().back().initial.at(3800).check, ui::BST_CHECKED);
   EXPECT_EQ(host.dialogs().back().initial.at(3802).check, ui::BST_CHECKED);
   EXPECT_EQ(host.dialogs().back().initial.at(3801).check, ui::BST_UNCHECKED);
   EXPECT_EQ(word, 0x8400);
-  host.scriptDialog("DIGINVBOX: 3801, Cancel");
+  host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox + 1), "Cancel"}));
   EXPECT_EQ(RunDigitalInversionDialog(0, "A1", word), 0);
   EXPECT_EQ(word, 0x8400);
 }

@@ -9,9 +9,15 @@
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class RecordingDialogs : public ::testing::Test {
  protected:
@@ -79,7 +85,8 @@ TEST_F(RecordingDialogs, AppendingCountsTheDataInTheFile) {
   setup.appendMode = true;
   setup.dataInFile = 4'000'000'000u;
   freeBytes = 1'000'000'000;
-  host.scriptDialog("FILESIZEBOX: expect 2400=Additional &Size in KiloBytes =, 2401=300000, OK, 2401=280000, OK");
+  host.scriptDialog(Script("FILESIZEBOX", {Expect(kFileSizeLabel, "Additional &Size in KiloBytes ="),
+                                          Type(kFileSizeEdit, "300000"), "OK", Type(kFileSizeEdit, "280000"), "OK"}));
   EXPECT_EQ(RunFileSizeDialog(state, 0, setup), 1);
   EXPECT_EQ(state.fileSizeBytes, 280000u * 1024);
   EXPECT_EQ(state.parameterFile.defaultFileSize, 368640u) << "appending keeps the default size";
@@ -93,21 +100,22 @@ TEST_F(RecordingDialogs, AnnotationsAreStoredIn32BytesPerChannel) {
   std::memcpy(table[3].data(), "next", 4);
   const std::string full(32, 'x');
   ChannelStep step;
-  host.scriptDialog("USERANNOBOX: expect 2500=3, 2501=" + full + "yyy, 1222");
+  host.scriptDialog(Script("USERANNOBOX", {Expect(kAnnotationChannelEdit, "3"), Type(kAnnotationEdit, full + "yyy"), Click(kNextButton)}));
   EXPECT_EQ(RunAnnotationDialog(state, 0, rules, 2, step), 1);
   EXPECT_EQ(std::string(table[2].data(), 32), full) << "32 characters, no terminator";
   EXPECT_EQ(std::string(table[3].data(), 4), "next") << "the next entry is untouched";
   EXPECT_EQ(step.channel, 3);
   EXPECT_EQ(step.direction, 1);
 
-  host.scriptDialog("USERANNOBOX: expect 2501=next, 2500=9, 2501=\xe9t\xe9, OK");
+  host.scriptDialog(Script("USERANNOBOX", {Expect(kAnnotationEdit, "next"), Type(kAnnotationChannelEdit, "9"),
+                                          Type(kAnnotationEdit, "\xe9t\xe9"), "OK"}));
   EXPECT_EQ(RunAnnotationDialog(state, 0, rules, 3, step), 1);
   EXPECT_EQ(std::vector<std::uint8_t>(table[8].begin(), table[8].begin() + 4),
             (std::vector<std::uint8_t>{0x82, 't', 0x82, 0})) << "stored in the OEM set";
   EXPECT_EQ(ShownAnnotation(table[8]), "\xe9t\xe9");
   EXPECT_EQ(step.channel, -1);
 
-  host.scriptDialog("USERANNOBOX: 2500=99, OK, Cancel");
+  host.scriptDialog(Script("USERANNOBOX", {Type(kAnnotationChannelEdit, "99"), "OK", "Cancel"}));
   EXPECT_EQ(RunAnnotationDialog(state, 0, rules, 0, step), 0);
   EXPECT_EQ(rig.texts(), (std::vector<std::string>{"Channel number is invalid.", "Channel number is invalid."}));
   EXPECT_FALSE(host.dialogs().back().initial.at(kPreviousButton).enabled) << "no enabled channel below 0";
