@@ -376,8 +376,9 @@ TEST_F(DisplayCommands, AnEditedUserPaletteComesBackAtTheNextStart) {
   const Case cases[] = {{"OK", 0, 7, false}, {"Apply, then OK", 3, 12, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string button = std::to_string(PaletteColourButton(c.row, c.colour));
-    messages.host.scriptDialog("PALETTEBOX: " + button + (c.applyFirst ? ", 2077, OK" : ", OK"));
+    const std::string button = Click(PaletteColourButton(c.row, c.colour));
+    messages.host.scriptDialog(c.applyFirst ? Script("PALETTEBOX", {button, Click(kPaletteApply), "OK"})
+                                            : Script("PALETTEBOX", {button, "OK"}));
     Run(kCmdUserPalette);
     const PaletteChoice shown = ChoiceOf(s->settings.palettes[2]);
     ParameterFileError error = ParameterFileError::none;

@@ -124,11 +124,12 @@ TEST_F(RecordingDialogs, AnnotationsAreStoredIn32BytesPerChannel) {
 
 TEST_F(RecordingDialogs, EventCommentAndExitPrompt) {
   std::string comment = "old";
-  host.scriptDialog("EVTCMNTBOX: expect 2600=old, expect 2601=This comment will be applied when recording is started., 2600=" +
-                    std::string(45, 'c') + ", OK");
+  host.scriptDialog(Script("EVTCMNTBOX", {Expect(kEventCommentEdit, "old"),
+                                         Expect(kEventCommentNote, "This comment will be applied when recording is started."),
+                                         Type(kEventCommentEdit, std::string(45, 'c')), "OK"}));
   EXPECT_EQ(RunEventCommentDialog(0, comment, false), 1);
   EXPECT_EQ(comment, std::string(39, 'c'));
-  host.scriptDialog("EVTCMNTBOX: 2600=new, Cancel");
+  host.scriptDialog(Script("EVTCMNTBOX", {Type(kEventCommentEdit, "new"), "Cancel"}));
   EXPECT_EQ(RunEventCommentDialog(0, comment, true), 0);
   EXPECT_EQ(comment, std::string(39, 'c'));
 
@@ -147,7 +148,7 @@ TEST_F(RecordingDialogs, EventCommentAndExitPrompt) {
   EXPECT_EQ(closes, 2);
   EXPECT_EQ(broadcasts, 1);
   ExitSetup noFile;
-  host.scriptDialog("EXITSVBOX: expect 2900=Do you want to exit?, Cancel");
+  host.scriptDialog(Script("EXITSVBOX", {Expect(kExitText, "Do you want to exit?"), "Cancel"}));
   EXPECT_EQ(RunExitDialog(0, noFile), 0);
 }
 
