@@ -47,22 +47,22 @@ TEST_F(CalibrationDialogs, LevelsTagsAndCancel) {
   cal.calibrationSampleCount = 0;
   struct Case {
     const char* name;
-    const char* script;
+    std::vector<std::string> steps;
     ui::INT_PTR result;
     double count;  // the stored low point
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {"a level exactly at the top", "4000=5, 4002=7, OK", 1, 8192, {}},
-      {"a level just above", "4000=5.0001, 4002=7, OK, Cancel", 0, UNSET_POINT,
+      {"a level exactly at the top", {Type(kLowLevel, "5"), Type(kLowValue, "7"), "OK"}, 1, 8192, {}},
+      {"a level just above", {Type(kLowLevel, "5.0001"), Type(kLowValue, "7"), "OK", "Cancel"}, 0, UNSET_POINT,
        {"Input level is outside A/D converter range."}},
-      {"only the tag", "4003=mV, OK", 1, UNSET_POINT, {}},
-      {"nothing changed", "OK", 0, UNSET_POINT, {}},
+      {"only the tag", {Type(kLowTag, "mV"), "OK"}, 1, UNSET_POINT, {}},
+      {"nothing changed", {"OK"}, 0, UNSET_POINT, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     cal.current() = CalibrationPoints{};
-    rig.host.scriptDialog(std::string("LOWCALBOX: ") + c.script);
+    rig.host.scriptDialog(Script("LOWCALBOX", c.steps));
     EXPECT_EQ(RunLowCalibrationDialog(s, cal, 0, env), c.result);
     EXPECT_EQ(cal.current().lowCount, c.count);
     EXPECT_EQ(newBoxes(), c.boxes);

@@ -39,27 +39,34 @@ class RecordingDialogs : public ::testing::Test {
 TEST_F(RecordingDialogs, FileSizeFollowsTheTimeAndRefusesWhatDoesNotFit) {
   struct Case {
     const char* name;
-    const char* script;
+    std::vector<std::string> steps;
     std::uint64_t free;
     ui::INT_PTR result;
     std::uint32_t size;
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {"360 KB at 1000 S/s on 4 channels", "expect 2403=0:03:04, OK",
+      {"360 KB at 1000 S/s on 4 channels", {Expect(kFileSizeTimeEdit, "0:03:04"), "OK"},
        100'000'000, 1, 368640, {}},
-      {"a time sets the size", "2403=1:30, OK", 100'000'000, 1, 256 + 180000, {}},
-      {"a size sets the time", "2401=100, key:TAB, expect 2403=0:00:51, OK", 100'000'000, 1, 102400, {}},
+      {"a time sets the size", {Type(kFileSizeTimeEdit, "1:30"), "OK"}, 100'000'000, 1, 256 + 180000, {}},
+      {"a size sets the time",
+       {Type(kFileSizeEdit, "100"), "key:TAB", Expect(kFileSizeTimeEdit, "0:00:51"), "OK"},
+       100'000'000, 1, 102400, {}},
       // 4194305 KB wraps to 1024 bytes in 32 bits; it is refused, never taken as a small size.
-      {"oversized entry", "2401=4194305, OK, 2401=4194304, OK, 2401=20, OK", 100'000'000, 1, 20480,
+      {"oversized entry",
+       {Type(kFileSizeEdit, "4194305"), "OK", Type(kFileSizeEdit, "4194304"), "OK", Type(kFileSizeEdit, "20"), "OK"},
+       100'000'000, 1, 20480,
        {"Size must not exceed 4194303 KB.", "Size must not exceed 4194303 KB."}},
-      {"a time beyond the limit", "2403=999:0:0, key:TAB, expect 2401=4194303, Cancel", 100'000'000, 0, 368640,
+      {"a time beyond the limit",
+       {Type(kFileSizeTimeEdit, "999:0:0"), "key:TAB", Expect(kFileSizeEdit, "4194303"), "Cancel"},
+       100'000'000, 0, 368640,
        {"Size must not exceed 4194303 KB."}},
-      {"a time that is no time", "2403=abc, OK, 2403=, OK, Cancel", 100'000'000, 0, 368640,
+      {"a time that is no time", {Type(kFileSizeTimeEdit, "abc"), "OK", Type(kFileSizeTimeEdit, ""), "OK", "Cancel"},
+       100'000'000, 0, 368640,
        {"Invalid time, enter HH:MM:SS.", "Invalid time, enter HH:MM:SS."}},
-      {"too small for the header and one scan", "2401=0, OK, Cancel", 100'000'000, 0, 368640,
+      {"too small for the header and one scan", {Type(kFileSizeEdit, "0"), "OK", "Cancel"}, 100'000'000, 0, 368640,
        {"Size must be at least 1 KB."}},
-      {"not enough room", "OK, 2401=100, OK", 200'000, 1, 102400, {"Disk only has 195 KiloBytes available."}},
+      {"not enough room", {"OK", Type(kFileSizeEdit, "100"), "OK"}, 200'000, 1, 102400, {"Disk only has 195 KiloBytes available."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +74,7 @@ TEST_F(RecordingDialogs, FileSizeFollowsTheTimeAndRefusesWhatDoesNotFit) {
     state.parameterFile.defaultFileSize = 368640;
     freeBytes = c.free;
     const std::size_t before = host.boxes().size();
-    host.scriptDialog(std::string("FILESIZEBOX: ") + c.script);
+    host.scriptDialog(Script("FILESIZEBOX", c.steps));
     EXPECT_EQ(RunFileSizeDialog(state, 0, setup), c.result);
     EXPECT_EQ(state.fileSizeBytes, c.size);
     if (c.result == 1) {
