@@ -141,22 +141,25 @@ TEST_F(DisplayDialogs, IntegerPreferences) {
     IntegerPreference which;
     long start;
     const char* name;
-    const char* script;
+    std::vector<std::string> steps;
     ui::INT_PTR result;
     long value;
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {IntegerPreference::gridSpacing, 20, "GRIDSPACINGBOX", "expect 2300=20, 2300=64, OK, 2300=0, OK", 1, 0,
+      {IntegerPreference::gridSpacing, 20, "GRIDSPACINGBOX",
+       {Expect(kIntegerEdit, "20"), Type(kIntegerEdit, "64"), "OK", Type(kIntegerEdit, "0"), "OK"}, 1, 0,
        {"Value must not be greater than 63."}},
-      {IntegerPreference::skipFactor, 1, "SKIPFACTBOX", "2300=0, OK, 2300=x, OK, 2300=100, OK", 1, 100,
+      {IntegerPreference::skipFactor, 1, "SKIPFACTBOX",
+       {Type(kIntegerEdit, "0"), "OK", Type(kIntegerEdit, "x"), "OK", Type(kIntegerEdit, "100"), "OK"}, 1, 100,
        {"Value must not be less than 1.", "Value is illegal."}},
-      {IntegerPreference::updateInterval, -1, "SCRINTBOX", "expect 2300=, 2300=32767, OK", 1, 32767, {}},
-      {IntegerPreference::scrollLimit, 7, "MXNSCRBOX", "2300=5, Cancel", 0, 7, {}},
+      {IntegerPreference::updateInterval, -1, "SCRINTBOX", {Expect(kIntegerEdit, ""), Type(kIntegerEdit, "32767"), "OK"}, 1,
+       32767, {}},
+      {IntegerPreference::scrollLimit, 7, "MXNSCRBOX", {Type(kIntegerEdit, "5"), "Cancel"}, 0, 7, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host.scriptDialog(std::string(c.name) + ": " + c.script);
+    host.scriptDialog(Script(c.name, c.steps));
     long value = c.start;
     EXPECT_EQ(RunIntegerDialog(0, c.which, value), c.result);
     EXPECT_EQ(value, c.value);
