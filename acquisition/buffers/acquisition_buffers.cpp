@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acquisition/buffers/ring_layout.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
@@ -13,8 +14,6 @@
 
 namespace kx::acq {
 namespace {
-
-bool StreamFamily(std::uint8_t letter) { return letter == 'F' || letter == 'd'; }
 
 std::uint16_t SetUpWord(std::uint16_t comPort, std::uint8_t letter) {
   return static_cast<std::uint16_t>(((comPort - 1) & 0xFF) | (letter << 8));
@@ -68,7 +67,7 @@ int AcquisitionBuffers::createDiskBuffer(const DiskBufferSettings& settings) {
   if (device.isSerial()) {
     cb.baudOrError = static_cast<std::int32_t>(device.baudRate);
     const std::uint8_t letter = device.workingLetter();
-    if (StreamFamily(letter)) {
+    if (StreamsOnItsOwn(letter)) {
       cb.moduleRange = static_cast<std::uint16_t>(device.portArgument);
       setCommandWord(cb, SetUpWord(device.activeComPort, letter));
       cb.ringSamples = DISK_RING_SAMPLES;
@@ -164,7 +163,7 @@ bool AcquisitionBuffers::releaseDiskBuffer() {
     if (env_.driver && env_.driver->stop_app_scan) env_.driver->stop_app_scan();
   } else {
     const std::uint8_t current = atomicCommandByte(cb).load();
-    atomicCommandByte(cb).store(StreamFamily(device.workingLetter())
+    atomicCommandByte(cb).store(StreamsOnItsOwn(device.workingLetter())
                                     ? CommandByte::RELEASE_FD
                                     : CommandByte::releaseCommand(current));
     released = env_.handshake->waitServer(env_.serverAlive) != PeerAnswer::timedOut;

@@ -11,6 +11,7 @@
 #include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/display/display_modes.h"
 #include "acquisition/program/state_queries.h"
 #include "ui/window/window.h"
@@ -93,7 +94,7 @@ Changes ChangesOf(const ChannelSettingsWork& b, const ChannelSettingsWork& a, ui
 
 // Whether the acquisition restarts after the change.
 bool NeedsRestart(const DeviceBinding& s, const Changes& c, const ChannelSettingsWork& b, ui::INT_PTR answer) {
-  if (s.configuredLetter == 'F' || s.configuredLetter == 'd' || s.device.groups().gainPairs) return true;
+  if (StreamsOnItsOwn(s.configuredLetter) || s.device.groups().gainPairs) return true;
   return c.method || c.gain || c.range || c.reset || c.frequencyUnit || (b.isRateChannel && answer != 0);
 }
 
@@ -232,7 +233,7 @@ void ApplyChannelSettingsAnswer(ProgramState& s, ui::HWND window, const ChannelS
   if (TakesChannelSettings(s) && !c.onlyRateUnit()) ApplyScanSettings(s);
   if (r.calSlope == 0) SetDefaultCalibration(r, ChannelFullScaleVolts(r));
 
-  if (s.configuredLetter == 'F' || s.configuredLetter == 'd') SendCommCommand(s, 2);
+  if (StreamsOnItsOwn(s.configuredLetter)) SendCommCommand(s, 2);
   if (!c.onlyRateUnit()) {
     if (AcquisitionControlBlock* cb = s.controlBlock()) cb->columnsProduced = 0;
   }

@@ -8,6 +8,7 @@
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/ring_lock.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
@@ -138,7 +139,7 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   }
   cb.ringSegments = RingSegmentsFor(cb.ringSamples);
   FillSegmentStarts(cb, cb.ringSamples, n, cb.ringSegments);
-  if (s.configuredLetter == 'F' || s.configuredLetter == 'd') SendCommCommand(s, CommandByte::START_FD);
+  if (StreamsOnItsOwn(s.configuredLetter)) SendCommCommand(s, CommandByte::START_FD);
   cb.screenBufferHandle = s.buffers->screenBuffer() ? s.buffers->screenBuffer().handleWord() : 0;
   if (cb.screenBufferHandle) s.handshake->releaseCompressor();
   if (s.device.isEthernet) {

@@ -5,6 +5,7 @@
 
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
@@ -26,7 +27,7 @@ void StopForReconfigure(ProgramState& s, bool releaseBuffer) {
   if (!s.scanStarted || cb == nullptr) return;
   s.buffers->withdrawScreenBuffer();
   const std::uint8_t letter = s.configuredLetter;
-  if (letter == 'F' || letter == 'd') {
+  if (StreamsOnItsOwn(letter)) {
     SendCommCommand(s, CommandByte::STOP_FD);
     if (releaseBuffer) {
       cb->commandByte = CommandByte::RELEASE_FD;

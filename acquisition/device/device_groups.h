@@ -52,6 +52,23 @@ struct DeviceLetters {
   bool featureFlagA = false;          // set by the letter '2'
 };
 
+// Letters 'F' and 'd': the instrument streams on its own once the server starts it (START_FD)
+// and stops when told (STOP_FD); no scan list is downloaded to it.
+inline bool StreamsOnItsOwn(std::uint8_t letter) { return letter == 'F' || letter == 'd'; }
+
+// Working letters whose channels are chosen with the Channels command: the grouped letters and
+// the instruments that stream on their own.
+inline bool TakesChannelsCommand(std::uint8_t workingLetter) {
+  return workingLetter == kWorkingLetterGrouped || StreamsOnItsOwn(workingLetter);
+}
+
+// Bits the link carries per sample for the letters without a rate rule of their own: 24 for
+// 'P' and 0x1E, 32 for 0x14, 20 for the rest.
+inline std::uint32_t LinkBitsPerSample(std::uint8_t letter) {
+  if (letter == 'P' || letter == 0x1E) return 24;
+  return letter == 0x14 ? 32 : 20;
+}
+
 // The groups and letters of a configured device code letter.
 DeviceLetters ClassifyDeviceLetter(std::uint8_t configuredLetter);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "acquisition/device/device_groups.h"
 #include "acquisition/display/number_formats.h"
 
 namespace kx::acq {
@@ -150,12 +151,10 @@ RateResult ApplySampleRate(RateState& s, const RateDevice& d, bool quiet) {
       k = 5.0;
       m = channels;
       f = std::max(1u, s.minDivisor);
-    } else if (d.code == 'P' || d.code == 0x1E) {
-      f = 24;
-    } else if (d.code == 0x14) {
-      f = 32;
     } else if (d.code == 'F') {
       f = s.minDivisor <= 1 ? 24 : 16.0 * s.minDivisor;
+    } else {
+      f = LinkBitsPerSample(d.code);
     }
     const double exact = std::trunc(m * k / (f * s.requestedRate));
     std::uint32_t divisor = exact < 1 ? 1 : exact > kMaxQuotient ? kMaxQuotient : static_cast<std::uint32_t>(exact);

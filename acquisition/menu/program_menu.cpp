@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "acquisition/device/device_groups.h"
 #include "acquisition/program/command_table.h"
 #include "common/parameter_block.h"
 #include "platform/filenames.h"
@@ -93,8 +94,8 @@ void SetStartupMenuState(ProgramState& s) {
   const DeviceGroups& g = s.device.groups();
   const ParameterBlock& block = s.parameterFile.block;
   EnableMenuCommand(s, kCmdCopy, false);
-  if (w != 'Z' && w != 'F' && w != 'd') EnableMenuCommand(s, kCmdChannels, false);
-  if (w != 'F' && w != 'd' && !g.t0Protocol && !g.series91x) EnableMenuCommand(s, kCmdMaximumSampleRate, false);
+  if (!TakesChannelsCommand(w)) EnableMenuCommand(s, kCmdChannels, false);
+  if (!StreamsOnItsOwn(w) && !g.t0Protocol && !g.series91x) EnableMenuCommand(s, kCmdMaximumSampleRate, false);
   // The RMS method needs its driver exports (Frequency's are followed by the menu state).
   if (!s.driver.rmsMethodAvailable()) EnableMenuCommand(s, kCmdRmsWindowSize, false);
   if (s.configuredLetter == 0x1E || g.gainPairs) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "acquisition/device/device_groups.h"
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/drag_rules.h"
@@ -333,7 +334,7 @@ bool OnTextLineDoubleClick(ProgramState& s, ui::HWND window, int x, int y, bool 
     }
   } else if (column < 20) {
     if (!IsMenuCommandGrayed(s, kCmdScrollMode)) command = kCmdScrollMode;
-  } else if (noFile && (code == 'Z' || code == 'F' || code == 'd')) {
+  } else if (noFile && TakesChannelsCommand(code)) {
     command = kCmdChannels;
   }
   if (command == 0) return false;

@@ -11,6 +11,7 @@
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/ring_lock.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display/display_geometry.h"
 #include "acquisition/messages/message_boxes.h"
@@ -206,10 +207,8 @@ void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
     const std::uint32_t baud = s.baudDivisor ? s.baudDivisor : 1;
     const std::uint8_t letter = s.configuredLetter;
     const std::uint32_t burst = s.settings.sampleRateDivisor ? s.settings.sampleRateDivisor : 1;
-    std::uint32_t perLetter = 20;
-    if (letter == 0x14) {
-      perLetter = 32;
-    } else if (letter == 0x02 || letter == 'P' || letter == 0x1E || (letter == 'F' && burst == 1)) {
+    std::uint32_t perLetter = LinkBitsPerSample(letter);
+    if (letter == 0x02 || (letter == 'F' && burst == 1)) {
       perLetter = 24;
     } else if (letter == 'F') {
       perLetter = 16 * burst;

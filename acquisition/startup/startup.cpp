@@ -8,6 +8,7 @@
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/device/parameter_settings.h"
 #include "acquisition/device/usb_lookup.h"
 #include "acquisition/menu/program_menu.h"
@@ -59,9 +60,8 @@ constexpr LetterModel kLetterModels[] = {
 void SetRateLimits(DeviceBinding& s) {
   const std::uint8_t letter = s.configuredLetter;
   const DeviceGroups& g = s.device.groups();
-  double factor = 1.0 / 20;
-  if (letter == 'P' || letter == 0x1E) factor = 1.0 / 24;
-  if (letter == 0x14 || g.t0Protocol) factor = 1.0 / 32;
+  double factor = 1.0 / LinkBitsPerSample(letter);
+  if (g.t0Protocol) factor = 1.0 / 32;
   if (letter != 'F') s.settings.maximumAggregateRate = s.device.baudRate * factor;
 }
 

@@ -7,9 +7,15 @@
 
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/calibration_rig.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class CalibrationDialogs : public ::testing::Test, public test::CalibrationRig {
  protected:
@@ -18,7 +24,9 @@ class CalibrationDialogs : public ::testing::Test, public test::CalibrationRig {
 
 TEST_F(CalibrationDialogs, HighThenLowMakeATwoPointLine) {
   cal.calibrationSampleCount = 4096;
-  rig.host.scriptDialog("HIGHCALBOX: expect 4100=2.5000, expect 4101=Volt, expect 4102=2.5000, expect 4103=Volt, 4102=5, OK");
+  rig.host.scriptDialog(Script("HIGHCALBOX", {Expect(kHighLevel, "2.5000"), Expect(kHighUnit, "Volt"),
+                                             Expect(kHighValue, "2.5000"), Expect(kHighTag, "Volt"),
+                                             Type(kHighValue, "5"), "OK"}));
   EXPECT_EQ(RunHighCalibrationDialog(s, cal, 0, env), 1);
   EXPECT_DOUBLE_EQ(record().calSlope, 5.0 / 4096);
   EXPECT_DOUBLE_EQ(record().calIntercept, 0);
@@ -26,7 +34,8 @@ TEST_F(CalibrationDialogs, HighThenLowMakeATwoPointLine) {
   EXPECT_EQ(rig.host.dialogs().back().name, "HIGHCALBOX");
 
   cal.calibrationSampleCount = -4096;
-  rig.host.scriptDialog("LOWCAL2BOX: expect 4102=5.000, 4002=5, OK, 4002=-1, OK");
+  rig.host.scriptDialog(Script("LOWCAL2BOX", {Expect(kHighValue, "5.000"), Type(kLowValue, "5"), "OK",
+                                             Type(kLowValue, "-1"), "OK"}));
   EXPECT_EQ(RunLowCalibrationDialog(s, cal, 0, env), 1);
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Same value as entered for high calibrator."});
   EXPECT_DOUBLE_EQ(record().calSlope, 6.0 / 8192);
@@ -38,22 +47,22 @@ TEST_F(CalibrationDialogs, LevelsTagsAndCancel) {
   cal.calibrationSampleCount = 0;
   struct Case {
     const char* name;
-    const char* script;
+    std::vector<std::string> steps;
     ui::INT_PTR result;
     double count;  // the stored low point
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {"a level exactly at the top", "4000=5, 4002=7, OK", 1, 8192, {}},
-      {"a level just above", "4000=5.0001, 4002=7, OK, Cancel", 0, UNSET_POINT,
+      {"a level exactly at the top", {Type(kLowLevel, "5"), Type(kLowValue, "7"), "OK"}, 1, 8192, {}},
+      {"a level just above", {Type(kLowLevel, "5.0001"), Type(kLowValue, "7"), "OK", "Cancel"}, 0, UNSET_POINT,
        {"Input level is outside A/D converter range."}},
-      {"only the tag", "4003=mV, OK", 1, UNSET_POINT, {}},
-      {"nothing changed", "OK", 0, UNSET_POINT, {}},
+      {"only the tag", {Type(kLowTag, "mV"), "OK"}, 1, UNSET_POINT, {}},
+      {"nothing changed", {"OK"}, 0, UNSET_POINT, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     cal.current() = CalibrationPoints{};
-    rig.host.scriptDialog(std::string("LOWCALBOX: ") + c.script);
+    rig.host.scriptDialog(Script("LOWCALBOX", c.steps));
     EXPECT_EQ(RunLowCalibrationDialog(s, cal, 0, env), c.result);
     EXPECT_EQ(cal.current().lowCount, c.count);
     EXPECT_EQ(newBoxes(), c.boxes);
@@ -66,7 +75,8 @@ TEST_F(CalibrationDialogs, LevelsTagsAndCancel) {
 TEST_F(CalibrationDialogs, HighAloneRefusesTheZeroLevelAndAZeroValue) {
   cal.calibrationSampleCount = 100;
   const ChannelRecord before = record();
-  rig.host.scriptDialog("HIGHCALBOX: 4100=0, 4102=3, OK, 4100=1, 4102=0, OK, Cancel");
+  rig.host.scriptDialog(Script("HIGHCALBOX", {Type(kHighLevel, "0"), Type(kHighValue, "3"), "OK", Type(kHighLevel, "1"),
+                                             Type(kHighValue, "0"), "OK", "Cancel"}));
   EXPECT_EQ(RunHighCalibrationDialog(s, cal, 0, env), 0);
   EXPECT_EQ(newBoxes(), (std::vector<std::string>{"Do low calibration first on zero Input Level.",
                                                   "Do Low Calibration first if High Cal Value is zero."}));
@@ -75,8 +85,10 @@ TEST_F(CalibrationDialogs, HighAloneRefusesTheZeroLevelAndAZeroValue) {
 
 TEST_F(CalibrationDialogs, FixedCalibrationAndStepping) {
   ChannelStep step;
-  rig.host.scriptDialog("FIXEDCALBOX: expect 2104=5.0000, expect 2109=-5.0000, 2101, expect 2104=.0000, 2104=1, "
-                        "2109=-9, 1222");
+  rig.host.scriptDialog(Script("FIXEDCALBOX", {Expect(kFixedHighValue, "5.0000"), Expect(kFixedLowValue, "-5.0000"),
+                                              Click(kFixedHighBaseline), Expect(kFixedHighValue, ".0000"),
+                                              Type(kFixedHighValue, "1"), Type(kFixedLowValue, "-9"),
+                                              Click(kNextButton)}));
   EXPECT_EQ(RunFixedCalibrationDialog(s, cal, 0, env, step), 1);
   EXPECT_FALSE(rig.host.dialogs().back().final.at(kFixedLowBaseline).enabled) << "both calibrators cannot be at 0";
   EXPECT_DOUBLE_EQ(record().calSlope, 10.0 / 8192);
@@ -85,7 +97,7 @@ TEST_F(CalibrationDialogs, FixedCalibrationAndStepping) {
   EXPECT_EQ(step.direction, 1);
 
   cal.currentChannel = 3;
-  rig.host.scriptDialog("FIXEDCALBOX: 2104=2, 2109=2, OK, Cancel");
+  rig.host.scriptDialog(Script("FIXEDCALBOX", {Type(kFixedHighValue, "2"), Type(kFixedLowValue, "2"), "OK", "Cancel"}));
   EXPECT_EQ(RunFixedCalibrationDialog(s, cal, 0, env, step), 0);
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Same value entered for both calibrators."});
   EXPECT_EQ(step.channel, -1);

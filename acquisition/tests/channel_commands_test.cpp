@@ -10,6 +10,7 @@
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/control/channel_selection.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/menu/menu_state.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/program/state_queries.h"
@@ -17,10 +18,14 @@
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/view/program_scaling.h"
 #include "common/parameter_block.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 std::vector<std::string> gCalls;
 
@@ -260,8 +265,8 @@ TEST_F(ChannelCommands, WindowFrequencyAndCountReachTheDriver) {
   s().driver.SetF2VTrig = TakeTrigger;
   s().driver.resetcount = TakeReset;
   s().calibration.currentChannel = 1;
-  messages.host.scriptDialog("RMSWINDOWBOX: 3010=50, OK");
-  messages.host.scriptDialog("FREQBOX: 3013=50, 3010=20, OK");
+  messages.host.scriptDialog(Script("RMSWINDOWBOX", {Type(kWindowEdit, "50"), "OK"}));
+  messages.host.scriptDialog(Script("FREQBOX", {Type(kFreqHysteresis, "50"), Type(kWindowEdit, "20"), "OK"}));
   for (ui::UINT command : {242u, 243u, 245u}) ASSERT_TRUE(DispatchCommand(s(), 0, command));
   EXPECT_EQ(s().parameterFile.block.rmsWindowSize, 50);
   EXPECT_EQ(s().parameterFile.block.f2vWindowSamples, 20);
@@ -280,7 +285,7 @@ TEST_F(ChannelCommands, BurstRateRaisesTheListDivisor) {
   s().parameterFile.block.maxUsbBurstDivisor = 75;
   s().settings.maximumAggregateRate = 40000;
   s().header.sampleInterval = 1.0 / 10000;
-  messages.host.scriptDialog("MAXUSBBURSTBOX: 5400=5000, OK");
+  messages.host.scriptDialog(Script("MAXUSBBURSTBOX", {Type(kBurstEdit, "5000"), "OK"}));
   ASSERT_TRUE(DispatchCommand(s(), 0, kCmdMaximumUsbBurstRate));
   EXPECT_EQ(s().parameterFile.block.maxUsbBurstDivisor, 150);
   EXPECT_EQ(s().settings.sampleRateDivisor, 600) << "4 channels x 150";

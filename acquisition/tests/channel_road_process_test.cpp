@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "acquisition/dialogs/channel_settings_dialog.h"
 #include "acquisition/menu/menu_state.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/recording_commands.h"
@@ -18,6 +19,7 @@
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/in_process_program.h"
 #include "common/control_block.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -105,7 +107,7 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   const double slope = s.channels[0].calSlope;
 
   s.calibration.currentChannel = 0;
-  messages_.host.scriptDialog("GAINBOX: 1200#1, OK");  // gain 10
+  messages_.host.scriptDialog(ui::test::Script("GAINBOX", {ui::test::Pick(kGainList, 1), "OK"}));  // gain 10
   ui::SendMessage(window_, ui::WM_COMMAND, kCmdChannelSettings, 0);
   EXPECT_DOUBLE_EQ(s.channels[0].calSlope, slope / 10);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return LastGainCommand() == "G3"; }))

@@ -12,15 +12,22 @@
 
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/dialogs/channel_settings_dialog.h"
+#include "acquisition/dialogs/template_style.h"
 #include "acquisition/menu/menu_state.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Pick;
+using ui::test::Script;
 
 constexpr double kTenVoltSlope = 10.0 / 8192;
 
@@ -61,7 +68,7 @@ TEST_F(ChannelSettingsCommand, AGainChangeRescalesTheLineAndReachesTheNextRecord
   Device('2');
   s().calibration.points[0].lowCount = 100;
   s().calibration.points[0].previousSlope = 3;
-  messages.host.scriptDialog("GAINBOX: 1200#1, OK");  // gain 10 (the list's second row)
+  messages.host.scriptDialog(Script("GAINBOX", {Pick(kGainList, 1), "OK"}));  // gain 10 (the list's second row)
   ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
   const ChannelRecord& r = s().channels[0];
   EXPECT_DOUBLE_EQ(r.calSlope, kTenVoltSlope / 10) << "gain 1 -> 10 divides the slope by 10";
@@ -87,8 +94,8 @@ TEST_F(ChannelSettingsCommand, AGainChangeRescalesTheLineAndReachesTheNextRecord
 TEST_F(ChannelSettingsCommand, UnchangedSettingsChangeNothingAndMoveToTheNamedChannel) {
   Device('2');
   const ChannelRecord before = s().channels[0];
-  messages.host.scriptDialog("GAINBOX: 1222");  // Next, nothing changed
-  messages.host.scriptDialog("GAINBOX: 1200#2, OK");
+  messages.host.scriptDialog(Script("GAINBOX", {Click(kNextButton)}));  // Next, nothing changed
+  messages.host.scriptDialog(Script("GAINBOX", {Pick(kGainList, 2), "OK"}));
   ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
   EXPECT_EQ(dialogNames(), (std::vector<std::string>{"GAINBOX", "GAINBOX"}));
   EXPECT_EQ(std::memcmp(&s().channels[0], &before, sizeof before), 0) << "the first channel is untouched";
@@ -104,20 +111,22 @@ TEST_F(ChannelSettingsCommand, RateChannelsAndNewMethodsGetTheirLine) {
     unsigned channel;
     std::uint16_t mode;      // channelMode before
     std::uint8_t gainRange;  // before
-    const char* script;
+    std::string script;
     double slope, intercept;
     const char* unit;
     unsigned method;
     float offset;  // display offset after (5 before)
   };
   const double cpm = 1200000.0 / 10;  // rate-channel divisor 10 (second gain index 3)
+  const std::string resetEu = Script("GAINBOX", {Click(kResetEuButton)});
+  constexpr int kMaximumRadio = kMethodFirst + 1;  // the methods' radios follow their numbers
   const Case cases[] = {
-      {"rate channel reset, CPM", '1', 9, 0x6000, 0x13, "GAINBOX: 1218", cpm / 16384, cpm / 2, "CPM ", 5, 0},
-      {"rate channel reset, Hz", '1', 9, 0x6000, 0x03, "GAINBOX: 1218", 20000.0 / 10 / 16384, 20000.0 / 10 / 2,
+      {"rate channel reset, CPM", '1', 9, 0x6000, 0x13, resetEu, cpm / 16384, cpm / 2, "CPM ", 5, 0},
+      {"rate channel reset, Hz", '1', 9, 0x6000, 0x03, resetEu, 20000.0 / 10 / 16384, 20000.0 / 10 / 2,
        "Hz  ", 5, 0},
       // Divisor 10 -> 20 (list row 3): the whole line halves, a count keeps its rate.
-      {"rate channel divisor", '1', 9, 0x6000, 0x13, "GAINBOX: 1200#3, OK", 0.5, 1, "Volt", 5, 5},
-      {"average to maximum", '-', 2, 0x0000, 0x10, "GAINBOX: 1208, OK", kTenVoltSlope, 0, "Volt", 1, 0},
+      {"rate channel divisor", '1', 9, 0x6000, 0x13, Script("GAINBOX", {Pick(kGainList, 3), "OK"}), 0.5, 1, "Volt", 5, 5},
+      {"average to maximum", '-', 2, 0x0000, 0x10, Script("GAINBOX", {Click(kMaximumRadio), "OK"}), kTenVoltSlope, 0, "Volt", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,9 +6,17 @@
 
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/calibration_rig.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Pick;
+using ui::test::Script;
+
+constexpr int kFrequencyRadio = kMethodFirst + 4;  // the methods' radios follow their numbers
 
 class ChannelSettings : public ::testing::Test, public test::CalibrationRig {
  protected:
@@ -29,7 +37,8 @@ TEST_F(ChannelSettings, GainRowsAndTheChosenGain) {
   EXPECT_EQ(GainRowText(record(), 1, false, 1, false), "1\t-5.0000\t5.0000");
   EXPECT_EQ(GainRowText(record(), 1, false, 10, false), "10\t-.50000\t.50000");
   EXPECT_EQ(GainRowText(record(), 1, false, 2, true), "2\t-1.2500\t1.2500");
-  rig.host.scriptDialog("GAINBOX: expect 1216=-FS Volt, expect 1217=+FS Volt, 1200#4, 1222");
+  rig.host.scriptDialog(Script("GAINBOX", {Expect(kMinusHeader, "-FS Volt"), Expect(kPlusHeader, "+FS Volt"),
+                                           Pick(kGainList, 4), Click(kNextButton)}));
   EXPECT_EQ(RunChannelSettingsDialog(s, 0, env, work, step), 1);
   EXPECT_EQ(work.newGainIndex, 4);
   EXPECT_EQ(work.newMethod, 0);
@@ -38,9 +47,9 @@ TEST_F(ChannelSettings, GainRowsAndTheChosenGain) {
   EXPECT_EQ(rig.host.dialogs().back().initial.at(kGainList).selection, 0);
   EXPECT_EQ(rig.host.dialogs().back().initial.at(kUnitBox).enabled, false);
 
-  rig.host.scriptDialog("GAINBOX: 1218");
+  rig.host.scriptDialog(Script("GAINBOX", {Click(kResetEuButton)}));
   EXPECT_EQ(RunChannelSettingsDialog(s, 0, env, work, step), -1) << "Reset EU";
-  rig.host.scriptDialog("GAINBOX: 1200#2, Cancel");
+  rig.host.scriptDialog(Script("GAINBOX", {Pick(kGainList, 2), "Cancel"}));
   EXPECT_EQ(RunChannelSettingsDialog(s, 0, env, work, step), 0);
   EXPECT_EQ(step.channel, -1);
 }
@@ -48,7 +57,7 @@ TEST_F(ChannelSettings, GainRowsAndTheChosenGain) {
 TEST_F(ChannelSettings, GainPairsSkipEverySecondIndexAndFrequencyListsRates) {
   env.letters = ClassifyDeviceLetter('2');
   work.oldGainIndex = 2;
-  rig.host.scriptDialog("GAINBOX: 1200#3, 1211, OK");
+  rig.host.scriptDialog(Script("GAINBOX", {Pick(kGainList, 3), Click(kFrequencyRadio), "OK"}));
   EXPECT_EQ(RunChannelSettingsDialog(s, 0, env, work, step), 1);
   EXPECT_EQ(rig.host.dialogs().back().initial.at(kGainList).selection, 1);
   EXPECT_EQ(work.newGainIndex, 6);
@@ -65,10 +74,10 @@ TEST_F(ChannelSettings, RateChannelWithAnUnchangedGainAnswersZero) {
   EXPECT_EQ(RunChannelSettingsDialog(s, 0, env, work, step), 0);
   EXPECT_EQ(work.newGainIndex, 2);
   EXPECT_EQ(work.newMethod, 8);
-  EXPECT_FALSE(rig.host.dialogs().back().initial.at(1207).enabled) << "the method is fixed";
+  EXPECT_FALSE(rig.host.dialogs().back().initial.at(kMethodFirst).enabled) << "the method is fixed";
   EXPECT_EQ(rig.host.dialogs().back().initial.at(kMinusHeader).text, "-FS Hz  ");
   EXPECT_EQ(rig.host.dialogs().back().initial.at(kGainList).selection, 2);
-  rig.host.scriptDialog("GAINBOX: 1202, 1200#0, OK");
+  rig.host.scriptDialog(Script("GAINBOX", {Click(kUnitBox), Pick(kGainList, 0), "OK"}));
   EXPECT_EQ(RunChannelSettingsDialog(s, 0, env, work, step), 1);
   EXPECT_TRUE(work.unitFlag);
 }

@@ -9,16 +9,22 @@
 
 #include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/template_style.h"
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/tests/support/calibration_rig.h"
 #include "common/parameter_block.h"
 #include "common/parameter_file/access_password.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
+#include "common/password_prompt/password_prompt.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/menu.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 class CommandDispatch : public ::testing::Test, public test::CalibrationRig {
  protected:
@@ -77,16 +83,17 @@ TEST_F(CommandDispatch, EachCommandRunsItsDialog) {
 
 TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
   lock();
-  for (ui::UINT command : {204u, 226u, 227u, 205u, 249u, 250u, 228u}) {
+  for (ui::UINT command : {kCmdChannelSettings, kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration,
+                           kCmdEuSettings, kCmdResetEu, kCmdNewPassword}) {
     SCOPED_TRACE(command);
-    rig.host.scriptDialog("PASSWORDBOX: 4500=wrong, OK");
+    rig.host.scriptDialog(Script("PASSWORDBOX", {Type(kPasswordEdit, "wrong"), "OK"}));
     EXPECT_TRUE(DispatchCommand(s, 0, command));
     EXPECT_EQ(rig.host.dialogs().back().name, "PASSWORDBOX");
   }
   EXPECT_EQ(rig.host.dialogs().size(), 7u) << "no command ran past a refused password";
   EXPECT_TRUE(rig.host.boxes().empty()) << "Reset EU asked nothing after the refusal";
 
-  rig.host.scriptDialog("PASSWORDBOX: 4500=ABC, OK");
+  rig.host.scriptDialog(Script("PASSWORDBOX", {Type(kPasswordEdit, "ABC"), "OK"}));
   rig.host.scriptDialog("LOWCALBOX: Cancel");
   EXPECT_TRUE(DispatchCommand(s, 0, 226));
   EXPECT_EQ(rig.host.dialogs().back().name, "LOWCALBOX");

@@ -14,6 +14,7 @@
 #include "acquisition/commands/window_copy.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/data_file/recording_file.h"
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
@@ -23,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/draw/dib.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
@@ -31,6 +33,9 @@
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 TEST(CompanionPrograms, AddOnArgumentsAreWordsOfTheKeyAndTheProgramsOwn) {
   struct Case {
@@ -279,7 +284,7 @@ TEST_F(CompanionCommands, UserAnnotationIsWrittenIntoTheOpenRecording) {
   s.recording.file = std::make_unique<RecordingFile>();
   ASSERT_EQ(s.recording.file->create(path, BuildFileHeader(s), RecordedAnnotations(s), env), 0);
   s.recording.state = 1;
-  rig.host.scriptDialog("USERANNOBOX: 2501=pump inlet, OK");
+  rig.host.scriptDialog(Script("USERANNOBOX", {Type(kAnnotationEdit, "pump inlet"), "OK"}));
   EXPECT_TRUE(DispatchCommand(s, 0, kCmdUserAnnotation));
   std::ifstream kvu(files / "RUN.KVU", std::ios::binary);
   const std::string block((std::istreambuf_iterator<char>(kvu)), std::istreambuf_iterator<char>());

@@ -14,7 +14,10 @@
 
 #include "acquisition/commands/display_mode_commands.h"
 #include "acquisition/device/parameter_settings.h"
+#include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
+#include "acquisition/display_dialogs/preference_dialogs.h"
+#include "acquisition/display_dialogs/scale_dialogs.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/program/state_queries.h"
 #include "acquisition/tests/support/live_window_rig.h"
@@ -22,9 +25,14 @@
 #include "common/parameter_file/parameter_file.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class DisplayCommands : public ::testing::Test, public test::LiveWindowRig {
  protected:
@@ -96,8 +104,8 @@ TEST_F(DisplayCommands, ScalingCommandsActOnTheSelectedChannelAndUndoTheLastChan
 
 TEST_F(DisplayCommands, LimitsAreTakenForEachChannelTheDialogStepsTo) {
   Select(0);
-  messages.host.scriptDialog("SCLLIMBOX: 1601=0, 1222");  // Next
-  messages.host.scriptDialog("SCLLIMBOX: 1600=5, 1601=-5, OK");
+  messages.host.scriptDialog(Script("SCLLIMBOX", {Type(kBottomLimitEdit, "0"), Click(kNextButton)}));
+  messages.host.scriptDialog(Script("SCLLIMBOX", {Type(kTopLimitEdit, "5"), Type(kBottomLimitEdit, "-5"), "OK"}));
   Run(kCmdLimits);
   EXPECT_EQ(NewDialogs(), (std::vector<std::string>{"SCLLIMBOX", "SCLLIMBOX"}));
   EXPECT_FLOAT_EQ(s->channels[0].displayScale, 2.0f);
@@ -141,7 +149,7 @@ TEST_F(DisplayCommands, ANewCompressionReachesTheProducerWithTheScansRestart) {
   cb.controlFlags = 0;
   s->scanStarted = true;
   s->settings.skipFactor = 4;
-  messages.host.scriptDialog("COMPRESSBOX: 2800=40, OK");
+  messages.host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "40"), "OK"}));
   Run(209);
   EXPECT_EQ(cb.compressionCode, 40 / 4 - 1);
   EXPECT_NE(cb.controlFlags & ControlFlag::RESTART, 0);
@@ -368,8 +376,9 @@ TEST_F(DisplayCommands, AnEditedUserPaletteComesBackAtTheNextStart) {
   const Case cases[] = {{"OK", 0, 7, false}, {"Apply, then OK", 3, 12, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string button = std::to_string(PaletteColourButton(c.row, c.colour));
-    messages.host.scriptDialog("PALETTEBOX: " + button + (c.applyFirst ? ", 2077, OK" : ", OK"));
+    const std::string button = Click(PaletteColourButton(c.row, c.colour));
+    messages.host.scriptDialog(c.applyFirst ? Script("PALETTEBOX", {button, Click(kPaletteApply), "OK"})
+                                            : Script("PALETTEBOX", {button, "OK"}));
     Run(kCmdUserPalette);
     const PaletteChoice shown = ChoiceOf(s->settings.palettes[2]);
     ParameterFileError error = ParameterFileError::none;

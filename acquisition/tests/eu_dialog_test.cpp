@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/dialogs/calibration_dialogs.h"
+#include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/calibration_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class EuDialogTest : public ::testing::Test, public test::CalibrationRig {
  protected:
@@ -18,8 +26,9 @@ class EuDialogTest : public ::testing::Test, public test::CalibrationRig {
 };
 
 TEST_F(EuDialogTest, TwoEditedRowsSetTheLineThePointsAndTheDisplayScale) {
-  rig.host.scriptDialog("EUCALBOX: expect 4100=5.0000, expect 4102=5.0000, expect 4000=.0000, expect 4002=.0000, "
-                        "4102=100, 4002=0, OK");
+  rig.host.scriptDialog(Script("EUCALBOX", {Expect(kHighLevel, "5.0000"), Expect(kHighValue, "5.0000"),
+                                            Expect(kLowLevel, ".0000"), Expect(kLowValue, ".0000"),
+                                            Type(kHighValue, "100"), Type(kLowValue, "0"), "OK"}));
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
   EXPECT_DOUBLE_EQ(record().calSlope, 100.0 / 8192);
   EXPECT_DOUBLE_EQ(record().calIntercept, 0);
@@ -33,7 +42,7 @@ TEST_F(EuDialogTest, TwoEditedRowsSetTheLineThePointsAndTheDisplayScale) {
 TEST_F(EuDialogTest, OnlyTheLowerValueAsksWhetherToChangeTheSlope) {
   rig.host.answerBox(ui::IDCANCEL);
   rig.host.answerBox(ui::IDOK);
-  rig.host.scriptDialog("EUCALBOX: 4002=1, OK, 4002=1, OK");
+  rig.host.scriptDialog(Script("EUCALBOX", {Type(kLowValue, "1"), "OK", Type(kLowValue, "1"), "OK"}));
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
   EXPECT_EQ(newBoxes(), std::vector<std::string>(2, "Click OK to change calibration slope and offset. To change only "
                                                      "offset click Cancel and then \"Set Offset\"."));
@@ -44,7 +53,8 @@ TEST_F(EuDialogTest, OnlyTheLowerValueAsksWhetherToChangeTheSlope) {
 TEST_F(EuDialogTest, EyedropperLevelsAndEqualRows) {
   sample = 8180;
   rig.host.answerBox(ui::IDNO);
-  rig.host.scriptDialog("EUCALBOX: 5502, expect 4100=4.9927, 4000=6, OK, 4000=4.9927, OK, Cancel");
+  rig.host.scriptDialog(Script("EUCALBOX", {Click(kEuUpperDropper), Expect(kHighLevel, "4.9927"), Type(kLowLevel, "6"),
+                                            "OK", Type(kLowLevel, "4.9927"), "OK", "Cancel"}));
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 0);
   EXPECT_EQ(newBoxes(), (std::vector<std::string>{"Input level is saturated.",
                                                   "Input level is outside A/D converter range. Continue anyway?",
@@ -54,11 +64,11 @@ TEST_F(EuDialogTest, EyedropperLevelsAndEqualRows) {
 }
 
 TEST_F(EuDialogTest, NextAndPreviousNameTheChannelToReopen) {
-  rig.host.scriptDialog("EUCALBOX: 1222");
+  rig.host.scriptDialog(Script("EUCALBOX", {Click(kNextButton)}));
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 0) << "nothing changed";
   EXPECT_EQ(step.channel, 2);
   EXPECT_EQ(step.direction, 1);
-  rig.host.scriptDialog("EUCALBOX: 4102=9, 1223");
+  rig.host.scriptDialog(Script("EUCALBOX", {Type(kHighValue, "9"), Click(kPreviousButton)}));
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
   EXPECT_EQ(step.channel, 0);
   EXPECT_EQ(rig.host.dialogs().back().initial.count(kUsePrevious), 0u) << "EUCALBOX without relative calibration";
@@ -69,9 +79,9 @@ TEST_F(EuDialogTest, NextAndPreviousNameTheChannelToReopen) {
 
 TEST_F(EuDialogTest, SetOffsetShiftsTheLine) {
   sample = 1000;  // 0.6104 V
-  rig.host.scriptDialog("EUCALBOX: 5510, 5510, OK");
-  rig.host.scriptDialog("OFFSETBOX: expect 5511=.6104, 4002=99, OK, Cancel");
-  rig.host.scriptDialog("OFFSETBOX: 4002=1.6104, OK");
+  rig.host.scriptDialog(Script("EUCALBOX", {Click(kEuSetOffset), Click(kEuSetOffset), "OK"}));
+  rig.host.scriptDialog(Script("OFFSETBOX", {Expect(kOffsetCurrent, ".6104"), Type(kLowValue, "99"), "OK", "Cancel"}));
+  rig.host.scriptDialog(Script("OFFSETBOX", {Type(kLowValue, "1.6104"), "OK"}));
   EXPECT_EQ(RunEuDialog(s, cal, 0, env, step), 1);
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Value is outside dynamic range."});
   const double offset = 1.6104 - 1000 * 10.0 / 16384;

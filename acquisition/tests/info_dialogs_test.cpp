@@ -10,10 +10,15 @@
 #include "acquisition/dialogs/dialog_strings.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
 
 class InfoDialogs : public ::testing::Test {
  protected:
@@ -75,7 +80,8 @@ TEST_F(InfoDialogs, AboutFieldsPerFamily) {
   AboutInfo info;
   info.groups = ClassifyDeviceLetter('0').groups;
   info.identity = id;
-  rig.host.scriptDialog("ABOUTBOX: expect 3501=Version 3.70, expect 3504=Serial #: 0123456789, OK");
+  rig.host.scriptDialog(
+      Script("ABOUTBOX", {Expect(kAboutVersion, "Version 3.70"), Expect(kAboutSerial, "Serial #: 0123456789"), "OK"}));
   EXPECT_EQ(RunAboutDialog(0, info, "/nonexistent/VORNA361.BMP"), 1);
   EXPECT_TRUE(rig.host.boxes().empty()) << "a missing logo is no error";
 }
@@ -95,7 +101,7 @@ TEST_F(InfoDialogs, PropertiesCopyExactBytesAndStepThroughChannels) {
   EXPECT_EQ(in.scanPosition, 1u);
 
   ChannelStep step;
-  rig.host.scriptDialog("PROPERTIESBOX: 5301, 1222");
+  rig.host.scriptDialog(Script("PROPERTIESBOX", {Click(kPropertiesToClipboard), Click(kNextButton)}));
   EXPECT_EQ(RunPropertiesDialog(0, in, s.enabled, step), -1);
   EXPECT_EQ(step.channel, 5);
   ASSERT_TRUE(ui::OpenClipboard(0));
@@ -112,7 +118,7 @@ TEST_F(InfoDialogs, PropertiesCopyExactBytesAndStepThroughChannels) {
   bytes.push_back(0);
   EXPECT_EQ(clip->bytes, bytes);
 
-  rig.host.scriptDialog("PROPERTIESBOX: 1223");
+  rig.host.scriptDialog(Script("PROPERTIESBOX", {Click(kPreviousButton)}));
   EXPECT_EQ(RunPropertiesDialog(0, in, s.enabled, step), -1);
   EXPECT_EQ(step.channel, 0);
   rig.host.scriptDialog("PROPERTIESBOX: Cancel");
@@ -120,7 +126,7 @@ TEST_F(InfoDialogs, PropertiesCopyExactBytesAndStepThroughChannels) {
   EXPECT_EQ(step.channel, -1);
 
   ui::SetClipboardHeldElsewhere(true);
-  rig.host.scriptDialog("PROPERTIESBOX: 5301, Cancel");
+  rig.host.scriptDialog(Script("PROPERTIESBOX", {Click(kPropertiesToClipboard), "Cancel"}));
   RunPropertiesDialog(0, in, s.enabled, step);
   ui::SetClipboardHeldElsewhere(false);
   EXPECT_EQ(rig.texts(), std::vector<std::string>{"Another window already has clipboard open."});

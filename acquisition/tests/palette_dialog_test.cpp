@@ -7,9 +7,15 @@
 #include "acquisition/tests/support/program_rig.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class PaletteDialog : public ::testing::Test {
  protected:
@@ -41,9 +47,11 @@ class PaletteDialog : public ::testing::Test {
 };
 
 TEST_F(PaletteDialog, DecrementWrapsAndOkWritesTheChangedColours) {
-  rig.host.scriptDialog("PALETTEBOX: expect 2070=0, 2072, expect 2070=15, 2071, expect 2070=0, 2071, "
-                        "expect 2070=1, " + std::to_string(PaletteColourButton(0, 3)) + ", " +
-                        std::to_string(PaletteColourButton(3, 10)) + ", OK");
+  rig.host.scriptDialog(Script("PALETTEBOX", {Expect(kPaletteNumberEdit, "0"), Click(kPaletteDecrement),
+                                             Expect(kPaletteNumberEdit, "15"), Click(kPaletteIncrement),
+                                             Expect(kPaletteNumberEdit, "0"), Click(kPaletteIncrement),
+                                             Expect(kPaletteNumberEdit, "1"), Click(PaletteColourButton(0, 3)),
+                                             Click(PaletteColourButton(3, 10)), "OK"}));
   const PaletteChoice start = ChoiceOf(table[1]);
   EXPECT_EQ(RunPaletteDialog(0, state), 1);
   const PaletteChoice expected{3, start.grid, start.second, 10};
@@ -59,14 +67,15 @@ TEST_F(PaletteDialog, DecrementWrapsAndOkWritesTheChangedColours) {
 }
 
 TEST_F(PaletteDialog, OkWithoutAChangeWritesNothing) {
-  rig.host.scriptDialog("PALETTEBOX: 2070=4, OK");
+  rig.host.scriptDialog(Script("PALETTEBOX", {Type(kPaletteNumberEdit, "4"), "OK"}));
   EXPECT_EQ(RunPaletteDialog(0, state), 1);
   EXPECT_EQ(state.number, 4u);
   EXPECT_EQ(kx::test::readBytes(path), before);
 }
 
 TEST_F(PaletteDialog, InvalidNumberIsRefused) {
-  rig.host.scriptDialog("PALETTEBOX: 2070=16, OK, 2070=x, 2077, Cancel");
+  rig.host.scriptDialog(Script("PALETTEBOX", {Type(kPaletteNumberEdit, "16"), "OK", Type(kPaletteNumberEdit, "x"),
+                                             Click(kPaletteApply), "Cancel"}));
   EXPECT_EQ(RunPaletteDialog(0, state), 1);  // nothing applied, number unchanged
   EXPECT_EQ(rig.newTexts(), (std::vector<std::string>{"Please enter a Palette # between 0 and 15.",
                                                       "Please enter a Palette # between 0 and 15."}));
@@ -75,7 +84,7 @@ TEST_F(PaletteDialog, InvalidNumberIsRefused) {
 }
 
 TEST_F(PaletteDialog, CancelAfterApplyRestoresTheStartPalette) {
-  rig.host.scriptDialog("PALETTEBOX: 2070=5, 2077, Cancel");
+  rig.host.scriptDialog(Script("PALETTEBOX", {Type(kPaletteNumberEdit, "5"), Click(kPaletteApply), "Cancel"}));
   EXPECT_EQ(RunPaletteDialog(0, state), 0);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].number, 5u);
@@ -86,7 +95,7 @@ TEST_F(PaletteDialog, CancelAfterApplyRestoresTheStartPalette) {
 
 TEST_F(PaletteDialog, AWriteFailureIsReportedWithThePath) {
   state.parameterFilePath = folder / "missing.bin";
-  rig.host.scriptDialog("PALETTEBOX: " + std::to_string(PaletteColourButton(1, 2)) + ", OK");
+  rig.host.scriptDialog(Script("PALETTEBOX", {Click(PaletteColourButton(1, 2)), "OK"}));
   EXPECT_EQ(RunPaletteDialog(0, state), 1);
   EXPECT_EQ(rig.newTexts(), (std::vector<std::string>{"Cannot open " + state.parameterFilePath + "."}));
 }

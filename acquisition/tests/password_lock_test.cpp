@@ -12,9 +12,18 @@
 #include "common/parameter_file/parameter_patch.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
+
+// New Password with both entries typed, then `buttons` ("OK", or "OK, Cancel" for a second round).
+std::string NewPassword(const std::string& entry, const std::string& verify, const std::string& buttons) {
+  return Script("NEWPASSWDBOX", {Type(kNewPasswordEdit, entry), Type(kVerifyPasswordEdit, verify), buttons});
+}
 
 class PasswordLock : public ::testing::Test {
  protected:
@@ -50,7 +59,7 @@ TEST_F(PasswordLock, NoPasswordShowsNoDialog) {
 }
 
 TEST_F(PasswordLock, SetAskInAnyCaseAndRemove) {
-  host.scriptDialog("NEWPASSWDBOX: 4600=Secret7, 4601=SECRET7, OK");
+  host.scriptDialog(NewPassword("Secret7", "SECRET7", "OK"));
   EXPECT_EQ(RunNewPasswordDialog(state, 0), 1);
   EXPECT_TRUE(storedInFile().isSet());
   EXPECT_TRUE(storedInFile().matches("secret7"));
@@ -58,21 +67,22 @@ TEST_F(PasswordLock, SetAskInAnyCaseAndRemove) {
   EXPECT_EQ(std::memcmp(state.parameterFile.block.accessPassword, storedInFile().bytes().data(), 8), 0);
 
   struct Ask {
-    const char* script;
+    const char* typed;
+    const char* button;
     int result;
   };
-  const Ask asks[] = {{"4500=sEcReT7, OK", 0}, {"4500=secret, OK", 1}, {"4500=, OK", 1}, {"4500=secret7, Cancel", 1}};
+  const Ask asks[] = {{"sEcReT7", "OK", 0}, {"secret", "OK", 1}, {"", "OK", 1}, {"secret7", "Cancel", 1}};
   for (const auto& a : asks) {
-    host.scriptDialog(std::string("PASSWORDBOX: ") + a.script);
-    EXPECT_EQ(AskPassword(state, 0), a.result) << a.script;
+    host.scriptDialog(Script("PASSWORDBOX", {Type(kPasswordEdit, a.typed), a.button}));
+    EXPECT_EQ(AskPassword(state, 0), a.result) << a.typed << " " << a.button;
     ASSERT_FALSE(host.dialogs().empty());
     EXPECT_EQ(host.dialogs().back().final.at(kPasswordEdit).text, "") << "the typed text is not kept";
   }
   EXPECT_TRUE(host.boxes().empty()) << "a wrong password closes the dialog without a message";
 
-  host.scriptDialog("PASSWORDBOX: 4500=SECRET7, OK");
+  host.scriptDialog(Script("PASSWORDBOX", {Type(kPasswordEdit, "SECRET7"), "OK"}));
   ASSERT_EQ(AskPassword(state, 0), 0);
-  host.scriptDialog("NEWPASSWDBOX: OK");
+  host.scriptDialog(Script("NEWPASSWDBOX", {"OK"}));
   EXPECT_EQ(RunNewPasswordDialog(state, 0), 1);
   EXPECT_FALSE(storedInFile().isSet()) << "nothing twice removes the lock for the next start";
   const auto before = host.dialogs().size();
@@ -81,18 +91,18 @@ TEST_F(PasswordLock, SetAskInAnyCaseAndRemove) {
 }
 
 TEST_F(PasswordLock, DifferentEntriesKeepTheOldPassword) {
-  host.scriptDialog("NEWPASSWDBOX: 4600=first, 4601=first, OK");
+  host.scriptDialog(NewPassword("first", "first", "OK"));
   ASSERT_EQ(RunNewPasswordDialog(state, 0), 1);
-  host.scriptDialog("NEWPASSWDBOX: 4600=second, 4601=secont, OK, Cancel");
+  host.scriptDialog(NewPassword("second", "secont", "OK, Cancel"));
   EXPECT_EQ(RunNewPasswordDialog(state, 0), 0);
   EXPECT_TRUE(storedInFile().matches("FIRST"));
-  host.scriptDialog("PASSWORDBOX: 4500=first, OK");
+  host.scriptDialog(Script("PASSWORDBOX", {Type(kPasswordEdit, "first"), "OK"}));
   EXPECT_EQ(AskPassword(state, 0), 0);
 }
 
 TEST_F(PasswordLock, AMissingParameterFileIsReported) {
   state.parameterFile.path = folder / "GONE.BIN";
-  host.scriptDialog("NEWPASSWDBOX: 4600=abc, 4601=abc, OK");
+  host.scriptDialog(NewPassword("abc", "abc", "OK"));
   EXPECT_EQ(RunNewPasswordDialog(state, 0), 1);
   EXPECT_EQ(rig.texts(), std::vector<std::string>{"Cannot open " + folder / "GONE.BIN" + "."});
   EXPECT_TRUE(storedPasswordOf(state.parameterFile.block).matches("ABC")) << "kept for this run";

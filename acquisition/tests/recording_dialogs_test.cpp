@@ -9,9 +9,15 @@
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class RecordingDialogs : public ::testing::Test {
  protected:
@@ -33,27 +39,34 @@ class RecordingDialogs : public ::testing::Test {
 TEST_F(RecordingDialogs, FileSizeFollowsTheTimeAndRefusesWhatDoesNotFit) {
   struct Case {
     const char* name;
-    const char* script;
+    std::vector<std::string> steps;
     std::uint64_t free;
     ui::INT_PTR result;
     std::uint32_t size;
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {"360 KB at 1000 S/s on 4 channels", "expect 2403=0:03:04, OK",
+      {"360 KB at 1000 S/s on 4 channels", {Expect(kFileSizeTimeEdit, "0:03:04"), "OK"},
        100'000'000, 1, 368640, {}},
-      {"a time sets the size", "2403=1:30, OK", 100'000'000, 1, 256 + 180000, {}},
-      {"a size sets the time", "2401=100, key:TAB, expect 2403=0:00:51, OK", 100'000'000, 1, 102400, {}},
+      {"a time sets the size", {Type(kFileSizeTimeEdit, "1:30"), "OK"}, 100'000'000, 1, 256 + 180000, {}},
+      {"a size sets the time",
+       {Type(kFileSizeEdit, "100"), "key:TAB", Expect(kFileSizeTimeEdit, "0:00:51"), "OK"},
+       100'000'000, 1, 102400, {}},
       // 4194305 KB wraps to 1024 bytes in 32 bits; it is refused, never taken as a small size.
-      {"oversized entry", "2401=4194305, OK, 2401=4194304, OK, 2401=20, OK", 100'000'000, 1, 20480,
+      {"oversized entry",
+       {Type(kFileSizeEdit, "4194305"), "OK", Type(kFileSizeEdit, "4194304"), "OK", Type(kFileSizeEdit, "20"), "OK"},
+       100'000'000, 1, 20480,
        {"Size must not exceed 4194303 KB.", "Size must not exceed 4194303 KB."}},
-      {"a time beyond the limit", "2403=999:0:0, key:TAB, expect 2401=4194303, Cancel", 100'000'000, 0, 368640,
+      {"a time beyond the limit",
+       {Type(kFileSizeTimeEdit, "999:0:0"), "key:TAB", Expect(kFileSizeEdit, "4194303"), "Cancel"},
+       100'000'000, 0, 368640,
        {"Size must not exceed 4194303 KB."}},
-      {"a time that is no time", "2403=abc, OK, 2403=, OK, Cancel", 100'000'000, 0, 368640,
+      {"a time that is no time", {Type(kFileSizeTimeEdit, "abc"), "OK", Type(kFileSizeTimeEdit, ""), "OK", "Cancel"},
+       100'000'000, 0, 368640,
        {"Invalid time, enter HH:MM:SS.", "Invalid time, enter HH:MM:SS."}},
-      {"too small for the header and one scan", "2401=0, OK, Cancel", 100'000'000, 0, 368640,
+      {"too small for the header and one scan", {Type(kFileSizeEdit, "0"), "OK", "Cancel"}, 100'000'000, 0, 368640,
        {"Size must be at least 1 KB."}},
-      {"not enough room", "OK, 2401=100, OK", 200'000, 1, 102400, {"Disk only has 195 KiloBytes available."}},
+      {"not enough room", {"OK", Type(kFileSizeEdit, "100"), "OK"}, 200'000, 1, 102400, {"Disk only has 195 KiloBytes available."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,7 +74,7 @@ TEST_F(RecordingDialogs, FileSizeFollowsTheTimeAndRefusesWhatDoesNotFit) {
     state.parameterFile.defaultFileSize = 368640;
     freeBytes = c.free;
     const std::size_t before = host.boxes().size();
-    host.scriptDialog(std::string("FILESIZEBOX: ") + c.script);
+    host.scriptDialog(Script("FILESIZEBOX", c.steps));
     EXPECT_EQ(RunFileSizeDialog(state, 0, setup), c.result);
     EXPECT_EQ(state.fileSizeBytes, c.size);
     if (c.result == 1) {
@@ -79,7 +92,8 @@ TEST_F(RecordingDialogs, AppendingCountsTheDataInTheFile) {
   setup.appendMode = true;
   setup.dataInFile = 4'000'000'000u;
   freeBytes = 1'000'000'000;
-  host.scriptDialog("FILESIZEBOX: expect 2400=Additional &Size in KiloBytes =, 2401=300000, OK, 2401=280000, OK");
+  host.scriptDialog(Script("FILESIZEBOX", {Expect(kFileSizeLabel, "Additional &Size in KiloBytes ="),
+                                          Type(kFileSizeEdit, "300000"), "OK", Type(kFileSizeEdit, "280000"), "OK"}));
   EXPECT_EQ(RunFileSizeDialog(state, 0, setup), 1);
   EXPECT_EQ(state.fileSizeBytes, 280000u * 1024);
   EXPECT_EQ(state.parameterFile.defaultFileSize, 368640u) << "appending keeps the default size";
@@ -93,21 +107,22 @@ TEST_F(RecordingDialogs, AnnotationsAreStoredIn32BytesPerChannel) {
   std::memcpy(table[3].data(), "next", 4);
   const std::string full(32, 'x');
   ChannelStep step;
-  host.scriptDialog("USERANNOBOX: expect 2500=3, 2501=" + full + "yyy, 1222");
+  host.scriptDialog(Script("USERANNOBOX", {Expect(kAnnotationChannelEdit, "3"), Type(kAnnotationEdit, full + "yyy"), Click(kNextButton)}));
   EXPECT_EQ(RunAnnotationDialog(state, 0, rules, 2, step), 1);
   EXPECT_EQ(std::string(table[2].data(), 32), full) << "32 characters, no terminator";
   EXPECT_EQ(std::string(table[3].data(), 4), "next") << "the next entry is untouched";
   EXPECT_EQ(step.channel, 3);
   EXPECT_EQ(step.direction, 1);
 
-  host.scriptDialog("USERANNOBOX: expect 2501=next, 2500=9, 2501=\xe9t\xe9, OK");
+  host.scriptDialog(Script("USERANNOBOX", {Expect(kAnnotationEdit, "next"), Type(kAnnotationChannelEdit, "9"),
+                                          Type(kAnnotationEdit, "\xe9t\xe9"), "OK"}));
   EXPECT_EQ(RunAnnotationDialog(state, 0, rules, 3, step), 1);
   EXPECT_EQ(std::vector<std::uint8_t>(table[8].begin(), table[8].begin() + 4),
             (std::vector<std::uint8_t>{0x82, 't', 0x82, 0})) << "stored in the OEM set";
   EXPECT_EQ(ShownAnnotation(table[8]), "\xe9t\xe9");
   EXPECT_EQ(step.channel, -1);
 
-  host.scriptDialog("USERANNOBOX: 2500=99, OK, Cancel");
+  host.scriptDialog(Script("USERANNOBOX", {Type(kAnnotationChannelEdit, "99"), "OK", "Cancel"}));
   EXPECT_EQ(RunAnnotationDialog(state, 0, rules, 0, step), 0);
   EXPECT_EQ(rig.texts(), (std::vector<std::string>{"Channel number is invalid.", "Channel number is invalid."}));
   EXPECT_FALSE(host.dialogs().back().initial.at(kPreviousButton).enabled) << "no enabled channel below 0";
@@ -116,11 +131,12 @@ TEST_F(RecordingDialogs, AnnotationsAreStoredIn32BytesPerChannel) {
 
 TEST_F(RecordingDialogs, EventCommentAndExitPrompt) {
   std::string comment = "old";
-  host.scriptDialog("EVTCMNTBOX: expect 2600=old, expect 2601=This comment will be applied when recording is started., 2600=" +
-                    std::string(45, 'c') + ", OK");
+  host.scriptDialog(Script("EVTCMNTBOX", {Expect(kEventCommentEdit, "old"),
+                                         Expect(kEventCommentNote, "This comment will be applied when recording is started."),
+                                         Type(kEventCommentEdit, std::string(45, 'c')), "OK"}));
   EXPECT_EQ(RunEventCommentDialog(0, comment, false), 1);
   EXPECT_EQ(comment, std::string(39, 'c'));
-  host.scriptDialog("EVTCMNTBOX: 2600=new, Cancel");
+  host.scriptDialog(Script("EVTCMNTBOX", {Type(kEventCommentEdit, "new"), "Cancel"}));
   EXPECT_EQ(RunEventCommentDialog(0, comment, true), 0);
   EXPECT_EQ(comment, std::string(39, 'c'));
 
@@ -139,7 +155,7 @@ TEST_F(RecordingDialogs, EventCommentAndExitPrompt) {
   EXPECT_EQ(closes, 2);
   EXPECT_EQ(broadcasts, 1);
   ExitSetup noFile;
-  host.scriptDialog("EXITSVBOX: expect 2900=Do you want to exit?, Cancel");
+  host.scriptDialog(Script("EXITSVBOX", {Expect(kExitText, "Do you want to exit?"), "Cancel"}));
   EXPECT_EQ(RunExitDialog(0, noFile), 0);
 }
 

@@ -11,16 +11,28 @@ TEST(DeviceGroups, LettersOfAGroupWorkAsZ) {
     std::uint8_t letter;
     std::uint8_t working, configured;
     bool standardStream, t0, series91x, usbText;
+    bool streamsOnItsOwn, channelsCommand;
+    std::uint32_t linkBits;
   };
   const Case cases[] = {
-      {'-', 'Z', '-', true, false, false, false}, {'6', 'Z', '6', true, false, false, false},
-      {'2', 'Z', '2', false, false, false, false}, {'3', 'Z', '3', false, false, false, false},
-      {'_', 'Z', '_', false, false, false, false}, {'0', 'Z', '0', true, true, false, false},
-      {':', 'Z', ':', true, true, false, false},   {'1', 'Z', '1', true, true, false, true},
-      {'7', 'Z', '7', true, true, false, true},    {'G', 'Z', 'G', true, false, true, false},
-      {'H', 'Z', 'G', true, false, true, false},   {'I', 'Z', 'I', true, false, true, false},
-      {'F', 'F', 'F', false, false, false, false}, {'d', 'd', 'd', false, false, false, false},
-      {'Z', 'Z', 'Z', false, false, false, false}, {0x14, 0x14, 0x14, false, false, false, false},
+      {'-', 'Z', '-', true, false, false, false, false, true, 20},
+      {'6', 'Z', '6', true, false, false, false, false, true, 20},
+      {'2', 'Z', '2', false, false, false, false, false, true, 20},
+      {'3', 'Z', '3', false, false, false, false, false, true, 20},
+      {'_', 'Z', '_', false, false, false, false, false, true, 20},
+      {'0', 'Z', '0', true, true, false, false, false, true, 20},
+      {':', 'Z', ':', true, true, false, false, false, true, 20},
+      {'1', 'Z', '1', true, true, false, true, false, true, 20},
+      {'7', 'Z', '7', true, true, false, true, false, true, 20},
+      {'G', 'Z', 'G', true, false, true, false, false, true, 20},
+      {'H', 'Z', 'G', true, false, true, false, false, true, 20},
+      {'I', 'Z', 'I', true, false, true, false, false, true, 20},
+      {'F', 'F', 'F', false, false, false, false, true, true, 20},
+      {'d', 'd', 'd', false, false, false, false, true, true, 20},
+      {'Z', 'Z', 'Z', false, false, false, false, false, true, 20},
+      {'P', 'P', 'P', false, false, false, false, false, false, 24},
+      {0x14, 0x14, 0x14, false, false, false, false, false, false, 32},
+      {0x1E, 0x1E, 0x1E, false, false, false, false, false, false, 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
@@ -31,6 +43,9 @@ TEST(DeviceGroups, LettersOfAGroupWorkAsZ) {
     EXPECT_EQ(d.groups.t0Protocol, c.t0);
     EXPECT_EQ(d.groups.series91x, c.series91x);
     EXPECT_EQ(d.groups.usbTextList, c.usbText);
+    EXPECT_EQ(StreamsOnItsOwn(d.configuredLetter), c.streamsOnItsOwn);
+    EXPECT_EQ(TakesChannelsCommand(d.workingLetter), c.channelsCommand);
+    EXPECT_EQ(LinkBitsPerSample(d.configuredLetter), c.linkBits);
   }
   EXPECT_TRUE(ClassifyDeviceLetter('7').groups.usb7);
   EXPECT_TRUE(ClassifyDeviceLetter('2').featureFlagA);

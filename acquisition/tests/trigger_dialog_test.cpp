@@ -8,10 +8,16 @@
 
 #include "acquisition/program/program_state.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class TriggerDialog : public ::testing::Test {
  protected:
@@ -39,7 +45,9 @@ class TriggerDialog : public ::testing::Test {
 
 TEST_F(TriggerDialog, SetLevelWritesTheChannelSlopeAndEraseBar) {
   header.triggerLevelWord = 0x1000;  // count 1024: 1.25 V
-  rig.host.scriptDialog("OSCILLTRIGBOX: expect 3001=1, expect 3002=1.250 Volt, 3001=3, 3004, 3006, 3007");
+  rig.host.scriptDialog(Script("OSCILLTRIGBOX", {Expect(kTriggerChannelEdit, "1"), Expect(kTriggerLevelText, "1.250 Volt"),
+                                                Type(kTriggerChannelEdit, "3"), Click(kTriggerFalling),
+                                                Click(kTriggerEraseBar), Click(kTriggerSetLevel)}));
   EXPECT_EQ(RunTriggerDialog(0, in, header, setLevel), 1);
   EXPECT_TRUE(setLevel);
   const TriggerSettings s = ReadTriggerSettings(header);
@@ -52,7 +60,9 @@ TEST_F(TriggerDialog, SetLevelWritesTheChannelSlopeAndEraseBar) {
 }
 
 TEST_F(TriggerDialog, ChannelWarningsAndFreeRun) {
-  rig.host.scriptDialog("OSCILLTRIGBOX: 3001=x, 3001=y, 3001=2, 3005, 3001=3, Cancel");
+  rig.host.scriptDialog(Script("OSCILLTRIGBOX", {Type(kTriggerChannelEdit, "x"), Type(kTriggerChannelEdit, "y"),
+                                                Type(kTriggerChannelEdit, "2"), Click(kTriggerFreeRun),
+                                                Type(kTriggerChannelEdit, "3"), "Cancel"}));
   const DataFileHeader before = header;
   EXPECT_EQ(RunTriggerDialog(0, in, header, setLevel), 0);
   EXPECT_EQ(rig.newTexts(), (std::vector<std::string>{"Channel number is invalid.", "Channel number is invalid.",
@@ -63,7 +73,8 @@ TEST_F(TriggerDialog, ChannelWarningsAndFreeRun) {
 
 TEST_F(TriggerDialog, PointsAfterTriggerInTriggeredStorage) {
   in.mode = kTriggeredStorageMode;
-  rig.host.scriptDialog("TRIGSTORAGEBOX: expect 3010=0, 3010=-5, OK, 3010=70000, OK");
+  rig.host.scriptDialog(Script("TRIGSTORAGEBOX", {Expect(kTriggerPointsEdit, "0"), Type(kTriggerPointsEdit, "-5"), "OK",
+                                                 Type(kTriggerPointsEdit, "70000"), "OK"}));
   EXPECT_EQ(RunTriggerDialog(0, in, header, setLevel), 1);
   EXPECT_FALSE(setLevel);
   EXPECT_EQ(rig.newTexts(), (std::vector<std::string>{"Value is illegal."}));

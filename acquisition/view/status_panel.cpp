@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "acquisition/control/channel_keyboard.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/display/display_modes.h"
 #include "acquisition/program/state_queries.h"
 #include "acquisition/view/program_display.h"
@@ -46,7 +47,7 @@ bool StoringMarkShown(const ProgramState& s) {
 
 bool ListsChannels(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
-  return s.configuredLetter == 'F' || s.configuredLetter == 'd' ||
+  return StreamsOnItsOwn(s.configuredLetter) ||
          (s.device.workingLetter() == 'Z' && !g.t0Protocol && !g.series91x);
 }
 

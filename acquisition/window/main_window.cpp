@@ -8,6 +8,7 @@
 #include "acquisition/commands/companion_programs.h"
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/device/device_groups.h"
 #include "acquisition/device/usb_lookup.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/help.h"
@@ -320,7 +321,7 @@ void ShutDown(ProgramState& s) {
     // bound, or has ended, does not hold the shutdown up.
     HoldKivrelMutex(s);
     const std::uint8_t letter = s.configuredLetter;
-    const bool streamFamily = letter == 'F' || letter == 'd';
+    const bool streamFamily = StreamsOnItsOwn(letter);
     if (letter == 'd') SendCommCommand(s, CommandByte::STOP_FD);
     if (streamFamily) SendCommCommand(s, CommandByte::ACKNOWLEDGE_FAILURE);
     s.buffers->withdrawScreenBuffer();

@@ -12,6 +12,7 @@
 #include "addons/framework/doc_view.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/host/scripted_host.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -19,6 +20,10 @@
 
 namespace addons {
 namespace {
+
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class TextDocument : public Document {
  public:
@@ -184,11 +189,12 @@ TEST(FrameToolBars, DockFloatHideAndShowCommandStates) {
 }
 
 TEST_F(FrameTest, DataExchangeRefusesABadFieldAndKeepsTheDialogOpen) {
+  constexpr int kCountEdit = 10, kValueEdit = 11, kNameEdit = 12;
   ui::RegisterDialogTemplate({"FRAMETESTBOX", "Fields", ui::RECT{0, 0, 200, 80},
                               ui::DWORD{ui::WS_POPUP} | ui::WS_CAPTION,
-                              {{10, "Edit", "", ui::RECT{4, 4, 100, 16}, ui::WS_VISIBLE, 0},
-                               {11, "Edit", "", ui::RECT{4, 20, 100, 32}, ui::WS_VISIBLE, 0},
-                               {12, "Edit", "", ui::RECT{4, 36, 100, 48}, ui::WS_VISIBLE, 0},
+                              {{kCountEdit, "Edit", "", ui::RECT{4, 4, 100, 16}, ui::WS_VISIBLE, 0},
+                               {kValueEdit, "Edit", "", ui::RECT{4, 20, 100, 32}, ui::WS_VISIBLE, 0},
+                               {kNameEdit, "Edit", "", ui::RECT{4, 36, 100, 48}, ui::WS_VISIBLE, 0},
                                {ui::IDOK, "Button", "OK", ui::RECT{4, 56, 50, 70}, ui::WS_VISIBLE, 0}}});
   int n = 5;
   double v = 1.5;
@@ -197,11 +203,14 @@ TEST_F(FrameTest, DataExchangeRefusesABadFieldAndKeepsTheDialogOpen) {
   d.templateName = "FRAMETESTBOX";
   d.caption = "Fields";
   d.exchange = [&](DataExchange& dx) {
-    dx.integer(10, n, 1, 9);
-    dx.number(11, v);
-    dx.text(12, t, 3);
+    dx.integer(kCountEdit, n, 1, 9);
+    dx.number(kValueEdit, v);
+    dx.text(kNameEdit, t, 3);
   };
-  host_.scriptDialog("FRAMETESTBOX: expect 11=1.5, 10=12, OK, 10=7, 11=x, OK, 11=-2e1, 12=abcd, OK, 12=xyz, OK");
+  host_.scriptDialog(Script("FRAMETESTBOX", {Expect(kValueEdit, "1.5"), Type(kCountEdit, "12"), "OK",
+                                             Type(kCountEdit, "7"), Type(kValueEdit, "x"), "OK",
+                                             Type(kValueEdit, "-2e1"), Type(kNameEdit, "abcd"), "OK",
+                                             Type(kNameEdit, "xyz"), "OK"}));
   EXPECT_EQ(RunDataDialog(d, 0), ui::IDOK);
   ASSERT_EQ(host_.boxes().size(), 3u);
   EXPECT_EQ(host_.boxes()[0].request.text, IntegerRangeMessage(1, 9));

@@ -14,6 +14,7 @@
 #include "platform/syscalls.h"
 #include "sim/testing/port_folder.h"
 #include "ui/host/scripted_host.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/process_messages.h"
 
 namespace kx::dm {
@@ -236,8 +237,16 @@ TEST_F(ComPortTest, CloseReturnsWhileDataIsInFlight) {
   EXPECT_EQ(deliveries, 1);
   // Opened again and closed from outside a callback, with the owner not taking deliveries.
   comm_.ReceiveCallBack = nullptr;
+  ui::ProcessMessages();  // leaves no notice of the first session in the queue
   comm_.Open();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Data is in flight once the event thread has read bytes and posted its notice, untaken.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  ui::MSG notice{};
+  bool inFlight = false;
+  while (!(inFlight = ui::PeekMessage(&notice, 0, ui::WM_USER, 0x7FFF, ui::PM_NOREMOVE)) &&
+         Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(inFlight);
   const auto before = Clock::now();
   comm_.Close();
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace ui::test {
 
@@ -17,7 +18,7 @@ inline std::string Pick(int id, int index) { return std::to_string(id) + "#" + s
 inline std::string Expect(int id, const std::string& text) { return "expect " + Type(id, text); }
 
 // The script of dialog `name`: its steps in order ("OK" and "Cancel" as they are).
-inline std::string Script(const std::string& name, std::initializer_list<std::string> steps) {
+inline std::string Script(const std::string& name, const std::vector<std::string>& steps) {
   std::string script = name + ":";
   const char* separator = " ";
   for (const std::string& step : steps) {
@@ -25,6 +26,9 @@ inline std::string Script(const std::string& name, std::initializer_list<std::st
     separator = ", ";
   }
   return script;
+}
+inline std::string Script(const std::string& name, std::initializer_list<std::string> steps) {
+  return Script(name, std::vector<std::string>(steps));
 }
 
 }  // namespace ui::test
