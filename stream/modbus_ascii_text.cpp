@@ -39,7 +39,8 @@ std::string ModbusAsciiFrame(uint8_t address, std::string_view text) {
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
     sum = static_cast<uint8_t>(sum + std::max<int32_t>(HexValue(text, i, 2), 0));
   }
-  std::string frame = ":" + Hex2(address);
+  std::string frame(1, ':');
+  frame.append(Hex2(address));
   frame.append(text);
   frame += Hex2(static_cast<uint8_t>(-sum));
   frame += "\r\n";

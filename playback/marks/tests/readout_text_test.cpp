@@ -66,8 +66,9 @@ TEST_F(ReadoutText, StatusLineFieldsStandInTheirColumns) {
   in.timeField = 3;
   const std::string line = StatusLineText(in);
   //                 0    5          16      24         35      43    49   54
-  EXPECT_EQ(line, std::string("MxMn        off SEC(TBF)       off SEC(TM)   off %EOF ") +
-                      "T: 0.80 SEC/DIV      " + std::string(19, ' '));
+  EXPECT_EQ(line, std::string("MxMn        off SEC(TBF)       off SEC(TM)   off %EOF ")
+                      .append("T: 0.80 SEC/DIV      ")
+                      .append(19, ' '));
   in.dataCursorOn = false;
   EXPECT_EQ(StatusLineText(in).substr(0, 5), "BASE ");
   in.dataCursorOn = true;
@@ -84,7 +85,7 @@ TEST_F(ReadoutText, StatusLineFieldsStandInTheirColumns) {
   EXPECT_EQ(started.substr(54), "S: 09-13-20 12:26:40 T: 200.00 mS /DIV    ");
   in.timeField = 0;
   in.time.fractionalSeconds = true;
-  EXPECT_EQ(StatusLineText(in).substr(54, 29), std::string(28, ' ') + "T");
+  EXPECT_EQ(StatusLineText(in).substr(54, 29), std::string(28, ' ').append("T"));
 }
 
 TEST_F(ReadoutText, LiveAndMarkerValues) {
