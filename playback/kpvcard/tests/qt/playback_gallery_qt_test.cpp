@@ -124,6 +124,14 @@ TEST_F(PlaybackGalleryQt, EveryDialogShowsAsLaidOut) {
   palette.chosen = PaletteChoice{15, 0, 4, 1};
   gallery.showDialog([&] { RunUserPaletteDialog(w, palette); });
 
+  RegisterExportDialogs();
+  ExportJob job;
+  job.eventMarksShown = true;
+  const std::string rate = "Sample rate = 10 Hz";
+  const CursorTimeText cursorTime = [] { return std::string("09-13-20 12:26:50"); };
+  gallery.showDialog([&] { AsystDialog(w, job, rate, cursorTime); });
+  SpreadsheetMemory sheet;
+  gallery.showDialog([&] { SpreadsheetDialog(w, job, rate, 2, sheet, cursorTime); });
   gallery.showDialog([&] { AskStoredPassword(StoredPassword::fromEntry("SECRET"), w); });
   // The modeless windows: the Engineering Unit Settings and the card edition's search box.
   OpenEuSettingsDialog(program, w, 0);
@@ -137,7 +145,6 @@ TEST_F(PlaybackGalleryQt, EveryDialogShowsAsLaidOut) {
     gallery.showWindow(searching.window(), "SEARCHINGBOX");
   }
   // The rest as laid out.
-  RegisterExportDialogs();
   RegisterFileDialogResources();
   RegisterGoTimeDialog();
   RegisterRangeDialog();
