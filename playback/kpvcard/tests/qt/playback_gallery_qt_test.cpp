@@ -1,11 +1,11 @@
 // The playback program's dialog gallery under the Qt host (offscreen): the program's window on a
 // recording, and every dialog template of the playback program and its card edition shown over
 // it, saved as a PNG (kept where KX_KEEP_PICTURES names a folder) and checked: no cut text, no
-// control cut by the window's edge, no blank owner-drawn control. The dialogs a command or a
-// dialog routine opens are shown by it, with their own procedure and the texts it fills in; the
-// templates no routine here can open alone (the dialog a dialog's button opens, a progress box,
-// the extra controls of the file dialogs) are shown as laid out, with a procedure that only
-// ends them.
+// control cut by the window's edge, no blank owner-drawn control, no controls over each other.
+// The dialogs a command or a dialog routine opens are shown by it, with their own procedure and
+// the texts it fills in; the templates no routine here can open alone (a progress box, a comment
+// asked during a print job, the extra controls of the file dialogs) are shown as laid out, with a
+// procedure that only ends them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,6 +33,7 @@
 #include "ui/qt/qt_host.h"
 #include "ui/qt/testing/dialog_gallery.h"
 #include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -98,6 +99,13 @@ TEST_F(PlaybackGalleryQt, EveryDialogShowsAsLaidOut) {
   gallery.showDialog([&] { RunTwoPointDialog(program, w, 0, false, 100); });
   gallery.showDialog([&] { RunTwoPointDialog(program, w, 0, true, 100); });
   gallery.showDialog([&] { RunFixedDialog(program, w, 0); });
+  // With both calibrator points taken, each two-point dialog shows the other point too.
+  if (program.calibration.points.empty()) program.calibration.points.resize(1);
+  program.calibration.points[0].lowCount = 0;
+  program.calibration.points[0].highCount = 4096;
+  program.calibration.points[0].highValue = 2.5;
+  gallery.showDialog([&] { RunTwoPointDialog(program, w, 0, false, 100); });
+  gallery.showDialog([&] { RunTwoPointDialog(program, w, 0, true, 100); });
   gallery.showDialog([&] { AskToSaveChanges(program, w, SavePrompt::switchFile, 0); });
   gallery.showDialog([&] { AskToSaveChanges(program, w, SavePrompt::exit, 0); });
   std::string comment = "Furnace run";
@@ -137,6 +145,10 @@ TEST_F(PlaybackGalleryQt, EveryDialogShowsAsLaidOut) {
   OpenEuSettingsDialog(program, w, 0);
   ASSERT_NE(program.engineeringDialog, 0u);
   gallery.showWindow(program.engineeringDialog, "EUCALBOX");
+  gallery.showDialog([&] {
+    ui::SendMessage(program.engineeringDialog, ui::WM_COMMAND, ui::MAKEWPARAM(kEuSetOffset, ui::BN_CLICKED),
+                    static_cast<ui::LPARAM>(ui::GetDlgItem(program.engineeringDialog, kEuSetOffset)));
+  });
   ui::DestroyWindow(program.engineeringDialog);
   card::RegisterCardDialogs();
   {
