@@ -23,7 +23,7 @@ using namespace ui;
 
 // The address entry both address dialogs share.
 std::vector<DialogItemTemplate> addressItems() {
-  std::vector<DialogItemTemplate> items = {{-1, "Static", "Enter Remote IP Address", RECT{8, 6, 150, 16}, WS_VISIBLE, 0}};
+  std::vector<DialogItemTemplate> items = {{-1, "Static", "Enter Remote IP Address", RECT{8, 6, 126, 16}, WS_VISIBLE, 0}};
   for (int i = 0; i < 4; ++i) {
     const int left = 8 + 30 * i;
     items.push_back({kOctet1 + i, "Edit", "", RECT{left, 18, left + 22, 30}, kTabStop | WS_BORDER | ES_NUMBER, 3});

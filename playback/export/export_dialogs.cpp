@@ -58,7 +58,9 @@ void RegisterExportDialogs() {
   for (int i = 0; i < 5; ++i)
     sheet.items.push_back({kSheetFirstBox + i, "Button", boxes[i], ui::RECT{6 + 96 * (i % 3), 54 + 12 * (i / 3), 98 + 96 * (i % 3), 64 + 12 * (i / 3)}, kBox});
   sheet.items.push_back({kSheetDateTimeBox, "Button", "Date and Time", ui::RECT{198, 66, 294, 76}, kBox});
-  sheet.items.push_back({kSheetMarkChannel, "Edit", "", ui::RECT{6, 82, 40, 94}, kEdit});
+  // The channel whose event marks the sheet lists.
+  sheet.items.push_back({-1, "Static", "Channel", ui::RECT{6, 84, 40, 94}, ui::WS_VISIBLE});
+  sheet.items.push_back({kSheetMarkChannel, "Edit", "", ui::RECT{42, 82, 76, 94}, kEdit});
   sheet.items.push_back({ui::IDOK, "Button", "OK", ui::RECT{180, 100, 230, 114},
                          ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP} | ui::BS_DEFPUSHBUTTON});
   sheet.items.push_back({ui::IDCANCEL, "Button", "Cancel", ui::RECT{240, 100, 294, 114}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}});

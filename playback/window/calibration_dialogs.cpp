@@ -22,15 +22,17 @@ constexpr int kValueChars = 15, kTagChars = 6;
 constexpr ui::DWORD kTab = ui::DWORD{ui::WS_VISIBLE} | ui::WS_TABSTOP;
 constexpr ui::DWORD kEdit = kTab | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
 
-// One calibrator row at `top`: edit fields when `editable`, else texts.
+// One calibrator row at `top`: edit fields when `editable`, else texts. Every text of the row
+// stands on the line of the text inside an edit field, two units below the field's top.
 void AddRow(std::vector<ui::DialogItemTemplate>& items, int row, const char* label, int top, bool editable) {
   const ui::DWORD field = editable ? kEdit : ui::DWORD{ui::WS_VISIBLE};
   const char* kind = editable ? "Edit" : "Static";
-  items.push_back({-1, "Static", label, ui::RECT{6, top, 70, top + 10}, ui::WS_VISIBLE});
-  items.push_back({row, kind, "", ui::RECT{72, top, 132, top + 12}, field});
+  const int fieldTop = editable ? top : top + 2;
+  items.push_back({-1, "Static", label, ui::RECT{6, top + 2, 70, top + 12}, ui::WS_VISIBLE});
+  items.push_back({row, kind, "", ui::RECT{72, fieldTop, 132, top + 12}, field});
   items.push_back({row + 1, "Static", "", ui::RECT{134, top + 2, 160, top + 12}, ui::WS_VISIBLE});
-  items.push_back({row + 2, kind, "", ui::RECT{164, top, 228, top + 12}, field});
-  items.push_back({row + 3, kind, "", ui::RECT{232, top, 266, top + 12}, field});
+  items.push_back({row + 2, kind, "", ui::RECT{164, fieldTop, 228, top + 12}, field});
+  items.push_back({row + 3, kind, "", ui::RECT{232, fieldTop, 266, top + 12}, field});
 }
 
 void RegisterTwoPointTemplates() {

@@ -60,27 +60,27 @@ void RegisterDacTemplate() {
   constexpr ui::DWORD kTab = ui::DWORD{ui::WS_VISIBLE} | ui::WS_TABSTOP;
   constexpr ui::DWORD kEdit = kTab | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
   const auto label = [](const char* text, int top) {
-    return ui::DialogItemTemplate{-1, "Static", text, ui::RECT{6, top, 100, top + 10}, ui::WS_VISIBLE};
+    return ui::DialogItemTemplate{-1, "Static", text, ui::RECT{6, top, 114, top + 10}, ui::WS_VISIBLE};
   };
   const auto value = [](int id, int top) {
-    return ui::DialogItemTemplate{id, "Static", "", ui::RECT{104, top, 185, top + 10}, ui::WS_VISIBLE};
+    return ui::DialogItemTemplate{id, "Static", "", ui::RECT{118, top, 206, top + 10}, ui::WS_VISIBLE};
   };
   const auto button = [&](int id, const char* text, int x, int y, ui::DWORD extra = 0) {
-    return ui::DialogItemTemplate{id, "Button", text, ui::RECT{x, y, x + 58, y + 13}, kTab | extra};
+    return ui::DialogItemTemplate{id, "Button", text, ui::RECT{x, y, x + 66, y + 13}, kTab | extra};
   };
   ui::RegisterDialogTemplate(ui::DialogTemplate{
-      "DACOUTBOX", "DAC Playback", ui::RECT{0, 0, 191, 138}, ui::DialogTemplate{}.style,
-      {label("Playback Speed &Ratio =", 6), {kRatio, "Edit", "", ui::RECT{104, 4, 160, 15}, kEdit},
-       label("Playback Channel &Number =", 19), {kChannel, "Edit", "", ui::RECT{104, 17, 130, 28}, kEdit},
+      "DACOUTBOX", "DAC Playback", ui::RECT{0, 0, 212, 138}, ui::DialogTemplate{}.style,
+      {label("Playback Speed &Ratio =", 6), {kRatio, "Edit", "", ui::RECT{118, 4, 174, 15}, kEdit},
+       label("Playback Channel &Number =", 19), {kChannel, "Edit", "", ui::RECT{118, 17, 144, 28}, kEdit},
        label("Acquisition Rate / Channel =", 32), value(kAcqRate, 32),
        label("Playback Rate / Channel =", 43), value(kPlayRate, 43),
        label("Starting TBF =", 54), value(kStartTime, 54),
        label("Status =", 65), value(kStatus, 65),
        label("Gaps =", 76), value(kGaps, 76),
-       button(kStart, "Start/Resume", 4, 89, ui::BS_DEFPUSHBUTTON), button(kPause, "&Pause", 66, 89),
-       button(kAbort, "&Abort", 128, 89), button(kClear, "&Clear Marks", 4, 105),
-       button(kMarkUp, "Mark &Up", 66, 105), button(kMarkDown, "Mark &Down", 128, 105),
-       button(kAbortGo, "Abort and &Go", 4, 121), button(kExit, "E&xit DAC Playback", 66, 121)}});
+       button(kStart, "Start/Resume", 4, 89, ui::BS_DEFPUSHBUTTON), button(kPause, "&Pause", 72, 89),
+       button(kAbort, "&Abort", 140, 89), button(kClear, "&Clear Marks", 4, 105),
+       button(kMarkUp, "Mark &Up", 72, 105), button(kMarkDown, "Mark &Down", 140, 105),
+       button(kAbortGo, "Abort and &Go", 4, 121), button(kExit, "E&xit DAC Playback", 72, 121)}});
 }
 
 bool NtPlatform() {

@@ -61,8 +61,8 @@ void RegisterTemplates() {
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{75, 56, 125, 70}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
   ui::RegisterDialogTemplate(ui::DialogTemplate{
       "HARDCOPYCOMMENT", "Hard Copy Comment", ui::RECT{0, 0, 330, 50}, ui::DialogTemplate{}.style,
-      {{0, "Static", "Hard Copy Comment =", ui::RECT{6, 8, 80, 18}, ui::WS_VISIBLE},
-       {kCommentField, "Edit", "", ui::RECT{82, 6, 324, 18}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER}},
+      {{0, "Static", "Hard Copy Comment =", ui::RECT{6, 8, 92, 18}, ui::WS_VISIBLE},
+       {kCommentField, "Edit", "", ui::RECT{94, 6, 324, 18}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER}},
        {ui::IDOK, "Button", "OK", ui::RECT{110, 28, 160, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_DEFPUSHBUTTON}},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{170, 28, 220, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
 }

@@ -23,7 +23,7 @@ namespace kx::pb {
 namespace {
 
 constexpr int kList = 4201, kToClipboard = 4204;
-constexpr int kTabStopUnits = 88;
+constexpr int kTabStopUnits = 104;
 
 void RegisterTemplate() {
   if (ui::FindDialogTemplate("SETTINGSBOX")) return;

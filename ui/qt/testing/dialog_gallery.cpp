@@ -124,10 +124,18 @@ std::vector<Finding> CheckWindow(QtHost& host, HWND window, const std::string& n
   std::vector<Finding> out;
   RECT client{};
   GetClientRect(window, &client);
+  std::vector<std::pair<std::string, QWidget*>> placed;  // the controls seen so far
   for (HWND child : GetChildren(window)) {
     QWidget* w = host.widgetOf(child);
     if (!w || !w->isVisibleTo(w->window())) continue;
     const std::string where = name + " control " + std::to_string(GetDlgCtrlID(child));
+    // Two controls on top of each other (a group box frames others and is left out).
+    if (!qobject_cast<QGroupBox*>(w)) {
+      for (const auto& [other, o] : placed)
+        if (w->geometry().intersects(o->geometry()))
+          out.push_back({where, "overlaps " + other});
+      placed.push_back({"control " + std::to_string(GetDlgCtrlID(child)), w});
+    }
     // A control the window's client area cuts (one wholly outside it is kept out of sight).
     const QRect inside(client.left, client.top, client.width(), client.height());
     if (w->geometry().intersects(inside) && !inside.contains(w->geometry()))

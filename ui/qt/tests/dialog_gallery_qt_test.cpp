@@ -1,6 +1,7 @@
 // The dialog gallery's checks find what a user would see wrong, and only that: a dialog with a
 // cut label, a cut button caption, a tab-stop list whose field overflows its column, and an
-// owner-drawn button its procedure leaves blank and a button the dialog's edge cuts, beside
+// owner-drawn button its procedure leaves blank, a button the dialog's edge cuts and a label laid
+// over another, beside
 // controls that are all right (one wholly outside the dialog is kept out of sight on purpose).
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace ui {
 namespace {
 
-enum : int { kFits = 10, kCut, kWrapped, kCutButton, kFitButton, kList, kPainted, kBlank, kEdge, kAway };
+enum : int { kFits = 10, kCut, kWrapped, kCutButton, kFitButton, kList, kPainted, kBlank, kEdge, kAway, kOverlap, kFrame };
 
 void RegisterGalleryTemplate() {
   constexpr DWORD shown = WS_VISIBLE;
@@ -32,7 +33,9 @@ void RegisterGalleryTemplate() {
         {kPainted, "Button", "", RECT{8, 116, 28, 130}, shown | BS_OWNERDRAW, 0},
         {kBlank, "Button", "", RECT{32, 116, 52, 130}, shown | BS_OWNERDRAW, 0},
         {kEdge, "Button", "Close", RECT{180, 140, 216, 156}, shown, 0},
-        {kAway, "Button", "Save", RECT{180, 160, 216, 174}, shown, 0}}});
+        {kAway, "Button", "Save", RECT{180, 160, 216, 174}, shown, 0},
+        {kOverlap, "Static", "Rate", RECT{40, 8, 70, 18}, shown, 0},
+        {kFrame, "Button", "Marks", RECT{4, 112, 60, 134}, shown | BS_GROUPBOX, 0}}});
 }
 
 INT_PTR GalleryProc(HWND d, UINT msg, WPARAM, LPARAM l) {
@@ -71,11 +74,17 @@ TEST(DialogGalleryQt, FindsCutTextsMisalignedColumnsAndBlankOwnerDrawnControls) 
   std::set<std::string> where;
   for (const auto& f : findings) where.insert(f.window);
   const auto control = [](int id) { return "GALLERYBOX control " + std::to_string(id); };
-  EXPECT_EQ(where, (std::set<std::string>{control(kCut), control(kCutButton), control(kList), control(kBlank), control(kEdge)}));
+  EXPECT_EQ(where, (std::set<std::string>{control(kCut), control(kCutButton), control(kList), control(kBlank), control(kEdge),
+                                          control(kOverlap)}));
   // The overflowing row is the one named.
   bool rowNamed = false;
   for (const auto& f : findings) rowNamed |= f.window == control(kList) && f.what.find("row 2") != std::string::npos;
   EXPECT_TRUE(rowNamed);
+  // The label laid over another is named with the one under it; the group box framing the
+  // owner-drawn buttons is not an overlap.
+  bool overlapNamed = false;
+  for (const auto& f : findings) overlapNamed |= f.window == control(kOverlap) && f.what == "overlaps control " + std::to_string(kFits);
+  EXPECT_TRUE(overlapNamed);
   // Without KX_KEEP_PICTURES the pictures go with the gallery.
   if (!std::getenv("KX_KEEP_PICTURES")) {
     EXPECT_FALSE(std::filesystem::exists(folder));
