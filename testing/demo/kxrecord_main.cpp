@@ -20,6 +20,7 @@
 
 #include "acquisition/tests/support/instrument_setup.h"
 #include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "platform/dynamic_library.h"
@@ -93,9 +94,11 @@ class StartedProgram {
 int Run(int seconds) {
   const std::uint8_t family = '-';
   const auto profile = kx::sim::profileFor(family);
-  const int port = 80 + plat::GetCurrentProcessId() % 10;
-  kx::sim::PortRunner instrument(port, *profile);
-  if (!instrument.ok()) return Fail("cannot create the simulated port COM" + std::to_string(port));
+  // Another run or a test may hold a simulated port: the first free one from this process's own on.
+  std::optional<kx::sim::PortRunner> runner;
+  const int port = kx::testing::RunOnFreePort(runner, 80 + plat::GetCurrentProcessId() % 10, *profile);
+  if (port < 0) return Fail("cannot create a simulated COM port");
+  kx::sim::PortRunner& instrument = *runner;
   // The instrument sends its whole rate at 4800 baud (two bytes of ten bits a sample: 240 samples
   // per second, 120 scans of 2 channels), and the parameter file gives the program that rate, so
   // that the file's time axis is the one the samples were taken on.

@@ -20,6 +20,7 @@
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/sim_port.h"
 #include "platform/ticks.h"
 #include "platform/tests/support/child_process.h"
 #include "playback/file/data_file_open.h"
@@ -92,6 +93,11 @@ TEST_F(RealRoad, ARecordingOfTheAcquisitionProgramReadsBackScanForScan) {
   const char* bin = std::getenv("KX_BIN_DIR");
   const fs::path recorder = fs::path(bin && *bin ? bin : plat::ProgramFolder()) / "kxrecord";
   if (!fs::exists(recorder)) GTEST_SKIP() << "kxrecord is not built here";
+  // The simulated ports the recorder starts its search from are held, as another run's or test's
+  // may be: it records on a free one.
+  std::vector<plat::SimulatedPort> held;
+  for (int port = 80; port < 90; ++port)
+    if (plat::SimulatedPort taken = plat::CreateSimulatedPort(port); taken.valid()) held.push_back(std::move(taken));
   plat::SpawnOptions options = kxtest::attachedChild();
   options.workingDir = fs::current_path().string();
   const auto run = kxtest::spawnTiedToTest({recorder.string(), "3"}, options);
@@ -135,8 +141,14 @@ TEST_F(RealRoad, ARecordingOfTheAcquisitionProgramReadsBackScanForScan) {
     if (e < -static_cast<std::int64_t>(expected.scans.size())) comment = CommentText(file, e);
   EXPECT_EQ(comment, "demo comment");
   for (unsigned c = 0; c < expected.annotations.size(); ++c) EXPECT_EQ(ChannelAnnotation(file, c), expected.annotations[c]);
+  // Scan 0 lies at the arm, which the recording's first mark stamps: the file was created before
+  // it, so its start time may be a second or more earlier.
+  ASSERT_FALSE(expected.marks.empty());
+  ASSERT_EQ(expected.marks[0].scan, 0u);
+  ASSERT_TRUE(expected.marks[0].stamp);
+  EXPECT_LE(expected.startTime + *expected.marks[0].stamp, expected.stopTime);
   TimePositions positions(file);
-  EXPECT_EQ(positions.SampleToTime(0) >> 32, expected.startTime);
+  EXPECT_EQ(positions.SampleToTime(0) >> 32, expected.startTime + *expected.marks[0].stamp);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
@@ -207,8 +219,13 @@ TEST_F(RealRoad, ARecordingWhoseProgramWasKilledOpensWithItsSideFiles) {
   for (std::int32_t e : file.markImage)
     if (RefersToSideFileText(e, SizeOf(folder / "RUN1.KVN"))) comment = CommentText(file, e);
   EXPECT_EQ(comment, "demo comment") << SideFilesText(folder);
+  // Scan 0 lies at the arm: the first entries are the start mark at scan 0 and its stamp, the
+  // seconds from the file's creation to the arm.
+  ASSERT_GE(file.markImage.size(), 2u);
+  ASSERT_EQ(file.markImage[0], 0);
+  ASSERT_GE(file.markImage[1], 0);
   TimePositions positions(file);
-  EXPECT_EQ(positions.SampleToTime(0) >> 32, file.startTime());
+  EXPECT_EQ(positions.SampleToTime(0) >> 32, file.startTime() + static_cast<std::uint32_t>(file.markImage[1]));
 }
 
 }  // namespace
