@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "testing/server/acquisition_double.h"
+#include "testing/server/server_session.h"
 #include "common/command_byte.h"
 #include "platform/process.h"
 #include "platform/termination_signals.h"
@@ -101,10 +102,11 @@ int Run(const std::string& familyName, int seconds) {
   if (!profile || !BinaryFamily(*profile)) {
     return Fail("unknown family '" + familyName + "'; choose one of: " + FamilyList());
   }
-  const int port = 90 + plat::GetCurrentProcessId() % 10;
-
-  kx::sim::PortRunner instrument(port, *profile);
-  if (!instrument.ok()) return Fail("cannot create the simulated port COM" + std::to_string(port));
+  // Another run or a test may hold a simulated port: the first free one from this process's own on.
+  std::optional<kx::sim::PortRunner> runner;
+  const int port = kx::testing::RunOnFreePort(runner, 90 + plat::GetCurrentProcessId() % 10, *profile);
+  if (port < 0) return Fail("cannot create a simulated COM port");
+  kx::sim::PortRunner& instrument = *runner;
   instrument.with([](kx::sim::Instrument& i) { i.setScanRate(20); });
   std::printf("simulated %s (family '%c') on %s\n", profile->model, *code, instrument.portName().c_str());
 
