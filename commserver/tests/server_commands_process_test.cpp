@@ -193,10 +193,18 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
   ASSERT_EQ(session.begin(setup), "");
   const auto stored = [&] { return Position(session.cb()) / 2; };
   ASSERT_TRUE(session.acq().start(kLong));
-  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kRunScans - 1; })) << "all but the last scan";
+  // Short of the mark, the message tells a start that failed (the command byte's failure bit, the
+  // instrument not scanning) from scans lost on the way (fewer stored than the instrument sent).
+  const auto state = [&] {
+    return ::testing::Message() << "command byte " << int{session.cb().commandByte} << ", instrument "
+                                << (session.sim([](sim::Instrument& i) { return i.scanning(); }) ? "scanning" : "stopped")
+                                << ", scans sent " << session.scansEmitted() << ", stored " << stored()
+                                << ", gaps " << session.cb().gapCount;
+  };
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kRunScans - 1; })) << "all but the last scan; " << state();
   ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
   ASSERT_TRUE(session.acq().start(kLong));
-  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 2 * kRunScans - 2; }));
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 2 * kRunScans - 2; })) << state();
 
   const std::vector<int16_t> samples = session.samplesSoFar();
   for (uint64_t k = 0; k < 2 * kRunScans - 2; ++k) {

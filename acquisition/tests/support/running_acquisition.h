@@ -24,6 +24,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/file.h"
 #include "platform/folders.h"
+#include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
 #include "platform/shared_memory.h"
@@ -302,7 +303,12 @@ class RunningAcquisition {
         << ReadText(boxRecord());
   }
   void exit() {
-    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+    // A post that fails says why: the program's end (and its exit code), or the bus's error.
+    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0))
+        << "error " << plat::GetLastError() << "; the program "
+        << (plat::IsProcessAlive(*program_) ? std::string("runs")
+                                            : "ended with " + std::to_string(plat::GetExitCodeProcess(*program_)))
+        << "\n" << ReadText(boxRecord());
     ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
   }
