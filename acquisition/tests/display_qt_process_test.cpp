@@ -58,6 +58,13 @@ TEST(LiveDisplayQt, EachChannelScrollsInItsStrip) {
   std::optional<sim::PortRunner> runner;
   const int port = kx::testing::RunOnFreePort(runner, kx::testing::SessionPort(10), *sim::profileFor('-'));
   ASSERT_GT(port, 0);
+  runner->with([](sim::Instrument& i) {
+    // Two plot widths of scans soon: at the set-up's own 120 scans/s they take about 12 s. The
+    // checks are on the traces drawn, which need no particular rate.
+    i.setScanRate(2000);
+    i.setLinePaced(false);
+    return 0;
+  });
   const kx::testing::InstanceFolder instance = kx::testing::PrepareInstance(port, false);
   const std::string code(instance.code.text());
   // The real compressor fills the screen buffer; the disk writer is a stand-in that ends at once.

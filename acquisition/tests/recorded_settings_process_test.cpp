@@ -102,12 +102,14 @@ TEST_F(RecordedSettings, EveryDefaultHeaderIsRecordedAsTheProgramShowsItAndOpens
       p.setFileSize("400");
       if (unattended) p.setOptions({"-A"});
       ASSERT_NO_FATAL_FAILURE(p.start());
+      // The header is what is checked: two scans of the widest channel table (4) are enough.
+      constexpr std::uint64_t kSamples = 8;
       if (unattended) {
         ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-        ASSERT_NO_FATAL_FAILURE(p.waitStored(400));
+        ASSERT_NO_FATAL_FAILURE(p.waitStored(kSamples));
       } else {
-        ASSERT_NO_FATAL_FAILURE(recordThroughMenu(p, 400));
+        ASSERT_NO_FATAL_FAILURE(recordThroughMenu(p, kSamples));
       }
       const std::string shown = p.publishedHeader();
       ASSERT_EQ(shown.size(), 110u);

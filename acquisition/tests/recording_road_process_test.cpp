@@ -69,7 +69,9 @@ class RecordingRoad : public ::testing::Test {
     port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(9), *sim::profileFor(letter()));
     ASSERT_GT(port_, 0);
     runner_->with([](sim::Instrument& i) {
-      i.setScanRate(4000);
+      // Above what the road carries (about 5600 scans/s here), so that the ring wraps as fast as
+      // the programs take the scans in; the stream backs up in the port, no scan is dropped.
+      i.setScanRate(12000);
       i.setLinePaced(false);  // ring wraps soon: the tests need many scans, not the line's pace
       for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
       return 0;

@@ -114,8 +114,9 @@ class SlaveProbe {
 // script host, with its working folder `work`.
 class RunningAcquisition {
  public:
-  // `scanRate`: scans per second of the simulated instrument.
-  RunningAcquisition(int slot, const std::string& work, std::uint32_t scanRate = 4000) : work_(work) {
+  // `scanRate`: scans per second of the simulated instrument; the default is above what the road
+  // takes in (about 5600 scans/s), so that waits for ring wraps last no longer than the road needs.
+  RunningAcquisition(int slot, const std::string& work, std::uint32_t scanRate = 12000) : work_(work) {
     port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(slot), *sim::profileFor('-'));
     if (port_ <= 0) return;
     runner_->with([scanRate](sim::Instrument& i) {
