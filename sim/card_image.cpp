@@ -55,45 +55,45 @@ uint32_t clustersFor(uint32_t bytes, uint32_t clusterSize) {
 
 }  // namespace
 
-int16_t GeneratedSample(const CardRecordingSpec& spec, unsigned c, uint32_t k) {
-  if (spec.markerChannel && c + 1 == spec.channels) return 0;
+int16_t GeneratedSample(const CardRecordingSpec& recording, unsigned c, uint32_t k) {
+  if (recording.markerChannel && c + 1 == recording.channels) return 0;
   return static_cast<int16_t>(waveformValue(defaultWaveform(c + 1), k) & ~3);
 }
 
-std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& spec) {
+std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& recording) {
   CardRecordingHeader h{};
-  h.fixed.channelCount = static_cast<uint16_t>(spec.channels);
+  h.fixed.channelCount = static_cast<uint16_t>(recording.channels);
   h.fixed.rateDivisor = 1;
   h.fixed.channelTableOffset = kChannelTableOffset;
   h.fixed.channelRecordSize = kChannelRecordSize;
   h.fixed.headerSize = kCardHeaderSize;
-  h.fixed.dataBytes = spec.scans * spec.channels * 2;
+  h.fixed.dataBytes = recording.scans * recording.channels * 2;
   h.fixed.screenFormat = 1;
   h.fixed.slotsAndGrid = 1;
-  h.fixed.stripCount = static_cast<uint8_t>(std::clamp(spec.channels, 1u, 16u));
+  h.fixed.stripCount = static_cast<uint8_t>(std::clamp(recording.channels, 1u, 16u));
   h.fixed.compressionSetting = 1;
-  h.fixed.sampleInterval = spec.interval;
-  h.fixed.startTime = spec.startTime;
-  h.fixed.stopTime = spec.stopTime;
-  h.fixed.displayOptions2 = spec.recordingState & kCardStateMask;
-  setCardWritePosition(h, spec.writePosition.value_or(spec.scans));
-  for (unsigned c = 0; c < spec.channels && c < kCardChannelRecords; ++c) {
+  h.fixed.sampleInterval = recording.interval;
+  h.fixed.startTime = recording.startTime;
+  h.fixed.stopTime = recording.stopTime;
+  h.fixed.displayOptions2 = recording.recordingState & kCardStateMask;
+  setCardWritePosition(h, recording.writePosition.value_or(recording.scans));
+  for (unsigned c = 0; c < recording.channels && c < kCardChannelRecords; ++c) {
     ChannelRecord& r = h.channels[c];
     r.displayScale = kDefaultDisplayScale;
     r.calSlope = kDefaultCalSlope;
     std::memcpy(r.unitTag, kDefaultUnitTag, 4);
     r.physicalChannel = static_cast<uint8_t>(c + 1);
   }
-  if (spec.markerChannel && spec.channels >= 1) h.channels[spec.channels - 1].physicalChannel = kEventMarkerChannel;
+  if (recording.markerChannel && recording.channels >= 1) h.channels[recording.channels - 1].physicalChannel = kEventMarkerChannel;
   h.countRangeBlock[36] = 0x8000;
   h.endMark = HEADER_END_MARK;
 
   std::vector<uint8_t> bytes(CARD_HEADER_BYTES + h.fixed.dataBytes);
   recordToBytes(h, std::span<uint8_t>(bytes));
   size_t at = CARD_HEADER_BYTES;
-  for (uint32_t k = 0; k < spec.scans; ++k)
-    for (unsigned c = 0; c < spec.channels; ++c, at += 2)
-      storeLe<int16_t>(bytes, at, GeneratedSample(spec, c, k));
+  for (uint32_t k = 0; k < recording.scans; ++k)
+    for (unsigned c = 0; c < recording.channels; ++c, at += 2)
+      storeLe<int16_t>(bytes, at, GeneratedSample(recording, c, k));
   return bytes;
 }
 

@@ -25,9 +25,9 @@ struct CardRecordingSpec {
   uint8_t recordingState = 0;  // header byte 65 bits 6-7
   std::optional<uint32_t> writePosition{};  // default: scans (a circular recording's oldest scan)
 };
-std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& spec);
+std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& recording);
 // The sample word of channel index c at scan k in a generated recording.
-int16_t GeneratedSample(const CardRecordingSpec& spec, unsigned c, uint32_t k);
+int16_t GeneratedSample(const CardRecordingSpec& recording, unsigned c, uint32_t k);
 
 struct CardFile {
   std::string name;       // up to 8 characters

@@ -367,7 +367,7 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
       break;
     case kFormatHardCopy:
       if (file.newHeader) break;
-      // The hard copy of an older-layout file (its display and calibration blocks) is not built.
+      // An older-layout file gets no hard copy of its own layout: the copy is refused.
       MessageByIdWithText(job.owner, PbString::cannotWrite, job.outputPath);
       return 1;
     default:

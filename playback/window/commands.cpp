@@ -350,11 +350,6 @@ int About(PlaybackProgram&, ui::HWND window, ui::UINT) {
   return 0;
 }
 
-// The commands whose work is not part of this program yet: they answer so.
-int NotAvailable(PlaybackProgram&, ui::HWND window, ui::UINT) {
-  CommandNotAvailable(window);
-  return 0;
-}
 
 int Calibration(PlaybackProgram& p, ui::HWND window, ui::UINT command) { return CalibrationCommand(p, window, command); }
 
@@ -491,7 +486,7 @@ const CommandEntry* FindCommand(ui::UINT id) {
 CommandRoute RouteOfCommand(ui::UINT id) {
   const CommandEntry* e = FindCommand(id);
   if (!e) return CommandRoute::Unknown;
-  return e->handler == NotAvailable ? CommandRoute::NotAvailable : CommandRoute::Handled;
+  return CommandRoute::Handled;
 }
 
 AutoscrollStep StepAutoscroll(int state, int interval, int direction) {

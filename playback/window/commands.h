@@ -1,7 +1,7 @@
 // DoMenuCommand: one table names, for every id of the menu and the ids without items, what
 // carries it out: opening files (Open, the three Open Next commands), Exit, Sync, the screen
 // formats, the display toggles and cursor moves, scaling of the selected strip, autoscroll and the
-// follow flag. The commands whose work is not built answer that they are not available.
+// follow flag, and the commands of the other parts of the program (their own files).
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@
 namespace kx::pb {
 
 // 1 after a command that opened a file, else 0. An id outside the table changes nothing.
-enum class CommandRoute { Handled, NotAvailable, Unknown };
+enum class CommandRoute { Handled, Unknown };
 // Where DoMenuCommand sends an id.
 CommandRoute RouteOfCommand(ui::UINT id);
 

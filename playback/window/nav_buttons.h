@@ -14,24 +14,23 @@ void MoveDefaultButton(ui::HWND dialog, int from, int to);
 // Shows `after` where `before` was shown.
 void ApplyNavButtons(ui::HWND dialog, const NavButtons& before, const NavButtons& after);
 
+// The channel index after Next (step 1) or Previous (-1) over channels 0..N-1, with the pseudo
+// channel's index N before channel 0 when strip 1 shows it; the index itself at either end.
+int StepChannelIndex(int index, int step, int N, bool pseudoShown);
+
 // Next and Previous (button `id`): the adjacent channel of 0..n-1, if there is one, shown by
 // `show(step)`. False for the other buttons.
 template <class Show>
 bool StepNavChannel(int id, int& channel, int n, Show show) {
-  if (id == kNextButtonId) {
-    if (channel + 1 < n) ++channel, show(1);
-    return true;
+  if (id != kNextButtonId && id != kPreviousButtonId) return false;
+  const int step = id == kNextButtonId ? 1 : -1;
+  const int next = StepChannelIndex(channel, step, n, false);
+  if (next != channel) {
+    channel = next;
+    show(step);
   }
-  if (id == kPreviousButtonId) {
-    if (channel > 0) --channel, show(-1);
-    return true;
-  }
-  return false;
+  return true;
 }
-
-// The channel index after Next (step 1) or Previous (-1) over channels 0..N-1, with the pseudo
-// channel's index N before channel 0 when strip 1 shows it; the index itself at either end.
-int StepChannelIndex(int index, int step, int N, bool pseudoShown);
 
 // The OK, Next, Previous and Cancel buttons of a per-channel dialog that applies its entries
 // (`apply`: false when a refusal keeps the dialog as it is) before OK, Next and Previous; after

@@ -54,9 +54,4 @@ void RegisterPlaybackWindowStrings() {
   ui::RegisterStrings(kTexts);
 }
 
-void CommandNotAvailable(ui::HWND owner) {
-  ui::MessageBox(owner, "This command is not available in this version.", kPlaybackCaption,
-                 ui::MB_OK | ui::MB_ICONINFORMATION);
-}
-
 }  // namespace kx::pb

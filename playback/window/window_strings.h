@@ -26,7 +26,4 @@ inline constexpr PbString kStrNoWindowsFolder = static_cast<PbString>(430);
 // Adds the file layer's and the window layer's texts to the process's string table.
 void RegisterPlaybackWindowStrings();
 
-// The box of a command whose part of the program is not built yet.
-void CommandNotAvailable(ui::HWND owner);
-
 }  // namespace kx::pb

@@ -3,7 +3,6 @@
 // Left speed up, slow down and stop.
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "playback/window/commands.h"
 #include "playback/window/menu_template.h"
@@ -15,13 +14,12 @@ namespace kx::pb::test {
 namespace {
 
 constexpr ui::UINT kWithoutItems[] = {120, 935, 936, 940, 941};
-constexpr char kNotAvailable[] = "This command is not available in this version.";
 
 TEST(CommandTable, EveryIdOfTheMenuAndTheIdsWithoutItemsHaveAnEntry) {
   const std::vector<ui::UINT> menu = PlaybackMenuCommands();
   ASSERT_GT(menu.size(), 120u) << "the whole menu bar";
-  for (ui::UINT id : menu) EXPECT_NE(RouteOfCommand(id), CommandRoute::Unknown) << "menu id " << id;
-  for (ui::UINT id : kWithoutItems) EXPECT_NE(RouteOfCommand(id), CommandRoute::Unknown) << "id " << id;
+  for (ui::UINT id : menu) EXPECT_EQ(RouteOfCommand(id), CommandRoute::Handled) << "menu id " << id;
+  for (ui::UINT id : kWithoutItems) EXPECT_EQ(RouteOfCommand(id), CommandRoute::Handled) << "id " << id;
   // Numbers between the commands and the help contexts of shared topics are no commands.
   for (ui::UINT id : {0u, 104u, 116u, 302u, 906u, 908u, 925u, 939u, 999u, 1107u})
     EXPECT_EQ(RouteOfCommand(id), CommandRoute::Unknown) << "id " << id;
@@ -52,19 +50,10 @@ TEST(CommandTable, AutoscrollSpeedsUpSlowsDownAndStops) {
 
 class CommandDispatch : public WindowRig {};
 
-TEST_F(CommandDispatch, CommandsNotBuiltAnswerSoAndStrayIdsChangeNothing) {
+TEST_F(CommandDispatch, AStrayIdChangesNothing) {
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
-  std::set<ui::UINT> ids(kWithoutItems, kWithoutItems + std::size(kWithoutItems));
-  for (ui::UINT id : PlaybackMenuCommands()) ids.insert(id);
-  for (ui::UINT id : ids) {
-    if (RouteOfCommand(id) != CommandRoute::NotAvailable) continue;
-    const std::size_t before = host.boxes().size();
-    EXPECT_EQ(DoMenuCommand(p(), window, id), 0) << id;
-    ASSERT_EQ(host.boxes().size(), before + 1) << "id " << id << " answers with one box";
-    EXPECT_EQ(LastBox(), kNotAvailable) << id;
-  }
   const std::size_t before = host.boxes().size();
   EXPECT_EQ(DoMenuCommand(p(), window, 999), 0);
   EXPECT_EQ(host.boxes().size(), before);
@@ -90,7 +79,6 @@ TEST_F(CommandDispatch, TheFileEditViewScalingOptionsAndAboutCommandsAreCarriedO
     EXPECT_EQ(RouteOfCommand(id), CommandRoute::Handled) << id;
     // Their dialogs are cancelled here.
     EXPECT_EQ(DoMenuCommand(p(), window, id), 0) << id;
-    for (const std::string& text : BoxTexts()) EXPECT_NE(text, kNotAvailable) << id;
   }
   EXPECT_TRUE(p().fileOpen);
 }
