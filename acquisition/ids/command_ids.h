@@ -54,6 +54,19 @@ inline constexpr ui::UINT kCmdEuSettings = 249;
 inline constexpr ui::UINT kCmdEngineeringUnitSettings = kCmdEuSettings;
 inline constexpr ui::UINT kCmdResetEu = 250;
 
+// The option switches each of these commands toggles (the command table's toggles).
+inline constexpr ui::UINT kCmdBeepOnGap = 217;
+inline constexpr ui::UINT kCmdFrameRate = 218;
+inline constexpr ui::UINT kCmdOpenNewFileOnFull = 222;
+inline constexpr ui::UINT kCmdRecordNextFileOnFull = 223;
+inline constexpr ui::UINT kCmdAlarmOnTrigger = 229;
+inline constexpr ui::UINT kCmdWriteThrough = 232;
+inline constexpr ui::UINT kCmdBroadcastSync = 233;
+inline constexpr ui::UINT kCmdExitOnFull = 234;
+inline constexpr ui::UINT kCmdGridsEarly = 251;
+inline constexpr ui::UINT kCmdFastScroll = 1071;
+inline constexpr ui::UINT kCmdBeepOnFileFull = 1073;
+
 // Channels and palettes.
 inline constexpr ui::UINT kCmdAssignChannel = 301;
 inline constexpr ui::UINT kCmdNextPalette = 305;
@@ -72,6 +85,8 @@ inline constexpr ui::UINT kCmdShowDynamicRange = 503;
 inline constexpr ui::UINT kCmdShrink = 505;
 inline constexpr ui::UINT kCmdInvert = 506;
 inline constexpr ui::UINT kCmdWaveformDown1 = 507;
+inline constexpr ui::UINT kCmdWaveformDown10 = 508;
+inline constexpr ui::UINT kCmdWaveformUp1 = 509;
 inline constexpr ui::UINT kCmdWaveformUp10 = 510;
 inline constexpr ui::UINT kCmdAnalogPlot = 511;
 inline constexpr ui::UINT kCmdDigitalPlot = 512;

@@ -14,7 +14,8 @@ using namespace ui;
 constexpr std::initializer_list<UINT> kWaveformCommands = {kCmdAssignChannel, kCmdAssignRange};
 constexpr std::initializer_list<UINT> kChannelCommands = {
     kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu,
-    kCmdLimits, kCmdDivision, kCmdGrow, kCmdShrink, kCmdWaveformDown1, 508, 509, kCmdWaveformUp10,
+    kCmdLimits, kCmdDivision, kCmdGrow, kCmdShrink, kCmdWaveformDown1, kCmdWaveformDown10, kCmdWaveformUp1,
+    kCmdWaveformUp10,
     kCmdShowDynamicRange, kCmdInvert, kCmdChannelProperties};
 
 UINT EnableFlag(std::uint8_t grayed) { return grayed ? MF_GRAYED : MF_ENABLED; }

@@ -26,18 +26,18 @@ namespace {
 
 using S = AcquisitionSwitches;
 constexpr OptionToggle kToggles[] = {
-    {1071, &S::fastScroll, 0, false},
-    {222, &S::openNewFileOnFull, 0, false},
-    {1073, &S::beepOnFileFull, 0, false},
-    {217, &S::beepOnGap, 0, false},
-    {218, &S::frameRate, 0, false},
-    {223, &S::recordNextFileOnFull, 0, false},
-    {229, &S::alarmOnTrigger, 0, false},
-    {234, nullptr, AcquisitionFlag::exitOnFull, false},
-    {233, nullptr, AcquisitionFlag::broadcastSync, false},
-    {232, nullptr, AcquisitionFlag::writeThrough, false},
+    {kCmdFastScroll, &S::fastScroll, 0, false},
+    {kCmdOpenNewFileOnFull, &S::openNewFileOnFull, 0, false},
+    {kCmdBeepOnFileFull, &S::beepOnFileFull, 0, false},
+    {kCmdBeepOnGap, &S::beepOnGap, 0, false},
+    {kCmdFrameRate, &S::frameRate, 0, false},
+    {kCmdRecordNextFileOnFull, &S::recordNextFileOnFull, 0, false},
+    {kCmdAlarmOnTrigger, &S::alarmOnTrigger, 0, false},
+    {kCmdExitOnFull, nullptr, AcquisitionFlag::exitOnFull, false},
+    {kCmdBroadcastSync, nullptr, AcquisitionFlag::broadcastSync, false},
+    {kCmdWriteThrough, nullptr, AcquisitionFlag::writeThrough, false},
     {kCmdAllowRelativeCalibration, nullptr, AcquisitionFlag::allowRelativeCalibration, false},
-    {251, nullptr, AcquisitionFlag::gridsEarly, false},
+    {kCmdGridsEarly, nullptr, AcquisitionFlag::gridsEarly, false},
     {kCmdUsbOption1, nullptr, AcquisitionFlag::resetCountOnNewFile, true},
     {kCmdUsbOption2, nullptr, AcquisitionFlag::resetCountOnManualRecord, true},
 };
@@ -76,7 +76,7 @@ std::vector<ui::ACCEL> CommandAccelerators() {
       key(FCONTROL, 'O', kCmdOpen),
       key(FCONTROL, 'R', kCmdRecord),
       key(FCONTROL, 'T', kCmdStop),
-      key(FCONTROL, 'Z', 201),                      // Undo
+      key(FCONTROL, 'Z', kCmdUndo),
       key(FCONTROL, 'C', kCmdCopy),
       key(0, ui::VK_F9, kCmdLowCalibration),
       key(0, ui::VK_F11, kCmdHighCalibration),
