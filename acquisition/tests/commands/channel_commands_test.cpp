@@ -123,8 +123,8 @@ TEST_F(ChannelCommands, KeyboardFocusAssignmentAndRanges) {
       {kCmdAssignChannel, "6", {0, 5, 2, 3}, 5},
       {kCmdAssignChannel, "0", {0, -1, 2, 3}, -1},  // base 1: '0' on a slot below the channel count empties it
       {kCmdAssignRange, "5", {3, 4, 5, 6}, 4},      // the focused waveform shows channel 5, the others around it
-      {309, "", {7, 0, 1, 2}, 0},                   // forward wraps past the last enabled channel
-      {310, "", {3, 4, 5, 6}, 4},
+      {kCmdForwardRange, "", {7, 0, 1, 2}, 0},      // forward wraps past the last enabled channel
+      {kCmdBackwardRange, "", {3, 4, 5, 6}, 4},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.command);
@@ -176,8 +176,8 @@ TEST_F(ChannelKeysOnTheWindow, TheDisplayShowsTheNewChannelsAfterTheKeys) {
       {"assign channel", "1", kCmdAssignChannel, "3", {2, 1}},
       {"assign '0' empties the slot", "2", kCmdAssignChannel, "0", {0, -1}},
       {"assign range", "1", kCmdAssignRange, "2", {1, 2}},
-      {"forward range", "1", 309, "", {2, 0}},
-      {"backward range", "1", 310, "", {1, 2}},
+      {"forward range", "1", kCmdForwardRange, "", {2, 0}},
+      {"backward range", "1", kCmdBackwardRange, "", {1, 2}},
       {"typed list removes the first channel", "1", kCmdChannels, "-1\rX", {1, 2}},
   };
   for (const Case& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(ChannelCommands, RateDialogsSetTheDivisorsAndTheScanInterval) {
     const char* name;
     std::uint8_t letter;
     ui::UINT command;
-    const char* script;
+    std::string script;
     std::uint16_t rateDivisor;      // header after
     double scansPerSecond;          // 1 / sampleInterval after
     std::uint16_t minimumDivisor;   // settings.sampleRateDivisor after
@@ -233,12 +233,14 @@ TEST_F(ChannelCommands, RateDialogsSetTheDivisorsAndTheScanInterval) {
   };
   const Case cases[] = {
       // 9600 baud, 20 bits a sample: 480 per second at divisor 1; 100 asked: divisor 5 gives 96.
-      {"sample rate", '-', 202, "SAMPLERATEBOX: 2702=100, OK", 5, 48, 1, 480},
-      {"sample rate unchanged", '-', 202, "SAMPLERATEBOX: OK", 1, 240, 1, 480},
+      {"sample rate", '-', kCmdSampleRate, Script("SAMPLERATEBOX", {Type(kRateEdit, "100"), "OK"}), 5, 48, 1, 480},
+      {"sample rate unchanged", '-', kCmdSampleRate, Script("SAMPLERATEBOX", {"OK"}), 1, 240, 1, 480},
       // A maximum of 300: divisor 2 of 9600 / 16; the rate asked before (480) is then bounded to it.
-      {"maximum rate", '-', 219, "MAXRATEBOX: 3600=300, OK", 1, 150, 2, 300},
+      {"maximum rate", '-', kCmdMaximumSampleRate, Script("MAXRATEBOX", {Type(kMaxRateEdit, "300"), "OK"}), 1, 150, 2,
+       300},
       // Letter '1' per channel: 2 x 500 a second from 750 kHz, burst 75 and rate divisor 20.
-      {"letter 1 per channel", '1', 202, "SAMPLERATEBOX2: 2702=500, OK", 20, 500, 75, 20000},
+      {"letter 1 per channel", '1', kCmdSampleRate, Script("SAMPLERATEBOX2", {Type(kRateEdit, "500"), "OK"}), 20, 500,
+       75, 20000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,7 +269,9 @@ TEST_F(ChannelCommands, WindowFrequencyAndCountReachTheDriver) {
   s().calibration.currentChannel = 1;
   messages.host.scriptDialog(Script("RMSWINDOWBOX", {Type(kWindowEdit, "50"), "OK"}));
   messages.host.scriptDialog(Script("FREQBOX", {Type(kFreqHysteresis, "50"), Type(kWindowEdit, "20"), "OK"}));
-  for (ui::UINT command : {242u, 243u, 245u}) ASSERT_TRUE(DispatchCommand(s(), 0, command));
+  for (ui::UINT command : {kCmdRmsWindowSize, kCmdFrequency, kCmdResetCount}) {
+    ASSERT_TRUE(DispatchCommand(s(), 0, command));
+  }
   EXPECT_EQ(s().parameterFile.block.rmsWindowSize, 50);
   EXPECT_EQ(s().parameterFile.block.f2vWindowSamples, 20);
   EXPECT_EQ(s().settings.f2vTrigger, 8192u << 16) << "50 % hysteresis";
@@ -275,7 +279,7 @@ TEST_F(ChannelCommands, WindowFrequencyAndCountReachTheDriver) {
 
   Device('-', 2);
   s().driver.resetcount = TakeReset;
-  ASSERT_TRUE(DispatchCommand(s(), 0, 245));
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdResetCount));
   EXPECT_TRUE(gCalls.empty()) << "Reset Count is for the USB text devices only";
 }
 

@@ -23,6 +23,7 @@
 namespace kx::acq {
 namespace {
 
+using ui::test::Click;
 using ui::test::Script;
 using ui::test::Type;
 
@@ -31,7 +32,10 @@ class CommandDispatch : public ::testing::Test, public test::CalibrationRig {
   CommandDispatch() : CalibrationRig(2) {
     s.calibration.currentChannel = 2;
     s.menu = ui::CreateMenu();
-    for (ui::UINT id : {217u, 229u, 218u, 222u, 223u, 232u, 233u, 234u, 241u, 246u, 247u, 251u, 1071u, 1073u, 311u}) {
+    for (ui::UINT id : {kCmdBeepOnGap, kCmdAlarmOnTrigger, kCmdFrameRate, kCmdOpenNewFileOnFull,
+                        kCmdRecordNextFileOnFull, kCmdWriteThrough, kCmdBroadcastSync, kCmdExitOnFull,
+                        kCmdAllowRelativeCalibration, kCmdUsbOption1, kCmdUsbOption2, kCmdGridsEarly, kCmdFastScroll,
+                        kCmdBeepOnFileFull, kCmdToolbar}) {
       ui::AppendMenu(s.menu, ui::MF_STRING, id, "item");
     }
   }
@@ -58,15 +62,15 @@ TEST_F(CommandDispatch, EachCommandRunsItsDialog) {
     std::vector<std::string> dialogs;
   };
   const Case cases[] = {
-      {226, 0, "LOWCALBOX: Cancel", {"LOWCALBOX"}},
-      {227, 0, "HIGHCALBOX: Cancel", {"HIGHCALBOX"}},
-      {205, 0, "FIXEDCALBOX: Cancel", {"FIXEDCALBOX"}},
-      {249, 0, "EUCALBOX: Cancel", {"EUCALBOX"}},
-      {249, AcquisitionFlag::allowRelativeCalibration, "EURELCALBOX: Cancel", {"EURELCALBOX"}},
-      {312, 0, "PROPERTIESBOX: Cancel", {"PROPERTIESBOX"}},
-      {228, 0, "NEWPASSWDBOX: Cancel", {"NEWPASSWDBOX"}},
-      {206, 0, "USERANNOBOX: Cancel", {"USERANNOBOX"}},
-      {1106, 0, "ABOUTBOX: OK", {"ABOUTBOX"}},
+      {kCmdLowCalibration, 0, "LOWCALBOX: Cancel", {"LOWCALBOX"}},
+      {kCmdHighCalibration, 0, "HIGHCALBOX: Cancel", {"HIGHCALBOX"}},
+      {kCmdFixedCalibration, 0, "FIXEDCALBOX: Cancel", {"FIXEDCALBOX"}},
+      {kCmdEuSettings, 0, "EUCALBOX: Cancel", {"EUCALBOX"}},
+      {kCmdEuSettings, AcquisitionFlag::allowRelativeCalibration, "EURELCALBOX: Cancel", {"EURELCALBOX"}},
+      {kCmdChannelProperties, 0, "PROPERTIESBOX: Cancel", {"PROPERTIESBOX"}},
+      {kCmdNewPassword, 0, "NEWPASSWDBOX: Cancel", {"NEWPASSWDBOX"}},
+      {kCmdUserAnnotation, 0, "USERANNOBOX: Cancel", {"USERANNOBOX"}},
+      {kCmdAbout, 0, "ABOUTBOX: OK", {"ABOUTBOX"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -95,12 +99,12 @@ TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
 
   rig.host.scriptDialog(Script("PASSWORDBOX", {Type(kPasswordEdit, "ABC"), "OK"}));
   rig.host.scriptDialog("LOWCALBOX: Cancel");
-  EXPECT_TRUE(DispatchCommand(s, 0, 226));
+  EXPECT_TRUE(DispatchCommand(s, 0, kCmdLowCalibration));
   EXPECT_EQ(rig.host.dialogs().back().name, "LOWCALBOX");
 
   const std::size_t before = rig.host.dialogs().size();
   rig.host.scriptDialog("PROPERTIESBOX: Cancel");
-  EXPECT_TRUE(DispatchCommand(s, 0, 312));
+  EXPECT_TRUE(DispatchCommand(s, 0, kCmdChannelProperties));
   EXPECT_EQ(rig.host.dialogs().size(), before + 1) << "Channel Properties asks for no password";
 
   // Without a current channel the calibration commands do nothing, not even ask; Channel
@@ -110,7 +114,9 @@ TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
     ui::UINT command;
     bool asks;
   };
-  const Case cases[] = {{226, false}, {227, false}, {205, false}, {249, false}, {250, false}, {204, true}, {228, true}};
+  const Case cases[] = {{kCmdLowCalibration, false},  {kCmdHighCalibration, false}, {kCmdFixedCalibration, false},
+                        {kCmdEuSettings, false},      {kCmdResetEu, false},         {kCmdChannelSettings, true},
+                        {kCmdNewPassword, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     const std::size_t shown = rig.host.dialogs().size();
@@ -121,16 +127,19 @@ TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
 }
 
 TEST_F(CommandDispatch, PerChannelDialogsFollowTheChannelTheyName) {
-  rig.host.scriptDialog("FIXEDCALBOX: " + std::to_string(kNextButton));
+  rig.host.scriptDialog(Script("FIXEDCALBOX", {Click(kNextButton)}));
   rig.host.scriptDialog("FIXEDCALBOX: Cancel");
-  EXPECT_TRUE(DispatchCommand(s, 0, 205));
+  EXPECT_TRUE(DispatchCommand(s, 0, kCmdFixedCalibration));
   EXPECT_EQ(dialogNames(), (std::vector<std::string>{"FIXEDCALBOX", "FIXEDCALBOX"}));
   EXPECT_EQ(s.calibration.currentChannel, 3) << "the dialog reopened for the next enabled channel";
 
   for (int none : {-1, 7}) {  // no channel; a channel that is not enabled
     SCOPED_TRACE(none);
     s.calibration.currentChannel = none;
-    for (ui::UINT command : {226u, 227u, 205u, 249u, 250u, 312u}) EXPECT_TRUE(DispatchCommand(s, 0, command));
+    for (ui::UINT command : {kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu,
+                             kCmdChannelProperties}) {
+      EXPECT_TRUE(DispatchCommand(s, 0, command));
+    }
   }
   EXPECT_EQ(rig.host.dialogs().size(), 2u) << "without a current channel nothing opens";
   EXPECT_TRUE(rig.host.boxes().empty());
@@ -144,10 +153,18 @@ TEST_F(CommandDispatch, TogglesFlipTheirSwitchAndCheckTheirItem) {
     std::uint16_t flag;
   };
   const Case cases[] = {
-      {1071, &S::fastScroll, 0},          {222, &S::openNewFileOnFull, 0},   {1073, &S::beepOnFileFull, 0},
-      {217, &S::beepOnGap, 0},            {218, &S::frameRate, 0},           {223, &S::recordNextFileOnFull, 0},
-      {229, &S::alarmOnTrigger, 0},       {234, nullptr, 0x0004},            {233, nullptr, 0x0008},
-      {232, nullptr, 0x0010},             {241, nullptr, 0x0100},            {251, nullptr, 0x0800},
+      {kCmdFastScroll, &S::fastScroll, 0},
+      {kCmdOpenNewFileOnFull, &S::openNewFileOnFull, 0},
+      {kCmdBeepOnFileFull, &S::beepOnFileFull, 0},
+      {kCmdBeepOnGap, &S::beepOnGap, 0},
+      {kCmdFrameRate, &S::frameRate, 0},
+      {kCmdRecordNextFileOnFull, &S::recordNextFileOnFull, 0},
+      {kCmdAlarmOnTrigger, &S::alarmOnTrigger, 0},
+      {kCmdExitOnFull, nullptr, 0x0004},
+      {kCmdBroadcastSync, nullptr, 0x0008},
+      {kCmdWriteThrough, nullptr, 0x0010},
+      {kCmdAllowRelativeCalibration, nullptr, 0x0100},
+      {kCmdGridsEarly, nullptr, 0x0800},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -168,7 +185,7 @@ TEST_F(CommandDispatch, TogglesFlipTheirSwitchAndCheckTheirItem) {
 }
 
 TEST_F(CommandDispatch, UsbCountTogglesNeedAUsbTextListDevice) {
-  for (ui::UINT command : {246u, 247u}) {
+  for (ui::UINT command : {kCmdUsbOption1, kCmdUsbOption2}) {
     EXPECT_TRUE(DispatchCommand(s, 0, command));
     EXPECT_EQ(s.settings.acquisitionFlags, 0) << command;
     EXPECT_FALSE(checked(command));
@@ -196,7 +213,9 @@ TEST_F(CommandDispatch, ToolbarEndUnchecksItsItemAndUnknownIdsAreLeftToTheCaller
   EXPECT_TRUE(DispatchCommand(s, 0, kCmdToolbarEnded));
   EXPECT_FALSE(s.toolbarOn);
   EXPECT_FALSE(checked(kCmdToolbar));
-  for (ui::UINT command : {236u, 240u, 1300u, 1999u}) EXPECT_FALSE(DispatchCommand(s, 0, command)) << command;
+  for (ui::UINT command : {236u, 240u, kCmdToolbarClose, kCmdLastMenuCommand}) {
+    EXPECT_FALSE(DispatchCommand(s, 0, command)) << command;
+  }
   EXPECT_TRUE(rig.host.dialogs().empty());
 }
 
@@ -210,8 +229,8 @@ TEST_F(CommandDispatch, SaveDefaultSetupWritesTheSwitchesAsTheyAreNow) {
   s.settings.switches = AcquisitionSwitches::fromByte(image[944]);
   s.settings.acquisitionFlags = static_cast<std::uint16_t>(image[956] | image[957] << 8);
 
-  ASSERT_TRUE(DispatchCommand(s, 0, 217));  // Beep on Gap: bit 3 of word 944
-  ASSERT_TRUE(DispatchCommand(s, 0, 232));  // Write Through: bit 4 of word 956
+  ASSERT_TRUE(DispatchCommand(s, 0, kCmdBeepOnGap));  // Beep on Gap: bit 3 of word 944
+  ASSERT_TRUE(DispatchCommand(s, 0, kCmdWriteThrough));  // Write Through: bit 4 of word 956
   EXPECT_EQ(kx::test::readBytes(path)[944], image[944]) << "a toggle stores nothing by itself";
   ASSERT_TRUE(DispatchCommand(s, 0, kCmdSaveDefaultSetup));
   const auto saved = kx::test::readBytes(path);
@@ -269,10 +288,10 @@ TEST_F(CommandDispatch, CalibrationPointsTakeTheChannelsNewestSample) {
   }
   cb.writeIndex = 0;  // three scans written, the ring full
 
-  for (ui::UINT command : {226u, 227u}) {
+  for (ui::UINT command : {kCmdLowCalibration, kCmdHighCalibration}) {
     SCOPED_TRACE(command);
     s.calibration.calibrationSampleCount = 0;
-    rig.host.scriptDialog(command == 226 ? "LOWCALBOX: Cancel" : "HIGHCALBOX: Cancel");
+    rig.host.scriptDialog(command == kCmdLowCalibration ? "LOWCALBOX: Cancel" : "HIGHCALBOX: Cancel");
     EXPECT_TRUE(DispatchCommand(s, 0, command));
     EXPECT_EQ(s.calibration.calibrationSampleCount, 2020) << "channel 2's sample of the third scan";
   }
@@ -287,16 +306,18 @@ TEST(CommandTable, RemoteModes) {
     RemoteModes after;
   };
   const Case cases[] = {
-      {{0, 0}, 1074, false, {1, 0}},  {{0, 0}, 1075, false, {2, 0}}, {{1, 0}, 1074, false, {0, 0}},
-      {{1, 0}, 1075, false, {2, 0}},  {{0, 0}, 1076, false, {0, 1}}, {{0, 2}, 1077, false, {0, 0}},
-      {{0, 1}, 1074, true, {1, 0}},   {{0, 1}, 1074, false, {1, 1}}, {{2, 0}, 1077, true, {0, 2}},
-      {{1, 1}, 1074, true, {0, 1}},
+      {{0, 0}, kCmdRemoteEventsPlus, false, {1, 0}}, {{0, 0}, kCmdRemoteEventsMinus, false, {2, 0}},
+      {{1, 0}, kCmdRemoteEventsPlus, false, {0, 0}}, {{1, 0}, kCmdRemoteEventsMinus, false, {2, 0}},
+      {{0, 0}, kCmdRemoteStorage1, false, {0, 1}},   {{0, 2}, kCmdRemoteStorage0, false, {0, 0}},
+      {{0, 1}, kCmdRemoteEventsPlus, true, {1, 0}},  {{0, 1}, kCmdRemoteEventsPlus, false, {1, 1}},
+      {{2, 0}, kCmdRemoteStorage0, true, {0, 2}},    {{1, 1}, kCmdRemoteEventsPlus, true, {0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(NextRemoteModes(c.before, c.command, c.exclusive), c.after);
   }
-  EXPECT_TRUE(InsertMarkGrayed(NextRemoteModes({0, 1}, 1074, true))) << "events on: Insert Mark stays grayed";
+  EXPECT_TRUE(InsertMarkGrayed(NextRemoteModes({0, 1}, kCmdRemoteEventsPlus, true)))
+      << "events on: Insert Mark stays grayed";
   EXPECT_FALSE(InsertMarkGrayed({0, 0}));
 }
 
@@ -307,7 +328,7 @@ TEST(CommandTable, AcceleratorsNameDistinctKeysAndTheCalibrationCommands) {
       EXPECT_FALSE(table[i].fVirt == table[j].fVirt && table[i].key == table[j].key) << table[i].cmd;
     }
   }
-  for (ui::UINT command : {226u, 227u, 205u, 249u}) {
+  for (ui::UINT command : {kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings}) {
     EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const ui::ACCEL& a) { return a.cmd == command; }))
         << command << " has no menu item: only its key reaches it";
   }

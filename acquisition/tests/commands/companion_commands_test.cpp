@@ -74,7 +74,10 @@ class CompanionCommands : public ::testing::Test, public test::CalibrationRig {
     remember("KX_CONFIG_DIR", config_.path());
     remember("KX_SYSTEM_DIR", system_.path());
     s.menu = ui::CreateMenu();
-    for (ui::UINT id : {207u, 311u, 1074u, 1075u, 1076u, 1077u}) ui::AppendMenu(s.menu, ui::MF_STRING, id, "item");
+    for (ui::UINT id : {kCmdInsertMark, kCmdToolbar, kCmdRemoteEventsPlus, kCmdRemoteEventsMinus, kCmdRemoteStorage1,
+                        kCmdRemoteStorage0}) {
+      ui::AppendMenu(s.menu, ui::MF_STRING, id, "item");
+    }
     s.libraryPath = "KX105NT.DLL";
     s.calibration.currentChannel = 2;
   }
@@ -108,10 +111,10 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {107, {}},
-      {109, {}},  // no file open: as Browse
-      {2003, {"Cannot execute NOSUCHTOOL.EXE, WinExec returned 2."}},
-      {2004, {}},
+      {kCmdBrowse, {}},
+      {kCmdFreeze, {}},  // no file open: as Browse
+      {kCmdFirstAddOn + 3, {"Cannot execute NOSUCHTOOL.EXE, WinExec returned 2."}},
+      {kCmdFirstAddOn + 4, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -125,13 +128,13 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   }
 }
 
-// The toolbox ZEZADOD is built beside the program: 311 starts it and turns the option on.
+// The toolbox ZEZADOD is built beside the program: its command starts it and turns the option on.
 TEST_F(CompanionCommands, TheToolboxStartsFromBesideTheProgram) {
   remember("KX_UI_HOST", "script");
-  EXPECT_TRUE(DispatchCommand(s, 0, 311));
+  EXPECT_TRUE(DispatchCommand(s, 0, kCmdToolbar));
   EXPECT_EQ(newBoxes(), std::vector<std::string>{});
   EXPECT_TRUE(s.toolbarOn);
-  EXPECT_TRUE(checked(311));
+  EXPECT_TRUE(checked(kCmdToolbar));
   ASSERT_EQ(s.companions.size(), 1u);
   kxtest::killAndReap(s.companions.front());  // it would outlive the test: no program ends it here
 }
@@ -158,13 +161,13 @@ TEST_F(CompanionCommands, RemoteModesFollowTheirRulesInTheHeaderAndTheMenu) {
     std::uint16_t bits;  // storageOptions 12-15
   };
   const Case cases[] = {
-      {"events +", false, {1074}, {1, 0}, 0x1000},
-      {"events -", false, {1075}, {2, 0}, 0x5000},
-      {"events + twice is off", false, {1074, 1074}, {0, 0}, 0},
-      {"events + then -", false, {1074, 1075}, {2, 0}, 0x5000},
-      {"storage 0 beside events +", false, {1074, 1077}, {1, 2}, 0xB000},
-      {"storage 1 then events +, exclusive", true, {1076, 1074}, {1, 0}, 0x1000},
-      {"events - then storage 1, exclusive", true, {1075, 1076}, {0, 1}, 0x2000},
+      {"events +", false, {kCmdRemoteEventsPlus}, {1, 0}, 0x1000},
+      {"events -", false, {kCmdRemoteEventsMinus}, {2, 0}, 0x5000},
+      {"events + twice is off", false, {kCmdRemoteEventsPlus, kCmdRemoteEventsPlus}, {0, 0}, 0},
+      {"events + then -", false, {kCmdRemoteEventsPlus, kCmdRemoteEventsMinus}, {2, 0}, 0x5000},
+      {"storage 0 beside events +", false, {kCmdRemoteEventsPlus, kCmdRemoteStorage0}, {1, 2}, 0xB000},
+      {"storage 1 then events +, exclusive", true, {kCmdRemoteStorage1, kCmdRemoteEventsPlus}, {1, 0}, 0x1000},
+      {"events - then storage 1, exclusive", true, {kCmdRemoteEventsMinus, kCmdRemoteStorage1}, {0, 1}, 0x2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,11 +176,11 @@ TEST_F(CompanionCommands, RemoteModesFollowTheirRulesInTheHeaderAndTheMenu) {
     for (ui::UINT command : c.commands) EXPECT_TRUE(DispatchCommand(s, 0, command));
     EXPECT_EQ(RemoteModesOf(s.header), c.modes);
     EXPECT_EQ(s.header.storageOptions, 0x0123 | c.bits);
-    EXPECT_EQ(checked(1074), c.modes.events == 1);
-    EXPECT_EQ(checked(1075), c.modes.events == 2);
-    EXPECT_EQ(checked(1076), c.modes.storage == 1);
-    EXPECT_EQ(checked(1077), c.modes.storage == 2);
-    EXPECT_EQ(grayed(207), c.modes.events != 0 || c.modes.storage != 0);
+    EXPECT_EQ(checked(kCmdRemoteEventsPlus), c.modes.events == 1);
+    EXPECT_EQ(checked(kCmdRemoteEventsMinus), c.modes.events == 2);
+    EXPECT_EQ(checked(kCmdRemoteStorage1), c.modes.storage == 1);
+    EXPECT_EQ(checked(kCmdRemoteStorage0), c.modes.storage == 2);
+    EXPECT_EQ(grayed(kCmdInsertMark), c.modes.events != 0 || c.modes.storage != 0);
   }
 }
 

@@ -11,13 +11,17 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "acquisition/commands/display_mode_commands.h"
 #include "acquisition/device/parameter_settings.h"
+#include "acquisition/display/display_geometry.h"
+#include "acquisition/dialogs/calibration_dialogs.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
 #include "acquisition/display_dialogs/preference_dialogs.h"
 #include "acquisition/display_dialogs/scale_dialogs.h"
+#include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/program/state_queries.h"
 #include "acquisition/tests/support/live_window_rig.h"
@@ -117,26 +121,30 @@ TEST_F(DisplayCommands, LimitsAreTakenForEachChannelTheDialogStepsTo) {
 TEST_F(DisplayCommands, DialogValuesAreTakenIntoTheProgram) {
   struct Case {
     ui::UINT command;
-    const char* script;
+    std::string script;
     std::function<long(const ProgramState&)> value;
     long expected;
   };
   const auto compression = [](const ProgramState& p) { return static_cast<long>(p.header.compressionSetting); };
   const Case cases[] = {
-      {209, "COMPRESSBOX: 2800=100, OK", compression, 100},
-      {210, "", compression, 200},
-      {211, "", compression, 100},
-      {209, "COMPRESSBOX: 2800=65536, OK", compression, 65536},
-      {210, "", compression, 65536},
-      {209, "COMPRESSBOX: 2800=7, Cancel", compression, 65536},
-      {213, "SCRINTBOX: 2300=50, OK", [](const ProgramState& p) { return long{p.settings.updateInterval}; }, 50},
-      {214, "MXNSCRBOX: 2300=300, OK", [](const ProgramState& p) { return long{p.settings.scrollLimit}; }, 300},
-      {215, "SKIPFACTBOX: 2300=4, OK", [](const ProgramState& p) { return long{p.settings.skipFactor}; }, 4},
-      {1078, "GRIDSPACINGBOX: 2300=30, OK", [](const ProgramState& p) { return long{p.header.slotsAndGrid}; }, 30 * 4 + 1},
+      {kCmdCompressionDialog, Script("COMPRESSBOX", {Type(kCompressionEdit, "100"), "OK"}), compression, 100},
+      {kCmdCompressionDouble, "", compression, 200},
+      {kCmdCompressionHalve, "", compression, 100},
+      {kCmdCompressionDialog, Script("COMPRESSBOX", {Type(kCompressionEdit, "65536"), "OK"}), compression, 65536},
+      {kCmdCompressionDouble, "", compression, 65536},
+      {kCmdCompressionDialog, Script("COMPRESSBOX", {Type(kCompressionEdit, "7"), "Cancel"}), compression, 65536},
+      {kCmdUpdateInterval, Script("SCRINTBOX", {Type(kIntegerEdit, "50"), "OK"}),
+       [](const ProgramState& p) { return long{p.settings.updateInterval}; }, 50},
+      {kCmdScrollLimit, Script("MXNSCRBOX", {Type(kIntegerEdit, "300"), "OK"}),
+       [](const ProgramState& p) { return long{p.settings.scrollLimit}; }, 300},
+      {kCmdSkipFactor, Script("SKIPFACTBOX", {Type(kIntegerEdit, "4"), "OK"}),
+       [](const ProgramState& p) { return long{p.settings.skipFactor}; }, 4},
+      {kCmdGridSpacing, Script("GRIDSPACINGBOX", {Type(kIntegerEdit, "30"), "OK"}),
+       [](const ProgramState& p) { return long{p.header.slotsAndGrid}; }, 30 * 4 + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    if (*c.script) messages.host.scriptDialog(c.script);
+    if (!c.script.empty()) messages.host.scriptDialog(c.script);
     Run(c.command);
     EXPECT_EQ(c.value(*s), c.expected);
   }
@@ -150,7 +158,7 @@ TEST_F(DisplayCommands, ANewCompressionReachesTheProducerWithTheScansRestart) {
   s->scanStarted = true;
   s->settings.skipFactor = 4;
   messages.host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "40"), "OK"}));
-  Run(209);
+  Run(kCmdCompressionDialog);
   EXPECT_EQ(cb.compressionCode, 40 / 4 - 1);
   EXPECT_NE(cb.controlFlags & ControlFlag::RESTART, 0);
   cb.controlFlags = 0;
@@ -163,21 +171,23 @@ TEST_F(DisplayCommands, ScreenFormatsSetTheHeaderAndTheirMenuItem) {
   Select(1);
   struct Case {
     ui::UINT command;
-    const char* script;
+    std::string script;
     std::uint8_t perStrip, strips;
     ui::UINT checked;
     int selected;
   };
   const Case cases[] = {
-      {325, "", 1, 4, 325, 1},
-      {331, "FORMATBOX: 1900=3, 1901, OK", 2, 2, 324, 1},
-      {331, "FORMATBOX: 1900=6, 1901, OK", 1, 6, 331, 1},
-      {321, "", 1, 1, 321, 255},
+      {kFormatCommandFirst + 4, "", 1, 4, kFormatCommandFirst + 4, 1},
+      {kUserFormatCommand, Script("FORMATBOX", {Type(kFormatCountEdit, "3"), Click(kFormatOverlapped), "OK"}), 2, 2,
+       kFormatCommandFirst + 3, 1},
+      {kUserFormatCommand, Script("FORMATBOX", {Type(kFormatCountEdit, "6"), Click(kFormatOverlapped), "OK"}), 1, 6,
+       kUserFormatCommand, 1},
+      {kFormatCommandFirst, "", 1, 1, kFormatCommandFirst, 255},
   };
   ui::UINT previous = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    if (*c.script) messages.host.scriptDialog(c.script);
+    if (!c.script.empty()) messages.host.scriptDialog(c.script);
     Run(c.command);
     EXPECT_EQ(s->header.screenFormat, c.perStrip);
     EXPECT_EQ(s->header.stripCount, c.strips);
@@ -199,11 +209,11 @@ TEST_F(DisplayCommands, OptionTogglesFlipTheirHeaderBitsAndMenuChecks) {
     std::uint8_t bit;
   };
   const Case cases[] = {
-      {1062, &DataFileHeader::displayOptions, kDisplayDataDisplay},
-      {1063, &DataFileHeader::displayOptions2, 0x04},
-      {1079, &DataFileHeader::paletteOptions, 0x80},
-      {1065, &DataFileHeader::displayOptions2, kDisplayGrids},
-      {1066, &DataFileHeader::displayOptions2, kDisplayUserAnnotation},
+      {kCmdDataDisplay, &DataFileHeader::displayOptions, kDisplayDataDisplay},
+      {kCmdLimitDisplay, &DataFileHeader::displayOptions2, 0x04},
+      {kCmdUnitsPerDivision, &DataFileHeader::paletteOptions, 0x80},
+      {kCmdGrids, &DataFileHeader::displayOptions2, kDisplayGrids},
+      {kCmdAnnotationDisplay, &DataFileHeader::displayOptions2, kDisplayUserAnnotation},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -218,39 +228,45 @@ TEST_F(DisplayCommands, OptionTogglesFlipTheirHeaderBitsAndMenuChecks) {
   }
   // Current Data: bit 5 says that bit 0 is clear.
   s->header.displayOptions = kDisplayNoDataCursor | kDisplayDataDisplay;
-  Run(1061);
+  Run(kCmdCurrentData);
   EXPECT_EQ(s->header.displayOptions, kDisplayDataCursor | kDisplayDataDisplay);
-  EXPECT_TRUE(Checked(1061));
-  Run(1061);
+  EXPECT_TRUE(Checked(kCmdCurrentData));
+  Run(kCmdCurrentData);
   EXPECT_EQ(s->header.displayOptions, kDisplayNoDataCursor | kDisplayDataDisplay);
-  EXPECT_FALSE(Checked(1061));
+  EXPECT_FALSE(Checked(kCmdCurrentData));
 }
 
 TEST_F(DisplayCommands, DisplayModesFollowTheTriggerDialogsAndTheScrollSwitch) {
   struct Case {
     const char* what;
     ui::UINT command;
-    const char* script;
+    std::string script;
     DisplayMode mode;
     ui::UINT checked;
   };
   const Case cases[] = {
-      {"scroll switch to oscilloscope", 1067, "", DisplayMode::oscilloscope, 1068},
-      {"and back", 1067, "", DisplayMode::scroll, 1067},
-      {"triggered storage", 1070, "TRIGSTORAGEBOX: 3010=100, OK", DisplayMode::triggeredStorage, 1070},
-      {"scroll switch from storage", 1067, "", DisplayMode::scroll, 1067},
-      {"back to storage, which the header remembers", 1067, "", DisplayMode::triggeredStorage, 1070},
-      {"oscilloscope dialog cancelled", 1068, "OSCILLTRIGBOX: Cancel", DisplayMode::triggeredStorage, 1070},
-      {"oscilloscope", 1068, "OSCILLTRIGBOX: 3005, OK", DisplayMode::oscilloscope, 1068},
+      {"scroll switch to oscilloscope", kCmdScrollMode, "", DisplayMode::oscilloscope, kCmdOscilloscopeMode},
+      {"and back", kCmdScrollMode, "", DisplayMode::scroll, kCmdScrollMode},
+      {"triggered storage", kCmdTriggeredStorage, Script("TRIGSTORAGEBOX", {Type(kTriggerPointsEdit, "100"), "OK"}),
+       DisplayMode::triggeredStorage, kCmdTriggeredStorage},
+      {"scroll switch from storage", kCmdScrollMode, "", DisplayMode::scroll, kCmdScrollMode},
+      {"back to storage, which the header remembers", kCmdScrollMode, "", DisplayMode::triggeredStorage,
+       kCmdTriggeredStorage},
+      {"oscilloscope dialog cancelled", kCmdOscilloscopeMode, Script("OSCILLTRIGBOX", {"Cancel"}),
+       DisplayMode::triggeredStorage, kCmdTriggeredStorage},
+      {"oscilloscope", kCmdOscilloscopeMode, Script("OSCILLTRIGBOX", {Click(kTriggerFreeRun), "OK"}),
+       DisplayMode::oscilloscope, kCmdOscilloscopeMode},
   };
   s->header.triggerLevelWord = 0x0101;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (*c.script) messages.host.scriptDialog(c.script);
+    if (!c.script.empty()) messages.host.scriptDialog(c.script);
     Run(c.command);
     EXPECT_EQ(CurrentDisplayMode(*s), c.mode);
     EXPECT_EQ(DisplayModeOfHeader(s->header), c.mode) << "the header carries the mode";
-    for (ui::UINT item : {1067u, 1068u, 1070u}) EXPECT_EQ(Checked(item), item == c.checked) << item;
+    for (ui::UINT item : {kCmdScrollMode, kCmdOscilloscopeMode, kCmdTriggeredStorage}) {
+      EXPECT_EQ(Checked(item), item == c.checked) << item;
+    }
     Paint();
   }
   EXPECT_EQ(s->header.triggerLevelWord & 1, 0) << "an accepted dialog clears bit 0";
@@ -269,15 +285,18 @@ TEST_F(DisplayCommands, ThePlotFollowsTheScaleACalibrationSets) {
     const char* what;
     ScaleOffset before;
     ui::UINT command;
-    const char* script;  // the dialog's script; Reset EU's question is answered Yes
+    std::string script;  // the dialog's script; Reset EU's question is answered Yes
     ScaleOffset after;
   };
   const Case cases[] = {
-      {"Reset EU", {2.5f, 0.25f}, 250, "", {1.0f, 0.0f}},
+      {"Reset EU", {2.5f, 0.25f}, kCmdResetEu, "", {1.0f, 0.0f}},
       // Upper EU 5 at the top of the +-10 V range, lower EU -5 at 0 V: the strip shows -5 to 5.
-      {"EU settings with a new scale", {1.0f, 0.0f}, 249, "EUCALBOX: 4102=5, 4002=-5, OK", {2.0f, -0.25f}},
+      {"EU settings with a new scale", {1.0f, 0.0f}, kCmdEuSettings,
+       Script("EUCALBOX", {Type(kHighValue, "5"), Type(kLowValue, "-5"), "OK"}), {2.0f, -0.25f}},
       // Upper EU 5 at 0.1 V, lower EU -5 at 0 V: a scale of 200 is beyond the plot's largest.
-      {"EU settings beyond the largest scale", {1.0f, 0.0f}, 249, "EUCALBOX: 4100=0.1, 4102=5, 4000=0, 4002=-5, OK",
+      {"EU settings beyond the largest scale", {1.0f, 0.0f}, kCmdEuSettings,
+       Script("EUCALBOX", {Type(kHighLevel, "0.1"), Type(kHighValue, "5"), Type(kLowLevel, "0"), Type(kLowValue, "-5"),
+                           "OK"}),
        {1.0f, 0.0f}},
   };
   for (const Case& c : cases) {
@@ -289,7 +308,7 @@ TEST_F(DisplayCommands, ThePlotFollowsTheScaleACalibrationSets) {
     SetChannelScale(*s, window, 1, c.before.scale, c.before.offset);
     Paint();
     ASSERT_EQ(display().tables.magnification[1], Magnification(h, c.before.scale));
-    if (*c.script) {
+    if (!c.script.empty()) {
       messages.host.scriptDialog(c.script);
     } else {
       messages.host.answerBox(ui::IDYES);
@@ -315,20 +334,22 @@ TEST_F(DisplayCommands, AModeSwitchGivesTheControlBlockTheDialogsTriggerLevel) {
   struct Case {
     const char* what;
     ui::UINT command;
-    const char* script;
+    std::string script;
     std::uint16_t levelWord;  // in the control block
     std::int8_t slope;
   };
   const Case cases[] = {
-      {"oscilloscope", 1068, "OSCILLTRIGBOX: 3003, OK", 0x1230, 1},
-      {"falling slope in the same mode", 1068, "OSCILLTRIGBOX: 3004, OK", 0x1230, -1},
-      {"triggered storage", 1070, "TRIGSTORAGEBOX: 3003, 3010=100, OK", 0x1232, 1},
-      {"scroll", 1067, "", 0, 0},
-      {"back to storage", 1067, "", 0x1232, 1},
+      {"oscilloscope", kCmdOscilloscopeMode, Script("OSCILLTRIGBOX", {Click(kTriggerRising), "OK"}), 0x1230, 1},
+      {"falling slope in the same mode", kCmdOscilloscopeMode, Script("OSCILLTRIGBOX", {Click(kTriggerFalling), "OK"}),
+       0x1230, -1},
+      {"triggered storage", kCmdTriggeredStorage,
+       Script("TRIGSTORAGEBOX", {Click(kTriggerRising), Type(kTriggerPointsEdit, "100"), "OK"}), 0x1232, 1},
+      {"scroll", kCmdScrollMode, "", 0, 0},
+      {"back to storage", kCmdScrollMode, "", 0x1232, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (*c.script) messages.host.scriptDialog(c.script);
+    if (!c.script.empty()) messages.host.scriptDialog(c.script);
     Run(c.command);
     Paint();
     EXPECT_EQ(cb.displayMode, c.levelWord);
@@ -406,7 +427,7 @@ TEST_F(DisplayCommands, EveryCommandButCopyRemovesTheSelection) {
   EXPECT_FALSE(s->mouse.overlayShown());
   EXPECT_TRUE(Pixels() == before);
   showSelection();
-  Run(1073);  // a toggle of another unit
+  Run(kCmdBeepOnFileFull);  // a toggle of another unit
   EXPECT_FALSE(s->mouse.overlayShown());
   EXPECT_TRUE(Pixels() == before);
 }

@@ -64,7 +64,7 @@ class MenuStateTest : public ::testing::Test {
     wc.lpszClassName = "MenuStateTest";
     RegisterClass(wc);
     RegisterMenuTemplate("MenuStateTest", {
-        {"&File", 0, 0, {{"&Record", 105}}},
+        {"&File", 0, 0, {{"&Record", kCmdRecord}}},
         {"&View", 0, 0, {{"&Assign Channel", kCmdAssignChannel}, {"Assign &Range", kCmdAssignRange},
                          {"Channel &Properties", kCmdChannelProperties}}},
         {"&Settings", 0, 0, {{"&Channel Settings", kCmdChannelSettings}, {"&Frequency", kCmdFrequency},
@@ -102,7 +102,7 @@ TEST_F(MenuStateTest, FirstUpdateSetsEveryStateThenOnlyChanges) {
                  kCmdChannelSettings, kCmdFrequency, kCmdLowCalibration})
     EXPECT_TRUE(grayed(c)) << c;
   EXPECT_TRUE(scalingGrayed());
-  EXPECT_FALSE(grayed(105));
+  EXPECT_FALSE(grayed(kCmdRecord));
 
   // A change made behind the menu state's back survives an update without a change: the menu
   // is not touched again.

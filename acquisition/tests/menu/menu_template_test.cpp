@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "acquisition/display/display_geometry.h"
 #include "acquisition/menu/menu_checks.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/program/command_table.h"
@@ -39,24 +40,36 @@ class MenuBar : public ::testing::Test {
 
 TEST_F(MenuBar, EveryCommandOfTheTableHasItsItem) {
   std::vector<ui::UINT> items = {
-      101,  102,  103,  104,  105,  106,  107,  108,  109,  201,  221,  202,  203,  204,  226,  227,  205,
-      249,  250,  206,  207,  208,  209,  210,  211,  245,  213,  214,  215,  217,  229,  218,  219,  222,
-      223,  243,  242,  228,  241,  232,  251,  233,  234,  246,  247,  248,  301,  308,  309,  310,  305,
-      306,  307,  311,  2000, 312,  501,  513,  503,  502,  505,  506,  507,  508,  509,  510,  511,  512,
-      1061, 1062, 1063, 1079, 1065, 1078, 1066, 1067, 1068, 1070, 1071, 1072, 1073, 1074, 1075, 1076, 1077,
-      1101, 1102, 1103, 1104, 1105, 1106};
-  for (ui::UINT format = 321; format <= 331; ++format) items.push_back(format);
+      kCmdOpen, kCmdOpenReference, kCmdClose, kCmdSaveDefaultSetup, kCmdRecord, kCmdStop, kCmdBrowse, kCmdExit,
+      kCmdFreeze, kCmdUndo, kCmdCopy, kCmdSampleRate, kCmdChannels, kCmdChannelSettings, kCmdLowCalibration,
+      kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu, kCmdUserAnnotation, kCmdInsertMark,
+      kCmdInsertCommentedMark, kCmdCompressionDialog, kCmdCompressionDouble, kCmdCompressionHalve, kCmdResetCount,
+      kCmdUpdateInterval, kCmdScrollLimit, kCmdSkipFactor, kCmdBeepOnGap, kCmdAlarmOnTrigger, kCmdFrameRate,
+      kCmdMaximumSampleRate, kCmdOpenNewFileOnFull, kCmdRecordNextFileOnFull, kCmdFrequency, kCmdRmsWindowSize,
+      kCmdNewPassword, kCmdAllowRelativeCalibration, kCmdWriteThrough, kCmdGridsEarly, kCmdBroadcastSync,
+      kCmdExitOnFull, kCmdUsbOption1, kCmdUsbOption2, kCmdMaximumUsbBurstRate, kCmdAssignChannel, kCmdAssignRange,
+      kCmdForwardRange, kCmdBackwardRange, kCmdNextPalette, kCmdPreviousPalette, kCmdUserPalette, kCmdToolbar,
+      kCmdAddOnWebPage, kCmdChannelProperties, kCmdLimits, kCmdDivision, kCmdShowDynamicRange, kCmdGrow, kCmdShrink,
+      kCmdInvert, kCmdWaveformDown1, kCmdWaveformDown10, kCmdWaveformUp1, kCmdWaveformUp10, kCmdAnalogPlot,
+      kCmdDigitalPlot, kCmdCurrentData, kCmdDataDisplay, kCmdLimitDisplay, kCmdUnitsPerDivision, kCmdGrids,
+      kCmdGridSpacing, kCmdAnnotationDisplay, kCmdScrollMode, kCmdOscilloscopeMode, kCmdTriggeredStorage,
+      kCmdFastScroll, kCmdPauseGraphics, kCmdBeepOnFileFull, kCmdRemoteEventsPlus, kCmdRemoteEventsMinus,
+      kCmdRemoteStorage1, kCmdRemoteStorage0, kHelpContents, kHelpKeyboard, kHelpMouse, kHelpSearch, kHelpHowToUse,
+      kCmdAbout};
+  for (ui::UINT format = kFormatCommandFirst; format <= kUserFormatCommand; ++format) items.push_back(format);
   for (ui::UINT id : items) EXPECT_TRUE(present(id)) << id;
   // Nothing to undo yet.
-  for (ui::UINT id : items) EXPECT_EQ(grayed(id), id == 201) << id;
+  for (ui::UINT id : items) EXPECT_EQ(grayed(id), id == kCmdUndo) << id;
   // Handled without an item, or with no handler at all.
-  for (ui::UINT id : {1301u, 1300u, 302u, 236u, 240u, 2001u}) EXPECT_FALSE(present(id)) << id;
+  for (ui::UINT id : {kCmdToolbarEnded, kCmdToolbarClose, 302u, 236u, 240u, kCmdFirstAddOn + 1}) {
+    EXPECT_FALSE(present(id)) << id;
+  }
 
   // The menus the program reaches by position.
-  EXPECT_EQ(ui::GetMenuItemID(ui::GetSubMenu(s.menu, kScalingMenuPosition), 0), 501u);
+  EXPECT_EQ(ui::GetMenuItemID(ui::GetSubMenu(s.menu, kScalingMenuPosition), 0), kCmdLimits);
   const ui::HMENU addOns = ui::GetSubMenu(ui::GetSubMenu(s.menu, kViewMenuPosition), kAddOnSubmenuPosition);
   ASSERT_NE(addOns, 0u);
-  EXPECT_EQ(ui::GetMenuItemID(addOns, ui::GetMenuItemCount(addOns) - 1), 2000u);
+  EXPECT_EQ(ui::GetMenuItemID(addOns, ui::GetMenuItemCount(addOns) - 1), kCmdAddOnWebPage);
 }
 
 TEST_F(MenuBar, ItemsShowTheKeysThatReachThem) {
@@ -65,10 +78,13 @@ TEST_F(MenuBar, ItemsShowTheKeysThatReachThem) {
     const char* text;
   };
   const Case cases[] = {
-      {204, "Channel Se&ttings...\tF10"},         {226, "&Low Calibration...\tF9"},
-      {249, "&Engineering Unit Settings...\tCtrl+F8"}, {513, "&Division...\tCtrl+Shift+V"},
-      {503, "Show Dynamic &Range\tAlt+R"},        {105, "&Record\tCtrl+R"},
-      {202, "&Sample Rate..."},
+      {kCmdChannelSettings, "Channel Se&ttings...\tF10"},
+      {kCmdLowCalibration, "&Low Calibration...\tF9"},
+      {kCmdEuSettings, "&Engineering Unit Settings...\tCtrl+F8"},
+      {kCmdDivision, "&Division...\tCtrl+Shift+V"},
+      {kCmdShowDynamicRange, "Show Dynamic &Range\tAlt+R"},
+      {kCmdRecord, "&Record\tCtrl+R"},
+      {kCmdSampleRate, "&Sample Rate..."},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::GetMenuText(s.menu, c.id, ui::MF_BYCOMMAND), c.text) << c.id;
   const auto keys = CommandAccelerators();
@@ -104,20 +120,22 @@ TEST_F(MenuBar, StartupStatesFollowTheDevice) {
     s.parameterFile.block.acquisitionFlags = AcquisitionFlag::resetCountOnManualRecord;
     s.parameterFile.block.markOptions = c.letter == 'F' ? 0x01 : 0x00;
     SetStartupMenuState(s);
-    EXPECT_EQ(stateOf(203), c.channels);
-    EXPECT_EQ(stateOf(219), c.maximumRate);
-    for (ui::UINT id = 1074; id <= 1077; ++id) EXPECT_EQ(stateOf(id), c.remote) << id;
-    for (ui::UINT id : {245u, 246u, 247u}) EXPECT_EQ(stateOf(id), c.resetCount) << id;
-    EXPECT_EQ(stateOf(248), c.usbBurst);
+    EXPECT_EQ(stateOf(kCmdChannels), c.channels);
+    EXPECT_EQ(stateOf(kCmdMaximumSampleRate), c.maximumRate);
+    for (ui::UINT id = kCmdRemoteFirst; id <= kCmdRemoteLast; ++id) EXPECT_EQ(stateOf(id), c.remote) << id;
+    for (ui::UINT id : {kCmdResetCount, kCmdUsbOption1, kCmdUsbOption2}) EXPECT_EQ(stateOf(id), c.resetCount) << id;
+    EXPECT_EQ(stateOf(kCmdMaximumUsbBurstRate), c.usbBurst);
     if (c.resetCount != deleted) {
-      EXPECT_FALSE(checked(246));
-      EXPECT_TRUE(checked(247)) << "from bit 14 of word 956";
+      EXPECT_FALSE(checked(kCmdUsbOption1));
+      EXPECT_TRUE(checked(kCmdUsbOption2)) << "from bit 14 of word 956";
     }
-    EXPECT_EQ(stateOf(221), grayedOut) << "Copy waits for a selection";
-    EXPECT_EQ(stateOf(208), c.letter == 'F' ? grayedOut : enabled) << "bit 0 of byte 988";
-    for (ui::UINT id : {226u, 227u, 205u}) EXPECT_EQ(stateOf(id), deleted) << id << ": reached by its key";
-    EXPECT_EQ(stateOf(249), enabled);
-    EXPECT_EQ(stateOf(242), grayedOut) << "the driver has no RMS exports";
+    EXPECT_EQ(stateOf(kCmdCopy), grayedOut) << "Copy waits for a selection";
+    EXPECT_EQ(stateOf(kCmdInsertCommentedMark), c.letter == 'F' ? grayedOut : enabled) << "bit 0 of byte 988";
+    for (ui::UINT id : {kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration}) {
+      EXPECT_EQ(stateOf(id), deleted) << id << ": reached by its key";
+    }
+    EXPECT_EQ(stateOf(kCmdEuSettings), enabled);
+    EXPECT_EQ(stateOf(kCmdRmsWindowSize), grayedOut) << "the driver has no RMS exports";
   }
   ui::DestroyMenu(s.menu);
   s.menu = ui::LoadMenu("KX361AC");
@@ -125,7 +143,7 @@ TEST_F(MenuBar, StartupStatesFollowTheDevice) {
   s.driver.SetF2VTrig = [](std::int32_t t) { return t; };
   s.driver.SetRMSAvgSmp = [](std::int16_t n) { return n; };
   SetStartupMenuState(s);
-  EXPECT_EQ(stateOf(242), enabled);
+  EXPECT_EQ(stateOf(kCmdRmsWindowSize), enabled);
 }
 
 TEST_F(MenuBar, AddOnItemsAreSortedAboveTheWebPage) {
@@ -139,7 +157,8 @@ TEST_F(MenuBar, AddOnItemsAreSortedAboveTheWebPage) {
   InsertAddOnItems(addOns, ini);
   std::vector<ui::UINT> ids;
   for (int i = 0; i < ui::GetMenuItemCount(addOns); ++i) ids.push_back(ui::GetMenuItemID(addOns, i));
-  EXPECT_EQ(ids, (std::vector<ui::UINT>{2003, 2004, 2001, 2000})) << "alpha, Mid, Zeta, then the web page";
+  EXPECT_EQ(ids, (std::vector<ui::UINT>{kCmdFirstAddOn + 3, kCmdFirstAddOn + 4, kCmdFirstAddOn + 1, kCmdAddOnWebPage}))
+      << "alpha, Mid, Zeta, then the web page";
 }
 
 TEST_F(MenuBar, OptionAndPreferenceChecksFollowTheSettings) {
@@ -149,35 +168,39 @@ TEST_F(MenuBar, OptionAndPreferenceChecksFollowTheSettings) {
     std::vector<ui::UINT> on;
   };
   const Case cases[] = {
-      {"nothing on", [](ProgramState&) {}, {1067}},
+      {"nothing on", [](ProgramState&) {}, {kCmdScrollMode}},
       {"944 switches",
        [](ProgramState& p) {
          p.settings.switches.beepOnGap = true;
          p.settings.switches.fastScroll = true;
          p.settings.switches.recordNextFileOnFull = true;
        },
-       {217, 1071, 223, 1067}},
+       {kCmdBeepOnGap, kCmdFastScroll, kCmdRecordNextFileOnFull, kCmdScrollMode}},
       {"956 flags",
        [](ProgramState& p) {
          p.settings.acquisitionFlags = AcquisitionFlag::exitOnFull | AcquisitionFlag::writeThrough |
                                        AcquisitionFlag::resetCountOnNewFile;
        },
-       {234, 232, 1067}},
+       {kCmdExitOnFull, kCmdWriteThrough, kCmdScrollMode}},
       {"display options",
        [](ProgramState& p) {
          p.header.displayOptions = kDisplayDataCursor | kDisplayDataDisplay;
          p.header.displayOptions2 = kDisplayGrids | 0x04;
        },
-       {1061, 1062, 1065, 1063, 1067}},
+       {kCmdCurrentData, kCmdDataDisplay, kCmdGrids, kCmdLimitDisplay, kCmdScrollMode}},
       {"oscilloscope, paused",
        [](ProgramState& p) {
          p.displayMode = DisplayMode::oscilloscope;
          p.graphicsPaused = true;
        },
-       {1068, 1072}},
+       {kCmdOscilloscopeMode, kCmdPauseGraphics}},
   };
-  const std::vector<ui::UINT> watched = {217,  229,  218,  222,  223,  1071, 1073, 234,  233,  232,  241, 251,
-                                         1061, 1062, 1063, 1079, 1065, 1066, 1067, 1068, 1070, 1072};
+  const std::vector<ui::UINT> watched = {
+      kCmdBeepOnGap, kCmdAlarmOnTrigger, kCmdFrameRate, kCmdOpenNewFileOnFull, kCmdRecordNextFileOnFull,
+      kCmdFastScroll, kCmdBeepOnFileFull, kCmdExitOnFull, kCmdBroadcastSync, kCmdWriteThrough,
+      kCmdAllowRelativeCalibration, kCmdGridsEarly, kCmdCurrentData, kCmdDataDisplay, kCmdLimitDisplay,
+      kCmdUnitsPerDivision, kCmdGrids, kCmdAnnotationDisplay, kCmdScrollMode, kCmdOscilloscopeMode,
+      kCmdTriggeredStorage, kCmdPauseGraphics};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramState p;

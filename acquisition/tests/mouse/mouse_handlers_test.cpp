@@ -265,13 +265,13 @@ TEST_F(MouseOnWindow, DoubleClicksOnTheTextLinesPostTheirCommands) {
     std::vector<ui::UINT> posted;
   };
   const Case cases[] = {
-      {"compression field", 25, ch + 2, 'Z', true, {209}},
-      {"rate field without a file", 5, ch + 2, 'Z', false, {202}},
+      {"compression field", 25, ch + 2, 'Z', true, {kCmdCompressionDialog}},
+      {"rate field without a file", 5, ch + 2, 'Z', false, {kCmdSampleRate}},
       {"rate field with a file", 5, ch + 2, 'Z', true, {}},
-      {"mode field", 5, 2, 'Z', true, {1067}},
-      {"channels field on Z", 25, 2, 'Z', false, {203}},
+      {"mode field", 5, 2, 'Z', true, {kCmdScrollMode}},
+      {"channels field on Z", 25, 2, 'Z', false, {kCmdChannels}},
       {"channels field on another letter", 25, 2, 'Q', false, {}},
-      {"rate below the plot on d", 5, below, 'd', false, {202}},
+      {"rate below the plot on d", 5, below, 'd', false, {kCmdSampleRate}},
       {"rate below the plot on Z", 5, below, 'Z', false, {}},
   };
   for (const Case& c : cases) {

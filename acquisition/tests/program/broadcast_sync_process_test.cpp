@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "common/parameter_block.h"
@@ -18,9 +19,6 @@ namespace {
 using test::kLong;
 using test::RunningAcquisition;
 using test::SlaveProbe;
-
-constexpr ui::UINT kRecord = 105;
-constexpr ui::UINT kStop = 106;
 
 class BroadcastSync : public ::testing::Test {
  protected:
@@ -57,25 +55,27 @@ TEST_F(BroadcastSync, RecordAndStopInOneInstanceRunOnceInTheOther) {
     RunningAcquisition& leader = program(rounds[r].leader);
     RunningAcquisition& follower = program(1 - rounds[r].leader);
     ASSERT_NO_FATAL_FAILURE(follower.waitIdle());
-    leader.command(kRecord);
+    leader.command(kCmdRecord);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return leader.storing() && follower.storing(); }));
     ASSERT_NO_FATAL_FAILURE(leader.waitIdle());
     ASSERT_NO_FATAL_FAILURE(follower.waitIdle());
     // Scans in both recordings: a Stop before the first scan leaves a start entry past the
     // file's last scan, which the close drops.
     for (RunningAcquisition* p : {&leader, &follower}) ASSERT_NO_FATAL_FAILURE(p->waitStored(64));
-    leader.command(kStop);
+    leader.command(kCmdStop);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !leader.recording() && !follower.recording(); }));
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      return probe_.count(kRecord, leader.window()) == 1 && probe_.count(kStop, leader.window()) == 1;
+      return probe_.count(kCmdRecord, leader.window()) == 1 && probe_.count(kCmdStop, leader.window()) == 1;
     })) << "the leader broadcasts its own Record and Stop once";
     ASSERT_NO_FATAL_FAILURE(leader.waitIdle());
     ASSERT_NO_FATAL_FAILURE(follower.waitIdle());
   }
   for (std::size_t i = 0; i < programs_.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(probe_.count(kRecord, program(i).window()), 1u) << "a Record run for the other instance is not broadcast again";
-    EXPECT_EQ(probe_.count(kStop, program(i).window()), 1u) << "a Stop run for the other instance is not broadcast again";
+    EXPECT_EQ(probe_.count(kCmdRecord, program(i).window()), 1u)
+        << "a Record run for the other instance is not broadcast again";
+    EXPECT_EQ(probe_.count(kCmdStop, program(i).window()), 1u)
+        << "a Stop run for the other instance is not broadcast again";
     ASSERT_NO_FATAL_FAILURE(program(i).close());
     const test::ReadDataFile f = test::ReadDataFileAt(program(i).dataFile());
     ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);

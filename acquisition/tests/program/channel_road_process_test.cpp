@@ -100,7 +100,7 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   s.arguments = DriverArgument();
   window_ = CreateMainWindow("KX361AC-gains");
   ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
-  EXPECT_TRUE(ui::GetMenuState(ui::GetMenu(window_), 1067, ui::MF_BYCOMMAND) & ui::MF_CHECKED)
+  EXPECT_TRUE(ui::GetMenuState(ui::GetMenu(window_), kCmdScrollMode, ui::MF_BYCOMMAND) & ui::MF_CHECKED)
       << "the configuration set the display mode's check";
   AcquisitionControlBlock& cb = *s.controlBlock();
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";

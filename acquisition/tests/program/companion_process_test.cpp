@@ -15,7 +15,10 @@
 #include <optional>
 #include <sstream>
 
+#include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "common/control_block.h"
 #include "platform/file.h"
@@ -29,12 +32,15 @@
 namespace kx::acq {
 namespace {
 
+using test::Answer;
 using test::kLong;
 using test::ReadText;
 using test::RecordLines;
 using test::RunningAcquisition;
 using test::SlaveProbe;
 using test::StartsOf;
+using ui::test::Click;
+using ui::test::Type;
 
 // The processes whose parent is `parent` and whose name is `name`, running or ended but not
 // yet collected by their parent (a zombie).
@@ -85,17 +91,18 @@ class Companions : public ::testing::Test {
 };
 
 TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
-  ASSERT_NO_FATAL_FAILURE(acq_->start("EVTCMNTBOX:2600=typed in the box,1"));
+  const std::string comment = Answer("EVTCMNTBOX", {Type(kEventCommentEdit, "typed in the box"), Click(ui::IDOK)});
+  ASSERT_NO_FATAL_FAILURE(acq_->start(comment));
   // The start waited until the program was idle: one Record is taken.
-  probe_.post(acq_->window(), 105);
+  probe_.post(acq_->window(), kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   acq_->waitWraps(1);
   acq_->setDialogText("from the probe");
-  probe_.post(acq_->window(), 208);
+  probe_.post(acq_->window(), kCmdInsertCommentedMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->kveSize() >= 16; })) << "start entry, mark, reference";
-  probe_.post(acq_->window(), 208);  // no text: the comment dialog asks for it
+  probe_.post(acq_->window(), kCmdInsertCommentedMark);  // no text: the comment dialog asks for it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->kveSize() >= 24; }));
-  probe_.post(acq_->window(), 106);
+  probe_.post(acq_->window(), kCmdStop);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq_->recording(); }));
   acq_->close();
   EXPECT_NE(ReadText(acq_->boxRecord()).find("DIALOG|EVTCMNTBOX"), std::string::npos);
@@ -117,21 +124,21 @@ TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
 TEST_F(Companions, TheToolboxStartsWithTheLibraryAndEndsOnRequest) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   const auto started = [] { return Toolbox() != 0; };
-  acq_->command(311);  // on: the toolbox starts
+  acq_->command(kCmdToolbar);  // on: the toolbox starts
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, started)) << acq_->boxes();
-  acq_->command(311);  // off: KivrelSlave 1300 from the program's window closes it
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(1300, acq_->window()) == 1; }));
+  acq_->command(kCmdToolbar);  // off: the toolbar's close command from the program's window closes it
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(kCmdToolbarClose, acq_->window()) == 1; }));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
 
-  // A toolbox that ends by itself (1300 from elsewhere) posts 1301: the option is off again, so
-  // the next 311 starts a new toolbox instead of closing one.
-  acq_->command(311);
+  // A toolbox that ends by itself (closed from elsewhere) posts its end to the program: the option
+  // is off again, so the next Toolbar command starts a new toolbox instead of closing one.
+  acq_->command(kCmdToolbar);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
-  probe_.post(Toolbox(), 1300, acq_->window());  // as another program would close it
+  probe_.post(Toolbox(), kCmdToolbarClose, acq_->window());  // as another program would close it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
-  acq_->command(311);
+  acq_->command(kCmdToolbar);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
-  EXPECT_EQ(probe_.count(1300, acq_->window()), 1u) << "the program's only";
+  EXPECT_EQ(probe_.count(kCmdToolbarClose, acq_->window()), 1u) << "the program's only";
   acq_->exit();  // the closing program tells the toolbox
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
 }
@@ -146,8 +153,8 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "AUTOSTART", (tools + "LOGGER").c_str(), ini.c_str()));
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "LOGGER").size() == 1; }));
-  acq_->command(2001);
-  acq_->command(2002);  // no F2: nothing
+  acq_->command(kCmdFirstAddOn + 1);
+  acq_->command(kCmdFirstAddOn + 2);  // no F2: nothing
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "VIEWER").size() == 1; }));
 
   const auto viewer = StartsOf(acq_->standInRecord(), "VIEWER")[0];
@@ -161,7 +168,7 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
   const auto logger = StartsOf(acq_->standInRecord(), "LOGGER")[0];
   ASSERT_EQ(logger.size(), 4u) << "an unquoted path with a blank is one program: " << ::testing::PrintToString(logger);
   EXPECT_EQ(logger[1], "-D" + acq_->libraryName());
-  EXPECT_EQ(RecordLines(acq_->standInRecord()).size(), 2u) << "2002 without a command line started nothing";
+  EXPECT_EQ(RecordLines(acq_->standInRecord()).size(), 2u) << "add-on 2 without a command line started nothing";
   EXPECT_EQ(acq_->boxes(), "");
   acq_->exit();
 }
@@ -174,7 +181,7 @@ TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
   const std::string ini = IniOf(*acq_);
   ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", addOn.c_str(), ini.c_str()));
   ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(2001);
+  acq_->command(kCmdFirstAddOn + 1);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "ENDSATONCE").size() == 1; }));
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ChildrenNamed(acq_->pid(), "ENDSATONCE") == 0; }))
       << "the ended add-on stays a zombie of the program";
@@ -185,10 +192,10 @@ TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
 // are dropped meanwhile), then opened again, and Record appends to it.
 TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(105);
+  acq_->command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   acq_->waitWraps(1);
-  acq_->command(109);
+  acq_->command(kCmdFreeze);
   // The real playback program shows the frozen recording.
   ui::HWND playback = 0;
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = acq_->playbackWindow()) != 0; })) << acq_->boxes();
@@ -201,9 +208,9 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   // Record from another process while the program waits is dropped; the commented mark with a
   // text runs at once and takes the text from the slot: an empty slot shows that both came in
   // during the wait.
-  probe_.post(acq_->window(), 105);
+  probe_.post(acq_->window(), kCmdRecord);
   acq_->setDialogText("during the wait");
-  probe_.post(acq_->window(), 208);
+  probe_.post(acq_->window(), kCmdInsertCommentedMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->dialogText().empty(); }));
   ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(acq_->cb()) == acq_->dataFile(); }))
@@ -211,7 +218,7 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->playbackWindow() == 0; }));
   EXPECT_FALSE(acq_->recording()) << "the Record that came during the wait was dropped";
 
-  acq_->command(105);
+  acq_->command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   acq_->waitWraps(1);
   acq_->close();
@@ -231,9 +238,9 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
 // The wait for the playback program ends when the user restores the minimized window.
 TEST_F(Companions, FreezeWaitEndsWhenTheUserRestoresTheWindow) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(105);
+  acq_->command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
-  acq_->command(109);
+  acq_->command(kCmdFreeze);
   ui::HWND playback = 0;
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = acq_->playbackWindow()) != 0; }));
   ASSERT_TRUE(ui::PostMessage(acq_->window(), ui::WM_SYSCOMMAND, ui::SC_RESTORE, 0));

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "acquisition/status/alarms.h"
+#include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "testing/server/acquisition_double.h"
 #include "common/control_block.h"
@@ -79,7 +80,7 @@ class DeviceRestartRoad : public ::testing::Test {
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
     ::setenv("KX_UI_SOUND_RECORD", (work_ / "boxes.txt").c_str(), 1);
-    ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1", 1);  // OK to the exit question
+    ::setenv("KX_UI_DIALOG_ANSWERS", test::ExitOk().c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
     program_ = plat::SpawnProcess(

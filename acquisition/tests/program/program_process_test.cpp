@@ -15,6 +15,8 @@
 #include <optional>
 #include <sstream>
 
+#include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
@@ -39,6 +41,12 @@
 
 namespace kx::acq {
 namespace {
+
+using test::Answer;
+using test::Answers;
+using test::ExitOk;
+using ui::test::Click;
+using ui::test::Type;
 
 constexpr std::uint32_t kLong = 30000;
 
@@ -186,7 +194,7 @@ class ProgramProcess : public ::testing::Test {
   void expectCleanEnd() { ExpectNothingLeft(instance_.folder, instance_.code); }
 
   // Each exit question is answered OK unless a test says otherwise.
-  std::string dialogAnswers_ = "EXITSVBOX:1;EXITSVBOX:1";
+  std::string dialogAnswers_ = Answers({ExitOk(), ExitOk()});
   kxtest::TempFolder work_;
   std::optional<sim::PortRunner> runner_;
   int port_ = 0;
@@ -217,7 +225,7 @@ TEST_F(ProgramProcess, ScansPublishesAndClosesInOrder) {
 
 // The exit question decides: Cancel keeps the program scanning, OK ends it in order.
 TEST_F(ProgramProcess, TheExitQuestionKeepsOrEndsTheProgram) {
-  dialogAnswers_ = "EXITSVBOX:2;EXITSVBOX:1";
+  dialogAnswers_ = Answers({Answer("EXITSVBOX", {Click(ui::IDCANCEL)}), ExitOk()});
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_NO_FATAL_FAILURE(expectScanning());
   const auto questions = [&] {
@@ -252,8 +260,9 @@ TEST_F(ProgramProcess, AnUnusableSizeIsDecidedByTheFileSizeDialog) {
     bool comesUp;
   };
   const Case cases[] = {
-      {"OK with 2048 KB", "FILESIZEBOX:2401=2048,1;EXITSVBOX:1", true},
-      {"Cancel", "FILESIZEBOX:2", false},
+      {"OK with 2048 KB",
+       Answers({Answer("FILESIZEBOX", {Type(kFileSizeEdit, "2048"), Click(ui::IDOK)}), ExitOk()}), true},
+      {"Cancel", Answer("FILESIZEBOX", {Click(ui::IDCANCEL)}), false},
       {"nobody answers", "", false},
   };
   for (const Case& c : cases) {
@@ -397,7 +406,7 @@ TEST(EthernetProcess, ScansThenClosesInOrderWithNothingLeft) {
   ::setenv("KX_SYSTEM_DIR", system.c_str(), 1);
   ::setenv("KX_UI_HOST", "script", 1);
   ::setenv("KX_UI_BOX_RECORD", (work / "boxes.txt").c_str(), 1);
-  ::setenv("KX_UI_DIALOG_ANSWERS", "EXITSVBOX:1", 1);
+  ::setenv("KX_UI_DIALOG_ANSWERS", ExitOk().c_str(), 1);
   plat::SpawnOptions options = kxtest::attachedChild();
   options.workingDir = work.path();
   std::optional<plat::ProcessRef> program = kxtest::spawnTiedToTest(

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/playback_open_check.h"
 #include "acquisition/tests/support/running_acquisition.h"
@@ -26,7 +27,6 @@ namespace {
 using test::kLong;
 using test::RunningAcquisition;
 
-constexpr ui::UINT kRecord = 105, kStop = 106, kClose = 103, kAssignChannel = 301;
 constexpr std::size_t kImage = 2048;  // the default header image in the 16-channel parameter file
 constexpr std::uint32_t kScansPerSecond = 120;  // 240 samples/s: the family's whole rate at 4800 baud
 
@@ -56,7 +56,7 @@ class RecordedSettings : public ::testing::Test {
   }
   // Records about `scans` scans through the menu (Record, Close) of a program that runs.
   void recordThroughMenu(RunningAcquisition& p, std::uint64_t samples) {
-    p.command(kRecord);
+    p.command(kCmdRecord);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     ASSERT_NO_FATAL_FAILURE(p.waitStored(samples));
@@ -158,7 +158,7 @@ TEST_F(RecordedSettings, ATenthOfTheSampleRateStoresATenthOfTheScansAtTheInterva
     ASSERT_NO_FATAL_FAILURE((*p)->start());
   }
   for (auto* p : {&fast, &slow}) {
-    (*p)->command(kRecord);
+    (*p)->command(kCmdRecord);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (*p)->storing(); })) << (*p)->boxes();
   }
   const std::uint64_t begin = plat::GetTickCount64();
@@ -189,7 +189,7 @@ TEST_F(RecordedSettings, AChannelAssignedToAWaveformIsInTheFilesWaveformTable) {
   ASSERT_NO_FATAL_FAILURE(p.start());
   // The first waveform gets channel 2 (the second record): focus key "1", Assign Channel, "2".
   ui::SendMessage(p.window(), ui::WM_CHAR, '1', 0);
-  ui::SendMessage(p.window(), ui::WM_COMMAND, kAssignChannel, 0);
+  ui::SendMessage(p.window(), ui::WM_COMMAND, kCmdAssignChannel, 0);
   ui::SendMessage(p.window(), ui::WM_CHAR, '2', 0);
   ASSERT_NO_FATAL_FAILURE(recordThroughMenu(p, 200));
   const std::string shown = p.publishedHeader();
@@ -293,7 +293,7 @@ TEST_F(RecordedSettings, StopUnderExitOnFullClosesTheFileAndEndsTheProgramUnless
     p.setFileSize("400");
     ASSERT_NO_FATAL_FAILURE(p.start());
     ASSERT_NO_FATAL_FAILURE(recordThroughMenu(p, 200));
-    p.command(kStop);
+    p.command(kCmdStop);
     if (!broadcast) {
       const std::optional<std::uint32_t> code = p.waitEnd();
       ASSERT_TRUE(code) << "the program ended; " << p.boxes();

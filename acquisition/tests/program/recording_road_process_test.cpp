@@ -17,7 +17,10 @@
 #include <sys/resource.h>
 
 #include "acquisition/data_file/recording_file.h"
+#include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
@@ -41,6 +44,9 @@
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Click;
+using ui::test::Type;
 
 constexpr std::uint32_t kLong = 60000;
 constexpr int kRampStep = 32;  // a ramp of 1024 scans from -16384: each scan 32 above the last
@@ -135,7 +141,9 @@ class RecordingRoad : public ::testing::Test {
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
     // The data file's size at the start (360 KB) and OK to the exit question.
-    ::setenv("KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:2401=360,1;EXITSVBOX:1", 1);
+    const std::string answers =
+        test::Answers({test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, "360"), Click(ui::IDOK)}), test::ExitOk()});
+    ::setenv("KX_UI_DIALOG_ANSWERS", answers.c_str(), 1);
     ::setenv("KX_UI_FILE_ANSWERS", fileAnswers_.c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
@@ -213,7 +221,7 @@ class RecordingRoad : public ::testing::Test {
     auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
     ASSERT_NE(setText, nullptr);
     setText(text.c_str(), 0);
-    ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), 208, 0));
+    ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), kCmdInsertCommentedMark, 0));
   }
 
   kxtest::TempFolder work_;
@@ -234,21 +242,21 @@ class RecordingRoad : public ::testing::Test {
 
 TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndStops) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);  // Record
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   EXPECT_EQ(std::string(recordingPathText(cb())), dataFile_);
   waitWraps(2);
-  command(207);  // Insert Mark
+  command(kCmdInsertMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and mark";
   commentedMark("valve opened");
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 20; })) << "mark and its reference";
   waitWraps(2);
-  command(106);  // Stop
+  command(kCmdStop);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !flag(ControlFlag::RECORDING) && cb().armStatus[1] == 1; }));
-  command(105);  // Record again
+  command(kCmdRecord);  // Record again
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
-  command(103);  // Close
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
 
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
@@ -289,11 +297,11 @@ TEST_F(RecordingRoad, ACommentEnteredBeforeRecordMarksTheRecordingsStart) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   commentedMark("first thought");
   commentedMark("heater on");
-  command(105);  // Record
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and its reference";
   waitWraps(1);
-  command(103);  // Close
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
 
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
@@ -318,10 +326,10 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   const std::string reference = work_ / "REF01.KVR";
   fileAnswers_ = reference;
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
-  command(103);
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
 
   // The reference: RUN1 with record 0's display scale 2 and unit "kPa", and new annotations.
@@ -345,13 +353,13 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   std::ofstream(reference, std::ios::binary) << bytes;
 
   const std::string boxesBefore = BoxRecord();
-  command(102);  // Open Reference File, answered with REF01.KVR
-  command(105);  // Record into REF02.KVR
+  command(kCmdOpenReference);  // Open Reference File, answered with REF01.KVR
+  command(kCmdRecord);  // Record into REF02.KVR
   const std::string next = work_ / "REF02.KVR";
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == next; })) << BoxRecord();
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
-  command(103);
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "REF02.KVN"); }));
 
   const test::ReadDataFile f = test::ReadDataFileAt(next);
@@ -376,7 +384,7 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
 // in the file is followed by a scan that carries the gap flag.
 TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
   const std::uint32_t gapsBefore = atomicGapCount(cb()).load();
@@ -396,7 +404,7 @@ TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicGapCount(cb()).load() >= gapsBefore + 3; }));
   waitWraps(1);
   const std::uint32_t gaps = atomicGapCount(cb()).load() - gapsBefore;  // Close clears the count
-  command(103);
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); }));
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
@@ -427,7 +435,7 @@ TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
 TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_NO_FATAL_FAILURE(stopWriter());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
     return !recordingPathText(cb()).empty() && atomicDiskWriterResult(cb()).load() == DiskWriterResult::pending;
   })) << BoxRecord();
@@ -454,14 +462,14 @@ TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
 
 TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
-  command(207);
+  command(kCmdInsertMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and mark";
   waitWraps(1);
   ASSERT_NO_FATAL_FAILURE(stopWriter());
-  command(106);
+  command(kCmdStop);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
     return !flag(ControlFlag::RECORDING) && cb().firstIndexAfterArm != -1 && cb().armStatus[1] == 0;
   })) << "Stop waits for the writer";
@@ -471,11 +479,11 @@ TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
       << BoxRecord();
-  command(105);  // at once: while the reopening still waits for the writer, it runs after it
+  command(kCmdRecord);  // at once: while the reopening still waits for the writer, it runs after it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
       << BoxRecord();
   waitWraps(1);
-  command(103);
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
 
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
@@ -498,7 +506,7 @@ TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
 // comment resolved.
 TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
   commentedMark("before the crash");
@@ -528,7 +536,7 @@ TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
 // written, and goes on.
 TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(1);
   const std::int32_t writerPid = processSlot(3);
@@ -555,15 +563,15 @@ TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
 // the program ends normally.
 TEST_F(RecordingRoad, AKilledServerLeavesAClosedFileAndNothingHangs) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   waitWraps(2);  // at least a whole ring recorded
   serverPid_ = processSlot(1);
   auto server = plat::ProcessRefFromPid(serverPid_);
   ASSERT_TRUE(server);
   kxtest::killAndReap(*server);
-  command(106);
-  command(103);
+  command(kCmdStop);
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }))
       << BoxRecord();
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
@@ -580,7 +588,7 @@ TEST_F(RecordingRoad, AKilledServerLeavesAClosedFileAndNothingHangs) {
 // file is closed by itself.
 TEST_F(RecordingRoad, AFullFileHoldsExactlyItsCapacityAndIsClosed) {
   ASSERT_NO_FATAL_FAILURE(startProgram({"100"}));
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recordingPathText(cb()).empty(); }));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << "closed when full";
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
@@ -599,7 +607,7 @@ class RecordingRoadWithoutWriter : public RecordingRoad {
 
 TEST_F(RecordingRoadWithoutWriter, RecordIsReportedAndNeverHangs) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   const std::string record = work_ / "boxes.txt";
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
     std::ifstream in(record);
@@ -707,7 +715,7 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
     const std::uint64_t begin = plat::GetTickCount64();
     ASSERT_NO_FATAL_FAILURE(startProgram(c.arguments));
     dataFile_ = work_ / c.first;
-    if (!c.recordedAtOnce) command(105);
+    if (!c.recordedAtOnce) command(kCmdRecord);
     const std::string next = work_ / c.next;
     if (!c.recordedAtOnce) {
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
@@ -715,7 +723,7 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
         return boxSaid("DIALOG|FILESIZEBOX");
       })) << BoxRecord();
       EXPECT_TRUE(boxSaid("FILEDIALOG||" + next + "\n")) << "the dialog offers the next name: " << BoxRecord();
-      command(105);
+      command(kCmdRecord);
     }
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       listener.pump();
@@ -803,7 +811,7 @@ class RecordingRoadT0 : public RecordingRoad {
 
 TEST_F(RecordingRoadT0, ADsrDropPausesTheRecordingAndItsReturnContinuesItAfterAGap) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(105);
+  command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
   ASSERT_NO_FATAL_FAILURE(waitSamples(100));
   const std::uint32_t gapsBefore = atomicGapCount(cb()).load();
@@ -820,7 +828,7 @@ TEST_F(RecordingRoadT0, ADsrDropPausesTheRecordingAndItsReturnContinuesItAfterAG
       << "the paused device was never brought back";
   EXPECT_EQ(cb().pauseState & PauseState::devicePaused, 0);
   ASSERT_NO_FATAL_FAILURE(waitSamples(100));
-  command(103);
+  command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); }));
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
@@ -854,7 +862,7 @@ TEST_F(RecordingRoad, ALostInstrumentOrCompressorIsToldAndNothingWaitsForIt) {
     dataFile_ = work_ / (std::string(row.name).substr(0, 4) + ".KVR");
     std::remove((work_ / "boxes.txt").c_str());
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    command(105);
+    command(kCmdRecord);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
     waitWraps(1);
     const std::int32_t compressorPid = processSlot(2);
@@ -871,10 +879,10 @@ TEST_F(RecordingRoad, ALostInstrumentOrCompressorIsToldAndNothingWaitsForIt) {
       EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicColumnsProduced(cb()).load() > columns + 10; }))
           << "the live display goes on";
     } else {
-      command(207);
+      command(kCmdInsertMark);
       EXPECT_TRUE(kx::testing::WaitUntil(kBound, [&] { return boxSaid("The mark was not recorded"); })) << BoxRecord();
     }
-    command(103);
+    command(kCmdClose);
     ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << BoxRecord();
     const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
     ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
@@ -899,7 +907,7 @@ TEST_F(RecordingRoad, AFullDiskNeverKeepsTheProgramFromEndingAndTheFileIsKept) {
     fileSizeLimit_ = kLimit;
     ASSERT_NO_FATAL_FAILURE(startProgram());
     fileSizeLimit_ = 0;
-    command(105);
+    command(kCmdRecord);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("disk full") && boxSaid("Cannot write"); }))
         << BoxRecord() << " file " << std::ifstream(dataFile_, std::ios::ate | std::ios::binary).tellg() << " flags "
         << int(atomicControlFlags(cb()).load()) << " left " << cb().fileBytesLeft;
@@ -907,7 +915,7 @@ TEST_F(RecordingRoad, AFullDiskNeverKeepsTheProgramFromEndingAndTheFileIsKept) {
     if (freeSpace) {
       const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
       ASSERT_EQ(::prlimit(program_->pid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
-      command(103);
+      command(kCmdClose);
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(dataFile_.substr(0, dataFile_.size() - 1) + "N"); }))
           << BoxRecord();
     } else {
@@ -922,7 +930,7 @@ TEST_F(RecordingRoad, AFullDiskNeverKeepsTheProgramFromEndingAndTheFileIsKept) {
       ASSERT_NO_FATAL_FAILURE(startProgram());
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
           << BoxRecord();
-      command(103);
+      command(kCmdClose);
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }))
           << BoxRecord();
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "common/parameter_block.h"
@@ -164,7 +165,7 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     EXPECT_EQ(seen.commands, c.commands);
     EXPECT_EQ(seen.closeAsked, c.closeAsked);
     EXPECT_EQ(seen.destroyed, c.destroyed);
-    EXPECT_EQ(seen.slaveCommands, c.stopBroadcast ? std::vector<ui::WPARAM>{106} : std::vector<ui::WPARAM>{});
+    EXPECT_EQ(seen.slaveCommands, c.stopBroadcast ? std::vector<ui::WPARAM>{kCmdStop} : std::vector<ui::WPARAM>{});
     EXPECT_EQ(AsteriskBeeps(), c.beeps);
     const std::vector<std::string> texts = rig.rig.texts();
     EXPECT_EQ(texts.empty() ? "" : texts.front(), c.box);

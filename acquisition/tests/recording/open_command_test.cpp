@@ -1,4 +1,4 @@
-// Open (101) and what follows a full file through it: the open dialog and its remembered
+// Open and what follows a full file through it: the open dialog and its remembered
 // extension, an existing file offered for append, a new file sized by the File Size dialog, the
 // question about a name without a number when both "on Full" options are on, the automatic next
 // file (deleted and recorded anew when it exists, refused when the drive has no room), names held
@@ -15,6 +15,8 @@
 #include <set>
 
 #include "acquisition/device/device_groups.h"
+#include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/file_full.h"
@@ -26,12 +28,17 @@
 #include "common/parameter_block.h"
 #include "platform/file.h"
 #include "platform/tests/support/child_process.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/menu.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 constexpr std::uint64_t kPlentyOfRoom = 1ull << 40;
 constexpr char kAppendQuestion[] = "File already exists. Do you want to append to it?";
@@ -132,7 +139,7 @@ TEST_F(OpenRig, EachWayThroughOpen) {
     std::vector<std::string> held;     // files another program holds open
     std::string answer;                // the open dialog's answer ("" cancels); none when pending
     std::vector<int> boxAnswers;
-    std::string sizeScript;            // FILESIZEBOX steps, "" = the dialog is not expected
+    std::vector<std::string> sizeScript;  // FILESIZEBOX steps, none = the dialog is not expected
     std::uint64_t free;
     // Expected:
     std::string chosen;                // "" = no file chosen
@@ -143,44 +150,44 @@ TEST_F(OpenRig, EachWayThroughOpen) {
   };
   const std::string missing = path("no such folder/RUN1.KVR");
   const std::vector<Case> cases = {
-      {"a new file: OK in File Size chooses it", 0, "", {}, {}, "RUN1.KVR", {}, "2401=200, OK", kPlentyOfRoom,
-       "RUN1.KVR", 200 * 1024, {}, {}, {}},
-      {"a new file: Cancel in File Size chooses nothing", 0, "", {}, {}, "RUN1.KVR", {}, "Cancel", kPlentyOfRoom,
+      {"a new file: OK in File Size chooses it", 0, "", {}, {}, "RUN1.KVR", {}, {Type(kFileSizeEdit, "200"), "OK"},
+       kPlentyOfRoom, "RUN1.KVR", 200 * 1024, {}, {}, {}},
+      {"a new file: Cancel in File Size chooses nothing", 0, "", {}, {}, "RUN1.KVR", {}, {"Cancel"}, kPlentyOfRoom,
        "", 100 * 1024, {}, {}, {}},
-      {"Cancel in the open dialog", 0, "", {}, {}, "", {}, "", kPlentyOfRoom, "", 100 * 1024, {}, {}, {}},
-      {"an existing file: No to append keeps it as it is", 0, "", {"RUN1.KVR"}, {}, "RUN1.KVR", {ui::IDNO}, "",
+      {"Cancel in the open dialog", 0, "", {}, {}, "", {}, {}, kPlentyOfRoom, "", 100 * 1024, {}, {}, {}},
+      {"an existing file: No to append keeps it as it is", 0, "", {"RUN1.KVR"}, {}, "RUN1.KVR", {ui::IDNO}, {},
        kPlentyOfRoom, "RUN1.KVR", 100 * 1024, {kAppendQuestion}, {}, {}},
       {"an existing file: Yes reopens it for append (no disk writer here)", 0, "", {"RUN1.KVR!"}, {}, "RUN1.KVR",
-       {ui::IDYES}, "", kPlentyOfRoom, "RUN1.KVR", 100 * 1024,
+       {ui::IDYES}, {}, kPlentyOfRoom, "RUN1.KVR", 100 * 1024,
        {kAppendQuestion, "Recording ended with \"Not ready\". Correct error, then select OK."}, {}, {}},
       {"both options, no number before the extension: OK to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR",
-       {ui::IDOK}, "OK", kPlentyOfRoom, "RUN.KVR", 100 * 1024, {kNonNumeric}, {}, {}},
-      {"both options, no number: Cancel to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR", {ui::IDCANCEL}, "",
+       {ui::IDOK}, {"OK"}, kPlentyOfRoom, "RUN.KVR", 100 * 1024, {kNonNumeric}, {}, {}},
+      {"both options, no number: Cancel to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR", {ui::IDCANCEL}, {},
        kPlentyOfRoom, "", 100 * 1024, {kNonNumeric}, {}, {}},
-      {"both options with a number: no question", openNew | recordNext, "", {}, {}, "RUN01.KVR", {}, "OK",
+      {"both options with a number: no question", openNew | recordNext, "", {}, {}, "RUN01.KVR", {}, {"OK"},
        kPlentyOfRoom, "RUN01.KVR", 100 * 1024, {}, {}, {}},
-      {"one option, no number: no question", openNew, "", {}, {}, "RUN.KVR", {}, "OK", kPlentyOfRoom, "RUN.KVR",
+      {"one option, no number: no question", openNew, "", {}, {}, "RUN.KVR", {}, {"OK"}, kPlentyOfRoom, "RUN.KVR",
        100 * 1024, {}, {}, {}},
-      {"the automatic next file: Record follows", openNew | recordNext | pending, "RUN2.KVR", {}, {}, "", {}, "",
+      {"the automatic next file: Record follows", openNew | recordNext | pending, "RUN2.KVR", {}, {}, "", {}, {},
        kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {}},
       {"the automatic next file exists: it is deleted to be recorded anew", recordNext | pending, "RUN2.KVR",
-       {"RUN2.KVR"}, {}, "", {}, "", kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {"RUN2.KVR"}},
+       {"RUN2.KVR"}, {}, "", {}, {}, kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {"RUN2.KVR"}},
       {"the automatic next file without room on the drive", openNew | recordNext | pending, "RUN2.KVR", {}, {}, "",
-       {}, "", 99 * 1024 + 1023, "", 100 * 1024, {"Disk only has 99 KiloBytes available."}, {}, {}},
+       {}, {}, 99 * 1024 + 1023, "", 100 * 1024, {"Disk only has 99 KiloBytes available."}, {}, {}},
       {"held by another program, both options: the next name", openNew | recordNext, "", {}, {"RUN1.KVR"},
-       "RUN1.KVR", {}, "OK", kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {}, {}},
+       "RUN1.KVR", {}, {"OK"}, kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {}, {}},
       {"the automatic next file held: the one after it", openNew | recordNext | pending, "RUN1.KVR", {"RUN2.KVR"},
-       {"RUN1.KVR"}, "", {}, "", kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {"RUN2.KVR"}},
-      {"held by another program, one option: warning 65", openNew, "", {}, {"RUN1.KVR"}, "RUN1.KVR", {}, "",
+       {"RUN1.KVR"}, "", {}, {}, kPlentyOfRoom, "RUN2.KVR", 100 * 1024, {}, {kCmdRecord}, {"RUN2.KVR"}},
+      {"held by another program, one option: warning 65", openNew, "", {}, {"RUN1.KVR"}, "RUN1.KVR", {}, {},
        kPlentyOfRoom, "", 100 * 1024,
        {"Sharing violation on " + path("RUN1.KVR") + ". Exit playback during open for append."}, {}, {}},
       {"the automatic next file held, alternating names: warning 65", recordNext | pending, "RUNB.KVR", {},
-       {"RUNB.KVR"}, "", {}, "", kPlentyOfRoom, "", 100 * 1024,
+       {"RUNB.KVR"}, "", {}, {}, kPlentyOfRoom, "", 100 * 1024,
        {"Sharing violation on " + path("RUNB.KVR") + ". Exit playback during open for append."}, {}, {}},
       {"every name of the ring held: warning 65, no endless search", openNew | recordNext | pending, "RUN1.KVR",
-       {}, {"RUN0.KVR", "RUN1.KVR", "RUN2.KVR"}, "", {}, "", kPlentyOfRoom, "", 100 * 1024,
+       {}, {"RUN0.KVR", "RUN1.KVR", "RUN2.KVR"}, "", {}, {}, kPlentyOfRoom, "", 100 * 1024,
        {"Sharing violation on " + path("RUN0.KVR") + ". Exit playback during open for append."}, {}, {}},
-      {"any other error: warning 66 with its code", 0, "", {}, {}, missing, {}, "", kPlentyOfRoom, "", 100 * 1024,
+      {"any other error: warning 66 with its code", 0, "", {}, {}, missing, {}, {}, kPlentyOfRoom, "", 100 * 1024,
        {"Could not open " + missing + ", DOS error code = 3."}, {}, {}},
   };
   s.parameterFile.block.fileNumberLimit = 3;
@@ -219,7 +226,7 @@ TEST_F(OpenRig, EachWayThroughOpen) {
     const std::size_t sizeDialogsBefore = host.dialogs().size();
     if (!(c.options & pending)) host.answerFileDialog(c.answer.empty() || c.answer[0] == '/' ? c.answer : path(c.answer));
     for (int a : c.boxAnswers) host.answerBox(a);
-    if (!c.sizeScript.empty()) host.scriptDialog("FILESIZEBOX: " + c.sizeScript);
+    if (!c.sizeScript.empty()) host.scriptDialog(Script("FILESIZEBOX", c.sizeScript));
     rig.rig.newTexts();
 
     EXPECT_TRUE(DispatchRecordingCommand(s, kCmdOpen));
@@ -247,19 +254,22 @@ TEST_F(OpenRig, EachWayThroughOpen) {
 // already waiting, Cancel keeps it and an empty text drops it.
 TEST_F(OpenRig, ACommentedMarkWhileNotRecordingWaitsForTheRecording) {
   struct Case {
-    std::string script;
+    std::vector<std::string> script;
     bool pending;
     std::string text;
   };
   const Case cases[] = {
-      {"expect 2600=, expect 2601=This comment will be applied when recording is started., 2600=valve, OK", true,
-       "valve"},
-      {"expect 2600=valve, 2600=other, Cancel", true, "valve"},
-      {"expect 2600=valve, 2600=, OK", false, ""},
+      {{Expect(kEventCommentEdit, ""),
+        Expect(kEventCommentNote, "This comment will be applied when recording is started."),
+        Type(kEventCommentEdit, "valve"), "OK"},
+       true, "valve"},
+      {{Expect(kEventCommentEdit, "valve"), Type(kEventCommentEdit, "other"), "Cancel"}, true, "valve"},
+      {{Expect(kEventCommentEdit, "valve"), Type(kEventCommentEdit, ""), "OK"}, false, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    host.scriptDialog("EVTCMNTBOX: " + c.script);
+    const std::string script = Script("EVTCMNTBOX", c.script);
+    SCOPED_TRACE(script);
+    host.scriptDialog(script);
     EXPECT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     EXPECT_EQ(s.recording.commentPending, c.pending);
     if (c.pending) {

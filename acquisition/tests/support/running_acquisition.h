@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
@@ -205,12 +207,16 @@ class RunningAcquisition {
   void spawn(const std::string& dialogAnswers = "") {
     kx::test::writeBytes(work_ + "DIZERARO.BIN", parameterFile_);
     // The exit question is EXITSVBOX in both programs: the acquisition program's is answered by
-    // its OK (1); the playback program it starts (which inherits this environment) has no button
-    // 1, so its question stays and takes the next entry, Exit with No Save (1202).
+    // its OK; the playback program it starts (which inherits this environment) has no OK button,
+    // so its question stays and takes the next entry, Exit with No Save.
+    constexpr int kPlaybackExitWithNoSave = 1202;
+    using ui::test::Click;
+    const std::string answers = Answers({Answer("FILESIZEBOX", {Click(ui::IDOK)}), ExitOk(),
+                                         Answer("EXITSVBOX", {Click(kPlaybackExitWithNoSave)})});
     const std::vector<std::pair<const char*, std::string>> environment = {
         {"KX_CONFIG_DIR", configFolder()}, {"KX_PORT_DIR", plat::PortFolder()},
         {"KX_UI_HOST", "script"},          {"KX_UI_BOX_RECORD", boxRecord()},
-        {"KX_UI_DIALOG_ANSWERS", "FILESIZEBOX:1;EXITSVBOX:1;EXITSVBOX:1202" + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
+        {"KX_UI_DIALOG_ANSWERS", answers + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
         {"KX_STANDIN_RECORD", standInRecord()},
         {"KX_STANDIN_RELEASE", releaseFile()},   {"KX_SYSTEM_DIR", instance_.folder}};
     std::vector<std::string> saved;
@@ -299,7 +305,7 @@ class RunningAcquisition {
     return text;
   }
   void close() {
-    command(103);
+    command(kCmdClose);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !std::filesystem::exists(work_ + "RUN1.KVN"); }))
         << ReadText(boxRecord());
   }

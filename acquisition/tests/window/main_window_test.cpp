@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/program_exception.h"
 #include "acquisition/recording/recording_commands.h"
@@ -17,6 +18,7 @@
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/window/window_layout.h"
 #include "common/parameter_block.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -25,6 +27,9 @@
 
 namespace kx::acq {
 namespace {
+
+using ui::test::Expect;
+using ui::test::Script;
 
 // The driver's dialog-text slot 0 and what the shutdown calls, as a fake driver keeps them.
 struct FakeDriver {
@@ -232,7 +237,9 @@ TEST_F(MainWindow, TheExitQuestionDecidesTheCloseAndTheSessionEnd) {
     state_->data.recordAtStart = c.recordAtStart;
     state_->settings.acquisitionFlags = c.acquisitionFlags;
     const std::size_t shown = messages_.host.dialogs().size();
-    if (c.answer) messages_.host.scriptDialog(std::string("EXITSVBOX: expect 2900=Do you want to exit?, ") + c.answer);
+    if (c.answer) {
+      messages_.host.scriptDialog(Script("EXITSVBOX", {Expect(kExitText, "Do you want to exit?"), c.answer}));
+    }
     const ui::LRESULT result = ui::SendMessage(window_, c.message, 0, 0);
     if (c.answer) {
       ASSERT_EQ(messages_.host.dialogs().size(), shown + 1) << "the question is shown";
