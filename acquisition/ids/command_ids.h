@@ -122,6 +122,8 @@ inline constexpr ui::UINT kHelpMouse = 1103;
 inline constexpr ui::UINT kHelpSearch = 1104;
 inline constexpr ui::UINT kHelpHowToUse = 1105;
 inline constexpr ui::UINT kCmdAbout = 1106;
+// The help topic of the screen-format commands, which have none of their own.
+inline constexpr ui::UINT kScreenFormatHelpContext = 302;
 
 // The toolbar window's own commands.
 inline constexpr ui::UINT kCmdToolbarClose = 1300;

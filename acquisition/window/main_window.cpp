@@ -10,6 +10,7 @@
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/device/usb_lookup.h"
+#include "acquisition/display/display_geometry.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/help.h"
 #include "acquisition/messages/message_boxes.h"
@@ -57,9 +58,9 @@ bool MayExit(ProgramState& s, ui::HWND window) { return !ExitNeedsQuestion(s) ||
 
 // Context help for a command chosen while F1 was down in a menu.
 ui::UINT HelpIdOfCommand(ui::UINT command) {
-  if (command >= 321 && command <= 331) return 302;
-  if (command >= 1102 && command <= 1106) return 1101;
-  if (command > 2000) return 2001;
+  if (command >= kFormatCommandFirst && command <= kUserFormatCommand) return kScreenFormatHelpContext;
+  if (command >= kHelpKeyboard && command <= kCmdAbout) return kHelpContents;
+  if (command > kCmdAddOnWebPage) return kCmdFirstAddOn + 1;  // every add-on has the first add-on's topic
   return command;
 }
 

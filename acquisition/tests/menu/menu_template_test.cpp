@@ -61,7 +61,7 @@ TEST_F(MenuBar, EveryCommandOfTheTableHasItsItem) {
   // Nothing to undo yet.
   for (ui::UINT id : items) EXPECT_EQ(grayed(id), id == kCmdUndo) << id;
   // Handled without an item, or with no handler at all.
-  for (ui::UINT id : {kCmdToolbarEnded, kCmdToolbarClose, 302u, 236u, 240u, kCmdFirstAddOn + 1}) {
+  for (ui::UINT id : {kCmdToolbarEnded, kCmdToolbarClose, kScreenFormatHelpContext, 236u, 240u, kCmdFirstAddOn + 1}) {
     EXPECT_FALSE(present(id)) << id;
   }
 
