@@ -16,8 +16,8 @@ namespace kx::pb {
 
 namespace {
 
-constexpr int kSaveAll = 1200, kSaveCalibration = 1201, kNoSave = 1202, kDoYouWant = 106;
-constexpr int kCommentLabel = 1300, kCommentEdit = 1301, kUserAnnotation = 2406;
+constexpr int kDoYouWant = 106;
+constexpr int kCommentLabel = 1300;
 constexpr std::uint64_t kExportOptionsOffset = 950;
 constexpr int kDadispLength = 80;
 constexpr char kCommentPrefix[] = "COMMENT ";

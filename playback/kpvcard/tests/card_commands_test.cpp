@@ -10,6 +10,8 @@
 
 #include "playback/kpvcard/card_commands.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/annotation_commands.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -19,6 +21,10 @@
 
 namespace kx::pb::card::test {
 namespace {
+
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 class CardCommands : public CardWindowRig {
  protected:
@@ -129,7 +135,7 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
     Write(c.recording);
     Open();
     const std::size_t before = host.boxes().size(), dialogs = host.dialogs().size();
-    if (!c.expected) host.scriptDialog("USERANNOBOX: Cancel");  // a finished recording's annotations
+    if (!c.expected) host.scriptDialog(Script("USERANNOBOX", {"Cancel"}));  // a finished recording's annotations
     ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
     Pump();
     const bool refused = host.boxes().size() > before &&
@@ -145,13 +151,14 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
 TEST_F(CardCommands, UserAnnotationPutsTheFoundMarksIntoTheTrailerFirst) {
   // Cancel keeps the texts; OK with a longer first text rewrites the block behind the marks.
   struct Case {
-    const char* script;
+    std::string script;
     std::string annotations;
   };
   const Case cases[] = {
-      {"USERANNOBOX: Cancel", std::string("one\0two\0three\0", 14)},
+      {Script("USERANNOBOX", {"Cancel"}), std::string("one\0two\0three\0", 14)},
       // the rewritten block holds a text for each of the four channels
-      {"USERANNOBOX: 4600#0, 4601=first channel, OK", std::string("first channel\0two\0three\0\0", 25)},
+      {Script("USERANNOBOX", {Pick(kAnnotationList, 0), Type(kAnnotationEdit, "first channel"), "OK"}),
+       std::string("first channel\0two\0three\0\0", 25)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

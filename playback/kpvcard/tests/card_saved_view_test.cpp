@@ -6,7 +6,9 @@
 #include "playback/card/card_edition.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/commands.h"
+#include "playback/window/setting_dialogs.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -14,12 +16,15 @@
 namespace kx::pb::card::test {
 namespace {
 
+using ui::test::Script;
+using ui::test::Type;
+
 class CardSavedView : public CardWindowRig {
  protected:
   std::int64_t MarkerScan() { return p().file.view.markerSample / p().file.N; }
   // Expansion 2, the marker on scan 50 and the cursor on `cursor`, then File Save.
   void ViewAndSave(std::int64_t cursor) {
-    host.scriptDialog("COMPRESSBOX: 1700=-2, OK");
+    host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-2"), "OK"}));
     DoMenuCommand(p(), window, 207);
     GoToSyncPosition(p(), window, 50);
     Pump();

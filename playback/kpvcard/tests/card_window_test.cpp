@@ -15,6 +15,7 @@
 #include "playback/window/view_calls.h"
 #include "playback/display/display_layout.h"
 #include "ui/bus/message_bus.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -23,6 +24,9 @@
 
 namespace kx::pb::card::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 class CardWindow : public CardWindowRig {
  protected:
@@ -186,7 +190,7 @@ TEST_F(CardWindow, AfterEventMarkersTheFileStaysReadable) {
   MarkScan(f, 40, 1);
   WriteCardFixture("CARD0001.KVD", f);
   Open();
-  host.scriptDialog("EVENTBOX: 1");
+  host.scriptDialog(Script("EVENTBOX", {Click(ui::IDOK)}));
   ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u);

@@ -12,12 +12,20 @@
 #include "playback/file/side_files.h"
 #include "playback/window/annotation_commands.h"
 #include "playback/window/commands.h"
+#include "playback/window/event_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,9 +54,11 @@ class AnnotationCommands : public WindowRig {
 
 TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   start();
-  host.scriptDialog("EVENTBOX: Cancel");  // the marks read before the edit
+  host.scriptDialog(Script("EVENTBOX", {"Cancel"}));  // the marks read before the edit
   DoMenuCommand(p(), window, 304);
-  host.scriptDialog("USERANNOBOX: expect 4601=T2, 4600#0, expect 4601=T1, 4601=Left tank pressure, OK");
+  host.scriptDialog(
+      Script("USERANNOBOX", {Expect(kAnnotationEdit, "T2"), Pick(kAnnotationList, 0), Expect(kAnnotationEdit, "T1"),
+                             Type(kAnnotationEdit, "Left tank pressure"), "OK"}));
   EXPECT_EQ(DoMenuCommand(p(), window, 210), 0);
   EXPECT_EQ(ChannelAnnotation(p().file, 0), "Left tank pressure");
   EXPECT_EQ(p().file.accessMode, kModeSharedRead) << "back to shared reading";
@@ -64,7 +74,7 @@ TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   EXPECT_EQ(CommentText(again, again.markImage[2]), "hi") << "the comment reference moved with the pool";
 
   // The event list shows the mark's comment through the moved reference.
-  host.scriptDialog("EVENTBOX: 1803, Cancel");
+  host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), "Cancel"}));
   DoMenuCommand(p(), window, 304);
   ASSERT_TRUE(ui::OpenClipboard(window));
   const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
@@ -73,14 +83,16 @@ TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   EXPECT_NE(std::string(reinterpret_cast<const char*>(copied->bytes.data())).find("hi"), std::string::npos);
 
   // The new text shows when the dialog opens again.
-  host.scriptDialog("USERANNOBOX: 4600#0, expect 4601=Left tank pressure, Cancel");
+  host.scriptDialog(
+      Script("USERANNOBOX", {Pick(kAnnotationList, 0), Expect(kAnnotationEdit, "Left tank pressure"), "Cancel"}));
   DoMenuCommand(p(), window, 210);
 }
 
 TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {
   start();
   const std::string before = ReadFile("NOTE.KVR");
-  for (const char* script : {"USERANNOBOX: 4601=changed, Cancel", "USERANNOBOX: 4600#0, OK"}) {
+  for (const std::string& script : {Script("USERANNOBOX", {Type(kAnnotationEdit, "changed"), "Cancel"}),
+                                    Script("USERANNOBOX", {Pick(kAnnotationList, 0), "OK"})}) {
     host.scriptDialog(script);
     DoMenuCommand(p(), window, 210);
     EXPECT_EQ(ReadFile("NOTE.KVR"), before) << script;

@@ -3,15 +3,19 @@
 // Left speed up, slow down and stop.
 #include <gtest/gtest.h>
 
-
+#include "playback/window/about_dialog.h"
 #include "playback/window/commands.h"
 #include "playback/window/menu_template.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/help.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Expect;
+using ui::test::Script;
 
 constexpr ui::UINT kWithoutItems[] = {120, 935, 936, 940, 941};
 
@@ -72,7 +76,7 @@ TEST_F(CommandDispatch, TheFileEditViewScalingOptionsAndAboutCommandsAreCarriedO
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   p().selectedSlot = 0;
   // The about box shows the version line.
-  host.scriptDialog("ABOUTBOX: expect 3501=Version 2.87, OK");
+  host.scriptDialog(Script("ABOUTBOX", {Expect(kAboutVersion, "Version 2.87"), "OK"}));
   for (const char* name : {"COMPRESSBOX", "PALETTEBOX", "FORMATBOX", "DIGINVBOX", "GRIDSPACINGBOX"})
     host.scriptDialog(std::string(name) + ": Cancel");
   for (ui::UINT id : wired) {

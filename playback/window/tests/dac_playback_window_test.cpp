@@ -9,10 +9,16 @@
 
 #include "platform/folders.h"
 #include "playback/window/commands.h"
+#include "playback/window/dac_playback_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class DacPlaybackWindow : public WindowRig {
  protected:
@@ -43,7 +49,7 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
   const std::uint64_t start = p().file.dataStart + 1000 * p().file.scanBytes;  // channel 0's word
   const int before = FileWord(start) & 3;
   ASSERT_NE(before, 3);
-  host.scriptDialog("DACOUTBOX: 3715, 3710, 3711, 3717");
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
   DoMenuCommand(p(), window, 319);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u) << (BoxTexts().empty() ? "" : LastBox());
@@ -61,12 +67,12 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
 TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {
   ASSERT_TRUE(StartWith(standin));
   struct {
-    const char* script;
+    std::string script;
     const char* box;
   } const cases[] = {
-      {"DACOUTBOX: 3704=3, 3710, 3717", "Channel number is invalid."},
-      {"DACOUTBOX: 3702=0, 3710, 3717", "Value is invalid."},
-      {"DACOUTBOX: 3702=-2, 3710, 3717", "Value is invalid."},
+      {Script("DACOUTBOX", {Type(kDacChannel, "3"), Click(kDacStart), Click(kDacExit)}), "Channel number is invalid."},
+      {Script("DACOUTBOX", {Type(kDacRatio, "0"), Click(kDacStart), Click(kDacExit)}), "Value is invalid."},
+      {Script("DACOUTBOX", {Type(kDacRatio, "-2"), Click(kDacStart), Click(kDacExit)}), "Value is invalid."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -77,11 +83,11 @@ TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {
     EXPECT_EQ(LastBox(), c.box);
   }
   // A channel typed in is kept for the file; Mark Up is allowed on it.
-  host.scriptDialog("DACOUTBOX: 3704=2, 3710, 3711, 3717");
+  host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
   DoMenuCommand(p(), window, 319);
   Pump();
   EXPECT_EQ(p().dacChannel, 1);
-  host.scriptDialog("DACOUTBOX: 3717");
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
   DoMenuCommand(p(), window, 319);
   EXPECT_EQ(host.dialogs().back().final.at(3704).text, "2");
   EXPECT_TRUE(host.dialogs().back().final.at(3714).enabled);
@@ -92,7 +98,7 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
   ASSERT_TRUE(library);
   library.proc<void (*)(std::uint32_t)>("standin_set_class")(0);
   ASSERT_TRUE(StartWith(standin));
-  host.scriptDialog("DACOUTBOX: 3704=2, 3710, 3711, 3717");
+  host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
   DoMenuCommand(p(), window, 319);
   Pump();
   library.proc<void (*)(std::uint32_t)>("standin_set_class")(8);

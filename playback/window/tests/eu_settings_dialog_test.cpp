@@ -15,6 +15,7 @@
 #include "playback/window/eu_settings_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/dialog.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -23,6 +24,9 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Expect;
+using ui::test::Script;
 
 constexpr double kVoltSlope = 5.0 / 8192;
 
@@ -106,7 +110,7 @@ TEST_F(EuSettings, SetOffsetThenOkMovesTheInterceptAndKeepsTheStripLimits) {
     Open();
     const double current = kVoltSlope * GetValueAtCursor(p(), 0);
     const double top = StripTopValue(Record(0)), bottom = StripBottomValue(Record(0));
-    host.scriptDialog("OFFSETBOX: expect 5512=Volt, 1402=1.5, OK");
+    host.scriptDialog(Script("OFFSETBOX", {Expect(kOffsetTag, "Volt"), ui::test::Type(kEuLowerValue, "1.5"), "OK"}));
     Click(kEuSetOffset);
     ASSERT_EQ(host.dialogs().back().name, "OFFSETBOX");
     EXPECT_EQ(host.dialogs().back().initial.at(1402).text, host.dialogs().back().initial.at(5511).text);

@@ -15,9 +15,11 @@
 #include "playback/window/channel_output.h"
 #include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/startup_files.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/help.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -26,6 +28,9 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 class PlaybackWindow : public WindowRig {};
 
@@ -373,7 +378,7 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   // A later open keeps the window where it is.
   ui::SetWindowPos(window, 0, 100, 90, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
   host.answerFileDialog("STEP.KVR");
-  host.scriptDialog("SWFILEBOX: 1202");
+  host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
   ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
   Pump();
   ui::GetWindowRect(window, &frame);

@@ -8,13 +8,19 @@
 
 #include "playback/marks/time_marker.h"
 #include "playback/window/commands.h"
+#include "playback/window/event_dialog.h"
 #include "playback/window/mark_commands.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Pick;
+using ui::test::Script;
 
 class MarkCommands : public WindowRig, public ::testing::WithParamInterface<int> {};
 class EventMarkers : public WindowRig {};
@@ -82,7 +88,7 @@ TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
   WriteFixture("MARK.KVR", f);
   ASSERT_NE(Start({"MARK.KVR"}), 0u);
   GoToSyncPosition(p(), window, 0);
-  host.scriptDialog("EVENTBOX: 1803, 1802#1, OK");
+  host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), Pick(kEventList, 1), "OK"}));
   DoMenuCommand(p(), window, 304);
   ASSERT_FALSE(host.dialogs().empty());
   EXPECT_EQ(CursorScan(p()), 300);

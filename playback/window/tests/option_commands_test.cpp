@@ -17,6 +17,7 @@
 #include "playback/window/view_calls.h"
 #include "playback/window/view_commands.h"
 #include "ui/draw/dib.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
 #include "ui/window/messages.h"
@@ -24,6 +25,10 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class OptionCommands : public WindowRig {
  protected:
@@ -163,15 +168,16 @@ TEST_F(OptionCommands, UserPaletteShowsWhatItAppliesAndKeepsWhatOkStores) {
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
-  const std::string pick = std::to_string(PaletteColourButton(0, 5));  // background colour 5
   ASSERT_NE(BuiltInPalettes()[1][0], 5);
   // A number out of range is told; Apply shows palette 1, Cancel goes back to palette 0.
-  host.scriptDialog("PALETTEBOX: 2070=20, OK, 2070=1, 2077, Cancel");
+  host.scriptDialog(Script("PALETTEBOX", {Type(kPaletteNumberEdit, "20"), "OK", Type(kPaletteNumberEdit, "1"),
+                                          Click(kPaletteApply), "Cancel"}));
   DoMenuCommand(p(), window, 307);
   EXPECT_EQ(LastBox(), "Please enter a Palette # between 0 and 15.");
   EXPECT_EQ(p().file.view.palette, 0u);
   // OK keeps the chosen background of palette 1 in the parameter file and for the palette steps.
-  host.scriptDialog("PALETTEBOX: 2071, " + pick + ", OK");
+  host.scriptDialog(
+      Script("PALETTEBOX", {Click(kPaletteIncrement), Click(PaletteColourButton(0, 5)), "OK"}));  // background colour 5
   DoMenuCommand(p(), window, 307);
   EXPECT_EQ(p().file.view.palette, 1u);
   EXPECT_EQ(p().display.modes.background, 5);

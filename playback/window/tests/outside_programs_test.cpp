@@ -14,13 +14,18 @@
 #include "playback/window/commands.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/outside_programs.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 namespace fs = std::filesystem;
 
@@ -75,12 +80,12 @@ TEST_F(OutsidePrograms, CalculateRunsTheProgramOnTheFileAsOneArgumentAndOpensItA
   ::setenv("KX_RECKON_LOG", log.c_str(), 1);
   const std::string program = InstallTool(1, "RECKON");
 
-  host.scriptDialog("SWFILEBOX: Cancel");
+  host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
   EXPECT_EQ(DoMenuCommand(p(), window, 105), 0);
   EXPECT_FALSE(fs::exists(log)) << "Cancel starts nothing";
   EXPECT_TRUE(p().fileOpen);
 
-  host.scriptDialog("SWFILEBOX: 1202");
+  host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
   EXPECT_EQ(DoMenuCommand(p(), window, 105), 1);
   EXPECT_EQ(ReadAll(log), program + "\n" + dataPath + "\n");
   EXPECT_TRUE(p().fileOpen);
@@ -100,7 +105,7 @@ TEST_F(OutsidePrograms, CalculateOnAnOlderFileWithoutCalibrationFileOffersItsCal
     if (c.calFile) WriteBytes("OLD.CAL", std::string(336, '\0'));
     CloseDataFile(p());
     ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << c.what << ": " << LastBox();
-    host.scriptDialog("SWFILEBOX: Cancel");
+    host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
     EXPECT_EQ(DoMenuCommand(p(), window, 105), 0) << c.what;
     const ui::ShownDialog& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, "SWFILEBOX") << c.what;
@@ -136,7 +141,7 @@ TEST_F(OutsidePrograms, AProgramThatCannotStartIsReported) {
   } cases[] = {{105, 1}, {115, 2}};
   for (const auto& c : cases) {
     SetTool(c.tool, missing);
-    host.scriptDialog("SWFILEBOX: 1202");
+    host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
     const std::size_t before = host.boxes().size();
     DoMenuCommand(p(), window, c.command);
     ASSERT_EQ(host.boxes().size(), before + 1) << c.command;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "playback/window/commands.h"
+#include "playback/window/display_setting_dialogs.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/xy_pane.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -18,6 +20,9 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 class PaneCommands : public WindowRig {
  protected:
@@ -54,7 +59,7 @@ class PaneCommands : public WindowRig {
 struct UndoCase {
   const char* name;
   ui::UINT command;
-  const char* script;  // the dialog's entries, for the commands that ask
+  std::string script;  // the dialog's entries, for the commands that ask
 };
 
 class UndoScale : public PaneCommands, public ::testing::WithParamInterface<UndoCase> {};
@@ -65,7 +70,7 @@ TEST_P(UndoScale, UndoPutsBackScaleAndOffsetOfTheSelectedStripsChannel) {
   EXPECT_TRUE(Grayed(201)) << "nothing to undo yet";
   const auto before = ScaleOf(0);
   const auto other = ScaleOf(1);
-  if (*c.script) host.scriptDialog(c.script);
+  if (!c.script.empty()) host.scriptDialog(c.script);
   Command(c.command);
   const auto changed = ScaleOf(0);
   ASSERT_NE(changed, before) << c.name << ": the command changed the strip ";
@@ -93,10 +98,11 @@ TEST_P(UndoScale, UndoPutsBackScaleAndOffsetOfTheSelectedStripsChannel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UndoScale,
-    ::testing::Values(UndoCase{"Limits", 501, "SCLLIMBOX: 1600=5, 1601=0, OK"}, UndoCase{"Autoscale", 502, ""},
-                      UndoCase{"Grow", 504, ""}, UndoCase{"Shrink", 505, ""}, UndoCase{"Invert", 506, ""},
-                      UndoCase{"Down 1", 507, ""}, UndoCase{"Down 10", 508, ""}, UndoCase{"Up 1", 509, ""},
-                      UndoCase{"Up 10", 510, ""}),
+    ::testing::Values(UndoCase{"Limits", 501,
+                               Script("SCLLIMBOX", {Type(kLimitsTop, "5"), Type(kLimitsBottom, "0"), "OK"})},
+                      UndoCase{"Autoscale", 502, ""}, UndoCase{"Grow", 504, ""}, UndoCase{"Shrink", 505, ""},
+                      UndoCase{"Invert", 506, ""}, UndoCase{"Down 1", 507, ""}, UndoCase{"Down 10", 508, ""},
+                      UndoCase{"Up 1", 509, ""}, UndoCase{"Up 10", 510, ""}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)

@@ -11,8 +11,10 @@
 
 #include "playback/file/data_file_open.h"
 #include "playback/window/commands.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -21,6 +23,10 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 namespace fs = std::filesystem;
 
@@ -96,11 +102,12 @@ TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExpor
   WriteFixture("REC.KVR", Recording());
   ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
   struct Case {
-    const char* script;  // the User Annotation box (2406) clicked: on, then off again
+    std::string script;  // the User Annotation box (2406) clicked: on, then off again
     const char* units;
   };
-  const Case cases[] = {{"DADISPBOX: 2406, 1301=run 5, OK", "VERT_UNITS Volt,Volt\r\n"},
-                        {"DADISPBOX: 2406, 1301=run 6, OK", "VERT_UNITS Volt Volt\r\n"}};
+  const Case cases[] = {
+      {Script("DADISPBOX", {Click(kUserAnnotation), Type(kCommentEdit, "run 5"), "OK"}), "VERT_UNITS Volt,Volt\r\n"},
+      {Script("DADISPBOX", {Click(kUserAnnotation), Type(kCommentEdit, "run 6"), "OK"}), "VERT_UNITS Volt Volt\r\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     host.answerFileDialog(fs::absolute("OUT.DAT").string());
@@ -133,7 +140,7 @@ TEST_F(SaveAsCommands, NotesGoToTheFileChosenOnceAndItEndsWithByte26WhenTheDataF
   WriteFixture("NEXT.KVR", Recording());
   ASSERT_NE(Start({"REC.KVR"}), 0u);
   host.answerFileDialog(fs::absolute("NOTES.TXT").string());
-  host.scriptDialog("COMMENTBOX: 1301=valve open, OK");
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "valve open"), "OK"}));
   DoMenuCommand(p(), window, 106);
   DoMenuCommand(p(), window, 107);
   DoMenuCommand(p(), window, 106);

@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "playback/window/commands.h"
+#include "playback/window/setting_dialogs.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/xy_pane.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 class SaveCommand : public WindowRig {
  protected:
@@ -45,7 +50,7 @@ class SaveCommand : public WindowRig {
 
 TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
   StartOnStep();
-  host.scriptDialog("COMPRESSBOX: 1700=3, OK");
+  host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "3"), "OK"}));
   DoMenuCommand(p(), window, 207);
   ASSERT_EQ(p().display.layout.K, 3);
   DoMenuCommand(p(), window, 323);  // another screen format
@@ -86,7 +91,7 @@ TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
 
 TEST_F(SaveCommand, AnExpandedViewAndAnXyPaneComeBack) {
   StartOnStep();
-  host.scriptDialog("COMPRESSBOX: 1700=-4, OK");
+  host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-4"), "OK"}));
   DoMenuCommand(p(), window, 207);
   ASSERT_EQ(p().display.layout.E, 4);
   ASSERT_FALSE(SetXyMode(p(), window, 6));

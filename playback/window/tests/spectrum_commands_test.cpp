@@ -14,11 +14,14 @@
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/save_prompts.h"
+#include "playback/window/spectrum_dialogs.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/xy_pane.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -27,6 +30,10 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 constexpr int kScans = 4096;
 constexpr int kPeriod = 32;      // scans per cycle of channel 0
@@ -153,7 +160,8 @@ TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFreque
 TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpan) {
   Open();
   // Hamming, the first count offered (the screen's points), averaging 1.
-  host.scriptDialog("FFTSIZEBOX: 3001#2, 3002#0, 3003=1, OK");
+  host.scriptDialog(
+      Script("FFTSIZEBOX", {Pick(kFftWindowList, 2), Pick(kFftCountList, 0), Type(kFftAveragingEdit, "1"), "OK"}));
   DoMenuCommand(p(), window, 702);
   Pump();
   ASSERT_TRUE(SpectrumShown(p())) << LastBox();
@@ -167,7 +175,7 @@ TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpa
   EXPECT_EQ(p().display.cursor.rightLimit, points / 2 - 1);
   EXPECT_EQ(BinAtColumn(state().view, state().view.cursorX), points / kPeriod);
   // An even averaging below 16384 points is refused and the dialog stays open.
-  host.scriptDialog("FFTSIZEBOX: 3003=2, OK, Cancel");
+  host.scriptDialog(Script("FFTSIZEBOX", {Type(kFftAveragingEdit, "2"), "OK", "Cancel"}));
   DoMenuCommand(p(), window, 702);
   Pump();
   EXPECT_EQ(LastBox(), "Input averaging must be odd unless number of points = 16384.");
@@ -186,7 +194,8 @@ TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpec
   // is refused; zoom 2 doubles the groups' width and keeps the cursor on its bin.
   const int pixels = state().view.pixelsPerGroup;
   ASSERT_EQ(state().view.maxFrequencyCompression, 1);
-  host.scriptDialog("FRQCMPBOX: 2601=3, OK, 2601=1, 2602=5, OK, 2602=2, OK");
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumCompressionEdit, "3"), "OK", Type(kSpectrumCompressionEdit, "1"),
+                                         Type(kSpectrumZoomEdit, "5"), "OK", Type(kSpectrumZoomEdit, "2"), "OK"}));
   DoMenuCommand(p(), window, 705);
   Pump();
   const std::vector<std::string> boxes = BoxTexts();
@@ -199,7 +208,7 @@ TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpec
 
   // Average Power: width 3 (index 3) smooths the power table.
   const std::vector<std::uint32_t> before = state().power;
-  host.scriptDialog("AVGPWRBOX: 2801#2, OK");
+  host.scriptDialog(Script("AVGPWRBOX", {Pick(kPowerWidthList, 2), "OK"}));
   DoMenuCommand(p(), window, 710);
   Pump();
   EXPECT_EQ(state().view.smoothingIndex, 3);
@@ -250,7 +259,7 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   host.answerFileDialog("SINE.FRQ");
-  host.scriptDialog("FRQTYPBOX: 2901#0, OK");
+  host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 0), "OK"}));
   DoMenuCommand(p(), window, 711);
   Pump();
   const std::vector<std::string> lines = Lines("SINE.FRQ");
@@ -270,7 +279,7 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
 
   // Cancel in the type dialog writes nothing.
   host.answerFileDialog("OTHER.FRQ");
-  host.scriptDialog("FRQTYPBOX: Cancel");
+  host.scriptDialog(Script("FRQTYPBOX", {"Cancel"}));
   DoMenuCommand(p(), window, 711);
   Pump();
   EXPECT_TRUE(Lines("OTHER.FRQ").empty());
@@ -305,7 +314,7 @@ TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTh
   EXPECT_FALSE(ui::IsWindowVisible(p().paneScrollBar));
   const int rowsWithout = SpectrumPaneSizeOf(p()).rows;
   // Zoom 4: four pixels a bin and more bins than the pane shows.
-  host.scriptDialog("FRQCMPBOX: 2602=4, OK");
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "4"), "OK"}));
   DoMenuCommand(p(), window, 705);
   Pump();
   ASSERT_EQ(v.zoomFactor, 4);
@@ -358,7 +367,7 @@ TEST_F(SpectrumCommands, OpeningAnotherFileLeavesTheSpectrum) {
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   host.answerFileDialog("OTHER.KVR");
-  host.scriptDialog("SWFILEBOX: 1202");
+  host.scriptDialog(Script("SWFILEBOX", {ui::test::Click(kNoSave)}));
   ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
   Pump();
   ASSERT_TRUE(p().fileOpen) << LastBox();
@@ -502,7 +511,7 @@ TEST_F(SpectrumCommands, WithTheScrollBarTheKeysScrollThePaneOrStepTheCursorInto
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   // Zoom 4: the groups no longer fit and the pane's scroll bar shows.
-  host.scriptDialog("FRQCMPBOX: 2602=4, OK");
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "4"), "OK"}));
   DoMenuCommand(p(), window, 705);
   Pump();
   const SpectrumView& v = state().view;

@@ -8,15 +8,22 @@
 #include <iterator>
 
 #include "playback/export/file_name_dialog.h"
+#include "playback/marks/settings_listing.h"
 #include "playback/window/commands.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/controls.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,7 +61,7 @@ class Statistics : public WindowRig {
 
 TEST_F(Statistics, TheDialogShowsTheSelectedChannelBetweenCursorAndMarker) {
   start();
-  host.scriptDialog("STATSBOX: 2504, Cancel");
+  host.scriptDialog(Script("STATSBOX", {Click(kStatsToClipboard), "Cancel"}));
   EXPECT_EQ(DoMenuCommand(p(), window, 303), 0);
   ASSERT_EQ(host.dialogs().size(), 1u);
   const ui::ShownDialog& shown = host.dialogs().back();
@@ -78,11 +85,11 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   start();
   // A new spreadsheet file from the dialog, the row of channel 2, then channel 1's row.
   host.answerFileDialog("stats.csv");
-  host.scriptDialog("STATSBOX: 2503");
-  host.scriptDialog("COMMENTBOX: 1301=first, OK");
+  host.scriptDialog(Script("STATSBOX", {Click(kStatsOpenNewFile)}));
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "first"), "OK"}));
   DoMenuCommand(p(), window, 303);
-  host.scriptDialog("STATSBOX: 4804, 2502");
-  host.scriptDialog("COMMENTBOX: 1301=second, OK");
+  host.scriptDialog(Script("STATSBOX", {Click(kPreviousButtonId), Click(kStatsWriteToFile)}));
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "second"), "OK"}));
   DoMenuCommand(p(), window, 303);
   const ui::ShownDialog& second = host.dialogs()[host.dialogs().size() - 2];
   ASSERT_EQ(second.name, "STATSBOX");
@@ -99,7 +106,7 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   // Without a selected channel every channel's row goes to the open file, no dialog shown.
   p().selectedSlot = -1;
   const std::size_t dialogs = host.dialogs().size();
-  host.scriptDialog("COMMENTBOX: 1301=all, OK");
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "all"), "OK"}));
   DoMenuCommand(p(), window, 303);
   ASSERT_EQ(host.dialogs().size(), dialogs + 1);
   EXPECT_EQ(host.dialogs().back().name, "COMMENTBOX");
@@ -114,8 +121,8 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
     ui::UserClick(ui::GetDlgItem(r.hookDialog, kTextLayoutButton));
     return ui::FileDialogResult{true, "stats.txt", 2};
   });
-  host.scriptDialog("STATSBOX: 2503");
-  host.scriptDialog("COMMENTBOX: 1301=text, OK");
+  host.scriptDialog(Script("STATSBOX", {Click(kStatsOpenNewFile)}));
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "text"), "OK"}));
   DoMenuCommand(p(), window, 303);
   rows = CrLfLines(ReadFile("stats.txt"));
   ASSERT_EQ(rows.size(), 2u);
