@@ -5,6 +5,7 @@
 
 #include "playback/card/card_edition.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/setting_dialogs.h"
 #include "playback/window/view_calls.h"
@@ -25,16 +26,16 @@ class CardSavedView : public CardWindowRig {
   // Expansion 2, the marker on scan 50 and the cursor on `cursor`, then File Save.
   void ViewAndSave(std::int64_t cursor) {
     host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-2"), "OK"}));
-    DoMenuCommand(p(), window, 207);
+    DoMenuCommand(p(), window, kCmdCompression);
     GoToSyncPosition(p(), window, 50);
     Pump();
-    DoMenuCommand(p(), window, 907);  // the time marker at the cursor
+    DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
     GoToSyncPosition(p(), window, cursor);
     Pump();
     ASSERT_EQ(CursorScan(p()), cursor);
     ASSERT_EQ(MarkerScan(), 50);
     host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?" where it is asked
-    ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
     Pump();
     Close();
   }

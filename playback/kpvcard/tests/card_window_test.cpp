@@ -11,6 +11,7 @@
 #include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/view_calls.h"
 #include "playback/display/display_layout.h"
@@ -82,7 +83,7 @@ TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
     ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, ui::IDCANCEL, 0);
   });
   host.scriptDialog("EVENTBOX:");  // the queued actions are the person at the dialog
-  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u);
   EXPECT_EQ(depthInDialog, 1) << "the actions ran inside the command's dialog";
@@ -102,7 +103,7 @@ TEST_F(CardWindow, TakesNoPartInTheSynchronisationOfPlaybackWindows) {
   Pump();
   EXPECT_EQ(p().display.cursor.cursorSample, cursor);
   // Ctrl+F4's command does nothing either.
-  ui::SendMessage(window, ui::WM_COMMAND, 114, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdSync, 0);
   Pump();
   EXPECT_EQ(p().display.cursor.cursorSample, cursor);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
@@ -140,7 +141,7 @@ TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsSc
     Open();
     ASSERT_FALSE(FileFitsScreen(p().display.layout));
     GoToSyncPosition(p(), window, p().display.layout.lastScan);
-    ui::SendMessage(window, ui::WM_COMMAND, 409, 0);  // Autoscroll Right: its first step at the end
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdAutoscrollRight, 0);  // Autoscroll Right: its first step at the end
     ScrollMainView(p(), window, ui::SB_LINEDOWN, 0);
     EXPECT_EQ(p().autoscroll, c.expected);
     Close();
@@ -155,7 +156,7 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
   Open();
   ASSERT_TRUE(p().fileOpen) << LastBox();
   host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
-  ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
   Pump();
   Close();
   std::ifstream in("CARD0001.KVD", std::ios::binary);
@@ -174,7 +175,7 @@ TEST_F(CardWindow, AfterARingWasSavedCompleteTheViewStartsAtItsNewOldestScan) {
   ASSERT_EQ(CursorScan(p()), 100);
   ASSERT_EQ(SampleWordAt(p().file, p().buffer, 0), CardSample(kN, 0, 0)) << "physical order while it wraps";
   host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
-  ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
   Pump();
   ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
   EXPECT_EQ(WritePosition(p().file), 100u);
@@ -191,7 +192,7 @@ TEST_F(CardWindow, AfterEventMarkersTheFileStaysReadable) {
   WriteCardFixture("CARD0001.KVD", f);
   Open();
   host.scriptDialog(Script("EVENTBOX", {Click(ui::IDOK)}));
-  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u);
   EXPECT_EQ(CursorScan(p()), 40);

@@ -13,6 +13,7 @@
 #include "playback/save/calibration_file.h"
 #include "playback/marks/settings_listing.h"
 #include "playback/window/calibration_dialogs.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/display_setting_dialogs.h"
 #include "playback/window/save_prompts.h"
@@ -70,7 +71,7 @@ TEST_F(CalibrationCommands, LowThenHighCalibrationReachTheFileWithSave) {
     // Low point: 0 V reads 32 (without a high point only the intercept moves).
     host.scriptDialog(Script("LOWCALBOX", {Type(kLowRow + kRowLevel, "0"), Type(kLowRow + kRowValue, "32"),
                                            Type(kLowRow + kRowTag, "degF"), "OK"}));
-    DoMenuCommand(p(), window, 202);
+    DoMenuCommand(p(), window, kCmdLowCalibration);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
     EXPECT_DOUBLE_EQ(Record(0).calIntercept, 32);
     EXPECT_EQ(Tag(Record(0)), std::string("degF\0\0", 6));
@@ -79,7 +80,7 @@ TEST_F(CalibrationCommands, LowThenHighCalibrationReachTheFileWithSave) {
         Script("HIGHCAL2BOX", {Expect(kLowRow + kRowLevel, "0.0000"), Expect(kLowRow + kRowValue, "32.0000"),
                                Expect(kLowRow + kRowTag, "degF"), Type(kHighRow + kRowLevel, "2.5"),
                                Type(kHighRow + kRowValue, "212"), "OK"}));
-    DoMenuCommand(p(), window, 203);
+    DoMenuCommand(p(), window, kCmdHighCalibration);
     ASSERT_EQ(host.dialogs().back().name, "HIGHCAL2BOX");
     const double slope = (212.0 - 32) / 4096;
     EXPECT_DOUBLE_EQ(Record(0).calSlope, slope);
@@ -87,7 +88,7 @@ TEST_F(CalibrationCommands, LowThenHighCalibrationReachTheFileWithSave) {
     EXPECT_TRUE(p().calibration.calibrationChanged);
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_DOUBLE_EQ(FileRecord(0).calSlope, kVoltSlope) << "nothing written before the save";
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     const ChannelRecord saved = FileRecord(0);
     EXPECT_DOUBLE_EQ(saved.calSlope, slope);
     EXPECT_DOUBLE_EQ(saved.calIntercept, 32);
@@ -121,17 +122,17 @@ TEST_P(TwoPointRefusals, KeepTheDialogAndTheCalibration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TwoPointRefusals,
-    ::testing::Values(RefusalCase{"level outside the converter", 202,
+    ::testing::Values(RefusalCase{"level outside the converter", kCmdLowCalibration,
                                   Script("LOWCALBOX", {Type(kLowRow + kRowLevel, "6"), "OK", "Cancel"}),
                                   "Input level is outside A/D converter range.", "Volt"},
-                      RefusalCase{"value not a number", 202,
+                      RefusalCase{"value not a number", kCmdLowCalibration,
                                   Script("LOWCALBOX", {Type(kLowRow + kRowValue, "abc"), "OK", "Cancel"}),
                                   "Value is illegal.", "Volt"},
-                      RefusalCase{"high alone on zero data", 203,
+                      RefusalCase{"high alone on zero data", kCmdHighCalibration,
                                   Script("HIGHCALBOX", {Type(kHighRow + kRowLevel, "0"),
                                                         Type(kHighRow + kRowValue, "5"), "OK", "Cancel"}),
                                   "Do low calibration first on zero data.", "Volt"},
-                      RefusalCase{"tag kept on a refusal", 202,
+                      RefusalCase{"tag kept on a refusal", kCmdLowCalibration,
                                   Script("LOWCALBOX", {Type(kLowRow + kRowTag, "mV"), Type(kLowRow + kRowLevel, "6"),
                                                        "OK", "Cancel"}),
                                   "Input level is outside A/D converter range.", "mV  "}));
@@ -162,12 +163,12 @@ TEST_P(CalibrationPassword, GatesTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibrationPassword,
-    ::testing::Values(PasswordCase{"wrong password", "xyz", 202, "LOWCALBOX", false},
-                      PasswordCase{"any letter case", "ABC", 203, "HIGHCALBOX", true},
-                      PasswordCase{"wrong before Fixed", "abd", 204, "FIXEDCALBOX", false},
-                      PasswordCase{"Cancel before Reset EU", nullptr, 214, "", false},
-                      PasswordCase{"wrong before EU settings", "abcd", 213, "", false},
-                      PasswordCase{"Cancel before Restore all EU", nullptr, 212, "", false}));
+    ::testing::Values(PasswordCase{"wrong password", "xyz", kCmdLowCalibration, "LOWCALBOX", false},
+                      PasswordCase{"any letter case", "ABC", kCmdHighCalibration, "HIGHCALBOX", true},
+                      PasswordCase{"wrong before Fixed", "abd", kCmdFixedCalibration, "FIXEDCALBOX", false},
+                      PasswordCase{"Cancel before Reset EU", nullptr, kCmdResetEu, "", false},
+                      PasswordCase{"wrong before EU settings", "abcd", kCmdEuSettings, "", false},
+                      PasswordCase{"Cancel before Restore all EU", nullptr, kCmdRestoreAllEu, "", false}));
 
 struct FixedCase {
   const char* name;
@@ -183,7 +184,7 @@ TEST_P(FixedCalibration, FromTheConverterPoints) {
     Open();
     p().calibration.points[0].lowCount = 12;
     host.scriptDialog(c.script);
-    DoMenuCommand(p(), window, 204);
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, c.slope0) << c.name;
     EXPECT_DOUBLE_EQ(Record(0).calIntercept, c.intercept0) << c.name;
     EXPECT_DOUBLE_EQ(Record(1).calSlope, c.slope1) << c.name;
@@ -224,15 +225,15 @@ TEST_F(CalibrationCommands, ResetEuGoesBackToTheInputUnitsAndSaveCalWritesIt) {
     Open();
     host.scriptDialog(Script(
         "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), "OK"}));
-    DoMenuCommand(p(), window, 204);
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
     host.scriptDialog(Script("SCLLIMBOX", {Type(kLimitsTop, "100"), Type(kLimitsBottom, "0"), "OK"}));
-    DoMenuCommand(p(), window, 501);
+    DoMenuCommand(p(), window, kCmdLimits);
     ASSERT_DOUBLE_EQ(Record(0).displayScale, 2);
     host.answerBox(ui::IDNO);
-    DoMenuCommand(p(), window, 214);
+    DoMenuCommand(p(), window, kCmdResetEu);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 200.0 / 16384) << "No keeps the calibration";
     host.answerBox(ui::IDYES);
-    DoMenuCommand(p(), window, 214);
+    DoMenuCommand(p(), window, kCmdResetEu);
     ASSERT_EQ(host.boxes().size(), 2u);
     EXPECT_EQ(host.boxes()[1].request.text, "Do you want to change channel 1 EU values back to acquisition input units?");
     EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
@@ -272,7 +273,7 @@ TEST_P(DisplaySettings, SetScaleAndOffsetAndReachTheFileWithSave) {
     EXPECT_FLOAT_EQ(Record(0).displayScale, static_cast<float>(scale)) << c.name;
     EXPECT_FLOAT_EQ(Record(0).displayOffset, static_cast<float>(c.offset)) << c.name;
     EXPECT_EQ(BoxTexts(), *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.name;
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     EXPECT_FLOAT_EQ(FileRecord(0).displayScale, static_cast<float>(scale)) << c.name;
     EXPECT_FLOAT_EQ(FileRecord(0).displayOffset, static_cast<float>(c.offset)) << c.name;
   }
@@ -281,27 +282,27 @@ TEST_P(DisplaySettings, SetScaleAndOffsetAndReachTheFileWithSave) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplaySettings,
     ::testing::Values(
-        SettingCase{"upper half", 501,
+        SettingCase{"upper half", kCmdLimits,
                     Script("SCLLIMBOX", {Expect(kLimitsTop, "5.0000"), Expect(kLimitsBottom, "-5.0000"),
                                          Type(kLimitsTop, "5"), Type(kLimitsBottom, "0"), "OK"}),
                     2, -0.25, ""},
-        SettingCase{"reversed limits invert", 501,
+        SettingCase{"reversed limits invert", kCmdLimits,
                     Script("SCLLIMBOX", {Type(kLimitsTop, "-5"), Type(kLimitsBottom, "5"), "OK"}), -1, 0, ""},
-        SettingCase{"unchanged fields", 501, Script("SCLLIMBOX", {"OK"}), 1, 0, ""},
-        SettingCase{"equal limits", 501,
+        SettingCase{"unchanged fields", kCmdLimits, Script("SCLLIMBOX", {"OK"}), 1, 0, ""},
+        SettingCase{"equal limits", kCmdLimits,
                     Script("SCLLIMBOX", {Type(kLimitsTop, "3"), Type(kLimitsBottom, "3"), "OK", "Cancel"}), 1, 0,
                     "Limit is too close to opposite limit."},
-        SettingCase{"limits above the range", 501,
+        SettingCase{"limits above the range", kCmdLimits,
                     Script("SCLLIMBOX", {Type(kLimitsTop, "50"), Type(kLimitsBottom, "30"), "OK", "Cancel"}), 1, 0,
                     "Limit is too high."},
-        SettingCase{"one volt per division", 513,
+        SettingCase{"one volt per division", kCmdDivision,
                     Script("SCLDIVBOX", {Expect(kDivisionBaseline, "0.0000"), Type(kDivisionUnits, "1"),
                                          Type(kDivisionBaseline, "2.5"), "OK"}),
                     0, -0.25, ""},
-        SettingCase{"baseline below the range", 513,
+        SettingCase{"baseline below the range", kCmdDivision,
                     Script("SCLDIVBOX", {Type(kDivisionBaseline, "-6"), "OK", "Cancel"}), 1, 0,
                     "Value must not be less than -5.0000."},
-        SettingCase{"no units", 513, Script("SCLDIVBOX", {Type(kDivisionUnits, "0"), "OK", "Cancel"}), 1, 0,
+        SettingCase{"no units", kCmdDivision, Script("SCLDIVBOX", {Type(kDivisionUnits, "0"), "OK", "Cancel"}), 1, 0,
                     "Magnitude is too small for vertical window size."}));
 
 TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheChannels) {
@@ -314,7 +315,7 @@ TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheC
     host.scriptDialog(
         Script("FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Click(kNextButtonId),
                                Type(kFixedHighValue, "1"), Type(kFixedLowValue, "-1"), "OK"}));
-    DoMenuCommand(p(), window, 204);
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
     EXPECT_DOUBLE_EQ(Record(2).calSlope, 200.0 / 16384);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 2.0 / 16384);
     EXPECT_DOUBLE_EQ(Record(1).calSlope, kVoltSlope);
@@ -329,14 +330,14 @@ TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
     Open();
     host.scriptDialog(Script(
         "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), "OK"}));
-    DoMenuCommand(p(), window, 204);
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
     // Restore all EU: the input units, then back to the calibration.
     host.answerBox(ui::IDYES);
-    DoMenuCommand(p(), window, 212);
+    DoMenuCommand(p(), window, kCmdRestoreAllEu);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
     EXPECT_EQ(Tag(Record(0)), std::string("Volt\0\0", 6));
     host.answerBox(ui::IDYES);
-    DoMenuCommand(p(), window, 212);
+    DoMenuCommand(p(), window, kCmdRestoreAllEu);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 200.0 / 16384);
     EXPECT_EQ(Tag(Record(0)), std::string("psi \0\0", 6));
     // Transfer from a calibration file chosen in the file dialog.
@@ -349,7 +350,7 @@ TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
     const std::vector<std::uint8_t> bytes = image.bytes();
     std::ofstream("SOURCE.CAL", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 336);
     host.answerFileDialog("SOURCE.CAL");
-    DoMenuCommand(p(), window, 211);
+    DoMenuCommand(p(), window, kCmdTransferCalibration);
     ASSERT_EQ(host.fileDialogs().size(), 1u);
     EXPECT_EQ(host.fileDialogs()[0].request.title, "Open Source Calibration or Data File");
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 0.25);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/folders.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/dac_playback_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
@@ -50,7 +51,7 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
   const int before = FileWord(start) & 3;
   ASSERT_NE(before, 3);
   host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
-  DoMenuCommand(p(), window, 319);
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u) << (BoxTexts().empty() ? "" : LastBox());
   const ui::ShownDialog& shown = host.dialogs().back();
@@ -77,18 +78,18 @@ TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     host.scriptDialog(c.script);
-    DoMenuCommand(p(), window, 319);
+    DoMenuCommand(p(), window, kCmdDacPlayback);
     Pump();
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(LastBox(), c.box);
   }
   // A channel typed in is kept for the file; Mark Up is allowed on it.
   host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
-  DoMenuCommand(p(), window, 319);
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   EXPECT_EQ(p().dacChannel, 1);
   host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
-  DoMenuCommand(p(), window, 319);
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   EXPECT_EQ(host.dialogs().back().final.at(3704).text, "2");
   EXPECT_TRUE(host.dialogs().back().final.at(3714).enabled);
 }
@@ -99,7 +100,7 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
   library.proc<void (*)(std::uint32_t)>("standin_set_class")(0);
   ASSERT_TRUE(StartWith(standin));
   host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
-  DoMenuCommand(p(), window, 319);
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   library.proc<void (*)(std::uint32_t)>("standin_set_class")(8);
   EXPECT_TRUE(BoxTexts().empty()) << LastBox();
@@ -117,7 +118,7 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
 
 TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
   ASSERT_TRUE(StartWith("/nonexistent/KX853NT.DLL"));
-  DoMenuCommand(p(), window, 319);
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   ASSERT_FALSE(BoxTexts().empty());
   EXPECT_EQ(LastBox(), "Cannot find KX853NT.DLL.");

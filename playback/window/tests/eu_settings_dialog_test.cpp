@@ -11,6 +11,7 @@
 #include "playback/display/strip_limits.h"
 #include "playback/marks/settings_listing.h"
 #include "playback/text/number_text.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/eu_settings_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
@@ -37,7 +38,7 @@ class EuSettings : public WindowRig {
     WriteFixture("EU.KVR", StepFixture(400));
     ASSERT_NE(Start({"EU.KVR"}), 0u);
     p().selectedSlot = 0;
-    DoMenuCommand(p(), window, 213);
+    DoMenuCommand(p(), window, kCmdEuSettings);
     ASSERT_NE(p().engineeringDialog, 0u);
   }
   ui::HWND Eu() { return p().engineeringDialog; }
@@ -69,7 +70,7 @@ TEST_F(EuSettings, TwoTypedRowsCalibrateRescaleAndReachTheFile) {
     EXPECT_EQ(Shown(kEuLowerValue), "0.0000");
     EXPECT_EQ(Shown(kEuTag), "Volt");
     for (ui::UINT id : {205u, 206u, 211u, 212u, 213u, 214u, 320u}) EXPECT_TRUE(Grayed(id)) << id;
-    DoMenuCommand(p(), window, 213);
+    DoMenuCommand(p(), window, kCmdEuSettings);
     EXPECT_EQ(ui::GetModelessDialog(), Eu()) << "one dialog at a time";
 
     // 2.5 V (count 4096) reads 100, -2.5 V reads -20.
@@ -94,7 +95,7 @@ TEST_F(EuSettings, TwoTypedRowsCalibrateRescaleAndReachTheFile) {
     EXPECT_DOUBLE_EQ(p().calibration.points[0].lowValue, -20);
     EXPECT_TRUE(BoxTexts().empty());
 
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     std::ifstream in("EU.KVR", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ChannelRecord saved{};

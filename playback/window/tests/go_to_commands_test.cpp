@@ -8,6 +8,7 @@
 
 #include "playback/measure/go_time_dialog.h"
 #include "playback/measure/range_dialog.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
@@ -70,7 +71,7 @@ TEST_F(GoToCommands, GoToRangeMovesToTheFirstScanInTheWalksDirection) {
     ASSERT_EQ(CursorScan(p()), c.from);
     const std::size_t boxes = host.boxes().size();
     host.scriptDialog(c.script);
-    EXPECT_EQ(DoMenuCommand(p(), window, 407), 0);
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdGoToRange), 0);
     EXPECT_EQ(CursorScan(p()), c.to);
     ASSERT_EQ(host.boxes().size(), boxes + (*c.box ? 1 : 0));
     if (*c.box) {
@@ -83,12 +84,12 @@ TEST_F(GoToCommands, TheLimitsAreOfferedAgainOnTheSameChannelOnly) {
   start();
   host.scriptDialog(
       Script("GORANGEBOX", {Type(kRangeLowerEdit, "2"), Type(kRangeUpperEdit, "3"), Click(kRangeInsideForward)}));
-  DoMenuCommand(p(), window, 407);
+  DoMenuCommand(p(), window, kCmdGoToRange);
   host.scriptDialog(Script("GORANGEBOX", {Expect(kRangeLowerEdit, "2"), Expect(kRangeUpperEdit, "3"), "Cancel"}));
-  DoMenuCommand(p(), window, 407);
+  DoMenuCommand(p(), window, kCmdGoToRange);
   p().selectedSlot = 1;
   host.scriptDialog(Script("GORANGEBOX", {Expect(kRangeLowerEdit, ""), "Cancel"}));
-  DoMenuCommand(p(), window, 407);
+  DoMenuCommand(p(), window, kCmdGoToRange);
   EXPECT_EQ(host.dialogs().size(), 3u);
 }
 
@@ -105,17 +106,17 @@ TEST_F(GoToCommands, GoToTimeMovesToTheScanOfTheTypedTimeAndRefusesAnInvalidOne)
   start();
   const std::time_t start = 1600000000;  // the fixture's start time
   host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, LocalTimeOfDay(start + 25)), "OK"}));
-  DoMenuCommand(p(), window, 408);
+  DoMenuCommand(p(), window, kCmdGoToTime);
   EXPECT_EQ(CursorScan(p()), 250);
   const std::size_t boxes = host.boxes().size();
   host.scriptDialog(
       Script("GOTIMEBOX", {Type(kGoTimeEdit, "25:00"), "OK", Type(kGoTimeEdit, LocalTimeOfDay(start + 3)), "OK"}));
-  DoMenuCommand(p(), window, 408);
+  DoMenuCommand(p(), window, kCmdGoToTime);
   EXPECT_EQ(CursorScan(p()), 30);
   ASSERT_EQ(host.boxes().size(), boxes + 1);
   EXPECT_EQ(LastBox(), "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59.");
   host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, LocalTimeOfDay(start + 10)), "Cancel"}));
-  DoMenuCommand(p(), window, 408);
+  DoMenuCommand(p(), window, kCmdGoToTime);
   EXPECT_EQ(CursorScan(p()), 30) << "Cancel leaves the view";
 }
 

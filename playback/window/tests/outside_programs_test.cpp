@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/outside_programs.h"
@@ -81,12 +82,12 @@ TEST_F(OutsidePrograms, CalculateRunsTheProgramOnTheFileAsOneArgumentAndOpensItA
   const std::string program = InstallTool(1, "RECKON");
 
   host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
-  EXPECT_EQ(DoMenuCommand(p(), window, 105), 0);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdCalculate), 0);
   EXPECT_FALSE(fs::exists(log)) << "Cancel starts nothing";
   EXPECT_TRUE(p().fileOpen);
 
   host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
-  EXPECT_EQ(DoMenuCommand(p(), window, 105), 1);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdCalculate), 1);
   EXPECT_EQ(ReadAll(log), program + "\n" + dataPath + "\n");
   EXPECT_TRUE(p().fileOpen);
   EXPECT_EQ(p().currentName, dataPath);
@@ -106,7 +107,7 @@ TEST_F(OutsidePrograms, CalculateOnAnOlderFileWithoutCalibrationFileOffersItsCal
     CloseDataFile(p());
     ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << c.what << ": " << LastBox();
     host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
-    EXPECT_EQ(DoMenuCommand(p(), window, 105), 0) << c.what;
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdCalculate), 0) << c.what;
     const ui::ShownDialog& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, "SWFILEBOX") << c.what;
     EXPECT_EQ(shown.initial.at(1202).enabled, c.noSaveOn) << c.what << ": leaving without a save";
@@ -120,7 +121,7 @@ TEST_F(OutsidePrograms, ExportToExcelStartsTheProgramWithoutWaiting) {
   ::setenv("KX_KIVRELXL2_LOG", log.c_str(), 1);
   ::setenv("KX_KIVRELXL2_HOLD", release.c_str(), 1);
   // Without a [BTools] program, the program folder's.
-  EXPECT_EQ(DoMenuCommand(p(), window, 115), 0);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdExportToExcel), 0);
   ASSERT_EQ(p().outsidePrograms.size(), 1u);
   const plat::ProcessRef started = p().outsidePrograms.front();
   EXPECT_TRUE(plat::IsProcessAlive(started)) << "the command returned while the program runs";
@@ -138,7 +139,7 @@ TEST_F(OutsidePrograms, AProgramThatCannotStartIsReported) {
   const struct {
     ui::UINT command;
     unsigned tool;
-  } cases[] = {{105, 1}, {115, 2}};
+  } cases[] = {{kCmdCalculate, 1}, {kCmdExportToExcel, 2}};
   for (const auto& c : cases) {
     SetTool(c.tool, missing);
     host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));

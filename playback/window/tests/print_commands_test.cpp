@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/print/print_options.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/print_commands.h"
 #include "playback/window/spectrum_pane.h"
@@ -61,7 +62,7 @@ TEST_F(PrintCommands, ClientAreaAndSelectionPrintTheScreensPixels) {
     host.scriptDialog(c.script);
     host.answerPrintDialog("Test", PageOf(part.right - part.left, part.bottom - part.top), c.copies);
     const std::size_t boxes = host.boxes().size();
-    DoMenuCommand(p(), window, 108);
+    DoMenuCommand(p(), window, kCmdPrint);
     EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
     // The screen as printed: the selection's inverted frame is taken away before the copy.
     const std::vector<std::uint32_t> screen = ClientPixels(window, w, h);
@@ -112,7 +113,7 @@ TEST_F(PrintCommands, OptionsFallBackAndRefuseAnInvalidZoom) {
     host.scriptDialog(c.script);
     host.scriptDialog(Script("HARDCOPYCOMMENT", {Type(kHardCopyCommentField, "valve test"), "OK"}));
     const std::size_t boxes = host.boxes().size();
-    DoMenuCommand(p(), window, 108);
+    DoMenuCommand(p(), window, kCmdPrint);
     EXPECT_EQ(p().printOptions.kind, c.kind) << c.script;
     EXPECT_EQ(p().printOptions.zoom, c.zoom) << c.script;
     ASSERT_GT(host.boxes().size(), boxes);
@@ -142,7 +143,7 @@ TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
   StepperState& reader = p().stepper->state();
   reader.timeMarkerOn = true;
   const StepperState before = reader;
-  DoMenuCommand(p(), window, 108);
+  DoMenuCommand(p(), window, kCmdPrint);
   EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
   // The print read with the display's stepper and gave its state back, the marker on again.
   EXPECT_TRUE(reader.timeMarkerOn);
@@ -209,10 +210,10 @@ TEST_F(PrintCommands, HardCopyPrintsTheTransformInStrip2AsChannelZero) {
   Pump();
   p().display.cursor.leftLimit = 0;
   p().display.cursor.rightLimit = 255;
-  DoMenuCommand(p(), window, 701);  // DFT
+  DoMenuCommand(p(), window, kCmdDft);  // DFT
   Pump();
   ASSERT_TRUE(SpectrumShown(p()));
-  DoMenuCommand(p(), window, 709);  // inverse into strip 2
+  DoMenuCommand(p(), window, kCmdInverseTransform);  // inverse into strip 2
   Pump();
   ASSERT_TRUE(p().display.strips.transformInSlot1) << LastBox();
   p().file.view.markerSample = 255 * 2;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "playback/window/commands.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/setting_dialogs.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
@@ -51,15 +52,15 @@ class SaveCommand : public WindowRig {
 TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
   StartOnStep();
   host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "3"), "OK"}));
-  DoMenuCommand(p(), window, 207);
+  DoMenuCommand(p(), window, kCmdCompression);
   ASSERT_EQ(p().display.layout.K, 3);
-  DoMenuCommand(p(), window, 323);  // another screen format
+  DoMenuCommand(p(), window, kCmdFormat2);  // another screen format
   Pump();
   GoToSyncPosition(p(), window, 700);
   Pump();
-  DoMenuCommand(p(), window, 907);  // the time marker at the cursor
+  DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
   GoToSyncPosition(p(), window, 1200);
-  DoMenuCommand(p(), window, 914);  // grids
+  DoMenuCommand(p(), window, kCmdGrids);  // grids
   ui::MoveWindow(window, 0, 0, 700, 560, true);
   Pump();
   const int width = p().display.layout.savedPlotWidth;  // the waveform area's width
@@ -70,7 +71,7 @@ TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
   ASSERT_EQ(cursor, 1200);
   ASSERT_TRUE(p().timeMarkerOn);
 
-  DoMenuCommand(p(), window, 102);
+  DoMenuCommand(p(), window, kCmdSave);
   Pump();
   {
     std::ifstream in("STEP.KVR", std::ios::binary);
@@ -92,12 +93,12 @@ TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
 TEST_F(SaveCommand, AnExpandedViewAndAnXyPaneComeBack) {
   StartOnStep();
   host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-4"), "OK"}));
-  DoMenuCommand(p(), window, 207);
+  DoMenuCommand(p(), window, kCmdCompression);
   ASSERT_EQ(p().display.layout.E, 4);
   ASSERT_FALSE(SetXyMode(p(), window, 6));
   Pump();
   ASSERT_TRUE(XyPaneActive(p()));
-  DoMenuCommand(p(), window, 102);
+  DoMenuCommand(p(), window, kCmdSave);
   Pump();
   StartAgain();
   Pump();
@@ -126,7 +127,7 @@ TEST_F(SaveCommand, ARecordingStillBeingWrittenShowsTheScansTheSaveFound) {
       out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
     }
     host.answerBox(c.answer);
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     Pump();
     EXPECT_EQ(p().file.dataBytes() < 2, c.stillWritten) << LastBox();
     EXPECT_EQ(p().display.layout.dataBytes, 300 * 2 * 2);

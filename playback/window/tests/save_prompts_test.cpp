@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
@@ -74,12 +75,12 @@ TEST_F(SavePrompts, OpenAndCloseAskFirst) {
   StartOnStep();
   const std::size_t fileDialogs = host.fileDialogs().size();
   host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
-  EXPECT_EQ(DoMenuCommand(p(), window, 101), 0);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdOpen), 0);
   EXPECT_EQ(host.fileDialogs().size(), fileDialogs) << "Cancel keeps the file without the Open dialog";
   EXPECT_TRUE(p().fileOpen);
   host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
   host.answerFileDialog("STEP.KVR");
-  EXPECT_EQ(DoMenuCommand(p(), window, 101), 1);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdOpen), 1);
   EXPECT_EQ(host.fileDialogs().size(), fileDialogs + 1);
 
   p().closeQuestion = nullptr;  // the window's own question
@@ -158,7 +159,7 @@ TEST_F(SavePrompts, SaveWritesTheStripsTypedIntoTheHeader) {
   for (char c : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(c), 0);
   Pump();
   EXPECT_EQ(headerByte(), 1) << "not written before Save";
-  DoMenuCommand(p(), window, 102);
+  DoMenuCommand(p(), window, kCmdSave);
   EXPECT_EQ(headerByte(), 0) << "channel 1 in the second strip";
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "playback/marks/settings_listing.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/settings_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
@@ -52,7 +53,7 @@ TEST_P(ChannelSettings, NextPreviousAndTheCopiedListing) {
     ASSERT_NE(Start({"SET.KVR"}), 0u) << c.name;
     p().selectedSlot = c.slot;
     host.scriptDialog(c.script);
-    EXPECT_EQ(DoMenuCommand(p(), window, 320), 0) << c.name;
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdChannelSettings), 0) << c.name;
     ASSERT_FALSE(host.dialogs().empty()) << c.name;
     const auto& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, "SETTINGSBOX") << c.name;

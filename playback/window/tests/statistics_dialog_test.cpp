@@ -9,6 +9,7 @@
 
 #include "playback/export/file_name_dialog.h"
 #include "playback/marks/settings_listing.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
@@ -46,7 +47,7 @@ class Statistics : public WindowRig {
     WriteFixture("RAMP.KVR", StepFixture(400, 4000));
     ASSERT_NE(Start({"RAMP.KVR"}), 0u);
     GoToSyncPosition(p(), window, 300);
-    DoMenuCommand(p(), window, 907);
+    DoMenuCommand(p(), window, kCmdTimeMarker);
     ASSERT_TRUE(p().timeMarkerOn);
     GoToSyncPosition(p(), window, 100);
     p().selectedSlot = 1;
@@ -62,7 +63,7 @@ class Statistics : public WindowRig {
 TEST_F(Statistics, TheDialogShowsTheSelectedChannelBetweenCursorAndMarker) {
   start();
   host.scriptDialog(Script("STATSBOX", {Click(kStatsToClipboard), "Cancel"}));
-  EXPECT_EQ(DoMenuCommand(p(), window, 303), 0);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdStatistics), 0);
   ASSERT_EQ(host.dialogs().size(), 1u);
   const ui::ShownDialog& shown = host.dialogs().back();
   EXPECT_EQ(shown.name, "STATSBOX");
@@ -87,10 +88,10 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   host.answerFileDialog("stats.csv");
   host.scriptDialog(Script("STATSBOX", {Click(kStatsOpenNewFile)}));
   host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "first"), "OK"}));
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   host.scriptDialog(Script("STATSBOX", {Click(kPreviousButtonId), Click(kStatsWriteToFile)}));
   host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "second"), "OK"}));
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   const ui::ShownDialog& second = host.dialogs()[host.dialogs().size() - 2];
   ASSERT_EQ(second.name, "STATSBOX");
   EXPECT_EQ(second.defaultId, kStatsWriteToFile) << "with a file open";
@@ -107,7 +108,7 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   p().selectedSlot = -1;
   const std::size_t dialogs = host.dialogs().size();
   host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "all"), "OK"}));
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   ASSERT_EQ(host.dialogs().size(), dialogs + 1);
   EXPECT_EQ(host.dialogs().back().name, "COMMENTBOX");
   rows = CrLfLines(ReadFile("stats.csv"));
@@ -123,7 +124,7 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   });
   host.scriptDialog(Script("STATSBOX", {Click(kStatsOpenNewFile)}));
   host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "text"), "OK"}));
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   rows = CrLfLines(ReadFile("stats.txt"));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].substr(0, 18), "\"CH\", \"# POINTS\", ");
@@ -132,15 +133,15 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
 
 TEST_F(Statistics, NothingIsComputedWithoutTheTimeMarkerOrAStatisticsFile) {
   start();
-  DoMenuCommand(p(), window, 907);  // the marker off
+  DoMenuCommand(p(), window, kCmdTimeMarker);  // the marker off
   ASSERT_FALSE(p().timeMarkerOn);
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   EXPECT_TRUE(host.dialogs().empty());
   // Without a selected channel the file is asked for first; Cancel ends the run.
-  DoMenuCommand(p(), window, 907);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
   p().selectedSlot = -1;
   host.answerFileDialog("");
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   EXPECT_EQ(host.fileDialogs().size(), 1u);
   EXPECT_TRUE(host.dialogs().empty()) << "no comment asked";
 }
