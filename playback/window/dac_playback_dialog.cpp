@@ -30,8 +30,7 @@ namespace kx::pb {
 namespace {
 
 enum : int {
-  kAcqRate = 3705, kPlayRate = 3706, kStartTime = 3707, kStatus = 3708, kGaps = 3709, kAbort = 3712, kClear = 3713,
-  kMarkUp = 3714, kAbortGo = 3716,
+  kAcqRate = 3705, kStartTime = 3707, kStatus = 3708, kGaps = 3709, kAbort = 3712, kClear = 3713, kAbortGo = 3716,
 };
 constexpr ui::UINT kRefillTimer = 2;
 
@@ -72,13 +71,13 @@ void RegisterDacTemplate() {
       {label("Playback Speed &Ratio =", 6), {kDacRatio, "Edit", "", ui::RECT{118, 4, 174, 15}, kEdit},
        label("Playback Channel &Number =", 19), {kDacChannel, "Edit", "", ui::RECT{118, 17, 144, 28}, kEdit},
        label("Acquisition Rate / Channel =", 32), value(kAcqRate, 32),
-       label("Playback Rate / Channel =", 43), value(kPlayRate, 43),
+       label("Playback Rate / Channel =", 43), value(kDacPlayRate, 43),
        label("Starting TBF =", 54), value(kStartTime, 54),
        label("Status =", 65), value(kStatus, 65),
        label("Gaps =", 76), value(kGaps, 76),
        button(kDacStart, "Start/Resume", 4, 89, ui::BS_DEFPUSHBUTTON), button(kDacPause, "&Pause", 72, 89),
        button(kAbort, "&Abort", 140, 89), button(kClear, "&Clear Marks", 4, 105),
-       button(kMarkUp, "Mark &Up", 72, 105), button(kDacMarkDown, "Mark &Down", 140, 105),
+       button(kDacMarkUp, "Mark &Up", 72, 105), button(kDacMarkDown, "Mark &Down", 140, 105),
        button(kAbortGo, "Abort and &Go", 4, 121), button(kDacExit, "E&xit DAC Playback", 72, 121)}});
 }
 
@@ -184,11 +183,11 @@ class DacDialog {
     const double interval = p_.file.sampleInterval();
     ui::SetDlgItemText(d, kDacRatio, ratioText_ = dac::FormatFixedPoint(interval / p_.dacInterval).text);
     ui::SetDlgItemText(d, kAcqRate, dac::FormatFixedPoint(1 / interval).text);
-    ui::SetDlgItemText(d, kPlayRate, dac::FormatFixedPoint(1 / p_.dacInterval).text);
+    ui::SetDlgItemText(d, kDacPlayRate, dac::FormatFixedPoint(1 / p_.dacInterval).text);
   }
   void EnableMarks(ui::HWND d) {
     const dac::DacMarkButtons b = dac::MarkButtonsFor(play_.channel(), p_.file.packed.packed);
-    ui::EnableWindow(ui::GetDlgItem(d, kMarkUp), b.markUp);
+    ui::EnableWindow(ui::GetDlgItem(d, kDacMarkUp), b.markUp);
     ui::EnableWindow(ui::GetDlgItem(d, kDacMarkDown), b.markDown);
     ui::EnableWindow(ui::GetDlgItem(d, kClear), b.clearMarks);
   }
@@ -307,9 +306,9 @@ class DacDialog {
         Stop(d);
         ShowStatus(d);
         return;
-      case kMarkUp:
+      case kDacMarkUp:
       case kDacMarkDown:
-        ShowMarkResult(d, play_.Mark(id == kMarkUp));
+        ShowMarkResult(d, play_.Mark(id == kDacMarkUp));
         return;
       case kClear:
         if (!ApplyEntries(d)) return;

@@ -56,10 +56,10 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
   ASSERT_EQ(host.dialogs().size(), 1u) << (BoxTexts().empty() ? "" : LastBox());
   const ui::ShownDialog& shown = host.dialogs().back();
   EXPECT_EQ(shown.name, "DACOUTBOX");
-  EXPECT_EQ(shown.final.at(3704).text, "1");
-  EXPECT_EQ(shown.final.at(3702).text, "1.00000");
-  EXPECT_FALSE(shown.final.at(3714).enabled) << "no Mark Up on the first channel";
-  EXPECT_TRUE(shown.final.at(3715).enabled);
+  EXPECT_EQ(shown.final.at(kDacChannel).text, "1");
+  EXPECT_EQ(shown.final.at(kDacRatio).text, "1.00000");
+  EXPECT_FALSE(shown.final.at(kDacMarkUp).enabled) << "no Mark Up on the first channel";
+  EXPECT_TRUE(shown.final.at(kDacMarkDown).enabled);
   EXPECT_TRUE(BoxTexts().empty()) << LastBox();
   EXPECT_EQ(FileWord(start) & 3, 2) << "Mark Down written at the start of the range";
   EXPECT_EQ(FileWord(start + p().file.scanBytes) & 3, before) << "the next scan untouched";
@@ -90,8 +90,8 @@ TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {
   EXPECT_EQ(p().dacChannel, 1);
   host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
   DoMenuCommand(p(), window, kCmdDacPlayback);
-  EXPECT_EQ(host.dialogs().back().final.at(3704).text, "2");
-  EXPECT_TRUE(host.dialogs().back().final.at(3714).enabled);
+  EXPECT_EQ(host.dialogs().back().final.at(kDacChannel).text, "2");
+  EXPECT_TRUE(host.dialogs().back().final.at(kDacMarkUp).enabled);
 }
 
 TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
@@ -107,7 +107,7 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
   ASSERT_EQ(host.dialogs().size(), 1u);
   // The board's timer: 0.1 s is 125000 ticks of 0.8 microseconds, divisor 31250 and prescaler 3.
   EXPECT_NEAR(p().dacInterval, 0.1, 1e-12);
-  EXPECT_EQ(host.dialogs().back().final.at(3706).text, "10.0000");
+  EXPECT_EQ(host.dialogs().back().final.at(kDacPlayRate).text, "10.0000");
   // The header published for the output: one channel, the played one in the first slot.
   const auto last = library.proc<std::uint32_t (*)(std::uint32_t)>("standin_last_header");
   EXPECT_EQ(last(0), 1u);

@@ -114,7 +114,8 @@ TEST_F(EuSettings, SetOffsetThenOkMovesTheInterceptAndKeepsTheStripLimits) {
     host.scriptDialog(Script("OFFSETBOX", {Expect(kOffsetTag, "Volt"), ui::test::Type(kEuLowerValue, "1.5"), "OK"}));
     Click(kEuSetOffset);
     ASSERT_EQ(host.dialogs().back().name, "OFFSETBOX");
-    EXPECT_EQ(host.dialogs().back().initial.at(1402).text, host.dialogs().back().initial.at(5511).text);
+    const ui::ShownDialog& offset = host.dialogs().back();
+    EXPECT_EQ(offset.initial.at(kEuLowerValue).text, offset.initial.at(kOffsetCurrent).text);
     // The rows show the shifted values: +full scale reads 5 + the shift.
     EXPECT_EQ(Shown(kEuUpperValue), FormatTrimmedNumber(4, 5 + 1.5 - current));
     Click(ui::IDOK);

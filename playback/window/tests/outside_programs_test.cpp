@@ -110,8 +110,8 @@ TEST_F(OutsidePrograms, CalculateOnAnOlderFileWithoutCalibrationFileOffersItsCal
     EXPECT_EQ(DoMenuCommand(p(), window, kCmdCalculate), 0) << c.what;
     const ui::ShownDialog& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, "SWFILEBOX") << c.what;
-    EXPECT_EQ(shown.initial.at(1202).enabled, c.noSaveOn) << c.what << ": leaving without a save";
-    EXPECT_TRUE(shown.initial.at(1201).enabled || c.noSaveOn) << c.what << ": the calibration is offered";
+    EXPECT_EQ(shown.initial.at(kNoSave).enabled, c.noSaveOn) << c.what << ": leaving without a save";
+    EXPECT_TRUE(shown.initial.at(kSaveCalibration).enabled || c.noSaveOn) << c.what << ": the calibration is offered";
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
   host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "first page"), "OK"}));
   EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 1);
   EXPECT_EQ(text, "first page");
-  EXPECT_EQ(host.dialogs().back().initial.at(1300).text, "Hard Copy Comment =");
+  EXPECT_EQ(host.dialogs().back().initial.at(kCommentPrompt).text, "Hard Copy Comment =");
   host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "other"), "Cancel"}));
   EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 0);
   EXPECT_EQ(text, "first page");

@@ -57,8 +57,8 @@ TEST_P(ChannelSettings, NextPreviousAndTheCopiedListing) {
     ASSERT_FALSE(host.dialogs().empty()) << c.name;
     const auto& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, "SETTINGSBOX") << c.name;
-    EXPECT_EQ(shown.final.at(4803).enabled, c.nextEnabled) << c.name;
-    EXPECT_EQ(shown.final.at(4804).enabled, c.previousEnabled) << c.name;
+    EXPECT_EQ(shown.final.at(kNextButtonId).enabled, c.nextEnabled) << c.name;
+    EXPECT_EQ(shown.final.at(kPreviousButtonId).enabled, c.previousEnabled) << c.name;
     EXPECT_EQ(shown.defaultId, c.defaultId) << c.name;
     ASSERT_TRUE(ui::OpenClipboard(window)) << c.name;
     const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);

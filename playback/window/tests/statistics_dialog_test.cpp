@@ -69,8 +69,8 @@ TEST_F(Statistics, TheDialogShowsTheSelectedChannelBetweenCursorAndMarker) {
   EXPECT_EQ(shown.name, "STATSBOX");
   EXPECT_FALSE(shown.final.at(kStatsWriteToFile).enabled) << "no statistics file is open";
   EXPECT_EQ(shown.defaultId, ui::IDCANCEL);
-  EXPECT_FALSE(shown.final.at(4803).enabled) << "the last channel";
-  EXPECT_TRUE(shown.final.at(4804).enabled);
+  EXPECT_FALSE(shown.final.at(kNextButtonId).enabled) << "the last channel";
+  EXPECT_TRUE(shown.final.at(kPreviousButtonId).enabled);
   // Counts -800..800 in steps of 8 at 20/32768 V a count.
   const std::vector<std::string> lines = CrLfLines(clipboard() + "\r\n");
   ASSERT_GE(lines.size(), 18u);
