@@ -58,7 +58,7 @@ const std::array<ToolboxButton, 2 * kButtonsPerBar>& ToolboxButtons() {
       {ID_START_STOP, "Start/Stop Recording", "Rec", AcqCommand::Record, E::connected, P::recording},
       {32784, "Enable Channels", "Chn", AcqCommand::Channels, E::idle, P::never},
       {32790, "Channel Setup", "Set", AcqCommand::ChannelSettings, E::idle, P::never},
-      {32792, "Calibration", "Cal", AcqCommand::FixedCalibration, E::connected, P::never},
+      {ID_CALIBRATION, "Calibration", "Cal", AcqCommand::FixedCalibration, E::connected, P::never},
       {32779, "Sample Rate", "Rate", AcqCommand::SampleRate, E::idle, P::never},
       {32772, "Waveform Compression", "Cmp", AcqCommand::Compression, E::connected, P::never},
       {32778, "Commented Event Marker", "Mrk", AcqCommand::InsertCommentedMark, E::connected, P::never},
