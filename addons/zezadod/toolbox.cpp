@@ -64,7 +64,7 @@ const std::array<ToolboxButton, 2 * kButtonsPerBar>& ToolboxButtons() {
       {32778, "Commented Event Marker", "Mrk", AcqCommand::InsertCommentedMark, E::connected, P::never},
       {ID_GRID, "Show/Hide Grid", "Grid", AcqCommand::Grids, E::connected, P::grid},
       {32781, "Change Palette", "Pal", AcqCommand::UserPalette, E::connected, P::never},
-      {32787, "Expand Waveform 2X", "x2", AcqCommand::Grow, E::connected, P::never},
+      {ID_EXPAND, "Expand Waveform 2X", "x2", AcqCommand::Grow, E::connected, P::never},
       {32788, "Shrink Waveform 2X", "/2", AcqCommand::Shrink, E::connected, P::never},
       {32773, "Shift Waveform Up", "Up", AcqCommand::WaveformUp10, E::connected, P::never},
       {32774, "Shift Waveform Down", "Dn", AcqCommand::WaveformDown10, E::connected, P::never},
