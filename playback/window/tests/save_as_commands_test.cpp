@@ -103,7 +103,7 @@ TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExpor
   WriteFixture("REC.KVR", Recording());
   ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
   struct Case {
-    std::string script;  // the User Annotation box (2406) clicked: on, then off again
+    std::string script;  // the User Annotation box clicked: on, then off again
     const char* units;
   };
   const Case cases[] = {
