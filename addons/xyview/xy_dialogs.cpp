@@ -15,7 +15,6 @@ using ui::DialogItemTemplate;
 using ui::RECT;
 
 constexpr char kCaption[] = "Kivrel XY Viewer";
-constexpr int kFullRange = 1024;
 
 ui::DWORD Visible(ui::DWORD style = 0) { return ui::DWORD{ui::WS_VISIBLE} | style; }
 DialogItemTemplate Label(const std::string& text, RECT r) { return {-1, "Static", text, r, Visible(), 0}; }
@@ -47,20 +46,21 @@ void RegisterTemplates() {
               RECT{8, 4, 232, 40}),
         Label("Group", RECT{8, 44, 40, 54}), Label("X variable", RECT{50, 44, 110, 54}),
         Label("Y variable", RECT{120, 44, 180, 54})};
-    const int xIds[4] = {1000, 1003, 1004, 1005}, yIds[4] = {1001, 1006, 1007, 1008};
-    for (int g = 0; g < 4; ++g) {
-      items.push_back(Label(std::to_string(g + 1), RECT{8, 58 + 16 * g, 40, 68 + 16 * g}));
-      items.push_back(Edit(xIds[g], RECT{50, 56 + 16 * g, 110, 68 + 16 * g}));
-      items.push_back(Edit(yIds[g], RECT{120, 56 + 16 * g, 180, 68 + 16 * g}));
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      const int row = 16 * static_cast<int>(g);
+      items.push_back(Label(std::to_string(g + 1), RECT{8, 58 + row, 40, 68 + row}));
+      items.push_back(Edit(kChannelX[g], RECT{50, 56 + row, 110, 68 + row}));
+      items.push_back(Edit(kChannelY[g], RECT{120, 56 + row, 180, 68 + row}));
     }
     items.push_back(Label("Depth of Plotter (Samples)", RECT{8, 126, 110, 136}));
-    items.push_back(Edit(1002, RECT{120, 124, 180, 136}));
+    items.push_back(Edit(kDepthEdit, RECT{120, 124, 180, 136}));
     OkCancel(items, 60, 146);
     Register(kChannelBox, "Channel Selection", RECT{0, 0, 240, 168}, std::move(items));
   }
   {
-    std::vector<DialogItemTemplate> items = {Label("X Unit:", RECT{8, 4, 40, 14}), Edit(1011, RECT{42, 2, 90, 14}),
-                                             Label("Y Unit:", RECT{100, 4, 132, 14}), Edit(1020, RECT{134, 2, 182, 14})};
+    std::vector<DialogItemTemplate> items = {
+        Label("X Unit:", RECT{8, 4, 40, 14}), Edit(kXUnitEdit, RECT{42, 2, 90, 14}),
+        Label("Y Unit:", RECT{100, 4, 132, 14}), Edit(kYUnitEdit, RECT{134, 2, 182, 14})};
     for (int g = 0; g < 4; ++g)
       for (int l = 0; l < 4; ++l)
         for (int f = 0; f < 4; ++f) {
@@ -72,27 +72,30 @@ void RegisterTemplates() {
   }
   {
     std::vector<DialogItemTemplate> items;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < kColourButtons; ++k) {
       const int x = 8 + (k % 8) * 22, y = 8 + (k / 8) * 22;
-      items.push_back(Button(111 + k, "", RECT{x, y, x + 18, y + 18}, ui::BS_OWNERDRAW));
+      items.push_back(Button(kFirstColourButton + k, "", RECT{x, y, x + 18, y + 18}, ui::BS_OWNERDRAW));
     }
     OkCancel(items, 40, 60);
     Register(kColourBox, "Select Color", RECT{0, 0, 190, 80}, std::move(items));
   }
   Register(kViewAreaBox, "Default View Area For First Group", RECT{0, 0, 220, 100},
-           {Label("X", RECT{8, 4, 30, 14}), Edit(1011, RECT{40, 2, 100, 14}), Label("Maximum", RECT{8, 20, 60, 30}),
-            Edit(1028, RECT{40, 18, 100, 30}), Label("Minimum", RECT{8, 36, 60, 46}), Edit(1029, RECT{40, 34, 100, 46}),
-            Label("Y", RECT{110, 4, 130, 14}), Edit(1020, RECT{140, 2, 200, 14}), Edit(1026, RECT{140, 18, 200, 30}),
-            Edit(1027, RECT{140, 34, 200, 46}), Button(kFullRange, "Full Range", RECT{8, 60, 70, 74}),
+           {Label("X", RECT{8, 4, 30, 14}), Edit(kXUnitEdit, RECT{40, 2, 100, 14}),
+            Label("Maximum", RECT{8, 20, 60, 30}), Edit(kXMaxEdit, RECT{40, 18, 100, 30}),
+            Label("Minimum", RECT{8, 36, 60, 46}), Edit(kXMinEdit, RECT{40, 34, 100, 46}),
+            Label("Y", RECT{110, 4, 130, 14}), Edit(kYUnitEdit, RECT{140, 2, 200, 14}),
+            Edit(kYMaxEdit, RECT{140, 18, 200, 30}), Edit(kYMinEdit, RECT{140, 34, 200, 46}),
+            Button(kFullRange, "Full Range", RECT{8, 60, 70, 74}),
             Button(ui::IDOK, "OK", RECT{90, 60, 140, 74}, ui::BS_DEFPUSHBUTTON),
             Button(ui::IDCANCEL, "Cancel", RECT{150, 60, 200, 74})});
   Register(kGridSetupBox, "Grid Setup", RECT{0, 0, 200, 70},
-           {Label("Number of Major Grids in X Axis", RECT{8, 6, 140, 16}), Edit(1030, RECT{144, 4, 190, 16}),
-            Label("Number of Major Grids in Y Axis", RECT{8, 24, 140, 34}), Edit(1031, RECT{144, 22, 190, 34}),
+           {Label("Number of Major Grids in X Axis", RECT{8, 6, 140, 16}), Edit(kGridXEdit, RECT{144, 4, 190, 16}),
+            Label("Number of Major Grids in Y Axis", RECT{8, 24, 140, 34}), Edit(kGridYEdit, RECT{144, 22, 190, 34}),
             Button(ui::IDOK, "OK", RECT{40, 46, 90, 60}, ui::BS_DEFPUSHBUTTON),
             Button(ui::IDCANCEL, "Cancel", RECT{100, 46, 150, 60})});
   Register(kRemarksBox, "Remarks on Prints", RECT{0, 0, 260, 80},
-           {Edit(1001, RECT{8, 4, 250, 16}, 64), Edit(1002, RECT{8, 20, 250, 32}, 64), Edit(1003, RECT{8, 36, 250, 48}, 64),
+           {Edit(kFirstRemarkEdit, RECT{8, 4, 250, 16}, 64), Edit(kFirstRemarkEdit + 1, RECT{8, 20, 250, 32}, 64),
+            Edit(kFirstRemarkEdit + 2, RECT{8, 36, 250, 48}, 64),
             Button(ui::IDOK, "OK", RECT{70, 58, 120, 72}, ui::BS_DEFPUSHBUTTON),
             Button(ui::IDCANCEL, "Cancel", RECT{130, 58, 180, 72})});
 }
@@ -107,13 +110,12 @@ bool RunChannelDialog(ui::HWND owner, XyDoc& doc) {
   d.templateName = kChannelBox;
   d.caption = kCaption;
   d.exchange = [&f](addons::DataExchange& dx) {
-    dx.integer(1000, f.x[0], 0, 243);
-    dx.integer(1001, f.y[0], 0, 28);
-    dx.integer(1002, f.depth, 16, 2048);
-    const int xIds[3] = {1003, 1004, 1005}, yIds[3] = {1006, 1007, 1008};
+    dx.integer(kChannelX[0], f.x[0], 0, 243);
+    dx.integer(kChannelY[0], f.y[0], 0, 28);
+    dx.integer(kDepthEdit, f.depth, 16, 2048);
     for (std::size_t g = 1; g < kGroups; ++g) {
-      dx.integer(xIds[g - 1], f.x[g], 0, 28);
-      dx.integer(yIds[g - 1], f.y[g], 0, 28);
+      dx.integer(kChannelX[g], f.x[g], 0, 28);
+      dx.integer(kChannelY[g], f.y[g], 0, 28);
     }
   };
   if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
@@ -147,8 +149,8 @@ bool RunLimitLinesDialog(ui::HWND owner, XyDoc& doc) {
   d.templateName = kLimitLinesBox;
   d.caption = kCaption;
   d.exchange = [&](addons::DataExchange& dx) {
-    dx.text(1011, xUnit, 16);
-    dx.text(1020, yUnit, 16);
+    dx.text(kXUnitEdit, xUnit, 16);
+    dx.text(kYUnitEdit, yUnit, 16);
     for (int i = 0; i < kLimitLines; ++i)
       for (int f = 0; f < 4; ++f) dx.number(LimitControl(i / 4, i % 4, f), v[static_cast<std::size_t>(i)][static_cast<std::size_t>(f)]);
   };
@@ -171,15 +173,16 @@ bool RunColourDialog(ui::HWND owner, int& colourIndex) {
   d.templateName = kColourBox;
   d.caption = kCaption;
   d.command = [&chosen](ui::HWND, int id) {
-    if (id < 111 || id > 126) return false;
-    chosen = id - 111;
+    if (id < kFirstColourButton || id >= kFirstColourButton + kColourButtons) return false;
+    chosen = id - kFirstColourButton;
     return true;
   };
   d.other = [](ui::HWND, ui::UINT msg, ui::WPARAM, ui::LPARAM l) -> ui::INT_PTR {
     if (msg != ui::WM_DRAWITEM) return ui::FALSE;
     auto* item = reinterpret_cast<ui::DRAWITEMSTRUCT*>(l);
-    if (!item || !item->hDC || item->CtlID < 111 || item->CtlID > 126) return ui::FALSE;
-    const int k = static_cast<int>(item->CtlID) - 111;
+    if (!item || !item->hDC) return ui::FALSE;
+    const int k = static_cast<int>(item->CtlID) - kFirstColourButton;
+    if (k < 0 || k >= kColourButtons) return ui::FALSE;
     ui::DC& dc = *item->hDC;
     const ui::RECT& r = item->rcItem;
     dc.selectPen(ui::Pen{ui::PS_SOLID, 1, ColourButtonOutline(k, item->itemState, dc.pen().colour)});
@@ -215,12 +218,12 @@ bool RunViewAreaDialog(ui::HWND owner, XyDoc& doc) {
       if (s.UseTemplate) ui::SetWindowText(h, "Set Up Template For First Group");
     };
     d.exchange = [&](addons::DataExchange& dx) {
-      dx.text(1011, xUnit, 8);
-      dx.number(1028, xMax);
-      dx.number(1029, xMin);
-      dx.text(1020, yUnit, 8);
-      dx.number(1026, yMax);
-      dx.number(1027, yMin);
+      dx.text(kXUnitEdit, xUnit, 8);
+      dx.number(kXMaxEdit, xMax);
+      dx.number(kXMinEdit, xMin);
+      dx.text(kYUnitEdit, yUnit, 8);
+      dx.number(kYMaxEdit, yMax);
+      dx.number(kYMinEdit, yMin);
     };
     d.command = [&](ui::HWND h, int id) {
       if (id != kFullRange) return false;
@@ -254,8 +257,8 @@ bool RunGridSetupDialog(ui::HWND owner, int& xStep, int& yStep) {
   d.templateName = kGridSetupBox;
   d.caption = kCaption;
   d.exchange = [&](addons::DataExchange& dx) {
-    dx.integer(1030, x, 5, 20);
-    dx.integer(1031, y, 5, 20);
+    dx.integer(kGridXEdit, x, 5, 20);
+    dx.integer(kGridYEdit, y, 5, 20);
   };
   if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
   xStep = 10 * x;
@@ -270,7 +273,7 @@ bool RunRemarksDialog(ui::HWND owner, std::array<std::string, 3>& lines) {
   d.templateName = kRemarksBox;
   d.caption = kCaption;
   d.exchange = [&](addons::DataExchange& dx) {
-    for (int i = 0; i < 3; ++i) dx.text(1001 + i, edited[static_cast<std::size_t>(i)], 64);
+    for (int i = 0; i < 3; ++i) dx.text(kFirstRemarkEdit + i, edited[static_cast<std::size_t>(i)], 64);
   };
   if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
   lines = edited;

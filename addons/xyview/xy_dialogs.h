@@ -49,4 +49,18 @@ inline constexpr char kRemarksBox[] = "XYREMARKSBOX";
 // Control ids of the limit-line fields: [group][line][start X, start Y, end X, end Y].
 int LimitControl(int group, int line, int field);
 
+// Control ids. Channel Selection: X and Y of each group and the plotter's depth.
+inline constexpr std::array<int, kGroups> kChannelX{1000, 1003, 1004, 1005}, kChannelY{1001, 1006, 1007, 1008};
+inline constexpr int kDepthEdit = 1002;
+// The units of X and Y (Limit Lines and the view area), the view area's maxima and minima and
+// its Full Range button.
+inline constexpr int kXUnitEdit = 1011, kYUnitEdit = 1020;
+inline constexpr int kXMaxEdit = 1028, kXMinEdit = 1029, kYMaxEdit = 1026, kYMinEdit = 1027, kFullRange = 1024;
+// Grid Setup: the major grids in X and in Y.
+inline constexpr int kGridXEdit = 1030, kGridYEdit = 1031;
+// Select Color: the button of palette colour k is kFirstColourButton + k.
+inline constexpr int kFirstColourButton = 111, kColourButtons = 16;
+// Remarks on Prints: line i is kFirstRemarkEdit + i.
+inline constexpr int kFirstRemarkEdit = 1001;
+
 }  // namespace kx::xy

@@ -77,7 +77,8 @@ inline constexpr std::size_t kButtonsPerBar = 9;
 // The "Control" bar's buttons, then the "Format" bar's.
 const std::array<ToolboxButton, 2 * kButtonsPerBar>& ToolboxButtons();
 
-inline constexpr ui::UINT ID_OPEN_CLOSE = 32782, ID_START_STOP = 32783, ID_GRID = 32780, ID_SCROLL = 32775;
+inline constexpr ui::UINT ID_OPEN_CLOSE = 32782, ID_START_STOP = 32783, ID_GRID = 32780, ID_SCROLL = 32775,
+                          ID_CALIBRATION = 32792, ID_EXPAND = 32787;
 inline constexpr int kSkipTicksAfterCommand = 4;
 
 class Toolbox {

@@ -29,10 +29,10 @@ void AddRow(std::vector<ui::DialogItemTemplate>& items, int row, const char* lab
   const char* kind = editable ? "Edit" : "Static";
   const int fieldTop = editable ? top : top + 2;
   items.push_back({-1, "Static", label, ui::RECT{6, top + 2, 70, top + 12}, ui::WS_VISIBLE});
-  items.push_back({row, kind, "", ui::RECT{72, fieldTop, 132, top + 12}, field});
-  items.push_back({row + 1, "Static", "", ui::RECT{134, top + 2, 160, top + 12}, ui::WS_VISIBLE});
-  items.push_back({row + 2, kind, "", ui::RECT{164, fieldTop, 228, top + 12}, field});
-  items.push_back({row + 3, kind, "", ui::RECT{232, fieldTop, 266, top + 12}, field});
+  items.push_back({row + kRowLevel, kind, "", ui::RECT{72, fieldTop, 132, top + 12}, field});
+  items.push_back({row + kRowUnit, "Static", "", ui::RECT{134, top + 2, 160, top + 12}, ui::WS_VISIBLE});
+  items.push_back({row + kRowValue, kind, "", ui::RECT{164, fieldTop, 228, top + 12}, field});
+  items.push_back({row + kRowTag, kind, "", ui::RECT{232, fieldTop, 266, top + 12}, field});
 }
 
 void RegisterTwoPointTemplates() {
@@ -90,9 +90,9 @@ CalibrationPoints& MemoryOf(PlaybackProgram& p, int channel) {
 int RefusalFocus(int message, int row) {
   switch (message) {
     case kMsgSameAsHighValue:
-    case kMsgSameAsLowValue: return row + 2;
+    case kMsgSameAsLowValue: return row + kRowValue;
     case kMsgLowFirstForZero: return ui::IDCANCEL;
-    default: return row;
+    default: return row + kRowLevel;
   }
 }
 
@@ -105,7 +105,7 @@ int RunTwoPointDialog(PlaybackProgram& p, ui::HWND window, int ch, bool high, do
   const char* name = high ? (otherSet ? "HIGHCAL2BOX" : "HIGHCALBOX") : (otherSet ? "LOWCAL2BOX" : "LOWCALBOX");
   const int row = high ? kHighRow : kLowRow, otherRow = high ? kLowRow : kHighRow;
   const ChannelUnits units = ComputeChannelUnits(p.file, static_cast<unsigned>(ch));
-  EntryField level{row}, value{row + 2}, tag{row + 3};
+  EntryField level{row + kRowLevel}, value{row + kRowValue}, tag{row + kRowTag};
   bool tagChanged = false;
   return static_cast<int>(ui::DialogBox(name, window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
@@ -114,16 +114,17 @@ int RunTwoPointDialog(PlaybackProgram& p, ui::HWND window, int ch, bool high, do
       const int decimals = ChannelDecimals(r);
       if (otherSet) {
         const double otherCount = high ? before.lowCount : before.highCount;
-        ui::SetDlgItemText(d, otherRow, InputLevelText(otherCount, units));
-        ui::SetDlgItemText(d, otherRow + 1, units.units.unitText);
-        ui::SetDlgItemText(d, otherRow + 2, FormatTrimmedNumber(decimals, high ? before.lowValue : before.highValue));
-        ui::SetDlgItemText(d, otherRow + 3, ShownUnitTag(r));
+        ui::SetDlgItemText(d, otherRow + kRowLevel, InputLevelText(otherCount, units));
+        ui::SetDlgItemText(d, otherRow + kRowUnit, units.units.unitText);
+        ui::SetDlgItemText(d, otherRow + kRowValue,
+                           FormatTrimmedNumber(decimals, high ? before.lowValue : before.highValue));
+        ui::SetDlgItemText(d, otherRow + kRowTag, ShownUnitTag(r));
       }
       level.show(d, InputLevelText(cursorCount, units), kValueChars);
-      ui::SetDlgItemText(d, row + 1, units.units.unitText);
+      ui::SetDlgItemText(d, row + kRowUnit, units.units.unitText);
       value.show(d, FormatTrimmedNumber(decimals, RawToEngineeringUnits(cursorCount, r)), kValueChars);
       tag.show(d, ShownUnitTag(r), kTagChars);
-      SelectAndFocus(d, row + 2);
+      SelectAndFocus(d, row + kRowValue);
       return ui::FALSE;
     }
     if (msg != ui::WM_COMMAND) return ui::FALSE;

@@ -9,8 +9,10 @@
 
 namespace kx::pb {
 
-// Control ids of the two calibrator rows: input level, its unit, the EU value, the tag.
+// Control ids of the two calibrator rows: input level, its unit, the EU value, the tag, each
+// at its offset from the row's id.
 inline constexpr int kLowRow = 1400, kHighRow = 1500;
+inline constexpr int kRowLevel = 0, kRowUnit = 1, kRowValue = 2, kRowTag = 3;
 inline constexpr int kFixedHighFullScale = 2101, kFixedHighBaseline = 2102, kFixedHighValue = 2104;
 inline constexpr int kFixedLowBaseline = 2106, kFixedLowFullScale = 2107, kFixedLowValue = 2109;
 inline constexpr int kFixedTag = 2110;

@@ -9,6 +9,7 @@
 #include "playback/window/calibration_commands.h"
 #include "playback/window/display_setting_dialogs.h"
 #include "playback/window/about_dialog.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/clear_marks_command.h"
 #include "playback/window/copy_command.h"
 #include "playback/window/event_dialog.h"
@@ -308,7 +309,7 @@ int Grids(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 }
 
 int FollowSync(PlaybackProgram& p, ui::HWND, ui::UINT command) {
-  p.followSync = command == 941;
+  p.followSync = command == kCmdFollowOn;
   return 0;
 }
 
@@ -376,7 +377,7 @@ constexpr CommandEntry kCommands[] = {
     {111, 113, Open},
     {114, 114, Sync},
     {115, 115, ExportToExcelCommand},
-    {120, 120, QuickNote},
+    {kCmdQuickNote, kCmdQuickNote, QuickNote},
     {201, 201, PaneCommand},
     {202, 202, Calibration},
     {203, 203, Calibration},
@@ -469,7 +470,7 @@ constexpr CommandEntry kCommands[] = {
     {934, 934, OptionCommand},
     {935, 935, OptionCommand},
     {936, 936, OptionCommand},
-    {940, 941, FollowSync},
+    {kCmdFollowOff, kCmdFollowOn, FollowSync},
     {942, 942, OptionCommand},
     {1101, 1105, HelpMenu},
     {1106, 1106, About},

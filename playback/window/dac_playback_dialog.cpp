@@ -30,9 +30,7 @@ namespace kx::pb {
 namespace {
 
 enum : int {
-  kRatio = 3702, kChannel = 3704, kAcqRate = 3705, kPlayRate = 3706, kStartTime = 3707, kStatus = 3708,
-  kGaps = 3709, kStart = 3710, kPause = 3711, kAbort = 3712, kClear = 3713, kMarkUp = 3714, kMarkDown = 3715,
-  kAbortGo = 3716, kExit = 3717,
+  kAcqRate = 3705, kStartTime = 3707, kStatus = 3708, kGaps = 3709, kAbort = 3712, kClear = 3713, kAbortGo = 3716,
 };
 constexpr ui::UINT kRefillTimer = 2;
 
@@ -70,17 +68,17 @@ void RegisterDacTemplate() {
   };
   ui::RegisterDialogTemplate(ui::DialogTemplate{
       "DACOUTBOX", "DAC Playback", ui::RECT{0, 0, 212, 138}, ui::DialogTemplate{}.style,
-      {label("Playback Speed &Ratio =", 6), {kRatio, "Edit", "", ui::RECT{118, 4, 174, 15}, kEdit},
-       label("Playback Channel &Number =", 19), {kChannel, "Edit", "", ui::RECT{118, 17, 144, 28}, kEdit},
+      {label("Playback Speed &Ratio =", 6), {kDacRatio, "Edit", "", ui::RECT{118, 4, 174, 15}, kEdit},
+       label("Playback Channel &Number =", 19), {kDacChannel, "Edit", "", ui::RECT{118, 17, 144, 28}, kEdit},
        label("Acquisition Rate / Channel =", 32), value(kAcqRate, 32),
-       label("Playback Rate / Channel =", 43), value(kPlayRate, 43),
+       label("Playback Rate / Channel =", 43), value(kDacPlayRate, 43),
        label("Starting TBF =", 54), value(kStartTime, 54),
        label("Status =", 65), value(kStatus, 65),
        label("Gaps =", 76), value(kGaps, 76),
-       button(kStart, "Start/Resume", 4, 89, ui::BS_DEFPUSHBUTTON), button(kPause, "&Pause", 72, 89),
+       button(kDacStart, "Start/Resume", 4, 89, ui::BS_DEFPUSHBUTTON), button(kDacPause, "&Pause", 72, 89),
        button(kAbort, "&Abort", 140, 89), button(kClear, "&Clear Marks", 4, 105),
-       button(kMarkUp, "Mark &Up", 72, 105), button(kMarkDown, "Mark &Down", 140, 105),
-       button(kAbortGo, "Abort and &Go", 4, 121), button(kExit, "E&xit DAC Playback", 72, 121)}});
+       button(kDacMarkUp, "Mark &Up", 72, 105), button(kDacMarkDown, "Mark &Down", 140, 105),
+       button(kAbortGo, "Abort and &Go", 4, 121), button(kDacExit, "E&xit DAC Playback", 72, 121)}});
 }
 
 bool NtPlatform() {
@@ -183,14 +181,14 @@ class DacDialog {
   }
   void ShowRates(ui::HWND d) {
     const double interval = p_.file.sampleInterval();
-    ui::SetDlgItemText(d, kRatio, ratioText_ = dac::FormatFixedPoint(interval / p_.dacInterval).text);
+    ui::SetDlgItemText(d, kDacRatio, ratioText_ = dac::FormatFixedPoint(interval / p_.dacInterval).text);
     ui::SetDlgItemText(d, kAcqRate, dac::FormatFixedPoint(1 / interval).text);
-    ui::SetDlgItemText(d, kPlayRate, dac::FormatFixedPoint(1 / p_.dacInterval).text);
+    ui::SetDlgItemText(d, kDacPlayRate, dac::FormatFixedPoint(1 / p_.dacInterval).text);
   }
   void EnableMarks(ui::HWND d) {
     const dac::DacMarkButtons b = dac::MarkButtonsFor(play_.channel(), p_.file.packed.packed);
-    ui::EnableWindow(ui::GetDlgItem(d, kMarkUp), b.markUp);
-    ui::EnableWindow(ui::GetDlgItem(d, kMarkDown), b.markDown);
+    ui::EnableWindow(ui::GetDlgItem(d, kDacMarkUp), b.markUp);
+    ui::EnableWindow(ui::GetDlgItem(d, kDacMarkDown), b.markDown);
     ui::EnableWindow(ui::GetDlgItem(d, kClear), b.clearMarks);
   }
   // SetDacRate with its message; false when the device did not answer.
@@ -235,10 +233,10 @@ class DacDialog {
     play_.SetChannel(static_cast<unsigned>(p_.dacChannel));
     ui::SetDlgItemText(d, kStartTime, TimeText(play_.startPos()));
     ShowRates(d);
-    ui::SetDlgItemText(d, kChannel, channelText_ = std::to_string(p_.dacChannel + 1));
+    ui::SetDlgItemText(d, kDacChannel, channelText_ = std::to_string(p_.dacChannel + 1));
     ShowStatus(d);
     EnableMarks(d);
-    ui::SetFocus(ui::GetDlgItem(d, kStart));
+    ui::SetFocus(ui::GetDlgItem(d, kDacStart));
   }
 
   void Stop(ui::HWND d) {
@@ -249,25 +247,25 @@ class DacDialog {
 
   // A changed ratio or channel applied: false when the entry was refused.
   bool ApplyEntries(ui::HWND d) {
-    const std::string ratio = ui::GetDlgItemText(d, kRatio);
+    const std::string ratio = ui::GetDlgItemText(d, kDacRatio);
     if (ratio != ratioText_) {
       if (play_.playing()) Pause(d);
       char* end = nullptr;
       const double r = std::strtod(ratio.c_str(), &end);
       if (!(r > 0) || end == ratio.c_str()) {
         MessageById(d, static_cast<PbString>(kMsgInvalidValue));
-        ui::SetFocus(ui::GetDlgItem(d, kRatio));
+        ui::SetFocus(ui::GetDlgItem(d, kDacRatio));
         return false;
       }
       if (SetRate(d, p_.file.sampleInterval() / r)) ShowRates(d);
     }
-    const std::string channel = ui::GetDlgItemText(d, kChannel);
+    const std::string channel = ui::GetDlgItemText(d, kDacChannel);
     if (channel != channelText_) {
       if (play_.playing()) Pause(d);
       const long n = std::strtol(channel.c_str(), nullptr, 10);
       if (n < 1 || n > static_cast<long>(p_.file.N)) {
         MessageById(d, static_cast<PbString>(kMsgInvalidChannel));
-        ui::SetFocus(ui::GetDlgItem(d, kChannel));
+        ui::SetFocus(ui::GetDlgItem(d, kDacChannel));
         return false;
       }
       if (p_.dacChannel != static_cast<int>(n - 1)) {
@@ -289,7 +287,7 @@ class DacDialog {
 
   void Command(ui::HWND d, int id) {
     switch (id) {
-      case kStart:
+      case kDacStart:
         if (!ApplyEntries(d) || play_.playing()) return;
         play_.Start();
         if (!ui::SetTimer(d, kRefillTimer, 1, [this](ui::HWND h, ui::UINT, std::uintptr_t, ui::DWORD) { Tick(h); })) {
@@ -300,7 +298,7 @@ class DacDialog {
         ui::SetDlgItemText(d, kStatus, "ACTIVE...");
         ui::SetDlgItemText(d, kGaps, "     ");
         return;
-      case kPause:
+      case kDacPause:
         Pause(d);
         return;
       case kAbort:
@@ -308,9 +306,9 @@ class DacDialog {
         Stop(d);
         ShowStatus(d);
         return;
-      case kMarkUp:
-      case kMarkDown:
-        ShowMarkResult(d, play_.Mark(id == kMarkUp));
+      case kDacMarkUp:
+      case kDacMarkDown:
+        ShowMarkResult(d, play_.Mark(id == kDacMarkUp));
         return;
       case kClear:
         if (!ApplyEntries(d)) return;
@@ -321,7 +319,7 @@ class DacDialog {
         ShowStatus(d);
         return;
       case kAbortGo:
-      case kExit:
+      case kDacExit:
       case ui::IDCANCEL:
         play_.Leave();
         Stop(d);

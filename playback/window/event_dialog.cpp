@@ -16,7 +16,7 @@
 namespace kx::pb {
 namespace {
 
-constexpr int kCursorTime = 1800, kHeading = 1801, kList = 1802, kToClipboard = 1803;
+constexpr int kCursorTime = 1800, kHeading = 1801;
 
 void RegisterTemplate() {
   if (ui::FindDialogTemplate("EVENTBOX")) return;
@@ -25,11 +25,11 @@ void RegisterTemplate() {
       "EVENTBOX", "Event Markers", ui::RECT{0, 0, 420, 200}, ui::DialogTemplate{}.style,
       {{kCursorTime, "Static", "", ui::RECT{6, 6, 414, 16}, ui::WS_VISIBLE},
        {kHeading, "Static", "", ui::RECT{6, 20, 414, 30}, ui::WS_VISIBLE},
-       {kList, "ListBox", "", ui::RECT{6, 32, 414, 172},
+       {kEventList, "ListBox", "", ui::RECT{6, 32, 414, 172},
         button | ui::WS_BORDER | ui::WS_VSCROLL | ui::WS_HSCROLL | ui::LBS_NOTIFY},
        {ui::IDOK, "Button", "OK", ui::RECT{200, 178, 250, 192}, button | ui::BS_DEFPUSHBUTTON},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 178, 306, 192}, button},
-       {kToClipboard, "Button", "To Clipboard", ui::RECT{312, 178, 414, 192}, button}}});
+       {kEventToClipboard, "Button", "To Clipboard", ui::RECT{312, 178, 414, 192}, button}}});
 }
 
 // The comment after the fixed part of a line is kept in the OEM set; the list shows ANSI.
@@ -73,17 +73,17 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
       ui::SetDlgItemText(d, kHeading, EventListHeading(file, view));
       for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
         const std::string line = ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i]), prefix);
-        ui::SendDlgItemMessage(d, kList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(line.c_str()));
+        ui::SendDlgItemMessage(d, kEventList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(line.c_str()));
       }
       const EventListStart start = EventListStartFor(lists);
-      ui::SendDlgItemMessage(d, kList, ui::LB_SETTOPINDEX, start.topIndex, 0);
-      ui::SendDlgItemMessage(d, kList, ui::LB_SETCURSEL, start.selected, 0);
+      ui::SendDlgItemMessage(d, kEventList, ui::LB_SETTOPINDEX, start.topIndex, 0);
+      ui::SendDlgItemMessage(d, kEventList, ui::LB_SETCURSEL, start.selected, 0);
       return ui::TRUE;
     }
     if (msg != ui::WM_COMMAND) return ui::FALSE;
     const int id = ui::LOWORD(w);
-    if (id == ui::IDOK || (id == kList && ui::HIWORD(w) == ui::LBN_DBLCLK)) {
-      const auto selected = ui::SendDlgItemMessage(d, kList, ui::LB_GETCURSEL, 0, 0);
+    if (id == ui::IDOK || (id == kEventList && ui::HIWORD(w) == ui::LBN_DBLCLK)) {
+      const auto selected = ui::SendDlgItemMessage(d, kEventList, ui::LB_GETCURSEL, 0, 0);
       if (selected < 0 || std::size_t(selected) >= lists.markScan.size()) {
         ui::EndDialog(d, 0);
         return ui::TRUE;
@@ -96,7 +96,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
       ui::EndDialog(d, 0);
       return ui::TRUE;
     }
-    if (id == kToClipboard) {
+    if (id == kEventToClipboard) {
       CopyListToClipboard(window, window, EventListClipboardText(file, *p.positions, view, lists), MarksText::noMemoryToCopyMarks);
       return ui::TRUE;
     }

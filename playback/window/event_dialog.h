@@ -8,6 +8,9 @@
 
 namespace kx::pb {
 
+// Control ids of EVENTBOX: the list of marks and To Clipboard.
+inline constexpr int kEventList = 1802, kEventToClipboard = 1803;
+
 // Runs the dialog; when a mark was chosen the cursor goes to it. 1 when it moved, else 0.
 int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window);
 

@@ -30,9 +30,8 @@ namespace kx::pb {
 namespace {
 
 constexpr int kFitFirst = kChoiceBestFit, kFitLast = kChoiceStretch;
-constexpr int kLeftBar = 3110, kRightBar = 3111, kZoomLabel = 3112, kZoom = 3113;
+constexpr int kLeftBar = 3110, kRightBar = 3111, kZoomLabel = 3112;
 constexpr int kPrintingLine = 3301, kPrinterLine = 3302, kStatusLine = 3303;
-constexpr int kCommentField = 3120;
 
 void RegisterTemplates() {
   if (ui::FindDialogTemplate("PRINTBOX")) return;
@@ -50,7 +49,7 @@ void RegisterTemplates() {
        {kLeftBar, "Button", "TB&F on left", ui::RECT{16, 80, 110, 90}, check | ui::WS_GROUP},
        {kRightBar, "Button", "TB&R on right", ui::RECT{116, 80, 230, 90}, check},
        {kZoomLabel, "Static", "Time zoom factor =", ui::RECT{16, 96, 110, 106}, ui::WS_VISIBLE},
-       {kZoom, "Edit", "", ui::RECT{116, 94, 140, 106}, tab | ui::WS_BORDER},
+       {kPrintZoom, "Edit", "", ui::RECT{116, 94, 140, 106}, tab | ui::WS_BORDER},
        {ui::IDOK, "Button", "OK", ui::RECT{60, 124, 110, 138}, tab | ui::BS_DEFPUSHBUTTON},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{130, 124, 180, 138}, tab}}});
   ui::RegisterDialogTemplate(ui::DialogTemplate{
@@ -62,7 +61,8 @@ void RegisterTemplates() {
   ui::RegisterDialogTemplate(ui::DialogTemplate{
       "HARDCOPYCOMMENT", "Hard Copy Comment", ui::RECT{0, 0, 330, 50}, ui::DialogTemplate{}.style,
       {{0, "Static", "Hard Copy Comment =", ui::RECT{6, 8, 92, 18}, ui::WS_VISIBLE},
-       {kCommentField, "Edit", "", ui::RECT{94, 6, 324, 18}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER}},
+       {kHardCopyCommentField, "Edit", "", ui::RECT{94, 6, 324, 18},
+        ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER}},
        {ui::IDOK, "Button", "OK", ui::RECT{110, 28, 160, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_DEFPUSHBUTTON}},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{170, 28, 220, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
 }
@@ -71,13 +71,13 @@ void RegisterTemplates() {
 std::optional<std::string> AskHardCopyComment(ui::HWND window, std::string& comment) {
   const ui::INT_PTR result = ui::DialogBox("HARDCOPYCOMMENT", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
-      ui::SendDlgItemMessage(d, kCommentField, ui::EM_LIMITTEXT, 80, 0);
-      ui::SetDlgItemText(d, kCommentField, comment);
+      ui::SendDlgItemMessage(d, kHardCopyCommentField, ui::EM_LIMITTEXT, 80, 0);
+      ui::SetDlgItemText(d, kHardCopyCommentField, comment);
       return ui::TRUE;
     }
     if (msg != ui::WM_COMMAND) return ui::FALSE;
     const int id = ui::LOWORD(w);
-    if (id == ui::IDOK) comment = ui::GetDlgItemText(d, kCommentField).substr(0, 80);
+    if (id == ui::IDOK) comment = ui::GetDlgItemText(d, kHardCopyCommentField).substr(0, 80);
     if (id == ui::IDOK || id == ui::IDCANCEL) {
       ui::EndDialog(d, id == ui::IDOK);
       return ui::TRUE;
@@ -96,7 +96,7 @@ bool HasSelection(const PlaybackProgram& p) {
 void EnableKindOptions(ui::HWND d, int kind) {
   const bool continuous = kind == kPrintContinuous;
   for (int id : {kChoiceBestFit, kChoiceStretch}) ui::EnableWindow(ui::GetDlgItem(d, id), !continuous);
-  for (int id : {kLeftBar, kRightBar, kZoomLabel, kZoom}) ui::EnableWindow(ui::GetDlgItem(d, id), continuous);
+  for (int id : {kLeftBar, kRightBar, kZoomLabel, kPrintZoom}) ui::EnableWindow(ui::GetDlgItem(d, id), continuous);
 }
 
 // The picture the chosen kind prints, cut to the window's store; empty when there is none.
@@ -150,8 +150,8 @@ bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window) {
       ui::CheckRadioButton(d, kFitFirst, kFitLast, o.fit);
       ui::CheckDlgButton(d, kLeftBar, o.leftBar);
       ui::CheckDlgButton(d, kRightBar, o.rightBar);
-      ui::SendDlgItemMessage(d, kZoom, ui::EM_LIMITTEXT, 2, 0);
-      ui::SetDlgItemInt(d, kZoom, static_cast<ui::UINT>(o.zoom), ui::FALSE);
+      ui::SendDlgItemMessage(d, kPrintZoom, ui::EM_LIMITTEXT, 2, 0);
+      ui::SetDlgItemInt(d, kPrintZoom, static_cast<ui::UINT>(o.zoom), ui::FALSE);
       EnableKindOptions(d, shown);
       ui::SetFocus(ui::GetDlgItem(d, ui::IDOK));
       return ui::FALSE;
@@ -172,10 +172,10 @@ bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window) {
     o.fit = ui::IsDlgButtonChecked(d, kChoiceStretch) ? kChoiceStretch : kChoiceBestFit;
     o.leftBar = ui::IsDlgButtonChecked(d, kLeftBar) != 0;
     o.rightBar = ui::IsDlgButtonChecked(d, kRightBar) != 0;
-    const std::optional<int> zoom = ParseZoomFactor(ui::GetDlgItemText(d, kZoom));
+    const std::optional<int> zoom = ParseZoomFactor(ui::GetDlgItemText(d, kPrintZoom));
     if (!zoom) {
       ui::MessageBox(d, kInvalidValueText, kPlaybackCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-      ui::SetFocus(ui::GetDlgItem(d, kZoom));
+      ui::SetFocus(ui::GetDlgItem(d, kPrintZoom));
       return ui::TRUE;
     }
     o.zoom = *zoom;

@@ -9,6 +9,9 @@
 
 namespace kx::pb {
 
+// Control ids: PRINTBOX's zoom of the continuous hard copy, HARDCOPYCOMMENT's comment.
+inline constexpr int kPrintZoom = 3113, kHardCopyCommentField = 3120;
+
 // The options dialog; true on OK with the options stored in `p.printOptions`.
 bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window);
 // Command 108: a picture of the window, or the continuous hard copy (after its comment).

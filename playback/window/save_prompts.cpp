@@ -16,8 +16,7 @@ namespace kx::pb {
 
 namespace {
 
-constexpr int kSaveAll = 1200, kSaveCalibration = 1201, kNoSave = 1202, kDoYouWant = 106;
-constexpr int kCommentLabel = 1300, kCommentEdit = 1301, kUserAnnotation = 2406;
+constexpr int kDoYouWant = 106;
 constexpr std::uint64_t kExportOptionsOffset = 950;
 constexpr int kDadispLength = 80;
 constexpr char kCommentPrefix[] = "COMMENT ";
@@ -39,13 +38,13 @@ void RegisterTemplates() {
   saveBox("EXITSVBOX", "&Save All", "Save &Calibration", "&Exit with No Save");
   ui::RegisterDialogTemplate(ui::DialogTemplate{
       "COMMENTBOX", "", ui::RECT{0, 0, 320, 60}, ui::DialogTemplate{}.style,
-      {{kCommentLabel, "Static", "", ui::RECT{6, 6, 314, 16}, ui::WS_VISIBLE},
+      {{kCommentPrompt, "Static", "", ui::RECT{6, 6, 314, 16}, ui::WS_VISIBLE},
        {kCommentEdit, "Edit", "", ui::RECT{6, 20, 314, 32}, button | ui::WS_BORDER | ui::ES_AUTOHSCROLL},
        {ui::IDOK, "Button", "OK", ui::RECT{200, 40, 250, 54}, button | ui::BS_DEFPUSHBUTTON},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 40, 306, 54}, button}}});
   ui::RegisterDialogTemplate(ui::DialogTemplate{
       "DADISPBOX", "DADiSP Comment", ui::RECT{0, 0, 320, 60}, ui::DialogTemplate{}.style,
-      {{kCommentLabel, "Static", "DADiSP Comment = ", ui::RECT{6, 6, 314, 16}, ui::WS_VISIBLE},
+      {{kCommentPrompt, "Static", "DADiSP Comment = ", ui::RECT{6, 6, 314, 16}, ui::WS_VISIBLE},
        {kCommentEdit, "Edit", "", ui::RECT{6, 20, 314, 32}, button | ui::WS_BORDER | ui::ES_AUTOHSCROLL},
        {ui::IDOK, "Button", "OK", ui::RECT{150, 40, 200, 54}, button | ui::BS_DEFPUSHBUTTON},
        {kUserAnnotation, "Button", "User Annotation", ui::RECT{6, 40, 140, 54}, button | ui::BS_AUTOCHECKBOX},
@@ -122,7 +121,7 @@ int ShowCommentDialog(ui::HWND owner, std::string& text, std::size_t limitChars,
   const ui::INT_PTR result = ui::DialogBox("COMMENTBOX", owner, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
       ui::SetWindowText(d, caption);
-      ui::SetDlgItemText(d, kCommentLabel, label);
+      ui::SetDlgItemText(d, kCommentPrompt, label);
       PrepareCommentEdit(d, limit);
       return 0;
     }

@@ -13,6 +13,12 @@ namespace kx::pb {
 
 enum class SavePrompt { switchFile, exit };
 
+// The buttons of SWFILEBOX and EXITSVBOX: save all, save the calibration only, no save.
+inline constexpr int kSaveAll = 1200, kSaveCalibration = 1201, kNoSave = 1202;
+// The label and comment field of COMMENTBOX and DADISPBOX, and DADISPBOX's "User Annotation"
+// box.
+inline constexpr int kCommentPrompt = 1300, kCommentEdit = 1301, kUserAnnotation = 2406;
+
 // Mode 0, or 1 for an older-layout file without a ".CAL" file (Calibration offered, leaving
 // without a save not). 0 after Cancel or a failed save (the user stays on the file), else nonzero.
 int AskToSaveChanges(PlaybackProgram& p, ui::HWND window, SavePrompt prompt, int mode);

@@ -18,11 +18,6 @@ namespace kx::pb {
 
 namespace {
 
-constexpr int kCompressionEdit = 1700, kFirstMethod = 1701, kLastMethod = 1704, kCompressionOne = 1705,
-              kCompressionMaximum = 1706, kTimeUnit = 1707, kTimeEdit = 1708;
-constexpr int kFormatEdit = 1900, kOverlapped = 1901;
-constexpr int kFirstInput = 3800;
-constexpr int kGridEdit = 4701;
 constexpr int kGridMaximum = 63;
 constexpr ui::UINT kStrInversionTitle = 215;
 
@@ -74,12 +69,12 @@ void RegisterTemplates() {
       "COMPRESSBOX", "Compression", ui::RECT{0, 0, 220, 110}, ui::DialogTemplate{}.style,
       {{0, "Static", "Compression:", ui::RECT{6, 8, 70, 18}, ui::WS_VISIBLE},
        {kCompressionEdit, "Edit", "", ui::RECT{74, 6, 140, 18}, edit},
-       {kTimeEdit, "Edit", "", ui::RECT{74, 24, 140, 36}, edit},
-       {kTimeUnit, "Static", "", ui::RECT{144, 26, 214, 36}, ui::WS_VISIBLE},
-       {kFirstMethod, "Button", "MI&D", ui::RECT{6, 44, 56, 54}, radio | ui::WS_GROUP | ui::WS_TABSTOP},
-       {kFirstMethod + 1, "Button", "MI&N", ui::RECT{60, 44, 110, 54}, radio},
-       {kFirstMethod + 2, "Button", "MA&X", ui::RECT{114, 44, 164, 54}, radio},
-       {kLastMethod, "Button", "&MxMn", ui::RECT{168, 44, 214, 54}, radio},
+       {kCompressionTimeEdit, "Edit", "", ui::RECT{74, 24, 140, 36}, edit},
+       {kCompressionTimeUnit, "Static", "", ui::RECT{144, 26, 214, 36}, ui::WS_VISIBLE},
+       {kCompressionFirstMethod, "Button", "MI&D", ui::RECT{6, 44, 56, 54}, radio | ui::WS_GROUP | ui::WS_TABSTOP},
+       {kCompressionFirstMethod + 1, "Button", "MI&N", ui::RECT{60, 44, 110, 54}, radio},
+       {kCompressionFirstMethod + 2, "Button", "MA&X", ui::RECT{114, 44, 164, 54}, radio},
+       {kCompressionLastMethod, "Button", "&MxMn", ui::RECT{168, 44, 214, 54}, radio},
        {kCompressionOne, "Button", "&1", ui::RECT{6, 66, 56, 80}, tab},
        {kCompressionMaximum, "Button", "M&aximum", ui::RECT{60, 66, 120, 80}, tab},
        {ui::IDOK, "Button", "OK", ui::RECT{100, 88, 150, 102}, tab | ui::BS_DEFPUSHBUTTON},
@@ -88,12 +83,12 @@ void RegisterTemplates() {
       "FORMATBOX", "User-specified format", ui::RECT{0, 0, 180, 60}, ui::DialogTemplate{}.style,
       {{0, "Static", "Waveforms:", ui::RECT{6, 8, 60, 18}, ui::WS_VISIBLE},
        {kFormatEdit, "Edit", "", ui::RECT{64, 6, 100, 18}, edit},
-       {kOverlapped, "Button", "Overlapped", ui::RECT{6, 24, 100, 34}, box},
+       {kFormatOverlapped, "Button", "Overlapped", ui::RECT{6, 24, 100, 34}, box},
        {ui::IDOK, "Button", "OK", ui::RECT{64, 40, 114, 54}, tab | ui::BS_DEFPUSHBUTTON},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{120, 40, 170, 54}, tab}}});
   ui::DialogTemplate inversions{"DIGINVBOX", "", ui::RECT{0, 0, 200, 70}, ui::DialogTemplate{}.style, {}};
   for (int k = 0; k < 8; ++k)
-    inversions.items.push_back({kFirstInput + k, "Button", "DI" + std::to_string(k),
+    inversions.items.push_back({kFirstInversionBox + k, "Button", "DI" + std::to_string(k),
                                 ui::RECT{6 + 48 * (k % 4), 6 + 14 * (k / 4), 50 + 48 * (k % 4), 16 + 14 * (k / 4)}, box});
   inversions.items.push_back({ui::IDOK, "Button", "OK", ui::RECT{84, 48, 134, 62}, tab | ui::BS_DEFPUSHBUTTON});
   inversions.items.push_back({ui::IDCANCEL, "Button", "Cancel", ui::RECT{140, 48, 190, 62}, tab});
@@ -101,7 +96,7 @@ void RegisterTemplates() {
   ui::RegisterDialogTemplate(ui::DialogTemplate{
       "GRIDSPACINGBOX", "Grid Spacing", ui::RECT{0, 0, 180, 50}, ui::DialogTemplate{}.style,
       {{0, "Static", "Pixels:", ui::RECT{6, 8, 60, 18}, ui::WS_VISIBLE},
-       {kGridEdit, "Edit", "", ui::RECT{64, 6, 110, 18}, edit},
+       {kGridSpacingEdit, "Edit", "", ui::RECT{64, 6, 110, 18}, edit},
        {ui::IDOK, "Button", "OK", ui::RECT{64, 30, 114, 44}, tab | ui::BS_DEFPUSHBUTTON},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{120, 30, 170, 44}, tab}}});
 }
@@ -167,7 +162,7 @@ int CompressionDialog(ui::HWND owner, CompressionChoice& choice, const Compressi
                       const std::string& unit) {
   RegisterTemplates();
   const auto showTime = [&](ui::HWND d, long compression) {
-    ui::SetDlgItemText(d, kTimeEdit, NumberText(TimePerDivisionOf(compression, oneDivision)));
+    ui::SetDlgItemText(d, kCompressionTimeEdit, NumberText(TimePerDivisionOf(compression, oneDivision)));
   };
   // The compression typed, or nothing after its message (focus back on the field).
   const auto typedCompression = [&](ui::HWND d) -> std::optional<long> {
@@ -184,11 +179,12 @@ int CompressionDialog(ui::HWND owner, CompressionChoice& choice, const Compressi
   bool checking = false;  // a message box of the checks moves the focus too
   const ui::INT_PTR result = ui::DialogBox("COMPRESSBOX", owner, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
-      ui::SetDlgItemText(d, kTimeUnit, unit);
+      ui::SetDlgItemText(d, kCompressionTimeUnit, unit);
       ui::SetDlgItemText(d, kCompressionEdit, std::to_string(choice.compression));
       Limit(d, kCompressionEdit, 15);
       showTime(d, choice.compression);
-      ui::CheckRadioButton(d, kFirstMethod, kLastMethod, kFirstMethod + static_cast<int>(std::min(choice.method, 3u)));
+      ui::CheckRadioButton(d, kCompressionFirstMethod, kCompressionLastMethod,
+                           kCompressionFirstMethod + static_cast<int>(std::min(choice.method, 3u)));
       FocusField(d, kCompressionEdit);
       return 0;
     }
@@ -196,17 +192,18 @@ int CompressionDialog(ui::HWND owner, CompressionChoice& choice, const Compressi
     const int id = ui::LOWORD(w);
     const int code = ui::HIWORD(w);
     checking = true;
-    if (id == kTimeEdit && code == ui::EN_SETFOCUS) {
+    if (id == kCompressionTimeEdit && code == ui::EN_SETFOCUS) {
       // Entering the time field reports a compression that cannot be used.
       if (const auto value = typedCompression(d)) showTime(d, *value);
-    } else if (id == kTimeEdit && code == ui::EN_KILLFOCUS) {
-      const double typed = std::strtod(ui::GetDlgItemText(d, kTimeEdit).c_str(), nullptr);
+    } else if (id == kCompressionTimeEdit && code == ui::EN_KILLFOCUS) {
+      const double typed = std::strtod(ui::GetDlgItemText(d, kCompressionTimeEdit).c_str(), nullptr);
       const long value = CompressionForTime(typed, oneDivision, limits);
       ui::SetDlgItemText(d, kCompressionEdit, std::to_string(value));
       showTime(d, value);
     } else if (id == ui::IDOK || id == kCompressionOne || id == kCompressionMaximum) {
-      for (int b = kFirstMethod; b <= kLastMethod; ++b)
-        if (ui::IsDlgButtonChecked(d, b) == ui::BST_CHECKED) choice.method = static_cast<unsigned>(b - kFirstMethod);
+      for (int b = kCompressionFirstMethod; b <= kCompressionLastMethod; ++b)
+        if (ui::IsDlgButtonChecked(d, b) == ui::BST_CHECKED)
+          choice.method = static_cast<unsigned>(b - kCompressionFirstMethod);
       if (id == kCompressionOne) {
         choice.compression = 1;
         ui::EndDialog(d, 1);
@@ -239,11 +236,11 @@ int ScreenFormatDialog(ui::HWND owner, int waveforms, bool overlapped, int& code
   const auto start = [&](ui::HWND d) {
     ui::SetDlgItemText(d, kFormatEdit, std::to_string(waveforms));
     Limit(d, kFormatEdit, 2);
-    ui::CheckDlgButton(d, kOverlapped, overlapped ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    ui::CheckDlgButton(d, kFormatOverlapped, overlapped ? ui::BST_CHECKED : ui::BST_UNCHECKED);
   };
   const auto accept = [&](ui::HWND d) {
     const std::string typed = ui::GetDlgItemText(d, kFormatEdit);
-    const bool nowOverlapped = ui::IsDlgButtonChecked(d, kOverlapped) == ui::BST_CHECKED;
+    const bool nowOverlapped = ui::IsDlgButtonChecked(d, kFormatOverlapped) == ui::BST_CHECKED;
     if (ParseWholeNumber(typed) == std::optional<long>(waveforms) && nowOverlapped == overlapped) return 0;
     const FormatAnswer answer = ScreenFormatCode(typed, nowOverlapped);
     if (answer.message != kAccepted) {
@@ -265,7 +262,7 @@ int DigitalInversionDialog(ui::HWND owner, int channel, std::uint8_t& bits) {
       std::snprintf(title, sizeof title, format.c_str(), channel);
       ui::SetWindowText(d, title);
       for (int k = 0; k < 8; ++k)
-        ui::CheckDlgButton(d, kFirstInput + k, (bits >> k) & 1 ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+        ui::CheckDlgButton(d, kFirstInversionBox + k, (bits >> k) & 1 ? ui::BST_CHECKED : ui::BST_UNCHECKED);
       return 1;
     }
     if (msg != ui::WM_COMMAND) return 0;
@@ -273,7 +270,8 @@ int DigitalInversionDialog(ui::HWND owner, int channel, std::uint8_t& bits) {
     if (id == ui::IDOK) {
       std::uint8_t typed = 0;
       for (int k = 0; k < 8; ++k)
-        if (ui::IsDlgButtonChecked(d, kFirstInput + k) == ui::BST_CHECKED) typed |= static_cast<std::uint8_t>(1 << k);
+        if (ui::IsDlgButtonChecked(d, kFirstInversionBox + k) == ui::BST_CHECKED)
+          typed |= static_cast<std::uint8_t>(1 << k);
       bits = typed;
       ui::EndDialog(d, 1);
     } else if (id == ui::IDCANCEL) {
@@ -296,12 +294,12 @@ PbString CheckGridSpacing(const std::string& typed, int& value) {
 int GridSpacingDialog(ui::HWND owner, int& value) {
   RegisterTemplates();
   const auto start = [&](ui::HWND d) {
-    if (value >= 0) ui::SetDlgItemText(d, kGridEdit, std::to_string(value));
-    Limit(d, kGridEdit, 5);
+    if (value >= 0) ui::SetDlgItemText(d, kGridSpacingEdit, std::to_string(value));
+    Limit(d, kGridSpacingEdit, 5);
   };
   const auto accept = [&](ui::HWND d) {
     int typed = 0;
-    const PbString refusal = CheckGridSpacing(ui::GetDlgItemText(d, kGridEdit), typed);
+    const PbString refusal = CheckGridSpacing(ui::GetDlgItemText(d, kGridSpacingEdit), typed);
     if (refusal == kStrValueIllegal) MessageById(d, refusal);
     if (refusal == kStrValueBelow) MessageByIdWithText(d, refusal, "0");
     if (refusal == kStrValueAbove) MessageByIdWithText(d, refusal, std::to_string(kGridMaximum));
@@ -309,7 +307,7 @@ int GridSpacingDialog(ui::HWND owner, int& value) {
     value = typed;
     return 1;
   };
-  return RunFieldDialog("GRIDSPACINGBOX", owner, kGridEdit, start, accept);
+  return RunFieldDialog("GRIDSPACINGBOX", owner, kGridSpacingEdit, start, accept);
 }
 
 }  // namespace kx::pb

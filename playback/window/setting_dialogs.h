@@ -23,6 +23,18 @@ inline constexpr PbString kStrValueBelow = static_cast<PbString>(399);
 inline constexpr PbString kStrValueAbove = static_cast<PbString>(400);
 inline constexpr PbString kStrValueIllegal = static_cast<PbString>(401);
 
+// Control ids. COMPRESSBOX: the compression, the methods MID .. MxMn, the buttons for a
+// compression of one and the largest, the time per division and its unit.
+inline constexpr int kCompressionEdit = 1700, kCompressionFirstMethod = 1701, kCompressionLastMethod = 1704,
+                     kCompressionOne = 1705, kCompressionMaximum = 1706, kCompressionTimeUnit = 1707,
+                     kCompressionTimeEdit = 1708;
+// FORMATBOX: the number of waveforms and the overlapped box.
+inline constexpr int kFormatEdit = 1900, kFormatOverlapped = 1901;
+// DIGINVBOX: the box of input k is kFirstInversionBox + k.
+inline constexpr int kFirstInversionBox = 3800;
+// GRIDSPACINGBOX: the spacing.
+inline constexpr int kGridSpacingEdit = 4701;
+
 // Registers the dialogs' templates and the texts of their messages.
 void RegisterSettingDialogs();
 

@@ -22,7 +22,6 @@
 namespace kx::pb {
 namespace {
 
-constexpr int kList = 4201, kToClipboard = 4204;
 constexpr int kTabStopUnits = 104;
 
 void RegisterTemplate() {
@@ -30,18 +29,18 @@ void RegisterTemplate() {
   const ui::DWORD button = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
   ui::RegisterDialogTemplate(ui::DialogTemplate{
       "SETTINGSBOX", "Channel Settings", ui::RECT{0, 0, 260, 230}, ui::DialogTemplate{}.style,
-      {{kList, "ListBox", "", ui::RECT{6, 6, 254, 196},
+      {{kSettingsList, "ListBox", "", ui::RECT{6, 6, 254, 196},
         button | ui::WS_BORDER | ui::WS_VSCROLL | ui::WS_HSCROLL | ui::LBS_USETABSTOPS},
        {kNextButtonId, "Button", "&Next", ui::RECT{6, 206, 56, 220}, button},
        {kPreviousButtonId, "Button", "&Previous", ui::RECT{62, 206, 112, 220}, button},
-       {kToClipboard, "Button", "&To Clipboard", ui::RECT{118, 206, 198, 220}, button},
+       {kSettingsToClipboard, "Button", "&To Clipboard", ui::RECT{118, 206, 198, 220}, button},
        {kCancelButtonId, "Button", "Cancel", ui::RECT{204, 206, 254, 220}, button | ui::BS_DEFPUSHBUTTON}}});
 }
 
 void ShowListing(ui::HWND d, const std::vector<std::string>& rows) {
-  ui::SendDlgItemMessage(d, kList, ui::LB_RESETCONTENT, 0, 0);
+  ui::SendDlgItemMessage(d, kSettingsList, ui::LB_RESETCONTENT, 0, 0);
   for (const std::string& row : rows) {
-    ui::SendDlgItemMessage(d, kList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(row.c_str()));
+    ui::SendDlgItemMessage(d, kSettingsList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(row.c_str()));
   }
 }
 
@@ -90,7 +89,7 @@ int RunChannelSettingsDialog(PlaybackProgram& p, ui::HWND window) {
   return static_cast<int>(ui::DialogBox("SETTINGSBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
       const int stop = kTabStopUnits;
-      ui::SendDlgItemMessage(d, kList, ui::LB_SETTABSTOPS, 1, reinterpret_cast<ui::LPARAM>(&stop));
+      ui::SendDlgItemMessage(d, kSettingsList, ui::LB_SETTABSTOPS, 1, reinterpret_cast<ui::LPARAM>(&stop));
       show(d, 0);
       ui::SetFocus(ui::GetDlgItem(d, kCancelButtonId));
       return ui::FALSE;
@@ -98,7 +97,7 @@ int RunChannelSettingsDialog(PlaybackProgram& p, ui::HWND window) {
     if (msg != ui::WM_COMMAND) return ui::FALSE;
     if (StepNavChannel(ui::LOWORD(w), ch, n, [&](int step) { show(d, step); })) return ui::TRUE;
     switch (ui::LOWORD(w)) {
-      case kToClipboard:
+      case kSettingsToClipboard:
         CopyListToClipboard(window, d, SettingsClipboardText(rows), MarksText::noMemoryToCopyListing);
         return ui::TRUE;
       case kCancelButtonId:

@@ -8,6 +8,10 @@
 
 namespace kx::pb {
 
+// Control ids of SETTINGSBOX: the listing and To Clipboard (Next and Previous are the shared
+// buttons of the per-channel dialogs).
+inline constexpr int kSettingsList = 4201, kSettingsToClipboard = 4204;
+
 // The listing's input for channel `channel` of the open file: the record, the file's naming and
 // rate fields, the input levels of the shared input-unit rules, the annotation and the path.
 ChannelSettingsInput ChannelSettingsInputFor(const PlaybackProgram& p, unsigned channel);

@@ -21,11 +21,8 @@ namespace kx::pb {
 namespace {
 
 constexpr int kOk = 1, kCancel = 2;
-constexpr int kWindowList = 3001, kCountList = 3002, kAveragingEdit = 3003;
-constexpr int kCompressionEdit = 2601, kZoomEdit = 2602, kShrinkButton = 2603, kExpandButton = 2604;
-constexpr int kWidthList = 2801, kMeanLabel = 2802, kMeanText = 2803, kDistortionLabel = 2804,
-              kDistortionText = 2805;
-constexpr int kTypeList = 2901;
+constexpr int kShrinkButton = 2603, kExpandButton = 2604;
+constexpr int kMeanLabel = 2802, kMeanText = 2803, kDistortionLabel = 2804, kDistortionText = 2805;
 
 constexpr ui::DWORD kVisibleTab = ui::WS_VISIBLE | ui::WS_TABSTOP;
 
@@ -42,24 +39,26 @@ void RegisterTemplates() {
   if (ui::FindDialogTemplate("FFTSIZEBOX")) return;
   const ui::DWORD style = ui::DialogTemplate{}.style;
   ui::RegisterDialogTemplate({"FFTSIZEBOX", "FFT Window Type, Size, and Averaging", {0, 0, 200, 120}, style,
-                              {Text(-1, "Window:", {6, 4, 90, 12}), List(kWindowList, {6, 14, 90, 70}),
-                               Text(-1, "Points:", {104, 4, 194, 12}), List(kCountList, {104, 14, 194, 70}),
-                               Text(-1, "Input Averaging =", {6, 80, 80, 90}), Edit(kAveragingEdit, {84, 78, 150, 90}),
+                              {Text(-1, "Window:", {6, 4, 90, 12}), List(kFftWindowList, {6, 14, 90, 70}),
+                               Text(-1, "Points:", {104, 4, 194, 12}), List(kFftCountList, {104, 14, 194, 70}),
+                               Text(-1, "Input Averaging =", {6, 80, 80, 90}),
+                               Edit(kFftAveragingEdit, {84, 78, 150, 90}),
                                Button(kOk, "OK", {40, 100, 90, 114}, true), Button(kCancel, "Cancel", {110, 100, 160, 114})}});
   ui::RegisterDialogTemplate({"FRQCMPBOX", "Frequency Compression", {0, 0, 180, 80}, style,
-                              {Text(-1, "Compression:", {6, 8, 70, 18}), Edit(kCompressionEdit, {74, 6, 120, 18}),
-                               Text(-1, "Zoom:", {6, 26, 70, 36}), Edit(kZoomEdit, {74, 24, 100, 36}),
+                              {Text(-1, "Compression:", {6, 8, 70, 18}),
+                               Edit(kSpectrumCompressionEdit, {74, 6, 120, 18}),
+                               Text(-1, "Zoom:", {6, 26, 70, 36}), Edit(kSpectrumZoomEdit, {74, 24, 100, 36}),
                                Button(kShrinkButton, "&Shrink", {126, 6, 174, 20}),
                                Button(kExpandButton, "&Expand", {126, 24, 174, 38}),
                                Button(kOk, "OK", {30, 56, 80, 70}, true), Button(kCancel, "Cancel", {100, 56, 150, 70})}});
   ui::RegisterDialogTemplate({"AVGPWRBOX", "Power Spectrum Smoothing", {0, 0, 220, 130}, style,
-                              {List(kWidthList, {6, 6, 60, 100}),
+                              {List(kPowerWidthList, {6, 6, 60, 100}),
                                Text(kMeanLabel, "Mean power frequency:", {68, 8, 214, 18}), Text(kMeanText, "", {68, 20, 214, 30}),
                                Text(kDistortionLabel, "Harmonic distortion:", {68, 40, 214, 50}),
                                Text(kDistortionText, "", {68, 52, 214, 62}),
                                Button(kOk, "OK", {50, 108, 100, 122}, true), Button(kCancel, "Cancel", {120, 108, 170, 122})}});
   ui::RegisterDialogTemplate({"FRQTYPBOX", "Frequency File Type", {0, 0, 160, 90}, style,
-                              {List(kTypeList, {6, 6, 154, 62}), Button(kOk, "OK", {20, 70, 70, 84}, true),
+                              {List(kSpectrumTypeList, {6, 6, 154, 62}), Button(kOk, "OK", {20, 70, 70, 84}, true),
                                Button(kCancel, "Cancel", {90, 70, 140, 84})}});
 }
 
@@ -119,29 +118,29 @@ bool RunFftSizeDialog(PlaybackProgram& p, ui::HWND window, FftSizeAnswer& answer
   answer.compression = l.K;
   const ui::INT_PTR r = ui::DialogBox("FFTSIZEBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
-      for (int t = 1; t <= 4; ++t) AddItem(d, kWindowList, std::string(kWindowNames[std::size_t(t)]));
-      Select(d, kWindowList, answer.windowType - 1);
-      for (int count : choices.counts) AddItem(d, kCountList, std::to_string(count));
-      Select(d, kCountList, choices.selected);
-      ui::SendDlgItemMessage(d, kAveragingEdit, ui::EM_LIMITTEXT, 10, 0);
-      ui::SetDlgItemText(d, kAveragingEdit, std::to_string(choices.averaging));
+      for (int t = 1; t <= 4; ++t) AddItem(d, kFftWindowList, std::string(kWindowNames[std::size_t(t)]));
+      Select(d, kFftWindowList, answer.windowType - 1);
+      for (int count : choices.counts) AddItem(d, kFftCountList, std::to_string(count));
+      Select(d, kFftCountList, choices.selected);
+      ui::SendDlgItemMessage(d, kFftAveragingEdit, ui::EM_LIMITTEXT, 10, 0);
+      ui::SetDlgItemText(d, kFftAveragingEdit, std::to_string(choices.averaging));
       return ui::TRUE;
     }
     if (msg != ui::WM_COMMAND) return ui::FALSE;
     switch (ui::LOWORD(w)) {
       case kOk: {
-        const int type = Selected(d, kWindowList);
-        const int index = Selected(d, kCountList);
+        const int type = Selected(d, kFftWindowList);
+        const int index = Selected(d, kFftCountList);
         if (index >= 0 && index < static_cast<int>(choices.counts.size())) {
-          const std::optional<long> averaging = NumberIn(d, kAveragingEdit);
+          const std::optional<long> averaging = NumberIn(d, kFftAveragingEdit);
           const int count = choices.counts[std::size_t(index)];
           const FftSizeCheck check = CheckFftSize(averaging.value_or(0), index, count, countScreens);
           if (check.message == 85) {
-            Refuse(d, kAveragingEdit, 85, std::to_string(check.limit), std::to_string(count));
+            Refuse(d, kFftAveragingEdit, 85, std::to_string(check.limit), std::to_string(count));
             return ui::TRUE;
           }
           if (check.message != 0) {
-            Refuse(d, kAveragingEdit, check.message, check.message == 84 ? std::to_string(kMaxTransformPoints) : "");
+            Refuse(d, kFftAveragingEdit, check.message, check.message == 84 ? std::to_string(kMaxTransformPoints) : "");
             return ui::TRUE;
           }
           answer.compression = check.compression;
@@ -166,19 +165,19 @@ bool RunFrequencyCompressDialog(PlaybackProgram& p, ui::HWND window, int& compre
   int c = v.frequencyCompression, z = v.zoomFactor;
   const int maximum = v.maxFrequencyCompression;
   const auto show = [&](ui::HWND d) {
-    ui::SetDlgItemText(d, kCompressionEdit, std::to_string(c));
-    ui::SetDlgItemText(d, kZoomEdit, std::to_string(z));
+    ui::SetDlgItemText(d, kSpectrumCompressionEdit, std::to_string(c));
+    ui::SetDlgItemText(d, kSpectrumZoomEdit, std::to_string(z));
   };
   const auto read = [&](ui::HWND d) {
-    c = static_cast<int>(NumberIn(d, kCompressionEdit).value_or(0));
-    z = static_cast<int>(NumberIn(d, kZoomEdit).value_or(0));
+    c = static_cast<int>(NumberIn(d, kSpectrumCompressionEdit).value_or(0));
+    z = static_cast<int>(NumberIn(d, kSpectrumZoomEdit).value_or(0));
   };
   const ui::INT_PTR r = ui::DialogBox("FRQCMPBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
-      ui::SendDlgItemMessage(d, kCompressionEdit, ui::EM_LIMITTEXT, 5, 0);
-      ui::SendDlgItemMessage(d, kZoomEdit, ui::EM_LIMITTEXT, 1, 0);
+      ui::SendDlgItemMessage(d, kSpectrumCompressionEdit, ui::EM_LIMITTEXT, 5, 0);
+      ui::SendDlgItemMessage(d, kSpectrumZoomEdit, ui::EM_LIMITTEXT, 1, 0);
       show(d);
-      ui::SetFocus(ui::GetDlgItem(d, c < 2 ? kZoomEdit : kCompressionEdit));
+      ui::SetFocus(ui::GetDlgItem(d, c < 2 ? kSpectrumZoomEdit : kSpectrumCompressionEdit));
       return ui::FALSE;
     }
     if (msg != ui::WM_COMMAND) return ui::FALSE;
@@ -198,7 +197,7 @@ bool RunFrequencyCompressDialog(PlaybackProgram& p, ui::HWND window, int& compre
         read(d);
         const int message = CheckFrequencyCompression(c, z, maximum);
         if (message != 0) {
-          Refuse(d, message == 81 || message == 82 ? kZoomEdit : kCompressionEdit, message,
+          Refuse(d, message == 81 || message == 82 ? kSpectrumZoomEdit : kSpectrumCompressionEdit, message,
                  message == 80 ? std::to_string(maximum) : "");
           return ui::TRUE;
         }
@@ -225,8 +224,8 @@ bool RunAveragePowerDialog(PlaybackProgram& p, ui::HWND window, int& index) {
   int chosen = s.view.smoothingIndex - 1;  // list index
   const ui::INT_PTR r = ui::DialogBox("AVGPWRBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
-      for (int i = 1; i <= 15; ++i) AddItem(d, kWidthList, std::to_string(kSmoothingWidths[std::size_t(i)]));
-      Select(d, kWidthList, chosen);
+      for (int i = 1; i <= 15; ++i) AddItem(d, kPowerWidthList, std::to_string(kSmoothingWidths[std::size_t(i)]));
+      Select(d, kPowerWidthList, chosen);
       std::optional<double> mean, distortion;
       if (shown) {
         mean = MeanPowerFrequency(s.halfSpectrum, s.points, SpectrumScaleOf(p));
@@ -248,7 +247,7 @@ bool RunAveragePowerDialog(PlaybackProgram& p, ui::HWND window, int& index) {
       }
       return ui::TRUE;
     }
-    return msg == ui::WM_COMMAND && ListChoiceCommand(d, w, kWidthList, 15, chosen) ? ui::TRUE : ui::FALSE;
+    return msg == ui::WM_COMMAND && ListChoiceCommand(d, w, kPowerWidthList, 15, chosen) ? ui::TRUE : ui::FALSE;
   });
   if (r != 1) return false;
   index = chosen + 1;
@@ -260,11 +259,11 @@ bool RunFrequencyTypeDialog(ui::HWND window, int& type) {
   int chosen = type;
   const ui::INT_PTR r = ui::DialogBox("FRQTYPBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
-      for (std::string_view text : kFrequencyTypeListTexts) AddItem(d, kTypeList, std::string(text));
-      Select(d, kTypeList, chosen);
+      for (std::string_view text : kFrequencyTypeListTexts) AddItem(d, kSpectrumTypeList, std::string(text));
+      Select(d, kSpectrumTypeList, chosen);
       return ui::TRUE;
     }
-    return msg == ui::WM_COMMAND && ListChoiceCommand(d, w, kTypeList, 4, chosen) ? ui::TRUE : ui::FALSE;
+    return msg == ui::WM_COMMAND && ListChoiceCommand(d, w, kSpectrumTypeList, 4, chosen) ? ui::TRUE : ui::FALSE;
   });
   if (r != 1) return false;
   type = chosen;

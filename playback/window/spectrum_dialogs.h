@@ -10,6 +10,13 @@
 
 namespace kx::pb {
 
+// Control ids: FFTSIZEBOX's window type, point count and averaging; FRQCMPBOX's compression and
+// zoom; AVGPWRBOX's smoothing width; FRQTYPBOX's column layout.
+inline constexpr int kFftWindowList = 3001, kFftCountList = 3002, kFftAveragingEdit = 3003;
+inline constexpr int kSpectrumCompressionEdit = 2601, kSpectrumZoomEdit = 2602;
+inline constexpr int kPowerWidthList = 2801;
+inline constexpr int kSpectrumTypeList = 2901;
+
 // FFTSIZEBOX. True on OK with the window type and the new display compression (unchanged
 // when no count was selected).
 struct FftSizeAnswer {

@@ -14,6 +14,7 @@
 #include "platform/syscalls.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/host/scripted_host.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/host.h"
 
@@ -21,6 +22,23 @@ namespace kx::setup {
 namespace {
 
 namespace fs = std::filesystem;
+using ui::test::Click;
+using ui::test::Script;
+
+// The dialog's buttons of a device (by its label) and of a baud rate, from the product's tables.
+int DeviceButton(const std::string& label) {
+  for (const SetupDevice& d : SetupDevices())
+    if (d.label == label) return d.control;
+  ADD_FAILURE() << "no device " << label;
+  return 0;
+}
+int BaudButton(std::uint32_t rate) {
+  for (const SetupBaud& b : SetupBauds())
+    if (b.rate == rate) return b.control;
+  ADD_FAILURE() << "no baud rate " << rate;
+  return 0;
+}
+const std::string kOkOnly = Script(kSerialConfigTemplate, {"OK"});
 
 class SerialSetupTest : public ::testing::Test {
  protected:
@@ -102,7 +120,7 @@ TEST_F(SerialSetupTest, AParameterFileThatCannotBeWrittenIsToldAndEndsWithOne) {
   for (const bool silent : {true, false}) {
     SCOPED_TRACE(silent ? "command line" : "dialog");
     store(9, 'Z', 2400);
-    if (!silent) host_.scriptDialog("102: OK");
+    if (!silent) host_.scriptDialog(kOkOnly);
     plat::ScopedSyscalls faults(calls);
     EXPECT_EQ(RunSerialSetup(silent ? std::vector<std::string>{"3", "913", "115200"} : std::vector<std::string>{},
                              folders_),
@@ -114,26 +132,26 @@ TEST_F(SerialSetupTest, AParameterFileThatCannotBeWrittenIsToldAndEndsWithOne) {
 
 TEST_F(SerialSetupTest, DialogOpensOnTheStoredValuesAndOkWritesTheChoice) {
   store(3, 'H', 0xFFFF);
-  host_.scriptDialog("102: OK");
+  host_.scriptDialog(kOkOnly);
   EXPECT_EQ(RunSerialSetup({}, folders_), 0);
   const ui::ShownDialog& d = host_.dialogs().back();
-  EXPECT_EQ(d.initial.at(1033).check, ui::BST_CHECKED);  // 'H' is the 913/915 button
+  EXPECT_EQ(d.initial.at(DeviceButton("KX-913/915B")).check, ui::BST_CHECKED);  // 'H' is the 913/915 button
   EXPECT_EQ(d.initial.at(PortControl(2)).check, ui::BST_CHECKED);
-  EXPECT_EQ(d.initial.at(1029).check, ui::BST_CHECKED);
-  EXPECT_FALSE(d.initial.at(1023).enabled);  // 2400
-  EXPECT_FALSE(d.initial.at(1034).enabled);  // 921600
-  EXPECT_TRUE(d.initial.at(1036).enabled);
+  EXPECT_EQ(d.initial.at(BaudButton(115200)).check, ui::BST_CHECKED);
+  EXPECT_FALSE(d.initial.at(BaudButton(2400)).enabled);
+  EXPECT_FALSE(d.initial.at(BaudButton(921600)).enabled);
+  EXPECT_TRUE(d.initial.at(BaudButton(230400)).enabled);
   EXPECT_EQ(stored().code, 'G');
   EXPECT_EQ(stored().port, 3);
   EXPECT_EQ(stored().baudCode, 0xFFFF);
 
   // An unknown code and an unknown rate open on "KX-431RS" and 4800.
   store(3, 'q', 1234);
-  host_.scriptDialog("102: OK");
+  host_.scriptDialog(kOkOnly);
   RunSerialSetup({}, folders_);
-  EXPECT_EQ(host_.dialogs().back().initial.at(1008).check, ui::BST_CHECKED);
-  EXPECT_EQ(host_.dialogs().back().initial.at(1024).check, ui::BST_CHECKED);
-  EXPECT_FALSE(host_.dialogs().back().initial.at(1026).enabled);  // 19200
+  EXPECT_EQ(host_.dialogs().back().initial.at(DeviceButton("KX-431RS")).check, ui::BST_CHECKED);
+  EXPECT_EQ(host_.dialogs().back().initial.at(BaudButton(4800)).check, ui::BST_CHECKED);
+  EXPECT_FALSE(host_.dialogs().back().initial.at(BaudButton(19200)).enabled);
   EXPECT_EQ(stored().code, '6');
   EXPECT_EQ(stored().baudCode, 4800);
 }
@@ -142,7 +160,7 @@ TEST_F(SerialSetupTest, CancelChangesNoFile) {
   store(3, 'G', 0xFFFF);
   std::ofstream(folders_.system + "/KX103NT.so") << "library";
   const std::string before = fileBytes();
-  host_.scriptDialog("102: " + std::to_string(PortControl(11)) + ", 1035, Cancel");
+  host_.scriptDialog(Script(kSerialConfigTemplate, {Click(PortControl(11)), Click(DeviceButton("KX-418")), "Cancel"}));
   RunSerialSetup({}, folders_);
   EXPECT_EQ(fileBytes(), before);
   EXPECT_TRUE(fs::exists(folders_.system + "/KX103NT.so"));
@@ -153,7 +171,7 @@ TEST_F(SerialSetupTest, ChangeOfPortRenamesThePerPortCopies) {
   std::ofstream(folders_.system + "/KX103NT.so") << "library";
   std::ofstream(folders_.system + "/KXCOM103") << "server";
   std::ofstream(folders_.current + "/kvrdk103") << "writer";
-  host_.scriptDialog("102: " + std::to_string(PortControl(11)) + ", OK");
+  host_.scriptDialog(Script(kSerialConfigTemplate, {Click(PortControl(11)), "OK"}));
   RunSerialSetup({}, folders_);
   EXPECT_TRUE(fs::exists(folders_.system + "/KX112NT.so"));
   EXPECT_TRUE(fs::exists(folders_.system + "/KXCOM112"));
@@ -164,7 +182,7 @@ TEST_F(SerialSetupTest, ChangeOfPortRenamesThePerPortCopies) {
 
   // The server copy missing: the library moves, the rest keep their names, the port is stored.
   fs::remove(folders_.system + "/KXCOM112");
-  host_.scriptDialog("102: " + std::to_string(PortControl(4)) + ", OK");
+  host_.scriptDialog(Script(kSerialConfigTemplate, {Click(PortControl(4)), "OK"}));
   RunSerialSetup({}, folders_);
   EXPECT_TRUE(fs::exists(folders_.system + "/KX105NT.so"));
   EXPECT_TRUE(fs::exists(folders_.current + "/kvrdk112"));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "addons/xyview/tests/support/fake_driver.h"
@@ -68,10 +69,10 @@ TEST(PairviewProcess, AttachesToTheRecordingExportsThePairAndEndsWithTheAcquisit
   ASSERT_TRUE(plat::WritePrivateProfileString(section.c_str(), "XYDepth", "48", kProfileFile));
 
   ASSERT_NO_FATAL_FAILURE(acq->start());
-  acq->command(105);
+  acq->command(acq::kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq->storing(); }));
   acq->waitWraps(1);
-  acq->command(2001);  // the add-on: PAIRVIEW -D<library> -N<title> -I<channel>
+  acq->command(acq::kCmdFirstAddOn + 1);  // the add-on: PAIRVIEW -D<library> -N<title> -I<channel>
   ui::HWND viewer = 0;
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (viewer = ui::FindWindow(kFrameClass, "")) != 0; }))
       << acq->boxes();
@@ -79,7 +80,7 @@ TEST(PairviewProcess, AttachesToTheRecordingExportsThePairAndEndsWithTheAcquisit
   ASSERT_TRUE(ui::PostMessage(viewer, ui::WM_COMMAND, ID_SAVE_DATA, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Lines(ReadText(trail)).size() == 49; }))
       << ReadText(trail) << acq->boxes();
-  acq->command(106);
+  acq->command(acq::kCmdStop);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq->recording(); }));
   acq->close();
   acq->exit();  // the header is withdrawn: KivrelExit ends the viewer, which writes its settings

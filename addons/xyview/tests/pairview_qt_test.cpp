@@ -36,7 +36,7 @@ TEST(PairviewQt, GoDrawsTheTraceAndTheColourDialogIsAnswered) {
     if (modal != 0) {
       if (ui::DialogTemplateName(modal) == kColourBox && !answered) {
         answered = true;
-        ui::UserClick(ui::GetDlgItem(modal, 111 + 3));
+        ui::UserClick(ui::GetDlgItem(modal, kFirstColourButton + 3));
         ui::PostMessage(modal, ui::WM_COMMAND, ui::IDOK, 0);
       }
       return;

@@ -7,10 +7,16 @@
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_dialogs.h"
 #include "ui/host/scripted_host.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 
 namespace kx::xy {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class XyDialogsTest : public ::testing::Test {
  protected:
@@ -37,44 +43,48 @@ class XyDialogsTest : public ::testing::Test {
 
 TEST_F(XyDialogsTest, ChannelSelectionNumbersFromOneOrZero) {
   publish(0);  // numbering from 1
-  host_.scriptDialog(std::string(kChannelBox) + ": 1000=3, 1001=3, OK");
+  host_.scriptDialog(Script(kChannelBox, {Type(kChannelX[0], "3"), Type(kChannelY[0], "3"), "OK"}));
   EXPECT_FALSE(RunChannelDialog(0, doc_));
-  EXPECT_EQ(lastDialog().initial.at(1000).text, "1");
-  EXPECT_EQ(lastDialog().initial.at(1001).text, "2");
+  EXPECT_EQ(lastDialog().initial.at(kChannelX[0]).text, "1");
+  EXPECT_EQ(lastDialog().initial.at(kChannelY[0]).text, "2");
   EXPECT_EQ(messages_, std::vector<std::string>{kChannelsSame});
   EXPECT_EQ(s_.XChannel[0], 0) << "nothing stored";
 
-  host_.scriptDialog(std::string(kChannelBox) + ": 1000=0, OK");
+  host_.scriptDialog(Script(kChannelBox, {Type(kChannelX[0], "0"), "OK"}));
   EXPECT_FALSE(RunChannelDialog(0, doc_));
   EXPECT_EQ(messages_.back(), kChannelsFromOne);
 
-  host_.scriptDialog(std::string(kChannelBox) + ": 1000=3, 1001=1, 1003=0, 1002=32, OK");
+  host_.scriptDialog(Script(kChannelBox, {Type(kChannelX[0], "3"), Type(kChannelY[0], "1"), Type(kChannelX[1], "0"),
+                                      Type(kDepthEdit, "32"), "OK"}));
   EXPECT_TRUE(RunChannelDialog(0, doc_));
   EXPECT_EQ((std::array{s_.XChannel[0], s_.YChannel[0], s_.XChannel[1], s_.XYDepth}), (std::array{2, 0, -1, 32}));
   EXPECT_TRUE(doc_.IsConfigValid()) << "the configuration was read again";
 
   s_.XChannel[1] = 0;
   publish(0x200);  // numbering from 0: shown and stored as they are; group 1's X takes up to 243
-  host_.scriptDialog(std::string(kChannelBox) + ": 1000=243, 1001=0, OK");
+  host_.scriptDialog(Script(kChannelBox, {Type(kChannelX[0], "243"), Type(kChannelY[0], "0"), "OK"}));
   EXPECT_TRUE(RunChannelDialog(0, doc_));
-  EXPECT_EQ(lastDialog().initial.at(1000).text, "2");
+  EXPECT_EQ(lastDialog().initial.at(kChannelX[0]).text, "2");
   EXPECT_EQ(s_.XChannel[0], 243);
 }
 
 TEST_F(XyDialogsTest, OutOfRangeFieldsKeepTheDialogOpen) {
   publish(0);
   struct Case {
-    const char* script;
+    std::string script;
     std::string message;
   };
   const Case cases[] = {
-      {": 1002=10, OK, 1002=16, OK", addons::IntegerRangeMessage(16, 2048)},
-      {": 1001=29, OK, 1001=2, OK", addons::IntegerRangeMessage(0, 28)},
-      {": 1003=x, OK, 1003=1, OK", addons::IntegerRangeMessage(0, 28)},
+      {Script(kChannelBox, {Type(kDepthEdit, "10"), "OK", Type(kDepthEdit, "16"), "OK"}),
+       addons::IntegerRangeMessage(16, 2048)},
+      {Script(kChannelBox, {Type(kChannelY[0], "29"), "OK", Type(kChannelY[0], "2"), "OK"}),
+       addons::IntegerRangeMessage(0, 28)},
+      {Script(kChannelBox, {Type(kChannelX[1], "x"), "OK", Type(kChannelX[1], "1"), "OK"}),
+       addons::IntegerRangeMessage(0, 28)},
   };
   for (const Case& c : cases) {
     const std::size_t boxes = host_.boxes().size();
-    host_.scriptDialog(std::string(kChannelBox) + c.script);
+    host_.scriptDialog(c.script);
     EXPECT_TRUE(RunChannelDialog(0, doc_)) << c.script;
     ASSERT_EQ(host_.boxes().size(), boxes + 1) << c.script;
     EXPECT_EQ(host_.boxes().back().request.text, c.message);
@@ -84,15 +94,16 @@ TEST_F(XyDialogsTest, OutOfRangeFieldsKeepTheDialogOpen) {
 
 TEST_F(XyDialogsTest, LimitLinesGoThroughGroupOnesCalibration) {
   publish(0);  // slope 20/32768 V per count, intercept 0
-  host_.scriptDialog(std::string(kLimitLinesBox) + ": 1008=90, 1009=-1.5, 1068=2, OK");
+  host_.scriptDialog(Script(kLimitLinesBox, {Type(LimitControl(0, 0, 0), "90"), Type(LimitControl(0, 0, 1), "-1.5"),
+                                         Type(LimitControl(3, 3, 3), "2"), "OK"}));
   EXPECT_TRUE(RunLimitLinesDialog(0, doc_));
-  EXPECT_EQ(lastDialog().initial.at(1011).text, "Volt");
+  EXPECT_EQ(lastDialog().initial.at(kXUnitEdit).text, "Volt");
   EXPECT_EQ(s_.Limits[0].sx, 32764) << "the count is limited to 8191";
   EXPECT_EQ(s_.Limits[0].sy, -2457 * 4) << "-2457.6 counts, truncated";
   EXPECT_EQ(s_.Limits[15].ey, 3276 * 4);
 
   s_.UseTemplate = 1;
-  host_.scriptDialog(std::string(kLimitLinesBox) + ": 1008=90, OK");
+  host_.scriptDialog(Script(kLimitLinesBox, {Type(LimitControl(0, 0, 0), "90"), "OK"}));
   EXPECT_TRUE(RunLimitLinesDialog(0, doc_));
   EXPECT_EQ(s_.TemplateLimits[0].sx, 90);
 }
@@ -100,39 +111,40 @@ TEST_F(XyDialogsTest, LimitLinesGoThroughGroupOnesCalibration) {
 TEST_F(XyDialogsTest, TemplateMinEqualToMaxAsksAgainAndFullRangeSetsTheDefaultArea) {
   publish(0);
   s_.UseTemplate = 1;
-  host_.scriptDialog(std::string(kViewAreaBox) + ": 1028=3, 1029=3, OK");
-  host_.scriptDialog(std::string(kViewAreaBox) + ": 1028=4, 1029=-4, 1011=mV, OK");
+  host_.scriptDialog(Script(kViewAreaBox, {Type(kXMaxEdit, "3"), Type(kXMinEdit, "3"), "OK"}));
+  host_.scriptDialog(Script(kViewAreaBox, {Type(kXMaxEdit, "4"), Type(kXMinEdit, "-4"), Type(kXUnitEdit, "mV"), "OK"}));
   EXPECT_TRUE(RunViewAreaDialog(0, doc_));
   EXPECT_EQ(messages_, std::vector<std::string>{kTemplateMinMax});
   EXPECT_EQ(host_.dialogs().size(), 2u) << "the dialog opened again";
-  EXPECT_EQ(host_.dialogs()[1].initial.at(1028).text, "5") << "with the stored values";
+  EXPECT_EQ(host_.dialogs()[1].initial.at(kXMaxEdit).text, "5") << "with the stored values";
   EXPECT_EQ((std::array{s_.TemplateMaxX, s_.TemplateMinX}), (std::array{4.0, -4.0}));
   EXPECT_EQ(s_.TemplateX, "mV");
 
   s_.UseTemplate = 0;
   s_.ViewBoxLeft = 0;
   s_.ViewBoxRight = 400;
-  host_.scriptDialog(std::string(kViewAreaBox) + ": 1024");
+  host_.scriptDialog(Script(kViewAreaBox, {Click(kFullRange)}));
   EXPECT_TRUE(RunViewAreaDialog(0, doc_));
   EXPECT_EQ((std::array{s_.ViewBoxTop, s_.ViewBoxBottom, s_.ViewBoxLeft, s_.ViewBoxRight}),
             (std::array{0x7FFF, -0x8000, -0x8000, 0x7FFF}));
 
-  host_.scriptDialog(std::string(kViewAreaBox) + ": 1028=1, 1029=0.95, OK");
+  host_.scriptDialog(Script(kViewAreaBox, {Type(kXMaxEdit, "1"), Type(kXMinEdit, "0.95"), "OK"}));
   EXPECT_TRUE(RunViewAreaDialog(0, doc_));
   EXPECT_EQ(s_.ViewBoxRight - s_.ViewBoxLeft, 400) << "normalised to at least 400 raw units";
 }
 
 TEST_F(XyDialogsTest, GridSetupInTensAndColourOutlines) {
   int x = 100, y = 80;
-  host_.scriptDialog(std::string(kGridSetupBox) + ": expect 1030=10, 1030=14, 1031=6, OK");
+  host_.scriptDialog(
+      Script(kGridSetupBox, {Expect(kGridXEdit, "10"), Type(kGridXEdit, "14"), Type(kGridYEdit, "6"), "OK"}));
   EXPECT_TRUE(RunGridSetupDialog(0, x, y));
   EXPECT_EQ((std::array{x, y}), (std::array{140, 60}));
-  host_.scriptDialog(std::string(kGridSetupBox) + ": 1030=4, OK, 1030=5, OK");
+  host_.scriptDialog(Script(kGridSetupBox, {Type(kGridXEdit, "4"), "OK", Type(kGridXEdit, "5"), "OK"}));
   EXPECT_TRUE(RunGridSetupDialog(0, x, y));
   EXPECT_EQ(host_.boxes().back().request.text, addons::IntegerRangeMessage(5, 20));
 
   int colour = 3;
-  host_.scriptDialog(std::string(kColourBox) + ": 124, OK");
+  host_.scriptDialog(Script(kColourBox, {Click(kFirstColourButton + 13), "OK"}));
   EXPECT_TRUE(RunColourDialog(0, colour));
   EXPECT_EQ(colour, 13);
   EXPECT_EQ(ColourButtonOutline(11, 0, 0), ui::RGB(160, 160, 160));
@@ -140,7 +152,7 @@ TEST_F(XyDialogsTest, GridSetupInTensAndColourOutlines) {
   EXPECT_EQ(ColourButtonOutline(4, ui::ODS_SELECTED, 0x123456), 0x123456u);
 
   std::array<std::string, 3> lines{"a", "b", "c"};
-  host_.scriptDialog(std::string(kRemarksBox) + ": 1002=second, OK");
+  host_.scriptDialog(Script(kRemarksBox, {Type(kFirstRemarkEdit + 1, "second"), "OK"}));
   EXPECT_TRUE(RunRemarksDialog(0, lines));
   EXPECT_EQ(lines[1], "second");
 }

@@ -63,8 +63,15 @@ class ToolboxTest : public ::testing::Test {
 };
 
 // Buttons are named by the command they post (the first one of the two-way buttons).
-const std::set<ui::UINT> kAll = {101, 102, 105, 202, 203, 204, 205, 208, 209, 307, 502, 505, 508, 510, 1065, 1067, 1068, 1069};
-const std::set<ui::UINT> kNotIdle = {101, 105, 205, 208, 209, 307, 502, 505, 508, 510, 1065, 1067, 1068};
+const std::set<ui::UINT> kAll = {AcqCommand::Open, AcqCommand::OpenReferenceFile, AcqCommand::Record,
+    AcqCommand::SampleRate, AcqCommand::Channels, AcqCommand::ChannelSettings, AcqCommand::FixedCalibration,
+    AcqCommand::InsertCommentedMark, AcqCommand::Compression, AcqCommand::UserPalette, AcqCommand::Grow,
+    AcqCommand::Shrink, AcqCommand::WaveformDown10, AcqCommand::WaveformUp10, AcqCommand::Grids, AcqCommand::ScrollMode,
+    AcqCommand::OscilloscopeMode, AcqCommand::Command1069};
+const std::set<ui::UINT> kNotIdle = {AcqCommand::Open, AcqCommand::Record, AcqCommand::FixedCalibration,
+    AcqCommand::InsertCommentedMark, AcqCommand::Compression, AcqCommand::UserPalette, AcqCommand::Grow,
+    AcqCommand::Shrink, AcqCommand::WaveformDown10, AcqCommand::WaveformUp10, AcqCommand::Grids, AcqCommand::ScrollMode,
+    AcqCommand::OscilloscopeMode};
 
 TEST_F(ToolboxTest, ButtonsFollowTheAcquisitionState) {
   struct Case {
@@ -73,12 +80,28 @@ TEST_F(ToolboxTest, ButtonsFollowTheAcquisitionState) {
     std::set<ui::UINT> enabled, pressed;
   };
   std::set<ui::UINT> recordingEnabled = kNotIdle;
-  recordingEnabled.erase(101);
+  recordingEnabled.erase(AcqCommand::Open);
   for (const Case& c : {
            Case{"disconnected", false, true, true, true, true, false, {}, {}},
-           Case{"idle", true, false, false, false, true, false, kAll, {1067}},
-           Case{"file open", true, true, false, true, false, false, kNotIdle, {101, 1065, 1068}},
-           Case{"recording", true, true, true, false, false, true, recordingEnabled, {101, 105, 1069}},
+           Case{"idle", true, false, false, false, true, false, kAll, {AcqCommand::ScrollMode}},
+           Case{"file open",
+                true,
+                true,
+                false,
+                true,
+                false,
+                false,
+                kNotIdle,
+                {AcqCommand::Open, AcqCommand::Grids, AcqCommand::OscilloscopeMode}},
+           Case{"recording",
+                true,
+                true,
+                true,
+                false,
+                false,
+                true,
+                recordingEnabled,
+                {AcqCommand::Open, AcqCommand::Record, AcqCommand::Command1069}},
        }) {
     SCOPED_TRACE(c.name);
     acq_->connected = c.connected;
@@ -99,23 +122,23 @@ TEST_F(ToolboxTest, StartStopAndOpenClosePostAndHoldTheirStateForFourTicks) {
   acq_->set(true, false);
   tick();
   click(ID_START_STOP);
-  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, 105}}));
-  EXPECT_TRUE(pressed().count(105));
+  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, AcqCommand::Record}}));
+  EXPECT_TRUE(pressed().count(AcqCommand::Record));
   tick(4);  // the acquisition program has not acted yet: the pressed state holds
-  EXPECT_TRUE(pressed().count(105));
+  EXPECT_TRUE(pressed().count(AcqCommand::Record));
   tick();
-  EXPECT_FALSE(pressed().count(105)) << "the fifth tick reads the control block again";
+  EXPECT_FALSE(pressed().count(AcqCommand::Record)) << "the fifth tick reads the control block again";
 
   acq_->set(true, true);
   tick();
   click(ID_START_STOP);
-  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, 106}}));
-  EXPECT_FALSE(pressed().count(105));
-  EXPECT_TRUE(enabled().count(105)) << "Stop greys nothing";
+  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, AcqCommand::Stop}}));
+  EXPECT_FALSE(pressed().count(AcqCommand::Record));
+  EXPECT_TRUE(enabled().count(AcqCommand::Record)) << "Stop greys nothing";
   tick(4);
-  EXPECT_FALSE(pressed().count(105));
+  EXPECT_FALSE(pressed().count(AcqCommand::Record));
   tick();
-  EXPECT_TRUE(pressed().count(105));
+  EXPECT_TRUE(pressed().count(AcqCommand::Record));
 
   acq_->set(true, false);
   tick();
@@ -123,7 +146,8 @@ TEST_F(ToolboxTest, StartStopAndOpenClosePostAndHoldTheirStateForFourTicks) {
   acq_->set(false, false);
   tick();
   click(ID_OPEN_CLOSE);  // held as closed: the next click opens
-  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, 103}, {acq_->window, 101}}));
+  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, AcqCommand::Close},
+                                                                      {acq_->window, AcqCommand::Open}}));
 }
 
 TEST_F(ToolboxTest, OtherButtonsPostTheirCommands) {
@@ -137,18 +161,18 @@ TEST_F(ToolboxTest, OtherButtonsPostTheirCommands) {
     expected.emplace_back(acq_->window, b.posts);
   }
   EXPECT_EQ(acq_->take(), expected);
-  EXPECT_TRUE(pressed().count(1065)) << "Grid assumes the grid shown";
-  EXPECT_TRUE(pressed().count(1067)) << "Scroll Mode assumes scrolling";
-  EXPECT_FALSE(pressed().count(1068));
+  EXPECT_TRUE(pressed().count(AcqCommand::Grids)) << "Grid assumes the grid shown";
+  EXPECT_TRUE(pressed().count(AcqCommand::ScrollMode)) << "Scroll Mode assumes scrolling";
+  EXPECT_FALSE(pressed().count(AcqCommand::OscilloscopeMode));
 }
 
 TEST_F(ToolboxTest, WithoutANamedWindowNoCommandIsSentAnywhere) {
   acq_->setWindow(0);
   acq_->set(true, false);
   tick();
-  EXPECT_TRUE(enabled().count(105)) << "still connected";
+  EXPECT_TRUE(enabled().count(AcqCommand::Record)) << "still connected";
   click(ID_START_STOP);
-  click(32792);
+  click(ID_CALIBRATION);
   EXPECT_TRUE(acq_->take().empty()) << "no broadcast to every window";
 }
 
@@ -156,12 +180,12 @@ TEST_F(ToolboxTest, CloseRequestOnlyFromItsAcquisitionWindow) {
   tick();
   const ui::UINT slave = ui::RegisterWindowMessage(std::string(kKivrelSlaveMessage));
   const ui::HWND frame = app_->frame->hwnd();
-  ui::PostMessage(frame, slave, 1300, static_cast<ui::LPARAM>(acq_->other));
-  ui::PostMessage(frame, slave, 1301, 0);
+  ui::PostMessage(frame, slave, AcqCommand::AcquisitionClosing, static_cast<ui::LPARAM>(acq_->other));
+  ui::PostMessage(frame, slave, AcqCommand::ToolbarClosing, 0);
   acq_->take();
-  EXPECT_TRUE(ui::IsWindow(frame)) << "1300 from another window and other commands are ignored";
-  ui::PostMessage(frame, slave, 1300, static_cast<ui::LPARAM>(acq_->window));
-  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, 1301}}));
+  EXPECT_TRUE(ui::IsWindow(frame)) << "a close request from another window and other commands are ignored";
+  ui::PostMessage(frame, slave, AcqCommand::AcquisitionClosing, static_cast<ui::LPARAM>(acq_->window));
+  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, AcqCommand::ToolbarClosing}}));
   EXPECT_FALSE(ui::IsWindow(frame));
 }
 
@@ -174,7 +198,8 @@ TEST_F(ToolboxTest, HidingBothBarsTellsTheAcquisitionAndEnds) {
   ui::SendMessage(app_->format->hwnd(), ui::WM_CLOSE, 0, 0);  // the floating bar's close box hides it
   EXPECT_FALSE(app_->format->visible());
   tick();
-  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, 1301}, {acq_->window, 1301}}))
+  EXPECT_EQ(acq_->take(), (std::vector<std::pair<ui::HWND, ui::UINT>>{{acq_->window, AcqCommand::ToolbarClosing},
+                                                                      {acq_->window, AcqCommand::ToolbarClosing}}))
       << "once on hiding, once from the frame's end";
   EXPECT_FALSE(ui::IsWindow(app_->frame->hwnd()));
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "addons/zezadod/tests/support/button_states.h"
@@ -85,7 +86,7 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
 
   // The program starts the real toolbox with its library; it connects and takes the title.
-  acq_->command(311);
+  acq_->command(acq::kCmdToolbar);
   ui::HWND toolbox = 0;
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = ui::FindWindow(kFrameClass, "")) != 0; })) << acq_->boxes();
   // It reads the program's state as it starts: its Start/Stop button works at once.
@@ -98,7 +99,7 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq_->recording(); }));
   ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
-  acq_->command(311);  // off: the program's close request ends the toolbox
+  acq_->command(acq::kCmdToolbar);  // off: the program's close request ends the toolbox
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::FindWindow(kFrameClass, "") == 0; }));
 
   // A toolbox in this process on the same instance, named as the program names it (found in

@@ -29,7 +29,7 @@ TEST(ZezadodQt, ButtonsOfDockedAndFloatingBarsPostAndClosingBothBarsEnds) {
         app.format->Float(40, 40);
         break;
       case 1:
-        ui::UserClick(app.format->button(32787));  // Expand Waveform 2X, from the floating bar
+        ui::UserClick(app.format->button(ID_EXPAND));  // from the floating bar
         ui::PostMessage(app.format->hwnd(), ui::WM_CLOSE, 0, 0);
         app.control->Float(40, 100);
         break;

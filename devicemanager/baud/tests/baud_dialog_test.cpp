@@ -9,10 +9,14 @@
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/host/scripted_host.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 
 namespace kx::dm {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 class BaudDialogTest : public ::testing::Test {
  protected:
@@ -47,7 +51,7 @@ TEST_F(BaudDialogTest, StoredRateIsSelectedAndWrittenBackUnchanged) {
   const std::string path = parameterFile(0xFFFE);
   const auto before = kx::test::readBytes(path);
   BaudSelection selection;
-  host_.scriptDialog("frmChangeBaud: OK");
+  host_.scriptDialog(Script(kChangeBaudTemplate, {"OK"}));
   ShowChangeBaud(0, entry(4180), program(), selection);
   EXPECT_EQ(shown().initial.at(kBaudButton + 6).check, ui::BST_CHECKED);
   EXPECT_EQ(kx::test::readBytes(path), before);
@@ -62,7 +66,7 @@ TEST_F(BaudDialogTest, HighRatesByModel) {
     parameterFile(9600);
     BaudSelection selection;
     const std::size_t boxes = host_.boxes().size();
-    host_.scriptDialog("frmChangeBaud: Cancel");
+    host_.scriptDialog(Script(kChangeBaudTemplate, {"Cancel"}));
     ShowChangeBaud(0, entry(c.model), program(), selection);
     EXPECT_EQ(shown().initial.at(kBaudButton + 6).enabled, c.r230);
     EXPECT_EQ(shown().initial.at(kBaudButton + 7).enabled, c.r460);
@@ -75,7 +79,7 @@ TEST_F(BaudDialogTest, HighRatesByModel) {
 TEST_F(BaudDialogTest, ADisabledStoredRateIsStillSelected) {
   parameterFile(0xFFFD);
   BaudSelection selection;
-  host_.scriptDialog("frmChangeBaud: Cancel");
+  host_.scriptDialog(Script(kChangeBaudTemplate, {"Cancel"}));
   ShowChangeBaud(0, entry(913), program(), selection);
   EXPECT_EQ(shown().initial.at(kBaudButton + 7).check, ui::BST_CHECKED);
   EXPECT_FALSE(shown().initial.at(kBaudButton + 7).enabled);
@@ -84,7 +88,7 @@ TEST_F(BaudDialogTest, ADisabledStoredRateIsStillSelected) {
 TEST_F(BaudDialogTest, ChosenRateIsWrittenWithoutSerialNumberInTheProgramFolder) {
   const std::string path = parameterFile(9600, "");
   BaudSelection selection;
-  host_.scriptDialog("frmChangeBaud: 4405, OK");
+  host_.scriptDialog(Script(kChangeBaudTemplate, {Click(kBaudButton + 4), "OK"}));
   ShowChangeBaud(0, entry(913, ""), program(), selection);
   EXPECT_EQ(stored(path), 57600);
 }
@@ -93,7 +97,7 @@ TEST_F(BaudDialogTest, NothingChosenWritesNothing) {
   const std::string path = parameterFile(1234);  // no button's code
   const auto before = kx::test::readBytes(path);
   BaudSelection selection;
-  host_.scriptDialog("frmChangeBaud: OK, Cancel");
+  host_.scriptDialog(Script(kChangeBaudTemplate, {"OK", "Cancel"}));
   ShowChangeBaud(0, entry(913), program(), selection);
   EXPECT_FALSE(shown().initial.at(ui::IDOK).enabled);
   EXPECT_EQ(kx::test::readBytes(path), before);
@@ -101,7 +105,7 @@ TEST_F(BaudDialogTest, NothingChosenWritesNothing) {
 
 TEST_F(BaudDialogTest, MissingParameterFileIsReported) {
   BaudSelection selection;
-  host_.scriptDialog("frmChangeBaud: Cancel");
+  host_.scriptDialog(Script(kChangeBaudTemplate, {"Cancel"}));
   ShowChangeBaud(0, entry(913, "00077777"), program(), selection);
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(host_.boxes()[0].request.text.rfind("Cannot open ", 0), 0u);

@@ -7,10 +7,15 @@
 
 #include "devicemanager/card/tests/support/utc_zone.h"
 #include "testing/devicemanager/desk_fixture.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
 
 namespace kx::dm {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
 
 class StatusDialogTest : public test::DeskFixture {
  protected:
@@ -36,7 +41,7 @@ TEST_F(StatusDialogTest, RowsOverASerialPort) {
   unit.with([](sim::UnitInstrument& i) { card(i, 1048576, 0, false); });
   state_.SelectedAddress = test::kComPort;
   transport_->OpenSerialIfClosed(test::kComPort);  // the caller opens a serial instrument's port
-  host_.scriptDialog("frmStatus: expect 4022=Standby, OK");
+  host_.scriptDialog(Script(kStatusTemplate, {Expect(kStatusValue + 1, "Standby"), "OK"}));
   ShowStatusDialog(0, *transport_, TMyGlobals{});
   const std::vector<std::string> expected = {"1,024.000 KB", "Standby", "0", "Circular", "2", "56.250 Hz",
                                              "9/13/2020 12:26:40", "9/13/2020 15:02:00", "100%", "2.07", "No"};
@@ -51,7 +56,7 @@ TEST_F(StatusDialogTest, TcpQueryConnectsForEachRunAndAgainFromTheFirmwareCaptio
   state_.SelectedAddress = 0x7F000001;
   TMyGlobals entry;
   entry.tcpPortText = std::to_string(unit.port());
-  host_.scriptDialog("frmStatus: 4010, OK");
+  host_.scriptDialog(Script(kStatusTemplate, {Click(kStatusCaption + kStatusFirmwareRow), "OK"}));
   ShowStatusDialog(0, *transport_, entry);
   EXPECT_EQ(value(0), "1,464.844 KB");
   EXPECT_EQ(value(1), "Recording");
@@ -67,7 +72,7 @@ TEST_F(StatusDialogTest, TcpConnectionThatFailsIsReportedAndTheRowsStay) {
   state_.TimeoutMs = 500;
   TMyGlobals entry;
   entry.tcpPortText = "1";  // nothing listens there
-  host_.scriptDialog("frmStatus: OK");
+  host_.scriptDialog(Script(kStatusTemplate, {"OK"}));
   ShowStatusDialog(0, *transport_, entry);
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_FALSE(host_.boxes()[0].request.text.empty());

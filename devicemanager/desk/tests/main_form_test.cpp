@@ -10,6 +10,7 @@
 #include "devicemanager/standalone/small_dialogs.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/help.h"
@@ -19,6 +20,8 @@ namespace kx::dm::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ui::test::Script;
+using ui::test::Type;
 
 class MainFormTest : public DeskFixture {
  protected:
@@ -88,14 +91,14 @@ TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrume
   const auto at = std::find(items.begin(), items.end(), "Change Description");
   ASSERT_NE(at, items.end());
 
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=Bench logger number 7, OK");
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "Bench logger number 7"), "OK"}));
   form.FunctionsClick(static_cast<int>(at - items.begin()));
   EXPECT_EQ(table_[0].description, "Bench logger num");
   const std::string stored = tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); });
   EXPECT_EQ(stored, "Bench logger num");
   EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return i.commits(); }), 1);
 
-  host_.scriptDialog(std::string(kInputQueryTemplate) + ": 3002=Short, OK");
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "Short"), "OK"}));
   form.FunctionsClick(static_cast<int>(at - items.begin()));
   EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); }),
             "Short           ");

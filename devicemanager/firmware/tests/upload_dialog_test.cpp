@@ -9,9 +9,15 @@
 
 #include "devicemanager/firmware/tests/support/generated_hex.h"
 #include "testing/devicemanager/desk_fixture.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::dm {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class FirmwareUploadTest : public test::DeskFixture {
  protected:
@@ -27,7 +33,7 @@ class FirmwareUploadTest : public test::DeskFixture {
     return e;
   }
   void upload(const TMyGlobals& entry, const std::string& path) {
-    host_.scriptDialog("frmUpload: 4301=" + path + ", 4303");
+    host_.scriptDialog(Script(kUploadTemplate, {Type(kUploadFileName, path), Click(kUploadNow)}));
     ShowFirmwareUpload(0, *transport_, entry);
   }
   std::string box() const { return host_.boxes().empty() ? "" : host_.boxes().back().request.text; }
@@ -101,8 +107,8 @@ TEST_F(FirmwareUploadTest, ConnectionThatFailsLeavesTheDialogUsable) {
   e.portType = PORT_TCP;
   e.addressText = std::to_string(0x7F000001);
   e.tcpPortText = "1";
-  host_.scriptDialog("frmUpload: 4301=" + hexFile("LOGGERE.hex", test::GeneratedHexLines(1)) +
-                     ", 4303, expect 4303=Upload Now, Cancel");
+  host_.scriptDialog(Script(kUploadTemplate, {Type(kUploadFileName, hexFile("LOGGERE.hex", test::GeneratedHexLines(1))),
+                                              Click(kUploadNow), Expect(kUploadNow, "Upload Now"), "Cancel"}));
   ShowFirmwareUpload(0, *transport_, e);
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_TRUE(host_.dialogs().back().final.at(kUploadNow).enabled);
@@ -110,7 +116,7 @@ TEST_F(FirmwareUploadTest, ConnectionThatFailsLeavesTheDialogUsable) {
 }
 
 TEST_F(FirmwareUploadTest, ShortFileNameIsRefused) {
-  host_.scriptDialog("frmUpload: 4301=a.he, 4303, Cancel");
+  host_.scriptDialog(Script(kUploadTemplate, {Type(kUploadFileName, "a.he"), Click(kUploadNow), "Cancel"}));
   ShowFirmwareUpload(0, *transport_, serialEntry());
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(box(), "Please select a valid hex file.");

@@ -7,14 +7,19 @@
 
 #include <filesystem>
 
+#include "devicemanager/card/status_dialog.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/window.h"
 
 namespace kx::dm::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 class DeviceFunctionsTest : public DeskFixture {
  protected:
@@ -77,9 +82,9 @@ TEST_F(DeviceFunctionsTest, FunctionBoxOpensTheDialogsOfTheSelectedInstrument) {
   addRemote();
   create().Timer1Tick();
   ASSERT_EQ(table_.DeviceCount, 1);
-  host_.scriptDialog("frmStatus: OK");
+  host_.scriptDialog(Script(kStatusTemplate, {"OK"}));
   choose("Status");
-  EXPECT_EQ(host_.dialogs().back().final.at(4021).text, "1,024.000 KB");
+  EXPECT_EQ(host_.dialogs().back().final.at(kStatusValue).text, "1,024.000 KB");
   host_.scriptDialog("frmFileList: Cancel");
   choose("Upload Data");
   EXPECT_EQ(shownDialogs(), (std::vector<std::string>{"frmStatus", "frmFileList"}));
@@ -99,7 +104,7 @@ TEST_F(DeviceFunctionsTest, SaveFlashButtonWritesTheSelectedInstrumentsFile) {
 TEST_F(DeviceFunctionsTest, InstallModeDiscoveryWithoutInstrumentsShowsTheNoDevicesDialog) {
   state_.InstallMode = true;
   MainForm& form = create();
-  host_.scriptDialog("frmNoDevices: 4523");
+  host_.scriptDialog(Script(kNoDevicesTemplate, {Click(kRetryButton)}));
   form.Timer1Tick();
   EXPECT_EQ(shownDialogs(), std::vector<std::string>{"frmNoDevices"});
 }

@@ -11,9 +11,16 @@
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "sim/locate_segment.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::dm {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 constexpr std::uint32_t kLoopback(int last) { return 0x7F000000u | static_cast<std::uint32_t>(last); }
 
@@ -94,7 +101,9 @@ TEST_F(ModuleManagerTest, StaticAddressMovesTheModuleAndTheNextDiscoveryFindsItT
   instrumentAt(9, "00000009");  // the module's instrument once it answers at 127.0.0.9
   discover();
   ASSERT_EQ(listedAddresses(), (std::vector<std::string>{"127.0.0.2"}));
-  host_.scriptDialog("frmXportManager: 4601#0, expect 4602=127, expect 4605=, 4605=9, 4606");
+  host_.scriptDialog(
+      Script(kModuleManagerTemplate, {Pick(kModuleList, 0), Expect(kNewOctet1, "127"), Expect(kNewOctet4, ""),
+                                      Type(kNewOctet4, "9"), Click(kSetStatic)}));
   ShowModuleManager(0, context());
 
   ASSERT_EQ(sent_.size(), 2u);
@@ -118,7 +127,7 @@ TEST_F(ModuleManagerTest, StaticAddressMovesTheModuleAndTheNextDiscoveryFindsItT
 TEST_F(ModuleManagerTest, DhcpGoesToTheBroadcastOnlyWithAddressZero) {
   segment();
   discover();
-  host_.scriptDialog("frmXportManager: 4601#0, 4607");
+  host_.scriptDialog(Script(kModuleManagerTemplate, {Pick(kModuleList, 0), Click(kSetDhcp)}));
   ShowModuleManager(0, context());
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].to, kLoopback(1));
@@ -130,7 +139,8 @@ TEST_F(ModuleManagerTest, DhcpGoesToTheBroadcastOnlyWithAddressZero) {
 TEST_F(ModuleManagerTest, AnAddressInUseSendsNothing) {
   segment();
   discover();
-  host_.scriptDialog("frmXportManager: 4601#1, 4605=44, 4606, Cancel");
+  host_.scriptDialog(
+      Script(kModuleManagerTemplate, {Pick(kModuleList, 1), Type(kNewOctet4, "44"), Click(kSetStatic), "Cancel"}));
   ShowModuleManager(0, context(true));
   EXPECT_TRUE(sent_.empty());
   ASSERT_EQ(host_.boxes().size(), 1u);
@@ -146,7 +156,7 @@ TEST_F(ModuleManagerTest, FourthOctetRuleAndInstallModeRows) {
   struct Case { const char* octet; bool enabled; };
   for (const Case& c : {Case{"0", false}, Case{"255", false}, Case{"254", true}, Case{"1", true}}) {
     SCOPED_TRACE(c.octet);
-    host_.scriptDialog(std::string("frmXportManager: 4601#0, 4605=") + c.octet + ", Cancel");
+    host_.scriptDialog(Script(kModuleManagerTemplate, {Pick(kModuleList, 0), Type(kNewOctet4, c.octet), "Cancel"}));
     ShowModuleManager(0, context());
     EXPECT_EQ(host_.dialogs().back().final.at(kSetStatic).enabled, c.enabled);
   }
@@ -154,7 +164,7 @@ TEST_F(ModuleManagerTest, FourthOctetRuleAndInstallModeRows) {
   table_[0].ipText = desk_.locate.responders[0];
   ModuleManagerContext install = context();
   install.installMode = true;
-  host_.scriptDialog("frmXportManager: 4601#0, 4607");
+  host_.scriptDialog(Script(kModuleManagerTemplate, {Pick(kModuleList, 0), Click(kSetDhcp)}));
   ShowModuleManager(0, install);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].message[15], desk_.locate.responders[0] == "127.0.0.2" ? 0x03 : 0xCD);

@@ -5,10 +5,17 @@
 
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
 
 namespace kx::dm {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 class RemoteDialogsTest : public test::DeskFixture {
  protected:
@@ -49,7 +56,9 @@ TEST_F(RemoteDialogsTest, AddRemoteNumbersTheNewSectionAfterTheFile) {
     plat::WritePrivateProfileString("Global", "Timeout", "3000", ini().c_str());
     for (std::size_t i = 1; i < c.sections.size(); ++i) section(c.sections[i], "10.0.0." + std::to_string(i), "10001");
     RemoteIpFields fields;
-    host_.scriptDialog("frmRemoteIP: 4501=192, 4502=168, 4503=000, 4504=010, 4505=10002, 4506#3, OK");
+    host_.scriptDialog(
+        Script(kRemoteIpTemplate, {Type(kOctet1, "192"), Type(kOctet2, "168"), Type(kOctet3, "000"),
+                                   Type(kOctet4, "010"), Type(kPortField, "10002"), Pick(kModelBox, 3), "OK"}));
     host_.answerBox(ui::IDNO);
     ShowAddRemote(0, context(), fields);
     EXPECT_EQ(value(c.name, "IP Address"), "192.168.0.10");
@@ -77,8 +86,9 @@ TEST_F(RemoteDialogsTest, AddRemoteChecksAddressPortAndDuplicates) {
     SCOPED_TRACE(c.what);
     const std::size_t before = host_.boxes().size();
     RemoteIpFields fields;
-    host_.scriptDialog(std::string("frmRemoteIP: 4501=10, 4502=0, 4503=0, 4504=") + c.octet4 + ", 4505=" + c.port +
-                       ", 4506#1, OK, Cancel");
+    host_.scriptDialog(
+        Script(kRemoteIpTemplate, {Type(kOctet1, "10"), Type(kOctet2, "0"), Type(kOctet3, "0"), Type(kOctet4, c.octet4),
+                                   Type(kPortField, c.port), Pick(kModelBox, 1), "OK", "Cancel"}));
     ShowAddRemote(0, context(), fields);
     const std::vector<std::string> all = boxes();
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.boxes);
@@ -89,7 +99,7 @@ TEST_F(RemoteDialogsTest, AddRemoteChecksAddressPortAndDuplicates) {
 
 TEST_F(RemoteDialogsTest, AddRemoteOkNeedsAModel) {
   RemoteIpFields fields;
-  host_.scriptDialog("frmRemoteIP: expect 4506=Select, Cancel");
+  host_.scriptDialog(Script(kRemoteIpTemplate, {Expect(kModelBox, "Select"), "Cancel"}));
   ShowAddRemote(0, context(), fields);
   EXPECT_FALSE(host_.dialogs().back().final.at(ui::IDOK).enabled);
 }
@@ -112,14 +122,14 @@ TEST_F(RemoteDialogsTest, ChangeAddressRewritesTheInstrumentsSection) {
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
     const std::size_t before = host_.boxes().size();
-    host_.scriptDialog(std::string("frmIPAddress: expect 4501=10, expect 4505=10002, 4504=") + c.octet4 + ", 4505=" +
-                       c.port + ", OK, Cancel");
+    host_.scriptDialog(Script(kIpAddressTemplate, {Expect(kOctet1, "10"), Expect(kPortField, "10002"),
+                                                   Type(kOctet4, c.octet4), Type(kPortField, c.port), "OK", "Cancel"}));
     ShowChangeAddress(0, context(), xport);
     const std::vector<std::string> all = boxes();
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.boxes);
   }
   // One instrument's address with another's port is no duplicate: the pair decides.
-  host_.scriptDialog("frmIPAddress: 4504=9, 4505=10002, OK");
+  host_.scriptDialog(Script(kIpAddressTemplate, {Type(kOctet4, "9"), Type(kPortField, "10002"), "OK"}));
   ShowChangeAddress(0, context(), xport);
   EXPECT_EQ(value("DEV2", "IP Address"), "10.0.0.9");
   EXPECT_EQ(value("DEV2", "TCP Port"), "10002");
@@ -128,10 +138,10 @@ TEST_F(RemoteDialogsTest, ChangeAddressRewritesTheInstrumentsSection) {
 
 TEST_F(RemoteDialogsTest, NoDevicesLeadsToTheModuleManagerOrRetries) {
   int managers = 0;
-  host_.scriptDialog("frmNoDevices: 4522");
+  host_.scriptDialog(Script(kNoDevicesTemplate, {Click(kAddIpButton)}));
   ShowNoDevices(0, "help.chm", [&] { ++managers; });
   EXPECT_EQ(managers, 1);
-  host_.scriptDialog("frmNoDevices: 4523");
+  host_.scriptDialog(Script(kNoDevicesTemplate, {Click(kRetryButton)}));
   ShowNoDevices(0, "help.chm", [&] { ++managers; });
   EXPECT_EQ(managers, 1);
 }

@@ -281,9 +281,11 @@ TEST_F(SetupDialogs, SettingTheClockGivesEachControlItsStateBack) {
 TEST_F(SetupDialogs, ServiceControlsSendOnlyCheckedValues) {
   SerialUnit& unit = serialLogger(kModel913);
   transport_->OpenSerialIfClosed(kComPort);  // as the main form leaves it for a serial entry
-  host_.scriptDialog(std::string(kConfigFormTemplate) +
-                     ": 1200=06;rm x, 1203, 1200=0650, 1201=5A, 1202, 1204, 1201=1FF, 1204, 1201=0002, 1203, "
-                     "1205=A 5, 1206, 1205=A5, 1206, Cancel");
+  host_.scriptDialog(Script(kConfigFormTemplate,
+                            {Type(kFramAddress, "06;rm x"), Click(kReadFram), Type(kFramAddress, "0650"),
+                             Type(kFramData, "5A"), Click(kBinaryOutput), Click(kWriteFram), Type(kFramData, "1FF"),
+                             Click(kWriteFram), Type(kFramData, "0002"), Click(kReadFram), Type(kCommandText, "A 5"),
+                             Click(kSendCommand), Type(kCommandText, "A5"), Click(kSendCommand), "Cancel"}));
   form_.Run(0);
   comm_->Close();
 

@@ -9,6 +9,7 @@
 #include "devicemanager/devices/device_queries.h"
 #include "devicemanager/standalone/config_form.h"
 #include "testing/devicemanager/desk_fixture.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 
 namespace kx::dm::test {
@@ -44,7 +45,8 @@ class StandaloneFixture : public DeskFixture {
   }
   // Opens the dialog: its script checks the description it opened with; queued actions follow.
   void expectOpening() {
-    host_.scriptDialog(std::string(kConfigFormTemplate) + ": expect 1040=Settings Description: Last Configured");
+    host_.scriptDialog(ui::test::Script(
+        kConfigFormTemplate, {ui::test::Expect(kDescriptionLabel, "Settings Description: Last Configured")}));
   }
 
   StandaloneSetup setup_;

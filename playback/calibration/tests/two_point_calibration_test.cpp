@@ -10,9 +10,13 @@
 #include "common/password_prompt/password_prompt.h"
 #include "playback/calibration/channel_units.h"
 #include "ui/host/scripted_host.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 ChannelRecord VoltRecord(bool unipolar = false) {
   ChannelRecord r{};
@@ -38,22 +42,22 @@ std::vector<std::uint8_t> BlockWith(const char* password) {
 TEST(CalibrationGate, AsksOnlyWhenAPasswordIsStored) {
   const struct {
     const char* stored;
-    const char* script;  // nothing: no dialog may show
+    std::string script;  // empty: no dialog may show
     int result;
   } cases[] = {
-      {"", nullptr, 0},
-      {"Secret1", "PASSWORDBOX: 4500=sECRET1, OK", 0},
-      {"Secret1", "PASSWORDBOX: 4500=secret2, OK", 1},
-      {"Secret1", "PASSWORDBOX: 4500=Secret1, Cancel", 1},
-      {"abcdefgh", "PASSWORDBOX: 4500=ABCDEFGHIJ, OK", 0},
+      {"", "", 0},
+      {"Secret1", Script("PASSWORDBOX", {Type(kPasswordEdit, "sECRET1"), "OK"}), 0},
+      {"Secret1", Script("PASSWORDBOX", {Type(kPasswordEdit, "secret2"), "OK"}), 1},
+      {"Secret1", Script("PASSWORDBOX", {Type(kPasswordEdit, "Secret1"), "Cancel"}), 1},
+      {"abcdefgh", Script("PASSWORDBOX", {Type(kPasswordEdit, "ABCDEFGHIJ"), "OK"}), 0},
   };
   for (const auto& c : cases) {
     ui::ScriptedHost host;
     ui::SetHost(&host);
-    if (c.script) host.scriptDialog(c.script);
-    EXPECT_EQ(AskCalibrationPassword(BlockWith(c.stored), 0), c.result) << c.stored << " " << (c.script ? c.script : "");
-    EXPECT_EQ(host.dialogs().size(), c.script ? 1u : 0u) << c.stored;
-    if (c.script) {
+    if (!c.script.empty()) host.scriptDialog(c.script);
+    EXPECT_EQ(AskCalibrationPassword(BlockWith(c.stored), 0), c.result) << c.stored << " " << c.script;
+    EXPECT_EQ(host.dialogs().size(), c.script.empty() ? 0u : 1u) << c.stored;
+    if (!c.script.empty()) {
       EXPECT_EQ(host.dialogs().back().final.at(kPasswordEdit).text, "") << "the typed text is not kept";
     }
     ui::SetHost(nullptr);

@@ -10,12 +10,19 @@
 
 #include "playback/card/card_header.h"
 #include "playback/card/tests/support/card_test_env.h"
+#include "playback/measure/go_time_dialog.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::card::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 // Calendar seconds of a local date and time.
 std::uint32_t Local(int year, int month, int day, int hour, int minute, int second) {
@@ -50,21 +57,29 @@ class CardDialogs : public CardFileTest {
 TEST_F(CardDialogs, GoToTimeTakesWholeSecondsOfTheShownDay) {
   OpenTwoHours();
   struct Case {
-    const char* script;
+    std::string script;
     int result;
     std::int64_t scan;
     const char* box;
   };
   const std::vector<Case> cases = {
-      {"GOTIMEBOX: expect 3901=09-13-20, expect 3902=12:00:00, 3902=12:30, OK", 1, 1800, nullptr},
-      {"GOTIMEBOX: 3902=12:1:2.5, OK", 1, 62, nullptr},
-      {"GOTIMEBOX: 3902=13:00:00000, expect 3902=13:00:00, OK", 1, 3600, nullptr},
-      {"GOTIMEBOX: 3902=12:30:61, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
-      {"GOTIMEBOX: 3902=12, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
-      {"GOTIMEBOX: 3902=12:75, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
-      {"GOTIMEBOX: 3902=24:00, OK, Cancel", 0, -1, "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
-      {"GOTIMEBOX: 3903, 3903, 3904, expect 3901=09-14-20, 3902=12:00, OK", 1, 7199,
-       "Specified time is after latest data in file."},
+      {Script("GOTIMEBOX",
+              {Expect(kGoTimeDate, "09-13-20"), Expect(kGoTimeEdit, "12:00:00"), Type(kGoTimeEdit, "12:30"), "OK"}),
+       1, 1800, nullptr},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "12:1:2.5"), "OK"}), 1, 62, nullptr},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "13:00:00000"), Expect(kGoTimeEdit, "13:00:00"), "OK"}), 1, 3600,
+       nullptr},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "12:30:61"), "OK", "Cancel"}), 0, -1,
+       "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "12"), "OK", "Cancel"}), 0, -1,
+       "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "12:75"), "OK", "Cancel"}), 0, -1,
+       "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "24:00"), "OK", "Cancel"}), 0, -1,
+       "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59."},
+      {Script("GOTIMEBOX", {Click(kGoTimeNextDate), Click(kGoTimeNextDate), Click(kGoTimePreviousDate),
+                            Expect(kGoTimeDate, "09-14-20"), Type(kGoTimeEdit, "12:00"), "OK"}),
+       1, 7199, "Specified time is after latest data in file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

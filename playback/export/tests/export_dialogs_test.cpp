@@ -7,9 +7,14 @@
 #include <filesystem>
 
 #include "playback/export/tests/support/export_test_support.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class ExportDialogTest : public ExportTest {
  protected:
@@ -24,14 +29,14 @@ class ExportDialogTest : public ExportTest {
 
 TEST_F(ExportDialogTest, TheAsystDialogSetsTheDataTypeAndTheTwoCommentLines) {
   ExportJob job;
-  host.scriptDialog("ASYSTBOX: 2302=" + std::string(70, 'a') +
-                    ", 2303=second, 2306, OK");
+  host.scriptDialog(Script("ASYSTBOX", {Type(kAsystComment1, std::string(70, 'a')), Type(kAsystComment2, "second"),
+                                        Click(kAsystRealButton), "OK"}));
   ASSERT_EQ(AsystDialog(0, job, "Samples per sec. = 20/1", {}), 1);
   EXPECT_EQ(job.dataType, kAsystReal);
   EXPECT_EQ(job.headerComment, "Samples per sec. = 20/1      " + std::string(35, 'a')) << "the line holds 64 bytes";
   EXPECT_EQ(job.secondComment, "second");
   ExportJob cancelled;
-  host.scriptDialog("ASYSTBOX: 2302=x, Cancel");
+  host.scriptDialog(Script("ASYSTBOX", {Type(kAsystComment1, "x"), "Cancel"}));
   EXPECT_EQ(AsystDialog(0, cancelled, "r", {}), 0);
   EXPECT_TRUE(cancelled.headerComment.empty());
 }
@@ -39,7 +44,9 @@ TEST_F(ExportDialogTest, TheAsystDialogSetsTheDataTypeAndTheTwoCommentLines) {
 TEST_F(ExportDialogTest, TheSpreadsheetDialogChecksTheMarkChannelAndRemembersItsChoices) {
   ExportJob job;
   job.eventMarksShown = true;
-  host.scriptDialog("LOTUSBOX: 2409=9, OK, 2409=2, 2404, 2408, 2410, 2402=first, 2403=second, OK");
+  host.scriptDialog(Script("LOTUSBOX", {Type(kSheetMarkChannel, "9"), "OK", Type(kSheetMarkChannel, "2"),
+                                        Click(kSheetFirstBox), Click(kSheetFirstBox + 4), Click(kSheetDateTimeBox),
+                                        Type(kSheetComment1, "first"), Type(kSheetComment2, "second"), "OK"}));
   ASSERT_EQ(SpreadsheetDialog(0, job, "Samples per sec. = 20/1", 2, memory, {}), 1);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Channel number is invalid."}));
   EXPECT_EQ(job.markChannel, 2u);
@@ -51,7 +58,7 @@ TEST_F(ExportDialogTest, TheSpreadsheetDialogChecksTheMarkChannelAndRemembersIts
   EXPECT_EQ(static_cast<std::uint8_t>(parameters[950]), (kSheetComments | kSheetRelativeTime | kSheetDateTime) ^ 3);
 
   ExportJob hidden;  // event marks not shown: the field is disabled and the channel kept
-  host.scriptDialog("LOTUSBOX: OK");
+  host.scriptDialog(Script("LOTUSBOX", {"OK"}));
   ASSERT_EQ(SpreadsheetDialog(0, hidden, "r", 2, memory, {}), 1);
   EXPECT_EQ(hidden.markChannel, 2u);
 }

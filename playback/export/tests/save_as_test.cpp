@@ -9,14 +9,19 @@
 #include <fstream>
 
 #include "playback/export/convert_driver.h"
+#include "playback/export/export_dialogs.h"
 #include "playback/export/save_as.h"
 #include "playback/export/tests/support/export_test_support.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/messages.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 namespace fs = std::filesystem;
 
@@ -186,7 +191,7 @@ TEST_F(ExportTest, SaveAsRunsTheFileDialogTheFormatsCommentDialogAndTheConversio
     ui::UserClick(ui::GetDlgItem(r.hookDialog, kFirstFormatButton + 8));  // "&9) EASYEST LX or AG"
     return ui::FileDialogResult{true, folder + "/out.EAS", 2};
   });
-  host.scriptDialog("ASYSTBOX: 2302=note, OK");
+  host.scriptDialog(Script("ASYSTBOX", {Type(kAsystComment1, "note"), "OK"}));
   ASSERT_EQ(DoSaveAs(0, file, JobFor(kFormatAscii, 2, 0, 899, ""), dialogs, {}), 0);
   const std::string b = ReadAll("out.EAS");
   EXPECT_EQ(At<std::uint16_t>(b, 8), 0x5959);
@@ -197,7 +202,7 @@ TEST_F(ExportTest, SaveAsRunsTheFileDialogTheFormatsCommentDialogAndTheConversio
     ui::UserClick(ui::GetDlgItem(r.hookDialog, kFirstFormatButton + 3));
     return ui::FileDialogResult{true, folder + "/gone.ASY", 2};
   });
-  host.scriptDialog("ASYSTBOX: Cancel");
+  host.scriptDialog(Script("ASYSTBOX", {"Cancel"}));
   EXPECT_EQ(DoSaveAs(0, file, JobFor(kFormatAscii, 2, 0, 899, ""), dialogs, {}), 1);
   EXPECT_FALSE(fs::exists("gone.ASY")) << "a cancelled comment dialog leaves no file";
 }

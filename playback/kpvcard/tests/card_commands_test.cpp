@@ -10,6 +10,9 @@
 
 #include "playback/kpvcard/card_commands.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/annotation_commands.h"
+#include "playback/window/command_ids.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -19,6 +22,10 @@
 
 namespace kx::pb::card::test {
 namespace {
+
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 class CardCommands : public CardWindowRig {
  protected:
@@ -46,7 +53,7 @@ TEST_F(CardCommands, TheMenuHasGoToRecentAfterGoToTimeAndNoSync) {
   for (int i = 0; i + 1 < ui::GetMenuItemCount(search); ++i)
     if (ui::GetMenuItemID(search, i) == 408) afterGoToTime = ui::GetMenuItemID(search, i + 1) == kCmdGoToRecent;
   EXPECT_TRUE(afterGoToTime);
-  EXPECT_EQ(ui::GetMenuState(menu, 114, ui::MF_BYCOMMAND), ui::kMenuFailed);
+  EXPECT_EQ(ui::GetMenuState(menu, kCmdSync, ui::MF_BYCOMMAND), ui::kMenuFailed);
   // Ctrl+F4 is no key of this program.
   ui::SetKeyDown(ui::VK_CONTROL, true);
   const ui::MSG key{window, ui::WM_KEYDOWN, ui::VK_F4, 1};
@@ -107,7 +114,7 @@ TEST_F(CardCommands, RefreshShowsTheScansAWriterAddedOnlyWhileTheRecordingIsWrit
     CardRecording later = c.recording;
     later.writePosition = 3000;
     Write(later);
-    ui::SendMessage(window, ui::WM_COMMAND, 315, 0);
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdRefresh, 0);
     Pump();
     EXPECT_EQ(p().file.totalScans(), c.expected);
     EXPECT_EQ(p().display.layout.dataBytes, static_cast<std::int64_t>(c.expected * kScanBytes));
@@ -129,8 +136,8 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
     Write(c.recording);
     Open();
     const std::size_t before = host.boxes().size(), dialogs = host.dialogs().size();
-    if (!c.expected) host.scriptDialog("USERANNOBOX: Cancel");  // a finished recording's annotations
-    ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
+    if (!c.expected) host.scriptDialog(Script("USERANNOBOX", {"Cancel"}));  // a finished recording's annotations
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdUserAnnotation, 0);
     Pump();
     const bool refused = host.boxes().size() > before &&
                          LastBox().find("Finish acquisition first or do File Save if already done.") != std::string::npos;
@@ -145,13 +152,14 @@ TEST_F(CardCommands, UserAnnotationIsRefusedWhileTheRecordingIsWritten) {
 TEST_F(CardCommands, UserAnnotationPutsTheFoundMarksIntoTheTrailerFirst) {
   // Cancel keeps the texts; OK with a longer first text rewrites the block behind the marks.
   struct Case {
-    const char* script;
+    std::string script;
     std::string annotations;
   };
   const Case cases[] = {
-      {"USERANNOBOX: Cancel", std::string("one\0two\0three\0", 14)},
+      {Script("USERANNOBOX", {"Cancel"}), std::string("one\0two\0three\0", 14)},
       // the rewritten block holds a text for each of the four channels
-      {"USERANNOBOX: 4600#0, 4601=first channel, OK", std::string("first channel\0two\0three\0\0", 25)},
+      {Script("USERANNOBOX", {Pick(kAnnotationList, 0), Type(kAnnotationEdit, "first channel"), "OK"}),
+       std::string("first channel\0two\0three\0\0", 25)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -163,7 +171,7 @@ TEST_F(CardCommands, UserAnnotationPutsTheFoundMarksIntoTheTrailerFirst) {
     Open();
     ASSERT_EQ(p().file.markImage, (std::vector<EventMarkEntry>{-50, -120}));
     host.scriptDialog(c.script);
-    ui::SendMessage(window, ui::WM_COMMAND, 210, 0);
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdUserAnnotation, 0);
     Pump();
     Close();
     std::ifstream in("CARD0001.KVD", std::ios::binary);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -37,13 +38,13 @@ TEST_F(CardMarks, AMarkInACircularRecordingLandsAtTheStoredPositionOfItsScan) {
   p().selectedSlot = 0;
   ASSERT_EQ(p().display.strips.slotChannel[0], 0);
   GoToSyncPosition(p(), window, logical);
-  ui::SendMessage(window, ui::WM_COMMAND, 206, 0);  // Insert Mark
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdInsertMark, 0);  // Insert Mark
   Pump();
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   EXPECT_NE(StoredWord(physical) & 2, 0) << "a mark";
   EXPECT_EQ(StoredWord(physical) & ~3, before & ~3);
   EXPECT_EQ(StoredWord(logical), unrelated);
-  ui::SendMessage(window, ui::WM_COMMAND, 205, 0);  // Delete Mark
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdDeleteMark, 0);  // Delete Mark
   Pump();
   EXPECT_EQ(StoredWord(physical) & 2, 0) << "no mark";
   EXPECT_EQ(StoredWord(physical) & ~3, before & ~3);

@@ -6,6 +6,7 @@
 
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/kpvcard/card_program.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "ui/window/menu.h"
 
@@ -54,9 +55,9 @@ TEST_F(CardMenuState, ItemsFollowTheSelectedStripTheDialogAndTheTimeMarker) {
     for (ui::UINT id : {403u, 404u, 407u, 501u, 513u, 504u, 505u, 502u, 503u, 506u}) EXPECT_EQ(!Grayed(id), c.scaling) << id;
     for (ui::UINT id : {213u, 214u}) EXPECT_EQ(!Grayed(id), c.calibration) << id;
     for (ui::UINT id : {205u, 206u, 401u, 402u}) EXPECT_EQ(!Grayed(id), c.marks) << id;
-    EXPECT_EQ(!Grayed(320), c.marks && !c.dialogOpen);
-    EXPECT_EQ(!Grayed(303), c.statistics);
-    EXPECT_EQ(!Grayed(209), c.clearToMarker);
+    EXPECT_EQ(!Grayed(kCmdChannelSettings), c.marks && !c.dialogOpen);
+    EXPECT_EQ(!Grayed(kCmdStatistics), c.statistics);
+    EXPECT_EQ(!Grayed(kCmdClearMarksToTm), c.clearToMarker);
   }
 }
 
@@ -71,13 +72,13 @@ TEST_F(CardMenuState, CalculateOnlyForACompleteFile) {
     SCOPED_TRACE(c.state);
     Write({.state = c.state, .dataBytes = c.dataBytes, .writePosition = 200});
     Open();
-    EXPECT_EQ(!Grayed(105), c.calculate);
+    EXPECT_EQ(!Grayed(kCmdCalculate), c.calculate);
     Close();
   }
   // An ordinary data file.
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}, CardProgramEdition()), 0u);
-  EXPECT_FALSE(Grayed(105));
+  EXPECT_FALSE(Grayed(kCmdCalculate));
 }
 
 }  // namespace

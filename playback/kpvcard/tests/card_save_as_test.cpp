@@ -8,6 +8,7 @@
 
 #include "playback/file/data_file_open.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/view_calls.h"
 
@@ -33,7 +34,7 @@ TEST_F(CardSaveAs, ARangeOfACardRecordingBecomesAnOrdinaryDataFile) {
   GoToSyncPosition(p(), window, 10);
   ASSERT_EQ(CursorScan(p()), 10);
   host.answerFileDialog(fs::absolute("COPY.KVR").string());
-  EXPECT_EQ(DoMenuCommand(p(), window, 103), 0);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   ASSERT_EQ(host.fileDialogs().size(), 1u);
   EXPECT_EQ(host.fileDialogs()[0].request.title, "Save As");

@@ -5,8 +5,11 @@
 
 #include "playback/card/card_edition.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/setting_dialogs.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -14,22 +17,25 @@
 namespace kx::pb::card::test {
 namespace {
 
+using ui::test::Script;
+using ui::test::Type;
+
 class CardSavedView : public CardWindowRig {
  protected:
   std::int64_t MarkerScan() { return p().file.view.markerSample / p().file.N; }
   // Expansion 2, the marker on scan 50 and the cursor on `cursor`, then File Save.
   void ViewAndSave(std::int64_t cursor) {
-    host.scriptDialog("COMPRESSBOX: 1700=-2, OK");
-    DoMenuCommand(p(), window, 207);
+    host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-2"), "OK"}));
+    DoMenuCommand(p(), window, kCmdCompression);
     GoToSyncPosition(p(), window, 50);
     Pump();
-    DoMenuCommand(p(), window, 907);  // the time marker at the cursor
+    DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
     GoToSyncPosition(p(), window, cursor);
     Pump();
     ASSERT_EQ(CursorScan(p()), cursor);
     ASSERT_EQ(MarkerScan(), 50);
     host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?" where it is asked
-    ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
     Pump();
     Close();
   }

@@ -7,6 +7,7 @@
 
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/settings_dialog.h"
 #include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
@@ -83,7 +84,7 @@ TEST_F(CardSettings, NextStopsAtTheLastDisplayChannel) {
   host.queueAction(look);
   host.queueAction([&] { ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, ui::IDCANCEL, 0); });
   host.scriptDialog("SETTINGSBOX:");
-  ui::SendMessage(window, ui::WM_COMMAND, 320, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdChannelSettings, 0);
   Pump();
   EXPECT_EQ(nextEnabled, (std::vector<bool>{true, true, false, false}));
   ASSERT_FALSE(host.dialogs().empty());

@@ -11,10 +11,12 @@
 #include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/view_calls.h"
 #include "playback/display/display_layout.h"
 #include "ui/bus/message_bus.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -23,6 +25,9 @@
 
 namespace kx::pb::card::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 class CardWindow : public CardWindowRig {
  protected:
@@ -78,7 +83,7 @@ TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
     ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, ui::IDCANCEL, 0);
   });
   host.scriptDialog("EVENTBOX:");  // the queued actions are the person at the dialog
-  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u);
   EXPECT_EQ(depthInDialog, 1) << "the actions ran inside the command's dialog";
@@ -98,7 +103,7 @@ TEST_F(CardWindow, TakesNoPartInTheSynchronisationOfPlaybackWindows) {
   Pump();
   EXPECT_EQ(p().display.cursor.cursorSample, cursor);
   // Ctrl+F4's command does nothing either.
-  ui::SendMessage(window, ui::WM_COMMAND, 114, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdSync, 0);
   Pump();
   EXPECT_EQ(p().display.cursor.cursorSample, cursor);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
@@ -136,7 +141,7 @@ TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsSc
     Open();
     ASSERT_FALSE(FileFitsScreen(p().display.layout));
     GoToSyncPosition(p(), window, p().display.layout.lastScan);
-    ui::SendMessage(window, ui::WM_COMMAND, 409, 0);  // Autoscroll Right: its first step at the end
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdAutoscrollRight, 0);  // Autoscroll Right: its first step at the end
     ScrollMainView(p(), window, ui::SB_LINEDOWN, 0);
     EXPECT_EQ(p().autoscroll, c.expected);
     Close();
@@ -151,7 +156,7 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
   Open();
   ASSERT_TRUE(p().fileOpen) << LastBox();
   host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
-  ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
   Pump();
   Close();
   std::ifstream in("CARD0001.KVD", std::ios::binary);
@@ -170,7 +175,7 @@ TEST_F(CardWindow, AfterARingWasSavedCompleteTheViewStartsAtItsNewOldestScan) {
   ASSERT_EQ(CursorScan(p()), 100);
   ASSERT_EQ(SampleWordAt(p().file, p().buffer, 0), CardSample(kN, 0, 0)) << "physical order while it wraps";
   host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
-  ui::SendMessage(window, ui::WM_COMMAND, 102, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
   Pump();
   ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
   EXPECT_EQ(WritePosition(p().file), 100u);
@@ -186,8 +191,8 @@ TEST_F(CardWindow, AfterEventMarkersTheFileStaysReadable) {
   MarkScan(f, 40, 1);
   WriteCardFixture("CARD0001.KVD", f);
   Open();
-  host.scriptDialog("EVENTBOX: 1");
-  ui::SendMessage(window, ui::WM_COMMAND, 304, 0);
+  host.scriptDialog(Script("EVENTBOX", {Click(ui::IDOK)}));
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u);
   EXPECT_EQ(CursorScan(p()), 40);

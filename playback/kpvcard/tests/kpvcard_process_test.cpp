@@ -18,6 +18,7 @@
 #include "platform/ticks.h"
 #include "playback/card/tests/support/card_fixture.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"
@@ -128,8 +129,8 @@ TEST_F(CardProgram, EventMarkersListsTheMarksFoundInTheSamplesAndGoesToOne) {
   ASSERT_TRUE(program);
   ui::HWND window = 0;
   ASSERT_TRUE(WaitFor([&] { return (window = ui::FindWindow("PlaybackWClass", kTitle)) != 0; }));
-  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, 304, 0));
-  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, 102, 0));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdSave, 0));
   const auto header = [] {
     std::ifstream in("CARD0001.KVD", std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(in), {}};

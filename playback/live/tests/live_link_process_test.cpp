@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "platform/filenames.h"
 #include "platform/tests/support/child_process.h"
@@ -64,7 +65,7 @@ TEST_F(LiveLinkProcess, PlaybackPublishesItsViewBesideARunningAcquisitionAndWith
   acq::test::RunningAcquisition acquisition(21, recording_.path());
   ASSERT_TRUE(acquisition.ready());
   ASSERT_NO_FATAL_FAILURE(acquisition.start());
-  acquisition.command(105);  // Record
+  acquisition.command(acq::kCmdRecord);
   ASSERT_TRUE(WaitFor([&] { return acquisition.storing(); }));
   ASSERT_NO_FATAL_FAILURE(acquisition.waitStored(4000));
   ASSERT_FALSE(acquisition.publishedHeader().empty());

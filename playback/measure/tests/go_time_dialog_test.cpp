@@ -9,9 +9,15 @@
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
 #include "playback/measure/tests/support/utc_time_zone.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class GoTimeDialogTest : public PlaybackFileTest {
  protected:
@@ -33,21 +39,27 @@ class GoTimeDialogTest : public PlaybackFileTest {
 TEST_F(GoTimeDialogTest, TypedTimesOfTheShownDayBecomeScans) {
   const char* const invalid = "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59.";
   const struct {
-    const char* script;
+    std::string script;
     bool fractional;
     int result;
     std::int64_t scan;
     const char* box;
   } cases[] = {
-      {"GOTIMEBOX: expect 3901=09-13-20, expect 3902=12:26:42, 3902=12:26:41.5, OK", false, 1, 15, nullptr},
-      {"GOTIMEBOX: expect 3902=12:26:42.500000, 3902=12:26:47, OK", true, 1, 70, nullptr},
-      {"GOTIMEBOX: 3902=12:26, OK", false, 1, 0, "Specified time is before earliest data in file."},
-      {"GOTIMEBOX: 3903, expect 3901=09-14-20, 3902=12:26:41, OK", false, 1, 99,
-       "Specified time is after latest data in file."},
-      {"GOTIMEBOX: 3903, 3904, 3904, expect 3901=09-12-20, 3902=23:59, OK", false, 1, 0,
+      {Script("GOTIMEBOX", {Expect(kGoTimeDate, "09-13-20"), Expect(kGoTimeEdit, "12:26:42"),
+                            Type(kGoTimeEdit, "12:26:41.5"), "OK"}),
+       false, 1, 15, nullptr},
+      {Script("GOTIMEBOX", {Expect(kGoTimeEdit, "12:26:42.500000"), Type(kGoTimeEdit, "12:26:47"), "OK"}), true, 1, 70,
+       nullptr},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "12:26"), "OK"}), false, 1, 0,
        "Specified time is before earliest data in file."},
-      {"GOTIMEBOX: 3902=12:61, OK, Cancel", false, 0, -1, invalid},
-      {"GOTIMEBOX: 3902=12, OK, Cancel", false, 0, -1, invalid},
+      {Script("GOTIMEBOX",
+              {Click(kGoTimeNextDate), Expect(kGoTimeDate, "09-14-20"), Type(kGoTimeEdit, "12:26:41"), "OK"}),
+       false, 1, 99, "Specified time is after latest data in file."},
+      {Script("GOTIMEBOX", {Click(kGoTimeNextDate), Click(kGoTimePreviousDate), Click(kGoTimePreviousDate),
+                            Expect(kGoTimeDate, "09-12-20"), Type(kGoTimeEdit, "23:59"), "OK"}),
+       false, 1, 0, "Specified time is before earliest data in file."},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "12:61"), "OK", "Cancel"}), false, 0, -1, invalid},
+      {Script("GOTIMEBOX", {Type(kGoTimeEdit, "12"), "OK", "Cancel"}), false, 0, -1, invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

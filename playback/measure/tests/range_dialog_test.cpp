@@ -7,9 +7,15 @@
 
 #include "playback/file/tests/support/playback_test_env.h"
 #include "playback/measure/tests/support/count_ramp.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class RangeDialogTest : public PlaybackFileTest {
  protected:
@@ -24,21 +30,32 @@ class RangeDialogTest : public PlaybackFileTest {
 
 TEST_F(RangeDialogTest, SearchesEndWithTheFoundScanOrStayOpenWithTheirMessage) {
   const struct {
-    const char* script;
+    std::string script;
     int result;
     std::int64_t scan;
     const char* box;
   } cases[] = {
-      {"GORANGEBOX: expect 3803=Volt, 3801=10, 3802=12, 3804", 1, 10, nullptr},
-      {"GORANGEBOX: 3802=8, 3805", 1, 9, nullptr},
-      {"GORANGEBOX: 3801=2, 3802=3, 3806", 1, 3, nullptr},
-      {"GORANGEBOX: 3801=3, 3807", 1, 2, nullptr},
-      {"GORANGEBOX: 3801=0, 3802=3, 3804, Cancel", 0, -1, "No points after cursor inside range on channel 2."},
-      {"GORANGEBOX: 3801=0, 3802=19, 3807, Cancel", 0, -1, "No points before cursor outside range on channel 2."},
-      {"GORANGEBOX: 3804, Cancel", 0, -1, "At least one limit must be entered."},
-      {"GORANGEBOX: 3801=x, 3804, Cancel", 0, -1, "Value is invalid."},
-      {"GORANGEBOX: 3801=5, 3802=4, 3804, Cancel", 0, -1, "Lower limit must be less than or equal to upper limit."},
-      {"GORANGEBOX: 3801=9000, 3804, Cancel", 0, -1, "Limit is outside dynamic range."},
+      {Script("GORANGEBOX", {Expect(kRangeUnitTag, "Volt"), Type(kRangeLowerEdit, "10"), Type(kRangeUpperEdit, "12"),
+                             Click(kRangeInsideForward)}),
+       1, 10, nullptr},
+      {Script("GORANGEBOX", {Type(kRangeUpperEdit, "8"), Click(kRangeOutsideForward)}), 1, 9, nullptr},
+      {Script("GORANGEBOX", {Type(kRangeLowerEdit, "2"), Type(kRangeUpperEdit, "3"), Click(kRangeInsideBackward)}), 1,
+       3, nullptr},
+      {Script("GORANGEBOX", {Type(kRangeLowerEdit, "3"), Click(kRangeOutsideBackward)}), 1, 2, nullptr},
+      {Script("GORANGEBOX",
+              {Type(kRangeLowerEdit, "0"), Type(kRangeUpperEdit, "3"), Click(kRangeInsideForward), "Cancel"}),
+       0, -1, "No points after cursor inside range on channel 2."},
+      {Script("GORANGEBOX",
+              {Type(kRangeLowerEdit, "0"), Type(kRangeUpperEdit, "19"), Click(kRangeOutsideBackward), "Cancel"}),
+       0, -1, "No points before cursor outside range on channel 2."},
+      {Script("GORANGEBOX", {Click(kRangeInsideForward), "Cancel"}), 0, -1, "At least one limit must be entered."},
+      {Script("GORANGEBOX", {Type(kRangeLowerEdit, "x"), Click(kRangeInsideForward), "Cancel"}), 0, -1,
+       "Value is invalid."},
+      {Script("GORANGEBOX",
+              {Type(kRangeLowerEdit, "5"), Type(kRangeUpperEdit, "4"), Click(kRangeInsideForward), "Cancel"}),
+       0, -1, "Lower limit must be less than or equal to upper limit."},
+      {Script("GORANGEBOX", {Type(kRangeLowerEdit, "9000"), Click(kRangeInsideForward), "Cancel"}), 0, -1,
+       "Limit is outside dynamic range."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -59,12 +76,14 @@ TEST_F(RangeDialogTest, SearchesEndWithTheFoundScanOrStayOpenWithTheirMessage) {
 TEST_F(RangeDialogTest, TheLimitsComeBackForTheSameChannelOnly) {
   RangeSearchMemory memory;
   std::int64_t scan = -1;
-  host.scriptDialog("GORANGEBOX: 3801=10, 3802=12, 3804");
+  host.scriptDialog(
+      Script("GORANGEBOX", {Type(kRangeLowerEdit, "10"), Type(kRangeUpperEdit, "12"), Click(kRangeInsideForward)}));
   ASSERT_EQ(RangeSearchDialog(0, file, block, 1, 5, 0, memory, scan), 1);
-  host.scriptDialog("GORANGEBOX: expect 3801=10, expect 3802=12, 3804");
+  host.scriptDialog(
+      Script("GORANGEBOX", {Expect(kRangeLowerEdit, "10"), Expect(kRangeUpperEdit, "12"), Click(kRangeInsideForward)}));
   EXPECT_EQ(RangeSearchDialog(0, file, block, 1, 10, 0, memory, scan), 1);
   EXPECT_EQ(scan, 11);
-  host.scriptDialog("GORANGEBOX: expect 3801=, expect 3802=, Cancel");
+  host.scriptDialog(Script("GORANGEBOX", {Expect(kRangeLowerEdit, ""), Expect(kRangeUpperEdit, ""), "Cancel"}));
   EXPECT_EQ(RangeSearchDialog(0, file, block, 0, 10, 0, memory, scan), 0);
 }
 

@@ -11,13 +11,22 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/side_files.h"
 #include "playback/window/annotation_commands.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/event_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,10 +55,12 @@ class AnnotationCommands : public WindowRig {
 
 TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   start();
-  host.scriptDialog("EVENTBOX: Cancel");  // the marks read before the edit
-  DoMenuCommand(p(), window, 304);
-  host.scriptDialog("USERANNOBOX: expect 4601=T2, 4600#0, expect 4601=T1, 4601=Left tank pressure, OK");
-  EXPECT_EQ(DoMenuCommand(p(), window, 210), 0);
+  host.scriptDialog(Script("EVENTBOX", {"Cancel"}));  // the marks read before the edit
+  DoMenuCommand(p(), window, kCmdEventMarkers);
+  host.scriptDialog(
+      Script("USERANNOBOX", {Expect(kAnnotationEdit, "T2"), Pick(kAnnotationList, 0), Expect(kAnnotationEdit, "T1"),
+                             Type(kAnnotationEdit, "Left tank pressure"), "OK"}));
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdUserAnnotation), 0);
   EXPECT_EQ(ChannelAnnotation(p().file, 0), "Left tank pressure");
   EXPECT_EQ(p().file.accessMode, kModeSharedRead) << "back to shared reading";
   EXPECT_TRUE(p().file.fileHandle.isOpen()) << "and reading";
@@ -64,8 +75,8 @@ TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   EXPECT_EQ(CommentText(again, again.markImage[2]), "hi") << "the comment reference moved with the pool";
 
   // The event list shows the mark's comment through the moved reference.
-  host.scriptDialog("EVENTBOX: 1803, Cancel");
-  DoMenuCommand(p(), window, 304);
+  host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdEventMarkers);
   ASSERT_TRUE(ui::OpenClipboard(window));
   const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
   ui::CloseClipboard();
@@ -73,16 +84,18 @@ TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   EXPECT_NE(std::string(reinterpret_cast<const char*>(copied->bytes.data())).find("hi"), std::string::npos);
 
   // The new text shows when the dialog opens again.
-  host.scriptDialog("USERANNOBOX: 4600#0, expect 4601=Left tank pressure, Cancel");
-  DoMenuCommand(p(), window, 210);
+  host.scriptDialog(
+      Script("USERANNOBOX", {Pick(kAnnotationList, 0), Expect(kAnnotationEdit, "Left tank pressure"), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
 }
 
 TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {
   start();
   const std::string before = ReadFile("NOTE.KVR");
-  for (const char* script : {"USERANNOBOX: 4601=changed, Cancel", "USERANNOBOX: 4600#0, OK"}) {
+  for (const std::string& script : {Script("USERANNOBOX", {Type(kAnnotationEdit, "changed"), "Cancel"}),
+                                    Script("USERANNOBOX", {Pick(kAnnotationList, 0), "OK"})}) {
     host.scriptDialog(script);
-    DoMenuCommand(p(), window, 210);
+    DoMenuCommand(p(), window, kCmdUserAnnotation);
     EXPECT_EQ(ReadFile("NOTE.KVR"), before) << script;
     EXPECT_TRUE(p().file.fileHandle.isOpen()) << script;
   }
@@ -91,7 +104,7 @@ TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {
 
 TEST_F(AnnotationCommands, AnUnfinishedRecordingIsRefused) {
   start(true);
-  DoMenuCommand(p(), window, 210);
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
   EXPECT_TRUE(host.dialogs().empty());
   EXPECT_EQ(LastBox(), "Finish acquisition first or do File Save if already done.");
 }
@@ -99,11 +112,11 @@ TEST_F(AnnotationCommands, AnUnfinishedRecordingIsRefused) {
 TEST_F(AnnotationCommands, OptionsUserAnnotationTogglesTheStripsAnnotations) {
   start();
   const bool before = p().display.grid.annotations;
-  DoMenuCommand(p(), window, 915);
+  DoMenuCommand(p(), window, kCmdShowAnnotations);
   EXPECT_NE(p().display.grid.annotations, before);
   EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 915, ui::MF_BYCOMMAND) & ui::MF_CHECKED,
             p().display.grid.annotations ? ui::MF_CHECKED : 0u);
-  DoMenuCommand(p(), window, 915);
+  DoMenuCommand(p(), window, kCmdShowAnnotations);
   EXPECT_EQ(p().display.grid.annotations, before);
 }
 

@@ -9,15 +9,25 @@
 #include <iterator>
 
 #include "common/parameter_file/access_password.h"
+#include "common/password_prompt/password_prompt.h"
 #include "playback/save/calibration_file.h"
 #include "playback/marks/settings_listing.h"
+#include "playback/window/calibration_dialogs.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/display_setting_dialogs.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 constexpr double kVoltSlope = 5.0 / 8192;
 constexpr std::size_t kTableOffset = 110;
@@ -59,14 +69,18 @@ TEST_F(CalibrationCommands, LowThenHighCalibrationReachTheFileWithSave) {
   {
     Open();
     // Low point: 0 V reads 32 (without a high point only the intercept moves).
-    host.scriptDialog("LOWCALBOX: 1400=0, 1402=32, 1403=degF, OK");
-    DoMenuCommand(p(), window, 202);
+    host.scriptDialog(Script("LOWCALBOX", {Type(kLowRow + kRowLevel, "0"), Type(kLowRow + kRowValue, "32"),
+                                           Type(kLowRow + kRowTag, "degF"), "OK"}));
+    DoMenuCommand(p(), window, kCmdLowCalibration);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
     EXPECT_DOUBLE_EQ(Record(0).calIntercept, 32);
     EXPECT_EQ(Tag(Record(0)), std::string("degF\0\0", 6));
     // High point: 2.5 V (count 4096) reads 212; the low point is shown in its row.
-    host.scriptDialog("HIGHCAL2BOX: expect 1400=0.0000, expect 1402=32.0000, expect 1403=degF, 1500=2.5, 1502=212, OK");
-    DoMenuCommand(p(), window, 203);
+    host.scriptDialog(
+        Script("HIGHCAL2BOX", {Expect(kLowRow + kRowLevel, "0.0000"), Expect(kLowRow + kRowValue, "32.0000"),
+                               Expect(kLowRow + kRowTag, "degF"), Type(kHighRow + kRowLevel, "2.5"),
+                               Type(kHighRow + kRowValue, "212"), "OK"}));
+    DoMenuCommand(p(), window, kCmdHighCalibration);
     ASSERT_EQ(host.dialogs().back().name, "HIGHCAL2BOX");
     const double slope = (212.0 - 32) / 4096;
     EXPECT_DOUBLE_EQ(Record(0).calSlope, slope);
@@ -74,7 +88,7 @@ TEST_F(CalibrationCommands, LowThenHighCalibrationReachTheFileWithSave) {
     EXPECT_TRUE(p().calibration.calibrationChanged);
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_DOUBLE_EQ(FileRecord(0).calSlope, kVoltSlope) << "nothing written before the save";
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     const ChannelRecord saved = FileRecord(0);
     EXPECT_DOUBLE_EQ(saved.calSlope, slope);
     EXPECT_DOUBLE_EQ(saved.calIntercept, 32);
@@ -86,7 +100,7 @@ TEST_F(CalibrationCommands, LowThenHighCalibrationReachTheFileWithSave) {
 struct RefusalCase {
   const char* name;
   ui::UINT command;
-  const char* script;
+  std::string script;
   const char* box;
   const char* tag;  // the tag is kept even when the rest is refused
 };
@@ -108,14 +122,20 @@ TEST_P(TwoPointRefusals, KeepTheDialogAndTheCalibration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TwoPointRefusals,
-    ::testing::Values(
-      RefusalCase{"level outside the converter", 202, "LOWCALBOX: 1400=6, OK, Cancel", "Input level is outside A/D converter range.",
-       "Volt"},
-      RefusalCase{"value not a number", 202, "LOWCALBOX: 1402=abc, OK, Cancel", "Value is illegal.", "Volt"},
-      RefusalCase{"high alone on zero data", 203, "HIGHCALBOX: 1500=0, 1502=5, OK, Cancel", "Do low calibration first on zero data.",
-       "Volt"},
-      RefusalCase{"tag kept on a refusal", 202, "LOWCALBOX: 1403=mV, 1400=6, OK, Cancel",
-                  "Input level is outside A/D converter range.", "mV  "}));
+    ::testing::Values(RefusalCase{"level outside the converter", kCmdLowCalibration,
+                                  Script("LOWCALBOX", {Type(kLowRow + kRowLevel, "6"), "OK", "Cancel"}),
+                                  "Input level is outside A/D converter range.", "Volt"},
+                      RefusalCase{"value not a number", kCmdLowCalibration,
+                                  Script("LOWCALBOX", {Type(kLowRow + kRowValue, "abc"), "OK", "Cancel"}),
+                                  "Value is illegal.", "Volt"},
+                      RefusalCase{"high alone on zero data", kCmdHighCalibration,
+                                  Script("HIGHCALBOX", {Type(kHighRow + kRowLevel, "0"),
+                                                        Type(kHighRow + kRowValue, "5"), "OK", "Cancel"}),
+                                  "Do low calibration first on zero data.", "Volt"},
+                      RefusalCase{"tag kept on a refusal", kCmdLowCalibration,
+                                  Script("LOWCALBOX", {Type(kLowRow + kRowTag, "mV"), Type(kLowRow + kRowLevel, "6"),
+                                                       "OK", "Cancel"}),
+                                  "Input level is outside A/D converter range.", "mV  "}));
 
 struct PasswordCase {
   const char* name;
@@ -130,7 +150,8 @@ TEST_P(CalibrationPassword, GatesTheCommand) {
   const PasswordCase& c = GetParam();
   {
     Open("abc");
-    host.scriptDialog(c.typed ? std::string("PASSWORDBOX: 4500=") + c.typed + ", OK" : std::string("PASSWORDBOX: Cancel"));
+    host.scriptDialog(c.typed ? Script("PASSWORDBOX", {Type(kPasswordEdit, c.typed), "OK"})
+                              : Script("PASSWORDBOX", {"Cancel"}));
     if (c.opens) host.scriptDialog(std::string(c.dialog) + ": Cancel");
     DoMenuCommand(p(), window, c.command);
     ASSERT_FALSE(host.dialogs().empty()) << c.name;
@@ -142,16 +163,16 @@ TEST_P(CalibrationPassword, GatesTheCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibrationPassword,
-    ::testing::Values(PasswordCase{"wrong password", "xyz", 202, "LOWCALBOX", false},
-                      PasswordCase{"any letter case", "ABC", 203, "HIGHCALBOX", true},
-                      PasswordCase{"wrong before Fixed", "abd", 204, "FIXEDCALBOX", false},
-                      PasswordCase{"Cancel before Reset EU", nullptr, 214, "", false},
-                      PasswordCase{"wrong before EU settings", "abcd", 213, "", false},
-                      PasswordCase{"Cancel before Restore all EU", nullptr, 212, "", false}));
+    ::testing::Values(PasswordCase{"wrong password", "xyz", kCmdLowCalibration, "LOWCALBOX", false},
+                      PasswordCase{"any letter case", "ABC", kCmdHighCalibration, "HIGHCALBOX", true},
+                      PasswordCase{"wrong before Fixed", "abd", kCmdFixedCalibration, "FIXEDCALBOX", false},
+                      PasswordCase{"Cancel before Reset EU", nullptr, kCmdResetEu, "", false},
+                      PasswordCase{"wrong before EU settings", "abcd", kCmdEuSettings, "", false},
+                      PasswordCase{"Cancel before Restore all EU", nullptr, kCmdRestoreAllEu, "", false}));
 
 struct FixedCase {
   const char* name;
-  const char* script;
+  std::string script;
   double slope0, intercept0, slope1;
   const char* box;
 };
@@ -163,7 +184,7 @@ TEST_P(FixedCalibration, FromTheConverterPoints) {
     Open();
     p().calibration.points[0].lowCount = 12;
     host.scriptDialog(c.script);
-    DoMenuCommand(p(), window, 204);
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, c.slope0) << c.name;
     EXPECT_DOUBLE_EQ(Record(0).calIntercept, c.intercept0) << c.name;
     EXPECT_DOUBLE_EQ(Record(1).calSlope, c.slope1) << c.name;
@@ -177,31 +198,42 @@ TEST_P(FixedCalibration, FromTheConverterPoints) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FixedCalibration,
     ::testing::Values(
-        FixedCase{"both full scales", "FIXEDCALBOX: 2104=100, 2109=-100, OK", 200.0 / 16384, 0, kVoltSlope, ""},
+        FixedCase{"both full scales",
+                  Script("FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), "OK"}),
+                  200.0 / 16384, 0, kVoltSlope, ""},
         // Baseline low: 0 reads 10, +full scale reads 50; the intercept from the smaller value.
-        FixedCase{"low baseline", "FIXEDCALBOX: 2106, expect 2109=0.0000, 2104=50, 2109=10, OK", 40.0 / 8192, 10,
-                  kVoltSlope, ""},
-        FixedCase{"back to full scale unedited", "FIXEDCALBOX: 2106, 2107, expect 2109=-5.0000, OK", kVoltSlope, 0,
-                  kVoltSlope, ""},
-        FixedCase{"nothing edited", "FIXEDCALBOX: OK", kVoltSlope, 0, kVoltSlope, ""},
-        FixedCase{"Next applies and moves on", "FIXEDCALBOX: 2104=100, 2109=-100, 4803, 2104=1, 2109=-1, OK",
-                  200.0 / 16384, 0, 2.0 / 16384, ""},
-        FixedCase{"same values", "FIXEDCALBOX: 2104=5, 2109=5, OK, Cancel", kVoltSlope, 0, kVoltSlope,
-                  "Same value entered for both calibrators."}));
+        FixedCase{"low baseline",
+                  Script("FIXEDCALBOX", {Click(kFixedLowBaseline), Expect(kFixedLowValue, "0.0000"),
+                                         Type(kFixedHighValue, "50"), Type(kFixedLowValue, "10"), "OK"}),
+                  40.0 / 8192, 10, kVoltSlope, ""},
+        FixedCase{"back to full scale unedited",
+                  Script("FIXEDCALBOX", {Click(kFixedLowBaseline), Click(kFixedLowFullScale),
+                                         Expect(kFixedLowValue, "-5.0000"), "OK"}),
+                  kVoltSlope, 0, kVoltSlope, ""},
+        FixedCase{"nothing edited", Script("FIXEDCALBOX", {"OK"}), kVoltSlope, 0, kVoltSlope, ""},
+        FixedCase{
+            "Next applies and moves on",
+            Script("FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Click(kNextButtonId),
+                                   Type(kFixedHighValue, "1"), Type(kFixedLowValue, "-1"), "OK"}),
+            200.0 / 16384, 0, 2.0 / 16384, ""},
+        FixedCase{"same values",
+                  Script("FIXEDCALBOX", {Type(kFixedHighValue, "5"), Type(kFixedLowValue, "5"), "OK", "Cancel"}),
+                  kVoltSlope, 0, kVoltSlope, "Same value entered for both calibrators."}));
 
 TEST_F(CalibrationCommands, ResetEuGoesBackToTheInputUnitsAndSaveCalWritesIt) {
   {
     Open();
-    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 2110=psi, OK");
-    DoMenuCommand(p(), window, 204);
-    host.scriptDialog("SCLLIMBOX: 1600=100, 1601=0, OK");
-    DoMenuCommand(p(), window, 501);
+    host.scriptDialog(Script(
+        "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), "OK"}));
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
+    host.scriptDialog(Script("SCLLIMBOX", {Type(kLimitsTop, "100"), Type(kLimitsBottom, "0"), "OK"}));
+    DoMenuCommand(p(), window, kCmdLimits);
     ASSERT_DOUBLE_EQ(Record(0).displayScale, 2);
     host.answerBox(ui::IDNO);
-    DoMenuCommand(p(), window, 214);
+    DoMenuCommand(p(), window, kCmdResetEu);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 200.0 / 16384) << "No keeps the calibration";
     host.answerBox(ui::IDYES);
-    DoMenuCommand(p(), window, 214);
+    DoMenuCommand(p(), window, kCmdResetEu);
     ASSERT_EQ(host.boxes().size(), 2u);
     EXPECT_EQ(host.boxes()[1].request.text, "Do you want to change channel 1 EU values back to acquisition input units?");
     EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
@@ -221,7 +253,7 @@ TEST_F(CalibrationCommands, ResetEuGoesBackToTheInputUnitsAndSaveCalWritesIt) {
 struct SettingCase {
   const char* name;
   ui::UINT command;
-  const char* script;
+  std::string script;
   double scale, offset;  // scale 0: worked out from the strip height (units per division 1 V)
   const char* box;
 };
@@ -241,7 +273,7 @@ TEST_P(DisplaySettings, SetScaleAndOffsetAndReachTheFileWithSave) {
     EXPECT_FLOAT_EQ(Record(0).displayScale, static_cast<float>(scale)) << c.name;
     EXPECT_FLOAT_EQ(Record(0).displayOffset, static_cast<float>(c.offset)) << c.name;
     EXPECT_EQ(BoxTexts(), *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.name;
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     EXPECT_FLOAT_EQ(FileRecord(0).displayScale, static_cast<float>(scale)) << c.name;
     EXPECT_FLOAT_EQ(FileRecord(0).displayOffset, static_cast<float>(c.offset)) << c.name;
   }
@@ -250,17 +282,27 @@ TEST_P(DisplaySettings, SetScaleAndOffsetAndReachTheFileWithSave) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplaySettings,
     ::testing::Values(
-        SettingCase{"upper half", 501, "SCLLIMBOX: expect 1600=5.0000, expect 1601=-5.0000, 1600=5, 1601=0, OK", 2,
-                    -0.25, ""},
-        SettingCase{"reversed limits invert", 501, "SCLLIMBOX: 1600=-5, 1601=5, OK", -1, 0, ""},
-        SettingCase{"unchanged fields", 501, "SCLLIMBOX: OK", 1, 0, ""},
-        SettingCase{"equal limits", 501, "SCLLIMBOX: 1600=3, 1601=3, OK, Cancel", 1, 0,
+        SettingCase{"upper half", kCmdLimits,
+                    Script("SCLLIMBOX", {Expect(kLimitsTop, "5.0000"), Expect(kLimitsBottom, "-5.0000"),
+                                         Type(kLimitsTop, "5"), Type(kLimitsBottom, "0"), "OK"}),
+                    2, -0.25, ""},
+        SettingCase{"reversed limits invert", kCmdLimits,
+                    Script("SCLLIMBOX", {Type(kLimitsTop, "-5"), Type(kLimitsBottom, "5"), "OK"}), -1, 0, ""},
+        SettingCase{"unchanged fields", kCmdLimits, Script("SCLLIMBOX", {"OK"}), 1, 0, ""},
+        SettingCase{"equal limits", kCmdLimits,
+                    Script("SCLLIMBOX", {Type(kLimitsTop, "3"), Type(kLimitsBottom, "3"), "OK", "Cancel"}), 1, 0,
                     "Limit is too close to opposite limit."},
-        SettingCase{"limits above the range", 501, "SCLLIMBOX: 1600=50, 1601=30, OK, Cancel", 1, 0, "Limit is too high."},
-        SettingCase{"one volt per division", 513, "SCLDIVBOX: expect 4802=0.0000, 4801=1, 4802=2.5, OK", 0, -0.25, ""},
-        SettingCase{"baseline below the range", 513, "SCLDIVBOX: 4802=-6, OK, Cancel", 1, 0,
+        SettingCase{"limits above the range", kCmdLimits,
+                    Script("SCLLIMBOX", {Type(kLimitsTop, "50"), Type(kLimitsBottom, "30"), "OK", "Cancel"}), 1, 0,
+                    "Limit is too high."},
+        SettingCase{"one volt per division", kCmdDivision,
+                    Script("SCLDIVBOX", {Expect(kDivisionBaseline, "0.0000"), Type(kDivisionUnits, "1"),
+                                         Type(kDivisionBaseline, "2.5"), "OK"}),
+                    0, -0.25, ""},
+        SettingCase{"baseline below the range", kCmdDivision,
+                    Script("SCLDIVBOX", {Type(kDivisionBaseline, "-6"), "OK", "Cancel"}), 1, 0,
                     "Value must not be less than -5.0000."},
-        SettingCase{"no units", 513, "SCLDIVBOX: 4801=0, OK, Cancel", 1, 0,
+        SettingCase{"no units", kCmdDivision, Script("SCLDIVBOX", {Type(kDivisionUnits, "0"), "OK", "Cancel"}), 1, 0,
                     "Magnitude is too small for vertical window size."}));
 
 TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheChannels) {
@@ -270,8 +312,10 @@ TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheC
     p().display.strips.slotChannel[1] = static_cast<int>(p().file.R) + 1;
     p().selectedSlot = 1;
     // Next from the pseudo channel goes on to channel 1 (index 0).
-    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 4803, 2104=1, 2109=-1, OK");
-    DoMenuCommand(p(), window, 204);
+    host.scriptDialog(
+        Script("FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Click(kNextButtonId),
+                               Type(kFixedHighValue, "1"), Type(kFixedLowValue, "-1"), "OK"}));
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
     EXPECT_DOUBLE_EQ(Record(2).calSlope, 200.0 / 16384);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 2.0 / 16384);
     EXPECT_DOUBLE_EQ(Record(1).calSlope, kVoltSlope);
@@ -284,15 +328,16 @@ TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheC
 TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
   {
     Open();
-    host.scriptDialog("FIXEDCALBOX: 2104=100, 2109=-100, 2110=psi, OK");
-    DoMenuCommand(p(), window, 204);
+    host.scriptDialog(Script(
+        "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), "OK"}));
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
     // Restore all EU: the input units, then back to the calibration.
     host.answerBox(ui::IDYES);
-    DoMenuCommand(p(), window, 212);
+    DoMenuCommand(p(), window, kCmdRestoreAllEu);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
     EXPECT_EQ(Tag(Record(0)), std::string("Volt\0\0", 6));
     host.answerBox(ui::IDYES);
-    DoMenuCommand(p(), window, 212);
+    DoMenuCommand(p(), window, kCmdRestoreAllEu);
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 200.0 / 16384);
     EXPECT_EQ(Tag(Record(0)), std::string("psi \0\0", 6));
     // Transfer from a calibration file chosen in the file dialog.
@@ -305,7 +350,7 @@ TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
     const std::vector<std::uint8_t> bytes = image.bytes();
     std::ofstream("SOURCE.CAL", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 336);
     host.answerFileDialog("SOURCE.CAL");
-    DoMenuCommand(p(), window, 211);
+    DoMenuCommand(p(), window, kCmdTransferCalibration);
     ASSERT_EQ(host.fileDialogs().size(), 1u);
     EXPECT_EQ(host.fileDialogs()[0].request.title, "Open Source Calibration or Data File");
     EXPECT_DOUBLE_EQ(Record(0).calSlope, 0.25);

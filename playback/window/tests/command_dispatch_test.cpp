@@ -3,17 +3,22 @@
 // Left speed up, slow down and stop.
 #include <gtest/gtest.h>
 
-
+#include "playback/window/about_dialog.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/menu_template.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/help.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
 
-constexpr ui::UINT kWithoutItems[] = {120, 935, 936, 940, 941};
+using ui::test::Expect;
+using ui::test::Script;
+
+constexpr ui::UINT kWithoutItems[] = {kCmdQuickNote, 935, 936, kCmdFollowOff, kCmdFollowOn};
 
 TEST(CommandTable, EveryIdOfTheMenuAndTheIdsWithoutItemsHaveAnEntry) {
   const std::vector<ui::UINT> menu = PlaybackMenuCommands();
@@ -64,15 +69,50 @@ TEST_F(CommandDispatch, TheFileEditViewScalingOptionsAndAboutCommandsAreCarriedO
   // File Save As, Note and Commented Note; Compression, Copy and Clear Marks to TM; View
   // palettes, limit lines, Refresh and the user format; Show Dynamic Range, Analog and Digital
   // Plot; the Options display choices and Grid Spacing (935 and 936 have no items); About.
-  const std::vector<ui::UINT> wired = {103, 106, 107, 207, 208, 209, 305, 306, 307, 313, 314, 315, 331, 503, 511, 512, 902, 903,
-                                       904, 909, 910, 911, 912, 916, 917, 920, 921, 922, 923, 924, 931, 932, 933,
-                                       934, 935, 936, 942, 1106};
+  const std::vector<ui::UINT> wired = {kCmdSaveAs,
+                                       kCmdNote,
+                                       kCmdCommentedNote,
+                                       kCmdCompression,
+                                       kCmdCopy,
+                                       kCmdClearMarksToTm,
+                                       kCmdNextPalette,
+                                       kCmdPreviousPalette,
+                                       kCmdUserPalette,
+                                       kCmdLeftLimit,
+                                       kCmdRightLimit,
+                                       kCmdRefresh,
+                                       kCmdUserFormat,
+                                       kCmdShowDynamicRange,
+                                       kCmdAnalogPlot,
+                                       kCmdDigitalPlot,
+                                       kCmdDataDisplay,
+                                       kCmdLimitFrequencyDisplay,
+                                       kCmdAcquisitionAssignments,
+                                       kCmdPercentEof,
+                                       kCmdStartTime,
+                                       kCmdEndTime,
+                                       kCmdTimePerDivision,
+                                       kCmdCursorTime,
+                                       kCmdGridSpacing,
+                                       kCmdUnitsPerDivision,
+                                       kCmdLiveFromBeginning,
+                                       kCmdLiveDifferenceFromTm,
+                                       kCmdLiveChangeFromTm,
+                                       kCmdLiveSlopeToTm,
+                                       kCmdMarkerTime,
+                                       kCmdMarkerSamples,
+                                       kCmdMarkerHz,
+                                       kCmdMarkerCyclesPerMinute,
+                                       935,
+                                       936,
+                                       kCmdRawUnsignedData,
+                                       kCmdAbout};
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   p().selectedSlot = 0;
   // The about box shows the version line.
-  host.scriptDialog("ABOUTBOX: expect 3501=Version 2.87, OK");
+  host.scriptDialog(Script("ABOUTBOX", {Expect(kAboutVersion, "Version 2.87"), "OK"}));
   for (const char* name : {"COMPRESSBOX", "PALETTEBOX", "FORMATBOX", "DIGINVBOX", "GRIDSPACINGBOX"})
     host.scriptDialog(std::string(name) + ": Cancel");
   for (ui::UINT id : wired) {
@@ -88,20 +128,20 @@ TEST_F(CommandDispatch, AutoscrollPressedAgainChangesItsTimerAndAnyOtherCommandS
   WriteFixture("STEP.KVR", StepFixture(4000));
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   ASSERT_EQ(p().autoscroll, 0);
-  DoMenuCommand(p(), window, 410);
+  DoMenuCommand(p(), window, kCmdAutoscrollLeft);
   EXPECT_EQ(p().autoscroll, 0) << "at the start of the data nothing is left to the left";
-  DoMenuCommand(p(), window, 409);
+  DoMenuCommand(p(), window, kCmdAutoscrollRight);
   ASSERT_EQ(p().autoscroll, 1);
   for (int expected : {108, 216, 432}) {
-    DoMenuCommand(p(), window, 410);
+    DoMenuCommand(p(), window, kCmdAutoscrollLeft);
     EXPECT_EQ(p().autoscroll, 1);
     EXPECT_EQ(p().autoscrollInterval, expected);
   }
-  DoMenuCommand(p(), window, 410);
+  DoMenuCommand(p(), window, kCmdAutoscrollLeft);
   EXPECT_EQ(p().autoscroll, 0) << "a fourth press stops it";
-  DoMenuCommand(p(), window, 409);
+  DoMenuCommand(p(), window, kCmdAutoscrollRight);
   EXPECT_EQ(p().autoscroll, 1);
-  DoMenuCommand(p(), window, 114);
+  DoMenuCommand(p(), window, kCmdSync);
   EXPECT_EQ(p().autoscroll, 0) << "another command stops autoscroll first";
 }
 
@@ -119,10 +159,10 @@ TEST_F(CommandDispatch, OpenNextTakesTheNextNumberOrAsksWhenEveryDigitWrapped) {
     const char* opened;
   };
   const Case cases[] = {
-      {113, "RUN01.KVR", false, "RUN02.KVR"},
-      {112, "RUN01.KVR", false, "RUN02.KVR"},  // no calibration changed: nothing saved first
-      {111, "RUN01.KVR", false, "RUN02.KVR"},
-      {111, "RUN99.KVR", true, "RUN05.KVR"},   // wraps to RUN00.KVR
+      {kCmdNoSaveOpenNext, "RUN01.KVR", false, "RUN02.KVR"},
+      {kCmdSaveCalOpenNext, "RUN01.KVR", false, "RUN02.KVR"},  // no calibration changed: nothing saved first
+      {kCmdSaveAllOpenNext, "RUN01.KVR", false, "RUN02.KVR"},
+      {kCmdSaveAllOpenNext, "RUN99.KVR", true, "RUN05.KVR"},  // wraps to RUN00.KVR
   };
   WriteParameterFile();
   for (const char* name : {"RUN01.KVR", "RUN02.KVR", "RUN05.KVR", "RUN99.KVR"}) WriteFixture(name, StepFixture());
@@ -155,11 +195,11 @@ TEST_F(CommandDispatch, HelpCommandsFallBackToTheOlderHelpWithoutAViewer) {
     const char* olderFile;
   };
   const Case cases[] = {
-      {1101, ui::HH_DISPLAY_TOC, ui::HELP_CONTENTS, "KIVRELEX.HLP"},
-      {1102, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
-      {1103, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
-      {1104, ui::HH_DISPLAY_INDEX, ui::HELP_PARTIALKEY, "KIVRELEX.HLP"},
-      {1105, 0, ui::HELP_CONTENTS, "WINHELP.HLP"},
+      {kCmdHelpContents, ui::HH_DISPLAY_TOC, ui::HELP_CONTENTS, "KIVRELEX.HLP"},
+      {kCmdHelpKeyboard, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
+      {kCmdHelpMouse, ui::HH_HELP_CONTEXT, ui::HELP_CONTEXT, "KIVRELEX.HLP"},
+      {kCmdHelpSearch, ui::HH_DISPLAY_INDEX, ui::HELP_PARTIALKEY, "KIVRELEX.HLP"},
+      {kCmdHowToUseHelp, 0, ui::HELP_CONTENTS, "WINHELP.HLP"},
   };
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());

@@ -8,11 +8,18 @@
 #include <iterator>
 
 #include "platform/folders.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/dac_playback_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class DacPlaybackWindow : public WindowRig {
  protected:
@@ -43,16 +50,16 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
   const std::uint64_t start = p().file.dataStart + 1000 * p().file.scanBytes;  // channel 0's word
   const int before = FileWord(start) & 3;
   ASSERT_NE(before, 3);
-  host.scriptDialog("DACOUTBOX: 3715, 3710, 3711, 3717");
-  DoMenuCommand(p(), window, 319);
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   ASSERT_EQ(host.dialogs().size(), 1u) << (BoxTexts().empty() ? "" : LastBox());
   const ui::ShownDialog& shown = host.dialogs().back();
   EXPECT_EQ(shown.name, "DACOUTBOX");
-  EXPECT_EQ(shown.final.at(3704).text, "1");
-  EXPECT_EQ(shown.final.at(3702).text, "1.00000");
-  EXPECT_FALSE(shown.final.at(3714).enabled) << "no Mark Up on the first channel";
-  EXPECT_TRUE(shown.final.at(3715).enabled);
+  EXPECT_EQ(shown.final.at(kDacChannel).text, "1");
+  EXPECT_EQ(shown.final.at(kDacRatio).text, "1.00000");
+  EXPECT_FALSE(shown.final.at(kDacMarkUp).enabled) << "no Mark Up on the first channel";
+  EXPECT_TRUE(shown.final.at(kDacMarkDown).enabled);
   EXPECT_TRUE(BoxTexts().empty()) << LastBox();
   EXPECT_EQ(FileWord(start) & 3, 2) << "Mark Down written at the start of the range";
   EXPECT_EQ(FileWord(start + p().file.scanBytes) & 3, before) << "the next scan untouched";
@@ -61,30 +68,30 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
 TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {
   ASSERT_TRUE(StartWith(standin));
   struct {
-    const char* script;
+    std::string script;
     const char* box;
   } const cases[] = {
-      {"DACOUTBOX: 3704=3, 3710, 3717", "Channel number is invalid."},
-      {"DACOUTBOX: 3702=0, 3710, 3717", "Value is invalid."},
-      {"DACOUTBOX: 3702=-2, 3710, 3717", "Value is invalid."},
+      {Script("DACOUTBOX", {Type(kDacChannel, "3"), Click(kDacStart), Click(kDacExit)}), "Channel number is invalid."},
+      {Script("DACOUTBOX", {Type(kDacRatio, "0"), Click(kDacStart), Click(kDacExit)}), "Value is invalid."},
+      {Script("DACOUTBOX", {Type(kDacRatio, "-2"), Click(kDacStart), Click(kDacExit)}), "Value is invalid."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     host.scriptDialog(c.script);
-    DoMenuCommand(p(), window, 319);
+    DoMenuCommand(p(), window, kCmdDacPlayback);
     Pump();
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(LastBox(), c.box);
   }
   // A channel typed in is kept for the file; Mark Up is allowed on it.
-  host.scriptDialog("DACOUTBOX: 3704=2, 3710, 3711, 3717");
-  DoMenuCommand(p(), window, 319);
+  host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   EXPECT_EQ(p().dacChannel, 1);
-  host.scriptDialog("DACOUTBOX: 3717");
-  DoMenuCommand(p(), window, 319);
-  EXPECT_EQ(host.dialogs().back().final.at(3704).text, "2");
-  EXPECT_TRUE(host.dialogs().back().final.at(3714).enabled);
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  EXPECT_EQ(host.dialogs().back().final.at(kDacChannel).text, "2");
+  EXPECT_TRUE(host.dialogs().back().final.at(kDacMarkUp).enabled);
 }
 
 TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
@@ -92,15 +99,15 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
   ASSERT_TRUE(library);
   library.proc<void (*)(std::uint32_t)>("standin_set_class")(0);
   ASSERT_TRUE(StartWith(standin));
-  host.scriptDialog("DACOUTBOX: 3704=2, 3710, 3711, 3717");
-  DoMenuCommand(p(), window, 319);
+  host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   library.proc<void (*)(std::uint32_t)>("standin_set_class")(8);
   EXPECT_TRUE(BoxTexts().empty()) << LastBox();
   ASSERT_EQ(host.dialogs().size(), 1u);
   // The board's timer: 0.1 s is 125000 ticks of 0.8 microseconds, divisor 31250 and prescaler 3.
   EXPECT_NEAR(p().dacInterval, 0.1, 1e-12);
-  EXPECT_EQ(host.dialogs().back().final.at(3706).text, "10.0000");
+  EXPECT_EQ(host.dialogs().back().final.at(kDacPlayRate).text, "10.0000");
   // The header published for the output: one channel, the played one in the first slot.
   const auto last = library.proc<std::uint32_t (*)(std::uint32_t)>("standin_last_header");
   EXPECT_EQ(last(0), 1u);
@@ -111,7 +118,7 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
 
 TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
   ASSERT_TRUE(StartWith("/nonexistent/KX853NT.DLL"));
-  DoMenuCommand(p(), window, 319);
+  DoMenuCommand(p(), window, kCmdDacPlayback);
   Pump();
   ASSERT_FALSE(BoxTexts().empty());
   EXPECT_EQ(LastBox(), "Cannot find KX853NT.DLL.");

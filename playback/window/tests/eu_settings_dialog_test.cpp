@@ -11,10 +11,12 @@
 #include "playback/display/strip_limits.h"
 #include "playback/marks/settings_listing.h"
 #include "playback/text/number_text.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/eu_settings_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/dialog.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -23,6 +25,9 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Expect;
+using ui::test::Script;
 
 constexpr double kVoltSlope = 5.0 / 8192;
 
@@ -33,7 +38,7 @@ class EuSettings : public WindowRig {
     WriteFixture("EU.KVR", StepFixture(400));
     ASSERT_NE(Start({"EU.KVR"}), 0u);
     p().selectedSlot = 0;
-    DoMenuCommand(p(), window, 213);
+    DoMenuCommand(p(), window, kCmdEuSettings);
     ASSERT_NE(p().engineeringDialog, 0u);
   }
   ui::HWND Eu() { return p().engineeringDialog; }
@@ -65,7 +70,7 @@ TEST_F(EuSettings, TwoTypedRowsCalibrateRescaleAndReachTheFile) {
     EXPECT_EQ(Shown(kEuLowerValue), "0.0000");
     EXPECT_EQ(Shown(kEuTag), "Volt");
     for (ui::UINT id : {205u, 206u, 211u, 212u, 213u, 214u, 320u}) EXPECT_TRUE(Grayed(id)) << id;
-    DoMenuCommand(p(), window, 213);
+    DoMenuCommand(p(), window, kCmdEuSettings);
     EXPECT_EQ(ui::GetModelessDialog(), Eu()) << "one dialog at a time";
 
     // 2.5 V (count 4096) reads 100, -2.5 V reads -20.
@@ -90,7 +95,7 @@ TEST_F(EuSettings, TwoTypedRowsCalibrateRescaleAndReachTheFile) {
     EXPECT_DOUBLE_EQ(p().calibration.points[0].lowValue, -20);
     EXPECT_TRUE(BoxTexts().empty());
 
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     std::ifstream in("EU.KVR", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ChannelRecord saved{};
@@ -106,10 +111,11 @@ TEST_F(EuSettings, SetOffsetThenOkMovesTheInterceptAndKeepsTheStripLimits) {
     Open();
     const double current = kVoltSlope * GetValueAtCursor(p(), 0);
     const double top = StripTopValue(Record(0)), bottom = StripBottomValue(Record(0));
-    host.scriptDialog("OFFSETBOX: expect 5512=Volt, 1402=1.5, OK");
+    host.scriptDialog(Script("OFFSETBOX", {Expect(kOffsetTag, "Volt"), ui::test::Type(kEuLowerValue, "1.5"), "OK"}));
     Click(kEuSetOffset);
     ASSERT_EQ(host.dialogs().back().name, "OFFSETBOX");
-    EXPECT_EQ(host.dialogs().back().initial.at(1402).text, host.dialogs().back().initial.at(5511).text);
+    const ui::ShownDialog& offset = host.dialogs().back();
+    EXPECT_EQ(offset.initial.at(kEuLowerValue).text, offset.initial.at(kOffsetCurrent).text);
     // The rows show the shifted values: +full scale reads 5 + the shift.
     EXPECT_EQ(Shown(kEuUpperValue), FormatTrimmedNumber(4, 5 + 1.5 - current));
     Click(ui::IDOK);

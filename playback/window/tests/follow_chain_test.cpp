@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "playback/window/commands.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
@@ -61,7 +62,7 @@ TEST_F(FollowChainTest, TheNextRecordingOpensOrTheOneLeftComesBack) {
     p().chainFlag = 0;  // FIRST.KVR was seen while it was being recorded
     const std::size_t boxes = host.boxes().size();
 
-    DoMenuCommand(p(), window, 409);
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
     for (int i = 0; i < 100 && p().autoscroll != 0; ++i) {
       host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
       Pump();
@@ -120,7 +121,7 @@ TEST_F(FollowChainTest, ARecordingThatFitsTheScreenIsFollowedAtItsStoredCompress
     ASSERT_EQ(CountScreens(p().display.layout), 1);
     ASSERT_EQ(p().display.layout.K, 1) << "opened in the whole-file view";
     const int expansion = p().display.layout.E;
-    DoMenuCommand(p(), window, 409);
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
     for (int i = 0; i < 5 && p().autoscroll != 0; ++i) {
       host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
       Pump();
@@ -138,7 +139,7 @@ TEST_F(FollowChainTest, WithoutFollowModeAutoscrollStopsAtTheEnd) {
   std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
   ASSERT_NE(Start({"FIRST.KVR"}), 0u);
   p().chainFlag = 0;
-  DoMenuCommand(p(), window, 409);
+  DoMenuCommand(p(), window, kCmdAutoscrollRight);
   ASSERT_EQ(p().autoscroll, 1);
   for (int i = 0; i < 400 && p().autoscroll != 0; ++i) {
     host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));

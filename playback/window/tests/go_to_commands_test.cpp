@@ -6,12 +6,21 @@
 
 #include <ctime>
 
+#include "playback/measure/go_time_dialog.h"
+#include "playback/measure/range_dialog.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Script;
+using ui::test::Type;
 
 class GoToCommands : public WindowRig {
  protected:
@@ -26,7 +35,7 @@ class GoToCommands : public WindowRig {
 struct RangeCase {
   const char* name;
   std::int64_t from;
-  const char* script;
+  std::string script;
   std::int64_t to;
   const char* box;  // "" none
 };
@@ -35,13 +44,26 @@ TEST_F(GoToCommands, GoToRangeMovesToTheFirstScanInTheWalksDirection) {
   start();
   // 4000 counts read 2.4414 V; 0 counts 0 V.
   const RangeCase cases[] = {
-      {"forward inside", 0, "GORANGEBOX: 3801=2, 3802=3, 3804", 200, ""},
-      {"forward inside, only an upper limit", 250, "GORANGEBOX: 3801=, 3802=1, 3804, Cancel", 250,
-       "No points after cursor inside range on channel 1."},
-      {"backward outside", 399, "GORANGEBOX: 3801=2, 3802=3, 3807", 199, ""},
-      {"backward inside from the step", 300, "GORANGEBOX: 3801=-1, 3802=1, 3806", 199, ""},
-      {"forward outside", 10, "GORANGEBOX: 3801=-1, 3802=1, 3805", 200, ""},
-      {"no limit", 10, "GORANGEBOX: 3801=, 3802=, 3804, Cancel", 10, "At least one limit must be entered."},
+      {"forward inside", 0,
+       Script("GORANGEBOX", {Type(kRangeLowerEdit, "2"), Type(kRangeUpperEdit, "3"), Click(kRangeInsideForward)}), 200,
+       ""},
+      {"forward inside, only an upper limit", 250,
+       Script("GORANGEBOX",
+              {Type(kRangeLowerEdit, ""), Type(kRangeUpperEdit, "1"), Click(kRangeInsideForward), "Cancel"}),
+       250, "No points after cursor inside range on channel 1."},
+      {"backward outside", 399,
+       Script("GORANGEBOX", {Type(kRangeLowerEdit, "2"), Type(kRangeUpperEdit, "3"), Click(kRangeOutsideBackward)}),
+       199, ""},
+      {"backward inside from the step", 300,
+       Script("GORANGEBOX", {Type(kRangeLowerEdit, "-1"), Type(kRangeUpperEdit, "1"), Click(kRangeInsideBackward)}),
+       199, ""},
+      {"forward outside", 10,
+       Script("GORANGEBOX", {Type(kRangeLowerEdit, "-1"), Type(kRangeUpperEdit, "1"), Click(kRangeOutsideForward)}),
+       200, ""},
+      {"no limit", 10,
+       Script("GORANGEBOX",
+              {Type(kRangeLowerEdit, ""), Type(kRangeUpperEdit, ""), Click(kRangeInsideForward), "Cancel"}),
+       10, "At least one limit must be entered."},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,7 +71,7 @@ TEST_F(GoToCommands, GoToRangeMovesToTheFirstScanInTheWalksDirection) {
     ASSERT_EQ(CursorScan(p()), c.from);
     const std::size_t boxes = host.boxes().size();
     host.scriptDialog(c.script);
-    EXPECT_EQ(DoMenuCommand(p(), window, 407), 0);
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdGoToRange), 0);
     EXPECT_EQ(CursorScan(p()), c.to);
     ASSERT_EQ(host.boxes().size(), boxes + (*c.box ? 1 : 0));
     if (*c.box) {
@@ -60,13 +82,14 @@ TEST_F(GoToCommands, GoToRangeMovesToTheFirstScanInTheWalksDirection) {
 
 TEST_F(GoToCommands, TheLimitsAreOfferedAgainOnTheSameChannelOnly) {
   start();
-  host.scriptDialog("GORANGEBOX: 3801=2, 3802=3, 3804");
-  DoMenuCommand(p(), window, 407);
-  host.scriptDialog("GORANGEBOX: expect 3801=2, expect 3802=3, Cancel");
-  DoMenuCommand(p(), window, 407);
+  host.scriptDialog(
+      Script("GORANGEBOX", {Type(kRangeLowerEdit, "2"), Type(kRangeUpperEdit, "3"), Click(kRangeInsideForward)}));
+  DoMenuCommand(p(), window, kCmdGoToRange);
+  host.scriptDialog(Script("GORANGEBOX", {Expect(kRangeLowerEdit, "2"), Expect(kRangeUpperEdit, "3"), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdGoToRange);
   p().selectedSlot = 1;
-  host.scriptDialog("GORANGEBOX: expect 3801=, Cancel");
-  DoMenuCommand(p(), window, 407);
+  host.scriptDialog(Script("GORANGEBOX", {Expect(kRangeLowerEdit, ""), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdGoToRange);
   EXPECT_EQ(host.dialogs().size(), 3u);
 }
 
@@ -82,17 +105,18 @@ std::string LocalTimeOfDay(std::time_t seconds) {
 TEST_F(GoToCommands, GoToTimeMovesToTheScanOfTheTypedTimeAndRefusesAnInvalidOne) {
   start();
   const std::time_t start = 1600000000;  // the fixture's start time
-  host.scriptDialog("GOTIMEBOX: 3902=" + LocalTimeOfDay(start + 25) + ", OK");
-  DoMenuCommand(p(), window, 408);
+  host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, LocalTimeOfDay(start + 25)), "OK"}));
+  DoMenuCommand(p(), window, kCmdGoToTime);
   EXPECT_EQ(CursorScan(p()), 250);
   const std::size_t boxes = host.boxes().size();
-  host.scriptDialog("GOTIMEBOX: 3902=25:00, OK, 3902=" + LocalTimeOfDay(start + 3) + ", OK");
-  DoMenuCommand(p(), window, 408);
+  host.scriptDialog(
+      Script("GOTIMEBOX", {Type(kGoTimeEdit, "25:00"), "OK", Type(kGoTimeEdit, LocalTimeOfDay(start + 3)), "OK"}));
+  DoMenuCommand(p(), window, kCmdGoToTime);
   EXPECT_EQ(CursorScan(p()), 30);
   ASSERT_EQ(host.boxes().size(), boxes + 1);
   EXPECT_EQ(LastBox(), "Time is invalid. Enter 24-hour value from 0:00 to 23:59:59.");
-  host.scriptDialog("GOTIMEBOX: 3902=" + LocalTimeOfDay(start + 10) + ", Cancel");
-  DoMenuCommand(p(), window, 408);
+  host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, LocalTimeOfDay(start + 10)), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdGoToTime);
   EXPECT_EQ(CursorScan(p()), 30) << "Cancel leaves the view";
 }
 

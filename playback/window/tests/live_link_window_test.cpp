@@ -12,6 +12,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/menu.h"
@@ -69,11 +70,11 @@ TEST_F(LiveLinkWindow, EnablePublishesTheViewAndDisableWithdrawsIt) {
   ASSERT_TRUE(reader);
   const auto getHeader = reader.proc<void* (*)()>("kx_get_acq_header");
 
-  Command(919);  // no link yet: only the check marks
+  Command(kCmdDisableLink);  // no link yet: only the check marks
   EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 919, ui::MF_BYCOMMAND), ui::kMenuFailed) << "removed at start-up";
   EXPECT_EQ(getHeader(), nullptr);
 
-  Command(918);
+  Command(kCmdEnableLink);
   ASSERT_TRUE(p().liveLink.active()) << (BoxTexts().empty() ? "" : LastBox());
   std::vector<std::uint8_t> seen = Published(reader);
   EXPECT_EQ(At<std::uint32_t>(seen, 48), 1000u);
@@ -86,18 +87,18 @@ TEST_F(LiveLinkWindow, EnablePublishesTheViewAndDisableWithdrawsIt) {
   Pump();
   seen = Published(reader);
   EXPECT_EQ(At<std::uint32_t>(seen, 48), 1007u);
-  Command(801);
+  Command(kCmdExitEnterXy);
   EXPECT_EQ(Published(reader)[108] & 0x3F, 8);
-  Command(801);
+  Command(kCmdExitEnterXy);
   EXPECT_EQ(Published(reader)[108] & 0x3F, 0) << "pane bits cleared with the pane";
 
-  Command(919);
+  Command(kCmdDisableLink);
   EXPECT_FALSE(p().liveLink.active());
   EXPECT_FALSE(p().liveLink.driver().loaded());
   EXPECT_EQ(getHeader(), nullptr) << "withdrawn";
 
   // The program ends: withdrawn as well.
-  Command(918);
+  Command(kCmdEnableLink);
   ASSERT_NE(getHeader(), nullptr);
   ui::DestroyWindow(window);
   Pump();
@@ -114,7 +115,7 @@ TEST_F(LiveLinkWindow, APackedFileAndALibraryInTheCurrentFolderPublishNothing) {
   WriteFixture("PACKED.KVR", packed);
   ASSERT_NE(Start({"-D" + library, "PACKED.KVR"}), 0u);
   ASSERT_TRUE(p().file.isPacked());
-  Command(918);
+  Command(kCmdEnableLink);
   EXPECT_TRUE(p().liveLink.wanted);
   EXPECT_FALSE(p().liveLink.active());
   EXPECT_FALSE(p().liveLink.driver().loaded());
@@ -124,7 +125,7 @@ TEST_F(LiveLinkWindow, APackedFileAndALibraryInTheCurrentFolderPublishNothing) {
   // A bare name is looked up in the program's folder, not in the current one, where the copy is.
   WriteFixture("RUN.KVR", Ordinary());
   ASSERT_NE(Start({"-DKX853NT.DLL", "RUN.KVR"}), 0u);
-  Command(918);
+  Command(kCmdEnableLink);
   EXPECT_FALSE(p().liveLink.active());
   EXPECT_TRUE(BoxTexts().empty()) << "a library not found ends silently";
 }
@@ -133,11 +134,11 @@ TEST_F(LiveLinkWindow, EnableLiveDisplayTogglesTheLiveField) {
   WriteFixture("RUN.KVR", Ordinary());
   ASSERT_NE(Start({"RUN.KVR"}), 0u);
   const bool before = (p().file.view.displayOptions & kDisplayLive) != 0;
-  Command(905);
+  Command(kCmdEnableLiveDisplay);
   EXPECT_NE((p().file.view.displayOptions & kDisplayLive) != 0, before);
   const bool checked = (ui::GetMenuState(ui::GetMenu(window), 905, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
   EXPECT_EQ(checked, !before);
-  Command(905);
+  Command(kCmdEnableLiveDisplay);
   EXPECT_EQ((p().file.view.displayOptions & kDisplayLive) != 0, before);
 }
 

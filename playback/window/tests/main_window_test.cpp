@@ -11,13 +11,16 @@
 
 #include "playback/display/raster_modes.h"
 #include "playback/file/program_exception.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/main_window.h"
 #include "playback/window/channel_output.h"
 #include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/startup_files.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/help.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -26,6 +29,9 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 class PlaybackWindow : public WindowRig {};
 
@@ -96,10 +102,11 @@ TEST_F(PlaybackWindow, MenuStatesFollowTheSelectedStrip) {
   const ui::HMENU menu = ui::GetMenu(window);
   const auto grayed = [&](ui::UINT id) { return (ui::GetMenuState(menu, id, ui::MF_BYCOMMAND) & ui::MF_GRAYED) != 0; };
   // Nothing selected.
-  EXPECT_TRUE(grayed(301));
-  EXPECT_TRUE(grayed(213));
-  EXPECT_TRUE(grayed(504));
-  EXPECT_EQ(ui::GetMenuState(menu, 202, ui::MF_BYCOMMAND), ui::kMenuFailed) << "202-204 are taken off the menu";
+  EXPECT_TRUE(grayed(kCmdAssignChannel));
+  EXPECT_TRUE(grayed(kCmdEuSettings));
+  EXPECT_TRUE(grayed(kCmdGrow));
+  EXPECT_EQ(ui::GetMenuState(menu, kCmdLowCalibration, ui::MF_BYCOMMAND), ui::kMenuFailed)
+      << "the three calibration items are taken off the menu";
 
   struct Case {
     int slot;
@@ -116,13 +123,13 @@ TEST_F(PlaybackWindow, MenuStatesFollowTheSelectedStrip) {
     p().engineeringDialogOpen = c.euDialogOpen;
     p().menu = MenuStates{};  // every state applied afresh
     UpdateMenuState(p());
-    EXPECT_EQ(!grayed(301), c.strip) << c.slot;
-    EXPECT_EQ(!grayed(316), c.strip) << c.slot;
-    EXPECT_EQ(!grayed(213), c.calibration) << c.slot;
-    EXPECT_EQ(!grayed(214), c.calibration) << c.slot;
-    EXPECT_EQ(!grayed(504), c.scaling) << c.slot;
-    EXPECT_EQ(!grayed(401), c.realChannel) << c.slot;
-    EXPECT_EQ(!grayed(320), c.realChannel && !c.euDialogOpen) << c.slot;
+    EXPECT_EQ(!grayed(kCmdAssignChannel), c.strip) << c.slot;
+    EXPECT_EQ(!grayed(kCmdAssignRange), c.strip) << c.slot;
+    EXPECT_EQ(!grayed(kCmdEuSettings), c.calibration) << c.slot;
+    EXPECT_EQ(!grayed(kCmdResetEu), c.calibration) << c.slot;
+    EXPECT_EQ(!grayed(kCmdGrow), c.scaling) << c.slot;
+    EXPECT_EQ(!grayed(kCmdNextMark), c.realChannel) << c.slot;
+    EXPECT_EQ(!grayed(kCmdChannelSettings), c.realChannel && !c.euDialogOpen) << c.slot;
   }
   // A click in a strip's label margin selects it.
   p().engineeringDialogOpen = false;
@@ -132,7 +139,7 @@ TEST_F(PlaybackWindow, MenuStatesFollowTheSelectedStrip) {
   host.mouse(window, ui::WM_LBUTTONUP, 2, (first.top + first.bottom) / 2);
   Pump();
   EXPECT_EQ(p().selectedSlot, 0);
-  EXPECT_FALSE(grayed(213));
+  EXPECT_FALSE(grayed(kCmdEuSettings));
 }
 
 TEST_F(PlaybackWindow, KivrelCmdRunsOnlyAvailableItemsAndFollowSyncAlways) {
@@ -268,7 +275,7 @@ TEST_F(PlaybackWindow, F1InAMenuShowsTheItemsHelpAndFallsBackToTheOlderHelp) {
   ui::ClearRecordedHelpRequests();
   const int format = p().display.strips.formatIndex;
   p().helpMode = true;
-  ui::SendMessage(window, ui::WM_COMMAND, 322, 0);  // a screen format: the topic of them all
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdFormat2Overlapped, 0);  // a screen format: the topic of them all
   EXPECT_FALSE(p().helpMode);
   const std::vector<ui::HelpRecord> requests = ui::RecordedHelpRequests();
   const auto find = [&](bool html, ui::UINT command) {
@@ -373,8 +380,8 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   // A later open keeps the window where it is.
   ui::SetWindowPos(window, 0, 100, 90, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
   host.answerFileDialog("STEP.KVR");
-  host.scriptDialog("SWFILEBOX: 1202");
-  ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
+  host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdOpen, 0);
   Pump();
   ui::GetWindowRect(window, &frame);
   EXPECT_EQ(frame.left, 100);

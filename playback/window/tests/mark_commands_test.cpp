@@ -7,14 +7,21 @@
 #include <iterator>
 
 #include "playback/marks/time_marker.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/event_dialog.h"
 #include "playback/window/mark_commands.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Pick;
+using ui::test::Script;
 
 class MarkCommands : public WindowRig, public ::testing::WithParamInterface<int> {};
 class EventMarkers : public WindowRig {};
@@ -43,24 +50,24 @@ TEST_P(MarkCommands, NextPreviousAndTheMarkEditsFromTheMenu) {
     p().selectedSlot = 1;  // channel 1
     GoToSyncPosition(p(), window, 0);
     ASSERT_EQ(CursorScan(p()), 0);
-    DoMenuCommand(p(), window, 401);
+    DoMenuCommand(p(), window, kCmdNextMark);
     EXPECT_EQ(CursorScan(p()), first);
-    DoMenuCommand(p(), window, 401);
+    DoMenuCommand(p(), window, kCmdNextMark);
     EXPECT_EQ(CursorScan(p()), second);
     const std::size_t boxes = host.boxes().size();
-    DoMenuCommand(p(), window, 401);
+    DoMenuCommand(p(), window, kCmdNextMark);
     EXPECT_EQ(CursorScan(p()), second);
     ASSERT_EQ(host.boxes().size(), boxes + 1);
     EXPECT_EQ(LastBox(), "No more marks after this point on selected channel.");
-    DoMenuCommand(p(), window, 402);
+    DoMenuCommand(p(), window, kCmdPreviousMark);
     EXPECT_EQ(CursorScan(p()), first);
 
     // Delete Mark at the first mark, then Insert Mark there again.
     Pump();
     ASSERT_EQ(p().display.layout.K, 1);
-    DoMenuCommand(p(), window, 205);
+    DoMenuCommand(p(), window, kCmdDeleteMark);
     EXPECT_EQ(FlagsAt(FileBytes("MARK.KVR"), 112 + 36 * 29, 2, first, 1), 0) << LastBox();
-    DoMenuCommand(p(), window, 206);
+    DoMenuCommand(p(), window, kCmdInsertMark);
     EXPECT_EQ(FlagsAt(FileBytes("MARK.KVR"), 112 + 36 * 29, 2, first, 1), 3) << LastBox();
     EXPECT_EQ(p().file.accessMode, kModeSharedRead);
   }
@@ -82,8 +89,8 @@ TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
   WriteFixture("MARK.KVR", f);
   ASSERT_NE(Start({"MARK.KVR"}), 0u);
   GoToSyncPosition(p(), window, 0);
-  host.scriptDialog("EVENTBOX: 1803, 1802#1, OK");
-  DoMenuCommand(p(), window, 304);
+  host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), Pick(kEventList, 1), "OK"}));
+  DoMenuCommand(p(), window, kCmdEventMarkers);
   ASSERT_FALSE(host.dialogs().empty());
   EXPECT_EQ(CursorScan(p()), 300);
   // The status line at the mark: 150 s from the start, 75 % of the file.
@@ -123,7 +130,7 @@ TEST_F(TimeMarkerCommands, AMarkUnderTheTimeMarkerIsFoundAndShownAgainWhenItGoes
   p().selectedSlot = 0;  // channel 0
   GoToSyncPosition(p(), window, 250);
   ASSERT_EQ(CursorScan(p()), 250);
-  DoMenuCommand(p(), window, 907);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
   ASSERT_TRUE(p().timeMarkerOn);
   const TimeMarker& m = p().timeMarker;
   ASSERT_EQ(m.columns, 1);
@@ -134,17 +141,17 @@ TEST_F(TimeMarkerCommands, AMarkUnderTheTimeMarkerIsFoundAndShownAgainWhenItGoes
   EXPECT_EQ(m.stash[0] & 3, 2) << "the mark it covers";
 
   GoToSyncPosition(p(), window, 0);
-  DoMenuCommand(p(), window, 401);
+  DoMenuCommand(p(), window, kCmdNextMark);
   EXPECT_EQ(CursorScan(p()), 100);
-  DoMenuCommand(p(), window, 401);
+  DoMenuCommand(p(), window, kCmdNextMark);
   EXPECT_EQ(CursorScan(p()), 250);
   GoToSyncPosition(p(), window, 30);
-  DoMenuCommand(p(), window, 405);
+  DoMenuCommand(p(), window, kCmdGoToTmPosition);
   EXPECT_EQ(CursorScan(p()), 250);
-  DoMenuCommand(p(), window, 405);
+  DoMenuCommand(p(), window, kCmdGoToTmPosition);
   EXPECT_EQ(CursorScan(p()), 30);
 
-  DoMenuCommand(p(), window, 907);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
   EXPECT_FALSE(p().timeMarkerOn);
   const int after = RingIndexOfColumn(r, m.firstColumn);  // the view may have been rebuilt meanwhile
   ASSERT_GE(after, 0);

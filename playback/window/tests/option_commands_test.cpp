@@ -10,6 +10,7 @@
 #include "common/palette_dialog/palette_dialog.h"
 #include "playback/marks/readout_text.h"
 #include "playback/window/clear_marks_command.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/option_commands.h"
@@ -17,6 +18,7 @@
 #include "playback/window/view_calls.h"
 #include "playback/window/view_commands.h"
 #include "ui/draw/dib.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
 #include "ui/window/messages.h"
@@ -24,6 +26,10 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class OptionCommands : public WindowRig {
  protected:
@@ -43,25 +49,30 @@ TEST_F(OptionCommands, EachChoiceShowsInTheStatusLineAndItsCheckMarks) {
     std::vector<ui::UINT> on, off;
   };
   const Step steps[] = {
-      {909, kStatusEofColumn, " 50.0 ", {909}, {}},  // %EOF was off; the cursor is on the middle scan
-      {909, kStatusEofColumn, "  off ", {}, {909}},
-      {910, kStatusTimeColumn, "S: ", {910}, {916, 911, 912}},
-      {911, kStatusTimeColumn, "E: ", {911}, {910}},
-      {912, kStatusTimeColumn, "T: ", {912}, {911}},
-      {916, kStatusTimeColumn, "C: ", {916}, {912}},
-      {932, kStatusMarkerLabelColumn, "SMP(TM) ", {932}, {931}},
-      {935, kStatusMarkerLabelColumn, "Hz (TM) ", {933}, {932}},  // no item: as 933
-      {936, kStatusMarkerLabelColumn, "C/M(TM) ", {934}, {933}},  // no item: as 934
-      {931, kStatusMarkerLabelColumn, "SEC(TM) ", {931}, {934}},
-      // The limit display state: 903 switches the display whatever the assignments (904) show.
-      {903, -1, "", {903}, {904}},
-      {904, -1, "", {903, 904}, {}},
-      {903, -1, "", {904}, {903}},
-      {904, -1, "", {}, {903, 904}},
-      {902, -1, "", {902}, {}},
-      {920, -1, "", {920}, {}},
-      {942, -1, "", {942}, {}},
-      {920, -1, "", {}, {920}},
+      // %EOF was off; the cursor is on the middle scan.
+      {kCmdPercentEof, kStatusEofColumn, " 50.0 ", {kCmdPercentEof}, {}},
+      {kCmdPercentEof, kStatusEofColumn, "  off ", {}, {kCmdPercentEof}},
+      {kCmdStartTime, kStatusTimeColumn, "S: ", {kCmdStartTime}, {kCmdCursorTime, kCmdEndTime, kCmdTimePerDivision}},
+      {kCmdEndTime, kStatusTimeColumn, "E: ", {kCmdEndTime}, {kCmdStartTime}},
+      {kCmdTimePerDivision, kStatusTimeColumn, "T: ", {kCmdTimePerDivision}, {kCmdEndTime}},
+      {kCmdCursorTime, kStatusTimeColumn, "C: ", {kCmdCursorTime}, {kCmdTimePerDivision}},
+      {kCmdMarkerSamples, kStatusMarkerLabelColumn, "SMP(TM) ", {kCmdMarkerSamples}, {kCmdMarkerTime}},
+      {935, kStatusMarkerLabelColumn, "Hz (TM) ", {kCmdMarkerHz}, {kCmdMarkerSamples}},  // no item: as kCmdMarkerHz
+      {936,
+       kStatusMarkerLabelColumn,
+       "C/M(TM) ",
+       {kCmdMarkerCyclesPerMinute},
+       {kCmdMarkerHz}},  // no item: as kCmdMarkerCyclesPerMinute
+      {kCmdMarkerTime, kStatusMarkerLabelColumn, "SEC(TM) ", {kCmdMarkerTime}, {kCmdMarkerCyclesPerMinute}},
+      // The limit display state: Limit & Frequency Display switches it whatever the assignments show.
+      {kCmdLimitFrequencyDisplay, -1, "", {kCmdLimitFrequencyDisplay}, {kCmdAcquisitionAssignments}},
+      {kCmdAcquisitionAssignments, -1, "", {kCmdLimitFrequencyDisplay, kCmdAcquisitionAssignments}, {}},
+      {kCmdLimitFrequencyDisplay, -1, "", {kCmdAcquisitionAssignments}, {kCmdLimitFrequencyDisplay}},
+      {kCmdAcquisitionAssignments, -1, "", {}, {kCmdLimitFrequencyDisplay, kCmdAcquisitionAssignments}},
+      {kCmdDataDisplay, -1, "", {kCmdDataDisplay}, {}},
+      {kCmdUnitsPerDivision, -1, "", {kCmdUnitsPerDivision}, {}},
+      {kCmdRawUnsignedData, -1, "", {kCmdRawUnsignedData}, {}},
+      {kCmdUnitsPerDivision, -1, "", {}, {kCmdUnitsPerDivision}},
   };
   WriteParameterFile(0x80);  // with Raw Unsigned Data in the menu
   WriteFixture("STEP.KVR", StepFixture());
@@ -90,20 +101,20 @@ TEST_F(OptionCommands, LiveModesFromTheMarkerAreRefusedWhileColumnsShowMxMn) {
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
-  DoMenuCommand(p(), window, 923);
+  DoMenuCommand(p(), window, kCmdLiveChangeFromTm);
   EXPECT_EQ(p().file.view.liveDisplayMode, 2u);
-  EXPECT_TRUE(Checked(923));
+  EXPECT_TRUE(Checked(kCmdLiveChangeFromTm));
   p().file.view.columnMethod = kMethodMxMn;
-  for (ui::UINT id : {922u, 924u}) {
+  for (ui::UINT id : {kCmdLiveDifferenceFromTm, kCmdLiveSlopeToTm}) {
     const std::size_t before = host.boxes().size();
     DoMenuCommand(p(), window, id);
     ASSERT_EQ(host.boxes().size(), before + 1) << id;
     EXPECT_EQ(LastBox(), "Edit Compression Compressed Data Display must not be MxMn to show live data.");
     EXPECT_EQ(p().file.view.liveDisplayMode, 2u) << "the mode stays";
   }
-  DoMenuCommand(p(), window, 921);
+  DoMenuCommand(p(), window, kCmdLiveFromBeginning);
   EXPECT_EQ(p().file.view.liveDisplayMode, 0u) << "time is always allowed";
-  EXPECT_TRUE(Checked(921));
+  EXPECT_TRUE(Checked(kCmdLiveFromBeginning));
 }
 
 TEST(ViewCommandRules, PalettesWrapAndAnalogPlotSwitchesOnlyDigitalCapableChannels) {
@@ -136,26 +147,26 @@ TEST_F(OptionCommands, PaletteStepsRepaintAndLimitsBecomeTheActiveLine) {
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   int w = 0, h = 0;
   const std::vector<std::uint32_t> before = ClientPixels(window, w, h);
-  DoMenuCommand(p(), window, 306);
+  DoMenuCommand(p(), window, kCmdPreviousPalette);
   Pump();
   EXPECT_EQ(p().file.view.palette, 15u);
   EXPECT_EQ(p().display.modes.palette, 15);
   EXPECT_NE(ClientPixels(window, w, h), before) << "the window is drawn in the new colours";
-  DoMenuCommand(p(), window, 305);
+  DoMenuCommand(p(), window, kCmdNextPalette);
   Pump();
   EXPECT_EQ(p().file.view.palette, 0u);
   EXPECT_EQ(ClientPixels(window, w, h), before) << "back to the first palette";
-  DoMenuCommand(p(), window, 305);
+  DoMenuCommand(p(), window, kCmdNextPalette);
   EXPECT_EQ(p().file.view.palette, 1u);
   EXPECT_EQ(p().display.modes.background, 4) << "the user's colours, not the built-in ones";
-  DoMenuCommand(p(), window, 314);
+  DoMenuCommand(p(), window, kCmdRightLimit);
   EXPECT_EQ(p().mouse.activeLine, 2);
-  DoMenuCommand(p(), window, 313);
+  DoMenuCommand(p(), window, kCmdLeftLimit);
   EXPECT_EQ(p().mouse.activeLine, 1);
   // Data Cursor turned off and on again makes the cursor the active line.
-  DoMenuCommand(p(), window, 901);
+  DoMenuCommand(p(), window, kCmdDataCursor);
   EXPECT_EQ(p().mouse.activeLine, 1) << "turning it off leaves the active line";
-  DoMenuCommand(p(), window, 901);
+  DoMenuCommand(p(), window, kCmdDataCursor);
   EXPECT_EQ(p().mouse.activeLine, 0);
 }
 
@@ -163,23 +174,24 @@ TEST_F(OptionCommands, UserPaletteShowsWhatItAppliesAndKeepsWhatOkStores) {
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
-  const std::string pick = std::to_string(PaletteColourButton(0, 5));  // background colour 5
   ASSERT_NE(BuiltInPalettes()[1][0], 5);
   // A number out of range is told; Apply shows palette 1, Cancel goes back to palette 0.
-  host.scriptDialog("PALETTEBOX: 2070=20, OK, 2070=1, 2077, Cancel");
-  DoMenuCommand(p(), window, 307);
+  host.scriptDialog(Script("PALETTEBOX", {Type(kPaletteNumberEdit, "20"), "OK", Type(kPaletteNumberEdit, "1"),
+                                          Click(kPaletteApply), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdUserPalette);
   EXPECT_EQ(LastBox(), "Please enter a Palette # between 0 and 15.");
   EXPECT_EQ(p().file.view.palette, 0u);
   // OK keeps the chosen background of palette 1 in the parameter file and for the palette steps.
-  host.scriptDialog("PALETTEBOX: 2071, " + pick + ", OK");
-  DoMenuCommand(p(), window, 307);
+  host.scriptDialog(
+      Script("PALETTEBOX", {Click(kPaletteIncrement), Click(PaletteColourButton(0, 5)), "OK"}));  // background colour 5
+  DoMenuCommand(p(), window, kCmdUserPalette);
   EXPECT_EQ(p().file.view.palette, 1u);
   EXPECT_EQ(p().display.modes.background, 5);
   std::ifstream parameters("DIZERARO.BIN", std::ios::binary);
   parameters.seekg(800);
   EXPECT_EQ(parameters.get() & 0x0F, 5) << "the word of palette 1, background in the low nibble";
-  DoMenuCommand(p(), window, 306);
-  DoMenuCommand(p(), window, 305);
+  DoMenuCommand(p(), window, kCmdPreviousPalette);
+  DoMenuCommand(p(), window, kCmdNextPalette);
   EXPECT_EQ(p().display.modes.background, 5) << "stepping back to palette 1 shows the stored colour";
 }
 
@@ -190,25 +202,25 @@ TEST_F(OptionCommands, ShowDynamicRangePutsTheScaleBackAndAnalogPlotSwitchesTheC
   WriteFixture("STEP.KVR", f);
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   p().selectedSlot = 0;
-  DoMenuCommand(p(), window, 504);
-  DoMenuCommand(p(), window, 509);
+  DoMenuCommand(p(), window, kCmdGrow);
+  DoMenuCommand(p(), window, kCmdWaveformUp1);
   ASSERT_EQ(p().records()[0].displayScale, 2.0f);
   ASSERT_NE(p().records()[0].displayOffset, 0.0f);
-  DoMenuCommand(p(), window, 503);
+  DoMenuCommand(p(), window, kCmdShowDynamicRange);
   EXPECT_EQ(p().records()[0].displayScale, 1.0f);
   EXPECT_EQ(p().records()[0].displayOffset, 0.0f);
 
-  ASSERT_TRUE(Checked(512)) << "plotted digital";
-  DoMenuCommand(p(), window, 511);
+  ASSERT_TRUE(Checked(kCmdDigitalPlot)) << "plotted digital";
+  DoMenuCommand(p(), window, kCmdAnalogPlot);
   EXPECT_EQ(p().records()[0].channelMode & 0x6000, 0x2000);
-  EXPECT_TRUE(Checked(511));
-  EXPECT_FALSE(Checked(512));
-  DoMenuCommand(p(), window, 511);
+  EXPECT_TRUE(Checked(kCmdAnalogPlot));
+  EXPECT_FALSE(Checked(kCmdDigitalPlot));
+  DoMenuCommand(p(), window, kCmdAnalogPlot);
   EXPECT_EQ(p().records()[0].channelMode & 0x6000, 0x6000);
-  EXPECT_TRUE(Checked(512));
+  EXPECT_TRUE(Checked(kCmdDigitalPlot));
   p().selectedSlot = 1;  // a channel that is no digital input keeps its plot
   const std::uint16_t mode = p().records()[1].channelMode;
-  DoMenuCommand(p(), window, 511);
+  DoMenuCommand(p(), window, kCmdAnalogPlot);
   EXPECT_EQ(p().records()[1].channelMode, mode);
 }
 
@@ -227,7 +239,7 @@ TEST_F(OptionCommands, RefreshTakesTheScansAddedToARecordingStillBeingWritten) {
     const std::vector<std::int16_t> more(100 * 2, 4 * 100);
     out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
   }
-  DoMenuCommand(p(), window, 315);
+  DoMenuCommand(p(), window, kCmdRefresh);
   EXPECT_EQ(p().display.layout.dataBytes, 300 * 2 * 2);
   EXPECT_EQ(p().display.layout.lastScan, 299);
 
@@ -237,7 +249,7 @@ TEST_F(OptionCommands, RefreshTakesTheScansAddedToARecordingStillBeingWritten) {
     std::ofstream out("DONE.KVR", std::ios::binary | std::ios::app);
     out << std::string(400, '\0');
   }
-  DoMenuCommand(p(), window, 315);
+  DoMenuCommand(p(), window, kCmdRefresh);
   EXPECT_EQ(p().display.layout.dataBytes, 200 * 2 * 2);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
@@ -253,9 +265,9 @@ TEST_F(OptionCommands, CopyPutsTheRectangleOnTheClipboardAsItIsShownAndTakesTheF
   host.mouse(window, ui::WM_RBUTTONUP, 160, 60);
   Pump();
   ASSERT_TRUE(p().mouse.selectionShown);
-  ASSERT_FALSE(IsItemGrayed(208));
+  ASSERT_FALSE(IsItemGrayed(kCmdCopy));
   ui::SetClipboardHeldElsewhere(true);
-  DoMenuCommand(p(), window, 208);
+  DoMenuCommand(p(), window, kCmdCopy);
   EXPECT_EQ(LastBox(), "Another window already has clipboard open.");
   ui::SetClipboardHeldElsewhere(false);
 
@@ -264,10 +276,10 @@ TEST_F(OptionCommands, CopyPutsTheRectangleOnTheClipboardAsItIsShownAndTakesTheF
   host.mouse(window, ui::WM_RBUTTONUP, 160, 60);
   Pump();
   const std::size_t boxes = host.boxes().size();
-  DoMenuCommand(p(), window, 208);
+  DoMenuCommand(p(), window, kCmdCopy);
   EXPECT_EQ(host.boxes().size(), boxes);
   EXPECT_FALSE(p().mouse.selectionShown);
-  EXPECT_TRUE(IsItemGrayed(208));
+  EXPECT_TRUE(IsItemGrayed(kCmdCopy));
   EXPECT_EQ(ClientPixels(window, w, h), shown) << "the frame is off the window";
   ASSERT_TRUE(ui::OpenClipboard(0));
   const auto dib = ui::GetClipboardData(ui::CF_DIB);
@@ -339,11 +351,11 @@ class ClearMarks : public WindowRig {
 TEST_F(ClearMarks, TheMarksBetweenCursorAndMarkerGoAfterTheQuestion) {
   ASSERT_NO_FATAL_FAILURE(Open(0, true));
   host.answerBox(ui::IDCANCEL);
-  DoMenuCommand(p(), window, 209);
+  DoMenuCommand(p(), window, kCmdClearMarksToTm);
   EXPECT_EQ(LastBox(), "Clear Event Marks on channel 2 between cursor and TM?");
   EXPECT_EQ(Flags(150, 1), 3) << "Cancel changes nothing";
   host.answerBox(ui::IDOK);
-  DoMenuCommand(p(), window, 209);
+  DoMenuCommand(p(), window, kCmdClearMarksToTm);
   EXPECT_EQ(Flags(150, 1), 0) << "between marker and cursor";
   EXPECT_EQ(Flags(50, 1), 3);
   EXPECT_EQ(Flags(250, 1), 3);
@@ -355,13 +367,13 @@ TEST_F(ClearMarks, TheMarksBetweenCursorAndMarkerGoAfterTheQuestion) {
 TEST_F(ClearMarks, TheParameterFileCanLeaveTheQuestionOutAndHiddenMarksAreRefused) {
   ASSERT_NO_FATAL_FAILURE(Open(0x20, true));
   const std::size_t boxes = host.boxes().size();
-  DoMenuCommand(p(), window, 209);
+  DoMenuCommand(p(), window, kCmdClearMarksToTm);
   EXPECT_EQ(host.boxes().size(), boxes) << "no question";
   EXPECT_EQ(Flags(150, 1), 0);
   ui::DestroyWindow(window);
   Pump();
   ASSERT_NO_FATAL_FAILURE(Open(0, false));
-  DoMenuCommand(p(), window, 209);
+  DoMenuCommand(p(), window, kCmdClearMarksToTm);
   EXPECT_EQ(LastBox(), "Options Event Marks must be enabled to edit marks.");
   EXPECT_EQ(Flags(150, 1), 3);
 }

@@ -11,16 +11,22 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/outside_programs.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 namespace fs = std::filesystem;
 
@@ -75,13 +81,13 @@ TEST_F(OutsidePrograms, CalculateRunsTheProgramOnTheFileAsOneArgumentAndOpensItA
   ::setenv("KX_RECKON_LOG", log.c_str(), 1);
   const std::string program = InstallTool(1, "RECKON");
 
-  host.scriptDialog("SWFILEBOX: Cancel");
-  EXPECT_EQ(DoMenuCommand(p(), window, 105), 0);
+  host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdCalculate), 0);
   EXPECT_FALSE(fs::exists(log)) << "Cancel starts nothing";
   EXPECT_TRUE(p().fileOpen);
 
-  host.scriptDialog("SWFILEBOX: 1202");
-  EXPECT_EQ(DoMenuCommand(p(), window, 105), 1);
+  host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdCalculate), 1);
   EXPECT_EQ(ReadAll(log), program + "\n" + dataPath + "\n");
   EXPECT_TRUE(p().fileOpen);
   EXPECT_EQ(p().currentName, dataPath);
@@ -100,12 +106,12 @@ TEST_F(OutsidePrograms, CalculateOnAnOlderFileWithoutCalibrationFileOffersItsCal
     if (c.calFile) WriteBytes("OLD.CAL", std::string(336, '\0'));
     CloseDataFile(p());
     ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << c.what << ": " << LastBox();
-    host.scriptDialog("SWFILEBOX: Cancel");
-    EXPECT_EQ(DoMenuCommand(p(), window, 105), 0) << c.what;
+    host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdCalculate), 0) << c.what;
     const ui::ShownDialog& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, "SWFILEBOX") << c.what;
-    EXPECT_EQ(shown.initial.at(1202).enabled, c.noSaveOn) << c.what << ": leaving without a save";
-    EXPECT_TRUE(shown.initial.at(1201).enabled || c.noSaveOn) << c.what << ": the calibration is offered";
+    EXPECT_EQ(shown.initial.at(kNoSave).enabled, c.noSaveOn) << c.what << ": leaving without a save";
+    EXPECT_TRUE(shown.initial.at(kSaveCalibration).enabled || c.noSaveOn) << c.what << ": the calibration is offered";
   }
 }
 
@@ -115,7 +121,7 @@ TEST_F(OutsidePrograms, ExportToExcelStartsTheProgramWithoutWaiting) {
   ::setenv("KX_KIVRELXL2_LOG", log.c_str(), 1);
   ::setenv("KX_KIVRELXL2_HOLD", release.c_str(), 1);
   // Without a [BTools] program, the program folder's.
-  EXPECT_EQ(DoMenuCommand(p(), window, 115), 0);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdExportToExcel), 0);
   ASSERT_EQ(p().outsidePrograms.size(), 1u);
   const plat::ProcessRef started = p().outsidePrograms.front();
   EXPECT_TRUE(plat::IsProcessAlive(started)) << "the command returned while the program runs";
@@ -133,10 +139,10 @@ TEST_F(OutsidePrograms, AProgramThatCannotStartIsReported) {
   const struct {
     ui::UINT command;
     unsigned tool;
-  } cases[] = {{105, 1}, {115, 2}};
+  } cases[] = {{kCmdCalculate, 1}, {kCmdExportToExcel, 2}};
   for (const auto& c : cases) {
     SetTool(c.tool, missing);
-    host.scriptDialog("SWFILEBOX: 1202");
+    host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
     const std::size_t before = host.boxes().size();
     DoMenuCommand(p(), window, c.command);
     ASSERT_EQ(host.boxes().size(), before + 1) << c.command;

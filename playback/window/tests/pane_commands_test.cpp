@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "playback/window/commands.h"
+#include "playback/window/command_ids.h"
+#include "playback/window/display_setting_dialogs.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/xy_pane.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -18,6 +21,9 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 class PaneCommands : public WindowRig {
  protected:
@@ -54,7 +60,7 @@ class PaneCommands : public WindowRig {
 struct UndoCase {
   const char* name;
   ui::UINT command;
-  const char* script;  // the dialog's entries, for the commands that ask
+  std::string script;  // the dialog's entries, for the commands that ask
 };
 
 class UndoScale : public PaneCommands, public ::testing::WithParamInterface<UndoCase> {};
@@ -62,41 +68,43 @@ class UndoScale : public PaneCommands, public ::testing::WithParamInterface<Undo
 TEST_P(UndoScale, UndoPutsBackScaleAndOffsetOfTheSelectedStripsChannel) {
   const UndoCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open());
-  EXPECT_TRUE(Grayed(201)) << "nothing to undo yet";
+  EXPECT_TRUE(Grayed(kCmdUndo)) << "nothing to undo yet";
   const auto before = ScaleOf(0);
   const auto other = ScaleOf(1);
-  if (*c.script) host.scriptDialog(c.script);
+  if (!c.script.empty()) host.scriptDialog(c.script);
   Command(c.command);
   const auto changed = ScaleOf(0);
   ASSERT_NE(changed, before) << c.name << ": the command changed the strip ";
-  EXPECT_FALSE(Grayed(201)) << c.name;
+  EXPECT_FALSE(Grayed(kCmdUndo)) << c.name;
 
   // On the other strip there is nothing to undo: the item grays and Undo changes nothing.
   Select(1);
-  EXPECT_TRUE(Grayed(201)) << c.name;
-  Command(201);
+  EXPECT_TRUE(Grayed(kCmdUndo)) << c.name;
+  Command(kCmdUndo);
   EXPECT_EQ(ScaleOf(0), changed) << c.name;
   EXPECT_EQ(ScaleOf(1), other) << c.name;
 
   Select(0);
-  EXPECT_FALSE(Grayed(201)) << c.name;
-  Command(201);
+  EXPECT_FALSE(Grayed(kCmdUndo)) << c.name;
+  Command(kCmdUndo);
   EXPECT_EQ(ScaleOf(0), before) << c.name;
   EXPECT_EQ(ScaleOf(1), other) << c.name;
-  EXPECT_EQ(Grayed(506), false) << c.name;
+  EXPECT_EQ(Grayed(kCmdInvert), false) << c.name;
   const bool inverted = (ui::GetMenuState(ui::GetMenu(window), 506, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
   EXPECT_EQ(inverted, before.first < 0) << c.name << ": Invert's check follows the scale put back";
   // Undo remembers what it replaced: a second Undo takes the change back again.
-  Command(201);
+  Command(kCmdUndo);
   EXPECT_EQ(ScaleOf(0), changed) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UndoScale,
-    ::testing::Values(UndoCase{"Limits", 501, "SCLLIMBOX: 1600=5, 1601=0, OK"}, UndoCase{"Autoscale", 502, ""},
-                      UndoCase{"Grow", 504, ""}, UndoCase{"Shrink", 505, ""}, UndoCase{"Invert", 506, ""},
-                      UndoCase{"Down 1", 507, ""}, UndoCase{"Down 10", 508, ""}, UndoCase{"Up 1", 509, ""},
-                      UndoCase{"Up 10", 510, ""}),
+    ::testing::Values(UndoCase{"Limits", kCmdLimits,
+                               Script("SCLLIMBOX", {Type(kLimitsTop, "5"), Type(kLimitsBottom, "0"), "OK"})},
+                      UndoCase{"Autoscale", kCmdAutoscale, ""}, UndoCase{"Grow", kCmdGrow, ""},
+                      UndoCase{"Shrink", kCmdShrink, ""}, UndoCase{"Invert", kCmdInvert, ""},
+                      UndoCase{"Down 1", kCmdWaveformDown1, ""}, UndoCase{"Down 10", kCmdWaveformDown10, ""},
+                      UndoCase{"Up 1", kCmdWaveformUp1, ""}, UndoCase{"Up 10", kCmdWaveformUp10, ""}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)
@@ -106,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PaneCommands, UndoWithoutAStripOrOnAnEmptyStripChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  Command(504);
+  Command(kCmdGrow);
   const auto grown = ScaleOf(0);
   Select(-1);
-  EXPECT_TRUE(Grayed(201));
-  Command(201);
+  EXPECT_TRUE(Grayed(kCmdUndo));
+  Command(kCmdUndo);
   EXPECT_EQ(ScaleOf(0), grown);
   EXPECT_TRUE(host.boxes().empty()) << "no refusal box: the item is simply grayed";
 }
@@ -131,7 +139,7 @@ TEST_P(MoreLessBottom, StepsThePaneBySixteenthsOfTheSharedHeight) {
   Command(c.command);
   EXPECT_EQ(Layout().paneSixteenths, c.to);
   EXPECT_EQ(XyPaneActive(p()), c.to > 0);
-  EXPECT_EQ(Grayed(312), c.to == 0) << "the pane items follow the pane";
+  EXPECT_EQ(Grayed(kCmdTogglePane), c.to == 0) << "the pane items follow the pane";
   if (c.to > 0 && c.to < 16) {
     EXPECT_EQ(Layout().paneHeight, (c.to * SharedHeight() + 8) / 16);
   }
@@ -147,56 +155,56 @@ INSTANTIATE_TEST_SUITE_P(Steps, MoreLessBottom,
 
 TEST_F(PaneCommands, ExitEnterSplitGivesThePaneBackItsSizeForEachWaveformsPerStrip) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  Command(309);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, 8) << "the size the file left";
   EXPECT_TRUE(XyPaneActive(p()));
-  Command(310);
-  Command(310);
-  Command(309);
+  Command(kCmdMoreBottomY);
+  Command(kCmdMoreBottomY);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, 0);
   EXPECT_FALSE(XyPaneActive(p()));
-  EXPECT_TRUE(Grayed(312));
-  Command(309);
+  EXPECT_TRUE(Grayed(kCmdTogglePane));
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, 10);
 
   // Two waveforms per strip keep a size of their own.
-  Command(309);
-  Command(322);  // 2 waveforms, overlapped
+  Command(kCmdExitEnterSplit);
+  Command(kCmdFormat2Overlapped);  // 2 waveforms, overlapped
   ASSERT_EQ(p().header().screenFormat, 2);
-  Command(309);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, 10) << "nothing kept for this format yet: the last size";
-  Command(311);
-  Command(311);
-  Command(311);
-  Command(309);
+  Command(kCmdLessBottomY);
+  Command(kCmdLessBottomY);
+  Command(kCmdLessBottomY);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(p().header().screenFormat, 2);
-  Command(323);  // 2 waveforms
-  Command(309);
+  Command(kCmdFormat2);  // 2 waveforms
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, 10);
-  Command(309);
-  Command(322);
-  Command(309);
+  Command(kCmdExitEnterSplit);
+  Command(kCmdFormat2Overlapped);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, 7);
 }
 
 TEST_F(PaneCommands, HidingThePanePutsBackTheWaveformsPerStripItWasShownWith) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_EQ(p().header().screenFormat, 1);
-  Command(309);
-  Command(322);  // 2 waveforms, overlapped, with the pane
+  Command(kCmdExitEnterSplit);
+  Command(kCmdFormat2Overlapped);  // 2 waveforms, overlapped, with the pane
   const DataFileHeader overlapped = p().header();
   ASSERT_EQ(overlapped.screenFormat, 2);
-  Command(309);
+  Command(kCmdExitEnterSplit);
   const DataFileHeader after = p().header();
   EXPECT_EQ(after.screenFormat, 1);
   EXPECT_EQ(after.stripCount, overlapped.stripCount) << "the strip count stays";
   EXPECT_EQ(after.slotsAndGrid, overlapped.slotsAndGrid) << "slot multiplier and grid spacing stay";
   EXPECT_FALSE(p().display.strips.overlapped);
   // Shown again and hidden: the format in use stays.
-  Command(309);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(p().header().screenFormat, 1);
   EXPECT_TRUE(XyPaneActive(p()));
-  Command(309);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(p().header().screenFormat, 1);
   EXPECT_EQ(p().header().stripCount, overlapped.stripCount);
 }
@@ -204,9 +212,9 @@ TEST_F(PaneCommands, HidingThePanePutsBackTheWaveformsPerStripItWasShownWith) {
 TEST_F(PaneCommands, ShowingThePaneLowersItWhileTheStripsWouldBeTooLow) {
   ASSERT_NO_FATAL_FAILURE(Open());
   SetPane(16);
-  Command(309);
-  Command(327);  // 8 waveforms: the strips need more of the height
-  Command(309);
+  Command(kCmdExitEnterSplit);
+  Command(kCmdFormat8);  // 8 waveforms: the strips need more of the height
+  Command(kCmdExitEnterSplit);
   const int strips = p().display.strips.strips;
   ASSERT_EQ(strips, 8);
   const int lowest = 2 * Layout().textHeight + 2;
@@ -224,35 +232,35 @@ TEST_F(PaneCommands, APaneThatCannotGrowForLackOfMemorySaysSo) {
   SetPane(8);
   // The pixel map may take no more than the pane has now.
   p().xy.memoryLimit = p().xy.map->cells().size() * sizeof(std::uint32_t);
-  Command(310);
+  Command(kCmdMoreBottomY);
   EXPECT_EQ(Layout().paneSixteenths, 8);
   ASSERT_EQ(host.boxes().size(), 1u);
   EXPECT_EQ(host.boxes()[0].request.text, "Not enough memory for a larger XY bottom pane.");
-  Command(311);
+  Command(kCmdLessBottomY);
   EXPECT_EQ(Layout().paneSixteenths, 7);
   EXPECT_EQ(host.boxes().size(), 1u) << "a smaller pane needs no more memory";
 }
 
 TEST_F(PaneCommands, ASpectrumHidesAndComesBackAndEndsWhenItsPaneIsTakenAway) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  Command(701);
+  Command(kCmdDft);
   ASSERT_TRUE(SpectrumShown(p()));
   const int size = Layout().paneSixteenths;
   ASSERT_GT(size, 0);
-  Command(310);
-  Command(309);
+  Command(kCmdMoreBottomY);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, 0);
   EXPECT_TRUE(SpectrumShown(p())) << "the spectrum waits for its pane";
   EXPECT_FALSE(XyPaneActive(p()));
-  Command(309);
+  Command(kCmdExitEnterSplit);
   EXPECT_EQ(Layout().paneSixteenths, size + 1);
   EXPECT_TRUE(SpectrumShown(p()));
   EXPECT_FALSE(XyPaneActive(p()));
   SetPane(1);
-  Command(311);
+  Command(kCmdLessBottomY);
   EXPECT_FALSE(SpectrumShown(p())) << "Less Bottom Y to nothing ends the transform";
   EXPECT_EQ(Layout().paneSixteenths, 0);
-  Command(701);
+  Command(kCmdDft);
   EXPECT_EQ(Layout().paneSixteenths, size + 1) << "the spectrum's size is the one it had before it was made smaller";
 }
 
@@ -260,7 +268,7 @@ TEST_F(PaneCommands, SplitFromTheKeyboardMovesTheLineWithThePointer) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_TRUE(Layout().scrollBarShown);
   const int line = Layout().H + Layout().textHeight;
-  Command(308);
+  Command(kCmdSplit);
   ASSERT_TRUE(p().mouse.splitDrag);
   EXPECT_EQ(p().mouse.splitRow, line);
   ui::POINT at{};
@@ -276,7 +284,7 @@ TEST_F(PaneCommands, SplitFromTheKeyboardMovesTheLineWithThePointer) {
   EXPECT_EQ(Layout().paneSixteenths, 0);
 
   // Enter ends it where the pointer went: half-way up the shared rows is about half the height.
-  Command(308);
+  Command(kCmdSplit);
   const int row = line - SharedHeight() / 2;
   const int expected = SplitPaneSize(line, Layout().clientHeight, Layout().H, row, Layout().scrollBarHeight,
                                      Layout().textHeight);
@@ -293,7 +301,7 @@ TEST_F(PaneCommands, SplitFromTheKeyboardMovesTheLineWithThePointer) {
   // Without the main scroll bar there is no line to take up.
   SetPane(0);
   p().display.layout.scrollBarShown = false;
-  Command(308);
+  Command(kCmdSplit);
   EXPECT_FALSE(p().mouse.splitDrag);
 }
 

@@ -5,15 +5,22 @@
 // state it leaves as it found it.
 #include <gtest/gtest.h>
 
+#include "playback/print/print_options.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/print_commands.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class PrintCommands : public WindowRig {};
 
@@ -37,10 +44,14 @@ TEST_F(PrintCommands, ClientAreaAndSelectionPrintTheScreensPixels) {
   ASSERT_GT(w, 20);
   ASSERT_GT(h, 20);
 
-  struct Case { const char* script; bool selection; int copies; };
+  struct Case {
+    std::string script;
+    bool selection;
+    int copies;
+  };
   const Case cases[] = {
-      {"PRINTBOX: 3103, 3108, OK", false, 2},
-      {"PRINTBOX: 3104, 3108, OK", true, 1},
+      {Script("PRINTBOX", {Click(kPrintClientArea), Click(kChoiceStretch), "OK"}), false, 2},
+      {Script("PRINTBOX", {Click(kPrintSelection), Click(kChoiceStretch), "OK"}), true, 1},
   };
   for (const Case& c : cases) {
     const ui::RECT part = c.selection ? ui::RECT{5, 7, 17, 19} : ui::RECT{0, 0, w, h};
@@ -51,7 +62,7 @@ TEST_F(PrintCommands, ClientAreaAndSelectionPrintTheScreensPixels) {
     host.scriptDialog(c.script);
     host.answerPrintDialog("Test", PageOf(part.right - part.left, part.bottom - part.top), c.copies);
     const std::size_t boxes = host.boxes().size();
-    DoMenuCommand(p(), window, 108);
+    DoMenuCommand(p(), window, kCmdPrint);
     EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
     // The screen as printed: the selection's inverted frame is taken away before the copy.
     const std::vector<std::uint32_t> screen = ClientPixels(window, w, h);
@@ -78,23 +89,31 @@ TEST_F(PrintCommands, OptionsFallBackAndRefuseAnInvalidZoom) {
   WriteFixture("PRINT.KVR", StepFixture(400));
   ASSERT_NE(Start({"PRINT.KVR"}), 0u);
   Pump();
-  struct Case { int stored; bool marker; const char* script; int kind; int zoom; const char* lastBox; };
+  struct Case {
+    int stored;
+    bool marker;
+    std::string script;
+    int kind;
+    int zoom;
+    const char* lastBox;
+  };
   const Case cases[] = {
       // Continuous without the time marker shows the whole window; no printer chosen: 97.
-      {3105, false, "PRINTBOX: OK", 3102, 1, "No printer has been successfully set up."},
+      {3105, false, Script("PRINTBOX", {"OK"}), 3102, 1, "No printer has been successfully set up."},
       // A selection kind without a selection shows the client area.
-      {3104, false, "PRINTBOX: OK", 3103, 1, "No printer has been successfully set up."},
+      {3104, false, Script("PRINTBOX", {"OK"}), 3103, 1, "No printer has been successfully set up."},
       // Zoom 0 is refused and the dialog stays open; 12 is then taken, the comment asked for.
-      {3105, true, "PRINTBOX: 3113=0, OK, 3113=12, OK", 3105, 12, "No printer has been successfully set up."},
+      {3105, true, Script("PRINTBOX", {Type(kPrintZoom, "0"), "OK", Type(kPrintZoom, "12"), "OK"}), 3105, 12,
+       "No printer has been successfully set up."},
   };
   for (const Case& c : cases) {
     p().printOptions = {};
     p().printOptions.kind = c.stored;
     p().timeMarkerOn = c.marker;
     host.scriptDialog(c.script);
-    host.scriptDialog("HARDCOPYCOMMENT: 3120=valve test, OK");
+    host.scriptDialog(Script("HARDCOPYCOMMENT", {Type(kHardCopyCommentField, "valve test"), "OK"}));
     const std::size_t boxes = host.boxes().size();
-    DoMenuCommand(p(), window, 108);
+    DoMenuCommand(p(), window, kCmdPrint);
     EXPECT_EQ(p().printOptions.kind, c.kind) << c.script;
     EXPECT_EQ(p().printOptions.zoom, c.zoom) << c.script;
     ASSERT_GT(host.boxes().size(), boxes);
@@ -117,14 +136,14 @@ TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
   GoToSyncPosition(p(), window, 0);
   p().timeMarkerOn = true;
   p().file.view.markerSample = 399 * 2;
-  host.scriptDialog("PRINTBOX: 3105, 3113=3, OK");
-  host.scriptDialog("HARDCOPYCOMMENT: 3120=first run, OK");
+  host.scriptDialog(Script("PRINTBOX", {Click(kPrintContinuous), Type(kPrintZoom, "3"), "OK"}));
+  host.scriptDialog(Script("HARDCOPYCOMMENT", {Type(kHardCopyCommentField, "first run"), "OK"}));
   host.answerPrintDialog("Test", ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25), 1);
   const std::size_t boxes = host.boxes().size();
   StepperState& reader = p().stepper->state();
   reader.timeMarkerOn = true;
   const StepperState before = reader;
-  DoMenuCommand(p(), window, 108);
+  DoMenuCommand(p(), window, kCmdPrint);
   EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
   // The print read with the display's stepper and gave its state back, the marker on again.
   EXPECT_TRUE(reader.timeMarkerOn);
@@ -191,10 +210,10 @@ TEST_F(PrintCommands, HardCopyPrintsTheTransformInStrip2AsChannelZero) {
   Pump();
   p().display.cursor.leftLimit = 0;
   p().display.cursor.rightLimit = 255;
-  DoMenuCommand(p(), window, 701);  // DFT
+  DoMenuCommand(p(), window, kCmdDft);  // DFT
   Pump();
   ASSERT_TRUE(SpectrumShown(p()));
-  DoMenuCommand(p(), window, 709);  // inverse into strip 2
+  DoMenuCommand(p(), window, kCmdInverseTransform);  // inverse into strip 2
   Pump();
   ASSERT_TRUE(p().display.strips.transformInSlot1) << LastBox();
   p().file.view.markerSample = 255 * 2;

@@ -20,6 +20,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"
@@ -243,7 +244,7 @@ TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram
   const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
   std::vector<std::pair<ui::WPARAM, ui::LPARAM>> answers;
   const ui::HWND requester = Requester(answers, msgTime);
-  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, 103, 0));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdSaveAs, 0));
   ASSERT_TRUE(ui::PostMessage(window, msgTime, requester, 0));
   ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
   ui::DestroyWindow(requester);

@@ -10,9 +10,12 @@
 #include <sstream>
 
 #include "playback/file/data_file_open.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -21,6 +24,10 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 namespace fs = std::filesystem;
 
@@ -69,7 +76,7 @@ TEST_F(SaveAsCommands, TheRememberedFormatWritesTheRangeAndTheViewedFileIsGivenB
     WriteFixture("REC.KVR", f);
     ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
     host.answerFileDialog(fs::absolute(c.output).string());
-    EXPECT_EQ(DoMenuCommand(p(), window, 103), 0);
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
     ASSERT_TRUE(fs::exists(c.output));
     const std::string samples(reinterpret_cast<const char*>(f.samples.data()), f.samples.size() * 2);
@@ -96,16 +103,17 @@ TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExpor
   WriteFixture("REC.KVR", Recording());
   ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
   struct Case {
-    const char* script;  // the User Annotation box (2406) clicked: on, then off again
+    std::string script;  // the User Annotation box clicked: on, then off again
     const char* units;
   };
-  const Case cases[] = {{"DADISPBOX: 2406, 1301=run 5, OK", "VERT_UNITS Volt,Volt\r\n"},
-                        {"DADISPBOX: 2406, 1301=run 6, OK", "VERT_UNITS Volt Volt\r\n"}};
+  const Case cases[] = {
+      {Script("DADISPBOX", {Click(kUserAnnotation), Type(kCommentEdit, "run 5"), "OK"}), "VERT_UNITS Volt,Volt\r\n"},
+      {Script("DADISPBOX", {Click(kUserAnnotation), Type(kCommentEdit, "run 6"), "OK"}), "VERT_UNITS Volt Volt\r\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     host.answerFileDialog(fs::absolute("OUT.DAT").string());
     host.scriptDialog(c.script);
-    DoMenuCommand(p(), window, 103);
+    DoMenuCommand(p(), window, kCmdSaveAs);
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
     const std::string text = ReadAll("OUT.DAT");
     EXPECT_NE(text.find(c.units), std::string::npos) << text.substr(0, 120);
@@ -122,7 +130,7 @@ TEST_F(SaveAsCommands, ACompressedViewOfMxMnColumnsIsRefusedBeforeAnyDialog) {
   WriteFixture("REC.KVR", f);
   ASSERT_NE(Start({"REC.KVR"}), 0u);
   ASSERT_EQ(p().display.layout.K, 2);
-  EXPECT_EQ(DoMenuCommand(p(), window, 103), 0);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
   EXPECT_EQ(LastBox(), "Edit Compression Compressed Data Display must not be MxMn for compressed save.");
   EXPECT_TRUE(host.fileDialogs().empty());
 }
@@ -133,10 +141,10 @@ TEST_F(SaveAsCommands, NotesGoToTheFileChosenOnceAndItEndsWithByte26WhenTheDataF
   WriteFixture("NEXT.KVR", Recording());
   ASSERT_NE(Start({"REC.KVR"}), 0u);
   host.answerFileDialog(fs::absolute("NOTES.TXT").string());
-  host.scriptDialog("COMMENTBOX: 1301=valve open, OK");
-  DoMenuCommand(p(), window, 106);
-  DoMenuCommand(p(), window, 107);
-  DoMenuCommand(p(), window, 106);
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "valve open"), "OK"}));
+  DoMenuCommand(p(), window, kCmdNote);
+  DoMenuCommand(p(), window, kCmdCommentedNote);
+  DoMenuCommand(p(), window, kCmdNote);
   EXPECT_EQ(host.fileDialogs().size(), 1u) << "the note file is asked for once";
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   std::string text = ReadAll("NOTES.TXT");
@@ -153,7 +161,7 @@ TEST_F(SaveAsCommands, NotesGoToTheFileChosenOnceAndItEndsWithByte26WhenTheDataF
   EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 3);
 
   host.answerFileDialog("NEXT.KVR");
-  ASSERT_EQ(DoMenuCommand(p(), window, 113), 1);  // No Save, Open Next
+  ASSERT_EQ(DoMenuCommand(p(), window, kCmdNoSaveOpenNext), 1);  // No Save, Open Next
   text = ReadAll("NOTES.TXT");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\x1A') << "leaving the data file closes its note file";
@@ -172,15 +180,15 @@ TEST_F(SaveAsCommands, TheQuickNoteBeepsAndWaitsUntilTheLastNoteIsNoLongerShown)
     const std::string text = ReadAll("QUICK.TXT");
     return std::count(text.begin(), text.end(), '\n');
   };
-  DoMenuCommand(p(), window, 120);
+  DoMenuCommand(p(), window, kCmdQuickNote);
   EXPECT_EQ(lines(), 1);
   ASSERT_EQ(ui::RecordedSounds().size(), 1u);
   EXPECT_EQ(ui::RecordedSounds()[0].type, static_cast<ui::UINT>(ui::MB_ICONINFORMATION));
-  DoMenuCommand(p(), window, 120);
+  DoMenuCommand(p(), window, kCmdQuickNote);
   EXPECT_EQ(lines(), 1) << "ignored while the note is shown";
   EXPECT_EQ(ui::RecordedSounds().size(), 1u);
   ui::SendMessage(window, ui::WM_TIMER, 1, 0);  // the note timer
-  DoMenuCommand(p(), window, 120);
+  DoMenuCommand(p(), window, kCmdQuickNote);
   EXPECT_EQ(lines(), 2);
   EXPECT_EQ(ui::RecordedSounds().size(), 2u);
 }

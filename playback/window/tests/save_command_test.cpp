@@ -9,15 +9,21 @@
 #include <vector>
 
 #include "playback/window/commands.h"
+#include "playback/window/command_ids.h"
+#include "playback/window/setting_dialogs.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/xy_pane.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 class SaveCommand : public WindowRig {
  protected:
@@ -45,16 +51,16 @@ class SaveCommand : public WindowRig {
 
 TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
   StartOnStep();
-  host.scriptDialog("COMPRESSBOX: 1700=3, OK");
-  DoMenuCommand(p(), window, 207);
+  host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "3"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompression);
   ASSERT_EQ(p().display.layout.K, 3);
-  DoMenuCommand(p(), window, 323);  // another screen format
+  DoMenuCommand(p(), window, kCmdFormat2);  // another screen format
   Pump();
   GoToSyncPosition(p(), window, 700);
   Pump();
-  DoMenuCommand(p(), window, 907);  // the time marker at the cursor
+  DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
   GoToSyncPosition(p(), window, 1200);
-  DoMenuCommand(p(), window, 914);  // grids
+  DoMenuCommand(p(), window, kCmdGrids);  // grids
   ui::MoveWindow(window, 0, 0, 700, 560, true);
   Pump();
   const int width = p().display.layout.savedPlotWidth;  // the waveform area's width
@@ -65,7 +71,7 @@ TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
   ASSERT_EQ(cursor, 1200);
   ASSERT_TRUE(p().timeMarkerOn);
 
-  DoMenuCommand(p(), window, 102);
+  DoMenuCommand(p(), window, kCmdSave);
   Pump();
   {
     std::ifstream in("STEP.KVR", std::ios::binary);
@@ -86,13 +92,13 @@ TEST_F(SaveCommand, ASavedFileReopensShowingWhatTheUserSaw) {
 
 TEST_F(SaveCommand, AnExpandedViewAndAnXyPaneComeBack) {
   StartOnStep();
-  host.scriptDialog("COMPRESSBOX: 1700=-4, OK");
-  DoMenuCommand(p(), window, 207);
+  host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-4"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompression);
   ASSERT_EQ(p().display.layout.E, 4);
   ASSERT_FALSE(SetXyMode(p(), window, 6));
   Pump();
   ASSERT_TRUE(XyPaneActive(p()));
-  DoMenuCommand(p(), window, 102);
+  DoMenuCommand(p(), window, kCmdSave);
   Pump();
   StartAgain();
   Pump();
@@ -121,7 +127,7 @@ TEST_F(SaveCommand, ARecordingStillBeingWrittenShowsTheScansTheSaveFound) {
       out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
     }
     host.answerBox(c.answer);
-    DoMenuCommand(p(), window, 102);
+    DoMenuCommand(p(), window, kCmdSave);
     Pump();
     EXPECT_EQ(p().file.dataBytes() < 2, c.stillWritten) << LastBox();
     EXPECT_EQ(p().display.layout.dataBytes, 300 * 2 * 2);

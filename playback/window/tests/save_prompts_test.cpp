@@ -9,15 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 class SavePrompts : public WindowRig {
  protected:
@@ -54,13 +60,13 @@ TEST_F(SavePrompts, ButtonsFollowTheModeAndTheCalibrationAndCancelStays) {
     EXPECT_EQ(AskToSaveChanges(p(), window, c.prompt, c.mode), 0);
     const ui::ShownDialog& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, name);
-    EXPECT_EQ(shown.initial.at(1201).enabled, c.calibrationOn);
-    EXPECT_EQ(shown.initial.at(1202).enabled, c.noSaveOn);
+    EXPECT_EQ(shown.initial.at(kSaveCalibration).enabled, c.calibrationOn);
+    EXPECT_EQ(shown.initial.at(kNoSave).enabled, c.noSaveOn);
   }
   p().calibration.calibrationChanged = false;
-  host.scriptDialog("SWFILEBOX: 1202");
+  host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
   EXPECT_NE(AskToSaveChanges(p(), window, SavePrompt::switchFile, 0), 0) << "no save, go on";
-  host.scriptDialog("SWFILEBOX: 1200");
+  host.scriptDialog(Script("SWFILEBOX", {Click(kSaveAll)}));
   EXPECT_NE(AskToSaveChanges(p(), window, SavePrompt::switchFile, 0), 0) << "saved, go on";
   EXPECT_TRUE(p().fileOpen);
 }
@@ -68,20 +74,20 @@ TEST_F(SavePrompts, ButtonsFollowTheModeAndTheCalibrationAndCancelStays) {
 TEST_F(SavePrompts, OpenAndCloseAskFirst) {
   StartOnStep();
   const std::size_t fileDialogs = host.fileDialogs().size();
-  host.scriptDialog("SWFILEBOX: Cancel");
-  EXPECT_EQ(DoMenuCommand(p(), window, 101), 0);
+  host.scriptDialog(Script("SWFILEBOX", {"Cancel"}));
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdOpen), 0);
   EXPECT_EQ(host.fileDialogs().size(), fileDialogs) << "Cancel keeps the file without the Open dialog";
   EXPECT_TRUE(p().fileOpen);
-  host.scriptDialog("SWFILEBOX: 1202");
+  host.scriptDialog(Script("SWFILEBOX", {Click(kNoSave)}));
   host.answerFileDialog("STEP.KVR");
-  EXPECT_EQ(DoMenuCommand(p(), window, 101), 1);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdOpen), 1);
   EXPECT_EQ(host.fileDialogs().size(), fileDialogs + 1);
 
   p().closeQuestion = nullptr;  // the window's own question
-  host.scriptDialog("EXITSVBOX: Cancel");
+  host.scriptDialog(Script("EXITSVBOX", {"Cancel"}));
   ui::SendMessage(window, ui::WM_CLOSE, 0, 0);
   EXPECT_TRUE(ui::IsWindow(window));
-  host.scriptDialog("EXITSVBOX: 1202");
+  host.scriptDialog(Script("EXITSVBOX", {Click(kNoSave)}));
   ui::SendMessage(window, ui::WM_CLOSE, 0, 0);
   EXPECT_FALSE(ui::IsWindow(window));
   window = 0;
@@ -90,21 +96,21 @@ TEST_F(SavePrompts, OpenAndCloseAskFirst) {
 TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
   StartOnStep();
   std::string text;
-  host.scriptDialog("COMMENTBOX: 1301=first page, OK");
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "first page"), "OK"}));
   EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 1);
   EXPECT_EQ(text, "first page");
-  EXPECT_EQ(host.dialogs().back().initial.at(1300).text, "Hard Copy Comment =");
-  host.scriptDialog("COMMENTBOX: 1301=other, Cancel");
+  EXPECT_EQ(host.dialogs().back().initial.at(kCommentPrompt).text, "Hard Copy Comment =");
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "other"), "Cancel"}));
   EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 0);
   EXPECT_EQ(text, "first page");
   // A limit of no characters keeps none; the OEM conversion is a choice of its own.
-  host.scriptDialog("COMMENTBOX: 1301=too long, OK");
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "too long"), "OK"}));
   EXPECT_EQ(ShowCommentDialog(window, text, 0, "Statistics Comment", "&Statistics Comment ="), 1);
   EXPECT_EQ(text, "");
-  host.scriptDialog("COMMENTBOX: 1301=\xE9t\xE9, OK");
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "\xE9t\xE9"), "OK"}));
   EXPECT_EQ(ShowCommentDialog(window, text, 80, "Statistics Comment", "&Statistics Comment =", false), 1);
   EXPECT_EQ(text, "\xE9t\xE9") << "kept in the Windows set";
-  host.scriptDialog("COMMENTBOX: 1301=\xE9t\xE9, OK");
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "\xE9t\xE9"), "OK"}));
   EXPECT_EQ(ShowCommentDialog(window, text, 80, "Statistics Comment", "&Statistics Comment ="), 1);
   EXPECT_EQ(text, ui::ansiToOem("\xE9t\xE9"));
   EXPECT_NE(text, "\xE9t\xE9");
@@ -114,12 +120,12 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
   const std::uint8_t options = p().parameters.exportOptions;
   std::string comment;
   const std::string eighty(80, 'x');
-  host.scriptDialog(std::string("DADISPBOX: 1301=").append(eighty).append("y, OK"));
+  host.scriptDialog(Script("DADISPBOX", {Type(kCommentEdit, eighty + "y"), "OK"}));
   EXPECT_EQ(ShowDadispCommentDialog(p(), window, comment), 1);
   EXPECT_EQ(comment, std::string("COMMENT ").append(eighty)) << "80 characters at most";
   EXPECT_EQ(ParameterBytes(), before) << "an unchanged choice leaves the parameter file alone";
 
-  host.scriptDialog("DADISPBOX: 1301=run 7, 2406, OK");
+  host.scriptDialog(Script("DADISPBOX", {Type(kCommentEdit, "run 7"), Click(kUserAnnotation), "OK"}));
   EXPECT_EQ(ShowDadispCommentDialog(p(), window, comment), 1);
   EXPECT_EQ(comment, "COMMENT run 7");
   EXPECT_EQ(p().parameters.exportOptions, options ^ 0x04);
@@ -131,7 +137,7 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
       ASSERT_EQ(after[i], before[i]) << "only byte 950 changes, not byte " << i;
     }
 
-  host.scriptDialog("DADISPBOX: 2406, Cancel");
+  host.scriptDialog(Script("DADISPBOX", {Click(kUserAnnotation), "Cancel"}));
   EXPECT_EQ(ShowDadispCommentDialog(p(), window, comment), 0);
   EXPECT_EQ(ParameterBytes(), after) << "Cancel changes nothing";
 }
@@ -153,7 +159,7 @@ TEST_F(SavePrompts, SaveWritesTheStripsTypedIntoTheHeader) {
   for (char c : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(c), 0);
   Pump();
   EXPECT_EQ(headerByte(), 1) << "not written before Save";
-  DoMenuCommand(p(), window, 102);
+  DoMenuCommand(p(), window, kCmdSave);
   EXPECT_EQ(headerByte(), 0) << "channel 1 in the second strip";
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "playback/window/commands.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/setting_dialogs.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/menu.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 TEST(SettingChecks, CompressionLimitsAndTheNearestCompressionOfATimePerDivision) {
   const CompressionLimits limits{5, -10};
@@ -90,54 +96,55 @@ class SettingCommands : public WindowRig {
 };
 
 TEST_F(SettingCommands, CompressionTakesTheTypedValueAndRefusesMxMnBesideALiveDisplay) {
-  host.scriptDialog("COMPRESSBOX: 1700=0, OK, 1700=4, OK");
-  DoMenuCommand(p(), window, 207);
+  host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "0"), "OK", Type(kCompressionEdit, "4"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompression);
   EXPECT_EQ(LastBox(), "Compression is less than 1 but outside limits -10 to -2.");
   EXPECT_EQ(p().display.layout.K, 4);
   EXPECT_EQ(p().display.layout.E, 1);
 
-  host.scriptDialog("COMPRESSBOX: 1700=-2, 1704, OK");
-  DoMenuCommand(p(), window, 207);
+  host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-2"), Click(kCompressionLastMethod), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompression);
   EXPECT_EQ(p().display.layout.K, 1);
   EXPECT_EQ(p().display.layout.E, 2);
   EXPECT_EQ(p().file.view.columnMethod, 3u);
   EXPECT_EQ(p().file.view.displayOptions2 & 0xF0, 0x30);
 
-  DoMenuCommand(p(), window, 921);  // time only: MxMn may stay; now back to MID and a live mode
-  host.scriptDialog("COMPRESSBOX: 1701, OK");
-  DoMenuCommand(p(), window, 207);
+  DoMenuCommand(p(), window, kCmdLiveFromBeginning);  // time only: MxMn may stay; now back to MID and a live mode
+  host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionFirstMethod), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompression);
   ASSERT_EQ(p().file.view.columnMethod, 0u);
-  DoMenuCommand(p(), window, 922);
+  DoMenuCommand(p(), window, kCmdLiveDifferenceFromTm);
   const std::size_t boxes = host.boxes().size();
-  host.scriptDialog("COMPRESSBOX: 1704, OK");
-  DoMenuCommand(p(), window, 207);
+  host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionLastMethod), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompression);
   ASSERT_EQ(host.boxes().size(), boxes + 1);
   EXPECT_EQ(LastBox(), "Options Select Live Display must be Time before selecting MxMn.");
   EXPECT_EQ(p().file.view.columnMethod, 0u) << "the method stays";
 
-  host.scriptDialog("COMPRESSBOX: 1705");  // "&1"
-  DoMenuCommand(p(), window, 207);
+  host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionOne)}));  // "&1"
+  DoMenuCommand(p(), window, kCmdCompression);
   EXPECT_EQ(p().display.layout.K, 1);
   EXPECT_EQ(p().display.layout.E, 1);
-  host.scriptDialog("COMPRESSBOX: 1706");  // "Maximum": the whole file on one screen
-  DoMenuCommand(p(), window, 207);
+  host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionMaximum)}));  // "Maximum": the whole file on one screen
+  DoMenuCommand(p(), window, kCmdCompression);
   EXPECT_EQ(p().display.layout.K, CountScreens(p().display.layout));
   EXPECT_TRUE(FileFitsScreen(p().display.layout));
 }
 
 TEST_F(SettingCommands, UserFormatGridSpacingAndDigitalPlotChangeTheView) {
-  host.scriptDialog("FORMATBOX: 1900=40, OK, 1900=3, 1901, OK");
-  DoMenuCommand(p(), window, 331);
+  host.scriptDialog(
+      Script("FORMATBOX", {Type(kFormatEdit, "40"), "OK", Type(kFormatEdit, "3"), Click(kFormatOverlapped), "OK"}));
+  DoMenuCommand(p(), window, kCmdUserFormat);
   EXPECT_EQ(BoxTexts().front(), "Too many channels.");
   const DataFileHeader h = p().header();
   EXPECT_EQ(h.screenFormat, 2) << "overlapped";
   EXPECT_EQ(h.screenFormat * h.stripCount, 4) << "three waveforms overlapped become four";
-  EXPECT_TRUE(Checked(324));
+  EXPECT_TRUE(Checked(kCmdFormat4Overlapped));
 
   int w = 0, hgt = 0;
   const std::vector<std::uint32_t> before = ClientPixels(window, w, hgt);
-  host.scriptDialog("GRIDSPACINGBOX: 4701=64, OK, 4701=10, OK");
-  DoMenuCommand(p(), window, 917);
+  host.scriptDialog(Script("GRIDSPACINGBOX", {Type(kGridSpacingEdit, "64"), "OK", Type(kGridSpacingEdit, "10"), "OK"}));
+  DoMenuCommand(p(), window, kCmdGridSpacing);
   Pump();
   EXPECT_EQ(LastBox(), "Value must not be greater than 63.");
   EXPECT_EQ(p().header().slotsAndGrid >> 2, 10);
@@ -145,13 +152,13 @@ TEST_F(SettingCommands, UserFormatGridSpacingAndDigitalPlotChangeTheView) {
   EXPECT_NE(ClientPixels(window, w, hgt), before) << "the grid drawn every 10 pixels";
 
   p().selectedSlot = 0;
-  host.scriptDialog("DIGINVBOX: 3801, 3803, OK");
-  DoMenuCommand(p(), window, 512);
+  host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox + 1), Click(kFirstInversionBox + 3), "OK"}));
+  DoMenuCommand(p(), window, kCmdDigitalPlot);
   EXPECT_EQ(p().records()[0].channelMode & 0x6000, 0x6000) << "plotted digital";
   EXPECT_EQ(p().records()[0].gainRange, 0x0A) << "inputs 1 and 3 inverted";
-  EXPECT_TRUE(Checked(512));
-  host.scriptDialog("DIGINVBOX: 3801, Cancel");
-  DoMenuCommand(p(), window, 512);
+  EXPECT_TRUE(Checked(kCmdDigitalPlot));
+  host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox + 1), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdDigitalPlot);
   EXPECT_EQ(p().records()[0].gainRange, 0x0A) << "Cancel keeps the bits";
 }
 

@@ -5,18 +5,25 @@
 
 #include <sstream>
 
+#include "playback/marks/settings_listing.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/settings_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 
 namespace kx::pb::test {
 namespace {
 
+using ui::test::Click;
+using ui::test::Script;
+
 struct SettingsCase {
   const char* name;
   unsigned channels;
   int slot;
-  const char* script;
+  std::string script;
   const char* firstLine;
   bool nextEnabled, previousEnabled;
   int defaultId;
@@ -46,12 +53,12 @@ TEST_P(ChannelSettings, NextPreviousAndTheCopiedListing) {
     ASSERT_NE(Start({"SET.KVR"}), 0u) << c.name;
     p().selectedSlot = c.slot;
     host.scriptDialog(c.script);
-    EXPECT_EQ(DoMenuCommand(p(), window, 320), 0) << c.name;
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdChannelSettings), 0) << c.name;
     ASSERT_FALSE(host.dialogs().empty()) << c.name;
     const auto& shown = host.dialogs().back();
     EXPECT_EQ(shown.name, "SETTINGSBOX") << c.name;
-    EXPECT_EQ(shown.final.at(4803).enabled, c.nextEnabled) << c.name;
-    EXPECT_EQ(shown.final.at(4804).enabled, c.previousEnabled) << c.name;
+    EXPECT_EQ(shown.final.at(kNextButtonId).enabled, c.nextEnabled) << c.name;
+    EXPECT_EQ(shown.final.at(kPreviousButtonId).enabled, c.previousEnabled) << c.name;
     EXPECT_EQ(shown.defaultId, c.defaultId) << c.name;
     ASSERT_TRUE(ui::OpenClipboard(window)) << c.name;
     const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
@@ -70,11 +77,20 @@ TEST_P(ChannelSettings, NextPreviousAndTheCopiedListing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChannelSettings,
     ::testing::Values(
-        SettingsCase{"start on the first of two", 2, 0, "SETTINGSBOX: 4204, Cancel", "Playback channel\t1", true, false, 2},
-        SettingsCase{"Next to the last", 2, 0, "SETTINGSBOX: 4803, 4204, Cancel", "Playback channel\t2", false, true, 4804},
-        SettingsCase{"Previous to the first", 2, 1, "SETTINGSBOX: 4804, 4204, Cancel", "Playback channel\t1", true, false, 4803},
-        SettingsCase{"Next and back", 2, 0, "SETTINGSBOX: 4803, 4804, 4204, Cancel", "Playback channel\t1", true, false, 4803},
-        SettingsCase{"one channel", 1, 0, "SETTINGSBOX: 4204, Cancel", "Playback channel\t1", false, false, 2}));
+        SettingsCase{"start on the first of two", 2, 0, Script("SETTINGSBOX", {Click(kSettingsToClipboard), "Cancel"}),
+                     "Playback channel\t1", true, false, 2},
+        SettingsCase{"Next to the last", 2, 0,
+                     Script("SETTINGSBOX", {Click(kNextButtonId), Click(kSettingsToClipboard), "Cancel"}),
+                     "Playback channel\t2", false, true, 4804},
+        SettingsCase{"Previous to the first", 2, 1,
+                     Script("SETTINGSBOX", {Click(kPreviousButtonId), Click(kSettingsToClipboard), "Cancel"}),
+                     "Playback channel\t1", true, false, 4803},
+        SettingsCase{"Next and back", 2, 0,
+                     Script("SETTINGSBOX",
+                            {Click(kNextButtonId), Click(kPreviousButtonId), Click(kSettingsToClipboard), "Cancel"}),
+                     "Playback channel\t1", true, false, 4803},
+        SettingsCase{"one channel", 1, 0, Script("SETTINGSBOX", {Click(kSettingsToClipboard), "Cancel"}),
+                     "Playback channel\t1", false, false, 2}));
 
 }  // namespace
 }  // namespace kx::pb::test

@@ -11,14 +11,18 @@
 #include "playback/display/raster_modes.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/spectrum_readouts.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/save_prompts.h"
+#include "playback/window/spectrum_dialogs.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/xy_pane.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -27,6 +31,10 @@
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
 
 constexpr int kScans = 4096;
 constexpr int kPeriod = 32;      // scans per cycle of channel 0
@@ -60,7 +68,7 @@ class SpectrumCommands : public WindowRig {
   void DftOf256() {
     p().display.cursor.leftLimit = 0;
     p().display.cursor.rightLimit = 255;
-    DoMenuCommand(p(), window, 701);
+    DoMenuCommand(p(), window, kCmdDft);
     Pump();
   }
 
@@ -131,7 +139,7 @@ TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFreque
   EXPECT_GT(marked, 50);
 
   // Readouts: the frequency k / (N x dt) and, in dB, 20 log10 of the amplitude in 16-bit units.
-  DoMenuCommand(p(), window, 703);
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
   ASSERT_TRUE(v.dbReadout);
   const std::string line = StatusLineFor(p());
   const std::string shown = WithSpectrumReadouts(p(), line);
@@ -142,7 +150,7 @@ TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFreque
   EXPECT_NEAR(db, 20 * std::log10(4.0 * kAmplitude), 0.05) << shown;
   EXPECT_EQ(shown.substr(35, 3), "DB ");
   EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 703, ui::MF_BYCOMMAND) & ui::MF_CHECKED, 0u);
-  DoMenuCommand(p(), window, 703);
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
   EXPECT_FALSE(v.dbReadout);
   EXPECT_NE(ui::GetMenuState(ui::GetMenu(window), 703, ui::MF_BYCOMMAND) & ui::MF_CHECKED, 0u);
   const std::string magnitude = WithSpectrumReadouts(p(), StatusLineFor(p()));
@@ -153,8 +161,9 @@ TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFreque
 TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpan) {
   Open();
   // Hamming, the first count offered (the screen's points), averaging 1.
-  host.scriptDialog("FFTSIZEBOX: 3001#2, 3002#0, 3003=1, OK");
-  DoMenuCommand(p(), window, 702);
+  host.scriptDialog(
+      Script("FFTSIZEBOX", {Pick(kFftWindowList, 2), Pick(kFftCountList, 0), Type(kFftAveragingEdit, "1"), "OK"}));
+  DoMenuCommand(p(), window, kCmdWindowedFft);
   Pump();
   ASSERT_TRUE(SpectrumShown(p())) << LastBox();
   const int points = state().points;
@@ -167,8 +176,8 @@ TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpa
   EXPECT_EQ(p().display.cursor.rightLimit, points / 2 - 1);
   EXPECT_EQ(BinAtColumn(state().view, state().view.cursorX), points / kPeriod);
   // An even averaging below 16384 points is refused and the dialog stays open.
-  host.scriptDialog("FFTSIZEBOX: 3003=2, OK, Cancel");
-  DoMenuCommand(p(), window, 702);
+  host.scriptDialog(Script("FFTSIZEBOX", {Type(kFftAveragingEdit, "2"), "OK", "Cancel"}));
+  DoMenuCommand(p(), window, kCmdWindowedFft);
   Pump();
   EXPECT_EQ(LastBox(), "Input averaging must be odd unless number of points = 16384.");
 }
@@ -176,7 +185,7 @@ TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpa
 TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpectrumShown) {
   Open();
   // Without a spectrum the view commands do nothing.
-  DoMenuCommand(p(), window, 703);
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
   EXPECT_FALSE(state().view.dbReadout);
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
@@ -186,8 +195,9 @@ TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpec
   // is refused; zoom 2 doubles the groups' width and keeps the cursor on its bin.
   const int pixels = state().view.pixelsPerGroup;
   ASSERT_EQ(state().view.maxFrequencyCompression, 1);
-  host.scriptDialog("FRQCMPBOX: 2601=3, OK, 2601=1, 2602=5, OK, 2602=2, OK");
-  DoMenuCommand(p(), window, 705);
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumCompressionEdit, "3"), "OK", Type(kSpectrumCompressionEdit, "1"),
+                                         Type(kSpectrumZoomEdit, "5"), "OK", Type(kSpectrumZoomEdit, "2"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
   Pump();
   const std::vector<std::string> boxes = BoxTexts();
   ASSERT_GE(boxes.size(), 2u);
@@ -199,8 +209,8 @@ TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpec
 
   // Average Power: width 3 (index 3) smooths the power table.
   const std::vector<std::uint32_t> before = state().power;
-  host.scriptDialog("AVGPWRBOX: 2801#2, OK");
-  DoMenuCommand(p(), window, 710);
+  host.scriptDialog(Script("AVGPWRBOX", {Pick(kPowerWidthList, 2), "OK"}));
+  DoMenuCommand(p(), window, kCmdAveragePower);
   Pump();
   EXPECT_EQ(state().view.smoothingIndex, 3);
   EXPECT_EQ(state().power, SmoothSpectrum(state().halfSpectrum, 256, 3, false));
@@ -211,15 +221,15 @@ TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpec
   const int erased = GroupFirstBin(state().view, GroupAtColumn(state().view, state().view.cursorX));
   EXPECT_EQ(erased, bin - 1);
   ASSERT_NE(state().halfSpectrum[std::size_t(bin)], (Complex16{0, 0}));
-  DoMenuCommand(p(), window, 706);
+  DoMenuCommand(p(), window, kCmdEraseFrequency);
   EXPECT_EQ(state().halfSpectrum[std::size_t(erased)], (Complex16{0, 0}));
   EXPECT_EQ(state().power[std::size_t(erased)], 0u);
   EXPECT_NE(state().halfSpectrum[std::size_t(bin)], (Complex16{0, 0}));
 
   // Toggle Pane moves the focus to the pane and back.
-  DoMenuCommand(p(), window, 312);
+  DoMenuCommand(p(), window, kCmdTogglePane);
   EXPECT_TRUE(p().spectrum.paneFocus);
-  DoMenuCommand(p(), window, 312);
+  DoMenuCommand(p(), window, kCmdTogglePane);
   EXPECT_FALSE(p().spectrum.paneFocus);
 }
 
@@ -231,7 +241,7 @@ TEST_F(SpectrumCommands, RefusalsLeaveThePaneAsItWas) {
   Pump();
   // Strip 1 shows no channel of the file.
   p().display.strips.slotChannel[0] = 5;
-  DoMenuCommand(p(), window, 701);
+  DoMenuCommand(p(), window, kCmdDft);
   EXPECT_EQ(LastBox(), "Strip 1 must be assigned a channel with data to transform.");
   EXPECT_FALSE(SpectrumShown(p()));
   EXPECT_EQ(p().display.layout.paneSixteenths, 0);
@@ -239,7 +249,7 @@ TEST_F(SpectrumCommands, RefusalsLeaveThePaneAsItWas) {
   p().display.strips.slotChannel[0] = 0;
   ui::SetWindowPos(window, 0, 0, 0, 600, 20 + p().metrics.captionHeight, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
   Pump();
-  DoMenuCommand(p(), window, 701);
+  DoMenuCommand(p(), window, kCmdDft);
   EXPECT_EQ(LastBox(), "Vertical window dimension is too small for transform.");
   EXPECT_FALSE(SpectrumShown(p()));
   EXPECT_EQ(p().display.layout.paneSixteenths, 0);
@@ -250,8 +260,8 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   host.answerFileDialog("SINE.FRQ");
-  host.scriptDialog("FRQTYPBOX: 2901#0, OK");
-  DoMenuCommand(p(), window, 711);
+  host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 0), "OK"}));
+  DoMenuCommand(p(), window, kCmdOutputFrqData);
   Pump();
   const std::vector<std::string> lines = Lines("SINE.FRQ");
   ASSERT_GT(lines.size(), 12u) << LastBox();
@@ -270,8 +280,8 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
 
   // Cancel in the type dialog writes nothing.
   host.answerFileDialog("OTHER.FRQ");
-  host.scriptDialog("FRQTYPBOX: Cancel");
-  DoMenuCommand(p(), window, 711);
+  host.scriptDialog(Script("FRQTYPBOX", {"Cancel"}));
+  DoMenuCommand(p(), window, kCmdOutputFrqData);
   Pump();
   EXPECT_TRUE(Lines("OTHER.FRQ").empty());
 }
@@ -283,7 +293,7 @@ TEST_F(SpectrumCommands, ScaleDbPutsTheLevelLineAtTheTopAsZeroDbAndTheBottomRowR
   SpectrumView& v = p().spectrum.state.view;
   ASSERT_GT(v.levelRow, 0);  // the peak lies inside the pane
   p().spectrum.state.view.dbReadout = true;
-  DoMenuCommand(p(), window, 704);
+  DoMenuCommand(p(), window, kCmdScaleDb);
   Pump();
   EXPECT_LT(v.topLevel, kDefaultTopLevel);
   const std::string line = WithSpectrumReadouts(p(), StatusLineFor(p()));
@@ -291,7 +301,7 @@ TEST_F(SpectrumCommands, ScaleDbPutsTheLevelLineAtTheTopAsZeroDbAndTheBottomRowR
   EXPECT_EQ(p().spectrum.levels.back(), static_cast<std::uint32_t>(v.topLevel));
   // The level line on the bottom row resets the levels.
   v.levelRow = SpectrumPaneSizeOf(p()).rows - 1;
-  DoMenuCommand(p(), window, 704);
+  DoMenuCommand(p(), window, kCmdScaleDb);
   EXPECT_EQ(v.topLevel, kDefaultTopLevel);
   EXPECT_EQ(v.referenceLevel, 1.0);
 }
@@ -305,8 +315,8 @@ TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTh
   EXPECT_FALSE(ui::IsWindowVisible(p().paneScrollBar));
   const int rowsWithout = SpectrumPaneSizeOf(p()).rows;
   // Zoom 4: four pixels a bin and more bins than the pane shows.
-  host.scriptDialog("FRQCMPBOX: 2602=4, OK");
-  DoMenuCommand(p(), window, 705);
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "4"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
   Pump();
   ASSERT_EQ(v.zoomFactor, 4);
   ASSERT_GT(v.scrollMax, 0);
@@ -337,16 +347,16 @@ TEST_F(SpectrumCommands, ExitEnterXyHidesTheSpectrumThenEndsItForTheXyPane) {
   ASSERT_TRUE(SpectrumShown(p()));
   EXPECT_FALSE(XyPaneActive(p())) << "the pane shows the spectrum, not XY";
   EXPECT_TRUE(IsItemUnavailable(p(), 802)) << "no XY measurement over a spectrum";
-  DoMenuCommand(p(), window, 801);
+  DoMenuCommand(p(), window, kCmdExitEnterXy);
   Pump();
   EXPECT_EQ(p().display.layout.paneSixteenths, 0);
   EXPECT_TRUE(SpectrumShown(p())) << "hidden with its pane, not ended";
-  DoMenuCommand(p(), window, 801);
+  DoMenuCommand(p(), window, kCmdExitEnterXy);
   Pump();
   EXPECT_FALSE(SpectrumShown(p()));
   EXPECT_TRUE(XyPaneActive(p()));
   EXPECT_FALSE(IsItemUnavailable(p(), 802));
-  DoMenuCommand(p(), window, 801);
+  DoMenuCommand(p(), window, kCmdExitEnterXy);
   Pump();
   EXPECT_FALSE(XyPaneActive(p()));
   EXPECT_EQ(p().display.layout.paneSixteenths, 0);
@@ -358,8 +368,8 @@ TEST_F(SpectrumCommands, OpeningAnotherFileLeavesTheSpectrum) {
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   host.answerFileDialog("OTHER.KVR");
-  host.scriptDialog("SWFILEBOX: 1202");
-  ui::SendMessage(window, ui::WM_COMMAND, 101, 0);
+  host.scriptDialog(Script("SWFILEBOX", {ui::test::Click(kNoSave)}));
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdOpen, 0);
   Pump();
   ASSERT_TRUE(p().fileOpen) << LastBox();
   EXPECT_NE(p().currentName.find("OTHER.KVR"), std::string::npos);
@@ -375,7 +385,7 @@ TEST_F(SpectrumCommands, InverseTransformShowsTheSignalInStrip2UntilTheSpectrumI
   const PlaybackDisplay& d = p().display;
   const unsigned N = p().file.N, R = p().file.R;
   const int strip2 = p().header().waveformChannels[1];
-  DoMenuCommand(p(), window, 709);
+  DoMenuCommand(p(), window, kCmdInverseTransform);
   Pump();
   ASSERT_EQ(p().header().waveformChannels[1], R + 1) << LastBox();
   ASSERT_TRUE(d.strips.transformInSlot1);
@@ -392,10 +402,10 @@ TEST_F(SpectrumCommands, InverseTransformShowsTheSignalInStrip2UntilTheSpectrumI
   EXPECT_EQ(p().records()[N].calSlope, p().records()[0].calSlope);
 
   // A high-pass at the peak's group and a second inverse: the signal is gone.
-  DoMenuCommand(p(), window, 708);  // low-pass above the cursor's group: the peak stays
-  DoMenuCommand(p(), window, 707);  // high-pass below it: only the peak's group is left
-  DoMenuCommand(p(), window, 706);  // and erased
-  DoMenuCommand(p(), window, 709);
+  DoMenuCommand(p(), window, kCmdLowPassFilter);  // low-pass above the cursor's group: the peak stays
+  DoMenuCommand(p(), window, kCmdHighPassFilter);  // high-pass below it: only the peak's group is left
+  DoMenuCommand(p(), window, kCmdEraseFrequency);  // and erased
+  DoMenuCommand(p(), window, kCmdInverseTransform);
   Pump();
   for (int c = 0; c < 256; c += 17) EXPECT_NEAR(d.rings.maxOf(int(N))[ring(c)], 0, 8) << c;
 
@@ -411,11 +421,11 @@ TEST_F(SpectrumCommands, InverseTransformShowsTheSignalInStrip2UntilTheSpectrumI
 
 TEST_F(SpectrumCommands, InverseTransformNeedsTwoStrips) {
   Open();
-  DoMenuCommand(p(), window, 321);  // one waveform
+  DoMenuCommand(p(), window, kCmdFormat1);  // one waveform
   Pump();
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
-  DoMenuCommand(p(), window, 709);
+  DoMenuCommand(p(), window, kCmdInverseTransform);
   EXPECT_EQ(LastBox(), "Screen format must have at least 2 strips to do inverse.");
   EXPECT_FALSE(p().display.strips.transformInSlot1);
 }
@@ -450,7 +460,7 @@ TEST_F(SpectrumCommands, ArrowKeysStepTheFrequencyCursorByABinOnlyWhileThePaneHa
   EXPECT_EQ(CursorBin(), bin);
   EXPECT_EQ(p().display.cursor.cursorColumn, column + 1);
 
-  DoMenuCommand(p(), window, 312);
+  DoMenuCommand(p(), window, kCmdTogglePane);
   ASSERT_TRUE(p().spectrum.paneFocus);
   const struct {
     ui::UINT key;
@@ -478,9 +488,9 @@ TEST_F(SpectrumCommands, TheLinesTakeTheKeysBackWhenThePaneLosesTheFocus) {
     const char* what;
     std::function<void()> act;
   } losses[] = {
-      {"Toggle Pane", [&] { DoMenuCommand(p(), window, 312); }},
-      {"Left Limit", [&] { DoMenuCommand(p(), window, 313); }},
-      {"Data Cursor", [&] { DoMenuCommand(p(), window, 901); }},
+      {"Toggle Pane", [&] { DoMenuCommand(p(), window, kCmdTogglePane); }},
+      {"Left Limit", [&] { DoMenuCommand(p(), window, kCmdLeftLimit); }},
+      {"Data Cursor", [&] { DoMenuCommand(p(), window, kCmdDataCursor); }},
       {"a click in a strip's label margin", [&] { Click(2, (strip.top + strip.bottom) / 2); }},
   };
   for (const auto& loss : losses) {
@@ -502,14 +512,14 @@ TEST_F(SpectrumCommands, WithTheScrollBarTheKeysScrollThePaneOrStepTheCursorInto
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   // Zoom 4: the groups no longer fit and the pane's scroll bar shows.
-  host.scriptDialog("FRQCMPBOX: 2602=4, OK");
-  DoMenuCommand(p(), window, 705);
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "4"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
   Pump();
   const SpectrumView& v = state().view;
   ASSERT_TRUE(v.scrollBarShown);
   ASSERT_GT(v.scrollMax, 0);
   const ui::Rect pane0 = SpectrumPaneRect(p());
-  DoMenuCommand(p(), window, 312);
+  DoMenuCommand(p(), window, kCmdTogglePane);
 
   // Data Cursor on, Scroll Lock off: the cursor steps bin by bin, the view following it past
   // the pane's right edge.
@@ -592,7 +602,7 @@ TEST_F(SpectrumCommands, ClicksAndDragsInThePanePlaceTheCursorAndTheLevelLine) {
   // Back on the peak, the level line dragged down in the dB margin by 20 rows reads 20 rows of
   // the log scale less: (10 log10 topLevel - 10 log10 0.25) / (rows - 1) dB each.
   Click(peak, pane.top + 5);
-  DoMenuCommand(p(), window, 703);  // the dB readout
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);  // the dB readout
   ASSERT_TRUE(v.dbReadout);
   const int traceRow = TraceRowAtCursor();
   ASSERT_LT(traceRow + 20, rows);
@@ -657,7 +667,7 @@ TEST_F(SpectrumCommands, ThePaneDrawsItsGridUnderTheTraceWhileGridsAreOn) {
   };
   checkPane(true);
   // Grids off: the pane is background again.
-  DoMenuCommand(p(), window, 914);
+  DoMenuCommand(p(), window, kCmdGrids);
   Pump();
   ASSERT_FALSE(p().display.grid.grid);
   checkPane(false);

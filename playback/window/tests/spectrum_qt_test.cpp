@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "playback/file/tests/support/fixture_writer.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/tests/support/qt_window_shot.h"
@@ -42,13 +43,13 @@ TEST(SpectrumPaneQt, ShowsTheSpectrumInTheLowerPane) {
       asked = true;
       p.display.cursor.leftLimit = 0;
       p.display.cursor.rightLimit = 255;
-      DoMenuCommand(p, p.mainWindow, 701);
+      DoMenuCommand(p, p.mainWindow, kCmdDft);
       return false;
     }
     if (!SpectrumShown(p)) return false;
     points = p.spectrum.state.points;
     if (!p.display.strips.transformInSlot1) {
-      DoMenuCommand(p, p.mainWindow, 709);  // the inverse in strip 2
+      DoMenuCommand(p, p.mainWindow, kCmdInverseTransform);  // the inverse in strip 2
       return false;
     }
     return true;
@@ -79,7 +80,7 @@ TEST(SpectrumPaneQt, AClickAndTheArrowKeysPutTheFrequencyCursorOnABinOverTheGrid
       case 0:
         p.display.cursor.leftLimit = 0;
         p.display.cursor.rightLimit = 255;
-        DoMenuCommand(p, w, 701);
+        DoMenuCommand(p, w, kCmdDft);
         return false;
       case 1: {
         if (!SpectrumShown(p)) {

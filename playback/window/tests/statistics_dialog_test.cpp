@@ -8,15 +8,23 @@
 #include <iterator>
 
 #include "playback/export/file_name_dialog.h"
+#include "playback/marks/settings_listing.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/statistics_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/controls.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,7 +47,7 @@ class Statistics : public WindowRig {
     WriteFixture("RAMP.KVR", StepFixture(400, 4000));
     ASSERT_NE(Start({"RAMP.KVR"}), 0u);
     GoToSyncPosition(p(), window, 300);
-    DoMenuCommand(p(), window, 907);
+    DoMenuCommand(p(), window, kCmdTimeMarker);
     ASSERT_TRUE(p().timeMarkerOn);
     GoToSyncPosition(p(), window, 100);
     p().selectedSlot = 1;
@@ -54,15 +62,15 @@ class Statistics : public WindowRig {
 
 TEST_F(Statistics, TheDialogShowsTheSelectedChannelBetweenCursorAndMarker) {
   start();
-  host.scriptDialog("STATSBOX: 2504, Cancel");
-  EXPECT_EQ(DoMenuCommand(p(), window, 303), 0);
+  host.scriptDialog(Script("STATSBOX", {Click(kStatsToClipboard), "Cancel"}));
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdStatistics), 0);
   ASSERT_EQ(host.dialogs().size(), 1u);
   const ui::ShownDialog& shown = host.dialogs().back();
   EXPECT_EQ(shown.name, "STATSBOX");
   EXPECT_FALSE(shown.final.at(kStatsWriteToFile).enabled) << "no statistics file is open";
   EXPECT_EQ(shown.defaultId, ui::IDCANCEL);
-  EXPECT_FALSE(shown.final.at(4803).enabled) << "the last channel";
-  EXPECT_TRUE(shown.final.at(4804).enabled);
+  EXPECT_FALSE(shown.final.at(kNextButtonId).enabled) << "the last channel";
+  EXPECT_TRUE(shown.final.at(kPreviousButtonId).enabled);
   // Counts -800..800 in steps of 8 at 20/32768 V a count.
   const std::vector<std::string> lines = CrLfLines(clipboard() + "\r\n");
   ASSERT_GE(lines.size(), 18u);
@@ -78,12 +86,12 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   start();
   // A new spreadsheet file from the dialog, the row of channel 2, then channel 1's row.
   host.answerFileDialog("stats.csv");
-  host.scriptDialog("STATSBOX: 2503");
-  host.scriptDialog("COMMENTBOX: 1301=first, OK");
-  DoMenuCommand(p(), window, 303);
-  host.scriptDialog("STATSBOX: 4804, 2502");
-  host.scriptDialog("COMMENTBOX: 1301=second, OK");
-  DoMenuCommand(p(), window, 303);
+  host.scriptDialog(Script("STATSBOX", {Click(kStatsOpenNewFile)}));
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "first"), "OK"}));
+  DoMenuCommand(p(), window, kCmdStatistics);
+  host.scriptDialog(Script("STATSBOX", {Click(kPreviousButtonId), Click(kStatsWriteToFile)}));
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "second"), "OK"}));
+  DoMenuCommand(p(), window, kCmdStatistics);
   const ui::ShownDialog& second = host.dialogs()[host.dialogs().size() - 2];
   ASSERT_EQ(second.name, "STATSBOX");
   EXPECT_EQ(second.defaultId, kStatsWriteToFile) << "with a file open";
@@ -99,8 +107,8 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   // Without a selected channel every channel's row goes to the open file, no dialog shown.
   p().selectedSlot = -1;
   const std::size_t dialogs = host.dialogs().size();
-  host.scriptDialog("COMMENTBOX: 1301=all, OK");
-  DoMenuCommand(p(), window, 303);
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "all"), "OK"}));
+  DoMenuCommand(p(), window, kCmdStatistics);
   ASSERT_EQ(host.dialogs().size(), dialogs + 1);
   EXPECT_EQ(host.dialogs().back().name, "COMMENTBOX");
   rows = CrLfLines(ReadFile("stats.csv"));
@@ -114,9 +122,9 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
     ui::UserClick(ui::GetDlgItem(r.hookDialog, kTextLayoutButton));
     return ui::FileDialogResult{true, "stats.txt", 2};
   });
-  host.scriptDialog("STATSBOX: 2503");
-  host.scriptDialog("COMMENTBOX: 1301=text, OK");
-  DoMenuCommand(p(), window, 303);
+  host.scriptDialog(Script("STATSBOX", {Click(kStatsOpenNewFile)}));
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "text"), "OK"}));
+  DoMenuCommand(p(), window, kCmdStatistics);
   rows = CrLfLines(ReadFile("stats.txt"));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].substr(0, 18), "\"CH\", \"# POINTS\", ");
@@ -125,15 +133,15 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
 
 TEST_F(Statistics, NothingIsComputedWithoutTheTimeMarkerOrAStatisticsFile) {
   start();
-  DoMenuCommand(p(), window, 907);  // the marker off
+  DoMenuCommand(p(), window, kCmdTimeMarker);  // the marker off
   ASSERT_FALSE(p().timeMarkerOn);
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   EXPECT_TRUE(host.dialogs().empty());
   // Without a selected channel the file is asked for first; Cancel ends the run.
-  DoMenuCommand(p(), window, 907);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
   p().selectedSlot = -1;
   host.answerFileDialog("");
-  DoMenuCommand(p(), window, 303);
+  DoMenuCommand(p(), window, kCmdStatistics);
   EXPECT_EQ(host.fileDialogs().size(), 1u);
   EXPECT_TRUE(host.dialogs().empty()) << "no comment asked";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "playback/window/commands.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/strip_assignment.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/display/display_layout.h"
@@ -133,11 +134,11 @@ TEST_F(StripKeys, NumbersAndLettersSelectStripsAndTypedChannelsFillThem) {
             (std::vector<int>{2, 3, 4, 5})) << "channels 3 to 6";
   Type("3=9");
   EXPECT_EQ(SlotChannel(2), 8) << "beyond 8 channels: no channel";
-  DoMenuCommand(p(), window, 317);
+  DoMenuCommand(p(), window, kCmdForwardRange);
   Pump();
   EXPECT_EQ((std::vector<int>{SlotChannel(0), SlotChannel(1), SlotChannel(2), SlotChannel(3)}),
             (std::vector<int>{6, 7, 0, 1})) << "the range after the last channel shown (6 in strip 4)";
-  DoMenuCommand(p(), window, 318);
+  DoMenuCommand(p(), window, kCmdBackwardRange);
   Pump();
   EXPECT_EQ((std::vector<int>{SlotChannel(0), SlotChannel(1), SlotChannel(2), SlotChannel(3)}),
             (std::vector<int>{2, 3, 4, 5})) << "the range before the first channel shown";

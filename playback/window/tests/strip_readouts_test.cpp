@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/window/commands.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/strip_readouts.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
@@ -46,18 +47,43 @@ TEST_F(StripReadouts, EachOptionShowsItsTextsInBothSlots) {
   };
   // One count is 20 V / 32768; the strips are 200 pixels high with 20-pixel divisions.
   const Step steps[] = {
-      {902, {"", ""}, "", "", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
-      {903, {"    5.0000 ", "    5.0000 "}, "", "   -5.0000 ", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
-      {920, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
+      {kCmdDataDisplay, {"", ""}, "", "", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
+      {kCmdLimitFrequencyDisplay,
+       {"    5.0000 ", "    5.0000 "},
+       "",
+       "   -5.0000 ",
+       {"    2.4414 ", "    0.0000 "},
+       {" Volt ", " Volt "}},
+      {kCmdUnitsPerDivision,
+       {"    1.0000 ", "    1.0000 "},
+       "       /DIV",
+       "   -5.0000 ",
+       {"    2.4414 ", "    0.0000 "},
+       {" Volt ", " Volt "}},
       // The assignments keep the limit display as it was and show the inputs instead of units.
-      {904, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"    2.4414 ", "    0.0000 "}, {"=1    ", "=2    "}},
-      {942, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"     4.8768", "     3.2768"}, {"=1    ", "=2    "}},
-      {904, {"    1.0000 ", "    1.0000 "}, "       /DIV", "   -5.0000 ", {"     4.8768", "     3.2768"}, {"Hz    ", "Hz    "}},
+      {kCmdAcquisitionAssignments,
+       {"    1.0000 ", "    1.0000 "},
+       "       /DIV",
+       "   -5.0000 ",
+       {"    2.4414 ", "    0.0000 "},
+       {"=1    ", "=2    "}},
+      {kCmdRawUnsignedData,
+       {"    1.0000 ", "    1.0000 "},
+       "       /DIV",
+       "   -5.0000 ",
+       {"     4.8768", "     3.2768"},
+       {"=1    ", "=2    "}},
+      {kCmdAcquisitionAssignments,
+       {"    1.0000 ", "    1.0000 "},
+       "       /DIV",
+       "   -5.0000 ",
+       {"     4.8768", "     3.2768"},
+       {"Hz    ", "Hz    "}},
       // Limits off: the units stay with Data Display.
-      {903, {"", ""}, "", "", {"     4.8768", "     3.2768"}, {"Hz    ", "Hz    "}},
-      {942, {"", ""}, "", "", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
+      {kCmdLimitFrequencyDisplay, {"", ""}, "", "", {"     4.8768", "     3.2768"}, {"Hz    ", "Hz    "}},
+      {kCmdRawUnsignedData, {"", ""}, "", "", {"    2.4414 ", "    0.0000 "}, {" Volt ", " Volt "}},
       // Data Display off: only the labels stay.
-      {902, {"", ""}, "", "", {"", ""}, {"", ""}},
+      {kCmdDataDisplay, {"", ""}, "", "", {"", ""}, {"", ""}},
   };
   StartStep();
   for (const Step& s : steps) {
@@ -77,7 +103,7 @@ TEST_F(StripReadouts, EachOptionShowsItsTextsInBothSlots) {
 
 TEST_F(StripReadouts, TheValuesFollowTheCursorOnScreen) {
   StartStep();
-  DoMenuCommand(p(), window, 902);
+  DoMenuCommand(p(), window, kCmdDataDisplay);
   Pump();
   const Strip& second = p().display.strips.strip[1];
   const std::vector<std::uint32_t> before = ColumnPixels(second.top, second.bottom);
@@ -92,13 +118,13 @@ TEST_F(StripReadouts, TheValuesFollowTheCursorOnScreen) {
 
 TEST_F(StripReadouts, AScaleChangeRedrawsTheScaleValuesWithoutARepaint) {
   StartStep();
-  DoMenuCommand(p(), window, 903);
+  DoMenuCommand(p(), window, kCmdLimitFrequencyDisplay);
   Pump();
   const Strip& first = p().display.strips.strip[0];
   const int h = p().display.layout.textHeight;
   const std::vector<std::uint32_t> before = ColumnPixels(first.top + h, first.top + 2 * h);
   p().selectedSlot = 0;
-  DoMenuCommand(p(), window, 504);  // Scale x2: the limits halve
+  DoMenuCommand(p(), window, kCmdGrow);  // Scale x2: the limits halve
   EXPECT_EQ(SlotReadouts(p(), 0).top, "    2.5000 ");
   EXPECT_EQ(SlotReadouts(p(), 1).top, "    5.0000 ");
   EXPECT_NE(ColumnPixels(first.top + h, first.top + 2 * h), before) << "drawn at once, before any paint";

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "playback/file/tests/support/fixture_writer.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/tests/support/qt_window_shot.h"
 #include "playback/window/xy_pane.h"
 #include "ui/window/message_queue.h"
@@ -43,8 +44,8 @@ TEST(XyPaneQt, ThePaneWithItsTraceIsSaved) {
   const WindowShot result = shot.Run({"XY.KVR"}, StandardPlaybackEdition(), [&](PlaybackProgram& p) {
     if (!asked) {
       asked = true;
-      ui::SendMessage(p.mainWindow, ui::WM_COMMAND, 801, 0);
-      ui::SendMessage(p.mainWindow, ui::WM_COMMAND, 802, 0);
+      ui::SendMessage(p.mainWindow, ui::WM_COMMAND, kCmdExitEnterXy, 0);
+      ui::SendMessage(p.mainWindow, ui::WM_COMMAND, kCmdXyDeltas, 0);
       return false;
     }
     return XyPaneActive(p) && p.xy.crosshairShown;

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "playback/window/tests/support/window_rig.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/xy_pane.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
@@ -77,12 +78,12 @@ class XyPane : public WindowRig {
 
 TEST_F(XyPane, EnterAndLeaveKeepThePanesLines) {
   ASSERT_NO_FATAL_FAILURE(Open(Circle()));
-  EXPECT_TRUE(Grayed(802));
-  Command(801);
+  EXPECT_TRUE(Grayed(kCmdXyDeltas));
+  Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
   EXPECT_EQ(p().display.layout.paneSixteenths, 8);
   for (ui::UINT id : {802u, 803u, 804u, 806u}) EXPECT_FALSE(Grayed(id)) << id;
-  EXPECT_TRUE(Grayed(805)) << "nothing to adjust yet";
+  EXPECT_TRUE(Grayed(kCmdXyAdjustArea)) << "nothing to adjust yet";
   int traced = 0;
   for (std::uint32_t cell : Cells()) traced += cell >= 2;
   EXPECT_GT(traced, 200) << "the ellipse is drawn";
@@ -100,16 +101,16 @@ TEST_F(XyPane, EnterAndLeaveKeepThePanesLines) {
 
   SetLines(-50, 10, 60);
   p().mouse.activeLine = 2;
-  Command(801);
+  Command(kCmdExitEnterXy);
   EXPECT_FALSE(XyPaneActive(p()));
   EXPECT_EQ(p().xy.map, nullptr);
-  EXPECT_TRUE(Grayed(802));
+  EXPECT_TRUE(Grayed(kCmdXyDeltas));
   const int hs = p().display.layout.halfW;
   EXPECT_EQ(p().display.cursor.leftLimit, -hs);
   EXPECT_EQ(p().display.cursor.rightLimit, hs - 1);
   EXPECT_EQ(p().mouse.activeLine, 0);
 
-  Command(801);
+  Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
   EXPECT_EQ(p().display.cursor.leftLimit, -50);
   EXPECT_EQ(p().display.cursor.cursorColumn, 10);
@@ -123,18 +124,18 @@ TEST_F(XyPane, DeltasAndSlopesOfALineThreeTimesSteeper) {
     const int x = (s % 400 - 200) * 10;
     return std::pair<int, int>(x, 3 * x);
   })));
-  Command(801);
+  Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
   // Columns -50 .. 60 are scans 950 .. 1060: X from -500 to 600 counts, Y from -1500 to 1800.
   SetLines(-50, 0, 60);
-  Command(802);
+  Command(kCmdXyDeltas);
   ASSERT_EQ(p().xy.live.kind, 9);
   ASSERT_EQ(p().xy.marker.kind, 10);
   EXPECT_NEAR(*p().xy.live.value, 1100 * kSlope, 1e-12);
   EXPECT_NEAR(*p().xy.marker.value, 3300 * kSlope, 1e-12);
 
   // Without the time marker: the tangent at the cursor in both fields.
-  Command(803);
+  Command(kCmdXySlopes);
   EXPECT_EQ(p().xy.live.kind, 8);
   EXPECT_EQ(p().xy.marker.kind, 9);
   EXPECT_NEAR(*p().xy.live.value, 3.0, 1e-12);
@@ -144,7 +145,7 @@ TEST_F(XyPane, DeltasAndSlopesOfALineThreeTimesSteeper) {
   // With the marker 30 scans after the cursor: least squares and two points, and the chord.
   p().timeMarkerOn = true;
   p().file.view.markerSample = (1000 + 30) * 2;
-  Command(803);
+  Command(kCmdXySlopes);
   EXPECT_EQ(p().xy.live.kind, 7);
   EXPECT_EQ(p().xy.marker.kind, 8);
   EXPECT_NEAR(*p().xy.live.value, 3.0, 1e-12);
@@ -154,7 +155,7 @@ TEST_F(XyPane, DeltasAndSlopesOfALineThreeTimesSteeper) {
   // A strip without a channel: the message, nothing measured.
   p().display.strips.slotChannel[1] = 99;
   p().xy.live = {};
-  Command(802);
+  Command(kCmdXyDeltas);
   EXPECT_EQ(LastBox(), "Y channel not assigned.");
   EXPECT_EQ(p().xy.live.kind, -1);
 }
@@ -179,7 +180,7 @@ int FreeRegion(const XyPixelMap& map, int x0, int y0) {
 
 TEST_F(XyPane, AreaInsideTheTraceAndItsWithdrawalAndAdjustment) {
   ASSERT_NO_FATAL_FAILURE(Open(Circle()));
-  Command(801);
+  Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
   const ui::Rect pane = XyPaneRect(p());
   const int cx = pane.width() / 2, cy = pane.height() / 2;
@@ -194,43 +195,43 @@ TEST_F(XyPane, AreaInsideTheTraceAndItsWithdrawalAndAdjustment) {
   ASSERT_GT(expected, 1000);
   ASSERT_LT(expected, pane.width() * pane.height() / 2) << "inside the ellipse only";
 
-  Command(804);
+  Command(kCmdXyArea);
   ASSERT_NE(p().xy.areas, nullptr);
   EXPECT_EQ(p().xy.areas->newArea(), expected);
   EXPECT_EQ(p().xy.live.kind, 6);
-  EXPECT_FALSE(Grayed(805));
-  Command(804);
+  EXPECT_FALSE(Grayed(kCmdXyAdjustArea));
+  Command(kCmdXyArea);
   EXPECT_EQ(p().xy.areas->newArea(), -expected) << "the same point takes the area back";
   EXPECT_EQ(p().xy.areas->totalArea(), 0);
 
-  Command(804);
-  Command(805);
+  Command(kCmdXyArea);
+  Command(kCmdXyAdjustArea);
   EXPECT_GT(p().xy.areas->adjustedArea(), 0) << "half pixels of the boundary";
   EXPECT_EQ(p().xy.marker.kind, 7);
-  EXPECT_TRUE(Grayed(804));
-  EXPECT_TRUE(Grayed(805));
-  Command(806);
+  EXPECT_TRUE(Grayed(kCmdXyArea));
+  EXPECT_TRUE(Grayed(kCmdXyAdjustArea));
+  Command(kCmdXyClearAreas);
   EXPECT_EQ(p().xy.areas->totalArea(), 0);
-  EXPECT_FALSE(Grayed(804));
+  EXPECT_FALSE(Grayed(kCmdXyArea));
 
   // Right after the pane comes back, before it was painted, the area is that of its trace.
-  Command(801);
-  ui::SendMessage(window, ui::WM_COMMAND, 801, 0);
+  Command(kCmdExitEnterXy);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdExitEnterXy, 0);
   p().xy.freeCrosshair = ui::Point{cx, cy};
   p().xy.freeCursorColumn = CursorAbsoluteColumn(p());
-  ui::SendMessage(window, ui::WM_COMMAND, 804, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdXyArea, 0);
   EXPECT_EQ(p().xy.areas->newArea(), expected);
   Pump();
 
   // The crosshair on a line pixel: the message.
   p().xy.freeCrosshair.reset();
-  Command(804);
+  Command(kCmdXyArea);
   EXPECT_EQ(LastBox(), "Crosshair must not be on a line for area calculation.");
 }
 
 TEST_F(XyPane, ALimitLineDraggedOutAndBackRestoresThePixelMap) {
   ASSERT_NO_FATAL_FAILURE(Open(Circle()));
-  Command(801);
+  Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
   SetLines(-100, 0, 100);
   const std::vector<std::uint32_t> before = Cells();
@@ -250,7 +251,7 @@ TEST_F(XyPane, ALimitLineDraggedOutAndBackRestoresThePixelMap) {
 
 TEST_F(XyPane, ScrolledTraceEqualsOneDrawnAfreshAndScrollingBackRestoresIt) {
   ASSERT_NO_FATAL_FAILURE(Open(Circle()));
-  Command(801);
+  Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
   SetLines(-120, 0, 150);
   const std::vector<std::uint32_t> before = Cells();
@@ -272,12 +273,12 @@ TEST_F(XyPane, ScrolledTraceEqualsOneDrawnAfreshAndScrollingBackRestoresIt) {
 
 TEST_F(XyPane, APaneWhoseMapCannotBeHadIsMadeSmaller) {
   ASSERT_NO_FATAL_FAILURE(Open(Circle()));
-  Command(801);
+  Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
   const std::size_t full = Cells().size() * sizeof(std::uint32_t);
-  Command(801);
+  Command(kCmdExitEnterXy);
   p().xy.memoryLimit = full - 1;
-  Command(801);
+  Command(kCmdExitEnterXy);
   EXPECT_EQ(LastBox(), "Not enough memory for a larger XY bottom pane.");
   EXPECT_GT(p().display.layout.paneSixteenths, 0);
   EXPECT_LT(p().display.layout.paneSixteenths, 8);

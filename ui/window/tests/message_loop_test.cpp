@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "ui/tests/support/dialog_script.h"
 #include "ui/tests/support/test_window.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -178,6 +179,8 @@ TEST_F(MessageLoopTest, IdleModeSendsUserMessageWhenTheQueueIsEmpty) {
   EXPECT_EQ(idleTurns, 5);
 }
 
+constexpr int kNestEdit = 100;
+
 void RegisterNestedDialog() {
   DialogTemplate t;
   t.name = "NESTBOX";
@@ -185,7 +188,7 @@ void RegisterNestedDialog() {
   t.rect = RECT{10, 10, 160, 80};
   t.items = {{IDOK, "Button", "OK", RECT{10, 50, 60, 64}, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
              {IDCANCEL, "Button", "Cancel", RECT{70, 50, 120, 64}, WS_VISIBLE | WS_TABSTOP, 0},
-             {100, "Edit", "", RECT{10, 10, 120, 24}, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0}};
+             {kNestEdit, "Edit", "", RECT{10, 10, 120, 24}, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0}};
   RegisterDialogTemplate(t);
 }
 
@@ -200,7 +203,7 @@ INT_PTR EndingDialogProc(HWND d, UINT msg, WPARAM wParam, LPARAM) {
 
 TEST_F(MessageLoopTest, ModalDialogInsideATimerMessageAndBoxInsideAFocusNotification) {
   RegisterNestedDialog();
-  host.scriptDialog("NESTBOX: 100=abc, OK");
+  host.scriptDialog(test::Script("NESTBOX", {test::Type(kNestEdit, "abc"), "OK"}));
   int depthInDialog = 0;
   int boxes = 0;
   INT_PTR result = -5;
@@ -224,7 +227,7 @@ TEST_F(MessageLoopTest, ModalDialogInsideATimerMessageAndBoxInsideAFocusNotifica
   EXPECT_EQ(boxes, 1);
   EXPECT_GE(depthInDialog, 2);
   ASSERT_EQ(host.dialogs().size(), 1u);
-  EXPECT_EQ(host.dialogs()[0].final.at(100).text, "abc");
+  EXPECT_EQ(host.dialogs()[0].final.at(kNestEdit).text, "abc");
   ASSERT_EQ(host.boxes().size(), 1u);
   EXPECT_EQ(host.boxes()[0].request.text, "focus");
   EXPECT_TRUE(IsWindowEnabled(w));
@@ -232,7 +235,7 @@ TEST_F(MessageLoopTest, ModalDialogInsideATimerMessageAndBoxInsideAFocusNotifica
 
 TEST_F(MessageLoopTest, QuitPostedInsideANestedLoopEndsTheProgramWithItsCode) {
   RegisterNestedDialog();
-  host.scriptDialog("NESTBOX: 100=x");  // the quit arrives while the dialog waits
+  host.scriptDialog(test::Script("NESTBOX", {test::Type(kNestEdit, "x")}));  // the quit arrives while the dialog waits
   bool dialogReturned = false;
   HWND w = test::CreateTestWindow([&](HWND h, UINT msg, WPARAM, LPARAM) -> LRESULT {
     if (msg == WM_USER + 1) {
@@ -256,7 +259,7 @@ TEST_F(MessageLoopTest, QuitPostedInsideANestedLoopEndsTheProgramWithItsCode) {
 
 TEST_F(MessageLoopTest, ProgramExceptionAtDepthTwoReachesTheDepthOneFrame) {
   RegisterNestedDialog();
-  host.scriptDialog("NESTBOX: 100=x");
+  host.scriptDialog(test::Script("NESTBOX", {test::Type(kNestEdit, "x")}));
   int caughtCode = 0;
   int caughtAtDepth = 0;
   int thrownAtDepth = 0;
@@ -301,7 +304,7 @@ TEST_F(MessageLoopTest, UnscriptedDialogAndEndlessWaitAreScriptErrors) {
   HWND w = test::CreateTestWindow({});
   EXPECT_THROW(DialogBox("NESTBOX", w, EndingDialogProc), ScriptError);
   EXPECT_TRUE(IsWindowEnabled(w));
-  host.scriptDialog("NESTBOX: 100=x");
+  host.scriptDialog(test::Script("NESTBOX", {test::Type(kNestEdit, "x")}));
   EXPECT_THROW(DialogBox("NESTBOX", w, EndingDialogProc), ScriptError);
   EXPECT_TRUE(IsWindowEnabled(w));
 }

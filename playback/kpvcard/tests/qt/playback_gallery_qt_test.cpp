@@ -22,6 +22,7 @@
 #include "playback/window/about_dialog.h"
 #include "playback/window/calibration_dialogs.h"
 #include "common/password_prompt/password_prompt.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/eu_settings_dialog.h"
 #include "playback/window/view_calls.h"
@@ -85,7 +86,7 @@ TEST_F(PlaybackGalleryQt, EveryDialogShowsAsLaidOut) {
   const ui::HWND w = window;
   // Statistics between the data cursor and the time marker.
   GoToSyncPosition(program, w, 300);
-  DoMenuCommand(program, w, 907);
+  DoMenuCommand(program, w, kCmdTimeMarker);
   ASSERT_TRUE(program.timeMarkerOn);
   GoToSyncPosition(program, w, 100);
   program.selectedSlot = 1;
