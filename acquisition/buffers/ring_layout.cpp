@@ -4,9 +4,36 @@
 #include <algorithm>
 
 namespace kx::acq {
+namespace {
+
+// The working letters with ring and block rules of their own (they differ from the groups'
+// rules, which BlockSamplesFor asks first): a ring of whole scans only, the block's samples per
+// screen column, and the letter whose block is always the largest.
+struct LetterRingRule {
+  std::uint8_t letter;
+  bool wholeScans;
+  std::uint32_t blockFactor;
+  bool largestBlock;
+};
+constexpr LetterRingRule kLetterRingRules[] = {
+    {kWorkingLetterGrouped, true, 2, false},
+    {'F', true, 4, false},
+    {0x14, false, 2, false},  // KX-384
+    {0x01, false, 1, true},
+};
+constexpr LetterRingRule kNoRingRule{0, false, 1, false};
+
+const LetterRingRule& RingRuleOf(std::uint8_t workingLetter) {
+  for (const LetterRingRule& r : kLetterRingRules) {
+    if (r.letter == workingLetter) return r;
+  }
+  return kNoRingRule;
+}
+
+}  // namespace
 
 std::uint16_t RingSamplesFor(std::uint8_t workingLetter, std::uint32_t scanChannels) {
-  const bool wholeScans = workingLetter == 'Z' || workingLetter == 'F';
+  const bool wholeScans = RingRuleOf(workingLetter).wholeScans;
   if (!wholeScans || scanChannels == 0) return DISK_RING_SAMPLES;
   return static_cast<std::uint16_t>((DISK_RING_SAMPLES / scanChannels) * scanChannels);
 }
@@ -39,18 +66,14 @@ std::uint16_t CompressionCodeFor(std::uint32_t compression, std::uint32_t skipFa
 }
 
 std::uint32_t BlockSamplesFor(const DeviceState& device, std::uint32_t screenWidth) {
-  constexpr std::uint8_t kLetterLargeBlock = 0x01;
-  constexpr std::uint8_t kLetter384 = 0x14;
-  const std::uint8_t letter = device.workingLetter();
-  if (letter == kLetterLargeBlock) return kBlockSamplesLimit;
+  const LetterRingRule& rule = RingRuleOf(device.workingLetter());
+  if (rule.largestBlock) return kBlockSamplesLimit;
   const DeviceGroups& g = device.groups();
-  std::uint64_t factor = 1;
+  std::uint64_t factor = rule.blockFactor;
   if (g.series91x) {
     factor = device.analogInputs;
-  } else if (letter == 'F' || g.standardStream) {
+  } else if (g.standardStream) {
     factor = 4;
-  } else if (letter == kWorkingLetterGrouped || letter == kLetter384) {
-    factor = 2;
   }
   const std::uint64_t samples = factor * screenWidth * 3;
   if (!g.series91x && samples > kBlockSamplesLimit) return kBlockSamplesLimit;

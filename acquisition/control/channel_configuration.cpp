@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acquisition/control/channel_settings_line.h"
+#include "acquisition/control/header_channel_rules.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/menu/menu_checks.h"
 #include "acquisition/messages/message_boxes.h"
@@ -271,12 +272,11 @@ void AdoptServerChannels(ChannelTable& s, unsigned n) {
 
 namespace {
 
-// The device codes with rules of their own for the header's channels: the KX-384 (0x14) takes
-// the channel count its switch sets, the single-channel codes (0, 'P', 0x1E) one channel.
+// The device codes with rules of their own for the header's channels (header_channel_rules.h).
 // True when the header's records are to be taken as they now are.
 bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
-  const std::uint8_t letter = s.configuredLetter;
-  if (letter == 0x14) {
+  const HeaderChannelRule rule = HeaderChannelRuleOf(s.configuredLetter);
+  if (rule.channels == HeaderChannels::followSwitch) {
     const AcquisitionControlBlock* cb = s.controlBlock();
     if (cb != nullptr && count != cb->scanChannels) {
       WarnBox(owner, StringId::channelsFollowSwitch);
@@ -287,12 +287,12 @@ bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
     if (s.header.screenFormat * s.header.stripCount > 2) {
       s.header.stripCount = s.header.screenFormat > 1 ? 1 : 2;
     }
-  } else if (letter == 0 || letter == 'P' || letter == 0x1E) {
+  } else if (rule.channels == HeaderChannels::single) {
     count = std::min(count, 1u);
     if (!s.headerRecords.empty()) {
       ChannelRecord& r = s.headerRecords[0];
       r.channelMode = static_cast<std::uint16_t>(r.channelMode & ~0x0003);
-      r.gainRange = letter == 'P' ? 0x00 : letter == 0x1E ? 0x20 : 0x80;
+      r.gainRange = rule.gainRange;
     }
     s.header.screenFormat = 1;
     s.header.waveformChannels[0] = 0;

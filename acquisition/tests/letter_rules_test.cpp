@@ -1,0 +1,56 @@
+// The letters with ring, block and header-channel rules of their own: every letter in a row per
+// question, so that a letter moved to another rule fails.
+#include <gtest/gtest.h>
+
+#include "acquisition/buffers/ring_layout.h"
+#include "acquisition/control/header_channel_rules.h"
+
+namespace kx::acq {
+namespace {
+
+TEST(LetterRules, RingOfWholeScansAndBlockSamplesPerLetter) {
+  struct Case {
+    std::uint8_t letter;
+    bool wholeScans;
+    std::uint32_t blockSamples;  // at 1000 columns and 16 inputs
+  };
+  const Case cases[] = {
+      {'Z', true, 6000},   {'F', true, 12000},   {0x14, false, 6000}, {0x01, false, 16383},
+      {'d', false, 3000},  {'P', false, 3000},   {0x1E, false, 3000}, {4, false, 3000},
+      {5, false, 3000},    {'6', true, 12000},   {'2', true, 6000},   {'G', true, 48000},
+      {'1', true, 12000},  {0, false, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    DeviceState device;
+    device.letters = ClassifyDeviceLetter(c.letter);
+    device.analogInputs = 16;
+    EXPECT_EQ(RingSamplesFor(device.workingLetter(), 7), c.wholeScans ? 31493 : 31494);
+    EXPECT_EQ(BlockSamplesFor(device, 1000), c.blockSamples);
+  }
+}
+
+TEST(LetterRules, HeaderChannelsAndGainRangePerLetter) {
+  struct Case {
+    std::uint8_t letter;
+    HeaderChannels channels;
+    std::uint8_t gainRange;
+  };
+  const Case cases[] = {
+      {0x14, HeaderChannels::followSwitch, 0}, {0, HeaderChannels::single, 0x80},
+      {'P', HeaderChannels::single, 0x00},     {0x1E, HeaderChannels::single, 0x20},
+      {'Z', HeaderChannels::asConfigured, 0},  {'F', HeaderChannels::asConfigured, 0},
+      {'d', HeaderChannels::asConfigured, 0},  {'6', HeaderChannels::asConfigured, 0},
+      {'G', HeaderChannels::asConfigured, 0},  {0x01, HeaderChannels::asConfigured, 0},
+      {4, HeaderChannels::asConfigured, 0},    {5, HeaderChannels::asConfigured, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const HeaderChannelRule rule = HeaderChannelRuleOf(c.letter);
+    EXPECT_EQ(rule.channels, c.channels);
+    EXPECT_EQ(rule.gainRange, c.gainRange);
+  }
+}
+
+}  // namespace
+}  // namespace kx::acq
