@@ -6,34 +6,33 @@
 namespace kx::acq {
 namespace {
 
-// The working letters with ring and block rules of their own (they differ from the groups'
-// rules, which BlockSamplesFor asks first): a ring of whole scans only, the block's samples per
-// screen column, and the letter whose block is always the largest.
-struct LetterRingRule {
+// The working letters with block rules of their own (they differ from the groups' rules, which
+// BlockSamplesFor asks first): the block's samples per screen column, and the letter whose block
+// is always the largest.
+struct LetterBlockRule {
   std::uint8_t letter;
-  bool wholeScans;
   std::uint32_t blockFactor;
   bool largestBlock;
 };
-constexpr LetterRingRule kLetterRingRules[] = {
-    {kWorkingLetterGrouped, true, 2, false},
-    {'F', true, 4, false},
-    {0x14, false, 2, false},  // KX-384
-    {0x01, false, 1, true},
+constexpr LetterBlockRule kLetterBlockRules[] = {
+    {kWorkingLetterGrouped, 2, false},
+    {'F', 4, false},
+    {0x14, 2, false},  // KX-384
+    {0x01, 1, true},
 };
-constexpr LetterRingRule kNoRingRule{0, false, 1, false};
+constexpr LetterBlockRule kNoBlockRule{0, 1, false};
 
-const LetterRingRule& RingRuleOf(std::uint8_t workingLetter) {
-  for (const LetterRingRule& r : kLetterRingRules) {
+const LetterBlockRule& BlockRuleOf(std::uint8_t workingLetter) {
+  for (const LetterBlockRule& r : kLetterBlockRules) {
     if (r.letter == workingLetter) return r;
   }
-  return kNoRingRule;
+  return kNoBlockRule;
 }
 
 }  // namespace
 
 std::uint16_t RingSamplesFor(std::uint8_t workingLetter, std::uint32_t scanChannels) {
-  const bool wholeScans = RingRuleOf(workingLetter).wholeScans;
+  const bool wholeScans = ScansTheChannelList(workingLetter);
   if (!wholeScans || scanChannels == 0) return DISK_RING_SAMPLES;
   return static_cast<std::uint16_t>((DISK_RING_SAMPLES / scanChannels) * scanChannels);
 }
@@ -66,7 +65,7 @@ std::uint16_t CompressionCodeFor(std::uint32_t compression, std::uint32_t skipFa
 }
 
 std::uint32_t BlockSamplesFor(const DeviceState& device, std::uint32_t screenWidth) {
-  const LetterRingRule& rule = RingRuleOf(device.workingLetter());
+  const LetterBlockRule& rule = BlockRuleOf(device.workingLetter());
   if (rule.largestBlock) return kBlockSamplesLimit;
   const DeviceGroups& g = device.groups();
   std::uint64_t factor = rule.blockFactor;

@@ -41,7 +41,7 @@ ChannelKeyboard& Keys(WindowState& s) {
 }
 
 bool Listed(const DeviceBinding& s) { return s.device.groups().t0Protocol || s.device.groups().series91x; }
-bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
+bool Letter1(const DeviceBinding& s) { return PlainTextList(s.device.groups()); }
 unsigned Base(const ChannelTable& s) { return (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1; }
 double RateDivisor(const ChannelTable& s) { return std::max<std::uint16_t>(1, s.header.rateDivisor); }
 
@@ -86,7 +86,7 @@ void RunSampleRate(ProgramState& s, ui::HWND window) {
   RateContext ctx = RateContextOf(s);
   const double n = ctx.channels;
   double rate = 0;
-  if (s.configuredLetter == 'd') {
+  if (IsModuleChain(s.configuredLetter)) {
     rate = 5.0 / ctx.sampleRateDivisor / RateDivisor(s);
   } else if (Letter1(s)) {
     const AcquisitionControlBlock* cb = s.controlBlock();
@@ -98,7 +98,7 @@ void RunSampleRate(ProgramState& s, ui::HWND window) {
   constexpr unsigned kRingKilobytes = DISK_BUFFER_BYTES / 1024;
   if (RunSampleRateDialog(window, ctx, rate, kRingKilobytes) != 1) return;
   s.settings.sampleRateDivisor = ctx.sampleRateDivisor;
-  const bool perChannel = s.configuredLetter == 'd' || Letter1(s);
+  const bool perChannel = IsModuleChain(s.configuredLetter) || Letter1(s);
   ApplyNewSampleRate(s, window, perChannel ? n * rate : rate);
 }
 

@@ -52,7 +52,7 @@ unsigned SupportedChannels(const DeviceBinding& s) {
 }
 
 void NormaliseRange(ProgramState& s, ChannelRecord& r) {
-  if (s.device.workingLetter() == 'Z') {
+  if (RangesPerChannel(s.device.workingLetter())) {
     if (auto forced = ForcedRange(s, r)) {
       if (ChannelRangeCode(r) != forced->first || ((r.channelMode & kRangeHighBit) != 0) != forced->second) {
         SetChannelRangeCode(r, forced->first);
@@ -76,7 +76,7 @@ void NormaliseRange(ProgramState& s, ChannelRecord& r) {
       r.calSlope = 0;
     }
   }
-  if (r.calSlope == 0 && s.configuredLetter != 'd') {
+  if (r.calSlope == 0 && !IsModuleChain(s.configuredLetter)) {
     SetDefaultCalibration(r, kRangeMillivolts[ChannelRangeCode(r)] * 0.001);
   }
 }
@@ -85,7 +85,7 @@ void NormaliseRange(ProgramState& s, ChannelRecord& r) {
 
 bool ChannelSupported(const ProgramState& s, unsigned number) {
   const std::uint8_t w = s.device.workingLetter();
-  if (w != 'Z' && w != 'F') return true;
+  if (!ScansTheChannelList(w)) return true;
   if (number > SupportedChannels(s)) return false;
   if (s.device.groups().usb7 && number > s.device.analogInputs && number <= s.device.analogInputs + 4) {
     return false;
@@ -194,7 +194,7 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
     SetDefaultCalibration(r, kRangeMillivolts[ChannelRangeCode(r)] * 0.001);
   }
   unsigned code = (channel << 5) | step;
-  if (!IsUnipolar(r) && s.device.workingLetter() == 'Z') code |= 16;
+  if (!IsUnipolar(r) && RangesPerChannel(s.device.workingLetter())) code |= 16;
   if ((r.channelMode & 0xF0FF) == 0x8000 && s.device.featureFlagD) code |= 2;
   if (g.t0Protocol) {
     e.code = static_cast<std::uint16_t>(code >> 5);
@@ -208,7 +208,7 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
 
 bool TakesChannelSettings(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
-  return s.configuredLetter == 'F' || g.gainPairs || g.t0Protocol || g.series91x;
+  return IsFFamily(s.configuredLetter) || g.gainPairs || g.t0Protocol || g.series91x;
 }
 
 void ApplyScanSettings(ProgramState& s) {
@@ -360,7 +360,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
       s.scanOrder.push_back(c);
     }
   }
-  if (s.configuredLetter == 'd' && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+  if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
   if (takesSettings) ApplyScanSettings(s);

@@ -48,7 +48,7 @@ namespace {
 
 constexpr double kUsbClock = 750000;
 
-bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
+bool Letter1(const DeviceBinding& s) { return PlainTextList(s.device.groups()); }
 
 // The rates of the new channel count: letter 'd' and letter '1' take their maximum aggregate
 // rate from it; letter '1' raises its list divisor when the burst limit needs it (426 unless the
@@ -57,7 +57,7 @@ bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !
 void FollowChannelCount(ProgramState& s) {
   const unsigned n = std::max(1u, s.enabledCount());
   const double divisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
-  if (s.configuredLetter == 'd') s.settings.maximumAggregateRate = n * 5.0 / divisor;
+  if (IsModuleChain(s.configuredLetter)) s.settings.maximumAggregateRate = n * 5.0 / divisor;
   if (!Letter1(s)) return;
   const RateContext ctx = RateContextOf(s);
   const std::uint32_t needed = AutomaticDivisor(ctx);
@@ -99,10 +99,10 @@ bool ConfirmUsbRateLimit(ProgramState& s, ui::HWND dialog, unsigned channels) {
 int ApplyChannelSelection(ProgramState& s) {
   const auto count = static_cast<unsigned>(std::count(s.enabled.begin(), s.enabled.end(), true));
   if (count == 0) return 1;
-  if (s.configuredLetter == 'F') {
+  if (IsFFamily(s.configuredLetter)) {
     SendCommCommand(s, 0x10);
     SendBurstCommand(s);
-  } else if (s.configuredLetter == 'd') {
+  } else if (IsModuleChain(s.configuredLetter)) {
     SendCommCommand(s, 0x18);
   }
   const bool running = s.buffers.has_value() && s.serverStarted;

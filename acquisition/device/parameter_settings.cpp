@@ -100,7 +100,7 @@ void ApplyParameterBlock(const ParameterBlock& block, const DeviceState& device,
   settings.acquisitionFlags = block.acquisitionFlags;
   settings.sampleRateDivisorRead = block.sampleRateDivisor;
   settings.sampleRateDivisor = DivisorWithin(block.sampleRateDivisor, limits);
-  if (device.workingLetter() == 'F') {
+  if (IsFFamily(device.workingLetter())) {
     settings.maximumAggregateRate =
         settings.sampleRateDivisor == 1 ? device.baudRate / 24.0
                                         : device.baudRate / (16.0 * settings.sampleRateDivisor);

@@ -16,12 +16,12 @@ constexpr double kBelowFactor = 0.9999999999999996;
 constexpr std::uint32_t kMaxQuotient = 32767;
 
 bool PerChannelFamily(const RateDevice& d) {
-  return d.code == 'd' || (d.groups.usbTextList && !d.groups.usb7);
+  return IsModuleChain(d.code) || PlainTextList(d.groups);
 }
 
 void BoundPerChannel(RateState& s, const RateDevice& d, bool burst, bool quiet, RateResult& r) {
   const double n = std::max(1u, d.channels);
-  const bool type1 = d.code != 'd';
+  const bool type1 = !IsModuleChain(d.code);
   double perMax = s.maxThroughput / n;
   if (type1) {
     perMax = 750000.0 / std::max(1u, s.minDivisor);
@@ -147,11 +147,11 @@ RateResult ApplySampleRate(RateState& s, const RateDevice& d, bool quiet) {
 
   if (!burst) {
     double k = d.baudBitsPerSecond, m = 1, f = 20;
-    if (d.code == 'd') {
+    if (IsModuleChain(d.code)) {
       k = 5.0;
       m = channels;
       f = std::max(1u, s.minDivisor);
-    } else if (d.code == 'F') {
+    } else if (IsFFamily(d.code)) {
       f = s.minDivisor <= 1 ? 24 : 16.0 * s.minDivisor;
     } else {
       f = LinkBitsPerSample(d.code);

@@ -62,7 +62,7 @@ void SetRateLimits(DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   double factor = 1.0 / LinkBitsPerSample(letter);
   if (g.t0Protocol) factor = 1.0 / 32;
-  if (letter != 'F') s.settings.maximumAggregateRate = s.device.baudRate * factor;
+  if (!IsFFamily(letter)) s.settings.maximumAggregateRate = s.device.baudRate * factor;
 }
 
 RateLimits LimitsFor(const DeviceBinding& s) {
@@ -416,7 +416,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.configuredLetter = block.deviceTypeCode;
   if (s.link.portGiven && !s.link.textAddress) {
     const std::uint32_t n = s.link.portNumber;
-    if (s.configuredLetter == 'd') {
+    if (IsModuleChain(s.configuredLetter)) {
       s.device.activeComPort = static_cast<std::uint16_t>((n >> 16) ? ((n >> 16) & 0xFF) : block.comPort);
     } else {
       s.device.activeComPort = static_cast<std::uint16_t>(n & 0xFFFF);
@@ -479,7 +479,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.windowTitle = model + " Acquisition" + s.link.titleSuffix;
   ui::SetWindowText(window, s.windowTitle);
   SetRateLimits(s);
-  s.device.featureFlagD = s.configuredLetter == 'd';
+  s.device.featureFlagD = IsModuleChain(s.configuredLetter);
   ApplyParameterBlock(block, s.device, LimitsFor(s), &s.driver, s.settings);
 
   // The serial acquisition server.
@@ -541,7 +541,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     RetypeFromIdentification(s, s.controlBlock()->deviceCode & kDeviceCodeLetterMask);
     ui::SetWindowText(window, s.windowTitle);
     LetTheScanRun(s);
-  } else if (s.configuredLetter == 'F') {
+  } else if (IsFFamily(s.configuredLetter)) {
     SendBurstCommand(s);
   }
 

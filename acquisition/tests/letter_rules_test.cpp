@@ -1,12 +1,42 @@
-// The letters with ring, block and header-channel rules of their own: every letter in a row per
-// question, so that a letter moved to another rule fails.
+// The acquisition's named letter questions and the letters with ring, block and header-channel
+// rules of their own: every letter in a row per question, so that a letter moved to another rule
+// fails.
 #include <gtest/gtest.h>
 
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/header_channel_rules.h"
+#include "acquisition/device/device_groups.h"
 
 namespace kx::acq {
 namespace {
+
+TEST(LetterRules, NamedFamilyQuestionsPerLetter) {
+  struct Case {
+    std::uint8_t letter;
+    bool fFamily, moduleChain, channelList, rangesPerChannel, plainTextList;
+  };
+  const Case cases[] = {
+      {'-', false, false, true, true, false},   {'6', false, false, true, true, false},
+      {'2', false, false, true, true, false},   {'3', false, false, true, true, false},
+      {'_', false, false, true, true, false},   {'0', false, false, true, true, false},
+      {':', false, false, true, true, false},   {'1', false, false, true, true, true},
+      {'7', false, false, true, true, false},   {'G', false, false, true, true, false},
+      {'H', false, false, true, true, false},   {'I', false, false, true, true, false},
+      {'F', true, false, true, false, false},   {'d', false, true, false, false, false},
+      {'Z', false, false, true, true, false},   {'P', false, false, false, false, false},
+      {0x14, false, false, false, false, false}, {0x1E, false, false, false, false, false},
+      {0x01, false, false, false, false, false}, {4, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    const DeviceLetters d = ClassifyDeviceLetter(c.letter);
+    EXPECT_EQ(IsFFamily(d.configuredLetter), c.fFamily);
+    EXPECT_EQ(IsModuleChain(d.configuredLetter), c.moduleChain);
+    EXPECT_EQ(ScansTheChannelList(d.workingLetter), c.channelList);
+    EXPECT_EQ(RangesPerChannel(d.workingLetter), c.rangesPerChannel);
+    EXPECT_EQ(PlainTextList(d.groups), c.plainTextList);
+  }
+}
 
 TEST(LetterRules, RingOfWholeScansAndBlockSamplesPerLetter) {
   struct Case {
