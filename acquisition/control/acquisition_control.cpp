@@ -121,7 +121,7 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
     cb.columnsProduced = 0;
     cb.controlFlags = static_cast<std::uint8_t>(cb.controlFlags | ControlFlag::RESTART);
   }
-  if (restartServer && s.device.workingLetter() == 'Z' && s.device.isSerial()) {
+  if (restartServer && s.device.workingLetter() == kWorkingLetterGrouped && s.device.isSerial()) {
     PrepareStartCommand(s);
     s.handshake->releaseServer();
     if (WaitServer(s) != PeerAnswer::answered || (cb.commandByte & CommandByte::FAILED)) {

@@ -73,6 +73,14 @@ inline bool ScansTheChannelList(std::uint8_t workingLetter) {
 // scan code).
 inline bool RangesPerChannel(std::uint8_t workingLetter) { return workingLetter == kWorkingLetterGrouped; }
 
+// Letters '-', '1' and '7': the instrument reports a serial number of its own (shown in the
+// title), its model is fixed (the identification never re-types it) and its remote modes are
+// never exclusive.
+inline bool ReportsItsSerialNumber(std::uint8_t letter) { return letter == '-' || letter == '1' || letter == '7'; }
+
+// Letter '1': its fastest burst divisor is kept in the parameter file (the rate's lower limit).
+inline bool KeepsMaxBurstDivisor(std::uint8_t letter) { return letter == '1'; }
+
 // The text-list group without the '7' extension (letter '1').
 inline bool PlainTextList(const DeviceGroups& g) { return g.usbTextList && !g.usb7; }
 

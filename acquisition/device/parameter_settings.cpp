@@ -164,7 +164,7 @@ int SaveDefaultSetup(const std::string& path, const ParameterFileState& file,
   s.windowOrigin = state.windowOrigin;
   s.f2vWindowSamples = settings.f2vWindowSamples;
   s.f2vTrigger = settings.f2vTrigger;
-  s.writeMaxUsbBurstDivisor = device.letters.configuredLetter == '1';
+  s.writeMaxUsbBurstDivisor = KeepsMaxBurstDivisor(device.letters.configuredLetter);
   s.maxUsbBurstDivisor = file.block.maxUsbBurstDivisor;
   s.annotations = state.annotations;
   s.header = state.header;

@@ -14,18 +14,31 @@ TEST(LetterRules, NamedFamilyQuestionsPerLetter) {
   struct Case {
     std::uint8_t letter;
     bool fFamily, moduleChain, channelList, rangesPerChannel, plainTextList;
+    bool serialNumber, maxBurstDivisor;
   };
   const Case cases[] = {
-      {'-', false, false, true, true, false},   {'6', false, false, true, true, false},
-      {'2', false, false, true, true, false},   {'3', false, false, true, true, false},
-      {'_', false, false, true, true, false},   {'0', false, false, true, true, false},
-      {':', false, false, true, true, false},   {'1', false, false, true, true, true},
-      {'7', false, false, true, true, false},   {'G', false, false, true, true, false},
-      {'H', false, false, true, true, false},   {'I', false, false, true, true, false},
-      {'F', true, false, true, false, false},   {'d', false, true, false, false, false},
-      {'Z', false, false, true, true, false},   {'P', false, false, false, false, false},
-      {0x14, false, false, false, false, false}, {0x1E, false, false, false, false, false},
-      {0x01, false, false, false, false, false}, {4, false, false, false, false, false},
+      // letter, F family, module chain, channel list, ranges per channel, plain text list,
+      // serial number, burst divisor kept
+      {'-', false, false, true, true, false, true, false},
+      {'6', false, false, true, true, false, false, false},
+      {'2', false, false, true, true, false, false, false},
+      {'3', false, false, true, true, false, false, false},
+      {'_', false, false, true, true, false, false, false},
+      {'0', false, false, true, true, false, false, false},
+      {':', false, false, true, true, false, false, false},
+      {'1', false, false, true, true, true, true, true},
+      {'7', false, false, true, true, false, true, false},
+      {'G', false, false, true, true, false, false, false},
+      {'H', false, false, true, true, false, false, false},
+      {'I', false, false, true, true, false, false, false},
+      {'F', true, false, true, false, false, false, false},
+      {'d', false, true, false, false, false, false, false},
+      {'Z', false, false, true, true, false, false, false},
+      {'P', false, false, false, false, false, false, false},
+      {0x14, false, false, false, false, false, false, false},
+      {0x1E, false, false, false, false, false, false, false},
+      {0x01, false, false, false, false, false, false, false},
+      {4, false, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
@@ -35,6 +48,8 @@ TEST(LetterRules, NamedFamilyQuestionsPerLetter) {
     EXPECT_EQ(ScansTheChannelList(d.workingLetter), c.channelList);
     EXPECT_EQ(RangesPerChannel(d.workingLetter), c.rangesPerChannel);
     EXPECT_EQ(PlainTextList(d.groups), c.plainTextList);
+    EXPECT_EQ(ReportsItsSerialNumber(d.configuredLetter), c.serialNumber);
+    EXPECT_EQ(KeepsMaxBurstDivisor(d.configuredLetter), c.maxBurstDivisor);
   }
 }
 
