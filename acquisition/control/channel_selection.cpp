@@ -48,8 +48,6 @@ namespace {
 
 constexpr double kUsbClock = 750000;
 
-bool Letter1(const DeviceBinding& s) { return PlainTextList(s.device.groups()); }
-
 // The rates of the new channel count: letter 'd' and letter '1' take their maximum aggregate
 // rate from it; letter '1' raises its list divisor when the burst limit needs it (426 unless the
 // maximum is automatic) and lowers it only with the automatic maximum where slow rates are
@@ -58,7 +56,7 @@ void FollowChannelCount(ProgramState& s) {
   const unsigned n = std::max(1u, s.enabledCount());
   const double divisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
   if (IsModuleChain(s.configuredLetter)) s.settings.maximumAggregateRate = n * 5.0 / divisor;
-  if (!Letter1(s)) return;
+  if (!PlainTextList(s.device.groups())) return;
   const RateContext ctx = RateContextOf(s);
   const std::uint32_t needed = AutomaticDivisor(ctx);
   const std::uint16_t present = ctx.sampleRateDivisor;
@@ -76,7 +74,7 @@ void FollowChannelCount(ProgramState& s) {
 }  // namespace
 
 bool ConfirmUsbRateLimit(ProgramState& s, ui::HWND dialog, unsigned channels) {
-  if (!Letter1(s) || channels == 0) return true;
+  if (!PlainTextList(s.device.groups()) || channels == 0) return true;
   RateContext ctx = RateContextOf(s);
   ctx.channels = channels;
   const double perChannel = kUsbClock / (std::max<std::uint16_t>(1, s.header.rateDivisor) * static_cast<double>(ctx.sampleRateDivisor));

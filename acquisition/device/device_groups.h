@@ -84,6 +84,9 @@ inline bool KeepsMaxBurstDivisor(std::uint8_t letter) { return letter == '1'; }
 // The text-list group without the '7' extension (letter '1').
 inline bool PlainTextList(const DeviceGroups& g) { return g.usbTextList && !g.usb7; }
 
+// The module chain and the plain text list: the sample rate is given per channel.
+inline bool RatePerChannel(std::uint8_t letter, const DeviceGroups& g) { return IsModuleChain(letter) || PlainTextList(g); }
+
 // Working letters whose channels are chosen with the Channels command: the grouped letters and
 // the instruments that stream on their own.
 inline bool TakesChannelsCommand(std::uint8_t workingLetter) {

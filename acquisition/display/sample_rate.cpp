@@ -15,10 +15,6 @@ constexpr double kAboveFactor = 1.0000000000000004;
 constexpr double kBelowFactor = 0.9999999999999996;
 constexpr std::uint32_t kMaxQuotient = 32767;
 
-bool PerChannelFamily(const RateDevice& d) {
-  return IsModuleChain(d.code) || PlainTextList(d.groups);
-}
-
 void BoundPerChannel(RateState& s, const RateDevice& d, bool burst, bool quiet, RateResult& r) {
   const double n = std::max(1u, d.channels);
   const bool type1 = !IsModuleChain(d.code);
@@ -137,7 +133,7 @@ RateResult ApplySampleRate(RateState& s, const RateDevice& d, bool quiet) {
   const bool burst = IsBurstFamily(d.groups);
   r.burst = burst;
   if (burst) s.baseClock = BurstClockFor(d.groups);
-  if (PerChannelFamily(d)) {
+  if (RatePerChannel(d.code, d.groups)) {
     BoundPerChannel(s, d, burst, quiet, r);
   } else {
     BoundTotal(s, burst, quiet, r);

@@ -48,6 +48,7 @@ TEST(LetterRules, NamedFamilyQuestionsPerLetter) {
     EXPECT_EQ(ScansTheChannelList(d.workingLetter), c.channelList);
     EXPECT_EQ(RangesPerChannel(d.workingLetter), c.rangesPerChannel);
     EXPECT_EQ(PlainTextList(d.groups), c.plainTextList);
+    EXPECT_EQ(RatePerChannel(d.configuredLetter, d.groups), c.plainTextList || c.moduleChain);
     EXPECT_EQ(ReportsItsSerialNumber(d.configuredLetter), c.serialNumber);
     EXPECT_EQ(KeepsMaxBurstDivisor(d.configuredLetter), c.maxBurstDivisor);
   }
