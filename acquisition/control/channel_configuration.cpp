@@ -69,8 +69,7 @@ void NormaliseRange(ProgramState& s, ChannelRecord& r) {
   }
   const DeviceGroups& g = s.device.groups();
   if (!g.gainPairs) {
-    const bool selectsGains = (g.t0Protocol && !g.t0ZeroRule) || (g.series91x && !g.letterI) ||
-                              (s.configuredLetter == '1' && ChannelGainCode(r) < 16);
+    const bool selectsGains = SelectsGainsPerChannel(g) || (s.configuredLetter == '1' && ChannelGainCode(r) < 16);
     if (!selectsGains && ChannelGainCode(r) != 0) {
       SetChannelGainCode(r, 0);
       r.calSlope = 0;

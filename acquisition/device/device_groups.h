@@ -84,6 +84,12 @@ inline bool KeepsMaxBurstDivisor(std::uint8_t letter) { return letter == '1'; }
 // The text-list group without the '7' extension (letter '1').
 inline bool PlainTextList(const DeviceGroups& g) { return g.usbTextList && !g.usb7; }
 
+// The T0 letters without the zero rule (':', '7') and the 91x letters but 'I': each channel's
+// gain is chosen from the device's list.
+inline bool SelectsGainsPerChannel(const DeviceGroups& g) {
+  return (g.t0Protocol && !g.t0ZeroRule) || (g.series91x && !g.letterI);
+}
+
 // The module chain and the plain text list: the sample rate is given per channel.
 inline bool RatePerChannel(std::uint8_t letter, const DeviceGroups& g) { return IsModuleChain(letter) || PlainTextList(g); }
 

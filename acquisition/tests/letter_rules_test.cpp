@@ -49,6 +49,8 @@ TEST(LetterRules, NamedFamilyQuestionsPerLetter) {
     EXPECT_EQ(RangesPerChannel(d.workingLetter), c.rangesPerChannel);
     EXPECT_EQ(PlainTextList(d.groups), c.plainTextList);
     EXPECT_EQ(RatePerChannel(d.configuredLetter, d.groups), c.plainTextList || c.moduleChain);
+    const bool gainsPerChannel = c.letter == ':' || c.letter == '7' || c.letter == 'G' || c.letter == 'H';
+    EXPECT_EQ(SelectsGainsPerChannel(d.groups), gainsPerChannel);
     EXPECT_EQ(ReportsItsSerialNumber(d.configuredLetter), c.serialNumber);
     EXPECT_EQ(KeepsMaxBurstDivisor(d.configuredLetter), c.maxBurstDivisor);
   }
