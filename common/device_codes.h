@@ -20,6 +20,10 @@
 //   0x14          KX-384           -                           0x14        'S' '0'
 //   0x1E          KX-395           -                           0x1E        'S' '0'
 //   'P', 4, 5     -                -                           same        none
+//
+// Link bits per sample (the rate limit is the baud over them): 24 for 'F', 'P' and 0x1E, 32 for
+// 0x14, 20 for every other letter. Port speed fixed by the family: 19200 for 'F'. Rates from the
+// port speed over a divisor of the family's own: 'F'.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +63,31 @@ struct DeviceCodeInfo {
   // (boardIdShown) or boardDigits. Codes with neither have no board text of their own.
   bool boardIdShown;
   std::string_view boardDigits;
+  std::uint8_t linkBitsPerSample;  // bits the link carries per sample
+  std::uint32_t fixedPortSpeed;    // the port runs at this speed whatever the baud asked (0: none)
+  bool portDivisorRates;           // rates are the port speed over a divisor of the family's own
 };
+
+// The letter of the port rules every flagged family follows.
+inline constexpr std::uint8_t kGroupedPortRules = 'Z';
+
+// Named questions over the table; a byte that is no device code letter has none of the facts
+// and 20 link bits per sample.
+//
+// The family bits of `code` (0 for a byte that is no device code letter).
+std::uint8_t familiesOf(std::uint8_t code);
+// The port-rule letter is that of the flagged families ('Z').
+constexpr bool hasGroupedPortRules(std::uint8_t secondLetter) { return secondLetter == kGroupedPortRules; }
+// T0, 91x and text families: a programmable scan clock and a downloaded scan list.
+bool hasProgrammableClock(std::uint8_t code);
+// Families stopped by the "T0" exchange (T0 and 91x).
+bool stopsWithT0Exchange(std::uint8_t code);
+// Bits per sample on the link for a code or port-rule letter.
+std::uint32_t linkBitsPerSampleOf(std::uint8_t letter);
+// The speed the family's port runs at whatever the baud asked, or 0.
+std::uint32_t fixedPortSpeedOf(std::uint8_t letter);
+// Rates are the port speed over a divisor of the family's own, not the baud over the link bits.
+bool ratesFollowPortDivisor(std::uint8_t code);
 
 // The entry of `code`, or nullptr for a byte that is no device code letter.
 const DeviceCodeInfo* findDeviceCode(std::uint8_t code);

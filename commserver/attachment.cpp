@@ -91,7 +91,6 @@ void Server::closeDiskBuffer() {
 bool Server::openPort(plat::DWORD* errorOut) {
   const uint8_t code = cb_->deviceCode & kDeviceCodeLetterMask;
   family_ = stream::ProfileForDeviceCode(code);
-  secondLetter_ = family_.second;
   plat::DWORD error = 0;
   if (!link_.open(cb_->commandByte + 1, &error)) {
     *errorOut = error;

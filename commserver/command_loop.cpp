@@ -40,7 +40,7 @@ bool Server::dispatchCommand(LoopEnd* end) {
   const uint8_t v = cb_->commandByte;
   if (v == 0) return false;
   if (family_.streamFamily()) return streamCommand(v, end);
-  if (secondLetter_ == 'Z' && portConfigured_ && (v & CommandByte::FAILED) == 0) return false;
+  if (family_.groupedPortRules() && portConfigured_ && (v & CommandByte::FAILED) == 0) return false;
   return binaryCommand(v, end);
 }
 

@@ -100,7 +100,6 @@ class Server {
   ModbusModules modbus_{link_, [this](bool on) { link_.setBreak(on); }};
   std::unique_ptr<drv::SharedDriverBlock> block_;  // the server's own copy for the sequences
   stream::FamilyProfile family_;
-  char secondLetter_ = 0;
   bool portOpen_ = false;
   bool portConfigured_ = false;
   stream::CalibrationCopy calibration_;

@@ -34,6 +34,7 @@ std::vector<FamilyProfile> buildTable() {
 
   FamilyProfile dash = make('-', "KX-407");
   dash.base = true;
+  dash.invertedDigitalBits = true;
   dash.resolutionMask = 0xF8;
   dash.identification = "1234567893";
   dash.a8Digits = "5A";
@@ -43,6 +44,7 @@ std::vector<FamilyProfile> buildTable() {
   FamilyProfile textFamily = make('1', "KX-419");
   textFamily.base = true;
   textFamily.text = true;
+  textFamily.invertedDigitalBits = true;
   textFamily.resolutionMask = 0xF8;
   textFamily.identification = "2345678903";
   textFamily.boardId = "0419";

@@ -26,6 +26,7 @@ struct FamilyProfile {
   bool series91x = false;           // 91x command set ("X", "M", "GG", "V0")
   bool extendedCalibration = false; // 91x with the 20-byte calibration
   bool gainGroups = false;          // 'G'/'H' gain commands
+  bool invertedDigitalBits = false; // the first byte's digital bits are its bits 2..1 inverted
   bool analogOut = false;           // answers 'F'/'f' analog output
   bool freeRunning = false;         // streams from power-on, ignores the host (codes 4/5)
   StreamLayout layout = StreamLayout::Binary;

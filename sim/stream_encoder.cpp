@@ -80,10 +80,10 @@ void fillNonDataBits(uint8_t resolutionMask, std::vector<uint8_t>& scanBytes) {
 
 uint8_t quietFlagBits(const FamilyProfile& profile) {
   if (profile.layout != StreamLayout::Binary) return 0;
-  if (profile.code == '-' || profile.code == '1' || profile.code == '7') return 0x06;  // d = ((A>>1)&3)^3
-  if (profile.t0) return 0x00;                                                         // d = A bits 2, 1
-  if (profile.base) return 0x04;                                                       // d = 3 when bit 2 clear
-  return 0x02;                                                                         // d = 3 when bit 1 clear
+  if (profile.invertedDigitalBits) return 0x06;  // d = ((A>>1)&3)^3
+  if (profile.t0) return 0x00;                   // d = A bits 2, 1
+  if (profile.base) return 0x04;                 // d = 3 when bit 2 clear
+  return 0x02;                                   // d = 3 when bit 1 clear
 }
 
 }  // namespace kx::sim

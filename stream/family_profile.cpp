@@ -73,7 +73,7 @@ FamilyProfile ProfileForDeviceCode(uint8_t deviceCode) {
     p.startClearsFlags = r.flags & kStartClearsFlags;
     p.fineOnIdDigit = r.flags & kFineOnIdDigit;
     p.calibrationCopyBytes = r.calibrationBytes;
-    if (p.hasFamilyRules) p.second = 'Z';
+    if (p.hasFamilyRules) p.second = static_cast<char>(kGroupedPortRules);
     break;
   }
   return p;

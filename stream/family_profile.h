@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/device_codes.h"
+
 namespace kx::stream {
 
 // How an instrument's byte stream is cut into frames.
@@ -46,6 +48,8 @@ struct FamilyProfile {
   bool t0or91x() const { return t0 || x91; }
   bool textT0or91x() const { return text || t0 || x91; }
   uint32_t calibrationBytes() const { return calibrationCopyBytes; }
+  // The port rules of the flagged families (second letter 'Z').
+  bool groupedPortRules() const { return hasGroupedPortRules(static_cast<uint8_t>(second)); }
 };
 
 // The profile for a device code byte as the server configures the port for it.

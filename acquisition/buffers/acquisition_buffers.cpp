@@ -132,7 +132,7 @@ int AcquisitionBuffers::handToServerAndWait() {
 void AcquisitionBuffers::setAnalogInputs(AcquisitionControlBlock& cb) {
   DeviceState& device = *env_.device;
   const DeviceGroups& g = device.groups();
-  if (device.workingLetter() == 'F') {
+  if (IsFFamily(device.workingLetter())) {
     const std::uint8_t options = cb.deviceOptions;
     device.analogInputs = 4;
     device.featureFlagA = (options & 0x80) == 0;

@@ -4,9 +4,35 @@
 #include <algorithm>
 
 namespace kx::acq {
+namespace {
+
+// The working letters with block rules of their own (they differ from the groups' rules, which
+// BlockSamplesFor asks first): the block's samples per screen column, and the letter whose block
+// is always the largest.
+struct LetterBlockRule {
+  std::uint8_t letter;
+  std::uint32_t blockFactor;
+  bool largestBlock;
+};
+constexpr LetterBlockRule kLetterBlockRules[] = {
+    {kWorkingLetterGrouped, 2, false},
+    {'F', 4, false},
+    {0x14, 2, false},  // KX-384
+    {0x01, 1, true},
+};
+constexpr LetterBlockRule kNoBlockRule{0, 1, false};
+
+const LetterBlockRule& BlockRuleOf(std::uint8_t workingLetter) {
+  for (const LetterBlockRule& r : kLetterBlockRules) {
+    if (r.letter == workingLetter) return r;
+  }
+  return kNoBlockRule;
+}
+
+}  // namespace
 
 std::uint16_t RingSamplesFor(std::uint8_t workingLetter, std::uint32_t scanChannels) {
-  const bool wholeScans = workingLetter == 'Z' || workingLetter == 'F';
+  const bool wholeScans = ScansTheChannelList(workingLetter);
   if (!wholeScans || scanChannels == 0) return DISK_RING_SAMPLES;
   return static_cast<std::uint16_t>((DISK_RING_SAMPLES / scanChannels) * scanChannels);
 }
@@ -39,18 +65,14 @@ std::uint16_t CompressionCodeFor(std::uint32_t compression, std::uint32_t skipFa
 }
 
 std::uint32_t BlockSamplesFor(const DeviceState& device, std::uint32_t screenWidth) {
-  constexpr std::uint8_t kLetterLargeBlock = 0x01;
-  constexpr std::uint8_t kLetter384 = 0x14;
-  const std::uint8_t letter = device.workingLetter();
-  if (letter == kLetterLargeBlock) return kBlockSamplesLimit;
+  const LetterBlockRule& rule = BlockRuleOf(device.workingLetter());
+  if (rule.largestBlock) return kBlockSamplesLimit;
   const DeviceGroups& g = device.groups();
-  std::uint64_t factor = 1;
+  std::uint64_t factor = rule.blockFactor;
   if (g.series91x) {
     factor = device.analogInputs;
-  } else if (letter == 'F' || g.standardStream) {
+  } else if (g.standardStream) {
     factor = 4;
-  } else if (letter == kWorkingLetterGrouped || letter == kLetter384) {
-    factor = 2;
   }
   const std::uint64_t samples = factor * screenWidth * 3;
   if (!g.series91x && samples > kBlockSamplesLimit) return kBlockSamplesLimit;

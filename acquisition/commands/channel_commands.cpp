@@ -41,7 +41,6 @@ ChannelKeyboard& Keys(WindowState& s) {
 }
 
 bool Listed(const DeviceBinding& s) { return s.device.groups().t0Protocol || s.device.groups().series91x; }
-bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
 unsigned Base(const ChannelTable& s) { return (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1; }
 double RateDivisor(const ChannelTable& s) { return std::max<std::uint16_t>(1, s.header.rateDivisor); }
 
@@ -86,9 +85,9 @@ void RunSampleRate(ProgramState& s, ui::HWND window) {
   RateContext ctx = RateContextOf(s);
   const double n = ctx.channels;
   double rate = 0;
-  if (s.configuredLetter == 'd') {
+  if (IsModuleChain(s.configuredLetter)) {
     rate = 5.0 / ctx.sampleRateDivisor / RateDivisor(s);
-  } else if (Letter1(s)) {
+  } else if (PlainTextList(s.device.groups())) {
     const AcquisitionControlBlock* cb = s.controlBlock();
     const double list = cb && cb->listDivisor ? cb->listDivisor : ctx.sampleRateDivisor;
     rate = kUsbClock / (RateDivisor(s) * list);
@@ -98,7 +97,7 @@ void RunSampleRate(ProgramState& s, ui::HWND window) {
   constexpr unsigned kRingKilobytes = DISK_BUFFER_BYTES / 1024;
   if (RunSampleRateDialog(window, ctx, rate, kRingKilobytes) != 1) return;
   s.settings.sampleRateDivisor = ctx.sampleRateDivisor;
-  const bool perChannel = s.configuredLetter == 'd' || Letter1(s);
+  const bool perChannel = RatePerChannel(s.configuredLetter, s.device.groups());
   ApplyNewSampleRate(s, window, perChannel ? n * rate : rate);
 }
 
@@ -110,7 +109,7 @@ void RunMaximumRate(ProgramState& s, ui::HWND window) {
   if (RunMaximumRateDialog(window, ctx, entry) != 1) return;
   s.settings.sampleRateDivisor = ctx.sampleRateDivisor;
   if (!Listed(s)) s.settings.maximumAggregateRate = ctx.maxAggregateRate;
-  if (Letter1(s)) {
+  if (PlainTextList(s.device.groups())) {
     s.settings.acquisitionFlags = static_cast<std::uint16_t>(
         (s.settings.acquisitionFlags & ~AcquisitionFlag::autoMaximumRate) |
         (ctx.autoMaximumRate ? AcquisitionFlag::autoMaximumRate : 0));
@@ -119,7 +118,7 @@ void RunMaximumRate(ProgramState& s, ui::HWND window) {
 }
 
 void RunMaximumBurstRate(ProgramState& s, ui::HWND window) {
-  if (!Letter1(s)) return;
+  if (!PlainTextList(s.device.groups())) return;
   RateContext ctx = RateContextOf(s);
   if (RunBurstRateDialog(window, ctx) != 1) return;
   s.parameterFile.block.maxUsbBurstDivisor = ctx.maxUsbBurstDivisor;

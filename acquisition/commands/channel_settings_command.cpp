@@ -211,7 +211,7 @@ void ApplyChannelSettingsAnswer(ProgramState& s, ui::HWND window, const ChannelS
 
   // The device.
   const bool listed = g.t0Protocol || g.series91x;
-  if (!listed && s.configuredLetter == 'F') {
+  if (!listed && IsFFamily(s.configuredLetter)) {
     const int position = a.newGainIndex / (1 + Pairs(env));
     const int bipolar = Word32Unipolar(r) ? 0 : 1;
     SendCommCommand(s, static_cast<std::uint8_t>(position + 4 * (static_cast<int>(channel) + 4 * bipolar + 24)));

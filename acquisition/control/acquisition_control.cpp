@@ -55,7 +55,7 @@ void StoreGainCodes(ProgramState& s) {
   if (cb == nullptr) return;
   if (s.device.groups().gainPairs) {
     cb->gainCodes = GainPairCodes(s);
-  } else if (s.device.groups().standardStream || s.configuredLetter == 'd') {
+  } else if (s.device.groups().standardStream || IsModuleChain(s.configuredLetter)) {
     cb->gainCodes = EnabledChannelBits(s);
   }
 }
@@ -94,7 +94,7 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   {
     RingLock lock(s);
     const std::uint8_t w = s.device.workingLetter();
-    if (w == 'Z' || w == 'F') {
+    if (ScansTheChannelList(w)) {
       cb.scanChannels = static_cast<std::uint16_t>(n);
       if (s.buffers->blockSamples()) cb.screenRingColumns = static_cast<std::uint16_t>(s.buffers->blockSamples() / n);
       cb.ringSamples = RingSamplesFor(w, n);
@@ -121,7 +121,7 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
     cb.columnsProduced = 0;
     cb.controlFlags = static_cast<std::uint8_t>(cb.controlFlags | ControlFlag::RESTART);
   }
-  if (restartServer && s.device.workingLetter() == 'Z' && s.device.isSerial()) {
+  if (restartServer && s.device.workingLetter() == kWorkingLetterGrouped && s.device.isSerial()) {
     PrepareStartCommand(s);
     s.handshake->releaseServer();
     if (WaitServer(s) != PeerAnswer::answered || (cb.commandByte & CommandByte::FAILED)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acquisition/control/channel_settings_line.h"
+#include "acquisition/control/header_channel_rules.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/menu/menu_checks.h"
 #include "acquisition/messages/message_boxes.h"
@@ -51,7 +52,7 @@ unsigned SupportedChannels(const DeviceBinding& s) {
 }
 
 void NormaliseRange(ProgramState& s, ChannelRecord& r) {
-  if (s.device.workingLetter() == 'Z') {
+  if (RangesPerChannel(s.device.workingLetter())) {
     if (auto forced = ForcedRange(s, r)) {
       if (ChannelRangeCode(r) != forced->first || ((r.channelMode & kRangeHighBit) != 0) != forced->second) {
         SetChannelRangeCode(r, forced->first);
@@ -68,14 +69,13 @@ void NormaliseRange(ProgramState& s, ChannelRecord& r) {
   }
   const DeviceGroups& g = s.device.groups();
   if (!g.gainPairs) {
-    const bool selectsGains = (g.t0Protocol && !g.t0ZeroRule) || (g.series91x && !g.letterI) ||
-                              (s.configuredLetter == '1' && ChannelGainCode(r) < 16);
+    const bool selectsGains = SelectsGainsPerChannel(g) || (s.configuredLetter == '1' && ChannelGainCode(r) < 16);
     if (!selectsGains && ChannelGainCode(r) != 0) {
       SetChannelGainCode(r, 0);
       r.calSlope = 0;
     }
   }
-  if (r.calSlope == 0 && s.configuredLetter != 'd') {
+  if (r.calSlope == 0 && !IsModuleChain(s.configuredLetter)) {
     SetDefaultCalibration(r, kRangeMillivolts[ChannelRangeCode(r)] * 0.001);
   }
 }
@@ -84,7 +84,7 @@ void NormaliseRange(ProgramState& s, ChannelRecord& r) {
 
 bool ChannelSupported(const ProgramState& s, unsigned number) {
   const std::uint8_t w = s.device.workingLetter();
-  if (w != 'Z' && w != 'F') return true;
+  if (!ScansTheChannelList(w)) return true;
   if (number > SupportedChannels(s)) return false;
   if (s.device.groups().usb7 && number > s.device.analogInputs && number <= s.device.analogInputs + 4) {
     return false;
@@ -193,7 +193,7 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
     SetDefaultCalibration(r, kRangeMillivolts[ChannelRangeCode(r)] * 0.001);
   }
   unsigned code = (channel << 5) | step;
-  if (!IsUnipolar(r) && s.device.workingLetter() == 'Z') code |= 16;
+  if (!IsUnipolar(r) && RangesPerChannel(s.device.workingLetter())) code |= 16;
   if ((r.channelMode & 0xF0FF) == 0x8000 && s.device.featureFlagD) code |= 2;
   if (g.t0Protocol) {
     e.code = static_cast<std::uint16_t>(code >> 5);
@@ -207,7 +207,7 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
 
 bool TakesChannelSettings(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
-  return s.configuredLetter == 'F' || g.gainPairs || g.t0Protocol || g.series91x;
+  return IsFFamily(s.configuredLetter) || g.gainPairs || g.t0Protocol || g.series91x;
 }
 
 void ApplyScanSettings(ProgramState& s) {
@@ -271,12 +271,11 @@ void AdoptServerChannels(ChannelTable& s, unsigned n) {
 
 namespace {
 
-// The device codes with rules of their own for the header's channels: the KX-384 (0x14) takes
-// the channel count its switch sets, the single-channel codes (0, 'P', 0x1E) one channel.
+// The device codes with rules of their own for the header's channels (header_channel_rules.h).
 // True when the header's records are to be taken as they now are.
 bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
-  const std::uint8_t letter = s.configuredLetter;
-  if (letter == 0x14) {
+  const HeaderChannelRule rule = HeaderChannelRuleOf(s.configuredLetter);
+  if (rule.channels == HeaderChannels::followSwitch) {
     const AcquisitionControlBlock* cb = s.controlBlock();
     if (cb != nullptr && count != cb->scanChannels) {
       WarnBox(owner, StringId::channelsFollowSwitch);
@@ -287,12 +286,12 @@ bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
     if (s.header.screenFormat * s.header.stripCount > 2) {
       s.header.stripCount = s.header.screenFormat > 1 ? 1 : 2;
     }
-  } else if (letter == 0 || letter == 'P' || letter == 0x1E) {
+  } else if (rule.channels == HeaderChannels::single) {
     count = std::min(count, 1u);
     if (!s.headerRecords.empty()) {
       ChannelRecord& r = s.headerRecords[0];
       r.channelMode = static_cast<std::uint16_t>(r.channelMode & ~0x0003);
-      r.gainRange = letter == 'P' ? 0x00 : letter == 0x1E ? 0x20 : 0x80;
+      r.gainRange = rule.gainRange;
     }
     s.header.screenFormat = 1;
     s.header.waveformChannels[0] = 0;
@@ -360,7 +359,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
       s.scanOrder.push_back(c);
     }
   }
-  if (s.configuredLetter == 'd' && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+  if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
   if (takesSettings) ApplyScanSettings(s);

@@ -79,13 +79,13 @@ TypedChannelEntry::Outcome TypedChannelEntry::key(char k, ChannelSets& sets) {
       remove_ = true;
       return Outcome::taken;
     case 'D':
-      if (rules_.letter == 'F' || (grouped && !g.gainPairs && !g.series91x) || digital_ || !numberAllowsMode()) {
+      if (IsFFamily(rules_.letter) || (grouped && !g.gainPairs && !g.series91x) || digital_ || !numberAllowsMode()) {
         return Outcome::ignored;
       }
       digital_ = true;
       return Outcome::taken;
     case 'I':
-      if (rules_.letter == 'F' || (grouped && !g.series91x) || input_ || !numberAllowsMode()) return Outcome::ignored;
+      if (IsFFamily(rules_.letter) || (grouped && !g.series91x) || input_ || !numberAllowsMode()) return Outcome::ignored;
       input_ = true;
       return Outcome::taken;
     default: break;

@@ -48,8 +48,6 @@ namespace {
 
 constexpr double kUsbClock = 750000;
 
-bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !s.device.groups().usb7; }
-
 // The rates of the new channel count: letter 'd' and letter '1' take their maximum aggregate
 // rate from it; letter '1' raises its list divisor when the burst limit needs it (426 unless the
 // maximum is automatic) and lowers it only with the automatic maximum where slow rates are
@@ -57,8 +55,8 @@ bool Letter1(const DeviceBinding& s) { return s.device.groups().usbTextList && !
 void FollowChannelCount(ProgramState& s) {
   const unsigned n = std::max(1u, s.enabledCount());
   const double divisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
-  if (s.configuredLetter == 'd') s.settings.maximumAggregateRate = n * 5.0 / divisor;
-  if (!Letter1(s)) return;
+  if (IsModuleChain(s.configuredLetter)) s.settings.maximumAggregateRate = n * 5.0 / divisor;
+  if (!PlainTextList(s.device.groups())) return;
   const RateContext ctx = RateContextOf(s);
   const std::uint32_t needed = AutomaticDivisor(ctx);
   const std::uint16_t present = ctx.sampleRateDivisor;
@@ -76,7 +74,7 @@ void FollowChannelCount(ProgramState& s) {
 }  // namespace
 
 bool ConfirmUsbRateLimit(ProgramState& s, ui::HWND dialog, unsigned channels) {
-  if (!Letter1(s) || channels == 0) return true;
+  if (!PlainTextList(s.device.groups()) || channels == 0) return true;
   RateContext ctx = RateContextOf(s);
   ctx.channels = channels;
   const double perChannel = kUsbClock / (std::max<std::uint16_t>(1, s.header.rateDivisor) * static_cast<double>(ctx.sampleRateDivisor));
@@ -99,10 +97,10 @@ bool ConfirmUsbRateLimit(ProgramState& s, ui::HWND dialog, unsigned channels) {
 int ApplyChannelSelection(ProgramState& s) {
   const auto count = static_cast<unsigned>(std::count(s.enabled.begin(), s.enabled.end(), true));
   if (count == 0) return 1;
-  if (s.configuredLetter == 'F') {
+  if (IsFFamily(s.configuredLetter)) {
     SendCommCommand(s, 0x10);
     SendBurstCommand(s);
-  } else if (s.configuredLetter == 'd') {
+  } else if (IsModuleChain(s.configuredLetter)) {
     SendCommCommand(s, 0x18);
   }
   const bool running = s.buffers.has_value() && s.serverStarted;

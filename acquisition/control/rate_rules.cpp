@@ -56,11 +56,11 @@ RateBounds SampleRateBounds(const RateContext& ctx) {
     b.min = k / 32767;
     b.max = ctx.t0OrSeries() ? atDivisor : ctx.maxAggregateRate;
   }
-  if (ctx.letter == 'd') {
+  if (IsModuleChain(ctx.letter)) {
     b.message = kRatePerChannel;
   } else if (ctx.letter1()) {
     b.message = kRatePerChannelAtMaximum;
-  } else if (ctx.letter == 'F' || ctx.t0OrSeries()) {
+  } else if (IsFFamily(ctx.letter) || ctx.t0OrSeries()) {
     b.message = kRateAtPreferences;
   } else {
     b.message = kRateAtBaud;

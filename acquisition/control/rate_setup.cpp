@@ -94,7 +94,7 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
 void ApplyNewSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate) {
   const bool running = IsRunning(s);
   if (running) StopForReconfigure(s, true);
-  if (s.configuredLetter == 'F') SendBurstCommand(s);
+  if (IsFFamily(s.configuredLetter)) SendBurstCommand(s);
   SetUpSampleRate(s, owner, aggregateRate, false);
   RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (owner) ui::InvalidateRect(owner, nullptr, true);

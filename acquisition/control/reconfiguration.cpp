@@ -54,7 +54,7 @@ void ReopenAcquisition(ProgramState& s) {
   if (AcquisitionControlBlock* cb = s.controlBlock()) cb->controlFlags = 0;
   if (OpenAcquisition(s, s.mainWindow) != 0) RaiseProgramException(kExceptionFatal);
   CheckBurstGain(s, s.mainWindow);
-  if (s.configuredLetter == 'F') SendBurstCommand(s);
+  if (IsFFamily(s.configuredLetter)) SendBurstCommand(s);
 }
 
 void RequestProducerRestart(ProgramState& s) {

@@ -52,9 +52,46 @@ struct DeviceLetters {
   bool featureFlagA = false;          // set by the letter '2'
 };
 
+// Letter 'F' (KX-458): four channels, a burst divisor of its own and rates from its port speed.
+inline bool IsFFamily(std::uint8_t letter) { return letter == 'F'; }
+
+// Letter 'd': a chain of modules the server finds and reads; the channels, their rates and
+// their calibration come from the modules.
+inline bool IsModuleChain(std::uint8_t letter) { return letter == 'd'; }
+
 // Letters 'F' and 'd': the instrument streams on its own once the server starts it (START_FD)
 // and stops when told (STOP_FD); no scan list is downloaded to it.
-inline bool StreamsOnItsOwn(std::uint8_t letter) { return letter == 'F' || letter == 'd'; }
+inline bool StreamsOnItsOwn(std::uint8_t letter) { return IsFFamily(letter) || IsModuleChain(letter); }
+
+// Working letters 'Z' and 'F': each scan holds the channels of the program's own list, so channel
+// numbers are checked against the device's inputs and the ring holds whole scans.
+inline bool ScansTheChannelList(std::uint8_t workingLetter) {
+  return workingLetter == kWorkingLetterGrouped || IsFFamily(workingLetter);
+}
+
+// Working letter 'Z': each channel has an input range of its own (bipolar ranges flagged in the
+// scan code).
+inline bool RangesPerChannel(std::uint8_t workingLetter) { return workingLetter == kWorkingLetterGrouped; }
+
+// Letters '-', '1' and '7': the instrument reports a serial number of its own (shown in the
+// title), its model is fixed (the identification never re-types it) and its remote modes are
+// never exclusive.
+inline bool ReportsItsSerialNumber(std::uint8_t letter) { return letter == '-' || letter == '1' || letter == '7'; }
+
+// Letter '1': its fastest burst divisor is kept in the parameter file (the rate's lower limit).
+inline bool KeepsMaxBurstDivisor(std::uint8_t letter) { return letter == '1'; }
+
+// The text-list group without the '7' extension (letter '1').
+inline bool PlainTextList(const DeviceGroups& g) { return g.usbTextList && !g.usb7; }
+
+// The T0 letters without the zero rule (':', '7') and the 91x letters but 'I': each channel's
+// gain is chosen from the device's list.
+inline bool SelectsGainsPerChannel(const DeviceGroups& g) {
+  return (g.t0Protocol && !g.t0ZeroRule) || (g.series91x && !g.letterI);
+}
+
+// The module chain and the plain text list: the sample rate is given per channel.
+inline bool RatePerChannel(std::uint8_t letter, const DeviceGroups& g) { return IsModuleChain(letter) || PlainTextList(g); }
 
 // Working letters whose channels are chosen with the Channels command: the grouped letters and
 // the instruments that stream on their own.

@@ -100,7 +100,7 @@ void ApplyParameterBlock(const ParameterBlock& block, const DeviceState& device,
   settings.acquisitionFlags = block.acquisitionFlags;
   settings.sampleRateDivisorRead = block.sampleRateDivisor;
   settings.sampleRateDivisor = DivisorWithin(block.sampleRateDivisor, limits);
-  if (device.workingLetter() == 'F') {
+  if (IsFFamily(device.workingLetter())) {
     settings.maximumAggregateRate =
         settings.sampleRateDivisor == 1 ? device.baudRate / 24.0
                                         : device.baudRate / (16.0 * settings.sampleRateDivisor);
@@ -164,7 +164,7 @@ int SaveDefaultSetup(const std::string& path, const ParameterFileState& file,
   s.windowOrigin = state.windowOrigin;
   s.f2vWindowSamples = settings.f2vWindowSamples;
   s.f2vTrigger = settings.f2vTrigger;
-  s.writeMaxUsbBurstDivisor = device.letters.configuredLetter == '1';
+  s.writeMaxUsbBurstDivisor = KeepsMaxBurstDivisor(device.letters.configuredLetter);
   s.maxUsbBurstDivisor = file.block.maxUsbBurstDivisor;
   s.annotations = state.annotations;
   s.header = state.header;

@@ -166,8 +166,7 @@ INT_PTR RunChannelSettingsDialog(ChannelTable& s, HWND owner, const ChannelSetti
       const int present = std::min(work.oldGainIndex / (1 + pairs), count - 1);
       SendDlgItemMessage(d, kGainList, LB_SETCURSEL, static_cast<WPARAM>(present), 0);
       SetUpStepButtons(d, s.enabled, channel, lastDirection, digital);
-      const bool listFocus = letter == 'F' || g.gainPairs || (g.t0Protocol && letter != '0' && letter != '1') ||
-                             (g.series91x && !g.letterI);
+      const bool listFocus = IsFFamily(letter) || g.gainPairs || SelectsGainsPerChannel(g);
       SetFocus(GetDlgItem(d, listFocus ? kGainList : IDOK));
       return FALSE;
     }

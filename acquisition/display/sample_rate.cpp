@@ -15,13 +15,9 @@ constexpr double kAboveFactor = 1.0000000000000004;
 constexpr double kBelowFactor = 0.9999999999999996;
 constexpr std::uint32_t kMaxQuotient = 32767;
 
-bool PerChannelFamily(const RateDevice& d) {
-  return d.code == 'd' || (d.groups.usbTextList && !d.groups.usb7);
-}
-
 void BoundPerChannel(RateState& s, const RateDevice& d, bool burst, bool quiet, RateResult& r) {
   const double n = std::max(1u, d.channels);
-  const bool type1 = d.code != 'd';
+  const bool type1 = !IsModuleChain(d.code);
   double perMax = s.maxThroughput / n;
   if (type1) {
     perMax = 750000.0 / std::max(1u, s.minDivisor);
@@ -137,7 +133,7 @@ RateResult ApplySampleRate(RateState& s, const RateDevice& d, bool quiet) {
   const bool burst = IsBurstFamily(d.groups);
   r.burst = burst;
   if (burst) s.baseClock = BurstClockFor(d.groups);
-  if (PerChannelFamily(d)) {
+  if (RatePerChannel(d.code, d.groups)) {
     BoundPerChannel(s, d, burst, quiet, r);
   } else {
     BoundTotal(s, burst, quiet, r);
@@ -147,11 +143,11 @@ RateResult ApplySampleRate(RateState& s, const RateDevice& d, bool quiet) {
 
   if (!burst) {
     double k = d.baudBitsPerSecond, m = 1, f = 20;
-    if (d.code == 'd') {
+    if (IsModuleChain(d.code)) {
       k = 5.0;
       m = channels;
       f = std::max(1u, s.minDivisor);
-    } else if (d.code == 'F') {
+    } else if (IsFFamily(d.code)) {
       f = s.minDivisor <= 1 ? 24 : 16.0 * s.minDivisor;
     } else {
       f = LinkBitsPerSample(d.code);

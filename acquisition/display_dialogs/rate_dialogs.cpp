@@ -131,7 +131,7 @@ INT_PTR RunSampleRateDialog(HWND owner, RateContext& ctx, double& rate, unsigned
         SetDlgItemText(d, kRateMinimum, std::to_string(4 * ringKilobytes));
         SetDlgItemText(d, kRateMaximum, std::to_string(4 * ringKilobytes));
       }
-      if (ctx.letter == 'd' || letter1) SetDlgItemText(d, kRateLabel, LoadProgramText(d, dialog_text::kRatePerChannelLabel));
+      if (IsModuleChain(ctx.letter) || letter1) SetDlgItemText(d, kRateLabel, LoadProgramText(d, dialog_text::kRatePerChannelLabel));
       shown = RateText(rate);
       SetDlgItemText(d, kRateEdit, shown);
       SetFocus(GetDlgItem(d, kRateEdit));

@@ -324,7 +324,7 @@ bool OnTextLineDoubleClick(ProgramState& s, ui::HWND window, int x, int y, bool 
   const std::uint8_t code = s.device.workingLetter();
   ui::UINT command = 0;
   if (y >= l.plotTop + l.plotHeight) {
-    const bool rateBelow = code == 'd' || (s.configuredLetter == '1' && !s.device.groups().usb7);
+    const bool rateBelow = IsModuleChain(code) || (s.configuredLetter == '1' && !s.device.groups().usb7);
     if (column < 20 && noFile && rateBelow) command = kCmdSampleRate;
   } else if (y >= l.charHeight) {  // the second line above the plot
     if (column >= 20 && column < 38) {

@@ -208,9 +208,9 @@ void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
     const std::uint8_t letter = s.configuredLetter;
     const std::uint32_t burst = s.settings.sampleRateDivisor ? s.settings.sampleRateDivisor : 1;
     std::uint32_t perLetter = LinkBitsPerSample(letter);
-    if (letter == 0x02 || (letter == 'F' && burst == 1)) {
+    if (letter == 0x02 || (IsFFamily(letter) && burst == 1)) {
       perLetter = 24;
-    } else if (letter == 'F') {
+    } else if (IsFFamily(letter)) {
       perLetter = 16 * burst;
     }
     listDivisor = perLetter * baud;

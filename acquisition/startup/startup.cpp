@@ -62,7 +62,7 @@ void SetRateLimits(DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   double factor = 1.0 / LinkBitsPerSample(letter);
   if (g.t0Protocol) factor = 1.0 / 32;
-  if (letter != 'F') s.settings.maximumAggregateRate = s.device.baudRate * factor;
+  if (!IsFFamily(letter)) s.settings.maximumAggregateRate = s.device.baudRate * factor;
 }
 
 RateLimits LimitsFor(const DeviceBinding& s) {
@@ -72,7 +72,7 @@ RateLimits LimitsFor(const DeviceBinding& s) {
   if (g.series91x) {
     limits.minimumDivisor = static_cast<std::uint32_t>(14400.0 / (s.device.baudRate * 0.05) + 0.999999);
     limits.maximumDivisor = 128;
-  } else if (letter == '1') {
+  } else if (KeepsMaxBurstDivisor(letter)) {
     const std::uint16_t word = s.parameterFile.block.maxUsbBurstDivisor;
     limits.minimumDivisor = word ? word : 150;
     limits.maximumDivisor = 65535;
@@ -218,7 +218,7 @@ int RunFirstStart(ProgramState& s, ui::HWND window) {
     return -1;
   }
   const std::uint8_t letter = s.configuredLetter;
-  if (letter == '-' || letter == '1' || letter == '7') {
+  if (ReportsItsSerialNumber(letter)) {
     char serial[9];
     std::snprintf(serial, sizeof serial, "%02X%02X%02X%02X", cb.deviceSerial[0], cb.deviceSerial[1],
                   cb.deviceSerial[2], cb.deviceSerial[3]);
@@ -278,8 +278,7 @@ void LetTheScanRun(ProgramState& s) {
     s.remoteModesExclusive = true;
   } else if (g.selectableModel) {
     s.remoteModesExclusive = true;
-  } else if (s.configuredLetter == '3' || s.configuredLetter == '-' || s.configuredLetter == '1' ||
-             s.configuredLetter == '7' || g.t0Protocol || g.series91x ||
+  } else if (s.configuredLetter == '3' || ReportsItsSerialNumber(s.configuredLetter) || g.t0Protocol || g.series91x ||
              (cb.deviceSerial[0] | cb.deviceSerial[1] | cb.deviceSerial[2] | cb.deviceSerial[3]) != 0) {
     s.remoteModesExclusive = false;
   } else {
@@ -343,7 +342,7 @@ void RetypeFromIdentification(ProgramState& s, std::uint8_t code) {
     const std::size_t end = s.windowTitle.find(' ');
     s.windowTitle.replace(0, end == std::string::npos ? s.windowTitle.size() : end, model);
   };
-  const bool fixed = g.t0Protocol || g.series91x || letter == '-' || letter == '1' || letter == '7';
+  const bool fixed = g.t0Protocol || g.series91x || ReportsItsSerialNumber(letter);
   if (g.standardStream && !fixed && (code == '6') != g.selectableModel) {
     g.selectableModel = code == '6';
     putModel(code == '6' ? "KX-431" : "KX-473");
@@ -416,7 +415,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.configuredLetter = block.deviceTypeCode;
   if (s.link.portGiven && !s.link.textAddress) {
     const std::uint32_t n = s.link.portNumber;
-    if (s.configuredLetter == 'd') {
+    if (IsModuleChain(s.configuredLetter)) {
       s.device.activeComPort = static_cast<std::uint16_t>((n >> 16) ? ((n >> 16) & 0xFF) : block.comPort);
     } else {
       s.device.activeComPort = static_cast<std::uint16_t>(n & 0xFFFF);
@@ -479,7 +478,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.windowTitle = model + " Acquisition" + s.link.titleSuffix;
   ui::SetWindowText(window, s.windowTitle);
   SetRateLimits(s);
-  s.device.featureFlagD = s.configuredLetter == 'd';
+  s.device.featureFlagD = IsModuleChain(s.configuredLetter);
   ApplyParameterBlock(block, s.device, LimitsFor(s), &s.driver, s.settings);
 
   // The serial acquisition server.
@@ -518,7 +517,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   const DeviceGroups& g = s.device.groups();
   if (!g.t0Protocol && !g.series91x && ApplyConfiguration(s, window) != 0) return -1;
 
-  if (s.device.workingLetter() == 'Z') {
+  if (s.device.workingLetter() == kWorkingLetterGrouped) {
     if (s.device.isSerial()) {
       if (TakeIdentification(s, window) != 0) return -1;
       if (RunFirstStart(s, window) != 0) return -1;
@@ -541,7 +540,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     RetypeFromIdentification(s, s.controlBlock()->deviceCode & kDeviceCodeLetterMask);
     ui::SetWindowText(window, s.windowTitle);
     LetTheScanRun(s);
-  } else if (s.configuredLetter == 'F') {
+  } else if (IsFFamily(s.configuredLetter)) {
     SendBurstCommand(s);
   }
 

@@ -48,7 +48,7 @@ bool StoringMarkShown(const ProgramState& s) {
 bool ListsChannels(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   return StreamsOnItsOwn(s.configuredLetter) ||
-         (s.device.workingLetter() == 'Z' && !g.t0Protocol && !g.series91x);
+         (s.device.workingLetter() == kWorkingLetterGrouped && !g.t0Protocol && !g.series91x);
 }
 
 std::string PaddedTo(std::string text, std::size_t width) {

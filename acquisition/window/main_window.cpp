@@ -323,7 +323,7 @@ void ShutDown(ProgramState& s) {
     HoldKivrelMutex(s);
     const std::uint8_t letter = s.configuredLetter;
     const bool streamFamily = StreamsOnItsOwn(letter);
-    if (letter == 'd') SendCommCommand(s, CommandByte::STOP_FD);
+    if (IsModuleChain(letter)) SendCommCommand(s, CommandByte::STOP_FD);
     if (streamFamily) SendCommCommand(s, CommandByte::ACKNOWLEDGE_FAILURE);
     s.buffers->withdrawScreenBuffer();
     if (streamFamily) {

@@ -55,6 +55,46 @@ TEST(DeviceCodes, BoardTextIsTheBoardIdOrTheModelDigits) {
   EXPECT_FALSE(findDeviceCode('Z')->boardIdShown);
 }
 
+// Each named question over the table, for every letter of the table and one byte outside it: a
+// letter moved to another answer fails its row.
+TEST(DeviceCodes, NamedQuestionsForEveryLetter) {
+  struct Case {
+    std::uint8_t code;
+    bool groupedPortRules;  // of the code's port-rule letter
+    bool programmableClock;
+    bool t0Exchange;
+    std::uint32_t linkBits;
+    std::uint32_t fixedPortSpeed;
+    bool portDivisorRates;
+  };
+  const Case cases[] = {
+      {'-', true, false, false, 20, 0, false},     {'1', true, true, false, 20, 0, false},
+      {'7', true, true, false, 20, 0, false},      {'6', true, false, false, 20, 0, false},
+      {'^', true, false, false, 20, 0, false},     {'0', true, true, true, 20, 0, false},
+      {':', true, true, true, 20, 0, false},       {'2', true, false, false, 20, 0, false},
+      {'3', true, false, false, 20, 0, false},     {'G', true, true, true, 20, 0, false},
+      {'H', true, true, true, 20, 0, false},       {'I', true, true, true, 20, 0, false},
+      {'F', false, false, false, 24, 19200, true}, {'Z', true, false, false, 20, 0, false},
+      {'d', false, false, false, 20, 0, false},    {0x14, false, false, false, 32, 0, false},
+      {0x1E, false, false, false, 24, 0, false},   {'P', false, false, false, 24, 0, false},
+      {4, false, false, false, 20, 0, false},      {5, false, false, false, 20, 0, false},
+      {'Q', false, false, false, 20, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const DeviceCodeInfo* info = findDeviceCode(c.code);
+    EXPECT_EQ(hasGroupedPortRules(info ? info->secondLetter : c.code), c.groupedPortRules);
+    EXPECT_EQ(hasProgrammableClock(c.code), c.programmableClock);
+    EXPECT_EQ(stopsWithT0Exchange(c.code), c.t0Exchange);
+    EXPECT_EQ(linkBitsPerSampleOf(c.code), c.linkBits);
+    EXPECT_EQ(fixedPortSpeedOf(c.code), c.fixedPortSpeed);
+    EXPECT_EQ(ratesFollowPortDivisor(c.code), c.portDivisorRates);
+  }
+  EXPECT_EQ(familiesOf('0') & DeviceFamily::t0Sub, DeviceFamily::t0Sub);
+  EXPECT_EQ(familiesOf(':') & DeviceFamily::t0Sub, 0);
+  EXPECT_EQ(familiesOf('Q'), 0);
+}
+
 TEST(DeviceModeWord, FieldsOfTheSerialOpenMode) {
   // A passive open of COM3 for code '-'.
   const std::uint32_t passive = 0x8000 + 0x2D00 + 3;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "common/device_codes.h"
 #include "driver/core/build_variant.h"
 
 namespace kx::family {
@@ -20,6 +21,14 @@ inline void Set(drv::SharedDriverBlock& b, FamilyFlag f, bool on) { b.deviceFami
 inline bool StopsWithT0(const drv::SharedDriverBlock& b) { return Has(b, kT0) || Has(b, k91x); }
 // Families with a programmable scan clock and a downloaded scan list.
 inline bool ListFamily(const drv::SharedDriverBlock& b) { return StopsWithT0(b) || Has(b, kText); }
+// The port rules of the flagged families (second letter 'Z').
+inline bool GroupedPortRules(const drv::SharedDriverBlock& b) { return hasGroupedPortRules(b.secondLetter); }
+// The speed the family's port runs at whatever the baud asked, or 0.
+inline uint32_t FixedPortSpeed(const drv::SharedDriverBlock& b) { return fixedPortSpeedOf(b.secondLetter); }
+// Code '0' (T0 with the sub-flag): a reading's range bit is the channel's bit 2.
+inline bool RangeBitInChannel(const drv::SharedDriverBlock& b) {
+  return (familiesOf(b.codeLetter) & DeviceFamily::t0Sub) != 0;
+}
 
 inline constexpr int kIdDigitsAt = 3;
 inline constexpr int kIdBytesAt = 13;

@@ -4,12 +4,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/device_codes.h"
+
 namespace kx::link {
 namespace {
 
 constexpr uint32_t kMaxMultiplier = 0x7FFF;
 
 bool programmableClock(RateFamily f) { return f != RateFamily::other; }
+
+// Port-rule letters whose non-programmable rate is a multiple of the application's rate
+// multiplier.
+constexpr uint8_t kMultiplierLetters[] = {0x02, 'd'};
+bool takesRateMultiplier(uint8_t secondLetter) {
+  return std::find(std::begin(kMultiplierLetters), std::end(kMultiplierLetters), secondLetter) !=
+         std::end(kMultiplierLetters);
+}
 
 // Text family's total throughput: 10000 samples per second, 11000 with exactly 11 channels.
 double textLimit(uint32_t n) { return n == 11 ? 11000.0 : 10000.0; }
@@ -33,7 +43,7 @@ double fRate(const RateState& s, uint32_t d) { return d == 1 ? s.portSpeed / 24.
 
 // The 'F' family's limits follow the speed its port really runs at.
 void useFPortSpeed(RateState& s) {
-  if (s.code == 'F' && s.portSpeed > 0) s.maxRate = s.portSpeed / 24.0;
+  if (ratesFollowPortDivisor(s.code) && s.portSpeed > 0) s.maxRate = s.portSpeed / 24.0;
 }
 
 // kx_maximum_rate of the 'F' family: the divisor whose rate is nearest to the request (the
@@ -71,9 +81,7 @@ RateLimits rateLimitsFor(RateFamily family, uint8_t secondLetter, double baudRea
     case RateFamily::t0: return {14745600.0, baudReal / 32.0};
     case RateFamily::other: break;
   }
-  if (secondLetter == 'P' || secondLetter == 0x1E || secondLetter == 'F') return {16000000.0, baudReal / 24.0};
-  if (secondLetter == 0x14) return {16000000.0, baudReal / 32.0};
-  return {16000000.0, baudReal / 20.0};
+  return {16000000.0, baudReal / linkBitsPerSampleOf(secondLetter)};
 }
 
 DivisorPair searchDivisorPair(uint32_t ticks, uint32_t firstDivisor) {
@@ -103,7 +111,7 @@ DivisorPair searchDivisorPair(uint32_t ticks, uint32_t firstDivisor) {
 
 double maximumRate(RateState& s, double requested) {
   useFPortSpeed(s);
-  if (s.code == 'F') return fMaximumRate(s, requested);
+  if (ratesFollowPortDivisor(s.code)) return fMaximumRate(s, requested);
   if (s.family == RateFamily::text) {
     uint32_t n = std::max<uint32_t>(1, s.listLength);
     s.maxRate = s.clockBase / std::ceil(s.clockBase / (textLimit(n) / n));
@@ -116,14 +124,7 @@ double maximumRate(RateState& s, double requested) {
   if (!(r > 0)) r = s.maxRate;
   s.rateDivisor = static_cast<uint32_t>(std::floor(s.clockBase / r + 0.5));
   if (s.rateDivisor == 0) s.rateDivisor = 1;
-  double result;
-  switch (s.code) {
-    case '0': case '1': case '7': case ':': case 'G': case 'H': case 'I':
-      result = s.clockBase / s.rateDivisor;
-      break;
-    default:
-      result = s.maxRate;
-  }
+  const double result = hasProgrammableClock(s.code) ? s.clockBase / s.rateDivisor : s.maxRate;
   s.lastMaximumRate = result;
   return result;
 }
@@ -163,7 +164,7 @@ double sampleRate(RateState& s, double requested, bool serialBuild) {
     if (s.tcpBuild) s.burstDivisor = s.rateMultiplierPair;
   } else {
     // A multiplier of 0 (no application scan started yet) counts as 1.
-    uint32_t k = (s.secondLetter == 0x02 || s.secondLetter == 'd') ? std::max<uint32_t>(1, s.rateMultiplier) : 1;
+    uint32_t k = takesRateMultiplier(s.secondLetter) ? std::max<uint32_t>(1, s.rateMultiplier) : 1;
     uint32_t m = static_cast<uint32_t>(std::floor(k * s.maxRate / requested));
     if (m == 0) m = 1;
     if (m < kMaxMultiplier && std::fabs(s.maxRate / (m + 1) - requested) < std::fabs(s.maxRate / m - requested)) ++m;

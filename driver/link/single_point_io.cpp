@@ -59,7 +59,7 @@ int32_t Calibrate(const drv::SharedDriverBlock& b, int16_t average, const Analog
     uint16_t gain = index < entries ? U16At(b.calibrationBuffer + 4 + 2 * index) : 0x8000;
     product = int64_t{average} * gain;
   } else {
-    int s = b.codeLetter == '0' ? ((r.channel >> 2) & 1) : (r.rangeCode & 0xF);
+    int s = family::RangeBitInChannel(b) ? ((r.channel >> 2) & 1) : (r.rangeCode & 0xF);
     int index = (r.channel & 3) * 10 + s;
     int16_t offset = index < entries ? static_cast<int16_t>(U16At(b.calibrationBuffer + 4 + 2 * index)) : 0;
     uint16_t gain = index < entries ? U16At(b.calibrationBuffer + 84 + 2 * index) : 0x8000;

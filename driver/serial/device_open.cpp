@@ -48,7 +48,7 @@ void PulseModemLines(SharedDriverBlock& b) {
   plat::DCB dcb;
   std::memcpy(&dcb, b.dcb, sizeof dcb);
   auto& port = serial::Serial().port;
-  if (!(b.secondLetter == 'Z' && dcb.BaudRate > 9600)) {
+  if (!(family::GroupedPortRules(b) && dcb.BaudRate > 9600)) {
     port.EscapeFunction(plat::CLRDTR);
     port.EscapeFunction(plat::CLRRTS);
     plat::Sleep(100);

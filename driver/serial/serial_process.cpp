@@ -25,15 +25,15 @@ bool ConfigurePortState(drv::SharedDriverBlock& b) {
   std::memcpy(b.savedDcb, &dcb, sizeof dcb);
   SetLinkFrame(dcb);
   uint32_t speed = static_cast<uint32_t>(b.baudRate);
-  if (b.secondLetter == 'F') {
-    speed = 19200;
+  if (const uint32_t fixed = family::FixedPortSpeed(b)) {
+    speed = fixed;
   } else if (family::StopsWithT0(b)) {
     speed = 38400;
     b.ResolutionMask = family::Has(b, family::k91x) ? 0xFE : 0xF8;
   } else {
     b.ResolutionMask = 0xF0;
   }
-  if (b.secondLetter == 'Z') {
+  if (family::GroupedPortRules(b)) {
     if (speed <= 9600) {
       speed = 4800;
     } else {

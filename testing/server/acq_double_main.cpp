@@ -17,6 +17,7 @@
 
 #include "testing/server/acquisition_double.h"
 #include "common/command_byte.h"
+#include "common/device_codes.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/ticks.h"
@@ -45,8 +46,8 @@ class StatusFile {
 };
 
 // The acquisition program stops a scan with the stop command only for the instruments outside
-// the T0 and 91x families; those are stopped by the quit's own stop exchange.
-bool StopsWithACommand(char family) { return family != ':' && family != '0' && family != 'G' && family != 'I'; }
+// the T0 and 91x families; those are stopped by the quit's own stop exchange ("T0").
+bool StopsWithACommand(char family) { return !kx::stopsWithT0Exchange(static_cast<uint8_t>(family)); }
 
 bool Exists(const std::string& path) { return plat::GetFileAttributes(path) != plat::INVALID_FILE_ATTRIBUTES; }
 

@@ -5,14 +5,13 @@
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
 #include "sim/family_profile.h"
+#include "stream/family_profile.h"
 
 namespace kx::testing {
 namespace {
 
 constexpr uint32_t kAnswerMs = 30000;
 constexpr uint32_t kQuitMs = 10000;
-
-bool StreamFamily(uint8_t code) { return code == 4 || code == 5 || code == 'F' || code == 'd'; }
 
 }  // namespace
 
@@ -104,7 +103,9 @@ bool ServerSession::end() {
   if (!acq_ || server_.pid <= 0) return false;
   bool clean = false;
   if (plat::IsProcessAlive(server_)) {
-    const uint8_t quit = StreamFamily(code_) ? 1 : CommandByte::quitCommand(acq_->cb().commandByte);
+    // The families that stream on their own are told to quit with command 1.
+    const bool streams = stream::ProfileForDeviceCode(code_).streamFamily();
+    const uint8_t quit = streams ? 1 : CommandByte::quitCommand(acq_->cb().commandByte);
     if (acq_->diskBufferExists()) acq_->command(quit, kQuitMs);
     clean = plat::WaitForProcess(server_, kQuitMs) == plat::WAIT_OBJECT_0 &&
             plat::GetExitCodeProcess(server_) == 0;
