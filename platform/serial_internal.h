@@ -1,7 +1,9 @@
 // Internal to the serial-port and simulated-port services (not for callers).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/serial_port.h"
@@ -41,6 +43,30 @@ class PortShared {
   Record local_{};
   Record* record_ = &local_;
   bool mapped_ = false;
+};
+
+// Ends the reads that wait on one port object when another thread purges it with PURGE_RXABORT:
+// a count of aborts that each read takes at its start, and an eventfd that wakes the polls of
+// the waiting reads. A read that meets a wake-up of an earlier abort (its count unchanged)
+// clears it and waits on.
+class ReadAbort {
+ public:
+  // nullptr when no eventfd could be made: reads then wait out their time-outs as before.
+  static std::unique_ptr<ReadAbort> create();
+  ~ReadAbort();
+  ReadAbort(const ReadAbort&) = delete;
+  ReadAbort& operator=(const ReadAbort&) = delete;
+
+  int fd() const { return fd_; }
+  uint64_t count() const { return count_.load(); }
+  void abort();
+  // Clears a wake-up (when the count a read took is still current).
+  void clear();
+
+ private:
+  explicit ReadAbort(int fd) : fd_(fd) {}
+  int fd_;
+  std::atomic<uint64_t> count_{0};
 };
 
 // Puts a terminal into raw mode (no echo, no line editing, no translation, 8 bits, receiver on,

@@ -85,6 +85,7 @@ int PortNumber(const std::string& name);
 class SimLines;  // the side record of a simulated port (sim_port.h)
 namespace serial_detail {
 class PortShared;  // time-outs and other per-port values (serial_internal.h)
+class ReadAbort;   // ends waiting reads on PURGE_RXABORT (serial_internal.h)
 }
 
 class SerialPort {
@@ -127,6 +128,9 @@ class SerialPort {
   // unplugged), which never waits out a time-out.
   bool Read(void* buffer, DWORD count, DWORD* got);
   bool Write(const void* buffer, DWORD count, DWORD* written);
+  // PURGE_RXABORT ends the reads other threads wait in on this object (they fail with
+  // ERROR_OPERATION_ABORTED, with the bytes they got); PURGE_RXCLEAR and PURGE_TXCLEAR empty the
+  // queues, PURGE_TXABORT the output queue.
   bool Purge(DWORD flags);
   // ClearCommError: bytes waiting to be read and to be sent; errors are always 0 here.
   bool QueueCounts(DWORD* inQueue, DWORD* outQueue, DWORD* errors = nullptr);
@@ -139,11 +143,13 @@ class SerialPort {
   bool applyModemOutputs(const DCB& dcb);
   bool setModemLine(DWORD simBit, int tiocmBit, bool on);
   bool adopt(int fd, const std::string& name, bool reset);
+  int waitReadable(uint64_t abortCount, int timeoutMs);
   int fd_ = -1;
   DCB dcb_{};
   std::string name_;
   std::unique_ptr<serial_detail::PortShared> shared_;
   std::unique_ptr<SimLines> lines_;
+  std::unique_ptr<serial_detail::ReadAbort> abort_;
 };
 
 }  // namespace plat

@@ -141,7 +141,12 @@ SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
 SerialPort::SerialPort(SerialPort&& o) noexcept
-    : fd_(o.fd_), dcb_(o.dcb_), name_(std::move(o.name_)), shared_(std::move(o.shared_)), lines_(std::move(o.lines_)) {
+    : fd_(o.fd_),
+      dcb_(o.dcb_),
+      name_(std::move(o.name_)),
+      shared_(std::move(o.shared_)),
+      lines_(std::move(o.lines_)),
+      abort_(std::move(o.abort_)) {
   o.fd_ = -1;
 }
 
@@ -153,6 +158,7 @@ SerialPort& SerialPort::operator=(SerialPort&& o) noexcept {
     name_ = std::move(o.name_);
     shared_ = std::move(o.shared_);
     lines_ = std::move(o.lines_);
+    abort_ = std::move(o.abort_);
     o.fd_ = -1;
   }
   return *this;
@@ -168,6 +174,7 @@ bool SerialPort::adopt(int fd, const std::string& name, bool reset) {
   name_ = name;
   fillFromTermios(t, &dcb_);
   shared_ = serial_detail::PortShared::attach(fd, reset);
+  abort_ = serial_detail::ReadAbort::create();
   return true;
 }
 
@@ -236,6 +243,7 @@ void SerialPort::Close() {
   fd_ = -1;
   lines_.reset();
   shared_.reset();
+  abort_.reset();
 }
 
 bool SerialPort::GetState(DCB& dcb) {
@@ -336,6 +344,7 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
                             to.ReadTotalTimeoutConstant == 0;
   const bool firstByteOnly = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == MAXDWORD &&
                              to.ReadTotalTimeoutConstant != 0 && to.ReadTotalTimeoutConstant != MAXDWORD;
+  const uint64_t abortCount = abort_ ? abort_->count() : 0;
   const auto start = Clock::now();
   Clock::time_point total;
   bool hasTotal = false;
@@ -380,7 +389,11 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
       deadline = hasDeadline ? std::min(deadline, interval) : interval;
       hasDeadline = true;
     }
-    const int rc = waitFor(fd_, POLLIN, msLeft(hasDeadline ? &deadline : nullptr));
+    const int rc = waitReadable(abortCount, msLeft(hasDeadline ? &deadline : nullptr));
+    if (rc == -2) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return false;
+    }
     if (rc < 0) {
       SetLastError(errnoToWin(errno));
       return false;
@@ -388,6 +401,24 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
     if (rc == 0) break;
   }
   return true;
+}
+
+// Waits until the port has bytes (1), the time-out passed (0), the poll failed (-1) or a
+// PURGE_RXABORT came after the read took abortCount (-2). A wake-up left by an earlier abort is
+// cleared and the wait goes on (1: the caller reads, finds nothing and waits again).
+int SerialPort::waitReadable(uint64_t abortCount, int timeoutMs) {
+  if (!abort_) return waitFor(fd_, POLLIN, timeoutMs);
+  if (abort_->count() != abortCount) return -2;
+  pollfd p[2] = {{fd_, POLLIN, 0}, {abort_->fd(), POLLIN, 0}};
+  for (;;) {
+    const int rc = sys().poll(p, 2, timeoutMs);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) return rc;
+    if (!(p[1].revents & POLLIN)) return 1;
+    if (abort_->count() != abortCount) return -2;
+    abort_->clear();
+    return 1;
+  }
 }
 
 bool SerialPort::Write(const void* buffer, DWORD count, DWORD* written) {
@@ -426,7 +457,8 @@ bool SerialPort::Purge(DWORD flags) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  const bool rx = flags & (PURGE_RXABORT | PURGE_RXCLEAR);
+  if ((flags & PURGE_RXABORT) && abort_) abort_->abort();
+  const bool rx = flags & PURGE_RXCLEAR;
   const bool tx = flags & (PURGE_TXABORT | PURGE_TXCLEAR);
   if (!rx && !tx) return true;
   const int queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);

@@ -65,6 +65,9 @@ struct Syscalls {
   int (*munmap)(void* address, size_t length);
   // posix_fallocate in this table's form: 0, or -1 with errno set.
   int (*fallocate)(int fd, int64_t offset, int64_t length);
+
+  // Wake-ups between threads: an eventfd (the serial port's read abort).
+  int (*eventfd)(unsigned initialValue, int flags);
 };
 
 // The table in use (process-wide). Services call plat::sys().write(...).

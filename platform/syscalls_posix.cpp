@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -65,6 +66,7 @@ const Syscalls kReal = {
       errno = rc;
       return -1;
     },
+    [](unsigned v, int f) { return ::eventfd(v, f); },
 };
 
 Syscalls& current() {

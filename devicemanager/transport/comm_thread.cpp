@@ -25,6 +25,8 @@ CommEventThread::~CommEventThread() { stop(); }
 
 void CommEventThread::stop() {
   stop_ = true;
+  // A read waiting for a first byte ends now rather than at its time-out.
+  if (thread_.joinable()) port_.Purge(plat::PURGE_RXABORT);
   if (thread_.joinable()) thread_.join();
 }
 
@@ -61,6 +63,7 @@ void CommEventThread::run() {
       if (notify) ui::PostMessage(notifyWindow_, notifyMessage_, 0, 0);
       continue;
     }
+    if (stop_) break;
     // A port that reports nothing at once (hung up, or failing) is asked again only after the
     // usual wait, so the thread never spins.
     if (!ok || Clock::now() - started < std::chrono::milliseconds(kWaitMs / 2))

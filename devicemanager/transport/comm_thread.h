@@ -1,7 +1,8 @@
 // The event thread of an open serial port: it waits for bytes, reads what has arrived, keeps it
 // in an inbox and posts one notice to a window of the owning thread, which takes the inbox's
-// chunks (one receive event each). It never waits for the owning thread; stop() ends it within
-// one read time-out. While the owner leaves more than `holdLimit` bytes untaken the thread stops
+// chunks (one receive event each). It never waits for the owning thread; stop() aborts the read
+// it waits in, so it ends at once (within one read time-out on a port that cannot abort reads).
+// While the owner leaves more than `holdLimit` bytes untaken the thread stops
 // reading, so the port's own queue holds the rest.
 #pragma once
 

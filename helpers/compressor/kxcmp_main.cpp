@@ -22,7 +22,8 @@
 //     screen ring does not fit the mapping stop the output until they fit.
 //   - Start point: at every hand-over, at the end of displaySuspended and at a displayRestart
 //     request, the compressor starts at the producer's current position (the live display
-//     wants the newest samples); the samples of a pause are passed over. It takes the column
+//     wants the newest samples); the samples of a pause are passed over. A displayRestart
+//     request is cleared once taken (the program waits for that). It takes the column
 //     count as it finds it in columnsProduced, so counts continue unless the program reset them.
 //   - A reset of columnsProduced by the program or the server (a value other than the one it
 //     last wrote) restarts the columns at 0 from the producer's position. The producer running

@@ -100,6 +100,12 @@ bool ScreenFeeder::step() {
     // A restart request, new sizes, a producer that started again or ran a whole ring ahead.
     state_.resume(producer, settings);
   }
+  if (restartRequest) {
+    // Taken: the columns go on from the producer. The program waits for the bit to clear, and
+    // while scans are stored nothing else clears it.
+    atomicControlFlags(cb_).fetch_and(static_cast<std::uint8_t>(~ControlFlag::displayRestart));
+    restartSeen_ = false;  // the next request is a new one
+  }
   settings_ = settings;
   ringSamples_ = ringSamples;
 

@@ -290,6 +290,49 @@ TEST_F(SerialPortTest, QueueCountsAndPurge) {
   EXPECT_EQ(in, 0u);
 }
 
+// PURGE_RXABORT ends a read that another thread waits in (an owner closing the port need not
+// wait out the reader's time-out); it leaves the input queue alone, and the reads after it wait
+// and read as before.
+TEST_F(SerialPortTest, AnAbortEndsTheReadAnotherThreadWaitsInAndKeepsWhatArrives) {
+  SimulatedPort sim = CreateSimulatedPort(7);
+  SerialPort port = SerialPort::Open("COM7");
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port.SetTimeouts({MAXDWORD, MAXDWORD, 60000, 0, 0}));  // a first byte within a minute
+  std::atomic<bool> done{false};
+  bool ok = true;
+  DWORD error = 0, got = 1;
+  std::thread reader([&] {
+    char buf[16];
+    ok = port.Read(buf, sizeof buf, &got);
+    error = GetLastError();
+    done = true;
+  });
+  // The abort may come before the read waits; it is repeated until the read has ended.
+  for (int i = 0; i < 30000 && !done; ++i) {
+    ASSERT_TRUE(port.Purge(PURGE_RXABORT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  reader.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, ERROR_OPERATION_ABORTED);
+  EXPECT_EQ(got, 0u);
+
+  ASSERT_EQ(sim.write("kept", 4), 4);
+  DWORD in = 0, out = 0;
+  for (int i = 0; i < 500 && in < 4; ++i) {
+    ASSERT_TRUE(port.QueueCounts(&in, &out));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(port.Purge(PURGE_RXABORT));
+  char buf[16];
+  ASSERT_TRUE(port.Read(buf, sizeof buf, &got));
+  EXPECT_EQ(std::string(buf, got), "kept");
+  // The wake-up of that abort does not end the next read: it waits out its time-out.
+  ASSERT_TRUE(port.SetTimeouts({MAXDWORD, MAXDWORD, 100, 0, 0}));
+  EXPECT_TRUE(port.Read(buf, sizeof buf, &got));
+  EXPECT_EQ(got, 0u);
+}
+
 TEST_F(SerialPortTest, BusyAndMissingPortsGiveTheSystemCodes) {
   SimulatedPort sim = CreateSimulatedPort(7);
   ASSERT_TRUE(sim);

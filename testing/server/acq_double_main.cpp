@@ -29,7 +29,9 @@ using kx::testing::AcquisitionDouble;
 
 constexpr uint32_t kAnswerMs = 30000;
 constexpr uint32_t kGoMs = 120000;
-constexpr uint32_t kSamples = 200;
+// Samples that show the scans stream (ten scans of the two channels): what follows needs a running
+// stream, not a count, and each scan more is time at the instrument's scan rate.
+constexpr uint32_t kSamples = 20;
 
 class StatusFile {
  public:

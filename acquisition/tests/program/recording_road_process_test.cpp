@@ -222,6 +222,13 @@ class RecordingRoad : public ::testing::Test {
     ASSERT_NE(setText, nullptr);
     setText(text.c_str(), 0);
     ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), kCmdInsertCommentedMark, 0));
+    // The program empties the slot when it takes the text: a next text must not replace it before.
+    auto copyText = reinterpret_cast<std::uint32_t (*)(char*, std::uint32_t, std::uint32_t)>(
+        driver_.GetProcAddress("kx_copy_dlg_text"));
+    ASSERT_NE(copyText, nullptr);
+    char taken[64] = {};
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return copyText(taken, 0, sizeof taken) == 0; }))
+        << "the program did not take the comment";
   }
 
   kxtest::TempFolder work_;

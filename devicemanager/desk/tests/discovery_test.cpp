@@ -43,6 +43,8 @@ class DiscoveryTest : public DeskFixture {
     desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"127.0.0.1"}); };
     desk_.settings.locateAddress = "127.0.0.1";
     desk_.settings.deviceTcpPort = 0;  // the first Ethernet instrument picks a free one
+    // The segment answers over the loopback at once: 20 rounds (0.6 s) of the locate wait are plenty.
+    desk_.settings.locateRounds = 20;
     state_.TimeoutMs = 2000;
   }
   ~DiscoveryTest() override {

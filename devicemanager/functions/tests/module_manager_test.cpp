@@ -37,6 +37,8 @@ class ModuleManagerTest : public test::DeskFixture {
     desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"127.0.0.1"}); };
     desk_.settings.locateAddress = "127.0.0.1";
     desk_.settings.deviceTcpPort = 0;
+    // The segment answers over the loopback at once: 20 rounds (0.6 s) of the locate wait are plenty.
+    desk_.settings.locateRounds = 20;
     state_.TimeoutMs = 2000;
   }
 

@@ -100,6 +100,10 @@ class CompressorAtWork : public ::testing::Test {
         << "columns " << cb.columnsProduced << ", writeIndex " << cb.writeIndex << ", channels "
         << cb.scanChannels << ", compressor running " << plat::IsProcessAlive(compressor)
         << " exit " << plat::GetExitCodeProcess(compressor);
+    // The program waits for its restart request to be taken; while scans are stored only the
+    // compressor takes it.
+    EXPECT_TRUE(WaitUntil(kLong, [&] { return (atomicControlFlags(cb).load() & ControlFlag::displayRestart) == 0; }))
+        << "the restart request is still set";
     ScreenCell cell;
     std::memcpy(&cell, static_cast<const std::uint8_t*>(screen.data()) +
                            ScreenCellOffset(1, 0, kRingColumns, cb.scanChannels), sizeof cell);
