@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +28,18 @@ BareReader::BareReader(double bytesPerSecond) {
   ::tcsetattr(readSide_, TCSANOW, &raw);
   ::fcntl(readSide_, F_SETFL, ::fcntl(readSide_, F_GETFL) | O_NONBLOCK);
   const auto pieceBytes = static_cast<std::size_t>(bytesPerSecond / 100) + 1;
+  reader_ = static_cast<int>(::fork());
+  if (reader_ == 0) {
+    // The child of a threaded process makes plain system calls only.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::close(feedSide_);
+    static char buffer[6144];
+    const timespec turn{0, std::chrono::nanoseconds(kTurn).count()};
+    for (;;) {
+      (void)!::read(readSide_, buffer, sizeof buffer);
+      ::nanosleep(&turn, nullptr);
+    }
+  }
   feeder_ = std::thread([this, pieceBytes] {
     std::vector<char> piece(pieceBytes, 0x55);
     while (!done_) {
@@ -31,28 +47,22 @@ BareReader::BareReader(double bytesPerSecond) {
       std::this_thread::sleep_for(kTurn);
     }
   });
-  reader_ = std::thread([this] {
-    readerThread_ = CurrentThreadId();
-    std::vector<char> buffer(6144);
-    while (!done_) {
-      (void)!::read(readSide_, buffer.data(), buffer.size());
-      std::this_thread::sleep_for(kTurn);
-    }
-  });
-  while (readerThread_ == 0) std::this_thread::yield();
 }
 
 BareReader::~BareReader() {
   done_ = true;
-  if (reader_.joinable()) reader_.join();
+  if (reader_ > 0) {
+    ::kill(reader_, SIGKILL);
+    ::waitpid(reader_, nullptr, 0);
+  }
   if (feeder_.joinable()) feeder_.join();
   if (feedSide_ >= 0) ::close(feedSide_);
   if (readSide_ >= 0) ::close(readSide_);
 }
 
 Usage BareReader::usage() const {
-  if (readerThread_ == 0) return {};
-  return UsageOfThread(static_cast<int>(::getpid()), readerThread_);
+  if (reader_ <= 0) return {};
+  return UsageOfProcess(reader_);
 }
 
 }  // namespace kx::bench
