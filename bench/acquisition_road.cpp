@@ -1,7 +1,10 @@
 // The end-to-end benchmark's road: simulator, pseudo-terminal, server and ring reader.
 #include "bench/acquisition_road.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "bench/bare_reader.h"
@@ -52,6 +55,13 @@ std::string CommandsSeen(sim::PortRunner& instrument) {
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A process's nice value (0 when it cannot be read).
+int NiceOf(int pid) {
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+  return errno == 0 ? nice : 0;
+}
 
 }  // namespace
 
@@ -168,7 +178,7 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
   plat::Sleep(static_cast<uint32_t>(kByteRateSeconds * 1000));
   const UsageRate serverRate =
       RateBetween(serverBeforeRate, UsageOfProcess(serverPid), Seconds(Clock::now() - rateStart));
-  BareReader bare(serverRate.bytesReadPerS);
+  BareReader bare(serverRate.bytesReadPerS, NiceOf(serverPid));
 
   std::vector<int16_t> fresh;
   bool lapped = false;

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -20,7 +21,7 @@ constexpr auto kTurn = std::chrono::milliseconds(10);
 
 }  // namespace
 
-BareReader::BareReader(double bytesPerSecond) {
+BareReader::BareReader(double bytesPerSecond, int nice) {
   if (::openpty(&feedSide_, &readSide_, nullptr, nullptr, nullptr) != 0) return;
   termios raw{};
   ::tcgetattr(readSide_, &raw);
@@ -32,6 +33,7 @@ BareReader::BareReader(double bytesPerSecond) {
   if (reader_ == 0) {
     // The child of a threaded process makes plain system calls only.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setpriority(PRIO_PROCESS, 0, nice);
     ::close(feedSide_);
     static char buffer[6144];
     const timespec turn{0, std::chrono::nanoseconds(kTurn).count()};

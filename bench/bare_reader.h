@@ -16,9 +16,10 @@ namespace kx::bench {
 
 class BareReader {
  public:
-  // Starts feeding and reading bytesPerSecond; usage() is invalid when no pseudo-terminal could
-  // be opened.
-  explicit BareReader(double bytesPerSecond);
+  // Starts feeding and reading bytesPerSecond, the reader at the given nice value (the server's:
+  // it raises its own priority, and a woken process of higher priority takes the processor at
+  // once); usage() is invalid when no pseudo-terminal could be opened.
+  BareReader(double bytesPerSecond, int nice);
   ~BareReader();
   BareReader(const BareReader&) = delete;
   BareReader& operator=(const BareReader&) = delete;
