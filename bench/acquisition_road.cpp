@@ -1,9 +1,13 @@
 // The end-to-end benchmark's road: simulator, pseudo-terminal, server and ring reader.
 #include "bench/acquisition_road.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
+#include "bench/bare_reader.h"
 #include "stream/calibration.h"
 #include "stream/family_profile.h"
 #include "common/command_byte.h"
@@ -20,6 +24,7 @@ constexpr uint32_t kAnswerMs = 30000;
 constexpr uint8_t kStartStream = 25;
 constexpr uint8_t kSampleFlagMask = 3;
 constexpr uint32_t kPollMs = 5;
+constexpr double kByteRateSeconds = 1;  // the look at the server's byte rate before the window
 
 // Ramps over the full range with periods of about 1500 scans: consecutive scans differ by
 // some 40 counts on every channel (more than the coarsest resolution step of 16), and the
@@ -50,6 +55,13 @@ std::string CommandsSeen(sim::PortRunner& instrument) {
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A process's nice value (0 when it cannot be read).
+int NiceOf(int pid) {
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+  return errno == 0 ? nice : 0;
+}
 
 }  // namespace
 
@@ -159,6 +171,15 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
   const uint64_t warmUp = n * static_cast<uint64_t>(std::max(1.0, sentRate_ / 5));
   if (!testing::WaitUntil(kAnswerMs, [&] { return storedSamples() >= warmUp; })) return m;
 
+  // The bare reader reads what the server reads, measured once the road runs steadily.
+  const int serverPid = session_.server().pid;
+  const Usage serverBeforeRate = UsageOfProcess(serverPid);
+  const auto rateStart = Clock::now();
+  plat::Sleep(static_cast<uint32_t>(kByteRateSeconds * 1000));
+  const UsageRate serverRate =
+      RateBetween(serverBeforeRate, UsageOfProcess(serverPid), Seconds(Clock::now() - rateStart));
+  BareReader bare(serverRate.bytesReadPerS, NiceOf(serverPid));
+
   std::vector<int16_t> fresh;
   bool lapped = false;
   session_.acq().lockRing();
@@ -167,8 +188,9 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
   session_.acq().unlockRing();
   const uint64_t first = read;
   const uint64_t sentAtStart = scansSent();
-  const int serverPid = session_.server().pid;
   const Usage serverAtStart = UsageOfProcess(serverPid);
+  const Usage serverMainAtStart = UsageOfThread(serverPid, serverPid);
+  const Usage bareAtStart = bare.usage();
   const auto start = Clock::now();
   auto last = start;
   while (Seconds(last - start) < seconds) {
@@ -184,6 +206,9 @@ RoadMeasurement AcquisitionRoad::measure(double seconds, ScanSequenceCheck& chec
   }
   m.seconds = Seconds(last - start);
   m.server = RateBetween(serverAtStart, UsageOfProcess(serverPid), m.seconds);
+  m.bare = RateBetween(bareAtStart, bare.usage(), m.seconds);
+  const UsageRate serverMain = RateBetween(serverMainAtStart, UsageOfThread(serverPid, serverPid), m.seconds);
+  m.serverOtherThreadWakeUpsPerS = m.server.wakeUpsPerS - serverMain.wakeUpsPerS;
   m.scansSent = scansSent() - sentAtStart;
   m.samples = read - first;
   m.serverGaps = session_.acq().cb().gapCount - gapsBefore;

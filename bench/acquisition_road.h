@@ -35,6 +35,9 @@ struct RoadMeasurement {
   uint64_t readerLapped = 0; // times this reader fell a whole ring behind
   uint64_t scansSent = 0;    // scans the instrument sent during the window
   UsageRate server;          // the server's CPU share, wake-ups and bytes read per second
+  double serverOtherThreadWakeUpsPerS = 0;  // wake-ups of the server's threads but its main one
+  UsageRate bare;            // a bare reader of the server's bytes per second (bare_reader.h),
+                             // running beside it over the same window
 };
 
 class AcquisitionRoad {

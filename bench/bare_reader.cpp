@@ -3,55 +3,68 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 namespace kx::bench {
+namespace {
 
-UsageRate BareReader(double bytesPerSecond, double seconds) {
-  int feedSide = -1, readSide = -1;
-  if (::openpty(&feedSide, &readSide, nullptr, nullptr, nullptr) != 0) return {};
+constexpr auto kTurn = std::chrono::milliseconds(10);
+
+}  // namespace
+
+BareReader::BareReader(double bytesPerSecond, int nice) {
+  if (::openpty(&feedSide_, &readSide_, nullptr, nullptr, nullptr) != 0) return;
   termios raw{};
-  ::tcgetattr(readSide, &raw);
+  ::tcgetattr(readSide_, &raw);
   ::cfmakeraw(&raw);
-  ::tcsetattr(readSide, TCSANOW, &raw);
-  ::fcntl(readSide, F_SETFL, ::fcntl(readSide, F_GETFL) | O_NONBLOCK);
-  std::atomic<bool> done{false};
-  const auto turn = std::chrono::milliseconds(10);
-  std::thread feeder([&] {
-    std::vector<char> piece(static_cast<std::size_t>(bytesPerSecond / 100) + 1, 0x55);
-    while (!done) {
-      (void)!::write(feedSide, piece.data(), piece.size());
-      std::this_thread::sleep_for(turn);
+  ::tcsetattr(readSide_, TCSANOW, &raw);
+  ::fcntl(readSide_, F_SETFL, ::fcntl(readSide_, F_GETFL) | O_NONBLOCK);
+  const auto pieceBytes = static_cast<std::size_t>(bytesPerSecond / 100) + 1;
+  reader_ = static_cast<int>(::fork());
+  if (reader_ == 0) {
+    // The child of a threaded process makes plain system calls only.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setpriority(PRIO_PROCESS, 0, nice);
+    ::close(feedSide_);
+    static char buffer[6144];
+    const timespec turn{0, std::chrono::nanoseconds(kTurn).count()};
+    for (;;) {
+      (void)!::read(readSide_, buffer, sizeof buffer);
+      ::nanosleep(&turn, nullptr);
+    }
+  }
+  feeder_ = std::thread([this, pieceBytes] {
+    std::vector<char> piece(pieceBytes, 0x55);
+    while (!done_) {
+      (void)!::write(feedSide_, piece.data(), piece.size());
+      std::this_thread::sleep_for(kTurn);
     }
   });
-  std::atomic<int> readerThread{0};
-  std::thread reader([&] {
-    readerThread = CurrentThreadId();
-    std::vector<char> buffer(6144);
-    while (!done) {
-      (void)!::read(readSide, buffer.data(), buffer.size());
-      std::this_thread::sleep_for(turn);
-    }
-  });
-  while (readerThread == 0) std::this_thread::yield();
-  const int pid = static_cast<int>(::getpid());
-  const Usage before = UsageOfThread(pid, readerThread);
-  const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const Usage after = UsageOfThread(pid, readerThread);
-  const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  done = true;
-  reader.join();
-  feeder.join();
-  ::close(feedSide);
-  ::close(readSide);
-  return RateBetween(before, after, measured);
+}
+
+BareReader::~BareReader() {
+  done_ = true;
+  if (reader_ > 0) {
+    ::kill(reader_, SIGKILL);
+    ::waitpid(reader_, nullptr, 0);
+  }
+  if (feeder_.joinable()) feeder_.join();
+  if (feedSide_ >= 0) ::close(feedSide_);
+  if (readSide_ >= 0) ::close(readSide_);
+}
+
+Usage BareReader::usage() const {
+  if (reader_ <= 0) return {};
+  return UsageOfProcess(reader_);
 }
 
 }  // namespace kx::bench

@@ -10,11 +10,13 @@
 //   sent_sps            what the simulator sent over the window, counted (it caps its scan
 //                       rate and paces its bytes to the port's speed, as a line would)
 //   asked_sps           the rate asked of the simulator
-//   server_cpu          the server's CPU seconds per second over the window
+//   server_cpu          the server's CPU seconds per second over the window (all its threads)
 //   bare_reader_cpu     the same for a bare reader of as many bytes per second at the server's
-//                       10 ms cadence (bare_reader.h), measured right after the window
+//                       10 ms cadence (bare_reader.h), running beside it over the same window
 //   server_over_bare    their ratio
 //   server_wakeups_per_s  the server's wake-ups per second
+//   server_other_thread_wakeups_per_s  of those, the wake-ups of threads other than its main one
+//   server_us_per_wakeup, bare_us_per_wakeup  CPU microseconds per wake-up (per turn) of each
 //   gaps                sequence breaks in the ring: a stored scan that is not the next one sent
 //   lost_scans          scans sent that never reached the ring
 //   corrupt_scans       stored scans that match no scan sent
@@ -37,7 +39,6 @@
 #include <vector>
 
 #include "bench/acquisition_road.h"
-#include "bench/bare_reader.h"
 #include "driver/link/sample_rate.h"
 #include "platform/process.h"
 
@@ -73,6 +74,10 @@ double NominalSamplesPerSecond(const FamilyCase& f) {
   return kx::link::rateLimitsFor(f.rateFamily, f.secondLetter, f.run.baud, false).maxRate;
 }
 
+double MicrosecondsPerWakeUp(const kx::bench::UsageRate& u) {
+  return u.wakeUpsPerS > 0 ? u.cpuShare / u.wakeUpsPerS * 1e6 : 0;
+}
+
 void EndToEnd(benchmark::State& state, FamilyCase f, int port, double seconds, bool ceiling) {
   const double nominal = NominalSamplesPerSecond(f);
   const double scanRate = ceiling ? kSimulatorCeiling : nominal / f.run.channels;
@@ -96,11 +101,14 @@ void EndToEnd(benchmark::State& state, FamilyCase f, int port, double seconds, b
   state.counters["nominal_sps"] = nominal;
   state.counters["sent_sps"] = static_cast<double>(m.scansSent) / m.seconds * f.run.channels;
   state.counters["asked_sps"] = road.sentScansPerSecond() * f.run.channels;
-  const kx::bench::UsageRate bare = kx::bench::BareReader(m.server.bytesReadPerS, std::min(seconds, 5.0));
+  const kx::bench::UsageRate& bare = m.bare;
   state.counters["server_cpu"] = m.server.cpuShare;
   state.counters["bare_reader_cpu"] = bare.cpuShare;
   state.counters["server_over_bare"] = bare.cpuShare > 0 ? m.server.cpuShare / bare.cpuShare : 0;
   state.counters["server_wakeups_per_s"] = m.server.wakeUpsPerS;
+  state.counters["server_other_thread_wakeups_per_s"] = m.serverOtherThreadWakeUpsPerS;
+  state.counters["server_us_per_wakeup"] = MicrosecondsPerWakeUp(m.server);
+  state.counters["bare_us_per_wakeup"] = MicrosecondsPerWakeUp(bare);
   state.counters["gaps"] = static_cast<double>(check->breaks());
   state.counters["lost_scans"] = static_cast<double>(check->lost());
   state.counters["corrupt_scans"] = static_cast<double>(check->corrupted());

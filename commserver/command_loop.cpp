@@ -19,11 +19,13 @@ constexpr uint8_t kPausedBit = PauseState::devicePaused;
 
 LoopEnd Server::commandLoop() {
   for (;;) {
+    // One clock reading serves the turn's looks at the time.
+    const uint64_t now = plat::GetTickCount64();
     // An acquisition program that ended without a quit never sends one.
-    if (acquisition_.ended()) return LoopEnd::OpenerEnded;
+    if (acquisition_.ended(now)) return LoopEnd::OpenerEnded;
     LoopEnd end;
     if (dispatchCommand(&end)) return end;
-    countTickWraps();
+    countTickWraps(plat::TickCountAt(now));
     if (pausedState_ == -1) {
       pauseTurn();
     } else {
@@ -44,8 +46,7 @@ bool Server::dispatchCommand(LoopEnd* end) {
   return binaryCommand(v, end);
 }
 
-void Server::countTickWraps() {
-  const uint32_t now = plat::GetTickCount();
+void Server::countTickWraps(uint32_t now) {
   if (now < lastTick_) ++cb_->tickWraps;
   lastTick_ = now;
 }
@@ -92,7 +93,9 @@ void Server::readTurn() {
     reportedReadError_ = error;
   } else {
     reportedReadError_ = 0;
-    cb_->deviceLost = 0;
+    // Written only when it changes: the block is shared, and a store each turn would take its
+    // cache line from the processes that read it.
+    if (cb_->deviceLost != 0) cb_->deviceLost = 0;
   }
   if (got > 0) {
     uint32_t* const producerWord = producerWordOf(*cb_);

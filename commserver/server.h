@@ -65,7 +65,7 @@ class Server {
   bool dispatchCommand(LoopEnd* end);
   void pauseTurn();
   void readTurn();
-  void countTickWraps();
+  void countTickWraps(uint32_t now);
   // commands.cpp
   bool binaryCommand(uint8_t v, LoopEnd* end);
   bool streamCommand(uint8_t v, LoopEnd* end);

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <atomic>
 #include <unordered_set>
 
 #include "platform/folders.h"
@@ -133,29 +133,30 @@ Table& table() {
 }
 
 
-// Ids this process holds a reference to (so that a use by id registers only once).
-struct Registered {
-  std::mutex mutex;
-  std::unordered_set<HANDLE32> ids;
-};
+// Ids this process holds a reference to (so that a use by id registers only once), one per
+// slot: a slot another process cannot free while this one holds it carries one id at a time.
+// Changed under the table lock; read without a lock on every wait and release.
+std::atomic<HANDLE32> g_registered[kSlotCount];
 
-Registered& registered() {
-  static Registered instance;
-  return instance;
+std::atomic<HANDLE32>* registeredEntry(HANDLE32 id) {
+  const uint32_t index = id & 0xFFFFu;
+  return index == 0 || index > kSlotCount ? nullptr : &g_registered[index - 1];
 }
 
 void markRegistered(HANDLE32 id, bool isHeld) {
-  std::lock_guard lock(registered().mutex);
+  std::atomic<HANDLE32>* entry = registeredEntry(id);
+  if (entry == nullptr) return;
   if (isHeld) {
-    registered().ids.insert(id);
+    entry->store(id);
   } else {
-    registered().ids.erase(id);
+    HANDLE32 held = id;
+    entry->compare_exchange_strong(held, 0);
   }
 }
 
 bool isRegistered(HANDLE32 id) {
-  std::lock_guard lock(registered().mutex);
-  return registered().ids.count(id) != 0;
+  const std::atomic<HANDLE32>* entry = registeredEntry(id);
+  return entry != nullptr && entry->load(std::memory_order_acquire) == id;
 }
 
 class TableLock {

@@ -26,11 +26,12 @@ void PartnerWatch::watch(int32_t pid, const std::string& semaphoreName) {
   if (semaphore_ == 0) semaphore_ = OpenSemaphore(semaphoreName.c_str());
 }
 
-bool PartnerWatch::ended() const {
+bool PartnerWatch::ended() const { return ended(GetTickCount64()); }
+
+bool PartnerWatch::ended(uint64_t nowMs) const {
   if (!watching_ || ended_) return ended_;
-  const uint64_t now = GetTickCount64();
-  if (lastLook_ != 0 && now - lastLook_ < kLookMs) return false;
-  lastLook_ = now;
+  if (lastLook_ != 0 && nowMs - lastLook_ < kLookMs) return false;
+  lastLook_ = nowMs;
   // The first look opens a descriptor of the partner's end; later looks are one poll of it
   // instead of a read of the process table.
   if (!endLooked_) {

@@ -28,8 +28,9 @@ class PartnerWatch {
   // The partner process, when one was found.
   const std::optional<ProcessRef>& partner() const { return partner_; }
   // True once the partner has ended; looked at every 100 ms at most, so that a loop may ask
-  // each turn.
+  // each turn. nowMs: the caller's GetTickCount64() of this turn.
   bool ended() const;
+  bool ended(uint64_t nowMs) const;
   // Waits for the partner's release of the semaphore: false when the partner ended first. The
   // fallback wait serves when nothing is watched or the semaphore could not be opened.
   bool wait(const std::function<void()>& fallbackWait) const;

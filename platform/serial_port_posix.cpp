@@ -345,20 +345,17 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
   const bool firstByteOnly = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == MAXDWORD &&
                              to.ReadTotalTimeoutConstant != 0 && to.ReadTotalTimeoutConstant != MAXDWORD;
   const uint64_t abortCount = abort_ ? abort_->count() : 0;
-  const auto start = Clock::now();
-  Clock::time_point total;
-  bool hasTotal = false;
-  if (firstByteOnly) {
-    total = start + std::chrono::milliseconds(to.ReadTotalTimeoutConstant);
-    hasTotal = true;
-  } else if (!returnAtOnce && (to.ReadTotalTimeoutMultiplier || to.ReadTotalTimeoutConstant)) {
-    const uint64_t ms = uint64_t{to.ReadTotalTimeoutMultiplier} * count + to.ReadTotalTimeoutConstant;
-    total = start + std::chrono::milliseconds(ms);
-    hasTotal = true;
-  }
+  // The total time-out runs from the call, except in the first-byte mode: a reader that polls the
+  // port finds bytes there on most calls and never waits, so its clock is read at the first wait.
+  const bool hasTotal =
+      firstByteOnly || (!returnAtOnce && (to.ReadTotalTimeoutMultiplier || to.ReadTotalTimeoutConstant));
+  const uint64_t totalMs = firstByteOnly ? to.ReadTotalTimeoutConstant
+                                         : uint64_t{to.ReadTotalTimeoutMultiplier} * count + to.ReadTotalTimeoutConstant;
+  bool totalSet = hasTotal && !firstByteOnly;
+  Clock::time_point total = totalSet ? Clock::now() + std::chrono::milliseconds(totalMs) : Clock::time_point{};
   const bool hasInterval = !returnAtOnce && !firstByteOnly && to.ReadIntervalTimeout != 0;
   auto* out = static_cast<char*>(buffer);
-  Clock::time_point lastByte = start;
+  Clock::time_point lastByte;  // set with the first byte when an interval applies
   while (*got < count) {
     const long n = sys().read(fd_, out + *got, count - *got);
     if (n > 0) {
@@ -382,6 +379,10 @@ bool SerialPort::Read(void* buffer, DWORD count, DWORD* got) {
       return false;
     }
     if (returnAtOnce || (firstByteOnly && *got > 0)) break;
+    if (hasTotal && !totalSet) {
+      total = Clock::now() + std::chrono::milliseconds(totalMs);
+      totalSet = true;
+    }
     Clock::time_point deadline = total;
     bool hasDeadline = hasTotal;
     if (hasInterval && *got > 0) {

@@ -11,6 +11,9 @@ namespace plat {
 
 DWORD GetTickCount();
 uint64_t GetTickCount64();   // not offset, does not wrap
+// GetTickCount at the moment a GetTickCount64 value was read: a loop that reads the clock once
+// per turn derives both from one reading.
+DWORD TickCountAt(uint64_t tickCount64);
 void Sleep(DWORD ms);
 
 // Re-reads KX_TICK_OFFSET (the value is cached at first use).

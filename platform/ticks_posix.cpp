@@ -51,7 +51,9 @@ uint64_t GetTickCount64() {
   return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()) + tickOffset(); }
+DWORD TickCountAt(uint64_t tickCount64) { return static_cast<DWORD>(tickCount64) + tickOffset(); }
+
+DWORD GetTickCount() { return TickCountAt(GetTickCount64()); }
 
 void Sleep(DWORD ms) {
   while (ms == INFINITE) ::pause();
