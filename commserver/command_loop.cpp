@@ -77,6 +77,19 @@ void Server::pauseTurn() {
   stopExchange();
 }
 
+void Server::storeStream(uint32_t got) {
+  uint32_t* const producerWord = producerWordOf(*cb_);
+  const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
+  lockRing();
+  decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
+  stream::AfterParsedBlock(*cb_);
+  unlockRing();
+  // The disk writer and the compressor sleep until the ring's readers are woken here.
+  if (std::atomic_ref<uint32_t>(*producerWord).load() != before) {
+    plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
+  }
+}
+
 void Server::readTurn() {
   uint32_t got = 0;
   if (!link_.readTimed(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got)) {
@@ -95,16 +108,7 @@ void Server::readTurn() {
     cb_->deviceLost = 0;
   }
   if (got > 0) {
-    uint32_t* const producerWord = producerWordOf(*cb_);
-    const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
-    lockRing();
-    decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
-    stream::AfterParsedBlock(*cb_);
-    unlockRing();
-    // The disk writer and the compressor sleep until the ring's readers are woken here.
-    if (std::atomic_ref<uint32_t>(*producerWord).load() != before) {
-      plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
-    }
+    storeStream(got);
     return;
   }
   if (!t0or91x()) return;

@@ -12,6 +12,11 @@ constexpr uint8_t kQuitStream = 1;
 constexpr uint8_t kDetachStream = 2;
 constexpr uint8_t kStopStream = 24;
 constexpr uint8_t kStartStream = 25;
+// The pause after a stopping NUL: ten listens 10 ms apart; a stream still ending is listened to
+// for up to a second.
+constexpr uint32_t kTailListenMs = 10;
+constexpr int kStopPauseListens = 10;
+constexpr int kTailListens = 100;
 
 }  // namespace
 
@@ -52,9 +57,23 @@ void Server::quitExchange() {
   }
 }
 
+// The pause after the NUL that stops the stream is spent storing what arrives: the scans the
+// instrument sent before it took the stop are still on the line or queued in the port, and the
+// exchanges that follow empty the port. A family the NUL stops is read on, while bytes still
+// come, until the line is quiet.
+void Server::storeStreamTail() {
+  for (int listen = 1;; ++listen) {
+    plat::Sleep(kTailListenMs);
+    uint32_t got = 0;
+    if (!link_.readQueued(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got)) return;
+    if (got > 0) storeStream(got);
+    if (listen >= kStopPauseListens && (got == 0 || t0or91x() || listen >= kTailListens)) return;
+  }
+}
+
 void Server::stopCommand(uint8_t v) {
   exchange_.writeLogged(kNul);
-  plat::Sleep(100);
+  storeStreamTail();
   const bool ok = exchange_.sendDeviceCommand('S', '0', 0) == serial::kExchangeOk &&
                   exchange_.sendDeviceCommand('D', (v & 0x40) ? '1' : '0', 1) ==
                       serial::kExchangeOk &&
@@ -68,7 +87,7 @@ void Server::startCommand(uint8_t v) {
   if (family_.textT0or91x()) {
     link_.purgeReceive();
   } else {
-    plat::Sleep(100);
+    storeStreamTail();
   }
   const int result = startScanSequence(v);
   if (result == -1) {

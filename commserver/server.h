@@ -65,6 +65,8 @@ class Server {
   bool dispatchCommand(LoopEnd* end);
   void pauseTurn();
   void readTurn();
+  // Decodes the first `got` bytes of the read buffer into the ring and wakes its readers.
+  void storeStream(uint32_t got);
   void countTickWraps();
   // commands.cpp
   bool binaryCommand(uint8_t v, LoopEnd* end);
@@ -72,6 +74,8 @@ class Server {
   void startCommand(uint8_t v);
   void stopCommand(uint8_t v);
   void quitExchange();
+  // The pause after a stopping NUL, storing the stream's last bytes before the port is emptied.
+  void storeStreamTail();
   // start_sequence.cpp
   int startScanSequence(uint8_t v);
   int identify(uint8_t v);

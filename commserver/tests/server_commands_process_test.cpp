@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "testing/server/server_session.h"
@@ -48,6 +49,30 @@ bool HasCommand(ServerSession& s, const std::string& command) {
 
 uint64_t Position(AcquisitionControlBlock& cb) {
   return uint64_t{cb.wrapCount} * cb.ringSamples + cb.writeIndex;
+}
+
+// A 'Z' instrument at 4800 baud with two ramps on channels 0 and 1, so that each scan of a run
+// differs from the scan before; `more` sets the rest.
+SessionSetup TwoRampsOnZ(const std::function<void(sim::Instrument&)>& more) {
+  SessionSetup setup = SessionSetup::family('Z', 4800);
+  setup.instrument = [more](sim::Instrument& i) {
+    i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
+    i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
+    more(i);
+  };
+  return setup;
+}
+
+// The ring's first `total` scans are the first run's `firstRun` scans, numbered from 0, and
+// then the next run's, numbered from 0 again, each as the instrument sent it.
+void ExpectTwoRunsInTheRing(ServerSession& session, uint64_t firstRun, uint64_t total) {
+  const std::vector<int16_t> samples = session.samplesSoFar();
+  ASSERT_GE(samples.size(), 2 * total);
+  for (uint64_t k = 0; k < total; ++k) {
+    const std::vector<uint16_t> words = session.scanWords(k < firstRun ? k : k - firstRun);
+    ASSERT_EQ(samples[2 * k], static_cast<int16_t>(words[0] & ~3u)) << "scan " << k << "; first run " << firstRun;
+    ASSERT_EQ(samples[2 * k + 1], static_cast<int16_t>(words[1] & ~3u)) << "scan " << k << "; first run " << firstRun;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,13 +209,7 @@ TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
 TEST(ServerCommands, StopAndStartKeepEveryScan) {
   constexpr uint64_t kRunScans = 50;
   ServerSession session(SessionPort(11));
-  SessionSetup setup = SessionSetup::family('Z', 4800);
-  setup.instrument = [](sim::Instrument& i) {
-    i.setScanLimit(kRunScans);
-    i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
-    i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
-  };
-  ASSERT_EQ(session.begin(setup), "");
+  ASSERT_EQ(session.begin(TwoRampsOnZ([](sim::Instrument& i) { i.setScanLimit(kRunScans); })), "");
   const auto stored = [&] { return Position(session.cb()) / 2; };
   ASSERT_TRUE(session.acq().start(kLong));
   // Short of the mark, the message tells a start that failed (the command byte's failure bit, the
@@ -206,12 +225,31 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
   ASSERT_TRUE(session.acq().start(kLong));
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 2 * kRunScans - 2; })) << state();
 
-  const std::vector<int16_t> samples = session.samplesSoFar();
-  for (uint64_t k = 0; k < 2 * kRunScans - 2; ++k) {
-    const std::vector<uint16_t> words = session.scanWords(k < kRunScans ? k : k - kRunScans);
-    ASSERT_EQ(samples[2 * k], static_cast<int16_t>(words[0] & ~3u)) << "scan " << k;
-    ASSERT_EQ(samples[2 * k + 1], static_cast<int16_t>(words[1] & ~3u)) << "scan " << k;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, kRunScans, 2 * kRunScans - 2));
+  EXPECT_EQ(session.cb().gapCount, 0u);
+  EXPECT_TRUE(session.end());
+}
+
+// A stop asked while scans are queued in the port: the instrument streams faster than a turn of
+// the server reads, so the bytes of many scans wait in the port whenever the stop comes. Every
+// scan sent before the NUL that stops the instrument is stored, the last one held for the next
+// run's first byte; with the next run each of them is in the ring in order.
+TEST(ServerCommands, AStopStoresTheScansQueuedInThePort) {
+  ServerSession session(SessionPort(12));
+  SessionSetup setup = TwoRampsOnZ([](sim::Instrument& i) { i.setLinePaced(false); });
+  setup.scanRate = 3000;
+  ASSERT_EQ(session.begin(setup), "");
+  const auto stored = [&] { return Position(session.cb()) / 2; };
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 300; }));
+  ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
+  ASSERT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
+  const uint64_t sent = session.scansEmitted();
+  EXPECT_EQ(stored(), sent - 1) << "every scan but the last, which waits for the next run";
+
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= sent + 10; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, sent, sent + 10));
   EXPECT_EQ(session.cb().gapCount, 0u);
   EXPECT_TRUE(session.end());
 }
