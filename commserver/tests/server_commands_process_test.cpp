@@ -230,11 +230,21 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
   EXPECT_TRUE(session.end());
 }
 
-// A stop asked while scans are queued in the port: the instrument streams faster than a turn of
-// the server reads, so the bytes of many scans wait in the port whenever the stop comes. Every
-// scan sent before the NUL that stops the instrument is stored, the last one held for the next
-// run's first byte; with the next run each of them is in the ring in order.
-TEST(ServerCommands, AStopStoresTheScansQueuedInThePort) {
+// The end of a run while scans are queued in the port: the instrument streams faster than a
+// turn of the server reads, so the bytes of many scans wait in the port whenever the run ends,
+// by a stop or by a start while it streams. Every scan sent before the NUL that stops the
+// instrument is stored, the last one held for the next run's first byte; with the next run each
+// of them is in the ring in order.
+struct RunEndCase {
+  const char* name;
+  bool stopFirst;  // a stop, then a start; else a start while the instrument streams
+};
+
+void PrintTo(const RunEndCase& c, std::ostream* os) { *os << c.name; }
+
+class RunEnd : public ::testing::TestWithParam<RunEndCase> {};
+
+TEST_P(RunEnd, StoresTheScansQueuedInThePort) {
   ServerSession session(SessionPort(12));
   SessionSetup setup = TwoRampsOnZ([](sim::Instrument& i) { i.setLinePaced(false); });
   setup.scanRate = 3000;
@@ -242,17 +252,24 @@ TEST(ServerCommands, AStopStoresTheScansQueuedInThePort) {
   const auto stored = [&] { return Position(session.cb()) / 2; };
   ASSERT_TRUE(session.acq().start(kLong));
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 300; }));
-  ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
-  ASSERT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
-  const uint64_t sent = session.scansEmitted();
-  EXPECT_EQ(stored(), sent - 1) << "every scan but the last, which waits for the next run";
-
+  if (GetParam().stopFirst) {
+    ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
+    ASSERT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
+    EXPECT_EQ(stored(), session.scansEmitted() - 1) << "every scan but the last, which waits for the next run";
+  }
   ASSERT_TRUE(session.acq().start(kLong));
+  EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0);
+  const uint64_t sent = session.sim([](sim::Instrument& i) { return i.previousRunScans(); });
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= sent + 10; }));
   ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, sent, sent + 10));
   EXPECT_EQ(session.cb().gapCount, 0u);
   EXPECT_TRUE(session.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(StopOrStart, RunEnd,
+                         ::testing::Values(RunEndCase{"stop_then_start", true},
+                                           RunEndCase{"start_while_streaming", false}),
+                         [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // The server offers its port to the instance: another process gets its own duplicate with
