@@ -211,7 +211,6 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
   ServerSession session(SessionPort(11));
   ASSERT_EQ(session.begin(TwoRampsOnZ([](sim::Instrument& i) { i.setScanLimit(kRunScans); })), "");
   const auto stored = [&] { return Position(session.cb()) / 2; };
-  ASSERT_TRUE(session.acq().start(kLong));
   // Short of the mark, the message tells a start that failed (the command byte's failure bit, the
   // instrument not scanning) from scans lost on the way (fewer stored than the instrument sent).
   const auto state = [&] {
@@ -220,9 +219,14 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
                                 << ", scans sent " << session.scansEmitted() << ", stored " << stored()
                                 << ", gaps " << session.cb().gapCount;
   };
+  // A failed start is told at once: the server would run the start again on its own (its failure
+  // bit is still set) and then wait for a release this test does not give.
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed; " << state();
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kRunScans - 1; })) << "all but the last scan; " << state();
   ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
   ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed; " << state();
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 2 * kRunScans - 2; })) << state();
 
   ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, kRunScans, 2 * kRunScans - 2));
@@ -251,6 +255,7 @@ TEST_P(RunEnd, StoresTheScansQueuedInThePort) {
   ASSERT_EQ(session.begin(setup), "");
   const auto stored = [&] { return Position(session.cb()) / 2; };
   ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed";
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 300; }));
   if (GetParam().stopFirst) {
     ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
@@ -258,7 +263,7 @@ TEST_P(RunEnd, StoresTheScansQueuedInThePort) {
     EXPECT_EQ(stored(), session.scansEmitted() - 1) << "every scan but the last, which waits for the next run";
   }
   ASSERT_TRUE(session.acq().start(kLong));
-  EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0);
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed";
   const uint64_t sent = session.sim([](sim::Instrument& i) { return i.previousRunScans(); });
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= sent + 10; }));
   ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, sent, sent + 10));
