@@ -77,11 +77,12 @@ void Server::pauseTurn() {
   stopExchange();
 }
 
-void Server::storeStream(uint32_t got) {
+void Server::storeStream(uint32_t got, bool endOfRun) {
   uint32_t* const producerWord = producerWordOf(*cb_);
   const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
   lockRing();
-  decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
+  if (got > 0) decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
+  if (endOfRun) decoder_.finishRun(*cb_, ring_);
   stream::AfterParsedBlock(*cb_);
   unlockRing();
   // The disk writer and the compressor sleep until the ring's readers are woken here.

@@ -60,13 +60,15 @@ void Server::quitExchange() {
 // The pause after the NUL that stops the stream is spent storing what arrives: the scans the
 // instrument sent before it took the stop are still on the line or queued in the port, and the
 // exchanges that follow empty the port. A family the NUL stops is read on, while bytes still
-// come, until the line is quiet.
+// come, until the line is quiet; its run's last scan is then stored, before the echoes of the
+// exchanges can reach the parser.
 void Server::storeStreamTail() {
   for (int listen = 1;; ++listen) {
     plat::Sleep(kTailListenMs);
     uint32_t got = 0;
     if (!link_.readQueued(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got)) return;
-    if (got > 0) storeStream(got);
+    const bool quiet = listen >= kStopPauseListens && got == 0;
+    if (got > 0 || (quiet && !t0or91x())) storeStream(got, quiet && !t0or91x());
     if (listen >= kStopPauseListens && (got == 0 || t0or91x() || listen >= kTailListens)) return;
   }
 }
@@ -99,8 +101,8 @@ void Server::startCommand(uint8_t v) {
   cb_->controlFlags |= ControlFlag::RESTART;
   cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
   // The identification may have changed the resolution and the channel list was re-read; the
-  // parser keeps its state, so the last scan of the previous run is stored with the new run's
-  // first byte.
+  // parser keeps its state, so a last scan of the previous run still held (a family the NUL does
+  // not stop) is stored with the new run's first byte.
   lockRing();
   decoder_.newRun(decoderSetup(), *cb_);
   unlockRing();

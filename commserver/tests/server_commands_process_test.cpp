@@ -203,8 +203,8 @@ TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
   }
 }
 
-// A run's last scan is complete only when the next run's first byte arrives: across a stop and a
-// start every scan the instrument sent reaches the ring. Each run of the instrument sends a
+// Across a stop and a start every scan the instrument sent reaches the ring, the first run's last
+// one too (no next first byte completes it: the stop does). Each run of the instrument sends a
 // known number of scans, numbered from 0.
 TEST(ServerCommands, StopAndStartKeepEveryScan) {
   constexpr uint64_t kRunScans = 50;
@@ -237,8 +237,8 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
 // The end of a run while scans are queued in the port: the instrument streams faster than a
 // turn of the server reads, so the bytes of many scans wait in the port whenever the run ends,
 // by a stop or by a start while it streams. Every scan sent before the NUL that stops the
-// instrument is stored, the last one held for the next run's first byte; with the next run each
-// of them is in the ring in order.
+// instrument is stored, the run's last one too; with the next run each of them is in the ring in
+// order.
 struct RunEndCase {
   const char* name;
   bool stopFirst;  // a stop, then a start; else a start while the instrument streams
@@ -260,7 +260,7 @@ TEST_P(RunEnd, StoresTheScansQueuedInThePort) {
   if (GetParam().stopFirst) {
     ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
     ASSERT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
-    EXPECT_EQ(stored(), session.scansEmitted() - 1) << "every scan but the last, which waits for the next run";
+    EXPECT_EQ(stored(), session.scansEmitted()) << "every scan, the run's last one too";
   }
   ASSERT_TRUE(session.acq().start(kLong));
   ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed";
