@@ -79,16 +79,15 @@ void Server::pauseTurn() {
 
 void Server::storeStream(uint32_t got, bool endOfRun) {
   uint32_t* const producerWord = producerWordOf(*cb_);
-  const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
   lockRing();
+  const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
   if (got > 0) decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
   if (endOfRun) decoder_.finishRun(*cb_, ring_);
-  stream::AfterParsedBlock(*cb_);
+  const bool stored = std::atomic_ref<uint32_t>(*producerWord).load() != before;
+  if (got > 0 || stored) stream::AfterParsedBlock(*cb_);  // a block, or the run's last scan
   unlockRing();
   // The disk writer and the compressor sleep until the ring's readers are woken here.
-  if (std::atomic_ref<uint32_t>(*producerWord).load() != before) {
-    plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
-  }
+  if (stored) plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
 }
 
 void Server::readTurn() {
