@@ -51,6 +51,20 @@ uint64_t Position(AcquisitionControlBlock& cb) {
   return uint64_t{cb.wrapCount} * cb.ringSamples + cb.writeIndex;
 }
 
+// The commands the instrument took, in order, bytes outside printable text as <n>: what a
+// failed start sent and what it was answered shows in them.
+std::string CommandsTaken(ServerSession& session) {
+  std::string text;
+  for (const std::string& c : session.sim([](sim::Instrument& i) { return i.commands(); })) {
+    text += ' ';
+    for (const char ch : c) {
+      const auto byte = static_cast<unsigned char>(ch);
+      text += byte >= 32 && byte < 127 ? std::string(1, ch) : "<" + std::to_string(byte) + ">";
+    }
+  }
+  return text;
+}
+
 // A 'Z' instrument at 4800 baud with two ramps on channels 0 and 1, so that each scan of a run
 // differs from the scan before; `more` sets the rest.
 SessionSetup TwoRampsOnZ(const std::function<void(sim::Instrument&)>& more) {
@@ -222,11 +236,11 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
   // A failed start is told at once: the server would run the start again on its own (its failure
   // bit is still set) and then wait for a release this test does not give.
   ASSERT_TRUE(session.acq().start(kLong));
-  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed; " << state();
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed; " << state() << "; commands" << CommandsTaken(session);
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kRunScans - 1; })) << "all but the last scan; " << state();
   ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
   ASSERT_TRUE(session.acq().start(kLong));
-  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed; " << state();
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed; " << state() << "; commands" << CommandsTaken(session);
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 2 * kRunScans - 2; })) << state();
 
   ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, kRunScans, 2 * kRunScans - 2));
@@ -255,7 +269,7 @@ TEST_P(RunEnd, StoresTheScansQueuedInThePort) {
   ASSERT_EQ(session.begin(setup), "");
   const auto stored = [&] { return Position(session.cb()) / 2; };
   ASSERT_TRUE(session.acq().start(kLong));
-  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed";
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed; commands" << CommandsTaken(session);
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 300; }));
   if (GetParam().stopFirst) {
     ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
@@ -263,7 +277,7 @@ TEST_P(RunEnd, StoresTheScansQueuedInThePort) {
     EXPECT_EQ(stored(), session.scansEmitted()) << "every scan, the run's last one too";
   }
   ASSERT_TRUE(session.acq().start(kLong));
-  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed";
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed; commands" << CommandsTaken(session);
   const uint64_t sent = session.sim([](sim::Instrument& i) { return i.previousRunScans(); });
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= sent + 10; }));
   ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, sent, sent + 10));
