@@ -63,13 +63,15 @@ void Server::quitExchange() {
 // come, until the line is quiet; its run's last scan is then stored, before the echoes of the
 // exchanges can reach the parser.
 void Server::storeStreamTail() {
+  const bool stopsAtNul = !t0or91x();
   for (int listen = 1;; ++listen) {
     plat::Sleep(kTailListenMs);
     uint32_t got = 0;
     if (!link_.readQueued(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got)) return;
-    const bool quiet = listen >= kStopPauseListens && got == 0;
-    if (got > 0 || (quiet && !t0or91x())) storeStream(got, quiet && !t0or91x());
-    if (listen >= kStopPauseListens && (got == 0 || t0or91x() || listen >= kTailListens)) return;
+    const bool paused = listen >= kStopPauseListens;
+    const bool quiet = paused && got == 0 && stopsAtNul;
+    if (got > 0 || quiet) storeStream(got, quiet);
+    if (paused && (got == 0 || !stopsAtNul || listen >= kTailListens)) return;
   }
 }
 
