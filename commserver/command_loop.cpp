@@ -78,6 +78,19 @@ void Server::pauseTurn() {
   stopExchange();
 }
 
+void Server::storeStream(uint32_t got, bool endOfRun) {
+  uint32_t* const producerWord = producerWordOf(*cb_);
+  lockRing();
+  const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
+  if (got > 0) decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
+  if (endOfRun) decoder_.finishRun(*cb_, ring_);
+  const bool stored = std::atomic_ref<uint32_t>(*producerWord).load() != before;
+  if (got > 0 || stored) stream::AfterParsedBlock(*cb_);  // a block, or the run's last scan
+  unlockRing();
+  // The disk writer and the compressor sleep until the ring's readers are woken here.
+  if (stored) plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
+}
+
 void Server::readTurn() {
   uint32_t got = 0;
   if (!link_.readTimed(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got)) {
@@ -98,16 +111,7 @@ void Server::readTurn() {
     if (cb_->deviceLost != 0) cb_->deviceLost = 0;
   }
   if (got > 0) {
-    uint32_t* const producerWord = producerWordOf(*cb_);
-    const uint32_t before = std::atomic_ref<uint32_t>(*producerWord).load();
-    lockRing();
-    decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
-    stream::AfterParsedBlock(*cb_);
-    unlockRing();
-    // The disk writer and the compressor sleep until the ring's readers are woken here.
-    if (std::atomic_ref<uint32_t>(*producerWord).load() != before) {
-      plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
-    }
+    storeStream(got);
     return;
   }
   if (!t0or91x()) return;

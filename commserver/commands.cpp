@@ -12,6 +12,11 @@ constexpr uint8_t kQuitStream = 1;
 constexpr uint8_t kDetachStream = 2;
 constexpr uint8_t kStopStream = 24;
 constexpr uint8_t kStartStream = 25;
+// The pause after a stopping NUL: ten listens 10 ms apart; a stream still ending is listened to
+// for up to a second.
+constexpr uint32_t kTailListenMs = 10;
+constexpr int kStopPauseListens = 10;
+constexpr int kTailListens = 100;
 
 }  // namespace
 
@@ -52,9 +57,27 @@ void Server::quitExchange() {
   }
 }
 
+// The pause after the NUL that stops the stream is spent storing what arrives: the scans the
+// instrument sent before it took the stop are still on the line or queued in the port, and the
+// exchanges that follow empty the port. A family the NUL stops is read on, while bytes still
+// come, until the line is quiet; its run's last scan is then stored, before the echoes of the
+// exchanges can reach the parser.
+void Server::storeStreamTail() {
+  const bool stopsAtNul = !t0or91x();
+  for (int listen = 1;; ++listen) {
+    plat::Sleep(kTailListenMs);
+    uint32_t got = 0;
+    if (!link_.readQueued(readBuffer_.data(), static_cast<uint32_t>(readBuffer_.size()), &got)) return;
+    const bool paused = listen >= kStopPauseListens;
+    const bool quiet = paused && got == 0 && stopsAtNul;
+    if (got > 0 || quiet) storeStream(got, quiet);
+    if (paused && (got == 0 || !stopsAtNul || listen >= kTailListens)) return;
+  }
+}
+
 void Server::stopCommand(uint8_t v) {
   exchange_.writeLogged(kNul);
-  plat::Sleep(100);
+  storeStreamTail();
   const bool ok = exchange_.sendDeviceCommand('S', '0', 0) == serial::kExchangeOk &&
                   exchange_.sendDeviceCommand('D', (v & 0x40) ? '1' : '0', 1) ==
                       serial::kExchangeOk &&
@@ -68,7 +91,7 @@ void Server::startCommand(uint8_t v) {
   if (family_.textT0or91x()) {
     link_.purgeReceive();
   } else {
-    plat::Sleep(100);
+    storeStreamTail();
   }
   const int result = startScanSequence(v);
   if (result == -1) {
@@ -80,8 +103,8 @@ void Server::startCommand(uint8_t v) {
   cb_->controlFlags |= ControlFlag::RESTART;
   cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
   // The identification may have changed the resolution and the channel list was re-read; the
-  // parser keeps its state, so the last scan of the previous run is stored with the new run's
-  // first byte.
+  // parser keeps its state, so a last scan of the previous run still held (a family the NUL does
+  // not stop) is stored with the new run's first byte.
   lockRing();
   decoder_.newRun(decoderSetup(), *cb_);
   unlockRing();

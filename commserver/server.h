@@ -65,6 +65,9 @@ class Server {
   bool dispatchCommand(LoopEnd* end);
   void pauseTurn();
   void readTurn();
+  // Decodes the first `got` bytes of the read buffer into the ring and wakes its readers;
+  // endOfRun: the instrument was stopped, the run's last scan is stored too.
+  void storeStream(uint32_t got, bool endOfRun = false);
   void countTickWraps(uint32_t now);
   // commands.cpp
   bool binaryCommand(uint8_t v, LoopEnd* end);
@@ -72,6 +75,9 @@ class Server {
   void startCommand(uint8_t v);
   void stopCommand(uint8_t v);
   void quitExchange();
+  // The pause after a stopping NUL, storing the stream's last bytes before the port is emptied
+  // and then the run's last scan.
+  void storeStreamTail();
   // start_sequence.cpp
   int startScanSequence(uint8_t v);
   int identify(uint8_t v);

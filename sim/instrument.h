@@ -84,6 +84,8 @@ class Instrument : public LinkEngine {
   bool scanning() const { return scanning_; }
   uint32_t baud() const { return baud_; }
   uint64_t scansEmitted() const { return scanIndex_; }
+  // Scans the run before the current one sent (a start ends a run that still streams).
+  uint64_t previousRunScans() const { return previousRunScans_; }
   double scanRate() const;
   std::vector<uint32_t> scanChannels() const;       // channel numbers of one scan, in order
   const std::vector<uint16_t>& scanList() const { return scanList_; }  // channel words from the host
@@ -142,6 +144,7 @@ class Instrument : public LinkEngine {
   bool dsr_ = false;
   bool scanning_ = false;
   uint64_t scanIndex_ = 0;
+  uint64_t previousRunScans_ = 0;
   double scanClockMs_ = 0;      // scanning time that produced scans
   // The stream is paced to what the host's line carries (its speed and character frame; 0 on a
   // link without a speed): scans due beyond it wait, and a stall of the link thread is made up

@@ -81,6 +81,17 @@ class BinaryFrameParser {
     return whole - 1;
   }
 
+  // The end of a run (the instrument was stopped and what it sent is parsed): a frame that
+  // holds all its words is complete without the next frame's first byte, and the parser waits
+  // for a first byte. A frame cut short stays, to be cut by the next run's first byte.
+  uint8_t finishRun(const ControlBlock& c) {
+    const uint32_t n = Channels(c);
+    if (state_ != kStateBinLow || n == 0 || received_ != 2 * n) return kFrameNone;
+    words_.complete();
+    reset();
+    return kFrameComplete;
+  }
+
   // Frame words: the scan's channel count; a count beyond the largest frame starts no frame.
   static uint32_t Channels(const ControlBlock& c) {
     const uint32_t n = c.scanChannels;

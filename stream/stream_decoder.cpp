@@ -159,6 +159,12 @@ void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const u
   }
 }
 
+void StreamDecoder::finishRun(ControlBlock& control, int16_t* ring) {
+  control_ = &control;
+  ring_ = ring;
+  if (setup_.family.layout == StreamLayout::Binary) applyEvents(binary_.finishRun(control), binary_);
+}
+
 void StreamDecoder::resetForRun(ControlBlock& control) {
   control_ = &control;
   uint32_t tableEntries = control.scanChannels;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "testing/server/server_session.h"
@@ -48,6 +49,44 @@ bool HasCommand(ServerSession& s, const std::string& command) {
 
 uint64_t Position(AcquisitionControlBlock& cb) {
   return uint64_t{cb.wrapCount} * cb.ringSamples + cb.writeIndex;
+}
+
+// The commands the instrument took, in order, bytes outside printable text as <n>: what a
+// failed start sent and what it was answered shows in them.
+std::string CommandsTaken(ServerSession& session) {
+  std::string text;
+  for (const std::string& c : session.sim([](sim::Instrument& i) { return i.commands(); })) {
+    text += ' ';
+    for (const char ch : c) {
+      const auto byte = static_cast<unsigned char>(ch);
+      text += byte >= 32 && byte < 127 ? std::string(1, ch) : "<" + std::to_string(byte) + ">";
+    }
+  }
+  return text;
+}
+
+// A 'Z' instrument at 4800 baud with two ramps on channels 0 and 1, so that each scan of a run
+// differs from the scan before; `more` sets the rest.
+SessionSetup TwoRampsOnZ(const std::function<void(sim::Instrument&)>& more) {
+  SessionSetup setup = SessionSetup::family('Z', 4800);
+  setup.instrument = [more](sim::Instrument& i) {
+    i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
+    i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
+    more(i);
+  };
+  return setup;
+}
+
+// The ring's first `total` scans are the first run's `firstRun` scans, numbered from 0, and
+// then the next run's, numbered from 0 again, each as the instrument sent it.
+void ExpectTwoRunsInTheRing(ServerSession& session, uint64_t firstRun, uint64_t total) {
+  const std::vector<int16_t> samples = session.samplesSoFar();
+  ASSERT_GE(samples.size(), 2 * total);
+  for (uint64_t k = 0; k < total; ++k) {
+    const std::vector<uint16_t> words = session.scanWords(k < firstRun ? k : k - firstRun);
+    ASSERT_EQ(samples[2 * k], static_cast<int16_t>(words[0] & ~3u)) << "scan " << k << "; first run " << firstRun;
+    ASSERT_EQ(samples[2 * k + 1], static_cast<int16_t>(words[1] & ~3u)) << "scan " << k << "; first run " << firstRun;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,21 +217,14 @@ TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
   }
 }
 
-// A run's last scan is complete only when the next run's first byte arrives: across a stop and a
-// start every scan the instrument sent reaches the ring. Each run of the instrument sends a
+// Across a stop and a start every scan the instrument sent reaches the ring, the first run's last
+// one too (no next first byte completes it: the stop does). Each run of the instrument sends a
 // known number of scans, numbered from 0.
 TEST(ServerCommands, StopAndStartKeepEveryScan) {
   constexpr uint64_t kRunScans = 50;
   ServerSession session(SessionPort(11));
-  SessionSetup setup = SessionSetup::family('Z', 4800);
-  setup.instrument = [](sim::Instrument& i) {
-    i.setScanLimit(kRunScans);
-    i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 30000, 3000, 0});
-    i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 20000, 2500, 1000});
-  };
-  ASSERT_EQ(session.begin(setup), "");
+  ASSERT_EQ(session.begin(TwoRampsOnZ([](sim::Instrument& i) { i.setScanLimit(kRunScans); })), "");
   const auto stored = [&] { return Position(session.cb()) / 2; };
-  ASSERT_TRUE(session.acq().start(kLong));
   // Short of the mark, the message tells a start that failed (the command byte's failure bit, the
   // instrument not scanning) from scans lost on the way (fewer stored than the instrument sent).
   const auto state = [&] {
@@ -201,20 +233,62 @@ TEST(ServerCommands, StopAndStartKeepEveryScan) {
                                 << ", scans sent " << session.scansEmitted() << ", stored " << stored()
                                 << ", gaps " << session.cb().gapCount;
   };
+  // A failed start is told at once: the server would run the start again on its own (its failure
+  // bit is still set) and then wait for a release this test does not give.
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed; " << state() << "; commands" << CommandsTaken(session);
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kRunScans - 1; })) << "all but the last scan; " << state();
   ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
   ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed; " << state() << "; commands" << CommandsTaken(session);
   ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 2 * kRunScans - 2; })) << state();
 
-  const std::vector<int16_t> samples = session.samplesSoFar();
-  for (uint64_t k = 0; k < 2 * kRunScans - 2; ++k) {
-    const std::vector<uint16_t> words = session.scanWords(k < kRunScans ? k : k - kRunScans);
-    ASSERT_EQ(samples[2 * k], static_cast<int16_t>(words[0] & ~3u)) << "scan " << k;
-    ASSERT_EQ(samples[2 * k + 1], static_cast<int16_t>(words[1] & ~3u)) << "scan " << k;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, kRunScans, 2 * kRunScans - 2));
   EXPECT_EQ(session.cb().gapCount, 0u);
   EXPECT_TRUE(session.end());
 }
+
+// The end of a run while scans are queued in the port: the instrument streams faster than a
+// turn of the server reads, so the bytes of many scans wait in the port whenever the run ends,
+// by a stop or by a start while it streams. Every scan sent before the NUL that stops the
+// instrument is stored, the run's last one too; with the next run each of them is in the ring in
+// order.
+struct RunEndCase {
+  const char* name;
+  bool stopFirst;  // a stop, then a start; else a start while the instrument streams
+};
+
+void PrintTo(const RunEndCase& c, std::ostream* os) { *os << c.name; }
+
+class RunEnd : public ::testing::TestWithParam<RunEndCase> {};
+
+TEST_P(RunEnd, StoresTheScansQueuedInThePort) {
+  ServerSession session(SessionPort(12));
+  SessionSetup setup = TwoRampsOnZ([](sim::Instrument& i) { i.setLinePaced(false); });
+  setup.scanRate = 3000;
+  ASSERT_EQ(session.begin(setup), "");
+  const auto stored = [&] { return Position(session.cb()) / 2; };
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the start failed; commands" << CommandsTaken(session);
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= 300; }));
+  if (GetParam().stopFirst) {
+    ASSERT_TRUE(session.acq().command(CommandByte::stopCommand(session.cb().commandByte, false), kLong));
+    ASSERT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
+    EXPECT_EQ(stored(), session.scansEmitted()) << "every scan, the run's last one too";
+  }
+  ASSERT_TRUE(session.acq().start(kLong));
+  ASSERT_EQ(session.cb().commandByte & CommandByte::FAILED, 0) << "the second start failed; commands" << CommandsTaken(session);
+  const uint64_t sent = session.sim([](sim::Instrument& i) { return i.previousRunScans(); });
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= sent + 10; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectTwoRunsInTheRing(session, sent, sent + 10));
+  EXPECT_EQ(session.cb().gapCount, 0u);
+  EXPECT_TRUE(session.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrStart, RunEnd,
+                         ::testing::Values(RunEndCase{"stop_then_start", true},
+                                           RunEndCase{"start_while_streaming", false}),
+                         [](const ::testing::TestParamInfo<RunEndCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // The server offers its port to the instance: another process gets its own duplicate with

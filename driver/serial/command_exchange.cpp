@@ -76,11 +76,12 @@ bool CommandExchange::readOne(uint8_t* byte, bool* failed) {
   return got == 1;
 }
 
-int CommandExchange::echoByte(uint8_t byte) {
+int CommandExchange::echoByte(uint8_t byte, bool passOverNul) {
   if (!writeLogged(byte)) return kExchangeFailed;
   uint8_t echo = 0;
   bool failed = false;
   if (!readOne(&echo, &failed)) return kExchangeFailed;
+  if (passOverNul && echo == kNul && byte != kNul && !readOne(&echo, &failed)) return kExchangeFailed;
   return echo == byte ? kExchangeOk : kExchangeFailed;
 }
 
@@ -99,11 +100,16 @@ int CommandExchange::sendDeviceCommand(uint8_t letter, uint8_t argument, int mod
   int counter = 0;
   bool sendNul = mode != 0;
   for (;;) {
+    // An instrument that still holds the letter of a failed attempt (its echo came after the
+    // read gave up) takes this NUL as that letter's argument and echoes it. The echo comes
+    // after the purge, ahead of the new letter's: it is passed over, or every attempt would
+    // read the echo of the NUL before it.
+    const bool nulWritten = sendNul;
     if (sendNul) writeLogged(kNul);
     sendNul = true;  // mode 0 behaves like mode 1 after its first attempt
     io_.purgeReceive();
     io_.clearErrors();
-    if (echoByte(letter) != kExchangeOk) {
+    if (echoByte(letter, nulWritten) != kExchangeOk) {
       if (++counter < kLetterAttempts) continue;
       return kExchangeFailed;
     }

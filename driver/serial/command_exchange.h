@@ -48,8 +48,10 @@ class CommandExchange final : public link::DeviceLink {
   // character that is no hex digit fails.
   int readDeviceHex(uint8_t* buffer, uint32_t n);
   bool writeLogged(uint8_t byte) { return writeLogged(&byte, 1); }
-  // Writes a byte and reads one back (up to 200 ms): 0 when it is the same byte.
-  int echoByte(uint8_t byte);
+  // Writes a byte and reads one back (up to 200 ms): 0 when it is the same byte. passOverNul:
+  // a NUL read back first is the echo of a NUL written before and not the byte's (a byte
+  // other than NUL).
+  int echoByte(uint8_t byte, bool passOverNul = false);
   // Writes the text at once and reads its echo whole; a text longer than 256 characters is
   // refused before anything is written.
   int sendTextCommand(std::string_view text);

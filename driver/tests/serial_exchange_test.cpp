@@ -17,15 +17,32 @@ namespace kx::serial {
 namespace {
 
 // A link straight into the simulated instrument: writes reach it at once, time passes only in
-// sleeps and in reads that wait for their first byte (200 ms).
+// sleeps and in reads that wait for their first byte (200 ms). Its answers are queued at once,
+// unless the line is slow (answerLate).
 class SimLink : public LinkIo {
  public:
   explicit SimLink(sim::Instrument& inst) : inst_(inst) {}
+  // The next answer comes just after the host's read of it has waited its 200 ms;
+  // from then on every answer is still on the line when the host purges right after a write,
+  // and arrives at its next read or sleep.
+  void answerLate() {
+    onTheLine_ = true;
+    lateNext_ = true;
+  }
   bool readQueued(uint8_t* buffer, uint32_t max, uint32_t* got) override {
+    arrive();
     *got = take(buffer, max);
     return true;
   }
   bool readTimed(uint8_t* buffer, uint32_t max, uint32_t* got) override {
+    if (!late_.empty()) {
+      sleep(200);
+      queue_.insert(queue_.end(), late_.begin(), late_.end());
+      late_.clear();
+      *got = 0;
+      return true;
+    }
+    arrive();
     if (queue_.empty()) sleep(200);
     *got = take(buffer, max);
     return true;
@@ -33,19 +50,26 @@ class SimLink : public LinkIo {
   bool write(const uint8_t* bytes, uint32_t count) override {
     std::vector<uint8_t> out;
     inst_.receive({bytes, count}, out);
-    queue_.insert(queue_.end(), out.begin(), out.end());
+    std::deque<uint8_t>& to = lateNext_ && !out.empty() ? late_ : onTheLine_ ? line_ : queue_;
+    if (&to == &late_) lateNext_ = false;
+    to.insert(to.end(), out.begin(), out.end());
     return true;
   }
   void purgeReceive() override { queue_.clear(); }
   void clearErrors() override {}
   uint32_t modemStatus() override { return 0x10 | (inst_.dsr() ? kModemDsrOn : 0); }
   void sleep(uint32_t ms) override {
+    arrive();
     std::vector<uint8_t> out;
     inst_.advance(ms, out);
     queue_.insert(queue_.end(), out.begin(), out.end());
   }
 
  private:
+  void arrive() {
+    queue_.insert(queue_.end(), line_.begin(), line_.end());
+    line_.clear();
+  }
   uint32_t take(uint8_t* buffer, uint32_t max) {
     uint32_t n = std::min<uint32_t>(max, static_cast<uint32_t>(queue_.size()));
     std::copy_n(queue_.begin(), n, buffer);
@@ -54,6 +78,10 @@ class SimLink : public LinkIo {
   }
   sim::Instrument& inst_;
   std::deque<uint8_t> queue_;
+  bool onTheLine_ = false;
+  bool lateNext_ = false;
+  std::deque<uint8_t> late_;  // the late answer, queued when the host's read has given up
+  std::deque<uint8_t> line_;  // answers on their way
 };
 
 struct Bench {
@@ -105,6 +133,22 @@ TEST(SerialExchange, LetterAndArgumentFailuresShareOneCounter) {
   b.inst.faults().add({.kind = sim::FaultKind::DropArgumentEcho, .letter = 'D', .times = 4});
   b.inst.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'D', .times = 1, .skip = 4});
   EXPECT_EQ(b.exchange->sendDeviceCommand('D', '1', 1), kExchangeFailed);  // 4 + 1 = 5 letter-or-argument misses
+}
+
+// A letter's echo that comes just after the read gave up: the instrument still holds the letter,
+// takes the next attempt's NUL as its argument and echoes that NUL after the host's purge. The
+// attempt reads past it to its own letter's echo, so the command goes through at its second
+// attempt in every mode (before, each attempt read the echo of its own NUL, and all five failed).
+TEST(SerialExchange, ALateLetterEchoCostsOneAttempt) {
+  for (const int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    Bench b('Z');
+    b.link.answerLate();
+    EXPECT_EQ(b.exchange->sendDeviceCommand('C', '2', mode), kExchangeOk);
+    EXPECT_EQ(b.count('C'), 2u);
+    ASSERT_FALSE(b.inst.commands().empty());
+    EXPECT_EQ(b.inst.commands().back(), "C2");
+  }
 }
 
 TEST(SerialExchange, StopExchangeReplies) {

@@ -164,6 +164,29 @@ TEST(BinaryParser, ANewRunKeepsThePreviousRunsLastScan) {
   EXPECT_EQ(rig.view().gapCount, 0u);
 }
 
+// The end of a run stores its last scan, which holds all its words: a stray byte before the
+// next run (a late echo, bit 0 set) cannot drop it any more. A scan cut short by the stop is
+// left to be cut by the next run's first byte, as before.
+TEST(BinaryParser, TheEndOfARunStoresItsLastScan) {
+  DecoderRig rig;
+  rig.attach('6', 2, {kLast, kLast});
+  rig.view().sampleFlagMask = 0;
+  rig.feed(EncodeBinaryScan({0x0100, 0x0200}));
+  ASSERT_EQ(rig.view().writeIndex, 0) << "complete only once the run ends or the next scan begins";
+  rig.decoder.finishRun(rig.view(), rig.ring.data());
+  ASSERT_EQ(rig.view().writeIndex, 2);
+  std::vector<uint8_t> bytes{'1'};
+  for (uint8_t b : EncodeBinaryScan({0x0300, 0x0400})) bytes.push_back(b);
+  bytes.push_back(0x04);
+  rig.feed(bytes);
+  EXPECT_EQ(rig.samples(0, 4), (std::vector<int16_t>{0x0100, 0x0200, 0x0300, 0x0400}));
+
+  rig.feed({0x04});  // a scan cut after its first byte
+  rig.decoder.finishRun(rig.view(), rig.ring.data());
+  EXPECT_EQ(rig.view().writeIndex, 4);
+  EXPECT_EQ(rig.view().gapCount, 0u);
+}
+
 TEST(BinaryParser, ExtraWordEndsTheFrameAsAGap) {
   DecoderRig rig;
   rig.attach('6', 1, {kLast});
