@@ -446,6 +446,8 @@ int CloseRecording(ProgramState& s) {
   RecordingState& r = s.recording;
   if (r.state == 0 || !r.file) return 0;
   if (Storing(s)) StopRecording(s);
+  // A file that filled before the stop was closed by the full file's handling the stop ran.
+  if (r.state == 0 || !r.file) return 0;
   if (r.state != 2 && !HoldKivrelMutex(s)) {
     atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
     ReportDiskError(s);

@@ -70,6 +70,15 @@ std::uint32_t U32(const std::string& b, std::size_t at) {
   return v;
 }
 
+// What the program showed (its message record) and whether it still runs, for a failure's message.
+std::string ProgramState(const std::string& folder, const plat::ProcessRef& program) {
+  std::ifstream in(folder + "messages.txt");
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return "the program " +
+         (plat::IsProcessAlive(program) ? std::string("runs") : "ended with " + std::to_string(plat::GetExitCodeProcess(program))) +
+         "; its messages (" + folder + "messages.txt): \"" + said + "\"";
+}
+
 // The program this run started: asked to close at the end, ended when it does not go.
 class StartedProgram {
  public:
@@ -159,7 +168,7 @@ int Run(int seconds) {
         return disk && kx::controlBlockOf(disk.data())->acqWindow != 0 &&
                kx::atomicWriteIndex(*kx::controlBlockOf(disk.data())).load() != 0;
       })) {
-    return Interrupted() ? 1 : Fail("the program did not start scanning (messages: " + folder + "messages.txt)");
+    return Interrupted() ? 1 : Fail("the program did not start scanning; " + ProgramState(folder, *started));
   }
   kx::AcquisitionControlBlock& cb = *kx::controlBlockOf(disk.data());
   const std::uint32_t window = cb.acqWindow;
@@ -169,7 +178,7 @@ int Run(int seconds) {
   const std::uint64_t begin = plat::GetTickCount64();
   ui::PostMessage(window, ui::WM_COMMAND, 105, 0);  // Record
   if (!Await(kAnswerMs, [&] { return (flags() & kx::ControlFlag::RECORDING) && !(flags() & kx::ControlFlag::ARM); })) {
-    return Interrupted() ? 1 : Fail("recording did not start (messages: " + folder + "messages.txt)");
+    return Interrupted() ? 1 : Fail("recording did not start; " + ProgramState(folder, *started));
   }
   std::printf("recording to %s\n", dataFile.c_str());
   Pause(static_cast<std::uint32_t>(seconds) * 1000 / 3);

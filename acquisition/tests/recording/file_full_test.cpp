@@ -51,6 +51,17 @@ ui::LRESULT MainStandIn(ui::HWND w, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM 
   return ui::DefWindowProc(w, msg, wParam, lParam);
 }
 
+// The stand-in main window's class, registered once.
+bool StandInRegistered() {
+  static const bool registered = [] {
+    ui::WNDCLASS wc;
+    wc.lpszClassName = "FullMainStandIn";
+    wc.lpfnWndProc = &MainStandIn;
+    return ui::RegisterClass(wc) != 0;
+  }();
+  return registered;
+}
+
 // The asterisk beeps (a warning box beeps its own way).
 int AsteriskBeeps() {
   int n = 0;
@@ -124,13 +135,7 @@ TEST(FileFullPreferences, DecideWhatFollows) {
       {"access denied", 0, 0x0005, {}, false, false, false, 0,
        "Recording ended with \"Access denied\". Correct error, then select OK.", true, false},
   };
-  static const bool registered = [] {
-    ui::WNDCLASS wc;
-    wc.lpszClassName = "FullMainStandIn";
-    wc.lpfnWndProc = &MainStandIn;
-    return ui::RegisterClass(wc) != 0;
-  }();
-  ASSERT_TRUE(registered);
+  ASSERT_TRUE(StandInRegistered());
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kx_full_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (const Case& c : cases) {
@@ -184,6 +189,40 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     ui::DestroyWindow(seen.listener);
     s.recording.file.reset();
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Close while storing into a file that the server filled after the program last looked: the
+// stop before the close finds the file full, and the full file's handling closes it. Close then
+// has nothing left to close (it used the file it had seen open, which was gone).
+TEST(FileFullPreferences, AFileFilledJustBeforeCloseIsClosedOnce) {
+  ASSERT_TRUE(StandInRegistered());
+  test::StatusRig rig;
+  ASSERT_TRUE(rig.created);
+  ProgramState& s = rig.s;
+  Seen() = {};
+  Seen().listener = ui::CreateWindowEx(0, "FullMainStandIn", "listener", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+  s.mainWindow = ui::CreateWindowEx(0, "FullMainStandIn", "main", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+  s.fullMessage = ui::RegisterWindowMessage("KivrelFull");
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kx_closefull_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_NO_FATAL_FAILURE(OpenRecording(rig, (dir / "RUN1.KVR").string()));
+  s.recording.freeBytes = 400;  // what the program saw at its last look
+  s.scanStarted = true;
+  atomicControlFlags(rig.cb()).store(ControlFlag::RECORDING);
+  rig.cb().fileBytesLeft = 0;  // filled since
+
+  EXPECT_EQ(CloseRecording(s), 0);
+  PumpUntilFullReports(1);
+  EXPECT_EQ(Seen().fulls.size(), 1u) << "reported full once";
+  EXPECT_EQ(s.recording.state, 0);
+  EXPECT_FALSE(s.recording.file);
+  EXPECT_EQ(std::filesystem::path(s.recording.dataFileName).filename().string(), "RUN2.KVR") << "the name advanced once";
+  EXPECT_TRUE(std::filesystem::exists(dir / "RUN1.KVR"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "RUN1.KVN")) << "closed: the side files are gone";
+  ui::DestroyWindow(s.mainWindow);
+  ui::DestroyWindow(Seen().listener);
   std::filesystem::remove_all(dir);
 }
 

@@ -190,8 +190,9 @@ class RunningAcquisition {
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
       return static_cast<bool>(disk_);
-    })) << ReadText(boxRecord());
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }));
+    })) << startState();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }))
+        << startState();
     window_ = cb().acqWindow;
     // The compressor may draw already while the program waits inside its first layout (before
     // its window is shown); the program takes commands from other processes once it is idle.
@@ -203,6 +204,13 @@ class RunningAcquisition {
     serverPid_ = get ? get(1) : -1;
   }
 
+  // For a start that did not come up: whether the program still runs (else its exit code) and
+  // what its message boxes said.
+  std::string startState() const {
+    const bool runs = program_ && plat::IsProcessAlive(*program_);
+    return "the program " + (runs ? std::string("runs") : "ended with " + std::to_string(program_ ? plat::GetExitCodeProcess(*program_) : 0)) +
+           "; its messages: " + ReadText(boxRecord());
+  }
   // Only starts the program (for a start-up that is to fail).
   void spawn(const std::string& dialogAnswers = "") {
     kx::test::writeBytes(work_ + "DIZERARO.BIN", parameterFile_);
