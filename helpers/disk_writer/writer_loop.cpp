@@ -144,15 +144,14 @@ class FileWriter {
     const std::uint32_t samples =
         all || plan.fileFull ? plan.samples : PageAlignedSamples(plan.samples, filePosition_);
     if (samples == 0) return false;  // less than the rest of the page: it waits for more
-    // Straight from the ring: the piece up to its end, then the piece from its start.
+    // Straight from the ring: the piece up to its end, then the piece from its start, in one
+    // write so that the ring's end leaves no page of the file to be written twice.
     const std::uint32_t firstPiece = std::min(samples, plan.firstPiece);
     plat::DWORD done = 0;
-    bool written = file_.write(ring_ + read_.index, firstPiece * 2u, &done);
-    if (written && samples > firstPiece) {
-      plat::DWORD more = 0;
-      written = file_.write(ring_, (samples - firstPiece) * 2u, &more);
-      done += more;
-    }
+    const plat::File::Piece pieces[] = {{ring_ + read_.index, firstPiece * 2u},
+                                        {ring_, (samples - firstPiece) * 2u}};
+    bool written = samples > firstPiece ? file_.writeGather(pieces, &done)
+                                        : file_.write(pieces[0].data, pieces[0].count, &done);
     filePosition_ += done;
     if (written && writeThrough() && !file_.flush()) written = false;
     if (!written) {
