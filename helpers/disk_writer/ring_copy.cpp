@@ -39,11 +39,11 @@ CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSa
   return plan;
 }
 
-std::uint32_t PageAlignedSamples(std::uint32_t samples, std::int64_t filePosition) {
-  if (filePosition < 0 || filePosition % 2 != 0) return samples;  // samples never end on a page
+std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, std::uint32_t unitBytes) {
+  if (filePosition < 0 || filePosition % 2 != 0) return samples;  // samples never end on a unit
   const std::int64_t end = filePosition + 2 * std::int64_t{samples};
-  const std::int64_t pageEnd = end / kFilePageBytes * kFilePageBytes;
-  return pageEnd > filePosition ? static_cast<std::uint32_t>((pageEnd - filePosition) / 2) : 0;
+  const std::int64_t unitEnd = end / unitBytes * unitBytes;
+  return unitEnd > filePosition ? static_cast<std::uint32_t>((unitEnd - filePosition) / 2) : 0;
 }
 
 std::uint16_t ResultForError(std::uint32_t systemError) {

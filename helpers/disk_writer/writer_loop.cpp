@@ -98,7 +98,7 @@ class FileWriter {
     }
     const bool syncDue = plat::GetTickCount64() - lastSync_ >= timing_.syncIntervalMs;
     // Everything stored goes into the file at a stop, before a sync and with write-through;
-    // otherwise a copy may end on the file's last whole page.
+    // otherwise a copy may end on the file's last whole block or page.
     const bool copied = copyUpTo(ProducerPosition(cb_), !recording || syncDue || writeThrough());
     if (!recording && inSegment_) {  // stopped: what was stored before the stop is in the file
       inSegment_ = false;
@@ -113,8 +113,9 @@ class FileWriter {
 
   bool writeThrough() const { return (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0; }
 
-  // Copies whole scans up to `produced`; unless `all`, only as far as the file's last whole page
-  // (the rest stays in the ring, where armIndex keeps the server off it, for a later turn).
+  // Copies whole scans up to `produced`; unless `all`, only as far as the file's last whole block
+  // or page (the rest stays in the ring, where armIndex keeps the server off it, for a later
+  // turn).
   bool copyUpTo(RingPosition produced, bool all) {
     const std::uint32_t ringSamples = Load(cb_.ringSamples);
     const unsigned channels = Load(cb_.scanChannels);
@@ -141,9 +142,14 @@ class FileWriter {
       if (plan.fileFull) end(0);
       return false;
     }
-    const std::uint32_t samples =
-        all || plan.fileFull ? plan.samples : PageAlignedSamples(plan.samples, filePosition_);
-    if (samples == 0) return false;  // less than the rest of the page: it waits for more
+    std::uint32_t samples = plan.samples;
+    if (!all && !plan.fileFull) {
+      // Whole blocks of the file while the ring has room, down to whole pages once half of it
+      // waits for the writer.
+      const bool halfFull = plan.samples >= ringSamples / 2;
+      samples = AlignedSamples(plan.samples, filePosition_, halfFull ? kFilePageBytes : kFileBlockBytes);
+    }
+    if (samples == 0) return false;  // short of the next block: it waits for more
     // Straight from the ring: the piece up to its end, then the piece from its start, in one
     // write so that the ring's end leaves no page of the file to be written twice.
     const std::uint32_t firstPiece = std::min(samples, plan.firstPiece);

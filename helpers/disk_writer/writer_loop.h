@@ -27,9 +27,10 @@
 //     clear the word is 1 too (a stop that came before the writer saw its arm).
 //   - fileBytesLeft: decremented after each write by the bytes written, under CirchdMutex (the
 //     program sets it to 0 under the same mutex), so a close is never undone by a late update.
-//   - Page-sized writes: while recording, a copy ends on the file's last whole page and the scans
-//     after it wait in the ring for a later turn (a page written twice costs the page cache and
-//     the write-back far more than its bytes), so a write may end inside a scan. Everything
+//   - Block-sized writes: while recording, a copy ends on the file's last whole 32 KiB block (on
+//     its last whole page once half the ring waits) and the scans after it wait in the ring for a
+//     later turn (small or unaligned writes cost the page cache and the write-back far more than
+//     their bytes: ring_copy.h), so a write may end inside a scan. Everything
 //     stored goes into the file at a stop, before each sync, with write-through, when the file
 //     fills and when the program ends; a file closed, cut short by an overrun or by a failed
 //     write with part of a scan in it ends at its last whole scan.

@@ -89,21 +89,25 @@ TEST(RingCopy, CompletesTheScanPartlyInTheFile) {
   }
 }
 
-TEST(RingCopy, PageAlignedSamplesEndOnTheLastWholePage) {
+TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
   struct Case {
     std::uint32_t samples;
     std::int64_t position;
+    std::uint32_t unit;
     std::uint32_t aligned;
   };
   for (const Case& c : {
-           Case{3000, 1156, 1470},   // the header's page filled
-           Case{100, 1156, 0},       // short of the page's end: waits
-           Case{4096, 4096, 4096},   // two whole pages
-           Case{2047, 4096, 0},      // one sample short of a page
-           Case{5000, 8192, 4096},   // two pages and some
-           Case{10, 1157, 10},       // an odd offset never ends on a page: all of them
+           Case{3000, 1156, 4096, 1470},      // the header's page filled
+           Case{100, 1156, 4096, 0},          // short of the page's end: waits
+           Case{4096, 4096, 4096, 4096},      // two whole pages
+           Case{2047, 4096, 4096, 0},         // one sample short of a page
+           Case{5000, 8192, 4096, 4096},      // two pages and some
+           Case{20000, 1156, 32768, 15806},   // the header's block filled
+           Case{16383, 32768, 32768, 0},      // one sample short of a block
+           Case{40000, 32768, 32768, 32768},  // two blocks and some
+           Case{10, 1157, 4096, 10},          // an odd offset never ends on a unit: all of them
        }) {
-    EXPECT_EQ(PageAlignedSamples(c.samples, c.position), c.aligned) << c.samples << " at " << c.position;
+    EXPECT_EQ(AlignedSamples(c.samples, c.position, c.unit), c.aligned) << c.samples << " at " << c.position;
   }
 }
 
@@ -391,8 +395,8 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   ASSERT_EQ(startFile(1u << 30), 0);
   arm();
   produce(100);  // 600 bytes after a header of 1156: short of the first page
-  produce(2000);
-  ASSERT_TRUE(waitFor([&] { return fileSize() >= 3 * 4096; }));
+  produce(6000);
+  ASSERT_TRUE(waitFor([&] { return fileSize() >= 32768; }));
   produce(700);
   stop();
   ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
@@ -401,10 +405,10 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   for (std::size_t i = 0; i + 1 < gDataWriteEnds.size(); ++i) {
     EXPECT_EQ(gDataWriteEnds[i] % 4096, 0) << "write " << i << " of " << gDataWriteEnds.size();
   }
-  EXPECT_EQ(gDataWriteEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * 2800)) << "all at the stop";
+  EXPECT_EQ(gDataWriteEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * 6800)) << "all at the stop";
   const std::vector<long> scans = fileScans();
-  ASSERT_EQ(scans.size(), 2800u);
-  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i)) << i;
+  ASSERT_EQ(scans.size(), 6800u);
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
 // Closed while a write that ended on a page left part of a scan in the file: the file ends at
@@ -412,12 +416,12 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
 TEST_F(PageWriterRig, AFileClosedWithPartOfAScanEndsAtTheLastWholeScan) {
   ASSERT_EQ(startFile(1u << 30), 0);
   arm();
-  produce(1500);  // 9000 bytes: two pages written, the second ending inside a scan
-  ASSERT_TRUE(waitFor([&] { return fileSize() == 2 * 4096; }));
+  produce(5500);  // 33,000 bytes: a block written, ending inside a scan
+  ASSERT_TRUE(waitFor([&] { return fileSize() == 32768; }));
   closeFile();
   const std::vector<long> scans = fileScans();
-  EXPECT_EQ(scans.size(), (2 * 4096 - header_) / (2 * kChannels));
-  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i)) << i;
+  EXPECT_EQ(scans.size(), (32768 - header_) / (2 * kChannels));
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
 // The writer program started under a file-size limit (ulimit -f) just above the header: the
