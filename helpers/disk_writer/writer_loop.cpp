@@ -1,6 +1,7 @@
 // The disk writer's hand-shake and copy loop (see writer_loop.h).
 #include "helpers/disk_writer/writer_loop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -63,7 +64,9 @@ class FileWriter {
       if (Load(cb_.fileBytesLeft) == 0) break;
       const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
       if (!step()) {
-        plat::WaitForCountedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs,
+        plat::WaitForCountedWordChange(producerWordOf(cb_), seen,
+                                       heldSince_ != 0 ? std::min(timing_.idleWaitMs, timing_.holdMs)
+                                                       : timing_.idleWaitMs,
                                        ringWaitersOf(cb_));
       }
       if (plat::GetTickCount64() >= nextOwnerCheck) {
@@ -96,10 +99,13 @@ class FileWriter {
       inSegment_ = true;
       cb_.armStatus[1] = 0;
     }
-    const bool syncDue = plat::GetTickCount64() - lastSync_ >= timing_.syncIntervalMs;
-    // Everything stored goes into the file at a stop, before a sync and with write-through;
-    // otherwise a copy may end on the file's last whole block or page.
-    const bool copied = copyUpTo(ProducerPosition(cb_), !recording || syncDue || writeThrough());
+    now_ = plat::GetTickCount64();
+    const bool syncDue = now_ - lastSync_ >= timing_.syncIntervalMs;
+    const bool heldLong = heldSince_ != 0 && now_ - heldSince_ >= timing_.holdMs;
+    // Everything stored goes into the file at a stop, before a sync, with write-through and once
+    // scans have waited holdMs; otherwise a copy may end on the file's last whole block or page.
+    const bool copied =
+        copyUpTo(ProducerPosition(cb_), !recording || syncDue || heldLong || writeThrough());
     if (!recording && inSegment_) {  // stopped: what was stored before the stop is in the file
       inSegment_ = false;
       sync();
@@ -139,6 +145,7 @@ class FileWriter {
       }
     }
     if (plan.samples == 0) {
+      heldSince_ = 0;
       if (plan.fileFull) end(0);
       return false;
     }
@@ -149,6 +156,8 @@ class FileWriter {
       const bool halfFull = plan.samples >= ringSamples / 2;
       samples = AlignedSamples(plan.samples, filePosition_, halfFull ? kFilePageBytes : kFileBlockBytes);
     }
+    if (samples < plan.samples && heldSince_ == 0) heldSince_ = now_;
+    if (samples == plan.samples) heldSince_ = 0;
     if (samples == 0) return false;  // short of the next block: it waits for more
     // Straight from the ring: the piece up to its end, then the piece from its start, in one
     // write so that the ring's end leaves no page of the file to be written twice.
@@ -210,6 +219,8 @@ class FileWriter {
   unsigned partial_ = 0;  // samples of the scan at read_ that are in the file already
   bool inSegment_ = false;
   std::uint64_t lastSync_ = 0;
+  std::uint64_t now_ = 0;        // the tick count at the start of the turn
+  std::uint64_t heldSince_ = 0;  // when scans began to wait for a whole block; 0 while none do
 };
 
 enum class Waited { taken, ownerEnded, failed };

@@ -30,7 +30,8 @@
 //   - Block-sized writes: while recording, a copy ends on the file's last whole 32 KiB block (on
 //     its last whole page once half the ring waits) and the scans after it wait in the ring for a
 //     later turn (small or unaligned writes cost the page cache and the write-back far more than
-//     their bytes: ring_copy.h), so a write may end inside a scan. Everything
+//     their bytes: ring_copy.h), so a write may end inside a scan. They wait at most holdMs, so
+//     that a reader of the live file (playback) finds the scans as they come. Everything
 //     stored goes into the file at a stop, before each sync, with write-through, when the file
 //     fills and when the program ends; a file closed, cut short by an overrun or by a failed
 //     write with part of a scan in it ends at its last whole scan.
@@ -64,6 +65,7 @@ struct WriterTiming {
   std::uint32_t ownerCheckMs = 200;
   std::uint32_t idleWaitMs = 50;  // bound of the sleep on the ring's producer word
   std::uint32_t syncIntervalMs = 500;
+  std::uint32_t holdMs = 20;  // longest wait of stored scans for a whole block of the file
 };
 
 using OwnerAlive = std::function<bool()>;

@@ -366,11 +366,13 @@ TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
 
 std::vector<std::int64_t> gDataWriteEnds;
 
-// A writer with no sync due while the test runs: its writes show where it ends them by itself.
+// A writer with no sync due while the test runs (and, unless told, no scan waiting too long for
+// a whole block): its writes show where it ends them by itself.
 class PageWriterRig : public WriterRig {
  protected:
   void SetUp() override {
     timing_.syncIntervalMs = 600000;
+    timing_.holdMs = holdMs_;
     WriterRig::SetUp();
     gDataWriteEnds.clear();
     calls_ = plat::realSyscalls();
@@ -389,7 +391,28 @@ class PageWriterRig : public WriterRig {
 
   plat::Syscalls calls_{};
   std::optional<plat::ScopedSyscalls> faults_;
+  std::uint32_t holdMs_ = 600000;
 };
+
+class HoldingWriterRig : public PageWriterRig {
+ protected:
+  HoldingWriterRig() { holdMs_ = 20; }
+};
+
+// A few scans short of a block (a slow line, a live file that playback reads) reach the file
+// after holdMs although no sync is due.
+TEST_F(HoldingWriterRig, ScansShortOfABlockReachTheFileAfterTheHoldTime) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  produce(100);
+  ASSERT_TRUE(waitFor([&] { return fileSize() == static_cast<std::int64_t>(header_ + 2 * kChannels * 100); }));
+  produce(50);
+  ASSERT_TRUE(waitFor([&] { return fileSize() == static_cast<std::int64_t>(header_ + 2 * kChannels * 150); }));
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  EXPECT_EQ(fileScans().size(), 150u);
+}
 
 TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   ASSERT_EQ(startFile(1u << 30), 0);
