@@ -1,10 +1,10 @@
 // Recording throughput of the disk writer beside a plain sequential write of the same bytes to
 // the same folder, in one run. The writer runs its real hand-shake and copy loop on a thread
 // against a disk buffer that this process fills as the server does (whole scans, round the ring,
-// never a ring ahead of the writer, and wakes the ring's readers after each store as the server
-// does); the plain write puts the same number of bytes into a file in 64 KiB writes and syncs
-// once at the end. Before the samples flow, the writer holds the open file with nothing to
-// write for two seconds: its wake-ups per second then are its idle cost. Counters: bytes per
+// none that would reach the writer's position, and wakes the ring's readers after each store as
+// the server does); the plain write puts the same number of bytes into a file in 64 KiB writes
+// and syncs once at the end. Before the samples flow, the writer holds the open file with nothing
+// to write for two seconds: its wake-ups per second then are its idle cost. Counters: bytes per
 // second of each, their ratio (writer / plain), and the idle wake-ups per second of the writer's
 // thread. --kx_megabytes sets the size (default 256), --kx_rounds the rounds of the two
 // (default 5, the order alternating); each figure is given as min, median and max.
@@ -104,8 +104,8 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
       bench::RateBetween(idleFrom, bench::UsageOfThread(pid, writerThread), Seconds(idleStart)).wakeUpsPerS;
 
   const std::uint64_t start = plat::GetTickCount64();
-  // Quarter rings, kept at most three quarters of a ring ahead of what the writer wrote (a whole
-  // ring ahead would overwrite what the writer has not copied yet).
+  // Quarter rings, each stored once it does not reach the writer's position (armIndex, which
+  // moves with what it wrote), as the server stores a scan: the ring at most a scan short of full.
   const std::uint32_t half = cb.ringSamples / 4 / kChannels * kChannels;
   std::uint64_t produced = 0;  // samples
   std::vector<std::int16_t> block(half);
@@ -115,7 +115,7 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
     std::memcpy(&left, &cb.fileBytesLeft, 4);
     if (left == 0) break;
     const std::uint64_t written = bytes - left;
-    if (produced - written / 2 + half <= 3u * half) {  // never more than three quarters ahead
+    if (produced - written / 2 + half <= cb.ringSamples - kChannels) {
       // Stored as the server stores: under the ring mutex, which the writer takes when it must
       // see a position whole.
       plat::WaitForSingleObject(ring, 10000);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ class File {
   // A write that fails part-way reports the bytes written and returns false.
   bool read(void* buffer, DWORD count, DWORD* done);
   bool write(const void* buffer, DWORD count, DWORD* done);
+  // WriteFileGather: the pieces one after the other in one write, reported as write() does.
+  struct Piece {
+    const void* data;
+    DWORD count;
+  };
+  bool writeGather(std::span<const Piece> pieces, DWORD* done);
   // New position, or -1 on failure.
   int64_t seek(int64_t offset, SeekFrom from = SeekFrom::Begin);
   int64_t position();

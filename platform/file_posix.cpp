@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -325,6 +326,40 @@ bool File::write(const void* buffer, DWORD count, DWORD* done) {
       return false;
     }
     total += static_cast<DWORD>(n);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+bool File::writeGather(std::span<const Piece> pieces, DWORD* done) {
+  DWORD total = 0;
+  if (done) *done = 0;
+  if (fd_ < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const Piece& piece : pieces) {
+    if (piece.count > 0) left.push_back({const_cast<void*>(piece.data), piece.count});
+  }
+  std::size_t first = 0;  // the first piece not yet written whole
+  while (first < left.size()) {
+    const long n = RetryOnInterrupt(
+        [&] { return sys().writev(fd_, left.data() + first, static_cast<int>(left.size() - first)); });
+    if (n <= 0) {
+      SetLastError(n == 0 ? ERROR_DISK_FULL : errnoToWin(errno));
+      if (done) *done = total;
+      return false;
+    }
+    total += static_cast<DWORD>(n);
+    // On past what was written: whole pieces, then into the first one that was not.
+    auto rest = static_cast<std::size_t>(n);
+    while (first < left.size() && rest >= left[first].iov_len) rest -= left[first++].iov_len;
+    if (rest > 0) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + rest;
+      left[first].iov_len -= rest;
+    }
   }
   if (done) *done = total;
   return true;

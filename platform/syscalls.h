@@ -14,6 +14,7 @@ struct pollfd;
 struct stat;
 struct sockaddr;
 struct msghdr;
+struct iovec;
 
 namespace plat {
 
@@ -25,6 +26,7 @@ struct Syscalls {
   long (*write)(int fd, const void* buffer, size_t count);
   long (*pread)(int fd, void* buffer, size_t count, int64_t offset);
   long (*pwrite)(int fd, const void* buffer, size_t count, int64_t offset);
+  long (*writev)(int fd, const struct ::iovec* pieces, int count);
   int64_t (*lseek)(int fd, int64_t offset, int whence);
   int (*fsync)(int fd);
   int (*fdatasync)(int fd);

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/syscalls.h"
@@ -24,6 +25,7 @@ const Syscalls kReal = {
     [](int fd, const void* b, size_t n) -> long { return ::write(fd, b, n); },
     [](int fd, void* b, size_t n, int64_t o) -> long { return ::pread(fd, b, n, o); },
     [](int fd, const void* b, size_t n, int64_t o) -> long { return ::pwrite(fd, b, n, o); },
+    [](int fd, const struct ::iovec* v, int n) -> long { return ::writev(fd, v, n); },
     [](int fd, int64_t o, int w) -> int64_t { return ::lseek(fd, o, w); },
     [](int fd) { return ::fsync(fd); },
     [](int fd) { return ::fdatasync(fd); },

@@ -1,6 +1,7 @@
 // The disk writer's arithmetic over the sample ring, as pure functions: how many samples lie
 // between its read position and the producer's, which whole scans it may copy within the bytes
-// left in the file, and the (at most two) pieces of the ring they occupy.
+// left in the file, the (at most two) pieces of the ring they occupy, and how much of them ends
+// on a page or a block of the file.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +24,26 @@ struct CopyPlan {
   std::uint32_t firstPiece = 0;   // samples from the read index up to the end of the ring
 };
 
-// What to copy from `read` with the producer at `produced`: whole scans of `channels` samples, at
-// most bytesLeft / 2 samples. An overrun (more than a ring behind, or the producer before the read
+// What to copy from `read` with the producer at `produced`: up to the end of a whole scan of
+// `channels` samples, at most bytesLeft / 2 samples. `partial` samples of the scan at `read` are
+// in the file already (a copy that ended on a page rather than a scan), so the copy completes
+// that scan first. An overrun (more than a ring behind, or the producer before the read
 // position) copies nothing.
 CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSamples, unsigned channels,
-                  std::uint32_t bytesLeft);
+                  std::uint32_t bytesLeft, unsigned partial = 0);
+
+// The file's page: writes that end on one leave no page to be written twice, which costs the
+// page cache and the later write-back far more than the bytes.
+inline constexpr std::uint32_t kFilePageBytes = 4096;
+// The page cache keeps a file in blocks as large as the aligned writes that filled them, and
+// writes back and syncs large blocks much faster: 256 MB appended in 32 KiB writes synced as fast
+// as in 64 KiB writes, in 16 KiB writes at half that speed or less.
+inline constexpr std::uint32_t kFileBlockBytes = 32768;
+
+// The most of `samples` (written from file offset `filePosition`) that ends on a multiple of
+// `unitBytes` (a power of two) in the file: 0 when they do not reach the next one; all of them
+// from an odd offset, where no sample ends on one.
+std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, std::uint32_t unitBytes);
 
 // The disk writer's answer for a failed open or write, from the system error code: 0xFEFF for a
 // full disk, 5 and 6 as they are, the disk error texts' codes (low byte 0xFF) for the errors they

@@ -1,6 +1,7 @@
 // The disk writer's hand-shake and copy loop (see writer_loop.h).
 #include "helpers/disk_writer/writer_loop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -51,9 +52,9 @@ bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_A
 // One open data file being written while the writer holds KivrelMutex.
 class FileWriter {
  public:
-  FileWriter(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file, plat::HANDLE32 ringMutex,
-             const WriterTiming& timing)
-      : cb_(cb), ring_(ring), file_(file), ringMutex_(ringMutex), timing_(timing) {}
+  FileWriter(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file, std::int64_t fileEnd,
+             plat::HANDLE32 ringMutex, const WriterTiming& timing)
+      : cb_(cb), ring_(ring), file_(file), ringMutex_(ringMutex), timing_(timing), filePosition_(fileEnd) {}
 
   // Writes until fileBytesLeft is 0 or `ownerAlive` says the program has gone.
   void run(const OwnerAlive& ownerAlive) {
@@ -63,7 +64,9 @@ class FileWriter {
       if (Load(cb_.fileBytesLeft) == 0) break;
       const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
       if (!step()) {
-        plat::WaitForCountedWordChange(producerWordOf(cb_), seen, timing_.idleWaitMs,
+        plat::WaitForCountedWordChange(producerWordOf(cb_), seen,
+                                       heldSince_ != 0 ? std::min(timing_.idleWaitMs, timing_.holdMs)
+                                                       : timing_.idleWaitMs,
                                        ringWaitersOf(cb_));
       }
       if (plat::GetTickCount64() >= nextOwnerCheck) {
@@ -71,6 +74,10 @@ class FileWriter {
         nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
       }
     }
+    // The program went while scans waited for a whole page: they go in as they are.
+    if (inSegment_ && Load(cb_.fileBytesLeft) != 0) copyUpTo(ProducerPosition(cb_), true);
+    // Closed with part of a scan in the file: the file ends at the last whole scan.
+    cutPartialScan(2 * partial_);
     sync();
     cb_.armStatus[1] = 1;
   }
@@ -92,56 +99,84 @@ class FileWriter {
       inSegment_ = true;
       cb_.armStatus[1] = 0;
     }
-    const bool copied = copyUpTo(ProducerPosition(cb_));
+    now_ = plat::GetTickCount64();
+    const bool syncDue = now_ - lastSync_ >= timing_.syncIntervalMs;
+    const bool heldLong = heldSince_ != 0 && now_ - heldSince_ >= timing_.holdMs;
+    // Everything stored goes into the file at a stop, before a sync, with write-through and once
+    // scans have waited holdMs; otherwise a copy may end on the file's last whole block or page.
+    const bool copied =
+        copyUpTo(ProducerPosition(cb_), !recording || syncDue || heldLong || writeThrough());
     if (!recording && inSegment_) {  // stopped: what was stored before the stop is in the file
       inSegment_ = false;
       sync();
       plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
       if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
+    } else if (syncDue) {
+      sync();
     }
-    if (plat::GetTickCount64() - lastSync_ >= timing_.syncIntervalMs) sync();
     return copied;
   }
 
-  bool copyUpTo(RingPosition produced) {
+  bool writeThrough() const { return (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0; }
+
+  // Copies whole scans up to `produced`; unless `all`, only as far as the file's last whole block
+  // or page (the rest stays in the ring, where armIndex keeps the server off it, for a later
+  // turn).
+  bool copyUpTo(RingPosition produced, bool all) {
     const std::uint32_t ringSamples = Load(cb_.ringSamples);
     const unsigned channels = Load(cb_.scanChannels);
-    CopyPlan plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft));
+    CopyPlan plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft), partial_);
     if (plan.overrun) {
       // The producer stores wrapCount and writeIndex one after the other under the ring mutex:
       // a position read between the two lies a ring ahead (or behind) and looks like an
       // overrun. Only a position read under the mutex counts as one.
       plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
       produced = ProducerPosition(cb_);
-      plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft));
+      plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft), partial_);
       if (plan.overrun) {
         atomicGapCount(cb_).fetch_add(1);
+        // The rest of the scan partly in the file is gone: the file gives its part back.
+        const std::uint32_t cut = 2 * partial_;
+        cutPartialScan(cut);
+        const std::uint32_t left = Load(cb_.fileBytesLeft);
+        if (left != 0) cb_.fileBytesLeft = left + cut;
         read_ = produced;
         return false;
       }
     }
     if (plan.samples == 0) {
+      heldSince_ = 0;
       if (plan.fileFull) end(0);
       return false;
     }
-    // Straight from the ring: the piece up to its end, then the piece from its start.
+    std::uint32_t samples = plan.samples;
+    if (!all && !plan.fileFull) {
+      // Whole blocks of the file while the ring has room, down to whole pages once half of it
+      // waits for the writer.
+      const bool halfFull = plan.samples >= ringSamples / 2;
+      samples = AlignedSamples(plan.samples, filePosition_, halfFull ? kFilePageBytes : kFileBlockBytes);
+    }
+    if (samples < plan.samples && heldSince_ == 0) heldSince_ = now_;
+    if (samples == plan.samples) heldSince_ = 0;
+    if (samples == 0) return false;  // short of the next block: it waits for more
+    // Straight from the ring: the piece up to its end, then the piece from its start, in one
+    // write so that the ring's end leaves no page of the file to be written twice.
+    const std::uint32_t firstPiece = std::min(samples, plan.firstPiece);
     plat::DWORD done = 0;
-    bool written = file_.write(ring_ + read_.index, plan.firstPiece * 2u, &done);
-    if (written && plan.samples > plan.firstPiece) {
-      plat::DWORD more = 0;
-      written = file_.write(ring_, (plan.samples - plan.firstPiece) * 2u, &more);
-      done += more;
-    }
-    const bool through = (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0;
-    if (written && through && !file_.flush()) {
-      end(ResultForError(plat::GetLastError()));
-      return true;
-    }
+    const plat::File::Piece pieces[] = {{ring_ + read_.index, firstPiece * 2u},
+                                        {ring_, (samples - firstPiece) * 2u}};
+    bool written = samples > firstPiece ? file_.writeGather(pieces, &done)
+                                        : file_.write(pieces[0].data, pieces[0].count, &done);
+    filePosition_ += done;
+    if (written && writeThrough() && !file_.flush()) written = false;
     if (!written) {
-      end(ResultForError(plat::GetLastError()));
+      const std::uint32_t error = plat::GetLastError();
+      cutPartialScan((2 * partial_ + done) % (2 * channels));
+      end(ResultForError(error));
       return true;
     }
-    read_ = Advance(read_, plan.samples, ringSamples);
+    read_ = Advance(read_, samples, ringSamples);
+    partial_ = (partial_ + samples) % channels;
     {
       plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
       const std::uint32_t left = Load(cb_.fileBytesLeft);
@@ -161,6 +196,14 @@ class FileWriter {
     cb_.fileBytesLeft = 0;
   }
 
+  // Ends the file `bytes` earlier, at the end of the last whole scan.
+  void cutPartialScan(std::uint32_t bytes) {
+    partial_ = 0;
+    if (bytes == 0) return;
+    filePosition_ -= bytes;
+    if (file_.seek(filePosition_) >= 0) file_.setEnd();
+  }
+
   void sync() {
     file_.flush();
     lastSync_ = plat::GetTickCount64();
@@ -171,9 +214,13 @@ class FileWriter {
   plat::File& file_;
   plat::HANDLE32 ringMutex_;
   const WriterTiming& timing_;
+  std::int64_t filePosition_;  // where the next write goes
   RingPosition read_;
+  unsigned partial_ = 0;  // samples of the scan at read_ that are in the file already
   bool inSegment_ = false;
   std::uint64_t lastSync_ = 0;
+  std::uint64_t now_ = 0;        // the tick count at the start of the turn
+  std::uint64_t heldSince_ = 0;  // when scans began to wait for a whole block; 0 while none do
 };
 
 enum class Waited { taken, ownerEnded, failed };
@@ -214,9 +261,9 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     const std::string path(recordingPathText(cb));
     plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
                                        plat::FileDisposition::OpenExisting, plat::FileFlags::Sequential);
-    const std::uint16_t answer = file && file.seek(0, plat::SeekFrom::End) >= 0
-                                     ? DiskWriterResult::fileOpen
-                                     : ResultForError(plat::GetLastError());
+    const std::int64_t fileEnd = file ? file.seek(0, plat::SeekFrom::End) : -1;
+    const std::uint16_t answer =
+        fileEnd >= 0 ? DiskWriterResult::fileOpen : ResultForError(plat::GetLastError());
     cb.armStatus[1] = 1;
     atomicDiskWriterResult(cb).store(answer);
     plat::ReleaseMutex(handles.mutex);
@@ -224,7 +271,7 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     // 2. The go: write while holding the mutex.
     if (WaitWhileOwnerLives(handles.sem, ownerAlive, timing) != Waited::taken) return kExitEnded;
     if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing) != Waited::taken) return kExitEnded;
-    FileWriter(cb, ringOf(disk.data()), file, handles.ringMutex, timing).run(ownerAlive);
+    FileWriter(cb, ringOf(disk.data()), file, fileEnd, handles.ringMutex, timing).run(ownerAlive);
     file.close();
     plat::ReleaseMutex(handles.mutex);
   }

@@ -27,6 +27,14 @@
 //     clear the word is 1 too (a stop that came before the writer saw its arm).
 //   - fileBytesLeft: decremented after each write by the bytes written, under CirchdMutex (the
 //     program sets it to 0 under the same mutex), so a close is never undone by a late update.
+//   - Block-sized writes: while recording, a copy ends on the file's last whole 32 KiB block (on
+//     its last whole page once half the ring waits) and the scans after it wait in the ring for a
+//     later turn (small or unaligned writes cost the page cache and the write-back far more than
+//     their bytes: ring_copy.h), so a write may end inside a scan. They wait at most holdMs, so
+//     that a reader of the live file (playback) finds the scans as they come. Everything
+//     stored goes into the file at a stop, before each sync, with write-through, when the file
+//     fills and when the program ends; a file closed, cut short by an overrun or by a failed
+//     write with part of a scan in it ends at its last whole scan.
 //   - Overrun (the producer more than a ring ahead): the unread samples are lost; the writer goes
 //     on from the producer's position and counts one gap in gapCount.
 //   - Syncs: each write goes through when storageFlags has write-through; otherwise the file is
@@ -57,6 +65,7 @@ struct WriterTiming {
   std::uint32_t ownerCheckMs = 200;
   std::uint32_t idleWaitMs = 50;  // bound of the sleep on the ring's producer word
   std::uint32_t syncIntervalMs = 500;
+  std::uint32_t holdMs = 20;  // longest wait of stored scans for a whole block of the file
 };
 
 using OwnerAlive = std::function<bool()>;

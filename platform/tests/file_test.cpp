@@ -2,14 +2,17 @@
 // recording's side files), failing writes through the system-call table, error codes, copies,
 // and file-name patterns.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/last_error.h"
@@ -186,6 +189,64 @@ TEST_F(FileTest, ShortAndInterruptedWritesAreCompleted) {
   ASSERT_EQ(f.seek(0), 0);
   ASSERT_TRUE(f.read(back, sizeof back, &got));
   EXPECT_EQ(std::string(back, got), "0123456789abcdef");
+}
+
+// A gather write whose calls come back short (a piece cut in the middle, or whole pieces and a
+// part of the next), interrupted, and failing part-way: the pieces land in order, and a failure
+// reports what was written.
+struct FaultyGatherWrites {
+  static inline int call = 0;
+  static inline int failAt = 0;
+  static long writev(int fd, const struct ::iovec* pieces, int count) {
+    ++call;
+    if (call == failAt) return errno = ENOSPC, -1;
+    if (call == 2) return errno = EINTR, -1;
+    const size_t first = pieces[0].iov_len;  // 3 bytes past the first piece when there is more
+    const size_t cut = count > 1 ? first + 3 : (first + 1) / 2;
+    size_t sum = 0;
+    std::vector<struct ::iovec> some;
+    for (int i = 0; i < count && sum < cut; ++i) {
+      some.push_back(pieces[i]);
+      some.back().iov_len = std::min(pieces[i].iov_len, cut - sum);
+      sum += some.back().iov_len;
+    }
+    return realSyscalls().writev(fd, some.data(), static_cast<int>(some.size()));
+  }
+};
+
+TEST_F(FileTest, GatherWritesLandInOrderThroughShortAndFailedCalls) {
+  const std::string a = "0123456789", b = "abcdefghij", c = "KLMNOPQRST";
+  const File::Piece pieces[] = {{a.data(), 10}, {b.data(), 10}, {nullptr, 0}, {c.data(), 10}};
+  Syscalls table = realSyscalls();
+  table.writev = &FaultyGatherWrites::writev;
+  for (const int failAt : {0, 4}) {
+    File f = File::Open(path("data.KVR"), A::ReadWrite, S::Read, D::CreateAlways);
+    ASSERT_TRUE(f);
+    FaultyGatherWrites::call = 0;
+    FaultyGatherWrites::failAt = failAt;
+    DWORD done = 77;
+    bool written;
+    {
+      ScopedSyscalls faulty(table);
+      written = f.writeGather(pieces, &done);
+    }
+    std::string back(40, '\0');
+    DWORD got = 0;
+    ASSERT_EQ(f.seek(0), 0);
+    ASSERT_TRUE(f.read(back.data(), 40, &got));
+    back.resize(got);
+    if (failAt == 0) {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(done, 30u);
+      EXPECT_EQ(back, a + b + c);
+    } else {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+      EXPECT_EQ(done, got) << "the bytes written before the failure";
+      EXPECT_EQ(back, (a + b + c).substr(0, got));
+      EXPECT_GT(got, 0u);
+    }
+  }
 }
 
 TEST_F(FileTest, ErrorCodesOfFailedOpens) {

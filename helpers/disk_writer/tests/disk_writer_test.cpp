@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -61,6 +62,53 @@ TEST(RingCopy, PlansWholeScansWithinTheRingAndTheFile) {
     EXPECT_EQ(plan.firstPiece, c.firstPiece);
   }
   EXPECT_EQ(Advance({24, 1}, 9, ring), (RingPosition{3, 2}));
+}
+
+// A write that ended on a page leaves part of a scan in the file: the next copy completes it
+// and goes on in whole scans, within the file's bytes.
+TEST(RingCopy, CompletesTheScanPartlyInTheFile) {
+  struct Case {
+    const char* name;
+    RingPosition read, produced;
+    std::uint32_t bytesLeft;
+    unsigned partial;
+    std::uint32_t samples;
+    bool full;
+  };
+  constexpr std::uint32_t ring = 30;
+  for (const Case& c : {
+           Case{"rest_of_the_scan", {7, 1}, {9, 1}, 1000, 1, 2, false},
+           Case{"rest_and_two_scans", {8, 1}, {15, 1}, 1000, 2, 7, false},
+           Case{"across_the_wrap", {28, 1}, {3, 2}, 1000, 1, 5, false},
+           Case{"file_ends_with_the_scan", {7, 1}, {15, 1}, 4, 1, 2, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    const CopyPlan plan = PlanCopy(c.read, c.produced, ring, 3, c.bytesLeft, c.partial);
+    EXPECT_EQ(plan.samples, c.samples);
+    EXPECT_EQ(plan.fileFull, c.full);
+  }
+}
+
+TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
+  struct Case {
+    std::uint32_t samples;
+    std::int64_t position;
+    std::uint32_t unit;
+    std::uint32_t aligned;
+  };
+  for (const Case& c : {
+           Case{3000, 1156, 4096, 1470},      // the header's page filled
+           Case{100, 1156, 4096, 0},          // short of the page's end: waits
+           Case{4096, 4096, 4096, 4096},      // two whole pages
+           Case{2047, 4096, 4096, 0},         // one sample short of a page
+           Case{5000, 8192, 4096, 4096},      // two pages and some
+           Case{20000, 1156, 32768, 15806},   // the header's block filled
+           Case{16383, 32768, 32768, 0},      // one sample short of a block
+           Case{40000, 32768, 32768, 32768},  // two blocks and some
+           Case{10, 1157, 4096, 10},          // an odd offset never ends on a unit: all of them
+       }) {
+    EXPECT_EQ(AlignedSamples(c.samples, c.position, c.unit), c.aligned) << c.samples << " at " << c.position;
+  }
 }
 
 TEST(RingCopy, ErrorsBecomeTheAnswersTheProgramReports) {
@@ -313,6 +361,89 @@ TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
   EXPECT_EQ(cb().fileBytesLeft, 0u);
   const std::vector<long> scans = fileScans();
   EXPECT_FALSE(scans.empty());
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+std::vector<std::int64_t> gDataWriteEnds;
+
+// A writer with no sync due while the test runs (and, unless told, no scan waiting too long for
+// a whole block): its writes show where it ends them by itself.
+class PageWriterRig : public WriterRig {
+ protected:
+  void SetUp() override {
+    timing_.syncIntervalMs = 600000;
+    timing_.holdMs = holdMs_;
+    WriterRig::SetUp();
+    gDataWriteEnds.clear();
+    calls_ = plat::realSyscalls();
+    calls_.write = [](int fd, const void* b, size_t n) -> long {
+      const long done = plat::realSyscalls().write(fd, b, n);
+      if (done > 0 && IsDataFile(fd)) gDataWriteEnds.push_back(plat::realSyscalls().lseek(fd, 0, SEEK_CUR));
+      return done;
+    };
+    faults_.emplace(calls_);
+  }
+  void TearDown() override {
+    WriterRig::TearDown();
+    faults_.reset();
+  }
+  std::int64_t fileSize() { return static_cast<std::int64_t>(std::filesystem::file_size(path_)); }
+
+  plat::Syscalls calls_{};
+  std::optional<plat::ScopedSyscalls> faults_;
+  std::uint32_t holdMs_ = 600000;
+};
+
+class HoldingWriterRig : public PageWriterRig {
+ protected:
+  HoldingWriterRig() { holdMs_ = 20; }
+};
+
+// A few scans short of a block (a slow line, a live file that playback reads) reach the file
+// after holdMs although no sync is due.
+TEST_F(HoldingWriterRig, ScansShortOfABlockReachTheFileAfterTheHoldTime) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  produce(100);
+  ASSERT_TRUE(waitFor([&] { return fileSize() == static_cast<std::int64_t>(header_ + 2 * kChannels * 100); }));
+  produce(50);
+  ASSERT_TRUE(waitFor([&] { return fileSize() == static_cast<std::int64_t>(header_ + 2 * kChannels * 150); }));
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  EXPECT_EQ(fileScans().size(), 150u);
+}
+
+TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  produce(100);  // 600 bytes after a header of 1156: short of the first page
+  produce(6000);
+  ASSERT_TRUE(waitFor([&] { return fileSize() >= 32768; }));
+  produce(700);
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();  // the writer lets go of the mutex after its last write
+  ASSERT_FALSE(gDataWriteEnds.empty());
+  for (std::size_t i = 0; i + 1 < gDataWriteEnds.size(); ++i) {
+    EXPECT_EQ(gDataWriteEnds[i] % 4096, 0) << "write " << i << " of " << gDataWriteEnds.size();
+  }
+  EXPECT_EQ(gDataWriteEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * 6800)) << "all at the stop";
+  const std::vector<long> scans = fileScans();
+  ASSERT_EQ(scans.size(), 6800u);
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+// Closed while a write that ended on a page left part of a scan in the file: the file ends at
+// the last whole scan.
+TEST_F(PageWriterRig, AFileClosedWithPartOfAScanEndsAtTheLastWholeScan) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  produce(5500);  // 33,000 bytes: a block written, ending inside a scan
+  ASSERT_TRUE(waitFor([&] { return fileSize() == 32768; }));
+  closeFile();
+  const std::vector<long> scans = fileScans();
+  EXPECT_EQ(scans.size(), (32768 - header_) / (2 * kChannels));
   for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
