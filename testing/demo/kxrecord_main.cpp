@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
@@ -42,26 +43,30 @@ constexpr std::uint32_t kAnswerMs = 30000;
 std::atomic<int> gSignal{0};
 bool Interrupted() { return gSignal.load() != 0; }
 
+// The program this run started, once started: a wait ends early when it has gone.
+const plat::ProcessRef* gProgram = nullptr;
+bool ProgramGone() { return gProgram != nullptr && !plat::IsProcessAlive(*gProgram); }
+
 int Fail(const std::string& what) {
   std::fprintf(stderr, "kxrecord: %s\n", what.c_str());
   return 1;
 }
 
-// Polls `done` every 20 ms until it holds, a signal came or timeoutMs passed.
+// Polls `done` every 20 ms until it holds, a signal came, the program ended or timeoutMs passed.
 template <typename F>
 bool Await(std::uint32_t timeoutMs, F done) {
   const std::uint64_t end = plat::GetTickCount64() + timeoutMs;
-  while (!Interrupted() && plat::GetTickCount64() < end) {
+  while (!Interrupted() && !ProgramGone() && plat::GetTickCount64() < end) {
     if (done()) return true;
     plat::Sleep(20);
   }
   return !Interrupted() && done();
 }
 
-// Sleeps `ms` unless a signal comes first.
+// Sleeps `ms` unless a signal comes or the program ends first.
 void Pause(std::uint32_t ms) {
   const std::uint64_t end = plat::GetTickCount64() + ms;
-  while (!Interrupted() && plat::GetTickCount64() < end) plat::Sleep(20);
+  while (!Interrupted() && !ProgramGone() && plat::GetTickCount64() < end) plat::Sleep(20);
 }
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
@@ -160,6 +165,7 @@ int Run(int seconds) {
   const auto started = plat::SpawnProcess({build + "KX361ANT", "-DKX" + code + "NT.DLL", dataFile, "360"}, options);
   if (!started) return Fail("cannot start KX361ANT");
   program.started(*started);
+  gProgram = &*started;
   std::printf("KX361ANT started (pid %d, %s)\n", started->pid, display ? "its window on the display" : "headless");
 
   plat::SharedMapping disk;
@@ -176,21 +182,22 @@ int Run(int seconds) {
   const auto flags = [&] { return kx::atomicControlFlags(cb).load(); };
 
   const std::uint64_t begin = plat::GetTickCount64();
-  ui::PostMessage(window, ui::WM_COMMAND, 105, 0);  // Record
+  ui::PostMessage(window, ui::WM_COMMAND, kx::acq::kCmdRecord, 0);
   if (!Await(kAnswerMs, [&] { return (flags() & kx::ControlFlag::RECORDING) && !(flags() & kx::ControlFlag::ARM); })) {
     return Interrupted() ? 1 : Fail("recording did not start; " + ProgramState(folder, *started));
   }
   std::printf("recording to %s\n", dataFile.c_str());
   Pause(static_cast<std::uint32_t>(seconds) * 1000 / 3);
-  ui::PostMessage(window, ui::WM_COMMAND, 207, 0);  // Insert Mark
+  ui::PostMessage(window, ui::WM_COMMAND, kx::acq::kCmdInsertMark, 0);
   Pause(static_cast<std::uint32_t>(seconds) * 1000 / 3);
   plat::Library driver = plat::Library::Load(instance.libraryPath);
   if (auto setText = driver ? driver.proc<void (*)(const char*, std::uint32_t)>("kx_set_dlg_text") : nullptr) {
     setText("demo comment", 0);
-    ui::PostMessage(window, ui::RegisterWindowMessage("KivrelSlave"), 208, 0);  // Insert Commented Mark
+    ui::PostMessage(window, ui::RegisterWindowMessage("KivrelSlave"), kx::acq::kCmdInsertCommentedMark, 0);
   }
   Pause(static_cast<std::uint32_t>(seconds) * 1000 / 3);
-  ui::PostMessage(window, ui::WM_COMMAND, 103, 0);  // Close
+  if (ProgramGone()) return Fail("the program ended while recording; " + ProgramState(folder, *started));
+  ui::PostMessage(window, ui::WM_COMMAND, kx::acq::kCmdClose, 0);
   const bool closed = Await(kAnswerMs, [&] { return kx::recordingPathText(cb).empty(); });
   const double elapsed = static_cast<double>(plat::GetTickCount64() - begin) / 1000.0;
   const std::uint32_t gaps = kx::atomicGapCount(cb).load();
