@@ -98,9 +98,10 @@ int CommandExchange::sendDeviceCommand(uint8_t letter, uint8_t argument, int mod
   if (mode == 3) return stopExchange();
   int counter = 0;
   bool sendNul = mode != 0;
-  for (;;) {
+  for (bool retry = false;; retry = true) {
     if (sendNul) writeLogged(kNul);
     sendNul = true;  // mode 0 behaves like mode 1 after its first attempt
+    if (retry) awaitQuietLine();
     io_.purgeReceive();
     io_.clearErrors();
     if (echoByte(letter) != kExchangeOk) {
@@ -111,6 +112,15 @@ int CommandExchange::sendDeviceCommand(uint8_t letter, uint8_t argument, int mod
     if (mode == 2) return kExchangeOk;  // the argument's echo is not required
     // An argument that is never echoed is a failure once the shared counter runs out.
     if (++counter >= kArgumentAttempts) return kExchangeFailed;
+  }
+}
+
+void CommandExchange::awaitQuietLine() {
+  for (int listen = 0; listen < kReadTries; ++listen) {
+    io_.purgeReceive();
+    uint8_t byte = 0;
+    bool failed = false;
+    if (!readOne(&byte, &failed)) return;
   }
 }
 
