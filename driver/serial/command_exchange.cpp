@@ -99,14 +99,16 @@ int CommandExchange::sendDeviceCommand(uint8_t letter, uint8_t argument, int mod
   if (mode == 3) return stopExchange();
   int counter = 0;
   bool sendNul = mode != 0;
-  for (;;) {
+  for (bool retry = false;; retry = true) {
     // An instrument that still holds the letter of a failed attempt (its echo came after the
-    // read gave up) takes this NUL as that letter's argument and echoes it. The echo comes
-    // after the purge, ahead of the new letter's: it is passed over, or every attempt would
-    // read the echo of the NUL before it.
+    // read gave up) takes this NUL as that letter's argument and echoes it. A retry first
+    // listens until the line is quiet; an echo later than that comes after the purge, ahead
+    // of the new letter's, and is passed over, or every attempt would read the echo of the
+    // NUL before it.
     const bool nulWritten = sendNul;
     if (sendNul) writeLogged(kNul);
     sendNul = true;  // mode 0 behaves like mode 1 after its first attempt
+    if (retry) awaitQuietLine();
     io_.purgeReceive();
     io_.clearErrors();
     if (echoByte(letter, nulWritten) != kExchangeOk) {
@@ -117,6 +119,15 @@ int CommandExchange::sendDeviceCommand(uint8_t letter, uint8_t argument, int mod
     if (mode == 2) return kExchangeOk;  // the argument's echo is not required
     // An argument that is never echoed is a failure once the shared counter runs out.
     if (++counter >= kArgumentAttempts) return kExchangeFailed;
+  }
+}
+
+void CommandExchange::awaitQuietLine() {
+  for (int listen = 0; listen < kReadTries; ++listen) {
+    io_.purgeReceive();
+    uint8_t byte = 0;
+    bool failed = false;
+    if (!readOne(&byte, &failed)) return;
   }
 }
 

@@ -81,6 +81,12 @@ class CommandExchange final : public link::DeviceLink {
 
  private:
   void toReceiveRing(const uint8_t* bytes, uint32_t n);
+  // Before a retry: an instrument that took the failed attempt late may still be answering it
+  // (its echo, or the retry's NUL taken as the argument of a letter it did receive), after any
+  // purge made right after the NUL. What it sends is taken off the line until one read time-out
+  // passes without a byte (at most kReadTries listens, for a line that keeps streaming), so that
+  // the attempt reads its own echoes and not the ones before.
+  void awaitQuietLine();
   bool readOne(uint8_t* byte, bool* failed);
 
   LinkIo& io_;

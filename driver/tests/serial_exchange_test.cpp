@@ -65,7 +65,7 @@ class SimLink : public LinkIo {
     queue_.insert(queue_.end(), out.begin(), out.end());
   }
 
- private:
+ protected:
   void arrive() {
     queue_.insert(queue_.end(), line_.begin(), line_.end());
     line_.clear();
@@ -213,6 +213,57 @@ TEST(SerialExchange, StopExchangeGivesUpOnAStreamThatNeverAnswers) {
     EXPECT_EQ(x.stopExchange(), kExchangeFailed) << serverForm;
     EXPECT_EQ(link.read(), link::kStopReplyBytes) << serverForm;
     EXPECT_EQ(x.readTraceLength(), serverForm ? 0u : CommandExchange::kReadTraceBytes);
+  }
+}
+
+// A link to an instrument that, like one on a real line, takes the host's bytes only as time
+// passes (never between a write and the purge right after it), and that once stalls longer
+// than the link's read time-out (200 ms) before taking anything.
+class LateInstrumentLink : public SimLink {
+ public:
+  LateInstrumentLink(sim::Instrument& inst, uint32_t stallMs) : SimLink(inst), stallUntil_(stallMs) {}
+  bool readTimed(uint8_t* buffer, uint32_t max, uint32_t* got) override {
+    for (int ms = 0; ms < 200 && queue_.empty(); ++ms) sleep(1);
+    *got = take(buffer, max);
+    return true;
+  }
+  bool write(const uint8_t* bytes, uint32_t count) override {
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    return true;
+  }
+  void sleep(uint32_t ms) override {
+    now_ += ms;
+    if (now_ >= stallUntil_ && !pending_.empty()) {
+      SimLink::write(pending_.data(), static_cast<uint32_t>(pending_.size()));
+      pending_.clear();
+    }
+    SimLink::sleep(ms);
+  }
+
+ private:
+  uint64_t now_ = 0;
+  uint64_t stallUntil_;
+  std::vector<uint8_t> pending_;
+};
+
+// An echo that comes after the read gave up: the NUL of the next attempt reaches an instrument
+// that took the letter and becomes its argument, echoed after that attempt's purge. The retry
+// waits for the line to fall quiet before its purge, so each attempt reads its own echoes and
+// the command goes through instead of every attempt reading the one before.
+TEST(SerialExchange, ALateEchoIsNotReadAsTheNextAttempts) {
+  struct Case {
+    uint8_t code;
+    uint8_t letter;
+    uint8_t argument;
+    int mode;
+  };
+  for (Case c : {Case{'0', 'N', 'Z', 1}, Case{'-', 'A', '1', 1}, Case{'1', 'S', '0', 0}}) {
+    sim::Instrument inst(*sim::profileFor(c.code));
+    LateInstrumentLink link(inst, 250);
+    CommandExchange x(link);
+    EXPECT_EQ(x.sendDeviceCommand(c.letter, c.argument, c.mode), kExchangeOk) << c.letter;
+    const std::string command{static_cast<char>(c.letter), static_cast<char>(c.argument)};
+    EXPECT_EQ(inst.commands().back(), command) << c.letter;
   }
 }
 
