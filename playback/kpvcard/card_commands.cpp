@@ -5,6 +5,7 @@
 #include "playback/card/card_save.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_template.h"
 #include "playback/window/view_calls.h"
@@ -15,8 +16,6 @@ namespace kx::pb::card {
 
 namespace {
 
-constexpr ui::UINT kCmdCalculate = 105, kCmdSync = 114, kCmdGoToTime = 408;
-constexpr ui::UINT kCmdFollowOff = 940, kCmdFollowOn = 941, kCmdUserAnnotation = 210;
 constexpr ui::UINT kStrFinishFirst = 387;
 
 // User Annotation waits until the recording's length is final.

@@ -12,6 +12,7 @@
 #include "playback/save/save_strings.h"
 #include "playback/window/calibration_dialogs.h"
 #include "playback/window/calibration_strings.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/eu_settings_dialog.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
@@ -126,28 +127,28 @@ int CalibrationCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   // The items grayed by the menu rules do nothing when reached by their keys.
   const bool real = ch < static_cast<int>(p.file.N);
   if (real && p.edition->calibrationByInputType && CalibrationBlockedFor(ChannelRecordAt(p, ch).channelMode) &&
-      command != 211 && command != 212)
+      command != kCmdTransferCalibration && command != kCmdRestoreAllEu)
     return 0;
   if (p.engineeringDialogOpen) return 0;
   if (AskCalibrationPassword(p.parameters.block, window) != 0) return 0;
   switch (command) {
-    case 202:
-    case 203:
-      if (RunTwoPointDialog(p, window, ch, command == 203, GetValueAtCursor(p, ch)) != 0) RefreshReadouts(p, window);
+    case kCmdLowCalibration:
+    case kCmdHighCalibration:
+      if (RunTwoPointDialog(p, window, ch, command == kCmdHighCalibration, GetValueAtCursor(p, ch)) != 0) RefreshReadouts(p, window);
       break;
-    case 204:
+    case kCmdFixedCalibration:
       RunFixedDialog(p, window, ch);
       break;
-    case 211:
+    case kCmdTransferCalibration:
       TransferCalibration(p.file, p.calibration, AskCalibrationSource(window), HooksFor(p, window));
       break;
-    case 212:
+    case kCmdRestoreAllEu:
       RestoreEngineeringUnits(p.file, p.calibration, HooksFor(p, window));
       break;
-    case 213:
+    case kCmdEuSettings:
       OpenEuSettingsDialog(p, window, ch);
       break;
-    case 214:
+    case kCmdResetEu:
       ResetEngineeringUnits(p, window, ch);
       break;
     default:

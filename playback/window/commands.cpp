@@ -72,13 +72,13 @@ void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
 int OpenCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   // What is saved first; a Cancel or a failed save keeps the file.
   if (p.fileOpen) {
-    if (command == 101 && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return 0;
-    if (command == 111 && SaveViewedFile(p) != 0) return 0;
-    if (command == 112 && p.calibration.calibrationChanged && SaveViewedCalibration(p) == 0) return 0;
+    if (command == kCmdOpen && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return 0;
+    if (command == kCmdSaveAllOpenNext && SaveViewedFile(p) != 0) return 0;
+    if (command == kCmdSaveCalOpenNext && p.calibration.calibrationChanged && SaveViewedCalibration(p) == 0) return 0;
   }
   std::string next = p.currentName;
   std::string chosen;
-  if (command != 101 && NextFileName(next)) {
+  if (command != kCmdOpen && NextFileName(next)) {
     chosen = next;
   } else {
     chosen = RunOpenDialog(window, LoadPlaybackText(window, kStrOpenTitle), "*.KVR");
@@ -129,14 +129,14 @@ void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!dc) return;
   bool changed = false;
   switch (command) {
-    case 503: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, 1.0, 0.0); break;
-    case 504: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale * 2, r.displayOffset); break;
-    case 505: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale / 2, r.displayOffset); break;
-    case 506: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, -r.displayScale, r.displayOffset); break;
-    case 507: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, -1); break;
-    case 508: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, -10); break;
-    case 509: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, 1); break;
-    case 510: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, 10); break;
+    case kCmdShowDynamicRange: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, 1.0, 0.0); break;
+    case kCmdGrow: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale * 2, r.displayOffset); break;
+    case kCmdShrink: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale / 2, r.displayOffset); break;
+    case kCmdInvert: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, -r.displayScale, r.displayOffset); break;
+    case kCmdWaveformDown1: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, -1); break;
+    case kCmdWaveformDown10: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, -10); break;
+    case kCmdWaveformUp1: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, 1); break;
+    case kCmdWaveformUp10: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, 10); break;
     default: break;
   }
   ui::ReleaseDC(window, dc);
@@ -186,12 +186,12 @@ int Sync(PlaybackProgram& p, ui::HWND, ui::UINT) {
 }
 
 int ScreenFormat(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  ApplyScreenFormat(p, window, static_cast<int>(command - 321));
+  ApplyScreenFormat(p, window, static_cast<int>(command - kCmdFormat1));
   return 0;
 }
 
 int Mark(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  EditMark(p, window, command == 206);
+  EditMark(p, window, command == kCmdInsertMark);
   return 0;
 }
 
@@ -201,7 +201,7 @@ int EventMarkers(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 }
 
 int NextPrevious(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  NextPreviousMark(p, window, command == 401 ? 1 : -1);
+  NextPreviousMark(p, window, command == kCmdNextMark ? 1 : -1);
   return 0;
 }
 
@@ -224,7 +224,7 @@ int PeakValley(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
   const ColumnRange range = GetSelectionColumns(p);
   const StripExtremes e = FindStripExtremes(p, ch, range.first, range.end);
-  const int column = command == 403 ? e.maxColumn : e.minColumn;
+  const int column = command == kCmdPeakOnScreen ? e.maxColumn : e.minColumn;
   if (column >= 0) MoveCursorToColumn(p, window, column - p.display.layout.halfW);
   return 0;
 }
@@ -232,7 +232,7 @@ int PeakValley(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
 int Autoscroll(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!p.fileOpen) return 0;
   const int before = p.autoscroll;
-  const AutoscrollStep next = StepAutoscroll(p.autoscroll, p.autoscrollInterval, command == 409 ? 1 : -1);
+  const AutoscrollStep next = StepAutoscroll(p.autoscroll, p.autoscrollInterval, command == kCmdAutoscrollRight ? 1 : -1);
   p.autoscrollInterval = next.interval;
   if (next.state == 0) {
     StopAutoscroll(p, window);
@@ -319,12 +319,12 @@ int HelpMenu(PlaybackProgram&, ui::HWND window, ui::UINT command) {
 }
 
 int AssignChannel(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  StartTypedAssignment(p, window, command == 316);
+  StartTypedAssignment(p, window, command == kCmdAssignRange);
   return 0;
 }
 
 int ChannelRange(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  StepRange(p, window, command == 317);
+  StepRange(p, window, command == kCmdForwardRange);
   return 0;
 }
 
@@ -334,7 +334,7 @@ int SaveAs(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 }
 
 int Note(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  NoteCommand(p, window, command == 107);
+  NoteCommand(p, window, command == kCmdCommentedNote);
   return 0;
 }
 
@@ -365,115 +365,115 @@ struct CommandEntry {
 
 // Every id of PlaybackMenu and the ids that have no item, each with what carries it out.
 constexpr CommandEntry kCommands[] = {
-    {101, 101, Open},
-    {102, 102, SaveCommand},
-    {103, 103, SaveAs},
-    {105, 105, CalculateCommand},
-    {106, 106, Note},
-    {107, 107, Note},
-    {108, 108, Print},
-    {109, 109, PrintSetup},
-    {110, 110, Exit},
-    {111, 113, Open},
-    {114, 114, Sync},
-    {115, 115, ExportToExcelCommand},
+    {kCmdOpen, kCmdOpen, Open},
+    {kCmdSave, kCmdSave, SaveCommand},
+    {kCmdSaveAs, kCmdSaveAs, SaveAs},
+    {kCmdCalculate, kCmdCalculate, CalculateCommand},
+    {kCmdNote, kCmdNote, Note},
+    {kCmdCommentedNote, kCmdCommentedNote, Note},
+    {kCmdPrint, kCmdPrint, Print},
+    {kCmdPrintSetup, kCmdPrintSetup, PrintSetup},
+    {kCmdExit, kCmdExit, Exit},
+    {kCmdSaveAllOpenNext, kCmdNoSaveOpenNext, Open},
+    {kCmdSync, kCmdSync, Sync},
+    {kCmdExportToExcel, kCmdExportToExcel, ExportToExcelCommand},
     {kCmdQuickNote, kCmdQuickNote, QuickNote},
-    {201, 201, PaneCommand},
-    {202, 202, Calibration},
-    {203, 203, Calibration},
-    {204, 204, Calibration},
-    {205, 206, Mark},
-    {207, 207, SettingCommand},
-    {208, 208, CopyCommand},
-    {209, 209, ClearMarksCommand},
-    {210, 210, UserAnnotationCommand},
-    {211, 211, Calibration},
-    {212, 212, Calibration},
-    {213, 213, Calibration},
-    {214, 214, Calibration},
-    {301, 301, AssignChannel},
-    {303, 303, StatisticsCommand},
-    {304, 304, EventMarkers},
-    {305, 305, ViewCommand},
-    {306, 306, ViewCommand},
-    {307, 307, ViewCommand},
-    {308, 308, PaneCommand},
-    {309, 309, PaneCommand},
-    {310, 310, PaneCommand},
-    {311, 311, PaneCommand},
-    {312, 312, SpectrumCommand},
-    {313, 313, ViewCommand},
-    {314, 314, ViewCommand},
-    {315, 315, ViewCommand},
-    {316, 316, AssignChannel},
-    {317, 318, ChannelRange},
-    {319, 319, DacPlaybackCommand},
-    {320, 320, ChannelSettings},
-    {321, 330, ScreenFormat},
-    {331, 331, SettingCommand},
-    {401, 402, NextPrevious},
-    {403, 404, PeakValley},
-    {405, 405, MarkerPosition},
-    {406, 406, CenterCursor},
-    {407, 407, GoToRangeCommand},
-    {408, 408, GoToTimeCommand},
-    {409, 410, Autoscroll},
-    {501, 501, DisplaySetting},
-    {502, 502, Autoscale},
-    {503, 503, Scale},
-    {504, 510, Scale},
-    {511, 511, ViewCommand},
-    {512, 512, SettingCommand},
-    {513, 513, DisplaySetting},
-    {701, 701, SpectrumCommand},
-    {702, 702, SpectrumCommand},
-    {703, 703, SpectrumCommand},
-    {704, 704, SpectrumCommand},
-    {705, 705, SpectrumCommand},
-    {706, 706, SpectrumCommand},
-    {707, 707, SpectrumCommand},
-    {708, 708, SpectrumCommand},
-    {709, 709, SpectrumCommand},
-    {710, 710, SpectrumCommand},
-    {711, 711, SpectrumCommand},
-    {801, 801, XyCommand},
-    {802, 802, XyCommand},
-    {803, 803, XyCommand},
-    {804, 804, XyCommand},
-    {805, 805, XyCommand},
-    {806, 806, XyCommand},
-    {901, 901, DataCursor},
-    {902, 902, OptionCommand},
-    {903, 903, OptionCommand},
-    {904, 904, OptionCommand},
-    {905, 905, LiveLinkCommand},
-    {907, 907, TimeMarker},
-    {909, 909, OptionCommand},
-    {910, 910, OptionCommand},
-    {911, 911, OptionCommand},
-    {912, 912, OptionCommand},
-    {913, 913, EventMarks},
-    {914, 914, Grids},
-    {915, 915, ShowAnnotationsCommand},
-    {916, 916, OptionCommand},
-    {917, 917, SettingCommand},
-    {918, 918, LiveLinkCommand},
-    {919, 919, LiveLinkCommand},
-    {920, 920, OptionCommand},
-    {921, 921, OptionCommand},
-    {922, 922, OptionCommand},
-    {923, 923, OptionCommand},
-    {924, 924, OptionCommand},
-    {931, 931, OptionCommand},
-    {932, 932, OptionCommand},
-    {933, 933, OptionCommand},
-    {934, 934, OptionCommand},
-    {935, 935, OptionCommand},
-    {936, 936, OptionCommand},
+    {kCmdUndo, kCmdUndo, PaneCommand},
+    {kCmdLowCalibration, kCmdLowCalibration, Calibration},
+    {kCmdHighCalibration, kCmdHighCalibration, Calibration},
+    {kCmdFixedCalibration, kCmdFixedCalibration, Calibration},
+    {kCmdDeleteMark, kCmdInsertMark, Mark},
+    {kCmdCompression, kCmdCompression, SettingCommand},
+    {kCmdCopy, kCmdCopy, CopyCommand},
+    {kCmdClearMarksToTm, kCmdClearMarksToTm, ClearMarksCommand},
+    {kCmdUserAnnotation, kCmdUserAnnotation, UserAnnotationCommand},
+    {kCmdTransferCalibration, kCmdTransferCalibration, Calibration},
+    {kCmdRestoreAllEu, kCmdRestoreAllEu, Calibration},
+    {kCmdEuSettings, kCmdEuSettings, Calibration},
+    {kCmdResetEu, kCmdResetEu, Calibration},
+    {kCmdAssignChannel, kCmdAssignChannel, AssignChannel},
+    {kCmdStatistics, kCmdStatistics, StatisticsCommand},
+    {kCmdEventMarkers, kCmdEventMarkers, EventMarkers},
+    {kCmdNextPalette, kCmdNextPalette, ViewCommand},
+    {kCmdPreviousPalette, kCmdPreviousPalette, ViewCommand},
+    {kCmdUserPalette, kCmdUserPalette, ViewCommand},
+    {kCmdSplit, kCmdSplit, PaneCommand},
+    {kCmdExitEnterSplit, kCmdExitEnterSplit, PaneCommand},
+    {kCmdMoreBottomY, kCmdMoreBottomY, PaneCommand},
+    {kCmdLessBottomY, kCmdLessBottomY, PaneCommand},
+    {kCmdTogglePane, kCmdTogglePane, SpectrumCommand},
+    {kCmdLeftLimit, kCmdLeftLimit, ViewCommand},
+    {kCmdRightLimit, kCmdRightLimit, ViewCommand},
+    {kCmdRefresh, kCmdRefresh, ViewCommand},
+    {kCmdAssignRange, kCmdAssignRange, AssignChannel},
+    {kCmdForwardRange, kCmdBackwardRange, ChannelRange},
+    {kCmdDacPlayback, kCmdDacPlayback, DacPlaybackCommand},
+    {kCmdChannelSettings, kCmdChannelSettings, ChannelSettings},
+    {kCmdFormat1, kCmdFormat32Overlapped, ScreenFormat},
+    {kCmdUserFormat, kCmdUserFormat, SettingCommand},
+    {kCmdNextMark, kCmdPreviousMark, NextPrevious},
+    {kCmdPeakOnScreen, kCmdValleyOnScreen, PeakValley},
+    {kCmdGoToTmPosition, kCmdGoToTmPosition, MarkerPosition},
+    {kCmdCenterCursor, kCmdCenterCursor, CenterCursor},
+    {kCmdGoToRange, kCmdGoToRange, GoToRangeCommand},
+    {kCmdGoToTime, kCmdGoToTime, GoToTimeCommand},
+    {kCmdAutoscrollRight, kCmdAutoscrollLeft, Autoscroll},
+    {kCmdLimits, kCmdLimits, DisplaySetting},
+    {kCmdAutoscale, kCmdAutoscale, Autoscale},
+    {kCmdShowDynamicRange, kCmdShowDynamicRange, Scale},
+    {kCmdGrow, kCmdWaveformUp10, Scale},
+    {kCmdAnalogPlot, kCmdAnalogPlot, ViewCommand},
+    {kCmdDigitalPlot, kCmdDigitalPlot, SettingCommand},
+    {kCmdDivision, kCmdDivision, DisplaySetting},
+    {kCmdDft, kCmdDft, SpectrumCommand},
+    {kCmdWindowedFft, kCmdWindowedFft, SpectrumCommand},
+    {kCmdMagEngrUnits, kCmdMagEngrUnits, SpectrumCommand},
+    {kCmdScaleDb, kCmdScaleDb, SpectrumCommand},
+    {kCmdCompressFrq, kCmdCompressFrq, SpectrumCommand},
+    {kCmdEraseFrequency, kCmdEraseFrequency, SpectrumCommand},
+    {kCmdHighPassFilter, kCmdHighPassFilter, SpectrumCommand},
+    {kCmdLowPassFilter, kCmdLowPassFilter, SpectrumCommand},
+    {kCmdInverseTransform, kCmdInverseTransform, SpectrumCommand},
+    {kCmdAveragePower, kCmdAveragePower, SpectrumCommand},
+    {kCmdOutputFrqData, kCmdOutputFrqData, SpectrumCommand},
+    {kCmdExitEnterXy, kCmdExitEnterXy, XyCommand},
+    {kCmdXyDeltas, kCmdXyDeltas, XyCommand},
+    {kCmdXySlopes, kCmdXySlopes, XyCommand},
+    {kCmdXyArea, kCmdXyArea, XyCommand},
+    {kCmdXyAdjustArea, kCmdXyAdjustArea, XyCommand},
+    {kCmdXyClearAreas, kCmdXyClearAreas, XyCommand},
+    {kCmdDataCursor, kCmdDataCursor, DataCursor},
+    {kCmdDataDisplay, kCmdDataDisplay, OptionCommand},
+    {kCmdLimitFrequencyDisplay, kCmdLimitFrequencyDisplay, OptionCommand},
+    {kCmdAcquisitionAssignments, kCmdAcquisitionAssignments, OptionCommand},
+    {kCmdEnableLiveDisplay, kCmdEnableLiveDisplay, LiveLinkCommand},
+    {kCmdTimeMarker, kCmdTimeMarker, TimeMarker},
+    {kCmdPercentEof, kCmdPercentEof, OptionCommand},
+    {kCmdStartTime, kCmdStartTime, OptionCommand},
+    {kCmdEndTime, kCmdEndTime, OptionCommand},
+    {kCmdTimePerDivision, kCmdTimePerDivision, OptionCommand},
+    {kCmdEventMarks, kCmdEventMarks, EventMarks},
+    {kCmdGrids, kCmdGrids, Grids},
+    {kCmdShowAnnotations, kCmdShowAnnotations, ShowAnnotationsCommand},
+    {kCmdCursorTime, kCmdCursorTime, OptionCommand},
+    {kCmdGridSpacing, kCmdGridSpacing, SettingCommand},
+    {kCmdEnableLink, kCmdEnableLink, LiveLinkCommand},
+    {kCmdDisableLink, kCmdDisableLink, LiveLinkCommand},
+    {kCmdUnitsPerDivision, kCmdUnitsPerDivision, OptionCommand},
+    {kCmdLiveFromBeginning, kCmdLiveFromBeginning, OptionCommand},
+    {kCmdLiveDifferenceFromTm, kCmdLiveDifferenceFromTm, OptionCommand},
+    {kCmdLiveChangeFromTm, kCmdLiveChangeFromTm, OptionCommand},
+    {kCmdLiveSlopeToTm, kCmdLiveSlopeToTm, OptionCommand},
+    {kCmdMarkerTime, kCmdMarkerTime, OptionCommand},
+    {kCmdMarkerSamples, kCmdMarkerSamples, OptionCommand},
+    {kCmdMarkerHz, kCmdMarkerHz, OptionCommand},
+    {kCmdMarkerCyclesPerMinute, kCmdMarkerCyclesPerMinute, OptionCommand},
+    {kCmdMarkerCyclesPerMinute + 1, kCmdMarkerCyclesPerMinute + 1, OptionCommand},
+    {kCmdMarkerCyclesPerMinute + 2, kCmdMarkerCyclesPerMinute + 2, OptionCommand},
     {kCmdFollowOff, kCmdFollowOn, FollowSync},
-    {942, 942, OptionCommand},
-    {1101, 1105, HelpMenu},
-    {1106, 1106, About},
+    {kCmdRawUnsignedData, kCmdRawUnsignedData, OptionCommand},
+    {kCmdHelpContents, kCmdHowToUseHelp, HelpMenu},
+    {kCmdAbout, kCmdAbout, About},
 };
 
 const CommandEntry* FindCommand(ui::UINT id) {
@@ -498,8 +498,8 @@ AutoscrollStep StepAutoscroll(int state, int interval, int direction) {
 }
 
 int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  if (command != 409 && command != 410) StopAutoscroll(p, window);
-  if (p.mouse.selectionShown && command != 208 && command != 108) ClearSelection(p, window);
+  if (command != kCmdAutoscrollRight && command != kCmdAutoscrollLeft) StopAutoscroll(p, window);
+  if (p.mouse.selectionShown && command != kCmdCopy && command != kCmdPrint) ClearSelection(p, window);
   if (p.edition->command && p.edition->command(p, window, command)) return 0;
   const CommandEntry* e = FindCommand(command);
   if (!e) return 0;  // an id of no command (a stray message) changes nothing

@@ -11,6 +11,7 @@
 #include "playback/text/number_text.h"
 #include "playback/window/calibration_commands.h"
 #include "playback/window/calibration_strings.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/entry_fields.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/nav_buttons.h"
@@ -140,7 +141,7 @@ void SetChannelDisplay(PlaybackProgram& p, ui::HWND window, int ch, double scale
 int DisplaySettingCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   const int ch = CommandChannel(p);
   if (ch < 0) return 0;
-  RunSettingDialog(p, window, ch, command == 513 ? kDivision : kLimits);
+  RunSettingDialog(p, window, ch, command == kCmdDivision ? kDivision : kLimits);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "playback/text/number_text.h"
 #include "playback/window/calibration_commands.h"
 #include "playback/window/calibration_strings.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/display_setting_dialogs.h"
 #include "playback/window/entry_fields.h"
 #include "playback/window/help_binding.h"
@@ -89,7 +90,7 @@ class EuDialog {
       case kEuUpperDropper:
       case kEuLowerDropper: dropper(d, id == kEuUpperDropper); return ui::TRUE;
       case kEuSetOffset: setOffset(d); return ui::TRUE;
-      case kEuHelp: ShowContextHelp(Help(), d, 213); return ui::TRUE;
+      case kEuHelp: ShowContextHelp(Help(), d, kCmdEuSettings); return ui::TRUE;
       case ui::IDOK:
         if (apply(d)) close(d, true);
         return ui::TRUE;
@@ -326,7 +327,7 @@ void EnableCalibrationMenus(PlaybackProgram& p, bool enable) {
   if (!menu) return;
   const ui::UINT flag = enable ? ui::MF_ENABLED : ui::MF_GRAYED;
   ui::EnableMenuItem(menu, 0, ui::MF_BYPOSITION | flag);
-  for (ui::UINT id : {202u, 203u, 204u, 213u, 214u, 212u, 211u, 320u, 205u, 206u}) {
+  for (ui::UINT id : {kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu, kCmdRestoreAllEu, kCmdTransferCalibration, kCmdChannelSettings, kCmdDeleteMark, kCmdInsertMark}) {
     ui::EnableMenuItem(menu, id, ui::MF_BYCOMMAND | flag);
   }
   if (enable) {

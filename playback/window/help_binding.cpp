@@ -1,6 +1,7 @@
 // Help files, the HTML help window type and the fallback to the older help.
 #include "playback/window/help_binding.h"
 
+#include "playback/window/command_ids.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
@@ -60,21 +61,21 @@ void ShowContextHelp(PlaybackHelp& help, ui::HWND window, ui::UINT context) {
 
 void ShowHelpCommand(PlaybackHelp& help, ui::HWND window, ui::UINT command) {
   switch (command) {
-    case 1101:
+    case kCmdHelpContents:
       if (ShowHelpTopic(help, window, ui::HH_DISPLAY_TOC, 0) == 0)
         ui::WinHelp(window, help.winHelpFile, ui::HELP_CONTENTS, 0);
       return;
-    case 1102:
-    case 1103:
+    case kCmdHelpKeyboard:
+    case kCmdHelpMouse:
       ShowContextHelp(help, window, command);
       return;
-    case 1104: {
+    case kCmdHelpSearch: {
       static const char kEmptyKey[] = "";
       if (ShowHelpTopic(help, window, ui::HH_DISPLAY_INDEX, 0) == 0)
         ui::WinHelp(window, help.winHelpFile, ui::HELP_PARTIALKEY, reinterpret_cast<std::uintptr_t>(kEmptyKey));
       return;
     }
-    case 1105:
+    case kCmdHowToUseHelp:
       if (help.htmlBound && plat::GetFileAttributes(help.htmlHelpFile) != plat::INVALID_FILE_ATTRIBUTES &&
           ui::HtmlHelp(window, "HTMHLP98.CHM", ui::HH_DISPLAY_TOC, 0) != 0)
         return;

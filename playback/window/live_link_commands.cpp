@@ -6,6 +6,7 @@
 #include <string>
 
 #include "playback/file/message_boxes.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
 #include "platform/os_version.h"
@@ -25,8 +26,8 @@ bool NtPlatform() {
 void CheckWish(PlaybackProgram& p) {
   if (!p.mainWindow) return;
   const ui::HMENU menu = ui::GetMenu(p.mainWindow);
-  ui::CheckMenuItem(menu, 918, ui::MF_BYCOMMAND | (p.liveLink.wanted ? ui::MF_CHECKED : ui::MF_UNCHECKED));
-  ui::CheckMenuItem(menu, 919, ui::MF_BYCOMMAND | (p.liveLink.wanted ? ui::MF_UNCHECKED : ui::MF_CHECKED));
+  ui::CheckMenuItem(menu, kCmdEnableLink, ui::MF_BYCOMMAND | (p.liveLink.wanted ? ui::MF_CHECKED : ui::MF_UNCHECKED));
+  ui::CheckMenuItem(menu, kCmdDisableLink, ui::MF_BYCOMMAND | (p.liveLink.wanted ? ui::MF_UNCHECKED : ui::MF_CHECKED));
 }
 
 // LinkLiveAcquisition with the program's settings; its message shown, the pane repainted when
@@ -75,13 +76,13 @@ void EndLiveLink(PlaybackProgram& p) { p.liveLink.End(); }
 
 int LiveLinkCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   switch (command) {
-    case 905:
+    case kCmdEnableLiveDisplay:
       p.file.view.displayOptions ^= kDisplayLive;
       DrawStatusText(p, window);
       RefreshTitleAndMenus(p);
       PublishLiveView(p);
       break;
-    case 918:
+    case kCmdEnableLink:
       p.liveLink.wanted = true;
       CheckWish(p);
       if (!p.fileOpen || p.file.isPacked()) break;
@@ -89,7 +90,7 @@ int LiveLinkCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       if (!p.liveLink.active()) MakeLink(p, window);
       else p.liveLink.Publish(LiveViewImage(p), true);
       break;
-    case 919:
+    case kCmdDisableLink:
       p.liveLink.wanted = false;
       CheckWish(p);
       p.liveLink.End();

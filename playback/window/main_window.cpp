@@ -5,6 +5,7 @@
 
 #include "playback/file/message_boxes.h"
 #include "playback/file/program_exception.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/help_binding.h"
@@ -47,7 +48,7 @@ constexpr ui::WPARAM MSGF_MENU = 2;
 int LowX(ui::LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
 int HighY(ui::LPARAM l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
 
-bool ScalingEnabled(const PlaybackProgram& p) { return !IsItemUnavailable(p, 504); }
+bool ScalingEnabled(const PlaybackProgram& p) { return !IsItemUnavailable(p, kCmdGrow); }
 
 // A close with a file open asks the save question, whether the window is sync-hidden or not.
 bool CloseAllowed(PlaybackProgram& p, ui::HWND window) {
@@ -63,10 +64,10 @@ void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
 
 // Help contexts of the items that share one topic.
 ui::UINT HelpContextOf(ui::UINT id) {
-  if (id >= 321 && id <= 331) return 302;
-  if (id >= 921 && id <= 924) return 906;
-  if (id >= 931 && id <= 936) return 908;
-  if (id >= 1102 && id <= 1106) return 1101;
+  if (id >= kCmdFormat1 && id <= kCmdUserFormat) return 302;
+  if (id >= kCmdLiveFromBeginning && id <= kCmdLiveSlopeToTm) return 906;
+  if (id >= kCmdMarkerTime && id <= kCmdMarkerCyclesPerMinute + 2) return 908;
+  if (id >= kCmdHelpKeyboard && id <= kCmdAbout) return kCmdHelpContents;
   return id;
 }
 
@@ -153,7 +154,7 @@ void KeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
         pt.y += key == ui::VK_UP ? -p.keyRepeatStep : p.keyRepeatStep;
         ui::SetCursorPos(pt.x, pt.y);
       } else if (ScalingEnabled(p)) {
-        ui::PostMessage(window, ui::WM_COMMAND, key == ui::VK_UP ? 504 : 505, 0);
+        ui::PostMessage(window, ui::WM_COMMAND, key == ui::VK_UP ? kCmdGrow : kCmdShrink, 0);
       }
       break;
     default:
@@ -183,7 +184,7 @@ void Wheel(PlaybackProgram& p, ui::HWND window, ui::WPARAM wParam) {
     const int before = p.wheelAccumulator - delta;
     p.wheelAccumulator = before;
     if ((before >= 120 || before <= -120) && p.wheelLines != 0) {
-      if (!p.mouse.splitDrag && ScalingEnabled(p)) ui::PostMessage(window, ui::WM_COMMAND, before >= 0 ? 505 : 504, 0);
+      if (!p.mouse.splitDrag && ScalingEnabled(p)) ui::PostMessage(window, ui::WM_COMMAND, before >= 0 ? kCmdShrink : kCmdGrow, 0);
       p.wheelAccumulator = before % 120;
     }
     return;
@@ -457,7 +458,7 @@ std::int64_t ReceiveSync(PlaybackProgram& p, ui::HWND window, std::uint64_t time
 
 void ReceiveCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (p.nestingDepth > 1) return;  // a dialog or box is open
-  const bool always = command == 918 || command == 919 || command == 940 || command == 941;
+  const bool always = command == kCmdEnableLink || command == kCmdDisableLink || command == kCmdFollowOff || command == kCmdFollowOn;
   if (!always && IsItemUnavailable(p, command)) return;
   Command(p, window, command);
 }

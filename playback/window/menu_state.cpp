@@ -1,6 +1,7 @@
 // Menu states, title and check marks.
 #include "playback/window/menu_state.h"
 
+#include "playback/window/command_ids.h"
 #include "playback/window/xy_commands.h"
 
 #include "playback/window/file_names.h"
@@ -58,24 +59,24 @@ void UpdateMenuState(PlaybackProgram& p) {
   MenuStates& last = p.menu;
   if (real >= 0) {
     const ChannelRecord& r = records[static_cast<std::size_t>(real)];
-    Check(menu, 506, r.displayScale < 0);
+    Check(menu, kCmdInvert, r.displayScale < 0);
     const std::uint8_t plotKind = PlotKindOf(r);
-    Enable(menu, 511, plotKind != 0);
-    Enable(menu, 512, plotKind != 0);
-    Check(menu, 512, plotKind != 0 && (plotKind & 0x80));
-    Check(menu, 511, plotKind == 0 || !(plotKind & 0x80));
+    Enable(menu, kCmdAnalogPlot, plotKind != 0);
+    Enable(menu, kCmdDigitalPlot, plotKind != 0);
+    Check(menu, kCmdDigitalPlot, plotKind != 0 && (plotKind & 0x80));
+    Check(menu, kCmdAnalogPlot, plotKind == 0 || !(plotKind & 0x80));
   }
   bool redraw = false;
   if (last.strip != static_cast<int>(strip)) {
-    Enable(menu, 301, strip);
-    Enable(menu, 316, strip);
+    Enable(menu, kCmdAssignChannel, strip);
+    Enable(menu, kCmdAssignRange, strip);
     last.strip = strip;
   }
-  for (ui::UINT id = 507; id <= 510; ++id) Enable(menu, id, channel && p.display.layout.H > 1);
+  for (ui::UINT id = kCmdWaveformDown1; id <= kCmdWaveformUp10; ++id) Enable(menu, id, channel && p.display.layout.H > 1);
   if (last.channel != static_cast<int>(channel) || last.calibrationBlocked != static_cast<int>(blocked)) {
     const bool calibration = channel && !blocked && !p.engineeringDialogOpen;
-    for (ui::UINT id : {202u, 203u, 204u, 213u, 214u}) Enable(menu, id, calibration);
-    for (ui::UINT id : {403u, 404u, 407u, 501u, 513u, 504u, 505u, 502u, 503u, 506u}) Enable(menu, id, channel);
+    for (ui::UINT id : {kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu}) Enable(menu, id, calibration);
+    for (ui::UINT id : {kCmdPeakOnScreen, kCmdValleyOnScreen, kCmdGoToRange, kCmdLimits, kCmdDivision, kCmdGrow, kCmdShrink, kCmdAutoscale, kCmdShowDynamicRange, kCmdInvert}) Enable(menu, id, channel);
     ui::EnableMenuItem(menu, kScalingPopupPosition, ui::MF_BYPOSITION | Flag(channel));
     redraw = true;
     last.channel = channel;
@@ -83,18 +84,18 @@ void UpdateMenuState(PlaybackProgram& p) {
   }
   const bool realState = real >= 0;
   if (last.realChannel != static_cast<int>(realState)) {
-    Enable(menu, 303, p.timeMarkerOn && (!channel || realState));
+    Enable(menu, kCmdStatistics, p.timeMarkerOn && (!channel || realState));
     const bool packed = p.file.isPacked();
-    Enable(menu, 209, !packed && realState && p.timeMarkerOn);
-    Enable(menu, 205, !packed && realState);
-    Enable(menu, 206, !packed && realState);
-    Enable(menu, 401, realState);
-    Enable(menu, 402, realState);
-    Enable(menu, 320, realState && !p.engineeringDialogOpen);
+    Enable(menu, kCmdClearMarksToTm, !packed && realState && p.timeMarkerOn);
+    Enable(menu, kCmdDeleteMark, !packed && realState);
+    Enable(menu, kCmdInsertMark, !packed && realState);
+    Enable(menu, kCmdNextMark, realState);
+    Enable(menu, kCmdPreviousMark, realState);
+    Enable(menu, kCmdChannelSettings, realState && !p.engineeringDialogOpen);
     last.realChannel = realState;
     redraw = true;
   } else if (!p.timeMarkerOn) {
-    Enable(menu, 303, false);
+    Enable(menu, kCmdStatistics, false);
   }
   if (redraw) ui::DrawMenuBar(p.mainWindow);
 }
@@ -102,40 +103,40 @@ void UpdateMenuState(PlaybackProgram& p) {
 void UpdateUndoMenuItem(PlaybackProgram& p) {
   if (const ui::HMENU menu = MenuOf(p)) {
     const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
-    Enable(menu, 201, ch >= 0 && ch == p.undo.channel);
+    Enable(menu, kCmdUndo, ch >= 0 && ch == p.undo.channel);
   }
 }
 
 void UpdatePaneMenuItems(PlaybackProgram& p) {
   if (const ui::HMENU menu = MenuOf(p))
-    for (ui::UINT id : {312u, 313u, 314u}) Enable(menu, id, p.display.layout.paneSixteenths > 0);
+    for (ui::UINT id : {kCmdTogglePane, kCmdLeftLimit, kCmdRightLimit}) Enable(menu, id, p.display.layout.paneSixteenths > 0);
 }
 
 void UpdateFftMenuItems(PlaybackProgram& p) {
   if (const ui::HMENU menu = MenuOf(p)) {
     const int ch = p.display.strips.slotChannel[0];
     const bool real = ch >= 0 && ch < static_cast<int>(p.file.N);
-    Enable(menu, 701, real);
-    Enable(menu, 702, real);
+    Enable(menu, kCmdDft, real);
+    Enable(menu, kCmdWindowedFft, real);
   }
 }
 
 void UpdateFrequencyMenuItems(PlaybackProgram& p) {
   if (const ui::HMENU menu = MenuOf(p))
-    for (ui::UINT id = 703; id <= 708; ++id) Enable(menu, id, SpectrumShown(p) && p.display.layout.paneSixteenths > 0);
+    for (ui::UINT id = kCmdMagEngrUnits; id <= kCmdLowPassFilter; ++id) Enable(menu, id, SpectrumShown(p) && p.display.layout.paneSixteenths > 0);
 }
 
 void UpdateInverseTransformItem(PlaybackProgram& p) {
   if (const ui::HMENU menu = MenuOf(p)) {
     const bool on = SpectrumShown(p) && p.display.strips.strips >= 2;
-    ui::EnableMenuItem(menu, 709, ui::MF_BYCOMMAND | (on ? ui::MF_ENABLED : ui::MF_DISABLED));
+    ui::EnableMenuItem(menu, kCmdInverseTransform, ui::MF_BYCOMMAND | (on ? ui::MF_ENABLED : ui::MF_DISABLED));
   }
 }
 
 void UpdateTransformOutputItems(PlaybackProgram& p) {
   if (const ui::HMENU menu = MenuOf(p)) {
-    Enable(menu, 709, SpectrumShown(p));
-    Enable(menu, 711, SpectrumShown(p));
+    Enable(menu, kCmdInverseTransform, SpectrumShown(p));
+    Enable(menu, kCmdOutputFrqData, SpectrumShown(p));
   }
 }
 
@@ -155,28 +156,28 @@ void RefreshTitleAndMenus(PlaybackProgram& p) {
   const ViewState& v = p.file.view;
   const unsigned limitState = (v.displayOptions2 & kDisplayLimitMask) >> 2;
   UpdateXyMenuItems(p);  // a spectrum shown or ended changes what the XY items may do
-  Check(menu, 901, p.dataCursor);
-  Check(menu, 902, (v.displayOptions & kDisplayDataDisplay) != 0);
-  Check(menu, 903, limitState == 1 || limitState == 2);
-  Check(menu, 904, (limitState & 2) != 0);
-  Check(menu, 920, (v.paletteOptions & 0x80) != 0);  // units per division
-  Check(menu, 942, p.rawUnsigned);
-  Check(menu, 905, (v.displayOptions & kDisplayLive) != 0);
-  for (unsigned i = 0; i < 4; ++i) Check(menu, 921 + i, v.liveDisplayMode == i);
-  Check(menu, 907, p.timeMarkerOn);
-  for (unsigned i = 0; i < 4; ++i) Check(menu, 931 + i, v.markerDisplayMode == i);
-  Check(menu, 909, (v.displayOptions & kDisplayEofField) != 0);
-  const ui::UINT timeItems[4] = {916, 910, 911, 912};
+  Check(menu, kCmdDataCursor, p.dataCursor);
+  Check(menu, kCmdDataDisplay, (v.displayOptions & kDisplayDataDisplay) != 0);
+  Check(menu, kCmdLimitFrequencyDisplay, limitState == 1 || limitState == 2);
+  Check(menu, kCmdAcquisitionAssignments, (limitState & 2) != 0);
+  Check(menu, kCmdUnitsPerDivision, (v.paletteOptions & 0x80) != 0);  // units per division
+  Check(menu, kCmdRawUnsignedData, p.rawUnsigned);
+  Check(menu, kCmdEnableLiveDisplay, (v.displayOptions & kDisplayLive) != 0);
+  for (unsigned i = 0; i < 4; ++i) Check(menu, kCmdLiveFromBeginning + i, v.liveDisplayMode == i);
+  Check(menu, kCmdTimeMarker, p.timeMarkerOn);
+  for (unsigned i = 0; i < 4; ++i) Check(menu, kCmdMarkerTime + i, v.markerDisplayMode == i);
+  Check(menu, kCmdPercentEof, (v.displayOptions & kDisplayEofField) != 0);
+  const ui::UINT timeItems[4] = {kCmdCursorTime, kCmdStartTime, kCmdEndTime, kCmdTimePerDivision};
   for (unsigned i = 0; i < 4; ++i) Check(menu, timeItems[i], v.timeReadout == i);
-  Check(menu, 913, p.display.marksShown);
-  Check(menu, 914, p.display.grid.grid);
-  Check(menu, 915, p.display.grid.annotations);
-  for (ui::UINT id = 321; id <= 331; ++id) Check(menu, id, false);
+  Check(menu, kCmdEventMarks, p.display.marksShown);
+  Check(menu, kCmdGrids, p.display.grid.grid);
+  Check(menu, kCmdShowAnnotations, p.display.grid.annotations);
+  for (ui::UINT id = kCmdFormat1; id <= kCmdUserFormat; ++id) Check(menu, id, false);
   if (p.fileOpen) {
     const int index = p.display.strips.formatIndex;
-    Check(menu, index >= 10 ? 331 : 321 + static_cast<ui::UINT>(index), true);
+    Check(menu, index >= 10 ? kCmdUserFormat : kCmdFormat1 + static_cast<ui::UINT>(index), true);
   }
-  for (ui::UINT id : {202u, 203u, 204u}) ui::DeleteMenu(menu, id, ui::MF_BYCOMMAND);
+  for (ui::UINT id : {kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration}) ui::DeleteMenu(menu, id, ui::MF_BYCOMMAND);
   UpdateMenuState(p);
   UpdatePaneMenuItems(p);
   UpdateFftMenuItems(p);
@@ -184,20 +185,20 @@ void RefreshTitleAndMenus(PlaybackProgram& p) {
   UpdateInverseTransformItem(p);
   UpdateTransformOutputItems(p);
   UpdateUndoMenuItem(p);
-  Enable(menu, 103, p.timeMarkerOn);
+  Enable(menu, kCmdSaveAs, p.timeMarkerOn);
   const bool transformSelected = p.selectedSlot == 1 && p.display.strips.transformInSlot1;
-  Enable(menu, 303, p.timeMarkerOn && !transformSelected);
+  Enable(menu, kCmdStatistics, p.timeMarkerOn && !transformSelected);
   const int real = SelectedRealChannel(p);
   if (p.file.isPacked()) {
-    for (ui::UINT id : {209u, 205u, 206u, 105u}) Enable(menu, id, false);
+    for (ui::UINT id : {kCmdClearMarksToTm, kCmdDeleteMark, kCmdInsertMark, kCmdCalculate}) Enable(menu, id, false);
   } else {
-    Enable(menu, 209, p.timeMarkerOn && real >= 0);
-    Enable(menu, 205, real >= 0);
-    Enable(menu, 206, real >= 0);
-    Enable(menu, 105, true);
+    Enable(menu, kCmdClearMarksToTm, p.timeMarkerOn && real >= 0);
+    Enable(menu, kCmdDeleteMark, real >= 0);
+    Enable(menu, kCmdInsertMark, real >= 0);
+    Enable(menu, kCmdCalculate, true);
   }
-  Enable(menu, 319, p.timeMarkerOn);
-  Enable(menu, 208, false);
+  Enable(menu, kCmdDacPlayback, p.timeMarkerOn);
+  Enable(menu, kCmdCopy, false);
   if (p.edition->refreshMenus) p.edition->refreshMenus(p, menu);
   ui::DrawMenuBar(p.mainWindow);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "playback/display/display_setup.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/strip_readouts.h"
 #include "playback/window/view_calls.h"
@@ -152,7 +153,7 @@ void FinishSelection(PlaybackProgram& p, ui::HWND window) {
   if (r.right > r.left && r.bottom > r.top) {
     m.selection = r;
     m.selectionShown = true;
-    if (m.copyRect && p.mainWindow) ui::EnableMenuItem(ui::GetMenu(window), 208, ui::MF_BYCOMMAND | ui::MF_ENABLED);
+    if (m.copyRect && p.mainWindow) ui::EnableMenuItem(ui::GetMenu(window), kCmdCopy, ui::MF_BYCOMMAND | ui::MF_ENABLED);
   } else {
     DrawFrame(window, r);
   }
@@ -194,7 +195,7 @@ void ClearSelection(PlaybackProgram& p, ui::HWND window) {
   if (!m.selectionShown) return;
   DrawFrame(window, m.selection);
   m.selectionShown = false;
-  if (m.copyRect && window) ui::EnableMenuItem(ui::GetMenu(window), 208, ui::MF_BYCOMMAND | ui::MF_GRAYED);
+  if (m.copyRect && window) ui::EnableMenuItem(ui::GetMenu(window), kCmdCopy, ui::MF_BYCOMMAND | ui::MF_GRAYED);
 }
 
 void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y, bool right) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "playback/file/message_boxes.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/strip_readouts.h"
 #include "playback/window/view_calls.h"
@@ -41,7 +42,11 @@ void RegisterOptionTexts() {
 
 bool LiveModeAllowed(unsigned mode, unsigned columnMethod) { return mode == 0 || columnMethod != kMethodMxMn; }
 
-unsigned MarkerModeOf(ui::UINT command) { return command >= 935 ? command - 933 : command - 931; }
+unsigned MarkerModeOf(ui::UINT command) {
+  // The two ids just past the items act as the last two items.
+  const ui::UINT item = command > kCmdMarkerCyclesPerMinute ? command - 2 : command;
+  return item - kCmdMarkerTime;
+}
 
 int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   ViewState& v = p.file.view;
@@ -49,45 +54,45 @@ int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   bool repaint = false;
   bool readouts = false;
   switch (command) {
-    case 902:
+    case kCmdDataDisplay:
       v.displayOptions ^= kDisplayDataDisplay;
       readouts = true;
       break;
-    case 903:
+    case kCmdLimitFrequencyDisplay:
       StepLimitState(v, 1);
       readouts = true;
       break;
-    case 904:
+    case kCmdAcquisitionAssignments:
       StepLimitState(v, 3);
       readouts = true;
       break;
-    case 909:
+    case kCmdPercentEof:
       v.displayOptions ^= kDisplayEofField;
       break;
-    case 916: SetTimeField(v, 0); break;
-    case 910: SetTimeField(v, 1); break;
-    case 911: SetTimeField(v, 2); break;
-    case 912: SetTimeField(v, 3); break;
-    case 920:
+    case kCmdCursorTime: SetTimeField(v, 0); break;
+    case kCmdStartTime: SetTimeField(v, 1); break;
+    case kCmdEndTime: SetTimeField(v, 2); break;
+    case kCmdTimePerDivision: SetTimeField(v, 3); break;
+    case kCmdUnitsPerDivision:
       v.paletteOptions ^= kUnitsPerDivision;
       readouts = true;
       break;
-    case 921:
-    case 922:
-    case 923:
-    case 924:
-      if (!LiveModeAllowed(command - 921, v.columnMethod)) {
+    case kCmdLiveFromBeginning:
+    case kCmdLiveDifferenceFromTm:
+    case kCmdLiveChangeFromTm:
+    case kCmdLiveSlopeToTm:
+      if (!LiveModeAllowed(command - kCmdLiveFromBeginning, v.columnMethod)) {
         MessageById(window, kStrLiveNeedsTime);
         return 0;
       }
-      v.liveDisplayMode = command - 921;
+      v.liveDisplayMode = command - kCmdLiveFromBeginning;
       break;
-    case 942:
+    case kCmdRawUnsignedData:
       p.rawUnsigned = !p.rawUnsigned;
       repaint = true;
       break;
     default:
-      if (command >= 931 && command <= 936) v.markerDisplayMode = MarkerModeOf(command);
+      if (command >= kCmdMarkerTime && command <= kCmdMarkerCyclesPerMinute + 2) v.markerDisplayMode = MarkerModeOf(command);
       break;
   }
   if (repaint) ui::InvalidateRect(window, nullptr, false);

@@ -6,6 +6,7 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/mouse_handlers.h"
 #include "playback/window/setting_commands.h"
@@ -128,11 +129,11 @@ void ToggleLowerPane(PlaybackProgram& p, ui::HWND window, bool leavingSpectrum) 
 int PaneCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!p.fileOpen) return 0;
   switch (command) {
-    case 201: return Undo(p, window);
-    case 308: Split(p, window); break;
-    case 309: ToggleLowerPane(p, window, false); break;
-    case 310: MoreOrLessBottom(p, window, 1); break;
-    case 311: MoreOrLessBottom(p, window, -1); break;
+    case kCmdUndo: return Undo(p, window);
+    case kCmdSplit: Split(p, window); break;
+    case kCmdExitEnterSplit: ToggleLowerPane(p, window, false); break;
+    case kCmdMoreBottomY: MoreOrLessBottom(p, window, 1); break;
+    case kCmdLessBottomY: MoreOrLessBottom(p, window, -1); break;
     default: break;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/sample_stepper.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/setting_dialogs.h"
 #include "playback/window/view_calls.h"
@@ -109,10 +110,10 @@ int SettingCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!p.fileOpen) return 0;
   RegisterSettingDialogs();
   switch (command) {
-    case 207: Compression(p, window); break;
-    case 331: UserFormat(p, window); break;
-    case 512: DigitalPlot(p, window); break;
-    case 917: GridSpacing(p, window); break;
+    case kCmdCompression: Compression(p, window); break;
+    case kCmdUserFormat: UserFormat(p, window); break;
+    case kCmdDigitalPlot: DigitalPlot(p, window); break;
+    case kCmdGridSpacing: GridSpacing(p, window); break;
     default: break;
   }
   RefreshTitleAndMenus(p);

@@ -15,6 +15,7 @@
 #include "playback/spectrum/spectrum_painter.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/spectrum_readouts.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/spectrum_dialogs.h"
@@ -83,7 +84,7 @@ void AbandonTransform(PlaybackProgram& p, ui::HWND window, PbString message) {
 
 void CheckMagnitudeItem(PlaybackProgram& p) {
   if (const ui::HMENU menu = p.mainWindow ? ui::GetMenu(p.mainWindow) : 0)
-    ui::CheckMenuItem(menu, 703, ui::MF_BYCOMMAND | (p.spectrum.state.view.dbReadout ? ui::MF_UNCHECKED : ui::MF_CHECKED));
+    ui::CheckMenuItem(menu, kCmdMagEngrUnits, ui::MF_BYCOMMAND | (p.spectrum.state.view.dbReadout ? ui::MF_UNCHECKED : ui::MF_CHECKED));
 }
 
 // The pane laid out again (mode as LayoutSpectrumPane) and redrawn.
@@ -305,16 +306,16 @@ int SpectrumCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   SpectrumState& s = pane.state;
   const bool shown = SpectrumShown(p) && p.display.layout.paneSixteenths > 0;
   switch (command) {
-    case 312:
+    case kCmdTogglePane:
       if (p.display.layout.paneSixteenths > 0) {
         pane.paneFocus = !pane.paneFocus;
         DrawStatusText(p, window);
       }
       return 0;
-    case 701:
+    case kCmdDft:
       DoTransform(p, window, false);
       return 0;
-    case 702: {
+    case kCmdWindowedFft: {
       if (!Ready(p)) return 0;
       FftSizeAnswer answer;
       if (!RunFftSizeDialog(p, window, answer)) return 0;
@@ -335,16 +336,16 @@ int SpectrumCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       DoTransform(p, window, true);
       return 0;
     }
-    case 703:
+    case kCmdMagEngrUnits:
       if (!SpectrumShown(p)) return 0;
       s.view.dbReadout = !s.view.dbReadout;
       CheckMagnitudeItem(p);
       DrawStatusText(p, window);
       return 0;
-    case 704:
+    case kCmdScaleDb:
       if (shown) ScaleDbCommand(p, window);
       return 0;
-    case 705: {
+    case kCmdCompressFrq: {
       if (!shown) return 0;
       int compression = s.view.frequencyCompression, zoom = s.view.zoomFactor;
       if (!RunFrequencyCompressDialog(p, window, compression, zoom)) return 0;
@@ -353,13 +354,13 @@ int SpectrumCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       Relayout(p, window, compressionChanged ? compression : -1);
       return 0;
     }
-    case 706: if (shown) Filter(p, window, kEraseFrequency); return 0;
-    case 707: if (shown) Filter(p, window, kHighPass); return 0;
-    case 708: if (shown) Filter(p, window, kLowPass); return 0;
-    case 709:
+    case kCmdEraseFrequency: if (shown) Filter(p, window, kEraseFrequency); return 0;
+    case kCmdHighPassFilter: if (shown) Filter(p, window, kHighPass); return 0;
+    case kCmdLowPassFilter: if (shown) Filter(p, window, kLowPass); return 0;
+    case kCmdInverseTransform:
       ShowInverseTransform(p, window);
       return 0;
-    case 710: {
+    case kCmdAveragePower: {
       int index = s.view.smoothingIndex;
       if (!RunAveragePowerDialog(p, window, index) || index == s.view.smoothingIndex) return 0;
       s.view.smoothingIndex = index;
@@ -369,7 +370,7 @@ int SpectrumCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
       }
       return 0;
     }
-    case 711:
+    case kCmdOutputFrqData:
       if (SpectrumShown(p)) OutputFrequencyData(p, window);
       return 0;
     default:

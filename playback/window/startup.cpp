@@ -5,6 +5,7 @@
 #include "platform/ticks.h"
 #include "playback/display/bitmap_files.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/file_names.h"
 #include "playback/window/open_data_file.h"
@@ -25,7 +26,6 @@ namespace kx::pb {
 namespace {
 
 constexpr plat::DWORD kSplashMs = 1000;
-constexpr ui::UINT kRawUnsignedItem = 942;
 
 std::shared_ptr<const ui::Font> DisplayFont() {
   ui::LogFont lf;
@@ -104,8 +104,8 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   p.paneScrollBar = ui::CreateWindow("Scrollbar", "", ui::DWORD{ui::WS_CHILD} | ui::SBS_HORZ, 0, 0, 0, 0, window, 1);
   const ui::HMENU menu = ui::GetMenu(window);
   p.menuBar = menu;
-  ui::DeleteMenu(menu, 918, ui::MF_BYCOMMAND);
-  ui::DeleteMenu(menu, 919, ui::MF_BYCOMMAND);
+  ui::DeleteMenu(menu, kCmdEnableLink, ui::MF_BYCOMMAND);
+  ui::DeleteMenu(menu, kCmdDisableLink, ui::MF_BYCOMMAND);
   p.menu = MenuStates{};
   p.baseTitle = ui::GetWindowText(window);
 
@@ -115,7 +115,7 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   }
   // The slot probe of the old plug-in board needs raw port access: there is no such board here,
   // so the board's base is the stored word.
-  if (!(p.parameters.playbackOptions & 0x80)) ui::DeleteMenu(menu, kRawUnsignedItem, ui::MF_BYCOMMAND);
+  if (!(p.parameters.playbackOptions & 0x80)) ui::DeleteMenu(menu, kCmdRawUnsignedData, ui::MF_BYCOMMAND);
 
   // Step 11: the command line.
   const PlaybackCommandLine line = ParsePlaybackCommandLine(CommandLineText(p.arguments));

@@ -7,6 +7,7 @@
 #include "playback/display/raster_modes.h"
 #include "playback/marks/strip_readout_text.h"
 #include "playback/window/channel_values.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
@@ -261,12 +262,12 @@ void ClearLimitColumns(PlaybackProgram& p, ui::HWND window) {
 }
 
 void ReadoutOptionChanged(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  if (command == 902 && !DataDisplayOn(p)) {
+  if (command == kCmdDataDisplay && !DataDisplayOn(p)) {
     ClearReadoutColumns(p, window);
     return;
   }
   // The scale values coming or going move the value and units rows: all is cleared and redrawn.
-  if (command != 902) ClearLimitColumns(p, window);
+  if (command != kCmdDataDisplay) ClearLimitColumns(p, window);
   RedrawChannelLabels(p, window);
 }
 

@@ -8,6 +8,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/growing_file.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/string_table.h"
@@ -149,13 +150,13 @@ void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBef
 
 int ViewCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   switch (command) {
-    case 305: Palette(p, window, 1); break;
-    case 306: Palette(p, window, -1); break;
-    case 307: UserPalette(p, window); break;
-    case 313: LimitLine(p, 1); break;
-    case 314: LimitLine(p, 2); break;
-    case 315: Refresh(p, window); break;
-    case 511: AnalogPlot(p, window); break;
+    case kCmdNextPalette: Palette(p, window, 1); break;
+    case kCmdPreviousPalette: Palette(p, window, -1); break;
+    case kCmdUserPalette: UserPalette(p, window); break;
+    case kCmdLeftLimit: LimitLine(p, 1); break;
+    case kCmdRightLimit: LimitLine(p, 2); break;
+    case kCmdRefresh: Refresh(p, window); break;
+    case kCmdAnalogPlot: AnalogPlot(p, window); break;
     default: break;
   }
   RefreshTitleAndMenus(p);

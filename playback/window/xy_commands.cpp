@@ -7,6 +7,7 @@
 
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/pane_commands.h"
 #include "playback/window/spectrum_pane.h"
@@ -131,9 +132,9 @@ void AreaCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!xy.areas) xy.areas = std::make_unique<XyAreas>(xy.map->width(), xy.map->height());
   XyAreas& a = *xy.areas;
   int message = 0;
-  if (command == 804) {
+  if (command == kCmdXyArea) {
     message = a.AreaCommand(*xy.map, at.x, at.y);
-  } else if (command == 805) {
+  } else if (command == kCmdXyAdjustArea) {
     a.AdjustCommand(*xy.map);
   } else {
     if (a.totalArea() == 0 && a.adjustedArea() == 0) {
@@ -141,7 +142,7 @@ void AreaCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
     }
     a.ClearCommand(*xy.map);
   }
-  xy.areasShown = command != 806;
+  xy.areasShown = command != kCmdXyClearAreas;
   if (ui::DC* dc = ui::GetDC(window)) {
     PaintXyPane(p, *dc);
     ui::ReleaseDC(window, dc);
@@ -178,9 +179,9 @@ void PlaceCrosshair(PlaybackProgram& p, ui::HWND window, int x, int y) {
 int XyCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (!p.fileOpen) return 0;
   switch (command) {
-    case 801: ExitEnterXy(p, window); break;
-    case 802: Deltas(p, window); break;
-    case 803: Slopes(p, window); break;
+    case kCmdExitEnterXy: ExitEnterXy(p, window); break;
+    case kCmdXyDeltas: Deltas(p, window); break;
+    case kCmdXySlopes: Slopes(p, window); break;
     default: AreaCommand(p, window, command); break;
   }
   return 0;
@@ -193,9 +194,9 @@ void UpdateXyMenuItems(PlaybackProgram& p) {
   const XyPaneState& xy = p.xy;
   const bool map = xy.map != nullptr && !SpectrumShown(p);  // a spectrum holds the pane while it is shown
   const bool adjusted = map && xy.areas && xy.areas->adjustedArea() != 0 && !xy.areas->stale(*xy.map);
-  for (ui::UINT id : {802u, 803u, 806u}) Enable(menu, id, map);
-  Enable(menu, 804, map && !adjusted);
-  Enable(menu, 805, map && xy.areas && xy.areas->AdjustEnabled(*xy.map));
+  for (ui::UINT id : {kCmdXyDeltas, kCmdXySlopes, kCmdXyClearAreas}) Enable(menu, id, map);
+  Enable(menu, kCmdXyArea, map && !adjusted);
+  Enable(menu, kCmdXyAdjustArea, map && xy.areas && xy.areas->AdjustEnabled(*xy.map));
 }
 
 bool OnXyPanePress(PlaybackProgram& p, ui::HWND window, int x, int y) {
@@ -239,7 +240,7 @@ bool OnXyPaneRelease(PlaybackProgram& p, ui::HWND window, int x, int y) {
 
 bool OnXyPaneDoubleClick(PlaybackProgram& p, ui::HWND window, int x, int y) {
   if (!InPane(p, x, y)) return false;
-  if (!IsItemUnavailable(p, 804)) ui::PostMessage(window, ui::WM_COMMAND, 804, 0);
+  if (!IsItemUnavailable(p, kCmdXyArea)) ui::PostMessage(window, ui::WM_COMMAND, kCmdXyArea, 0);
   return true;
 }
 
