@@ -388,15 +388,18 @@ class PageWriterRig : public WriterRig {
     faults_.reset();
   }
   std::int64_t fileSize() { return static_cast<std::int64_t>(std::filesystem::file_size(path_)); }
-  // Produces `scans` (less than a ring) and waits until the writer has taken them from the ring.
-  void produceTaken(unsigned scans) {
-    produce(scans);
+  // Produces `scans` once the ring has room for them beside the scans the writer has not taken
+  // from it yet (it leaves them there until they complete a block or fill half the ring).
+  void produceWithRoom(unsigned scans) {
+    const std::uint32_t ringSamples = cb().ringSamples;
     ASSERT_TRUE(waitFor([&] {
       plat::WaitForSingleObject(ring_, 10000);
-      const bool taken = cb().armIndex == atomicWriteIndex(cb()).load();
+      const std::int64_t waiting = SamplesBetween({cb().armIndex, cb().armIndexWrap},
+                                                  {atomicWriteIndex(cb()).load(), atomicWrapCount(cb()).load()}, ringSamples);
       plat::ReleaseMutex(ring_);
-      return taken;
+      return waiting + scans * kChannels < ringSamples;
     }));
+    produce(scans);
   }
 
   plat::Syscalls calls_{};
@@ -430,8 +433,8 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   produce(100);  // 600 bytes after a header of 1156: short of the first page
   unsigned scans = 100;
   while (header_ + 2 * kChannels * scans < kFileBlockBytes + kFilePageBytes) {
-    produceTaken(6000);
-    scans += 6000;
+    produceWithRoom(2000);
+    scans += 2000;
   }
   ASSERT_TRUE(waitFor([&] { return fileSize() >= kFileBlockBytes; }));
   produce(700);
@@ -457,8 +460,8 @@ TEST_F(PageWriterRig, AFileClosedWithPartOfAScanEndsAtTheLastWholeScan) {
   // The first block of the file that ends inside a scan, written with the scans before it.
   std::int64_t blockEnd = kFileBlockBytes;
   while ((blockEnd - static_cast<std::int64_t>(header_)) % (2 * kChannels) == 0) blockEnd += kFileBlockBytes;
-  for (unsigned scans = 0; static_cast<std::int64_t>(header_ + 2 * kChannels * scans) <= blockEnd; scans += 5500) {
-    produceTaken(5500);
+  for (unsigned scans = 0; static_cast<std::int64_t>(header_ + 2 * kChannels * scans) <= blockEnd; scans += 2500) {
+    produceWithRoom(2500);
   }
   ASSERT_TRUE(waitFor([&] { return fileSize() == blockEnd; }));
   closeFile();
