@@ -105,20 +105,36 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
 
   const std::uint64_t start = plat::GetTickCount64();
   // Quarter rings, each stored once it does not reach the writer's position (armIndex, which
-  // moves with what it wrote), as the server stores a scan: the ring at most a scan short of full.
+  // moves on with what it took from the ring), as the server stores a scan: the ring at most a
+  // scan short of full.
   const std::uint32_t half = cb.ringSamples / 4 / kChannels * kChannels;
   std::uint64_t produced = 0;  // samples
   std::vector<std::int16_t> block(half);
   for (std::uint32_t i = 0; i < half; ++i) block[i] = static_cast<std::int16_t>(i << 2);
+  const auto roomForABlock = [&] {
+    std::uint16_t armIndex;
+    std::uint32_t armWrap;
+    std::memcpy(&armIndex, &cb.armIndex, 2);
+    std::memcpy(&armWrap, &cb.armIndexWrap, 4);
+    const std::uint64_t taken = std::uint64_t{armWrap} * cb.ringSamples + armIndex;
+    return produced - taken + half <= cb.ringSamples - kChannels;
+  };
   while (true) {
     std::uint32_t left;
     std::memcpy(&left, &cb.fileBytesLeft, 4);
     if (left == 0) break;
-    const std::uint64_t written = bytes - left;
-    if (produced - written / 2 + half <= cb.ringSamples - kChannels) {
+    if (!roomForABlock()) {
+      std::this_thread::yield();
+      continue;
+    }
+    {
       // Stored as the server stores: under the ring mutex, which the writer takes when it must
-      // see a position whole.
+      // see a position whole (and under which it moves armIndex on).
       plat::WaitForSingleObject(ring, 10000);
+      if (!roomForABlock()) {
+        plat::ReleaseMutex(ring);
+        continue;
+      }
       const std::uint16_t index = atomicWriteIndex(cb).load();
       // Stored as the server stores a block: the piece up to the ring's end, then from its start.
       const std::uint32_t first = std::min<std::uint32_t>(half, cb.ringSamples - index);
@@ -133,8 +149,6 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
       plat::ReleaseMutex(ring);
       plat::WakeCountedWordWaiters(producerWordOf(cb), ringWaitersOf(cb));
       produced += half;
-    } else {
-      std::this_thread::yield();
     }
   }
   plat::WaitForSingleObject(mutex, 60000);  // the writer synced, closed and let go

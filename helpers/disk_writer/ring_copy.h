@@ -1,7 +1,7 @@
 // The disk writer's arithmetic over the sample ring, as pure functions: how many samples lie
 // between its read position and the producer's, which whole scans it may copy within the bytes
 // left in the file, the (at most two) pieces of the ring they occupy, and how much of them ends
-// on a page or a block of the file.
+// on a block of the file.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +36,9 @@ CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSa
 // page cache and the later write-back far more than the bytes.
 inline constexpr std::uint32_t kFilePageBytes = 4096;
 // The page cache keeps a file in blocks as large as the aligned writes that filled them, and
-// writes back and syncs large blocks much faster: 256 MB appended in 32 KiB writes synced as fast
-// as in 64 KiB writes, in 16 KiB writes at half that speed or less.
-inline constexpr std::uint32_t kFileBlockBytes = 32768;
+// appends and syncs large blocks much faster: 32 KiB and 64 KiB writes ran at 1.1-1.3 GB/s,
+// 16 KiB and 48 KiB ones far slower.
+inline constexpr std::uint32_t kFileBlockBytes = 65536;
 
 // The most of `samples` (written from file offset `filePosition`) that ends on a multiple of
 // `unitBytes` (a power of two) in the file: 0 when they do not reach the next one; all of them

@@ -27,16 +27,20 @@
 //     clear the word is 1 too (a stop that came before the writer saw its arm).
 //   - fileBytesLeft: decremented after each write by the bytes written, under CirchdMutex (the
 //     program sets it to 0 under the same mutex), so a close is never undone by a late update.
-//   - Block-sized writes: while recording, a copy ends on the file's last whole 32 KiB block (on
-//     its last whole page once half the ring waits) and the scans after it wait in the ring for a
-//     later turn (small or unaligned writes cost the page cache and the write-back far more than
-//     their bytes: ring_copy.h), so a write may end inside a scan. They wait at most holdMs, so
-//     that a reader of the live file (playback) finds the scans as they come. Everything
-//     stored goes into the file at a stop, before each sync, with write-through, when the file
-//     fills and when the program ends; a file closed, cut short by an overrun or by a failed
-//     write with part of a scan in it ends at its last whole scan.
-//   - Overrun (the producer more than a ring ahead): the unread samples are lost; the writer goes
-//     on from the producer's position and counts one gap in gapCount.
+//     Scans are taken from the ring only as far as the bytes left less those staged allow.
+//   - Staging and block-sized writes: each turn the writer copies the stored whole scans out of
+//     the ring into its own staging buffer and moves armIndex on at once (the server gets the
+//     room back before the file is written). While recording, a write ends on the file's last
+//     whole 64 KiB block and the bytes after it wait in the staging buffer (small or unaligned
+//     writes cost the page cache and the write-back far more than their bytes: ring_copy.h), so
+//     a write may end inside a scan. They wait at most holdMs, so that a reader of the live file
+//     (playback) finds the scans as they come. Everything stored goes into the file at a stop,
+//     before each sync, when the file fills and when the program ends; with write-through the
+//     scans go from the ring into the file at once, unstaged. A file the program closes takes
+//     nothing more; a file closed, cut short by a failed write with part of a scan in it ends
+//     at its last whole scan.
+//   - Overrun (the producer more than a ring ahead): the samples not yet taken are lost; the
+//     writer goes on from the producer's position and counts one gap in gapCount.
 //   - Syncs: each write goes through when storageFlags has write-through; otherwise the file is
 //     synced at least every syncIntervalMs while writing, at every stop and at its end, so the
 //     samples of a killed program are on disk up to the last sync and any torn tail is a partial

@@ -388,6 +388,19 @@ class PageWriterRig : public WriterRig {
     faults_.reset();
   }
   std::int64_t fileSize() { return static_cast<std::int64_t>(std::filesystem::file_size(path_)); }
+  // Produces `scans` once the ring has room for them beside the scans the writer has not taken
+  // from it yet (it leaves them there until they complete a block or fill half the ring).
+  void produceWithRoom(unsigned scans) {
+    const std::uint32_t ringSamples = cb().ringSamples;
+    ASSERT_TRUE(waitFor([&] {
+      plat::WaitForSingleObject(ring_, 10000);
+      const std::int64_t waiting = SamplesBetween({cb().armIndex, cb().armIndexWrap},
+                                                  {atomicWriteIndex(cb()).load(), atomicWrapCount(cb()).load()}, ringSamples);
+      plat::ReleaseMutex(ring_);
+      return waiting + scans * kChannels < ringSamples;
+    }));
+    produce(scans);
+  }
 
   plat::Syscalls calls_{};
   std::optional<plat::ScopedSyscalls> faults_;
@@ -418,9 +431,14 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   ASSERT_EQ(startFile(1u << 30), 0);
   arm();
   produce(100);  // 600 bytes after a header of 1156: short of the first page
-  produce(6000);
-  ASSERT_TRUE(waitFor([&] { return fileSize() >= 32768; }));
+  unsigned scans = 100;
+  while (header_ + 2 * kChannels * scans < kFileBlockBytes + kFilePageBytes) {
+    produceWithRoom(2000);
+    scans += 2000;
+  }
+  ASSERT_TRUE(waitFor([&] { return fileSize() >= kFileBlockBytes; }));
   produce(700);
+  scans += 700;
   stop();
   ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
   closeFile();  // the writer lets go of the mutex after its last write
@@ -428,22 +446,27 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   for (std::size_t i = 0; i + 1 < gDataWriteEnds.size(); ++i) {
     EXPECT_EQ(gDataWriteEnds[i] % 4096, 0) << "write " << i << " of " << gDataWriteEnds.size();
   }
-  EXPECT_EQ(gDataWriteEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * 6800)) << "all at the stop";
-  const std::vector<long> scans = fileScans();
-  ASSERT_EQ(scans.size(), 6800u);
-  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+  EXPECT_EQ(gDataWriteEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * scans)) << "all at the stop";
+  const std::vector<long> scansRead = fileScans();
+  ASSERT_EQ(scansRead.size(), scans);
+  for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
-// Closed while a write that ended on a page left part of a scan in the file: the file ends at
+// Closed while a write that ended on a block left part of a scan in the file: the file ends at
 // the last whole scan.
 TEST_F(PageWriterRig, AFileClosedWithPartOfAScanEndsAtTheLastWholeScan) {
   ASSERT_EQ(startFile(1u << 30), 0);
   arm();
-  produce(5500);  // 33,000 bytes: a block written, ending inside a scan
-  ASSERT_TRUE(waitFor([&] { return fileSize() == 32768; }));
+  // The first block of the file that ends inside a scan, written with the scans before it.
+  std::int64_t blockEnd = kFileBlockBytes;
+  while ((blockEnd - static_cast<std::int64_t>(header_)) % (2 * kChannels) == 0) blockEnd += kFileBlockBytes;
+  for (unsigned scans = 0; static_cast<std::int64_t>(header_ + 2 * kChannels * scans) <= blockEnd; scans += 2500) {
+    produceWithRoom(2500);
+  }
+  ASSERT_TRUE(waitFor([&] { return fileSize() == blockEnd; }));
   closeFile();
   const std::vector<long> scans = fileScans();
-  EXPECT_EQ(scans.size(), (32768 - header_) / (2 * kChannels));
+  EXPECT_EQ(scans.size(), (blockEnd - header_) / (2 * kChannels));
   for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
