@@ -187,12 +187,15 @@ class RunningAcquisition {
   // Starts the program and waits until it scans, its window is laid out and it is idle.
   void start(const std::string& dialogAnswers = "") {
     ASSERT_NO_FATAL_FAILURE(spawn(dialogAnswers));
+    // A program that gave up at start-up never brings these states: the waits end with it.
+    const auto ended = [&] { return !plat::IsProcessAlive(*program_); };
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
-      return static_cast<bool>(disk_);
-    })) << startState();
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0; }))
-        << startState();
+      return static_cast<bool>(disk_) || ended();
+    }) && disk_) << startState();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return (atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0) || ended();
+    }) && !ended()) << startState();
     window_ = cb().acqWindow;
     // The compressor may draw already while the program waits inside its first layout (before
     // its window is shown); the program takes commands from other processes once it is idle.
