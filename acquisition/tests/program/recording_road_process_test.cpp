@@ -172,6 +172,16 @@ class RecordingRoad : public ::testing::Test {
   bool flag(std::uint8_t bit) { return (atomicControlFlags(cb()).load() & bit) != 0; }
   void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
 
+  // Waits until the program records: the recording flag on and the arm request taken.
+  void waitRecording() {
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  }
+  // Closes the program's window and waits until it has ended with code 0.
+  void closeProgram() {
+    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
+    EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  }
   // Waits until the producer wrapped the ring `wraps` more times.
   void waitWraps(std::uint32_t wraps) {
     const std::uint32_t target = atomicWrapCount(cb()).load() + wraps;
@@ -250,7 +260,7 @@ class RecordingRoad : public ::testing::Test {
 TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndStops) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   EXPECT_EQ(std::string(recordingPathText(cb())), dataFile_);
   waitWraps(2);
   command(kCmdInsertMark);
@@ -261,7 +271,7 @@ TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndSto
   command(kCmdStop);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !flag(ControlFlag::RECORDING) && cb().armStatus[1] == 1; }));
   command(kCmdRecord);  // Record again
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
@@ -293,9 +303,7 @@ TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndSto
   const std::size_t breaks = RampBreaks(f, starts);
   EXPECT_EQ(breaks, 0u) << "no lost, doubled or reordered scan inside a segment";
 
-  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
 // A commented mark entered while nothing is recorded waits for the recording: the next Record's
@@ -305,7 +313,7 @@ TEST_F(RecordingRoad, ACommentEnteredBeforeRecordMarksTheRecordingsStart) {
   commentedMark("first thought");
   commentedMark("heater on");
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and its reference";
   waitWraps(1);
   command(kCmdClose);
@@ -334,7 +342,7 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   fileAnswers_ = reference;
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
@@ -364,7 +372,7 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   command(kCmdRecord);  // Record into REF02.KVR
   const std::string next = work_ / "REF02.KVR";
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == next; })) << BoxRecord();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "REF02.KVN"); }));
@@ -392,7 +400,7 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
 TEST_F(RecordingRoad, EveryBreakInTheFileIsACountedAndFlaggedGap) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   const std::uint32_t gapsBefore = atomicGapCount(cb()).load();
   runner_->with([](sim::Instrument& i) {
@@ -470,7 +478,7 @@ TEST_F(RecordingRoad, AKillBeforeTheFirstSampleIsReportedAtTheNextStart) {
 TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   command(kCmdInsertMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and mark";
@@ -503,9 +511,7 @@ TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
   EXPECT_LT(marks[0], starts[1]) << "the mark is below the recovered end";
   EXPECT_EQ(RampBreaks(f, starts), 0u) << "whole consecutive scans in each recording";
   EXPECT_TRUE(boxSaid("Were file system errors fixed on drive with file")) << BoxRecord();
-  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
 // The program killed while it records, right after a commented mark: the next start rebuilds the
@@ -514,7 +520,7 @@ TEST_F(RecordingRoad, AKillDuringStopIsRecoveredAtTheNextStart) {
 TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   commentedMark("before the crash");
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 16; }));
@@ -544,7 +550,7 @@ TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
 TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   const std::int32_t writerPid = processSlot(3);
   ASSERT_GT(writerPid, 0);
@@ -560,9 +566,7 @@ TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
   EXPECT_FALSE(f.unfinished());
   EXPECT_GT(f.scans.size(), 0u);
   EXPECT_EQ(RampBreaks(f, {0}), 0u);
-  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
 // The server killed while the program records: nothing hangs. Stop and Close end within their
@@ -571,7 +575,7 @@ TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {
 TEST_F(RecordingRoad, AKilledServerLeavesAClosedFileAndNothingHangs) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(2);  // at least a whole ring recorded
   serverPid_ = processSlot(1);
   auto server = plat::ProcessRefFromPid(serverPid_);
@@ -586,9 +590,7 @@ TEST_F(RecordingRoad, AKilledServerLeavesAClosedFileAndNothingHangs) {
   EXPECT_FALSE(f.unfinished());
   EXPECT_GT(f.scans.size(), DISK_RING_SAMPLES / 2) << "the scans stored before the kill";
   EXPECT_EQ(RampBreaks(f, {0}), 0u);
-  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << BoxRecord();
-  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
 // A file of 100 KB: recording ends when it is full, with exactly the scans that fit, and the
@@ -623,9 +625,7 @@ TEST_F(RecordingRoadWithoutWriter, RecordIsReportedAndNeverHangs) {
   }));
   EXPECT_FALSE(flag(ControlFlag::RECORDING));
   EXPECT_TRUE(recordingPathText(cb()).empty());
-  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
 // A window of this process on the message bus that keeps the fill reports it receives.
@@ -819,7 +819,7 @@ class RecordingRoadT0 : public RecordingRoad {
 TEST_F(RecordingRoadT0, ADsrDropPausesTheRecordingAndItsReturnContinuesItAfterAGap) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
   ASSERT_NO_FATAL_FAILURE(waitSamples(100));
   const std::uint32_t gapsBefore = atomicGapCount(cb()).load();
   runner_->with([](sim::Instrument& i) {
@@ -870,7 +870,7 @@ TEST_F(RecordingRoad, ALostInstrumentOrCompressorIsToldAndNothingWaitsForIt) {
     std::remove((work_ / "boxes.txt").c_str());
     ASSERT_NO_FATAL_FAILURE(startProgram());
     command(kCmdRecord);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }));
+    ASSERT_NO_FATAL_FAILURE(waitRecording());
     waitWraps(1);
     const std::int32_t compressorPid = processSlot(2);
     serverPid_ = processSlot(1);
