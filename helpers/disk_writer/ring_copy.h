@@ -25,12 +25,10 @@ struct CopyPlan {
 };
 
 // What to copy from `read` with the producer at `produced`: up to the end of a whole scan of
-// `channels` samples, at most bytesLeft / 2 samples. `partial` samples of the scan at `read` are
-// in the file already (a copy that ended on a page rather than a scan), so the copy completes
-// that scan first. An overrun (more than a ring behind, or the producer before the read
-// position) copies nothing.
+// `channels` samples, at most bytesLeft / 2 samples. An overrun (more than a ring behind, or the
+// producer before the read position) copies nothing.
 CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSamples, unsigned channels,
-                  std::uint32_t bytesLeft, unsigned partial = 0);
+                  std::uint32_t bytesLeft);
 
 // The file's page: writes that end on one leave no page to be written twice, which costs the
 // page cache and the later write-back far more than the bytes.

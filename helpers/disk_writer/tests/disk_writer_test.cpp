@@ -64,31 +64,6 @@ TEST(RingCopy, PlansWholeScansWithinTheRingAndTheFile) {
   EXPECT_EQ(Advance({24, 1}, 9, ring), (RingPosition{3, 2}));
 }
 
-// A write that ended on a page leaves part of a scan in the file: the next copy completes it
-// and goes on in whole scans, within the file's bytes.
-TEST(RingCopy, CompletesTheScanPartlyInTheFile) {
-  struct Case {
-    const char* name;
-    RingPosition read, produced;
-    std::uint32_t bytesLeft;
-    unsigned partial;
-    std::uint32_t samples;
-    bool full;
-  };
-  constexpr std::uint32_t ring = 30;
-  for (const Case& c : {
-           Case{"rest_of_the_scan", {7, 1}, {9, 1}, 1000, 1, 2, false},
-           Case{"rest_and_two_scans", {8, 1}, {15, 1}, 1000, 2, 7, false},
-           Case{"across_the_wrap", {28, 1}, {3, 2}, 1000, 1, 5, false},
-           Case{"file_ends_with_the_scan", {7, 1}, {15, 1}, 4, 1, 2, true},
-       }) {
-    SCOPED_TRACE(c.name);
-    const CopyPlan plan = PlanCopy(c.read, c.produced, ring, 3, c.bytesLeft, c.partial);
-    EXPECT_EQ(plan.samples, c.samples);
-    EXPECT_EQ(plan.fileFull, c.full);
-  }
-}
-
 TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
   struct Case {
     std::uint32_t samples;
