@@ -103,8 +103,14 @@ void TcpLink::run() {
     if (uint32_t ms = refuseRequestMs_.exchange(0)) {
       dropConnection(true);
       listener_.close();
+      // A port left free could be handed to another process's new listener, which would then
+      // take this link's connects: a socket bound to it without listening keeps the port while
+      // connects to it are refused.
+      plat::Socket holder = plat::Socket::Tcp();
+      if (holder) holder.bind({listenIp_, port_});
       const auto until = Clock::now() + std::chrono::milliseconds(ms);
       while (!stop_ && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      holder.close();
       openListener();
     }
     if (resetRequested_.exchange(false)) dropConnection(true);

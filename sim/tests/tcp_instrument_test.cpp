@@ -113,6 +113,12 @@ TEST_F(TcpInstrumentTest, RefusesConnectionsForAWhileThenListensAgainOnTheSamePo
     plat::Socket s = connectTo(sim, &error);
     return error == plat::WSAECONNREFUSED;
   }));
+  // While refusing, the port stays the instrument's: a listener of another process cannot take
+  // it (and with it the connects meant for the instrument).
+  plat::Socket other = plat::Socket::Tcp();
+  other.setReuseAddress(true);
+  EXPECT_FALSE(other.bind({plat::INADDR_LOOPBACK_HOST, port}));
+  other.close();
   ASSERT_TRUE(eventually([&] {
     plat::Socket s = connectTo(sim, &error);
     return error == 0;
