@@ -83,6 +83,10 @@ class File {
   bool setEnd();
   // FlushFileBuffers.
   bool flush();
+  // Asks the system to start writing `bytes` from `offset` to the disk and returns without
+  // waiting for them: a later flush then has only the rest to wait for. False when the file
+  // system cannot (nothing is lost; a flush still writes everything).
+  bool startWriteBack(int64_t offset, int64_t bytes);
   // CloseHandle: false (with the error) when the final flush or close fails.
   bool close();
   // LockFileEx on the whole file, exclusive: an advisory lock that waits while another open

@@ -413,6 +413,18 @@ bool File::flush() {
   return true;
 }
 
+bool File::startWriteBack(int64_t offset, int64_t bytes) {
+  if (fd_ < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (sys().syncFileRange(fd_, offset, bytes, SYNC_FILE_RANGE_WRITE) != 0) {
+    SetLastError(errnoToWin(errno));
+    return false;
+  }
+  return true;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;

@@ -30,6 +30,7 @@ struct Syscalls {
   int64_t (*lseek)(int fd, int64_t offset, int whence);
   int (*fsync)(int fd);
   int (*fdatasync)(int fd);
+  int (*syncFileRange)(int fd, int64_t offset, int64_t bytes, unsigned flags);
   int (*ftruncate)(int fd, int64_t length);
   int (*fstat)(int fd, struct ::stat* out);
   int (*stat)(const char* path, struct ::stat* out);

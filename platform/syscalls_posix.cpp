@@ -29,6 +29,7 @@ const Syscalls kReal = {
     [](int fd, int64_t o, int w) -> int64_t { return ::lseek(fd, o, w); },
     [](int fd) { return ::fsync(fd); },
     [](int fd) { return ::fdatasync(fd); },
+    [](int fd, int64_t o, int64_t n, unsigned f) { return ::sync_file_range(fd, o, n, f); },
     [](int fd, int64_t n) { return ::ftruncate(fd, n); },
     [](int fd, struct ::stat* s) { return ::fstat(fd, s); },
     [](const char* p, struct ::stat* s) { return ::stat(p, s); },

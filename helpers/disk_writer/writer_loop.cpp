@@ -50,6 +50,11 @@ RingPosition ProducerPosition(AcquisitionControlBlock& cb) {
   }
 }
 
+// Each MiB written is sent on to the disk at once, without waiting: the periodic and final syncs
+// then find little left to write and hold the writer up for less (a sync that found 256 MB
+// waiting took twice as long as putting them into the page cache had).
+constexpr std::int64_t kWriteBackBytes = 1 << 20;
+
 // The writer's own buffer between the ring and the file: it holds a ring's worth of scans beside
 // the part of a block that waits for the rest.
 constexpr std::uint32_t kStagingBytes = 256 * 1024;
@@ -64,7 +69,13 @@ class FileWriter {
  public:
   FileWriter(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file, std::int64_t fileEnd,
              plat::HANDLE32 ringMutex, const WriterTiming& timing)
-      : cb_(cb), ring_(ring), file_(file), ringMutex_(ringMutex), timing_(timing), filePosition_(fileEnd) {}
+      : cb_(cb),
+        ring_(ring),
+        file_(file),
+        ringMutex_(ringMutex),
+        timing_(timing),
+        filePosition_(fileEnd),
+        writeBackFrom_(fileEnd) {}
 
   // Writes until fileBytesLeft is 0 or `ownerAlive` says the program has gone.
   void run(const OwnerAlive& ownerAlive) {
@@ -231,6 +242,10 @@ class FileWriter {
       return false;
     }
     fileTail_ = (fileTail_ + done) % scanBytes;
+    if (filePosition_ - writeBackFrom_ >= kWriteBackBytes) {
+      file_.startWriteBack(writeBackFrom_, filePosition_ - writeBackFrom_);
+      writeBackFrom_ = filePosition_;
+    }
     plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
     const std::uint32_t left = Load(cb_.fileBytesLeft);
     if (left != 0) cb_.fileBytesLeft = left > done ? left - done : 0;
@@ -249,6 +264,7 @@ class FileWriter {
     fileTail_ = 0;
     if (bytes == 0) return;
     filePosition_ -= bytes;
+    writeBackFrom_ = std::min(writeBackFrom_, filePosition_);
     if (file_.seek(filePosition_) >= 0) file_.setEnd();
   }
 
@@ -263,6 +279,7 @@ class FileWriter {
   plat::HANDLE32 ringMutex_;
   const WriterTiming& timing_;
   std::int64_t filePosition_;  // where the next write goes
+  std::int64_t writeBackFrom_;  // the file's bytes from here on have not been sent to the disk
   RingPosition read_;
   std::uint32_t fileTail_ = 0;  // bytes of the file's last scan, when it is not whole yet
   std::unique_ptr<char[], StagingFree> staging_{

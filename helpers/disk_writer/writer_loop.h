@@ -45,6 +45,8 @@
 //     synced at least every syncIntervalMs while writing, at every stop and at its end, so the
 //     samples of a killed program are on disk up to the last sync and any torn tail is a partial
 //     scan that the recovery leaves out.
+//     Between syncs, each MiB written is sent on to the disk without waiting for it, so that a
+//     sync finds little left to write.
 //   - Waiting: a turn that copied nothing sleeps on the ring's producer word (woken by the
 //     server when it stores), bounded by idleWaitMs so that stops, closes and a dead program are
 //     still seen when nothing wakes it.

@@ -340,6 +340,7 @@ TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
 }
 
 std::vector<std::int64_t> gDataWriteEnds;
+std::vector<std::pair<std::int64_t, std::int64_t>> gWriteBacks;  // offset, bytes
 
 // A writer with no sync due while the test runs (and, unless told, no scan waiting too long for
 // a whole block): its writes show where it ends them by itself.
@@ -350,7 +351,12 @@ class PageWriterRig : public WriterRig {
     timing_.holdMs = holdMs_;
     WriterRig::SetUp();
     gDataWriteEnds.clear();
+    gWriteBacks.clear();
     calls_ = plat::realSyscalls();
+    calls_.syncFileRange = [](int fd, std::int64_t offset, std::int64_t bytes, unsigned flags) {
+      if (IsDataFile(fd)) gWriteBacks.emplace_back(offset, bytes);
+      return plat::realSyscalls().syncFileRange(fd, offset, bytes, flags);
+    };
     calls_.write = [](int fd, const void* b, size_t n) -> long {
       const long done = plat::realSyscalls().write(fd, b, n);
       if (done > 0 && IsDataFile(fd)) gDataWriteEnds.push_back(plat::realSyscalls().lseek(fd, 0, SEEK_CUR));
@@ -425,6 +431,26 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   const std::vector<long> scansRead = fileScans();
   ASSERT_EQ(scansRead.size(), scans);
   for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+// With no sync due, every MiB written is sent on to the disk in turn, from the header's end on,
+// so that a later sync has little left to wait for.
+TEST_F(PageWriterRig, EachMebibyteWrittenIsSentToTheDiskWithoutASync) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  const std::int64_t mebibyte = 1 << 20;
+  while (fileSize() < static_cast<std::int64_t>(header_) + 3 * mebibyte) produceWithRoom(2000);
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  ASSERT_GE(gWriteBacks.size(), 2u);
+  std::int64_t next = static_cast<std::int64_t>(header_);
+  for (const auto& [offset, bytes] : gWriteBacks) {
+    EXPECT_EQ(offset, next) << "the ranges follow each other";
+    EXPECT_GE(bytes, mebibyte);
+    next = offset + bytes;
+  }
+  EXPECT_LE(next, fileSize());
 }
 
 // Closed while a write that ended on a block left part of a scan in the file: the file ends at
