@@ -42,7 +42,9 @@ class TcpDriverTest : public ::testing::Test {
     unsetenv("KX_SYSTEM_DIR");
   }
 
-  // A copy of the TCP build named KX<code>NT.so with its scan helper KXSCN<code> beside it.
+  // A copy of the TCP build named KX<code>NT.so with its scan helper KXSCN<code> beside it. Each
+  // test has codes of its own: an instance's named objects (its semaphores, ring mutex and
+  // buffers) are named after its code, and the tests run side by side.
   LoadedCopy load(const std::string& code) {
     CopyBuilt("KXSCN640", dir_.path(), "KXSCN" + code);
     return LoadCopy("KX640NT.so", dir_.path(), "KX" + code + "NT.so");
@@ -101,15 +103,15 @@ TEST_F(TcpDriverTest, CopyNameSelectsTheFamilyAndOpenReadsTheInstrument) {
 TEST_F(TcpDriverTest, TheScanHelperOfAKilledOpenerEnds) {
   sim::TcpInstrument instrument(*sim::profileFor(':'));
   ASSERT_TRUE(instrument.ok());
-  CopyBuilt("KXSCN640", dir_.path(), "KXSCN623");
-  const std::string library = CopyBuilt("KX640NT.so", dir_.path(), "KX623NT.so");
+  CopyBuilt("KXSCN640", dir_.path(), "KXSCN624");
+  const std::string library = CopyBuilt("KX640NT.so", dir_.path(), "KX624NT.so");
   ProbeProcess opener(dir_.file("opener.out"), {"load:" + library, "openat:" + instrument.address(), "slot:1",
                                                 "waitfile:" + dir_.file("never")});
   EXPECT_TRUE(ScanHelperEndsWithItsOpener(opener));
 }
 
 TEST_F(TcpDriverTest, OpenResultsForRefusedAndUnresolvableAddresses) {
-  LoadedCopy copy = load("640");
+  LoadedCopy copy = load("644");
   auto open = copy.bind<OpenFn>("kx_open");
   uint16_t freePort;
   {
@@ -126,7 +128,7 @@ TEST_F(TcpDriverTest, OpenResultsForRefusedAndUnresolvableAddresses) {
 
 TEST_F(TcpDriverTest, LinkSettingsAndReadErrors) {
   sim::TcpInstrument instrument(*sim::profileFor(':'));
-  LoadedCopy copy = load("600");
+  LoadedCopy copy = load("602");
   auto setcommtimout = copy.bind<int32_t (*)(uint32_t)>("kx_setcommtimout");
   auto setThreshSec = copy.bind<uint32_t (*)(uint32_t)>("setThreshSec");
   auto getThreshSec = copy.bind<uint32_t (*)()>("getThreshSec");
@@ -280,7 +282,7 @@ TEST_F(TcpScanTest, RestartReconnectsThroughRefusalsWithoutHoldingTheRingMutex) 
 
 TEST_F(TcpDriverTest, RestartStopsOnRequestAndReleasesTheHelper) {
   sim::TcpInstrument instrument(*sim::profileFor(':'));
-  LoadedCopy copy = load("600");
+  LoadedCopy copy = load("603");
   ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
   instrument.refuseFor(600000);
   ASSERT_TRUE(WaitUntil([&] { return !instrument.connected(); }));
