@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "acquisition/commands/command_dispatch.h"
@@ -109,20 +110,32 @@ TEST_F(CompanionCommands, AProgramThatCannotStartIsReportedWithItsName) {
   struct Case {
     ui::UINT command;
     std::vector<std::string> boxes;
+    std::size_t starts;  // programs the command starts
   };
   const Case cases[] = {
-      {kCmdBrowse, {}},
-      {kCmdFreeze, {}},  // no file open: as Browse
-      {kCmdFirstAddOn + 3, {"Cannot execute NOSUCHTOOL.EXE, WinExec returned 2."}},
-      {kCmdFirstAddOn + 4, {}},
+      {kCmdBrowse, {}, 1},
+      {kCmdFreeze, {}, 1},  // no file open: as Browse
+      {kCmdFirstAddOn + 3, {"Cannot execute NOSUCHTOOL.EXE, WinExec returned 2."}, 0},
+      {kCmdFirstAddOn + 4, {}, 0},
   };
+  // The programs each command started: those new in the companion list after it (a start first
+  // forgets companions that have ended, and a cancelled playback program may end at once).
+  std::vector<plat::ProcessRef> started;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
+    const std::vector<plat::ProcessRef> before = s.companions;
     EXPECT_TRUE(DispatchCommand(s, 0, c.command));
     EXPECT_EQ(newBoxes(), c.boxes);
+    std::size_t starts = 0;
+    for (const plat::ProcessRef& p : s.companions) {
+      if (std::find(before.begin(), before.end(), p) != before.end()) continue;
+      started.push_back(p);
+      ++starts;
+    }
+    EXPECT_EQ(starts, c.starts);
   }
-  ASSERT_EQ(s.companions.size(), 2u) << "the playback program started twice";
-  for (const plat::ProcessRef& playback : s.companions) {
+  ASSERT_EQ(started.size(), 2u) << "the playback program started twice";
+  for (const plat::ProcessRef& playback : started) {
     EXPECT_EQ(plat::WaitForProcess(playback, 60000), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(playback), 0u);
   }
