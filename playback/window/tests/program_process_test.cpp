@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/file/time_positions.h"
 #include "playback/window/command_ids.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "ui/bus/message_bus.h"
@@ -258,9 +258,16 @@ TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram
   ASSERT_EQ(OpenFileLayer(copy, output), 0) << "the copy opens as a recording";
   EXPECT_EQ(copy.N, source.N);
   EXPECT_DOUBLE_EQ(copy.sampleInterval(), source.sampleInterval());
-  const double cursorSeconds = static_cast<double>(static_cast<std::uint32_t>(answers[0].second) - source.startTime()) +
-                               static_cast<double>(static_cast<std::uint32_t>(answers[0].first)) / 4294967296.0;
-  const auto cursorScan = static_cast<std::int64_t>(std::llround(cursorSeconds / source.sampleInterval()));
+  // The answer is the cursor scan's time, counted as the file counts it: from the latest time-stamped
+  // mark before it (the recording has event marks, stamped in whole seconds), else from the start.
+  const std::uint64_t cursorTime = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(answers[0].second)) << 32) |
+                                   static_cast<std::uint32_t>(answers[0].first);
+  TimePositions positions(source);
+  std::int64_t cursorScan = -1;
+  for (std::int64_t scan = 0; scan < static_cast<std::int64_t>(source.totalScans()) && cursorScan < 0; ++scan) {
+    if (positions.SampleToTime(scan * source.N) == cursorTime) cursorScan = scan;
+  }
+  ASSERT_GE(cursorScan, 0) << "the answer is the time of a scan";
   const std::int64_t markerScan = source.view.markerSample / source.N;
   const std::int64_t first = std::min(cursorScan, markerScan), last = std::max(cursorScan, markerScan);
   ASSERT_GT(last, first) << "a range of more than one scan";
