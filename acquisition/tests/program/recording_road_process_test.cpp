@@ -31,6 +31,7 @@
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
+#include "platform/object_table.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/tests/support/child_process.h"
@@ -192,9 +193,15 @@ class RecordingRoad : public ::testing::Test {
     return in ? static_cast<std::uint64_t>(in.tellg()) : 0;
   }
   // Stops the disk writer where it is (SIGSTOP): the program's next wait for it stays unanswered.
+  // Only once the writer holds both hand-shake objects and waits for a request: while it opens
+  // them it holds the table of named objects, and stopped there it would hold up the program too.
   void stopWriter() {
     writerPid_ = processSlot(3);
     ASSERT_GT(writerPid_, 0);
+    const std::string handshakeMutex = objectName(kKivrelMutexName, instance_.code);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return plat::detail::liveHolderCountByName(plat::detail::ObjectKind::Mutex, handshakeMutex) >= 2;
+    })) << "the program and its disk writer hold the hand-shake mutex";
     ASSERT_EQ(::kill(writerPid_, SIGSTOP), 0);
     writerStopped_ = true;
   }
