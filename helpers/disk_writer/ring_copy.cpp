@@ -21,17 +21,19 @@ RingPosition Advance(RingPosition position, std::uint32_t samples, std::uint32_t
 }
 
 CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSamples, unsigned channels,
-                  std::uint32_t bytesLeft) {
+                  std::uint32_t bytesLeft, unsigned partial) {
   CopyPlan plan;
-  if (channels == 0 || ringSamples < channels) return plan;
+  if (channels == 0 || ringSamples < channels || partial >= channels) return plan;
   const std::int64_t behind = SamplesBetween(read, produced, ringSamples);
   if (behind < 0 || behind >= static_cast<std::int64_t>(ringSamples)) {
     plan.overrun = true;
     return plan;
   }
-  const std::uint32_t whole = static_cast<std::uint32_t>(behind) / channels * channels;
-  const std::uint32_t allowed = bytesLeft / 2 / channels * channels;
-  plan.samples = std::min(whole, allowed);
+  // Whole scans counted from the start of the scan partly in the file, less its written part.
+  const auto toScanEnd = [&](std::int64_t samples) {
+    return std::max<std::int64_t>(0, (samples + partial) / channels * channels - partial);
+  };
+  plan.samples = static_cast<std::uint32_t>(std::min(toScanEnd(behind), toScanEnd(bytesLeft / 2)));
   plan.fileFull = bytesLeft - 2 * plan.samples < 2 * channels;
   plan.firstPiece = std::min<std::uint32_t>(plan.samples, ringSamples - read.index);
   return plan;

@@ -1,7 +1,7 @@
 // The disk writer's arithmetic over the sample ring, as pure functions: how many samples lie
 // between its read position and the producer's, which whole scans it may copy within the bytes
 // left in the file, the (at most two) pieces of the ring they occupy, and how much of them ends
-// on a block of the file.
+// on a page or a block of the file.
 #pragma once
 
 #include <cstdint>
@@ -25,18 +25,22 @@ struct CopyPlan {
 };
 
 // What to copy from `read` with the producer at `produced`: up to the end of a whole scan of
-// `channels` samples, at most bytesLeft / 2 samples. An overrun (more than a ring behind, or the
-// producer before the read position) copies nothing.
+// `channels` samples, at most bytesLeft / 2 samples. `partial` samples of the scan at `read` are
+// in the file already (a write that ended on a block or page rather than a scan), so the copy
+// completes that scan first. An overrun (more than a ring behind, or the producer before the
+// read position) copies nothing.
 CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSamples, unsigned channels,
-                  std::uint32_t bytesLeft);
+                  std::uint32_t bytesLeft, unsigned partial = 0);
 
 // The file's page: writes that end on one leave no page to be written twice, which costs the
 // page cache and the later write-back far more than the bytes.
 inline constexpr std::uint32_t kFilePageBytes = 4096;
 // The page cache keeps a file in blocks as large as the aligned writes that filled them, and
 // appends and syncs large blocks much faster: 32 KiB and 64 KiB writes ran at 1.1-1.3 GB/s,
-// 16 KiB and 48 KiB ones far slower.
-inline constexpr std::uint32_t kFileBlockBytes = 65536;
+// 16 KiB and 48 KiB ones far slower. The samples of a write wait in the ring until it is done
+// (armIndex keeps the server off them), and the ring holds less than 64 KiB: 32 KiB leaves the
+// server about as much again to store into meanwhile.
+inline constexpr std::uint32_t kFileBlockBytes = 32768;
 
 // The most of `samples` (written from file offset `filePosition`) that ends on a multiple of
 // `unitBytes` (a power of two) in the file: 0 when they do not reach the next one; all of them

@@ -3,10 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <span>
 #include <string>
 
 #include "common/control_block.h"
@@ -55,13 +52,6 @@ RingPosition ProducerPosition(AcquisitionControlBlock& cb) {
 // waiting took twice as long as putting them into the page cache had).
 constexpr std::int64_t kWriteBackBytes = 1 << 20;
 
-// The writer's own buffer between the ring and the file: it holds a ring's worth of scans beside
-// the part of a block that waits for the rest.
-constexpr std::uint32_t kStagingBytes = 256 * 1024;
-struct StagingFree {
-  void operator()(char* p) const { std::free(p); }
-};
-
 bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED; }
 
 // One open data file being written while the writer holds KivrelMutex.
@@ -96,11 +86,10 @@ class FileWriter {
       }
     }
     // The program went while scans waited for a whole block: they go in as they are. A file the
-    // program closed takes nothing more.
+    // program closes takes nothing more.
     if (inSegment_ && Load(cb_.fileBytesLeft) != 0) copyUpTo(ProducerPosition(cb_), true);
-    staged_ = 0;
     // Closed with part of a scan in the file: the file ends at the last whole scan.
-    cutPartialScan(fileTail_);
+    cutPartialScan(2 * partial_);
     sync();
     cb_.armStatus[1] = 1;
   }
@@ -142,113 +131,75 @@ class FileWriter {
 
   bool writeThrough() const { return (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0; }
 
-  // Copies whole scans up to `produced` out of the ring into the staging buffer (armIndex moves
-  // on at once, so the server gets the room back before the file is written) and writes the
-  // staged bytes; unless `all`, only up to the file's last whole block, the rest waiting in the
-  // staging buffer for a later turn. With write-through the scans go from the ring into the file
-  // at once. True when it took or wrote something.
+  // Writes whole scans up to `produced` straight from the ring into the file; unless `all`, only
+  // as far as the file's last whole block, or its last whole page once three quarters of the
+  // ring wait. The rest stays in the ring for a later turn. armIndex moves on only after the
+  // write has put the samples into the file: until then the ring is their only copy, and the
+  // server must not store over it (a writer killed between taking samples and writing them
+  // would otherwise lose them). True when it wrote something.
   bool copyUpTo(RingPosition produced, bool all) {
-    const bool through = writeThrough();
     const std::uint32_t ringSamples = Load(cb_.ringSamples);
     const unsigned channels = Load(cb_.scanChannels);
-    CopyPlan plan = PlanCopy(read_, produced, ringSamples, channels, roomInFile());
+    CopyPlan plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft), partial_);
     if (plan.overrun) {
       // The producer stores wrapCount and writeIndex one after the other under the ring mutex:
       // a position read between the two lies a ring ahead (or behind) and looks like an
       // overrun. Only a position read under the mutex counts as one.
       plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
       produced = ProducerPosition(cb_);
-      plan = PlanCopy(read_, produced, ringSamples, channels, roomInFile());
+      plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft), partial_);
       if (plan.overrun) {
-        // The samples taken before the gap are whole scans and stay staged.
         atomicGapCount(cb_).fetch_add(1);
+        // The rest of the scan partly in the file is gone: the file gives its part back.
+        const std::uint32_t cut = 2 * partial_;
+        cutPartialScan(cut);
+        const std::uint32_t left = Load(cb_.fileBytesLeft);
+        if (left != 0) cb_.fileBytesLeft = left + cut;
         read_ = produced;
         return false;
       }
     }
-    const std::uint32_t stagingRoom = channels == 0 ? 0 : (kStagingBytes - staged_) / 2 / channels * channels;
-    if (plan.samples > stagingRoom) plan = {stagingRoom, false, false, std::min(stagingRoom, plan.firstPiece)};
-    // Everything at once when asked, with write-through and when this copy fills the file.
-    const bool everything = all || through || plan.fileFull;
-    // While recording, scans leave the ring once they complete a block of the file or half the
-    // ring waits: taking each scan as it comes would cost a ring-mutex turn per scan.
-    const bool take = plan.samples > 0 && (everything || plan.samples >= ringSamples / 2 ||
-                                           AlignedSamples(staged_ / 2 + plan.samples, filePosition_, kFileBlockBytes) > 0);
-    bool moved = false;
-    if (take && through && staged_ == 0) {
-      // Write-through: straight from the ring, the piece up to its end and the piece from its
-      // start in one write.
-      const plat::File::Piece pieces[] = {{ring_ + read_.index, plan.firstPiece * 2u},
-                                          {ring_, (plan.samples - plan.firstPiece) * 2u}};
-      if (!writeOut(plan.samples > plan.firstPiece ? std::span(pieces) : std::span(pieces, 1), channels)) return true;
-      takeFromRing(plan.samples, ringSamples);
-      moved = true;
-    } else if (take) {
-      std::memcpy(staging_.get() + staged_, ring_ + read_.index, plan.firstPiece * 2u);
-      std::memcpy(staging_.get() + staged_ + plan.firstPiece * 2u, ring_, (plan.samples - plan.firstPiece) * 2u);
-      staged_ += plan.samples * 2u;
-      takeFromRing(plan.samples, ringSamples);
-      moved = true;
-    }
-    if (staged_ > 0) {  // whole blocks of the file while recording
-      const std::uint32_t bytes = everything ? staged_ : 2 * AlignedSamples(staged_ / 2, filePosition_, kFileBlockBytes);
-      if (bytes > 0) {
-        const plat::File::Piece piece{staging_.get(), bytes};
-        if (!writeOut(std::span(&piece, 1), channels)) return true;
-        staged_ -= bytes;
-        std::memmove(staging_.get(), staging_.get() + bytes, staged_);
-        moved = true;
-      }
-    }
-    if (staged_ == 0 && (take || plan.samples == 0)) {
+    if (plan.samples == 0) {
       heldSince_ = 0;
       if (plan.fileFull) end(0);
-    } else if (heldSince_ == 0) {
-      heldSince_ = now_;
-    }
-    return moved;
-  }
-
-  // The bytes the file still takes after what is staged for it.
-  std::uint32_t roomInFile() const {
-    const std::uint32_t left = Load(cb_.fileBytesLeft);
-    return left > staged_ ? left - staged_ : 0;
-  }
-
-  // `samples` copied out of the ring: the server may store up to the new read position.
-  void takeFromRing(std::uint32_t samples, std::uint32_t ringSamples) {
-    read_ = Advance(read_, samples, ringSamples);
-    plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
-    if (Load(cb_.controlFlags) & ControlFlag::RECORDING) {
-      cb_.armIndex = read_.index;
-      cb_.armIndexWrap = read_.wrap;
-    }
-  }
-
-  // Writes `pieces` to the file and counts the bytes in fileBytesLeft; a failed write ends the
-  // file at its last whole scan with the error as the answer (false).
-  bool writeOut(std::span<const plat::File::Piece> pieces, unsigned channels) {
-    plat::DWORD done = 0;
-    bool written = pieces.size() > 1 ? file_.writeGather(pieces, &done)
-                                     : file_.write(pieces[0].data, pieces[0].count, &done);
-    filePosition_ += done;
-    if (written && writeThrough() && !file_.flush()) written = false;
-    const std::uint32_t scanBytes = std::max(2u * channels, 2u);
-    if (!written) {
-      const std::uint32_t error = plat::GetLastError();
-      staged_ = 0;
-      cutPartialScan((fileTail_ + done) % scanBytes);
-      end(ResultForError(error));
       return false;
     }
-    fileTail_ = (fileTail_ + done) % scanBytes;
+    std::uint32_t samples = plan.samples;
+    if (!all && !plan.fileFull) {
+      const bool crowded = plan.samples >= ringSamples / 4 * 3;
+      samples = AlignedSamples(plan.samples, filePosition_, crowded ? kFilePageBytes : kFileBlockBytes);
+    }
+    if (samples < plan.samples && heldSince_ == 0) heldSince_ = now_;
+    if (samples == plan.samples) heldSince_ = 0;
+    if (samples == 0) return false;  // short of the next block: it waits for more
+    // The piece up to the ring's end and the piece from its start in one write, so that the
+    // ring's end leaves no page of the file to be written twice.
+    const std::uint32_t firstPiece = std::min(samples, plan.firstPiece);
+    const plat::File::Piece pieces[] = {{ring_ + read_.index, firstPiece * 2u}, {ring_, (samples - firstPiece) * 2u}};
+    plat::DWORD done = 0;
+    bool written = samples > firstPiece ? file_.writeGather(pieces, &done)
+                                        : file_.write(pieces[0].data, pieces[0].count, &done);
+    filePosition_ += done;
+    if (written && writeThrough() && !file_.flush()) written = false;
+    if (!written) {
+      const std::uint32_t error = plat::GetLastError();
+      cutPartialScan((2 * partial_ + done) % (2 * channels));
+      end(ResultForError(error));
+      return true;
+    }
+    read_ = Advance(read_, samples, ringSamples);
+    partial_ = (partial_ + samples) % channels;
     if (filePosition_ - writeBackFrom_ >= kWriteBackBytes) {
       file_.startWriteBack(writeBackFrom_, filePosition_ - writeBackFrom_);
       writeBackFrom_ = filePosition_;
     }
     plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
     const std::uint32_t left = Load(cb_.fileBytesLeft);
-    if (left != 0) cb_.fileBytesLeft = left > done ? left - done : 0;
+    if (left != 0) cb_.fileBytesLeft = plan.fileFull ? 0 : left - done;
+    if (Load(cb_.controlFlags) & ControlFlag::RECORDING) {  // the server may store up to here
+      cb_.armIndex = read_.index;
+      cb_.armIndexWrap = read_.wrap;
+    }
     return true;
   }
 
@@ -261,7 +212,7 @@ class FileWriter {
 
   // Ends the file `bytes` earlier, at the end of the last whole scan.
   void cutPartialScan(std::uint32_t bytes) {
-    fileTail_ = 0;
+    partial_ = 0;
     if (bytes == 0) return;
     filePosition_ -= bytes;
     writeBackFrom_ = std::min(writeBackFrom_, filePosition_);
@@ -278,13 +229,10 @@ class FileWriter {
   plat::File& file_;
   plat::HANDLE32 ringMutex_;
   const WriterTiming& timing_;
-  std::int64_t filePosition_;  // where the next write goes
+  std::int64_t filePosition_;   // where the next write goes
   std::int64_t writeBackFrom_;  // the file's bytes from here on have not been sent to the disk
   RingPosition read_;
-  std::uint32_t fileTail_ = 0;  // bytes of the file's last scan, when it is not whole yet
-  std::unique_ptr<char[], StagingFree> staging_{
-      static_cast<char*>(std::aligned_alloc(kFilePageBytes, kStagingBytes))};
-  std::uint32_t staged_ = 0;  // bytes taken from the ring and not yet in the file
+  unsigned partial_ = 0;  // samples of the scan at read_ that are in the file already
   bool inSegment_ = false;
   std::uint64_t lastSync_ = 0;
   std::uint64_t now_ = 0;        // the tick count at the start of the turn

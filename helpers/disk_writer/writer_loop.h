@@ -18,8 +18,10 @@
 //     arm request), a segment runs from the server's arm position (armIndex, with the wrap count
 //     the server stored at 258). Only whole scans (scanChannels samples) are copied.
 //   - armIndex: the server stores no sample that would reach armIndex (a full ring counts a gap
-//     instead), so while recording the writer moves armIndex (and the wrap count at 258) on to
-//     its read position after each copy, under CirchdMutex. ARM itself stays the server's.
+//     instead), so until samples are in the file the ring is their only copy. While recording the
+//     writer moves armIndex (and the wrap count at 258) on to its read position only after a
+//     completed write, under CirchdMutex: a writer killed at any point leaves every sample the
+//     server may store over in the file. ARM itself stays the server's.
 //   - Stop: once it sees RECORDING clear, it copies what the producer had stored by then, syncs,
 //     and sets the word at 38 (armStatus[1], which the program clears when it arms) to 1; the
 //     program waits for that before it arms again, so that the scans in the file are exactly fileLimit - headerSize - fileBytesLeft over 2 x channels (the base
@@ -27,19 +29,19 @@
 //     clear the word is 1 too (a stop that came before the writer saw its arm).
 //   - fileBytesLeft: decremented after each write by the bytes written, under CirchdMutex (the
 //     program sets it to 0 under the same mutex), so a close is never undone by a late update.
-//     Scans are taken from the ring only as far as the bytes left less those staged allow.
-//   - Staging and block-sized writes: each turn the writer copies the stored whole scans out of
-//     the ring into its own staging buffer and moves armIndex on at once (the server gets the
-//     room back before the file is written). While recording, a write ends on the file's last
-//     whole 64 KiB block and the bytes after it wait in the staging buffer (small or unaligned
-//     writes cost the page cache and the write-back far more than their bytes: ring_copy.h), so
-//     a write may end inside a scan. They wait at most holdMs, so that a reader of the live file
+//     Scans are written only as far as the bytes left allow.
+//   - Block-sized writes: each turn writes the stored whole scans straight from the ring (the
+//     piece up to its end and the piece from its start in one gather write). While recording, a
+//     write ends on the file's last whole 32 KiB block, or on its last whole page once three
+//     quarters of the ring wait (small or unaligned writes cost the page cache and the
+//     write-back far more than their bytes: ring_copy.h), so a write may end inside a scan; the
+//     scans after it wait in the ring, at most holdMs, so that a reader of the live file
 //     (playback) finds the scans as they come. Everything stored goes into the file at a stop,
-//     before each sync, when the file fills and when the program ends; with write-through the
-//     scans go from the ring into the file at once, unstaged. A file the program closes takes
-//     nothing more; a file closed, cut short by a failed write with part of a scan in it ends
-//     at its last whole scan.
-//   - Overrun (the producer more than a ring ahead): the samples not yet taken are lost; the
+//     before each sync, when the file fills and when the program ends; with write-through every
+//     turn writes everything. A file the program closes takes nothing more; a file closed, cut
+//     short by a failed write or by an overrun with part of a scan in it ends at its last whole
+//     scan.
+//   - Overrun (the producer more than a ring ahead): the samples not yet written are lost; the
 //     writer goes on from the producer's position and counts one gap in gapCount.
 //   - Syncs: each write goes through when storageFlags has write-through; otherwise the file is
 //     synced at least every syncIntervalMs while writing, at every stop and at its end, so the

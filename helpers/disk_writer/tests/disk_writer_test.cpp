@@ -64,6 +64,31 @@ TEST(RingCopy, PlansWholeScansWithinTheRingAndTheFile) {
   EXPECT_EQ(Advance({24, 1}, 9, ring), (RingPosition{3, 2}));
 }
 
+// A write that ended on a block or page leaves part of a scan in the file: the next copy
+// completes it and goes on in whole scans, within the file's bytes.
+TEST(RingCopy, CompletesTheScanPartlyInTheFile) {
+  struct Case {
+    const char* name;
+    RingPosition read, produced;
+    std::uint32_t bytesLeft;
+    unsigned partial;
+    std::uint32_t samples;
+    bool full;
+  };
+  constexpr std::uint32_t ring = 30;
+  for (const Case& c : {
+           Case{"rest_of_the_scan", {7, 1}, {9, 1}, 1000, 1, 2, false},
+           Case{"rest_and_two_scans", {8, 1}, {15, 1}, 1000, 2, 7, false},
+           Case{"across_the_wrap", {28, 1}, {3, 2}, 1000, 1, 5, false},
+           Case{"file_ends_with_the_scan", {7, 1}, {15, 1}, 4, 1, 2, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    const CopyPlan plan = PlanCopy(c.read, c.produced, ring, 3, c.bytesLeft, c.partial);
+    EXPECT_EQ(plan.samples, c.samples);
+    EXPECT_EQ(plan.fileFull, c.full);
+  }
+}
+
 TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
   struct Case {
     std::uint32_t samples;
@@ -369,18 +394,20 @@ class PageWriterRig : public WriterRig {
     faults_.reset();
   }
   std::int64_t fileSize() { return static_cast<std::int64_t>(std::filesystem::file_size(path_)); }
-  // Produces `scans` once the ring has room for them beside the scans the writer has not taken
-  // from it yet (it leaves them there until they complete a block or fill half the ring).
+  // Produces `scans` once the ring has room for them beside the scans the writer has not written
+  // yet (it leaves them there until they complete a block or fill three quarters of the ring).
   void produceWithRoom(unsigned scans) {
-    const std::uint32_t ringSamples = cb().ringSamples;
-    ASSERT_TRUE(waitFor([&] {
-      plat::WaitForSingleObject(ring_, 10000);
-      const std::int64_t waiting = SamplesBetween({cb().armIndex, cb().armIndexWrap},
-                                                  {atomicWriteIndex(cb()).load(), atomicWrapCount(cb()).load()}, ringSamples);
-      plat::ReleaseMutex(ring_);
-      return waiting + scans * kChannels < ringSamples;
-    }));
+    ASSERT_TRUE(waitFor([&] { return roomFor(scans); }));
     produce(scans);
+  }
+  // The ring has room for `scans` beside the samples the writer has not given back (armIndex).
+  bool roomFor(unsigned scans) {
+    plat::WaitForSingleObject(ring_, 10000);
+    const std::int64_t waiting = SamplesBetween({cb().armIndex, cb().armIndexWrap},
+                                                {atomicWriteIndex(cb()).load(), atomicWrapCount(cb()).load()},
+                                                cb().ringSamples);
+    plat::ReleaseMutex(ring_);
+    return waiting + scans * kChannels < cb().ringSamples;
   }
 
   plat::Syscalls calls_{};
@@ -468,6 +495,81 @@ TEST_F(PageWriterRig, AFileClosedWithPartOfAScanEndsAtTheLastWholeScan) {
   closeFile();
   const std::vector<long> scans = fileScans();
   EXPECT_EQ(scans.size(), (blockEnd - header_) / (2 * kChannels));
+  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+std::atomic<int> gWritesToPass{-1};  // data-file writes that go through before one stops
+std::atomic<bool> gStoppedInWrite{false}, gGoOn{false};
+
+// A data-file write that stops before it reaches the file, as a writer killed there would.
+void StopAtTheChosenWrite(int fd) {
+  if (!IsDataFile(fd) || gWritesToPass.fetch_sub(1) != 0) return;
+  gStoppedInWrite = true;
+  while (!gGoOn) plat::Sleep(1);
+  gStoppedInWrite = false;
+}
+
+// The writer stopped at a chosen write of the data file, after it has taken samples from the
+// ring and before they are in the file.
+class StoppedWriterRig : public PageWriterRig {
+ protected:
+  void SetUp() override {
+    PageWriterRig::SetUp();
+    gWritesToPass = -1;
+    gGoOn = false;
+    gStoppedInWrite = false;
+    faults_.reset();
+    calls_.write = [](int fd, const void* b, size_t n) -> long {
+      StopAtTheChosenWrite(fd);
+      return plat::realSyscalls().write(fd, b, n);
+    };
+    calls_.writev = [](int fd, const struct ::iovec* pieces, int count) -> long {
+      StopAtTheChosenWrite(fd);
+      return plat::realSyscalls().writev(fd, pieces, count);
+    };
+    faults_.emplace(calls_);
+  }
+  void TearDown() override {
+    gGoOn = true;
+    PageWriterRig::TearDown();
+  }
+  // Stores scans while the ring has room, until the writer stops in its write.
+  void produceUntilStopped() {
+    ASSERT_TRUE(waitFor([&] {
+      if (gStoppedInWrite) return true;
+      if (roomFor(200)) produce(200);
+      return false;
+    }));
+  }
+};
+
+// The samples the ring gave back to the server (up to armIndex, where it may store again) are
+// the file's: a writer that dies between taking samples and writing them must not have given
+// them back. Stopped at its first write, a few writes later and after some ring wraps (a write
+// across the ring's end among them), the file holds every sample before armIndex.
+TEST_F(StoppedWriterRig, EverySampleTheRingGaveBackIsInTheFileWhileAWriteIsUnderWay) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  const RingPosition armedAt{cb().armIndex, cb().armIndexWrap};
+  for (const int writesBefore : {0, 3, 20}) {
+    SCOPED_TRACE(writesBefore);
+    gWritesToPass = writesBefore;
+    gGoOn = false;
+    produceUntilStopped();
+    plat::WaitForSingleObject(ring_, 10000);
+    const std::int64_t givenBack =
+        SamplesBetween(armedAt, {cb().armIndex, cb().armIndexWrap}, cb().ringSamples);
+    plat::ReleaseMutex(ring_);
+    EXPECT_LE(static_cast<std::int64_t>(header_) + 2 * givenBack, fileSize())
+        << givenBack << " samples given back to the server";
+    gGoOn = true;
+    ASSERT_TRUE(waitFor([&] { return !gStoppedInWrite; }));
+  }
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  const std::vector<long> scans = fileScans();
+  ASSERT_EQ(scans.size(), next_);
   for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
