@@ -68,6 +68,9 @@ class File {
   // ReadFile/WriteFile: true when the call succeeded (a read at the end gives *done == 0).
   // A write that fails part-way reports the bytes written and returns false.
   bool read(void* buffer, DWORD count, DWORD* done);
+  // ReadFile with an OVERLAPPED offset: reads at `offset` in one call as read() does, and leaves
+  // the file position where it was.
+  bool readAt(int64_t offset, void* buffer, DWORD count, DWORD* done);
   bool write(const void* buffer, DWORD count, DWORD* done);
   // WriteFileGather: the pieces one after the other in one write, reported as write() does.
   struct Piece {

@@ -288,16 +288,21 @@ bool File::close() {
   return true;
 }
 
-bool File::read(void* buffer, DWORD count, DWORD* done) {
+namespace {
+
+// ReadFile's loop: `call`(destination, bytes, bytes read so far) until `count` bytes or the end,
+// interrupted calls repeated; a failure reports the bytes read before it.
+template <class Call>
+bool ReadUntilCountOrEnd(int fd, void* buffer, DWORD count, DWORD* done, Call call) {
   DWORD total = 0;
   if (done) *done = 0;
-  if (fd_ < 0) {
+  if (fd < 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
   auto* p = static_cast<char*>(buffer);
   while (total < count) {
-    const long n = RetryOnInterrupt([&] { return sys().read(fd_, p + total, count - total); });
+    const long n = RetryOnInterrupt([&] { return call(p + total, count - total, total); });
     if (n < 0) {
       SetLastError(errnoToWin(errno));
       if (done) *done = total;
@@ -308,6 +313,18 @@ bool File::read(void* buffer, DWORD count, DWORD* done) {
   }
   if (done) *done = total;
   return true;
+}
+
+}  // namespace
+
+bool File::read(void* buffer, DWORD count, DWORD* done) {
+  return ReadUntilCountOrEnd(fd_, buffer, count, done,
+                             [&](char* p, DWORD n, DWORD) { return sys().read(fd_, p, n); });
+}
+
+bool File::readAt(int64_t offset, void* buffer, DWORD count, DWORD* done) {
+  return ReadUntilCountOrEnd(fd_, buffer, count, done,
+                             [&](char* p, DWORD n, DWORD before) { return sys().pread(fd_, p, n, offset + before); });
 }
 
 bool File::write(const void* buffer, DWORD count, DWORD* done) {

@@ -1,6 +1,6 @@
 // Files: share modes among opens and processes (the sharing violation that protects a live
-// recording's side files), failing writes through the system-call table, error codes, copies,
-// and file-name patterns.
+// recording's side files), failing writes and reads through the system-call table, error codes,
+// copies, and file-name patterns.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -246,6 +246,58 @@ TEST_F(FileTest, GatherWritesLandInOrderThroughShortAndFailedCalls) {
       EXPECT_EQ(back, (a + b + c).substr(0, got));
       EXPECT_GT(got, 0u);
     }
+  }
+}
+
+// Reads at an offset whose calls come back short, interrupted and failing part-way: the bytes
+// arrive in order up to the count or the file's end, a failure reports what was read before it,
+// and the file position stays where it was.
+struct FaultyPreads {
+  static inline int call = 0;
+  static inline int failAt = 0;
+  static long pread(int fd, void* buffer, size_t count, int64_t offset) {
+    ++call;
+    if (call == failAt) return errno = EIO, -1;
+    if (call == 2) return errno = EINTR, -1;
+    return realSyscalls().pread(fd, buffer, std::min<size_t>(count, 3), offset);
+  }
+};
+
+TEST_F(FileTest, ReadsAtAnOffsetThroughShortInterruptedAndFailedCalls) {
+  struct Case {
+    const char* name;
+    int64_t offset;
+    DWORD count;
+    int failAt;
+    bool read;
+    std::string bytes;
+  };
+  createFile("data.KVR", "0123456789abcdef");
+  File f = File::Open(path("data.KVR"), A::Read, S::ReadWrite, D::OpenExisting);
+  ASSERT_TRUE(f);
+  Syscalls table = realSyscalls();
+  table.pread = &FaultyPreads::pread;
+  for (const Case& c : {
+           Case{"inside", 4, 8, 0, true, "456789ab"},
+           Case{"past_the_end", 12, 10, 0, true, "cdef"},
+           Case{"at_the_end", 16, 4, 0, true, ""},
+           Case{"failing_part_way", 2, 10, 4, false, "234567"},
+       }) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(f.seek(1), 1);
+    FaultyPreads::call = 0;
+    FaultyPreads::failAt = c.failAt;
+    std::string back(c.count, '\0');
+    DWORD done = 77;
+    bool read;
+    {
+      ScopedSyscalls faulty(table);
+      read = f.readAt(c.offset, back.data(), c.count, &done);
+    }
+    EXPECT_EQ(read, c.read);
+    if (!read) EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(back.substr(0, done), c.bytes);
+    EXPECT_EQ(f.position(), 1) << "the position is left alone";
   }
 }
 

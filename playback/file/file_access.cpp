@@ -1,6 +1,7 @@
 // Data-file access: the shared handle and its modes, and the error reports.
 #include "playback/file/file_access.h"
 
+#include <limits>
 #include <string>
 
 #include "platform/last_error.h"
@@ -156,13 +157,13 @@ HeldForAccess::~HeldForAccess() {
 }
 
 std::int64_t ReadAt(plat::File& handle, std::uint64_t offset, void* buffer, std::size_t count) {
-  if (handle.seek(static_cast<std::int64_t>(offset)) < 0) return -1;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return -1;
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count) {
     ui::DWORD got = 0;
     const std::size_t piece = std::min<std::size_t>(count - done, 0x40000000u);
-    if (!handle.read(out + done, static_cast<ui::DWORD>(piece), &got)) return -1;
+    if (!handle.readAt(static_cast<std::int64_t>(offset + done), out + done, static_cast<ui::DWORD>(piece), &got)) return -1;
     if (got == 0) break;
     done += got;
   }

@@ -60,8 +60,8 @@ class HeldForAccess {
   bool opened_ = false;
 };
 
-// Reads `count` bytes at `offset` of the handle: the bytes read (fewer at the end), -1 when the
-// seek or the read failed.
+// Reads `count` bytes at `offset` of the handle, each piece in one call that leaves the file
+// position alone: the bytes read (fewer at the end), -1 when the read failed.
 std::int64_t ReadAt(plat::File& handle, std::uint64_t offset, void* buffer, std::size_t count);
 
 }  // namespace kx::pb

@@ -141,7 +141,11 @@ bool RebuildData(OpenFileState& state, std::uint64_t from, std::size_t count, st
 std::int64_t PackedSeek(OpenFileState& state, std::int64_t offset, plat::SeekFrom method) {
   PackedLayout& p = state.packed;
   if (!p.packed) {
-    const std::int64_t at = state.fileHandle.seek(offset, method);
+    // PackedRead reads at the offset asked for, so a plain seek from the start needs no call of
+    // its own (the block reader then costs one system call per block).
+    const std::int64_t at = method == plat::SeekFrom::Begin && offset >= 0 && state.fileHandle
+                                ? offset
+                                : state.fileHandle.seek(offset, method);
     p.lastOffset = at;
     return at;
   }

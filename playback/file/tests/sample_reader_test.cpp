@@ -53,7 +53,7 @@ TEST_F(BlockReader, TheLastBlockEndsShortWithoutAnErrorAndTheSecondHalfIsSeparat
 
 TEST_F(BlockReader, AFailingReadIsReportedAsADataBlockError) {
   plat::Syscalls failing = plat::realSyscalls();
-  failing.read = [](int, void*, size_t) -> long {
+  failing.pread = [](int, void*, size_t, std::int64_t) -> long {
     errno = EIO;
     return -1;
   };
