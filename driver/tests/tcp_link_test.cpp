@@ -199,9 +199,11 @@ TEST_F(TcpScanTest, ScanHelperFillsTheDiskBufferAndAnswersTheStop) {
   int16_t samples[100] = {};
   uint32_t left = statusRead(samples, 100);
   ASSERT_NE(left, 0xFFFFu);
-  // The reader joined mid-stream: find the scan whose two words, calibrated as the acquisition
-  // server calibrates them, start the samples; every following pair is the next scan. The low
-  // two bits of a sample carry the helper's flag bits (a scan after a resumption is marked).
+  // The reader joined mid-stream: find the scan from which the instrument's scans, calibrated as
+  // the acquisition server calibrates them, are the samples, pair after pair. The low two bits of
+  // a sample carry the helper's flag bits (a scan after a resumption is marked). The waveforms
+  // repeat, and a single pair also occurs at other points of their period (a sine takes each
+  // value twice per period), so a start is found by the whole run, not by its first pair.
   stream::FamilyProfile family = stream::ProfileForDeviceCode(':');
   stream::CalibrationCopy calibration;
   const uint8_t* cal = copy.bind<uint8_t* (*)()>("getcalbf")();
@@ -216,13 +218,14 @@ TEST_F(TcpScanTest, ScanHelperFillsTheDiskBufferAndAnswersTheStop) {
     auto words = instrument.with([n](sim::Instrument& i) { return i.scanWords(n); });
     return sample(words[0], 0) == (scan[0] & ~3) && sample(words[1], 1) == (scan[1] & ~3);
   };
+  auto runMatches = [&](uint64_t n) {
+    for (uint32_t k = 0; k < 100; k += 2)
+      if (!scanMatches(n + k / 2, samples + k)) return false;
+    return true;
+  };
   const uint64_t emitted = instrument.with([](sim::Instrument& i) { return i.scansEmitted(); });
   bool matched = false;
-  for (uint64_t n = 0; n < emitted && !matched; ++n) {
-    if (!scanMatches(n, samples)) continue;
-    matched = true;
-    for (uint32_t k = 2; k < 100; k += 2) ASSERT_TRUE(scanMatches(n + k / 2, samples + k)) << k;
-  }
+  for (uint64_t n = 0; n < emitted && !matched; ++n) matched = runMatches(n);
   EXPECT_TRUE(matched) << samples[0] << " " << samples[1];
   EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);  // the helper's answer, no time-out
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
