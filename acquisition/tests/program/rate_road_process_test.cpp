@@ -8,12 +8,15 @@
 // lines that cannot carry the rate the header asked for.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "acquisition/startup/startup.h"
+#include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_program.h"
 #include "acquisition/tests/support/in_process_program.h"
+#include "acquisition/tests/support/running_acquisition.h"
 #include "common/control_block.h"
 #include "platform/socket.h"
 #include "sim/tcp_instrument.h"
@@ -91,6 +94,73 @@ TEST_P(EthernetFirstStartRate, TheInstrumentIsSentTheHeadersDivisorAtTheFirstSta
   ASSERT_TRUE(ui::PostMessage(program.cb().acqWindow, ui::WM_CLOSE, 0, 0));
   EXPECT_EQ(plat::WaitForProcess(program.process(), kLong), plat::WAIT_OBJECT_0);
   plat::WSACleanup();
+}
+
+struct AxisCase {
+  const char* name;
+  std::uint8_t letter;
+  std::uint16_t baudCode;
+  unsigned channels;
+  double scansPerSecond;  // the parameter file's default header asks for this
+  double stored;          // and the file holds this many scans a second
+};
+
+// The whole rate of the line families is baud / 20 samples a second, averaged down to the
+// header's rate; the burst families divide their clock. Where the line cannot carry what the
+// header asks: the 91x family at 4800 baud takes its whole 240 samples a second, and the T0
+// family, whose slowest burst (14745600 / 65535) is just within the line, 225.
+class TimeAxis : public ::testing::TestWithParam<AxisCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, TimeAxis,
+    ::testing::Values(AxisCase{"Dash2Channels", '-', 4800, 2, 60, 60},
+                      AxisCase{"Dash2ChannelsAtTheLinesRate", '-', 4800, 2, 100, 120},
+                      AxisCase{"Gain2ChannelsAt4800", '2', 4800, 2, 60, 60},
+                      AxisCase{"Gain2ChannelsAt9600", '2', 9600, 2, 100, 120},
+                      AxisCase{"Z1ChannelAt4800", 'Z', 4800, 1, 80, 80},
+                      AxisCase{"Colon2ChannelsAt38400", ':', 38400, 2, 100, 100},
+                      AxisCase{"Colon2ChannelsAt4800", ':', 4800, 2, 100, 14745600.0 / 65535 / 2},
+                      AxisCase{"Zero4ChannelsAt38400", '0', 38400, 4, 50, 50},
+                      AxisCase{"G2ChannelsAt38400", 'G', 38400, 2, 100, 100},
+                      AxisCase{"G4ChannelsAt4800", 'G', 4800, 4, 100, 60},
+                      AxisCase{"I3ChannelsAt38400", 'I', 38400, 3, 100, 100},
+                      AxisCase{"Text2Channels", '1', 38400, 2, 100, 100},
+                      AxisCase{"F4ChannelsAt19200", 'F', 19200, 4, 100, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TimeAxis, TheScansStoredEachSecondAreThoseTheHeaderSays) {
+  const AxisCase& c = GetParam();
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup;
+  setup.letter = c.letter;
+  setup.baudCode = c.baudCode;
+  setup.channels = c.channels;
+  setup.sampleInterval = 1.0 / c.scansPerSecond;
+  test::RunningAcquisition p(21, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  p.setFileSize("2000");
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+
+  // Five seconds' worth of scans at the rate the file will say, timed by the test's clock.
+  using Clock = std::chrono::steady_clock;
+  const std::uint64_t scans = static_cast<std::uint64_t>(5 * c.stored);
+  const std::uint64_t from = p.storedSamples();
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storedSamples() >= from + scans * c.channels; }));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_NO_FATAL_FAILURE(p.close());
+
+  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+  ASSERT_GT(file.sampleInterval, 0) << p.boxes();
+  EXPECT_EQ(file.channels, c.channels);
+  EXPECT_GE(file.scans.size(), scans) << "the scans counted went into the file";
+  EXPECT_NEAR(1.0 / file.sampleInterval, c.stored, c.stored * 1e-6) << "the header's scans per second";
+  EXPECT_NEAR(scans / seconds, 1.0 / file.sampleInterval, 0.05 / file.sampleInterval)
+      << "stored scans per second against the header's";
+  ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
 }  // namespace
