@@ -48,9 +48,9 @@ void Instrument::hostLines(bool dtr, bool rts, bool brk) {
 }
 
 void Instrument::hostPortSettings(const HostPortSettings& settings) {
-  // A character on the line: a start bit, the data bits, the parity bit and the stop bits.
-  const double stopBits = settings.stopBits == 0 ? 1.0 : settings.stopBits == 1 ? 1.5 : 2.0;
-  const double bitsPerCharacter = 1.0 + settings.dataBits + (settings.parity != 0 ? 1.0 : 0.0) + stopBits;
+  // A character the instrument sends: a start bit, the data bits, the parity bit and one stop
+  // bit (the stop bits the host asks for are those of its own characters; a receiver needs one).
+  const double bitsPerCharacter = 1.0 + settings.dataBits + (settings.parity != 0 ? 1.0 : 0.0) + 1.0;
   lineBytesPerMs_ = settings.baud > 0 ? settings.baud / bitsPerCharacter / 1000.0 : 0.0;
   if (!portHistory_.empty() && portHistory_.back() == settings) return;
   portHistory_.push_back(settings);
@@ -93,7 +93,12 @@ bool Instrument::handleRawControl(uint8_t b, std::vector<uint8_t>& out) {
       return true;
     case 0x18: commands_.push_back(std::string(1, static_cast<char>(b))); stopScan(); return true;
     case 0x19: commands_.push_back(std::string(1, static_cast<char>(b))); startScan(); return true;
-    default: return false;
+    default:
+      if (b < 0x80) return false;
+      // Minus the burst divisor, as one byte.
+      commands_.push_back(std::string(1, static_cast<char>(b)));
+      burstDivisor_ = 0x100u - b;
+      return true;
   }
 }
 

@@ -90,6 +90,7 @@ class Instrument : public LinkEngine {
   std::vector<uint32_t> scanChannels() const;       // channel numbers of one scan, in order
   const std::vector<uint16_t>& scanList() const { return scanList_; }  // channel words from the host
   uint32_t divisor() const { return divisor_; }
+  uint32_t burstDivisor() const { return burstDivisor_; }  // 'F' family
   uint8_t digitalOutputs() const { return digitalOutputs_; }
   uint8_t digitalInputs() const { return digitalLoopback_ ? digitalOutputs_ : digitalInputs_; }
   uint16_t analogOutput() const { return analogOutput_; }
@@ -126,6 +127,7 @@ class Instrument : public LinkEngine {
   // Streaming (instrument_stream.cpp).
   void emitScan(std::vector<uint8_t>& out);
   void emitPartialStream(size_t count, std::vector<uint8_t>& out);
+  uint32_t seriesBurstDivisor() const;
 
   FamilyProfile profile_;
   FaultTable faults_;
@@ -147,8 +149,8 @@ class Instrument : public LinkEngine {
   uint64_t previousRunScans_ = 0;
   double scanClockMs_ = 0;      // scanning time that produced scans
   // The stream is paced to what the host's line carries (its speed and character frame; 0 on a
-  // link without a speed): scans due beyond it wait, and a stall of the link thread is made up
-  // at line speed, never as a burst.
+  // link without a speed): scans due beyond it wait; a short stall of the link thread is made up
+  // with the bytes the line would have carried meanwhile, never more.
   double lineBytesPerMs_ = 0;
   bool linePaced_ = true;
   double lineBudget_ = 0;       // bytes the line can carry now
@@ -161,9 +163,11 @@ class Instrument : public LinkEngine {
   std::vector<uint16_t> scanList_;   // channel words from "L00" or "chn"
   uint8_t channelMask_ = 0;          // from 'C' for families without a list: bit k = channel k
   uint32_t listCount_ = 0;           // "C" + two hex digits
-  uint32_t divisor_ = 0;             // "M", "X" or "sr"
+  uint32_t divisor_ = 0;             // "M" or "sr"
+  bool haveDivisor_ = false;         // an "M" came (its 0 is a divisor too)
   uint32_t extraDivisor_ = 0;        // "X"
   bool haveX_ = false;
+  uint32_t burstDivisor_ = 1;        // 'F': minus the byte the host sent
   uint16_t address_ = 0;
   uint32_t singleChannel_ = 0;
   uint64_t readingIndex_ = 0;

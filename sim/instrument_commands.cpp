@@ -111,7 +111,10 @@ void Instrument::execute(uint8_t letter, const std::string& args, std::vector<ui
         if (!scanList_.empty()) singleChannel_ = scanList_[0] & 0xFF;
       }
       break;
-    case 'M': divisor_ = hexValue(args); break;
+    case 'M':
+      divisor_ = hexValue(args);
+      haveDivisor_ = true;
+      break;
     case 'X':
       extraDivisor_ = hexValue(args);
       haveX_ = true;

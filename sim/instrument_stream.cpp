@@ -11,29 +11,44 @@ namespace {
 constexpr double kDefaultRate = 100.0;
 constexpr double kMaximumRate = 5000.0;
 constexpr uint64_t kMaximumScansPerStep = 20000;
-// The line carries at most this much time's worth of bytes at once (a line cannot save up).
-constexpr double kLineSliceMs = 20;
+// Line time a stall of the simulator's thread may make up: the line would have carried those
+// bytes meanwhile, into the host's queue. A longer stall is lost, as is line time while idle.
+constexpr double kLineSliceMs = 500;
 
 }  // namespace
 
-// Scans per second: set by the program or test, else from the divisor the host sent
-// (T0: clock 14745600 / "M"; 91x: 14400 / ("X" + 1), or per list entry from "M"; text: 750000 /
-// "sr"), else 100; never above 5000 so that a pseudo-terminal is not flooded.
+// Scans per second: set by the program or test, else as the family makes them: T0 divides its
+// clock 14745600 by the "M" divisor and 91x its clock 14400 by its burst divisor (the divisor
+// - 1 in "X", or per list entry in "M"), both for the whole scan list, so that a scan takes n
+// samples of that rate; the text family makes 750000 / "sr" scans a second; 'F' sends baud / 24
+// samples a second, or baud / (16 x d) with burst divisor d; the other binary families stream
+// at the whole speed of their line (two ten-bit characters a sample). A family that was not
+// yet told a divisor scans 100 times a second. Never above 5000, so that a pseudo-terminal is
+// not flooded.
 double Instrument::scanRate() const {
+  const double n = static_cast<double>(std::max<size_t>(1, scanChannels().size()));
   double rate = kDefaultRate;
   if (rateOverride_ > 0) {
     rate = rateOverride_;
-  } else if (profile_.series91x && haveX_) {
-    rate = 14400.0 / (extraDivisor_ + 1);
-  } else if (profile_.series91x && divisor_ > 0) {
-    uint32_t n = std::max<uint32_t>(1, static_cast<uint32_t>(scanList_.size()));
-    rate = 14400.0 / (divisor_ / n + 1);
-  } else if (profile_.t0 && divisor_ > 0) {
-    rate = 14745600.0 / divisor_;
-  } else if (profile_.text && divisor_ > 0) {
-    rate = 750000.0 / divisor_;
+  } else if (profile_.text) {
+    if (divisor_ > 0) rate = 750000.0 / divisor_;
+  } else if (profile_.series91x) {
+    if (haveDivisor_ || haveX_) rate = 14400.0 / seriesBurstDivisor() / n;
+  } else if (profile_.t0) {
+    if (divisor_ > 0) rate = 14745600.0 / divisor_ / n;
+  } else if (profile_.layout == StreamLayout::FFamily) {
+    rate = (burstDivisor_ <= 1 ? baud_ / 24.0 : baud_ / (16.0 * burstDivisor_)) / n;
+  } else if (!profile_.freeRunning) {
+    rate = baud_ / 20.0 / n;
   }
   return std::clamp(rate, 1.0, kMaximumRate);
+}
+
+// "X" + (d - 1) with "M0000", or "M" + (d - 1) x list length (after "X00" or alone).
+uint32_t Instrument::seriesBurstDivisor() const {
+  if (haveX_ && extraDivisor_ > 0) return extraDivisor_ + 1;
+  const uint32_t n = std::max<uint32_t>(1, static_cast<uint32_t>(scanChannels().size()));
+  return divisor_ / n + 1;
 }
 
 std::vector<uint32_t> Instrument::scanChannels() const {
@@ -92,7 +107,8 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
       continue;
     }
     nowMs_ += step;
-    const bool paced = linePaced_ && lineBytesPerMs_ > 0;
+    // The text family's USB link carries what it makes; the others are held to their line.
+    const bool paced = linePaced_ && lineBytesPerMs_ > 0 && !profile_.text;
     if (paced) lineBudget_ = std::min(lineBudget_ + static_cast<double>(step) * lineBytesPerMs_, kLineSliceMs * lineBytesPerMs_);
     if (!scanning_) continue;
     scanClockMs_ += static_cast<double>(step);

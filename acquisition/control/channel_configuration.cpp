@@ -6,6 +6,7 @@
 
 #include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/header_channel_rules.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/menu/menu_checks.h"
 #include "acquisition/messages/message_boxes.h"
@@ -362,7 +363,12 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
-  if (takesSettings) ApplyScanSettings(s);
+  if (takesSettings) {
+    ApplyScanSettings(s);
+    // The rate the header's time axis assumes, set up before any start sends its divisors to the
+    // instrument (quietly: its warnings came with the choice of the rate).
+    if (const double rate = AggregateRate(s); rate > 0) SetUpSampleRate(s, owner, rate, true);
+  }
   if (StopDeviceSerial(s)) {
     ErrorBox(owner, StringId::deviceNotResponding);
     return 1;

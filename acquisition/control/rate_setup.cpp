@@ -2,6 +2,7 @@
 #include "acquisition/control/rate_setup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "acquisition/control/acquisition_control.h"
@@ -19,6 +20,17 @@ namespace {
 constexpr double kDefaultThroughput = 600.0;
 
 bool IsRunning(const AcquisitionLinks& s) { return s.buffers.has_value() && s.scanStarted; }
+
+// The smallest burst divisor whose samples a serial line carries (two ten-bit characters a
+// sample). The 91x family's minimum divisor is this already; the T0 family's own minimum lies
+// above it but is held to 32768, which below 9600 baud asks for more than the line carries: an
+// instrument so asked loses samples and the file's time axis no longer holds, so the burst
+// divisor starts here instead. 1 where no serial line limits the stream (Ethernet, USB).
+std::uint32_t LineCarriedDivisor(const DeviceBinding& s) {
+  const DeviceGroups& g = s.device.groups();
+  if (s.device.isEthernet || g.usbTextList || !(g.t0Protocol || g.series91x) || s.device.baudRate <= 0) return 1;
+  return static_cast<std::uint32_t>(std::ceil(BurstClockFor(g) * LinkBitsPerSample(s.configuredLetter) / s.device.baudRate));
+}
 
 }  // namespace
 
@@ -63,7 +75,7 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
   RateState rate;
   rate.requestedRate = aggregateRate;
   rate.maxThroughput = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : kDefaultThroughput;
-  rate.minDivisor = std::max<std::uint32_t>(1, s.settings.sampleRateDivisor);
+  rate.minDivisor = std::max({1u, std::uint32_t{s.settings.sampleRateDivisor}, LineCarriedDivisor(s)});
   rate.rateDivisor = std::max<std::uint32_t>(1, s.header.rateDivisor);
   if (cb != nullptr && cb->listDivisor != 0) rate.burstValue = cb->listDivisor;
   RateDevice device;

@@ -14,6 +14,8 @@ namespace {
 constexpr double kAboveFactor = 1.0000000000000004;
 constexpr double kBelowFactor = 0.9999999999999996;
 constexpr std::uint32_t kMaxQuotient = 32767;
+// The burst divisor travels as 16 bits (the control block's list divisor, four hex digits).
+constexpr std::uint64_t kMaxBurstDivisor = 0xFFFF;
 
 void BoundPerChannel(RateState& s, const RateDevice& d, bool burst, bool quiet, RateResult& r) {
   const double n = std::max(1u, d.channels);
@@ -80,7 +82,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> SearchBurstPair(std::uint
     std::optional<std::pair<std::uint32_t, std::uint32_t>> best;
     std::uint64_t bestR = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t lastQ = 0;
-    for (std::uint64_t d = start; d < 2 * start; ++d) {
+    for (std::uint64_t d = start; d < 2 * start && d <= kMaxBurstDivisor; ++d) {
       std::uint64_t q = t / d, r = t % d;
       lastQ = q;
       if (r == 0) {

@@ -60,8 +60,9 @@ double BurstClockFor(const DeviceGroups& g);
 
 RateResult ApplySampleRate(RateState& state, const RateDevice& device, bool quiet);
 
-// A burst pair (d, q) with d x q close to t, searched from d = minDivisor in doubling ranges;
-// nothing when no pair has q <= 32767.
+// A burst pair (d, q) with d x q close to t, searched from d = minDivisor in doubling ranges
+// (d never above 65535, the largest the instrument can be sent); nothing when no pair has
+// q <= 32767.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> SearchBurstPair(std::uint64_t target,
                                                                          std::uint32_t minDivisor);
 

@@ -204,6 +204,50 @@ TEST(InstrumentScan, TheStreamIsPacedToTheLineUnlessPacingIsOff) {
   }
 }
 
+// Each family scans at the rate its commands and its line give, not at a rate of its own: a
+// second of scanning brings that many scans (the host's line at `hostBaud`, 0: no speed known).
+TEST(InstrumentScan, EachFamilyScansAtTheRateItIsToldOrItsLineGives) {
+  struct Case {
+    const char* what;
+    uint8_t code;
+    std::string setup;  // after a sync byte, before the start
+    std::string start;
+    uint32_t hostBaud;
+    size_t channels;
+    uint64_t scansPerSecond;
+  };
+  const std::string list2 = kNul + "L00" + "0000" + "0001" + kNul + "C02";
+  const Case cases[] = {
+      {"T0: 14745600 / 12288 for 2 channels", ':', "M3000" + list2, "S3", 38400, 2, 600},
+      {"T0 at 4800 baud: burst 65535, 2 channels", '0', "MFFFF" + list2, "S3", 4800, 2, 112},
+      {"91x: X + (d - 1) with M0000: 14400 / 8 for 2 channels", 'G', "X07" + kNul + "M0000" + list2, "S3", 38400, 2, 900},
+      {"91x: X00 + (d - 1) x n", 'G', "X00" + kNul + "M000E" + list2, "S3", 38400, 2, 900},
+      {"91x: (d - 1) x n alone", 'I', "M000E" + list2, "S3", 38400, 2, 900},
+      {"91x: M0000 is burst 1, held to the line", 'G', "X00" + kNul + "M0000" + list2, "S3", 38400, 2, 960},
+      {"text: 750000 / sr a scan, whatever the port says", '1', "sr 750\rchn 0 0\rchn 1 1\r", "S1", 4800, 2, 1000},
+      {"'-' at its 4800 baud on a faster port", '-', std::string("C") + char('0' + 3), "S1", 38400, 2, 120},
+      {"'2' at 4800 baud", '2', "C2", "S1", 4800, 2, 120},
+      {"'2' switched to 9600 baud", '2', std::string("B") + char(0) + kNul + "C2", "S1", 9600, 2, 240},
+      {"'Z' at 4800 baud, one channel", 'Z', "C0", "S1", 4800, 1, 240},
+      {"'F' with burst 1: 19200 / 24", 'F', "\xFF", "\x19", 19200, 4, 200},
+      {"'F' with burst 2: 19200 / 32", 'F', "\xFE", "\x19", 19200, 4, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instrument inst(*profileFor(c.code));
+    if (c.hostBaud) inst.hostPortSettings({.baud = c.hostBaud});
+    const bool raw = c.code == 'F' || c.code == '1';
+    send(inst, (raw ? "" : kNul) + c.setup);
+    send(inst, (raw ? "" : kNul) + c.start);
+    ASSERT_TRUE(inst.scanning());
+    ASSERT_EQ(inst.scanChannels().size(), c.channels);
+    size_t bytes = 0;
+    for (int step = 0; step < 100; ++step) bytes += run(inst, 10).size();
+    const uint64_t scans = bytes / (2 * c.channels);
+    EXPECT_NEAR(static_cast<double>(scans), static_cast<double>(c.scansPerSecond), 1.0);
+  }
+}
+
 TEST(InstrumentScan, StreamBytesBeforeTheStopReply) {
   Instrument inst(*profileFor('G'));
   inst.faults().add({.kind = FaultKind::StreamBeforeStopReply, .count = 5});

@@ -17,6 +17,7 @@
 
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/tests/support/dialog_answers.h"
+#include "acquisition/tests/support/ethernet_program.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
@@ -389,69 +390,30 @@ TEST(EthernetProcess, ScansThenClosesInOrderWithNothingLeft) {
   // An instance of the KX-436 family (600-639) from this process's id, above the ones the
   // driver's own tests use.
   const std::string code = std::to_string(630 + plat::GetCurrentProcessId() % 10);
-  const std::string system = work / "system/";
-  std::filesystem::create_directories(system);
-  const std::string bin = kx::testing::BuildFolder();
-  for (const auto& [built, copy] : {std::pair<std::string, std::string>{"KX640NT.so", "KX" + code + "NT.so"},
-                                    {"KXSCN640", "KXSCN" + code}, {"KXCMP100", "KXCMP" + code}}) {
-    ASSERT_TRUE(plat::CopyFile(bin + built, system + copy, false)) << built;
-  }
-  test::InstrumentSetup setup;
-  setup.letter = ':';
-  setup.baudCode = 0xFFFF;
-  kx::test::writeBytes(work / "DIZERARO.BIN", test::ParameterFileFor(setup));
+  test::EthernetProgram program(work.path(), code, ':', instrument.address());
+  ASSERT_TRUE(program.spawned());
 
-  const char* saved = std::getenv("KX_SYSTEM_DIR");
-  const std::string savedSystem = saved ? saved : "";
-  ::setenv("KX_SYSTEM_DIR", system.c_str(), 1);
-  ::setenv("KX_UI_HOST", "script", 1);
-  ::setenv("KX_UI_BOX_RECORD", (work / "boxes.txt").c_str(), 1);
-  ::setenv("KX_UI_DIALOG_ANSWERS", ExitOk().c_str(), 1);
-  plat::SpawnOptions options = kxtest::attachedChild();
-  options.workingDir = work.path();
-  std::optional<plat::ProcessRef> program = kxtest::spawnTiedToTest(
-      {bin + "KX361ANT", "-DKX" + code + "NT.DLL", "-N" + instrument.address()}, options);
-  ::unsetenv("KX_UI_HOST");
-  ::unsetenv("KX_UI_DIALOG_ANSWERS");
-  if (savedSystem.empty()) {
-    ::unsetenv("KX_SYSTEM_DIR");
-  } else {
-    ::setenv("KX_SYSTEM_DIR", savedSystem.c_str(), 1);
-  }
-  ASSERT_TRUE(program);
-  struct Reap {
-    plat::ProcessRef& process;
-    ~Reap() {
-      if (plat::IsProcessAlive(process)) kxtest::killAndReap(process);
-    }
-  } reap{*program};
-  const InstanceCode instance = *InstanceCode::fromText(code);
-
-  plat::SharedMapping disk;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-    disk = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance));
-    return static_cast<bool>(disk);
-  })) << "the program made its disk buffer: " << ::testing::PrintToString(Lines(work / "boxes.txt"));
-  AcquisitionControlBlock& cb = *controlBlockOf(disk.data());
-  const auto produced = [&] { return atomicWrapCount(cb).load() * cb.ringSamples + atomicWriteIndex(cb).load(); };
-  std::uint32_t first = 0;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (first = produced()) > 0; }))
-      << "the scan helper fills the ring: " << ::testing::PrintToString(Lines(work / "boxes.txt"));
-  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return produced() > first; }));
+  ASSERT_TRUE(program.waitDiskBuffer(kLong))
+      << "the program made its disk buffer: " << ::testing::PrintToString(Lines(program.boxRecord()));
+  AcquisitionControlBlock& cb = program.cb();
+  std::uint64_t first = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (first = program.produced()) > 0; }))
+      << "the scan helper fills the ring: " << ::testing::PrintToString(Lines(program.boxRecord()));
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return program.produced() > first; }));
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb.columnsProduced > 0; }))
       << "the compressor produces display columns";
   const ui::HWND window = cb.acqWindow;
   ASSERT_NE(window, 0u);
-  EXPECT_EQ(Lines(work / "boxes.txt"),
+  EXPECT_EQ(Lines(program.boxRecord()),
             std::vector<std::string>{"30|Kivrel Serial Acquisition|Cannot create process KVRDK" + code +
                                      ", error code = 00000002."})
       << "only the disk writer, which is not installed, is reported";
 
   ASSERT_TRUE(ui::PostMessage(window, ui::WM_CLOSE, 0, 0));
-  ASSERT_EQ(plat::WaitForProcess(*program, kLong), plat::WAIT_OBJECT_0);
-  EXPECT_EQ(plat::GetExitCodeProcess(*program), 0u);
-  disk.close();
-  ExpectNothingLeft(system, instance);
+  ASSERT_EQ(plat::WaitForProcess(program.process(), kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(program.process()), 0u);
+  program.releaseDiskBuffer();
+  ExpectNothingLeft(program.system(), program.instance());
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !instrument.connected(); })) << "the link is closed";
   EXPECT_FALSE(instrument.with([](sim::Instrument& i) { return i.scanning(); })) << "the scan stopped";
   plat::WSACleanup();

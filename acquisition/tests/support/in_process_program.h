@@ -30,8 +30,10 @@ namespace kx::acq::test {
 class InProcessProgram : public ::testing::Test {
  protected:
   // The instrument of `letter` scanning 50 times a second, `channels` in the parameter file; with
-  // `diskWriter` the instance gets the disk writer, so that the program can record.
-  void StartInstrument(int sessionSlot, unsigned channels, std::uint8_t letter = '-', bool diskWriter = false) {
+  // `diskWriter` the instance gets the disk writer, so that the program can record. `baudCode` is
+  // the parameter file's.
+  void StartInstrument(int sessionSlot, unsigned channels, std::uint8_t letter = '-', bool diskWriter = false,
+                       std::uint16_t baudCode = 4800) {
     port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(sessionSlot), *sim::profileFor(letter));
     ASSERT_GT(port_, 0);
     runner_->with([](sim::Instrument& i) {
@@ -50,6 +52,8 @@ class InProcessProgram : public ::testing::Test {
     setup.letter = letter;
     setup.comPort = static_cast<std::uint8_t>(port_);
     setup.channels = channels;
+    setup.baudCode = baudCode;
+    setup.dataBytes = 1u << 20;  // enough for a second of the fastest family
     kx::test::writeBytes(work_ / "DIZERARO.BIN", ParameterFileFor(setup));
     char buffer[4096];
     saved_ = ::getcwd(buffer, sizeof buffer) ? buffer : "/";

@@ -1,6 +1,6 @@
 // Test support for runs of the whole program: a parameter file for an instrument on a COM port
-// (device letter, baud code, display update interval and the channels of its default header
-// image) written byte for byte.
+// (device letter, baud code, display update interval and the channels, seconds per scan and data
+// size of its default header image) written byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ struct InstrumentSetup {
   std::uint16_t updateInterval = 100;
   unsigned channels = 2;
   double sampleInterval = 0.01;  // seconds per scan of the default header
+  std::uint32_t dataBytes = 65536;  // of the default header: the size of the next data file
 };
 
 // The 16-channel parameter file (2734 bytes, header image at 2048).
@@ -38,7 +39,7 @@ inline std::vector<std::uint8_t> ParameterFileFor(const InstrumentSetup& setup) 
   header.channelTableOffset = kChannelTableOffset;
   header.channelRecordSize = kChannelRecordSize;
   header.headerSize = kx::test::headerSizeOf(16);
-  header.dataBytes = 65536;
+  header.dataBytes = setup.dataBytes;
   // The default display: "2 Waveforms" (one per strip, two strips), compression 1, no data cursor.
   header.screenFormat = 1;
   header.slotsAndGrid = 1;

@@ -118,12 +118,23 @@ class RunningAcquisition {
  public:
   // `scanRate`: scans per second of the simulated instrument; the default is above what the road
   // takes in (about 5600 scans/s), so that waits for ring wraps last no longer than the road needs.
-  RunningAcquisition(int slot, const std::string& work, std::uint32_t scanRate = 12000) : work_(work) {
-    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(slot), *sim::profileFor('-'));
+  RunningAcquisition(int slot, const std::string& work, std::uint32_t scanRate = 12000)
+      : RunningAcquisition(slot, work, InstrumentSetup{}, scanRate) {}
+  // The instrument of `setup` (its letter, baud code, channels and the default header's seconds
+  // per scan) scanning as that instrument does: at the rate the program sets it up for, held to
+  // its line.
+  RunningAcquisition(int slot, const std::string& work, const InstrumentSetup& setup)
+      : RunningAcquisition(slot, work, setup, 0) {}
+
+ private:
+  RunningAcquisition(int slot, const std::string& work, InstrumentSetup setup, std::uint32_t scanRate) : work_(work) {
+    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(slot), *sim::profileFor(setup.letter));
     if (port_ <= 0) return;
     runner_->with([scanRate](sim::Instrument& i) {
-      i.setScanRate(scanRate);
-      i.setLinePaced(false);  // the tests need many scans soon, not the line's pace
+      if (scanRate != 0) {
+        i.setScanRate(scanRate);
+        i.setLinePaced(false);  // the tests need many scans soon, not the line's pace
+      }
       for (std::uint32_t c = 0; c < 8; ++c) i.waves().set(c, sim::Waveform{sim::WaveKind::Ramp, 16384, 1024, 0});
       return 0;
     });
@@ -134,10 +145,11 @@ class RunningAcquisition {
       plat::CopyFile(BuildFolder() + helper + "100", instance_.folder + helper + std::string(instance_.code.text()), false);
     }
     // The playback program and the toolbox are the real ones beside the acquisition program.
-    InstrumentSetup setup;
     setup.comPort = static_cast<std::uint8_t>(port_);
     parameterFile_ = ParameterFileFor(setup);
   }
+
+ public:
   ~RunningAcquisition() {
     driver_.close();
     if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
@@ -287,6 +299,11 @@ class RunningAcquisition {
   bool storing() { return recording() && (atomicControlFlags(cb()).load() & ControlFlag::ARM) == 0; }
   void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
   // Samples the server has put into the ring so far (its wraps counted).
+  // The simulated instrument, for a look at what it was told.
+  template <typename F>
+  auto withInstrument(F f) {
+    return runner_->with(f);
+  }
   std::uint64_t storedSamples() {
     return std::uint64_t{atomicWrapCount(cb()).load()} * cb().ringSamples + atomicWriteIndex(cb()).load();
   }

@@ -1,0 +1,167 @@
+// The road of the sample rate to the instrument. The program's whole start-up runs against the
+// real driver copy, server (or scan helper) and the simulated instrument, in this process for a
+// serial instrument and as KX361ANT for an Ethernet one: the divisor the rate set-up chooses for
+// the header's rate is the one the instrument is sent at the very first start, not only after a
+// later change of the rate. And end to end, KX361ANT recording from an instrument that scans as
+// its family does: the scans stored each second (counted against the test's clock) are what the
+// file's header says a second holds, for every family, channel count and line speed, including
+// lines that cannot carry the rate the header asked for.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "acquisition/startup/startup.h"
+#include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/ethernet_program.h"
+#include "acquisition/tests/support/in_process_program.h"
+#include "acquisition/tests/support/running_acquisition.h"
+#include "common/control_block.h"
+#include "platform/socket.h"
+#include "sim/tcp_instrument.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint32_t kLong = 30000;
+
+// The divisor commands ("M", "X") an instrument was sent, in order.
+std::vector<std::string> DivisorCommands(sim::Instrument& i) {
+  std::vector<std::string> sent;
+  for (const std::string& c : i.commands()) {
+    if (!c.empty() && (c[0] == 'M' || c[0] == 'X')) sent.push_back(c);
+  }
+  return sent;
+}
+
+struct FirstStartCase {
+  std::uint8_t letter;
+  std::uint16_t baudCode;
+  std::vector<std::string> divisor;  // what the instrument is told for 2 channels at 100 scans/s
+};
+
+class FirstStartRate : public test::InProcessProgram, public ::testing::WithParamInterface<FirstStartCase> {
+ protected:
+  void SetUp() override { StartInstrument(14, 2, GetParam().letter, false, GetParam().baudCode); }
+};
+
+// At 38400 baud: ':' takes burst 12288 (1200 samples/s, 6 of them averaged into each of the 100
+// scans/s); the 91x family takes burst 8 (1800 samples/s), sent as (8 - 1) x 2 channels after "X00".
+INSTANTIATE_TEST_SUITE_P(Families, FirstStartRate,
+                         ::testing::Values(FirstStartCase{':', 38400, {"M3000"}},
+                                           FirstStartCase{'0', 38400, {"M3000"}},
+                                           FirstStartCase{'G', 38400, {"X00", "M000E"}}),
+                         [](const auto& info) { return std::string("Letter") + std::to_string(info.param.letter); });
+
+TEST_P(FirstStartRate, TheInstrumentIsSentTheHeadersDivisorAtTheFirstStart) {
+  ProgramState& s = NewProgram();
+  s.arguments = DriverArgument();
+  window_ = CreateMainWindow("KX361AC-rate");
+  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  EXPECT_EQ(runner_->with(DivisorCommands), GetParam().divisor) << "one start, with the header's divisor";
+  EXPECT_DOUBLE_EQ(s.header.sampleInterval, 0.01);
+}
+
+struct EthernetCase {
+  std::uint8_t letter;
+  int instanceBase;                  // the family's instance codes start here
+  std::vector<std::string> divisor;  // what the instrument is told for 2 channels at 100 scans/s
+};
+
+class EthernetFirstStartRate : public ::testing::TestWithParam<EthernetCase> {};
+
+// With the link's 115200 baud of the parameter file: ':' takes burst 4096 (18 of its 3600
+// samples/s averaged), the 91x family burst 3, sent as (3 - 1) x 2 channels after "X00".
+INSTANTIATE_TEST_SUITE_P(Families, EthernetFirstStartRate,
+                         ::testing::Values(EthernetCase{':', 620, {"M1000"}}, EthernetCase{'G', 650, {"X00", "M0004"}}),
+                         [](const auto& info) { return std::string("Letter") + std::to_string(info.param.letter); });
+
+TEST_P(EthernetFirstStartRate, TheInstrumentIsSentTheHeadersDivisorAtTheFirstStart) {
+  ASSERT_EQ(plat::WSAStartup(0x0202), 0);
+  sim::TcpInstrument instrument(*sim::profileFor(GetParam().letter));
+  kxtest::TempFolder work;
+  const std::string code = std::to_string(GetParam().instanceBase + plat::GetCurrentProcessId() % 10);
+  test::EthernetProgram program(work.path(), code, GetParam().letter, instrument.address());
+  ASSERT_TRUE(program.spawned());
+  ASSERT_TRUE(program.waitDiskBuffer(kLong)) << test::ReadText(program.boxRecord());
+  std::uint64_t first = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (first = program.produced()) > 0; }))
+      << "the scan helper fills the ring: " << test::ReadText(program.boxRecord());
+  EXPECT_EQ(instrument.with(DivisorCommands), GetParam().divisor) << "one start, with the header's divisor";
+  ASSERT_TRUE(ui::PostMessage(program.cb().acqWindow, ui::WM_CLOSE, 0, 0));
+  EXPECT_EQ(plat::WaitForProcess(program.process(), kLong), plat::WAIT_OBJECT_0);
+  plat::WSACleanup();
+}
+
+struct AxisCase {
+  const char* name;
+  std::uint8_t letter;
+  std::uint16_t baudCode;
+  unsigned channels;
+  double scansPerSecond;  // the parameter file's default header asks for this
+  double stored;          // and the file holds this many scans a second
+};
+
+// The whole rate of the line families is baud / 20 samples a second, averaged down to the
+// header's rate; the burst families divide their clock. Where the line cannot carry what the
+// header asks: the 91x family at 4800 baud takes its whole 240 samples a second, and the T0
+// family, whose slowest burst (14745600 / 65535) is just within the line, 225.
+class TimeAxis : public ::testing::TestWithParam<AxisCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, TimeAxis,
+    ::testing::Values(AxisCase{"Dash2Channels", '-', 4800, 2, 60, 60},
+                      AxisCase{"Dash2ChannelsAtTheLinesRate", '-', 4800, 2, 100, 120},
+                      AxisCase{"Gain2ChannelsAt4800", '2', 4800, 2, 60, 60},
+                      AxisCase{"Gain2ChannelsAt9600", '2', 9600, 2, 100, 120},
+                      AxisCase{"Z1ChannelAt4800", 'Z', 4800, 1, 80, 80},
+                      AxisCase{"Colon2ChannelsAt38400", ':', 38400, 2, 100, 100},
+                      AxisCase{"Colon2ChannelsAt4800", ':', 4800, 2, 100, 14745600.0 / 65535 / 2},
+                      AxisCase{"Zero4ChannelsAt38400", '0', 38400, 4, 50, 50},
+                      AxisCase{"G2ChannelsAt38400", 'G', 38400, 2, 100, 100},
+                      AxisCase{"G4ChannelsAt4800", 'G', 4800, 4, 100, 60},
+                      AxisCase{"I3ChannelsAt38400", 'I', 38400, 3, 100, 100},
+                      AxisCase{"Text2Channels", '1', 38400, 2, 100, 100},
+                      AxisCase{"F4ChannelsAt19200", 'F', 19200, 4, 100, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TimeAxis, TheScansStoredEachSecondAreThoseTheHeaderSays) {
+  const AxisCase& c = GetParam();
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup;
+  setup.letter = c.letter;
+  setup.baudCode = c.baudCode;
+  setup.channels = c.channels;
+  setup.sampleInterval = 1.0 / c.scansPerSecond;
+  test::RunningAcquisition p(21, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  p.setFileSize("2000");
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+
+  // Five seconds' worth of scans at the rate the file will say, timed by the test's clock.
+  using Clock = std::chrono::steady_clock;
+  const std::uint64_t scans = static_cast<std::uint64_t>(5 * c.stored);
+  const std::uint64_t from = p.storedSamples();
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storedSamples() >= from + scans * c.channels; }));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_NO_FATAL_FAILURE(p.close());
+
+  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+  ASSERT_GT(file.sampleInterval, 0) << p.boxes();
+  EXPECT_EQ(file.channels, c.channels);
+  EXPECT_GE(file.scans.size(), scans) << "the scans counted went into the file";
+  EXPECT_NEAR(1.0 / file.sampleInterval, c.stored, c.stored * 1e-6) << "the header's scans per second";
+  EXPECT_NEAR(scans / seconds, 1.0 / file.sampleInterval, 0.05 / file.sampleInterval)
+      << "stored scans per second against the header's";
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+}  // namespace
+}  // namespace kx::acq
