@@ -70,6 +70,10 @@ void Put(std::string& line, std::size_t column, const std::string& text) {
 
 bool SpectrumShown(const PlaybackProgram& p) { return p.spectrum.state.spectrumShown > 0; }
 
+bool SpectrumFocused(const PlaybackProgram& p) {
+  return p.spectrum.paneFocus && SpectrumShown(p) && p.display.layout.paneSixteenths > 0;
+}
+
 ui::Rect SpectrumPaneRect(const PlaybackProgram& p) {
   const DisplayLayout& l = p.display.layout;
   const int bottom = l.paneTop + std::max(0, l.paneHeight - BarRows(p));
