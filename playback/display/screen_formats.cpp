@@ -116,6 +116,12 @@ double ClampChannelScale(double x, int H) {
   return x;
 }
 
+std::optional<double> DoubledOrHalvedScale(double scale, bool grow, int H) {
+  const double next = grow ? scale * 2 : scale / 2;
+  if (grow ? std::fabs(next) > GetMaxScale(H) : std::fabs(next) < 0.2) return std::nullopt;
+  return next;
+}
+
 void SetStripDivisions(ChannelScales& c, int pixelScale, int channel) {
   auto& scale = c.pixelScale[static_cast<std::size_t>(channel)];
   auto& base = c.baselineOffset[static_cast<std::size_t>(channel)];

@@ -77,6 +77,9 @@ double GetStripPixelScale(const StripLayout& s, const ChannelRecord& record);
 int RoundFloat(double x);
 double GetMaxScale(int H);
 double ClampChannelScale(double x, int H);
+// Grow (doubled, only while the magnitude stays within GetMaxScale) and Shrink (halved, only
+// while it stays at least 0.2) of a display scale; none when the step is refused.
+std::optional<double> DoubledOrHalvedScale(double scale, bool grow, int H);
 void SetStripDivisions(ChannelScales& c, int pixelScale, int channel);
 void SetStripBaseline(ChannelScales& c, int value, int channel, int stripHeight);
 

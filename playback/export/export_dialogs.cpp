@@ -23,7 +23,8 @@ constexpr std::uint64_t kOptionsByte = 950, kMarkChannelByte = 989;
 const ui::DWORD kEdit = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER} | ui::ES_AUTOHSCROLL;
 const ui::DWORD kBox = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP} | ui::BS_AUTOCHECKBOX;
 
-// Ctrl+Q in a comment field types the cursor's date and time; everything else goes to the field.
+}  // namespace
+
 void SubclassCommentField(ui::HWND field, const CursorTimeText& cursorTime) {
   auto previous = std::make_shared<ui::WNDPROC>();
   *previous = ui::SubclassWindow(field, [previous, cursorTime](ui::HWND h, ui::UINT msg, ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
@@ -35,8 +36,6 @@ void SubclassCommentField(ui::HWND field, const CursorTimeText& cursorTime) {
     return ui::CallWindowProc(*previous, h, msg, w, l);
   });
 }
-
-}  // namespace
 
 void RegisterExportDialogs() {
   ui::RegisterStrings(std::map<ui::UINT, std::string>{{119, "Channel number is invalid."}});

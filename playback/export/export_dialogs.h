@@ -23,6 +23,9 @@ void RegisterExportDialogs();
 
 // Ctrl+Q in a comment field types this text (the cursor's date and time).
 using CursorTimeText = std::function<std::string()>;
+// The comment field's procedure while its dialog is open: Ctrl+Q types `cursorTime`'s text,
+// everything else goes to the field.
+void SubclassCommentField(ui::HWND field, const CursorTimeText& cursorTime);
 
 // ASYSTBOX: 1 when confirmed (job's data type and the two comment lines set), 0 on Cancel.
 // `rateText` is the sample-rate statement that starts the first line.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "playback/spectrum/spectrum_power.h"
 
@@ -117,15 +118,22 @@ void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbL
   dc.fillRect(margin, ui::Brush::solid(colours.background));
   dc.setTextColor(colours.text);
   dc.setBkMode(ui::TRANSPARENT);
+  int free = std::numeric_limits<int>::min();  // the highest row a label may reach up to
   if (averaging > 1) {
     char text[24];
     std::snprintf(text, sizeof text, "%ld", long(averaging));
     dc.setTextAlign(ui::TA_TOP | ui::TA_LEFT);
     dc.textOut(margin.left, margin.top, text);
+    free = margin.top + dc.getTextExtent(text).cy;
   }
+  // A label that would reach into the averaging figure's line is left out: written over it, the
+  // two would read as one number.
   dc.setTextAlign(ui::TA_BOTTOM | ui::TA_LEFT);
-  for (const DbLabel& label : labels)
-    dc.textOut(margin.left, margin.top + label.row + 1, label.text);
+  for (const DbLabel& label : labels) {
+    const int bottom = margin.top + label.row + 1;
+    if (bottom - dc.getTextExtent(label.text).cy < free) continue;
+    dc.textOut(margin.left, bottom, label.text);
+  }
   dc.restoreState(saved);
 }
 

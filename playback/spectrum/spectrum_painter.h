@@ -51,7 +51,8 @@ std::vector<int> DrawFrequencyLabels(ui::DC& dc, const ui::Rect& pane, const Spe
                                      const SpectrumScale& scale, const SpectrumColours& colours);
 
 // The dB scale in the margin `margin` (device rectangle, its top the pane's top): cleared, the
-// averaging written near the top when above 1, then the labels bottom-aligned at x = 0.
+// averaging written at its top left when above 1, then the labels bottom-aligned at x = 0 (those
+// that would reach into the averaging's line left out).
 void DrawSpectrumDbScale(ui::DC& dc, const ui::Rect& margin, std::span<const DbLabel> labels,
                          int averaging, const SpectrumColours& colours);
 

@@ -15,6 +15,8 @@
 #include "playback/window/event_dialog.h"
 #include "playback/window/settings_dialog.h"
 #include "playback/window/spectrum_commands.h"
+#include "playback/window/spectrum_input.h"
+#include "playback/window/spectrum_pane.h"
 #include "playback/window/file_names.h"
 #include "playback/window/follow_chain.h"
 #include "playback/window/go_to_commands.h"
@@ -45,6 +47,7 @@
 #include "ui/bus/message_bus.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/controls.h"
+#include "ui/window/input_state.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/window_surface.h"
 #include "ui/window/menu.h"
@@ -130,8 +133,12 @@ void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   bool changed = false;
   switch (command) {
     case kCmdShowDynamicRange: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, 1.0, 0.0); break;
-    case kCmdGrow: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale * 2, r.displayOffset); break;
-    case kCmdShrink: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, r.displayScale / 2, r.displayOffset); break;
+    case kCmdGrow:
+    case kCmdShrink:
+      // A step that would leave the allowed scales is refused, not clamped.
+      if (const auto scale = DoubledOrHalvedScale(r.displayScale, command == kCmdGrow, p.display.layout.H))
+        changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, *scale, r.displayOffset);
+      break;
     case kCmdInvert: changed = ChangeChannelScale(p.display, *dc, records, p.undo, ch, -r.displayScale, r.displayOffset); break;
     case kCmdWaveformDown1: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, -1); break;
     case kCmdWaveformDown10: changed = ShiftSelectedWaveform(p.display, *dc, records, p.undo, p.selectedSlot, -10); break;
@@ -191,6 +198,9 @@ int ScreenFormat(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
 }
 
 int Mark(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  // Delete Mark with the pane focus on the spectrum erases the frequency at its cursor; the
+  // recording is left alone.
+  if (command == kCmdDeleteMark && SpectrumFocused(p)) return SpectrumCommand(p, window, kCmdEraseFrequency);
   EditMark(p, window, command == kCmdInsertMark);
   return 0;
 }
@@ -210,21 +220,27 @@ int MarkerPosition(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   return 0;
 }
 
+// The cursor to the screen centre: with the whole file shown, or the Data Cursor on and Scroll
+// Lock off, only the cursor line moves there (within the limit lines) and takes the scan shown
+// there; otherwise the view is rebuilt with the cursor's scan at the centre.
 int CenterCursor(PlaybackProgram& p, ui::HWND window, ui::UINT) {
-  if (p.fileOpen) {
-    ComputeCursorOffset(p.display);
-    p.display.cursor.cursorColumn = 0;
-    ClampLimitColumns(p.display.cursor, p.display.layout.halfW);
-    GoToSyncPosition(p, window, CursorScan(p));
+  if (!p.fileOpen) return 0;
+  CursorState& c = p.display.cursor;
+  const bool scrollLock = (ui::GetKeyState(ui::VK_SCROLL) & 1) != 0;
+  if (FileFitsScreen(p.display.layout) || (p.dataCursor && !scrollLock)) {
+    MoveCursorToColumn(p, window, std::clamp(0, c.leftLimit, std::max(c.leftLimit, c.rightLimit)));
+    return 0;
   }
+  ComputeCursorOffset(p.display);
+  c.cursorColumn = 0;
+  ClampLimitColumns(c, p.display.layout.halfW);
+  GoToSyncPosition(p, window, CursorScan(p));
   return 0;
 }
 
 int PeakValley(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
-  const ColumnRange range = GetSelectionColumns(p);
-  const StripExtremes e = FindStripExtremes(p, ch, range.first, range.end);
-  const int column = command == kCmdPeakOnScreen ? e.maxColumn : e.minColumn;
+  const int column = DisplayedPeakColumn(p, ch, command == kCmdPeakOnScreen);
   if (column >= 0) MoveCursorToColumn(p, window, column - p.display.layout.halfW);
   return 0;
 }
@@ -271,6 +287,11 @@ int Autoscale(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 }
 
 int Scale(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
+  // Grow and Shrink with the pane focus on the spectrum move its level line up and down.
+  if ((command == kCmdGrow || command == kCmdShrink) && SpectrumFocused(p)) {
+    StepLevelLine(p, window, command == kCmdGrow ? -1 : 1);
+    return 0;
+  }
   ScaleSelected(p, window, command);
   return 0;
 }

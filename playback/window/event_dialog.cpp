@@ -2,11 +2,13 @@
 #include "playback/window/event_dialog.h"
 
 #include "playback/file/file_access.h"
+#include "playback/file/growing_file.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/event_list.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/window/list_clipboard.h"
 #include "playback/window/view_calls.h"
+#include "playback/window/view_commands.h"
 #include "ui/base/codepage.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -66,7 +68,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
   view.time.minutesSeconds = (options & 0x10) != 0;
   view.time.fractionalSeconds = (options & 0x80) != 0;
   const int prefix = EventLinePrefixWidth(file, view);
-  std::int64_t chosen = -1;
+  std::size_t chosen = lists.markScan.size();  // none
   const ui::INT_PTR result = ui::DialogBox("EVENTBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
       ui::SetDlgItemText(d, kCursorTime, "Cursor Date and Time = " + FormatSampleDateTime(file, lists, cursorScan, -1));
@@ -88,7 +90,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
         ui::EndDialog(d, 0);
         return ui::TRUE;
       }
-      chosen = EventListTarget(lists, std::size_t(selected), std::max<std::int64_t>(0, p.display.layout.lastScan));
+      chosen = std::size_t(selected);
       ui::EndDialog(d, 1);
       return ui::TRUE;
     }
@@ -103,8 +105,16 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
     return ui::FALSE;
   });
   if (holdsFile) ReopenDataFileReadOnly(file);
-  if (result != 1 || chosen < 0) return 0;
-  GoToSyncPosition(p, window, chosen);
+  if (result != 1 || chosen >= lists.markScan.size()) return 0;
+  // A mark of a recording still being written that lies beyond the data read so far: the file
+  // is read up to its present end first, and a grown file's screen rebuilt with the new scans.
+  if (lists.markScan[chosen] >= p.display.layout.scans() && EditionOf(file).stillBeingWritten(file)) {
+    const std::uint64_t endBefore = file.endOfData;
+    RefreshGrowingFile(file);
+    ShowRefreshedFile(p, window, endBefore, false);
+    if (file.endOfData != endBefore) RedrawView(p, window);
+  }
+  GoToSyncPosition(p, window, EventListTarget(lists, chosen, std::max<std::int64_t>(0, p.display.layout.lastScan)));
   return 1;
 }
 

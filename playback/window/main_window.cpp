@@ -22,6 +22,7 @@
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/sync_view.h"
 #include "playback/window/view_calls.h"
+#include "playback/window/xy_commands.h"
 #include "playback/window/window_strings.h"
 #include "ui/bus/message_bus.h"
 #include "ui/draw/gdi_handles.h"
@@ -49,6 +50,8 @@ int LowX(ui::LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
 int HighY(ui::LPARAM l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
 
 bool ScalingEnabled(const PlaybackProgram& p) { return !IsItemUnavailable(p, kCmdGrow); }
+bool ScrollLockOn() { return (ui::GetKeyState(ui::VK_SCROLL) & 1) != 0; }
+bool CapsLockOn() { return (ui::GetKeyState(ui::VK_CAPITAL) & 1) != 0; }
 
 // A close with a file open asks the save question, whether the window is sync-hidden or not.
 bool CloseAllowed(PlaybackProgram& p, ui::HWND window) {
@@ -129,10 +132,9 @@ void KeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
     case ui::VK_LEFT:
     case ui::VK_RIGHT: {
       if (drag || !p.fileOpen) break;
-      const bool scrollLock = (ui::GetKeyState(ui::VK_SCROLL) & 1) != 0;
-      if (!FileFitsScreen(p.display.layout) && (!p.dataCursor || scrollLock)) {
+      if (!FileFitsScreen(p.display.layout) && (!p.dataCursor || ScrollLockOn())) {
         ui::PostMessage(window, ui::WM_HSCROLL, key == ui::VK_LEFT ? ui::SB_LINEUP : ui::SB_LINEDOWN, 0);
-      } else {
+      } else if (!(CapsLockOn() && StepXyCrosshair(p, window, key == ui::VK_LEFT ? -1 : 1, 0))) {
         ToggleCursorLines(p, window, p.cursorLinesDrawn);
         const int c = (p.mouse.activeLine == 0 ? p.display.cursor.cursorColumn
                        : p.mouse.activeLine == 1 ? p.display.cursor.leftLimit
@@ -147,6 +149,7 @@ void KeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
     }
     case ui::VK_UP:
     case ui::VK_DOWN:
+      if (CapsLockOn() && !ScrollLockOn() && StepXyCrosshair(p, window, 0, key == ui::VK_UP ? -1 : 1)) break;
       if (p.mouse.splitDrag) {
         p.keyRepeatStep = std::min(p.keyRepeatStep + 1, 64);
         ui::POINT pt{};
@@ -226,14 +229,18 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       if (wParam == ui::SIZE_RESTORED || wParam == ui::SIZE_MAXIMIZED) ResizeView(p, window);
       return 0;
     case ui::WM_SETFOCUS:
-      if (p.autoscroll != 0 && !p.followMode &&
-          ui::SetTimer(window, kAutoscrollTimer, static_cast<ui::UINT>(p.autoscrollInterval)) == 0) {
-        MessageById(window, kStrNoTimers);
-        p.autoscroll = 0;
+      if (p.autoscroll != 0 && !p.followMode) {
+        if (ui::SetTimer(window, kAutoscrollTimer, static_cast<ui::UINT>(p.autoscrollInterval)) == 0) {
+          MessageById(window, kStrNoTimers);
+          p.autoscroll = 0;
+        }
+      } else if (p.typing.state != 0) {
+        ShowAssignCaret(p, window);  // the typed channel assignment goes on
       }
       return 0;
     case ui::WM_KILLFOCUS:
       if (p.autoscroll != 0 && !p.followMode) ui::KillTimer(window, kAutoscrollTimer);
+      if (ui::GetCaretState().owner == window) ui::DestroyCaret();
       return 0;
     case ui::WM_PAINT:
       PaintView(p, window);

@@ -120,12 +120,10 @@ void ZoomStrip(PlaybackProgram& p, ui::HWND window, bool right) {
     const double row = right ? m.selection.top : strip.bottom;
     offset = (strip.centre - row) / newPixel - value;
     scale = newScale;
-  } else if (!right) {
-    if (std::fabs(scale * 2) > GetMaxScale(H)) return;
-    scale *= 2;
   } else {
-    if (std::fabs(scale / 2) < 0.2) return;
-    scale /= 2;
+    const std::optional<double> next = DoubledOrHalvedScale(scale, !right, H);
+    if (!next) return;
+    scale = *next;
   }
   ui::DC* dc = ui::GetDC(window);
   if (!dc) return;
@@ -438,6 +436,16 @@ StripExtremes FindStripExtremes(const PlaybackProgram& p, int channel, int first
   return e;
 }
 
+int DisplayedPeakColumn(const PlaybackProgram& p, int channel, bool peak) {
+  const ColumnRange range = GetSelectionColumns(p);
+  const StripExtremes e = FindStripExtremes(p, channel, range.first, range.end);
+  // An inverted channel (negative display scale) shows its minimum at the top.
+  const std::vector<ChannelRecord> records = p.records();
+  const bool inverted = channel >= 0 && channel < static_cast<int>(records.size()) &&
+                        records[static_cast<std::size_t>(channel)].displayScale < 0;
+  return peak != inverted ? e.maxColumn : e.minColumn;
+}
+
 bool FitChannelToSelection(PlaybackProgram& p, ui::HWND window, int channel, int first, int end) {
   if (channel < 0 || channel >= static_cast<int>(p.file.N)) return false;
   std::vector<ChannelRecord> records = p.records();
@@ -461,13 +469,8 @@ bool FitChannelToSelection(PlaybackProgram& p, ui::HWND window, int channel, int
 int OnPaneDoubleClick(PlaybackProgram& p, ui::HWND window, ui::WPARAM keys, int x, int y, bool right) {
   const Zones z = ZonesOf(p);
   if (y >= z.H && y < z.H + z.textHeight && p.selectedSlot >= 0) {
-    const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
-    const ColumnRange range = GetSelectionColumns(p);
-    const StripExtremes e = FindStripExtremes(p, ch, range.first, range.end);
-    if (e.maxColumn < 0 && e.minColumn < 0) return 0;
-    const std::vector<ChannelRecord> records = p.records();
-    const bool inverted = ch >= 0 && ch < static_cast<int>(records.size()) && records[static_cast<std::size_t>(ch)].displayScale < 0;
-    const int column = (!right && !inverted) || (right && inverted) ? e.maxColumn : e.minColumn;
+    // Left finds the peak as displayed, right the valley.
+    const int column = DisplayedPeakColumn(p, GetSelectedChannel(p.display.strips, p.selectedSlot), !right);
     if (column < 0) return 0;
     MoveCursorToColumn(p, window, column - p.display.layout.halfW);
     return 1;

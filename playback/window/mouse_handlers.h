@@ -40,6 +40,11 @@ struct StripExtremes {
 };
 StripExtremes FindStripExtremes(const PlaybackProgram& p, int channel, int first, int end);
 
+// The column of the peak (`peak`) or the valley as the strip shows the channel over the
+// selected columns: the maximum, or for an inverted channel the minimum, is the peak. Peak and
+// Valley on Screen (403, 404) and the status line's double-click. -1 when nothing is shown.
+int DisplayedPeakColumn(const PlaybackProgram& p, int channel, bool peak);
+
 // Autoscale: the range fills the strip, centred. False when nothing changed.
 bool FitChannelToSelection(PlaybackProgram& p, ui::HWND window, int channel, int first, int end);
 

@@ -6,6 +6,7 @@
 #include "playback/window/placement.h"
 #include "playback/window/window_strings.h"
 #include "ui/window/accelerator.h"
+#include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -14,8 +15,11 @@ namespace kx::pb {
 
 namespace {
 
-void Dispatch(PlaybackProgram& p, ui::HWND window, ui::HACCEL accel, const ui::MSG& msg) {
+// A message goes to the accelerators first (not while the split line is dragged), then to the
+// open modeless dialog's keyboard handling (Tab, Enter, Esc), then to its window.
+void Dispatch(PlaybackProgram& p, ui::HWND window, ui::HACCEL accel, ui::MSG& msg) {
   if (accel && !p.mouse.splitDrag && ui::IsWindow(window) && ui::TranslateAccelerator(window, accel, &msg)) return;
+  if (p.engineeringDialog && ui::IsDialogMessage(p.engineeringDialog, &msg)) return;
   ui::TranslateMessage(&msg);
   ui::DispatchMessage(&msg);
 }

@@ -65,14 +65,6 @@ bool CopiesFinishedFile(const OpenFileState& file, char format) {
   return format == kFormatBinaryWithHeader || format == kFormatCalc || (format == kFormatHardCopy && file.newHeader);
 }
 
-std::string CursorDateTime(PlaybackProgram& p) {
-  if (!p.positions) return {};
-  TimeTextOptions o;
-  o.fractionalSeconds = (p.parameters.displayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
-  const std::string text = FormatSampleTimeText(o, p.positions->SampleToTime(ComputeCursorOffset(p.display)));
-  return text.size() > 3 ? text.substr(3) : std::string();
-}
-
 }  // namespace
 
 void RegisterSaveAsResources() {
@@ -138,7 +130,7 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
   SaveAsDialogs dialogs;
   dialogs.names = &names;
   dialogs.sheet = &p.sheet;
-  dialogs.cursorTime = [&p] { return CursorDateTime(p); };
+  dialogs.cursorTime = [&p] { return CursorDateTimeText(p); };
   dialogs.dadispComment = [&p, window](ExportJob& job) {
     const int confirmed = ShowDadispCommentDialog(p, window, job.dadispComment);
     job.sheetOptions = p.parameters.exportOptions;  // its User Annotation choice names the series
@@ -232,7 +224,7 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   p.noteShown = timer;
   if (ui::DC* dc = ui::GetDC(window); dc && l.H > 0) {
     dc->selectFont(p.statusFont);
-    dc->textOut(l.readoutWidth, l.H + 1, Text(kStrNoteShown, "NOTE"));
+    dc->textOut(0, l.H + 1, Text(kStrNoteShown, "NOTE"));
     ui::ReleaseDC(window, dc);
   }
   NotepadAnnotation(p.note, options, values, comment, window);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "playback/export/export_dialogs.h"
 #include "playback/export/parameter_bytes.h"
+#include "playback/marks/readout_text.h"
 #include "playback/save/data_file_save.h"
 #include "playback/window/saved_view.h"
 #include "ui/base/codepage.h"
@@ -51,9 +53,11 @@ void RegisterTemplates() {
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 40, 306, 54}, button}}});
 }
 
-// The comment edit limited to `limit` characters and focused.
+// The comment edit limited to `limit` characters, typing the cursor's date and time on Ctrl+Q,
+// and focused.
 void PrepareCommentEdit(ui::HWND d, int limit) {
   ui::SendDlgItemMessage(d, kCommentEdit, ui::EM_LIMITTEXT, static_cast<ui::WPARAM>(limit), 0);
+  SubclassCommentField(ui::GetDlgItem(d, kCommentEdit), [] { return CursorDateTimeText(Playback()); });
   ui::SetFocus(ui::GetDlgItem(d, kCommentEdit));
 }
 
@@ -75,6 +79,14 @@ ui::INT_PTR OkOrCancel(ui::HWND d, ui::WPARAM w, Take take) {
 }
 
 }  // namespace
+
+std::string CursorDateTimeText(PlaybackProgram& p) {
+  if (!p.fileOpen || !p.positions) return {};
+  TimeTextOptions o;
+  o.fractionalSeconds = (p.parameters.displayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
+  const std::string text = FormatSampleTimeText(o, p.positions->SampleToTime(ComputeCursorOffset(p.display)));
+  return text.size() > 3 ? text.substr(3) : std::string();
+}
 
 int SaveViewedFile(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;

@@ -27,11 +27,15 @@ int SaveViewedFile(PlaybackProgram& p);
 // Save Cal into the current calibration target: nonzero when done.
 int SaveViewedCalibration(PlaybackProgram& p);
 
-// COMMENTBOX: at most `limit` characters into `text`, converted to the OEM set with `toOem`.
+// What Ctrl+Q types into a comment field: the date and time of the cursor's sample (without the
+// status line's "C: ").
+std::string CursorDateTimeText(PlaybackProgram& p);
+
+// COMMENTBOX (Ctrl+Q in its field types the cursor's date and time): at most `limit` characters into `text`, converted to the OEM set with `toOem`.
 // 1 (IDOK) or 0.
 int ShowCommentDialog(ui::HWND owner, std::string& text, std::size_t limit, const std::string& caption,
                       const std::string& label, bool toOem = true);
-// DADISPBOX: `comment` becomes "COMMENT " and the text (OEM); a changed "User Annotation" choice
+// DADISPBOX (Ctrl+Q as in COMMENTBOX): `comment` becomes "COMMENT " and the text (OEM); a changed "User Annotation" choice
 // toggles bit 2 of the export options and rewrites parameter byte 950 in its stored form
 // (options XOR 3). 1 (IDOK, also when that write failed) or 0.
 int ShowDadispCommentDialog(PlaybackProgram& p, ui::HWND owner, std::string& comment);

@@ -40,7 +40,7 @@ void PlaceAtPointer(PlaybackProgram& p, int x, int y) {
 bool SpectrumKeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
   SpectrumPane& pane = p.spectrum;
   SpectrumView& v = pane.state.view;
-  if (!pane.paneFocus || !SpectrumShown(p) || p.display.layout.paneSixteenths <= 0) return false;
+  if (!SpectrumFocused(p)) return false;
   switch (key) {
     case ui::VK_PRIOR:
     case ui::VK_NEXT:
@@ -67,6 +67,15 @@ bool SpectrumKeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
     default:
       return false;
   }
+}
+
+void StepLevelLine(PlaybackProgram& p, ui::HWND window, int rows) {
+  SpectrumView& v = p.spectrum.state.view;
+  if (!SpectrumFocused(p) || v.levelRow == kNoPosition) return;
+  const int row = std::clamp(v.levelRow + rows, 0, std::max(0, SpectrumPaneRect(p).height() - 1));
+  if (row == v.levelRow) return;
+  v.levelRow = row;
+  RedrawSpectrum(p, window);
 }
 
 bool OnSpectrumPanePress(PlaybackProgram& p, ui::HWND window, int x, int y) {

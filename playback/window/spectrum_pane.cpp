@@ -70,6 +70,10 @@ void Put(std::string& line, std::size_t column, const std::string& text) {
 
 bool SpectrumShown(const PlaybackProgram& p) { return p.spectrum.state.spectrumShown > 0; }
 
+bool SpectrumFocused(const PlaybackProgram& p) {
+  return p.spectrum.paneFocus && SpectrumShown(p) && p.display.layout.paneSixteenths > 0;
+}
+
 ui::Rect SpectrumPaneRect(const PlaybackProgram& p) {
   const DisplayLayout& l = p.display.layout;
   const int bottom = l.paneTop + std::max(0, l.paneHeight - BarRows(p));
@@ -219,7 +223,7 @@ void ScrollSpectrumPane(PlaybackProgram& p, ui::HWND window, int code, int posit
       dc->setTextColor(IndexColour(p.display.modes.statusText));
       dc->setBkColor(IndexColour(p.display.modes.background));
       dc->selectFont(p.statusFont);
-      dc->textOut(l.readoutWidth + kStatusLiveColumn * l.charWidth, l.H + 1, FormatValue(s.view.frequencyDecimals, tracked));
+      dc->textOut(kStatusLiveColumn * l.charWidth, l.H + 1, FormatValue(s.view.frequencyDecimals, tracked));
       ui::ReleaseDC(window, dc);
     }
     return;

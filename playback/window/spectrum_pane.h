@@ -53,6 +53,9 @@ struct SpectrumPane {
 
 // A spectrum is shown in the lower pane.
 bool SpectrumShown(const PlaybackProgram& p);
+// The pane focus is on a spectrum shown in a shown lower pane: the keys, Grow and Shrink and
+// Delete Mark then act on the spectrum.
+bool SpectrumFocused(const PlaybackProgram& p);
 
 // The pane's device rectangle (the scroll bar's rows left out) and its size for the layout.
 ui::Rect SpectrumPaneRect(const PlaybackProgram& p);

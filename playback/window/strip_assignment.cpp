@@ -68,7 +68,8 @@ void DrawLabelCells(PlaybackProgram& p, ui::HWND window, int cell, std::string_v
   ui::ReleaseDC(window, dc);
 }
 
-// The text caret where the next digit goes (one character wide, one text line high).
+}  // namespace
+
 void ShowAssignCaret(PlaybackProgram& p, ui::HWND window) {
   const DisplayLayout& l = p.display.layout;
   const auto [x, y] = LabelCell(p, p.typing.state + 1);
@@ -76,8 +77,6 @@ void ShowAssignCaret(PlaybackProgram& p, ui::HWND window) {
   ui::SetCaretPos(x, y);
   ui::ShowCaret(window);
 }
-
-}  // namespace
 
 TypedStep TypeAssignmentChar(TypedAssignment& t, unsigned c, int channels) {
   const int d = static_cast<int>(c) - '0';

@@ -30,6 +30,9 @@ bool StepChannelRange(std::span<std::uint8_t> strips, int channels, bool forward
 void SelectStrip(PlaybackProgram& p, ui::HWND window, int slot);
 // Assign Channel (301) and Assign Range (316): typing starts when a strip is selected.
 void StartTypedAssignment(PlaybackProgram& p, ui::HWND window, bool range);
+// The text caret where the next typed digit goes (one character wide, one text line high); the
+// window shows it again when it gets the focus back during typing.
+void ShowAssignCaret(PlaybackProgram& p, ui::HWND window);
 // WM_CHAR.
 void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned character);
 // Forward Range (317) and Backward Range (318).

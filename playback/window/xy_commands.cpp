@@ -221,6 +221,15 @@ bool OnXyPaneMove(PlaybackProgram& p, ui::HWND window, int x, int y) {
   return true;
 }
 
+bool StepXyCrosshair(PlaybackProgram& p, ui::HWND window, int dx, int dy) {
+  if (!XyPaneActive(p)) return false;
+  const ui::Rect pane = XyPaneRect(p);
+  const ui::Point at = XyCrosshairTarget(p);
+  PlaceCrosshair(p, window, pane.left + at.x + dx, pane.top + at.y + dy);
+  DrawStatusText(p, window);
+  return true;
+}
+
 bool OnXyPaneRelease(PlaybackProgram& p, ui::HWND window, int x, int y) {
   XyPaneState& xy = p.xy;
   if (!xy.paneDrag) return false;

@@ -1,6 +1,7 @@
 // The XY menu's commands (Exit/Enter XY, Deltas, Slopes, Area, Adjust Area, Clear Areas), their
 // menu states, and the mouse in the XY pane: a press or drag puts the crosshair at the pointer, a
-// plain click with the Data Cursor on switches it off, a double-click measures the area there.
+// plain click with the Data Cursor on switches it off, a double-click measures the area there;
+// the arrow keys with Caps Lock on move the crosshair by a pixel.
 #pragma once
 
 #include "playback/window/program_state.h"
@@ -24,6 +25,9 @@ bool OnXyPaneMove(PlaybackProgram& p, ui::HWND window, int x, int y);
 bool OnXyPaneRelease(PlaybackProgram& p, ui::HWND window, int x, int y);
 // A left double-click in the pane posts Area (804) when it is enabled; true when in the pane.
 bool OnXyPaneDoubleClick(PlaybackProgram& p, ui::HWND window, int x, int y);
+// The arrow keys with Caps Lock on: the crosshair moved by (dx, dy) pixels within the pane;
+// false without an XY pane.
+bool StepXyCrosshair(PlaybackProgram& p, ui::HWND window, int dx, int dy);
 
 // Registers the texts of the XY messages.
 void RegisterXyStrings();

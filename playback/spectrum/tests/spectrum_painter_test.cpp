@@ -91,6 +91,32 @@ TEST(SpectrumPainter, DbScaleWritesInsideTheMarginOnly) {
   EXPECT_GT(textPixels, 0);
 }
 
+// The averaging figure keeps its line at the top of the margin to itself: a label that would
+// reach into it is left out (written over it, "3" and " 64.04" read "364.04"); the labels below
+// are drawn.
+TEST(SpectrumPainter, DbLabelsLeaveTheAveragingFiguresLineAlone) {
+  const ui::Rect margin{0, 10, 60, 90};
+  const auto draw = [&](std::vector<DbLabel> labels, int averaging) {
+    ui::Surface surface = ui::Surface::colour(80, 100);
+    ui::DC dc(surface);
+    DrawSpectrumDbScale(dc, margin, labels, averaging, {kTrace, kPaper, kTrace});
+    std::vector<std::uint32_t> rows;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 80; ++x) rows.push_back(surface.pixel(x, y));
+    return rows;
+  };
+  ui::Surface probe = ui::Surface::colour(1, 1);
+  const int line = ui::DC(probe).getTextExtent("3").cy;  // the text height
+  ASSERT_GT(line, 0);
+  // The top label ends two rows below the figure's line, so its text reaches into it.
+  const DbLabel top{line + 1, " 64.04"}, lower{line + 40, " 24.04"};
+  const std::vector<std::uint32_t> both = draw({top, lower}, 3);
+  EXPECT_EQ(both, draw({lower}, 3)) << "the top label is left out";
+  EXPECT_NE(both, draw({}, 3)) << "the lower one is drawn";
+  // Without averaging the top label is drawn.
+  EXPECT_NE(draw({top, lower}, 1), draw({lower}, 1));
+}
+
 }  // namespace
 }  // namespace kx::pb
 

@@ -1,15 +1,25 @@
 // The command dispatch: every id of the menu and every id without an item reaches what carries
-// it out or its "not available" answer, a stray id changes nothing, and Autoscroll Right and
-// Left speed up, slow down and stop.
+// it out or its "not available" answer, a stray id changes nothing, Autoscroll Right and Left
+// speed up, slow down and stop, and the commands whose target depends on the pane focus, the
+// channel's inversion and the keyboard locks act on the right one.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "playback/display/screen_formats.h"
 #include "playback/window/about_dialog.h"
 #include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/menu_template.h"
+#include "playback/window/spectrum_pane.h"
+#include "playback/window/view_calls.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/help.h"
+#include "ui/window/input_state.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -221,6 +231,166 @@ TEST_F(CommandDispatch, HelpCommandsFallBackToTheOlderHelpWithoutAViewer) {
     EXPECT_EQ(html, c.html != 0);
     EXPECT_TRUE(older);
     EXPECT_EQ(host.boxes().size(), boxes) << "no not-available answer";
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// What a command acted on.
+enum class Target {
+  markDeleted,         // the event mark at the cursor cleared in the data file
+  spectrumErased,      // the spectrum's power at its cursor erased, the file's mark kept
+  cursorOnMaximum,     // the cursor on the ramp's highest value (its last scan)
+  cursorOnMinimum,     // the cursor on its lowest value (scan 0)
+  levelLineUp,         // the spectrum's level line a row higher, the strip's scale kept
+  levelLineDown,
+  scaleTimes,          // the strip's scale multiplied by `factor`, the level line kept
+  scaleLargestDoubling,  // the largest doubling of 1 within the maximum scale
+  cursorLineToCentre,  // only the cursor line moved to the centre: its scan is the one there
+  viewAroundCursor,    // the view rebuilt around the cursor: its scan kept, at the centre
+};
+
+struct TargetCase {
+  const char* what;
+  ui::UINT command;  // run `times` times; or, with `key`, that key pressed
+  ui::UINT key;
+  int times;
+  bool spectrum;  // a spectrum shown in the lower pane
+  bool paneFocus;  // the pane focus on it
+  bool inverted;  // the selected strip's channel shown inverted (negative scale)
+  bool scrollLock;
+  int scans;
+  Target target;
+  double factor;
+};
+
+constexpr unsigned kMarkScan = 300;  // the mark on channel 1, where the cursor is put
+constexpr std::size_t kHeaderBytes = 112 + 36 * 29;
+
+int MarkFlags(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return static_cast<unsigned char>(bytes.at(kHeaderBytes + 2 * (kMarkScan * 2 + 1))) & 3;
+}
+
+TEST_F(CommandDispatch, CommandsActOnTheTargetThePaneFocusTheChannelAndTheLocksGive) {
+  const TargetCase cases[] = {
+      {"Delete Mark on the spectrum", kCmdDeleteMark, 0, 1, true, true, false, false, 400, Target::spectrumErased, 0},
+      {"Delete Mark, focus on the cursors", kCmdDeleteMark, 0, 1, true, false, false, false, 400, Target::markDeleted, 0},
+      {"Delete Mark without a spectrum", kCmdDeleteMark, 0, 1, false, false, false, false, 400, Target::markDeleted, 0},
+      {"Peak on Screen", kCmdPeakOnScreen, 0, 1, false, false, false, false, 400, Target::cursorOnMaximum, 0},
+      {"Peak on Screen, inverted", kCmdPeakOnScreen, 0, 1, false, false, true, false, 400, Target::cursorOnMinimum, 0},
+      {"Valley on Screen", kCmdValleyOnScreen, 0, 1, false, false, false, false, 400, Target::cursorOnMinimum, 0},
+      {"Valley on Screen, inverted", kCmdValleyOnScreen, 0, 1, false, false, true, false, 400, Target::cursorOnMaximum, 0},
+      {"Grow on the spectrum", kCmdGrow, 0, 1, true, true, false, false, 400, Target::levelLineUp, 0},
+      {"Shrink on the spectrum", kCmdShrink, 0, 1, true, true, false, false, 400, Target::levelLineDown, 0},
+      {"Up on the spectrum", 0, ui::VK_UP, 1, true, true, false, false, 400, Target::levelLineUp, 0},
+      {"Down on the spectrum", 0, ui::VK_DOWN, 1, true, true, false, false, 400, Target::levelLineDown, 0},
+      {"Grow, focus on the cursors", kCmdGrow, 0, 1, true, false, false, false, 400, Target::scaleTimes, 2},
+      {"Shrink, focus on the cursors", kCmdShrink, 0, 1, true, false, false, false, 400, Target::scaleTimes, 0.5},
+      {"five Shrinks stop at 0.25", kCmdShrink, 0, 5, false, false, false, false, 400, Target::scaleTimes, 0.25},
+      {"Grow stops below the maximum", kCmdGrow, 0, 12, false, false, false, false, 400, Target::scaleLargestDoubling, 0},
+      {"Center Cursor, Data Cursor on", kCmdCenterCursor, 0, 1, false, false, false, false, 4000, Target::cursorLineToCentre, 0},
+      {"Center Cursor, Scroll Lock on", kCmdCenterCursor, 0, 1, false, false, false, true, 4000, Target::viewAroundCursor, 0},
+  };
+  struct Lock {
+    ~Lock() { ui::SetKeyToggled(ui::VK_SCROLL, false); }
+  } lock;
+  WriteParameterFile();
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f = StepFixture(c.scans);
+    f.displayOptions |= 0x80;  // event marks shown
+    f.samples[2 * kMarkScan + 1] |= 3;
+    WriteFixture("MARK.KVR", f);
+    ASSERT_NE(Start({"MARK.KVR"}), 0u);
+    p().selectedSlot = 1;  // channel 1, the ramp
+    if (c.inverted) DoMenuCommand(p(), window, kCmdInvert);
+    SpectrumView& view = p().spectrum.state.view;
+    if (c.spectrum) {
+      // The transform of strip 1 over the 256 columns the cursor is put in below.
+      p().display.cursor.leftLimit = -100;
+      p().display.cursor.rightLimit = 155;
+      DoMenuCommand(p(), window, kCmdDft);
+      Pump();
+      ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+    }
+    // The cursor on the mark (on scan 200 for the peaks, the whole ramp then on the screen), or
+    // 100 columns right of the centre in the longer recording.
+    if (c.scans == 400) {
+      const bool peak = c.target == Target::cursorOnMaximum || c.target == Target::cursorOnMinimum;
+      GoToSyncPosition(p(), window, peak ? 200 : kMarkScan);
+      ASSERT_EQ(CursorScan(p()), peak ? 200 : kMarkScan);
+    } else {
+      MoveCursorToColumn(p(), window, 100);
+    }
+    Pump();
+    if (c.spectrum) {
+      p().spectrum.paneFocus = c.paneFocus;
+      view.levelRow = SpectrumPaneRect(p()).height() / 2;
+    }
+    ui::SetKeyToggled(ui::VK_SCROLL, c.scrollLock);
+    const double scale = p().records()[1].displayScale;
+    const int level = view.levelRow;
+    const std::int64_t scan = CursorScan(p());
+    const int column = p().display.cursor.cursorColumn;
+    const std::vector<std::uint32_t> power = p().spectrum.state.power;
+    ASSERT_EQ(MarkFlags("MARK.KVR"), 3);
+
+    for (int i = 0; i < c.times; ++i) {
+      if (c.key != 0) ui::SendMessage(window, ui::WM_KEYDOWN, c.key, 0);
+      else DoMenuCommand(p(), window, c.command);
+      Pump();
+    }
+    ui::SetKeyToggled(ui::VK_SCROLL, false);
+
+    const double scaleAfter = p().records()[1].displayScale;
+    switch (c.target) {
+      case Target::markDeleted:
+        EXPECT_EQ(MarkFlags("MARK.KVR"), 0) << (host.boxes().empty() ? "" : LastBox());
+        EXPECT_EQ(p().spectrum.state.power, power);
+        break;
+      case Target::spectrumErased:
+        EXPECT_EQ(MarkFlags("MARK.KVR"), 3) << "the recording is not touched";
+        EXPECT_NE(p().spectrum.state.power, power);
+        break;
+      case Target::cursorOnMaximum: EXPECT_EQ(CursorScan(p()), c.scans - 1); break;
+      case Target::cursorOnMinimum: EXPECT_EQ(CursorScan(p()), 0); break;
+      case Target::levelLineUp:
+      case Target::levelLineDown:
+        EXPECT_EQ(view.levelRow, level + (c.target == Target::levelLineUp ? -1 : 1));
+        EXPECT_EQ(scaleAfter, scale);
+        break;
+      case Target::scaleTimes:
+        EXPECT_DOUBLE_EQ(scaleAfter, scale * c.factor);
+        if (c.spectrum) {
+          EXPECT_EQ(view.levelRow, level);
+        }
+        break;
+      case Target::scaleLargestDoubling: {
+        const double largest = GetMaxScale(p().display.layout.H);
+        double expected = 1;
+        while (expected * 2 <= largest) expected *= 2;
+        ASSERT_LT(expected, largest) << "a maximum that is no doubling of 1";
+        EXPECT_DOUBLE_EQ(scaleAfter, expected);
+        break;
+      }
+      case Target::cursorLineToCentre:
+        EXPECT_EQ(p().display.cursor.cursorColumn, 0);
+        ASSERT_NE(column, 0);
+        EXPECT_EQ(CursorScan(p()), scan - column);
+        break;
+      case Target::viewAroundCursor:
+        EXPECT_EQ(p().display.cursor.cursorColumn, 0);
+        EXPECT_EQ(CursorScan(p()), scan);
+        break;
+    }
     ui::DestroyWindow(window);
     Pump();
   }

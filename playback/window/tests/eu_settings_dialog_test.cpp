@@ -1,7 +1,7 @@
 // Engineering Unit Settings (213) run from the window's menu on the +-5 V step recording: the
 // modeless dialog acted on as a user does (fields typed, buttons clicked) while the window keeps
-// running, its questions answered through the scripted host, and the channel record, the menu
-// and the file after Save.
+// running, its questions answered through the scripted host, its keys handed to it by the
+// program's message loop, and the channel record, the menu and the file after Save.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/eu_settings_dialog.h"
+#include "playback/window/program_entry.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "ui/tests/support/dialog_script.h"
@@ -200,6 +201,24 @@ TEST_F(EuSettings, NextMovesToTheNextChannelAfterApplying) {
     EXPECT_FALSE(ui::IsWindowEnabled(ui::GetDlgItem(Eu(), kNextButtonId))) << "the last channel";
     Click(ui::IDCANCEL);
   }
+}
+
+// The program's message loop hands the open dialog its keys: Tab moves on to the next field and
+// Esc cancels the dialog.
+TEST_F(EuSettings, TheMessageLoopGivesTheDialogItsKeys) {
+  Open();
+  const ui::HWND field = ui::GetDlgItem(Eu(), kEuUpperInput);
+  ui::SetFocus(field);
+  const auto loop = [&] {
+    ui::PostQuitMessage(0);
+    RunPlaybackLoop(p(), window, 0);
+  };
+  host.pressKey(ui::VK_TAB, field);
+  loop();
+  EXPECT_NE(ui::GetFocus(), field);
+  host.pressKey(ui::VK_ESCAPE);
+  loop();
+  EXPECT_EQ(p().engineeringDialog, 0u);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // samples on the strips), the Open dialog when none opens, the parameter file missing, the menu
 // states of the selected strip, KivrelCmd and KivrelTime, the split line dragged with the mouse,
 // the close question of a sync-hidden window, the program's exceptions ending it with their
-// codes, context help from a menu and the painting held back during a long operation.
+// codes, context help from a menu, the painting held back during a long operation and the
+// status line from the window's left edge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "playback/file/program_exception.h"
 #include "playback/window/command_ids.h"
 #include "playback/window/main_window.h"
+#include "playback/window/mark_commands.h"
 #include "playback/window/channel_output.h"
 #include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
@@ -386,6 +388,52 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   ui::GetWindowRect(window, &frame);
   EXPECT_EQ(frame.left, 100);
   EXPECT_EQ(frame.top, 90);
+}
+
+// The status line runs from the window's left edge, a character cell per column: in a window
+// just wide enough for its cells the time field, the date and time with the time per division
+// after it, is whole in the window.
+TEST_F(PlaybackWindow, TheStatusLineRunsFromTheLeftEdgeAndItsTimeFieldFits) {
+  WriteParameterFile();
+  Fixture f = StepFixture();
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdCursorTime, 0);
+  Pump();
+  // The stored width that gives the status line's cells, in whole groups of 16 columns.
+  const int cells = static_cast<int>(StatusLineFor(p()).find_last_not_of(' ') + 1);
+  const int need = cells * p().display.layout.charWidth - p().display.layout.readoutWidth;
+  f.plotWidth = static_cast<std::uint16_t>((need + 15) / 16 * 16);
+  WriteFixture("STEP.KVR", f);
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const DisplayLayout& l = p().display.layout;
+  ASSERT_LT(l.clientWidth, l.readoutWidth + cells * l.charWidth) << "too narrow to start after the label column";
+  const std::uint32_t text = IndexColour(p().display.modes.statusText) & 0xFFFFFF;
+  const std::uint32_t background = IndexColour(p().display.modes.background) & 0xFFFFFF;
+  for (ui::UINT field : {kCmdCursorTime, kCmdStartTime}) {
+    SCOPED_TRACE(field);
+    ui::SendMessage(window, ui::WM_COMMAND, field, 0);
+    Pump();
+    const std::string line = StatusLineFor(p());
+    const std::size_t last = line.find_last_not_of(' ');
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_LE(static_cast<int>(last + 1) * l.charWidth, l.clientWidth) << line;
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = ClientPixels(window, width, height);
+    // A cell holds a character when it shows both the text and the background colour.
+    const auto drawn = [&](std::size_t column) {
+      bool ink = false, paper = false;
+      for (int y = l.H + 1; y < l.H + l.textHeight; ++y)
+        for (int x = static_cast<int>(column) * l.charWidth; x < static_cast<int>(column + 1) * l.charWidth && x < width; ++x) {
+          const std::uint32_t px = pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF;
+          ink = ink || px == text;
+          paper = paper || px == background;
+        }
+      return ink && paper;
+    };
+    EXPECT_TRUE(drawn(0)) << "the mode field's first character at the left edge";
+    EXPECT_TRUE(drawn(last)) << "the time field's last character";
+  }
 }
 
 TEST_F(PlaybackWindow, LimitLinesOnTheEdgesStayOnTheEdgesWhenTheWindowIsResized) {

@@ -1,6 +1,6 @@
 // Next and Previous Mark, Insert/Delete Mark and the Event Markers list run from the window's commands
 // on a recording that fits the screen (found in the display columns) and on a longer one (found
-// in the file); the file's words are read back by plain offsets.
+// in the file), and on one still being written; the file's words are read back by plain offsets.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -105,6 +105,29 @@ TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
   ASSERT_TRUE(copied) << (host.boxes().empty() ? std::string("no box") : LastBox());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->bytes.data())), expected);
   EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+}
+
+// A recording still being written whose side file lists a mark beyond the data read so far:
+// choosing that mark reads the file up to its present end first, and the cursor lands on it.
+TEST_F(EventMarkers, AMarkBeyondTheDataReadSoFarRefreshesTheGrowingRecordingFirst) {
+  WriteParameterFile();
+  Fixture f = StepFixture(200);
+  f.unfinished = true;
+  f.sideFiles = true;
+  f.kve = {0, 0, 100, 10, 250, 25};  // marks at scans 0, 100 and 250 with their seconds
+  WriteFixture("GROW.KVR", f);
+  ASSERT_NE(Start({"GROW.KVR"}), 0u);
+  ASSERT_EQ(p().display.layout.scans(), 200);
+  {
+    std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
+    const std::vector<std::int16_t> more(100 * 2, 4 * 100);
+    out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+  }
+  host.scriptDialog(Script("EVENTBOX", {Pick(kEventList, 2), "OK"}));
+  DoMenuCommand(p(), window, kCmdEventMarkers);
+  EXPECT_EQ(p().display.layout.scans(), 300);
+  EXPECT_EQ(CursorScan(p()), 250);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, MarkCommands, ::testing::Values(400, 4000));

@@ -1,5 +1,6 @@
 // The save questions before a file is left (their buttons by mode, Cancel keeping the file, the
-// close of the window) and the comment dialogs (the DADiSP choice kept in the parameter file).
+// close of the window) and the comment dialogs (the DADiSP choice kept in the parameter file,
+// Ctrl+Q typing the cursor's date and time).
 #include <gtest/gtest.h>
 
 #include "ui/base/codepage.h"
@@ -13,6 +14,7 @@
 #include "playback/window/commands.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -140,6 +142,32 @@ TEST_F(SavePrompts, CommentDialogsTakeTheirTextAndTheDadispChoiceIsKept) {
   host.scriptDialog(Script("DADISPBOX", {Click(kUserAnnotation), "Cancel"}));
   EXPECT_EQ(ShowDadispCommentDialog(p(), window, comment), 0);
   EXPECT_EQ(ParameterBytes(), after) << "Cancel changes nothing";
+}
+
+// Ctrl+Q in the comment field of either dialog types the date and time of the cursor's sample.
+TEST_F(SavePrompts, CtrlQTypesTheCursorsDateAndTimeIntoTheComments) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  StartOnStep();
+  GoToSyncPosition(p(), window, 100);  // 10 s after the start, 09-13-20 12:26:40
+  const auto typeCtrlQAndEnter = [&] {
+    host.queueAction([&] {
+      host.keyDown(ui::VK_CONTROL);
+      host.pressKey('Q');
+      host.keyUp(ui::VK_CONTROL);
+      host.pressKey(ui::VK_RETURN);
+    });
+  };
+  std::string text;
+  host.scriptDialog(Script("COMMENTBOX", std::vector<std::string>{}));
+  typeCtrlQAndEnter();
+  EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 1);
+  EXPECT_EQ(text, "09-13-20 12:26:50");
+  std::string comment;
+  host.scriptDialog(Script("DADISPBOX", std::vector<std::string>{}));
+  typeCtrlQAndEnter();
+  EXPECT_EQ(ShowDadispCommentDialog(p(), window, comment), 1);
+  EXPECT_EQ(comment, "COMMENT 09-13-20 12:26:50");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Strips chosen and filled from the keyboard: the typed channel numbers, the range assignment
-// and its stepping, and the keys in the window.
+// and its stepping, and the keys in the window with the caret that follows the typing and the
+// window's focus.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -182,6 +183,16 @@ TEST_F(StripKeys, TheCaretFollowsTheDigitsTypedInTheStripsLabel) {
   EXPECT_EQ(caret.pos.x, 3 * l.charWidth) << "the caret moves on after the first digit";
   EXPECT_EQ(caret.hideCount, 0);
   EXPECT_NE(cellPixels(2), blank) << "the digit is drawn where the caret was";
+
+  // The window gives the caret up with the focus and shows it again when the focus comes back.
+  ui::SendMessage(window, ui::WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(ui::GetCaretState().owner, 0u);
+  ui::SendMessage(window, ui::WM_SETFOCUS, 0, 0);
+  caret = ui::GetCaretState();
+  EXPECT_EQ(caret.owner, window);
+  EXPECT_EQ(caret.hideCount, 0);
+  EXPECT_EQ(caret.pos.x, 3 * l.charWidth) << "where the next digit goes";
+  EXPECT_EQ(caret.pos.y, top + 1);
 
   Type("7");
   EXPECT_EQ(ui::GetCaretState().owner, 0u) << "17 ends the typing: the caret is gone";

@@ -11,6 +11,7 @@
 #include "playback/window/command_ids.h"
 #include "playback/window/xy_pane.h"
 #include "ui/window/controls.h"
+#include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -284,6 +285,47 @@ TEST_F(XyPane, APaneWhoseMapCannotBeHadIsMadeSmaller) {
   EXPECT_LT(p().display.layout.paneSixteenths, 8);
   ASSERT_TRUE(XyPaneActive(p()));
   EXPECT_LE(Cells().size() * sizeof(std::uint32_t), full - 1);
+}
+
+// With Caps Lock on the arrow keys move the crosshair by a pixel (Up and Down only while Scroll
+// Lock is off) and leave the cursor line; with it off Left moves the cursor line again.
+TEST_F(XyPane, ArrowKeysWithCapsLockMoveTheCrosshair) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  struct Locks {
+    ~Locks() {
+      ui::SetKeyToggled(ui::VK_CAPITAL, false);
+      ui::SetKeyToggled(ui::VK_SCROLL, false);
+    }
+  } locks;
+  const auto key = [&](ui::UINT vk) {
+    ui::SendMessage(window, ui::WM_KEYDOWN, vk, 0);
+    ui::SendMessage(window, ui::WM_KEYUP, vk, 0);
+    Pump();
+  };
+  const ui::Point at = XyCrosshairTarget(p());
+  const int cursor = p().display.cursor.cursorColumn;
+  ui::SetKeyToggled(ui::VK_CAPITAL, true);
+  key(ui::VK_LEFT);
+  key(ui::VK_UP);
+  ui::Point now = XyCrosshairTarget(p());
+  EXPECT_EQ(now.x, at.x - 1);
+  EXPECT_EQ(now.y, at.y - 1);
+  key(ui::VK_RIGHT);
+  key(ui::VK_RIGHT);
+  key(ui::VK_DOWN);
+  now = XyCrosshairTarget(p());
+  EXPECT_EQ(now.x, at.x + 1);
+  EXPECT_EQ(now.y, at.y);
+  EXPECT_EQ(p().display.cursor.cursorColumn, cursor) << "the cursor line stays";
+  ui::SetKeyToggled(ui::VK_SCROLL, true);
+  key(ui::VK_DOWN);
+  EXPECT_EQ(XyCrosshairTarget(p()).y, at.y) << "Scroll Lock keeps Up and Down off the crosshair";
+  ui::SetKeyToggled(ui::VK_SCROLL, false);
+  ui::SetKeyToggled(ui::VK_CAPITAL, false);
+  key(ui::VK_LEFT);
+  EXPECT_EQ(p().display.cursor.cursorColumn, cursor - 1);
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ Fixture WindowRig::StepFixture(int scans, int high) {
 PlaybackProgram& WindowRig::p() { return Playback(); }
 
 ui::HWND WindowRig::Start(const std::vector<std::string>& arguments, const ProgramEdition& edition) {
+  // A window of an earlier start goes first: left open, it would be found by its title in place
+  // of a program's window that a later test looks for.
+  if (window && ui::IsWindow(window)) ui::DestroyWindow(window);
+  window = 0;
+  ui::MSG msg;
+  while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) {
+  }
   PlaybackProgram& program = NewPlayback(edition);
   program.arguments = arguments;
   // The rig's windows close without the save question; its own tests set their answers.
