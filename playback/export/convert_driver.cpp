@@ -123,7 +123,7 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
 // which describe the range to print later.
 bool WriteHardCopy(OpenFileState& file, ExportOutput& out, const ExportJob& job) {
   CloseViewedFile(file, job.view, true);
-  std::string comment = job.hardCopyComment.substr(0, 80), name = file.fileName.substr(0, 80);
+  std::string comment = job.hardCopyComment.substr(0, 80), name = file.currentName().substr(0, 80);
   comment.resize(80, '\0');
   name.resize(80, '\0');
   out.Write(comment);
@@ -242,7 +242,7 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
     Store(header, 130, std::uint16_t{3});
     Store(header, 134, std::int16_t{-2});
     Store(header, 148, std::int16_t{-2});
-    StoreText(header, 260, plat::FileNamePart(file.openRecord.fullPath.empty() ? file.fileName : file.openRecord.fullPath), 95);
+    StoreText(header, 260, plat::FileNamePart(file.currentName()), 95);
     std::string annotation = ChannelAnnotation(file, c);
     StoreText(header, 356, annotation.substr(0, annotation.find('\0')), 23);
     const ChannelRecord r = file.record(c);

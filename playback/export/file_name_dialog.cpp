@@ -80,8 +80,7 @@ void ShowNote(ui::HWND hook, const FileNameContext& context) {
 // A statistics or frequency file takes rows at the end of an existing file, or replaces it on the
 // user's word: true to accept (the disposition in the context).
 bool AcceptRowFile(ui::HWND hook, const std::string& name, FileNameContext& context) {
-  if (context.file && plat::SameFile(name, context.file->openRecord.fullPath.empty() ? context.file->fileName
-                                                                                     : context.file->openRecord.fullPath)) {
+  if (context.file && plat::SameFile(name, context.file->currentName())) {
     MessageById(hook, kTextSameAsInput);
     return false;
   }
@@ -208,7 +207,7 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
   const std::string& ext = m.lastExtensions[static_cast<std::size_t>(kind)];
   m.defaultPattern = "*." + ext;
   std::string proposal = name;
-  if (save && proposal.empty() && context.file) proposal = plat::ReplaceExtension(context.file->openRecord.fullPath.empty() ? context.file->fileName : context.file->openRecord.fullPath, "." + ext);
+  if (save && proposal.empty() && context.file) proposal = plat::ReplaceExtension(context.file->currentName(), "." + ext);
   if (format && kind == FileKind::SaveAs) m.exportFormat = *format;
 
   ui::OPENFILENAME ofn;

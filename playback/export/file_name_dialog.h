@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kRequestSave = 0x00040000;        // save dialog 
 inline constexpr std::uint32_t kRequestNoExport = 0x00100000;    // no export controls
 inline constexpr std::uint32_t kRequestSaveAs = 0x41012;
 inline constexpr std::uint32_t kRequestOpen = 0x114040;
+inline constexpr std::uint32_t kRequestNotepad = 0x141021;
 
 // Template and control ids of the Save As controls.
 inline constexpr int kSaveAsTemplate = 4301;

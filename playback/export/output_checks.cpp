@@ -18,7 +18,7 @@ namespace {
 constexpr unsigned kOlderLayoutMaxChannels = 16;
 
 bool SameAsInput(const OpenFileState& file, const std::string& name) {
-  return plat::SameFile(name, file.openRecord.fullPath.empty() ? file.fileName : file.openRecord.fullPath);
+  return plat::SameFile(name, file.currentName());
 }
 
 bool Exists(const std::string& name) { return plat::GetFileAttributes(name) != plat::INVALID_FILE_ATTRIBUTES; }

@@ -1,6 +1,7 @@
 // Opening and closing the viewed file in the file layer.
 #include "playback/file/data_file_open.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/card_recording.h"
@@ -39,7 +40,9 @@ bool IsCardHeader(const std::uint8_t* first, std::uint16_t cardEndMark) {
   return (first[6] | (first[7] << 8)) == CARD_HEADER_BYTES && cardEndMark == HEADER_END_MARK;
 }
 
-// An older header: 29 records assumed, data from 1156, its table of mark offsets after byte 8.
+// An older header: 29 records assumed, data from 1156. Its event-mark table holds 256 word
+// offsets from byte 4: the table is kept up to its last nonzero entry, in bytes, and only when
+// the first entry marks something. A header without samples opens (nothing to show yet).
 int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
   state.R = kSmallHeaderRecords;
   state.dataStart = kOldHeaderDataStart;
@@ -48,12 +51,13 @@ int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
   state.scanBytes = 2ull * state.N;
   if (size < kOldHeaderDataStart) return ReportReadError(state);
   std::vector<std::uint32_t> table(kOldHeaderMarkOffsets);
-  if (ReadAt(state.fileHandle, 8, table.data(), 4 * table.size()) != static_cast<std::int64_t>(4 * table.size())) {
+  if (ReadAt(state.fileHandle, kOldHeaderMarkTableAt, table.data(), 4 * table.size()) !=
+      static_cast<std::int64_t>(4 * table.size())) {
     return ReportReadError(state);
   }
-  for (std::uint32_t offset : table) {
-    if (offset == 0) break;
-    state.oldMarkOffsets.push_back(offset);
+  if (table.front() != 0) {
+    const auto last = std::find_if(table.rbegin(), table.rend(), [](std::uint32_t e) { return e != 0; });
+    for (auto it = table.begin(); it != last.base(); ++it) state.oldMarkOffsets.push_back(2ull * *it);
   }
   SetUnfinishedDataEnd(state, size);
   if (state.endOfData - state.dataStart > kMaxDataBytes) return ReportBadHeaderValue(state, 8);
@@ -103,6 +107,8 @@ int OpenFileLayer(OpenFileState& state, const std::string& name) {
   } else if (state.newHeader = IsCurrentHeader(first, endMark); !state.newHeader) {
     if (const int bad = ReadOlderHeader(state, size)) return bad;
   } else {
+    // A current header holds at least the records of the sixteen inputs of a small recording.
+    if (state.R < kSmallHeaderRecords) return ReportBadHeaderValue(state, 0);
     state.N = recordedChannels(state.field<std::uint16_t>(0), state.R);
     state.scanBytes = 2ull * state.N;
     if (const int bad = ReadFileHeader(state)) return bad;
@@ -113,7 +119,7 @@ int OpenFileLayer(OpenFileState& state, const std::string& name) {
     }
     if (state.unfinished() && EditionOf(state).usesSideFiles()) OpenSideFiles(state);
   }
-  if (state.endOfData <= state.dataStart) {
+  if (state.newHeader && state.endOfData <= state.dataStart) {
     if (state.followMode) {
       CloseFileLayer(state);
       return kOpenNoDataFollowing;

@@ -39,7 +39,8 @@ inline constexpr std::uint32_t kModeDenyWriteWrite = 0x22; // read and write; ot
 
 inline constexpr std::size_t kHeaderImageBytes = 9516;  // file bytes 0..9515 in memory
 inline constexpr std::uint32_t kOldHeaderDataStart = 1156;
-inline constexpr std::uint32_t kOldHeaderMarkOffsets = 256;
+inline constexpr std::uint32_t kOldHeaderMarkOffsets = 256;  // entries of its event-mark table
+inline constexpr std::uint64_t kOldHeaderMarkTableAt = 4;     // word offsets, 32 bits each
 
 // The full path of the viewed file (however long), whether it lies on a fixed disk, the last
 // open error and the open-state word of the last try.
@@ -136,7 +137,7 @@ struct OpenFileState {
   std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kHeaderImageBytes, 0);
   ViewState view;
   PackedLayout packed;
-  std::vector<std::uint32_t> oldMarkOffsets;  // an older header's table of mark file offsets
+  std::vector<std::uint64_t> oldMarkOffsets;  // an older header's marks as file offsets (0: none)
 
   std::vector<EventMarkEntry> markImage;  // entries of .KVE (unfinished) or of the trailer
   bool markImageLoaded = false;
@@ -172,6 +173,8 @@ struct OpenFileState {
   std::uint32_t startTime() const { return field<std::uint32_t>(36); }
   bool isPacked() const { return (fileFlags() & kFilePacked) != 0; }
   bool unfinished() const { return dataBytes() < 2; }
+  // The viewed file's name as the program names it after the open: its full path.
+  const std::string& currentName() const { return openRecord.fullPath.empty() ? fileName : openRecord.fullPath; }
   // Total scans of the data as the program sees it.
   std::uint64_t totalScans() const {
     return scanBytes && endOfData > dataStart ? (endOfData - dataStart) / scanBytes : 0;

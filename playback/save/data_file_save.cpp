@@ -184,8 +184,9 @@ class Save {
     const std::uint64_t samples = WholeScanBytes(state_.endOfData - state_.dataStart, state_.N);
     const std::int64_t oldSize = state_.fileHandle.size();
     std::vector<EventMarkEntry> entries;
-    for (std::uint32_t offset : state_.oldMarkOffsets) {
-      if (offset < state_.dataStart) continue;
+    for (const std::uint64_t offset : state_.oldMarkOffsets) {
+      // Empty entries inside the table, and marks past the samples, mark nothing.
+      if (offset < state_.dataStart || offset >= state_.dataStart + samples) continue;
       const auto scan = static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes);
       if (scan == 0) {
         // -0 would read as a stamped mark: scan 0 is written stamped at the start time.

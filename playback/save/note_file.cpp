@@ -77,9 +77,9 @@ std::string NoteValueLine(const NoteValues& values, const NoteOptions& options) 
   return line + "\r\n";
 }
 
-int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner) {
+int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner, bool replace) {
   plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
-                                     plat::FileDisposition::OpenAlways);
+                                     replace ? plat::FileDisposition::CreateAlways : plat::FileDisposition::OpenAlways);
   if (!file || !file.close()) {
     MessageByIdWithText(owner, PbString::cannotClose, path);
     return 1;

@@ -64,9 +64,10 @@ std::string NoteCommentLine(const std::string& comment, std::size_t channels);
 // The value line (with CR LF).
 std::string NoteValueLine(const NoteValues& values, const NoteOptions& options);
 
-// Remembers the file the user chose for the notes (created when missing): 0, or 1 after
-// message 4 (it could not be made and closed).
-int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner);
+// Remembers the file the user chose for the notes (created when missing, emptied first with
+// `replace`, as when the user agreed to replace it): 0, or 1 after message 4 (it could not be
+// made and closed).
+int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner, bool replace = false);
 // Appends the comment line (when given) and the value line: 0, or 1 after message 2, 3 or 4,
 // after which the note file counts as closed.
 int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const NoteValues& values,

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "playback/display/display_setup.h"
+#include "playback/export/file_name_dialog.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/annotation_commands.h"
 #include "playback/window/calibration_commands.h"
@@ -62,8 +63,6 @@ namespace kx::pb {
 namespace {
 
 constexpr ui::UINT kAutoscrollTimer = 2;
-constexpr ui::DWORD kOpenFlags = 0x00080000 /* explorer */ | 0x00100000 /* no dereference */ |
-                                 0x00004000 /* share aware */ | 0x00010000 /* no test file */;
 
 void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
   if (p.autoscroll == 0) return;
@@ -84,7 +83,7 @@ int OpenCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (command != kCmdOpen && NextFileName(next)) {
     chosen = next;
   } else {
-    chosen = RunOpenDialog(window, LoadPlaybackText(window, kStrOpenTitle), "*.KVR");
+    chosen = RunOpenDialog(p, window, LoadPlaybackText(window, kStrOpenTitle), "*.KVR");
     if (chosen.empty()) return 0;
   }
   p.previousName = p.currentName;
@@ -100,7 +99,7 @@ int OpenOrAskAgain(PlaybackProgram& p, ui::HWND window, std::string chosen) {
       AfterOpen(p, window);
       return 1;
     }
-    chosen = RunOpenDialog(window, LoadPlaybackText(window, kStrOpenTitle), "");
+    chosen = RunOpenDialog(p, window, LoadPlaybackText(window, kStrOpenTitle), "");
     if (chosen.empty()) break;
   }
   // Cancelled: the previous file again, else the program ends.
@@ -155,15 +154,11 @@ void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
 
 }  // namespace
 
-std::string RunOpenDialog(ui::HWND window, const std::string& title, const std::string& initial) {
-  ui::OPENFILENAME ofn;
-  ofn.hwndOwner = window;
-  ofn.lpstrFilter = std::string("Data Files (*.KVR)\0*.KVR\0All Files (*.*)\0*.*\0", 45);
-  ofn.lpstrFile = initial;
-  ofn.lpstrTitle = title;
-  ofn.Flags = kOpenFlags;
-  if (!ui::GetOpenFileName(&ofn)) return {};
-  return ofn.lpstrFile;
+std::string RunOpenDialog(PlaybackProgram& p, ui::HWND window, const std::string& title, const std::string& initial) {
+  FileNameContext names = WindowFileNames(p);
+  std::string chosen = initial;
+  if (GetDataFileName(window, title, kRequestOpen, FileKind::Input, chosen, nullptr, names) != 1) return {};
+  return chosen;
 }
 
 void AfterOpen(PlaybackProgram& p, ui::HWND window) {

@@ -27,9 +27,9 @@ AutoscrollStep StepAutoscroll(int state, int interval, int direction);
 
 int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 
-// The Open dialog with `title` and the initial name or pattern: the chosen path, or "" after
-// Cancel.
-std::string RunOpenDialog(ui::HWND window, const std::string& title, const std::string& initial);
+// The Open dialog ("Input Files", the extension last opened) with `title` and the initial name or
+// pattern: the chosen path, or "" after Cancel.
+std::string RunOpenDialog(PlaybackProgram& p, ui::HWND window, const std::string& title, const std::string& initial);
 
 // Closes the viewed file and opens `chosen`; while that fails the Open dialog asks again, and
 // after its Cancel the previous name is opened (else the window is destroyed): 1 when a file is

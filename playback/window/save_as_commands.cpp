@@ -50,6 +50,15 @@ FileDialogMemory& RememberedDialogs(PlaybackProgram& p) {
   return *p.fileDialogs;
 }
 
+FileNameContext WindowFileNames(PlaybackProgram& p) {
+  FileNameContext names;
+  names.memory = &RememberedDialogs(p);
+  names.parameterFile = p.parameters.path;
+  names.file = &p.file;
+  names.edition = p.fileEdition.get();
+  return names;
+}
+
 namespace {
 
 // An older-layout file whose calibration came from its calibration file.
@@ -122,11 +131,8 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
   const SavedView view = CurrentSavedView(p);
   const ExportJob base = ViewExportJob(p, view);
 
-  FileNameContext names;
-  names.memory = &RememberedDialogs(p);
-  names.parameterFile = p.parameters.path;
+  FileNameContext names = WindowFileNames(p);
   names.check.calibrationFromFile = base.calibrationFromFile;
-  names.edition = p.fileEdition.get();
   SaveAsDialogs dialogs;
   dialogs.names = &names;
   dialogs.sheet = &p.sheet;
@@ -182,13 +188,13 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
 void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   if (!p.fileOpen) return;
   if (!p.note.open) {
-    ui::OPENFILENAME ofn;
-    ofn.hwndOwner = window;
-    ofn.lpstrFilter = std::string("Notepad Files (*.TXT)\0*.TXT\0All Files (*.*)\0*.*\0", 48);
-    ofn.lpstrTitle = Text(kStrNoteFileTitle, "Open Notepad File");
-    ofn.Flags = ui::OFN_EXPLORER | ui::OFN_HIDEREADONLY | ui::OFN_PATHMUSTEXIST;
-    if (!ui::GetSaveFileName(&ofn)) return;
-    if (ChooseNoteFile(p.note, ofn.lpstrFile, window) != 0) return;
+    // The name is checked in the dialog: never the viewed file, an existing file only replaced.
+    FileNameContext names = WindowFileNames(p);
+    std::string path;
+    if (GetDataFileName(window, Text(kStrNoteFileTitle, "Open Notepad File"), kRequestNotepad, FileKind::Notepad, path,
+                        nullptr, names) != 1)
+      return;
+    if (ChooseNoteFile(p.note, path, window, true) != 0) return;
   }
   std::optional<std::string> comment;
   if (commented) {

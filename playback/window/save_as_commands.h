@@ -18,6 +18,9 @@ void RegisterSaveAsResources();
 // What the file dialogs remember during the run: the last extensions and export choices of the
 // parameter file, taken at the first use.
 FileDialogMemory& RememberedDialogs(PlaybackProgram& p);
+// The file dialogs' context in the window: that memory, the parameter file the choices are written
+// to, the viewed file and the program's edition.
+FileNameContext WindowFileNames(PlaybackProgram& p);
 
 // What Save As is given from the window: the range between the data cursor and the time marker,
 // the compression, the strips' channels and the parameter file's export options.

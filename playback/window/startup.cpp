@@ -153,7 +153,7 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
   }
   // Step 16: the Open dialog until a file opens or it is cancelled.
   for (;;) {
-    const std::string chosen = RunOpenDialog(window, LoadPlaybackText(window, kStrOpenTitleStartup), pattern);
+    const std::string chosen = RunOpenDialog(p, window, LoadPlaybackText(window, kStrOpenTitleStartup), pattern);
     if (chosen.empty()) {
       return -1;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/process.h"
 #include "ui/window/host.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -354,6 +355,16 @@ HWND FindWindow(const std::string& className, const std::string& title) {
     if (WindowMatches(w->className, w->text, className, title)) return w->hwnd;
   }
   return FindWindowOfOtherProcess(className, title, JoinedBusSlot());
+}
+
+HWND FindProcessWindow(int32_t processId, const std::string& className, const std::string& title) {
+  if (processId == plat::GetCurrentProcessId()) {
+    for (const auto& w : AllWindowRecords()) {
+      if (IsTopLevel(*w) && !w->destroyed && WindowMatches(w->className, w->text, className, title)) return w->hwnd;
+    }
+    return 0;
+  }
+  return processId != 0 ? FindWindowOfOtherProcess(className, title, JoinedBusSlot(), processId) : 0;
 }
 
 namespace {

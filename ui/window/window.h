@@ -90,6 +90,9 @@ std::vector<HWND> GetLocalTopLevelWindows();     // windows of this process with
 // A top-level window by class and title (without regard to case; an empty one matches any):
 // this process's windows first, then those of the user's other processes on the message bus.
 HWND FindWindow(const std::string& className, const std::string& title);
+// The same among the top-level windows of one process, this one or another on the bus (by its
+// process id): several processes may show windows of the same class and title.
+HWND FindProcessWindow(int32_t processId, const std::string& className, const std::string& title);
 
 // Geometry. Top-level windows are in screen coordinates, children in their parent's client
 // coordinates. The client area of a top-level window leaves out frame, caption and menu bar.

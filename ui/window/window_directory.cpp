@@ -129,7 +129,7 @@ void PublishWindowDirectory(uint32_t slot) {
 }
 
 HWND FindWindowOfOtherProcess(const std::string& className, const std::string& title,
-                              uint32_t ownSlot) {
+                              uint32_t ownSlot, int32_t processId) {
   std::string folder = DirectoryFolder();
   if (folder.empty()) return 0;
   for (uint32_t slot : LiveBusSlots()) {
@@ -139,6 +139,7 @@ HWND FindWindowOfOtherProcess(const std::string& className, const std::string& t
     if (!DecodeWindowDirectory(bytes.data(), bytes.size(), &d)) continue;
     // A file left by a dead process whose slot was taken again is not the new owner's.
     if (!plat::IsProcessAlive(plat::ProcessRef{d.pid, d.startTime})) continue;
+    if (processId != 0 && d.pid != processId) continue;
     for (const auto& w : d.windows) {
       if (ProcessSlotOfWindow(w.hwnd) == slot &&
           WindowMatches(w.className, w.title, className, title)) {

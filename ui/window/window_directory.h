@@ -74,9 +74,10 @@ bool WindowMatches(const std::string& className, const std::string& title,
 // Writes this process's directory under its bus slot (nothing when the process is not on the
 // bus: slot 0).
 void PublishWindowDirectory(uint32_t slot);
-// The first top-level window of another live process on the bus that matches; 0 when none.
+// The first top-level window of another live process on the bus (of process `processId` when it
+// is not 0) that matches; 0 when none.
 HWND FindWindowOfOtherProcess(const std::string& className, const std::string& title,
-                              uint32_t ownSlot);
+                              uint32_t ownSlot, int32_t processId = 0);
 // The title of a top-level window of another live process on the bus; "" when it is unknown.
 std::string TitleOfOtherProcessWindow(HWND hwnd, uint32_t ownSlot);
 

@@ -173,7 +173,10 @@ TEST_F(ExportTest, TheDeferredHardCopyHoldsTheCommentTheNameAndTheHeaderWithItsR
   const std::string b = ReadAll("copy.HCU");
   ASSERT_EQ(b.size(), 160u + 110 + 29 * 36);
   EXPECT_EQ(b.substr(0, 80), "to print" + std::string(72, '\0'));
-  EXPECT_EQ(b.substr(80, 80), "run.KVR" + std::string(73, '\0'));
+  // The viewed file by its full path, which names it from any folder.
+  std::string path = std::filesystem::absolute("run.KVR").lexically_normal().string().substr(0, 80);
+  path.resize(80, '\0');
+  EXPECT_EQ(b.substr(80, 80), path);
   EXPECT_EQ(b.substr(160, 8), source.substr(0, 8)) << "rate words, table offset, record size, header size";
   EXPECT_EQ(b.substr(160 + 110, 29 * 36), source.substr(110, 29 * 36));
 }

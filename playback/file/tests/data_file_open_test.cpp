@@ -93,15 +93,84 @@ TEST_F(OpenFile, AHeaderWithoutDataIsRefused) {
   EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
 }
 
-TEST_F(OpenFile, AnOlderHeaderOpensWithItsMarkOffsetTable) {
-  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {1156 + 60, 1156 + 600, 0, 99}, RampSamples(3, 200)));
-  OpenFileState state;
-  ASSERT_EQ(OpenFileLayer(state, "OLD.DAT"), 0) << LastBox();
-  EXPECT_FALSE(state.newHeader);
-  EXPECT_EQ(state.N, 3u);
-  EXPECT_EQ(state.dataStart, 1156u);
-  EXPECT_EQ(state.endOfData, 1156u + 1200u);
-  EXPECT_EQ(state.oldMarkOffsets, (std::vector<std::uint32_t>{1156 + 60, 1156 + 600}));
+// The older header's event-mark table: 256 word offsets from byte 4, kept up to the last nonzero
+// entry (empty entries between marks stay) and doubled into byte offsets; with a first entry of
+// 0 the file has no marks.
+TEST_F(OpenFile, AnOlderHeaderOpensWithItsMarkTableInBytes) {
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> words;  // the table's first entries (the rest 0)
+    std::vector<std::uint64_t> offsets;
+  } cases[] = {
+      {"two marks", {(1156 + 60) / 2, (1156 + 600) / 2}, {1156 + 60, 1156 + 600}},
+      {"an empty entry between marks", {608, 0, 900}, {1216, 0, 1800}},
+      {"the last entry of the table", [] {
+         std::vector<std::uint32_t> w(256, 0);
+         w[0] = 600;
+         w[255] = 700;
+         return w;
+       }(), [] {
+         std::vector<std::uint64_t> o(256, 0);
+         o[0] = 1200;
+         o[255] = 1400;
+         return o;
+       }()},
+      {"no first mark: no marks", {0, 700}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = OlderHeaderBytes(3, {}, RampSamples(3, 200));
+    for (std::size_t i = 0; i < c.words.size(); ++i) PutLe<std::uint32_t>(bytes, 4 + 4 * i, c.words[i]);
+    WriteBytes("OLD.DAT", bytes);
+    OpenFileState state;
+    ASSERT_EQ(OpenFileLayer(state, "OLD.DAT"), 0) << c.what << ": " << LastBox();
+    EXPECT_FALSE(state.newHeader) << c.what;
+    EXPECT_EQ(state.N, 3u) << c.what;
+    EXPECT_EQ(state.dataStart, 1156u) << c.what;
+    EXPECT_EQ(state.endOfData, 1156u + 1200u) << c.what;
+    EXPECT_EQ(state.oldMarkOffsets, c.offsets) << c.what;
+  }
+}
+
+// An older header without samples opens: a file of exactly 1156 bytes, and one of 1157 whose odd
+// byte is left out of the data.
+TEST_F(OpenFile, AnOlderHeaderWithoutSamplesOpens) {
+  for (const std::size_t size : {1156u, 1157u}) {
+    std::string bytes = OlderHeaderBytes(3, {}, {});
+    bytes.resize(size, '\x7F');
+    WriteBytes("OLD.DAT", bytes);
+    OpenFileState state;
+    ASSERT_EQ(OpenFileLayer(state, "OLD.DAT"), 0) << size << ": " << LastBox();
+    EXPECT_TRUE(state.fileValid) << size;
+    EXPECT_EQ(state.endOfData, 1156u) << size;
+    EXPECT_EQ(state.totalScans(), 0u) << size;
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// A current header holds the records of at least 29 channels: 28 are refused at offset 0 whatever
+// the channel count; 29 records with 4 channels open.
+TEST_F(OpenFile, ACurrentHeaderOfFewerThan29RecordsIsRefused) {
+  const struct {
+    unsigned records, channels;
+    int result;
+  } cases[] = {{28, 4, 13}, {28, 28, 13}, {1, 1, 13}, {29, 4, 0}};
+  for (const auto& c : cases) {
+    Fixture f;
+    f.records = c.records;
+    f.channels = c.channels;
+    f.samples = RampSamples(c.channels, 10);
+    WriteFixture("FEW.KVR", f);
+    const std::size_t boxes = host.boxes().size();
+    OpenFileState state;
+    EXPECT_EQ(OpenFileLayer(state, "FEW.KVR"), c.result) << c.records << " records";
+    if (c.result != 0) {
+      EXPECT_EQ(LastBox(), "Illegal header value 0 bytes from start of file.") << c.records << " records";
+      EXPECT_FALSE(state.fileValid);
+    } else {
+      EXPECT_EQ(state.N, c.channels);
+      EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    }
+  }
 }
 
 TEST_F(OpenFile, AnOlderHeaderOfNoneOrMoreThan16ChannelsIsRefused) {

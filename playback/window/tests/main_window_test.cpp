@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/parameter_file/parameter_patch.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/program_exception.h"
 #include "playback/window/command_ids.h"
+#include "playback/window/commands.h"
 #include "playback/window/main_window.h"
 #include "playback/window/mark_commands.h"
 #include "playback/window/channel_output.h"
@@ -519,6 +521,51 @@ TEST_F(PlaybackWindow, ChannelOutputFilesStepThroughTheChannelsOrTheVisibleSlots
   out.channels = 1;
   EXPECT_EQ(NextChannelOutputFile(out, 0), kNoChannelLeft);
   EXPECT_EQ(LastBox(), "Cannot open no/such/folder/OUT.L01.");
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// The Open and Notepad dialogs are the program's file dialog of their kind: the kind's filter
+// ("Input Files", "Notepad Files") with the extension last used for it, which the parameter file
+// keeps at 910 + 4 x kind and which a chosen name of another extension replaces there.
+TEST_F(PlaybackWindow, OpenAndNotepadDialogsOfferTheirKindWithTheRememberedExtension) {
+  WriteParameterFile();
+  ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{910, {'D', 'A', 'T', 0}}, {918, {'L', 'O', 'G', 0}}}),
+            ParameterFileError::none);
+  WriteFixture("STEP.KVR", StepFixture());
+  WriteFixture("NEXT.ABC", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const auto filters = [&] { return host.fileDialogs().back().request.filters; };
+  const auto offered = [&](const std::string& description, const std::string& pattern) {
+    const auto f = filters();
+    return std::find(f.begin(), f.end(), std::make_pair(description, pattern)) != f.end();
+  };
+  const auto slot = [](std::size_t kind) {
+    std::ifstream in("DIZERARO.BIN", std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return b.substr(910 + 4 * kind, 3);
+  };
+
+  host.answerFileDialog("NEXT.ABC");
+  ASSERT_EQ(DoMenuCommand(p(), window, kCmdNoSaveOpenNext), 1) << LastBox();
+  ASSERT_EQ(host.fileDialogs().size(), 1u);
+  EXPECT_TRUE(offered("Input Files (*.DAT)", "*.DAT")) << ::testing::PrintToString(filters());
+  EXPECT_EQ(FilePartOf(p().currentName), "NEXT.ABC");
+  EXPECT_EQ(slot(0), "ABC") << "the extension opened is remembered";
+  host.answerFileDialog("");
+  DoMenuCommand(p(), window, kCmdNoSaveOpenNext);
+  EXPECT_TRUE(offered("Input Files (*.ABC)", "*.ABC")) << ::testing::PrintToString(filters());
+
+  host.answerFileDialog(std::filesystem::absolute("NOTES.TXT").string());
+  DoMenuCommand(p(), window, kCmdNote);
+  EXPECT_EQ(host.fileDialogs().back().request.title, "Open Notepad File");
+  EXPECT_TRUE(offered("Notepad Files (*.LOG)", "*.LOG")) << ::testing::PrintToString(filters());
+  EXPECT_EQ(slot(2), "TXT");
+  EXPECT_TRUE(std::filesystem::exists("NOTES.TXT"));
 }
 
 }  // namespace

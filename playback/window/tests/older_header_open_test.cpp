@@ -11,6 +11,7 @@
 #include "common/parameter_file/parameter_patch.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/file_access.h"
+#include "playback/window/commands.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
@@ -31,6 +32,7 @@ std::string OlderFile(std::uint16_t word0, std::uint16_t rateWord) {
   std::memcpy(&b[1028], "   10 ", 6);
   std::memcpy(&b[1028 + 12], "  2   ", 6);
   PutLe<std::int16_t>(b, 1124, 10000);
+  PutLe<std::int16_t>(b, 1124 + 2, 0);
   PutLe<std::int16_t>(b, 1124 + 4, 2048);
   return b;
 }
@@ -102,6 +104,23 @@ TEST_F(OlderHeaderOpen, TheProgramShowsAnOlderFileOnItsFirstScreen) {
     for (int x = l.readoutWidth; x < l.readoutWidth + l.V && x < width; ++x)
       if ((pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF) != background) ++traced;
   EXPECT_GT(traced, 50) << "channel 0's samples are drawn in its strip";
+}
+
+// An older file without samples (1156 bytes, or 1157 with its odd byte left out) opens and is
+// shown with nothing to draw.
+TEST_F(OlderHeaderOpen, AnOlderFileWithoutSamplesOpensAndShows) {
+  for (const std::size_t size : {1156u, 1157u}) {
+    std::string bytes = OlderFile(3, 20).substr(0, 1156);
+    bytes.resize(size, '\x11');
+    ASSERT_EQ(Open(bytes), 0) << size << ": " << LastBox();
+    EXPECT_TRUE(p().fileOpen) << size;
+    EXPECT_EQ(p().file.endOfData, 1156u) << size;
+    AfterOpen(p(), window);  // placed, sized and painted as after the Open command
+    ui::InvalidateRect(window, nullptr, true);
+    Pump();
+    EXPECT_TRUE(p().fileOpen) << size;
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
 TEST_F(OlderHeaderOpen, ScalesFormatAndDerivedCalibrationFillTheRecords) {

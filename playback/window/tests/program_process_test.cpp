@@ -53,7 +53,11 @@ class PlaybackProgram : public PlaybackFileTest {
     ::unsetenv("KX_UI_DIALOG_ANSWERS");
     return program;
   }
-  static ui::HWND WindowTitled(const std::string& title) { return ui::FindWindow("PlaybackWClass", title); }
+  // The main window of `program` with `title`: other tests may show playback windows of the same
+  // title at the same time (in their own processes or in programs they started).
+  static ui::HWND WindowTitled(const plat::ProcessRef& program, const std::string& title) {
+    return ui::FindProcessWindow(program.pid, "PlaybackWClass", title);
+  }
 
   // Closes the window, answers its save question with "Exit with No Save" (the script host has
   // the answer from its environment) and expects the program to end with 0.
@@ -61,7 +65,7 @@ class PlaybackProgram : public PlaybackFileTest {
     ASSERT_TRUE(CloseAnsweringTheSaveQuestion(window, program));
     ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
-    EXPECT_TRUE(WaitFor([&] { return WindowTitled(title) == 0; })) << "the window is gone with its process";
+    EXPECT_TRUE(WaitFor([&] { return WindowTitled(program, title) == 0; })) << "the window is gone with its process";
   }
 
   // A window of this process that takes KivrelTime's answers.
@@ -105,7 +109,7 @@ TEST_F(PlaybackProgram, ARecordingOfTheAcquisitionProgramOpensAndTheProgramEndsW
     const auto program = Start(folder, {"RUN1.KVR"}, qt);
     ASSERT_TRUE(program);
     ui::HWND window = 0;
-    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - RUN1.KVR")) != 0; }))
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - RUN1.KVR")) != 0; }))
         << "qt " << qt << " " << ::testing::PrintToString(Lines(folder + "/boxes.txt"));
     EXPECT_TRUE(Lines(folder + "/boxes.txt").empty()) << Lines(folder + "/boxes.txt")[0];
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
@@ -119,11 +123,20 @@ TEST_F(PlaybackProgram, FollowOptionOpensTheRecordingAutoRecordIniNames) {
   for (int s = 0; s < 100; ++s) f.samples.insert(f.samples.end(), {std::int16_t(s * 4), std::int16_t(-s * 4)});
   WriteFixture("STEP.KVR", f);
   std::ofstream("AUTORCRD.INI", std::ios::binary) << "STEP.KVR\r\n";
+  // Playback windows of the same titles in another process (as tests running beside this one
+  // show them): never taken for the program's own.
+  ui::WNDCLASS wc;
+  wc.lpszClassName = "PlaybackWClass";
+  wc.lpfnWndProc = [](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) { return ui::DefWindowProc(w, m, wp, lp); };
+  ui::UnregisterClass(wc.lpszClassName);
+  ui::RegisterClass(wc);
+  const ui::HWND decoys[] = {ui::CreateWindow("PlaybackWClass", "KIVREL - STEP.KVR", 0, 0, 0, 10, 10, 0, 0),
+                             ui::CreateWindow("PlaybackWClass", "KIVREL", 0, 0, 0, 10, 10, 0, 0)};
   const std::string here = fs::current_path().string();
   const auto program = Start(here, {"-A", "*"});
   ASSERT_TRUE(program);
   ui::HWND window = 0;
-  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - STEP.KVR")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - STEP.KVR")) != 0; }));
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - STEP.KVR"));
 
   // Without the file the window stays open with no file and no Open dialog.
@@ -132,12 +145,14 @@ TEST_F(PlaybackProgram, FollowOptionOpensTheRecordingAutoRecordIniNames) {
   const auto second = Start(here, {"-A", "*"});
   ASSERT_TRUE(second);
   ASSERT_TRUE(WaitFor([&] { return !Lines(here + "/boxes.txt").empty(); })) << "the message about the missing file";
-  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*second, "KIVREL")) != 0; }));
   const std::vector<std::string> boxes = Lines(here + "/boxes.txt");
   ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes.back().find("|KIVREL Playback|Cannot open "), std::string::npos) << boxes.back();
   EXPECT_NE(boxes.back().find("/AUTORCRD.INI."), std::string::npos) << boxes.back();
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *second, "KIVREL"));
+  for (const ui::HWND decoy : decoys) EXPECT_TRUE(ui::IsWindow(decoy)) << "no close reached another process's window";
+  for (const ui::HWND decoy : decoys) ui::DestroyWindow(decoy);
 }
 
 TEST_F(PlaybackProgram, TwoInstancesFollowEachOthersSync) {
@@ -156,8 +171,8 @@ TEST_F(PlaybackProgram, TwoInstancesFollowEachOthersSync) {
   const auto follow = Start(here, {"FOLLOW.KVR"});
   ASSERT_TRUE(lead && follow);
   ui::HWND leadWindow = 0, followWindow = 0;
-  ASSERT_TRUE(WaitFor([&] { return (leadWindow = WindowTitled("KIVREL - LEAD.KVR")) != 0; }));
-  ASSERT_TRUE(WaitFor([&] { return (followWindow = WindowTitled("KIVREL - FOLLOW.KVR")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (leadWindow = WindowTitled(*lead, "KIVREL - LEAD.KVR")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (followWindow = WindowTitled(*follow, "KIVREL - FOLLOW.KVR")) != 0; }));
 
   const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
   const ui::UINT msgCmd = ui::RegisterWindowMessage("KivrelCmd");
@@ -207,7 +222,7 @@ TEST_F(PlaybackProgram, AnAnnotationEditedInTheRunningProgramReachesTheFile) {
   const auto program = Start(here, {"NOTE.KVR"}, false, "USERANNOBOX:4601=Tank,1;EXITSVBOX:1202");
   ASSERT_TRUE(program);
   ui::HWND window = 0;
-  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - NOTE.KVR")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - NOTE.KVR")) != 0; }));
   ASSERT_TRUE(ui::PostMessage(window, ui::RegisterWindowMessage("KivrelCmd"), 210, 0));
   const std::string trailer = std::string("Tank\0T2\0hi\0", 11);
   auto bytes = [] {
@@ -238,7 +253,7 @@ TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram
   ::unsetenv("KX_UI_FILE_ANSWERS");
   ASSERT_TRUE(program);
   ui::HWND window = 0;
-  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("KIVREL - RUN1.KVR")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - RUN1.KVR")) != 0; }));
 
   // File, Save As; the KivrelTime answer that follows it says the command has run to its end.
   const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");

@@ -141,7 +141,9 @@ std::string OlderHeaderBytes(unsigned channels, const std::vector<std::uint32_t>
   std::string b(1156, '\0');
   PutLe<std::uint16_t>(b, 0, static_cast<std::uint16_t>(channels));
   PutLe<std::uint16_t>(b, 2, 100);
-  for (std::size_t i = 0; i < markOffsets.size() && i < 256; ++i) PutLe<std::uint32_t>(b, 8 + 4 * i, markOffsets[i]);
+  // The mark table holds word offsets from byte 4; every input range one the layout knows.
+  for (std::size_t i = 0; i < markOffsets.size() && i < 256; ++i) PutLe<std::uint32_t>(b, 4 + 4 * i, markOffsets[i] / 2);
+  for (std::size_t i = 0; i < 16; ++i) PutLe<std::int16_t>(b, 1124 + 2 * i, 10000);
   b.append(reinterpret_cast<const char*>(samples.data()), 2 * samples.size());
   return b;
 }

@@ -57,7 +57,8 @@ std::string FixtureBytes(const Fixture& f);
 // Writes the file (and its side files) at `path`; the path.
 std::string WriteFixture(const std::string& path, const Fixture& f);
 
-// An older header: word 0 channels, the mark-offset table after byte 8, samples from 1156.
+// An older header: word 0 channels, rate word 100, the event-mark table from byte 4 (the byte
+// offsets given, stored as word offsets), every input range 10000 mV, samples from 1156.
 std::string OlderHeaderBytes(unsigned channels, const std::vector<std::uint32_t>& markOffsets,
                              const std::vector<std::int16_t>& samples);
 

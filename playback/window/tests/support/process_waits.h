@@ -44,7 +44,7 @@ inline bool CloseAnsweringTheSaveQuestion(ui::HWND window, const plat::ProcessRe
   if (!ui::PostMessage(window, ui::WM_CLOSE, 0, 0)) return false;
   ui::HWND question = 0;
   const bool seen = WaitFor([&] {
-    question = ui::FindWindow("", "Saving changes to current file header");
+    question = ui::FindProcessWindow(program.pid, "", "Saving changes to current file header");
     return question != 0 || plat::WaitForProcess(program, 0) == plat::WAIT_OBJECT_0;
   });
   if (question != 0) ui::PostMessage(question, ui::WM_COMMAND, 1202, 0);
