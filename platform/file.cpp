@@ -1,5 +1,6 @@
-// Portable part of the file service: file-name wildcards as the programs use them in patterns
-// such as "*.KVR" (case-insensitive; "*.*" also matches names without an extension).
+// Portable part of the file service: whole-file reads, and file-name wildcards as the programs
+// use them in patterns such as "*.KVR" (case-insensitive; "*.*" also matches names without an
+// extension).
 #include <cctype>
 
 #include "platform/file.h"
@@ -28,6 +29,18 @@ bool match(const char* p, const char* n) {
 }
 
 }  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string* contents) {
+  File f = File::Open(path, FileAccess::Read, FileShare::ReadWrite | FileShare::Delete, FileDisposition::OpenExisting);
+  if (!f) return false;
+  const int64_t size = f.size();
+  if (size < 0) return false;
+  contents->resize(static_cast<size_t>(size));
+  DWORD got = 0;
+  if (!f.read(contents->data(), static_cast<DWORD>(contents->size()), &got)) return false;
+  contents->resize(got);
+  return true;
+}
 
 bool MatchFileName(const std::string& pattern, const std::string& name) {
   if (match(pattern.c_str(), name.c_str())) return true;

@@ -1,8 +1,9 @@
 // Files with Windows share modes: open dispositions, access and share flags, write-through and
-// the sequential hint, and the sharing violation (32) that our processes honour among themselves:
-// a file another open holds without share-delete can be neither deleted, moved, nor truncated by
-// a new open (CreateAlways, TruncateExisting); a truncating open also needs share-write.
-// Errors through GetLastError.
+// the sequential hint, and the sharing violation (32) that every process of ours on the machine
+// honours, whatever folders it runs with: a file another open holds without share-delete can be
+// neither deleted, moved, nor truncated by a new open (CreateAlways, TruncateExisting); a
+// truncating open also needs share-write. Only regular files open: a folder, pipe or device
+// gives 5 at once. Errors through GetLastError.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,7 @@ constexpr bool hasFlag(FileFlags set, FileFlags bit) {
 enum class SeekFrom : uint32_t { Begin = 0, Current = 1, End = 2 };
 
 // An open file; move-only, closes on destruction. A failed Open gives an object that is not
-// open, with GetLastError() set (2, 3, 5, 32, 80, 87, 112).
+// open, with GetLastError() set (2, 3, 5, 32, 80, 87, 112). An open never waits.
 class File {
  public:
   using Access = FileAccess;
@@ -106,7 +107,7 @@ class File {
   File(int fd, int shareLockFd, std::string path) : fd_(fd), lockFd_(shareLockFd), path_(std::move(path)) {}
   void reset();
   int fd_ = -1;
-  int lockFd_ = -1;  // this open's share-mode record (see file_posix.cpp)
+  int lockFd_ = -1;  // holds this open's share mode (see file_share_locks.h), or -1
   std::string path_;
 };
 
@@ -115,6 +116,10 @@ class File {
 bool SameFile(const std::string& a, const std::string& b);
 // True when `path` names a regular file (links followed).
 bool IsRegularFile(const std::string& path);
+
+// The whole of a file (a profile, a document, a firmware image), read through one open that
+// shares read, write and delete: false with the error set when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string* contents);
 
 // DeleteFile: 32 while another open of the file does not share delete.
 bool DeleteFile(const std::string& path);

@@ -1,12 +1,9 @@
-// Files with share modes on POSIX. The share mode of every open is recorded as open-file-
-// description (OFD) locks in one per-user record file (RuntimeFolder()/file-shares.lock): each
-// file (device + inode) owns a small range of bytes there, and an open holds shared locks on the
-// bytes that say what it does (reads, writes) and what it refuses to others (read, write,
-// delete). A new open, a delete or a truncation first takes the range's gate byte exclusively,
-// asks whether any other open holds a conflicting byte (F_OFD_GETLK), and fails with
-// ERROR_SHARING_VIOLATION when one does. The locks vanish with the descriptions, so a killed
-// process never leaves a file locked.
+// Files with share modes on POSIX. The share mode of every open is kept as OFD locks on the file
+// itself (file_share_locks.h), so that every process on the machine honours it. Only regular
+// files are opened: a pipe or a device node named as a data, parameter or profile file is
+// refused at once (its open could wait for a partner for ever), and the open itself never waits.
 #include "platform/file.h"
+#include "platform/file_share_locks.h"
 #include "platform/interrupted.h"
 
 #include <dirent.h>
@@ -22,51 +19,11 @@
 #include <cstring>
 
 #include "platform/filenames.h"
-#include "platform/folders.h"
 #include "platform/last_error.h"
 #include "platform/syscalls.h"
 
 namespace plat {
 namespace {
-
-// Byte roles inside a file's range of the record file.
-enum Marker : int64_t { HasRead = 0, HasWrite = 1, DenyRead = 2, DenyWrite = 3, DenyDelete = 4, Gate = 5 };
-constexpr int64_t kRangeBytes = 8;
-
-int64_t rangeBase(const struct stat& st) {
-  uint64_t h = static_cast<uint64_t>(st.st_dev) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<uint64_t>(st.st_ino) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 31;
-  return static_cast<int64_t>(h & ((1ull << 40) - 1)) * kRangeBytes;
-}
-
-int openShareRecord() {
-  const std::string folder = RuntimeFolder();
-  if (folder.empty()) return -1;
-  const std::string path = folder + "file-shares.lock";
-  return RetryOnInterrupt([&] { return sys().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); });
-}
-
-bool lockByte(int fd, int64_t offset, short type, bool wait) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = 1;
-  return RetryOnInterrupt([&] { return sys().fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, reinterpret_cast<intptr_t>(&fl)); }) == 0;
-}
-
-// True when some other open file description holds a lock on the byte.
-bool heldByOthers(int fd, int64_t offset) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = 1;
-  if (sys().fcntl(fd, F_OFD_GETLK, reinterpret_cast<intptr_t>(&fl)) != 0) return false;
-  return fl.l_type != F_UNLCK;
-}
 
 // flock on an open file's description, with the error set on failure.
 bool flockOrFail(int fd, int operation) {
@@ -78,50 +35,6 @@ bool flockOrFail(int fd, int operation) {
     SetLastError(errnoToWin(errno));
     return false;
   }
-  return true;
-}
-
-// Holds the gate of one file's range for the duration of a check-and-act.
-class GateLock {
- public:
-  GateLock(int fd, int64_t base) : fd_(fd), base_(base) { held_ = lockByte(fd_, base_ + Gate, F_WRLCK, true); }
-  ~GateLock() {
-    if (held_) lockByte(fd_, base_ + Gate, F_UNLCK, false);
-  }
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  int64_t base_;
-  bool held_;
-};
-
-struct ShareRequest {
-  bool reads, writes, truncates;
-  FileShare share;
-};
-
-bool conflicts(int fd, int64_t base, const ShareRequest& r) {
-  if (r.reads && heldByOthers(fd, base + DenyRead)) return true;
-  if ((r.writes || r.truncates) && heldByOthers(fd, base + DenyWrite)) return true;
-  // Truncating by a new open destroys the contents like a delete: it also needs every other open
-  // to share delete (a live recording's side files are held shared for read and write).
-  if (r.truncates && heldByOthers(fd, base + DenyDelete)) return true;
-  if (!hasShare(r.share, FileShare::Read) && heldByOthers(fd, base + HasRead)) return true;
-  if (!hasShare(r.share, FileShare::Write) && heldByOthers(fd, base + HasWrite)) return true;
-  return false;
-}
-
-bool takeMarkers(int fd, int64_t base, const ShareRequest& r) {
-  const std::pair<bool, Marker> markers[] = {
-      {r.reads, HasRead},
-      {r.writes, HasWrite},
-      {!hasShare(r.share, FileShare::Read), DenyRead},
-      {!hasShare(r.share, FileShare::Write), DenyWrite},
-      {!hasShare(r.share, FileShare::Delete), DenyDelete},
-  };
-  for (const auto& [wanted, marker] : markers)
-    if (wanted && !lockByte(fd, base + marker, F_RDLCK, false)) return false;
   return true;
 }
 
@@ -160,7 +73,46 @@ bool validRequest(FileAccess access, FileDisposition disposition) {
   return !(disposition == FileDisposition::TruncateExisting && access == FileAccess::Read);
 }
 
-// Runs fn under the gate of path's range when no other open refuses delete; the error otherwise.
+// Truncation by a CreateAlways or TruncateExisting open of a file that was there.
+DWORD truncateIfAsked(int fd, const struct stat& st, const shares::Request& request) {
+  if (!request.truncates || st.st_size == 0 || sys().ftruncate(fd, 0) == 0) return ERROR_SUCCESS;
+  return errnoToWin(errno);
+}
+
+// Records the share mode of a new open of a regular file and then truncates it when asked, both
+// while the file's gate is held: ERROR_SUCCESS with *locks the descriptor that holds the mode
+// (-1 for a file that cannot carry one), else the error that refuses the open.
+DWORD recordShareMode(int fd, const struct stat& st, const shares::Request& request, int* locks) {
+  *locks = shares::OpenLockDescriptor(fd);
+  if (*locks < 0) {
+    // A file this process may write but not read cannot hold shared locks: it goes without.
+    return errno == EACCES ? truncateIfAsked(fd, st, request) : errnoToWin(errno);
+  }
+  DWORD error = ERROR_SUCCESS;
+  bool keepsNoLocks = false;
+  {
+    shares::GateLock gate(*locks);
+    if (!gate.held()) {
+      keepsNoLocks = shares::FileSystemKeepsNoLocks(errno);
+      error = errnoToWin(errno);
+    } else if (shares::Conflicts(*locks, request)) {
+      error = ERROR_SHARING_VIOLATION;
+    } else if (!shares::TakeMarkers(*locks, request)) {
+      error = errnoToWin(errno);
+    } else {
+      error = truncateIfAsked(fd, st, request);
+    }
+  }
+  if (error != ERROR_SUCCESS) {
+    sys().close(*locks);
+    *locks = -1;
+  }
+  return keepsNoLocks ? truncateIfAsked(fd, st, request) : error;
+}
+
+// Runs fn, under the gate of path's file, when no other open of it refuses delete; the error
+// otherwise. Links, pipes and devices carry no share modes, nor does a file this process cannot
+// read; the look never waits (a pipe swapped in is opened without waiting for its other end).
 template <typename Fn>
 bool withDeleteAccess(const std::string& path, Fn fn) {
   struct stat st {};
@@ -168,25 +120,33 @@ bool withDeleteAccess(const std::string& path, Fn fn) {
     setPathError(errno, path);
     return false;
   }
-  const int rec = openShareRecord();
-  if (rec < 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  if (!S_ISREG(st.st_mode)) return fn();
+  const int locks =
+      RetryOnInterrupt([&] { return sys().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0); });
+  if (locks < 0) {
+    if (errno == EACCES) return fn();
+    setPathError(errno, path);
     return false;
   }
-  const int64_t base = rangeBase(st);
   bool ok = false;
   {
-    GateLock gate(rec, base);
-    if (!gate.held()) {
+    shares::GateLock gate(locks);
+    if (!gate.held() && !shares::FileSystemKeepsNoLocks(errno)) {
       SetLastErrorFromErrno();
-    } else if (heldByOthers(rec, base + DenyDelete)) {
+    } else if (gate.held() && shares::HeldByOthers(locks, shares::DenyDelete)) {
       SetLastError(ERROR_SHARING_VIOLATION);
     } else {
       ok = fn();
     }
   }
-  sys().close(rec);
+  sys().close(locks);
   return ok;
+}
+
+// Clears O_NONBLOCK, with which every file is opened so that the open never waits.
+bool clearNonBlocking(int fd) {
+  const int flags = sys().fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && sys().fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 }  // namespace
@@ -198,46 +158,36 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
   }
   struct stat before {};
   const bool existed = sys().stat(path.c_str(), &before) == 0;
-  int fd;
-  fd = RetryOnInterrupt([&] { return sys().open(path.c_str(), openFlags(access, disposition, flags), 0666); });
+  // A folder, pipe or device is refused before it is opened: a pipe's open waits for its other
+  // end, a device's acts on the device. (CreateNew never opens what is there.)
+  if (existed && !S_ISREG(before.st_mode) && disposition != Disposition::CreateNew) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return File();
+  }
+  const int fd = RetryOnInterrupt(
+      [&] { return sys().open(path.c_str(), openFlags(access, disposition, flags) | O_NONBLOCK, 0666); });
   if (fd < 0) {
     setPathError(errno, path);
     return File();
   }
   struct stat st {};
-  const int rec = openShareRecord();
-  if (rec < 0 || sys().fstat(fd, &st) != 0) {
-    SetLastError(rec < 0 ? ERROR_ACCESS_DENIED : errnoToWin(errno));
-    if (rec >= 0) sys().close(rec);
-    sys().close(fd);
-    return File();
-  }
-  if (S_ISDIR(st.st_mode)) {
-    sys().close(rec);
-    sys().close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return File();
-  }
-  const bool truncates = existed && (disposition == Disposition::CreateAlways ||
-                                     disposition == Disposition::TruncateExisting);
-  const ShareRequest request{access != Access::Write, access != Access::Read, truncates, share};
-  const int64_t base = rangeBase(st);
+  const shares::Request request{access != Access::Write, access != Access::Read,
+                                existed && (disposition == Disposition::CreateAlways ||
+                                            disposition == Disposition::TruncateExisting),
+                                share};
+  int locks = -1;
   DWORD error = ERROR_SUCCESS;
-  {
-    GateLock gate(rec, base);
-    if (!gate.held()) {
-      error = errnoToWin(errno);
-    } else if (conflicts(rec, base, request)) {
-      error = ERROR_SHARING_VIOLATION;
-    } else if (!takeMarkers(rec, base, request)) {
-      error = errnoToWin(errno);
-    } else if (truncates && st.st_size != 0 && sys().ftruncate(fd, 0) != 0) {
-      error = errnoToWin(errno);
-    }
+  if (sys().fstat(fd, &st) != 0) {
+    error = errnoToWin(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = ERROR_ACCESS_DENIED;  // put there since the look above
+  } else if (!clearNonBlocking(fd)) {
+    error = errnoToWin(errno);
+  } else {
+    error = recordShareMode(fd, st, request, &locks);
   }
   if (error != ERROR_SUCCESS) {
     sys().close(fd);
-    sys().close(rec);
     SetLastError(error);
     return File();
   }
@@ -246,7 +196,7 @@ File File::Open(const std::string& path, Access access, Share share, Disposition
   SetLastError((disposition == Disposition::CreateAlways || disposition == Disposition::OpenAlways) && existed
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
-  return File(fd, rec, path);
+  return File(fd, locks, path);
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_), lockFd_(other.lockFd_), path_(std::move(other.path_)) {
@@ -268,7 +218,7 @@ File::~File() { reset(); }
 
 void File::reset() {
   if (fd_ >= 0) sys().close(fd_);
-  if (lockFd_ >= 0) sys().close(lockFd_);  // drops this open's share record after the file
+  if (lockFd_ >= 0) sys().close(lockFd_);  // drops this open's share mode after the file
   fd_ = lockFd_ = -1;
 }
 
@@ -474,18 +424,23 @@ bool MoveFileEx(const std::string& from, const std::string& to, DWORD flags) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return false;
   }
-  return withDeleteAccess(from, [&] {
+  bool otherFileSystem = false;
+  const bool moved = withDeleteAccess(from, [&] {
     if (sys().rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV) {
-      setPathError(errno, to);
-      return false;
-    }
-    // Another file system: copy, then remove the source (still under its gate).
-    if (!CopyFile(from, to, !(flags & MOVEFILE_REPLACE_EXISTING))) return false;
-    if (sys().unlink(from.c_str()) == 0) return true;
-    setPathError(errno, from);
+    otherFileSystem = errno == EXDEV;
+    setPathError(errno, to);
     return false;
   });
+  if (moved || !otherFileSystem) return moved;
+  // Another file system: a copy, then the source's delete, checked again (the copy opens the
+  // source, which it could not while the gate above was held). A refused delete takes the copy
+  // back.
+  if (!CopyFile(from, to, !(flags & MOVEFILE_REPLACE_EXISTING))) return false;
+  if (DeleteFile(from)) return true;
+  const DWORD error = GetLastError();
+  sys().unlink(to.c_str());
+  SetLastError(error);
+  return false;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {

@@ -35,19 +35,6 @@ std::string unquote(const std::string& v) {
   return v;
 }
 
-bool readWholeFile(const std::string& path, std::string* text) {
-  File f = File::Open(path, FileAccess::Read, FileShare::ReadWrite | FileShare::Delete,
-                      FileDisposition::OpenExisting);
-  if (!f) return false;
-  const int64_t size = f.size();
-  if (size < 0) return false;
-  text->resize(static_cast<size_t>(size));
-  DWORD got = 0;
-  if (!f.read(text->data(), static_cast<DWORD>(text->size()), &got)) return false;
-  text->resize(got);
-  return true;
-}
-
 // Serialises the read-modify-write of one profile among our processes: an exclusive open of a
 // lock file in the runtime folder named after the profile's path (waits while another writer
 // holds it, at most a few seconds).
@@ -121,7 +108,7 @@ DWORD copyValue(const std::string& value, char* out, DWORD size) {
 
 IniDocument loadProfile(const std::string& fileName, bool* found) {
   std::string text;
-  *found = readWholeFile(ProfilePath(fileName), &text);
+  *found = ReadWholeFile(ProfilePath(fileName), &text);
   return IniDocument::parse(text);
 }
 
@@ -281,7 +268,7 @@ BOOL rewriteProfile(const char* fileName, Edit edit) {
   const std::string path = ProfilePath(fileName);
   ProfileWriteLock lock(path);
   std::string text;
-  if (!readWholeFile(path, &text) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  if (!ReadWholeFile(path, &text) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
   IniDocument doc = IniDocument::parse(text);
   edit(doc);
   return writeWholeFile(path, doc.serialize()) ? TRUE : FALSE;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/file.h"
 #include "platform/ini_file.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/window/common_dialogs.h"
@@ -48,10 +49,9 @@ ui::OPENFILENAME FileRequest(ui::HWND owner, const DocumentFileType& type, const
 }  // namespace
 
 bool Document::OpenFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!Load(bytes)) return false;
+  std::string contents;
+  if (!plat::ReadWholeFile(path, &contents)) return false;
+  if (!Load(std::vector<std::uint8_t>(contents.begin(), contents.end()))) return false;
   path_ = path;
   OnDocumentLoaded();
   return true;

@@ -1,13 +1,13 @@
 // The firmware upload dialog.
 #include "devicemanager/firmware/upload_dialog.h"
 
-#include <fstream>
-#include <iterator>
+#include <string>
 
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/firmware/firmware_file.h"
 #include "devicemanager/firmware/firmware_upload.h"
 #include "devicemanager/globals/number_text.h"
+#include "platform/file.h"
 #include "platform/ticks.h"
 #include "ui/window/common_dialogs.h"
 #include "devicemanager/standalone/small_dialogs.h"
@@ -116,11 +116,10 @@ void FirmwareUpload::upload(HWND d) {
   }
   plat::Sleep(100);
   std::string ending;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!plat::ReadWholeFile(name, &text)) {
     ending = "Unable to open " + name;
   } else {
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const FirmwareFile file = ReadFirmwareText(text);
     if (!file.hasMarker) ending = NotValidHexText(name);
     else if (!file.problem.empty()) ending = BadRecordText(name, file.badLine, file.problem);

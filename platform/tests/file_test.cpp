@@ -1,6 +1,8 @@
-// Files: share modes among opens and processes (the sharing violation that protects a live
-// recording's side files), failing writes and reads through the system-call table, error codes,
-// copies, and file-name patterns.
+// Files: share modes among opens and processes whatever their runtime folders (the sharing
+// violation that protects a live recording's side files), pipes and devices refused without
+// waiting, failing writes and reads through the system-call table, error codes, copies, and
+// file-name patterns.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,10 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -27,16 +36,19 @@ using A = FileAccess;
 using S = FileShare;
 using D = FileDisposition;
 
-// Child role: holds a file open as the acquisition server holds a side file, until told to quit
-// (args: file, ready marker, quit marker).
-int holdSideFile(const std::vector<std::string>& args) {
-  File f = File::Open(args.at(0), A::ReadWrite, S::ReadWrite, D::OpenAlways, FileFlags::Sequential);
+// Child role: holds a file open until told to quit (args: file, ready marker, quit marker, and
+// the access and share of the open as numbers), as the acquisition server holds a side file
+// (read-write, sharing read and write) or the disk writer the data file (sharing read only).
+int holdFile(const std::vector<std::string>& args) {
+  const auto access = static_cast<A>(std::stoul(args.at(3)));
+  const auto share = static_cast<S>(std::stoul(args.at(4)));
+  File f = File::Open(args.at(0), access, share, D::OpenAlways, FileFlags::Sequential);
   if (!f) return 1;
   kxtest::writeFile(args.at(1));
   return kxtest::waitForFile(args.at(2)) ? 0 : 2;
 }
 
-static const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-side-file", holdSideFile}});
+static const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-file", holdFile}});
 
 class FileTest : public ::testing::Test {
  protected:
@@ -46,6 +58,21 @@ class FileTest : public ::testing::Test {
   std::string path(const std::string& name) const { return folder_.path() + name; }
   void createFile(const std::string& name, const std::string& content) {
     std::ofstream(path(name), std::ios::binary) << content;
+  }
+  // Starts a child that holds `name` open with `access` and `share`, and waits until it does.
+  ProcessRef holdInChild(const std::string& name, A access, S share) {
+    std::filesystem::remove(path("ready"));
+    std::filesystem::remove(path("quit"));
+    const ProcessRef child = kxtest::startChild(
+        "hold-file", {path(name), path("ready"), path("quit"), std::to_string(static_cast<uint32_t>(access)),
+                      std::to_string(static_cast<uint32_t>(share))});
+    EXPECT_TRUE(kxtest::waitForFile(path("ready")));
+    return child;
+  }
+  void letChildEnd(const ProcessRef& child) {
+    kxtest::writeFile(path("quit"));
+    ASSERT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(GetExitCodeProcess(child), 0u);
   }
   kxtest::TempFolder folder_;
 };
@@ -91,39 +118,121 @@ TEST_F(FileTest, ShareModesDecideWhetherASecondOpenSucceeds) {
   EXPECT_TRUE(File::Open(path("f.KVE"), A::Read, S::ReadWrite, D::OpenExisting));
 }
 
-TEST_F(FileTest, SideFileHeldByAnotherProcessCannotBeDeletedMovedOrTruncated) {
-  createFile("rec.KVE", std::string(12, 'x'));
-  const ProcessRef child = kxtest::startChild("hold-side-file", {path("rec.KVE"), path("ready"), path("quit")});
-  ASSERT_TRUE(kxtest::waitForFile(path("ready")));
+// Share modes hold between processes whatever runtime folders they were started with (the
+// folder of locks and the message bus differs with XDG_RUNTIME_DIR or KX_RUNTIME_DIR), and
+// without a usable runtime folder at all.
+TEST_F(FileTest, FilesHeldByAnotherProcessAreProtectedWhateverItsRuntimeFolder) {
+  struct Runtime {
+    const char* what;
+    std::string child;  // the child's runtime folder
+    std::string own;    // this process's during the checks
+  } runtimes[] = {
+      {"same runtime folder", path("run"), path("run")},
+      {"other runtime folder", path("run-child"), path("run")},
+      {"no usable runtime folder here", path("run-child"), path("plain-file/run")},
+  };
+  createFile("plain-file", "");
+  for (const Runtime& r : runtimes) {
+    SCOPED_TRACE(r.what);
+    // A live recording's side file: neither deleted, moved nor truncated from outside; opened
+    // the way the other side does (existing, shared read and write) it is.
+    createFile("rec.KVE", std::string(12, 'x'));
+    setenv("KX_RUNTIME_DIR", r.child.c_str(), 1);
+    ProcessRef child = holdInChild("rec.KVE", A::ReadWrite, S::ReadWrite);
+    setenv("KX_RUNTIME_DIR", r.own.c_str(), 1);
+    EXPECT_FALSE(DeleteFile(path("rec.KVE")));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFile(path("rec.KVE"), path("other.KVE")));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(File::Open(path("rec.KVE"), A::ReadWrite, S::ReadWrite, D::CreateAlways));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    struct stat st {};
+    ASSERT_EQ(stat(path("rec.KVE").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 12) << "the held side file keeps its marks";
+    EXPECT_TRUE(File::Open(path("rec.KVE"), A::ReadWrite, S::ReadWrite, D::OpenExisting)) << GetLastError();
+    letChildEnd(child);
+    EXPECT_TRUE(DeleteFile(path("rec.KVE"))) << GetLastError();
 
-  EXPECT_FALSE(DeleteFile(path("rec.KVE")));
-  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  EXPECT_FALSE(MoveFile(path("rec.KVE"), path("other.KVE")));
-  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  EXPECT_FALSE(File::Open(path("rec.KVE"), A::ReadWrite, S::ReadWrite, D::CreateAlways));
-  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  struct stat st {};
-  ASSERT_EQ(stat(path("rec.KVE").c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 12) << "the held side file keeps its marks";
-
-  // Opening it the way the other side does (existing, shared read and write) works.
-  File reader = File::Open(path("rec.KVE"), A::ReadWrite, S::ReadWrite, D::OpenExisting);
-  EXPECT_TRUE(reader);
-  reader.close();
-
-  kxtest::writeFile(path("quit"));
-  ASSERT_EQ(WaitForProcess(child, 30000), WAIT_OBJECT_0);
-  EXPECT_EQ(GetExitCodeProcess(child), 0u);
-  EXPECT_TRUE(DeleteFile(path("rec.KVE"))) << GetLastError();
+    // A data file the writer holds (sharing read only): readers sharing write get in, a second
+    // writer does not (a save's reopen for writing).
+    createFile("RUN1.KVR", "data");
+    setenv("KX_RUNTIME_DIR", r.child.c_str(), 1);
+    child = holdInChild("RUN1.KVR", A::ReadWrite, S::Read);
+    setenv("KX_RUNTIME_DIR", r.own.c_str(), 1);
+    EXPECT_TRUE(File::Open(path("RUN1.KVR"), A::Read, S::ReadWrite, D::OpenExisting)) << GetLastError();
+    EXPECT_FALSE(File::Open(path("RUN1.KVR"), A::ReadWrite, S::Read, D::OpenExisting));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(File::Open(path("RUN1.KVR"), A::Read, S::Read, D::OpenExisting)) << "it refuses the writer";
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    letChildEnd(child);
+    EXPECT_TRUE(File::Open(path("RUN1.KVR"), A::ReadWrite, S::Read, D::OpenExisting)) << GetLastError();
+  }
+  setenv("KX_RUNTIME_DIR", path("run").c_str(), 1);
 }
 
 TEST_F(FileTest, LocksOfAKilledHolderVanish) {
   createFile("rec.KVN", "abc");
-  const ProcessRef child = kxtest::startChild("hold-side-file", {path("rec.KVN"), path("ready"), path("quit")});
-  ASSERT_TRUE(kxtest::waitForFile(path("ready")));
+  const ProcessRef child = holdInChild("rec.KVN", A::ReadWrite, S::ReadWrite);
   EXPECT_FALSE(DeleteFile(path("rec.KVN")));
   kxtest::killAndReap(child);
   EXPECT_TRUE(DeleteFile(path("rec.KVN"))) << GetLastError();
+}
+
+// Two opens that race for one file with modes that exclude each other: exactly one gets it,
+// however often they meet (the gate lets one check-and-take run at a time).
+TEST_F(FileTest, OfTwoRacingExclusiveOpensExactlyOneWins) {
+  createFile("race.KVR", "x");
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<int> ready{0};
+    File got[2];
+    auto open = [&](int i) {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      got[i] = File::Open(path("race.KVR"), A::ReadWrite, S::None, D::OpenExisting);
+    };
+    std::thread a(open, 0), b(open, 1);
+    a.join();
+    b.join();
+    ASSERT_EQ(got[0].isOpen() + got[1].isOpen(), 1) << "round " << round;
+  }
+}
+
+// A pipe or a device named where a file is expected is refused at once with 5, however it is
+// opened: the open of a pipe would otherwise wait for its other end for ever.
+TEST_F(FileTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(path("A.KVR").c_str(), 0600), 0);
+  const std::string pipe = path("A.KVR");
+  const std::vector<std::pair<std::string, std::function<bool()>>> cases = {
+      {"pipe, read", [&] { return File::Open(pipe, A::Read, S::ReadWrite, D::OpenExisting).isOpen(); }},
+      {"pipe, write", [&] { return File::Open(pipe, A::Write, S::Read, D::OpenExisting).isOpen(); }},
+      {"pipe, read-write", [&] { return File::Open(pipe, A::ReadWrite, S::Read, D::OpenAlways).isOpen(); }},
+      {"pipe, created again", [&] { return File::Open(pipe, A::Write, S::None, D::CreateAlways).isOpen(); }},
+      {"pipe, truncated", [&] { return File::Open(pipe, A::Write, S::None, D::TruncateExisting).isOpen(); }},
+      {"pipe, read whole", [&] { std::string text; return ReadWholeFile(pipe, &text); }},
+      {"device, read", [&] { return File::Open("/dev/null", A::Read, S::ReadWrite, D::OpenExisting).isOpen(); }},
+      {"device, write", [&] { return File::Open("/dev/null", A::Write, S::ReadWrite, D::OpenAlways).isOpen(); }},
+  };
+  for (const auto& [what, open] : cases) {
+    SCOPED_TRACE(what);
+    auto opened = std::async(std::launch::async, [&open = open] {
+      const bool isOpen = open();
+      return std::make_pair(isOpen, GetLastError());
+    });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the open waits";
+      const int otherEnd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);  // lets it go
+      opened.wait();
+      ::close(otherEnd);
+      continue;
+    }
+    const auto [isOpen, error] = opened.get();
+    EXPECT_FALSE(isOpen);
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+  }
+  EXPECT_FALSE(File::Open(pipe, A::Write, S::None, D::CreateNew));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_TRUE(DeleteFile(pipe)) << GetLastError();
 }
 
 // A write replacement that fails the Nth call with a chosen errno, or shortens writes.

@@ -1,10 +1,11 @@
 // The frame of the add-on layer: commands from menus and tool buttons go along view, document,
 // frame and application; tool buttons and menu items follow the command states; the document
-// file commands read and write the document through the file dialog and keep the recent
-// files; data exchange refuses a bad field with its message and keeps the dialog open; tool bars
-// dock in rows under the tool row, float and dock again on a double click, hide when their
-// floating window is closed, and show checked commands pressed.
+// file commands read and write the document through the file dialog (a pipe is refused without
+// waiting) and keep the recent files; data exchange refuses a bad field with its message and
+// keeps the dialog open; tool bars dock in rows under the tool row, float and dock again on a
+// double click, hide when their floating window is closed, and show checked commands pressed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -113,6 +114,12 @@ TEST_F(FrameTest, DocumentFilesAndRecentFiles) {
   host_.answerFileDialog(folder / "none.txt");
   EXPECT_TRUE(frame_->RunCommand(ID_FILE_OPEN));
   ASSERT_EQ(host_.boxes().size(), boxes + 1);
+  EXPECT_EQ(host_.boxes().back().request.text, "Failed to open document.");
+  // A pipe is no document: refused at once, not waited on for a writer.
+  ASSERT_EQ(::mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
+  host_.answerFileDialog(folder / "pipe.txt");
+  EXPECT_TRUE(frame_->RunCommand(ID_FILE_OPEN));
+  ASSERT_EQ(host_.boxes().size(), boxes + 2);
   EXPECT_EQ(host_.boxes().back().request.text, "Failed to open document.");
   EXPECT_EQ(frame_->recentFiles(), std::vector<std::string>{folder / "one.txt"});
   doc_.text = "second";

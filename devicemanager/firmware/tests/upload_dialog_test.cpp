@@ -1,9 +1,10 @@
 // The firmware upload dialog against a simulated instrument's loader: every line of a generated
-// file but the marker arrives once and in order; a corrupted file, or one named for the other
-// connection, sends nothing; a line the loader does not acknowledge stops the upload.
+// file but the marker arrives once and in order; a corrupted file, one named for the other
+// connection, or a pipe, sends nothing; a line the loader does not acknowledge stops the upload.
 #include "devicemanager/firmware/upload_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -69,22 +70,25 @@ TEST_F(FirmwareUploadTest, OverTcpTheDialogConnectsAndDisconnects) {
 
 TEST_F(FirmwareUploadTest, FilesRefusedBeforeAnythingIsSent) {
   struct Case { const char* what; const char* name; std::function<void(std::vector<std::string>&)> change;
-                std::string box; };
+                std::string box; bool pipe = false; };
   const std::vector<Case> cases = {
       {"corrupted checksum", "LOGGERU.hex", [](auto& l) { l[3].back() = l[3].back() == '0' ? '1' : '0'; },
        "is not a valid HEX file: line 4, checksum error."},
       {"no marker", "LOGGERU.hex", [](auto& l) { l.erase(l.begin()); }, "is not a valid HEX file."},
       {"named for Ethernet", "LOGGERE.hex", [](auto&) {}, "is not a valid HEX file for this device."},
+      // Refused at once, not waited on for a writer.
+      {"a pipe", "LOGGERP.hex", [](auto&) {}, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::SerialUnit& unit = serialUnit();
     std::vector<std::string> lines = test::GeneratedHexLines(5);
     c.change(lines);
-    const std::string path = hexFile(c.name, lines);
+    const std::string path = c.pipe ? folder() + c.name : hexFile(c.name, lines);
+    if (c.pipe) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     transport_->OpenSerialIfClosed(test::kComPort);
     upload(serialEntry(), path);
-    EXPECT_EQ(box(), path + " " + c.box);
+    EXPECT_EQ(box(), c.pipe ? "Unable to open " + path : path + " " + c.box);
     EXPECT_TRUE(transcript(unit).empty());  // not even the loader start
   }
 }

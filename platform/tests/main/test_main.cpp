@@ -7,7 +7,7 @@
 // a process of its own, so every test works in a folder of its own and leaves nothing behind.
 //
 // The folder also holds the test's configuration and runtime folders (port links, object table,
-// message bus, file-share records): named objects, COM port numbers and instance codes that two
+// message bus): named objects, COM port numbers and instance codes that two
 // tests running at the same time happen to pick can then never meet.
 //
 // A test program started by a test (a child role, a process of a cross-process test) finds the

@@ -2,8 +2,9 @@
 // instrument (kxrecord) opens without a box under the process script host and under the Qt host,
 // and WM_CLOSE ends the program with exit code 0; "-A *" opens the recording AUTORCRD.INI names;
 // two instances follow each other's Sync through KivrelSync, and KivrelTime answers time and
-// compression to another process.
+// compression to another process; a pipe in place of a file is refused without waiting.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,15 +38,17 @@ class PlaybackProgram : public PlaybackFileTest {
  protected:
   // KIVREL32 with `arguments` in `folder`; under the process script host unless `qt`.
   // `dialogs`: the script host's dialog answers (the close's save question answered by default).
+  // `edition`: KIVREL32 or its memory-card edition KPVCARD.
   std::optional<plat::ProcessRef> Start(const std::string& folder, const std::vector<std::string>& arguments,
-                                        bool qt = false, const std::string& dialogs = "EXITSVBOX:1202") {
+                                        bool qt = false, const std::string& dialogs = "EXITSVBOX:1202",
+                                        const std::string& edition = "KIVREL32") {
     if (!qt) ::setenv("KX_UI_HOST", "script", 1);
     if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display in a test
     ::setenv("KX_UI_BOX_RECORD", (folder + "/boxes.txt").c_str(), 1);
     ::setenv("KX_UI_DIALOG_ANSWERS", dialogs.c_str(), 1);  // by default the close leaves without a save
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = folder;
-    std::vector<std::string> command{Bin("KIVREL32")};
+    std::vector<std::string> command{Bin(edition)};
     command.insert(command.end(), arguments.begin(), arguments.end());
     auto program = kxtest::spawnTiedToTest(command, options);
     ::unsetenv("KX_UI_HOST");
@@ -153,6 +156,57 @@ TEST_F(PlaybackProgram, FollowOptionOpensTheRecordingAutoRecordIniNames) {
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *second, "KIVREL"));
   for (const ui::HWND decoy : decoys) EXPECT_TRUE(ui::IsWindow(decoy)) << "no close reached another process's window";
   for (const ui::HWND decoy : decoys) ui::DestroyWindow(decoy);
+}
+
+// A pipe where the program expects a file (the data file, the recording AUTORCRD.INI names,
+// DIZERARO.BIN) is refused at once with "Cannot open", by both editions: the program never waits
+// in the open for the pipe's other end. After the data file's refusal the Open dialog offers
+// another file, which opens; the window then answers WM_CLOSE, as it does when it stays without a
+// file; without its parameter file the program ends by itself.
+TEST_F(PlaybackProgram, APipeInPlaceOfAFileIsRefusedAndNothingWaits) {
+  struct Case {
+    const char* pipe;
+    std::vector<std::string> arguments;
+    std::string box;    // the end of the message's line
+    std::string title;  // of the window that answers WM_CLOSE; empty: the program ends by itself
+  } cases[] = {
+      {"A.KVR", {"A.KVR"}, "|Cannot open A.KVR.", "KIVREL - B.KVR"},
+      {"AUTORCRD.INI", {"-A", "*"}, "/AUTORCRD.INI.", "KIVREL"},
+      {"DIZERARO.BIN", {"A.KVR"}, "|Cannot open DIZERARO.BIN.", ""},
+  };
+  const std::string here = fs::current_path().string();
+  Fixture f;
+  f.samples = {1, 2, 3, 4};
+  WriteFixture("B.KVR", f);
+  for (const char* edition : {"KIVREL32", "KPVCARD"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(edition) + ", " + c.pipe);
+      for (const char* name : {"A.KVR", "AUTORCRD.INI", "DIZERARO.BIN", "boxes.txt"}) fs::remove(name);
+      std::vector<char> block(1024, 0);
+      std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+      WriteFixture("A.KVR", f);
+      fs::remove(c.pipe);
+      ASSERT_EQ(::mkfifo(c.pipe, 0600), 0);
+      ::setenv("KX_UI_FILE_ANSWERS", (here + "/B.KVR").c_str(), 1);
+      const auto program = Start(here, c.arguments, false, "EXITSVBOX:1202", edition);
+      ::unsetenv("KX_UI_FILE_ANSWERS");
+      ASSERT_TRUE(program);
+      const auto refused = [&] {
+        const std::vector<std::string> boxes = Lines(here + "/boxes.txt");
+        return std::any_of(boxes.begin(), boxes.end(), [&](const std::string& line) {
+          return line.find("|Cannot open ") != std::string::npos && line.ends_with(c.box);
+        });
+      };
+      EXPECT_TRUE(WaitFor(refused)) << "no message: the open waits; " << ::testing::PrintToString(Lines(here + "/boxes.txt"));
+      if (!c.title.empty()) {
+        ui::HWND window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(c.title)) != 0; }));
+        ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, c.title));
+      } else {
+        EXPECT_EQ(plat::WaitForProcess(*program, kLong), plat::WAIT_OBJECT_0);
+      }
+    }
+  }
 }
 
 TEST_F(PlaybackProgram, TwoInstancesFollowEachOthersSync) {
