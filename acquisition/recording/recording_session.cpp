@@ -98,7 +98,8 @@ bool TakeWriterMutex(ProgramState& s) {
 // holds the file until the end of its turn at the mutex, so a writer that holds the file while
 // this program owns the mutex is waiting for that turn. A writer that ended holds nothing.
 bool WriterHoldsFile(ProgramState& s) {
-  return atomicWriterFileOpen(*s.controlBlock()).load() != 0 && WriterAlive(s)();
+  const PeerAlive alive = WriterAlive(s);
+  return atomicWriterFileOpen(*s.controlBlock()).load() != 0 && (!alive || alive());
 }
 
 // Takes the writer's mutex to end its file. A writer that was given its go but has not had its

@@ -65,6 +65,11 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
   ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
   ASSERT_EQ(plat::WaitForProcess(*program_, kBound), plat::WAIT_OBJECT_0) << "the end waits for no dead helper";
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  // The instance's other helpers end with it: its disk buffer goes.
+  disk_.close();
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
+  }));
 }
 
 }  // namespace
