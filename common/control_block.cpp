@@ -150,6 +150,10 @@ std::atomic_ref<std::uint16_t> atomicScreenBufferHandle(AcquisitionControlBlock&
   return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, screenBufferHandle));
 }
 
+std::atomic_ref<std::uint16_t> atomicWriterFileOpen(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, writerFileOpen));
+}
+
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase) {
   return static_cast<AcquisitionControlBlock*>(diskBufferBase);
 }

@@ -28,6 +28,8 @@
 //   36   4    u16[2]   armStatus           cleared when a scan is armed
 //   40   2    u16      gainCodes           gain pairs, or enabled-channel bits 0-15
 //   42   2    u16      skipSamples         (skip factor - 1) x channels
+//   44   2    u16      writerFileOpen      1 while the disk writer holds recordingPath open (our
+//                                          own programs: the word was free in every party)
 //   46   2    u16      screenBufferHandle  low 16 bits of the screen-buffer handle; 0 = let go
 //   54   2    u16      rateWord            rate word of the rate set-up
 //   56   1    u8       sampleFlagMask      flag bits of each sample (3)
@@ -145,7 +147,7 @@ struct __attribute__((packed)) AcquisitionControlBlock {
   std::uint16_t armStatus[2];          // 36
   std::uint16_t gainCodes;             // 40
   std::uint16_t skipSamples;           // 42
-  std::uint8_t unused44[2];            // 44
+  std::uint16_t writerFileOpen;        // 44
   std::uint16_t screenBufferHandle;    // 46
   std::uint8_t unused48[6];            // 48
   std::uint16_t rateWord;              // 54
@@ -253,6 +255,7 @@ KX_CB_AT(baudOrError, 32);
 KX_CB_AT(armStatus, 36);
 KX_CB_AT(gainCodes, 40);
 KX_CB_AT(skipSamples, 42);
+KX_CB_AT(writerFileOpen, 44);
 KX_CB_AT(screenBufferHandle, 46);
 KX_CB_AT(rateWord, 54);
 KX_CB_AT(sampleFlagMask, 56);
@@ -446,6 +449,7 @@ std::atomic_ref<std::uint8_t> atomicCommandByte(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint8_t> atomicDeviceCode(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicDiskWriterResult(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicScreenBufferHandle(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint16_t> atomicWriterFileOpen(AcquisitionControlBlock& cb);
 // The aligned 32-bit word that holds writeIndex: it changes whenever the producer stores samples,
 // so the ring's readers sleep on it (plat::WaitForSharedWordChange) and the producer wakes them.
 std::uint32_t* producerWordOf(AcquisitionControlBlock& cb);

@@ -121,7 +121,17 @@ int RecordingFile::close(DataFileImage& image, const std::vector<std::string>& a
     return 1;
   }
   const std::uint32_t hs = image.headerSize();
-  if (closed_) {  // only the header again
+  if (closed_) {  // only the header again, with the counts and the stop time the close wrote
+    if (finished_) {
+      DataFileHeader& h = image.header;
+      h.dataBytes = finished_->dataBytes;
+      h.eventMarkBytes = finished_->eventMarkBytes;
+      h.annotationBytes = finished_->annotationBytes;
+      h.stopTime = finished_->stopTime;
+      h.cursorScan = finished_->cursorScan;
+      h.timeMarkerScan = finished_->timeMarkerScan;
+      h.displayOptions |= kDisplayTimeMarker;
+    }
     const std::vector<std::uint8_t> bytes = image.rewriteBytes();
     if (!WriteAt(data, 4, bytes.data(), bytes.size())) {
       env.warn(RecordingText::cannotWrite, path_);
@@ -197,6 +207,7 @@ int RecordingFile::close(DataFileImage& image, const std::vector<std::string>& a
     env.warn(RecordingText::cannotClose, path_);
     return 1;
   }
+  finished_ = image.header;
   for (File* side : {&kve_, &kvn_}) {
     if (side->isOpen() && !side->close()) env.warn(RecordingText::cannotClose, side->path());
   }
@@ -212,6 +223,35 @@ bool RecordingFile::deleteEventFileLeft() {
   if (eventFileLeft_.empty()) return true;
   if (plat::DeleteFile(eventFileLeft_) || plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) eventFileLeft_.clear();
   return eventFileLeft_.empty();
+}
+
+bool RecordingFile::appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds,
+                                    std::uint32_t commentReference, RecordingEnvironment& env) {
+  if (!kve_.isOpen() || closed_) return false;
+  File data = File::Open(path_, FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting);
+  const std::int64_t size = data ? data.size() : -1;
+  const std::uint32_t hs = image.headerSize();
+  if (size <= static_cast<std::int64_t>(hs)) return false;
+  const std::uint64_t scans =
+      WholeScanBytes(static_cast<std::uint64_t>(size) - hs, image.channels()) / image.scanBytes();
+  if (scans == 0 || scans > 0x80000000u) return false;
+  const auto last = static_cast<std::uint32_t>(scans - 1);
+  // Scan 0 cannot be told as a negated scan number: that mark takes the time-stamped form.
+  std::vector<EventMarkEntry> entries;
+  if (last == 0) {
+    entries = {0, static_cast<EventMarkEntry>(seconds)};
+  } else {
+    entries = {-static_cast<EventMarkEntry>(last)};
+  }
+  entries.push_back(makeCommentReference(commentReference));
+  const std::string bytes = EntryBytes(entries);
+  // After what the server appended: the caller ended the file, so the server appends no more.
+  const std::int64_t end = kve_.size();
+  if (end < 0 || !WriteAt(kve_, static_cast<std::uint64_t>(end), bytes.data(), bytes.size()) || !kve_.flush()) {
+    env.warn(RecordingText::cannotWrite, kvePath_);
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::uint32_t> RecordingFile::appendComment(const std::string& text, RecordingEnvironment& env) {

@@ -75,8 +75,16 @@ class RecordingFile {
 
   // Writes the trailer and the header: 0, or 1 after its message (the side files then stay, so
   // a later reopen rebuilds the file). `image` is the program's current header image; its
-  // counts and times are set from the file. A second close only rewrites the header.
+  // counts and times are set from the file. A second close only rewrites the header, with the
+  // counts and the stop time of the first.
   int close(DataFileImage& image, const std::vector<std::string>& annotations, RecordingEnvironment& env);
+
+  // Appends to .KVE a mark at the last whole scan of the data file (`image` gives its geometry;
+  // at scan 0 the mark takes the time-stamped form with `seconds`) and the reference
+  // `commentReference` (0x80000000 not set) to its comment: true when written. No scan, no .KVE
+  // or a failed write (warning 2) write nothing.
+  bool appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds, std::uint32_t commentReference,
+                       RecordingEnvironment& env);
 
   // Writes .KVU anew with the channels' annotations: 0, or 1 after its warning.
   int writeAnnotations(const std::vector<std::string>& annotations, RecordingEnvironment& env);
@@ -113,6 +121,7 @@ class RecordingFile {
   std::uint32_t kvnLength_ = 0;
   std::uint64_t existingDataBytes_ = 0;
   std::string eventFileLeft_;
+  std::optional<DataFileHeader> finished_;  // the header the close wrote
 };
 
 }  // namespace kx::acq

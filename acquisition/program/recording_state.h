@@ -44,10 +44,14 @@ struct RecordingState {
   std::uint32_t lastGapCount = 0;
   std::string lastPercentText;
   std::uint64_t lastPercentTick = 0;   // of the last KivrelPercent broadcast
-  // A recording command is running (its waits for the writer and the server pump messages);
-  // the recording commands that arrive meanwhile wait in `deferred` and run after it.
+  // A recording command, a stop, a close or the file-full handling is running (its waits for
+  // the writer and the server, and its boxes, pump messages): the display update's file-full
+  // check waits, the recording commands that arrive meanwhile wait in `deferred`, the window's
+  // close and end wait in `deferredWindowMessages`, and all run after it (RecordingBusy).
   bool busy = false;
   std::vector<unsigned> deferred;
+  std::vector<unsigned> deferredWindowMessages;
+  bool closing = false;                // a close of the data file runs: a second one cannot
   // The file dialogs: the default extension (empty when the last one had 4 or more characters),
   // the extension of the filter's second pair, and the filter chosen last (1-based).
   std::string defaultExtension = "KVR";

@@ -34,6 +34,9 @@ void ContinueWithNextFile(ProgramState& s) {
 
 void HandleFileFull(ProgramState& s, std::uint16_t writerResult) {
   RecordingState& r = s.recording;
+  RecordingBusy busy(s);  // its boxes and its close pump messages: no second check inside it
+  AcquisitionControlBlock* cb = s.controlBlock();
+  const std::uint32_t gaps = cb ? atomicGapCount(*cb).load() : 0;  // of this file: a close clears it
   const bool exitOnFull = (s.settings.acquisitionFlags & AcquisitionFlag::exitOnFull) != 0;
   const bool broadcast = (s.settings.acquisitionFlags & AcquisitionFlag::broadcastSync) != 0;
   const AcquisitionSwitches& sw = s.settings.switches;
@@ -50,11 +53,15 @@ void HandleFileFull(ProgramState& s, std::uint16_t writerResult) {
       for (int i = 0; i < kFileFullBeeps; ++i) ui::MessageBeep(ui::MB_ICONASTERISK);
     }
   }
-  if (writerResult != 0) ReportDiskError(s);
-  if (s.fullMessage) {
-    AcquisitionControlBlock* cb = s.controlBlock();
-    ui::PostMessageToAllTopLevel(s.fullMessage, cb ? atomicGapCount(*cb).load() : 0, r.fileLimit);
+  if (writerResult == DiskWriterResult::diskFull) {
+    ReportDiskError(s);  // its text asks the user to make room for the trailer first
+  } else if (writerResult != 0) {
+    // A writer that failed otherwise ends the file at once, with the trailer and the header of
+    // what it wrote, before its message waits for the user (unless the close reported it).
+    CloseRecording(s);
+    if (cb && atomicDiskWriterResult(*cb).load() != 0) ReportDiskError(s);
   }
+  if (s.fullMessage) ui::PostMessageToAllTopLevel(s.fullMessage, gaps, r.fileLimit);
   EnableMenuCommand(s, kCmdStop, false);
   UpdateRemoteMenus(s);
 

@@ -99,9 +99,23 @@ void FollowWithCommand(ProgramState& s, ui::UINT command) {
 }
 
 void OfferAppend(ProgramState& s, const std::string& path) {
-  if (!s.data.recordAtStart &&
-      ui::MessageBox(s.mainWindow, kAppendQuestion, kBoxCaption, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) != ui::IDYES) {
-    return;
+  if (!s.data.recordAtStart) {
+    if (ui::MessageBox(s.mainWindow, kAppendQuestion, kBoxCaption, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) != ui::IDYES) {
+      return;
+    }
+    // The size to add, as for an append at start-up; Cancel appends nothing.
+    FileSizeSetup setup;
+    setup.appendMode = true;
+    plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                       plat::FileDisposition::OpenExisting);
+    if (const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt) {
+      setup.dataInFile = image->header.dataBytes & ~1u;
+    }
+    file.close();
+    setup.totalRate = AggregateRate(s);
+    setup.dataPath = path;
+    setup.freeBytes = s.recording.diskFreeBytes;
+    if (RunFileSizeDialog(s, s.mainWindow, setup) != 1) return;
   }
   ReopenForAppend(s, path);
 }

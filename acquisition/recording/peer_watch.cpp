@@ -58,9 +58,11 @@ bool InstrumentLost(ProgramState& s) {
   const AcquisitionControlBlock* cb = s.controlBlock();
   if (!cb || !s.scanStarted || s.shutdownDone) return false;
   if (cb->deviceLost) return true;
-  if (!s.device.isSerial()) return false;
-  const PeerAlive server = PeerAliveFromDriver(&s.driver, kServerProcessSlot);
-  return server && !server();
+  // The serial server, or the Ethernet road's scan helper while it scans: both fill the ring
+  // from the instrument and live in the same process slot.
+  if (s.device.isEthernet && cb->tcpScanActive == 0) return false;
+  const PeerAlive producer = PeerAliveFromDriver(&s.driver, kServerProcessSlot);
+  return producer && !producer();
 }
 
 void WatchAcquisitionPeers(ProgramState& s) {

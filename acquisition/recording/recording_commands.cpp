@@ -126,12 +126,8 @@ namespace {
 // while it waited are posted after it, in their order.
 template <typename Run>
 void RunAlone(ProgramState& s, Run run) {
-  s.recording.busy = true;
+  RecordingBusy busy(s);
   run();
-  s.recording.busy = false;
-  std::vector<unsigned> later = std::move(s.recording.deferred);
-  s.recording.deferred.clear();
-  for (unsigned command : later) ui::PostMessage(s.mainWindow, ui::WM_COMMAND, command, 0);
 }
 
 bool IsRecordingCommand(ui::UINT command) {

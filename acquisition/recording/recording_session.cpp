@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/control/acquisition_control.h"
@@ -25,7 +26,6 @@
 #include "common/recording_format.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
-#include "platform/last_error.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 #include "ui/bus/message_bus.h"
@@ -93,15 +93,13 @@ bool TakeWriterMutex(ProgramState& s) {
   return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
 }
 
-// True while the disk writer still has the recording's file open. After its go it holds the file
-// until the end of its turn at the mutex, so a writer that holds the file while this program owns
-// the mutex is waiting for that turn.
-bool WriterHoldsFile(AcquisitionLinks& s) {
-  const std::string path(recordingPathText(*s.controlBlock()));
-  if (path.empty()) return false;
-  const plat::File probe =
-      plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::OpenExisting);
-  return !probe && plat::GetLastError() == plat::ERROR_SHARING_VIOLATION;
+// True while the disk writer still has the recording's file open, as it says in the control
+// block (a reader of the file, such as a playback program, does not count). After its go it
+// holds the file until the end of its turn at the mutex, so a writer that holds the file while
+// this program owns the mutex is waiting for that turn. A writer that ended holds nothing.
+bool WriterHoldsFile(ProgramState& s) {
+  const PeerAlive alive = WriterAlive(s);
+  return atomicWriterFileOpen(*s.controlBlock()).load() != 0 && (!alive || alive());
 }
 
 // Takes the writer's mutex to end its file. A writer that was given its go but has not had its
@@ -143,6 +141,24 @@ std::uint16_t HandFileToWriter(ProgramState& s) {
     s.writerMutexHeld = true;
   }
   return result;
+}
+
+// A commented mark that the producer never took (its instrument stopped, or the storage
+// stopped before the next scan) is written by the program: the mark at the last scan the file
+// holds, then its comment's reference, so that the comment entered is kept. The request is
+// taken back from the producer first, so that it is written once.
+void WritePendingComment(ProgramState& s, const DataFileImage& image, RecordingEnvironment& env) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  std::uint8_t before = 0;
+  std::uint32_t reference = 0;
+  {
+    RingLock lock(s);
+    before = atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~(ControlFlag::MARK | ControlFlag::COMMENT)));
+    reference = cb.commentFileOffset;
+  }
+  const std::uint8_t pending = ControlFlag::MARK | ControlFlag::COMMENT;
+  if ((before & pending) != pending || !s.recording.file) return;
+  s.recording.file->appendMarkAtEnd(image, env.now() - s.recording.startTime, reference, env);
 }
 
 // Waits (bounded) while `busy` holds.
@@ -220,6 +236,19 @@ void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
 }
 
 }  // namespace
+
+RecordingBusy::RecordingBusy(ProgramState& s) : s_(s), outer_(!s.recording.busy) { s.recording.busy = true; }
+
+RecordingBusy::~RecordingBusy() {
+  if (!outer_) return;
+  RecordingState& r = s_.recording;
+  r.busy = false;
+  const std::vector<unsigned> commands = std::exchange(r.deferred, {});
+  const std::vector<unsigned> messages = std::exchange(r.deferredWindowMessages, {});
+  if (!s_.mainWindow) return;
+  for (unsigned command : commands) ui::PostMessage(s_.mainWindow, ui::WM_COMMAND, command, 0);
+  for (unsigned message : messages) ui::PostMessage(s_.mainWindow, message, 0, 0);
+}
 
 RecordingTimeouts& RecordingWaits() {
   static RecordingTimeouts timeouts;
@@ -398,6 +427,7 @@ int StartRecordingFile(ProgramState& s, bool newFile) {
 void StopRecording(ProgramState& s) {
   RecordingState& r = s.recording;
   if (!s.controlBlock()) return;
+  RecordingBusy busy(s);
   if (Storing(s)) {
     ShowingWait(s, [&] {
       {
@@ -435,7 +465,8 @@ bool WaitForStorageEnd(ProgramState& s, const std::function<bool()>& stopAsked) 
         [&] {
           if (ended()) return true;
           s.recording.freeBytes = FileBytesLeft(s);
-          return !Storing(s) || (stopAsked && stopAsked());
+          // A close of the window asked meanwhile waits for this command: the storage ends first.
+          return !Storing(s) || (stopAsked && stopAsked()) || !s.recording.deferredWindowMessages.empty();
         },
         kNoTimeLimit, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
   });
@@ -445,8 +476,14 @@ bool WaitForStorageEnd(ProgramState& s, const std::function<bool()>& stopAsked) 
 int CloseRecording(ProgramState& s) {
   RecordingState& r = s.recording;
   if (r.state == 0 || !r.file) return 0;
+  if (r.closing) return 1;
+  RecordingBusy busy(s);
+  r.closing = true;
+  struct Closing {
+    bool& on;
+    ~Closing() { on = false; }
+  } closing{r.closing};
   if (Storing(s)) StopRecording(s);
-  // A file that filled before the stop was closed by the full file's handling the stop ran.
   if (r.state == 0 || !r.file) return 0;
   if (r.state != 2 && !HoldKivrelMutex(s)) {
     atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
@@ -455,7 +492,9 @@ int CloseRecording(ProgramState& s) {
   RecordingEnvironment env = Environment(s);
   DataFileImage image = BuildFileHeader(s);
   image.header.startTime = r.startTime;
+  if (r.state != 2) WritePendingComment(s, image, env);
   if (r.file->close(image, RecordedAnnotations(s), env) != 0) return 1;
+  r.state = 2;
   // The server lets go of the event file at its next turn now that no file bytes are left; until
   // then the file cannot be deleted, and a reopen for append could not create it again.
   WaitWhile([&] { return !r.file->deleteEventFileLeft(); }, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
@@ -548,7 +587,16 @@ void InsertMark(ProgramState& s, const std::string* comment) {
       },
       PeerAliveFromDriver(&s.driver, kServerProcessSlot));
   if ((Flags(s) & ControlFlag::MARK) && InstrumentLost(s)) {
-    // Without its instrument the server takes no mark: it is withdrawn and the user told.
+    // Without its instrument the server takes no mark. A plain mark is withdrawn; a commented
+    // one stays asked for, so that its comment is kept: the producer takes it when the data
+    // comes back, or the close writes it at the end of what was recorded. The user is told.
+    if (offset) {
+      ui::MessageBox(s.mainWindow,
+                     "The instrument does not answer: the mark and its comment are written when its data comes "
+                     "back, or at the end of the recording when the file is closed.",
+                     kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+      return;
+    }
     {
       RingLock lock(s);
       atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~(ControlFlag::MARK | ControlFlag::COMMENT)));

@@ -18,6 +18,23 @@
 
 namespace kx::acq {
 
+// Marks a recording operation (a recording command, Stop, Close, the file-full handling) as
+// running for its scope. Its waits and boxes pump the program's messages; meanwhile the display
+// update's file-full check does not run, and the recording commands and the window's close that
+// arrive are kept and posted again when the outermost operation ends, so that nothing closes or
+// stops the file inside an operation that is changing it.
+class RecordingBusy {
+ public:
+  explicit RecordingBusy(ProgramState& state);
+  ~RecordingBusy();
+  RecordingBusy(const RecordingBusy&) = delete;
+  RecordingBusy& operator=(const RecordingBusy&) = delete;
+
+ private:
+  ProgramState& s_;
+  bool outer_;
+};
+
 // Time-outs of the recording's waits (tests shorten them).
 struct RecordingTimeouts {
   std::uint32_t writerAnswerMs = 10000;
@@ -57,8 +74,10 @@ bool WaitForStorageEnd(ProgramState& state, const std::function<bool()>& stopAsk
 // paints the program's windows and ends early when the writer has ended. True when the program
 // holds the mutex afterwards.
 bool HoldKivrelMutex(ProgramState& state);
-// Close: 0, or 1 when the file could not be closed (its side files stay for a later reopen).
-// The name advances to the next number unless it is kept (Freeze).
+// Close: 0, or 1 when the file could not be closed (its side files stay for a later reopen) or
+// a close is already under way (a close never runs inside another). A mark with a comment that
+// the producer never took is written at the end of the recorded scans first. The name advances
+// to the next number unless it is kept (Freeze).
 int CloseRecording(ProgramState& state);
 // Opens an existing data file for append (recovering an unfinished one): 0 or -1.
 int ReopenForAppend(ProgramState& state, const std::string& path);

@@ -108,9 +108,15 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (wParam) ShutDown(s);
       return 0;
     case ui::WM_CLOSE:
-      if (MayExit(s, window)) ui::DestroyWindow(window);
+      // Inside a recording operation's wait the file is being changed: the close comes after it.
+      if (s.recording.busy) {
+        s.recording.deferredWindowMessages.push_back(message);
+      } else if (MayExit(s, window)) {
+        ui::DestroyWindow(window);
+      }
       return 0;
     case ui::WM_QUERYENDSESSION:
+      if (s.recording.busy) return 0;  // a recording operation is changing the file
       return MayExit(s, window) ? 1 : 0;
     case ui::WM_TIMER:
     case ui::WM_USER:
@@ -196,7 +202,11 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       if (!wParam) EndSelectionOverlay(s, window);
       return ui::DefWindowProc(window, message, wParam, lParam);
     case kMsgEndProgram:
-      ui::DestroyWindow(window);
+      if (s.recording.busy) {
+        s.recording.deferredWindowMessages.push_back(message);
+      } else {
+        ui::DestroyWindow(window);
+      }
       return 0;
     default:
       break;

@@ -1,6 +1,8 @@
 // Wake-ups of the scan helper and the bounded waits for its answers.
 #include "driver/core/scan_helper_handshake.h"
 
+#include <algorithm>
+
 #include "driver/core/attach_bookkeeping.h"
 #include "platform/interlocked.h"
 #include "platform/sync_objects.h"
@@ -43,9 +45,15 @@ plat::BOOL WakeScanHelper(SharedDriverBlock& b) {
 
 plat::DWORD AwaitScanHelper(SharedDriverBlock& b) {
   if (b.devSem2Handle == kNoHandle) return plat::WAIT_FAILED;
-  const plat::DWORD result = plat::WaitForSingleObject(b.devSem2Handle, kScanHelperAnswerMs);
-  if (result == plat::WAIT_OBJECT_0) AnswerTaken(b);
-  return result;
+  // In slices: a helper that has ended never answers, and its answer is not waited for.
+  for (plat::DWORD waited = 0;;) {
+    const plat::DWORD slice = std::min(kScanHelperAliveCheckMs, kScanHelperAnswerMs - waited);
+    const plat::DWORD result = plat::WaitForSingleObject(b.devSem2Handle, slice);
+    if (result == plat::WAIT_OBJECT_0) AnswerTaken(b);
+    if (result != plat::WAIT_TIMEOUT) return result;
+    waited += slice;
+    if (waited >= kScanHelperAnswerMs || !ScanHelperRuns(b)) return result;
+  }
 }
 
 }  // namespace kx::drv

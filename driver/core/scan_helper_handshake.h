@@ -12,6 +12,7 @@
 namespace kx::drv {
 
 inline constexpr plat::DWORD kScanHelperAnswerMs = 5000;
+inline constexpr plat::DWORD kScanHelperAliveCheckMs = 50;  // how often a wait looks at the helper
 
 // A new helper was started with new objects: nothing is due.
 void ScanHelperStarted(SharedDriverBlock& b);
@@ -23,8 +24,9 @@ bool ScanHelperRuns(const SharedDriverBlock& b);
 // helper of slot 1 runs). The release's success flag; the answer is then due.
 plat::BOOL WakeScanHelper(SharedDriverBlock& b);
 
-// Waits at most the bound for the answer to the last wake-up: the wait result (WAIT_FAILED
-// without the semaphore). A time-out leaves the answer due.
+// Waits at most the bound for the answer to the last wake-up, and no longer than the helper of
+// slot 1 runs: the wait result (WAIT_FAILED without the semaphore). A time-out leaves the answer
+// due.
 plat::DWORD AwaitScanHelper(SharedDriverBlock& b);
 
 }  // namespace kx::drv

@@ -281,6 +281,7 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     const std::uint16_t answer =
         fileEnd >= 0 ? DiskWriterResult::fileOpen : ResultForError(plat::GetLastError());
     cb.armStatus[1] = 1;
+    if (answer == DiskWriterResult::fileOpen) atomicWriterFileOpen(cb).store(1);
     atomicDiskWriterResult(cb).store(answer);
     plat::ReleaseMutex(handles.mutex);
     if (answer != DiskWriterResult::fileOpen) continue;
@@ -289,6 +290,7 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing) != Waited::taken) return kExitEnded;
     FileWriter(cb, ringOf(disk.data()), file, fileEnd, handles.ringMutex, timing).run(ownerAlive);
     file.close();
+    atomicWriterFileOpen(cb).store(0);
     plat::ReleaseMutex(handles.mutex);
   }
 }

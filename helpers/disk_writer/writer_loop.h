@@ -12,6 +12,8 @@
 //   3. It ends the file (syncs, closes, releases KivrelMutex, idle again) when fileBytesLeft is 0:
 //      the program set it to 0 to close, or the file is full, or a write failed (diskWriterResult
 //      then holds the error: 0xFEFF for a full disk).
+//   From the open in 1 to the close in 3 the control block's writerFileOpen is 1: the program
+//   asks it whether the writer still holds the file (a go it has not taken yet included).
 //
 // How it fills what the contract leaves open:
 //   - Which samples: while controlFlags has RECORDING set and ARM clear (the server has taken the

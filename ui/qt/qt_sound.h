@@ -1,7 +1,8 @@
 // The desktop's side of the recorded sound service under the Qt host: beeps ring the desktop's
-// bell, and a sound played with SND_LOOP rings it once a second until the next PlaySound (an
-// empty name stops it). Sound files are not decoded: this build of the toolkit has no audio
-// output, so the desktop's bell stands in for them.
+// bell; a sound file played with PlaySound goes to the sound device (Qt Multimedia's sound
+// effect, asynchronous, looping with SND_LOOP) until the next PlaySound (an empty name stops it).
+// Only where no sound device exists, or the file cannot be played, does the bell stand in: once,
+// and once a second with SND_LOOP.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,10 @@ class DesktopSounds {
   ~DesktopSounds();  // and removes itself
   DesktopSounds(const DesktopSounds&) = delete;
   DesktopSounds& operator=(const DesktopSounds&) = delete;
+
+  // What plays now (for tests): a file through the sound device, or the bell's loop.
+  bool playsFile() const;
+  bool bellLoops() const;
 
  private:
   struct Impl;

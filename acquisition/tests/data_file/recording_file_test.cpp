@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <map>
 
@@ -134,13 +135,51 @@ TEST_F(RecordingFileTest, CloseBuildsTheTrailerFromTheSideFiles) {
   EXPECT_EQ(f.pool, std::string("hello\0gap restart\0", 18));
   for (const char* ext : {".KVE", ".KVN", ".KVU"}) EXPECT_FALSE(Exists(side(ext))) << ext;
 
-  // A second close rewrites only the header: the first close's stop time stays.
+  // A second close rewrites only the header: the first close's counts and stop time stay, also
+  // when the caller's image is the one of the recording (its counts still unfinished).
   now_ += 50;
-  image.header.stopTime = f.stopTime;
-  ASSERT_EQ(file.close(image, annotations_, env_), 0);
+  DataFileImage unfinished = TwoChannelImage();
+  ASSERT_EQ(file.close(unfinished, annotations_, env_), 0);
   const ReadDataFile again = ReadDataFileAt(path());
+  EXPECT_TRUE(again.sound()) << ::testing::PrintToString(again.problems);
   EXPECT_EQ(again.stopTime, f.stopTime);
   EXPECT_EQ(again.fileSize, f.fileSize);
+  EXPECT_EQ(again.dataBytes, f.dataBytes);
+  EXPECT_EQ(again.marks.size(), f.marks.size());
+  EXPECT_EQ(again.annotations, f.annotations);
+}
+
+// A commented mark the producer never took is written by the program at the last whole scan,
+// with its comment; at scan 0 in the time-stamped form. Without a whole scan nothing is written.
+TEST_F(RecordingFileTest, AMarkWrittenAtTheEndCarriesItsComment) {
+  struct Case {
+    const char* name;
+    unsigned scans;
+    bool written;
+  };
+  for (const Case& c : {Case{"several scans", 40, true}, Case{"one scan", 1, true}, Case{"no whole scan", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    std::remove(path().c_str());
+    RecordingFile file;
+    ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+    Append(path(), Scans(0, c.scans) + std::string(2, '\0'));
+    const auto comment = file.appendComment("comment 1", env_);
+    ASSERT_TRUE(comment.has_value());
+    EXPECT_EQ(file.appendMarkAtEnd(TwoChannelImage(), 9, *comment, env_), c.written);
+    DataFileImage image = TwoChannelImage();
+    ASSERT_EQ(file.close(image, annotations_, env_), 0);
+    const ReadDataFile f = ReadDataFileAt(path());
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    if (!c.written) {
+      EXPECT_TRUE(f.marks.empty());
+      continue;
+    }
+    ASSERT_EQ(f.marks.size(), 1u);
+    EXPECT_EQ(f.marks[0].scan, c.scans - 1);
+    EXPECT_EQ(f.marks[0].comment, "comment 1");
+    EXPECT_EQ(f.marks[0].stamp.has_value(), c.scans == 1) << "scan 0 takes the stamped form";
+  }
+  EXPECT_TRUE(warnings_.empty()) << ::testing::PrintToString(warnings_);
 }
 
 TEST_F(RecordingFileTest, ANewRecordingWritesAFileThatWasNotAppendedToAnew) {

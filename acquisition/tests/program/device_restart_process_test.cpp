@@ -5,117 +5,40 @@
 // 0x102 stops it; the program then ends in order (the restart thread joined).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <optional>
-
 #include "acquisition/status/alarms.h"
-#include "acquisition/tests/support/dialog_answers.h"
-#include "acquisition/tests/support/instrument_setup.h"
-#include "testing/server/acquisition_double.h"
-#include "common/control_block.h"
-#include "common/object_names.h"
+#include "acquisition/tests/support/ethernet_road_rig.h"
 #include "common/parameter_block.h"
-#include "platform/file.h"
-#include "platform/folders.h"
-#include "platform/process.h"
 #include "platform/settings.h"
-#include "platform/shared_memory.h"
-#include "platform/tests/support/child_process.h"
-#include "sim/family_profile.h"
-#include "sim/tcp_instrument.h"
-#include "ui/bus/message_bus.h"
-#include "ui/window/message_queue.h"
 
 namespace kx::acq {
 namespace {
 
-constexpr std::uint32_t kLong = 60000;
-constexpr const char* kCode = "651";  // an instance of the 640 family (91x instruments)
-
-class DeviceRestartRoad : public ::testing::Test {
+class DeviceRestartRoad : public test::EthernetRoad {
  protected:
+  DeviceRestartRoad() : EthernetRoad("651", 'G') {}  // an instance of the 640 family (91x instruments)
   void SetUp() override {
-    ASSERT_TRUE(instrument_.ok());
-    const std::string bin = kx::testing::BuildFolder();
-    system_ = work_ / "system/";
-    plat::CreateFolders(system_);
-    const std::string code = kCode;
-    for (const auto& [built, copy] : {std::pair<std::string, std::string>{"KX640NT.so", "KX" + code + "NT.so"},
-                                      {"KXSCN640", "KXSCN" + code},
-                                      {"KXCMP100", "KXCMP" + code},
-                                      {"KVRDK100", "KVRDK" + code}}) {
-      ASSERT_TRUE(plat::CopyFile(bin + built, system_ + copy, false)) << built;
-    }
-    ::setenv("KX_SYSTEM_DIR", system_.c_str(), 1);
-    test::InstrumentSetup setup;
-    setup.letter = 'G';
-    std::vector<std::uint8_t> parameters = test::ParameterFileFor(setup);
-    parameters[944] |= AcquisitionOption::alarmOnTrigger;
-    kx::test::writeBytes(work_ / "DIZERARO.BIN", parameters);
+    ASSERT_NO_FATAL_FAILURE(prepare(AcquisitionOption::alarmOnTrigger));
     std::string scheme = kSoundSchemeKey;
     scheme += "\\Limit\\.Current";
     scheme_ = plat::SettingsKey::Open(plat::SettingsRoot::CurrentUser, scheme, true);
     ASSERT_TRUE(scheme_ && scheme_.setString("", "alarm.wav"));
   }
   void TearDown() override {
-    disk_.close();
-    if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
     if (scheme_) scheme_.deleteValue("");
-    ::unsetenv("KX_SYSTEM_DIR");
+    EthernetRoad::TearDown();
   }
 
-  std::string Record() const {
-    std::ifstream in(work_ / "boxes.txt");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   std::size_t Count(const std::string& line) const {
     const std::string text = Record();
     std::size_t n = 0;
     for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
     return n;
   }
-
-  void startProgram() {
-    const std::string program = kx::testing::BuildFolder() + "KX361ANT";
-    ::setenv("KX_UI_HOST", "script", 1);
-    ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
-    ::setenv("KX_UI_SOUND_RECORD", (work_ / "boxes.txt").c_str(), 1);
-    ::setenv("KX_UI_DIALOG_ANSWERS", test::ExitOk().c_str(), 1);
-    plat::SpawnOptions options = kxtest::attachedChild();
-    options.workingDir = work_.path();
-    program_ = plat::SpawnProcess(
-        {program, std::string("-DKX") + kCode + "NT.DLL", "-N" + instrument_.address(), work_ / "RUN1.KVR", "1000"},
-        options);
-    ::unsetenv("KX_UI_HOST");
-    ::unsetenv("KX_UI_SOUND_RECORD");
-    ::unsetenv("KX_UI_DIALOG_ANSWERS");
-    ASSERT_TRUE(program_);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      disk_ = plat::SharedMapping::openExisting(std::string(kDiskBufferName) + kCode);
-      return static_cast<bool>(disk_);
-    })) << Record();
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return cb().acqWindow != 0; })) << Record();
-    window_ = cb().acqWindow;
-  }
-  AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
-  std::uint64_t produced() {
-    return std::uint64_t{atomicWrapCount(cb()).load()} * cb().ringSamples + atomicWriteIndex(cb()).load();
-  }
-  bool advances(std::uint64_t by) {
-    const std::uint64_t from = produced();
-    return kx::testing::WaitUntil(kLong, [&] { return produced() >= from + by; });
-  }
   void alarm(std::uint32_t code) {
     ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelAlarm"), code, 0));
   }
 
-  kxtest::TempFolder work_;
-  std::string system_;
-  sim::TcpInstrument instrument_{*sim::profileFor('G')};
   plat::SettingsKey scheme_;
-  std::optional<plat::ProcessRef> program_;
-  plat::SharedMapping disk_;
-  std::uint32_t window_ = 0;
 };
 
 TEST_F(DeviceRestartRoad, ADeviceQuitRunsOneRestartThatReconnectsAndTheScanGoesOn) {

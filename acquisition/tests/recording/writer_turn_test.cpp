@@ -1,7 +1,8 @@
 // Ending the recording's file while the disk writer has been given its go but has not had its
 // turn at its mutex yet: the writer holds the file open and waits for the mutex, so the program
 // that took the mutex first could never close the file (every Close failed and the program could
-// not end). The program lets the writer have its turn and takes the mutex back after it.
+// not end). The program lets the writer have its turn and takes the mutex back after it. It asks
+// the writer (the control block's writerFileOpen), so a reader of the file does not count.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,6 +47,7 @@ TEST(WriterTurn, EndingTheFileLetsAWriterWaitingForItsTurnEndFirst) {
   plat::File held = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
                                      plat::FileDisposition::OpenExisting);
   ASSERT_TRUE(held);
+  atomicWriterFileOpen(p.cb()).store(1);  // as the writer says while it holds the file
   std::atomic<bool> hadItsTurn{false};
   std::thread writer([&] {
     const std::uint64_t start = plat::GetTickCount64();
@@ -53,6 +55,7 @@ TEST(WriterTurn, EndingTheFileLetsAWriterWaitingForItsTurnEndFirst) {
     plat::Sleep(50);
     if (plat::WaitForSingleObject(mutex, kWriterPatienceMs) != plat::WAIT_OBJECT_0) return;
     held.close();
+    atomicWriterFileOpen(p.cb()).store(0);
     hadItsTurn = true;
     plat::ReleaseMutex(mutex);
   });

@@ -1,0 +1,76 @@
+// A recording on the real Ethernet road whose scan helper is killed: the ring stops, and the
+// program tells the user that the instrument's data stopped as it does when the serial server
+// ends; a commented mark entered then is kept with its comment at the end of what was recorded
+// when the file is closed; Close and the program's end do not wait for the dead helper.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/ethernet_road_rig.h"
+#include "platform/dynamic_library.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint32_t kBound = 5000;  // the scan helper's answer is waited for 5 s
+
+class EthernetRecording : public test::EthernetRoad {
+ protected:
+  EthernetRecording() : EthernetRoad("652", 'G') {}  // a 91x instrument on a 640-family instance
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(prepare()); }
+  void TearDown() override {
+    driver_.close();
+    EthernetRoad::TearDown();
+  }
+  bool flag(std::uint8_t bit) { return (atomicControlFlags(cb()).load() & bit) != 0; }
+  void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
+
+  plat::Library driver_;
+};
+
+TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
+      << Record();
+  ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
+  driver_ = plat::Library::Load(system_ + "KX" + code_ + "NT.so");
+  ASSERT_TRUE(driver_);
+  auto processInSlot = reinterpret_cast<std::int32_t (*)(std::uint32_t)>(driver_.GetProcAddress("GetDevProcess"));
+  ASSERT_NE(processInSlot, nullptr);
+  const std::int32_t helper = processInSlot(1);
+  ASSERT_GT(helper, 0);
+  ASSERT_EQ(::kill(helper, SIGKILL), 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("Device quit"); })) << Record();
+
+  auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
+  ASSERT_NE(setText, nullptr);
+  setText("comment 1", 0);
+  ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), kCmdInsertCommentedMark, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("the mark and its comment are written"); }))
+      << Record();
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << Record();
+
+  const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_GT(f.scans.size(), 1u);
+  ASSERT_EQ(f.marks.size(), 2u) << "the recording's start and the commented mark";
+  EXPECT_EQ(f.marks[1].comment, "comment 1");
+  EXPECT_EQ(f.marks[1].scan, f.scans.size() - 1) << "at the last scan recorded";
+
+  driver_.close();
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kBound), plat::WAIT_OBJECT_0) << "the end waits for no dead helper";
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  // The instance's other helpers end with it: its disk buffer goes.
+  disk_.close();
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
+  }));
+}
+
+}  // namespace
+}  // namespace kx::acq

@@ -1,0 +1,74 @@
+// The Qt host's sounds: a looping PlaySound of a sound file plays it through the sound device
+// until an empty PlaySound stops it; where no sound device exists (as offscreen here, unless the
+// machine has one) the bell stands in, once a second for a looping sound, and the program goes
+// on. A file that does not exist rings the bell too.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "platform/tests/support/child_process.h"
+#include "ui/qt/qt_sound.h"
+#include "ui/window/sound.h"
+
+namespace ui {
+namespace {
+
+// A short plain wave file: 16-bit mono silence.
+void WriteWave(const std::string& path) {
+  const std::uint32_t samples = 800, rate = 8000, bytes = samples * 2;
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out << "RIFF";
+  u32(36 + bytes);
+  out << "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out << "data";
+  u32(bytes);
+  out << std::string(bytes, '\0');
+}
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+TEST(QtSoundTest, ALoopingSoundFilePlaysUntilItIsStoppedAndTheBellStandsInWithoutADevice) {
+  int argc = 0;
+  if (!qApp) new QApplication(argc, nullptr);
+  kxtest::TempFolder dir;
+  const std::string wave = dir / "alarm.wav";
+  WriteWave(wave);
+  const bool device = !QMediaDevices::audioOutputs().isEmpty();
+  qthost::DesktopSounds sounds;
+  struct Case {
+    const char* name;
+    std::string file;
+    bool bellOnly;  // else the device plays it (or, when it cannot, the bell stands in)
+  };
+  for (const Case& c : {Case{"a wave file", wave, !device}, Case{"a missing file", dir / "none.wav", true}}) {
+    SCOPED_TRACE(c.name);
+    PlaySound(c.file, SND_ASYNC | SND_LOOP | SND_NODEFAULT | SND_FILENAME);
+    Settle();
+    EXPECT_NE(sounds.playsFile(), sounds.bellLoops()) << "one of them, until it is stopped";
+    if (c.bellOnly) EXPECT_TRUE(sounds.bellLoops());
+    PlaySound("", 0);
+    Settle();
+    EXPECT_FALSE(sounds.playsFile()) << "stopped";
+    EXPECT_FALSE(sounds.bellLoops()) << "stopped";
+  }
+}
+
+}  // namespace
+}  // namespace ui
