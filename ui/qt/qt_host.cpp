@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -239,6 +240,13 @@ QtHost::~QtHost() {
     if (!IsChild(h)) delete e.widget;
   }
   Table().entries.clear();
+  // The application this host made ends with it: so do Qt's own windows that are left (a tool
+  // tip's label would otherwise outlive it and serve the next application of the process).
+  if (d_->ownApp) {
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets()) left.append(w);
+    for (const QPointer<QWidget>& w : left) delete w.data();
+  }
 }
 
 QWidget* QtHost::widgetOf(HWND hwnd) const {
