@@ -85,6 +85,10 @@ Frame::Frame(Options options, Document& document, View& view)
                        [this, i](CommandState& s) { s.enabled = static_cast<std::size_t>(i) < recent_.size(); }});
   }
   fileCommands_.add({ID_APP_EXIT, [this] { ui::PostMessage(hwnd_, ui::WM_CLOSE, 0, 0); }, {}});
+  fileCommands_.add({ID_VIEW_TOOLBAR, [this] { ShowToolRow(!toolRowShown_); },
+                     [this](CommandState& s) { s.checked = toolRowShown_; }});
+  fileCommands_.add({ID_VIEW_STATUS_BAR, [this] { ShowStatusLine(!statusShown_); },
+                     [this](CommandState& s) { s.checked = statusShown_; }});
   if (!options_.helpFile.empty()) {
     constexpr ui::UINT kHelpOnHelp = 4;
     const std::pair<ui::UINT, ui::UINT> help[] = {{ID_HELP_INDEX, ui::HELP_CONTENTS}, {ID_HELP_USING, kHelpOnHelp},
@@ -99,6 +103,7 @@ Frame::Frame(Options options, Document& document, View& view)
 Frame::~Frame() {
   for (ToolBar* bar : toolBars_) bar->changed = nullptr;
   if (ui::IsWindow(hwnd_)) ui::DestroyWindow(hwnd_);
+  toolBitmaps_.clear();
 }
 
 bool Frame::Create(int x, int y, int width, int height) {
@@ -129,10 +134,9 @@ bool Frame::Create(int x, int y, int width, int height) {
       left += 8;
       continue;
     }
-    const ui::HWND b = ui::CreateWindow("Button", t.label, ui::WS_CHILD | ui::WS_VISIBLE | ui::BS_PUSHBUTTON, left, 0,
-                                        kToolWidth, kToolHeight, hwnd_, t.id);
-    buttons_.emplace_back(t.id, b);
-    left += kToolWidth;
+    const int width = ToolButtonWidth(t, kToolWidth);
+    buttons_.emplace_back(t.id, CreateToolButton(hwnd_, t, ui::RECT{left, 0, left + width, kToolHeight}, toolBitmaps_));
+    left += width;
   }
   for (ToolBar* bar : toolBars_) {
     if (!bar->Create(hwnd_)) return false;
@@ -152,8 +156,20 @@ ui::HWND Frame::toolButton(ui::UINT id) const {
   return 0;
 }
 
-int Frame::ToolRowHeight() const { return options_.tools.empty() ? 0 : kToolHeight; }
-int Frame::StatusHeight() const { return options_.statusPanes > 0 ? kStatusHeight : 0; }
+int Frame::ToolRowHeight() const { return options_.tools.empty() || !toolRowShown_ ? 0 : kToolHeight; }
+int Frame::StatusHeight() const { return options_.statusPanes > 0 && statusShown_ ? kStatusHeight : 0; }
+
+void Frame::ShowToolRow(bool show) {
+  toolRowShown_ = show;
+  for (const auto& [id, button] : buttons_) ui::ShowWindow(button, show ? ui::SW_SHOW : ui::SW_HIDE);
+  Layout();
+}
+
+void Frame::ShowStatusLine(bool show) {
+  statusShown_ = show;
+  Layout();
+  ui::InvalidateRect(hwnd_, nullptr, ui::TRUE);
+}
 
 int Frame::DockedToolBarHeight() const {
   int height = 0;

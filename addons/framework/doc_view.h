@@ -4,7 +4,8 @@
 // that dock under it or float (tool_bar.h) and a status line of panes (or none). Commands go along view, document, frame and application tables
 // (command_table.h); other window messages of the frame go through its message table. The frame
 // also carries the document file commands (New, Open, Save, Save As and the recent files) on
-// the document's file type, and the help commands on the program's help file.
+// the document's file type, the help commands on the program's help file, and the commands
+// that show and hide the tool row and the status line.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ namespace addons {
 enum : ui::UINT {
   ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_SAVE = 57603, ID_FILE_SAVE_AS = 57604,
   ID_FILE_MRU_FIRST = 57616, ID_APP_EXIT = 57665, ID_HELP_INDEX = 57666, ID_HELP_USING = 57668,
-  ID_CONTEXT_HELP = 57669, ID_HELP = 57670,
+  ID_CONTEXT_HELP = 57669, ID_HELP = 57670, ID_VIEW_TOOLBAR = 59392, ID_VIEW_STATUS_BAR = 59393,
 };
 inline constexpr int kRecentFiles = 4;
 
@@ -70,11 +71,8 @@ struct DocumentFileType {
   std::string extension;  // without the dot
 };
 
-// A tool-row button: a command id and its short label; id 0 is a gap.
-struct ToolButton {
-  ui::UINT id = 0;
-  std::string label;
-};
+// A tool-row button (a command id, its label, tip and image); id 0 is a gap.
+using ToolButton = ToolBarButton;
 
 class Frame {
  public:
@@ -120,6 +118,7 @@ class Frame {
 
   void SetStatusText(int pane, const std::string& text);
   const std::string& StatusText(int pane) const;
+  // The heights of the tool row and the status line (0 while hidden).
   int ToolRowHeight() const;
   int StatusHeight() const;
   // The height of the docked tool bars that are shown.
@@ -133,6 +132,8 @@ class Frame {
   ui::LRESULT WindowProc(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam);
   void Layout();
   void PaintStatus();
+  void ShowToolRow(bool show);
+  void ShowStatusLine(bool show);
   void FileNew();
   void FileOpen(const std::string& path);
   void FileSave(bool askName);
@@ -155,6 +156,9 @@ class Frame {
   std::vector<std::string> recent_;
   std::string recentText_;  // the first recent item's text while there are no files
   std::vector<std::pair<ui::UINT, ui::HWND>> buttons_;
+  ToolBitmaps toolBitmaps_;
+  bool toolRowShown_ = true;
+  bool statusShown_ = true;
   std::vector<ToolBar*> toolBars_;
   ui::HWND hwnd_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/system_metrics.h"
+#include "ui/window/window_decorations.h"
 
 namespace addons {
 namespace {
@@ -28,6 +29,31 @@ void RegisterBarClass() {
 
 }  // namespace
 
+ui::HBITMAP ToolBitmaps::add(const ToolImage& image) {
+  const ui::HBITMAP handle = ui::CreateBitmapHandle(DrawToolImage(image));
+  handles_.push_back(handle);
+  return handle;
+}
+
+void ToolBitmaps::clear() {
+  for (ui::HBITMAP h : handles_) ui::DeleteBitmapHandle(h);
+  handles_.clear();
+}
+
+int ToolButtonWidth(const ToolBarButton& b, int labelWidth) {
+  return b.image ? kToolImageSize + 4 : labelWidth;  // a frame and a bevel on each side
+}
+
+ui::HWND CreateToolButton(ui::HWND parent, const ToolBarButton& b, ui::RECT where, ToolBitmaps& bitmaps) {
+  const ui::DWORD style = ui::WS_CHILD | ui::WS_VISIBLE | ui::BS_PUSHBUTTON | (b.image ? ui::DWORD{ui::BS_BITMAP} : 0);
+  const ui::HWND button = ui::CreateWindow("Button", b.label, style, where.left, where.top, where.right - where.left,
+                                           where.bottom - where.top, parent, b.id);
+  if (!button) return 0;
+  if (b.image) ui::SendMessage(button, ui::BM_SETIMAGE, 0, static_cast<ui::LPARAM>(bitmaps.add(*b.image)));
+  ui::SetWindowToolTip(button, b.tip);
+  return button;
+}
+
 ToolBar::ToolBar(std::string title, std::vector<ToolBarButton> buttons, int buttonWidth)
     : title_(std::move(title)), buttons_(std::move(buttons)), buttonWidth_(buttonWidth) {}
 
@@ -46,7 +72,7 @@ bool ToolBar::Create(ui::HWND frame) {
 
 int ToolBar::RowWidth() const {
   int width = 2 * kMargin;
-  for (const ToolBarButton& b : buttons_) width += b.id == 0 ? kGap : buttonWidth_;
+  for (const ToolBarButton& b : buttons_) width += b.id == 0 ? kGap : std::max(buttonWidth_, ToolButtonWidth(b, 0));
   return width;
 }
 
@@ -71,10 +97,9 @@ void ToolBar::Build(ui::HWND parent) {
       left += kGap;
       continue;
     }
-    const ui::HWND button = ui::CreateWindow("Button", b.label, ui::WS_CHILD | ui::WS_VISIBLE | ui::BS_PUSHBUTTON, left,
-                                             kMargin, buttonWidth_, buttonHeight, hwnd_, b.id);
-    windows_.emplace_back(b.id, button);
-    left += buttonWidth_;
+    const int width = std::max(buttonWidth_, ToolButtonWidth(b, 0));
+    windows_.emplace_back(b.id, CreateToolButton(hwnd_, b, ui::RECT{left, kMargin, left + width, kMargin + buttonHeight}, bitmaps_));
+    left += width;
   }
 }
 
@@ -83,6 +108,7 @@ void ToolBar::DestroyBar() {
   hwnd_ = 0;
   windows_.clear();
   if (old && ui::IsWindow(old)) ui::DestroyWindow(old);
+  bitmaps_.clear();
 }
 
 ui::HWND ToolBar::button(ui::UINT id) const {

@@ -3,7 +3,8 @@
 // window of its own, and that can be hidden. A double click on the free part of a bar floats a
 // docked one and docks a floating one; closing a floating bar's window hides the bar. Buttons
 // send their command to the frame; the frame sets their enabled and pressed states from the
-// command states (a checked command shows its button pressed).
+// command states (a checked command shows its button pressed). A button shows its image (or,
+// without one, its label) and its tip while the pointer rests on it.
 #pragma once
 
 #include <functional>
@@ -11,16 +12,37 @@
 #include <vector>
 
 #include "addons/framework/command_table.h"
+#include "addons/framework/tool_image.h"
 #include "ui/window/window.h"
 
 namespace addons {
 
-// A tool-bar button: a command id, its short label and its tip; id 0 is a gap.
+// A tool-bar button: a command id, its short label, its tip and its image; id 0 is a gap.
 struct ToolBarButton {
   ui::UINT id = 0;
   std::string label;
   std::string tip;
+  const ToolImage* image = nullptr;
 };
+
+// The bitmaps of a row of tool buttons, deleted with it (after its windows).
+class ToolBitmaps {
+ public:
+  ToolBitmaps() = default;
+  ~ToolBitmaps() { clear(); }
+  ToolBitmaps(const ToolBitmaps&) = delete;
+  ToolBitmaps& operator=(const ToolBitmaps&) = delete;
+  ui::HBITMAP add(const ToolImage& image);
+  void clear();
+
+ private:
+  std::vector<ui::HBITMAP> handles_;
+};
+
+// The width of a tool button: its image and the face around it, or `labelWidth` for a label.
+int ToolButtonWidth(const ToolBarButton& b, int labelWidth);
+// Creates a tool button in `parent`: its image (a bitmap kept in `bitmaps`) or its label, and its tip.
+ui::HWND CreateToolButton(ui::HWND parent, const ToolBarButton& b, ui::RECT where, ToolBitmaps& bitmaps);
 
 class ToolBar {
  public:
@@ -68,6 +90,7 @@ class ToolBar {
   ui::HWND frame_ = 0;
   ui::HWND hwnd_ = 0;
   std::vector<std::pair<ui::UINT, ui::HWND>> windows_;
+  ToolBitmaps bitmaps_;
   bool floating_ = false;
   bool visible_ = true;
 };

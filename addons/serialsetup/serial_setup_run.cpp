@@ -21,12 +21,13 @@ void registerTemplate() {
       {-1, "Button", "Serial Device", RECT{8, 18, 128, 214}, DWORD{WS_VISIBLE} | BS_GROUPBOX, 0},
       {-1, "Button", "Serial Port", RECT{136, 18, 256, 214}, DWORD{WS_VISIBLE} | BS_GROUPBOX, 0},
       {-1, "Button", "Baud Rate", RECT{264, 18, 352, 214}, DWORD{WS_VISIBLE} | BS_GROUPBOX, 0}};
-  const auto radio = [&items](int id, const char* text, int left, int row, bool first) {
+  // A radio button `width` wide in its group box's column.
+  const auto radio = [&items](int id, const char* text, int left, int width, int row, bool first) {
     const DWORD style = DWORD{WS_VISIBLE} | WS_TABSTOP | BS_AUTORADIOBUTTON | (first ? DWORD{WS_GROUP} : DWORD{0});
-    items.push_back({id, "Button", text, RECT{left, 30 + 14 * row, left + 104, 42 + 14 * row}, style, 0});
+    items.push_back({id, "Button", text, RECT{left, 30 + 14 * row, left + width, 42 + 14 * row}, style, 0});
   };
   for (int i = 0; i < kDeviceCount; ++i)
-    radio(SetupDevices()[static_cast<std::size_t>(i)].control, SetupDevices()[static_cast<std::size_t>(i)].label, 14, i,
+    radio(SetupDevices()[static_cast<std::size_t>(i)].control, SetupDevices()[static_cast<std::size_t>(i)].label, 14, 108, i,
           i == 0);
   static const std::array<std::string, kPortCount> portLabels = [] {
     std::array<std::string, kPortCount> labels;
@@ -34,9 +35,9 @@ void registerTemplate() {
     return labels;
   }();
   for (int i = 0; i < kPortCount; ++i)
-    radio(PortControl(i), portLabels[static_cast<std::size_t>(i)].c_str(), 142 + 56 * (i / 13), i % 13, i == 0);
+    radio(PortControl(i), portLabels[static_cast<std::size_t>(i)].c_str(), 142 + 56 * (i / 13), 52, i % 13, i == 0);
   for (int i = 0; i < kBaudCount; ++i)
-    radio(SetupBauds()[static_cast<std::size_t>(i)].control, SetupBauds()[static_cast<std::size_t>(i)].label, 270, i,
+    radio(SetupBauds()[static_cast<std::size_t>(i)].control, SetupBauds()[static_cast<std::size_t>(i)].label, 270, 76, i,
           i == 0);
   items.push_back({IDOK, "Button", "OK", RECT{100, 222, 170, 236}, DWORD{WS_VISIBLE} | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
   items.push_back({IDCANCEL, "Button", "Cancel", RECT{190, 222, 260, 236}, DWORD{WS_VISIBLE} | WS_TABSTOP, 0});

@@ -2,6 +2,7 @@
 #include "addons/xyview/xy_app.h"
 
 #include "addons/xyview/xy_dialogs.h"
+#include "addons/xyview/xy_tool_images.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/menu.h"
@@ -43,7 +44,8 @@ void RegisterMenus() {
             {M("&1st Group...", ID_LINE_COLOR1), M("&2nd Group ...", ID_LINE_COLOR2),
              M("&3rd Group ...", ID_LINE_COLOR3), M("&4th Group ...", ID_LINE_COLOR4)}),
           M("&Background Color ...", ID_BACK_COLOR), M("A&xis Color ...", ID_AXIS_COLOR),
-          M("Li&mit Line Color ...", ID_LIMIT_COLOR)}),
+          M("Li&mit Line Color ...", ID_LIMIT_COLOR), M("View Toolbar", addons::ID_VIEW_TOOLBAR),
+          M("View Statusbar", addons::ID_VIEW_STATUS_BAR)}),
        M("&Help", 0, 0,
          {M("&Index", ID_HELP_INDEX), M("&Using Help", ID_HELP_USING), M("-"),
           M("&About XY Viewer...", ID_APP_ABOUT)})});
@@ -56,14 +58,29 @@ void RegisterMenus() {
                   {ui::FVIRTKEY | ui::FSHIFT, ui::VK_F1, static_cast<std::uint16_t>(ID_CONTEXT_HELP)}});
 }
 
+// The tool row: each button's image and tip (the second part of its status-line prompt).
 std::vector<addons::ToolButton> ToolRow() {
-  return {{ID_GO, "Go"},          {ID_LOOP, "Loop"},         {0, ""},
-          {addons::ID_FILE_NEW, "Clear"}, {addons::ID_FILE_SAVE, "Save"}, {0, ""},
-          {ID_FILE_PRINT, "Print"}, {0, ""},                 {ID_GRID, "Grid"},
-          {ID_CURSOR1, "Cur 1"},  {ID_CURSOR2, "Cur 2"},     {ID_CURSOR3, "Cur 3"},
-          {ID_CURSOR4, "Cur 4"},  {0, ""},                   {ID_INVERT_X, "Inv X"},
-          {ID_INVERT_Y, "Inv Y"}, {ID_USE_INDEX, "Index"},   {ID_ZOOM_OUT, "Zoom"},
-          {0, ""},                {ID_APP_ABOUT, "About"},   {ID_CONTEXT_HELP, "Help"}};
+  return {{ID_GO, "Go", "Aquire", &kGoImage},
+          {ID_LOOP, "Loop", "Loop Mode", &kLoopImage},
+          {},
+          {addons::ID_FILE_NEW, "Clear", "Clear", &kClearImage},
+          {addons::ID_FILE_SAVE, "Save", "Save Template", &kSaveImage},
+          {},
+          {ID_FILE_PRINT, "Print", "Print", &kPrintImage},
+          {},
+          {ID_GRID, "Grid", "Grid Lines", &addons::kGridImage},
+          {ID_CURSOR1, "Cur 1", "Data Cursor 1", &kCursor1Image},
+          {ID_CURSOR2, "Cur 2", "Data Cursor 2", &kCursor2Image},
+          {ID_CURSOR3, "Cur 3", "Data Cursor 3", &kCursor3Image},
+          {ID_CURSOR4, "Cur 4", "Data Cursor 4", &kCursor4Image},
+          {},
+          {ID_INVERT_X, "Inv X", "Invert X", &kInvertXImage},
+          {ID_INVERT_Y, "Inv Y", "Invert Y", &kInvertYImage},
+          {ID_USE_INDEX, "Index", "Use Index", &kUseIndexImage},
+          {ID_ZOOM_OUT, "Zoom", "Zoom Out", &kZoomOutImage},
+          {},
+          {ID_APP_ABOUT, "About", "About", &kAboutImage},
+          {ID_CONTEXT_HELP, "Help", "Help", &kHelpImage}};
 }
 
 void AddDocumentCommands(XyApp& app) {

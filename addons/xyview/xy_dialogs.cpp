@@ -79,15 +79,16 @@ void RegisterTemplates() {
     OkCancel(items, 40, 60);
     Register(kColourBox, "Select Color", RECT{0, 0, 190, 80}, std::move(items));
   }
-  Register(kViewAreaBox, "Default View Area For First Group", RECT{0, 0, 220, 100},
-           {Label("X", RECT{8, 4, 30, 14}), Edit(kXUnitEdit, RECT{40, 2, 100, 14}),
-            Label("Maximum", RECT{8, 20, 60, 30}), Edit(kXMaxEdit, RECT{40, 18, 100, 30}),
-            Label("Minimum", RECT{8, 36, 60, 46}), Edit(kXMinEdit, RECT{40, 34, 100, 46}),
-            Label("Y", RECT{110, 4, 130, 14}), Edit(kYUnitEdit, RECT{140, 2, 200, 14}),
-            Edit(kYMaxEdit, RECT{140, 18, 200, 30}), Edit(kYMinEdit, RECT{140, 34, 200, 46}),
+  // The X column, then the Y column; the row captions stand left of both.
+  Register(kViewAreaBox, "Default View Area For First Group", RECT{0, 0, 200, 82},
+           {Label("X", RECT{8, 4, 48, 14}), Edit(kXUnitEdit, RECT{52, 2, 110, 14}),
+            Label("Maximum", RECT{8, 20, 48, 30}), Edit(kXMaxEdit, RECT{52, 18, 110, 30}),
+            Label("Minimum", RECT{8, 36, 48, 46}), Edit(kXMinEdit, RECT{52, 34, 110, 46}),
+            Label("Y", RECT{118, 4, 130, 14}), Edit(kYUnitEdit, RECT{132, 2, 190, 14}),
+            Edit(kYMaxEdit, RECT{132, 18, 190, 30}), Edit(kYMinEdit, RECT{132, 34, 190, 46}),
             Button(kFullRange, "Full Range", RECT{8, 60, 70, 74}),
-            Button(ui::IDOK, "OK", RECT{90, 60, 140, 74}, ui::BS_DEFPUSHBUTTON),
-            Button(ui::IDCANCEL, "Cancel", RECT{150, 60, 200, 74})});
+            Button(ui::IDOK, "OK", RECT{80, 60, 130, 74}, ui::BS_DEFPUSHBUTTON),
+            Button(ui::IDCANCEL, "Cancel", RECT{140, 60, 190, 74})});
   Register(kGridSetupBox, "Grid Setup", RECT{0, 0, 200, 70},
            {Label("Number of Major Grids in X Axis", RECT{8, 6, 140, 16}), Edit(kGridXEdit, RECT{144, 4, 190, 16}),
             Label("Number of Major Grids in Y Axis", RECT{8, 24, 140, 34}), Edit(kGridYEdit, RECT{144, 22, 190, 34}),

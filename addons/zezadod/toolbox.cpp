@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "addons/zezadod/toolbox_images.h"
 #include "common/control_block.h"
 #include "common/registered_messages.h"
 #include "ui/bus/message_bus.h"
@@ -53,24 +54,24 @@ const std::array<ToolboxButton, 2 * kButtonsPerBar>& ToolboxButtons() {
   using E = Enabled;
   using P = Pressed;
   static const std::array<ToolboxButton, 2 * kButtonsPerBar> buttons = {{
-      {32789, "Open Reference File", "Ref", AcqCommand::OpenReferenceFile, E::idle, P::never},
-      {ID_OPEN_CLOSE, "Open/Close File ", "File", AcqCommand::Open, E::connectedNotRecording, P::fileOpen},
-      {ID_START_STOP, "Start/Stop Recording", "Rec", AcqCommand::Record, E::connected, P::recording},
-      {32784, "Enable Channels", "Chn", AcqCommand::Channels, E::idle, P::never},
-      {32790, "Channel Setup", "Set", AcqCommand::ChannelSettings, E::idle, P::never},
-      {ID_CALIBRATION, "Calibration", "Cal", AcqCommand::FixedCalibration, E::connected, P::never},
-      {32779, "Sample Rate", "Rate", AcqCommand::SampleRate, E::idle, P::never},
-      {32772, "Waveform Compression", "Cmp", AcqCommand::Compression, E::connected, P::never},
-      {32778, "Commented Event Marker", "Mrk", AcqCommand::InsertCommentedMark, E::connected, P::never},
-      {ID_GRID, "Show/Hide Grid", "Grid", AcqCommand::Grids, E::connected, P::grid},
-      {32781, "Change Palette", "Pal", AcqCommand::UserPalette, E::connected, P::never},
-      {ID_EXPAND, "Expand Waveform 2X", "x2", AcqCommand::Grow, E::connected, P::never},
-      {32788, "Shrink Waveform 2X", "/2", AcqCommand::Shrink, E::connected, P::never},
-      {32773, "Shift Waveform Up", "Up", AcqCommand::WaveformUp10, E::connected, P::never},
-      {32774, "Shift Waveform Down", "Dn", AcqCommand::WaveformDown10, E::connected, P::never},
-      {ID_SCROLL, "Scroll Mode", "Scr", AcqCommand::ScrollMode, E::connected, P::scroll},
-      {32776, "Oscilloscope Mode", "Osc", AcqCommand::OscilloscopeMode, E::connected, P::oscilloscope},
-      {32777, "Triggered Mode", "Trg", AcqCommand::Command1069, E::idle, P::triggered},
+      {32789, "Open Reference File", "Ref", AcqCommand::OpenReferenceFile, E::idle, P::never, &kOpenReferenceImage},
+      {ID_OPEN_CLOSE, "Open/Close File ", "File", AcqCommand::Open, E::connectedNotRecording, P::fileOpen, &kOpenCloseImage},
+      {ID_START_STOP, "Start/Stop Recording", "Rec", AcqCommand::Record, E::connected, P::recording, &kRecordImage},
+      {32784, "Enable Channels", "Chn", AcqCommand::Channels, E::idle, P::never, &kEnableChannelsImage},
+      {32790, "Channel Setup", "Set", AcqCommand::ChannelSettings, E::idle, P::never, &kChannelSetupImage},
+      {ID_CALIBRATION, "Calibration", "Cal", AcqCommand::FixedCalibration, E::connected, P::never, &kCalibrationImage},
+      {32779, "Sample Rate", "Rate", AcqCommand::SampleRate, E::idle, P::never, &kSampleRateImage},
+      {32772, "Waveform Compression", "Cmp", AcqCommand::Compression, E::connected, P::never, &kCompressionImage},
+      {32778, "Commented Event Marker", "Mrk", AcqCommand::InsertCommentedMark, E::connected, P::never, &kEventMarkerImage},
+      {ID_GRID, "Show/Hide Grid", "Grid", AcqCommand::Grids, E::connected, P::grid, &addons::kGridImage},
+      {32781, "Change Palette", "Pal", AcqCommand::UserPalette, E::connected, P::never, &kPaletteImage},
+      {ID_EXPAND, "Expand Waveform 2X", "x2", AcqCommand::Grow, E::connected, P::never, &kExpandImage},
+      {32788, "Shrink Waveform 2X", "/2", AcqCommand::Shrink, E::connected, P::never, &kShrinkImage},
+      {32773, "Shift Waveform Up", "Up", AcqCommand::WaveformUp10, E::connected, P::never, &kShiftUpImage},
+      {32774, "Shift Waveform Down", "Dn", AcqCommand::WaveformDown10, E::connected, P::never, &kShiftDownImage},
+      {ID_SCROLL, "Scroll Mode", "Scr", AcqCommand::ScrollMode, E::connected, P::scroll, &kScrollModeImage},
+      {32776, "Oscilloscope Mode", "Osc", AcqCommand::OscilloscopeMode, E::connected, P::oscilloscope, &kOscModeImage},
+      {32777, "Triggered Mode", "Trg", AcqCommand::Command1069, E::idle, P::triggered, &kTriggeredModeImage},
   }};
   return buttons;
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "addons/framework/command_table.h"
+#include "addons/framework/tool_image.h"
 #include "platform/dynamic_library.h"
 #include "ui/base/win_types.h"
 
@@ -72,6 +73,7 @@ struct ToolboxButton {
   ui::UINT posts;
   Enabled enabled;
   Pressed pressed;
+  const addons::ToolImage* image;
 };
 inline constexpr std::size_t kButtonsPerBar = 9;
 // The "Control" bar's buttons, then the "Format" bar's.

@@ -17,7 +17,7 @@ std::vector<addons::ToolBarButton> BarButtons(std::size_t first) {
   std::vector<addons::ToolBarButton> buttons;
   for (std::size_t i = first; i < first + kButtonsPerBar; ++i) {
     const ToolboxButton& b = ToolboxButtons()[i];
-    buttons.push_back({b.id, b.label, b.tip});
+    buttons.push_back({b.id, b.label, b.tip, b.image});
   }
   return buttons;
 }
@@ -63,8 +63,9 @@ void AddMessages(ToolboxApp& app) {
     info->ptMinTrackSize = info->ptMaxTrackSize = ui::POINT{size.cx, size.cy};
     return 0;
   });
-  f.onMessage(ui::WM_DESTROY, [&app](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    ui::KillTimer(app.frame->hwnd(), kPollTimer);
+  // The frame itself, not app.frame: the frame may be ending through app.frame's own reset.
+  f.onMessage(ui::WM_DESTROY, [&app, &f](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+    ui::KillTimer(f.hwnd(), kPollTimer);
     app.toolbox->ReleaseDriver();
     app.driver.entries = {};
     app.driver.library.close();

@@ -52,6 +52,7 @@ static const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-file", holdFi
 
 class FileTest : public ::testing::Test {
  protected:
+  kxtest::EnvironmentGuard environment_{"KX_CONFIG_DIR", "KX_RUNTIME_DIR", "KX_PORT_DIR", "KX_SYSFS_ROOT"};
   void SetUp() override {
     setenv("KX_RUNTIME_DIR", (folder_.path() + "run").c_str(), 1);
   }

@@ -1,6 +1,8 @@
 // System names to disk names, case-insensitive lookup and the path helpers.
 #include <gtest/gtest.h>
 
+#include "platform/tests/support/child_process.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,9 +77,9 @@ TEST(Folders, EndInSlashAndRuntimeIsPrivate) {
     EXPECT_EQ(folder.back(), '/');
   }
   fs::path runtime = fs::temp_directory_path() / ("kx-runtime-" + std::to_string(::getpid()));
+  const kxtest::EnvironmentGuard environment{"KX_RUNTIME_DIR"};
   ::setenv("KX_RUNTIME_DIR", runtime.c_str(), 1);
   EXPECT_EQ(RuntimeFolder(), runtime.string() + "/");
   EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms::owner_all);
-  ::unsetenv("KX_RUNTIME_DIR");
   fs::remove_all(runtime);
 }

@@ -28,6 +28,7 @@ static const bool kRoles = kxtest::runChildRoleIfRequested({{"write-keys", write
 
 class IniFileTest : public ::testing::Test {
  protected:
+  kxtest::EnvironmentGuard environment_{"KX_CONFIG_DIR", "KX_RUNTIME_DIR", "KX_PORT_DIR", "KX_SYSFS_ROOT"};
   void SetUp() override {
     setenv("KX_CONFIG_DIR", folder_.path().c_str(), 1);
     setenv("KX_RUNTIME_DIR", (folder_ / "run").c_str(), 1);

@@ -39,6 +39,7 @@ static const bool kRoles = kxtest::runChildRoleIfRequested({{"echo-endpoint", ec
 
 class LocalSocketTest : public ::testing::Test {
  protected:
+  kxtest::EnvironmentGuard environment_{"KX_CONFIG_DIR", "KX_RUNTIME_DIR", "KX_PORT_DIR", "KX_SYSFS_ROOT"};
   void SetUp() override { setenv("KX_RUNTIME_DIR", (folder_ / "run").c_str(), 1); }
   kxtest::TempFolder folder_;
 };

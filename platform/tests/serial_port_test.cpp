@@ -26,6 +26,7 @@ namespace {
 
 class SerialPortTest : public ::testing::Test {
  protected:
+  kxtest::EnvironmentGuard environment_{"KX_CONFIG_DIR", "KX_RUNTIME_DIR", "KX_PORT_DIR", "KX_SYSFS_ROOT"};
   void SetUp() override { setenv("KX_PORT_DIR", folder_.path().c_str(), 1); }
   kxtest::TempFolder folder_;
 };

@@ -43,11 +43,14 @@ int RunAboutDialog(ui::HWND owner) {
         if (!item || item->CtlID != static_cast<ui::UINT>(kAboutPicture) || !item->hDC) return 0;
         ui::DC& dc = *item->hDC;
         const ui::RECT& r = item->rcItem;
-        dc.fillRect({r.left, r.top, r.right, r.bottom}, ui::Brush::solid(ui::RGB(0xFF, 0xFF, 0xFF)));
+        // The picture on white; without it the program's name on the dialog's own face, so
+        // that the box does not show an empty white panel.
+        const ui::ColorRef back = loaded ? ui::RGB(0xFF, 0xFF, 0xFF) : ui::RGB(0xC0, 0xC0, 0xC0);
+        dc.fillRect({r.left, r.top, r.right, r.bottom}, ui::Brush::solid(back));
         if (loaded) {
           PaintLoadedPicture(dc, picture, 0, 0);
         } else {
-          dc.setBkColor(ui::RGB(0xFF, 0xFF, 0xFF));
+          dc.setBkColor(back);
           dc.setTextColor(ui::RGB(0, 0, 0));
           dc.textOut(157, 43, name);
         }

@@ -118,22 +118,7 @@ QWidget* MakeCombo(HWND hwnd, QWidget* parent) {
 
 QWidget* MakeScrollBar(HWND hwnd, QWidget* parent) {
   auto* bar = new QScrollBar((StyleOf(hwnd) & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
-  QObject::connect(bar, &QScrollBar::actionTriggered, bar, [hwnd, bar](int action) {
-    if (Syncing()) return;
-    struct Map { int qt; WPARAM code; };
-    static constexpr Map kActions[] = {
-        {QAbstractSlider::SliderSingleStepSub, SB_LINEUP}, {QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
-        {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},   {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
-        {QAbstractSlider::SliderMove, SB_THUMBTRACK},      {QAbstractSlider::SliderToMinimum, SB_TOP},
-        {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
-    };
-    for (const auto& a : kActions) {
-      if (a.qt != action) continue;
-      UINT msg = bar->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
-      WPARAM pos = a.code == SB_THUMBTRACK ? static_cast<WPARAM>(bar->sliderPosition()) : 0;
-      PostMessage(GetParent(hwnd), msg, MAKEWPARAM(static_cast<unsigned>(a.code), static_cast<unsigned>(pos)), static_cast<LPARAM>(hwnd));
-    }
-  });
+  ConnectScrollBar(bar, GetParent(hwnd), static_cast<LPARAM>(hwnd));
   return bar;
 }
 
@@ -146,6 +131,30 @@ bool ShowsOwnPixels(HWND hwnd, ControlKind kind) {
 }
 
 }  // namespace
+
+void ConnectScrollBar(QScrollBar* bar, HWND target, LPARAM from) {
+  const auto post = [bar, target, from](WPARAM code, int pos) {
+    const UINT msg = bar->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
+    PostMessage(target, msg, MAKEWPARAM(static_cast<unsigned>(code), static_cast<unsigned>(pos)), from);
+  };
+  QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar, post](int action) {
+    if (Syncing()) return;
+    struct Map { int qt; WPARAM code; };
+    static constexpr Map kActions[] = {
+        {QAbstractSlider::SliderSingleStepSub, SB_LINEUP}, {QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
+        {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},   {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
+        {QAbstractSlider::SliderMove, SB_THUMBTRACK},      {QAbstractSlider::SliderToMinimum, SB_TOP},
+        {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
+    };
+    for (const auto& a : kActions) {
+      if (a.qt == action) post(a.code, a.code == SB_THUMBTRACK ? bar->sliderPosition() : 0);
+    }
+  });
+  // Letting go of the thumb ends the drag where it is.
+  QObject::connect(bar, &QScrollBar::sliderReleased, bar, [bar, post] {
+    if (!Syncing()) post(SB_THUMBPOSITION, bar->sliderPosition());
+  });
+}
 
 QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent) {
   if (ShowsOwnPixels(hwnd, kind)) return new Canvas(hwnd, parent, false);
@@ -195,6 +204,13 @@ void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget) {
       auto* b = static_cast<QPushButton*>(widget);
       b->setText(QString::fromLatin1(text.c_str()));
       b->setDefault((StyleOf(hwnd) & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+      // A button held down by the program (BM_SETSTATE) shows pressed. Only a change of that
+      // state is passed on, so that a sync while the mouse holds the button keeps Qt's press.
+      const bool pushed = SendMessage(hwnd, BM_GETSTATE, 0, 0) & BST_PUSHED;
+      if (b->property("kxPushed").toBool() != pushed) {
+        b->setProperty("kxPushed", pushed);
+        b->setDown(pushed);
+      }
       break;
     }
     case ControlKind::CheckBox:

@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -24,6 +26,7 @@
 #include "ui/qt/qt_widgets.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/window.h"
+#include "ui/window/window_decorations.h"
 #include "ui/window/window_surface.h"
 
 namespace ui {
@@ -55,14 +58,47 @@ Entry* EntryOf(HWND h) {
   return it == Table().entries.end() ? nullptr : &it->second;
 }
 
+// The room a window's own scroll bars take right of and below its client area.
+QSize ScrollBarRoom(HWND hwnd) {
+  RECT h{}, v{};
+  return QSize(GetWindowScrollBarRect(hwnd, SB_VERT, &v) ? v.width() : 0,
+               GetWindowScrollBarRect(hwnd, SB_HORZ, &h) ? h.height() : 0);
+}
+
+// The window's own scroll bars beside its client canvas: made when the window has them, placed,
+// given the window's range and position; removed when it has them no more.
+void SyncScrollBars(HWND hwnd, Entry& e, QWidget* canvas) {
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    QScrollBar*& widget = e.scrollBars[bar];
+    RECT r{};
+    if (!GetWindowScrollBarRect(hwnd, bar, &r)) {
+      delete widget;
+      widget = nullptr;
+      continue;
+    }
+    if (!widget) {
+      widget = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, canvas->parentWidget());
+      qthost::ConnectScrollBar(widget, hwnd, 0);
+    }
+    int lo = 0, hi = 0;
+    GetScrollRange(hwnd, bar, &lo, &hi);
+    widget->setRange(lo, hi);
+    widget->setValue(GetScrollPos(hwnd, bar));
+    widget->setGeometry(canvas->x() + r.left, canvas->y() + r.top, r.width(), r.height());
+    widget->setEnabled(IsWindowEnabled(hwnd));
+    widget->setVisible(canvas->isVisibleTo(canvas->parentWidget()));
+  }
+}
+
 void SyncTopLevel(HWND hwnd, Frame* frame) {
   SyncGuard guard;
   frame->setWindowTitle(QString::fromLatin1(GetWindowText(hwnd).c_str()));
+  frame->setToolTip(QString::fromLatin1(GetWindowToolTip(hwnd).c_str()));
   RECT client;
   GetClientRect(hwnd, &client);
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
-  frame->layoutChildren(client.width(), client.height());
+  frame->layoutChildren(client.width(), client.height(), ScrollBarRoom(hwnd));
   frame->move(origin.x, origin.y - frame->menuHeight());
   frame->setEnabled(IsWindowEnabled(hwnd));
   frame->setWindowFlag(Qt::WindowStaysOnTopHint, IsTopmost(hwnd));
@@ -83,9 +119,11 @@ void SyncChild(HWND hwnd, Entry& e) {
   ScreenToClient(GetParent(hwnd), &p);
   // A combo box's rectangle includes its drop-down list; the closed box is one line high.
   int height = e.kind == ControlKind::ComboBox ? std::min(r.height(), e.widget->sizeHint().height()) : r.height();
-  e.widget->setGeometry(p.x, p.y, r.width(), height);
+  const QSize bars = ScrollBarRoom(hwnd);
+  e.widget->setGeometry(p.x, p.y, r.width() - bars.width(), height - bars.height());
   e.widget->setEnabled(IsWindowEnabled(hwnd));
   e.widget->setVisible(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_VISIBLE);
+  e.widget->setToolTip(QString::fromLatin1(GetWindowToolTip(hwnd).c_str()));
   qthost::SyncControl(hwnd, e.kind, e.widget);
   if (GetFocus() == hwnd && !e.widget->hasFocus()) e.widget->setFocus();
 }
@@ -168,6 +206,12 @@ void RefreshDrawnWindows() {
 QtHost::QtHost() : d_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) d_->ownApp = std::make_unique<QApplication>(gArgc, gArgv);
   d_->waitTimer.setSingleShot(true);
+  // Disabled captions in the system's grey text colour, which reads on the grey dialog face
+  // (Qt's own disabled text is nearly that face colour).
+  QPalette palette = QApplication::palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    palette.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+  QApplication::setPalette(palette);
   d_->sounds = std::make_unique<qthost::DesktopSounds>();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect g = screen->geometry();
@@ -196,6 +240,13 @@ QtHost::~QtHost() {
     if (!IsChild(h)) delete e.widget;
   }
   Table().entries.clear();
+  // The application this host made ends with it: so do Qt's own windows that are left (a tool
+  // tip's label would otherwise outlive it and serve the next application of the process).
+  if (d_->ownApp) {
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets()) left.append(w);
+    for (const QPointer<QWidget>& w : left) delete w.data();
+  }
 }
 
 QWidget* QtHost::widgetOf(HWND hwnd) const {
@@ -261,6 +312,9 @@ void QtHost::windowDestroyed(HWND hwnd) {
   Entry* e = EntryOf(hwnd);
   if (!e) return;
   QWidget* w = e->widget;
+  for (QScrollBar* bar : e->scrollBars) {
+    if (bar) bar->deleteLater();
+  }
   Table().entries.erase(hwnd);
   w->hide();
   w->deleteLater();
@@ -275,6 +329,8 @@ void QtHost::windowChanged(HWND hwnd) {
   } else {
     SyncTopLevel(hwnd, static_cast<Frame*>(e->widget));
   }
+  SyncGuard guard;
+  SyncScrollBars(hwnd, *e, e->client);
 }
 
 void QtHost::windowInvalidated(HWND hwnd) {

@@ -137,11 +137,12 @@ Frame::Frame(HWND hwnd, bool dialog) : QWidget(nullptr), hwnd_(hwnd) {
 
 int Frame::menuHeight() const { return bar_->isVisible() || !bar_->isHidden() ? bar_->sizeHint().height() : 0; }
 
-void Frame::layoutChildren(int clientWidth, int clientHeight) {
+void Frame::layoutChildren(int clientWidth, int clientHeight, QSize scrollBars) {
   int menu = bar_->isHidden() ? 0 : bar_->sizeHint().height();
-  bar_->setGeometry(0, 0, clientWidth, menu);
+  scrollBars_ = scrollBars;
+  bar_->setGeometry(0, 0, clientWidth + scrollBars.width(), menu);
   canvas_->setGeometry(0, menu, clientWidth, clientHeight);
-  resize(clientWidth, clientHeight + menu);
+  resize(clientWidth + scrollBars.width(), clientHeight + scrollBars.height() + menu);
 }
 
 void Frame::closeEvent(QCloseEvent* e) {
@@ -163,8 +164,8 @@ void Frame::resizeEvent(QResizeEvent*) {
   GetClientRect(hwnd_, &client);
   GetWindowRect(hwnd_, &outer);
   int menu = bar_->isHidden() ? 0 : bar_->sizeHint().height();
-  int w = width();
-  int h = height() - menu;
+  int w = width() - scrollBars_.width();
+  int h = height() - menu - scrollBars_.height();
   if (w == client.width() && h == client.height()) return;
   MoveWindow(hwnd_, outer.left, outer.top, outer.width() + (w - client.width()),
              outer.height() + (h - client.height()), TRUE);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -42,7 +43,8 @@ class Frame : public QWidget {
   Canvas* canvas() const { return canvas_; }
   QMenuBar* menuBar() const { return bar_; }
   int menuHeight() const;
-  void layoutChildren(int clientWidth, int clientHeight);
+  // Menu bar, client canvas and the room the window's own scroll bars take right of and below it.
+  void layoutChildren(int clientWidth, int clientHeight, QSize scrollBars = {});
 
  protected:
   void closeEvent(QCloseEvent*) override;
@@ -54,6 +56,7 @@ class Frame : public QWidget {
   HWND hwnd_;
   Canvas* canvas_;
   QMenuBar* bar_;
+  QSize scrollBars_;
 };
 
 // Everything the host keeps per window.
@@ -61,6 +64,7 @@ struct Entry {
   QWidget* widget = nullptr;  // Frame for top-level windows, the control widget for children
   QWidget* client = nullptr;  // where child windows are placed
   ControlKind kind = ControlKind::None;
+  QScrollBar* scrollBars[2] = {nullptr, nullptr};  // the window's own bars, SB_HORZ and SB_VERT
 };
 
 struct WidgetTable {
@@ -73,6 +77,9 @@ WidgetTable& Table();
 QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent);
 // Copies the control's state (text, check, items, selection, range ...) into its widget.
 void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget);
+// Posts the user's actions on a scroll bar to `target` as WM_HSCROLL / WM_VSCROLL with the
+// SB_ codes and lParam `from` (the control, or 0 for a window's own bar).
+void ConnectScrollBar(QScrollBar* bar, HWND target, LPARAM from);
 // Posts a key event of a widget to the window as WM_KEYDOWN / WM_KEYUP.
 void PostKey(HWND hwnd, QKeyEvent* event, bool down);
 

@@ -117,7 +117,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       else return DefWindowProc(hwnd, msg, wParam, lParam);
       return 0;
     case WM_ENABLE:
-      if (IsOwnerDrawButton(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+      if (IsOwnerDrawButton(hwnd) || IsBitmapButton(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

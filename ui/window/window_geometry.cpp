@@ -26,7 +26,8 @@ POINT OuterOrigin(const WindowRecord& w) {
 SIZE ClientSize(const WindowRecord& w) {
   POINT off = ClientOffset(w);
   int frame = off.x;
-  return SIZE{std::max(0, w.rect.width() - 2 * frame), std::max(0, w.rect.height() - off.y - frame)};
+  const SIZE bars = ScrollBarRoom(w);
+  return SIZE{std::max(0, w.rect.width() - 2 * frame - bars.cx), std::max(0, w.rect.height() - off.y - frame - bars.cy)};
 }
 
 WPARAM SizeKind(const WindowRecord& w) {

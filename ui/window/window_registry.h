@@ -29,6 +29,7 @@ struct WindowRecord {
   uint32_t classBrush = 0;  // class background brush (ui/draw/gdi_handles.h), 0 = none
   WNDPROC proc;
   std::string text;
+  std::string toolTip;  // SetWindowToolTip
   DWORD style = 0;
   DWORD exStyle = 0;
   RECT rect{};  // screen coordinates for top-level windows, parent client for children
@@ -58,6 +59,10 @@ WindowPtr FindWindowRecord(HWND hwnd);
 // Windows of this process in creation order (children after parents).
 std::vector<WindowPtr> AllWindowRecords();
 bool IsTopLevel(const WindowRecord& w);
+// Whether the window has its own scroll bar SB_HORZ or SB_VERT, and the room its bars take
+// from the bottom and the right of its client area (ui/window/window_decorations.cpp).
+bool HasWindowScrollBar(const WindowRecord& w, int bar);
+SIZE ScrollBarRoom(const WindowRecord& w);
 // Client rectangle of a window in its own coordinates and the offset of its client origin
 // from the window's outer top-left corner.
 POINT ClientOffset(const WindowRecord& w);

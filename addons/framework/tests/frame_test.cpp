@@ -67,6 +67,7 @@ class FrameTest : public ::testing::Test {
   }
   void TearDown() override {
     frame_.reset();
+    pump();  // the frame's end posts a quit: it is this test's, not the next one's
     ui::SetHost(nullptr);
   }
   void pump() {
@@ -192,6 +193,8 @@ TEST(FrameToolBars, DockFloatHideAndShowCommandStates) {
     ui::UserClick(second.button(912));
     EXPECT_EQ(ran, (std::vector<ui::UINT>{911, 910, 912}));
   }
+  ui::MSG quit;  // the frame's end posted a quit: it is this test's
+  while (ui::PeekMessage(&quit, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&quit);
   ui::SetHost(nullptr);
 }
 

@@ -1,13 +1,18 @@
 // PAIRVIEW under the Qt host (offscreen): the viewer starts on a driver with a published header,
 // Go draws the pair's trace into the view's window, and the colour dialog (owner-drawn buttons)
-// is presented and answered as a person would; closing the frame ends the program's loop.
+// is presented and answered as a person would; closing the frame ends the program's loop. The
+// window at its default size and every dialog in the dialog gallery: the tool row fits the
+// window, the view's scroll bar moves the data cursor, no caption runs into its field.
 #include <gtest/gtest.h>
+
+#include <QScrollBar>
 
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_app.h"
 #include "addons/xyview/xy_dialogs.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/qt/qt_host.h"
+#include "ui/qt/testing/dialog_gallery.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -18,18 +23,30 @@
 namespace kx::xy {
 namespace {
 
-TEST(PairviewQt, GoDrawsTheTraceAndTheColourDialogIsAnswered) {
-  const kxtest::TempFolder config;
-  const test::ScopedEnvironment configFolder("KX_CONFIG_DIR", config.path());
-  ui::QtHost host;
+// A driver whose pair of channels ramps together: a diagonal trace.
+std::unique_ptr<test::FakeDriver> RampDriver() {
   auto driver = std::make_unique<test::FakeDriver>();
   driver->header = test::MakeHeader(test::HeaderFields{{1, 2}});
   driver->ring.resize(4000);
-  for (std::size_t i = 0; i < driver->ring.size(); ++i)  // X and Y ramps: a diagonal trace
+  for (std::size_t i = 0; i < driver->ring.size(); ++i)
     driver->ring[i] = static_cast<std::int16_t>(((i / 2) % 64) * 800 - 25600);
+  return driver;
+}
+
+// The viewer started on that driver in one-frame mode, its profile in a folder of the test's.
+class PairviewQt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(XyInitInstance(app, {"-DKX104NT.DLL"}, RampDriver()));
+    app.settings.Loop = 0;
+  }
+  const kxtest::TempFolder config;
+  const test::ScopedEnvironment configFolder{"KX_CONFIG_DIR", config.path()};
+  ui::QtHost host;
   XyApp app;
-  ASSERT_TRUE(XyInitInstance(app, {"-DKX104NT.DLL"}, std::move(driver)));
-  app.settings.Loop = 0;
+};
+
+TEST_F(PairviewQt, GoDrawsTheTraceAndTheColourDialogIsAnswered) {
   int traced = -1;
   bool asked = false, answered = false;
   host.setIdleHook([&](ui::HWND modal) {
@@ -62,6 +79,43 @@ TEST(PairviewQt, GoDrawsTheTraceAndTheColourDialogIsAnswered) {
   EXPECT_GT(traced, 200) << "the trace in group 1's colour";
   EXPECT_TRUE(answered);
   EXPECT_EQ(app.settings.BackColorIndex, 3);
+}
+
+TEST_F(PairviewQt, TheWindowAndEveryDialogShowAsLaidOut) {
+  const ui::HWND frame = app.frame->hwnd();
+  ui::gallery::Gallery gallery(host, "PAIRVIEW");
+  app.frame->RunCommand(ID_GO);
+  app.frame->RunCommand(ID_CURSOR1);
+  ASSERT_EQ(app.view->activeCursor(), 0);
+  ui::MSG m;
+  while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);  // the buttons paint
+  gallery.showWindow(frame, "main");
+
+  // The view's own scroll bar moves the data cursor along the trail.
+  QScrollBar* bar = host.widgetOf(app.view->hwnd())->parentWidget()->findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  const QRect view = host.widgetOf(app.view->hwnd())->geometry();
+  EXPECT_EQ(bar->geometry().top(), view.bottom() + 1) << "under the plot";
+  EXPECT_EQ(bar->maximum(), app.view->scrollMax());
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);
+  EXPECT_EQ(app.view->cursorPos(), 5);
+  EXPECT_EQ(ui::GetScrollPos(app.view->hwnd(), ui::SB_HORZ), 5);
+
+  gallery.showDialog([&] { RunAboutDialog(frame); });
+  gallery.showDialog([&] { RunChannelDialog(frame, *app.doc); });
+  gallery.showDialog([&] { RunLimitLinesDialog(frame, *app.doc); });
+  int colour = 3;
+  gallery.showDialog([&] { RunColourDialog(frame, colour); });
+  gallery.showDialog([&] { RunViewAreaDialog(frame, *app.doc); });
+  int xStep = 100, yStep = 80;
+  gallery.showDialog([&] { RunGridSetupDialog(frame, xStep, yStep); });
+  std::array<std::string, 3> remarks{"Line one", "Line two", "Line three"};
+  gallery.showDialog([&] { RunRemarksDialog(frame, remarks); });
+  for (const auto& finding : gallery.findings()) ADD_FAILURE() << finding.window << ": " << finding.what;
+  EXPECT_EQ(gallery.unshown(), std::vector<std::string>{});
+  app.frame.reset();
+  while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);  // the frame's quit, this test's
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class XyAppTest : public ::testing::Test {
   void SetUp() override { ui::SetHost(&host_); }
   void TearDown() override {
     app_.frame.reset();
+    pump();  // the frame's end posts a quit: it is this test's, not the next one's
     ui::SetHost(nullptr);
   }
   std::unique_ptr<test::FakeDriver> running() {

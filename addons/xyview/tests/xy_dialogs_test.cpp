@@ -52,6 +52,7 @@ TEST_F(XyDialogsTest, ChannelSelectionNumbersFromOneOrZero) {
 
   host_.scriptDialog(Script(kChannelBox, {Type(kChannelX[0], "0"), "OK"}));
   EXPECT_FALSE(RunChannelDialog(0, doc_));
+  ASSERT_FALSE(messages_.empty());
   EXPECT_EQ(messages_.back(), kChannelsFromOne);
 
   host_.scriptDialog(Script(kChannelBox, {Type(kChannelX[0], "3"), Type(kChannelY[0], "1"), Type(kChannelX[1], "0"),

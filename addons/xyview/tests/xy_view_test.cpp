@@ -9,6 +9,7 @@
 #include "addons/xyview/xy_view.h"
 #include "ui/draw/print_job.h"
 #include "ui/host/scripted_host.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/controls.h"
 #include "ui/window/messages.h"
 #include "ui/window/window_surface.h"
@@ -63,6 +64,8 @@ class XyViewTest : public ::testing::Test {
   }
   void TearDown() override {
     frame_.reset();
+    ui::MSG quit;  // the frame's end posts a quit: it is this test's, not the next one's
+    while (ui::PeekMessage(&quit, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&quit);
     ui::SetHost(nullptr);
   }
   std::vector<std::uint32_t> windowPixels() {

@@ -168,6 +168,20 @@ std::string uniqueName(const std::string& stem) {
   return name.str();
 }
 
+EnvironmentGuard::EnvironmentGuard(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+}
+
+EnvironmentGuard::~EnvironmentGuard() {
+  for (const auto& [name, value] : saved_) {
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+}
+
 TempFolder::TempFolder() {
   std::string pattern = std::filesystem::temp_directory_path().string() + "/kx-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());

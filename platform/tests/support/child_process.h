@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +61,21 @@ void killAndReap(const plat::ProcessRef& child);
 // A name unique to this process and test, for kernel objects, files and endpoints (short: it
 // may end up in a socket path).
 std::string uniqueName(const std::string& stem);
+
+// Keeps the values the named environment variables have at construction and puts them back
+// (or removes a variable that had none) at destruction: a fixture that points the folders of
+// the process elsewhere leaves the next test the folders of the test process, which the
+// processes it starts share.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(std::initializer_list<const char*> names);
+  ~EnvironmentGuard();
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 // A fresh private folder under the temporary folder, removed by the destructor.
 class TempFolder {

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "ui/qt/qt_host.h"
@@ -42,6 +43,18 @@ QString Shown(QString text) {
 
 std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
 
+// The dialogs' face colour, under every control.
+const QColor kFace(0xC0, 0xC0, 0xC0);
+
+// A disabled control's caption in a colour that the dialog's face hides.
+void CheckDisabledText(QWidget* w, const QString& text, const std::string& name, std::vector<Finding>& out) {
+  if (w->isEnabled() || text.isEmpty()) return;
+  const QColor shown = w->palette().color(QPalette::Disabled, w->foregroundRole());
+  if (std::abs(shown.lightness() - kFace.lightness()) < 48)
+    out.push_back({name, Quoted(text) + " is disabled in a colour (" + shown.name().toStdString() +
+                             ") too close to the dialog's face"});
+}
+
 // The caption of a button, check box, radio button or group box, or a static text, against the
 // room its control gives it.
 void CheckText(QWidget* w, const std::string& name, std::vector<Finding>& out) {
@@ -53,6 +66,7 @@ void CheckText(QWidget* w, const std::string& name, std::vector<Finding>& out) {
   if (auto* label = qobject_cast<QLabel*>(w)) {
     const QString text = label->text();
     if (text.isEmpty()) return;
+    CheckDisabledText(w, text, name, out);
     if (!label->wordWrap()) return tooWide(text, label->width());
     const QRect needed = fm.boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
     if (needed.width() > label->width() || needed.height() > label->height())
@@ -69,6 +83,7 @@ void CheckText(QWidget* w, const std::string& name, std::vector<Finding>& out) {
   auto* button = qobject_cast<QAbstractButton*>(w);
   if (!button || button->text().isEmpty()) return;
   const QString text = Shown(button->text());
+  CheckDisabledText(w, text, name, out);
   if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
     const int indicator = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
                           w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
@@ -111,6 +126,20 @@ bool Blank(HWND control) {
   return !surface || (surface->counters().pixelsWritten == 0 && surface->counters().blits == 0);
 }
 
+// A large drawn control that shows next to nothing: nearly all of it one colour other than the
+// dialog's face (an empty panel where a picture or text belongs).
+bool EmptyPanel(HWND control) {
+  constexpr int kLarge = 100;
+  Surface* surface = GetWindowSurface(control, false);
+  if (!surface || surface->width() < kLarge || surface->height() < kLarge) return false;
+  std::map<std::uint32_t, long> counts;
+  for (int y = 0; y < surface->height(); ++y)
+    for (int x = 0; x < surface->width(); ++x) ++counts[surface->pixel(x, y) & 0xFFFFFF];
+  const auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  const long all = static_cast<long>(surface->width()) * surface->height();
+  return most->first != (kFace.rgb() & 0xFFFFFF) && most->second * 100 >= all * 99;
+}
+
 std::string PictureName(std::string name) {
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -143,6 +172,7 @@ std::vector<Finding> CheckWindow(QtHost& host, HWND window, const std::string& n
     CheckText(w, where, out);
     if (auto* list = dynamic_cast<qthost::ListWidget*>(w)) CheckColumns(list, where, out);
     if (DrawnByProgram(child) && Blank(child)) out.push_back({where, "owner-drawn control is blank"});
+    else if (DrawnByProgram(child) && EmptyPanel(child)) out.push_back({where, "owner-drawn control is a large panel of one colour"});
   }
   return out;
 }

@@ -3,7 +3,8 @@
 // mechanically for what a user would see wrong: a static text, button caption or group title
 // wider than its control in the font it is shown in, fields of a tab-stop list that do not start
 // at the same x in every row (and under their column captions), an owner-drawn or bitmap control
-// left blank, a control the window's edge cuts, two controls laid over each other. Pictures go to a temporary folder removed afterwards, or to the folder that
+// left blank or a large panel of one colour, a disabled caption in a colour the dialog's face
+// hides, a control the window's edge cuts, two controls laid over each other. Pictures go to a temporary folder removed afterwards, or to the folder that
 // KX_KEEP_PICTURES names, where they stay for a person to look at.
 #pragma once
 

@@ -27,6 +27,7 @@ class GdiHandlesQtTest : public ::testing::Test {
     wc.lpszClassName = name;
     wc.hbrBackground = background;
     wc.lpfnWndProc = DefWindowProc;
+    UnregisterClass(name);  // registered by an earlier run of the test in this process
     EXPECT_NE(RegisterClass(wc), 0);
     HWND w = CreateWindow(name, name, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 160, 90, 0, 0);
     test::DrainMessages();

@@ -241,7 +241,7 @@ TEST_F(OwnerDrawTest, ItemsAreDrawnOnTheListsSurfaceThroughTheRequestsContext) {
   }
 }
 
-TEST_F(OwnerDrawTest, BitmapButtonDrawsItsBitmapCentredAndPressed) {
+TEST_F(OwnerDrawTest, BitmapButtonDrawsItsBitmapCentredPressedAndDisabled) {
   // The bitmap comes from a BMP file's bytes, as a program loads it.
   Surface picture(6, 4);
   for (int y = 0; y < 4; ++y)
@@ -254,23 +254,35 @@ TEST_F(OwnerDrawTest, BitmapButtonDrawsItsBitmapCentredAndPressed) {
   HWND button = CreateWindow("Button", "", DWORD{WS_CHILD | WS_VISIBLE} | BS_BITMAP, 0, 0, 24, 24, dialog,
                              static_cast<HMENU>(5501));
   SendMessage(button, BM_SETIMAGE, 0, static_cast<LPARAM>(bitmap));
-  auto expectAt = [&](int left, int top) {
+  // A black frame, a bevel inside it (light above and left when raised, shadow when sunk), a
+  // pushed face checkered with light pixels, the picture one pixel lower and to the right.
+  auto expectAt = [&](int left, int top, bool pushed) {
     test::DrainMessages();
     Surface* surface = GetWindowSurface(button, false);
     ASSERT_NE(surface, nullptr);
+    const uint32_t light = 0xFFFFFF, shadow = 0x808080;
     for (int y = 0; y < 24; ++y) {
       for (int x = 0; x < 24; ++x) {
-        uint32_t expected = (x == 0 || y == 0 || x == 23 || y == 23) ? 0x000000 : 0xC0C0C0;
+        uint32_t expected = pushed && (x + y) % 2 == 0 ? light : 0xC0C0C0;
+        if (x == 22 || y == 22) expected = pushed ? light : shadow;
+        else if (x == 1 || y == 1) expected = pushed ? shadow : light;
+        if (x == 0 || y == 0 || x == 23 || y == 23) expected = 0x000000;
         if (x >= left && x < left + 6 && y >= top && y < top + 4) expected = picture.pixel(x - left, y - top);
         ASSERT_EQ(surface->pixel(x, y), expected) << x << "," << y;
       }
     }
   };
-  expectAt(9, 10);
+  expectAt(9, 10, false);
   SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-  expectAt(10, 11);
+  expectAt(10, 11, true);
   SendMessage(button, WM_LBUTTONUP, 0, 0);
-  expectAt(9, 10);
+  expectAt(9, 10, false);
+  SendMessage(button, BM_SETSTATE, 1, 0);  // held down by the program
+  expectAt(10, 11, true);
+  SendMessage(button, BM_SETSTATE, 0, 0);
+  EnableWindow(button, FALSE);  // the picture in the shadow colour
+  test::DrainMessages();
+  EXPECT_EQ(GetWindowSurface(button, false)->pixel(9, 10), 0x808080u);
   DeleteBitmapHandle(bitmap);
 }
 
