@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "common/card_recording.h"
+#include "devicemanager/card/card_ring.h"
 #include "devicemanager/globals/number_text.h"
 
 namespace kx::dm {
@@ -43,6 +44,9 @@ std::optional<CardFileInfo> CardFileInfoOf(const CardBlock& firstBlock, const Ca
   info.duration = info.dataBytes / (2 * info.rate);
   info.startTime = *loadLe<std::uint32_t>(firstBlock, kCardStartTimeOffset);
   info.stopTime = *loadLe<std::uint32_t>(firstBlock, kCardStopTimeOffset);
+  info.recordingState = firstBlock[kCardRecordingStateOffset] & kCardStateMask;
+  info.writePosition = *loadLe<std::uint16_t>(firstBlock, kCardWritePositionOffset) |
+                       (static_cast<std::uint32_t>(*loadLe<std::uint16_t>(firstBlock, kCardWritePositionOffset + 2)) << 16);
   const std::size_t marker = cardChannelNumberOffset(info.channels - 1) % kCardBlockBytes;
   info.remoteStorage = channelBlock[marker] == kEventMarkerChannel;
   return info;
@@ -65,6 +69,7 @@ CardFileInfoResult ReadCardFileInfo(const CardBlockReader& read, std::uint32_t f
 
 CardFileRange CardFileRangeOf(const CardFileInfo& info, std::int64_t savedUtc) {
   const auto whole = static_cast<std::int64_t>(info.duration);
+  if (const auto ring = WrappingRingOf(info)) return WrappingRingRange(*ring, info.duration);
   if (info.stopTime != 0)
     return {info.remoteStorage ? savedUtc : static_cast<std::int64_t>(info.stopTime) - whole, info.stopTime};
   return {info.startTime, static_cast<std::int64_t>(info.startTime) + whole};

@@ -29,6 +29,8 @@ struct CardFileInfo {
   std::uint32_t startTime = 0;  // seconds since 1970 UTC, 0 = unknown
   std::uint32_t stopTime = 0;
   bool remoteStorage = false;
+  std::uint8_t recordingState = 0;  // header byte 65 bits 6-7
+  std::uint32_t writePosition = 0;  // scans, as the header holds it
 };
 
 // The header values of a recording from its first header block and the block that holds the
@@ -44,12 +46,18 @@ struct CardFileInfoResult {
 };
 inline constexpr char kBlockTransferFailed[] = "MMC Block transfer not completed successfully.";
 inline constexpr char kHeaderReadFailed[] = "Error reading Kivrel Header.";
+// Why nothing is uploaded from a recording whose data-byte count is still 0 (the instrument is
+// still recording it, or stopped before it wrote its length).
+inline constexpr char kLengthNotFinal[] =
+    "This file is still being recorded: its length is not known yet, so there is no data to upload.";
 // Reads the two header blocks of the recording at card address `fileAddress`.
 CardFileInfoResult ReadCardFileInfo(const CardBlockReader& read, std::uint32_t fileAddress);
 
 // The time range of a file (seconds since 1970 UTC): ending at the stop time when there is one
 // (starting at the saved time for a remote-storage file, else the whole seconds of T earlier),
-// else starting at the start time and lasting the whole seconds of T.
+// else starting at the start time and lasting the whole seconds of T. A ring the instrument still
+// writes (card_ring.h) starts at its oldest scan's time instead and lasts the whole seconds of T;
+// its selections count from that scan.
 struct CardFileRange {
   std::int64_t start = 0;
   std::int64_t end = 0;

@@ -5,6 +5,7 @@
 
 #include "common/byte_order.h"
 #include "common/card_recording.h"
+#include "devicemanager/card/card_ring.h"
 
 namespace kx::dm {
 namespace {
@@ -13,25 +14,36 @@ std::span<const std::uint8_t> part(const CardBlock& block, std::size_t from, std
   return std::span<const std::uint8_t>(block.data() + from, count);
 }
 
-// The first physical data byte of the selection and the size of the ring it lies in: a complete
-// circular recording keeps its oldest scan at writePosition, so the selection's logical bytes
-// start there and go on at the start of the data after its end.
-struct SourceOrder {
-  std::uint32_t first = 0;  // physical byte of the selection's first byte
-  std::uint32_t ring = 0;   // bytes of the ring (0: the data is in logical order)
+// The selection's bytes on the card, in the order the copy holds them: one run of a recording in
+// its stored order; a complete circular recording's selection in logical order, from the oldest
+// scan at writePosition on past the end of the ring at its start; a ring still wrapping as
+// card_ring.h lays it out (newer part, then older part).
+struct Runs {
+  std::uint32_t from[2] = {0, 0};
+  std::uint32_t bytes[2] = {0, 0};
 };
 
-SourceOrder SourceOrderOf(std::span<const std::uint8_t> header, const CardFileInfo& info,
-                          const CardSelection& selection) {
+Runs RunsOf(std::span<const std::uint8_t> header, const CardFileInfo& info, const CardSelection& selection) {
+  Runs runs;
+  runs.from[0] = selection.startByte;
+  runs.bytes[0] = selection.bytes;
   const std::uint8_t state = header[kCardRecordingStateOffset] & kCardStateMask;
   const std::uint32_t scanBytes = 2 * info.channels;
   const std::uint32_t scans = info.dataBytes / scanBytes;
-  if (state != kCardCircularComplete || scans == 0) return {selection.startByte, 0};
-  const std::uint32_t low = *loadLe<std::uint16_t>(header, kCardWritePositionOffset);
-  const std::uint32_t high = *loadLe<std::uint16_t>(header, kCardWritePositionOffset + 2);
-  const std::uint64_t oldest = static_cast<std::uint64_t>((low | (high << 16)) % scans) * scanBytes;
-  const std::uint32_t ring = scans * scanBytes;
-  return {static_cast<std::uint32_t>((oldest + selection.startByte) % ring), ring};
+  if (state == kCardCircularComplete && scans != 0) {
+    const std::uint32_t low = *loadLe<std::uint16_t>(header, kCardWritePositionOffset);
+    const std::uint32_t high = *loadLe<std::uint16_t>(header, kCardWritePositionOffset + 2);
+    const std::uint64_t oldest = static_cast<std::uint64_t>((low | (high << 16)) % scans) * scanBytes;
+    const std::uint32_t ring = scans * scanBytes;
+    runs.from[0] = static_cast<std::uint32_t>((oldest + selection.startByte) % ring);
+    runs.bytes[0] = std::min(selection.bytes, ring - runs.from[0]);
+    runs.bytes[1] = selection.bytes - runs.bytes[0];
+  } else if (const auto ring = WrappingRingOf(info)) {
+    const RingCopy copy = WrappingRingCopy(*ring, info.channels, selection.startByte, selection.endByte);
+    runs.from[0] = copy.first.from, runs.bytes[0] = copy.first.bytes;
+    runs.from[1] = copy.second.from, runs.bytes[1] = copy.second.bytes;
+  }
+  return runs;
 }
 
 }  // namespace
@@ -49,6 +61,13 @@ void PatchCardHeader(std::span<std::uint8_t> header, const CardFileInfo& info, c
   // A circular recording's copy is written oldest scan first: its ring starts at scan 0.
   const bool circular = (header[kCardRecordingStateOffset] & kCardStateMask) == kCardCircularComplete;
   storeLe<std::uint32_t>(header, kCardWritePositionOffset, circular ? 0u : scans);
+  // A ring still wrapping stays one: its write position and times place every scan as on the card.
+  if (const auto ring = WrappingRingOf(info)) {
+    const RingCopy copy = WrappingRingCopy(*ring, info.channels, selection.startByte, selection.endByte);
+    storeLe<std::uint32_t>(header, kCardWritePositionOffset, copy.writePosition);
+    storeLe<std::uint32_t>(header, kCardStartTimeOffset, copy.startTime);
+    storeLe<std::uint32_t>(header, kCardStopTimeOffset, copy.stopTime);
+  }
 }
 
 UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, const CardFileInfo& info,
@@ -59,7 +78,7 @@ UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, 
     if (!block) return UploadResult::HeaderUnreadable;
     header.insert(header.end(), block->begin(), block->end());
   }
-  const SourceOrder order = SourceOrderOf(header, info, selection);
+  const Runs runs = RunsOf(header, info, selection);
   PatchCardHeader(header, info, selection, wholeRemoteFile);
   if (!io.write(header)) return UploadResult::WriteFailed;
   if (selection.bytes == 0) return UploadResult::Done;
@@ -93,11 +112,11 @@ UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, 
     }
     return UploadResult::Done;
   };
-  const std::uint32_t untilRingEnd = order.ring == 0 ? selection.bytes : std::min(selection.bytes, order.ring - order.first);
-  if (UploadResult r = copyRun(order.first, untilRingEnd); r != UploadResult::Done) return r;
-  if (untilRingEnd == selection.bytes) return UploadResult::Done;
-  if (io.cancelled && io.cancelled()) return UploadResult::Cancelled;
-  return copyRun(0, selection.bytes - untilRingEnd);
+  if (runs.bytes[0] > 0)
+    if (UploadResult r = copyRun(runs.from[0], runs.bytes[0]); r != UploadResult::Done) return r;
+  if (runs.bytes[1] == 0) return UploadResult::Done;
+  if (runs.bytes[0] > 0 && io.cancelled && io.cancelled()) return UploadResult::Cancelled;
+  return copyRun(runs.from[1], runs.bytes[1]);
 }
 
 }  // namespace kx::dm

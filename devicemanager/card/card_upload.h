@@ -7,8 +7,10 @@
 // timeMarkerScan = B / 2N, the scans copied; writePosition the same, except for a complete
 // circular recording (state 0xC0): its selection is read in logical order (from the oldest scan at
 // the card copy's writePosition, on past the end of the ring at its start) and written straight,
-// so the copy's ring starts at scan 0 and writePosition is 0. The copy keeps the recording state,
-// and with it the search of marks held in the samples.
+// so the copy's ring starts at scan 0 and writePosition is 0. A ring still wrapping (state 0x80)
+// is copied as card_ring.h lays it out, with that write position, start time and stop time, so
+// that its scans keep the card's order and times. The copy keeps the recording state, and with it
+// the search of marks held in the samples.
 #pragma once
 
 #include <cstdint>

@@ -182,7 +182,11 @@ void SelectRange::upload(HWND d) {
     return;
   }
   const auto selection = refresh(d);
-  if (!selection || selection->bytes == 0 || !address_) return;
+  if (!selection || !address_) return;
+  if (selection->bytes == 0) {
+    if (info_->dataBytes == 0) message(d, kLengthNotFinal);  // not a selection of nothing: no data yet
+    return;
+  }
   const std::string path = GetDlgItemText(d, kRangePathEdit);
   plat::File out = plat::File::Open(path, plat::File::Access::Write, plat::File::Share::Read,
                                     plat::File::Disposition::CreateAlways);

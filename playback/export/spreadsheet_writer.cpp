@@ -95,6 +95,12 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
                                  : -static_cast<std::int64_t>(file.totalScans());
   std::size_t entry = 0;
   std::uint32_t counter = 0;
+  // A ring that the recorder still writes round is exported in recording order over the end of
+  // its data and on from scan 0: rows past the end show the file's scans from 0 on, and the marks
+  // there are found by a second pass over the entries (numbered as the file counts them).
+  const std::int64_t total = static_cast<std::int64_t>(file.totalScans());
+  const bool wraps = EditionOf(file).wrapsLongOperations(file) && total > 0;
+  std::int64_t passShift = 0;  // the row scan of the file's scan 0 in the current pass
   TimePositions positions(file);
   const std::int64_t N = file.N;
   const double timeScale = file.sampleInterval() * (job.milliseconds() ? 1000.0 : 1.0);
@@ -131,8 +137,16 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
       std::optional<std::int32_t> comment;
       bool commentFromStamp = false, stampSeen = false;
       std::uint32_t number = 0;
-      while (entry < entries.size()) {
+      while (true) {
+        if (entry == entries.size() && wraps && passShift == 0 && nextScan > total) {
+          passShift = total;
+          entry = 0;
+          counter = 0;
+          state = kNone;
+        }
+        if (entry >= entries.size()) break;
         const std::int32_t e = entries[entry];
+        const std::int64_t at = static_cast<std::int64_t>(e) + (e >= 0 ? passShift : -passShift);
         if (e >= 0 && state == kSkipStamp) {
           state = kNone;
         } else if (e >= 0 && state == kStampExpected) {
@@ -140,9 +154,9 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
           state = kStampRead;
           stampSeen = true;
         } else if (e >= 0) {
-          if (e >= nextScan) break;
+          if (at >= nextScan) break;
           ++counter;
-          if (e < rowScan) {
+          if (at < rowScan) {
             state = kSkipStamp;
           } else {
             number = counter - 1;
@@ -151,8 +165,8 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
             state = kStampExpected;
           }
         } else if (e > bound) {
-          if (-static_cast<std::int64_t>(e) >= nextScan) break;
-          if (-static_cast<std::int64_t>(e) >= rowScan && !stampSeen) {
+          if (-at >= nextScan) break;
+          if (-at >= rowScan && !stampSeen) {
             number = counter;
             reported = -static_cast<std::int64_t>(e);
             marked = true;
@@ -180,7 +194,8 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
       const bool flagged = marksOn && digit >= 2 && job.markChannel >= 2 && fractional;
       if (flagged || dateTime) {
         if (marksOn) line += std::string(1, D) + '0' + D + '0';
-        const std::uint64_t time = EditionSampleTime(file, positions, rowScan * N);
+        const std::int64_t fileScan = wraps ? rowScan % total : rowScan;
+        const std::uint64_t time = EditionSampleTime(file, positions, fileScan * N);
         line += D + DateTimeCells(time >> 32, static_cast<std::uint32_t>(time), fractional, D);
       }
     }

@@ -42,8 +42,16 @@ bool IsCardHeader(const std::uint8_t* first, std::uint16_t cardEndMark) {
 
 // An older header: 29 records assumed, data from 1156. Its event-mark table holds 256 word
 // offsets from byte 4: the table is kept up to its last nonzero entry, in bytes, and only when
-// the first entry marks something. A header without samples opens (nothing to show yet).
+// the first entry marks something. A header without samples opens (nothing to show yet). A
+// memory-card recording that failed the header tests (cut inside its header, or damaged) is no
+// older-layout file: it is refused as a card recording.
 int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
+  if (state.headerSize() == CARD_HEADER_BYTES && state.image[4] == kChannelTableOffset &&
+      state.image[5] == kChannelRecordSize) {
+    MessageByIdWithText(state.owner, PbString::cardRecording, state.fileName);
+    CloseHandle(state);
+    return kOpenCardFile;
+  }
   state.R = kSmallHeaderRecords;
   state.dataStart = kOldHeaderDataStart;
   state.N = state.field<std::uint16_t>(0) & 0x1F;

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "playback/export/output_checks.h"
 #include "playback/export/save_as.h"
+#include "playback/file/data_file_open.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/readout_text.h"
@@ -68,9 +69,10 @@ bool CalibrationFromFile(const PlaybackProgram& p) {
 }
 
 // Whether the conversion copies the finished viewed file's header and trailer ("2", "8", and "6"
-// of a current-layout file): it then reads with writers kept out.
+// of a current-layout file): it then reads with writers kept out. The edition says whether the
+// file is still being written (a recorder still writing round its ring must not be kept out).
 bool CopiesFinishedFile(const OpenFileState& file, char format) {
-  if (file.unfinished()) return false;
+  if (EditionOf(file).stillBeingWritten(file)) return false;
   return format == kFormatBinaryWithHeader || format == kFormatCalc || (format == kFormatHardCopy && file.newHeader);
 }
 

@@ -11,6 +11,7 @@
 #include "common/byte_order.h"
 #include "common/card_recording.h"
 #include "devicemanager/card/card_listing.h"
+#include "devicemanager/card/card_range.h"
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/card/tests/support/utc_zone.h"
 #include "testing/devicemanager/desk_fixture.h"
@@ -152,6 +153,22 @@ TEST_F(UploadDialogsTest, UnreadableHeaderIsReportedAndNothingIsCopied) {
   ShowCardFileList(0, *transport_, e, 1);
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(host_.boxes()[0].request.text, "Error reading Kivrel Header.");
+  EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
+}
+
+// A recording whose length is not written yet (growing, data bytes 0) has nothing to upload: the
+// user is told so and no file is written.
+TEST_F(UploadDialogsTest, AGrowingRecordingIsNotUploadedAndTheUserIsToldWhy) {
+  const TMyGlobals e = instrumentWith({{.recordingState = kCardGrowing, .writePosition = 600}});
+  serial_->with([](sim::UnitInstrument& i) {
+    storeLe<std::uint32_t>(std::span<std::uint8_t>(i.card().image), sim::CardImageFileAddress({}, 0) + 8, 0u);
+  });
+  host_.scriptDialog(kUploadFirstFile);
+  const std::string path = folder() + "growing.KVD";
+  host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePathEdit, path), "OK", "Cancel"}));
+  ShowCardFileList(0, *transport_, e, 1);
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text, kLengthNotFinal);
   EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
 }
 

@@ -2,10 +2,12 @@
 // channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
 // exported from a marker after the write position on over the end of the buffer to a cursor
 // before it, a range copy that the playback program opens as an ordinary 29-record data file,
-// per-channel files named after the whole base, a hard copy that keeps the recording state, and
-// copies of a finished recording refused while another open writes it.
+// per-channel files named after the whole base, a hard copy that keeps the recording state,
+// copies of a finished recording refused while another open writes it, and the rows and marks of
+// a wrapping ring's copies and spreadsheets over the end of the ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -16,11 +18,15 @@
 #include "playback/export/tests/support/export_test_support.h"
 #include "playback/file/sample_reader.h"
 #include "playback/save/header_writer.h"
+#include "playback/file/time_positions.h"
+#include "playback/file/side_files.h"
 
 namespace kx::pb::card::test {
 namespace {
 
 using pb::test::At;
+using pb::test::Cells;
+using pb::test::CrLfLines;
 using pb::test::JobFor;
 using pb::test::ReadAll;
 
@@ -300,6 +306,94 @@ TEST_F(CardExport, ASpreadsheetListsTheFoundMarksWithWholeSecondTimes) {
   job.displayOptions = 0x80;
   ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
   EXPECT_EQ(ReadAll("flag.CSV"), value(5, 0) + "," + value(5, 1) + ",2\r\n");
+}
+
+// A ring still wrapping (state 0x80), exported in recording order over the physical end of its
+// data: every row of the range copy ('2') and of the spreadsheet ('5') carries the scan and the
+// time the card gives it, and the marks on both sides of the end are kept.
+constexpr unsigned kScans = 600, kW = 200;
+constexpr std::uint32_t kStart = 1600000000;
+
+// The card's time of physical scan p at 0.1 s per scan: scans from the write position on are the
+// older part and lie before the start time.
+std::uint32_t CardTime(unsigned p) {
+  return p >= kW ? kStart - (kScans - p - 1) / 10 - 1 : kStart + p / 10;
+}
+
+TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
+  // Three channels, the last the event-marker channel; marks without stamp in the newer part
+  // (scans 20 and 100) and in the older part (560 and 590).
+  CardFixture f;
+  f.channels = 3;
+  f.channelNumbers = {1, 2, 0x49};
+  f.interval = 0.1;
+  f.samples = CardSamples(3, kScans);
+  f.recordingState = 0x80;
+  f.writePosition = kW;
+  f.startTime = kStart;
+  const std::vector<unsigned> marks = {20, 100, 560, 590};
+  for (unsigned s : marks) MarkScan(f, s, 1);
+
+  struct Case {
+    const char* what;
+    unsigned cursor, marker;  // scans
+    unsigned first, rows;     // the range: its first physical scan and its rows
+    std::vector<EventMarkEntry> copyMarks;  // the copy's marks: scans after its start
+  };
+  const std::vector<Case> ranges = {
+      {"the whole ring, from W - 1 to W", kW - 1, kW, kW, kScans, {-360, -390, -420, -500}},
+      {"from scan 550 over the end to scan 150", 150, 550, 550, 201, {-10, -40, -70, -150}},
+  };
+  for (const Case& c : ranges) {
+    for (char format : {kFormatBinaryWithHeader, kFormatSpreadsheet}) {
+      SCOPED_TRACE(std::string(c.what) + ", format " + format);
+      ASSERT_EQ(Open(f), 0) << LastBox();
+      ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-20, -100, -560, -590}));
+      ExportJob job = JobFor(format, 3, c.cursor, c.marker, "out.OUT");
+      job.sheetOptions = kSheetDateTime;
+      job.markChannel = 1;
+      job.eventMarksShown = true;
+      ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+      CloseFileLayer(state);
+
+      std::size_t wrong = 0;
+      const auto check = [&](bool ok, unsigned row, const std::string& what) {
+        if (!ok && ++wrong < 6) ADD_FAILURE() << "row " << row << " (scan " << (c.first + row) % kScans << "): " << what;
+      };
+      if (format == kFormatSpreadsheet) {
+        std::vector<std::string> lines = CrLfLines(pb::test::ReadAll("out.OUT"));
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        ASSERT_EQ(lines.size(), c.rows);
+        for (unsigned row = 0; row < c.rows; ++row) {
+          const unsigned p = (c.first + row) % kScans;
+          const std::vector<std::string> cells = Cells(lines[row], ',');
+          ASSERT_EQ(cells.size(), 7u) << lines[row];
+          const auto mark = std::find(marks.begin(), marks.end(), p);
+          const std::string event = mark == marks.end() ? "0" : std::to_string(mark - marks.begin() + 1);
+          check(cells[2] == (mark == marks.end() ? "0" : "3"), row, "mark digit " + cells[2]);
+          check(cells[3] == event, row, "event " + cells[3] + ", expected " + event);
+          check(cells[5] + "," + cells[6] == DateTime(CardTime(p)), row,
+                "time " + cells[5] + " " + cells[6] + ", expected " + DateTime(CardTime(p)));
+        }
+      } else {
+        OpenFileState copy;  // the playback program's own reading of the copy
+        ASSERT_EQ(OpenFileLayer(copy, "out.OUT"), 0) << LastBox();
+        ASSERT_EQ(copy.totalScans(), c.rows);
+        ASSERT_EQ(LoadEventMarks(copy), 0);
+        EXPECT_EQ(copy.markImage, c.copyMarks);
+        TimePositions positions(copy);
+        SampleBlockBuffer buffer;
+        for (unsigned row = 0; row < c.rows; ++row) {
+          const unsigned p = (c.first + row) % kScans;
+          const std::uint32_t time = static_cast<std::uint32_t>(positions.SampleToTime(2 * row) >> 32);
+          check(time == CardTime(p), row, "time " + std::to_string(time) + ", expected " + std::to_string(CardTime(p)));
+          check((SampleWordAt(copy, buffer, 2 * row + 1)) == CardSample(3, p, 1), row, "samples");
+        }
+        CloseFileLayer(copy);
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
 }
 
 }  // namespace

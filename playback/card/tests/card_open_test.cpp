@@ -122,6 +122,7 @@ TEST_F(CardOpen, RefusedFiles) {
     CardFixture fixture;
     int result;
     std::string box;
+    std::size_t keptBytes = 0;  // nonzero: the file is cut after so many bytes
   };
   CardFixture base;
   base.samples = CardSamples(4, 10);
@@ -146,10 +147,17 @@ TEST_F(CardOpen, RefusedFiles) {
        "Illegal header value 8 bytes from start of file."},
       {"channel table offset 100", with([](CardFixture& f) { f.tableOffset = 100; }), kOpenCardFile,
        "Open Stand-alone files with KPV for SD."},
+      {"cut inside its header", base, kOpenCardFile, "Open Stand-alone files with KPV for SD.", 1200},
+      {"cut before an older header's end", base, kOpenCardFile, "Open Stand-alone files with KPV for SD.", 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Open(c.fixture), c.result);
+    if (c.keptBytes != 0) {
+      pb::test::WriteBytes("REC.KVD", CardFixtureBytes(c.fixture).substr(0, c.keptBytes));
+      EXPECT_EQ(OpenFileLayer(state, "REC.KVD"), c.result);
+    } else {
+      EXPECT_EQ(Open(c.fixture), c.result);
+    }
     EXPECT_EQ(LastBox(), c.box);
     EXPECT_FALSE(state.fileValid);
     EXPECT_FALSE(state.fileHandle);

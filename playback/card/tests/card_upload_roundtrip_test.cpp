@@ -1,7 +1,8 @@
 // The round trip through both programs: a recording on the simulator's card, uploaded by the
 // device manager into a .KVD file, opens in the memory-card edition and reads back the card's
 // samples in logical order, for a complete recording and for a complete circular one (whose copy
-// the upload writes oldest scan first), whole and in part.
+// the upload writes oldest scan first), whole and in part; and a ring the instrument still wraps
+// round, whose copy reads back every scan in the card's order with the card's time.
 #include <gtest/gtest.h>
 
 #include "devicemanager/card/card_upload.h"
@@ -20,7 +21,8 @@ constexpr std::uint32_t kStart = 1600000000;
 
 class CardUploadRoundTrip : public CardFileTest {
  protected:
-  // Uploads seconds [from, to) of the card's only recording into `path`.
+  // Uploads seconds [from, to) of the card's only recording (counted from the start of its time
+  // range) into `path`.
   void Upload(const sim::CardRecordingSpec& recording, std::int64_t from, std::int64_t to, const std::string& path) {
     sim::CardImageSpec card;
     card.files.push_back({"LOG00001", "KVD", kSaved, sim::GenerateCardRecording(recording)});
@@ -80,6 +82,78 @@ TEST_F(CardUploadRoundTrip, TheUploadedCopyReadsBackTheCardsSamples) {
     EXPECT_EQ(SampleToTime(state, positions, 0), kStart + c.from);
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
     CloseFileLayer(state);
+  }
+}
+
+// A scan as the memory-card edition shows it: its words and its time.
+struct ShownScan {
+  std::vector<std::int16_t> words;
+  std::uint32_t time = 0;
+  bool operator==(const ShownScan&) const = default;
+};
+
+// The scans of the open file in recording order: a ring still wrapping begins at its write
+// position.
+std::vector<ShownScan> ScansInRecordingOrder(OpenFileState& state) {
+  const std::uint64_t S = state.totalScans();
+  const std::uint64_t W = S != 0 && RecordingState(state) == 0x80 ? WritePosition(state) % S : 0;
+  SampleBlockBuffer buffer;
+  TimePositions positions(state);
+  std::vector<ShownScan> scans;
+  for (std::uint64_t k = 0; k < S; ++k) {
+    const std::int64_t physical = static_cast<std::int64_t>((W + k) % S);
+    ShownScan scan;
+    for (unsigned c = 0; c < state.N; ++c) scan.words.push_back(SampleWordAt(state, buffer, physical * state.N + c));
+    scan.time = SampleToTime(state, positions, physical * state.N);
+    scans.push_back(scan);
+  }
+  return scans;
+}
+
+TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
+  struct Case {
+    const char* what;
+    double interval;
+    std::uint32_t stopTime;
+    std::int64_t from, to;  // seconds from the ring's oldest scan
+    std::uint32_t firstScan, scans;  // recording-order scans of the card the copy holds
+  };
+  // 600 scans of 2 channels; the instrument writes next at scan 200, so scans 200..599 are the
+  // older part (40 s at 0.1 s per scan, before the start time) and scans 0..199 the newest.
+  const std::vector<Case> cases = {
+      {"whole ring", 0.1, 0, 0, 60, 0, 600},
+      {"across the write position", 0.1, 0, 30, 50, 300, 200},
+      {"the older part only", 0.1, 0, 10, 25, 100, 150},
+      {"the newer part only", 0.1, 0, 45, 55, 450, 100},
+      {"whole ring, stop time -1: the start one ring length back", 0.1, 0xFFFFFFFFu, 0, 60, 0, 600},
+      {"whole ring at 0.3 s per scan", 0.3, 0, 0, 180, 0, 600},
+      {"across the write position at 0.3 s per scan", 0.3, 0, 90, 150, 300, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const sim::CardRecordingSpec recording{.channels = 2, .interval = c.interval, .scans = 600,
+                                           .startTime = kStart, .stopTime = c.stopTime,
+                                           .recordingState = 0x80, .writePosition = 200};
+    const std::vector<std::uint8_t> bytes = sim::GenerateCardRecording(recording);
+    pb::test::WriteBytes("CARD.KVD", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(OpenFileLayer(state, "CARD.KVD"), 0) << LastBox();
+    const std::vector<ShownScan> card = ScansInRecordingOrder(state);
+    CloseFileLayer(state);
+    ASSERT_EQ(card.size(), 600u);
+
+    Upload(recording, c.from, c.to, "UP.KVD");
+    ASSERT_EQ(OpenFileLayer(state, "UP.KVD"), 0) << LastBox();
+    const std::vector<ShownScan> copy = ScansInRecordingOrder(state);
+    CloseFileLayer(state);
+    ASSERT_EQ(copy.size(), c.scans);
+    std::size_t wrong = 0;
+    for (std::uint32_t k = 0; k < c.scans; ++k) {
+      const ShownScan& expected = card[c.firstScan + k];
+      if (!(copy[k] == expected) && ++wrong < 5)
+        ADD_FAILURE() << "copy scan " << k << ": time " << copy[k].time << ", card " << expected.time;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file.h"
 #include "playback/file/data_file_open.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/command_ids.h"
@@ -46,6 +47,52 @@ TEST_F(CardSaveAs, ARangeOfACardRecordingBecomesAnOrdinaryDataFile) {
   EXPECT_EQ(copy.totalScans(), 11u) << "scans 0 to 10";
   CloseFileLayer(copy);
   EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+}
+
+// Save As of a data-file copy ('2') reads a finished recording with writers kept out, so it is refused while another open still writes the file; a recording that is still
+// being written (growing, or wrapping round its ring) is copied while its recorder writes on.
+TEST_F(CardSaveAs, OnlyAFinishedRecordingKeepsItsWriterOut) {
+  struct Case {
+    const char* what;
+    CardRecording recording;
+    char format;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"complete, range copy", {.state = 0x00}, '2', false},
+      {"wrapping round its ring, range copy", {.state = 0x80, .writePosition = 150}, '2', true},
+      {"growing, range copy", {.state = 0x40, .dataBytes = 0, .writePosition = 300}, '2', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.recording);
+    {
+      std::fstream parameters("DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+      parameters.seekp(935);
+      parameters.put(c.format);
+    }
+    Open();
+    ASSERT_TRUE(p().fileOpen);
+    // The recorder's handle: writing, others may read and write.
+    plat::File writer = plat::File::Open(p().file.openRecord.fullPath, plat::FileAccess::ReadWrite,
+                                         plat::FileShare::ReadWrite, plat::FileDisposition::OpenExisting);
+    ASSERT_TRUE(writer);
+    p().file.view.markerSample = 0;
+    GoToSyncPosition(p(), window, 10);
+    fs::remove("COPY.OUT");
+    host.answerFileDialog(fs::absolute("COPY.OUT").string());
+    const std::size_t boxes = host.boxes().size();
+    DoMenuCommand(p(), window, kCmdSaveAs);
+    EXPECT_EQ(fs::exists("COPY.OUT"), c.written);
+    if (c.written) {
+      EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    } else {
+      EXPECT_EQ(LastBox(), "Another process has file " + p().file.openRecord.fullPath + " open for write.");
+    }
+    EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+    writer.close();
+    Close();
+  }
 }
 
 }  // namespace

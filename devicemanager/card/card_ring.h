@@ -1,0 +1,54 @@
+// A recording that the instrument still writes round its ring (recording state 0x80): its time
+// span, and how a range of it is laid out in a PC copy so that the copy reads back in the card's
+// order with the card's times.
+//
+// On the card the ring holds S scans; the physical scans from the write position W on are the
+// older ones and lie before the start time t0, which belongs to physical scan 0 (physical scan k
+// >= W lies at t0 - trunc((S - k - 1) x interval) - 1, scan k < W at t0 + k x interval). A stop
+// time holding -k moves t0 back by k ring lengths. A selection is taken in recording order,
+// counted from the oldest scan (physical W), as for a complete circular recording.
+//
+// The copy stays a ring of the same kind: the selected newer scans (those before W) first, then
+// the selected older ones, its write position the count of newer scans, and its start time the
+// time of the copy's physical scan 0 as the card counts it (t0 when the selection holds scans on
+// both sides of W). Stored this way the copy's scans keep their places relative to t0, and the
+// reader's time rules give each scan the card's time, which a copy written in recording order
+// from a rounded start time cannot do for every interval.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "devicemanager/card/card_range.h"
+
+namespace kx::dm {
+
+struct WrappingRing {
+  std::uint32_t scans = 0;   // S
+  std::uint32_t oldest = 0;  // W mod S: the physical scan of the oldest scan
+  double interval = 0;
+  std::int64_t t0 = 0;       // the time of physical scan 0 (0: unknown)
+};
+
+// The ring of a wrapping recording; nothing for any other recording state or an empty ring.
+std::optional<WrappingRing> WrappingRingOf(const CardFileInfo& info);
+
+// The card's time of the oldest scan, and the time span [oldest, oldest + whole seconds of T].
+CardFileRange WrappingRingRange(const WrappingRing& ring, double duration);
+
+// Where a selection of recording-order bytes [startByte, endByte) lies on the card and what the
+// copy's header says.
+struct RingCopy {
+  struct Run {
+    std::uint32_t from = 0;   // physical data byte on the card
+    std::uint32_t bytes = 0;
+  };
+  Run first, second;                  // written in this order (newer part, then older part)
+  std::uint32_t writePosition = 0;    // scans of the newer part (0 when the copy holds only one part)
+  std::uint32_t startTime = 0;        // the copy's physical scan 0 as the card counts it
+  std::uint32_t stopTime = 0;         // startTime + trunc((S' - 1) x interval) + 1
+};
+RingCopy WrappingRingCopy(const WrappingRing& ring, unsigned channels, std::uint32_t startByte,
+                          std::uint32_t endByte);
+
+}  // namespace kx::dm
