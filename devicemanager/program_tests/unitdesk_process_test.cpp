@@ -110,6 +110,9 @@ class UnitDeskProcess : public ::testing::Test {
     ::setenv("KX_CONFIG_DIR", config.c_str(), 1);
     ASSERT_TRUE(program_);
   }
+  // The started program's form with `caption`: another test may show a form of the same caption
+  // at the same time.
+  ui::HWND StartedForm(const char* caption) const { return ui::FindProcessWindow(program_->pid, "", caption); }
 
   kxtest::TempFolder root_;
   sim::PortFolder ports_;
@@ -139,7 +142,7 @@ TEST_F(UnitDeskProcess, FindsInstrumentsPreparesFoldersStartsTheAcquisitionProgr
   EXPECT_TRUE(fs::exists(usbFolder + "/KXSetup"));
 
   ui::HWND form = 0;
-  ASSERT_TRUE(waitFor([&] { return (form = ui::FindWindow("", kNormalCaption)) != 0; }));
+  ASSERT_TRUE(waitFor([&] { return (form = StartedForm(kNormalCaption)) != 0; }));
   ASSERT_TRUE(ui::PostMessage(form, ui::WM_COMMAND, ui::MAKEWPARAM(kStartKivrel, ui::BN_CLICKED), 0));
 
   ASSERT_TRUE(waitFor([&] { return !globalKey(ini_, "DeviceID").empty(); }));
@@ -167,7 +170,7 @@ TEST_F(UnitDeskProcess, FindsInstrumentsPreparesFoldersStartsTheAcquisitionProgr
 TEST_F(UnitDeskProcess, InstallModeCancelEndsWithMinusTwoAndTheResultFile) {
   start({"install", "nousb", "noxport", "noremote"});
   ui::HWND form = 0;
-  ASSERT_TRUE(waitFor([&] { return (form = ui::FindWindow("", kInstallCaption)) != 0; }));
+  ASSERT_TRUE(waitFor([&] { return (form = StartedForm(kInstallCaption)) != 0; }));
   ASSERT_TRUE(ui::PostMessage(form, ui::WM_COMMAND, ui::MAKEWPARAM(kInstallCancel, ui::BN_CLICKED), 0));
   ASSERT_EQ(plat::WaitForProcess(*program_, kWaitMs), plat::WAIT_OBJECT_0);
   EXPECT_EQ(plat::GetExitCodeProcess(*program_), 254u) << "the exit code -2 as the system reports it";
@@ -184,7 +187,7 @@ TEST_F(UnitDeskProcess, ALogThatCannotBeCreatedIsToldAndInstallModeStillAnswers)
   fs::create_directories(prog_ + "/Install913.log");  // a folder in the log's place: no file can be made
   start({"install", "nousb", "noxport", "noremote"});
   ui::HWND form = 0;
-  ASSERT_TRUE(waitFor([&] { return (form = ui::FindWindow("", kInstallCaption)) != 0; }))
+  ASSERT_TRUE(waitFor([&] { return (form = StartedForm(kInstallCaption)) != 0; }))
       << contents(root_ / "boxes.txt");
   ASSERT_TRUE(ui::PostMessage(form, ui::WM_COMMAND, ui::MAKEWPARAM(kInstallCancel, ui::BN_CLICKED), 0));
   ASSERT_EQ(plat::WaitForProcess(*program_, kWaitMs), plat::WAIT_OBJECT_0);

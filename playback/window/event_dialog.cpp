@@ -1,19 +1,27 @@
 // The Event Markers dialog (see event_dialog.h).
 #include "playback/window/event_dialog.h"
 
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/event_list.h"
 #include "playback/marks/marks_strings.h"
+#include "playback/window/event_list_drawing.h"
 #include "playback/window/list_clipboard.h"
 #include "playback/window/view_calls.h"
 #include "playback/window/view_commands.h"
 #include "ui/base/codepage.h"
+#include "ui/draw/gdi_handles.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
+#include "ui/window/window_surface.h"
 
 namespace kx::pb {
 namespace {
@@ -28,7 +36,8 @@ void RegisterTemplate() {
       {{kCursorTime, "Static", "", ui::RECT{6, 6, 414, 16}, ui::WS_VISIBLE},
        {kHeading, "Static", "", ui::RECT{6, 20, 414, 30}, ui::WS_VISIBLE},
        {kEventList, "ListBox", "", ui::RECT{6, 32, 414, 172},
-        button | ui::WS_BORDER | ui::WS_VSCROLL | ui::WS_HSCROLL | ui::LBS_NOTIFY},
+        button | ui::WS_BORDER | ui::WS_VSCROLL | ui::WS_HSCROLL | ui::LBS_NOTIFY | ui::LBS_OWNERDRAWFIXED |
+            ui::LBS_HASSTRINGS},
        {ui::IDOK, "Button", "OK", ui::RECT{200, 178, 250, 192}, button | ui::BS_DEFPUSHBUTTON},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 178, 306, 192}, button},
        {kEventToClipboard, "Button", "To Clipboard", ui::RECT{312, 178, 414, 192}, button}}});
@@ -38,6 +47,46 @@ void RegisterTemplate() {
 std::string ShownLine(const std::string& line, int prefix) {
   if (line.size() <= std::size_t(prefix)) return line;
   return line.substr(0, std::size_t(prefix)) + ui::oemToAnsi(line.substr(std::size_t(prefix)));
+}
+
+// Draws one item of the list in the font given: the line in character cells on the window or
+// highlight colour, and the dotted focus frame as wide as the text.
+void DrawEventItem(const ui::DRAWITEMSTRUCT& item, const std::shared_ptr<const ui::Font>& font,
+                   const std::string& line, int prefix) {
+  ui::DC& dc = *item.hDC;
+  const ui::DC::State saved = dc.saveState();
+  if (font) dc.selectFont(font);
+  const bool selected = (item.itemState & ui::ODS_SELECTED) != 0;
+  const ui::RECT& r = item.rcItem;
+  dc.fillRect({r.left, r.top, r.right, r.bottom},
+              ui::Brush::solid(ui::GetSysColor(selected ? ui::COLOR_HIGHLIGHT : ui::COLOR_WINDOW)));
+  dc.setTextColor(ui::GetSysColor(selected ? ui::COLOR_HIGHLIGHTTEXT : ui::COLOR_WINDOWTEXT));
+  dc.setBkMode(ui::TRANSPARENT);
+  const int cell = EventListCellWidth(dc);
+  DrawEventListLine(dc, r.left + 2, r.top + 1, line, prefix, cell);
+  if (item.itemState & ui::ODS_FOCUS) {
+    const std::size_t fixed = std::min(line.size(), std::size_t(prefix));
+    const int width = int(fixed) * cell + dc.getTextExtent(std::string_view(line).substr(fixed)).cx + 4;
+    dc.drawFocusRect({r.left, r.top, std::min<int>(r.right, r.left + width), r.bottom});
+  }
+  dc.restoreState(saved);
+}
+
+// Draws the column heading into its static control on the button face, in the list's cells.
+void DrawEventHeading(ui::HWND heading, const std::shared_ptr<const ui::Font>& font, const std::string& text) {
+  ui::DC* dc = ui::GetDC(heading);
+  if (!dc) return;
+  const ui::DC::State saved = dc->saveState();
+  ui::RECT r{};
+  ui::GetClientRect(heading, &r);
+  dc->fillRect({r.left, r.top, r.right, r.bottom}, ui::Brush::solid(ui::GetSysColor(ui::COLOR_BTNFACE)));
+  if (font) dc->selectFont(font);
+  dc->setTextColor(ui::GetSysColor(ui::COLOR_BTNTEXT));
+  dc->setBkMode(ui::TRANSPARENT);
+  // The list's items start 2 pixels inside its 1-pixel border.
+  DrawEventListHeading(*dc, 3, 0, text, EventListCellWidth(*dc));
+  dc->restoreState(saved);
+  ui::ReleaseDC(heading, dc);
 }
 
 }  // namespace
@@ -69,14 +118,33 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
   view.time.fractionalSeconds = (options & 0x80) != 0;
   const int prefix = EventLinePrefixWidth(file, view);
   std::size_t chosen = lists.markScan.size();  // none
-  const ui::INT_PTR result = ui::DialogBox("EVENTBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+  const std::string heading = EventListHeading(file, view);
+  std::vector<std::string> lines;
+  bool headingDrawn = false;
+  const ui::INT_PTR result = ui::DialogBox("EVENTBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM l) -> ui::INT_PTR {
+    if (msg == ui::WM_MEASUREITEM) {
+      auto* item = reinterpret_cast<ui::MEASUREITEMSTRUCT*>(l);
+      if (!item || item->CtlID != ui::UINT(kEventList)) return ui::FALSE;
+      item->itemHeight = ui::UINT((p.statusFont ? p.statusFont->metrics().tmHeight : 14) + 2);
+      return ui::TRUE;
+    }
+    if (msg == ui::WM_DRAWITEM) {
+      const auto* item = reinterpret_cast<const ui::DRAWITEMSTRUCT*>(l);
+      if (!item || item->CtlID != ui::UINT(kEventList) || !item->hDC) return ui::FALSE;
+      if (!headingDrawn) DrawEventHeading(ui::GetDlgItem(d, kHeading), p.statusFont, heading);
+      headingDrawn = true;
+      if (item->itemID < lines.size()) DrawEventItem(*item, p.statusFont, lines[item->itemID], prefix);
+      return ui::TRUE;
+    }
+    if (msg == ui::WM_PAINT) headingDrawn = false;  // the next item drawn redraws the heading
     if (msg == ui::WM_INITDIALOG) {
       ui::SetDlgItemText(d, kCursorTime, "Cursor Date and Time = " + FormatSampleDateTime(file, lists, cursorScan, -1));
-      ui::SetDlgItemText(d, kHeading, EventListHeading(file, view));
       for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
-        const std::string line = ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i]), prefix);
-        ui::SendDlgItemMessage(d, kEventList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(line.c_str()));
+        lines.push_back(ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i]), prefix));
+        ui::SendDlgItemMessage(d, kEventList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(lines.back().c_str()));
       }
+      const int average = p.statusFont ? p.statusFont->metrics().tmAveCharWidth : 8;
+      ui::SendDlgItemMessage(d, kEventList, ui::LB_SETHORIZONTALEXTENT, (11 * int(view.markerShown) + 80) * average, 0);
       const EventListStart start = EventListStartFor(lists);
       ui::SendDlgItemMessage(d, kEventList, ui::LB_SETTOPINDEX, start.topIndex, 0);
       ui::SendDlgItemMessage(d, kEventList, ui::LB_SETCURSEL, start.selected, 0);

@@ -65,7 +65,12 @@ class CardProgram : public kx::pb::test::PlaybackFileTest {
     ASSERT_TRUE(kx::pb::test::CloseAnsweringTheSaveQuestion(window, program));
     ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
-    EXPECT_TRUE(WaitFor([&] { return ui::FindWindow("PlaybackWClass", kTitle) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return CardWindow(program) == 0; }));
+  }
+  // The main window of `program`: other tests may show playback windows of the same title at the
+  // same time (in their own processes or in programs they started).
+  static ui::HWND CardWindow(const plat::ProcessRef& program) {
+    return ui::FindProcessWindow(program.pid, "PlaybackWClass", kTitle);
   }
 };
 
@@ -98,7 +103,7 @@ TEST_F(CardProgram, ACardRecordingInEachStateOpensAndTheProgramEndsWithCode0) {
     const auto program = Start({"CARD0001.KVD"}, c.qt);
     ASSERT_TRUE(program);
     ui::HWND window = 0;
-    ASSERT_TRUE(WaitFor([&] { return (window = ui::FindWindow("PlaybackWClass", kTitle)) != 0; }))
+    ASSERT_TRUE(WaitFor([&] { return (window = CardWindow(*program)) != 0; }))
         << ::testing::PrintToString(Lines("boxes.txt"));
     EXPECT_TRUE(Lines("boxes.txt").empty()) << Lines("boxes.txt")[0];
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program));
@@ -128,7 +133,7 @@ TEST_F(CardProgram, EventMarkersListsTheMarksFoundInTheSamplesAndGoesToOne) {
   ::unsetenv("KX_UI_BOX_ANSWERS");
   ASSERT_TRUE(program);
   ui::HWND window = 0;
-  ASSERT_TRUE(WaitFor([&] { return (window = ui::FindWindow("PlaybackWClass", kTitle)) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (window = CardWindow(*program)) != 0; }));
   ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0));
   ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdSave, 0));
   const auto header = [] {

@@ -44,11 +44,14 @@ class LiveLinkProcess : public ::testing::Test {
     for (const char* name : {"KX_UI_HOST", "KX_UI_BOX_RECORD", "KX_UI_DIALOG_ANSWERS"}) ::unsetenv(name);
     return program;
   }
-  static ui::HWND PlaybackWindow() { return ui::FindWindow("PlaybackWClass", "KIVREL - RUN1.KVR"); }
+  // The main window of `program`: other tests may show playback windows of the same title.
+  static ui::HWND PlaybackWindow(const plat::ProcessRef& program) {
+    return ui::FindProcessWindow(program.pid, "PlaybackWClass", "KIVREL - RUN1.KVR");
+  }
   void Close(ui::HWND window, const plat::ProcessRef& program) {
     ASSERT_TRUE(CloseAnsweringTheSaveQuestion(window, program));
     ASSERT_EQ(plat::WaitForProcess(program, kProcessWait), plat::WAIT_OBJECT_0);
-    EXPECT_TRUE(WaitFor([] { return PlaybackWindow() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return PlaybackWindow(program) == 0; }));
   }
   std::vector<std::uint8_t> Published(const plat::Library& reader) {
     std::vector<std::uint8_t> out(9552, 0xAA);
@@ -74,7 +77,7 @@ TEST_F(LiveLinkProcess, PlaybackPublishesItsViewBesideARunningAcquisitionAndWith
   const auto playback = StartPlayback(library, acquisition.dataFile());
   ASSERT_TRUE(playback);
   ui::HWND window = 0;
-  ASSERT_TRUE(WaitFor([&] { return (window = PlaybackWindow()) != 0; })) << ::testing::PrintToString(Lines(view_ / "boxes.txt"));
+  ASSERT_TRUE(WaitFor([&] { return (window = PlaybackWindow(*playback)) != 0; })) << ::testing::PrintToString(Lines(view_ / "boxes.txt"));
   plat::Library reader = plat::Library::Load(library);
   ASSERT_TRUE(reader);
   const auto getHeader = reader.proc<void* (*)()>("kx_get_acq_header");
@@ -103,7 +106,7 @@ TEST_F(LiveLinkProcess, PlaybackPublishesItsViewBesideARunningAcquisitionAndWith
   const std::string own = plat::FolderPart(acquisition.instance().libraryPath) + acquisition.libraryName();
   const auto second = StartPlayback(own, acquisition.dataFile());
   ASSERT_TRUE(second);
-  ASSERT_TRUE(WaitFor([&] { return (window = PlaybackWindow()) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (window = PlaybackWindow(*second)) != 0; }));
   ASSERT_TRUE(ui::PostMessage(window, cmd_, 918, 0));
   ASSERT_TRUE(WaitFor([&] { return !Lines(view_ / "boxes.txt").empty(); }));
   EXPECT_NE(Lines(view_ / "boxes.txt")[0].find("Data acquisition device is in use by another application."),
