@@ -200,7 +200,7 @@ TEST_F(PlaybackProgram, APipeInPlaceOfAFileIsRefusedAndNothingWaits) {
       EXPECT_TRUE(WaitFor(refused)) << "no message: the open waits; " << ::testing::PrintToString(Lines(here + "/boxes.txt"));
       if (!c.title.empty()) {
         ui::HWND window = 0;
-        ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(c.title)) != 0; }));
+        ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, c.title)) != 0; }));
         ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, c.title));
       } else {
         EXPECT_EQ(plat::WaitForProcess(*program, kLong), plat::WAIT_OBJECT_0);
