@@ -1,6 +1,7 @@
 // The conversion driver and the binary copies it writes itself.
 #include "playback/export/convert_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -170,13 +171,43 @@ void WriteOlderRateWords(const OpenFileState& file, ExportOutput& out, const Exp
   out.WriteLe(static_cast<std::uint16_t>(divisor & 0xFFFF));
 }
 
-// A copy of a range of an older-layout file: the rate words, a header of 1156 bytes whose channel
-// entries and blocks are left zero (no mark offsets), the samples; the calibration, when it was
-// changed or came from the calibration file, goes into a calibration file beside the copy.
+// The older header's per-channel blocks at 1028: 6 characters of gain text and (from 1124) a
+// 16-bit input range in millivolts, for 16 channels.
+constexpr std::uint64_t kOlderGainTextsAt = 1028, kOlderRangesAt = 1124;
+constexpr std::size_t kOlderGainText = 6, kOlderChannels = 16;
+
+// The copy's gain texts and input ranges: the source's, entry k taken from the k-th written
+// channel, so that the copy opens as an older file again with the same calibration. A source that
+// cannot be read gives blank gains on the 5 V range.
+std::vector<std::uint8_t> OlderChannelBlocks(OpenFileState& file, const std::vector<unsigned>& channels) {
+  const std::size_t rangesAt = kOlderRangesAt - kOlderGainTextsAt;
+  std::vector<std::uint8_t> source(kOldHeaderDataStart - kOlderGainTextsAt, 0);
+  if (ReadAt(file.fileHandle, kOlderGainTextsAt, source.data(), source.size()) != static_cast<std::int64_t>(source.size())) {
+    std::fill(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(rangesAt), ' ');
+    for (std::size_t i = 0; i < kOlderChannels; ++i) {
+      source[rangesAt + 2 * i] = 5000 & 0xFF;
+      source[rangesAt + 2 * i + 1] = 5000 >> 8;
+    }
+  }
+  std::vector<std::uint8_t> blocks = source;
+  for (std::size_t k = 0; k < channels.size() && k < kOlderChannels; ++k) {
+    const std::size_t from = std::min<std::size_t>(channels[k], kOlderChannels - 1);
+    std::memcpy(&blocks[kOlderGainText * k], &source[kOlderGainText * from], kOlderGainText);
+    std::memcpy(&blocks[rangesAt + 2 * k], &source[rangesAt + 2 * from], 2);
+  }
+  return blocks;
+}
+
+// A copy of a range of an older-layout file: the rate words, a header of 1156 bytes whose mark
+// table is left zero (no mark offsets) and whose gain texts and input ranges are the written
+// channels', the samples; the calibration, when it was changed or came from the calibration
+// file, goes into a calibration file beside the copy.
 bool WriteOlderDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out, const ExportJob& job) {
   const unsigned channels = static_cast<unsigned>(rows.channels().size());
   WriteOlderRateWords(file, out, job, channels, rows.scansPerRow());
-  const std::vector<std::uint8_t> header(kOldHeaderDataStart - 4, 0);
+  std::vector<std::uint8_t> header(kOlderGainTextsAt - 4, 0);
+  const std::vector<std::uint8_t> blocks = OlderChannelBlocks(file, rows.channels());
+  header.insert(header.end(), blocks.begin(), blocks.end());
   out.Write(header.data(), header.size());
   if (!WriteSamples(file, rows, out, job)) return false;
   if (job.format == kFormatBinaryWithHeader && job.calibration &&

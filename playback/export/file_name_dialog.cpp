@@ -21,7 +21,16 @@ namespace {
 constexpr ui::UINT kTextAllFiles = 369, kTextKindFirst = 370, kTextDataFilter = 465, kTextWholeFile = 389;
 constexpr ui::UINT kTextSpreadsheet = 376, kTextDestroyOrAppend = 426;
 constexpr std::uint8_t kAppendByDefault = 0x08, kAppendWithoutAsking = 0x10;
-constexpr std::uint64_t kExtensionSlots = 910, kExportChoiceByte = 935;
+constexpr std::uint64_t kExtensionSlots = 910, kExportChoiceByte = 935, kConversionChoiceByte = 934;
+constexpr ui::UINT kTextFirstConversionFormat = 160;
+
+// The input formats of the conversion list (strings 160-175).
+const char* const kConversionFormatTexts[kConversionFormatCount] = {
+    " 0) Firno old header file",  " 1) Outside format 1",  " 2) Outside format 2",  " 3) Outside format 3",
+    " 4) Outside format 4",       " 5) Outside format 5",  " 6) Outside format 6",  " 7) Outside format 7",
+    " 8) Outside format 8",       " 9) Outside format 9",  "10) Outside format 10", "11) Outside format 11",
+    "12) Outside format 12",      "13) Outside format 13", "14) Outside format 14",
+    "15) Spreadsheet print file (ASCII) with fixed scale"};
 
 const char* const kFormatLabels[] = {"&1) ASCII (sequential)", "&2) Binary (with Firno header)",
                                      "&3) Binary (without Firno header)", "&4) ASYST(ANT)",
@@ -104,7 +113,11 @@ bool Accept(ui::HWND hook, const std::string& chosen, FileKind kind, std::uint32
   FileDialogMemory& m = *context.memory;
   std::string name = MatchFilterExtension(chosen, m.defaultPattern);
   const bool save = (flags & kRequestSave) != 0;
-  if (save && (kind == FileKind::Statistics || kind == FileKind::Frequency)) {
+  if (kind == FileKind::Converted) {
+    const ui::LRESULT selected = ui::SendDlgItemMessage(hook, kConversionFormats, ui::LB_GETCURSEL, 0, 0);
+    if (selected >= 0 && selected < kConversionFormatCount) m.conversionFormat = static_cast<int>(selected);
+    if (m.conversionFormat != 0 && context.file && !ValidateOutputName(*context.file, name, hook)) return false;
+  } else if (save && (kind == FileKind::Statistics || kind == FileKind::Frequency)) {
     if (!AcceptRowFile(hook, name, context)) return false;
   } else if (!save) {
     if (plat::GetFileAttributes(name) == plat::INVALID_FILE_ATTRIBUTES) {
@@ -143,12 +156,21 @@ void RegisterFileDialogResources() {
       {373, "Statistics Files"},
       {374, "Frequency Files"},
       {375, "Converted Files"},
+      {243, "Convert Output Open"},
       {389, "This will save the data for the entire file."},
       {kTextSpreadsheet, "Spreadsheet"},
       {kTextDestroyOrAppend, "File already exists! Is it OK to destroy?\nClick Yes to overwrite, No to append."},
       {465, "Kivrel Files (*.KVR)"},
   };
   ui::RegisterStrings(kTexts);
+  std::map<ui::UINT, std::string> formats;
+  for (int i = 0; i < kConversionFormatCount; ++i)
+    formats[kTextFirstConversionFormat + static_cast<ui::UINT>(i)] = kConversionFormatTexts[i];
+  ui::RegisterStrings(formats);
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      std::to_string(kConversionTemplate), "", ui::RECT{0, 0, 280, 70}, ui::WS_CHILD,
+      {{kConversionFormats, "ListBox", "", ui::RECT{4, 2, 276, 66},
+        ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_VSCROLL} | ui::LBS_NOTIFY}}});
   ui::DialogTemplate t{std::to_string(kSaveAsTemplate), "", ui::RECT{0, 0, 280, 100}, ui::WS_CHILD, {}};
   const ui::DWORD box = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP} | ui::BS_AUTOCHECKBOX;
   t.items.push_back({kVisibleOnlyBox, "Button", "Visible channels only", ui::RECT{4, 2, 130, 12}, box});
@@ -186,6 +208,8 @@ FileDialogMemory RememberedFileDialogs(std::span<const std::uint8_t> parameterBl
     for (std::size_t i = at; i < at + 3 && parameterBlock[i] != 0; ++i) ext.push_back(static_cast<char>(parameterBlock[i]));
     m.lastExtensions[kind] = ext;
   }
+  if (kConversionChoiceByte < parameterBlock.size() && parameterBlock[kConversionChoiceByte] < kConversionFormatCount)
+    m.conversionFormat = parameterBlock[kConversionChoiceByte];
   return m;
 }
 
@@ -231,6 +255,11 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
     ofn.Flags |= ui::OFN_ENABLETEMPLATE;
     ofn.lpTemplateName = std::to_string(kStatisticsTemplate);
   }
+  const bool conversion = kind == FileKind::Converted;
+  if (conversion) {
+    ofn.Flags |= ui::OFN_ENABLETEMPLATE;
+    ofn.lpTemplateName = std::to_string(kConversionTemplate);
+  }
   std::string accepted;
   ofn.lpfnHook = [&](ui::HWND hook, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
@@ -241,6 +270,12 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
         ui::CheckRadioButton(hook, kFirstFormatButton, kLastFormatButton, kFirstFormatButton + index);
         ShowNote(hook, context);
       }
+      if (conversion) {
+        for (int i = 0; i < kConversionFormatCount; ++i)
+          ui::SendDlgItemMessage(hook, kConversionFormats, ui::LB_ADDSTRING, 0,
+                                 reinterpret_cast<ui::LPARAM>(Text(kTextFirstConversionFormat + i).c_str()));
+        ui::SendDlgItemMessage(hook, kConversionFormats, ui::LB_SETCURSEL, static_cast<ui::WPARAM>(m.conversionFormat), 0);
+      }
       if (statistics)
         ui::SendMessage(ui::GetParent(hook), ui::CDM_SETCONTROLTEXT, ui::IDOK,
                         reinterpret_cast<ui::LPARAM>(Text(kTextSpreadsheet).c_str()));
@@ -248,6 +283,8 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
     }
     if (msg == ui::WM_COMMAND) {
       const int id = ui::LOWORD(wParam);
+      if (conversion && id == kConversionFormats && ui::HIWORD(wParam) == ui::LBN_DBLCLK)
+        ui::PostMessage(ui::GetParent(hook), ui::WM_COMMAND, ui::IDOK, 0);
       if (statistics && id == kTextLayoutButton) {
         textLayout = true;
         ui::PostMessage(ui::GetParent(hook), ui::WM_COMMAND, ui::IDOK, 0);
@@ -284,6 +321,11 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
   name = accepted.empty() ? ofn.lpstrFile : accepted;
   SaveLastExtension(owner, kind, name, context);
   if (statistics && format) *format = textLayout ? 0 : 1;
+  if (conversion) {
+    if (format) *format = static_cast<char>(m.conversionFormat);
+    const std::uint8_t choice = static_cast<std::uint8_t>(m.conversionFormat);
+    if (!context.parameterFile.empty()) WriteParameterBytes(owner, context.parameterFile, kConversionChoiceByte, &choice, 1);
+  }
   if (exportControls) {
     if (format) *format = m.exportFormat;
     const std::uint8_t choice = static_cast<std::uint8_t>((m.exportFormat - '0') | (m.outputAll ? 0x40 : 0) |

@@ -27,6 +27,10 @@ inline constexpr std::uint32_t kRequestNoExport = 0x00100000;    // no export co
 inline constexpr std::uint32_t kRequestSaveAs = 0x41012;
 inline constexpr std::uint32_t kRequestOpen = 0x114040;
 inline constexpr std::uint32_t kRequestNotepad = 0x141021;
+// The conversion of a file of another format at open: the output's name and the input format.
+inline constexpr std::uint32_t kRequestConvert = 0x41011;
+inline constexpr int kConversionTemplate = 4302, kConversionFormats = 3601;
+inline constexpr int kConversionFormatCount = 16;  // list entries " 0)" .. "15)"
 
 // Template and control ids of the Save As controls.
 inline constexpr int kSaveAsTemplate = 4301;
@@ -45,10 +49,11 @@ struct FileDialogMemory {
   std::string defaultPattern;  // "*." and the kind's extension, or a pattern the user typed
   char exportFormat = kFormatAscii;
   bool visibleOnly = false, outputAll = false;
+  int conversionFormat = 0;  // the input format last chosen for a conversion (parameter byte 934)
 };
 
 // The memory as the parameter file keeps it: each kind's last extension from offset 910 + 4 x kind
-// (an empty slot keeps its default).
+// (an empty slot keeps its default), the conversion's input format from byte 934.
 FileDialogMemory RememberedFileDialogs(std::span<const std::uint8_t> parameterBlock);
 
 // What GetDataFileName needs of the program around it.
@@ -73,7 +78,9 @@ void RegisterFileDialogResources();
 
 // Asks for a file name: 1 when a name was accepted (written to `name`; for Save As `format`
 // holds the chosen export format and the memory the options; for a statistics file 1 for
-// delimited rows (OK, "Spreadsheet") or 0 for fixed-width text ("&Text")), -1 when cancelled.
+// delimited rows (OK, "Spreadsheet") or 0 for fixed-width text ("&Text"); for a conversion the
+// chosen input format 0-15), -1 when cancelled. A conversion's output name is checked only for a
+// format other than 0 (format 0 reads the input itself).
 int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flags, FileKind kind,
                     std::string& name, char* format, FileNameContext& context);
 

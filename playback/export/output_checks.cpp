@@ -23,8 +23,8 @@ bool SameAsInput(const OpenFileState& file, const std::string& name) {
 
 bool Exists(const std::string& name) { return plat::GetFileAttributes(name) != plat::INVALID_FILE_ATTRIBUTES; }
 
-bool AgreeToReplace(const ExportJob& job) {
-  return AskByIdWithTexts(job.owner, kTextAlreadyExists, ui::MB_YESNO | ui::MB_ICONEXCLAMATION, {}) == ui::IDYES;
+bool AgreeToReplace(ui::HWND owner) {
+  return AskByIdWithTexts(owner, kTextAlreadyExists, ui::MB_YESNO | ui::MB_ICONEXCLAMATION, {}) == ui::IDYES;
 }
 
 }  // namespace
@@ -65,15 +65,17 @@ std::string MatchFilterExtension(const std::string& name, const std::string& pat
   return name + extension;
 }
 
+bool ValidateOutputName(const OpenFileState& file, const std::string& name, ui::HWND owner) {
+  if (SameAsInput(file, name)) {
+    MessageById(owner, kTextSameAsInput);
+    return false;
+  }
+  return !Exists(name) || AgreeToReplace(owner);
+}
+
 bool ValidateSaveAsOutput(const OpenFileState& file, const ExportJob& job, const OutputCheck& check) {
   const std::string& name = job.outputPath;
-  if (job.format != kFormatPerChannel) {
-    if (SameAsInput(file, name)) {
-      MessageById(job.owner, kTextSameAsInput);
-      return false;
-    }
-    if (Exists(name) && !AgreeToReplace(job)) return false;
-  }
+  if (job.format != kFormatPerChannel && !ValidateOutputName(file, name, job.owner)) return false;
   if (!file.newHeader) {
     const std::string ownCal = plat::ReplaceExtension(file.openRecord.fullPath, ".CAL");
     const std::string outputCal = plat::ReplaceExtension(name, ".CAL");
@@ -100,7 +102,7 @@ bool ValidateSaveAsOutput(const OpenFileState& file, const ExportJob& job, const
         return false;
       }
       if (!asked && Exists(channelName)) {
-        if (!AgreeToReplace(job)) return false;
+        if (!AgreeToReplace(job.owner)) return false;
         asked = true;
       }
     }

@@ -33,6 +33,10 @@ struct OutputCheck {
   bool calibrationFromFile = false;
 };
 
+// True when `name` is not the viewed file (else message 48) and is new or may be replaced (the
+// user answered Yes to message 49).
+bool ValidateOutputName(const OpenFileState& file, const std::string& name, ui::HWND owner);
+
 // True when `job.outputPath` may be written (the user agreed to replace an existing file);
 // false after a refusal's message (48, 49 answered No, 50, 51).
 bool ValidateSaveAsOutput(const OpenFileState& file, const ExportJob& job, const OutputCheck& check = {});

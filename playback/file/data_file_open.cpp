@@ -40,6 +40,37 @@ bool IsCardHeader(const std::uint8_t* first, std::uint16_t cardEndMark) {
   return (first[6] | (first[7] << 8)) == CARD_HEADER_BYTES && cardEndMark == HEADER_END_MARK;
 }
 
+// The older layout's input ranges (file bytes 1124-1155, 16 signed millivolt words) are each one
+// of the ranges it knows. Its 500000 and 1000000 do not fit a 16-bit word and so never match; an
+// unset range (0) is not one of them either.
+bool HasOlderInputRanges(OpenFileState& state, std::uint64_t size) {
+  constexpr std::int16_t kKnownRanges[] = {5000, 10000, 2500, 2048, 1280};
+  std::int16_t ranges[16] = {};
+  if (size < kOldHeaderDataStart ||
+      ReadAt(state.fileHandle, kOldHeaderDataStart - sizeof ranges, ranges, sizeof ranges) != sizeof ranges) {
+    return false;
+  }
+  return std::all_of(std::begin(ranges), std::end(ranges), [&](std::int16_t r) {
+    return std::find(std::begin(kKnownRanges), std::end(kKnownRanges), r) != std::end(kKnownRanges);
+  });
+}
+
+// The checks before a file the user chose to read as an older-layout file is read so: 0, or
+// kOpenOlderRefused after message 14 (shorter than the header and one sample) or 464 (a
+// memory-card header).
+int CheckChosenOlderFile(OpenFileState& state, std::uint64_t size, const std::uint8_t* first) {
+  if (size < kOldHeaderDataStart + 2) {
+    MessageById(state.owner, PbString::tooShortForOlderHeader);
+  } else if ((first[6] | (first[7] << 8)) == CARD_HEADER_BYTES && first[4] == kChannelTableOffset &&
+             first[5] == kChannelRecordSize) {
+    MessageById(state.owner, PbString::cardRecording);
+  } else {
+    return 0;
+  }
+  CloseHandle(state);
+  return kOpenOlderRefused;
+}
+
 // An older header: 29 records assumed, data from 1156. Its event-mark table holds 256 word
 // offsets from byte 4: the table is kept up to its last nonzero entry, in bytes, and only when
 // the first entry marks something. A header without samples opens (nothing to show yet). A
@@ -75,7 +106,7 @@ int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
 
 }  // namespace
 
-int OpenFileLayer(OpenFileState& state, const std::string& name) {
+int OpenFileLayer(OpenFileState& state, const std::string& name, bool asOlderLayout) {
   Reset(state);
   state.fileName = name;
   std::error_code ignored;
@@ -93,7 +124,10 @@ int OpenFileLayer(OpenFileState& state, const std::string& name) {
   state.trailerStart = size;
 
   std::uint8_t* first = state.image.data();
-  if (ReadAt(state.fileHandle, 0, first, 8) != 8) return ReportReadError(state);
+  if (ReadAt(state.fileHandle, 0, first, 8) != 8 && !asOlderLayout) return ReportReadError(state);
+  if (asOlderLayout) {
+    if (const int refused = CheckChosenOlderFile(state, size, first)) return refused;
+  }
   const std::uint16_t headerSize = state.headerSize();
   state.R = first[5] == kChannelRecordSize && headerSize >= headerSizeFor(0) && headerSize - headerSizeFor(0) <= kMaxRecordBytes
                 ? (headerSize - headerSizeFor(0)) / 36
@@ -113,6 +147,10 @@ int OpenFileLayer(OpenFileState& state, const std::string& name) {
     }
     if (*own != 0) return *own;
   } else if (state.newHeader = IsCurrentHeader(first, endMark); !state.newHeader) {
+    if (!asOlderLayout && !HasOlderInputRanges(state, size)) {
+      CloseHandle(state);
+      return kOpenUnknownLayout;
+    }
     if (const int bad = ReadOlderHeader(state, size)) return bad;
   } else {
     // A current header holds at least the records of the sixteen inputs of a small recording.

@@ -15,10 +15,18 @@ inline constexpr int kOpenFailed = 2;      // the file could not be opened (mess
 inline constexpr int kOpenNoData = 116;    // a header but no data (message 116)
 inline constexpr int kOpenNoDataFollowing = 14;  // the same in follow mode (no message)
 inline constexpr int kOpenCardFile = 464;  // a memory-card recording for the other edition
+// Neither a current nor an older header (no message): the caller offers the conversion.
+inline constexpr int kOpenUnknownLayout = -12;
+// The user's refusal of an older-layout reading (message 14 or 464 shown).
+inline constexpr int kOpenOlderRefused = -1;
 
 // Opens `name` for viewing into `state` (which is reset first, keeping owner, edition, the
 // parameter display options and follow mode): 0 with fileValid set, else the error value after its message.
-int OpenFileLayer(OpenFileState& state, const std::string& name);
+// A file without a current header is read as an older-layout file when its sixteen input ranges
+// are ranges that layout knows, else kOpenUnknownLayout. With `asOlderLayout` (the user chose to
+// read it so) the range test is skipped; a file too short for that layout (message 14) or a
+// memory-card header (message 464) gives kOpenOlderRefused.
+int OpenFileLayer(OpenFileState& state, const std::string& name, bool asOlderLayout = false);
 
 // Closes the handle and the side files and forgets the file.
 void CloseFileLayer(OpenFileState& state);

@@ -21,6 +21,7 @@ void RegisterPlaybackStrings() {
       {11, "Unpack file before reviewing."},
       {12, "DATA FILE BLOCK %s DISK ERROR %s."},
       {13, "Cannot find %s, Please insert in drive %c:"},
+      {14, "File is too short to be a Firno old header file."},
       {64, "Not enough memory for event list."},
       {68, "Not enough memory to hold user annotation."},
       {116, "File has a header but no data."},

@@ -19,6 +19,7 @@ enum class PbString : std::uint32_t {
   unpackFirst = 11,
   dataBlockDiskError = 12,
   insertMedium = 13,
+  tooShortForOlderHeader = 14,
   noMemoryForMarks = 64,
   noMemoryForAnnotation = 68,
   headerWithoutData = 116,

@@ -10,6 +10,7 @@
 #include "playback/display/raster_modes.h"
 #include "playback/file/data_file_open.h"
 #include "playback/window/channel_values.h"
+#include "playback/window/conversion_road.h"
 #include "playback/window/menu_state.h"
 #include "playback/window/xy_pane.h"
 #include "playback/window/save_as_commands.h"
@@ -47,7 +48,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.file.parameterDisplayOptions = p.parameters.displayOptions;
   p.file.followMode = p.followMode;
   p.buffer.setSmallBlocks(p.parameters.block[791] != 0);
-  int result = OpenFileLayer(p.file, name);
+  int result = OpenFileLayerConverting(p, name);
   p.olderRate = OlderRate{};
   if (result == 0 && !p.file.newHeader && !p.file.packed.packed) {
     result = ImportOlderHeader(p.file, OlderHeaderDefaults::FromParameterBlock(p.parameters.block), p.olderRate);
@@ -57,7 +58,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
     p.fileOpen = false;
     return result;
   }
-  p.currentName = p.file.openRecord.fullPath.empty() ? name : p.file.openRecord.fullPath;
+  p.currentName = p.file.currentName();
   p.stepper = std::make_unique<SampleStepper>(p.file, p.buffer);
   p.source = std::make_unique<StepperColumnSource>(*p.stepper, static_cast<int>(p.file.N));
   d.source = p.source.get();

@@ -4,9 +4,10 @@
 // itself is allocated on the window-size path (view_calls.h).
 //
 // Built here: current-layout files (with their unfinished-recording side files and packed
-// files, which the file layer reads) and files with the older header (older_header_import.h).
-// Not yet: the conversion dialog and the outside converter, the event lists at open, the
-// live-link republication; a file the file layer does not take is refused with its message.
+// files, which the file layer reads), files with the older header (older_header_import.h) and
+// files of other formats through the conversion dialog (conversion_road.h).
+// Not yet: the event lists at open, the live-link republication; a file the file layer does not
+// take is refused with its message.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace kx::pb {
 
-// 0, or the file layer's nonzero error (its message shown). The previous file must be closed.
+// 0, or the file layer's nonzero error (its message shown; -1 when the conversion dialog was
+// cancelled). The previous file must be closed.
 int OpenDataFile(PlaybackProgram& p, const std::string& name);
 
 // Releases the display of the viewed file and closes it.

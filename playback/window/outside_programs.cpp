@@ -58,11 +58,12 @@ OutsideProgramWait WaitKeepingWindow(ui::HWND window) {
   return wait;
 }
 
-int RunOutsideProgramAndWait(ui::HWND window, const std::vector<std::string>& argv) {
+int RunOutsideProgramAndWait(ui::HWND window, const std::vector<std::string>& argv, plat::DWORD* error) {
   const OutsideProgramWait wait = WaitKeepingWindow(window);
-  plat::DWORD error = 0;
-  if (RunAndWait(argv, wait.before, wait.after, wait.keepWaiting, &error) != 0) {
-    ReportCannotExecute(window, argv.front(), error);
+  plat::DWORD failure = 0;
+  if (RunAndWait(argv, wait.before, wait.after, wait.keepWaiting, &failure) != 0) {
+    ReportCannotExecute(window, argv.front(), failure);
+    if (error) *error = failure;
     return 1;
   }
   return 0;

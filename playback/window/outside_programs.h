@@ -32,7 +32,8 @@ struct OutsideProgramWait {
 };
 OutsideProgramWait WaitKeepingWindow(ui::HWND window);
 
-// Runs argv and waits for it as above: 0 after the wait, 1 when it could not be started (reported).
-int RunOutsideProgramAndWait(ui::HWND window, const std::vector<std::string>& argv);
+// Runs argv and waits for it as above: 0 after the wait, 1 when it could not be started (reported;
+// the system error in `error` when given).
+int RunOutsideProgramAndWait(ui::HWND window, const std::vector<std::string>& argv, plat::DWORD* error = nullptr);
 
 }  // namespace kx::pb

@@ -193,6 +193,8 @@ struct PlaybackProgram {
   bool rawUnsigned = false;  // Raw Unsigned Data (942): readouts and notes as unsigned words
   // Outside programs started without waiting (Export to Excel), collected once they end.
   std::vector<plat::ProcessRef> outsidePrograms;
+  // Where the converter of files of other formats lies; empty: the program's folder.
+  std::string converterFolder;
   // The rate of a file with the older header, stored again when a save converts the header.
   OlderRate olderRate;
   // Analog-output playback's channel and the device's interval between output points, kept for

@@ -238,7 +238,9 @@ TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
     const std::string b = ReadAll("COPY.DAT");
     EXPECT_EQ(At<std::uint16_t>(b, 0), c.word0);
     EXPECT_EQ(At<std::uint16_t>(b, 2), c.word1);
-    EXPECT_EQ(b.substr(4, 1152), std::string(1152, '\0'));
+    EXPECT_EQ(b.substr(4, 1024), std::string(1024, '\0')) << "no mark offsets";
+    EXPECT_EQ(b.substr(1028, 128), ReadAll(file.currentName()).substr(1028, 128))
+        << "the source's gain texts and input ranges, its three channels in their order";
     const std::size_t rows = (199 - 10) / c.compression + 1;
     ASSERT_EQ(b.size(), 1156 + rows * 6);
     if (c.compression == 1) {

@@ -24,7 +24,8 @@ constexpr unsigned kChannels = 3;
 constexpr unsigned kScans = 100;
 
 // An older file of three channels and 100 scans: channel 0 recorded at gain 10 on the 10 V range,
-// channel 1 without a gain text on an unset range, channel 2 at gain 2 on the 2.048 V range.
+// channel 1 without a gain text on the 5 V range, channel 2 at gain 2 on the 2.048 V range. (A
+// file with an unset range is not taken as an older file: it is offered for conversion.)
 std::string OlderFile(std::uint16_t word0, std::uint16_t rateWord) {
   std::string b = OlderHeaderBytes(kChannels, {}, RampSamples(kChannels, kScans));
   PutLe<std::uint16_t>(b, 0, word0);
@@ -32,7 +33,7 @@ std::string OlderFile(std::uint16_t word0, std::uint16_t rateWord) {
   std::memcpy(&b[1028], "   10 ", 6);
   std::memcpy(&b[1028 + 12], "  2   ", 6);
   PutLe<std::int16_t>(b, 1124, 10000);
-  PutLe<std::int16_t>(b, 1124 + 2, 0);
+  PutLe<std::int16_t>(b, 1124 + 2, 5000);
   PutLe<std::int16_t>(b, 1124 + 4, 2048);
   return b;
 }
@@ -135,7 +136,7 @@ TEST_F(OlderHeaderOpen, ScalesFormatAndDerivedCalibrationFillTheRecords) {
   EXPECT_EQ(p().file.image[24], 1);
   EXPECT_EQ(p().file.image[25] & 0x03, 1);
   EXPECT_EQ(p().file.image[26], 2);
-  // Range (millivolts, 5000 when unset) x 0.001 / (gain, 1 when none) / 8192.
+  // Range (millivolts) x 0.001 / (gain, 1 when none) / 8192.
   EXPECT_DOUBLE_EQ(records[0].calSlope, 10.0 / 10 / 8192);
   EXPECT_DOUBLE_EQ(records[1].calSlope, 5.0 / 8192);
   EXPECT_DOUBLE_EQ(records[2].calSlope, 2.048 / 2 / 8192);
