@@ -263,8 +263,9 @@ TEST_F(ExportsFixture, DiskWriterLaunchLeavesItsMutexOwnedByTheCaller) {
   CopyBuilt("fake_helper", dir.path(), "KVRDK107");
   const kxtest::EnvironmentGuard environment{"KX_SYSTEM_DIR"};
   setenv("KX_SYSTEM_DIR", dir.path().c_str(), 1);
-  std::string code = std::to_string(plat::GetCurrentProcessId());
-  std::string semaphoreName = "KivrelSemT" + code, mutexName = "KivrelMutexT" + code;
+  // Names of this run's own: the objects of an earlier run in this process outlive its copy of
+  // the library (the handles stay with the process), and an existing mutex is opened, not owned.
+  std::string semaphoreName = kxtest::uniqueName("KivrelSemT"), mutexName = kxtest::uniqueName("KivrelMutexT");
   std::string report = dir.file("writer.report");
   auto exec = bind<plat::DWORD (*)(const char*, const char*, const char*)>("ExecKvrDsk32@12");
   plat::DWORD started = exec(report.c_str(), semaphoreName.c_str(), mutexName.c_str());
@@ -295,6 +296,7 @@ TEST_F(ExportsFixture, DiskWriterLaunchLeavesItsMutexOwnedByTheCaller) {
   }).join();
   EXPECT_EQ(afterRelease, plat::WAIT_OBJECT_0);
   plat::CloseHandle(writerView);
+  WriteFile(report + ".quit", "");                    // the stand-in writer ends
 }
 
 }  // namespace
