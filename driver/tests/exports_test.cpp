@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/sync_objects.h"
+#include "platform/tests/support/child_process.h"
 
 namespace kx::drv::test {
 namespace {
@@ -260,13 +261,14 @@ TEST_F(ExportsFixture, DiskBufferViewOfThisProcess) {
 
 TEST_F(ExportsFixture, DiskWriterLaunchLeavesItsMutexOwnedByTheCaller) {
   CopyBuilt("fake_helper", dir.path(), "KVRDK107");
+  const kxtest::EnvironmentGuard environment{"KX_SYSTEM_DIR"};
   setenv("KX_SYSTEM_DIR", dir.path().c_str(), 1);
-  std::string code = std::to_string(plat::GetCurrentProcessId());
-  std::string semaphoreName = "KivrelSemT" + code, mutexName = "KivrelMutexT" + code;
+  // Names of this run's own: the objects of an earlier run in this process outlive its copy of
+  // the library (the handles stay with the process), and an existing mutex is opened, not owned.
+  std::string semaphoreName = kxtest::uniqueName("KivrelSemT"), mutexName = kxtest::uniqueName("KivrelMutexT");
   std::string report = dir.file("writer.report");
   auto exec = bind<plat::DWORD (*)(const char*, const char*, const char*)>("ExecKvrDsk32@12");
   plat::DWORD started = exec(report.c_str(), semaphoreName.c_str(), mutexName.c_str());
-  unsetenv("KX_SYSTEM_DIR");
   ASSERT_EQ(started, 0u);
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(report).rfind("pid ", 0) == 0; }));
   std::string pidLine = ReadFile(report);
@@ -294,6 +296,7 @@ TEST_F(ExportsFixture, DiskWriterLaunchLeavesItsMutexOwnedByTheCaller) {
   }).join();
   EXPECT_EQ(afterRelease, plat::WAIT_OBJECT_0);
   plat::CloseHandle(writerView);
+  WriteFile(report + ".quit", "");                    // the stand-in writer ends
 }
 
 }  // namespace

@@ -37,10 +37,16 @@ TEST(HeaderBroadcast, PublishAndWithdrawReachAnotherProcessesWindows) {
   wc.lpszClassName = "KxHeaderListener";
   wc.lpfnWndProc = [&](ui::HWND hwnd, ui::UINT m, ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
     if (m == update || m == exit) received.push_back({m, w, l});
-    if (m == ui::WM_TIMER || m == exit) ui::PostQuitMessage(0);
+    // Only the safety timer ends the loops by quitting: a quit posted for a message the loop
+    // already counted would stay in this thread's queue and end the next test's loop at once.
+    if (m == ui::WM_TIMER) ui::PostQuitMessage(0);
     return ui::DefWindowProc(hwnd, m, w, l);
   };
-  ui::RegisterClass(wc);
+  // The class's procedure refers to this test's locals: it goes with the test.
+  ASSERT_NE(ui::RegisterClass(wc), 0u);
+  struct ClassGuard {
+    ~ClassGuard() { ui::UnregisterClass("KxHeaderListener"); }
+  } classGuard;
   ui::HWND window = ui::CreateWindow("KxHeaderListener", "listener", ui::WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0);
   ASSERT_NE(window, 0u);
   ui::SetTimer(window, 1, 60000);

@@ -16,6 +16,7 @@
 #include "common/info_record.h"
 #include "driver/tests/support/driver_test_support.h"
 #include "platform/serial_port.h"
+#include "platform/tests/support/child_process.h"
 #include "sim/port_runner.h"
 #include "sim/stream_encoder.h"
 
@@ -114,6 +115,8 @@ class SerialDevice : public ::testing::Test {
     return false;
   }
 
+  // The instance's folders are the test's own; the next test gets the program's back.
+  kxtest::EnvironmentGuard environment_{"KX_PORT_DIR", "KX_RUNTIME_DIR", "KX_SYSTEM_DIR"};
   ScratchDir dir_;
   int port_ = 0;
   uint8_t code_ = 0;

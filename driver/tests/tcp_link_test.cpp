@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/socket.h"
+#include "platform/tests/support/child_process.h"
 #include "sim/tcp_instrument.h"
 
 namespace kx::drv::test {
@@ -39,7 +40,6 @@ class TcpDriverTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::WSACleanup();
-    unsetenv("KX_SYSTEM_DIR");
   }
 
   // A copy of the TCP build named KX<code>NT.so with its scan helper KXSCN<code> beside it. Each
@@ -50,6 +50,7 @@ class TcpDriverTest : public ::testing::Test {
     return LoadCopy("KX640NT.so", dir_.path(), "KX" + code + "NT.so");
   }
 
+  kxtest::EnvironmentGuard environment_{"KX_SYSTEM_DIR"};
   ScratchDir dir_;
 };
 
