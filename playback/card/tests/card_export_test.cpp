@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/file.h"
 #include "playback/card/tests/support/card_test_env.h"
@@ -129,7 +130,9 @@ TEST_F(CardExport, AHardCopyCarriesTheDisplayChannelsRecordsRescaled) {
   ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatHardCopy, 3, 0, 3, "hard.HCP")), 0) << LastBox();
   const std::string b = ReadAll("hard.HCP");
   ASSERT_EQ(b.size(), 160u + 110 + 36 * 29);
-  EXPECT_EQ(b.substr(80, 7), std::string("REC.KVD"));
+  // The viewed file by its full path, so that the hard copy finds it from any folder.
+  const std::string viewed = (std::filesystem::current_path() / "REC.KVD").string();
+  EXPECT_EQ(b.substr(80, viewed.size()), viewed);
   EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 8), 4 * 20.0 / 32768.0);
   EXPECT_DOUBLE_EQ(At<double>(b, 160 + 110 + 36 + 8), 20.0 / 32768.0);
   EXPECT_EQ(b.substr(160 + 110 + 72, 36), std::string(36, '\0'));  // the event-marker channel's
