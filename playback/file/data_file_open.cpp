@@ -12,6 +12,11 @@
 #include "playback/file/side_files.h"
 
 namespace kx::pb {
+bool HasCardHeaderMarks(const OpenFileState& state) {
+  return state.headerSize() == CARD_HEADER_BYTES && state.image[4] == kChannelTableOffset &&
+         state.image[5] == kChannelRecordSize;
+}
+
 namespace {
 
 constexpr std::uint32_t kMaxRecordBytes = 36u * kReaderMaxRecords;  // 9144
@@ -61,8 +66,7 @@ bool HasOlderInputRanges(OpenFileState& state, std::uint64_t size) {
 int CheckChosenOlderFile(OpenFileState& state, std::uint64_t size, const std::uint8_t* first) {
   if (size < kOldHeaderDataStart + 2) {
     MessageById(state.owner, PbString::tooShortForOlderHeader);
-  } else if ((first[6] | (first[7] << 8)) == CARD_HEADER_BYTES && first[4] == kChannelTableOffset &&
-             first[5] == kChannelRecordSize) {
+  } else if (HasCardHeaderMarks(state)) {
     MessageById(state.owner, PbString::cardRecording);
   } else {
     return 0;
@@ -77,8 +81,7 @@ int CheckChosenOlderFile(OpenFileState& state, std::uint64_t size, const std::ui
 // memory-card recording that failed the header tests (cut inside its header, or damaged) is no
 // older-layout file: it is refused as a card recording.
 int ReadOlderHeader(OpenFileState& state, std::uint64_t size) {
-  if (state.headerSize() == CARD_HEADER_BYTES && state.image[4] == kChannelTableOffset &&
-      state.image[5] == kChannelRecordSize) {
+  if (HasCardHeaderMarks(state)) {
     MessageByIdWithText(state.owner, PbString::cardRecording, state.fileName);
     CloseHandle(state);
     return kOpenCardFile;

@@ -28,6 +28,10 @@ inline constexpr int kOpenOlderRefused = -1;
 // memory-card header (message 464) gives kOpenOlderRefused.
 int OpenFileLayer(OpenFileState& state, const std::string& name, bool asOlderLayout = false);
 
+// The first bytes of the last file opened mark a memory-card header (its size and record
+// layout), whatever its end mark says: such a file is no older-layout file.
+bool HasCardHeaderMarks(const OpenFileState& state);
+
 // Closes the handle and the side files and forgets the file.
 void CloseFileLayer(OpenFileState& state);
 

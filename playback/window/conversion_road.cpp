@@ -5,6 +5,7 @@
 #include "platform/folders.h"
 #include "playback/export/file_name_dialog.h"
 #include "playback/file/data_file_open.h"
+#include "playback/file/message_boxes.h"
 #include "playback/window/outside_programs.h"
 #include "playback/window/save_as_commands.h"
 #include "ui/window/string_table.h"
@@ -33,8 +34,12 @@ int OpenFileLayerConverting(PlaybackProgram& p, const std::string& name) {
     std::string output;
     char format = 0;
     const std::string title = ui::LoadStringText(kTextConvertTitle).value_or("Convert Output Open");
-    if (GetDataFileName(p.mainWindow, title, kRequestConvert, FileKind::Converted, output, &format, names) != 1)
+    if (GetDataFileName(p.mainWindow, title, kRequestConvert, FileKind::Converted, output, &format, names) != 1) {
+      // Declined: a card recording cut or damaged inside its header is told apart from other
+      // unknown files.
+      if (HasCardHeaderMarks(p.file)) MessageByIdWithText(p.mainWindow, PbString::cardRecording, current);
       return kOpenOlderRefused;
+    }
     if (format == 0) {
       asOlderLayout = true;
       continue;

@@ -147,8 +147,6 @@ TEST_F(CardOpen, RefusedFiles) {
        "Illegal header value 8 bytes from start of file."},
       {"channel table offset 100", with([](CardFixture& f) { f.tableOffset = 100; }), kOpenCardFile,
        "Open Stand-alone files with KPV for SD."},
-      {"cut inside its header", base, kOpenCardFile, "Open Stand-alone files with KPV for SD.", 1200},
-      {"cut before an older header's end", base, kOpenCardFile, "Open Stand-alone files with KPV for SD.", 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,6 +157,24 @@ TEST_F(CardOpen, RefusedFiles) {
       EXPECT_EQ(Open(c.fixture), c.result);
     }
     EXPECT_EQ(LastBox(), c.box);
+    EXPECT_FALSE(state.fileValid);
+    EXPECT_FALSE(state.fileHandle);
+    CloseFileLayer(state);
+  }
+}
+
+// A card recording cut inside its header fails the card and current-header tests and the
+// older layout's range test: it is an unknown layout, for the conversion offer (whose refusal
+// names it as a card recording), never read as an older-layout file.
+TEST_F(CardOpen, ACardHeaderCutShortGoesToTheConversionOffer) {
+  CardFixture base;
+  base.samples = CardSamples(4, 10);
+  for (const std::size_t kept : {std::size_t{1200}, std::size_t{1000}}) {
+    SCOPED_TRACE(kept);
+    pb::test::WriteBytes("REC.KVD", CardFixtureBytes(base).substr(0, kept));
+    EXPECT_EQ(OpenFileLayer(state, "REC.KVD"), kOpenUnknownLayout);
+    EXPECT_TRUE(HasCardHeaderMarks(state));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << "the offer comes before any message";
     EXPECT_FALSE(state.fileValid);
     EXPECT_FALSE(state.fileHandle);
     CloseFileLayer(state);

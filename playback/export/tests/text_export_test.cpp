@@ -153,7 +153,8 @@ TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialOutput) {
   OpenFileState file;
   OpenForExport(file, "run.KVR");
   EXPECT_EQ(WriteConvertedData(file, JobFor(kFormatAscii, 2, 0, 39999, "/dev/full")), 1);
-  EXPECT_EQ(LastBox(), "Cannot write /dev/full.");
+  // A device named as the output is refused before it is opened, and never removed.
+  EXPECT_EQ(LastBox(), "Cannot open /dev/full.");
   EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "only plain files are removed";
   EXPECT_EQ(WriteConvertedData(file, JobFor('2', 2, 0, 0, "x")), 0) << "not a format of this writer";
 }

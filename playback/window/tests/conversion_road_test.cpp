@@ -139,6 +139,17 @@ TEST_F(ConversionRoad, TheDialogRefusesTheInputAsOutputAndCancelRefusesTheFile) 
   EXPECT_FALSE(p().fileOpen);
 }
 
+TEST_F(ConversionRoad, DecliningTheOfferForACardHeaderNamesItACardRecording) {
+  std::string card = UnsetRangeFile();
+  PutLe<std::uint8_t>(card, 4, 110);
+  PutLe<std::uint8_t>(card, 5, 36);
+  PutLe<std::uint16_t>(card, 6, 0x600);
+  host.answerFileDialog("");
+  EXPECT_EQ(Open(card), -1);
+  EXPECT_EQ(LastBox(), "Open Stand-alone files with KPV for SD.");
+  EXPECT_FALSE(p().fileOpen);
+}
+
 TEST_F(ConversionRoad, AConverterThatCannotStartIsReported) {
   p().converterFolder = fs::absolute("no converter").string();
   AnswerDialog(5);
