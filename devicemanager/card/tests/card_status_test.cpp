@@ -1,5 +1,5 @@
 // Card status rows: number texts, throughput and percentage arithmetic, and the query over
-// scripted replies (the Part's cases, bounded retries, wrapped and unwrapped time rows).
+// scripted replies (the status cases, bounded retries, wrapped and unwrapped time rows).
 #include "devicemanager/card/card_status.h"
 
 #include <gtest/gtest.h>
