@@ -9,6 +9,7 @@
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/side_files.h"
 #include "playback/marks/event_list.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/window/event_list_drawing.h"
@@ -19,6 +20,7 @@
 #include "ui/draw/gdi_handles.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/input_state.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
@@ -37,7 +39,7 @@ void RegisterTemplate() {
        {kHeading, "Static", "", ui::RECT{6, 20, 414, 30}, ui::WS_VISIBLE},
        {kEventList, "ListBox", "", ui::RECT{6, 32, 414, 172},
         button | ui::WS_BORDER | ui::WS_VSCROLL | ui::WS_HSCROLL | ui::LBS_NOTIFY | ui::LBS_OWNERDRAWFIXED |
-            ui::LBS_HASSTRINGS},
+            ui::LBS_HASSTRINGS | ui::LBS_WANTKEYBOARDINPUT},
        {ui::IDOK, "Button", "OK", ui::RECT{200, 178, 250, 192}, button | ui::BS_DEFPUSHBUTTON},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 178, 306, 192}, button},
        {kEventToClipboard, "Button", "To Clipboard", ui::RECT{312, 178, 414, 192}, button}}});
@@ -89,6 +91,13 @@ void DrawEventHeading(ui::HWND heading, const std::shared_ptr<const ui::Font>& f
   ui::ReleaseDC(heading, dc);
 }
 
+// The screen after a refresh of a recording still being written: rebuilt with the new scans
+// when the file grew since `endBefore`.
+void ShowGrownFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore) {
+  ShowRefreshedFile(p, window, endBefore, false);
+  if (p.file.endOfData != endBefore) RedrawView(p, window);
+}
+
 }  // namespace
 
 int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
@@ -96,15 +105,24 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
   RegisterTemplate();
   OpenFileState& file = p.file;
   const std::int64_t n = std::max(1u, file.N);
-  const std::int64_t cursorScan = ComputeCursorOffset(p.display) / n;
+  std::int64_t cursorScan = ComputeCursorOffset(p.display) / n;
   // A finished recording's trailer is read while the dialog is open: no one may write it then.
   const bool holdsFile = EventListHasDates(file) && !file.kve.present();
   if (holdsFile) {
     ReopenDataFile(file, kModeDenyWriteRead);
     if (file.accessMode != kModeDenyWriteRead) return 0;
   }
+  // Marks a recording added to its side file since the last look are taken at the start, with
+  // the data written before them.
+  const std::uint64_t endBeforeDialog = file.endOfData;
+  bool refreshed = false;
+  if (file.kve.present() && file.kve.handle.size() > std::int64_t(file.markImageSideBytes)) {
+    RefreshGrowingFile(file);
+    refreshed = true;
+  }
   EventMarkLists lists;
   if (CollectEventMarkers(file, *p.positions, lists, cursorScan) != 0) {
+    if (refreshed) ShowGrownFile(p, window, endBeforeDialog);
     if (holdsFile) ReopenDataFileReadOnly(file);
     return 0;
   }
@@ -121,6 +139,16 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
   const std::string heading = EventListHeading(file, view);
   std::vector<std::string> lines;
   bool headingDrawn = false;
+  const auto fillList = [&](ui::HWND d, std::size_t selected, std::size_t top) {
+    ui::SendDlgItemMessage(d, kEventList, ui::LB_RESETCONTENT, 0, 0);
+    lines.clear();
+    for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
+      lines.push_back(ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i]), prefix));
+      ui::SendDlgItemMessage(d, kEventList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(lines.back().c_str()));
+    }
+    ui::SendDlgItemMessage(d, kEventList, ui::LB_SETTOPINDEX, top, 0);
+    ui::SendDlgItemMessage(d, kEventList, ui::LB_SETCURSEL, selected, 0);
+  };
   const ui::INT_PTR result = ui::DialogBox("EVENTBOX", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM l) -> ui::INT_PTR {
     if (msg == ui::WM_MEASUREITEM) {
       auto* item = reinterpret_cast<ui::MEASUREITEMSTRUCT*>(l);
@@ -139,16 +167,25 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
     if (msg == ui::WM_PAINT) headingDrawn = false;  // the next item drawn redraws the heading
     if (msg == ui::WM_INITDIALOG) {
       ui::SetDlgItemText(d, kCursorTime, "Cursor Date and Time = " + FormatSampleDateTime(file, lists, cursorScan, -1));
-      for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
-        lines.push_back(ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i]), prefix));
-        ui::SendDlgItemMessage(d, kEventList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(lines.back().c_str()));
-      }
       const int average = p.statusFont ? p.statusFont->metrics().tmAveCharWidth : 8;
       ui::SendDlgItemMessage(d, kEventList, ui::LB_SETHORIZONTALEXTENT, (11 * int(view.markerShown) + 80) * average, 0);
       const EventListStart start = EventListStartFor(lists);
-      ui::SendDlgItemMessage(d, kEventList, ui::LB_SETTOPINDEX, start.topIndex, 0);
-      ui::SendDlgItemMessage(d, kEventList, ui::LB_SETCURSEL, start.selected, 0);
+      fillList(d, start.selected, start.topIndex);
       return ui::TRUE;
+    }
+    // Ctrl+End on a recording still being written reads it up to its present end and lists the
+    // marks that arrived meanwhile.
+    if (msg == ui::WM_VKEYTOITEM) {
+      if (ui::LOWORD(w) != ui::VK_END || ui::GetKeyState(ui::VK_CONTROL) >= 0 || !file.kve.present()) return ui::FALSE;
+      RefreshGrowingFile(file);  // a recording finished meanwhile is listed from its trailer
+      refreshed = true;
+      cursorScan = std::int64_t(file.totalScans());
+      EventMarkLists grown;
+      if (CollectEventMarkers(file, *p.positions, grown, cursorScan) != 0) return ui::FALSE;
+      lists = std::move(grown);
+      const std::size_t last = lists.markEntry.empty() ? 0 : lists.markEntry.size() - 1;
+      fillList(d, last, EventListStartFor(lists).topIndex);
+      return -2;  // the list's selection is set
     }
     if (msg != ui::WM_COMMAND) return ui::FALSE;
     const int id = ui::LOWORD(w);
@@ -159,6 +196,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
         return ui::TRUE;
       }
       chosen = std::size_t(selected);
+      if (refreshed) ReadAnnotationText(file, false);
       ui::EndDialog(d, 1);
       return ui::TRUE;
     }
@@ -173,14 +211,14 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
     return ui::FALSE;
   });
   if (holdsFile) ReopenDataFileReadOnly(file);
+  if (refreshed) ShowGrownFile(p, window, endBeforeDialog);
   if (result != 1 || chosen >= lists.markScan.size()) return 0;
   // A mark of a recording still being written that lies beyond the data read so far: the file
   // is read up to its present end first, and a grown file's screen rebuilt with the new scans.
   if (lists.markScan[chosen] >= p.display.layout.scans() && EditionOf(file).stillBeingWritten(file)) {
     const std::uint64_t endBefore = file.endOfData;
     RefreshGrowingFile(file);
-    ShowRefreshedFile(p, window, endBefore, false);
-    if (file.endOfData != endBefore) RedrawView(p, window);
+    ShowGrownFile(p, window, endBefore);
   }
   GoToSyncPosition(p, window, EventListTarget(lists, chosen, std::max<std::int64_t>(0, p.display.layout.lastScan)));
   return 1;

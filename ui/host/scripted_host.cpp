@@ -2,6 +2,8 @@
 #include "ui/host/scripted_host.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -40,7 +42,8 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {
     {"TAB", VK_TAB},   {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"ESCAPE", VK_ESCAPE},
     {"UP", VK_UP},     {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},    {"RIGHT", VK_RIGHT},
-    {"SPACE", VK_SPACE}, {"F1", VK_F1},
+    {"SPACE", VK_SPACE}, {"F1", VK_F1},   {"HOME", VK_HOME},     {"END", VK_END},
+    {"PGUP", VK_PRIOR}, {"PGDN", VK_NEXT},
 };
 
 UINT KeyByName(const std::string& name) {
@@ -232,13 +235,20 @@ void ScriptedHost::runStep(HWND dialog, const std::string& step) {
   }
   if (step.rfind("key:", 0) == 0) {
     std::string name = step.substr(4);
-    bool shift = name.rfind("SHIFT+", 0) == 0;
-    if (shift) {
-      keyDown(VK_SHIFT);
-      name = name.substr(6);
+    // Modifiers ("SHIFT+", "CTRL+") are held down around the key.
+    std::vector<UINT> held;
+    for (bool more = true; more;) {
+      more = false;
+      for (const auto& [prefix, vk] : {std::pair<std::string, UINT>{"SHIFT+", VK_SHIFT}, {"CTRL+", VK_CONTROL}}) {
+        if (name.rfind(prefix, 0) != 0) continue;
+        keyDown(vk);
+        held.push_back(vk);
+        name = name.substr(prefix.size());
+        more = true;
+      }
     }
     pressKey(KeyByName(name));
-    if (shift) keyUp(VK_SHIFT);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) keyUp(*it);
     return;
   }
   if (step.rfind("expect ", 0) == 0) {

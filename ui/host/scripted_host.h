@@ -8,7 +8,7 @@
 //   2404#3       select item 3 of list or combo box 2404;  2404##3 double-clicks it
 //   OK, Cancel   press the OK / Cancel button (Enter / Esc when there is none)
 //   key:TAB      press a key on the focused control (TAB, RETURN, ESCAPE, UP, DOWN, LEFT,
-//                RIGHT, SPACE; SHIFT+TAB)
+//                RIGHT, SPACE, F1, HOME, END, PGUP, PGDN), with SHIFT+ or CTRL+ held
 //   expect 2401=text   fail unless control 2401 shows the text
 // A dialog still open when its steps are used up, an unscripted dialog, and a loop that would
 // wait forever all raise ScriptError.

@@ -329,6 +329,25 @@ std::optional<LRESULT> OwnerDrawListMessage(HWND hwnd, ListState& s, UINT msg, W
   return std::nullopt;
 }
 
+// The item a navigation key moves a list box's selection to from item `from`; -1 for other keys
+// and empty lists.
+int ListKeyTarget(HWND hwnd, const ListState& s, UINT vk, int from) {
+  const int count = static_cast<int>(s.items.size());
+  if (count == 0) return -1;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int page = std::max(1, (client.bottom - client.top) / std::max(1, s.itemHeight) - 1);
+  switch (vk) {
+    case VK_DOWN: return std::clamp(from + 1, 0, count - 1);
+    case VK_UP: return std::clamp(from - 1, 0, count - 1);
+    case VK_NEXT: return std::clamp(from + page, 0, count - 1);
+    case VK_PRIOR: return std::clamp(from - page, 0, count - 1);
+    case VK_HOME: return 0;
+    case VK_END: return count - 1;
+    default: return -1;
+  }
+}
+
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = StateOf<ListState>(hwnd);
   if (IsOwnerDrawList(hwnd)) {
@@ -353,12 +372,21 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETITEMHEIGHT: s.itemHeight = static_cast<int>(lParam); return 0;
     case LB_GETITEMHEIGHT: return s.itemHeight;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_KEYDOWN:
-      if ((wParam == VK_DOWN || wParam == VK_UP) && !s.items.empty()) {
-        int next = std::clamp(s.current + (wParam == VK_DOWN ? 1 : -1), 0, static_cast<int>(s.items.size()) - 1);
-        UserSelect(hwnd, next);
+    case WM_KEYDOWN: {
+      int from = s.current;
+      // A list that wants keyboard input asks its parent first: -2 the parent did all, -1 the
+      // default action, an index the default action from that item.
+      if (StyleOf(hwnd) & LBS_WANTKEYBOARDINPUT) {
+        const LRESULT answer = SendMessage(GetParent(hwnd), WM_VKEYTOITEM,
+                                           MAKEWPARAM(static_cast<unsigned>(wParam), static_cast<unsigned>(std::max(0, s.current))),
+                                           static_cast<LPARAM>(hwnd));
+        if (answer == -2 || !IsWindow(hwnd)) return 0;
+        if (answer >= 0) from = static_cast<int>(answer);
       }
+      const int next = ListKeyTarget(hwnd, StateOf<ListState>(hwnd), static_cast<UINT>(wParam), from);
+      if (next >= 0) UserSelect(hwnd, next);
       return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (IsOwnerDrawList(hwnd)) DrawOwnerListFocus(hwnd);

@@ -421,6 +421,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w->parent) return SendMessage(w->parent, msg, wParam, lParam);
       return 0;
     case WM_SETCURSOR: return DefaultSetCursor(hwnd);
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM: return -1;  // the list box takes its default action
     default: return 0;
   }
 }

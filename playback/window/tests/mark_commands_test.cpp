@@ -13,6 +13,8 @@
 #include "playback/window/mark_commands.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
+#include "ui/window/controls.h"
+#include "ui/window/messages.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 
@@ -127,6 +129,61 @@ TEST_F(EventMarkers, AMarkBeyondTheDataReadSoFarRefreshesTheGrowingRecordingFirs
   DoMenuCommand(p(), window, kCmdEventMarkers);
   EXPECT_EQ(p().display.layout.scans(), 300);
   EXPECT_EQ(CursorScan(p()), 250);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// A recording still being written gains marks: the list shows those that arrived before it was
+// opened, and Ctrl+End takes those that arrive while it is open, reading the file up to its
+// present end and selecting the last mark; OK moves the cursor there on the grown screen.
+// End alone keeps the list's own handling (the last mark listed).
+TEST_F(EventMarkers, TheListTakesTheMarksARecordingAddsAtItsStartAndOnCtrlEnd) {
+  WriteParameterFile();
+  Fixture f = StepFixture(200);
+  f.unfinished = true;
+  f.sideFiles = true;
+  f.kve = {0, 0, 100, 10};  // marks at scans 0 and 100 with their seconds
+  WriteFixture("GROW.KVR", f);
+  ASSERT_NE(Start({"GROW.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 0);
+  // 100 more scans and a mark at scan `mark`, as the acquisition program writes them.
+  const auto grow = [](std::int32_t mark) {
+    return [mark] {
+      std::ofstream data("GROW.KVR", std::ios::binary | std::ios::app);
+      const std::vector<std::int16_t> more(100 * 2, 4 * 100);
+      data.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+      std::ofstream marks("GROW.KVE", std::ios::binary | std::ios::app);
+      const std::int32_t added[] = {mark, mark / 10};
+      marks.write(reinterpret_cast<const char*>(added), sizeof added);
+    };
+  };
+  struct Step {
+    std::int32_t growsWhileOpen;  // 0: nothing arrives while the list is open
+    bool ctrl;  // Ctrl+End, else End alone
+    std::int64_t scans, cursor;
+    int selected;
+  };
+  const Step steps[] = {
+      {250, false, 200, 100, 1},  // arrives while open: End alone does not read it
+      {0, false, 300, 250, 2},    // the next start lists it
+      {350, true, 400, 350, 3},   // Ctrl+End reads what arrives while open
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.ctrl ? "Ctrl+End" : "End") + " after " + std::to_string(step.growsWhileOpen));
+    // The list is open when the recording grows; the keys and OK come after.
+    host.scriptDialog("EVENTBOX:");
+    if (step.growsWhileOpen) host.queueAction(grow(step.growsWhileOpen));
+    host.queueAction([&] {
+      if (step.ctrl) host.keyDown(ui::VK_CONTROL);
+      host.pressKey(ui::VK_END);
+      if (step.ctrl) host.keyUp(ui::VK_CONTROL);
+    });
+    host.queueAction([&] { ui::UserClick(ui::GetDlgItem(host.dialogs().back().hwnd, ui::IDOK)); });
+    DoMenuCommand(p(), window, kCmdEventMarkers);
+    EXPECT_EQ(p().display.layout.scans(), step.scans);
+    EXPECT_EQ(CursorScan(p()), step.cursor);
+    ASSERT_FALSE(host.dialogs().empty());
+    EXPECT_EQ(host.dialogs().back().final.at(kEventList).selection, step.selected);
+  }
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 

@@ -159,5 +159,64 @@ TEST_F(DialogTest, ModelessDialogGetsItsKeysThroughTheMainLoop) {
   EXPECT_EQ(IsDlgButtonChecked(d, test::kExitCheck), static_cast<UINT>(BST_CHECKED));
 }
 
+// A list box that wants keyboard input asks its parent with WM_VKEYTOITEM (the key and the caret
+// item) before it moves: -1 (also what an unanswered message gives) leaves the default move, -2
+// keeps the selection the parent set, an index moves from that item. Lists without the style
+// never ask.
+TEST_F(DialogTest, ListKeysGoToTheParentFirstWhenTheListWantsKeyboardInput) {
+  struct KeyCase {
+    const char* name;
+    bool wantsKeys;
+    UINT key;
+    LRESULT answer;    // 0: the dialog procedure leaves the message to the default
+    int expected;      // selection after the key, from item 2
+  };
+  const KeyCase cases[] = {
+      {"EndByDefault", true, VK_END, 0, 9},       {"HomeByDefault", true, VK_HOME, 0, 0},
+      {"DownByDefault", true, VK_DOWN, 0, 3},     {"ParentDidAll", true, VK_END, -2, 5},
+      {"FromTheParentsItem", true, VK_DOWN, 6, 7}, {"NoStyleNoQuestion", false, VK_END, -2, 9},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("KEYLISTBOX") + (c.wantsKeys ? "1" : "0");
+    if (!FindDialogTemplate(name)) {
+      const DWORD style = DWORD{WS_VISIBLE} | WS_TABSTOP | WS_BORDER | LBS_NOTIFY |
+                          (c.wantsKeys ? DWORD{LBS_WANTKEYBOARDINPUT} : DWORD{0});
+      RegisterDialogTemplate(DialogTemplate{name, "Keys", RECT{0, 0, 120, 100}, DialogTemplate{}.style,
+                                            {{100, "ListBox", "", RECT{4, 4, 116, 80}, style},
+                                             {IDOK, "Button", "OK", RECT{4, 84, 50, 96}, DWORD{WS_VISIBLE}}}});
+    }
+    HWND owner = test::CreateTestWindow({});
+    std::vector<WPARAM> asked;
+    host.scriptDialog(name + ": 100#2, key:" + (c.key == VK_END ? "END" : c.key == VK_HOME ? "HOME" : "DOWN") + ", OK");
+    int selected = -1;
+    DialogBox(name, owner, [&](HWND d, UINT msg, WPARAM w, LPARAM) -> INT_PTR {
+      if (msg == WM_INITDIALOG) {
+        for (int i = 0; i < 10; ++i) SendDlgItemMessage(d, 100, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
+        return TRUE;
+      }
+      if (msg == WM_VKEYTOITEM) {
+        asked.push_back(w);
+        if (c.answer == -2) SendDlgItemMessage(d, 100, LB_SETCURSEL, 5, 0);
+        return c.answer;
+      }
+      if (msg == WM_COMMAND && LOWORD(w) == IDOK) {
+        selected = static_cast<int>(SendDlgItemMessage(d, 100, LB_GETCURSEL, 0, 0));
+        EndDialog(d, 1);
+        return TRUE;
+      }
+      return FALSE;
+    });
+    EXPECT_EQ(selected, c.expected);
+    if (c.wantsKeys) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], MAKEWPARAM(c.key, 2u));
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+    DestroyWindow(owner);
+  }
+}
+
 }  // namespace
 }  // namespace ui
