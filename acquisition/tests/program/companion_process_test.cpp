@@ -20,6 +20,7 @@
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "acquisition/tests/support/started_window.h"
 #include "common/control_block.h"
 #include "platform/file.h"
 #include "platform/folders.h"
@@ -38,6 +39,7 @@ using test::ReadText;
 using test::RecordLines;
 using test::RunningAcquisition;
 using test::SlaveProbe;
+using test::StartedWindow;
 using test::StartsOf;
 using ui::test::Click;
 using ui::test::Type;
@@ -67,9 +69,6 @@ std::string IniOf(const RunningAcquisition& acq) {
   return acq.configFolder() + "ZODAROZ.INI";
 }
 
-// The toolbox's frame (a window of another process), 0 when none is open.
-ui::HWND Toolbox() { return ui::FindWindow("ZezaDodFrame", ""); }
-
 class Companions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,14 +79,18 @@ class Companions : public ::testing::Test {
     // A toolbox outlives its program; one left by a failed test is closed.
     if (const ui::HWND toolbox = Toolbox()) {
       ui::PostMessage(toolbox, ui::WM_CLOSE, 0, 0);
-      kx::testing::WaitUntil(kLong, [] { return Toolbox() == 0; });
+      kx::testing::WaitUntil(kLong, [this] { return Toolbox() == 0; });
     }
     acq_.reset();
   }
 
+  // The frame of the toolbox this test's program started, 0 when none is open.
+  ui::HWND Toolbox() { return toolbox_.find(); }
+
   kxtest::TempFolder work_;
   std::optional<RunningAcquisition> acq_;
   SlaveProbe probe_;
+  StartedWindow toolbox_{[this] { return acq_ ? acq_->pid() : 0; }, "ZezaDodFrame"};
 };
 
 TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
@@ -123,24 +126,24 @@ TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
 // window ends it.
 TEST_F(Companions, TheToolboxStartsWithTheLibraryAndEndsOnRequest) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
-  const auto started = [] { return Toolbox() != 0; };
+  const auto started = [this] { return Toolbox() != 0; };
   acq_->command(kCmdToolbar);  // on: the toolbox starts
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, started)) << acq_->boxes();
   acq_->command(kCmdToolbar);  // off: the toolbar's close command from the program's window closes it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return probe_.count(kCmdToolbarClose, acq_->window()) == 1; }));
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [this] { return Toolbox() == 0; }));
 
   // A toolbox that ends by itself (closed from elsewhere) posts its end to the program: the option
   // is off again, so the next Toolbar command starts a new toolbox instead of closing one.
   acq_->command(kCmdToolbar);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
   probe_.post(Toolbox(), kCmdToolbarClose, acq_->window());  // as another program would close it
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [this] { return Toolbox() == 0; }));
   acq_->command(kCmdToolbar);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, started));
   EXPECT_EQ(probe_.count(kCmdToolbarClose, acq_->window()), 1u) << "the program's only";
   acq_->exit();  // the closing program tells the toolbox
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Toolbox() == 0; }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [this] { return Toolbox() == 0; }));
 }
 
 TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {

@@ -14,6 +14,7 @@
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "acquisition/tests/support/started_window.h"
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_app.h"
 #include "addons/xyview/xy_document.h"
@@ -74,7 +75,8 @@ TEST(PairviewProcess, AttachesToTheRecordingExportsThePairAndEndsWithTheAcquisit
   acq->waitWraps(1);
   acq->command(acq::kCmdFirstAddOn + 1);  // the add-on: PAIRVIEW -D<library> -N<title> -I<channel>
   ui::HWND viewer = 0;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (viewer = ui::FindWindow(kFrameClass, "")) != 0; }))
+  acq::test::StartedWindow started{[&] { return acq->pid(); }, kFrameClass};
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (viewer = started.find()) != 0; }))
       << acq->boxes();
   ASSERT_TRUE(ui::PostMessage(viewer, ui::WM_COMMAND, ID_GO, 0));
   ASSERT_TRUE(ui::PostMessage(viewer, ui::WM_COMMAND, ID_SAVE_DATA, 0));

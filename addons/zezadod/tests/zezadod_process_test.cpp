@@ -14,6 +14,7 @@
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "acquisition/tests/support/started_window.h"
 #include "addons/zezadod/tests/support/button_states.h"
 #include "addons/zezadod/toolbox_app.h"
 #include "ui/host/scripted_host.h"
@@ -38,9 +39,9 @@ class ZezadodProcess : public ::testing::Test {
   ~ZezadodProcess() override {
     app_.reset();
     // A toolbox outlives its program; one left by a failed test is closed.
-    if (const ui::HWND toolbox = ui::FindWindow(kFrameClass, "")) {
+    if (const ui::HWND toolbox = startedToolbox_.find()) {
       ui::PostMessage(toolbox, ui::WM_CLOSE, 0, 0);
-      kx::testing::WaitUntil(kLong, [] { return ui::FindWindow(kFrameClass, "") == 0; });
+      kx::testing::WaitUntil(kLong, [this] { return startedToolbox_.find() == 0; });
     }
     acq_.reset();
     ui::SetHost(nullptr);
@@ -73,6 +74,8 @@ class ZezadodProcess : public ::testing::Test {
   kxtest::TempFolder work_;
   std::optional<RunningAcquisition> acq_;
   std::unique_ptr<ToolboxApp> app_;
+  // The toolbox the program starts (another process), 0 when none is open.
+  acq::test::StartedWindow startedToolbox_{[this] { return acq_ ? acq_->pid() : 0; }, kFrameClass};
 };
 
 const std::set<ui::UINT> kIdle = {101, 102, 105, 202, 203, 204, 205, 208, 209, 307, 502, 505, 508, 510, 1065, 1067, 1068, 1069};
@@ -88,7 +91,7 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   // The program starts the real toolbox with its library; it connects and takes the title.
   acq_->command(acq::kCmdToolbar);
   ui::HWND toolbox = 0;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = ui::FindWindow(kFrameClass, "")) != 0; })) << acq_->boxes();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = startedToolbox_.find()) != 0; })) << acq_->boxes();
   // It reads the program's state as it starts: its Start/Stop button works at once.
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
@@ -100,7 +103,7 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq_->recording(); }));
   ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   acq_->command(acq::kCmdToolbar);  // off: the program's close request ends the toolbox
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::FindWindow(kFrameClass, "") == 0; }));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return startedToolbox_.find() == 0; }));
 
   // A toolbox in this process on the same instance, named as the program names it (found in
   // the system folder): the file is still open.
