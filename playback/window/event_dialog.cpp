@@ -91,13 +91,6 @@ void DrawEventHeading(ui::HWND heading, const std::shared_ptr<const ui::Font>& f
   ui::ReleaseDC(heading, dc);
 }
 
-// The screen after a refresh of a recording still being written: rebuilt with the new scans
-// when the file grew since `endBefore`.
-void ShowGrownFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore) {
-  ShowRefreshedFile(p, window, endBefore, false);
-  if (p.file.endOfData != endBefore) RedrawView(p, window);
-}
-
 }  // namespace
 
 int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
@@ -122,7 +115,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
   }
   EventMarkLists lists;
   if (CollectEventMarkers(file, *p.positions, lists, cursorScan) != 0) {
-    if (refreshed) ShowGrownFile(p, window, endBeforeDialog);
+    if (refreshed) ShowRefreshedFile(p, window, endBeforeDialog, false);
     if (holdsFile) ReopenDataFileReadOnly(file);
     return 0;
   }
@@ -211,14 +204,14 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
     return ui::FALSE;
   });
   if (holdsFile) ReopenDataFileReadOnly(file);
-  if (refreshed) ShowGrownFile(p, window, endBeforeDialog);
+  if (refreshed) ShowRefreshedFile(p, window, endBeforeDialog, false);
   if (result != 1 || chosen >= lists.markScan.size()) return 0;
   // A mark of a recording still being written that lies beyond the data read so far: the file
   // is read up to its present end first, and a grown file's screen rebuilt with the new scans.
   if (lists.markScan[chosen] >= p.display.layout.scans() && EditionOf(file).stillBeingWritten(file)) {
     const std::uint64_t endBefore = file.endOfData;
     RefreshGrowingFile(file);
-    ShowGrownFile(p, window, endBefore);
+    ShowRefreshedFile(p, window, endBefore, false);
   }
   GoToSyncPosition(p, window, EventListTarget(lists, chosen, std::max<std::int64_t>(0, p.display.layout.lastScan)));
   return 1;

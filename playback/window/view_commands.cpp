@@ -142,7 +142,10 @@ void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBef
   l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
   if (relayout || p.file.endOfData != endBefore) {
     ResizeView(p, window);
-    ui::InvalidateRect(window, nullptr, false);
+    // The display's columns hold the scans read before: a grown file's are rebuilt from the
+    // current position, so that the new scans are shown and the cursor can reach them.
+    if (p.file.endOfData != endBefore) RedrawView(p, window);
+    else ui::InvalidateRect(window, nullptr, false);
     return;
   }
   DrawStatusText(p, window);

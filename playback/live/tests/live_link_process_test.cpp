@@ -67,6 +67,7 @@ class LiveLinkProcess : public ::testing::Test {
 TEST_F(LiveLinkProcess, PlaybackPublishesItsViewBesideARunningAcquisitionAndWithdrawsIt) {
   acq::test::RunningAcquisition acquisition(21, recording_.path());
   ASSERT_TRUE(acquisition.ready());
+  acquisition.setFileSize("16384");  // room for the whole test: a full file would stop the recording
   ASSERT_NO_FATAL_FAILURE(acquisition.start());
   acquisition.command(acq::kCmdRecord);
   ASSERT_TRUE(WaitFor([&] { return acquisition.storing(); }));

@@ -13,6 +13,7 @@
 #include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/mark_commands.h"
+#include "playback/window/view_calls.h"
 #include "playback/window/option_commands.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
@@ -242,6 +243,9 @@ TEST_F(OptionCommands, RefreshTakesTheScansAddedToARecordingStillBeingWritten) {
   DoMenuCommand(p(), window, kCmdRefresh);
   EXPECT_EQ(p().display.layout.dataBytes, 300 * 2 * 2);
   EXPECT_EQ(p().display.layout.lastScan, 299);
+  // The screen holds the new scans: the cursor reaches them.
+  GoToSyncPosition(p(), window, 250);
+  EXPECT_EQ(CursorScan(p()), 250);
 
   // A finished recording is left as it is.
   ASSERT_NE(Start({"DONE.KVR"}), 0u);
