@@ -51,33 +51,18 @@ void PackView(OpenFileState& state, const SavedView& v) {
   state.image[65] = static_cast<std::uint8_t>((v.displayOptions2 & ~kept) | (state.image[65] & kept));
   state.image[66] = v.selectedWaveform;
   state.image[67] = v.paletteOptions;
-  std::uint16_t flags = state.fileFlags() & ~0xBC00u;
+  std::uint16_t flags = state.fileFlags() & ~0x3C00u;
   flags |= static_cast<std::uint16_t>((v.liveDisplayMode & 3) << 10 | (v.markerDisplayMode & 3) << 12);
-  if (!v.magEngrUnits) flags |= kFileMagEngrUnits;
-  state.setField<std::uint16_t>(100, flags);
-  std::uint16_t transform = state.field<std::uint16_t>(102) & 0x3FFF;
-  transform |= static_cast<std::uint16_t>(((std::clamp(v.spectrumCount, 1u, 4u) - 1) & 3) << 14);
-  std::uint16_t trigger = state.field<std::uint16_t>(104) & ~0x00F0u;
+  SpectrumHeaderWords words{flags, state.field<std::uint16_t>(102), state.field<std::uint16_t>(104)};
+  SpectrumSettings spectrum = v.spectrum;
+  if (v.xyPane == 0) spectrum.shown = false;  // a spectrum lives in the lower pane
+  PackSpectrumSettings(spectrum, words);
+  state.setField<std::uint16_t>(100, words.word100);
+  state.setField<std::uint16_t>(102, words.word102);
+  state.setField<std::uint16_t>(104, words.word104);
   std::uint16_t storage = state.field<std::uint16_t>(108) & ~0x00FFu;
   storage |= static_cast<std::uint16_t>(v.xyPane & 0x3F);
-  if (v.xyPane != 0) {
-    storage |= static_cast<std::uint16_t>((v.activeLimit & 3) << 6);
-    if (v.spectrum) {
-      const SavedView::Spectrum& s = *v.spectrum;
-      trigger |= static_cast<std::uint16_t>((s.code & 0x0F) << 4);
-      transform &= 0xC000;
-      if (s.flag) transform |= 0x2000;
-      trigger &= ~0x000Fu;
-      if (s.frequencyScale > 15) {
-        trigger |= 0x000F;  // the frequency scale limited to 15, bits 0-12 of 102 left clear
-      } else {
-        trigger |= static_cast<std::uint16_t>(s.frequencyScale);
-        transform |= static_cast<std::uint16_t>(s.frequencyScale);
-      }
-    }
-  }
-  state.setField<std::uint16_t>(102, transform);
-  state.setField<std::uint16_t>(104, trigger);
+  if (v.xyPane != 0) storage |= static_cast<std::uint16_t>((v.activeLimit & 3) << 6);
   state.setField<std::uint16_t>(108, storage);
 }
 

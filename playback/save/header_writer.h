@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "playback/file/open_file_state.h"
+#include "playback/spectrum/spectrum_settings.h"
 
 namespace kx::pb {
 
@@ -23,17 +23,10 @@ struct SavedView {
   std::uint8_t displayOptions = 0, displayOptions2 = 0, selectedWaveform = 0, paletteOptions = 0;
   bool scrollLockOn = false;  // byte 64 bit 6
   unsigned liveDisplayMode = 0, markerDisplayMode = 0;
-  bool magEngrUnits = true;
-  unsigned spectrumCount = 1;  // 1..4
-  unsigned xyPane = 0;         // 0: none
-  unsigned activeLimit = 0;    // 0..2, with an XY pane
-  // With an XY pane and a spectrum shown: the spectrum flag, code and frequency scale.
-  struct Spectrum {
-    bool flag = false;
-    unsigned code = 0;
-    unsigned frequencyScale = 0;
-  };
-  std::optional<Spectrum> spectrum;
+  // The spectrum's settings (words 100, 102 and 104); a spectrum counts only with a lower pane.
+  SpectrumSettings spectrum;
+  unsigned xyPane = 0;         // the lower pane's size in sixteenths; 0: none
+  unsigned activeLimit = 0;    // 0..2, with a lower pane
   // The waveform area's width in pixels (word 20); below 16 the header's own is kept.
   std::uint16_t plotWidth = 0;
 };

@@ -1,4 +1,4 @@
-// Transform results into the spectrum state, pane layout, dialog checks, leaving, settings.
+// Transform results into the spectrum state, pane layout, dialog checks, leaving.
 #include "playback/spectrum/spectrum_command.h"
 
 #include <algorithm>
@@ -147,40 +147,6 @@ void EndTransform(SpectrumState& state, SpectrumWork& storage) {
   state.power.clear();
   storage.Release();
   state.spectrumShown = 0;
-}
-
-SpectrumHeaderWords EncodeSpectrumSettings(const SpectrumState& state, std::uint16_t word100) {
-  SpectrumHeaderWords w;
-  const SpectrumView& v = state.view;
-  w.word100 = std::uint16_t((word100 & 0x7FFF) | (v.dbReadout ? 0 : 0x8000));
-  w.word102 = std::uint16_t((std::max(v.scrollBin, 0) & 0x1FFF) | (state.windowed ? 0x2000 : 0) |
-                            (((state.windowType - 1) & 3) << 14));
-  int code = 0;
-  if (state.spectrumShown > 0)
-    code = v.frequencyCompression == 1 && v.zoomFactor > 1
-               ? 4 - v.zoomFactor
-               : std::min(v.frequencyCompression + 2, 15);
-  w.word104 = std::uint16_t(code | ((v.smoothingIndex & 15) << 4));
-  return w;
-}
-
-bool DecodeSpectrumSettings(const SpectrumHeaderWords& w, SpectrumState& state) {
-  SpectrumView& v = state.view;
-  v.dbReadout = (w.word100 & 0x8000) == 0;
-  v.scrollBin = w.word102 & 0x1FFF;
-  state.windowed = (w.word102 & 0x2000) != 0;
-  state.windowType = ((w.word102 >> 14) & 3) + 1;
-  if (w.word104 == 0) return false;  // no spectrum was shown
-  const int code = w.word104 & 15;
-  v.smoothingIndex = std::clamp((w.word104 >> 4) & 15, 1, 15);
-  if (code <= 2) {
-    v.zoomFactor = 4 - code;
-    v.frequencyCompression = 1;
-  } else {
-    v.zoomFactor = 1;
-    v.frequencyCompression = code - 2;
-  }
-  return true;
 }
 
 }  // namespace kx::pb

@@ -1,8 +1,7 @@
 // The headless steps of the transform commands and of the pane around them: taking a
 // transform's result into the spectrum state (compression bound, level reset, power table,
 // layout), laying out the pane for a compression or zoom, Average Power and Compress FRQ
-// checks, leaving the spectrum, and the spectrum settings kept in the data-file header's
-// display words.
+// checks, and leaving the spectrum.
 #pragma once
 
 #include <cstdint>
@@ -82,15 +81,5 @@ FftSizeCheck CheckFftSize(long averaging, int countIndex, int count, int countSc
 // Leaves the spectrum: readouts off, cursor and level line gone, state cleared, work storage
 // released.
 void EndTransform(SpectrumState& state, SpectrumWork& storage);
-
-// The spectrum settings in the header's display words (word 100 bit 15, words 102 and 104).
-struct SpectrumHeaderWords {
-  std::uint16_t word100 = 0;
-  std::uint16_t word102 = 0;
-  std::uint16_t word104 = 0;
-};
-SpectrumHeaderWords EncodeSpectrumSettings(const SpectrumState& state, std::uint16_t word100);
-// Takes the settings back; returns true when word 104 marks a spectrum for recomputation.
-bool DecodeSpectrumSettings(const SpectrumHeaderWords& words, SpectrumState& state);
 
 }  // namespace kx::pb

@@ -14,6 +14,7 @@
 #include "playback/window/menu_state.h"
 #include "playback/window/xy_pane.h"
 #include "playback/window/save_as_commands.h"
+#include "playback/window/spectrum_commands.h"
 #include "playback/window/view_commands.h"
 #include "playback/window/older_header_import.h"
 #include "ui/window/input_state.h"
@@ -96,6 +97,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
                                d.grid.grid);
   p.fileOpen = true;
   RestoreXyPane(p);
+  RestoreSpectrumSettings(p);
   // Every calibrator of the new file is not set.
   p.calibration.points = FreshCalibratorMemory(p.file.R);
   p.placementState = p.placementState == -1 ? -1 : 0;
@@ -112,6 +114,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
 
 void CloseDataFile(PlaybackProgram& p) {
   LeaveSpectrum(p, 0);
+  p.spectrum.pending.reset();
   p.continuousFill = false;
   FreeColumnBuffers(p.display.columns);
   FreeDisplayRings(p.display.rings);

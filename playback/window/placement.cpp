@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "playback/display/display_setup.h"
+#include "playback/window/spectrum_commands.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/system_metrics.h"
@@ -99,6 +100,8 @@ void PlaceMainWindow(PlaybackProgram& p, ui::HWND window) {
   ui::SendMessage(window, ui::WM_ERASEBKGND, 0, 0);
   ui::SendMessage(window, ui::WM_SIZE, ui::SIZE_RESTORED,
                   static_cast<ui::LPARAM>((client.height() << 16) | (client.width() & 0xFFFF)));
+  // The view is laid out at its place: a spectrum the file keeps is shown again.
+  ShowPendingSpectrum(p, window);
 }
 
 }  // namespace kx::pb

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "playback/window/spectrum_pane.h"
+#include "playback/window/spectrum_commands.h"
 #include "playback/window/view_calls.h"
 #include "ui/window/input_state.h"
 
@@ -39,12 +39,9 @@ SavedView CurrentSavedView(PlaybackProgram& p) {
   v.paletteOptions = static_cast<std::uint8_t>((s.paletteOptions & 0xF0) | (s.palette & 0x0F));
   v.liveDisplayMode = s.liveDisplayMode;
   v.markerDisplayMode = s.markerDisplayMode;
-  v.magEngrUnits = (p.file.fileFlags() & kFileMagEngrUnits) == 0;
-  // The spectrum count setting is kept as the file had it.
-  v.spectrumCount = static_cast<unsigned>(p.file.field<std::uint16_t>(102) >> 14) + 1;
-  // The XY pane's size and active line come back at the next open; a spectrum in the lower pane
-  // is not one the open restores.
-  if (l.paneSixteenths > 0 && !SpectrumShown(p)) {
+  v.spectrum = SpectrumSettingsToKeep(p);
+  // The lower pane's size and active line come back at the next open, with the spectrum it shows.
+  if (l.paneSixteenths > 0) {
     v.xyPane = static_cast<unsigned>(l.paneSixteenths);
     v.activeLimit = static_cast<unsigned>(std::clamp(p.mouse.activeLine, 0, 2));
   }

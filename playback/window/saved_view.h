@@ -8,8 +8,8 @@
 namespace kx::pb {
 
 // The waveform width, compression, cursor and marker scans, the cursor and limit columns, the
-// display options, the selected strip, the palette, the readout kinds and the XY pane with its
-// active line.
+// display options, the selected strip, the palette, the readout kinds, the lower pane with its
+// active line and the spectrum's settings.
 SavedView CurrentSavedView(PlaybackProgram& p);
 
 }  // namespace kx::pb

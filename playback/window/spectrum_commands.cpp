@@ -1,6 +1,7 @@
 // The Transform menu and Toggle Pane (see spectrum_commands.h).
 #include "playback/window/spectrum_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <new>
@@ -229,6 +230,71 @@ void RegisterSpectrumStrings() {
   ui::RegisterStrings(kTexts);
 }
 
+TransformSpanInput TransformSpanInputOf(const PlaybackProgram& p, bool windowed) {
+  const PlaybackDisplay& d = p.display;
+  const DisplayLayout& l = d.layout;
+  TransformSpanInput in;
+  in.windowed = windowed;
+  in.waveformColumns = l.V;
+  in.channels = std::max(1, l.channels);
+  in.compression = l.K;
+  in.cursorPosition = d.cursor.cursorSample;
+  in.cursorColumn = d.cursor.cursorColumn;
+  in.leftColumn = d.cursor.leftLimit;
+  in.rightColumn = d.cursor.rightLimit;
+  in.markerOn = !windowed && p.timeMarkerOn;
+  in.markerPosition = p.file.view.markerSample;
+  return in;
+}
+
+void RestoreSpectrumSettings(PlaybackProgram& p) {
+  SpectrumPane& pane = p.spectrum;
+  const SpectrumSettings s = UnpackSpectrumSettings(
+      {p.file.field<std::uint16_t>(100), p.file.field<std::uint16_t>(102), p.file.field<std::uint16_t>(104)});
+  pane.state.view.dbReadout = !s.magnitudeReadout;
+  pane.state.windowType = s.windowType;
+  CheckMagnitudeItem(p);
+  pane.pending.reset();
+  // A spectrum is kept only with the lower pane it was shown in; it takes that pane's size.
+  const int size = p.display.layout.paneSixteenths;
+  if (!s.shown || size <= 0) return;
+  pane.pending = s;
+  RememberSpectrumPaneSize(p, size);
+}
+
+void ShowPendingSpectrum(PlaybackProgram& p, ui::HWND window) {
+  SpectrumPane& pane = p.spectrum;
+  if (!pane.pending || !Ready(p) || p.display.layout.H < 2) return;
+  const SpectrumSettings s = *pane.pending;
+  pane.pending.reset();
+  // Without a channel in strip 1 or rows in the pane the spectrum is not shown, and not asked for.
+  if (CheckTransformAllowed(p.display.strips.slotChannel[0], static_cast<int>(p.file.N), SpectrumPaneSizeOf(p).rows) != 0)
+    return;
+  SpectrumState& state = pane.state;
+  state.view.smoothingIndex = s.smoothingIndex;
+  state.windowType = s.windowType;
+  DoTransform(p, window, s.windowed);
+  if (!SpectrumShown(p)) return;
+  // The view the file kept, as far as this pane allows it: the scroll bar that view wants comes
+  // first (it takes pane rows), then the groups are laid out from the kept bin.
+  state.view.zoomFactor = s.zoom;
+  state.view.frequencyCompression = std::clamp(s.compression, 1, std::max(1, state.view.maxFrequencyCompression));
+  PlaceSpectrumScrollBar(p);
+  state.view.scrollBin = s.scrollBin;
+  Relayout(p, window, 0);
+}
+
+SpectrumSettings SpectrumSettingsToKeep(PlaybackProgram& p) {
+  const SpectrumPane& pane = p.spectrum;
+  if (!SpectrumShown(p) && pane.pending) return *pane.pending;  // opened, not shown yet
+  int pointsNow = pane.state.points;
+  if (SpectrumShown(p) && Ready(p)) {
+    ComputeCursorOffset(p.display);
+    pointsNow = ComputeTransformSpan(TransformSpanInputOf(p, pane.state.windowed)).points;
+  }
+  return SpectrumSettingsAtClose(pane.state, pointsNow, SpectrumPaneSizeOf(p).width);
+}
+
 void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
   if (!Ready(p)) return;
   PlaybackDisplay& d = p.display;
@@ -244,17 +310,7 @@ void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
     return;
   }
   const DisplayLayout& l = d.layout;
-  TransformSpanInput in;
-  in.windowed = windowed;
-  in.waveformColumns = l.V;
-  in.channels = std::max(1, l.channels);
-  in.compression = l.K;
-  in.cursorPosition = d.cursor.cursorSample;
-  in.cursorColumn = d.cursor.cursorColumn;
-  in.leftColumn = d.cursor.leftLimit;
-  in.rightColumn = d.cursor.rightLimit;
-  in.markerOn = !windowed && p.timeMarkerOn;
-  in.markerPosition = p.file.view.markerSample;
+  const TransformSpanInput in = TransformSpanInputOf(p, windowed);
   const TransformSpan span = ComputeTransformSpan(in);
   if (span.points < 1) return;
 

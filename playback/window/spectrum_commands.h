@@ -5,6 +5,8 @@
 // the pane focus between the spectrum and the cursors.
 #pragma once
 
+#include "playback/spectrum/spectrum_settings.h"
+#include "playback/spectrum/transform_span.h"
 #include "playback/window/program_state.h"
 #include "ui/base/win_types.h"
 
@@ -12,6 +14,18 @@ namespace kx::pb {
 
 // The transform of strip 1's channel (DFT, or the windowed FFT) shown in the lower pane.
 void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed);
+// What the transform's span is computed from: the waveform width, compression, cursor, limit
+// lines and (for the DFT) the time marker as the view has them now.
+TransformSpanInput TransformSpanInputOf(const PlaybackProgram& p, bool windowed);
+
+// At open: the readout kind (Mag Engr Units checked or not) and the window type the file keeps,
+// and the spectrum it keeps with its lower pane, marked to be shown again.
+void RestoreSpectrumSettings(PlaybackProgram& p);
+// Once the view is laid out: the spectrum marked at open is computed again with its windowed
+// flag, smoothing and window type, and shown with its zoom or compression from its first bin.
+void ShowPendingSpectrum(PlaybackProgram& p, ui::HWND window);
+// The spectrum's settings for the header when the file is closed or saved.
+SpectrumSettings SpectrumSettingsToKeep(PlaybackProgram& p);
 
 // Commands 312 and 701 to 711. Result 0 (no file was opened).
 int SpectrumCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);

@@ -106,6 +106,8 @@ int ShowSpectrumPane(PlaybackProgram& p, ui::HWND window) {
   return SpectrumPaneSizeOf(p).rows;
 }
 
+void RememberSpectrumPaneSize(PlaybackProgram& p, int size) { p.spectrum.paneSizes[FormatSlot(p)] = size; }
+
 void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc) {
   if (!SpectrumShown(p)) return;
   SpectrumPane& pane = p.spectrum;

@@ -8,12 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "playback/export/file_name_dialog.h"
 #include "playback/spectrum/spectrum_command.h"
 #include "playback/spectrum/spectrum_filters.h"
+#include "playback/spectrum/spectrum_settings.h"
 #include "playback/spectrum/spectrum_state.h"
 #include "playback/spectrum/spectrum_transform.h"
 #include "ui/base/win_types.h"
@@ -49,6 +51,8 @@ struct SpectrumPane {
   int pressLevelRow = 0;
   bool dataCursorBefore = false;
   ui::Surface gridTile;  // the pane's grid, as tall as the pane (empty without grids)
+  // The spectrum an opened file keeps, to be shown again once the view is laid out.
+  std::optional<SpectrumSettings> pending;
 };
 
 // A spectrum is shown in the lower pane.
@@ -67,6 +71,8 @@ SpectrumScale SpectrumScaleOf(const PlaybackProgram& p);
 // strips would get fewer than 2 x text height + 2 rows each, and remembers the size it had; a
 // pane that already shows a spectrum keeps its size. Result: the pane's rows.
 int ShowSpectrumPane(PlaybackProgram& p, ui::HWND window);
+// The lower-pane size (sixteenths) the next spectrum takes in the current screen format.
+void RememberSpectrumPaneSize(PlaybackProgram& p, int size);
 
 // Paints the pane (trace, dB scale, frequency cursor and level line) when a spectrum is shown.
 void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <tuple>
 
 #include "playback/display/display_setup.h"
@@ -101,8 +102,9 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
   FitXyMap(p);
   if (!p.fileOpen || p.placing || l.W <= l.reserve) return;
 
-  // The limit lines on the old edges stay on the new ones.
-  const int oldHalf = (previousV + 1) / 2;
+  // The limit lines on the old edges stay on the new ones. At the first layout there are no old
+  // edges: the lines an opened file kept stay where they are, within the screen.
+  const int oldHalf = previousV > 0 ? (previousV + 1) / 2 : std::numeric_limits<int>::max();
   DataFileHeader h = p.header();
   std::vector<ChannelRecord> records = p.records();
   ApplyStripScales(d, h, records);

@@ -1,5 +1,5 @@
 // The transform commands' headless steps: a transform taken into the state and laid out, the
-// Compress FRQ checks, leaving the spectrum and the settings in the header words.
+// Compress FRQ checks and leaving the spectrum.
 #include "playback/spectrum/spectrum_command.h"
 
 #include <gtest/gtest.h>
@@ -136,39 +136,6 @@ TEST(SpectrumCommand, FftSizeDialogChoicesAndChecks) {
     EXPECT_EQ(r.limit, k.limit) << k.averaging << " " << k.count;
     EXPECT_EQ(r.compression, k.compression) << k.averaging << " " << k.count;
   }
-}
-
-TEST(SpectrumCommand, SettingsRoundTripThroughTheHeaderWords) {
-  struct Case {
-    int compression, zoom, code;
-  };
-  for (const Case c : {Case{1, 4, 0}, {1, 3, 1}, {1, 2, 2}, {1, 1, 3}, {7, 1, 9}, {40, 1, 15}}) {
-    SpectrumState s;
-    s.spectrumShown = 1;
-    s.view.frequencyCompression = c.compression;
-    s.view.zoomFactor = c.zoom;
-    s.view.smoothingIndex = 12;
-    s.view.scrollBin = 1234;
-    s.view.dbReadout = true;
-    s.windowed = true;
-    s.windowType = kBlackman;
-    const SpectrumHeaderWords w = EncodeSpectrumSettings(s, 0x0C00);
-    EXPECT_EQ(w.word104 & 15, c.code);
-    EXPECT_EQ(w.word100, 0x0C00);  // dB readout: bit 15 clear, other bits kept
-    SpectrumState back;
-    EXPECT_TRUE(DecodeSpectrumSettings(w, back));
-    EXPECT_EQ(back.view.zoomFactor, c.zoom);
-    EXPECT_EQ(back.view.frequencyCompression, std::min(c.compression, 13));
-    EXPECT_EQ(back.view.smoothingIndex, 12);
-    EXPECT_EQ(back.view.scrollBin, 1234);
-    EXPECT_TRUE(back.windowed);
-    EXPECT_EQ(back.windowType, kBlackman);
-    EXPECT_TRUE(back.view.dbReadout);
-  }
-  SpectrumState none;
-  const SpectrumHeaderWords w = EncodeSpectrumSettings(none, 0);
-  EXPECT_EQ(w.word100, 0x8000);  // magnitude readout
-  EXPECT_EQ(w.word104 & 15, 0);  // no spectrum shown
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The spectrum in the window: DFT and Windowed FFT on a sinusoid at an exact bin (the peak's
 // column, the pane's picture, the dB and frequency readouts), the commands that change the
-// view or toggle it, and the frequency file written from the menu.
+// view or toggle it, the frequency file written from the menu, and the spectrum a file keeps
+// in its header when it is closed with one shown.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,6 +50,7 @@ class SpectrumCommands : public WindowRig {
     f.strips = 2;
     f.plotWidth = 512;
     f.displayOptions = 0x01;  // Data Cursor
+    f.fileFlags = kFileMagEngrUnits;  // the magnitude readout
     for (int s = 0; s < kScans; ++s) {
       const double v = kAmplitude * std::sin(2 * std::numbers::pi * s / kPeriod);
       f.samples.push_back(static_cast<std::int16_t>(std::lround(v) * 4));
@@ -73,6 +75,22 @@ class SpectrumCommands : public WindowRig {
   }
 
   const SpectrumState& state() { return p().spectrum.state; }
+
+  // Closes the window answering its save question with Save All, then starts the program again
+  // on the same file, as a user would.
+  void CloseSavingAndStartAgain() {
+    p().closeQuestion = nullptr;  // the window's own question
+    host.scriptDialog(Script("EXITSVBOX", {ui::test::Click(kSaveAll)}));
+    ui::SendMessage(window, ui::WM_CLOSE, 0, 0);
+    ASSERT_FALSE(ui::IsWindow(window)) << LastBox();
+    window = 0;
+    ASSERT_NE(Start({"SINE.KVR"}), 0u);
+    Pump();
+    ASSERT_TRUE(p().fileOpen);
+  }
+  bool MagnitudeChecked() {
+    return (ui::GetMenuState(ui::GetMenu(window), kCmdMagEngrUnits, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
+  }
 
   int CursorBin() { return BinAtColumn(state().view, state().view.cursorX); }
   // The frequency the status line reads at the cursor, and the value at the level line.
@@ -680,6 +698,118 @@ TEST_F(SpectrumCommands, ATransformGivesTheCursorAndTheMouseBackAndClearsItsProg
   ASSERT_TRUE(SpectrumShown(p()));
   EXPECT_EQ(ui::CursorName(ui::GetCursor()), "arrow");
   EXPECT_EQ(ui::GetCapture(), 0u);
+}
+
+TEST_F(SpectrumCommands, AWindowedSpectrumClosedWithTheFileIsShownAgainWithItsSettings) {
+  Open();
+  // Blackman over the screen's points, in a pane of 6 sixteenths.
+  host.scriptDialog(
+      Script("FFTSIZEBOX", {Pick(kFftWindowList, 3), Pick(kFftCountList, 0), Type(kFftAveragingEdit, "1"), "OK"}));
+  DoMenuCommand(p(), window, kCmdWindowedFft);
+  Pump();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  p().display.layout.paneSixteenths = 6;
+  ResizeView(p(), window);
+  Pump();
+  // Smoothing width 4, zoom 3 scrolled to bin 40, the readout kind switched.
+  host.scriptDialog(Script("AVGPWRBOX", {Pick(kPowerWidthList, 3), "OK"}));
+  DoMenuCommand(p(), window, kCmdAveragePower);
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "3"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  ASSERT_TRUE(state().view.scrollBarShown);
+  ScrollSpectrumPane(p(), window, ui::SB_THUMBPOSITION, 40);
+  const bool db = state().view.dbReadout;
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
+  ASSERT_NE(state().view.dbReadout, db);
+  const SpectrumState before = state();
+  ASSERT_EQ(before.view.scrollBin, 40);
+  ASSERT_EQ(before.view.zoomFactor, 3);
+  ASSERT_EQ(before.view.smoothingIndex, 4);
+
+  CloseSavingAndStartAgain();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  EXPECT_EQ(p().display.layout.paneSixteenths, 6);
+  EXPECT_TRUE(state().windowed);
+  EXPECT_EQ(state().windowType, kBlackman);
+  EXPECT_EQ(state().points, before.points);
+  EXPECT_EQ(state().view.smoothingIndex, 4);
+  EXPECT_EQ(state().view.zoomFactor, 3);
+  EXPECT_EQ(state().view.frequencyCompression, 1);
+  EXPECT_EQ(state().view.scrollBin, 40);
+  EXPECT_TRUE(state().view.scrollBarShown);
+  EXPECT_EQ(state().view.dbReadout, before.view.dbReadout);
+  EXPECT_EQ(MagnitudeChecked(), !before.view.dbReadout);
+  EXPECT_EQ(state().power, before.power) << "the same span transformed again";
+}
+
+TEST_F(SpectrumCommands, ASpectrumWhoseSpanMovedBeforeTheCloseComesBackAtTheWidestView) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "2"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  ASSERT_EQ(state().view.zoomFactor, 2);
+  // The left limit line moved: the limits now span 356 columns, not the spectrum's 256.
+  p().display.cursor.leftLimit = -100;
+
+  CloseSavingAndStartAgain();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  EXPECT_FALSE(state().windowed);
+  EXPECT_EQ(state().points, 356);
+  EXPECT_EQ(state().view.zoomFactor, 1);
+  EXPECT_EQ(state().view.frequencyCompression, MaxFrequencyCompression(356, SpectrumPaneSizeOf(p()).width));
+  EXPECT_EQ(state().view.scrollBin, 0);
+}
+
+TEST_F(SpectrumCommands, AFileOpensWithASpectrumOnlyWhenItsHeaderKeepsOneWithItsPane) {
+  WriteParameterFile();
+  struct Case {
+    const char* what;
+    std::uint16_t word100, word102, word104, word108;
+    bool spectrum;
+    std::uint8_t strip1 = 0;  // the channel of strip 1
+  };
+  const Case cases[] = {
+      {"display words 0", 0, 0, 0, 0, false},
+      // The acquisition program's bits: Free Run and the trigger channel, Oscilloscope mode,
+      // Erase Bar, the falling slope, remote modes.
+      {"a recording of the acquisition program", 0x01F0, 0, 0xDF00, 0x3000, false},
+      {"a view code without a smoothing index", 0, 0x3FFF, 0x000F, 6, false},
+      {"an XY pane without a spectrum", 0, 0x2000, 0x5F0A, 6, false},
+      {"spectrum bits without a lower pane", 0, 0, 0x0033, 0, false},
+      {"a DFT at zoom 1 with smoothing 3 in a pane of 6", 0x8000, 0x4000, 0x5F33, 6, true},
+      {"a spectrum of strip 1 when strip 1 shows no channel", 0x8000, 0x4000, 0x5F33, 6, false, 5},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = FixtureBytes(SineFixture());
+    PutLe<std::uint16_t>(bytes, 100, c.word100);
+    PutLe<std::uint16_t>(bytes, 102, c.word102);
+    PutLe<std::uint16_t>(bytes, 104, c.word104);
+    PutLe<std::uint16_t>(bytes, 108, c.word108);
+    PutLe<std::int16_t>(bytes, 60, -128);  // the limit lines a DFT transforms between
+    PutLe<std::int16_t>(bytes, 62, 127);
+    PutLe<std::uint8_t>(bytes, 68, c.strip1);
+    const std::size_t boxes = BoxTexts().size();
+    WriteBytes("SINE.KVR", bytes);
+    ASSERT_NE(Start({"SINE.KVR"}), 0u) << c.what;
+    Pump();
+    ASSERT_TRUE(p().fileOpen) << c.what;
+    EXPECT_EQ(SpectrumShown(p()), c.spectrum) << c.what << " " << LastBox();
+    EXPECT_EQ(BoxTexts().size(), boxes) << c.what << ": " << LastBox();
+    EXPECT_EQ(p().display.layout.paneSixteenths, c.word108 & 0x3F) << c.what;
+    EXPECT_EQ(state().view.dbReadout, (c.word100 & 0x8000) == 0) << c.what;
+    EXPECT_EQ(MagnitudeChecked(), (c.word100 & 0x8000) != 0) << c.what;
+    EXPECT_EQ(state().windowType, ((c.word102 >> 14) & 3) + 1) << c.what;
+    if (c.spectrum) {
+      EXPECT_FALSE(state().windowed);
+      EXPECT_EQ(state().view.smoothingIndex, 3);
+      EXPECT_EQ(state().view.zoomFactor, 1);
+      EXPECT_EQ(state().view.frequencyCompression, 1);
+      EXPECT_EQ(state().points, 256);
+    }
+  }
 }
 
 }  // namespace
