@@ -217,17 +217,20 @@ int MarkerPosition(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 
 // The cursor to the screen centre: with the whole file shown, or the Data Cursor on and Scroll
 // Lock off, only the cursor line moves there (within the limit lines) and takes the scan shown
-// there; otherwise the view is rebuilt with the cursor's scan at the centre.
+// there; otherwise the view is rebuilt with the cursor's scan at the centre. The centre is that
+// of the visible columns; a window hidden by synchronisation takes the centre of the whole
+// waveform area, the right-hand label column of the overlapped formats included.
 int CenterCursor(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   if (!p.fileOpen) return 0;
   CursorState& c = p.display.cursor;
+  const int centre = p.syncHidden ? p.display.layout.reserve / 2 : 0;
   const bool scrollLock = (ui::GetKeyState(ui::VK_SCROLL) & 1) != 0;
   if (FileFitsScreen(p.display.layout) || (p.dataCursor && !scrollLock)) {
-    MoveCursorToColumn(p, window, std::clamp(0, c.leftLimit, std::max(c.leftLimit, c.rightLimit)));
+    MoveCursorToColumn(p, window, std::clamp(centre, c.leftLimit, std::max(c.leftLimit, c.rightLimit)));
     return 0;
   }
   ComputeCursorOffset(p.display);
-  c.cursorColumn = 0;
+  c.cursorColumn = centre;
   ClampLimitColumns(c, p.display.layout.halfW);
   GoToSyncPosition(p, window, CursorScan(p));
   return 0;

@@ -24,7 +24,12 @@ void Check(ui::HMENU menu, ui::UINT id, bool on) {
   ui::CheckMenuItem(menu, id, ui::MF_BYCOMMAND | (on ? ui::MF_CHECKED : ui::MF_UNCHECKED));
 }
 
-ui::HMENU MenuOf(const PlaybackProgram& p) { return p.mainWindow ? ui::GetMenu(p.mainWindow) : 0; }
+// The menu bar, also while a window hidden by synchronisation has it taken off.
+ui::HMENU MenuOf(const PlaybackProgram& p) {
+  if (!p.mainWindow) return 0;
+  const ui::HMENU shown = ui::GetMenu(p.mainWindow);
+  return shown ? shown : p.menuBar;
+}
 
 // The real channel of the selected slot (one the display shows as a waveform), or -1.
 int SelectedRealChannel(const PlaybackProgram& p) {

@@ -32,8 +32,9 @@ ScreenMetrics ReadScreenMetrics() {
 }
 
 // The plot size a header stores (words 18 and 20); a recording that stores none (a card
-// recording) is shown at a plain default instead of a window a few pixels high.
-constexpr int kDefaultPlotWidth = 640, kDefaultPlotHeight = 400;
+// recording) is shown at a plain default instead of a window a few pixels high, wide enough
+// that the status line's 92 character cells fit beside nothing but the label column.
+constexpr int kDefaultPlotWidth = 656, kDefaultPlotHeight = 400;
 int StoredPlotWidth(const DataFileHeader& h) { return h.savedPlotWidth > 0 ? h.savedPlotWidth : kDefaultPlotWidth; }
 int StoredPlotHeight(const DataFileHeader& h) { return h.savedPlotHeight > 0 ? h.savedPlotHeight : kDefaultPlotHeight; }
 

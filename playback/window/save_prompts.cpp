@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "playback/display/display_rings.h"
 #include "playback/export/export_dialogs.h"
 #include "playback/export/parameter_bytes.h"
 #include "playback/marks/readout_text.h"
 #include "playback/save/data_file_save.h"
 #include "playback/window/saved_view.h"
+#include "playback/window/xy_pane.h"
 #include "ui/base/codepage.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -84,7 +86,11 @@ std::string CursorDateTimeText(PlaybackProgram& p) {
   if (!p.fileOpen || !p.positions) return {};
   TimeTextOptions o;
   o.fractionalSeconds = (p.parameters.displayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
-  const std::string text = FormatSampleTimeText(o, p.positions->SampleToTime(ComputeCursorOffset(p.display)));
+  // In XY mode the sample under the crosshair, else the cursor's.
+  const std::int64_t sample =
+      XyPaneActive(p) ? ScanOfColumn(p.display.layout, XyCrosshairColumn(p)) * std::max(1, p.display.layout.channels)
+                      : ComputeCursorOffset(p.display);
+  const std::string text = FormatSampleTimeText(o, p.positions->SampleToTime(sample));
   return text.size() > 3 ? text.substr(3) : std::string();
 }
 

@@ -27,8 +27,8 @@ int SaveViewedFile(PlaybackProgram& p);
 // Save Cal into the current calibration target: nonzero when done.
 int SaveViewedCalibration(PlaybackProgram& p);
 
-// What Ctrl+Q types into a comment field: the date and time of the cursor's sample (without the
-// status line's "C: ").
+// What Ctrl+Q types into a comment field: the date and time of the cursor's sample, in XY mode
+// of the sample under the crosshair (without the status line's "C: ").
 std::string CursorDateTimeText(PlaybackProgram& p);
 
 // COMMENTBOX (Ctrl+Q in its field types the cursor's date and time): at most `limit` characters into `text`, converted to the OEM set with `toOem`.

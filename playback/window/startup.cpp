@@ -1,6 +1,7 @@
 // OnCreatePlayback and the splash.
 #include "playback/window/startup.h"
 
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "platform/ticks.h"
 #include "playback/display/bitmap_files.h"
@@ -10,10 +11,12 @@
 #include "playback/window/file_names.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/placement.h"
+#include "playback/window/save_as_commands.h"
 #include "playback/window/startup_files.h"
 #include "playback/window/window_strings.h"
 #include "ui/bus/message_bus.h"
 #include "ui/draw/draw_dc.h"
+#include "ui/draw/font.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
@@ -27,7 +30,15 @@ namespace {
 
 constexpr plat::DWORD kSplashMs = 1000;
 
+// The display font: the first screen raster "Courier" whose widest character is 8 or 9 pixels,
+// the cell the status line and the label column are laid out for (a wider cell pushes the
+// status line's time field out of the window at the stored widths). Without one, the scalable
+// fixed-pitch face.
 std::shared_ptr<const ui::Font> DisplayFont() {
+  for (const ui::EnumeratedFont& f : ui::enumerateFonts("Courier")) {
+    const int widest = f.font->metrics().tmMaxCharWidth;
+    if (f.raster && !f.device && (widest == 8 || widest == 9)) return f.font;
+  }
   ui::LogFont lf;
   lf.lfFaceName = "Courier";
   lf.lfPitchAndFamily = ui::FIXED_PITCH;
@@ -144,9 +155,15 @@ int OnCreatePlayback(PlaybackProgram& p, ui::HWND window) {
     p.msgTime = ui::RegisterWindowMessage("KivrelTime");
   }
 
-  // Step 15: the first file, its extension kept as given.
+  // Step 15: the first file. A name whose extension is longer than three characters is opened
+  // as given (names differ in every character here, so a shortened extension would name another
+  // file); its extension becomes the one the Open dialog offers.
   std::string pattern = "*.KVR";
   if (!name.empty() && !HasPattern(name)) {
+    if (plat::ExtensionPart(name).size() > 4) {
+      FileNameContext names = WindowFileNames(p);
+      SaveLastExtension(window, FileKind::Input, name, names);
+    }
     if (OpenDataFile(p, name) == 0) return 0;
   } else if (HasPattern(name)) {
     pattern = name;

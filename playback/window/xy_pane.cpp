@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "playback/display/grid_tiles.h"
 #include "playback/display/raster_modes.h"
@@ -336,6 +338,25 @@ void ToggleLimitChord(PlaybackProgram& p) {
 
 std::int64_t CursorAbsoluteColumn(const PlaybackProgram& p) {
   return ScreenBase(p) + p.display.layout.halfW + p.display.cursor.cursorColumn;
+}
+
+std::int64_t XyCrosshairColumn(PlaybackProgram& p) {
+  const ui::Point at = XyCrosshairTarget(p);
+  const CursorState& c = p.display.cursor;
+  if (!p.xy.freeCrosshair) return CursorAbsoluteColumn(p);
+  long best = c.cursorColumn;
+  std::int64_t bestDistance = INT64_MAX;
+  for (long column = c.leftLimit; column <= c.rightLimit; ++column) {
+    const ui::Point q = XyPointOfScreenColumn(p, column);
+    const std::int64_t dx = q.x - at.x, dy = q.y - at.y;
+    const std::int64_t distance = dx * dx + dy * dy;
+    if (distance < bestDistance ||
+        (distance == bestDistance && std::abs(column - c.cursorColumn) < std::abs(best - c.cursorColumn))) {
+      best = column;
+      bestDistance = distance;
+    }
+  }
+  return ScreenBase(p) + p.display.layout.halfW + best;
 }
 
 ui::Point XyPointOfScreenColumn(const PlaybackProgram& p, long column) {

@@ -53,6 +53,10 @@ void ToggleLimitChord(PlaybackProgram& p);
 ui::Point XyCrosshairTarget(PlaybackProgram& p);
 // The absolute display column of the cursor.
 std::int64_t CursorAbsoluteColumn(const PlaybackProgram& p);
+// The absolute display column under the crosshair: the cursor's while the crosshair is on the
+// cursor's XY point; with the crosshair put elsewhere, the column between the limit lines whose
+// XY point is nearest it (of equally near ones, the one nearest the cursor).
+std::int64_t XyCrosshairColumn(PlaybackProgram& p);
 // The column values (twice the counts by the compressed-data method) of the display columns
 // first .. last (relative to the screen centre) every `step` columns.
 std::vector<XyValues> XyColumnsBetween(const PlaybackProgram& p, long first, long last, int step);

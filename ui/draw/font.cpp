@@ -9,11 +9,19 @@
 namespace ui {
 
 namespace {
-bool isRasterFace(const std::string& name) {
+std::string lowerCase(const std::string& name) {
   std::string n;
   for (char c : name) n += char(std::tolower(static_cast<unsigned char>(c)));
+  return n;
+}
+
+bool isRasterFace(const std::string& name) {
+  const std::string n = lowerCase(name);
   return n == "system" || n == "terminal" || n == "fixedsys";
 }
+
+// Faces that also exist as a bitmap face beside their scalable form.
+bool hasRasterForm(const std::string& name) { return isRasterFace(name) || lowerCase(name) == "courier"; }
 }  // namespace
 
 std::shared_ptr<const Font> createFont(const LogFont& lf) {
@@ -30,6 +38,17 @@ std::shared_ptr<const Font> createFont(const LogFont& lf) {
   if (font) return font;
   auto raster = RasterFont::standard(ANSI_CHARSET);
   return lf.lfUnderline ? raster->underlined() : raster;
+}
+
+std::vector<EnumeratedFont> enumerateFonts(const std::string& faceName) {
+  std::vector<EnumeratedFont> fonts;
+  if (hasRasterForm(faceName)) fonts.push_back({RasterFont::standard(ANSI_CHARSET), true, false});
+  if (!isRasterFace(faceName)) {
+    const std::shared_ptr<const Font> scalable =
+        ScalableFont::load(scalableFacePath(faceName, false, false, false), 0, 400, false, false);
+    if (scalable) fonts.push_back({scalable, false, false});
+  }
+  return fonts;
 }
 
 std::shared_ptr<const Font> stockFont(StockFont which) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -75,6 +76,17 @@ constexpr std::uint8_t VARIABLE_PITCH = 2;
 // monospaced one for "Courier New" and fixed-pitch requests). Falls back to the raster font
 // when no scalable face can be loaded. Never returns null.
 std::shared_ptr<const Font> createFont(const LogFont& lf);
+
+// One font of a face as a font enumeration lists it.
+struct EnumeratedFont {
+  std::shared_ptr<const Font> font;
+  bool raster = false;  // a bitmap face at a fixed cell size (else scalable)
+  bool device = false;  // a printer's own font (never among the screen's)
+};
+// The screen fonts of a face, as a font enumeration lists them: for the raster faces ("System",
+// "Terminal", "Fixedsys", "Courier") the built-in raster font at its cell of 8 x 13 first; then
+// the scalable face the name maps to (as createFont picks it, at its default height).
+std::vector<EnumeratedFont> enumerateFonts(const std::string& faceName);
 
 enum StockFont { OEM_FIXED_FONT = 10, ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12, SYSTEM_FONT = 13,
                  DEVICE_DEFAULT_FONT = 14, SYSTEM_FIXED_FONT = 16, DEFAULT_GUI_FONT = 17 };

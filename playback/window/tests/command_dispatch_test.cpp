@@ -398,3 +398,58 @@ TEST_F(CommandDispatch, CommandsActOnTheTargetThePaneFocusTheChannelAndTheLocksG
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// Center Cursor (as an outside program sends it) puts the cursor line in the middle of the
+// visible columns; in a window hidden by synchronisation, in the middle of the whole waveform
+// area, the right-hand label column of an overlapped format included.
+TEST_F(CommandDispatch, CenterCursorOfASyncHiddenWindowCountsTheRightLabelColumn) {
+  struct Case {
+    const char* what;
+    bool overlapped;
+    bool syncHidden;
+  };
+  const Case cases[] = {
+      {"overlapped", true, false},
+      {"overlapped, sync-hidden", true, true},
+      {"one waveform a strip, sync-hidden", false, true},
+  };
+  WriteParameterFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFixture("STEP.KVR", StepFixture(4000));
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    if (c.overlapped) DoMenuCommand(p(), window, kCmdFormat2Overlapped);
+    MoveCursorToColumn(p(), window, 100);
+    Pump();
+    if (c.syncHidden) {
+      // The cursor's own time: the view stays where it is.
+      const std::uint64_t time = p().positions->SampleToTime(p().display.cursor.cursorSample);
+      ui::SendMessage(window, p().msgSync, static_cast<ui::WPARAM>(time & 0xFFFFFFFFu),
+                      static_cast<ui::LPARAM>(time >> 32));
+      Pump();
+      ASSERT_TRUE(p().syncHidden);
+    }
+    const DisplayLayout& l = p().display.layout;
+    if (c.overlapped) {
+      ASSERT_GT(l.reserve, 0) << "a right-hand label column";
+    } else {
+      ASSERT_EQ(l.reserve, 0);
+    }
+    const std::int64_t scan = CursorScan(p());
+    const int column = p().display.cursor.cursorColumn;
+    ASSERT_EQ(column, 100);
+    ui::SendMessage(window, p().msgCmd, kCmdCenterCursor, 0);
+    Pump();
+    const int centre = c.syncHidden ? l.reserve / 2 : 0;
+    EXPECT_EQ(p().display.cursor.cursorColumn, centre);
+    EXPECT_EQ(CursorScan(p()), scan - (column - centre)) << "only the cursor line moved";
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -392,9 +392,9 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   EXPECT_EQ(frame.top, 90);
 }
 
-// The status line runs from the window's left edge, a character cell per column: in a window
-// just wide enough for its cells the time field, the date and time with the time per division
-// after it, is whole in the window.
+// The status line runs from the window's left edge, a character cell per column: at the width a
+// recording that stores none is shown at, and in a window just wide enough for its cells, the
+// time field, the date and time with the time per division after it, is whole in the window.
 TEST_F(PlaybackWindow, TheStatusLineRunsFromTheLeftEdgeAndItsTimeFieldFits) {
   WriteParameterFile();
   Fixture f = StepFixture();
@@ -405,38 +405,45 @@ TEST_F(PlaybackWindow, TheStatusLineRunsFromTheLeftEdgeAndItsTimeFieldFits) {
   // The stored width that gives the status line's cells, in whole groups of 16 columns.
   const int cells = static_cast<int>(StatusLineFor(p()).find_last_not_of(' ') + 1);
   const int need = cells * p().display.layout.charWidth - p().display.layout.readoutWidth;
-  f.plotWidth = static_cast<std::uint16_t>((need + 15) / 16 * 16);
-  WriteFixture("STEP.KVR", f);
-  ASSERT_NE(Start({"STEP.KVR"}), 0u);
-  const DisplayLayout& l = p().display.layout;
-  ASSERT_LT(l.clientWidth, l.readoutWidth + cells * l.charWidth) << "too narrow to start after the label column";
-  const std::uint32_t text = IndexColour(p().display.modes.statusText) & 0xFFFFFF;
-  const std::uint32_t background = IndexColour(p().display.modes.background) & 0xFFFFFF;
-  for (ui::UINT field : {kCmdCursorTime, kCmdStartTime}) {
-    SCOPED_TRACE(field);
-    ui::SendMessage(window, ui::WM_COMMAND, field, 0);
-    Pump();
-    const std::string line = StatusLineFor(p());
-    const std::size_t last = line.find_last_not_of(' ');
-    ASSERT_NE(last, std::string::npos);
-    EXPECT_LE(static_cast<int>(last + 1) * l.charWidth, l.clientWidth) << line;
-    int width = 0, height = 0;
-    const std::vector<std::uint32_t> pixels = ClientPixels(window, width, height);
-    // A cell holds a character when it shows both the text and the background colour.
-    const auto drawn = [&](std::size_t column) {
-      bool ink = false, paper = false;
-      for (int y = l.H + 1; y < l.H + l.textHeight; ++y)
-        for (int x = static_cast<int>(column) * l.charWidth; x < static_cast<int>(column + 1) * l.charWidth && x < width; ++x) {
-          const std::uint32_t px = pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF;
-          ink = ink || px == text;
-          paper = paper || px == background;
-        }
-      return ink && paper;
-    };
-    EXPECT_TRUE(drawn(0)) << "the mode field's first character at the left edge";
-    EXPECT_TRUE(drawn(last)) << "the time field's last character";
+  const std::uint16_t justWideEnough = static_cast<std::uint16_t>((need + 15) / 16 * 16);
+  for (const std::uint16_t width : {std::uint16_t{0}, justWideEnough}) {
+    SCOPED_TRACE(width);
+    f.plotWidth = width;
+    WriteFixture("STEP.KVR", f);
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    const DisplayLayout& l = p().display.layout;
+    if (width == justWideEnough) {
+      ASSERT_LT(l.clientWidth, l.readoutWidth + cells * l.charWidth) << "too narrow to start after the label column";
+    }
+    const std::uint32_t text = IndexColour(p().display.modes.statusText) & 0xFFFFFF;
+    const std::uint32_t background = IndexColour(p().display.modes.background) & 0xFFFFFF;
+    for (ui::UINT field : {kCmdCursorTime, kCmdStartTime}) {
+      SCOPED_TRACE(field);
+      ui::SendMessage(window, ui::WM_COMMAND, field, 0);
+      Pump();
+      const std::string line = StatusLineFor(p());
+      const std::size_t last = line.find_last_not_of(' ');
+      ASSERT_NE(last, std::string::npos);
+      EXPECT_LE(static_cast<int>(last + 1) * l.charWidth, l.clientWidth) << line;
+      int w = 0, height = 0;
+      const std::vector<std::uint32_t> pixels = ClientPixels(window, w, height);
+      // A cell holds a character when it shows both the text and the background colour.
+      const auto drawn = [&](std::size_t column) {
+        bool ink = false, paper = false;
+        for (int y = l.H + 1; y < l.H + l.textHeight; ++y)
+          for (int x = static_cast<int>(column) * l.charWidth; x < static_cast<int>(column + 1) * l.charWidth && x < w; ++x) {
+            const std::uint32_t px = pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF;
+            ink = ink || px == text;
+            paper = paper || px == background;
+          }
+        return ink && paper;
+      };
+      EXPECT_TRUE(drawn(0)) << "the mode field's first character at the left edge";
+      EXPECT_TRUE(drawn(last)) << "the time field's last character";
+    }
   }
 }
+
 
 TEST_F(PlaybackWindow, LimitLinesOnTheEdgesStayOnTheEdgesWhenTheWindowIsResized) {
   WriteParameterFile();
@@ -566,6 +573,36 @@ TEST_F(PlaybackWindow, OpenAndNotepadDialogsOfferTheirKindWithTheRememberedExten
   EXPECT_TRUE(offered("Notepad Files (*.LOG)", "*.LOG")) << ::testing::PrintToString(filters());
   EXPECT_EQ(slot(2), "TXT");
   EXPECT_TRUE(std::filesystem::exists("NOTES.TXT"));
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// A command-line name whose extension is longer than three characters opens the file it names
+// (RUN.KVR beside it is another file), and its extension becomes the one the Open dialog offers,
+// written to the parameter file as far as the slot's three characters go.
+TEST_F(PlaybackWindow, ANameWithALongExtensionOpensThatFileAndItsExtensionIsRemembered) {
+  WriteParameterFile();
+  ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{910, {'D', 'A', 'T', 0}}}), ParameterFileError::none);
+  WriteFixture("RUN.KVRX", StepFixture());
+  WriteFixture("RUN.KVR", StepFixture(4000));
+  ASSERT_NE(Start({"RUN.KVRX"}), 0u);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  EXPECT_EQ(FilePartOf(p().currentName), "RUN.KVRX");
+  EXPECT_EQ(p().display.layout.scans(), 400) << "the named file's samples";
+  std::ifstream in("DIZERARO.BIN", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(910, 4), std::string("KVR\0", 4));
+
+  host.answerFileDialog("");
+  DoMenuCommand(p(), window, kCmdNoSaveOpenNext);
+  ASSERT_FALSE(host.fileDialogs().empty());
+  const auto filters = host.fileDialogs().back().request.filters;
+  EXPECT_TRUE(std::any_of(filters.begin(), filters.end(), [](const auto& f) { return f.second == "*.KVRX"; }))
+      << ::testing::PrintToString(filters);
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ TEST_F(PrintCommands, HardCopyPrintsTheTransformInStrip2AsChannelZero) {
   DoMenuCommand(p(), window, kCmdInverseTransform);  // inverse into strip 2
   Pump();
   ASSERT_TRUE(p().display.strips.transformInSlot1) << LastBox();
-  p().file.view.markerSample = 255 * 2;
+  // The marker on the transform's last column: the hard copy spans the transformed columns.
+  p().file.view.markerSample = p().display.cursor.cursorSample + 255 * 2;
   const HardCopyJob job = BuildHardCopyJob(p());
   ASSERT_EQ(job.channels.size(), 2u);
   EXPECT_EQ(job.channels[0].number, 1);

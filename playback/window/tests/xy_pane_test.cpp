@@ -4,12 +4,16 @@
 // breadth-first count; a limit line dragged out and back leaves the pixel map as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/command_ids.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/xy_pane.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -326,6 +330,45 @@ TEST_F(XyPane, ArrowKeysWithCapsLockMoveTheCrosshair) {
   ui::SetKeyToggled(ui::VK_CAPITAL, false);
   key(ui::VK_LEFT);
   EXPECT_EQ(p().display.cursor.cursorColumn, cursor - 1);
+}
+
+// Ctrl+Q in a comment field types the date and time of the cursor's sample; with the crosshair
+// put on the XY point of another column, of that column's sample.
+TEST_F(XyPane, CtrlQTypesTheTimeOfTheSampleUnderTheCrosshair) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  // A diagonal line steep enough that every column between the limits has its own point.
+  ASSERT_NO_FATAL_FAILURE(Open(TwoChannels([](int s) {
+    const int x = std::clamp((s - 1000) * 100, -8000, 8000);
+    return std::pair<int, int>(x, x / 2);
+  })));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  SetLines(-50, 0, 60);
+  const auto typedTime = [&] {
+    host.queueAction([&] {
+      host.keyDown(ui::VK_CONTROL);
+      host.pressKey('Q');
+      host.keyUp(ui::VK_CONTROL);
+      host.pressKey(ui::VK_RETURN);
+    });
+    host.scriptDialog(ui::test::Script("COMMENTBOX", std::vector<std::string>{}));
+    std::string text;
+    EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 1);
+    return text;
+  };
+  EXPECT_EQ(typedTime(), "09-13-20 12:28:20") << "the crosshair on the cursor's point: scan 1000";
+
+  // The crosshair to the point of column 30 (a press beside it, the release on it).
+  const ui::Rect pane = XyPaneRect(p());
+  const ui::Point q = XyPointOfScreenColumn(p(), 30);
+  ASSERT_NE(q, XyPointOfScreenColumn(p(), 0));
+  Mouse(ui::WM_LBUTTONDOWN, pane.left + q.x + 1, pane.top + q.y);
+  Mouse(ui::WM_MOUSEMOVE, pane.left + q.x, pane.top + q.y);
+  Mouse(ui::WM_LBUTTONUP, pane.left + q.x, pane.top + q.y);
+  ASSERT_EQ(XyCrosshairTarget(p()), q);
+  ASSERT_EQ(p().display.cursor.cursorColumn, 0) << "the cursor line stays";
+  EXPECT_EQ(typedTime(), "09-13-20 12:28:23") << "scan 1030";
 }
 
 }  // namespace

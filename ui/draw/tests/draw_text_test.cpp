@@ -157,3 +157,21 @@ TEST(ScalableFont, ProportionalBoldTitleHasMetricsAndInk) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+// A font enumeration lists the raster form of "Courier" (the 8 x 13 cell) before its scalable
+// form; a face without a raster form lists only the scalable one.
+TEST(FontEnumeration, CourierListsItsRasterCellFirst) {
+  const std::vector<EnumeratedFont> courier = enumerateFonts("Courier");
+  ASSERT_FALSE(courier.empty());
+  EXPECT_TRUE(courier[0].raster);
+  EXPECT_FALSE(courier[0].device);
+  EXPECT_EQ(courier[0].font->metrics().tmMaxCharWidth, 8);
+  EXPECT_EQ(courier[0].font->metrics().tmHeight, 13);
+  for (const EnumeratedFont& f : enumerateFonts("Arial")) EXPECT_FALSE(f.raster);
+}
+
+}  // namespace
+}  // namespace ui
