@@ -18,7 +18,7 @@ constexpr std::uint32_t kAliveCheckMs = 50;
 }  // namespace
 
 Handshake::~Handshake() {
-  for (plat::HANDLE32 h : {commSem1_, commSem2_, cmprSem1_, cmprSem2_}) {
+  for (plat::HANDLE32 h : {commSem1_, commSem2_, cmprSem1_, cmprSem2_, writerMutex_}) {
     if (h) plat::CloseHandle(h);
   }
 }
@@ -26,6 +26,11 @@ Handshake::~Handshake() {
 plat::HANDLE32 Handshake::semaphore(plat::HANDLE32& slot, std::string_view base) {
   if (slot == 0) slot = plat::OpenSemaphore(objectName(base, code_).c_str());
   return slot;
+}
+
+plat::HANDLE32 Handshake::writerMutex() {
+  if (writerMutex_ == 0) writerMutex_ = plat::OpenMutex(objectName(kKivrelMutexName, code_).c_str());
+  return writerMutex_;
 }
 
 bool Handshake::releaseServer() {

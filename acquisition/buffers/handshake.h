@@ -1,7 +1,8 @@
 // The hand-shakes with the serial acquisition server (KXCommSem1/KXCommSem2) and the compressor
-// (KXCmprSem1/KXCmprSem2) through the program's own handles of the instance's named semaphores.
-// The driver creates them when it starts the helper; until then a release does nothing and a
-// wait answers at once that nobody is there.
+// (KXCmprSem1/KXCmprSem2) through the program's own handles of the instance's named semaphores,
+// and its handle of the disk writer's mutex (KivrelMutex). The driver creates them when it starts
+// the helper; until then a release does nothing and a wait answers at once that nobody is there.
+// The handles are opened when first used and closed with the hand-shake.
 //
 // Every wait is bounded: it ends when the answer comes, when the time-out passes, or as soon as
 // the peer process is seen to have ended, so that a helper that died or hangs never hangs the
@@ -53,6 +54,9 @@ class Handshake {
   void drainCompressorAnswers();
   // Waits for the compressor's answer on KXCmprSem2.
   PeerAnswer waitCompressor(const PeerAlive& alive);
+  // The disk writer's mutex, which the program holds while the writer may not touch the file;
+  // 0 while the driver has not made it.
+  plat::HANDLE32 writerMutex();
 
  private:
   plat::HANDLE32 semaphore(plat::HANDLE32& slot, std::string_view base);
@@ -60,7 +64,7 @@ class Handshake {
 
   InstanceCode code_;
   HandshakeTimeouts timeouts_;
-  plat::HANDLE32 commSem1_ = 0, commSem2_ = 0, cmprSem1_ = 0, cmprSem2_ = 0;
+  plat::HANDLE32 commSem1_ = 0, commSem2_ = 0, cmprSem1_ = 0, cmprSem2_ = 0, writerMutex_ = 0;
 };
 
 // Waits for a named object of another process (a semaphore's count, a mutex: an abandoned one

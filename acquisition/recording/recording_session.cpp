@@ -69,16 +69,7 @@ PeerAlive WriterAlive(ProgramState& s) {
   return PeerAliveFromDriver(&s.driver, kDiskWriterProcessSlot);
 }
 
-plat::HANDLE32 WriterMutex(ProgramState& s) {
-  static plat::HANDLE32 handle = 0;
-  static std::string name;
-  const std::string wanted = s.objectName(kKivrelMutexName);
-  if (handle == 0 || name != wanted) {
-    handle = plat::OpenMutex(wanted.c_str());
-    name = wanted;
-  }
-  return handle;
-}
+plat::HANDLE32 WriterMutex(ProgramState& s) { return s.handshake ? s.handshake->writerMutex() : 0; }
 
 // Takes the disk writer's mutex: true when this thread owns it (a writer that died leaves it
 // abandoned, which counts as taken); false after the mutex's bound with the writer still holding

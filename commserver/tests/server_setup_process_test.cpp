@@ -4,8 +4,6 @@
 // not use anyway fails nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -14,7 +12,6 @@
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "common/command_byte.h"
-#include "platform/folders.h"
 #include "platform/process.h"
 #include "sim/modbus_chain.h"
 
@@ -70,38 +67,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SetUpCase>& info) { return std::string(info.param.name); });
 
 // On COM1 the byte held 0 (the COM number minus 1) before the set-up: a Modbus chain whose
-// second module never answers must still be reported as a failure.
+// second module never answers must still be reported as a failure. COM1 and the objects of
+// instance 101 are this test's alone: the test process has port and runtime folders of its own,
+// and no other test of it takes COM1.
 TEST(ModbusServerSetUp, AFailureOnCom1IsReported) {
-  const std::string folder = plat::TempFolder() + "kxcom1-" + std::to_string(plat::GetCurrentProcessId()) + "/";
-  std::filesystem::create_directories(folder + "ports");
-  std::filesystem::create_directories(folder + "run");
-  // COM1 and the objects of instance 101 belong to this test alone.
-  setenv("KX_PORT_DIR", (folder + "ports").c_str(), 1);
-  setenv("KX_RUNTIME_DIR", (folder + "run").c_str(), 1);
-  {
-    sim::ModbusChainRunner chain(1, 1u);
-    ASSERT_TRUE(chain.ok());
-    AcquisitionDouble acq(PrepareInstance(1, false));
-    AcquisitionParams p;
-    p.comPort = 1;
-    p.deviceCode = 'd';
-    p.baud = 9600;
-    p.channels = {{0x0000, 0}};
-    ASSERT_TRUE(acq.open(p));
-    ASSERT_TRUE(acq.createDiskBuffer());
-    acq.cb().moduleRange = 1;  // modules 1 and 2; the chain has only module 1
-    ASSERT_EQ(acq.cb().commandByte, 0);
-    ASSERT_EQ(acq.startServer(), 0u);
-    const plat::ProcessRef server = acq.serverProcess();
-    acq.releaseServer();
-    ASSERT_TRUE(acq.waitAnswer(kLong));
-    EXPECT_TRUE(CommandByte::failed(acq.cb().commandByte)) << int{acq.cb().commandByte};
-    // The acquisition program's answer to a failed set-up of these families: command 1.
-    ASSERT_TRUE(acq.command(CommandByte::ACKNOWLEDGE_FAILURE, kLong));
-    ASSERT_EQ(plat::WaitForProcess(server, kLong), plat::WAIT_OBJECT_0);
-    EXPECT_EQ(plat::GetExitCodeProcess(server), static_cast<uint32_t>(server::kExitQuit));
-  }
-  std::filesystem::remove_all(folder);
+  sim::ModbusChainRunner chain(1, 1u);
+  ASSERT_TRUE(chain.ok());
+  AcquisitionDouble acq(PrepareInstance(1, false));
+  AcquisitionParams p;
+  p.comPort = 1;
+  p.deviceCode = 'd';
+  p.baud = 9600;
+  p.channels = {{0x0000, 0}};
+  ASSERT_TRUE(acq.open(p));
+  ASSERT_TRUE(acq.createDiskBuffer());
+  acq.cb().moduleRange = 1;  // modules 1 and 2; the chain has only module 1
+  ASSERT_EQ(acq.cb().commandByte, 0);
+  ASSERT_EQ(acq.startServer(), 0u);
+  const plat::ProcessRef server = acq.serverProcess();
+  acq.releaseServer();
+  ASSERT_TRUE(acq.waitAnswer(kLong));
+  EXPECT_TRUE(CommandByte::failed(acq.cb().commandByte)) << int{acq.cb().commandByte};
+  // The acquisition program's answer to a failed set-up of these families: command 1.
+  ASSERT_TRUE(acq.command(CommandByte::ACKNOWLEDGE_FAILURE, kLong));
+  ASSERT_EQ(plat::WaitForProcess(server, kLong), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(plat::GetExitCodeProcess(server), static_cast<uint32_t>(server::kExitQuit));
 }
 
 }  // namespace

@@ -169,6 +169,8 @@ void DetachProcess() {
 
   if (process.circularMutex != kNoHandle) plat::CloseHandle(process.circularMutex);
   process.circularMutex = kNoHandle;
+  for (HANDLE32 handle : process.launcherObjects) plat::CloseHandle(handle);
+  process.launcherObjects.clear();
   process.diskBuffer.close();
   process.inputBuffer.close();
   process.outputBuffer.close();

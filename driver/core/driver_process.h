@@ -1,11 +1,13 @@
 // The state one process keeps for its copy of the driver library: the mapped shared block of
 // the instance, the paths derived from the library's own file, the process's own handle of the
-// ring mutex, its views of the sample buffers and its reader cursor. Created by the library
+// ring mutex and of the hand-shake objects it created, its views of the sample buffers and its
+// reader cursor. Created by the library
 // entry (AttachProcess) and dropped at unload (DetachProcess).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/core/build_variant.h"
 #include "platform/process.h"
@@ -36,6 +38,9 @@ struct DriverProcess {
   InstancePaths paths;
   HANDLE32 attachMutex = kNoHandle;
   HANDLE32 circularMutex = kNoHandle;      // this process's handle of the instance's ring mutex
+  // The hand-shake objects this process created to start the server, the compressor and the
+  // disk writer (one entry per creation): nothing else closes them.
+  std::vector<HANDLE32> launcherObjects;
   plat::SharedMapping diskBuffer;          // view taken by gdbfad, kept until fdbfad
   plat::SharedMapping inputBuffer;         // kxInpBuf: created here, or opened on demand
   plat::SharedMapping outputBuffer;        // kxOutBuf

@@ -56,6 +56,12 @@ plat::DWORD CreateHandshakeSemaphore(const char* name, HANDLE32* slot) {
   return plat::ERROR_SUCCESS;
 }
 
+plat::DWORD CreateLauncherSemaphore(const char* name, HANDLE32* slot) {
+  const plat::DWORD error = CreateHandshakeSemaphore(name, slot);
+  if (error == plat::ERROR_SUCCESS) Process().launcherObjects.push_back(*slot);
+  return error;
+}
+
 plat::DWORD CreateRingMutex(const char* name) {
   auto& process = Process();
   HANDLE32 handle = plat::CreateMutex(name, false);

@@ -40,6 +40,11 @@ plat::DWORD StartHelper(const HelperStart& helper, const char* argument, plat::P
 // Creates (or opens) a semaphore, 0 of 1, into *slot; the system error code on failure.
 plat::DWORD CreateHandshakeSemaphore(const char* name, HANDLE32* slot);
 
+// The same for a launcher of the server, the compressor or the disk writer: this process's
+// handle is closed when it unloads the library, so that the object ends with the last process
+// that uses it instead of living on in a process that loaded the library once.
+plat::DWORD CreateLauncherSemaphore(const char* name, HANDLE32* slot);
+
 // Creates (or opens) the instance's ring mutex under name, keeps the name in the block for
 // the processes that load the library later, and this process's handle.
 plat::DWORD CreateRingMutex(const char* name);

@@ -10,12 +10,13 @@ namespace {
 
 plat::DWORD ExecKvrDsk32(const char* argument, const char* semaphoreName, const char* mutexName) {
   auto& block = Block();
-  if (auto error = CreateHandshakeSemaphore(semaphoreName, &block.kivrelSemHandle)) return error;
+  if (auto error = CreateLauncherSemaphore(semaphoreName, &block.kivrelSemHandle)) return error;
   HANDLE32 mutex = plat::CreateMutex(mutexName, true);
   if (mutex == kNoHandle) {
     plat::DWORD error = plat::GetLastError();
     return error ? error : plat::ERROR_INVALID_HANDLE;
   }
+  Process().launcherObjects.push_back(mutex);
   block.kivrelMutexHandle = mutex;
   block.diskWriterThreadId = plat::GetCurrentThreadId();
   return StartHelper({kDiskWriterTemplate, plat::PriorityClass::High, kSlotDiskWriter, true},
@@ -24,8 +25,8 @@ plat::DWORD ExecKvrDsk32(const char* argument, const char* semaphoreName, const 
 
 plat::DWORD ExecKXCmpr32(const char* argument, const char* sem1Name, const char* sem2Name) {
   auto& block = Block();
-  if (auto error = CreateHandshakeSemaphore(sem1Name, &block.cmprSem1Handle)) return error;
-  if (auto error = CreateHandshakeSemaphore(sem2Name, &block.cmprSem2Handle)) return error;
+  if (auto error = CreateLauncherSemaphore(sem1Name, &block.cmprSem1Handle)) return error;
+  if (auto error = CreateLauncherSemaphore(sem2Name, &block.cmprSem2Handle)) return error;
   return StartHelper({kCompressorTemplate, plat::PriorityClass::High, kSlotCompressor, true},
                      argument, nullptr);
 }

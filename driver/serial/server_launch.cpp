@@ -11,8 +11,8 @@ namespace {
 plat::DWORD ExecKXComm32(const char* argument, const char* sem1Name, const char* sem2Name,
                          const char* mutexName) {
   auto& block = Block();
-  if (auto error = CreateHandshakeSemaphore(sem1Name, &block.commSem1Handle)) return error;
-  if (auto error = CreateHandshakeSemaphore(sem2Name, &block.commSem2Handle)) return error;
+  if (auto error = CreateLauncherSemaphore(sem1Name, &block.commSem1Handle)) return error;
+  if (auto error = CreateLauncherSemaphore(sem2Name, &block.commSem2Handle)) return error;
   if (auto error = CreateRingMutex(mutexName)) return error;
   plat::ProcessRef server;
   auto error = StartHelper(

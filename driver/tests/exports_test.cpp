@@ -234,6 +234,12 @@ TEST_F(ExportsFixture, HandshakeReleasesReportFailure) {
   // The ring mutex released by a thread that does not own it (here: none exists yet).
   EXPECT_EQ(bind<plat::BOOL (*)()>("ReleaseCirchdMutex@0")(), plat::FALSE);
   EXPECT_NE(bind<plat::DWORD (*)()>("WaitForCirchdMutex@0")(), plat::WAIT_OBJECT_0);
+  // The launcher's objects go with the last process that holds them: unloading the copy drops
+  // this process's handles, as its end would.
+  copy.library.close();
+  for (const std::string& name : {"S1" + code, "S2" + code}) {
+    EXPECT_EQ(plat::OpenSemaphore(name.c_str()), 0u) << name << " outlived the library";
+  }
 }
 
 TEST_F(ExportsFixture, DiskBufferViewOfThisProcess) {
@@ -263,8 +269,8 @@ TEST_F(ExportsFixture, DiskWriterLaunchLeavesItsMutexOwnedByTheCaller) {
   CopyBuilt("fake_helper", dir.path(), "KVRDK107");
   const kxtest::EnvironmentGuard environment{"KX_SYSTEM_DIR"};
   setenv("KX_SYSTEM_DIR", dir.path().c_str(), 1);
-  // Names of this run's own: the objects of an earlier run in this process outlive its copy of
-  // the library (the handles stay with the process), and an existing mutex is opened, not owned.
+  // Names of this run's own: the stand-in writer of an earlier run may still hold its objects,
+  // and an existing mutex is opened, not owned.
   std::string semaphoreName = kxtest::uniqueName("KivrelSemT"), mutexName = kxtest::uniqueName("KivrelMutexT");
   std::string report = dir.file("writer.report");
   auto exec = bind<plat::DWORD (*)(const char*, const char*, const char*)>("ExecKvrDsk32@12");

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "ui/window/message_queue.h"
+
 namespace kx::dm::test {
 
 DeskFixture::DeskFixture() {
@@ -16,6 +18,10 @@ DeskFixture::DeskFixture() {
 }
 
 DeskFixture::~DeskFixture() {
+  // What the test's windows left queued is the test's: a form that ended posted a quit, which
+  // would end the next test's first dialog on this thread at once.
+  ui::MSG left;
+  while (ui::PeekMessage(&left, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&left);
   xport_.Disconnect();
   log_.Close();
   transport_.reset();

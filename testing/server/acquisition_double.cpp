@@ -87,6 +87,18 @@ void RemoveInstanceFolder(const InstanceFolder& instance) {
   std::filesystem::remove_all(instance.folder, ignored);
 }
 
+std::vector<plat::ProcessRef> InstanceHelpers(const plat::Library& driver) {
+  std::vector<plat::ProcessRef> helpers;
+  const auto get = driver ? driver.proc<int32_t (*)(uint32_t)>("GetDevProcess") : nullptr;
+  if (!get) return helpers;
+  for (uint32_t slot = 1; slot <= 3; ++slot) {
+    const int32_t pid = get(slot);
+    if (pid <= 0 || pid == plat::GetCurrentProcessId()) continue;
+    if (auto process = plat::ProcessRefFromPid(pid)) helpers.push_back(*process);
+  }
+  return helpers;
+}
+
 InstanceFolder UseInstanceFolder(const std::string& folder, int comPort) {
   InstanceFolder instance;
   const std::string code = "1" + Digits2(comPort);

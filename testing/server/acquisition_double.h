@@ -43,6 +43,13 @@ void SweepStaleInstanceFolders();
 // Removes an instance folder and the copies in it.
 void RemoveInstanceFolder(const InstanceFolder& instance);
 
+// The running processes the instance's process table names in slots 1 to 3 (the server or scan
+// helper, the compressor, the disk writer), read through a loaded copy of its driver library.
+// A test that ends an acquisition program waits for them: they end by themselves once their
+// program has ended, and until then they hold the instance, which a later test of the same
+// process may start again.
+std::vector<plat::ProcessRef> InstanceHelpers(const plat::Library& driver);
+
 // Where the built programs and libraries are (KX_BIN_DIR, else this program's folder); ends in "/".
 std::string BuildFolder();
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -102,9 +103,15 @@ class RecordingRoad : public ::testing::Test {
   }
   void TearDown() override {
     if (writerStopped_) ::kill(writerPid_, SIGKILL);
+    const std::vector<plat::ProcessRef> helpers = kx::testing::InstanceHelpers(driver_);
     driver_.close();
     if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
     if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+    // The compressor and the disk writer end with their program; until then they hold the
+    // instance, which the next test of this process starts again.
+    for (const plat::ProcessRef& helper : helpers) {
+      EXPECT_EQ(plat::WaitForProcess(helper, kLong), plat::WAIT_OBJECT_0) << "process " << helper.pid << " outlived its program";
+    }
     kx::testing::RemoveInstanceFolder(instance_);
   }
 

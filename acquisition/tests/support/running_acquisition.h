@@ -151,10 +151,16 @@ class RunningAcquisition {
 
  public:
   ~RunningAcquisition() {
+    const std::vector<plat::ProcessRef> helpers = kx::testing::InstanceHelpers(driver_);
     driver_.close();
     if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
     if (serverPid_ > 0) {
       if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
+    }
+    // The compressor and the disk writer end with their program; until then they hold the
+    // instance, which a later test of this process may start again.
+    for (const plat::ProcessRef& helper : helpers) {
+      EXPECT_EQ(plat::WaitForProcess(helper, kLong), plat::WAIT_OBJECT_0) << "process " << helper.pid << " outlived its program";
     }
     kx::testing::RemoveInstanceFolder(instance_);
   }
