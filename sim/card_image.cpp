@@ -99,12 +99,12 @@ std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& recording) {
 
 uint32_t CardImageDataOffset(int volumeKind) { return volumeKind == 2 ? 0x1E800 : 64000; }
 
-uint32_t CardImageFileAddress(const CardImageSpec& spec, size_t i) {
-  const uint32_t clusterSize = spec.sectorsPerCluster * kBlock;
+uint32_t CardImageFileAddress(const CardImageSpec& card, size_t i) {
+  const uint32_t clusterSize = card.sectorsPerCluster * kBlock;
   uint32_t cluster = 2;
-  if (spec.instrumentFile) cluster += clustersFor(kInstrumentFileBytes, clusterSize);
-  for (size_t f = 0; f < i; ++f) cluster += clustersFor(static_cast<uint32_t>(spec.files[f].bytes.size()), clusterSize);
-  return (cluster - 2) * clusterSize + CardImageDataOffset(spec.volumeKind) + kRootDirectoryBytes;
+  if (card.instrumentFile) cluster += clustersFor(kInstrumentFileBytes, clusterSize);
+  for (size_t f = 0; f < i; ++f) cluster += clustersFor(static_cast<uint32_t>(card.files[f].bytes.size()), clusterSize);
+  return (cluster - 2) * clusterSize + CardImageDataOffset(card.volumeKind) + kRootDirectoryBytes;
 }
 
 std::vector<uint8_t> BuildCardImage(const CardImageSpec& spec) {

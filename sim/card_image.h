@@ -45,8 +45,8 @@ struct CardImageSpec {
 };
 
 uint32_t CardImageDataOffset(int volumeKind);
-// The card byte address where file i of `spec` starts (the instrument file not counted).
-uint32_t CardImageFileAddress(const CardImageSpec& spec, size_t i);
+// The card byte address where file i of `card` starts (the instrument file not counted).
+uint32_t CardImageFileAddress(const CardImageSpec& card, size_t i);
 std::vector<uint8_t> BuildCardImage(const CardImageSpec& spec);
 
 }  // namespace kx::sim
