@@ -9,7 +9,6 @@
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/message_boxes.h"
-#include "playback/file/side_files.h"
 #include "playback/marks/event_list.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/window/event_list_drawing.h"
@@ -170,7 +169,8 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
     // marks that arrived meanwhile.
     if (msg == ui::WM_VKEYTOITEM) {
       if (ui::LOWORD(w) != ui::VK_END || ui::GetKeyState(ui::VK_CONTROL) >= 0 || !file.kve.present()) return ui::FALSE;
-      RefreshGrowingFile(file);  // a recording finished meanwhile is listed from its trailer
+      // Also re-reads the annotation text; a recording finished meanwhile is listed from its trailer.
+      RefreshGrowingFile(file);
       refreshed = true;
       cursorScan = std::int64_t(file.totalScans());
       EventMarkLists grown;
@@ -189,7 +189,6 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
         return ui::TRUE;
       }
       chosen = std::size_t(selected);
-      if (refreshed) ReadAnnotationText(file, false);
       ui::EndDialog(d, 1);
       return ui::TRUE;
     }
