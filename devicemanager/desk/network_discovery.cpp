@@ -100,6 +100,10 @@ std::string EthernetModelName(int code, bool rateH, bool standAlone) {
 
 namespace {
 
+constexpr int kXportPollCycles = 10;
+constexpr plat::DWORD kXportPollMs = 100;
+constexpr int32_t kAfterIdentifyWaitMs = 1000;
+
 bool broadcastLocate(Desk& desk) {
   const auto target = IPToInt(desk.settings.locateAddress);
   if (!target) return false;
@@ -113,16 +117,36 @@ bool broadcastLocate(Desk& desk) {
   return true;
 }
 
+// Polls the instrument client every 100 ms, at most 10 times, until it is connected (open) or
+// not (closed), logging how many polls that took; true when it reached that state.
+bool pollXport(Desk& desk, bool open) {
+  TcpClient& x = desk.xport();
+  int cycles = 0;
+  while (x.Connected() != open && cycles < kXportPollCycles) {
+    desk.transport.WaitStep(kXportPollMs);
+    ++cycles;
+  }
+  const bool reached = x.Connected() == open;
+  const std::string what = open ? "open" : "close";
+  if (reached)
+    desk.log().Debug("Xport " + what + (open ? "ed" : "d") + " in " + std::to_string(cycles) + " cycles.");
+  else
+    desk.log().Debug("Xport did not " + what + " properly. ");
+  return reached;
+}
+
 // Reads one responder into the next entry; true when the entry is taken.
 bool readResponder(Desk& desk, const std::string& host, const std::string& adapter, const std::string& mac) {
   TcpClient& x = desk.xport();
   CommandTransport& t = desk.transport;
   DeviceQueries& q = desk.queries;
-  x.Disconnect();
   x.Host = host;
+  x.Disconnect();
+  pollXport(desk, false);
   x.Port = desk.settings.deviceTcpPort;
   x.BoundIP = adapter;
-  if (!x.Connect(desk.state.TimeoutMs)) {
+  x.Connect(desk.state.TimeoutMs);
+  if (!pollXport(desk, true)) {
     desk.log().Debug("Error connecting to : " + host);
     return false;
   }
@@ -133,7 +157,10 @@ bool readResponder(Desk& desk, const std::string& host, const std::string& adapt
   const int index = desk.table.DeviceCount;
   e = TMyGlobals{};
   e.portType = PORT_TCP;
-  if (t.SendCommand("A0", 1500, PORT_TCP).find("VORNA") == std::string::npos) return false;
+  const std::string a0 = t.SendCommand("A0", 1500, PORT_TCP);
+  // The rest of a slow answer arrives meanwhile and stays ahead of the next reply.
+  x.WaitForData(kAfterIdentifyWaitMs);
+  if (a0.find("VORNA") == std::string::npos) return false;
   const std::string a5 = t.SendCommand("A5", 500, PORT_TCP);
   const bool recording = a5.find('1') != std::string::npos;
   if (a5.size() >= 5) return false;
@@ -179,13 +206,16 @@ void FindLocalEthernetDevices(Desk& desk) {
   desk.locate.clear();
   desk.state.currentPortType = PORT_TCP;
   desk.log().Debug("Total Network Cards: " + std::to_string(desk.adapters.size()));
-  for (const std::string& adapter : desk.adapters) {
+  for (size_t i = 0; i < desk.adapters.size(); ++i) {
+    const std::string& adapter = desk.adapters[i];
+    desk.log().Debug("Current Network Card: " + std::to_string(i));
     if (IsInvalidIP(adapter)) {
       desk.log().Debug("Skipping:" + adapter + "Ivalid IP");
       continue;
     }
     desk.currentAdapter = adapter;
     desk.log().Debug("Network IP:" + adapter);
+    desk.log().Debug("Ready to broadcast \"Locate devices\" message");
     if (!broadcastLocate(desk)) continue;
     for (int round = 0; round < desk.settings.locateRounds; ++round) {
       desk.transport.WaitStep(30);

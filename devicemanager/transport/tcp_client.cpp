@@ -148,6 +148,8 @@ std::optional<std::string> TcpClient::ReadSome(int32_t timeoutMs) {
   return std::exchange(buffer_, {});
 }
 
+bool TcpClient::WaitForData(int32_t timeoutMs) { return !buffer_.empty() || receive(timeoutMs); }
+
 std::optional<std::string> TcpClient::CurrentReadBuffer() {
   if (!socket_) {
     lastError_ = plat::WSAENOTCONN;

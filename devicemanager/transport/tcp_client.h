@@ -42,6 +42,9 @@ class TcpClient {
   // The bytes that arrive within timeoutMs (the buffered ones at once); nothing on failure, an
   // empty text when nothing came.
   std::optional<std::string> ReadSome(int32_t timeoutMs);
+  // Waits up to timeoutMs for data (none when some is buffered); what arrives stays buffered for
+  // the next read. False when the link failed.
+  bool WaitForData(int32_t timeoutMs);
   // What has arrived so far, without waiting; nothing on failure.
   std::optional<std::string> CurrentReadBuffer();
 

@@ -152,6 +152,45 @@ TEST_F(DiscoveryTest, EveryRoadFindsItsInstrumentsAndPreparesTheirFoldersOnce) {
   }
 }
 
+// The debug log follows the Ethernet road step by step: each adapter, the broadcast, and for each
+// responder the client's close and open with the polls they took, or that it did not open.
+TEST_F(DiscoveryTest, TheEthernetRoadLogsEachAdapterAndEachConnection) {
+  addTcp(2, unit(913, "00033333"));
+  // 127.0.0.7 answers the locate datagram but has no instrument port open.
+  sim::LocateSegment segment({{kLoopback(2), {0x00, 0x20, 0x4A, 0x00, 0x00, 0x02}},
+                              {kLoopback(7), {0x00, 0x20, 0x4A, 0x00, 0x00, 0x07}}});
+  ASSERT_TRUE(segment.ok());
+  desk_.settings.locatePort = segment.port();
+  desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"bad", "127.0.0.1"}); };
+  ASSERT_TRUE(OpenLocateSocket(desk_));
+  log_.Open(LOG_DEBUG, folder());
+  FillAdapterLists(desk_);
+
+  FindLocalEthernetDevices(desk_);
+  log_.Close();
+
+  ASSERT_EQ(table_.DeviceCount, 1);
+  std::ifstream in(folder() + "Debug913.log");
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  // Each sequence appears in this order (the two responders may be read in either order).
+  const std::vector<std::vector<std::string>> sequences = {
+      {"Total Network Cards: 2", "Current Network Card: 0", "Skipping:badIvalid IP", "Current Network Card: 1",
+       "Network IP:127.0.0.1", "Ready to broadcast \"Locate devices\" message", "UDP sent: 127.0.0.255:",
+       "Number of devices found: 2"},
+      {"Number of devices found: 2", "Xport closed in 0 cycles.", "Xport opened in 0 cycles.",
+       "Connected to : 127.0.0.2"},
+      {"Number of devices found: 2", "Xport closed in 0 cycles.", "Xport did not open properly. ",
+       "Error connecting to : 127.0.0.7"}};
+  for (const auto& sequence : sequences) {
+    size_t at = 0;
+    for (const std::string& line : sequence) {
+      const size_t found = text.find(line, at);
+      ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line << "\n" << text;
+      at = found + line.size();
+    }
+  }
+}
+
 // Replies are kept once per MAC address; a reply too short to hold a whole MAC address is ignored
 // rather than read past its end; a module that answers through a second adapter is paired with it.
 TEST_F(DiscoveryTest, LocateRepliesArePairedByMacAndAdapter) {
