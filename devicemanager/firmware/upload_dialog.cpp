@@ -13,6 +13,7 @@
 #include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/input_state.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
 #include "ui/window/process_messages.h"
@@ -115,6 +116,7 @@ void FirmwareUpload::upload(HWND d) {
     }
   }
   plat::Sleep(100);
+  const ui::WaitCursor wait;  // until the dialog closes
   std::string ending;
   std::string text;
   if (!plat::ReadWholeFile(name, &text)) {

@@ -11,6 +11,7 @@
 #include "devicemanager/flash/flash_functions.h"
 #include "devicemanager/network/module_manager.h"
 #include "ui/window/dialog.h"
+#include "ui/window/input_state.h"
 #include "ui/window/timer.h"
 
 namespace kx::dm {
@@ -20,6 +21,24 @@ RemoteDialogContext remoteContext(MainForm& form, Desk& desk, DeviceFunctionsSta
   return {desk.table, SuiteIniPath(desk.state), functions.helpFile,
           [&form] { ui::EnableWindow(ui::GetDlgItem(form.window(), kInstallOk), ui::FALSE); }};
 }
+
+// While a flash button's work runs, up to and with its finish message: the hourglass, and both
+// flash buttons disabled so that a second press cannot start another exchange.
+class FlashButtonsBusy {
+ public:
+  explicit FlashButtonsBusy(ui::HWND form) : form_(form) { enable(false); }
+  ~FlashButtonsBusy() { enable(true); }
+  FlashButtonsBusy(const FlashButtonsBusy&) = delete;
+  FlashButtonsBusy& operator=(const FlashButtonsBusy&) = delete;
+
+ private:
+  void enable(bool on) {
+    for (const int id : {int{kSaveFlash}, int{kRestoreFlash}})
+      ui::EnableWindow(ui::GetDlgItem(form_, id), on ? ui::TRUE : ui::FALSE);
+  }
+  ui::WaitCursor wait_;  // restored after the buttons are enabled again
+  ui::HWND form_;
+};
 
 }  // namespace
 
@@ -69,11 +88,17 @@ void InstallDeviceFunctions(MainForm& form, Desk& desk, DeviceFunctionsState& fu
     const int row = desk.table.SelectedDevice;
     return row >= 0 && row < desk.table.DeviceCount ? &desk.table[row] : nullptr;
   };
-  form.buttonHandlers[kSaveFlash] = [&t, &functions, selected] {
-    if (const TMyGlobals* e = selected()) SaveFlashFunction(t, *e, functions.appVersion);
+  form.buttonHandlers[kSaveFlash] = [&form, &t, &functions, selected] {
+    if (const TMyGlobals* e = selected()) {
+      const FlashButtonsBusy busy(form.window());
+      SaveFlashFunction(t, *e, functions.appVersion);
+    }
   };
-  form.buttonHandlers[kRestoreFlash] = [&t, selected] {
-    if (const TMyGlobals* e = selected()) RestoreFlashFunction(t, *e);
+  form.buttonHandlers[kRestoreFlash] = [&form, &t, selected] {
+    if (const TMyGlobals* e = selected()) {
+      const FlashButtonsBusy busy(form.window());
+      RestoreFlashFunction(t, *e);
+    }
   };
   form.buttonHandlers[kChangeBaud] = [&form, &desk, &functions, selected] {
     if (const TMyGlobals* e = selected()) ShowChangeBaud(form.window(), *e, desk.state.programFolder, functions.baud);

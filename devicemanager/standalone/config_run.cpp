@@ -24,16 +24,6 @@ namespace {
 constexpr char kScanning[] = "The KX913 is scanning and cannot access this function";
 constexpr char kNoAnswer[] = "Error communicating with KX913";
 
-// The hourglass while an exchange runs, the previous cursor afterwards.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursor(IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-
- private:
-  HCURSOR previous_;
-};
-
 }  // namespace
 
 bool ConfigForm::scanStateAllowsAccess(const std::string& caption) {

@@ -81,7 +81,13 @@ void ScriptedHost::scriptDialog(const std::string& script) {
   scripts_[Trim(script.substr(0, colon))].push_back(SplitSteps(script.substr(colon + 1)));
 }
 
-void ScriptedHost::answerBox(int result) { boxAnswers_.push_back(result); }
+void ScriptedHost::answerBox(int result) {
+  boxAnswers_.push_back([result](const MessageBoxRequest&) { return result; });
+}
+
+void ScriptedHost::answerBoxWith(std::function<int(const MessageBoxRequest&)> answer) {
+  boxAnswers_.push_back(std::move(answer));
+}
 
 void ScriptedHost::answerFileDialog(const std::string& path, int filterIndex) {
   answerFileDialogWith([path, filterIndex](const FileDialogRequest& r) {
@@ -286,8 +292,9 @@ void ScriptedHost::runStep(HWND dialog, const std::string& step) {
 void ScriptedHost::showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) {
   int answer = MessageBoxDefaultResult(request.type);
   if (!boxAnswers_.empty()) {
-    if (boxAnswers_.front() != 0) answer = boxAnswers_.front();
+    const auto next = std::move(boxAnswers_.front());
     boxAnswers_.pop_front();
+    if (const int given = next(request); given != 0) answer = given;
   }
   boxes_.push_back({request, answer});
   done(answer);

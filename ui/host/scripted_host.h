@@ -75,6 +75,8 @@ class ScriptedHost : public Host {
   // Scripts.
   void scriptDialog(const std::string& script);  // "NAME: step, step, ..."
   void answerBox(int result);                    // IDOK, IDYES ... (0: the default button)
+  // The next message box is answered by `answer`, called while the box is shown.
+  void answerBoxWith(std::function<int(const MessageBoxRequest&)> answer);
   void answerFileDialog(const std::string& path, int filterIndex = 0);  // "" cancels
   void answerFileDialogWith(std::function<FileDialogResult(const FileDialogRequest&)> answer);
   // The next file dialog gets no answer from the host: queued actions act on the hook's
@@ -126,7 +128,7 @@ class ScriptedHost : public Host {
   std::map<std::string, std::deque<std::vector<std::string>>> scripts_;
   std::deque<Action> actions_;
   std::vector<HWND> scriptedDialogs_;
-  std::deque<int> boxAnswers_;
+  std::deque<std::function<int(const MessageBoxRequest&)>> boxAnswers_;
   std::deque<std::function<std::optional<FileDialogResult>(const FileDialogRequest&)>> fileAnswers_;
   std::vector<ShownDialog> dialogs_;
   std::vector<ShownBox> boxes_;

@@ -28,6 +28,17 @@ HCURSOR LoadCursor(const std::string& resourceName);  // a custom shape, by name
 std::string CursorName(HCURSOR cursor);               // "arrow", "wait", or the resource name
 HCURSOR SetCursor(HCURSOR cursor);                    // returns the previous one
 HCURSOR GetCursor();
+// The hourglass while a scope runs, the previous cursor afterwards.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursor(IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
 BOOL SetCursorPos(int32_t x, int32_t y);
 BOOL GetCursorPos(POINT* pt);
 

@@ -11,6 +11,7 @@
 #include "devicemanager/firmware/tests/support/generated_hex.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/input_state.h"
 
 namespace kx::dm {
 namespace {
@@ -48,9 +49,16 @@ TEST_F(FirmwareUploadTest, EveryLineButTheMarkerArrivesOnceInOrder) {
   test::SerialUnit& unit = serialUnit();
   const std::vector<std::string> lines = test::GeneratedHexLines(30);
   transport_->OpenSerialIfClosed(test::kComPort);
+  std::string cursorAtEnd;  // the upload runs under the hourglass, up to its closing steps
+  host_.answerBoxWith([&](const ui::MessageBoxRequest&) {
+    cursorAtEnd = ui::CursorName(ui::GetCursor());
+    return 0;
+  });
   upload(serialEntry(), hexFile("LOGGERU.hex", lines));
   EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.end()));
   EXPECT_EQ(box().rfind("New firmware loaded successfully in 0:", 0), 0u) << box();
+  EXPECT_EQ(cursorAtEnd, "wait");
+  EXPECT_NE(ui::CursorName(ui::GetCursor()), "wait");
   EXPECT_FALSE(unit.with([](sim::UnitInstrument& i) { return i.inLoader(); }));
   EXPECT_EQ(host_.dialogs().back().final.at(kUploadProgress).text, "32  100.0% complete");
 }

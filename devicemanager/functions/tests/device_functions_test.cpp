@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
+#include "ui/window/input_state.h"
 #include "ui/window/window.h"
 
 namespace kx::dm::test {
@@ -91,14 +92,30 @@ TEST_F(DeviceFunctionsTest, FunctionBoxOpensTheDialogsOfTheSelectedInstrument) {
   EXPECT_FALSE(xport_.Connected());  // each function's connection is released
 }
 
-TEST_F(DeviceFunctionsTest, SaveFlashButtonWritesTheSelectedInstrumentsFile) {
+// Each flash button shows the hourglass and disables both buttons up to its finish message, and
+// gives them back afterwards.
+TEST_F(DeviceFunctionsTest, FlashButtonsWorkOnTheSelectedInstrumentWithBothButtonsDisabled) {
   addRemote();
   MainForm& form = create();
   form.Timer1Tick();
-  ui::UserClick(ui::GetDlgItem(form.window(), kSaveFlash));
+  const ui::HWND save = ui::GetDlgItem(form.window(), kSaveFlash);
+  const ui::HWND restore = ui::GetDlgItem(form.window(), kRestoreFlash);
+  for (const ui::HWND button : {save, restore}) {
+    std::string atFinish;
+    host_.answerBoxWith([&](const ui::MessageBoxRequest&) {
+      atFinish = ui::CursorName(ui::GetCursor()) + " " + std::to_string(ui::IsWindowEnabled(save)) +
+                 std::to_string(ui::IsWindowEnabled(restore));
+      return 0;
+    });
+    ui::UserClick(button);
+    EXPECT_EQ(atFinish, "wait 00");
+    EXPECT_TRUE(ui::IsWindowEnabled(save) && ui::IsWindowEnabled(restore));
+    EXPECT_NE(ui::CursorName(ui::GetCursor()), "wait");
+  }
   EXPECT_EQ(std::filesystem::file_size(state_.programFolder + "/00077777.bin"), 53u);
-  ASSERT_FALSE(host_.boxes().empty());
-  EXPECT_EQ(host_.boxes().back().request.text, "Save Flash Finished.");
+  ASSERT_EQ(host_.boxes().size(), 2u);
+  EXPECT_EQ(host_.boxes()[0].request.text, "Save Flash Finished.");
+  EXPECT_EQ(host_.boxes()[1].request.text, "Restore Flash Finished.");
 }
 
 TEST_F(DeviceFunctionsTest, InstallModeDiscoveryWithoutInstrumentsShowsTheNoDevicesDialog) {
