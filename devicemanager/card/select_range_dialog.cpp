@@ -84,6 +84,7 @@ class SelectRange {
  private:
   void open(HWND d);
   std::optional<CardSelection> refresh(HWND d);
+  void refreshOnEnter(HWND d);
   std::optional<double> percentage(HWND d, bool report);
   void upload(HWND d);
   void browse(HWND d);
@@ -100,6 +101,7 @@ class SelectRange {
   CardFileRange range_;
   bool cancel_ = false;
   bool uploading_ = false;
+  std::string enteredInputs_;  // the inputs the last refresh on entering an edit checked
 };
 
 void SelectRange::open(HWND d) {
@@ -173,6 +175,17 @@ std::optional<CardSelection> SelectRange::refresh(HWND d) {
   return selection;
 }
 
+// Entering the end or the path edit refreshes the selection as Refresh does. A message the check
+// shows may give the focus back to the edit when it closes: the same inputs are not checked again
+// then, or the message would come back at once.
+void SelectRange::refreshOnEnter(HWND d) {
+  std::string inputs;
+  for (const int id : {kRangeStartEdit, kRangeEndEdit, kRangePercentEdit}) inputs += GetDlgItemText(d, id) + '\n';
+  if (inputs == enteredInputs_) return;
+  enteredInputs_ = inputs;
+  refresh(d);
+}
+
 void SelectRange::upload(HWND d) {
   cancel_ = false;
   const std::string percentText = GetDlgItemText(d, kRangePercentEdit);
@@ -237,6 +250,11 @@ INT_PTR SelectRange::handle(HWND d, UINT msg, WPARAM wParam) {
   if (msg != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
     case kRangeRefresh: refresh(d); return TRUE;
+    case kRangeEndEdit:
+    case kRangePathEdit:
+      if (HIWORD(wParam) != EN_SETFOCUS) return FALSE;
+      refreshOnEnter(d);
+      return TRUE;
     case kRangeBrowse: browse(d); return TRUE;
     case IDOK:
       if (!uploading_) upload(d);

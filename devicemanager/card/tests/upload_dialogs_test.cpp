@@ -128,6 +128,23 @@ TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
   }
 }
 
+// Entering the end or the path edit shows the size of the selection as Refresh would.
+TEST_F(UploadDialogsTest, EnteringTheEndOrPathEditRefreshesTheSelectedSize) {
+  for (const int entered : {int{kRangeEndEdit}, int{kRangePathEdit}}) {
+    SCOPED_TRACE(entered);
+    const TMyGlobals e = instrumentWith({{}});
+    host_.scriptDialog(kUploadFirstFile);
+    // 5 s of the 10 s file: 500 scans of two channels.
+    host_.scriptDialog(Script(kSelectFileTemplate, {Expect(kRangeSizeText, "3.91 KB"),
+                                                    Type(kRangeStartEdit, "9/13/2020 12:26:45"),
+                                                    Type(entered, entered == kRangePathEdit ? folder() + "x.KVD"
+                                                                                            : "9/13/2020 12:26:50"),
+                                                    Expect(kRangeSizeText, "1.95 KB"), "Cancel"}));
+    ShowCardFileList(0, *transport_, e, 1);
+    EXPECT_TRUE(host_.boxes().empty());
+  }
+}
+
 TEST_F(UploadDialogsTest, TimesOutsideTheFileAreRefusedAndReset) {
   const TMyGlobals e = instrumentWith({{}});
   host_.scriptDialog(kUploadFirstFile);
