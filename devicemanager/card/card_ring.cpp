@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "common/card_recording.h"
 
@@ -10,10 +12,6 @@ namespace kx::dm {
 namespace {
 
 constexpr std::uint32_t kNegativeCountFrom = 0xFFFF0000u;
-
-// The whole second of an instant counted in seconds, forgiving the rounding of a product of
-// scans and interval that should land on a whole second.
-std::int64_t WholeSecond(double seconds) { return static_cast<std::int64_t>(std::floor(seconds + 1e-6)); }
 
 std::uint32_t Seconds(std::int64_t value) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, 0xFFFFFFFFll));
@@ -47,26 +45,82 @@ CardFileRange WrappingRingRange(const WrappingRing& ring, double duration) {
   return {start, start + static_cast<std::int64_t>(duration)};
 }
 
+namespace {
+
+// The card's time of physical scan k of the ring, as the memory-card edition reads it.
+std::int64_t CardScanTime(const WrappingRing& ring, std::uint32_t k) {
+  if (k >= ring.oldest)
+    return ring.t0 - static_cast<std::int64_t>(std::trunc((ring.scans - k - 1.0) * ring.interval)) - 1;
+  return ring.t0 + static_cast<std::int64_t>(std::floor(k * ring.interval));
+}
+
+// A copy's scan j of n, when the copy's newer part holds selection scans m..n-1 from its
+// physical scan 0 on and its older part the scans 0..m-1: its time less the copy's start time.
+std::int64_t CopyScanOffset(double interval, std::uint32_t m, std::uint32_t j) {
+  if (j >= m) return static_cast<std::int64_t>(std::floor((j - m) * interval));
+  return -static_cast<std::int64_t>(std::trunc((m - j - 1.0) * interval)) - 1;
+}
+
+struct SplitChoice {
+  std::uint32_t m = 0;
+  std::int64_t start = 0;
+  std::uint32_t matching = 0;
+};
+
+// The start time that gives the most of the selection's n scans (from physical scan `first`, all
+// on one side of the write position) their card time with split m, and how many that is.
+SplitChoice BestStart(const WrappingRing& ring, std::uint32_t first, std::uint32_t n, std::uint32_t m) {
+  std::map<std::int64_t, std::uint32_t> votes;
+  for (std::uint32_t j = 0; j < n; ++j) ++votes[CardScanTime(ring, first + j) - CopyScanOffset(ring.interval, m, j)];
+  SplitChoice best{m, 0, 0};
+  for (const auto& [start, count] : votes)
+    if (count > best.matching) best = {m, start, count};
+  return best;
+}
+
+constexpr std::uint32_t kSplitsTriedAtEachEnd = 16;
+
+}  // namespace
+
 RingCopy WrappingRingCopy(const WrappingRing& ring, unsigned channels, std::uint32_t startByte,
                           std::uint32_t endByte) {
   const std::uint32_t scanBytes = 2 * channels;
-  const std::uint32_t older = (ring.scans - ring.oldest) * scanBytes;  // bytes before the newer part
+  const std::uint32_t olderScans = ring.scans - ring.oldest;
+  const std::uint32_t older = olderScans * scanBytes;  // bytes before the newer part
+  const std::uint32_t n = (endByte - startByte) / scanBytes;
+  // The selection's first physical scan on the card.
+  const std::uint32_t first = startByte < older ? ring.oldest + startByte / scanBytes : startByte / scanBytes - olderScans;
   RingCopy copy;
-  if (endByte > older) {
-    const std::uint32_t from = std::max(startByte, older);
-    copy.first = {from - older, endByte - from};
+  if (startByte < older && endByte > older) {
+    // Across the write position: the card's own layout, from the card's scan 0 on, at its start.
+    copy.first = {0, endByte - older};
+    copy.second = {ring.oldest * scanBytes + startByte, older - startByte};
+    copy.writePosition = copy.first.bytes / scanBytes;
+    if (ring.t0 == 0) return copy;
+    copy.startTime = Seconds(ring.t0);
+    copy.stopTime = Seconds(ring.t0 + static_cast<std::int64_t>(std::trunc((n - 1.0) * ring.interval)) + 1);
+    return copy;
   }
-  if (startByte < older) copy.second = {ring.oldest * scanBytes + startByte, std::min(endByte, older) - startByte};
-  const bool bothParts = copy.first.bytes != 0 && copy.second.bytes != 0;
-  copy.writePosition = bothParts ? copy.first.bytes / scanBytes : 0;
+  // One part of the ring. The copy's older part (scans 0..m-1 of the selection) is timed back from
+  // its start, its newer part (m..n-1) forward from it, and neither rule need be the card's rule
+  // for these scans: the split and start that give the most scans their card time are taken,
+  // the whole selection as the older part first. The splits tried lie near either end, where a
+  // short part under the other rule can still agree with the card.
+  std::vector<std::uint32_t> splits{n};
+  for (std::uint32_t k = 1; k < n && k <= kSplitsTriedAtEachEnd; ++k) splits.insert(splits.end(), {n - k, k});
+  SplitChoice choice{n, ring.t0, 0};
+  if (ring.t0 != 0)
+    for (const std::uint32_t m : splits) {
+      const SplitChoice c = BestStart(ring, first, n, m);
+      if (c.matching > choice.matching) choice = c;
+    }
+  const std::uint32_t m = choice.m;
+  copy.first = {(first + m) * scanBytes, (n - m) * scanBytes};
+  copy.second = {first * scanBytes, m * scanBytes};
+  copy.writePosition = n - m;
   if (ring.t0 == 0) return copy;  // the times stay unknown
-  // The copy's physical scan 0: the card's scan 0 when the copy holds both parts; else the copy
-  // ends just before it, at the scan after the selection.
-  const std::int64_t afterEnd = static_cast<std::int64_t>(endByte / scanBytes) - (ring.scans - ring.oldest);
-  const std::int64_t anchor = bothParts ? ring.t0 : WholeSecond(static_cast<double>(ring.t0) + afterEnd * ring.interval);
-  const std::uint32_t scans = (endByte - startByte) / scanBytes;
-  copy.startTime = Seconds(anchor);
-  copy.stopTime = Seconds(anchor + static_cast<std::int64_t>(std::trunc((scans - 1.0) * ring.interval)) + 1);
+  copy.startTime = Seconds(choice.start);
+  copy.stopTime = Seconds(choice.start + static_cast<std::int64_t>(std::trunc((n - 1.0) * ring.interval)) + 1);
   return copy;
 }
 

@@ -8,12 +8,15 @@
 // time holding -k moves t0 back by k ring lengths. A selection is taken in recording order,
 // counted from the oldest scan (physical W), as for a complete circular recording.
 //
-// The copy stays a ring of the same kind: the selected newer scans (those before W) first, then
-// the selected older ones, its write position the count of newer scans, and its start time the
-// time of the copy's physical scan 0 as the card counts it (t0 when the selection holds scans on
-// both sides of W). Stored this way the copy's scans keep their places relative to t0, and the
-// reader's time rules give each scan the card's time, which a copy written in recording order
-// from a rounded start time cannot do for every interval.
+// The copy stays a ring of the same kind, a newer part (physical scans before its write position,
+// timed forward from its start time) and an older part (timed back from it). A selection across
+// W keeps the card's layout: the selected newer scans first, then the older ones, with t0 as the
+// start, and every scan reads its card time. A selection on one side of W is split where the
+// copy's rules give the most scans their card time: all of it as the older part, or its later
+// scans as the newer part from a scan that lies a whole number of seconds after the card's scan
+// 0 (or its end a whole number of seconds before the card's end), with the start time most of its
+// scans agree on. A copy written in recording order from a rounded start time could not keep the
+// card's times for every interval.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +47,8 @@ struct RingCopy {
     std::uint32_t bytes = 0;
   };
   Run first, second;                  // written in this order (newer part, then older part)
-  std::uint32_t writePosition = 0;    // scans of the newer part (0 when the copy holds only one part)
-  std::uint32_t startTime = 0;        // the copy's physical scan 0 as the card counts it
+  std::uint32_t writePosition = 0;    // scans of the newer part (0: the whole copy is its older part)
+  std::uint32_t startTime = 0;        // the copy's start time (its newer part's first second)
   std::uint32_t stopTime = 0;         // startTime + trunc((S' - 1) x interval) + 1
 };
 RingCopy WrappingRingCopy(const WrappingRing& ring, unsigned channels, std::uint32_t startByte,

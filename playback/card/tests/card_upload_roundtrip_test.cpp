@@ -128,6 +128,12 @@ TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
       {"whole ring, stop time -1: the start one ring length back", 0.1, 0xFFFFFFFFu, 0, 60, 0, 600},
       {"whole ring at 0.3 s per scan", 0.3, 0, 0, 180, 0, 600},
       {"across the write position at 0.3 s per scan", 0.3, 0, 90, 150, 300, 200},
+      // At 0.3 s a second boundary falls inside a scan: these selections end between whole
+      // seconds of the card (31 s from the oldest scan is scan 103).
+      {"the older part only at 0.3 s per scan", 0.3, 0, 31, 46, 103, 50},
+      {"the older part to its end at 0.3 s per scan", 0.3, 0, 100, 120, 333, 67},
+      {"the newer part only at 0.3 s per scan", 0.3, 0, 125, 140, 416, 50},
+      {"most of the newer part at 0.3 s per scan", 0.3, 0, 121, 179, 403, 193},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
