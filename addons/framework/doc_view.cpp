@@ -208,6 +208,23 @@ const std::string& Frame::StatusText(int pane) const {
   return pane >= 0 && static_cast<std::size_t>(pane) < status_.size() ? status_[static_cast<std::size_t>(pane)] : none;
 }
 
+std::string Frame::Prompt(ui::UINT id) const {
+  auto it = options_.prompts.find(id);
+  if (it == options_.prompts.end()) return "";
+  return it->second.substr(0, it->second.find('\n'));
+}
+
+void Frame::MenuSelect(ui::UINT id, ui::UINT flags, bool closed) {
+  if (options_.statusPanes == 0) return;
+  if (closed) {
+    if (textBeforeMenus_) SetStatusText(0, *textBeforeMenus_);
+    textBeforeMenus_.reset();
+    return;
+  }
+  if (!textBeforeMenus_) textBeforeMenus_ = status_[0];
+  SetStatusText(0, flags & (ui::MF_POPUP | ui::MF_SEPARATOR) ? "" : Prompt(id));
+}
+
 void Frame::PaintStatus() {
   ui::PAINTSTRUCT ps;
   ui::DC* dc = ui::BeginPaint(hwnd_, &ps);
@@ -296,10 +313,7 @@ void Frame::UpdateCommandStates() {
     UpdateRecentItems(menu);
     walk(menu);
   }
-  for (const auto& [id, button] : buttons_) {
-    const std::optional<CommandState> s = route.state(id);
-    ui::EnableWindow(button, !s || s->enabled);
-  }
+  for (const auto& [id, button] : buttons_) ApplyToolButtonState(button, route.state(id));
   for (ToolBar* bar : toolBars_) bar->ApplyStates(route);
 }
 
@@ -382,6 +396,9 @@ ui::LRESULT Frame::WindowProc(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam
     case ui::WM_INITMENUPOPUP:
     case ui::WM_INITMENU:
       UpdateCommandStates();
+      return 0;
+    case ui::WM_MENUSELECT:
+      MenuSelect(ui::LOWORD(wParam), ui::HIWORD(wParam), ui::HIWORD(wParam) == 0xFFFF && lParam == 0);
       return 0;
     case ui::WM_SIZE:
       Layout();

@@ -88,6 +88,9 @@ class Frame {
     DocumentFileType fileType;
     std::string profileFile;         // where the recent files are kept ("" nowhere)
     std::string helpFile;            // the help commands' file ("" no help commands)
+    // Each command's status-line prompt and, after a line feed, its tool tip; the status line
+    // shows the prompt while the command's menu item is highlighted.
+    std::map<ui::UINT, std::string> prompts;
   };
   using MessageHandler = std::function<ui::LRESULT(ui::WPARAM, ui::LPARAM)>;
 
@@ -118,6 +121,8 @@ class Frame {
 
   void SetStatusText(int pane, const std::string& text);
   const std::string& StatusText(int pane) const;
+  // The command's status-line prompt (its text up to the line feed; "" without one).
+  std::string Prompt(ui::UINT id) const;
   // The heights of the tool row and the status line (0 while hidden).
   int ToolRowHeight() const;
   int StatusHeight() const;
@@ -132,6 +137,9 @@ class Frame {
   ui::LRESULT WindowProc(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam);
   void Layout();
   void PaintStatus();
+  // WM_MENUSELECT: the highlighted item's prompt in the first pane; the pane's own text again
+  // when the menus close.
+  void MenuSelect(ui::UINT id, ui::UINT flags, bool closed);
   void ShowToolRow(bool show);
   void ShowStatusLine(bool show);
   void FileNew();
@@ -159,6 +167,7 @@ class Frame {
   ToolBitmaps toolBitmaps_;
   bool toolRowShown_ = true;
   bool statusShown_ = true;
+  std::optional<std::string> textBeforeMenus_;  // the first pane's text while a prompt shows
   std::vector<ToolBar*> toolBars_;
   ui::HWND hwnd_ = 0;
 };

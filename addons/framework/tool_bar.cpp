@@ -153,15 +153,16 @@ void ToolBar::Changed() {
   if (changed) changed();
 }
 
-void ToolBar::ApplyStates(const CommandRoute& route) {
-  for (const auto& [id, window] : windows_) {
-    const std::optional<CommandState> s = route.state(id);
-    ui::EnableWindow(window, !s || s->enabled);
-    const bool pressed = s && s->checked;
-    if (((ui::SendMessage(window, ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED) != 0) != pressed) {
-      ui::SendMessage(window, ui::BM_SETSTATE, pressed ? 1 : 0, 0);
-    }
+void ApplyToolButtonState(ui::HWND button, const std::optional<CommandState>& s) {
+  ui::EnableWindow(button, !s || s->enabled);
+  const bool pressed = s && s->checked;
+  if (((ui::SendMessage(button, ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED) != 0) != pressed) {
+    ui::SendMessage(button, ui::BM_SETSTATE, pressed ? 1 : 0, 0);
   }
+}
+
+void ToolBar::ApplyStates(const CommandRoute& route) {
+  for (const auto& [id, window] : windows_) ApplyToolButtonState(window, route.state(id));
 }
 
 void ToolBar::PlaceDocked(int top, int width) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ class ToolBitmaps {
 int ToolButtonWidth(const ToolBarButton& b, int labelWidth);
 // Creates a tool button in `parent`: its image (a bitmap kept in `bitmaps`) or its label, and its tip.
 ui::HWND CreateToolButton(ui::HWND parent, const ToolBarButton& b, ui::RECT where, ToolBitmaps& bitmaps);
+
+// A tool button's enabled and pressed states from its command's state (a checked command shows
+// its button pressed; a button without a command state is enabled and not pressed).
+void ApplyToolButtonState(ui::HWND button, const std::optional<CommandState>& state);
 
 class ToolBar {
  public:

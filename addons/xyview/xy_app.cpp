@@ -1,6 +1,10 @@
 // PAIRVIEW's start, frame, registered messages, printing and exit.
 #include "addons/xyview/xy_app.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "addons/xyview/xy_dialogs.h"
 #include "addons/xyview/xy_tool_images.h"
 #include "ui/bus/message_bus.h"
@@ -58,29 +62,93 @@ void RegisterMenus() {
                   {ui::FVIRTKEY | ui::FSHIFT, ui::VK_F1, static_cast<std::uint16_t>(ID_CONTEXT_HELP)}});
 }
 
-// The tool row: each button's image and tip (the second part of its status-line prompt).
+// The commands' status-line prompts, each with its tool tip after the line feed.
+const std::map<ui::UINT, std::string>& Prompts() {
+  static const std::map<ui::UINT, std::string> prompts = {
+      {ID_GO, "Acquire data for the XY Viewer\nAquire"},
+      {ID_LOOP, "Acquire continuously, or one frame at a time\nLoop Mode"},
+      {addons::ID_FILE_NEW, "Clear the plot and its data\nClear"},
+      {ID_SAVE_DATA, "Save data in CSV format"},
+      {addons::ID_FILE_SAVE, "Save the template\nSave Template"},
+      {addons::ID_FILE_SAVE_AS, "Save the template in a file of its own\nSave Template As"},
+      {addons::ID_FILE_OPEN, "Load a template\nLoad Template"},
+      {addons::ID_FILE_MRU_FIRST, "Load this template"},
+      {addons::ID_FILE_MRU_FIRST + 1, "Load this template"},
+      {addons::ID_FILE_MRU_FIRST + 2, "Load this template"},
+      {addons::ID_FILE_MRU_FIRST + 3, "Load this template"},
+      {ID_REMARKS, "Enter the remark lines printed under the plot\nPrint Remarks"},
+      {ID_FILE_PRINT, "Print the plot\nPrint"},
+      {ID_FILE_PRINT_SETUP, "Choose the printer and its options\nPrint Setup"},
+      {addons::ID_APP_EXIT, "Quit the XY Viewer\nExit"},
+      {ID_CHANNELS, "Choose the channels of the groups and the plotter's depth\nChannels"},
+      {ID_LIMIT_LINES, "Set the limit lines\nLimit Lines"},
+      {ID_VIEW_AREA, "Set the default view area, or the template's window\nDefault View Area"},
+      {ID_USE_TEMPLATE, "Take the plot window, units and limit lines from the template\nUse Template"},
+      {ID_ZOOM_OUT, "Show the default view area again\nZoom Out"},
+      {ID_USE_INDEX, "Show readouts and export by index instead of time\nUse Index"},
+      {ID_CURSOR1, "Show the data cursor on group 1\nData Cursor 1"},
+      {ID_CURSOR2, "Show the data cursor on group 2\nData Cursor 2"},
+      {ID_CURSOR3, "Show the data cursor on group 3\nData Cursor 3"},
+      {ID_CURSOR4, "Show the data cursor on group 4\nData Cursor 4"},
+      {ID_GRID, "Show or hide the grid lines\nGrid Lines"},
+      {ID_GRID_SETUP, "Set the number of major grid lines\nGrid Setup"},
+      {ID_INVERT_X, "Show X negated\nInvert X"},
+      {ID_INVERT_Y, "Show Y negated\nInvert Y"},
+      {ID_LEGEND, "Show or hide the legend\nShow Legend"},
+      {ID_LINE_COLOR1, "Choose the trace colour of group 1\nLine Color"},
+      {ID_LINE_COLOR2, "Choose the trace colour of group 2\nLine Color"},
+      {ID_LINE_COLOR3, "Choose the trace colour of group 3\nLine Color"},
+      {ID_LINE_COLOR4, "Choose the trace colour of group 4\nLine Color"},
+      {ID_BACK_COLOR, "Choose the background colour\nBackground Color"},
+      {ID_AXIS_COLOR, "Choose the colour of the axes, grid and texts\nAxis Color"},
+      {ID_LIMIT_COLOR, "Choose the colour of the limit lines\nLimit Line Color"},
+      {addons::ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle Toolbar"},
+      {addons::ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle Status Bar"},
+      {ID_HELP_INDEX, "List the help topics\nHelp Index"},
+      {ID_HELP_USING, "Show how to use help\nHelp"},
+      {ID_APP_ABOUT, "Show the program's name and version\nAbout"},
+      {ID_CONTEXT_HELP, "Show help on a command or a part of the window\nHelp"},
+  };
+  return prompts;
+}
+
+// A command's tool tip: its prompt's second part.
+std::string Tip(ui::UINT id) {
+  const std::string& prompt = Prompts().at(id);
+  const std::size_t cut = prompt.find('\n');
+  return cut == std::string::npos ? std::string() : prompt.substr(cut + 1);
+}
+
+// The tool row: each button's label, tip and image.
 std::vector<addons::ToolButton> ToolRow() {
-  return {{ID_GO, "Go", "Aquire", &kGoImage},
-          {ID_LOOP, "Loop", "Loop Mode", &kLoopImage},
-          {},
-          {addons::ID_FILE_NEW, "Clear", "Clear", &kClearImage},
-          {addons::ID_FILE_SAVE, "Save", "Save Template", &kSaveImage},
-          {},
-          {ID_FILE_PRINT, "Print", "Print", &kPrintImage},
-          {},
-          {ID_GRID, "Grid", "Grid Lines", &addons::kGridImage},
-          {ID_CURSOR1, "Cur 1", "Data Cursor 1", &kCursor1Image},
-          {ID_CURSOR2, "Cur 2", "Data Cursor 2", &kCursor2Image},
-          {ID_CURSOR3, "Cur 3", "Data Cursor 3", &kCursor3Image},
-          {ID_CURSOR4, "Cur 4", "Data Cursor 4", &kCursor4Image},
-          {},
-          {ID_INVERT_X, "Inv X", "Invert X", &kInvertXImage},
-          {ID_INVERT_Y, "Inv Y", "Invert Y", &kInvertYImage},
-          {ID_USE_INDEX, "Index", "Use Index", &kUseIndexImage},
-          {ID_ZOOM_OUT, "Zoom", "Zoom Out", &kZoomOutImage},
-          {},
-          {ID_APP_ABOUT, "About", "About", &kAboutImage},
-          {ID_CONTEXT_HELP, "Help", "Help", &kHelpImage}};
+  using addons::ToolButton;
+  const std::pair<ui::UINT, std::pair<const char*, const addons::ToolImage*>> buttons[] = {
+      {ID_GO, {"Go", &kGoImage}},
+      {ID_LOOP, {"Loop", &kLoopImage}},
+      {0, {}},
+      {addons::ID_FILE_NEW, {"Clear", &kClearImage}},
+      {addons::ID_FILE_SAVE, {"Save", &kSaveImage}},
+      {0, {}},
+      {ID_FILE_PRINT, {"Print", &kPrintImage}},
+      {0, {}},
+      {ID_GRID, {"Grid", &addons::kGridImage}},
+      {ID_CURSOR1, {"Cur 1", &kCursor1Image}},
+      {ID_CURSOR2, {"Cur 2", &kCursor2Image}},
+      {ID_CURSOR3, {"Cur 3", &kCursor3Image}},
+      {ID_CURSOR4, {"Cur 4", &kCursor4Image}},
+      {0, {}},
+      {ID_INVERT_X, {"Inv X", &kInvertXImage}},
+      {ID_INVERT_Y, {"Inv Y", &kInvertYImage}},
+      {ID_USE_INDEX, {"Index", &kUseIndexImage}},
+      {ID_ZOOM_OUT, {"Zoom", &kZoomOutImage}},
+      {0, {}},
+      {ID_APP_ABOUT, {"About", &kAboutImage}},
+      {ID_CONTEXT_HELP, {"Help", &kHelpImage}}};
+  std::vector<ToolButton> row;
+  for (const auto& [id, look] : buttons) {
+    row.push_back(id == 0 ? ToolButton{} : ToolButton{id, look.first, Tip(id), look.second});
+  }
+  return row;
 }
 
 void AddDocumentCommands(XyApp& app) {
@@ -155,6 +223,7 @@ void AddFrameMessages(XyApp& app) {
   const ui::UINT exit = ui::RegisterWindowMessage("KivrelExit");
   f.onMessage(update, [&app](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
     app.doc->ReadConfiguration();
+    app.frame->UpdateCommandStates();  // Go follows the configuration
     return 0;
   });
   f.onMessage(exit, [&app](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
@@ -188,7 +257,10 @@ void Connect(XyApp& app) {
   XyDoc& doc = *app.doc;
   XyView& view = *app.view;
   doc.showMessage = [&view](const std::string& text, bool forced) { view.ShowMessage(text, forced); };
-  doc.stopAcquisition = [&view] { view.StopAcquisition(); };
+  doc.stopAcquisition = [&app] {
+    app.view->StopAcquisition();
+    if (app.frame) app.frame->UpdateCommandStates();
+  };
   doc.newDocumentDone = [&app] {
     app.view->ResetCursor(app.settings.XYDepth);
     app.view->Redraw();
@@ -235,6 +307,7 @@ bool XyInitInstance(XyApp& app, const std::vector<std::string>& arguments, std::
   o.fileType = {"Template File (*.kxy)|*.kxy||", "kxy"};
   o.profileFile = kProfileFile;
   o.helpFile = "PAIRVIEW.HLP";
+  o.prompts = Prompts();
   app.frame = std::make_unique<addons::Frame>(o, *app.doc, *app.view);
   AddDocumentCommands(app);
   AddFrameCommands(app);
@@ -243,6 +316,7 @@ bool XyInitInstance(XyApp& app, const std::vector<std::string>& arguments, std::
   if (!app.frame->Create(ui::CW_USEDEFAULT, ui::CW_USEDEFAULT, 640, 520)) return false;
   ui::AppendMenu(ui::GetSystemMenu(app.frame->hwnd(), ui::FALSE), ui::MF_STRING, kTopMostItem, "Always On &Top");
   app.doc->OnNewDocument();
+  app.frame->UpdateCommandStates();  // the states of the document that is now there
   ui::ShowWindow(app.frame->hwnd(), ui::SW_SHOW);
   ui::UpdateWindow(app.frame->hwnd());
   return true;

@@ -1,9 +1,12 @@
 // PAIRVIEW's dialog templates and procedures.
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "addons/framework/data_exchange.h"
 #include "addons/xyview/xy_dialogs.h"
+#include "addons/xyview/xy_tool_images.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/window/controls.h"
 #include "ui/window/messages.h"
@@ -36,7 +39,8 @@ void Register(const std::string& name, const std::string& caption, RECT r, std::
 
 void RegisterTemplates() {
   Register(kAboutBox, "About  XY Viewer", RECT{0, 0, 200, 60},
-           {Label("Kivrel XY Viewer  2.0", RECT{40, 10, 180, 20}),
+           {{kAboutIcon, "Button", "", RECT{10, 8, 30, 28}, Visible(ui::BS_OWNERDRAW), 0},
+            Label("Kivrel XY Viewer  2.0", RECT{40, 10, 180, 20}),
             Button(ui::IDOK, "OK", RECT{140, 36, 190, 50}, ui::BS_DEFPUSHBUTTON)});
   {
     std::vector<DialogItemTemplate> items = {
@@ -58,17 +62,25 @@ void RegisterTemplates() {
     Register(kChannelBox, "Channel Selection", RECT{0, 0, 240, 168}, std::move(items));
   }
   {
+    // Column heads over the four fields of a line; each row is headed by its group and line.
     std::vector<DialogItemTemplate> items = {
         Label("X Unit:", RECT{8, 4, 40, 14}), Edit(kXUnitEdit, RECT{42, 2, 90, 14}),
-        Label("Y Unit:", RECT{100, 4, 132, 14}), Edit(kYUnitEdit, RECT{134, 2, 182, 14})};
+        Label("Y Unit:", RECT{100, 4, 132, 14}), Edit(kYUnitEdit, RECT{134, 2, 182, 14}),
+        Label("Group", RECT{8, 22, 34, 32}), Label("Line", RECT{36, 22, 56, 32})};
+    const char* heads[4] = {"Start X", "Start Y", "End X", "End Y"};
+    for (int f = 0; f < 4; ++f) items.push_back(Label(heads[f], RECT{60 + f * 50, 22, 106 + f * 50, 32}));
     for (int g = 0; g < 4; ++g)
-      for (int l = 0; l < 4; ++l)
+      for (int l = 0; l < 4; ++l) {
+        const int y = 34 + (g * 4 + l) * 14 + g * 4;
+        if (l == 0) items.push_back(Label(std::to_string(g + 1), RECT{8, y + 2, 34, y + 12}));
+        items.push_back(Label(std::to_string(l + 1), RECT{36, y + 2, 56, y + 12}));
         for (int f = 0; f < 4; ++f) {
-          const int x = 8 + f * 50, y = 20 + (g * 4 + l) * 14;
+          const int x = 60 + f * 50;
           items.push_back(Edit(LimitControl(g, l, f), RECT{x, y, x + 46, y + 12}));
         }
-    OkCancel(items, 60, 250);
-    Register(kLimitLinesBox, "Limit Lines (For the first group)", RECT{0, 0, 220, 270}, std::move(items));
+      }
+    OkCancel(items, 90, 276);
+    Register(kLimitLinesBox, "Limit Lines (For the first group)", RECT{0, 0, 268, 298}, std::move(items));
   }
   {
     std::vector<DialogItemTemplate> items;
@@ -283,8 +295,20 @@ bool RunRemarksDialog(ui::HWND owner, std::array<std::string, 3>& lines) {
 
 void RunAboutDialog(ui::HWND owner) {
   RegisterTemplates();
+  const std::shared_ptr<ui::Surface> icon = addons::DrawToolImage(kProgramIcon);
   addons::DataDialog d;
   d.templateName = kAboutBox;
+  d.other = [&icon](ui::HWND, ui::UINT msg, ui::WPARAM, ui::LPARAM l) -> ui::INT_PTR {
+    auto* item = reinterpret_cast<ui::DRAWITEMSTRUCT*>(l);
+    if (msg != ui::WM_DRAWITEM || !item || !item->hDC || item->CtlID != static_cast<ui::UINT>(kAboutIcon)) return ui::FALSE;
+    const ui::RECT& r = item->rcItem;
+    ui::DC picture(*icon);
+    item->hDC->fillRect(ui::Rect{r.left, r.top, r.right, r.bottom}, ui::Brush::solid(ui::RGB(192, 192, 192)));
+    const int side = std::min(r.right - r.left, r.bottom - r.top);
+    item->hDC->stretchBlt(r.left, r.top, side, side, &picture, 0, 0, addons::kToolImageSize, addons::kToolImageSize,
+                          ui::SRCCOPY);
+    return ui::TRUE;
+  };
   addons::RunDataDialog(d, owner);
 }
 

@@ -39,6 +39,7 @@ void RunAboutDialog(ui::HWND owner);
 
 // Template names of the dialogs.
 inline constexpr char kAboutBox[] = "XYABOUTBOX";
+inline constexpr int kAboutIcon = 1000;  // the about box's icon
 inline constexpr char kChannelBox[] = "XYCHANNELBOX";
 inline constexpr char kLimitLinesBox[] = "XYLIMITBOX";
 inline constexpr char kColourBox[] = "XYCOLORBOX";

@@ -14,6 +14,7 @@
 //   586     char[64] x 3      the remark lines (written; not read back)
 // Example: a default template starts 00 00 A0 40 00 00 A0 C0 (5.0f, -5.0f).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -103,6 +104,13 @@ std::vector<std::uint8_t> WriteTemplate(const XySettings& s) {
 
 bool ReadTemplate(const std::vector<std::uint8_t>& b, XySettings& s) {
   if (b.size() < kTemplateBytes) return false;
+  // A window edge or a limit-line point that is not a number (or is infinite) cannot be one:
+  // such a file is refused and the settings stay as they are.
+  const auto number = [&b](std::size_t at) { return std::isfinite(Get<float>(b, at)); };
+  for (std::size_t at = 0; at < 16; at += 4)
+    if (!number(at)) return false;
+  for (std::size_t at = 330; at < 330 + 16 * kLimitLines; at += 4)
+    if (!number(at)) return false;
   s.TemplateMaxX = Get<float>(b, 0);
   s.TemplateMinX = Get<float>(b, 4);
   s.TemplateMaxY = Get<float>(b, 8);

@@ -349,4 +349,27 @@ const ToolImage kHelpImage = {{
     "....................",
     "....................",
 }};
+const ToolImage kProgramIcon = {{
+    "kkkkkkkkkkkkkkkkkkkk",
+    "kwwwwwwwwwwwwwwwwwwk",
+    "kwwwwwwwwkwwwwwwwwwk",
+    "kwwwwwwwwkwwwwbbbwwk",
+    "kwwwwwwwwkwwwbwwwbwk",
+    "kwwwwwwwwkwwbwwwwbwk",
+    "kwwwwwwwwkwbwwwwbwwk",
+    "kwwwwwwwwkbwwwwbwwwk",
+    "kwwwwwwwwbwwwwbwwwwk",
+    "kwwwwwwwbkwwwbwwwwwk",
+    "kkkkkkkbkkkkbkkkkkkk",
+    "kwwwwwbwwkwbwwwwwwwk",
+    "kwwwwbwwwbbwwwwwwwwk",
+    "kwwwbwwwbkwwwwwwwwwk",
+    "kwwbwwwbwkwwwwwwwwwk",
+    "kwwbwwbwwkwwwwwwwwwk",
+    "kwwwbbwwwkwwwwwwwwwk",
+    "kwwwwwwwwkwwwwwwwwwk",
+    "kwwwwwwwwwwwwwwwwwwk",
+    "kkkkkkkkkkkkkkkkkkkk",
+}};
+
 }  // namespace kx::xy

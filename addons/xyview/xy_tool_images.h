@@ -21,5 +21,7 @@ extern const addons::ToolImage kUseIndexImage;
 extern const addons::ToolImage kZoomOutImage;
 extern const addons::ToolImage kAboutImage;
 extern const addons::ToolImage kHelpImage;
+// The program's icon (the about box shows it): a trace plotted over a pair of axes.
+extern const addons::ToolImage kProgramIcon;
 
 }  // namespace kx::xy

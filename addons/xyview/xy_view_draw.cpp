@@ -1,6 +1,8 @@
 // Drawing PAIRVIEW's plot: the grid (screen and printer forms), end values and axes, limit
 // lines, the group traces, the legend, and the printed page.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "addons/xyview/xy_view.h"
@@ -10,6 +12,9 @@ namespace kx::xy {
 namespace {
 
 ui::Pen PenOf(int colourIndex, int width) { return ui::Pen{ui::PS_SOLID, width, PaletteColour(colourIndex)}; }
+
+// A pixel position of a finite value, held within the coordinates a context takes.
+int PixelOf(double v) { return static_cast<int>(std::clamp(v, double{INT_MIN}, double{INT_MAX})); }
 
 void Line(ui::DC& dc, int x1, int y1, int x2, int y2) {
   dc.moveTo(x1, y1);
@@ -162,9 +167,10 @@ void XyView::DrawPlot(ui::DC& dc, bool printing) {
       const TemplateLimit& t = s_.TemplateLimits[static_cast<std::size_t>(i)];
       const double xr = s_.TemplateMaxX - s_.TemplateMinX, yr = s_.TemplateMaxY - s_.TemplateMinY;
       if (xr == 0 || yr == 0) continue;
-      auto px = [&](double v) { return static_cast<int>((v - s_.TemplateMinX) * w_ / xr); };
-      auto py = [&](double v) { return static_cast<int>(h_ - h_ * (v - s_.TemplateMinY) / yr); };
-      Line(dc, px(t.sx), py(t.sy), px(t.ex), py(t.ey));
+      const double x1 = (t.sx - s_.TemplateMinX) * w_ / xr, x2 = (t.ex - s_.TemplateMinX) * w_ / xr;
+      const double y1 = h_ - h_ * (t.sy - s_.TemplateMinY) / yr, y2 = h_ - h_ * (t.ey - s_.TemplateMinY) / yr;
+      if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) continue;
+      Line(dc, PixelOf(x1), PixelOf(y1), PixelOf(x2), PixelOf(y2));
     } else {
       const LimitLine& r = s_.Limits[static_cast<std::size_t>(i)];
       const PixelPoint a = MapPoint(g1, r.sx, r.sy, w_, h_, s_.InvertX != 0, s_.InvertY != 0);

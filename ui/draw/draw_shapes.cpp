@@ -1,6 +1,7 @@
 // Pixels, lines, rectangles, polygons and rectangle fills of the device context.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,33 +28,59 @@ const DashPattern* dashPattern(int style) {
   }
 }
 
-// Calls f(x, y) for every pixel of the line from (x0, y0) to (x1, y1), end point left out.
+using Wide = __int128;
+
+// ceil(a / b) for b > 0.
+Wide ceilDiv(Wide a, Wide b) { return a / b + (a % b > 0 ? 1 : 0); }
+
+// Calls f(x, y, i) for the pixels of the line from (x0, y0) to (x1, y1), end point left out,
+// that lie in `window`; i numbers the pixels from the start. The pixels are the ones a step by
+// step walk from the start gives, but only the part inside the window is walked: a line from far
+// outside costs no more than its visible part. Pixel i lies i steps along the major axis and
+// k(i) = ceil((2 minor i - major) / (2 major)) steps along the minor one.
 template <typename F>
-void walkLine(int x0, int y0, int x1, int y1, F f) {
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  if (dx >= dy) {
-    int err = 2 * dy - dx;
-    for (int i = 0; i < dx; ++i) {
-      f(x0, y0);
-      if (err > 0) {
-        y0 += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
-      x0 += sx;
+void walkLine(int x0, int y0, int x1, int y1, const Rect& window, F f) {
+  using I = std::int64_t;
+  if (window.isEmpty()) return;
+  const I dx = std::abs(I{x1} - x0), dy = std::abs(I{y1} - y0);
+  const bool xMajor = dx >= dy;
+  const I major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  if (major == 0) return;
+  const I m0 = xMajor ? x0 : y0, n0 = xMajor ? y0 : x0;
+  const int sm = (xMajor ? x0 < x1 : y0 < y1) ? 1 : -1, sn = (xMajor ? y0 < y1 : x0 < x1) ? 1 : -1;
+  const I mLo = xMajor ? window.left : window.top, mHi = I{xMajor ? window.right : window.bottom} - 1;
+  const I nLo = xMajor ? window.top : window.left, nHi = I{xMajor ? window.bottom : window.right} - 1;
+  const auto steps = [&](I i) { return static_cast<I>(ceilDiv(Wide{2} * minor * i - major, Wide{2} * major)); };
+  // The pixels whose major coordinate is inside.
+  I first = std::max<I>(0, sm > 0 ? mLo - m0 : m0 - mHi);
+  I last = std::min<I>(major - 1, sm > 0 ? mHi - m0 : m0 - mLo);
+  if (first > last) return;
+  // Of those, the ones whose minor coordinate is inside (the minor steps never decrease).
+  const I kMin = sn > 0 ? nLo - n0 : n0 - nHi, kMax = sn > 0 ? nHi - n0 : n0 - nLo;
+  const auto firstWith = [&](I lo, I hi, auto pred) {  // the first i in [lo, hi] with pred, or hi + 1
+    ++hi;
+    while (lo < hi) {
+      const I mid = lo + (hi - lo) / 2;
+      if (pred(steps(mid))) hi = mid;
+      else lo = mid + 1;
     }
-  } else {
-    int err = 2 * dx - dy;
-    for (int i = 0; i < dy; ++i) {
-      f(x0, y0);
-      if (err > 0) {
-        x0 += sx;
-        err -= 2 * dy;
-      }
-      err += 2 * dx;
-      y0 += sy;
+    return lo;
+  };
+  first = firstWith(first, last, [&](I k) { return k >= kMin; });
+  last = firstWith(first, last, [&](I k) { return k > kMax; }) - 1;
+  if (first > last) return;
+  const I k = steps(first);
+  I err = static_cast<I>(Wide{2} * minor * (first + 1) - major - Wide{2} * major * k);
+  I m = m0 + sm * first, n = n0 + sn * k;
+  for (I i = first; i <= last; ++i) {
+    if (xMajor) f(static_cast<int>(m), static_cast<int>(n), i);
+    else f(static_cast<int>(n), static_cast<int>(m), i);
+    if (err > 0) {
+      n += sn;
+      err -= 2 * major;
     }
+    err += 2 * minor;
+    m += sm;
   }
 }
 
@@ -67,20 +94,29 @@ void penLine(DC& dc, Point a, Point b) {
     s.logCall("Line " + std::to_string(a.x) + "," + std::to_string(a.y) + "-" + std::to_string(b.x) +
               "," + std::to_string(b.y) + " mix=" + std::to_string(dc.getROP2()));
   const Rect clip = dc.deviceClip();
+  if (clip.isEmpty()) return;
   const std::uint32_t on = dc.deviceValue(pen.colour);
   const std::uint32_t off = dc.deviceValue(dc.getBkColor());
   const DashPattern* dash = dashPattern(pen.style);
   if (pen.width > 1 && !dash) {
-    // Wide pen: stamp a square per line pixel into a mask, then mix every covered pixel once.
+    // Wide pen: stamp a square per line pixel into a mask over the visible part of the line,
+    // then mix every covered pixel once. Only pixels whose square can reach the clip are walked.
     const int w = pen.width, h0 = w / 2;
-    const Rect box{std::min(a.x, b.x) - h0, std::min(a.y, b.y) - h0,
-                   std::max(a.x, b.x) - h0 + w, std::max(a.y, b.y) - h0 + w};
+    const auto lo = [](int u, int v) { return static_cast<int>(std::min<std::int64_t>(u, v)); };
+    const auto hi = [](int u, int v) { return static_cast<int>(std::max<std::int64_t>(u, v)); };
+    const Rect lineBox{static_cast<int>(std::max<std::int64_t>(std::int64_t{lo(a.x, b.x)} - h0, clip.left)),
+                       static_cast<int>(std::max<std::int64_t>(std::int64_t{lo(a.y, b.y)} - h0, clip.top)),
+                       static_cast<int>(std::min<std::int64_t>(std::int64_t{hi(a.x, b.x)} - h0 + w, clip.right)),
+                       static_cast<int>(std::min<std::int64_t>(std::int64_t{hi(a.y, b.y)} - h0 + w, clip.bottom))};
+    if (lineBox.isEmpty()) return;
+    const Rect box = lineBox;
     std::vector<std::uint8_t> mask(std::size_t(box.width()) * std::size_t(box.height()), 0);
-    walkLine(a.x, a.y, b.x, b.y, [&](int x, int y) {
+    const Rect reach{clip.left - w, clip.top - w, clip.right + w, clip.bottom + w};
+    walkLine(a.x, a.y, b.x, b.y, reach, [&](int x, int y, std::int64_t) {
       for (int j = 0; j < w; ++j)
         for (int i = 0; i < w; ++i)
-          mask[std::size_t(y - h0 + j - box.top) * std::size_t(box.width()) +
-               std::size_t(x - h0 + i - box.left)] = 1;
+          if (box.contains(x - h0 + i, y - h0 + j))
+            mask[std::size_t(y - h0 + j - box.top) * std::size_t(box.width()) + std::size_t(x - h0 + i - box.left)] = 1;
     });
     for (int y = box.top; y < box.bottom; ++y)
       for (int x = box.left; x < box.right; ++x)
@@ -88,11 +124,21 @@ void penLine(DC& dc, Point a, Point b) {
           DrawAccess::mixPixel(dc, clip, x, y, on);
     return;
   }
-  int run = 0, left = dash ? dash->runs[0] : 0;
-  walkLine(a.x, a.y, b.x, b.y, [&](int x, int y) {
+  // A dashed line keeps its pattern from the start point, wherever its visible part begins.
+  int run = 0, left = 0;
+  bool started = false;
+  walkLine(a.x, a.y, b.x, b.y, clip, [&](int x, int y, std::int64_t index) {
     if (!dash) {
       DrawAccess::mixPixel(dc, clip, x, y, on);
       return;
+    }
+    if (!started) {
+      started = true;
+      int period = 0;
+      for (int r = 0; r < dash->count; ++r) period += dash->runs[r];
+      int into = static_cast<int>(index % period);
+      while (into >= dash->runs[run]) into -= dash->runs[run++];
+      left = dash->runs[run] - into;
     }
     if (run % 2 == 0)
       DrawAccess::mixPixel(dc, clip, x, y, on);

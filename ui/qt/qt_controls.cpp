@@ -137,7 +137,12 @@ void ConnectScrollBar(QScrollBar* bar, HWND target, LPARAM from) {
     const UINT msg = bar->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
     PostMessage(target, msg, MAKEWPARAM(static_cast<unsigned>(code), static_cast<unsigned>(pos)), from);
   };
-  QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar, post](int action) {
+  // The position the program holds: the thumb shows it except while the person drags it.
+  const auto programPosition = [bar, target, from] {
+    if (from) return GetScrollPos(static_cast<HWND>(from), SB_CTL);
+    return GetScrollPos(target, bar->orientation() == Qt::Vertical ? SB_VERT : SB_HORZ);
+  };
+  QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar, post, programPosition](int action) {
     if (Syncing()) return;
     struct Map { int qt; WPARAM code; };
     static constexpr Map kActions[] = {
@@ -149,10 +154,15 @@ void ConnectScrollBar(QScrollBar* bar, HWND target, LPARAM from) {
     for (const auto& a : kActions) {
       if (a.qt == action) post(a.code, a.code == SB_THUMBTRACK ? bar->sliderPosition() : 0);
     }
+    // A step moves the thumb only when the program sets the new position (it then follows).
+    if (action != QAbstractSlider::SliderMove) bar->setSliderPosition(programPosition());
   });
-  // Letting go of the thumb ends the drag where it is.
-  QObject::connect(bar, &QScrollBar::sliderReleased, bar, [bar, post] {
-    if (!Syncing()) post(SB_THUMBPOSITION, bar->sliderPosition());
+  // Letting go of the thumb ends the drag where it is; the thumb then shows the program's position.
+  QObject::connect(bar, &QScrollBar::sliderReleased, bar, [bar, post, programPosition] {
+    if (Syncing()) return;
+    post(SB_THUMBPOSITION, bar->sliderPosition());
+    SyncGuard guard;
+    bar->setValue(programPosition());
   });
 }
 

@@ -21,6 +21,7 @@
 #include "ui/window/message_queue.h"
 #include "ui/window/shell_open.h"
 #include "ui/qt/qt_file_dialog.h"
+#include "ui/qt/qt_menu.h"
 #include "ui/qt/qt_print_dialog.h"
 #include "ui/qt/qt_sound.h"
 #include "ui/qt/qt_widgets.h"
@@ -126,33 +127,6 @@ void SyncChild(HWND hwnd, Entry& e) {
   e.widget->setToolTip(QString::fromLatin1(GetWindowToolTip(hwnd).c_str()));
   qthost::SyncControl(hwnd, e.kind, e.widget);
   if (GetFocus() == hwnd && !e.widget->hasFocus()) e.widget->setFocus();
-}
-
-void AddMenuItems(QWidget* target, HWND hwnd, const std::vector<MenuItemView>& items) {
-  for (const auto& item : items) {
-    bool enabled = !(item.state & (MF_GRAYED | MF_DISABLED));
-    if (item.state & MF_SEPARATOR) {
-      if (auto* m = qobject_cast<QMenu*>(target)) m->addSeparator();
-      continue;
-    }
-    if (item.state & MF_POPUP) {
-      auto* menu = new QMenu(QString::fromLatin1(item.text.c_str()), target);
-      AddMenuItems(menu, hwnd, item.popup);
-      menu->setEnabled(enabled);
-      if (auto* bar = qobject_cast<QMenuBar*>(target)) bar->addMenu(menu);
-      else static_cast<QMenu*>(target)->addMenu(menu);
-      continue;
-    }
-    QString text = QString::fromLatin1(item.text.c_str());
-    text.replace('\t', "    ");
-    auto* action = new QAction(text, target);
-    action->setEnabled(enabled);
-    action->setCheckable(item.state & MF_CHECKED);
-    action->setChecked(item.state & MF_CHECKED);
-    UINT id = item.id;
-    QObject::connect(action, &QAction::triggered, action, [hwnd, id] { ChooseMenuItem(hwnd, id); });
-    target->addAction(action);
-  }
 }
 
 // Qt's button of a box result, and back.
@@ -342,11 +316,10 @@ void QtHost::menuChanged(HWND hwnd) {
   Entry* e = EntryOf(hwnd);
   if (!e || IsChild(hwnd)) return;
   auto* frame = static_cast<Frame*>(e->widget);
+  if (qthost::DeferMenuChange(hwnd)) return;
   QMenuBar* bar = frame->menuBar();
-  bar->clear();
-  HMENU menu = GetMenu(hwnd);
-  if (menu) AddMenuItems(bar, hwnd, SnapshotMenu(menu));
-  bar->setVisible(menu != 0);
+  qthost::FillMenuBar(bar, hwnd);
+  bar->setVisible(GetMenu(hwnd) != 0);
   SyncTopLevel(hwnd, frame);
 }
 

@@ -2,16 +2,20 @@
 // bell; a sound file played with PlaySound goes to the sound device (Qt Multimedia's sound
 // effect, asynchronous, looping with SND_LOOP) until the next PlaySound (an empty name stops it).
 // Only where no sound device exists, or the file cannot be played, does the bell stand in: once,
-// and once a second with SND_LOOP.
+// and once a second with SND_LOOP; a file the device could not play rings the bell every time
+// it is asked for again.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace ui::qthost {
 
 class DesktopSounds {
  public:
-  DesktopSounds();   // installs itself as the sound player
+  // Installs itself as the sound player; `hasDevice` says whether a sound device exists (by
+  // default the toolkit's list of audio outputs; tests stand a list in).
+  explicit DesktopSounds(std::function<bool()> hasDevice = {});
   ~DesktopSounds();  // and removes itself
   DesktopSounds(const DesktopSounds&) = delete;
   DesktopSounds& operator=(const DesktopSounds&) = delete;

@@ -6,11 +6,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include "ui/window/input_state.h"
 #include "ui/window/message_queue.h"
 #include "ui/qt/qt_keys.h"
+#include "ui/qt/qt_menu.h"
 #include "ui/window/window.h"
 
 namespace ui::qthost {
@@ -31,6 +35,14 @@ UINT ButtonMessage(Qt::MouseButton b, UINT left, UINT right) {
   if (b == Qt::RightButton) return right;
   return 0;
 }
+
+// The top-level window a window belongs to.
+HWND TopLevelOf(HWND hwnd) {
+  while (hwnd && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) hwnd = GetParent(hwnd);
+  return hwnd;
+}
+
+bool HasSystemMenu(HWND hwnd) { return GetWindowLongPtr(hwnd, GWL_STYLE) & WS_SYSMENU; }
 
 bool WantsDoubleClicks(HWND hwnd) {
   WNDCLASS wc;
@@ -115,6 +127,13 @@ void Canvas::wheelEvent(QWheelEvent* e) {
 }
 
 void Canvas::keyPressEvent(QKeyEvent* e) {
+  // Alt+Space opens the window's system menu under its top-left corner.
+  const HWND top = TopLevelOf(hwnd_);
+  if (e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier && top && HasSystemMenu(top) &&
+      GetClassName(top) != "#32770") {
+    ShowSystemMenu(window(), top, window()->mapToGlobal(QPoint(0, 0)));
+    return;
+  }
   HWND target = GetFocus() ? GetFocus() : hwnd_;
   PostKey(target, e, true);
 }
@@ -133,6 +152,26 @@ Frame::Frame(HWND hwnd, bool dialog) : QWidget(nullptr), hwnd_(hwnd) {
   bar_->setNativeMenuBar(false);
   bar_->hide();
   canvas_ = new Canvas(hwnd, this, dialog);
+  // The system menu's box at the left end of the menu bar, where the window's icon opens it.
+  if (!dialog && HasSystemMenu(hwnd)) {
+    auto* box = new QToolButton(bar_);
+    box->setObjectName("systemMenu");
+    box->setAutoRaise(true);
+    // The box's own picture: a bar across a small square, as the window model draws it.
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setBrush(QColor(0xC0, 0xC0, 0xC0));
+    p.drawRect(1, 1, 13, 13);
+    p.fillRect(3, 7, 10, 2, Qt::black);
+    p.end();
+    box->setIcon(QIcon(picture));
+    QObject::connect(box, &QToolButton::clicked, this, [this, box] {
+      ShowSystemMenu(this, hwnd_, box->mapToGlobal(QPoint(0, box->height())));
+    });
+    bar_->setCornerWidget(box, Qt::TopLeftCorner);
+  }
 }
 
 int Frame::menuHeight() const { return bar_->isVisible() || !bar_->isHidden() ? bar_->sizeHint().height() : 0; }

@@ -2,10 +2,17 @@
 // Go draws the pair's trace into the view's window, and the colour dialog (owner-drawn buttons)
 // is presented and answered as a person would; closing the frame ends the program's loop. The
 // window at its default size and every dialog in the dialog gallery: the tool row fits the
-// window, the view's scroll bar moves the data cursor, no caption runs into its field.
+// window, the view's scroll bar moves the data cursor (and, with no cursor shown, its thumb stays
+// where the program has it), no caption runs into its field. Opened as a person opens them, the
+// menus show the commands' states of that moment and the status line their prompts, and the
+// system menu offers "Always On Top".
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_app.h"
@@ -91,9 +98,16 @@ TEST_F(PairviewQt, TheWindowAndEveryDialogShowAsLaidOut) {
   while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);  // the buttons paint
   gallery.showWindow(frame, "main");
 
-  // The view's own scroll bar moves the data cursor along the trail.
+  // The view's own scroll bar moves the data cursor along the trail; with no cursor shown a
+  // page step leaves the thumb where it is.
   QScrollBar* bar = host.widgetOf(app.view->hwnd())->parentWidget()->findChild<QScrollBar*>();
   ASSERT_NE(bar, nullptr);
+  app.frame->RunCommand(ID_CURSOR1);  // off
+  ASSERT_FALSE(app.view->cursorShown());
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);
+  EXPECT_EQ(bar->value(), 0);
+  app.frame->RunCommand(ID_CURSOR1);  // on again, at 0
   const QRect view = host.widgetOf(app.view->hwnd())->geometry();
   EXPECT_EQ(bar->geometry().top(), view.bottom() + 1) << "under the plot";
   EXPECT_EQ(bar->maximum(), app.view->scrollMax());
@@ -116,6 +130,59 @@ TEST_F(PairviewQt, TheWindowAndEveryDialogShowAsLaidOut) {
   EXPECT_EQ(gallery.unshown(), std::vector<std::string>{});
   app.frame.reset();
   while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);  // the frame's quit, this test's
+}
+
+TEST_F(PairviewQt, MenusShowTheStatesOfTheMomentTheirPromptsAndTheSystemMenusItem) {
+  const ui::HWND frame = app.frame->hwnd();
+  auto* menuBar = host.widgetOf(frame)->findChild<QMenuBar*>();
+  ASSERT_NE(menuBar, nullptr);
+  const auto item = [](QMenu* menu, ui::UINT id) -> QAction* {
+    for (QAction* a : menu->actions())
+      if (!a->menu() && a->data().toUInt() == id) return a;
+    return nullptr;
+  };
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      ui::MSG m;
+      while (ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&m);
+    }
+  };
+  // Loop Mode was turned off behind the menus' back (the fixture does): opening File shows it.
+  QMenu* file = menuBar->actions().at(0)->menu();
+  ASSERT_NE(file, nullptr);
+  file->popup(QPoint(0, 0));
+  ASSERT_NE(item(file, ID_LOOP), nullptr);
+  EXPECT_FALSE(item(file, ID_LOOP)->isChecked());
+  ASSERT_NE(item(file, ID_GO), nullptr);
+  EXPECT_TRUE(item(file, ID_GO)->isEnabled()) << "the acquisition runs";
+  item(file, ID_GO)->hover();
+  EXPECT_EQ(app.frame->StatusText(0), "Acquire data for the XY Viewer");
+  file->hide();
+  settle();
+  EXPECT_EQ(app.frame->StatusText(0), "");
+
+  auto* box = qobject_cast<QToolButton*>(menuBar->cornerWidget(Qt::TopLeftCorner));
+  ASSERT_NE(box, nullptr);
+  box->click();
+  auto* system = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(system, nullptr);
+  QAction* onTop = item(system, kTopMostItem);
+  ASSERT_NE(onTop, nullptr);
+  EXPECT_EQ(onTop->text(), "Always On &Top");
+  onTop->trigger();
+  system->hide();
+  settle();
+  EXPECT_TRUE(app.topMost);
+  EXPECT_TRUE(ui::IsTopmost(frame));
+  box->click();
+  system = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(system, nullptr);
+  EXPECT_TRUE(item(system, kTopMostItem)->isChecked());
+  system->hide();
+  settle();
+  app.frame.reset();
+  settle();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/tests/support/child_process.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_app.h"
@@ -16,11 +17,20 @@
 #include "ui/bus/message_bus.h"
 #include "ui/host/scripted_host.h"
 #include "ui/window/help.h"
+#include "ui/window/menu.h"
+#include "ui/window/window_decorations.h"
+#include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 
 namespace kx::xy {
 namespace {
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return static_cast<bool>(out.flush());
+}
 
 class XyAppTest : public ::testing::Test {
  protected:
@@ -177,6 +187,74 @@ TEST_F(XyAppTest, LoopTimerStatusPanesTopmostAndMinimumSize) {
   ui::SendMessage(app_.frame->hwnd(), ui::WM_GETMINMAXINFO, 0, reinterpret_cast<ui::LPARAM>(&info));
   EXPECT_GE(info.ptMinTrackSize.x, 300) << "XStep 100: three times it";
   EXPECT_LT(info.ptMinTrackSize.x, 340);
+}
+
+// At start with an acquisition running, Go is offered in the menu and on its button; buttons of
+// checked commands show pressed; a highlighted menu item's prompt stands in the status line
+// until the menus close.
+TEST_F(XyAppTest, CommandStatesAtStartPressedButtonsAndMenuPrompts) {
+  ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL"}, running()));
+  const ui::HWND frame = app_.frame->hwnd();
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(frame), ID_GO, ui::MF_BYCOMMAND) & ui::MF_GRAYED, 0u);
+  EXPECT_TRUE(ui::IsWindowEnabled(app_.frame->toolButton(ID_GO)));
+  EXPECT_EQ(ui::GetWindowToolTip(app_.frame->toolButton(ID_GO)), "Aquire");
+
+  const auto pressed = [&](ui::UINT id) {
+    return (ui::SendMessage(app_.frame->toolButton(id), ui::BM_GETSTATE, 0, 0) & ui::BST_PUSHED) != 0;
+  };
+  EXPECT_TRUE(pressed(ID_GRID)) << "the grid is on";
+  EXPECT_FALSE(pressed(ID_INVERT_X));
+  app_.frame->RunCommand(ID_GRID);
+  app_.frame->RunCommand(ID_INVERT_X);
+  EXPECT_FALSE(pressed(ID_GRID));
+  EXPECT_TRUE(pressed(ID_INVERT_X));
+  app_.settings.Loop = 0;
+  app_.frame->RunCommand(ID_GO);  // one frame: the first cursor can be shown
+  app_.frame->RunCommand(ID_CURSOR1);
+  EXPECT_TRUE(pressed(ID_CURSOR1));
+  EXPECT_FALSE(pressed(ID_CURSOR2));
+
+  app_.frame->SetStatusText(0, "Ready");
+  const ui::HMENU menu = ui::GetMenu(frame);
+  ui::SendMessage(frame, ui::WM_MENUSELECT, ui::MAKEWPARAM(ID_GO, 0), menu);
+  EXPECT_EQ(app_.frame->StatusText(0), "Acquire data for the XY Viewer");
+  ui::SendMessage(frame, ui::WM_MENUSELECT, ui::MAKEWPARAM(ID_SAVE_DATA, 0), menu);
+  EXPECT_EQ(app_.frame->StatusText(0), "Save data in CSV format");
+  ui::SendMessage(frame, ui::WM_MENUSELECT, ui::MAKEWPARAM(0, ui::MF_POPUP), menu);
+  EXPECT_EQ(app_.frame->StatusText(0), "") << "a pop-up has no prompt";
+  ui::SendMessage(frame, ui::WM_MENUSELECT, ui::MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(app_.frame->StatusText(0), "Ready") << "the menus closed";
+}
+
+// A damaged template (garbage where the numbers stand) is refused with the usual message and
+// changes nothing; a template whose limit line runs out to a huge value draws the visible part.
+TEST_F(XyAppTest, DamagedTemplatesAreRefusedAndHugeLimitsAreDrawnClipped) {
+  const kxtest::TempFolder folder;
+  ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL"}, running()));
+  app_.settings.UseTemplate = 1;
+  app_.frame->RunCommand(ID_GO);
+  const std::string damaged = folder.path() + "damaged.kxy";
+  ASSERT_TRUE(WriteFile(damaged, std::string(10240, '\xFF')));
+  host_.answerFileDialog(damaged);
+  app_.frame->RunCommand(addons::ID_FILE_OPEN);
+  ASSERT_FALSE(host_.boxes().empty());
+  EXPECT_EQ(host_.boxes().back().request.text, "Failed to open document.");
+  EXPECT_EQ(app_.settings.TemplateMaxX, 5) << "unchanged";
+  EXPECT_EQ(app_.settings.XStep, 100) << "unchanged";
+
+  XySettings far = app_.settings;
+  far.TemplateLimits[0] = {0.0f, 0.0f, 1e30f, 0.0f};  // from the middle out to 1e30 along y = 0
+  const std::string huge = folder.path() + "far.kxy";
+  const std::vector<std::uint8_t> bytes = WriteTemplate(far);
+  ASSERT_TRUE(WriteFile(huge, std::string(bytes.begin(), bytes.end())));
+  host_.answerFileDialog(huge);
+  app_.frame->RunCommand(addons::ID_FILE_OPEN);
+  EXPECT_EQ(app_.settings.TemplateLimits[0].ex, 1e30f);
+  const ui::Surface* plot = app_.view->plotBitmap();
+  ASSERT_NE(plot, nullptr);
+  const int w = app_.view->plotWidth(), h = app_.view->plotHeight();
+  const std::uint32_t limit = 0x00FF00;  // palette 5
+  for (int x = w / 2; x < w; x += 7) EXPECT_EQ(plot->pixel(x, h / 2) & 0xFFFFFF, limit) << x;
 }
 
 }  // namespace

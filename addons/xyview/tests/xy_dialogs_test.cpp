@@ -1,7 +1,10 @@
 // PAIRVIEW's dialogs under the scripted host: channel numbering from 0 or 1 and the refusals,
 // the depth range, limit lines through group 1's calibration, the template check, Full Range,
-// Grid Setup in tens and the colour buttons' outlines.
+// Grid Setup in tens and the colour buttons' outlines; the 64 limit fields under column heads
+// and beside row heads, and the about box's icon (its pixels the Qt gallery checks).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "addons/framework/data_exchange.h"
 #include "addons/xyview/tests/support/fake_driver.h"
@@ -9,6 +12,7 @@
 #include "ui/host/scripted_host.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
+#include "ui/window/dialog.h"
 
 namespace kx::xy {
 namespace {
@@ -156,6 +160,39 @@ TEST_F(XyDialogsTest, GridSetupInTensAndColourOutlines) {
   host_.scriptDialog(Script(kRemarksBox, {Type(kFirstRemarkEdit + 1, "second"), "OK"}));
   EXPECT_TRUE(RunRemarksDialog(0, lines));
   EXPECT_EQ(lines[1], "second");
+}
+
+TEST_F(XyDialogsTest, LimitFieldsHaveHeadsAndTheAboutBoxItsIcon) {
+  host_.scriptDialog(Script(kAboutBox, {"OK"}));
+  RunAboutDialog(0);  // registers the templates
+  const ui::DialogTemplate* limits = ui::FindDialogTemplate(kLimitLinesBox);
+  ASSERT_NE(limits, nullptr);
+  std::vector<ui::DialogItemTemplate> heads;
+  for (const auto& item : limits->items)
+    if (item.className == "Static" && !item.text.empty()) heads.push_back(item);
+  int firstRow = 1 << 30;
+  for (const auto& item : limits->items)
+    if (item.className == "Edit" && item.id != kXUnitEdit && item.id != kYUnitEdit) firstRow = std::min(firstRow, item.rect.top);
+  for (int g = 0; g < 4; ++g)
+    for (int l = 0; l < 4; ++l)
+      for (int f = 0; f < 4; ++f) {
+        const ui::DialogItemTemplate* field = nullptr;
+        for (const auto& item : limits->items)
+          if (item.id == LimitControl(g, l, f)) field = &item;
+        ASSERT_NE(field, nullptr);
+        bool column = false, row = false;
+        for (const auto& h : heads) {
+          column |= h.rect.bottom <= firstRow && h.rect.left < field->rect.right && field->rect.left < h.rect.right;
+          row |= h.rect.right <= 60 && h.rect.top < field->rect.bottom && field->rect.top < h.rect.bottom;
+        }
+        EXPECT_TRUE(column) << "a head over the column of field " << g << "," << l << "," << f;
+        EXPECT_TRUE(row) << "a head beside the row of field " << g << "," << l << "," << f;
+      }
+  const ui::DialogTemplate* about = ui::FindDialogTemplate(kAboutBox);
+  ASSERT_NE(about, nullptr);
+  bool icon = false;
+  for (const auto& item : about->items) icon |= item.id == kAboutIcon && (item.style & ui::BS_OWNERDRAW) == ui::BS_OWNERDRAW;
+  EXPECT_TRUE(icon) << "the about box shows the program's icon (a picture the program draws)";
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // Lines without end point, rectangles with exclusive right/bottom, exclusive-or overlays that
-// restore the picture when drawn twice, clipping, polygons and scrolling.
+// restore the picture when drawn twice, clipping (lines from far outside walk only their visible
+// part), polygons and scrolling.
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "ui/draw/draw_dc.h"
 #include "ui/draw/tests/draw_test_support.h"
@@ -202,6 +208,96 @@ TEST(Shapes, CountersTellHowMuchWasDrawn) {
   EXPECT_EQ(window.counters().pixelsToWindow, 20u * 20u);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "Blt 48,0 16x20 rop=CC0020");
+}
+
+namespace clipped {
+
+// The pixels of a whole line as one step after another gives them (end point left out), with
+// each pixel's number from the start: the picture a clipped line must match.
+std::vector<std::pair<Point, long long>> wholeLine(Point a, Point b) {
+  std::vector<std::pair<Point, long long>> out;
+  long long x = a.x, y = a.y;
+  const long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
+  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  long long err = 2 * minor - major;
+  for (long long i = 0; i < major; ++i) {
+    out.push_back({{static_cast<int>(x), static_cast<int>(y)}, i});
+    if (err > 0) {
+      (xMajor ? y : x) += xMajor ? sy : sx;
+      err -= 2 * major;
+    }
+    err += 2 * minor;
+    (xMajor ? x : y) += xMajor ? sx : sy;
+  }
+  return out;
+}
+
+}  // namespace clipped
+
+// Lines that start or end far outside the surface (or the clip box) are drawn only where they
+// are visible, with exactly the pixels of the whole line there, dashes in step with the start.
+TEST(Shapes, LinesFromFarOutsideDrawExactlyTheirVisiblePixels) {
+  struct Case { Point a, b; int style; int width; Rect clip; };
+  const Rect none{0, 0, 64, 48};
+  const Case cases[] = {
+      {{-100000, -33333}, {100003, 33350}, PS_SOLID, 1, none},
+      {{150000, 20}, {-7, 21}, PS_SOLID, 1, none},
+      {{30, -90001}, {33, 90000}, PS_SOLID, 1, none},
+      {{63, 47}, {-40000, -39999}, PS_SOLID, 1, none},
+      {{-5000, 100}, {5000, -60}, PS_SOLID, 1, {10, 5, 50, 40}},
+      {{-20011, 3}, {20000, 44}, PS_DASHDOT, 1, none},
+      {{40, 70000}, {20, -70000}, PS_DOT, 1, {8, 8, 56, 40}},
+      {{-30000, -10}, {30000, 60}, PS_SOLID, 3, none},
+      {{20, 20}, {20, 20}, PS_SOLID, 1, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " - " << c.b.x << "," << c.b.y);
+    Surface s(64, 48);
+    s.clear(0xFFFFFF);
+    DC dc(s);
+    dc.intersectClipRect(c.clip);
+    dc.selectPen(Pen{c.style, c.width, RGB(0, 0, 0)});
+    dc.moveTo(c.a.x, c.a.y);
+    dc.lineTo(c.b.x, c.b.y);
+    std::vector<bool> expected(64 * 48, false);
+    const int h0 = c.width / 2;
+    for (const auto& [p, i] : clipped::wholeLine(c.a, c.b)) {
+      if (c.style == PS_DASHDOT && (i % 24) >= 9 && !((i % 24) >= 15 && (i % 24) < 18)) continue;
+      if (c.style == PS_DOT && (i % 6) >= 3) continue;
+      for (int j = 0; j < c.width; ++j)
+        for (int k = 0; k < c.width; ++k) {
+          const int x = p.x - h0 + k, y = p.y - h0 + j;
+          if (c.clip.contains(x, y)) expected[static_cast<std::size_t>(y * 64 + x)] = true;
+        }
+    }
+    int drawn = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        drawn += s.pixel(x, y) == 0;
+        EXPECT_EQ(s.pixel(x, y) == 0, expected[static_cast<std::size_t>(y * 64 + x)]) << x << "," << y;
+      }
+    if (!(c.a == c.b)) {
+      EXPECT_GT(drawn, 0) << "the case crosses the surface";
+    }
+  }
+}
+
+// The widest lines there are, as a damaged file's values give them, cross the surface at once.
+TEST(Shapes, LinesAcrossTheWholeCoordinateRangeAreClipped) {
+  Surface s(64, 48);
+  s.clear(0xFFFFFF);
+  DC dc(s);
+  dc.moveTo(INT_MIN, 5);
+  dc.lineTo(INT_MAX, 7);  // the minor steps fall a quarter and three quarters along: y = 6 here
+  dc.selectPen(Pen{PS_SOLID, 2, RGB(0, 0, 0)});
+  dc.moveTo(30, INT_MAX);
+  dc.lineTo(30, INT_MIN);
+  for (int x = 0; x < 64; ++x) EXPECT_EQ(s.pixel(x, 6), 0u) << x;
+  for (int y = 0; y < 48; ++y) EXPECT_EQ(s.pixel(29, y), 0u) << y;  // a 2-pixel pen covers x-1 .. x
+  EXPECT_EQ(s.pixel(10, 5), 0xFFFFFFu);
+  EXPECT_EQ(s.pixel(10, 7), 0xFFFFFFu);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The Qt host's sounds: a looping PlaySound of a sound file plays it through the sound device
 // until an empty PlaySound stops it; where no sound device exists (as offscreen here, unless the
 // machine has one) the bell stands in, once a second for a looping sound, and the program goes
-// on. A file that does not exist rings the bell too.
+// on. A file that does not exist rings the bell too, and so does, every time it is asked for, a
+// file that the sound device cannot play (reached here with a stand-in list of devices).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QDeadlineTimer>
 #include <QMediaDevices>
 
 #include <cstdint>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -66,6 +69,31 @@ TEST(QtSoundTest, ALoopingSoundFilePlaysUntilItIsStoppedAndTheBellStandsInWithou
     PlaySound("", 0);
     Settle();
     EXPECT_FALSE(sounds.playsFile()) << "stopped";
+    EXPECT_FALSE(sounds.bellLoops()) << "stopped";
+  }
+}
+
+// Qt's events until `state` holds (or a generous deadline passes).
+bool WaitFor(const std::function<bool()>& state) {
+  QDeadlineTimer deadline(20000);
+  while (!state() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return state();
+}
+
+TEST(QtSoundTest, TheBellStandsInForEveryAlarmTheDeviceCannotPlay) {
+  int argc = 0;
+  if (!qApp) new QApplication(argc, nullptr);
+  kxtest::TempFolder dir;
+  const std::string bad = dir / "alarm.wav";
+  std::ofstream(bad, std::ios::binary) << "RIFF this is no wave file at all, only words where the samples should be";
+  qthost::DesktopSounds sounds([] { return true; });  // a device is there
+  for (int alarm = 1; alarm <= 2; ++alarm) {
+    SCOPED_TRACE(alarm);
+    PlaySound(bad, SND_ASYNC | SND_LOOP | SND_NODEFAULT | SND_FILENAME);
+    EXPECT_TRUE(WaitFor([&] { return sounds.bellLoops(); })) << "the bell stands in";
+    EXPECT_FALSE(sounds.playsFile());
+    PlaySound("", 0);
+    Settle();
     EXPECT_FALSE(sounds.bellLoops()) << "stopped";
   }
 }
