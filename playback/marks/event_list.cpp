@@ -17,6 +17,25 @@ constexpr std::size_t kCommentShown = 39;
 
 bool UsesSideEntries(const OpenFileState& file) { return file.unfinished() && file.kve.present(); }
 
+// The mark listed from entry `index` on, and `index` moved past it. An older header keeps its
+// marks as file offsets in a table of its own: a mark per entry at (offset - first data byte) /
+// bytes per scan, without stamp or comment; an entry before the samples marks nothing. Other
+// files' entries are decoded by the mark reader.
+MarkSlot NextListedMark(const OpenFileState& file, TimePositions& marks, std::uint64_t& index) {
+  if (file.newHeader) return marks.DecodeForward(index);
+  while (index < file.oldMarkOffsets.size()) {
+    const std::uint64_t at = index++;
+    const std::uint64_t offset = file.oldMarkOffsets[at];
+    if (offset < file.dataStart || file.scanBytes == 0) continue;
+    MarkSlot mark;
+    mark.markScan = static_cast<std::int64_t>((offset - file.dataStart) / file.scanBytes);
+    mark.begin = at;
+    mark.end = index;
+    return mark;
+  }
+  return MarkSlot{};
+}
+
 }  // namespace
 
 bool EventListHasDates(const OpenFileState& file) {
@@ -40,8 +59,8 @@ int CollectEventMarkers(OpenFileState& file, TimePositions& marks, EventMarkList
       lists.stamps.push_back({0, static_cast<std::int64_t>(file.startTime()) + file.timeBaseOffset});
     }
     std::uint64_t index = 0;
-    while (index < marks.EntryCount()) {
-      const MarkSlot mark = marks.DecodeForward(index);
+    for (;;) {
+      const MarkSlot mark = NextListedMark(file, marks, index);
       if (!mark.present()) break;
       if (mark.markScan <= cursorScan) lists.cursorMarkIndex = lists.markEntry.size();
       if (mark.stamped() && EventListHasDates(file)) lists.stamps.push_back({mark.markScan, mark.stampTime});
@@ -90,7 +109,7 @@ std::string FormatSampleDateTime(const OpenFileState& file, const EventMarkLists
 std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const EventListView& view,
                             const EventMarkLists& lists, std::size_t listIndex, std::uint64_t entryIndex) {
   std::uint64_t index = entryIndex;
-  const MarkSlot mark = marks.DecodeForward(index);
+  const MarkSlot mark = NextListedMark(file, marks, index);
   const bool at = mark.present();
   const double interval = file.sampleInterval();
   const bool ms = view.time.milliseconds && !view.time.minutesSeconds;

@@ -3,7 +3,8 @@
 // per mark (number, time from the file start, time from the time marker, %EOF, date and time,
 // comment), the clipboard text of the whole list, and what the Event Markers dialog starts on and
 // ends with. The entries are decoded by the file layer's mark reader (TimePositions), from the
-// .KVE image of an unfinished recording or from the trailer.
+// .KVE image of an unfinished recording or from the trailer; an older header's marks come from its
+// table of mark offsets (an entry index there is a place in that table).
 #pragma once
 
 #include <cstdint>

@@ -183,17 +183,21 @@ class Save {
   int convertOlderHeader() {
     const std::uint64_t samples = WholeScanBytes(state_.endOfData - state_.dataStart, state_.N);
     const std::int64_t oldSize = state_.fileHandle.size();
-    std::vector<EventMarkEntry> entries;
+    std::vector<EventMarkEntry> scans;
     for (const std::uint64_t offset : state_.oldMarkOffsets) {
       // Empty entries inside the table, and marks past the samples, mark nothing.
       if (offset < state_.dataStart || offset >= state_.dataStart + samples) continue;
-      const auto scan = static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes);
-      if (scan == 0) {
-        // -0 would read as a stamped mark: scan 0 is written stamped at the start time.
-        entries.insert(entries.end(), {0, 0});
-      } else {
-        entries.push_back(-scan);
-      }
+      scans.push_back(static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes));
+    }
+    // Marks without stamps: -scan. A mark at scan 0 (-0) would take the entry after it as its
+    // stamp, and with one entry after it the two read as a file without marks: it is written
+    // stamped at the start time, except alone, where the bare 0 reads as the mark it is (its
+    // stamped pair alone would read as no marks at all).
+    std::vector<EventMarkEntry> entries;
+    for (const EventMarkEntry scan : scans) {
+      if (scan != 0) entries.push_back(-scan);
+      else if (scans.size() == 1) entries.push_back(0);
+      else entries.insert(entries.end(), {0, 0});
     }
     // One empty annotation per channel: a finished file's annotation block is never empty.
     const std::string annotations(state_.N, '\0');

@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "common/byte_order.h"
+#include "common/channel_record.h"
+#include "common/input_units.h"
 #include "platform/file.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
@@ -30,12 +34,36 @@ void StoreScreenFormat(OpenFileState& state, unsigned k) {
   state.image[26] = static_cast<std::uint8_t>(1u << (k / 2));
 }
 
-double GainTextValue(const char* text) {
+std::string GainText(const char* text) {
   std::string t(text, strnlen(text, 6));
   t.erase(0, t.find_first_not_of(' '));
+  return t;
+}
+
+double GainTextValue(const char* text) {
+  const std::string t = GainText(text);
   double value = 0;
   std::from_chars(t.data(), t.data() + t.size(), value);
   return value;
+}
+
+// The range code of an input range in millivolts: its place among the seven ranges the layout
+// knows; nothing for any other range.
+std::optional<unsigned> OlderRangeCode(std::int16_t millivolts) {
+  for (unsigned code = 0; code < 7; ++code)
+    if (kRangeMillivolts[code] == millivolts) return code;
+  return std::nullopt;
+}
+
+// The gain code of a gain text read as a whole number: its place among the first twelve gains
+// of the gain table (1, 2, 5, 10, 50, 100, 500, 1000, 4, 8, 20, 200); nothing for any other.
+std::optional<unsigned> OlderGainCode(const char* text) {
+  const std::string t = GainText(text);
+  int gain = 0;
+  if (std::from_chars(t.data(), t.data() + t.size(), gain).ec != std::errc{}) return std::nullopt;
+  for (unsigned code = 0; code < 12; ++code)
+    if (kChannelGainTable[code] == gain) return code;
+  return std::nullopt;
 }
 
 std::uint8_t* RecordAt(OpenFileState& state, unsigned i) {
@@ -133,6 +161,14 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
     Put(r + 8, slope);
     Put(r + 16, intercept);
     std::memcpy(r + 24, tag, 6);
+    // The gain code the input units and Reset EU work from: the channel's number and its range
+    // and gain codes, when both are ones the codes know.
+    const std::optional<unsigned> range = OlderRangeCode(ranges[i]);
+    const std::optional<unsigned> gain = OlderGainCode(gainTexts + 6 * i);
+    if (range && gain) {
+      r[32] = static_cast<std::uint8_t>(i + 1);
+      r[33] = static_cast<std::uint8_t>(*range * 16 + *gain);
+    }
   }
 
   // The header image as a current header.
@@ -145,6 +181,8 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
   state.view.compression = 1;
   state.view.expansion = 1;
   state.view.scrollDirection = 1;
+  // The time marker stands in the middle of the data (the older header stores none).
+  state.view.markerSample = static_cast<std::int64_t>(state.totalScans() / 2) * N;
   // Times: the stop time is the file's modification time, the start that less the duration.
   const auto written = std::filesystem::last_write_time(state.openRecord.fullPath, ignored);
   const auto stop = ignored ? 0 : std::chrono::duration_cast<std::chrono::seconds>(

@@ -3,7 +3,8 @@
 // millivolts at 1124), the channel records and the header image are filled as a current header
 // would hold them: display scales and offsets from the parameter block's gain and offset words,
 // the screen-format word from the board setting, the calibration from the file's ".CAL" file or
-// derived from the input range and gain, and the sample interval from the rate word.
+// derived from the input range and gain, the gain codes from the input range and gain, the sample
+// interval from the rate word, and the time marker in the middle of the data.
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 // The converter stand-in: its output is a current-layout data file of one channel holding the
-// input's 16-bit words, and a wrong command line or an unreadable input writes nothing.
+// input's 16-bit words with the trailer of a finished recording (the acquisition program's reader
+// takes it as one), and a wrong command line or an unreadable input writes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "acquisition/data_file/data_file.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -56,16 +60,32 @@ TEST_F(ConvertStandIn, WritesTheInputWordsAfterACurrentHeader) {
   ::unsetenv("KX_CONVERT_LOG");
   EXPECT_EQ(ReadAll(log), std::string(KX_CONVERT_PATH) + "\n-q\n3\n" + input.string() + "\n" + output.string() + "\n");
   const std::string out = ReadAll(output);
-  ASSERT_EQ(out.size(), 1156u + 6u);
+  ASSERT_EQ(out.size(), 1156u + 6u + 1u);
   EXPECT_EQ(Get<std::uint16_t>(out, 0), 1u) << "one channel";
   EXPECT_EQ(Get<std::uint8_t>(out, 4), 110u);
   EXPECT_EQ(Get<std::uint8_t>(out, 5), 36u);
   EXPECT_EQ(Get<std::uint16_t>(out, 6), 1156u);
   EXPECT_EQ(Get<std::uint32_t>(out, 8), 6u) << "the odd byte is left out";
+  EXPECT_EQ(Get<std::uint32_t>(out, 12), 0u) << "no marks";
+  EXPECT_EQ(Get<std::uint16_t>(out, 16), 1u) << "one annotation, empty, for the one channel";
+  EXPECT_EQ(Get<std::uint8_t>(out, 110 + 32), 1u) << "the channel's record";
+  for (unsigned r = 1; r < 29; ++r) EXPECT_EQ(Get<std::uint8_t>(out, 110 + 36 * r + 32), 0u) << "unused record " << r;
   EXPECT_EQ(Get<std::uint16_t>(out, 1154), 0x8001u);
   EXPECT_DOUBLE_EQ(Get<double>(out, 28), 0.001);
   EXPECT_DOUBLE_EQ(Get<double>(out, 110 + 8), 10.0 / 32768.0);
-  EXPECT_EQ(out.substr(1156), words.substr(0, 6));
+  EXPECT_EQ(out.substr(1156, 6), words.substr(0, 6));
+  EXPECT_EQ(out.substr(1162), std::string(1, '\0'));
+
+  // The acquisition program's reader takes it as a finished recording.
+  plat::File file = plat::File::Open(output.string(), plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                     plat::FileDisposition::OpenExisting);
+  ASSERT_TRUE(file);
+  const std::optional<kx::acq::DataFileImage> image = kx::acq::ReadHeaderImage(file);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->channels(), 1u);
+  const kx::acq::HeaderCheck check = kx::acq::CheckHeader(*image, out.size());
+  EXPECT_TRUE(check.valid);
+  EXPECT_EQ(check.state, kx::acq::DataFileState::finished);
 }
 
 TEST_F(ConvertStandIn, RefusesWrongCommandLinesAndUnreadableInputs) {

@@ -123,6 +123,7 @@ TEST_F(ConversionRoad, AnotherFormatRunsTheConverterAndOpensItsOutput) {
   EXPECT_TRUE(p().file.newHeader);
   EXPECT_EQ(p().file.N, 1u);
   EXPECT_EQ(p().file.totalScans(), UnsetRangeFile().size() / 2);
+  EXPECT_EQ(p().file.annotationBytes(), 1u) << "a finished recording's trailer: one annotation for its channel";
   EXPECT_EQ(RememberedFormat(), 3u);
   EXPECT_FALSE(ui::IsIconic(window)) << "the window is back after the wait";
 }

@@ -6,15 +6,25 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "common/parameter_file/parameter_patch.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/file_access.h"
+#include "playback/marks/event_list.h"
+#include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
+#include "playback/window/event_dialog.h"
 #include "playback/window/open_data_file.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
+#include "playback/window/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/clipboard.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -193,6 +203,126 @@ TEST_F(OlderHeaderOpen, SavingConvertsTheHeaderWithTheRateItWasRecordedAt) {
   EXPECT_TRUE(p().file.newHeader);
   EXPECT_EQ(p().file.totalScans(), kScans);
   EXPECT_DOUBLE_EQ(p().file.sampleInterval(), 3.0 * 4 / 1000);
+}
+
+// An older file of two channels and 300 scans at 300 samples per second (1/150 s a scan): channel
+// 0 at gain 2 on the 10 V range, channel 1 at gain 10 on the 2.5 V range, channel 2's texts (gain
+// 7, 5 V range) outside the file's channels; its mark table holds the file offsets `marks`.
+std::string OlderTableFile(const std::vector<std::uint32_t>& marks) {
+  std::string b = OlderHeaderBytes(2, marks, RampSamples(2, 300));
+  PutLe<std::uint16_t>(b, 2, 20);
+  std::memcpy(&b[1028], "2     ", 6);
+  std::memcpy(&b[1028 + 6], "   10 ", 6);
+  std::memcpy(&b[1028 + 12], "7     ", 6);
+  PutLe<std::int16_t>(b, 1124, 10000);
+  PutLe<std::int16_t>(b, 1124 + 2, 2500);
+  PutLe<std::int16_t>(b, 1124 + 4, 5000);
+  return b;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The older layout as the program reads and writes it: each case starts the program on an older
+// file of 300 scans whose mark table holds the marks given (file offsets: 1156 + 4 x scan) and
+// checks one reading, through the commands a user gives.
+TEST_F(OlderHeaderOpen, TheOlderLayoutIsReadAndWrittenAsItsHeaderSays) {
+  using ui::test::Click;
+  using ui::test::Pick;
+  using ui::test::Script;
+  // Save As remembers format 2, the data file with its header.
+  ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{935, {0x02}}}), ParameterFileError::none);
+  // The scans of the marks the file has after a save and a new open.
+  const auto savedAndReopenedMarks = [&] {
+    EXPECT_EQ(SaveViewedFile(p()), 0) << LastBox();
+    CloseDataFile(p());
+    EXPECT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << LastBox();
+    EXPECT_TRUE(p().file.newHeader);
+    EventMarkLists lists;
+    EXPECT_EQ(CollectEventMarkers(p().file, *p().positions, lists, 0), 0);
+    return lists.markScan;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> marks;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"the Event Markers list shows each mark of the table, and OK goes to the one chosen",
+       {1196, 1356, 1636},
+       [&] {
+         host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), Pick(kEventList, 1), "OK"}));
+         DoMenuCommand(p(), window, kCmdEventMarkers);
+         EXPECT_EQ(CursorScan(p()), 50);
+         ASSERT_TRUE(ui::OpenClipboard(window));
+         const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+         ui::CloseClipboard();
+         ASSERT_TRUE(copied);
+         // Scans 10, 50 and 120: from the start, no time-marker column value, % of the file.
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->bytes.data())),
+                   "    1   0.066667     **       3.3\r\n"
+                   "    2   0.333333     **      16.7\r\n"
+                   "    3   0.800000     **      40.0\r\n");
+       }},
+      {"the time marker starts in the middle of the data, and Save As exports from it",
+       {},
+       [&] {
+         EXPECT_EQ(p().file.view.markerSample, 300);
+         // With the cursor on the last scan the range runs from the marker to the end.
+         GoToSyncPosition(p(), window, 299);
+         ASSERT_EQ(CursorScan(p()), 299);
+         host.answerFileDialog(std::filesystem::absolute("OUT.DAT").string());
+         EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
+         EXPECT_TRUE(host.boxes().empty()) << LastBox();
+         const std::string out = ReadAll("OUT.DAT");
+         ASSERT_EQ(out.size(), 1156u + 4u * 150u) << "scans 150 to 299 of both channels";
+         EXPECT_EQ(out.substr(1156), ReadAll("OLD.DAT").substr(1156 + 4 * 150));
+       }},
+      {"the gain codes come from the input ranges and gain texts, and Reset EU gives the volts back",
+       {},
+       [&] {
+         const std::vector<ChannelRecord> records = p().records();
+         EXPECT_EQ(records[0].physicalChannel, 1);
+         EXPECT_EQ(records[0].gainRange, 0x11) << "range 10000 mV (1), gain 2 (1)";
+         EXPECT_EQ(records[1].physicalChannel, 2);
+         EXPECT_EQ(records[1].gainRange, 0x23) << "range 2500 mV (2), gain 10 (3)";
+         for (unsigned ch = 0; ch < 2; ++ch) {
+           SCOPED_TRACE(ch);
+           const double opened = p().file.record(ch).calSlope;
+           EXPECT_DOUBLE_EQ(opened, ch == 0 ? 10.0 / 2 / 8192 : 2.5 / 10 / 8192);
+           p().selectedSlot = static_cast<int>(ch);
+           host.answerBox(ui::IDYES);
+           DoMenuCommand(p(), window, kCmdResetEu);
+           EXPECT_DOUBLE_EQ(p().file.record(ch).calSlope, opened);
+           EXPECT_EQ(std::string(p().file.record(ch).unitTag), "Volt");
+         }
+       }},
+      {"File Save keeps a sole mark at scan 0",
+       {1156},
+       [&] { EXPECT_EQ(savedAndReopenedMarks(), (std::vector<std::int64_t>{0})); }},
+      {"File Save keeps a mark at scan 0 beside another",
+       {1156, 1356},
+       [&] { EXPECT_EQ(savedAndReopenedMarks(), (std::vector<std::int64_t>{0, 50})); }},
+      {"File Save keeps three marks",
+       {1196, 1356, 1636},
+       [&] { EXPECT_EQ(savedAndReopenedMarks(), (std::vector<std::int64_t>{10, 50, 120})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("OUT.DAT");
+    WriteBytes("OLD.DAT", OlderTableFile(c.marks));
+    ASSERT_NE(Start({"OLD.DAT"}), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    ASSERT_FALSE(p().file.newHeader);
+    c.check();
+    ui::DestroyWindow(window);
+    Pump();
+    window = 0;
+  }
 }
 
 }  // namespace
