@@ -5,9 +5,9 @@
 // drawing of a 1600 x 400 pane).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <complex>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -34,14 +34,23 @@ std::vector<Complex16> Input(int n) {
   return v;
 }
 
-// A plain iterative radix-2 FFT in double precision with a precomputed twiddle table.
+// A plain C iterative radix-2 FFT in double precision: interleaved real and imaginary parts,
+// precomputed cosine and sine tables, the complex product written out (std::complex's multiply
+// checks for infinities and NaN on every product, which a plain FFT does not do).
 struct DoubleFft {
-  explicit DoubleFft(int n) : n(n), twiddles(n / 2) {
-    for (int k = 0; k < n / 2; ++k) twiddles[k] = std::polar(1.0, -2 * std::numbers::pi * k / n);
+  explicit DoubleFft(int n) : n(n), cosines(n / 2), sines(n / 2) {
+    for (int k = 0; k < n / 2; ++k) {
+      cosines[k] = std::cos(2 * std::numbers::pi * k / n);
+      sines[k] = -std::sin(2 * std::numbers::pi * k / n);
+    }
   }
-  void Run(std::vector<std::complex<double>>& x) const {
+  // x: n pairs (real, imaginary).
+  void Run(double* x) const {
     for (int i = 0, j = 0; i < n; ++i) {
-      if (i < j) std::swap(x[i], x[j]);
+      if (i < j) {
+        std::swap(x[2 * i], x[2 * j]);
+        std::swap(x[2 * i + 1], x[2 * j + 1]);
+      }
       int bit = n >> 1;
       while (j & bit) {
         j ^= bit;
@@ -49,29 +58,48 @@ struct DoubleFft {
       }
       j |= bit;
     }
+    const double* c = cosines.data();
+    const double* s = sines.data();
     for (int m = 1; m < n; m <<= 1) {
       const int step = n / (2 * m);
       for (int start = 0; start < n; start += 2 * m) {
+        double* a = x + 2 * start;
+        double* b = a + 2 * m;
         for (int q = 0; q < m; ++q) {
-          const std::complex<double> t = x[start + q + m] * twiddles[q * step];
-          x[start + q + m] = x[start + q] - t;
-          x[start + q] += t;
+          const double wr = c[q * step], wi = s[q * step];
+          const double tr = b[2 * q] * wr - b[2 * q + 1] * wi;
+          const double ti = b[2 * q] * wi + b[2 * q + 1] * wr;
+          b[2 * q] = a[2 * q] - tr;
+          b[2 * q + 1] = a[2 * q + 1] - ti;
+          a[2 * q] += tr;
+          a[2 * q + 1] += ti;
         }
       }
     }
   }
   int n;
-  std::vector<std::complex<double>> twiddles;
+  std::vector<double> cosines, sines;
 };
 
 void BM_FixedFftBesideDoubleFft(benchmark::State& state) {
   const auto table = BuildTwiddleTable(BuildQuarterWaveTable(kPoints));
   const auto input = Input(kPoints);
-  std::vector<std::complex<double>> doubleInput;
-  for (const auto& c : input) doubleInput.emplace_back(c.re, c.im);
+  std::vector<double> doubleInput;
+  for (const auto& c : input) doubleInput.insert(doubleInput.end(), {double(c.re), double(c.im)});
   const DoubleFft reference(kPoints);
-  std::vector<Complex16> data;
-  std::vector<std::complex<double>> x;
+  std::vector<Complex16> data = input;
+  std::vector<double> x = doubleInput;
+  // Both compute the same transform: the fixed-point result, scaled by its halvings, lies
+  // within a small fraction of the largest bin of the double result.
+  const int halvings = FixedPointFft(kPoints, data.data(), table.data(), kPoints);
+  reference.Run(x.data());
+  double largest = 0, worst = 0;
+  for (int k = 0; k < 2 * kPoints; ++k) {
+    const double fixed = std::ldexp((k & 1) ? data[k / 2].im : data[k / 2].re, halvings);
+    largest = std::max(largest, std::abs(x[k]));
+    worst = std::max(worst, std::abs(fixed - x[k]));
+  }
+  if (worst > 0.01 * largest) state.SkipWithError("the two transforms disagree");
   Clock::duration fixedTime{}, doubleTime{};
   for (auto _ : state) {
     data = input;
@@ -80,7 +108,7 @@ void BM_FixedFftBesideDoubleFft(benchmark::State& state) {
     const auto t1 = Clock::now();
     x = doubleInput;
     const auto t2 = Clock::now();
-    reference.Run(x);
+    reference.Run(x.data());
     benchmark::DoNotOptimize(x.data());
     const auto t3 = Clock::now();
     fixedTime += t1 - t0;

@@ -1,9 +1,12 @@
 // Fixed-point FFT, complex multiply and halving with block floating point (see the header).
-// Stages of span 8 and more and the halving run eight butterflies (sixteen words) at a time
-// where the processor has AVX2; the results are the same as one at a time.
+// Stages of span 4 and more and the halving run eight butterflies (sixteen words) at a time
+// where the processor has AVX2; stages of span 1 and 2 add and subtract without multiplying.
+// The results are the same as one butterfly at a time.
 #include "playback/spectrum/fixed_point_fft.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <utility>
 
@@ -97,16 +100,15 @@ inline std::int64_t RoundFast(std::int64_t v) { return (v + 0x7FFF + ((v >> 16) 
 // True when v lies outside the signed 16-bit range.
 inline bool Outside16(std::int64_t v) { return std::uint64_t(v + 32768) > 65535u; }
 
-// One butterfly with the doubled twiddle (c, s): t = y x (c + j s) / 2^16 rounded,
-// x' = x + t, y' = x - t. The array is halved (and the count raised) until the results fit;
-// when a + t and a - t fit, t fits too (it is their half difference).
-[[gnu::always_inline]] inline void Butterfly(Complex16* x, Complex16* y, std::int64_t c,
-                                             std::int64_t s, int size, Complex16* data,
-                                             int& halvings) {
+// One butterfly x' = x + t, y' = x - t with t = product(y.re, y.im) (a pair, each part in
+// 64 bits). The array is halved (and the count raised) until the results fit; when a + t and
+// a - t fit, t fits too (it is their half difference).
+template <typename Product>
+[[gnu::always_inline]] inline void ButterflyWith(Complex16* x, Complex16* y, Product product, int size,
+                                                 Complex16* data, int& halvings) {
   for (;;) {
-    const std::int64_t yr = y->re, yi = y->im, xr = x->re, xi = x->im;
-    const std::int64_t tr = RoundFast(yr * c - yi * s);
-    const std::int64_t ti = RoundFast(yi * c + yr * s);
+    const std::int64_t xr = x->re, xi = x->im;
+    const auto [tr, ti] = product(std::int64_t{y->re}, std::int64_t{y->im});
     const std::int64_t ar = xr + tr, ai = xi + ti, br = xr - tr, bi = xi - ti;
     if (!(Outside16(ar) | Outside16(ai) | Outside16(br) | Outside16(bi))) [[likely]] {
       x->re = std::int16_t(ar);
@@ -118,6 +120,15 @@ inline bool Outside16(std::int64_t v) { return std::uint64_t(v + 32768) > 65535u
     HalveArray(size, data);
     ++halvings;
   }
+}
+
+// The butterfly with the doubled twiddle (c, s): t = y x (c + j s) / 2^16 rounded.
+[[gnu::always_inline]] inline void Butterfly(Complex16* x, Complex16* y, std::int64_t c,
+                                             std::int64_t s, int size, Complex16* data,
+                                             int& halvings) {
+  ButterflyWith(x, y, [c, s](std::int64_t yr, std::int64_t yi) {
+    return std::pair{RoundFast(yr * c - yi * s), RoundFast(yi * c + yr * s)};
+  }, size, data, halvings);
 }
 
 // The butterflies q = q0 .. q0 + count - 1 of one group, their twiddles taken from the octant
@@ -160,6 +171,28 @@ inline void ForEachRunTwiddle(int m, int step, int quarterM, const Complex16* ta
     put(q, Twiddle{table[k].im, -table[k].re});
   for (int k = 2 * quarterM - q * step; q < m; ++q, k -= step)
     put(q, Twiddle{table[k].re, -table[k].im});
+}
+
+// The butterfly whose twiddle is 1, -j or +j (spans 1 and 2; turn 0, -1 or +1): the product
+// is exact, t = y, (y.im, -y.re) or (-y.im, y.re), so no multiply is needed.
+[[gnu::always_inline]] inline void ExactButterfly(Complex16* x, Complex16* y, int turn, int size,
+                                                  Complex16* data, int& halvings) {
+  ButterflyWith(x, y, [turn](std::int64_t yr, std::int64_t yi) {
+    return turn == 0 ? std::pair{yr, yi} : turn < 0 ? std::pair{yi, -yr} : std::pair{-yi, yr};
+  }, size, data, halvings);
+}
+
+// The stages of span 1 and 2 when the table's angle 0 is exactly (1, 0): their twiddles are
+// 1 and -+j, which multiply exactly. Same order as ScalarStage.
+bool TryExactStage(Complex16* data, int size, int m, const Complex16* table, bool inverse,
+                   int& halvings) {
+  if (m > 2 || table[0].re != -32768 || table[0].im != 0) return false;
+  for (int a = 0; a < size; a += 2 * m) ExactButterfly(data + a, data + a + m, 0, size, data, halvings);
+  if (m == 2) {
+    const int turn = inverse ? 1 : -1;
+    for (int a = 1; a < size; a += 4) ExactButterfly(data + a, data + a + 2, turn, size, data, halvings);
+  }
+  return true;
 }
 
 // One stage of butterflies of span m, one at a time.
@@ -205,54 +238,96 @@ constexpr int kVectorLanes = 8;
   return _mm256_or_si256(_mm256_and_si256(re, _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(im, 16));
 }
 
-// One stage of span m >= 8, eight butterflies at a time in 32-bit lanes. The Q15 product
-// rounding is done on the undoubled sum u = y x (cos + j S): rounding 2u to its upper 16 bits
-// equals (u + 0x3FFF + bit 15 of u) >> 15, which stays within 32 bits because every twiddle
-// has |cos| + |sin| <= 65535 (checked). A block of eight in which any result leaves the 16-bit
-// range is done again one butterfly at a time, in the same order, so that the halvings fall
-// exactly where the one-at-a-time road puts them.
-[[gnu::target("avx2")]] void VectorStage(Complex16* data, int size, int m, const std::int32_t* cosv,
-                                         const std::int32_t* sinv, int& halvings) {
+// Eight butterflies in 32-bit lanes: x and y hold eight Complex16 each, c and s the lanes'
+// twiddles. The Q15 product rounding is done on the undoubled sum u = y x (cos + j S): rounding
+// 2u to its upper 16 bits equals (u + 0x3FFF + bit 15 of u) >> 15, which stays within 32 bits
+// because every twiddle has |cos| + |sin| <= 65535 (checked). Gives false, storing nothing,
+// when any result leaves the 16-bit range.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool ButterflyLanes(__m256i x, __m256i y, __m256i c,
+                                                                       __m256i s, __m256i& a, __m256i& b) {
   const __m256i bias = _mm256_set1_epi32(32768);
   const __m256i highHalf = _mm256_set1_epi32(std::int32_t(0xFFFF0000u));
+  const __m256i xr = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+  const __m256i xi = _mm256_srai_epi32(x, 16);
+  const __m256i yr = _mm256_srai_epi32(_mm256_slli_epi32(y, 16), 16);
+  const __m256i yi = _mm256_srai_epi32(y, 16);
+  const __m256i ur = _mm256_sub_epi32(_mm256_mullo_epi32(yr, c), _mm256_mullo_epi32(yi, s));
+  const __m256i ui = _mm256_add_epi32(_mm256_mullo_epi32(yi, c), _mm256_mullo_epi32(yr, s));
+  const __m256i tr = RoundLanes(ur), ti = RoundLanes(ui);
+  const __m256i ar = _mm256_add_epi32(xr, tr), ai = _mm256_add_epi32(xi, ti);
+  const __m256i br = _mm256_sub_epi32(xr, tr), bi = _mm256_sub_epi32(xi, ti);
+  const __m256i outside = _mm256_and_si256(
+      _mm256_or_si256(_mm256_or_si256(_mm256_add_epi32(ar, bias), _mm256_add_epi32(ai, bias)),
+                      _mm256_or_si256(_mm256_add_epi32(br, bias), _mm256_add_epi32(bi, bias))),
+      highHalf);
+  if (!_mm256_testz_si256(outside, outside)) return false;
+  a = PackLanes(ar, ai);
+  b = PackLanes(br, bi);
+  return true;
+}
+
+// One stage of span m >= 8, eight butterflies at a time. A block of eight in which any result
+// leaves the 16-bit range is done again one butterfly at a time, in the same order, so that
+// the halvings fall exactly where the one-at-a-time road puts them.
+[[gnu::target("avx2")]] void VectorStage(Complex16* data, int size, int m, const std::int32_t* cosv,
+                                         const std::int32_t* sinv, int& halvings) {
   for (int start = 0; start < size; start += 2 * m) {
     Complex16* g = data + start;
     for (int q = 0; q < m; q += kVectorLanes) {
       __m256i* xp = reinterpret_cast<__m256i*>(g + q);
       __m256i* yp = reinterpret_cast<__m256i*>(g + q + m);
-      const __m256i x = _mm256_loadu_si256(xp);
-      const __m256i y = _mm256_loadu_si256(yp);
-      const __m256i xr = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
-      const __m256i xi = _mm256_srai_epi32(x, 16);
-      const __m256i yr = _mm256_srai_epi32(_mm256_slli_epi32(y, 16), 16);
-      const __m256i yi = _mm256_srai_epi32(y, 16);
       const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cosv + q));
       const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sinv + q));
-      const __m256i ur = _mm256_sub_epi32(_mm256_mullo_epi32(yr, c), _mm256_mullo_epi32(yi, s));
-      const __m256i ui = _mm256_add_epi32(_mm256_mullo_epi32(yi, c), _mm256_mullo_epi32(yr, s));
-      const __m256i tr = RoundLanes(ur), ti = RoundLanes(ui);
-      const __m256i ar = _mm256_add_epi32(xr, tr), ai = _mm256_add_epi32(xi, ti);
-      const __m256i br = _mm256_sub_epi32(xr, tr), bi = _mm256_sub_epi32(xi, ti);
-      const __m256i outside = _mm256_and_si256(
-          _mm256_or_si256(_mm256_or_si256(_mm256_add_epi32(ar, bias), _mm256_add_epi32(ai, bias)),
-                          _mm256_or_si256(_mm256_add_epi32(br, bias), _mm256_add_epi32(bi, bias))),
-          highHalf);
-      if (!_mm256_testz_si256(outside, outside)) [[unlikely]] {
+      __m256i a, b;
+      if (!ButterflyLanes(_mm256_loadu_si256(xp), _mm256_loadu_si256(yp), c, s, a, b)) [[unlikely]] {
         for (int k = q; k < q + kVectorLanes; ++k)
           Butterfly(g + k, g + k + m, 2 * std::int64_t(cosv[k]), 2 * std::int64_t(sinv[k]), size,
                     data, halvings);
         continue;
       }
-      _mm256_storeu_si256(xp, PackLanes(ar, ai));
-      _mm256_storeu_si256(yp, PackLanes(br, bi));
+      _mm256_storeu_si256(xp, a);
+      _mm256_storeu_si256(yp, b);
     }
+  }
+}
+
+// Four values from lo, then four from hi.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadHalves(const Complex16* lo,
+                                                                      const Complex16* hi) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+// The stage of span 4, eight butterflies (two groups) at a time, as VectorStage: the lanes take
+// the four butterflies of one group, then those of the next, which is the order of ScalarStage.
+[[gnu::target("avx2")]] void VectorStage4(Complex16* data, int size, const std::int32_t* cos4,
+                                          const std::int32_t* sin4, int& halvings) {
+  const __m256i c = _mm256_setr_epi32(cos4[0], cos4[1], cos4[2], cos4[3], cos4[0], cos4[1], cos4[2], cos4[3]);
+  const __m256i s = _mm256_setr_epi32(sin4[0], sin4[1], sin4[2], sin4[3], sin4[0], sin4[1], sin4[2], sin4[3]);
+  for (int start = 0; start < size; start += 16) {
+    Complex16* g = data + start;
+    __m256i a, b;
+    if (!ButterflyLanes(LoadHalves(g, g + 8), LoadHalves(g + 4, g + 12), c, s, a, b)) [[unlikely]] {
+      for (int k = 0; k < kVectorLanes; ++k) {
+        Complex16* x = g + 8 * (k / 4) + k % 4;
+        Butterfly(x, x + 4, 2 * std::int64_t(cos4[k % 4]), 2 * std::int64_t(sin4[k % 4]), size, data,
+                  halvings);
+      }
+      continue;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g), _mm256_castsi256_si128(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g + 8), _mm256_extracti128_si256(a, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g + 4), _mm256_castsi256_si128(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g + 12), _mm256_extracti128_si256(b, 1));
   }
 }
 
 // Takes the stage of span m on the vector road when it can; false leaves it to ScalarStage.
 bool TryVectorStage(Complex16* data, int size, int m, const Complex16* table, int M, bool inverse,
                     int& halvings) {
-  if (m < kVectorLanes || m > kMaxVectorSpan || !HasAvx2()) return false;
+  const bool span4 = m == 4 && size >= 16;
+  if ((m < kVectorLanes && !span4) || m > kMaxVectorSpan || !HasAvx2()) return false;
   alignas(32) std::int32_t cosv[kMaxVectorSpan];
   alignas(32) std::int32_t sinv[kMaxVectorSpan];
   const int step = M / (2 * m), quarterM = M / 4;
@@ -263,7 +338,10 @@ bool TryVectorStage(Complex16* data, int size, int m, const Complex16* table, in
     largest = std::max(largest, std::abs(cosv[q]) + std::abs(sinv[q]));
   });
   if (largest > 65535) return false;  // not a rotation: the lanes could not hold the sums
-  VectorStage(data, size, m, cosv, sinv, halvings);
+  if (span4)
+    VectorStage4(data, size, cosv, sinv, halvings);
+  else
+    VectorStage(data, size, m, cosv, sinv, halvings);
   return true;
 }
 #endif
@@ -274,7 +352,27 @@ void Stage(Complex16* data, int size, int m, const Complex16* table, int M, bool
 #ifdef KX_FFT_VECTOR_STAGE
   if (TryVectorStage(data, size, m, table, M, inverse, halvings)) return;
 #endif
+  if (TryExactStage(data, size, m, table, inverse, halvings)) return;
   ScalarStage(data, size, m, table, M, inverse, halvings);
+}
+
+// The byte with its bits in reverse order, for every byte.
+constexpr std::array<std::uint8_t, 256> kReversedBytes = [] {
+  std::array<std::uint8_t, 256> r{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i)
+      if (b & (1 << i)) r[std::size_t(b)] |= std::uint8_t(0x80 >> i);
+  return r;
+}();
+
+// Bit-reversed reordering of a power-of-two count of at most 65536 values: value i and value
+// (i with its log2(size) bits reversed) change places.
+void BitReverse(Complex16* data, int size) {
+  const int shift = 16 - std::countr_zero(unsigned(size));
+  for (int i = 1; i < size; ++i) {
+    const int j = ((kReversedBytes[std::size_t(i & 0xFF)] << 8) | kReversedBytes[std::size_t(i >> 8)]) >> shift;
+    if (i < j) std::swap(data[i], data[j]);
+  }
 }
 
 }  // namespace
@@ -284,16 +382,7 @@ int FixedPointFft(int n, Complex16* data, const Complex16* table, int M) {
   const int size = inverse ? -n : n;
   if (!IsPowerOfTwo(M) || M < 8 || !IsPowerOfTwo(size) || size < 2 || size > M) return 0;
 
-  // Bit-reversed reordering.
-  for (int i = 0, j = 0; i < size; ++i) {
-    if (i < j) std::swap(data[i], data[j]);
-    int bit = size >> 1;
-    while (j & bit) {
-      j ^= bit;
-      bit >>= 1;
-    }
-    j |= bit;
-  }
+  BitReverse(data, size);
 
   int halvings = 0;
   for (int m = 1; m < size; m <<= 1) {

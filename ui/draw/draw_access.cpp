@@ -2,6 +2,7 @@
 #include "ui/draw/draw_access.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ui {
 
@@ -22,6 +23,36 @@ void DrawAccess::mixColourRow(Surface& s, int x, int y, int n, std::uint32_t r0,
     for (int i = 0; i < n; ++i) row[i] = (r0 ^ (row[i] & flip)) & kRgbMask;
   }
   s.counters().pixelsWritten += std::uint64_t(n);
+}
+
+namespace {
+
+// Four pixels, loaded and stored without alignment.
+using PixelBlock = std::uint32_t __attribute__((vector_size(16)));
+constexpr int kBlockPixels = 4;
+inline PixelBlock loadBlock(const std::uint32_t* p) {
+  PixelBlock v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void storeBlock(std::uint32_t* p, PixelBlock v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
+void DrawAccess::moveColourPixels(std::uint32_t* to, const std::uint32_t* from, int n) {
+  const PixelBlock mask = {kRgbMask, kRgbMask, kRgbMask, kRgbMask};
+  // Each block is loaded before its store; walking away from the side the destination lies on
+  // means no load meets pixels an earlier store has already replaced.
+  if (to <= from) {
+    int i = 0;
+    for (; i + kBlockPixels <= n; i += kBlockPixels) storeBlock(to + i, loadBlock(from + i) & mask);
+    for (; i < n; ++i) to[i] = from[i] & kRgbMask;
+  } else {
+    int i = n;
+    for (; i >= kBlockPixels; i -= kBlockPixels)
+      storeBlock(to + i - kBlockPixels, loadBlock(from + i - kBlockPixels) & mask);
+    for (; i > 0; --i) to[i - 1] = from[i - 1] & kRgbMask;
+  }
 }
 
 void DrawAccess::readRow(const Surface& s, int x, int y, int n, std::uint32_t* out) {

@@ -30,6 +30,10 @@ class DrawAccess {
   // Applies a bitwise operation of the destination alone, given by its results on all-zero (r0)
   // and all-one (r1) destination bits, to colour row y from x over n pixels.
   static void mixColourRow(Surface& s, int x, int y, int n, std::uint32_t r0, std::uint32_t r1);
+  // Copies n colour pixels from `from` to `to` with the bits above the colour cleared (what
+  // writeRow stores). The two may overlap in either direction, as with memmove: rows and
+  // columns of one surface can be moved onto themselves.
+  static void moveColourPixels(std::uint32_t* to, const std::uint32_t* from, int n);
   // Whether the row copies and row fills of colour surfaces are used where they give the
   // general path's pixels (on by default; off lets tests and benchmarks compare the two).
   static bool fastPaths();

@@ -39,14 +39,17 @@ struct Converter {
   }
 };
 
-// Row copy of an unstretched colour-to-colour SRCCOPY from another surface: what the general
-// path stores, a masked copy of each source row.
+// Row copy of an unstretched colour-to-colour SRCCOPY: what the general path stores, a masked
+// copy of each source row. The source may be the destination itself (the plot's mirror copy, a
+// scroll): rows are then taken in the order that reads each source row before it is replaced,
+// and each row is moved as memmove does.
 void copyRows(Surface& dst, const Rect& r, Point origin, const Source& src) {
   const int n = r.width();
-  for (int y = r.top; y < r.bottom; ++y) {
+  const bool down = src.y - origin.y < 0;  // the source lies above: start at the bottom
+  for (int k = 0; k < r.height(); ++k) {
+    const int y = down ? r.bottom - 1 - k : r.top + k;
     const std::uint32_t* from = src.surface->row32(src.y + y - origin.y) + (src.x + r.left - origin.x);
-    std::uint32_t* to = dst.row32(y) + r.left;
-    for (int i = 0; i < n; ++i) to[i] = from[i] & kRgbMask;
+    DrawAccess::moveColourPixels(dst.row32(y) + r.left, from, n);
   }
   dst.counters().pixelsWritten += std::uint64_t(n) * std::uint64_t(r.height());
 }
@@ -82,7 +85,7 @@ void transfer(DC& dc, Point origin, int w, int h, const Source* src, Rop3 rop) {
   const bool usesSrc = src && rop3UsesSource(rop);
   const bool usesPat = rop3UsesPattern(rop);
   if (DrawAccess::fastPaths() && !dst.isMono()) {
-    if (usesSrc && rop == SRCCOPY && !src->stretch && src->surface != &dst && !src->surface->isMono()) {
+    if (usesSrc && rop == SRCCOPY && !src->stretch && !src->surface->isMono()) {
       copyRows(dst, r, origin, *src);
       return;
     }
@@ -206,13 +209,20 @@ std::vector<Rect> DC::scrollDC(int dx, int dy, const Rect* scroll, const Rect* c
   const Rect moved = intersectRect(s.offset(dx, dy), c);
   if (!moved.isEmpty()) {
     // Rows are moved in the order that reads each source row before it is overwritten.
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(moved.width()));
     const bool up = dy <= 0;
+    const int n = moved.width();
+    const bool inPlace = DrawAccess::fastPaths() && !surface_->isMono();
+    std::vector<std::uint32_t> row(inPlace ? 0 : static_cast<std::size_t>(n));
     for (int k = 0; k < moved.height(); ++k) {
       const int y = up ? moved.top + k : moved.bottom - 1 - k;
-      DrawAccess::readRow(*surface_, moved.left - dx, y - dy, moved.width(), row.data());
-      DrawAccess::writeRow(*surface_, moved.left, y, moved.width(), row.data());
+      if (inPlace) {
+        DrawAccess::moveColourPixels(surface_->row32(y) + moved.left, surface_->row32(y - dy) + moved.left - dx, n);
+      } else {
+        DrawAccess::readRow(*surface_, moved.left - dx, y - dy, n, row.data());
+        DrawAccess::writeRow(*surface_, moved.left, y, n, row.data());
+      }
     }
+    if (inPlace) surface_->counters().pixelsWritten += std::uint64_t(n) * std::uint64_t(moved.height());
   }
   std::vector<Rect> uncovered = subtractRect(c, moved);
   const int ox = windowOrg_.x - viewportOrg_.x, oy = windowOrg_.y - viewportOrg_.y;

@@ -1,6 +1,6 @@
-// The row copies and row fills of colour surfaces give the general path's pixels and counters:
-// each case is drawn twice on the same random surfaces, once with the fast paths and once
-// without, and the results compared pixel by pixel.
+// The row copies, in-place moves and row fills of colour surfaces give the general path's pixels
+// and counters: each case is drawn twice on the same random surfaces, once with the fast paths
+// and once without, and the results compared pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,6 +64,38 @@ std::vector<Case> cases() {
       }
     }
   }
+  // Moves within one surface: blits of the surface onto itself and scrolls, overlapping in every
+  // direction (rows and columns read after or before they are written), hanging off the edges,
+  // under a clip and a viewport origin.
+  const Point moves[] = {{3, 0}, {-3, 0}, {0, 2}, {0, -2}, {2, -3}, {-1, 4}, {7, 5}, {-9, -1}, {1, 0}, {-1, 0}};
+  struct Area { const char* name; Rect r; };
+  const Area areas[] = {{"inside", {4, 3, 30, 20}}, {"whole", {0, 0, 40, 26}}, {"off edges", {-6, -4, 45, 29}}};
+  for (int bits : {32, 1}) {
+    for (const Point d : moves) {
+      const std::string move = " by " + std::to_string(d.x) + "," + std::to_string(d.y) + " on " + std::to_string(bits);
+      for (const Area& a : areas) {
+        all.push_back({std::string("self blit ") + a.name + move, bits, [d, a](DC& dc, DC&) {
+                         dc.bitBlt(a.r.left + d.x, a.r.top + d.y, a.r.width(), a.r.height(), &dc, a.r.left, a.r.top,
+                                   SRCCOPY);
+                       }});
+        all.push_back({std::string("self blit clipped ") + a.name + move, bits, [d, a](DC& dc, DC&) {
+                         dc.setViewportOrg(2, -1);
+                         dc.intersectClipRect({1, 2, 33, 21});
+                         dc.bitBlt(a.r.left + d.x, a.r.top + d.y, a.r.width(), a.r.height(), &dc, a.r.left, a.r.top,
+                                   SRCCOPY);
+                       }});
+        all.push_back({std::string("scroll ") + a.name + move, bits, [d, a](DC& dc, DC&) {
+                         const Rect clip{2, 1, 28, 24};
+                         dc.scrollDC(d.x, d.y, &a.r, &a.r);
+                         dc.scrollDC(-d.x, d.y, &a.r, &clip);
+                       }});
+      }
+      all.push_back({"scroll everything" + move, bits, [d](DC& dc, DC&) {
+                       dc.setViewportOrg(-3, 2);
+                       dc.scrollDC(d.x, d.y, nullptr, nullptr);
+                     }});
+    }
+  }
   // Brush fills and frames under every pen mix.
   for (int bits : {32, 1}) {
     for (int mix = R2_BLACK; mix <= R2_WHITE; ++mix) {
@@ -112,7 +144,7 @@ TEST(DrawFastPaths, RowCopiesAndRowFillsGiveTheGeneralPathsPixels) {
   }
 }
 
-// A copy within one surface keeps the general path (it reads a copy of the source first).
+// A copy within one surface reads each source pixel before replacing it, on both paths.
 TEST(DrawFastPaths, ACopyOntoItsOwnSurfaceReadsTheSourceBeforeWriting) {
   for (bool fast : {true, false}) {
     DrawAccess::setFastPaths(fast);
