@@ -103,8 +103,12 @@ TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
   acq_->setDialogText("from the probe");
   probe_.post(acq_->window(), kCmdInsertCommentedMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->kveSize() >= 16; })) << "start entry, mark, reference";
+  // The program drops what other processes send while it waits for the mark to be taken: the
+  // next command goes once that wait has ended.
+  ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   probe_.post(acq_->window(), kCmdInsertCommentedMark);  // no text: the comment dialog asks for it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->kveSize() >= 24; }));
+  ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   probe_.post(acq_->window(), kCmdStop);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq_->recording(); }));
   acq_->close();
