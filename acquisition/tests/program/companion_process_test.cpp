@@ -95,6 +95,9 @@ class Companions : public ::testing::Test {
 
 TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
   const std::string comment = Answer("EVTCMNTBOX", {Type(kEventCommentEdit, "typed in the box"), Click(ui::IDOK)});
+  // Room for minutes of the road's scans: the default size fills in some 16 s, and a full file is
+  // closed, after which the marks asked for would have no recording to go to.
+  acq_->setFileSize("20000");
   ASSERT_NO_FATAL_FAILURE(acq_->start(comment));
   // The start waited until the program was idle: one Record is taken.
   probe_.post(acq_->window(), kCmdRecord);
