@@ -2,6 +2,7 @@
 #include "sim/instrument.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "sim/stream_encoder.h"
 
@@ -14,13 +15,18 @@ constexpr uint64_t kMaximumScansPerStep = 20000;
 // Line time a stall of the simulator's thread may make up: the line would have carried those
 // bytes meanwhile, into the host's queue. A longer stall is lost, as is line time while idle.
 constexpr double kLineSliceMs = 500;
+// The text family's throughput: samples a second over all channels (11000 with 11 channels).
+constexpr double kTextSamplesPerSecond = 10000;
+constexpr double kTextSamplesPerSecond11 = 11000;
 
 }  // namespace
 
 // Scans per second: set by the program or test, else as the family makes them: T0 divides its
 // clock 14745600 by the "M" divisor and 91x its clock 14400 by its burst divisor (the divisor
 // - 1 in "X", or per list entry in "M"), both for the whole scan list, so that a scan takes n
-// samples of that rate; the text family makes 750000 / "sr" scans a second; 'F' sends baud / 24
+// samples of that rate; the text family makes 750000 / "sr" scans a second, held to its
+// throughput of 10000 samples a second over all channels (11000 with 11) as the instrument holds
+// a divisor below that to the smallest it can keep up with; 'F' sends baud / 24
 // samples a second, or baud / (16 x d) with burst divisor d; the other binary families stream
 // at the whole speed of their line (two ten-bit characters a sample). A family that was not
 // yet told a divisor scans 100 times a second. Never above 5000, so that a pseudo-terminal is
@@ -31,7 +37,10 @@ double Instrument::scanRate() const {
   if (rateOverride_ > 0) {
     rate = rateOverride_;
   } else if (profile_.text) {
-    if (divisor_ > 0) rate = 750000.0 / divisor_;
+    if (divisor_ > 0) {
+      const double limit = n == 11 ? kTextSamplesPerSecond11 : kTextSamplesPerSecond;
+      rate = 750000.0 / std::max<double>(divisor_, std::ceil(750000.0 * n / limit));
+    }
   } else if (profile_.series91x) {
     if (haveDivisor_ || haveX_) rate = 14400.0 / seriesBurstDivisor() / n;
   } else if (profile_.t0) {

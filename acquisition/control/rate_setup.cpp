@@ -32,7 +32,27 @@ std::uint32_t LineCarriedDivisor(const DeviceBinding& s) {
   return static_cast<std::uint32_t>(std::ceil(BurstClockFor(g) * LinkBitsPerSample(s.configuredLetter) / s.device.baudRate));
 }
 
+// Letter '1': all channels together stay within the maximum USB burst rate (750000 /
+// maxUsbBurstDivisor samples a second, 1.1 times that with 11 channels), the limit the rate
+// dialogs hold the rate to: the rate divisor is at least N' x maxUsbBurstDivisor, N' = 10 with 11
+// channels, else N. 1 for the other devices.
+std::uint32_t UsbBurstDivisorFloor(const DeviceBinding& s, unsigned channels) {
+  const DeviceGroups& g = s.device.groups();
+  if (!g.usbTextList || g.usb7) return 1;
+  const unsigned counted = channels == 11 ? 10 : std::max(1u, channels);
+  return std::min<std::uint32_t>(counted * std::uint32_t{MaxUsbBurstDivisor(s)}, 0xFFFF);
+}
+
+// The largest burst divisor a burst family takes: the T0 family's travels as 16 bits, the 91x
+// family's is at most 128.
+std::uint32_t LargestBurstDivisor(const DeviceGroups& g) { return g.series91x ? 128 : 0xFFFF; }
+
 }  // namespace
+
+bool LineTooSlowForInstrument(const DeviceBinding& s) {
+  const DeviceGroups& g = s.device.groups();
+  return LineCarriedDivisor(s) > LargestBurstDivisor(g);
+}
 
 double AggregateRate(const ChannelTable& s) {
   const double interval = s.header.sampleInterval;
@@ -75,6 +95,11 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
   RateState rate;
   rate.requestedRate = aggregateRate;
   rate.maxThroughput = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : kDefaultThroughput;
+  // Every road to a rate (start-up, a file's header, the channels, the dialogs) passes here: the
+  // maximum rate follows the USB burst limit of the channels scanned, as the burst-rate dialog
+  // sets it.
+  const std::uint32_t burstFloor = UsbBurstDivisorFloor(s, n);
+  if (s.settings.sampleRateDivisor < burstFloor) s.settings.sampleRateDivisor = static_cast<std::uint16_t>(burstFloor);
   rate.minDivisor = std::max({1u, std::uint32_t{s.settings.sampleRateDivisor}, LineCarriedDivisor(s)});
   rate.rateDivisor = std::max<std::uint32_t>(1, s.header.rateDivisor);
   if (cb != nullptr && cb->listDivisor != 0) rate.burstValue = cb->listDivisor;

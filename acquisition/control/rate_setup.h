@@ -22,6 +22,11 @@ RateContext RateContextOf(const ProgramState& state);
 // The divisor the maximum USB burst rate gives (0 in the parameter block means 150).
 std::uint16_t MaxUsbBurstDivisor(const DeviceBinding& state);
 
+// True when the serial line cannot carry even the slowest stream of a burst family: the
+// smallest burst divisor whose samples the line carries is above the largest the instrument
+// takes (the T0 family at 2400 baud). No rate could then be set that the file's time axis tells.
+bool LineTooSlowForInstrument(const DeviceBinding& state);
+
 // Bounds `aggregateRate` for the device (warnings 53, 77, 146, 147 unless quiet) and stores the
 // result: the header's rate divisor and seconds per scan; for the burst families the maximum
 // aggregate rate, the control block's list divisor, the burst divisor of an Ethernet link and

@@ -212,6 +212,8 @@ constexpr ProgramString kStrings[] = {
     // The program's own texts.
     {460, "Instruments of device code %s cannot be recorded by this program."},
     {461, "The instrument has %s inputs: %s of the channels asked for are recorded."},
+    {462, "The line at %s baud is too slow for this instrument: it cannot carry even its slowest "
+          "scan. Choose a higher baud rate."},
     {480, "%s was recovered. Event marks or comments that did not match its data were left out."},
 };
 

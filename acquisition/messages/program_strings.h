@@ -49,7 +49,8 @@ namespace kx::acq {
   X(usbRateLimit, 424)                      \
   X(usbRateReduced, 426)                    \
   X(familyNotRecorded, 460)                 \
-  X(channelsLimited, 461)
+  X(channelsLimited, 461)                   \
+  X(lineTooSlow, 462)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

@@ -24,8 +24,10 @@ constexpr int kFileFullBeeps = 4;
 
 // Close (the name advances to its next number), then Open: with Record Next File on Full it
 // takes that name without its dialog and Record follows; otherwise its dialog offers the name.
+// Inside a close (the stop before it found the file full) that close finishes the file and the
+// Open, posted, comes after it.
 void ContinueWithNextFile(ProgramState& s) {
-  if (CloseRecording(s) != 0) return;
+  if (CloseRecording(s) == CloseResult::failed) return;
   s.recording.nextFilePending = s.settings.switches.recordNextFileOnFull;
   FollowWithCommand(s, kCmdOpen);
 }
@@ -72,12 +74,14 @@ void HandleFileFull(ProgramState& s, std::uint16_t writerResult) {
     } else {
       ContinueWithNextFile(s);
     }
-  } else if (recordAtStart && s.data.slaveMode) {
+  } else if (recordAtStart && s.data.slaveMode && !r.closing) {
     if (s.mainWindow) {
       RunExitDialog(s, s.mainWindow);
       ui::DestroyWindow(s.mainWindow);
     }
   } else if (s.mainWindow) {
+    // Also "-A -S" inside a close: the window's close, and with it the exit question, waits
+    // for the close under way, which finishes the file.
     ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
   }
 }

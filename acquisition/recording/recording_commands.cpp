@@ -51,7 +51,7 @@ bool ExitsOnFull(const ProgramState& s) {
 // Close; under Exit on Full the program ends after it closed a file.
 void Close(ProgramState& s) {
   const bool open = s.recording.state != 0;
-  if (CloseRecording(s) != 0) return;
+  if (CloseRecording(s) != CloseResult::closed) return;
   if (open && ExitsOnFull(s) && s.mainWindow) ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
 }
 
@@ -171,6 +171,11 @@ void RunRecordingCommand(ProgramState& s, ui::UINT command) {
         break;
       }
       if (text.empty() && RunEventCommentDialog(s.mainWindow, text, true) == 0) text.clear();
+      if (AnyRemoteModeOn(s)) {
+        // The instrument marks its events itself: the comment waits for the display update.
+        KeepCommentForInstrumentEvent(s, text);
+        break;
+      }
       InsertMark(s, &text);
       break;
     }
@@ -203,16 +208,18 @@ void FreezeRecording(ProgramState& s, const std::function<bool(const std::string
     if (s.recording.state != 1) return;
     const std::string path = s.recording.dataFileName;
     s.recording.keepNameOnClose = true;
-    const int closed = CloseRecording(s);
+    const CloseResult closed = CloseRecording(s);
     s.recording.keepNameOnClose = false;
-    if (closed == 0 && (!review || review(path))) ReopenForAppend(s, path);
+    if (closed == CloseResult::closed && (!review || review(path))) ReopenForAppend(s, path);
     SetMenusFor(s);
   });
 }
 
 void CloseRecordingAtExit(ProgramState& s) {
   RecordingState& r = s.recording;
-  if (r.state == 0 || !s.controlBlock() || CloseRecording(s) == 0) return;
+  if (r.state == 0 || !s.controlBlock()) return;
+  // A close already under way (the exit came from inside it) finishes the file itself.
+  if (CloseRecording(s) != CloseResult::failed) return;
   const std::string path = r.dataFileName;
   // The files stay open until the process ends: the server's quit, which deletes the event file
   // of a recording it thinks finished, then finds it held and the marks survive.

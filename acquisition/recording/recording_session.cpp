@@ -18,6 +18,7 @@
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/program/state_queries.h"
 #include "acquisition/recording/data_file_names.h"
+#include "acquisition/recording/event_marks.h"
 #include "acquisition/recording/file_full.h"
 #include "acquisition/recording/peer_watch.h"
 #include "acquisition/recording/reference_header.h"
@@ -51,7 +52,9 @@ std::uint32_t FileBytesLeft(AcquisitionLinks& s) {
   return left;
 }
 
-RecordingEnvironment Environment(ProgramState& s) {
+}  // namespace
+
+RecordingEnvironment RecordingEnvironmentOf(ProgramState& s) {
   RecordingEnvironment env;
   const ui::HWND owner = s.mainWindow;
   env.warn = [owner](StringId id, const std::string& text) { WarnBoxS(owner, id, text); };
@@ -63,6 +66,8 @@ RecordingEnvironment Environment(ProgramState& s) {
   env.writeThrough = (s.settings.acquisitionFlags & 0x10) != 0;
   return env;
 }
+
+namespace {
 
 PeerAlive WriterAlive(ProgramState& s) {
   if (!s.diskWriterStarted || s.diskWriterFailed) return [] { return false; };
@@ -132,24 +137,6 @@ std::uint16_t HandFileToWriter(ProgramState& s) {
     s.writerMutexHeld = true;
   }
   return result;
-}
-
-// A commented mark that the producer never took (its instrument stopped, or the storage
-// stopped before the next scan) is written by the program: the mark at the last scan the file
-// holds, then its comment's reference, so that the comment entered is kept. The request is
-// taken back from the producer first, so that it is written once.
-void WritePendingComment(ProgramState& s, const DataFileImage& image, RecordingEnvironment& env) {
-  AcquisitionControlBlock& cb = *s.controlBlock();
-  std::uint8_t before = 0;
-  std::uint32_t reference = 0;
-  {
-    RingLock lock(s);
-    before = atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~(ControlFlag::MARK | ControlFlag::COMMENT)));
-    reference = cb.commentFileOffset;
-  }
-  const std::uint8_t pending = ControlFlag::MARK | ControlFlag::COMMENT;
-  if ((before & pending) != pending || !s.recording.file) return;
-  s.recording.file->appendMarkAtEnd(image, env.now() - s.recording.startTime, reference, env);
 }
 
 // Waits (bounded) while `busy` holds.
@@ -227,19 +214,6 @@ void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
 }
 
 }  // namespace
-
-RecordingBusy::RecordingBusy(ProgramState& s) : s_(s), outer_(!s.recording.busy) { s.recording.busy = true; }
-
-RecordingBusy::~RecordingBusy() {
-  if (!outer_) return;
-  RecordingState& r = s_.recording;
-  r.busy = false;
-  const std::vector<unsigned> commands = std::exchange(r.deferred, {});
-  const std::vector<unsigned> messages = std::exchange(r.deferredWindowMessages, {});
-  if (!s_.mainWindow) return;
-  for (unsigned command : commands) ui::PostMessage(s_.mainWindow, ui::WM_COMMAND, command, 0);
-  for (unsigned message : messages) ui::PostMessage(s_.mainWindow, message, 0, 0);
-}
 
 RecordingTimeouts& RecordingWaits() {
   static RecordingTimeouts timeouts;
@@ -327,11 +301,14 @@ void ArmAndWaitScan(ProgramState& s) {
   RecordingState& r = s.recording;
   r.freeBytes = FileBytesLeft(s);
   const unsigned n = std::max(1u, s.enabledCount());
+  // The arm replaces the mark requests: a commented mark still waiting for its producer is
+  // written first.
+  WriteUntakenCommentedMark(s);
   // A comment entered while no recording ran belongs to the recording's start: its text goes to
   // .KVN first, then the server writes its reference with the start entry.
   std::optional<std::uint32_t> comment;
   if (r.commentPending && r.file) {
-    RecordingEnvironment env = Environment(s);
+    RecordingEnvironment env = RecordingEnvironmentOf(s);
     comment = r.file->appendComment(r.pendingComment.substr(0, kEventCommentChars), env);
   }
   r.commentPending = false;
@@ -358,7 +335,7 @@ void ArmAndWaitScan(ProgramState& s) {
 int StartRecordingFile(ProgramState& s, bool newFile) {
   RecordingState& r = s.recording;
   AcquisitionControlBlock& cb = *s.controlBlock();
-  RecordingEnvironment env = Environment(s);
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
   DataFileImage image = BuildFileHeader(s);
   const unsigned n = std::max(1u, s.enabledCount());
   if (newFile) {
@@ -464,10 +441,10 @@ bool WaitForStorageEnd(ProgramState& s, const std::function<bool()>& stopAsked) 
   return !ended();
 }
 
-int CloseRecording(ProgramState& s) {
+CloseResult CloseRecording(ProgramState& s) {
   RecordingState& r = s.recording;
-  if (r.state == 0 || !r.file) return 0;
-  if (r.closing) return 1;
+  if (r.state == 0 || !r.file) return CloseResult::closed;
+  if (r.closing) return CloseResult::alreadyClosing;
   RecordingBusy busy(s);
   r.closing = true;
   struct Closing {
@@ -475,16 +452,16 @@ int CloseRecording(ProgramState& s) {
     ~Closing() { on = false; }
   } closing{r.closing};
   if (Storing(s)) StopRecording(s);
-  if (r.state == 0 || !r.file) return 0;
+  if (r.state == 0 || !r.file) return CloseResult::closed;
   if (r.state != 2 && !HoldKivrelMutex(s)) {
     atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
     ReportDiskError(s);
   }
-  RecordingEnvironment env = Environment(s);
+  if (r.state != 2) WriteUntakenCommentedMark(s);
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
   DataFileImage image = BuildFileHeader(s);
   image.header.startTime = r.startTime;
-  if (r.state != 2) WritePendingComment(s, image, env);
-  if (r.file->close(image, RecordedAnnotations(s), env) != 0) return 1;
+  if (r.file->close(image, RecordedAnnotations(s), env) != 0) return CloseResult::failed;
   r.state = 2;
   // The server lets go of the event file at its next turn now that no file bytes are left; until
   // then the file cannot be deleted, and a reopen for append could not create it again.
@@ -497,7 +474,7 @@ int CloseRecording(ProgramState& s) {
   if (!r.keepNameOnClose) AdvanceFileName(s);
   atomicGapCount(*s.controlBlock()).store(0);
   setRecordingPath(*s.controlBlock(), "");
-  return 0;
+  return CloseResult::closed;
 }
 
 namespace {
@@ -518,7 +495,7 @@ void KeepReopenedFile(ProgramState& s, const std::string& path, std::unique_ptr<
 }  // namespace
 
 int ReopenAtStartup(ProgramState& s, const std::string& path) {
-  RecordingEnvironment env = Environment(s);
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
   auto file = std::make_unique<RecordingFile>();
   DataFileImage image;
   std::vector<std::string> annotations;
@@ -530,7 +507,7 @@ int ReopenAtStartup(ProgramState& s, const std::string& path) {
 
 int ReopenForAppend(ProgramState& s, const std::string& path) {
   RecordingState& r = s.recording;
-  RecordingEnvironment env = Environment(s);
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
   auto file = std::make_unique<RecordingFile>();
   DataFileImage image;
   std::vector<std::string> annotations;
@@ -552,51 +529,8 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
 
 int WriteAnnotationSideFile(ProgramState& s) {
   if (!s.recording.file) return 1;
-  RecordingEnvironment env = Environment(s);
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
   return s.recording.file->writeAnnotations(RecordedAnnotations(s), env);
-}
-
-void InsertMark(ProgramState& s, const std::string* comment) {
-  RecordingState& r = s.recording;
-  if (r.state != 1 || !r.file || (Flags(s) & ControlFlag::RECORDING) == 0) return;
-  AcquisitionControlBlock& cb = *s.controlBlock();
-  RecordingEnvironment env = Environment(s);
-  std::optional<std::uint32_t> offset;
-  if (comment) offset = r.file->appendComment(comment->substr(0, kEventCommentChars), env);
-  {
-    RingLock lock(s);
-    std::uint8_t flags = ControlFlag::MARK;
-    if (offset) {
-      cb.commentFileOffset = *offset;
-      flags |= ControlFlag::COMMENT;
-    }
-    atomicControlFlags(cb).fetch_or(flags);
-  }
-  WaitWhile(
-      [&] {
-        return (Flags(s) & ControlFlag::MARK) != 0 && (Flags(s) & ControlFlag::RECORDING) != 0 && !InstrumentLost(s);
-      },
-      PeerAliveFromDriver(&s.driver, kServerProcessSlot));
-  if ((Flags(s) & ControlFlag::MARK) && InstrumentLost(s)) {
-    // Without its instrument the server takes no mark. A plain mark is withdrawn; a commented
-    // one stays asked for, so that its comment is kept: the producer takes it when the data
-    // comes back, or the close writes it at the end of what was recorded. The user is told.
-    if (offset) {
-      ui::MessageBox(s.mainWindow,
-                     "The instrument does not answer: the mark and its comment are written when its data comes "
-                     "back, or at the end of the recording when the file is closed.",
-                     kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-      return;
-    }
-    {
-      RingLock lock(s);
-      atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~(ControlFlag::MARK | ControlFlag::COMMENT)));
-    }
-    ui::MessageBox(s.mainWindow, "The mark was not recorded: the instrument does not answer.", kBoxCaption,
-                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    return;
-  }
-  if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
 }
 
 void CheckFileFull(ProgramState& s) {

@@ -15,25 +15,13 @@
 
 #include "acquisition/data_file/data_file.h"
 #include "acquisition/program/program_state.h"
+#include "acquisition/recording/event_marks.h"
+#include "acquisition/recording/recording_busy.h"
 
 namespace kx::acq {
 
-// Marks a recording operation (a recording command, Stop, Close, the file-full handling) as
-// running for its scope. Its waits and boxes pump the program's messages; meanwhile the display
-// update's file-full check does not run, and the recording commands and the window's close that
-// arrive are kept and posted again when the outermost operation ends, so that nothing closes or
-// stops the file inside an operation that is changing it.
-class RecordingBusy {
- public:
-  explicit RecordingBusy(ProgramState& state);
-  ~RecordingBusy();
-  RecordingBusy(const RecordingBusy&) = delete;
-  RecordingBusy& operator=(const RecordingBusy&) = delete;
-
- private:
-  ProgramState& s_;
-  bool outer_;
-};
+// What the data file's writes need of the program: its boxes, its clock, Write Through.
+RecordingEnvironment RecordingEnvironmentOf(ProgramState& state);
 
 // Time-outs of the recording's waits (tests shorten them).
 struct RecordingTimeouts {
@@ -74,11 +62,16 @@ bool WaitForStorageEnd(ProgramState& state, const std::function<bool()>& stopAsk
 // paints the program's windows and ends early when the writer has ended. True when the program
 // holds the mutex afterwards.
 bool HoldKivrelMutex(ProgramState& state);
-// Close: 0, or 1 when the file could not be closed (its side files stay for a later reopen) or
-// a close is already under way (a close never runs inside another). A mark with a comment that
-// the producer never took is written at the end of the recorded scans first. The name advances
-// to the next number unless it is kept (Freeze).
-int CloseRecording(ProgramState& state);
+// What a close came to.
+enum class CloseResult {
+  closed,          // the file is closed (or none was open)
+  failed,          // the file could not be closed: its side files stay for a later reopen
+  alreadyClosing,  // a close of the file is under way (a close never runs inside another): it
+                   // finishes the file
+};
+// Close. A mark with a comment that the producer never took is written at the end of the
+// recorded scans first. The name advances to the next number unless it is kept (Freeze).
+CloseResult CloseRecording(ProgramState& state);
 // Opens an existing data file for append (recovering an unfinished one): 0 or -1.
 int ReopenForAppend(ProgramState& state, const std::string& path);
 // The start-up's part of an append, before the acquisition is set up from the file: the file's
@@ -86,11 +79,6 @@ int ReopenForAppend(ProgramState& state, const std::string& path);
 // annotations given to its channels; the recording continues once the scan runs. 0, or -1 after
 // its message.
 int ReopenAtStartup(ProgramState& state, const std::string& path);
-
-// An event mark, with a comment when `comment` is given: the text goes to .KVN first, then the
-// server writes the mark and its reference. Waits (bounded) until the server took the mark; a
-// mark without a comment then beeps. Nothing happens while no storage runs.
-void InsertMark(ProgramState& state, const std::string* comment);
 
 // The channels' annotations written anew into the open recording's .KVU: 0, or 1 after its
 // warning (or when no recording is open).

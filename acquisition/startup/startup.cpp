@@ -7,6 +7,7 @@
 
 #include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/device/parameter_settings.h"
@@ -454,6 +455,13 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   // send: it says so rather than run a scan that never comes.
   if (s.configuredLetter == kUnrecordedCode4 || s.configuredLetter == kUnrecordedCode5) {
     ErrorBoxS(window, StringId::familyNotRecorded, std::to_string(s.configuredLetter));
+    return -1;
+  }
+
+  // A line that cannot carry the instrument's slowest scan would give a file whose time axis is
+  // false: the program says so and does not start.
+  if (LineTooSlowForInstrument(s)) {
+    ErrorBoxS(window, StringId::lineTooSlow, std::to_string(static_cast<long>(s.device.baudRate)));
     return -1;
   }
 

@@ -123,7 +123,10 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       DisplayStep(s, window);
       ReleaseDevicePause(s);
       // On every display update, except inside a recording command's waits (its own file).
-      if (!s.recording.busy) CheckFileFull(s);
+      if (!s.recording.busy) {
+        FlushEventComment(s);
+        CheckFileFull(s);
+      }
       // A full file under "-A -S" ends the program inside the check: the window and the
       // control block are gone.
       if (s.shutdownDone) return 0;

@@ -238,9 +238,11 @@ TEST_F(ChannelCommands, RateDialogsSetTheDivisorsAndTheScanInterval) {
       // A maximum of 300: divisor 2 of 9600 / 16; the rate asked before (480) is then bounded to it.
       {"maximum rate", '-', kCmdMaximumSampleRate, Script("MAXRATEBOX", {Type(kMaxRateEdit, "300"), "OK"}), 1, 150, 2,
        300},
-      // Letter '1' per channel: 2 x 500 a second from 750 kHz, burst 75 and rate divisor 20.
-      {"letter 1 per channel", '1', kCmdSampleRate, Script("SAMPLERATEBOX2", {Type(kRateEdit, "500"), "OK"}), 20, 500,
-       75, 20000},
+      // Letter '1' per channel: 2 x 500 a second from 750 kHz. The maximum USB burst rate of
+      // 750000 / 75 = 10000 samples a second holds both channels together: the minimum divisor
+      // becomes 2 x 75, and burst 150 with rate divisor 10 gives the rate.
+      {"letter 1 per channel", '1', kCmdSampleRate, Script("SAMPLERATEBOX2", {Type(kRateEdit, "500"), "OK"}), 10, 500,
+       150, 10000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

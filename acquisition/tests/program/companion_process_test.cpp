@@ -95,6 +95,9 @@ class Companions : public ::testing::Test {
 
 TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
   const std::string comment = Answer("EVTCMNTBOX", {Type(kEventCommentEdit, "typed in the box"), Click(ui::IDOK)});
+  // Room for minutes of the road's scans: the default size fills in some 16 s, and a full file is
+  // closed, after which the marks asked for would have no recording to go to.
+  acq_->setFileSize("20000");
   ASSERT_NO_FATAL_FAILURE(acq_->start(comment));
   // The start waited until the program was idle: one Record is taken.
   probe_.post(acq_->window(), kCmdRecord);
@@ -103,8 +106,12 @@ TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
   acq_->setDialogText("from the probe");
   probe_.post(acq_->window(), kCmdInsertCommentedMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->kveSize() >= 16; })) << "start entry, mark, reference";
+  // The program drops what other processes send while it waits for the mark to be taken: the
+  // next command goes once that wait has ended.
+  ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   probe_.post(acq_->window(), kCmdInsertCommentedMark);  // no text: the comment dialog asks for it
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->kveSize() >= 24; }));
+  ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   probe_.post(acq_->window(), kCmdStop);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq_->recording(); }));
   acq_->close();

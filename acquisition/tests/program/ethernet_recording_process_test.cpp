@@ -1,7 +1,8 @@
 // A recording on the real Ethernet road whose scan helper is killed: the ring stops, and the
 // program tells the user that the instrument's data stopped as it does when the serial server
-// ends; a commented mark entered then is kept with its comment at the end of what was recorded
-// when the file is closed; Close and the program's end do not wait for the dead helper.
+// ends; every commented mark entered then is kept with its comment at the end of what was
+// recorded, also when a plain mark or another commented mark follows it before Close; Close and
+// the program's end do not wait for the dead helper.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -25,6 +26,13 @@ class EthernetRecording : public test::EthernetRoad {
     EthernetRoad::TearDown();
   }
   bool flag(std::uint8_t bit) { return (atomicControlFlags(cb()).load() & bit) != 0; }
+  // How often the program said `text`.
+  std::size_t saidTimes(const std::string& text) const {
+    const std::string record = Record();
+    std::size_t n = 0;
+    for (std::size_t at = record.find(text); at != std::string::npos; at = record.find(text, at + 1)) ++n;
+    return n;
+  }
   void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
 
   plat::Library driver_;
@@ -47,19 +55,26 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
 
   auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
   ASSERT_NE(setText, nullptr);
-  setText("comment 1", 0);
-  ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), kCmdInsertCommentedMark, 0));
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("the mark and its comment are written"); }))
-      << Record();
+  const std::string keptText = "the mark and its comment are written";
+  const auto commentedMark = [&](const char* text, std::size_t told) {
+    setText(text, 0);
+    ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), kCmdInsertCommentedMark, 0));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return saidTimes(keptText) == told; })) << Record();
+  };
+  ASSERT_NO_FATAL_FAILURE(commentedMark("comment 1", 1));
+  command(kCmdInsertMark);  // a plain mark is withdrawn: the comment before it stays
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("The mark was not recorded"); })) << Record();
+  ASSERT_NO_FATAL_FAILURE(commentedMark("comment 2", 2));
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << Record();
 
   const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
   ASSERT_GT(f.scans.size(), 1u);
-  ASSERT_EQ(f.marks.size(), 2u) << "the recording's start and the commented mark";
+  ASSERT_EQ(f.marks.size(), 3u) << "the recording's start and the two commented marks";
   EXPECT_EQ(f.marks[1].comment, "comment 1");
-  EXPECT_EQ(f.marks[1].scan, f.scans.size() - 1) << "at the last scan recorded";
+  EXPECT_EQ(f.marks[2].comment, "comment 2");
+  for (std::size_t i : {1u, 2u}) EXPECT_EQ(f.marks[i].scan, f.scans.size() - 1) << "at the last scan recorded";
 
   driver_.close();
   ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));

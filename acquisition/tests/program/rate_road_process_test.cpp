@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,38 @@ TEST_P(FirstStartRate, TheInstrumentIsSentTheHeadersDivisorAtTheFirstStart) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   EXPECT_EQ(runner_->with(DivisorCommands), GetParam().divisor) << "one start, with the header's divisor";
   EXPECT_DOUBLE_EQ(s.header.sampleInterval, 0.01);
+}
+
+// The divisors ("sr") a text-family instrument was sent, in order.
+std::vector<unsigned> TextDivisors(sim::Instrument& i) {
+  std::vector<unsigned> sent;
+  for (const std::string& c : i.commands()) {
+    if (c.rfind("sr ", 0) == 0) sent.push_back(static_cast<unsigned>(std::stoul(c.substr(3))));
+  }
+  return sent;
+}
+
+class TextFamilyFirstStart : public test::InProcessProgram {
+ protected:
+  void SetUp() override { StartInstrument(15, 4, '1', false, 38400); }
+};
+
+// Letter '1' with 4 channels and a parameter file that leaves the maximum USB burst divisor at
+// its default (150): the first start holds all channels together within the burst rate of
+// 750000 / 150 = 5000 samples a second, the limit the rate dialogs hold a rate to; the
+// instrument is told a divisor of at least 4 x 150 and the header says the rate it gives.
+TEST_F(TextFamilyFirstStart, AllChannelsStayWithinTheBurstRate) {
+  ProgramState& s = NewProgram();
+  s.arguments = DriverArgument();
+  window_ = CreateMainWindow("KX361AC-text");
+  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  const std::vector<unsigned> sent = runner_->with(TextDivisors);
+  ASSERT_FALSE(sent.empty());
+  for (unsigned d : sent) EXPECT_GE(d, 4u * 150) << "4 channels at 750000 / " << d << " scans a second";
+  EXPECT_GE(s.settings.sampleRateDivisor, 4u * 150);
+  EXPECT_LE(4 / s.header.sampleInterval, 5000.0 * (1 + 1e-9));
 }
 
 struct EthernetCase {
@@ -161,6 +195,37 @@ TEST_P(TimeAxis, TheScansStoredEachSecondAreThoseTheHeaderSays) {
   EXPECT_NEAR(scans / seconds, 1.0 / file.sampleInterval, 0.05 / file.sampleInterval)
       << "stored scans per second against the header's";
   ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+struct SlowLineCase {
+  const char* name;
+  std::uint8_t letter;
+  std::uint16_t baudCode;
+};
+
+// A line too slow for the family's slowest scan: the T0 family's smallest burst the line carries
+// at 2400 baud (122880) is above the largest it takes (65535), the 91x family's at 1200 baud (240)
+// above its 128. No rate would give a true time axis: the program says so and does not start.
+class SlowLine : public ::testing::TestWithParam<SlowLineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Families, SlowLine,
+                         ::testing::Values(SlowLineCase{"ColonAt2400", ':', 2400}, SlowLineCase{"ZeroAt2400", '0', 2400},
+                                           SlowLineCase{"GAt1200", 'G', 1200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SlowLine, TheProgramSaysTheLineIsTooSlowAndDoesNotStart) {
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup;
+  setup.letter = GetParam().letter;
+  setup.baudCode = GetParam().baudCode;
+  test::RunningAcquisition p(22, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  ASSERT_NO_FATAL_FAILURE(p.spawn());
+  const std::string said = "The line at " + std::to_string(GetParam().baudCode) + " baud is too slow for this instrument";
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.boxes().find(said) != std::string::npos; }))
+      << p.startState();
+  EXPECT_EQ(p.waitEnd(), std::optional<std::uint32_t>(0u)) << "the start-up ends";
+  EXPECT_FALSE(std::filesystem::exists(p.dataFile())) << "nothing recorded";
 }
 
 }  // namespace

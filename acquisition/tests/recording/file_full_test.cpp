@@ -193,36 +193,64 @@ TEST(FileFullPreferences, DecideWhatFollows) {
 }
 
 // Close while storing into a file that the server filled after the program last looked: the
-// stop before the close finds the file full, and the full file's handling closes it. Close then
-// has nothing left to close (it used the file it had seen open, which was gone).
-TEST(FileFullPreferences, AFileFilledJustBeforeCloseIsClosedOnce) {
+// stop before the close finds the file full, and the full file's handling runs inside the close.
+// The close under way finishes the file once (its name advances once) and what the preferences
+// say follows it: the next file's Open, or under "-A -S" the window's close with its exit
+// question; nothing takes the close under way for a failed one, which would leave the file
+// unfinished with its side files.
+TEST(FileFullPreferences, AFileFilledJustBeforeCloseIsClosedOnceAndWhatFollowsComesAfter) {
+  enum Option : unsigned { openNew = 1, recordNext = 2, dashAS = 4 };
+  struct Case {
+    const char* name;
+    unsigned options;
+    std::vector<ui::UINT> commands;
+    bool pending;  // the next file is taken without the dialog
+    bool closeAsked;
+  };
+  const Case cases[] = {
+      {"no preference: closed", 0, {}, false, false},
+      {"open new file: Open follows the close", openNew, {kCmdOpen}, false, false},
+      {"record next file: Open takes the next name", openNew | recordNext, {kCmdOpen}, true, false},
+      {"-A -S: the window's close comes after the close", dashAS, {}, false, true},
+  };
   ASSERT_TRUE(StandInRegistered());
-  test::StatusRig rig;
-  ASSERT_TRUE(rig.created);
-  ProgramState& s = rig.s;
-  Seen() = {};
-  Seen().listener = ui::CreateWindowEx(0, "FullMainStandIn", "listener", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
-  s.mainWindow = ui::CreateWindowEx(0, "FullMainStandIn", "main", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
-  s.fullMessage = ui::RegisterWindowMessage("KivrelFull");
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kx_closefull_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  ASSERT_NO_FATAL_FAILURE(OpenRecording(rig, (dir / "RUN1.KVR").string()));
-  s.recording.freeBytes = 400;  // what the program saw at its last look
-  s.scanStarted = true;
-  atomicControlFlags(rig.cb()).store(ControlFlag::RECORDING);
-  rig.cb().fileBytesLeft = 0;  // filled since
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StatusRig rig;
+    ASSERT_TRUE(rig.created);
+    ProgramState& s = rig.s;
+    Seen() = {};
+    Seen().listener = ui::CreateWindowEx(0, "FullMainStandIn", "listener", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+    s.mainWindow = ui::CreateWindowEx(0, "FullMainStandIn", "main", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+    s.fullMessage = ui::RegisterWindowMessage("KivrelFull");
+    s.settings.switches.openNewFileOnFull = c.options & openNew;
+    s.settings.switches.recordNextFileOnFull = c.options & recordNext;
+    s.data.recordAtStart = s.data.slaveMode = (c.options & dashAS) != 0;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_NO_FATAL_FAILURE(OpenRecording(rig, (dir / "RUN1.KVR").string()));
+    s.recording.freeBytes = 400;  // what the program saw at its last look
+    s.scanStarted = true;
+    atomicControlFlags(rig.cb()).store(ControlFlag::RECORDING);
+    rig.cb().fileBytesLeft = 0;  // filled since
 
-  EXPECT_EQ(CloseRecording(s), 0);
-  PumpUntilFullReports(1);
-  EXPECT_EQ(Seen().fulls.size(), 1u) << "reported full once";
-  EXPECT_EQ(s.recording.state, 0);
-  EXPECT_FALSE(s.recording.file);
-  EXPECT_EQ(std::filesystem::path(s.recording.dataFileName).filename().string(), "RUN2.KVR") << "the name advanced once";
-  EXPECT_TRUE(std::filesystem::exists(dir / "RUN1.KVR"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "RUN1.KVN")) << "closed: the side files are gone";
-  ui::DestroyWindow(s.mainWindow);
-  ui::DestroyWindow(Seen().listener);
+    EXPECT_EQ(CloseRecording(s), CloseResult::closed);
+    PumpUntilFullReports(1);
+    EXPECT_EQ(Seen().fulls.size(), 1u) << "reported full once";
+    EXPECT_EQ(s.recording.state, 0);
+    EXPECT_FALSE(s.recording.file);
+    EXPECT_EQ(std::filesystem::path(s.recording.dataFileName).filename().string(), "RUN2.KVR") << "the name advanced once";
+    EXPECT_TRUE(std::filesystem::exists(dir / "RUN1.KVR"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "RUN1.KVN")) << "closed: the side files are gone";
+    EXPECT_EQ(Seen().commands, c.commands);
+    EXPECT_EQ(s.recording.nextFilePending, c.pending);
+    EXPECT_EQ(Seen().closeAsked, c.closeAsked);
+    EXPECT_FALSE(Seen().destroyed) << "the window stays until its own close";
+    EXPECT_EQ(rig.rig.texts(), std::vector<std::string>{}) << "no message: nothing failed";
+    if (!Seen().destroyed) ui::DestroyWindow(s.mainWindow);
+    ui::DestroyWindow(Seen().listener);
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -285,7 +285,8 @@ class RunningAcquisition {
   // Waits until the program has nothing left to wait for: its window was shown and laid out (the
   // display's first paint writes the trigger window; the start-up's layout wait comes before the
   // window is shown), and the state its recording waits end on has come (a Record's arm taken by
-  // the server; a Stop noted by the server and every stored scan written by the disk writer),
+  // the server; a Stop noted by the server and every stored scan written by the disk writer; a
+  // mark taken by the server, which writes the mark's entries before it clears the request),
   // which the program sees at its next look. A command another process sends from then on runs
   // from the program's message loop; one that came while it still waited inside a message would
   // be dropped.
@@ -294,6 +295,7 @@ class RunningAcquisition {
       const AcquisitionControlBlock& b = cb();
       const std::uint8_t flags = atomicControlFlags(cb()).load();
       if (b.triggerWindow == 0) return false;
+      if (flags & ControlFlag::MARK) return false;
       if (flags & ControlFlag::RECORDING) return (flags & ControlFlag::ARM) == 0;
       if (flags & ControlFlag::ARM) return b.firstIndexAfterArm != -1 && (b.armStatus[1] != 0 || b.fileBytesLeft == 0);
       return true;

@@ -1,0 +1,133 @@
+// Event marks and their comments (see event_marks.h).
+#include "acquisition/recording/event_marks.h"
+
+#include <optional>
+
+#include "acquisition/buffers/acquisition_buffers.h"
+#include "acquisition/buffers/handshake.h"
+#include "acquisition/control/ring_lock.h"
+#include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/display/display_modes.h"
+#include "acquisition/messages/message_boxes.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/recording/peer_watch.h"
+#include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/remote_modes.h"
+#include "ui/window/message_box.h"
+#include "ui/window/sound.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint8_t kMarkRequest = ControlFlag::MARK | ControlFlag::COMMENT;
+
+std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock()).load(); }
+
+bool Recording(ProgramState& s) { return (Flags(s) & ControlFlag::RECORDING) != 0; }
+
+// Waits (bounded) until the producer took the mark asked for, the recording ended or the
+// instrument is seen lost.
+void WaitForMarkTaken(ProgramState& s) {
+  PumpMessagesUntil([&] { return (Flags(s) & ControlFlag::MARK) == 0 || !Recording(s) || InstrumentLost(s); },
+                    RecordingWaits().serverArmMs, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+}
+
+// Writes a waiting comment's text to .KVN.
+void WriteWaitingComment(ProgramState& s) {
+  RecordingState& r = s.recording;
+  if (!r.commentPending || !r.file) return;
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
+  r.file->appendComment(r.pendingComment.substr(0, kEventCommentChars), env);
+  r.commentPending = false;
+  r.pendingComment.clear();
+}
+
+}  // namespace
+
+bool AnyRemoteModeOn(const ProgramState& s) {
+  const RemoteModes modes = RemoteModesOf(s.header);
+  return modes.events != 0 || modes.storage != 0;
+}
+
+void WriteUntakenCommentedMark(ProgramState& s) {
+  RecordingState& r = s.recording;
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb || !r.file || (Flags(s) & kMarkRequest) != kMarkRequest) return;
+  std::uint8_t before = 0;
+  std::uint32_t reference = 0;
+  {
+    RingLock lock(s);
+    before = atomicControlFlags(*cb).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));
+    reference = cb->commentFileOffset;
+  }
+  if ((before & kMarkRequest) != kMarkRequest) return;  // the producer took it meanwhile
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
+  DataFileImage image = BuildFileHeader(s);
+  image.header.startTime = r.startTime;
+  r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env);
+}
+
+void InsertMark(ProgramState& s, const std::string* comment) {
+  RecordingState& r = s.recording;
+  if (r.state != 1 || !r.file || !Recording(s)) return;
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  // One request holds one comment: a commented mark asked for before and not taken yet gets its
+  // producer's chance first, and is written by the program when it still waits.
+  if ((Flags(s) & kMarkRequest) == kMarkRequest) {
+    WaitForMarkTaken(s);
+    WriteUntakenCommentedMark(s);
+  }
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
+  std::optional<std::uint32_t> offset;
+  if (comment) offset = r.file->appendComment(comment->substr(0, kEventCommentChars), env);
+  {
+    RingLock lock(s);
+    std::uint8_t flags = ControlFlag::MARK;
+    if (offset) {
+      cb.commentFileOffset = *offset;
+      flags |= ControlFlag::COMMENT;
+    }
+    atomicControlFlags(cb).fetch_or(flags);
+  }
+  WaitForMarkTaken(s);
+  if ((Flags(s) & ControlFlag::MARK) && InstrumentLost(s)) {
+    // Without its instrument the server takes no mark. A plain mark is withdrawn; a commented
+    // one stays asked for, so that its comment is kept: the producer takes it when the data
+    // comes back, or the program writes it at the end of what was recorded (at the next mark,
+    // Record or Close). The user is told.
+    if (offset) {
+      ui::MessageBox(s.mainWindow,
+                     "The instrument does not answer: the mark and its comment are written when its data comes "
+                     "back, or at the end of the recording when the file is closed.",
+                     kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+      return;
+    }
+    {
+      RingLock lock(s);
+      atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));
+    }
+    ui::MessageBox(s.mainWindow, "The mark was not recorded: the instrument does not answer.", kBoxCaption,
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
+}
+
+void KeepCommentForInstrumentEvent(ProgramState& s, const std::string& text) {
+  RecordingState& r = s.recording;
+  WriteWaitingComment(s);
+  r.pendingComment = text;
+  r.commentPending = !text.empty();
+}
+
+void FlushEventComment(ProgramState& s) {
+  RecordingState& r = s.recording;
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!cb || !r.commentPending || r.state != 1 || !r.file) return;
+  const DisplayMode mode = CurrentDisplayMode(s);
+  const bool waits = AnyRemoteModeOn(s) || mode == DisplayMode::triggered || mode == DisplayMode::triggeredStorage;
+  const std::uint8_t due = ControlFlag::ARM | ControlFlag::RECORDING | ControlFlag::COMMENT;
+  if (waits && (Flags(s) & due) == ControlFlag::RECORDING) WriteWaitingComment(s);
+}
+
+}  // namespace kx::acq

@@ -1,0 +1,34 @@
+// Event marks and their comments while a recording stores: Insert Mark and Insert Commented Mark
+// (the comment's text goes to .KVN first, then the producer writes the mark and the text's
+// reference into .KVE); the comment that waits for the instrument's own event while a remote
+// mode is on, written by the display update; and a commented mark that no producer took (its
+// instrument stopped answering), which the program writes itself at the end of what was
+// recorded before anything replaces the request, so that every comment entered ends in the file.
+#pragma once
+
+#include <string>
+
+#include "acquisition/program/program_state.h"
+
+namespace kx::acq {
+
+// An event mark, with a comment when `comment` is given. Waits (bounded) until the producer took
+// the mark; a mark without a comment then beeps. Nothing happens while no storage runs.
+void InsertMark(ProgramState& state, const std::string* comment);
+
+// True while a remote event or storage mode is on: the instrument marks its own events.
+bool AnyRemoteModeOn(const ProgramState& state);
+
+// Insert Commented Mark while a remote mode is on: no program mark; `text` waits for the
+// instrument's event and the display update writes it. A comment still waiting is written first.
+void KeepCommentForInstrumentEvent(ProgramState& state, const std::string& text);
+
+// The display update's part: a comment that waits (remote modes, the triggered display modes) is
+// written to .KVN once the recording stores with no arm and no comment request pending.
+void FlushEventComment(ProgramState& state);
+
+// A commented mark whose request no producer took is taken back and written by the program: the
+// mark at the last scan the file holds, then its comment's reference. Nothing when none waits.
+void WriteUntakenCommentedMark(ProgramState& state);
+
+}  // namespace kx::acq
