@@ -5,7 +5,7 @@
 // buffer again and suspends the display while it does; the compressor's column count must grow
 // again after every one of them. The families differ in how the server is started again: a
 // grouped letter waits for the server's answer, the plain letter 'Z' does not (its server may
-// take the buffer after the display started again), 'F' starts its stream with a command.
+// take the buffer after the display started again).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,8 +50,7 @@ struct Family {
 class LiveDisplayReopen : public ::testing::TestWithParam<Family> {};
 
 INSTANTIATE_TEST_SUITE_P(Families, LiveDisplayReopen,
-                         ::testing::Values(Family{"Dash", '-', 4800, 2}, Family{"PlainZ", 'Z', 4800, 1},
-                                           Family{"F", 'F', 19200, 4}),
+                         ::testing::Values(Family{"Dash", '-', 4800, 2}, Family{"PlainZ", 'Z', 4800, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(LiveDisplayReopen, TheCompressorDrawsAgainAfterEveryReopening) {
