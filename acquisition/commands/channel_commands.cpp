@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "acquisition/commands/channel_settings_command.h"
 #include "acquisition/commands/command_dispatch.h"
@@ -337,6 +338,23 @@ void HandleChannelKey(ProgramState& s, ui::HWND window, char key) {
   } else {
     AssignmentKey(s, window, key);
   }
+}
+
+void ChannelCaretFollowsFocus(ProgramState& s, ui::HWND window, bool focused) {
+  ChannelKeyboard& k = Keys(s);
+  if (!focused) {
+    const ui::CaretState caret = ui::GetCaretState();
+    if (caret.owner == window && ChannelKeysBusy(s)) {
+      k.caretAway = caret;
+      ui::DestroyCaret();
+    }
+    return;
+  }
+  const std::optional<ui::CaretState> away = std::exchange(k.caretAway, std::nullopt);
+  if (!away || !window || !ChannelKeysBusy(s)) return;
+  ui::CreateCaret(window, away->size.cx, away->size.cy);
+  ui::SetCaretPos(away->pos.x, away->pos.y);
+  ui::ShowCaret(window);
 }
 
 bool DispatchChannelCommand(ProgramState& s, ui::HWND window, ui::UINT command) {

@@ -19,6 +19,10 @@ bool DispatchChannelCommand(ProgramState& state, ui::HWND window, ui::UINT comma
 // the channel assignment (which, when none is under way, moves the keyboard focus).
 void HandleChannelKey(ProgramState& state, ui::HWND window, char key);
 
+// WM_SETFOCUS (focused) and WM_KILLFOCUS of the main window: the caret of a typed channel list
+// or a channel assignment goes with the focus and comes back with it, where it was.
+void ChannelCaretFollowsFocus(ProgramState& state, ui::HWND window, bool focused);
+
 // The status line's text while the typed list is open: "Ch:" and the enabled channels' names.
 std::string TypedListText(const ProgramState& state);
 

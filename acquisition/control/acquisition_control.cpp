@@ -119,7 +119,9 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
     atomicWriteIndex(cb).store(0);
     cb.armIndex = 0;
     cb.columnsProduced = 0;
-    cb.controlFlags = static_cast<std::uint8_t>(cb.controlFlags | ControlFlag::RESTART);
+    // The display stays suspended while graphics are paused.
+    cb.controlFlags = static_cast<std::uint8_t>(cb.controlFlags | ControlFlag::RESTART |
+                                                (s.graphicsPaused ? ControlFlag::displaySuspended : 0));
   }
   if (restartServer && s.device.workingLetter() == kWorkingLetterGrouped && s.device.isSerial()) {
     PrepareStartCommand(s);

@@ -42,6 +42,15 @@ std::optional<std::pair<unsigned, bool>> ForcedRange(const ProgramState& s, cons
   return std::nullopt;
 }
 
+// Only letter 'F' and the plain letter 'Z' (none of the groups that name their inputs from 1)
+// may take a header's channel numbering from 0; every other device counts from 1.
+bool CountsChannelsFromZero(const ProgramState& s) {
+  const DeviceGroups& g = s.device.groups();
+  if (IsFFamily(s.configuredLetter)) return true;
+  return s.device.workingLetter() == kWorkingLetterGrouped &&
+         !(g.gainPairs || g.letter3Device || g.standardStream || g.letterUnderscoreDevice);
+}
+
 // The highest channel number (1-based) the device supports.
 unsigned SupportedChannels(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
@@ -307,7 +316,8 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   s.channelCountMask = recordsInHeader > 29 ? 0xFF : 0x1F;
   unsigned count = std::min<unsigned>(s.header.channelCount & s.channelCountMask,
                                       static_cast<unsigned>(s.headerRecords.size()));
-  s.header.fileFlags = static_cast<std::uint16_t>(s.header.fileFlags & ~0x0002);
+  const std::uint16_t cleared = kFile16BitData | (CountsChannelsFromZero(s) ? 0 : kFileChannelsFromZero);
+  s.header.fileFlags = static_cast<std::uint16_t>(s.header.fileFlags & ~cleared);
   if (!ApplyDeviceChannelRules(s, owner, count)) {
     SetHeaderRecordCount(s);
     SetOptionMenuChecks(s);

@@ -7,12 +7,14 @@
 #include "acquisition/control/channel_assignment.h"
 #include "acquisition/control/channel_entry.h"
 #include "acquisition/program/program_state.h"
+#include "ui/window/input_state.h"
 
 namespace kx::acq {
 
 struct ChannelKeyboard {
   std::optional<TypedChannelEntry> entry;
   std::optional<ChannelAssignment> assignment;
+  std::optional<ui::CaretState> caretAway;  // the caret while the window has lost the focus
 };
 
 // The typed channel list or a channel assignment is under way.

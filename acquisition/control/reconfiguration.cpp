@@ -10,6 +10,7 @@
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
 #include "platform/ticks.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
@@ -55,6 +56,10 @@ void ReopenAcquisition(ProgramState& s) {
   if (OpenAcquisition(s, s.mainWindow) != 0) RaiseProgramException(kExceptionFatal);
   CheckBurstGain(s, s.mainWindow);
   if (IsFFamily(s.configuredLetter)) SendBurstCommand(s);
+  // A new screen buffer, counters from 0, and a server that suspended the display when it took
+  // the buffer again: the display lays itself out and starts again at its next paint.
+  s.compressorResync = true;
+  if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, false);
 }
 
 void RequestProducerRestart(ProgramState& s) {

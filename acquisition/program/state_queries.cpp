@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "acquisition/display/sample_rate.h"
 #include "common/control_block.h"
 
 namespace kx::acq {
@@ -32,6 +33,12 @@ int CurrentChannel(const ProgramState& s) {
 
 DisplayMode CurrentDisplayMode(const ProgramState& s) {
   return s.displayMode ? *s.displayMode : DisplayModeOfHeader(s.header);
+}
+
+std::uint32_t DisplayCompression(const ProgramState& s) {
+  const std::uint32_t skipColumns = SkipColumnsFor(std::max<std::uint16_t>(1, s.settings.skipFactor),
+                                                   std::max<std::uint16_t>(1, s.header.rateDivisor));
+  return DisplayCompressionFor(skipColumns, static_cast<std::uint32_t>(std::max(1, s.header.compressionSetting)));
 }
 
 }  // namespace kx::acq

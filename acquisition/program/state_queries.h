@@ -3,6 +3,7 @@
 // used, the channel the per-channel commands act on, and the display mode in force.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "acquisition/program/program_state.h"
@@ -22,5 +23,10 @@ int CurrentChannel(const ProgramState& state);
 
 // The display mode the mode commands chose, or the header's before any did.
 DisplayMode CurrentDisplayMode(const ProgramState& state);
+
+// Samples per display column the display works with: the Compression setting rounded to a
+// multiple of the skip columns (the skip factor over the rate divisor), as the rate set-up, the
+// Skip Factor and the Compression commands leave them.
+std::uint32_t DisplayCompression(const ProgramState& state);
 
 }  // namespace kx::acq

@@ -157,17 +157,21 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   options.selectedWaveform = s.header.selectedWaveform;
   DrawLabelColumns(dc, st, d.font, labels, options);
   PaintStatusPanel(s, dc);
-  StatusFigures figures;
-  figures.maxThroughput = s.settings.maximumAggregateRate;
-  figures.rateDivisor = std::max<std::uint16_t>(1, s.header.rateDivisor);
-  figures.channels = static_cast<int>(s.enabledCount());
-  figures.displayCompression = static_cast<std::uint32_t>(std::max(1, s.header.compressionSetting));
-  figures.burstFamily = s.device.groups().t0Protocol || s.device.groups().series91x;
-  DrawStatusLines(dc, st, figures);
+  DrawStatusLines(dc, st, StatusFiguresOf(s));
   DrawValueColumn(s, d, dc);
 }
 
 }  // namespace
+
+StatusFigures StatusFiguresOf(const ProgramState& s) {
+  StatusFigures figures;
+  figures.maxThroughput = s.settings.maximumAggregateRate;
+  figures.rateDivisor = std::max<std::uint16_t>(1, s.header.rateDivisor);
+  figures.channels = static_cast<int>(s.enabledCount());
+  figures.displayCompression = DisplayCompression(s);
+  figures.burstFamily = s.device.groups().t0Protocol || s.device.groups().series91x;
+  return figures;
+}
 
 int StatusCharWidth() { return std::max(1, StatusFont()->metrics().tmAveCharWidth); }
 
@@ -220,7 +224,13 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   st.frameRateShown = s.settings.switches.frameRate;
   st.backgroundEarly = (s.settings.acquisitionFlags & 0x0800) != 0;
   st.sweepLine = (static_cast<int>(mode) & 1) && (s.header.triggerOptions & kTriggerEraseBar);
+  // A triggered sweep is as wide as its pre- and post-trigger scans at the display compression,
+  // never wider than the plot.
   st.plotColumns = st.layout.plotWidth;
+  if (mode == DisplayMode::triggered) {
+    st.plotColumns = std::min(st.layout.plotWidth, SetSweepColumns(s.header.pretriggerPoints, s.header.posttriggerPoints,
+                                                                   DisplayCompression(s)));
+  }
   st.background.annotations = (s.header.displayOptions2 & kDisplayUserAnnotation) != 0;
   d.display.hooks().annotationFont = d.font;
   d.display.hooks().annotation = [&s, &d](int strip, bool second) -> std::string {
@@ -259,12 +269,15 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   if (relayout) ApplyProgramSettings(s, d, client.right, client.bottom, dc->surface().caps().numColors == 2);
   DrawLabels(s, d, *dc);
   if (!d.started && Running(s)) {
-    // The compressor waits for the first paint: it may write from now on.
+    // The compressor waits for the display's start: it may write from now on, unless graphics
+    // are paused (their end lets it write).
     d.started = true;
     ResetCounters(s, d, window);
-    AcquisitionControlBlock& cb = *s.controlBlock();
-    atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::displaySuspended));
-    atomicControlFlags(cb).fetch_or(ControlFlag::displayRestart);
+    if (!s.graphicsPaused) {
+      AcquisitionControlBlock& cb = *s.controlBlock();
+      atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::displaySuspended));
+      atomicControlFlags(cb).fetch_or(ControlFlag::displayRestart);
+    }
     d.display.clearPlot(*dc);
   } else if (relayout) {
     d.display.clearPlot(*dc);
@@ -296,6 +309,21 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   ui::EndPaint(window, &ps);
 }
 
+ui::LRESULT EraseDisplayBackground(const ProgramState& s, ui::DC* dc) {
+  if (dc == nullptr) return 0;
+  const ui::Rect box = dc->getClipBox();
+  if (box.isEmpty()) return 1;
+  const bool twoColour = dc->surface().caps().numColors == 2;
+  const DrawingColours colours =
+      DeriveDrawingColours(ApplyPaletteColours(s.settings.palettes, s.header.paletteOptions & 15, twoColour), false, twoColour);
+  dc->fillRect(box, ui::Brush::solid(DisplayColourTable()[static_cast<std::size_t>(colours.palette.background & 15)]));
+  return 1;
+}
+
+void ResetDisplayFrameRate(DisplayState& s) {
+  if (s.display) s.display->display.resetFrameRate();
+}
+
 void DisplayMoved(DisplayState& s, ui::HWND window) {
   if (!s.display) return;
   LiveDisplay& display = s.display->display;
@@ -311,10 +339,18 @@ void RestartLiveDisplay(DisplayState& s, ui::HWND window) {
 }
 
 void TickLiveDisplay(ProgramState& s, ui::HWND window) {
-  if (!s.display || !s.display->started || ui::IsIconic(window)) return;
+  // A new screen buffer waits for the paint that lays the display out for it.
+  if (!s.display || !s.display->started || s.compressorResync || ui::IsIconic(window)) return;
   ProgramDisplay& d = *s.display;
   const AcquisitionControlBlock* cb = s.controlBlock();
-  if (cb == nullptr || (cb->controlFlags & ControlFlag::displaySuspended)) return;
+  if (cb == nullptr) return;
+  if (cb->controlFlags & ControlFlag::displaySuspended) {
+    // Only Pause Graphics keeps the display suspended. The server suspends it each time it
+    // takes the disk buffer (after every reconfiguration), which may come after the display
+    // already started again: the display then starts once more.
+    if (!s.graphicsPaused) RestartLiveDisplay(s, window);
+    return;
+  }
   ui::DC* dc = ui::GetDC(window);
   if (dc == nullptr) return;
   d.display.tick(*dc, FeedOf(s), false, Running(s));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "acquisition/display/display_modes.h"
+#include "acquisition/display/label_columns.h"
 #include "acquisition/display/live_display.h"
 #include "acquisition/program/program_state.h"
 #include "ui/base/win_types.h"
@@ -28,10 +29,17 @@ void PaintLiveDisplay(ProgramState& state, ui::HWND window);
 // The window moved: the plot's screen position (Fast Scroll keeps its copies on 16-pixel screen
 // columns) and a fresh frame-rate measurement.
 void DisplayMoved(DisplayState& state, ui::HWND window);
+// WM_ERASEBKGND: the clip box filled with the display's background colour; 1 (erased).
+ui::LRESULT EraseDisplayBackground(const ProgramState& state, ui::DC* dc);
+// A menu closed: the frame-rate measurement starts again (its shown value is erased).
+void ResetDisplayFrameRate(DisplayState& state);
 // The counters are reset and the plot cleared: the display starts again at its next paint.
 void RestartLiveDisplay(DisplayState& state, ui::HWND window);
 // Timer 1 (or an idle turn with an update interval of 0): one display tick.
 void TickLiveDisplay(ProgramState& state, ui::HWND window);
+
+// The rates, the display compression and the channel count the status lines show.
+StatusFigures StatusFiguresOf(const ProgramState& state);
 
 // The character width of the status texts' font.
 int StatusCharWidth();

@@ -159,6 +159,14 @@ ui::LRESULT Handle(ProgramState& s, ui::HWND window, ui::UINT message, ui::WPARA
       return 0;
     case ui::WM_MENUSELECT:
       s.menuOpen = !(ui::HIWORD(wParam) == 0xFFFF && lParam == 0);
+      // The time the menu was open is no display period.
+      if (!s.menuOpen) ResetDisplayFrameRate(s);
+      return 0;
+    case ui::WM_ERASEBKGND:
+      return EraseDisplayBackground(s, reinterpret_cast<ui::DC*>(wParam));
+    case ui::WM_SETFOCUS:
+    case ui::WM_KILLFOCUS:
+      ChannelCaretFollowsFocus(s, window, message == ui::WM_SETFOCUS);
       return 0;
     case ui::WM_DISPLAYCHANGE:
       OnDisplayChange(s, window, static_cast<int>(ui::LOWORD(static_cast<std::uintptr_t>(lParam))));

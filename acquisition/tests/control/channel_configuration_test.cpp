@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/control/channel_naming.h"
 #include "acquisition/tests/support/program_rig.h"
 
 namespace kx::acq {
@@ -135,6 +136,30 @@ TEST_F(ChannelConfiguration, StandardStreamDevicesForceTheTenVoltRangeAndNoGain)
   EXPECT_EQ(ChannelRangeCode(r), 1u);
   EXPECT_EQ(ChannelGainCode(r), 0u);
   EXPECT_DOUBLE_EQ(r.calSlope, 10.0 / 8192) << "default calibration of the forced range";
+}
+
+// A header that counts its channels from 0 (file flag bit 9) keeps that only on the devices
+// whose inputs may be numbered so: letter 'F' and the plain letter 'Z'; on every other device
+// the channels are named from 1 again. The 16-bit data flag (bit 1) is cleared on all of them.
+TEST_F(ChannelConfiguration, OnlyLettersFAndPlainZKeepTheChannelNumberingFromZero) {
+  struct Case {
+    std::uint8_t letter;
+    bool fromZero;
+  };
+  const Case cases[] = {{'F', true},  {'Z', true},  {'-', false}, {'2', false}, {'3', false},
+                        {'_', false}, {'G', false}, {'1', false}, {'P', false}, {'d', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.letter)));
+    ProgramState s;
+    s.device.analogInputs = 16;
+    StateFor(s, c.letter, {Record(1)});
+    s.header.fileFlags = kFileChannelsFromZero | kFile16BitData | kFileFreeRun;
+    ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+    EXPECT_EQ(s.header.fileFlags & kFile16BitData, 0);
+    EXPECT_EQ(s.header.fileFlags & kFileFreeRun, kFileFreeRun) << "the other flags stay";
+    EXPECT_EQ((s.header.fileFlags & kFileChannelsFromZero) != 0, c.fromZero);
+    EXPECT_EQ(ChannelName(s, 0), c.fromZero ? "0" : "1");
+  }
 }
 
 // The switch-set device shows at most two strip cells (waveforms per strip x strips); the slot

@@ -17,12 +17,14 @@
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "acquisition/window/window_layout.h"
+#include "common/display_colours/drawing_colours.h"
 #include "common/parameter_block.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/system_metrics.h"
+#include "ui/window/input_state.h"
 #include "ui/window/window.h"
 
 namespace kx::acq {
@@ -283,6 +285,65 @@ TEST_F(MainWindow, TheSmallestSizeKeepsTheLabelsAndSevenLines) {
   EXPECT_EQ(info.ptMinTrackSize.x, 2 * (frameWidth + 11 * 9) + 32);
   EXPECT_EQ(info.ptMinTrackSize.y, 7 * 15 + ui::GetSystemMetrics(ui::SM_CYMENU) + 2 * frameHeight + 2 +
                                        ui::GetSystemMetrics(ui::SM_CYCAPTION));
+}
+
+// The caret of a typed channel list or of a channel assignment leaves with the focus and comes
+// back with it, where it was and as wide as it was; without channel work no caret comes.
+TEST(MainWindowFocus, TheChannelCaretGoesAndComesBackWithTheFocus) {
+  struct Case {
+    const char* name;
+    ui::UINT command;  // 0: no channel work
+    bool selectFirst;
+  };
+  const Case cases[] = {{"typed channel list", kCmdChannels, false},
+                        {"channel assignment", kCmdAssignChannel, true},
+                        {"no channel work", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LiveWindowRig rig;
+    if (c.selectFirst) rig.Select(0);
+    if (c.command != 0) ui::SendMessage(rig.window, ui::WM_COMMAND, c.command, 0);
+    const ui::CaretState before = ui::GetCaretState();
+    ui::SendMessage(rig.window, ui::WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(ui::GetCaretState().owner, ui::HWND{0});
+    ui::SendMessage(rig.window, ui::WM_SETFOCUS, 0, 0);
+    const ui::CaretState after = ui::GetCaretState();
+    if (c.command == 0) {
+      EXPECT_EQ(after.owner, ui::HWND{0});
+      continue;
+    }
+    ASSERT_EQ(before.owner, rig.window);
+    EXPECT_EQ(before.hideCount, 0);
+    EXPECT_EQ(after.owner, rig.window);
+    EXPECT_EQ(after.hideCount, 0) << "shown";
+    EXPECT_EQ(after.pos, before.pos);
+    EXPECT_EQ(after.size.cx, before.size.cx);
+    EXPECT_EQ(after.size.cy, before.size.cy);
+    ui::DestroyCaret();
+  }
+}
+
+// The window's background is erased with the display's background colour of the palette shown,
+// and the erase is reported done.
+TEST(MainWindowErase, TheBackgroundIsTheDisplaysBackgroundColour) {
+  test::LiveWindowRig rig;
+  for (std::uint8_t palette : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(palette));
+    rig.s->header.paletteOptions = palette;
+    ui::Surface surface(64, 32);
+    surface.clear(0x123456);
+    ui::DC dc(surface);
+    EXPECT_EQ(ui::SendMessage(rig.window, ui::WM_ERASEBKGND, reinterpret_cast<ui::WPARAM>(&dc), 0), 1);
+    const DrawingColours colours =
+        DeriveDrawingColours(ApplyPaletteColours(rig.s->settings.palettes, palette, false), false, false);
+    const std::uint32_t background =
+        ui::xrgbFromColorRef(DisplayColourTable()[static_cast<std::size_t>(colours.palette.background & 15)]);
+    ASSERT_NE(background, 0x123456u);
+    int other = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) other += (surface.pixel(x, y) & 0xFFFFFF) != background;
+    EXPECT_EQ(other, 0);
+  }
 }
 
 }  // namespace
