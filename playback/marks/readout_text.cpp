@@ -106,14 +106,23 @@ std::string MarkerLabelText(int kind, bool milliseconds) {
   }
 }
 
+// Cells of the cursor, start and end times ("C: " and the date and time, with ".%06d"), and of
+// the time per division at its widest ("T: ", a number that fills its 11 places, the unit).
+constexpr int kTimeCells = 20, kFractionCells = 7, kWidestPerDivCells = 3 + 11 + 7;
+
 std::string TimeFieldText(const StatusLineInput& in) {
   const std::string perDiv = FormatTimePerDiv(in.time, in.sampleInterval, in.compression, in.expansion);
+  const int fraction = in.time.fractionalSeconds ? kFractionCells : 0;
   switch (in.timeField) {
     case 1: return "S: " + FormatDateTime(in.startTime) + " " + perDiv;
     case 2: return "E: " + FormatDateTime(in.stopTime) + " " + perDiv;
-    case 3: return perDiv + std::string(in.time.fractionalSeconds ? 26 : 19, ' ');
-    default: return std::string(in.time.fractionalSeconds ? 27 : 20, ' ') + " " + perDiv;
+    case 3: return perDiv + std::string(std::size_t(kTimeCells - 1 + fraction), ' ');
+    default: return std::string(std::size_t(kTimeCells + fraction), ' ') + " " + perDiv;
   }
+}
+
+int WidestStatusLineCells(bool fractionalSeconds) {
+  return kStatusTimeColumn + kTimeCells + (fractionalSeconds ? kFractionCells : 0) + 1 + kWidestPerDivCells;
 }
 
 std::string StatusLineText(const StatusLineInput& in) {

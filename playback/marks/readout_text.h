@@ -78,6 +78,9 @@ struct StatusLineInput {
 std::string StatusLineText(const StatusLineInput& in);
 // The time field (from column 54) and what follows it.
 std::string TimeFieldText(const StatusLineInput& in);
+// The most character cells the status line's text takes, whichever time field it shows: the
+// cursor, start or end time (with its fractional seconds) and the widest time per division.
+int WidestStatusLineCells(bool fractionalSeconds);
 
 // The %EOF value of sample word s: s x 200 / dataBytes as "%5.1f ".
 std::string EofValueText(std::int64_t sample, std::uint64_t dataBytes);

@@ -24,6 +24,7 @@ struct PageState {
   const HardCopyGeometry& g;
   ui::DC& dc;
   std::shared_ptr<const ui::Font> mainFont, smallFont;
+  std::shared_ptr<const ui::Font> underlinedFont;  // the column heads' words; none: the main font
   int L = 0, Ls = 0, cw = 0;
   int unitX = 1, unitY = 1;
   std::int64_t words = 0;  // printed sample words
@@ -72,15 +73,19 @@ void TimeAxisSign(PageState& s, int y) {
   dc.restoreState(saved);
 }
 
-void TimeLabels(PageState& s, int y) {
+// The time labels of the current row at y: under the bar heads their top is at y, among the
+// trace rows their baseline (so the last label of a page stays above its bottom).
+void TimeLabels(PageState& s, int y, unsigned align = ui::TA_TOP | ui::TA_LEFT) {
   const int n = std::max(s.job.layout.channelsPerScan, 1);
   const std::int64_t word = s.job.startWord + s.words;
   s.dc.selectFont(s.smallFont);
+  const unsigned saved = s.dc.setTextAlign(align);
   if (s.job.layout.leftBar)
     s.dc.textOut(0, y, HardCopyTimeLabel(double(word / n * n) * s.job.timePerWord, s.leftDecimals, s.job.minutes));
   if (s.job.layout.rightBar)
     s.dc.textOut(s.g.leftMargin + s.g.traceWidth, y,
                  HardCopyTimeLabel(double(s.words) * s.job.timePerWord, s.rightDecimals, s.job.minutes));
+  s.dc.setTextAlign(saved);
 }
 
 int Header(PageState& s) {
@@ -100,12 +105,16 @@ int Header(PageState& s) {
   dc.textOut(0, y += s.L, j.comment);
   dc.textOut(0, y += s.L, "COMPRESSION: " + std::to_string(j.compression));
   y += 2 * s.L;
+  // The column heads: the words underlined, the blanks between them plain.
   int column = 0;
-  for (const char* head : {"Channel", " ", "-Full Scale", "  ", "Baseline", " ", "+Full Scale", " ", "Unit", "   ",
-                           "User Annotation"}) {
+  for (const std::string head : {"Channel", " ", "-Full Scale", "  ", "Baseline", " ", "+Full Scale", " ", "Unit",
+                                 "   ", "User Annotation"}) {
+    const bool word = head.find_first_not_of(' ') != std::string::npos;
+    dc.selectFont(word && s.underlinedFont ? s.underlinedFont : s.mainFont);
     dc.textOut(column * s.cw, y, head);
-    column += int(std::string(head).size());
+    column += int(head.size());
   }
+  dc.selectFont(s.mainFont);
   for (const HardCopyChannel& ch : j.channels) {
     y += s.L;
     char number[16];
@@ -177,7 +186,7 @@ int Traces(PageState& s, int y, int bottom) {
     s.words += n;
     if (s.words % s.g.labelInterval == 0 && s.words != s.labelled) {
       s.labelled = s.words;
-      TimeLabels(s, y);
+      TimeLabels(s, y, ui::TA_BASELINE | ui::TA_LEFT);
       if (y + 2 * s.Ls + descent >= bottom) return bottom;
     }
   }
@@ -200,6 +209,9 @@ int PrintHardCopy(ui::PrinterDC* printer, HardCopyJob job, const std::string& do
   const auto mainFont = ui::printerRasterFont(m);
   const auto sizes = ui::printerRasterFonts(m);
   const auto smallFont = sizes.empty() ? mainFont : sizes.back();
+  // The underlined copy of the main font, unless underlining changes its width.
+  std::shared_ptr<const ui::Font> underlinedFont = ui::printerRasterFont(m, true);
+  if (underlinedFont->metrics().tmAveCharWidth != mainFont->metrics().tmAveCharWidth) underlinedFont = nullptr;
   const ui::TextMetrics& mt = mainFont->metrics();
   const ui::TextMetrics& st = smallFont->metrics();
   job.layout.pageWidth = m.horzRes;
@@ -233,7 +245,7 @@ int PrintHardCopy(ui::PrinterDC* printer, HardCopyJob job, const std::string& do
       return finish(kPrintStartDocFailed);
     }
     if (progress.status) progress.status("Sending bitmap to printer...");
-    PageState s{job, g, pj.dc(), mainFont, smallFont, 0, 0, 0, 1, 1, 0, 0, -1, 3, 3, {}, {}, {}};
+    PageState s{job, g, pj.dc(), mainFont, smallFont, underlinedFont, 0, 0, 0, 1, 1, 0, 0, -1, 3, 3, {}, {}, {}};
     s.L = job.layout.lineHeight;
     s.Ls = job.layout.smallLineHeight;
     s.cw = mt.tmAveCharWidth;

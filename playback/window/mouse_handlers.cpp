@@ -196,6 +196,10 @@ void ClearSelection(PlaybackProgram& p, ui::HWND window) {
   if (m.copyRect && window) ui::EnableMenuItem(ui::GetMenu(window), kCmdCopy, ui::MF_BYCOMMAND | ui::MF_GRAYED);
 }
 
+void RedrawSelectionFrame(PlaybackProgram& p, ui::HWND window) {
+  if (p.mouse.selectionShown) DrawFrame(window, p.mouse.selection);
+}
+
 void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y, bool right) {
   if (!p.fileOpen) return;
   MouseState& m = p.mouse;
@@ -229,6 +233,7 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
           return;
         }
         p.selectedSlot = slot;
+        RedrawChannelLabels(p, window);  // the new strip's label highlighted, the old one's not
         UpdateMenuState(p);
         UpdateUndoMenuItem(p);
       } else {

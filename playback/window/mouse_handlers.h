@@ -17,6 +17,8 @@ void OnMouseButtonUp(PlaybackProgram& p, ui::HWND window, int x, int y, bool rig
 // 1 when it moved the cursor to a peak or valley.
 int OnPaneDoubleClick(PlaybackProgram& p, ui::HWND window, ui::WPARAM keys, int x, int y, bool right);
 void ClearSelection(PlaybackProgram& p, ui::HWND window);
+// The shown selection's inverted frame drawn again after a repaint of the window took it off.
+void RedrawSelectionFrame(PlaybackProgram& p, ui::HWND window);
 
 // The active line moved to column c within its neighbours (without a pane the limits sit at
 // the edges first).

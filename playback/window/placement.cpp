@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "playback/display/display_setup.h"
+#include "playback/marks/readout_text.h"
 #include "playback/window/spectrum_commands.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -32,10 +33,16 @@ ScreenMetrics ReadScreenMetrics() {
 }
 
 // The plot size a header stores (words 18 and 20); a recording that stores none (a card
-// recording) is shown at a plain default instead of a window a few pixels high, wide enough
-// that the status line's 92 character cells fit beside nothing but the label column.
-constexpr int kDefaultPlotWidth = 656, kDefaultPlotHeight = 400;
-int StoredPlotWidth(const DataFileHeader& h) { return h.savedPlotWidth > 0 ? h.savedPlotWidth : kDefaultPlotWidth; }
+// recording, or one whose header lost them) is shown at a default instead of a window a few
+// pixels high: as wide as the status line's longest text needs beside the label columns, in
+// whole groups of 16 columns.
+constexpr int kDefaultPlotHeight = 400;
+int StoredPlotWidth(const PlaybackProgram& p, const DataFileHeader& h, int labels) {
+  if (h.savedPlotWidth > 0) return h.savedPlotWidth;
+  const bool fractional = (p.file.parameterDisplayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
+  const int line = WidestStatusLineCells(fractional) * p.display.layout.charWidth;
+  return std::max(16, (line - labels + 15) / 16 * 16);
+}
 int StoredPlotHeight(const DataFileHeader& h) { return h.savedPlotHeight > 0 ? h.savedPlotHeight : kDefaultPlotHeight; }
 
 PlacementSize ComputePlacementSize(const PlaybackProgram& p) {
@@ -45,7 +52,8 @@ PlacementSize ComputePlacementSize(const PlaybackProgram& p) {
   const bool overlapped = h.screenFormat > 1;
   const int label = l.readoutWidth;
   PlacementSize s;
-  s.cx = std::min<int>(StoredPlotWidth(h) + label * (overlapped ? 2 : 1), m.screenWidth);
+  const int labels = label * (overlapped ? 2 : 1);
+  s.cx = std::min<int>(StoredPlotWidth(p, h, labels) + labels, m.screenWidth);
   const int pane = l.paneSixteenths > 0 ? 1 : 0;
   s.cy = std::min(m.screenHeight,
                   l.textHeight + pane + m.menuHeight + m.scrollHeight + StoredPlotHeight(h) + m.captionHeight) +

@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 #include <filesystem>
+#include <optional>
 
 #include "playback/file/message_boxes.h"
 #include "playback/display/display_view.h"
@@ -100,14 +101,14 @@ void EnableKindOptions(ui::HWND d, int kind) {
 }
 
 // The picture the chosen kind prints, cut to the window's store; empty when there is none.
-ui::PackedDib CaptureWindowPicture(PlaybackProgram& p, ui::HWND window, int kind) {
+// The graphic selection (kind 3) prints `selection`.
+ui::PackedDib CaptureWindowPicture(ui::HWND window, int kind, const std::optional<ui::RECT>& selection) {
   ui::Surface* store = ui::GetWindowSurface(window, false);
   if (!store || store->isEmpty()) return {};
   ui::Rect area = store->bounds();
   if (kind == 3) {
-    if (!HasSelection(p)) return {};
-    const ui::RECT s = p.mouse.selection;
-    ClearSelection(p, window);  // the inverted frame leaves the screen before the copy
+    if (!selection) return {};
+    const ui::RECT s = *selection;
     area = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, store->width()),
             std::min(s.bottom, store->height())};
   }
@@ -333,9 +334,19 @@ void PrintCommand(PlaybackProgram& p, ui::HWND window) {
     if (AskHardCopyComment(window, p.hardCopyComment)) PrintContinuous(p, window, documentName);
     return;
   }
+  // The graphic selection's inverted frame leaves the screen before the window is painted
+  // afresh: the paint wipes the frame, and taking it off after the paint would draw it back,
+  // into the picture and onto the screen with the selection forgotten. A selection kept over
+  // the other pictures gets its frame back after the paint.
+  std::optional<ui::RECT> selection;
+  if (kind == kPrintSelection && HasSelection(p)) {
+    selection = p.mouse.selection;
+    ClearSelection(p, window);
+  }
   ui::InvalidateRect(window, nullptr, false);
   ui::UpdateWindow(window);
-  const ui::PackedDib picture = CaptureWindowPicture(p, window, kind - 3101);
+  RedrawSelectionFrame(p, window);
+  const ui::PackedDib picture = CaptureWindowPicture(window, kind - 3101, selection);
   if (picture.empty()) {
     ReportPrinterError(window, kPrintTooLarge, 0);
     return;

@@ -70,6 +70,8 @@ void RebuildView(PlaybackProgram& p, ui::DC& dc) {
     p.continuousFill = true;
   }
   DrawStripBorders(d, dc);
+  // The label column was cleared with the waveform area: the labels and readouts come back.
+  DrawStripReadouts(p, dc);
   p.cursorLinesDrawn = 0;
 }
 

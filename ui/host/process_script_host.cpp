@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/ticks.h"
+#include "ui/draw/pdf_print_sink.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
@@ -41,10 +42,11 @@ void PressButton(HWND dialog, int id) {
 
 ProcessScriptHost::ProcessScriptHost(std::string recordPath, const std::string& answers,
                                      const std::string& dialogAnswers, const std::string& fileAnswers,
-                                     const std::string& soundRecordPath)
+                                     const std::string& soundRecordPath, const std::string& printAnswers)
     : recordPath_(std::move(recordPath)), recordsSounds_(!soundRecordPath.empty()) {
   for (const std::string& item : Split(answers, ',')) answers_.push_back(std::atoi(item.c_str()));
   for (const std::string& path : Split(fileAnswers, ';')) fileAnswers_.push_back(path);
+  for (const std::string& path : Split(printAnswers, ';')) printAnswers_.push_back(path);
   for (const std::string& entry : Split(dialogAnswers, ';')) {
     const auto colon = entry.find(':');
     if (colon == std::string::npos) continue;
@@ -73,9 +75,10 @@ std::unique_ptr<ProcessScriptHost> ProcessScriptHost::FromEnvironment() {
   const char* dialogs = std::getenv("KX_UI_DIALOG_ANSWERS");
   const char* files = std::getenv("KX_UI_FILE_ANSWERS");
   const char* sounds = std::getenv("KX_UI_SOUND_RECORD");
+  const char* printers = std::getenv("KX_UI_PRINT_ANSWERS");
   return std::make_unique<ProcessScriptHost>(record ? record : "", answers ? answers : "",
                                              dialogs ? dialogs : "", files ? files : "",
-                                             sounds ? sounds : "");
+                                             sounds ? sounds : "", printers ? printers : "");
 }
 
 DWORD ProcessScriptHost::tickCount() { return plat::GetTickCount(); }
@@ -146,6 +149,31 @@ void ProcessScriptHost::showFileDialog(const FileDialogRequest& request, std::fu
     }
   }
   done(result);
+}
+
+void ProcessScriptHost::showPrintDialog(const PrintDialogRequest& request,
+                                        std::function<void(PrintDialogResult)> done) {
+  PrintDialogResult result;
+  if (request.returnDefault) {  // no default printer: nothing is shown
+    done(result);
+    return;
+  }
+  record(std::string("PRINTDIALOG|") + (request.setupOnly ? "Print Setup" : "Print") + '|' + request.deviceName);
+  if (!printAnswers_.empty()) {
+    const std::string answer = printAnswers_.front();
+    printAnswers_.pop_front();
+    const bool offered = answer == kOfferedName;
+    result.ok = !offered || !request.deviceName.empty();
+    result.deviceName = offered ? request.deviceName : answer;
+    result.portName = offered ? request.portName : kFilePort;
+    result.copies = std::max(request.copies, 1);
+  }
+  done(result);
+}
+
+std::shared_ptr<PrintSink> ProcessScriptHost::openPrinter(const PrintDialogResult& printer) {
+  if (printer.portName != kFilePort || printer.deviceName.empty()) return nullptr;
+  return std::make_shared<PdfPrintSink>(printer.deviceName);
 }
 
 }  // namespace ui

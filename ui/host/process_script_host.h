@@ -19,6 +19,12 @@
 //                              answer "=" takes the name the dialog offers (in its folder when
 //                              it has none). Each file dialog is recorded as
 //                              "FILEDIALOG|<title>|<offered name>"
+//   KX_UI_PRINT_ANSWERS=a.pdf;=
+//                              the print and print-setup dialogs in order: a path prints to that
+//                              PDF file (a letter sheet at 300 dots per inch, as the desktop
+//                              host's PDF printer writes it), "=" takes the printer the dialog
+//                              offers (the one chosen last); then Cancel. Each print dialog is
+//                              recorded as "PRINTDIALOG|<Print or Print Setup>|<offered printer>"
 #pragma once
 
 #include <deque>
@@ -34,7 +40,7 @@ class ProcessScriptHost : public Host {
  public:
   ProcessScriptHost(std::string recordPath, const std::string& answers,
                     const std::string& dialogAnswers = "", const std::string& fileAnswers = "",
-                    const std::string& soundRecordPath = "");
+                    const std::string& soundRecordPath = "", const std::string& printAnswers = "");
 
   ~ProcessScriptHost() override;
 
@@ -46,6 +52,9 @@ class ProcessScriptHost : public Host {
   void dialogShown(HWND dialog, const std::string& templateName) override;
   void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override;
   void showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) override;
+  void showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) override;
+  // Printing to a file writes a PDF; there are no printer queues.
+  std::shared_ptr<PrintSink> openPrinter(const PrintDialogResult& printer) override;
 
  private:
   struct DialogEntry {
@@ -61,6 +70,7 @@ class ProcessScriptHost : public Host {
   std::deque<int> answers_;
   std::deque<DialogEntry> dialogEntries_;
   std::deque<std::string> fileAnswers_;
+  std::deque<std::string> printAnswers_;
 };
 
 }  // namespace ui

@@ -33,7 +33,7 @@ PrintDialogResult AnswerOf(QPrinter& printer, bool pageRange) {
   r.ok = true;
   bool toFile = !printer.outputFileName().isEmpty();
   r.deviceName = (toFile ? printer.outputFileName() : printer.printerName()).toStdString();
-  r.portName = toFile ? "FILE:" : r.deviceName;
+  r.portName = toFile ? kFilePort : r.deviceName;
   r.metrics = MetricsOf(printer);
   r.copies = printer.copyCount();
   r.pageRange = pageRange && printer.printRange() == QPrinter::PageRange;
@@ -48,7 +48,11 @@ void ShowQtPrintDialog(QWidget* owner, const PrintDialogRequest& request,
                        std::function<void(PrintDialogResult)> done) {
   auto* printer = new QPrinter(QPrinter::ScreenResolution);
   printer->setResolution(kDotsPerInch);
-  if (!request.deviceName.empty()) printer->setPrinterName(QString::fromStdString(request.deviceName));
+  // The printer chosen last is offered again; printing to a file names the file, not a queue.
+  if (request.portName == kFilePort)
+    printer->setOutputFileName(QString::fromStdString(request.deviceName));
+  else if (!request.deviceName.empty())
+    printer->setPrinterName(QString::fromStdString(request.deviceName));
   printer->setCopyCount(std::max(request.copies, 1));
   if (request.returnDefault) {
     bool any = !QPrinterInfo::defaultPrinter().isNull();
@@ -73,7 +77,7 @@ void ShowQtPrintDialog(QWidget* owner, const PrintDialogRequest& request,
 }
 
 std::shared_ptr<PrintSink> OpenQtPrinter(const PrintDialogResult& printer) {
-  if (printer.portName == "FILE:") return QtPrintSink::toPdfFile(printer.deviceName);
+  if (printer.portName == kFilePort) return QtPrintSink::toPdfFile(printer.deviceName);
   return QtPrintSink::toPrinter(printer.deviceName);
 }
 

@@ -56,11 +56,15 @@ struct FileDialogResult {
   int filterIndex = 1;
 };
 
+// The port of a printer that prints to a file: its device name is the file's path.
+inline constexpr char kFilePort[] = "FILE:";
+
 struct PrintDialogRequest {
   HWND owner = 0;
   bool setupOnly = false;       // the print-setup dialog: a printer and its sheet, nothing printed
   bool returnDefault = false;   // answer with the default printer without showing anything
   std::string deviceName;       // the printer chosen last time ("" for the default)
+  std::string portName;         // its port: "FILE:" when deviceName is the file printed to
   int copies = 1;
   bool pageNumbers = false;     // a page range can be chosen
   int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;

@@ -14,7 +14,10 @@ PrintDialogRequest RequestOf(const PRINTDLG& pd, HWND owner) {
   r.owner = owner;
   r.setupOnly = (pd.Flags & PD_PRINTSETUP) != 0;
   r.returnDefault = (pd.Flags & PD_RETURNDEFAULT) != 0;
-  if (pd.hDevMode) r.deviceName = pd.hDevMode->deviceName;
+  if (pd.hDevMode) {
+    r.deviceName = pd.hDevMode->deviceName;
+    r.portName = pd.hDevMode->portName;
+  }
   r.copies = pd.nCopies ? pd.nCopies : 1;
   r.pageNumbers = !(pd.Flags & PD_NOPAGENUMS);
   r.fromPage = pd.nFromPage;

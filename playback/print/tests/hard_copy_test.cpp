@@ -280,6 +280,110 @@ TEST(PrintHardCopy, HeaderLinesCarryTheFileAndTheChannel) {
   EXPECT_EQ(note->x, int(line.size()) * 800 / columns);
 }
 
+// The printed texts of a job: each TextOut of the drawing log with its page (a new page starts
+// where a text goes higher than the one before it).
+struct PrintedText {
+  int page, x, y;
+  std::string text;
+};
+std::vector<PrintedText> PrintedTexts(const std::vector<std::string>& log) {
+  std::vector<PrintedText> texts;
+  int page = 0, lastY = -1;
+  for (const std::string& call : log) {
+    int x = 0, y = 0;
+    if (std::sscanf(call.c_str(), "TextOut %d,%d", &x, &y) != 2) continue;
+    if (y < lastY) ++page;
+    lastY = y;
+    texts.push_back({page, x, y, call.substr(call.find(' ', 8) + 1)});
+  }
+  return texts;
+}
+
+// The rows of `page` between `left` and `right` that hold black.
+std::vector<int> InkRows(const ui::Surface& page, int left, int right, int top = 0) {
+  std::vector<int> rows;
+  for (int y = top; y < page.height(); ++y)
+    for (int x = left; x < right; ++x)
+      if ((page.row32(y)[x] & 0xFFFFFF) == 0) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+// A full page at zoom 2 with both time bars: the last time label of every page prints whole
+// (its rows of ink as many as the label has alone), above the page's bottom.
+TEST(PrintHardCopy, TheLastTimeLabelOfAFullPageFitsThePage) {
+  for (const int dpi : {72, 96, 100, 120, 150, 200, 300}) {
+  SCOPED_TRACE(dpi);
+  auto sink = std::make_shared<ui::MemoryPrintSink>();
+  ui::PrinterSetup setup;
+  setup.metrics = ui::PrinterMetrics::sheet(8.5, 11, dpi, 0.25);
+  auto printer = std::make_shared<ui::PrinterDC>(setup, sink);
+  std::vector<std::string> log;
+  printer->job().page().setDrawLog(&log);
+  PrintProgress progress;
+  HardCopyJob job = WideJob(dpi * 12, 2);
+  job.timePerWord = 0.0123;
+  int pages = 0;
+  ASSERT_EQ(PrintHardCopy(printer.get(), job, "hard copy", progress, &pages), kPrintOk);
+  ASSERT_GE(pages, 2);
+  const ui::PrinterMetrics& m = printer->job().metrics();
+  const auto small = ui::printerRasterFonts(m).back();
+  const int bar = 8 * small->metrics().tmAveCharWidth;
+  const std::vector<PrintedText> texts = PrintedTexts(log);
+  for (int page = 0; page + 1 < pages; ++page) {  // the full pages
+    SCOPED_TRACE(page);
+    const PrintedText* last = nullptr;
+    for (const PrintedText& t : texts)
+      if (t.page == page && t.x == 0 && t.text.find_first_not_of(" 0123456789.") == std::string::npos) last = &t;
+    ASSERT_TRUE(last);
+    // The label alone, drawn on a blank surface of its own.
+    ui::Surface alone(bar, 2 * small->metrics().tmHeight);
+    alone.clear(0xFFFFFF);
+    ui::DC dc(alone);
+    dc.selectFont(small);
+    dc.textOut(0, 0, last->text);
+    const std::vector<int> want = InkRows(alone, 0, bar);
+    ASSERT_FALSE(want.empty());
+    // On the page: the block of ink rows at the bar's bottom, below the label before it.
+    const std::vector<int> got = InkRows(sink->pages[std::size_t(page)], 0, bar, last->y - small->metrics().tmHeight);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back() - got.front(), want.back() - want.front()) << "\"" << last->text << "\" whole";
+    EXPECT_LT(got.back(), m.vertRes - 1);
+  }
+  }
+}
+
+// The column heads of the header: the words underlined (a black row under the whole word),
+// the rest of the header not.
+TEST(PrintHardCopy, TheColumnHeadsAreUnderlined) {
+  TraceRig rig({{0, 0}}, false, 1);
+  PrintProgress progress;
+  ASSERT_EQ(PrintHardCopy(rig.printer.get(), rig.job, "trace", progress), kPrintOk);
+  ASSERT_EQ(rig.sink->pages.size(), 1u);
+  const ui::Surface& page = rig.sink->pages[0];
+  const auto main = ui::printerRasterFont(rig.printer->job().metrics());
+  const int cw = main->metrics().tmAveCharWidth, height = main->metrics().tmHeight;
+  const auto underlined = [&](const std::string& word) {
+    for (const PrintedText& t : PrintedTexts(rig.log)) {
+      if (t.text != word) continue;
+      for (int y = t.y; y < t.y + height; ++y) {
+        bool full = true;
+        for (int x = t.x; x < t.x + int(word.size()) * cw && full; ++x) full = (page.row32(y)[x] & 0xFFFFFF) == 0;
+        if (full) return true;
+      }
+      return false;
+    }
+    ADD_FAILURE() << word << " is not printed";
+    return false;
+  };
+  for (const char* head : {"Channel", "-Full Scale", "Baseline", "+Full Scale", "Unit", "User Annotation"})
+    EXPECT_TRUE(underlined(head)) << head;
+  EXPECT_FALSE(underlined("KIVREL HARD COPY"));
+  EXPECT_FALSE(underlined("COMMENT:"));
+}
+
 TEST(PrintHardCopy, CancelOnTheFirstPageEndsWithoutEndDocOrError) {
   auto sink = std::make_shared<ui::MemoryPrintSink>();
   auto printer = Printer(sink, 2);

@@ -398,52 +398,58 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
 TEST_F(PlaybackWindow, TheStatusLineRunsFromTheLeftEdgeAndItsTimeFieldFits) {
   WriteParameterFile();
   Fixture f = StepFixture();
-  WriteFixture("STEP.KVR", f);
-  ASSERT_NE(Start({"STEP.KVR"}), 0u);
-  ui::SendMessage(window, ui::WM_COMMAND, kCmdCursorTime, 0);
-  Pump();
-  // The stored width that gives the status line's cells, in whole groups of 16 columns.
-  const int cells = static_cast<int>(StatusLineFor(p()).find_last_not_of(' ') + 1);
-  const int need = cells * p().display.layout.charWidth - p().display.layout.readoutWidth;
-  const std::uint16_t justWideEnough = static_cast<std::uint16_t>((need + 15) / 16 * 16);
-  for (const std::uint16_t width : {std::uint16_t{0}, justWideEnough}) {
-    SCOPED_TRACE(width);
-    f.plotWidth = width;
+  // 10 scans a second, and the acquisition program's 120, whose time per division needs more
+  // digits ("T: 0.166667 SEC/DIV").
+  for (const double interval : {0.1, 1.0 / 120}) {
+    SCOPED_TRACE(interval);
+    f.sampleInterval = interval;
+    f.plotWidth = 600;
     WriteFixture("STEP.KVR", f);
     ASSERT_NE(Start({"STEP.KVR"}), 0u);
-    const DisplayLayout& l = p().display.layout;
-    if (width == justWideEnough) {
-      ASSERT_LT(l.clientWidth, l.readoutWidth + cells * l.charWidth) << "too narrow to start after the label column";
-    }
-    const std::uint32_t text = IndexColour(p().display.modes.statusText) & 0xFFFFFF;
-    const std::uint32_t background = IndexColour(p().display.modes.background) & 0xFFFFFF;
-    for (ui::UINT field : {kCmdCursorTime, kCmdStartTime}) {
-      SCOPED_TRACE(field);
-      ui::SendMessage(window, ui::WM_COMMAND, field, 0);
-      Pump();
-      const std::string line = StatusLineFor(p());
-      const std::size_t last = line.find_last_not_of(' ');
-      ASSERT_NE(last, std::string::npos);
-      EXPECT_LE(static_cast<int>(last + 1) * l.charWidth, l.clientWidth) << line;
-      int w = 0, height = 0;
-      const std::vector<std::uint32_t> pixels = ClientPixels(window, w, height);
-      // A cell holds a character when it shows both the text and the background colour.
-      const auto drawn = [&](std::size_t column) {
-        bool ink = false, paper = false;
-        for (int y = l.H + 1; y < l.H + l.textHeight; ++y)
-          for (int x = static_cast<int>(column) * l.charWidth; x < static_cast<int>(column + 1) * l.charWidth && x < w; ++x) {
-            const std::uint32_t px = pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF;
-            ink = ink || px == text;
-            paper = paper || px == background;
-          }
-        return ink && paper;
-      };
-      EXPECT_TRUE(drawn(0)) << "the mode field's first character at the left edge";
-      EXPECT_TRUE(drawn(last)) << "the time field's last character";
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdCursorTime, 0);
+    Pump();
+    // The stored width that gives the status line's cells, in whole groups of 16 columns.
+    const int cells = static_cast<int>(StatusLineFor(p()).find_last_not_of(' ') + 1);
+    const int need = cells * p().display.layout.charWidth - p().display.layout.readoutWidth;
+    const std::uint16_t justWideEnough = static_cast<std::uint16_t>((need + 15) / 16 * 16);
+    for (const std::uint16_t width : {std::uint16_t{0}, justWideEnough}) {
+      SCOPED_TRACE(width);
+      f.plotWidth = width;
+      WriteFixture("STEP.KVR", f);
+      ASSERT_NE(Start({"STEP.KVR"}), 0u);
+      const DisplayLayout& l = p().display.layout;
+      if (width == justWideEnough) {
+        ASSERT_LT(l.clientWidth, l.readoutWidth + cells * l.charWidth) << "too narrow to start after the label column";
+      }
+      const std::uint32_t text = IndexColour(p().display.modes.statusText) & 0xFFFFFF;
+      const std::uint32_t background = IndexColour(p().display.modes.background) & 0xFFFFFF;
+      for (ui::UINT field : {kCmdCursorTime, kCmdStartTime}) {
+        SCOPED_TRACE(field);
+        ui::SendMessage(window, ui::WM_COMMAND, field, 0);
+        Pump();
+        const std::string line = StatusLineFor(p());
+        const std::size_t last = line.find_last_not_of(' ');
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_LE(static_cast<int>(last + 1) * l.charWidth, l.clientWidth) << line;
+        int w = 0, height = 0;
+        const std::vector<std::uint32_t> pixels = ClientPixels(window, w, height);
+        // A cell holds a character when it shows both the text and the background colour.
+        const auto drawn = [&](std::size_t column) {
+          bool ink = false, paper = false;
+          for (int y = l.H + 1; y < l.H + l.textHeight; ++y)
+            for (int x = static_cast<int>(column) * l.charWidth; x < static_cast<int>(column + 1) * l.charWidth && x < w; ++x) {
+              const std::uint32_t px = pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF;
+              ink = ink || px == text;
+              paper = paper || px == background;
+            }
+          return ink && paper;
+        };
+        EXPECT_TRUE(drawn(0)) << "the mode field's first character at the left edge";
+        EXPECT_TRUE(drawn(last)) << "the time field's last character";
+      }
     }
   }
 }
-
 
 TEST_F(PlaybackWindow, LimitLinesOnTheEdgesStayOnTheEdgesWhenTheWindowIsResized) {
   WriteParameterFile();

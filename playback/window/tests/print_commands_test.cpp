@@ -34,15 +34,18 @@ ui::PrinterMetrics PageOf(int width, int height) {
   return m;
 }
 
+// The client area prints as it is shown. A graphic selection dragged with the right button
+// prints the pixels under it without its inverted frame, and the frame leaves the screen with
+// the selection: the window shows what it showed before the drag.
 TEST_F(PrintCommands, ClientAreaAndSelectionPrintTheScreensPixels) {
   WriteParameterFile();
   WriteFixture("PRINT.KVR", StepFixture(400));
   ASSERT_NE(Start({"PRINT.KVR"}), 0u);
   Pump();
   int w = 0, h = 0;
-  ClientPixels(window, w, h);
-  ASSERT_GT(w, 20);
-  ASSERT_GT(h, 20);
+  const std::vector<std::uint32_t> clean = ClientPixels(window, w, h);
+  ASSERT_GT(w, 140);
+  ASSERT_GT(h, 60);
 
   struct Case {
     std::string script;
@@ -54,18 +57,22 @@ TEST_F(PrintCommands, ClientAreaAndSelectionPrintTheScreensPixels) {
       {Script("PRINTBOX", {Click(kPrintSelection), Click(kChoiceStretch), "OK"}), true, 1},
   };
   for (const Case& c : cases) {
-    const ui::RECT part = c.selection ? ui::RECT{5, 7, 17, 19} : ui::RECT{0, 0, w, h};
+    const ui::RECT part = c.selection ? ui::RECT{100, 20, 140, 50} : ui::RECT{0, 0, w, h};
     if (c.selection) {
-      p().mouse.selection = part;
-      p().mouse.selectionShown = true;
+      host.mouse(window, ui::WM_RBUTTONDOWN, part.left, part.top);
+      host.mouse(window, ui::WM_MOUSEMOVE, part.right, part.bottom, ui::MK_RBUTTON);
+      host.mouse(window, ui::WM_RBUTTONUP, part.right, part.bottom);
+      Pump();
+      ASSERT_TRUE(p().mouse.selectionShown);
+      ASSERT_NE(ClientPixels(window, w, h), clean) << "the frame is on the screen";
     }
     host.scriptDialog(c.script);
     host.answerPrintDialog("Test", PageOf(part.right - part.left, part.bottom - part.top), c.copies);
     const std::size_t boxes = host.boxes().size();
     DoMenuCommand(p(), window, kCmdPrint);
     EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
-    // The screen as printed: the selection's inverted frame is taken away before the copy.
     const std::vector<std::uint32_t> screen = ClientPixels(window, w, h);
+    EXPECT_EQ(screen, clean) << "no frame stays on the screen";
     ASSERT_FALSE(host.printers().empty());
     const ui::MemoryPrintSink& printer = *host.printers().back();
     EXPECT_EQ(printer.docsStarted, c.copies);
@@ -76,7 +83,7 @@ TEST_F(PrintCommands, ClientAreaAndSelectionPrintTheScreensPixels) {
       int differing = 0;
       for (int y = part.top; y < part.bottom; ++y)
         for (int x = part.left; x < part.right; ++x)
-          differing += (page.row32(y - part.top)[x - part.left] & 0xFFFFFF) != (screen[std::size_t(y) * w + x] & 0xFFFFFF);
+          differing += (page.row32(y - part.top)[x - part.left] & 0xFFFFFF) != (clean[std::size_t(y) * w + x] & 0xFFFFFF);
       EXPECT_EQ(differing, 0) << c.script;
     }
     EXPECT_TRUE(ui::IsWindowEnabled(window));

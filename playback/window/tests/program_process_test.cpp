@@ -71,6 +71,20 @@ class PlaybackProgram : public PlaybackFileTest {
     EXPECT_TRUE(WaitFor([&] { return WindowTitled(program, title) == 0; })) << "the window is gone with its process";
   }
 
+  // A zero parameter file in the current folder, and a recording of two ramps in two strips.
+  static Fixture TwoRamps(int scans) {
+    std::vector<char> block(1024, 0);
+    std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+    Fixture f;
+    f.channels = 2;
+    f.strips = 2;
+    for (int s = 0; s < scans; ++s) {
+      f.samples.push_back(static_cast<std::int16_t>((s % 200) * 40));
+      f.samples.push_back(static_cast<std::int16_t>(s * 4));
+    }
+    return f;
+  }
+
   // A window of this process that takes KivrelTime's answers.
   ui::HWND Requester(std::vector<std::pair<ui::WPARAM, ui::LPARAM>>& answers, ui::UINT msgTime) {
     ui::WNDCLASS wc;
@@ -259,15 +273,7 @@ TEST_F(PlaybackProgram, TwoInstancesFollowEachOthersSync) {
 // its dialog is written into the file, which is replaced while the program holds it; no error is
 // shown and the program ends with 0.
 TEST_F(PlaybackProgram, AnAnnotationEditedInTheRunningProgramReachesTheFile) {
-  std::vector<char> block(1024, 0);
-  std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
-  Fixture f;
-  f.channels = 2;
-  f.strips = 2;
-  for (int s = 0; s < 4000; ++s) {
-    f.samples.push_back(static_cast<std::int16_t>((s % 200) * 40));
-    f.samples.push_back(static_cast<std::int16_t>(s * 4));
-  }
+  Fixture f = TwoRamps(4000);
   f.annotations = {"T1", "T2"};
   f.entries = {100, 10, static_cast<std::int32_t>(0x80000000u + 6), -200};
   f.pool = std::string("hi", 3);
@@ -288,6 +294,39 @@ TEST_F(PlaybackProgram, AnAnnotationEditedInTheRunningProgramReachesTheFile) {
   EXPECT_EQ(static_cast<std::uint8_t>(file[16]), 8u) << "the annotation count";
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - NOTE.KVR"));
   for (const std::string& line : Lines(here + "/boxes.txt")) EXPECT_EQ(line.rfind("DIALOG|", 0), 0u) << line;
+}
+
+// File Print Setup and File Print under the process script host: the setup chooses a PDF file,
+// the print dialog offers it again and takes it, and the window's client area is printed into
+// it as one page; the dialogs are recorded and no box is shown.
+TEST_F(PlaybackProgram, FilePrintUnderTheScriptHostWritesThePdfChosen) {
+  WriteFixture("PRINT.KVR", TwoRamps(2000));
+  const std::string here = fs::current_path().string();
+  const std::string pdf = here + "/PRINTED WINDOW.pdf";  // a blank in the name
+  ::setenv("KX_UI_PRINT_ANSWERS", (pdf + ";=").c_str(), 1);
+  const auto program = Start(here, {"PRINT.KVR"}, false, "PRINTBOX:3103+,1;EXITSVBOX:1202");
+  ::unsetenv("KX_UI_PRINT_ANSWERS");
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - PRINT.KVR")) != 0; }));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdPrintSetup, 0));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdPrint, 0));
+  auto bytes = [&] {
+    std::ifstream in(pdf, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(WaitFor([&] { return bytes().ends_with("%%EOF\n"); }))
+      << "the document is ended; " << ::testing::PrintToString(Lines(here + "/boxes.txt"));
+  const std::string file = bytes();
+  EXPECT_TRUE(file.starts_with("%PDF-"));
+  EXPECT_NE(file.find("/Count 1>>"), std::string::npos) << "one page";
+  EXPECT_NE(file.find("/Title (PRINT.KVR)"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - PRINT.KVR"));
+  std::vector<std::string> lines = Lines(here + "/boxes.txt");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{"PRINTDIALOG|Print Setup|", "DIALOG|PRINTBOX", "PRINTDIALOG|Print|" + pdf}));
+  for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("DIALOG|", 0), 0u) << "no box: " << lines[i];
 }
 
 TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram) {

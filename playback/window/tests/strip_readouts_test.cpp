@@ -3,6 +3,7 @@
 // clears their cells.
 #include <gtest/gtest.h>
 
+#include "playback/display/raster_modes.h"
 #include "playback/window/commands.h"
 #include "playback/window/command_ids.h"
 #include "playback/window/strip_readouts.h"
@@ -170,6 +171,71 @@ TEST_F(StripReadouts, TheSelectedLabelShowsTheDigitsBeingTyped) {
   type("5");
   EXPECT_EQ(SlotReadouts(p(), 1).label, "2=115") << "the number is complete";
   EXPECT_EQ(SlotReadouts(p(), 0).label, "1=114") << "the strip before takes the channel before";
+}
+
+// A click in a strip's label column selects the strip and draws its label highlighted (the
+// waveform colour behind the text). Go to TM Position, Next Mark and Ctrl+Home rebuild the view
+// around their target; the labels stay as they were drawn.
+TEST_F(StripReadouts, TheSelectedLabelIsHighlightedAndTheLabelsStayAfterAJump) {
+  WriteParameterFile();
+  Fixture f = StepFixture(4000);
+  f.displayOptions |= 0x80;  // event marks shown
+  f.samples[2 * 3500] = static_cast<std::int16_t>((f.samples[2 * 3500] & ~3) | 2);  // a mark on channel 1
+  WriteFixture("JUMP.KVR", f);
+  ASSERT_NE(Start({"JUMP.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 3000);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
+  ASSERT_TRUE(p().timeMarkerOn);
+  GoToSyncPosition(p(), window, 0);
+  Pump();
+  const DisplayLayout& l = p().display.layout;
+  const Strip& first = p().display.strips.strip[0];
+  // The label's cells ("1=1 ") and the background beside them.
+  const int cells = static_cast<int>(SlotReadouts(p(), 0).label.size()) * l.charWidth;
+  ASSERT_LT(cells, l.readoutWidth);
+  const auto label = [&] {
+    const std::vector<std::uint32_t> row = ColumnPixels(first.top, first.top + l.textHeight);
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < row.size(); ++i)
+      if (static_cast<int>(i % static_cast<std::size_t>(l.readoutWidth)) < cells) out.push_back(row[i]);
+    return out;
+  };
+  const std::vector<std::uint32_t> normal = label();
+  const std::uint32_t background = ColumnPixels(first.top, first.top + 1).back() & 0xFFFFFF;
+  const auto share = [&](const std::vector<std::uint32_t>& pixels) {
+    std::size_t n = 0;
+    for (const std::uint32_t px : pixels) n += (px & 0xFFFFFF) == background;
+    return double(n) / double(pixels.size());
+  };
+  ASSERT_GT(share(normal), 0.5) << "the text on the background";
+
+  host.mouse(window, ui::WM_LBUTTONDOWN, 2, (first.top + first.bottom) / 2);
+  host.mouse(window, ui::WM_LBUTTONUP, 2, (first.top + first.bottom) / 2);
+  Pump();
+  ASSERT_EQ(p().selectedSlot, 0);
+  const std::vector<std::uint32_t> highlighted = label();
+  EXPECT_LT(share(highlighted), 0.5) << "the waveform colour behind the text";
+
+  struct Jump {
+    const char* name;
+    ui::UINT command;  // 0: the Home key with Ctrl
+    std::int64_t scan;
+  };
+  const Jump jumps[] = {
+      {"Go to TM Position", kCmdGoToTmPosition, 3000}, {"Next Mark", kCmdNextMark, 3500}, {"Ctrl+Home", 0, 0}};
+  for (const Jump& j : jumps) {
+    SCOPED_TRACE(j.name);
+    if (j.command != 0) {
+      DoMenuCommand(p(), window, j.command);
+    } else {
+      p().ctrlHeld = true;
+      ui::SendMessage(window, ui::WM_KEYDOWN, ui::VK_HOME, 0);
+      p().ctrlHeld = false;
+    }
+    Pump();
+    EXPECT_EQ(CursorScan(p()), j.scan) << LastBox();
+    EXPECT_EQ(label(), highlighted);
+  }
 }
 
 }  // namespace

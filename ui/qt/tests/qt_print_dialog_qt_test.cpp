@@ -3,6 +3,8 @@
 // context.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -64,6 +66,52 @@ TEST_F(QtPrintDialogTest, PrintingToAFileChosenInTheDialogWritesThatPdf) {
   QFile file(QString::fromStdString(pdf));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
+}
+
+// The file printed to last, chosen in Print Setup or in Print, is what the next Print offers:
+// accepted as offered, the context writes that file again.
+TEST_F(QtPrintDialogTest, TheFileChosenLastIsOfferedByTheNextPrintDialog) {
+  for (const DWORD first : {DWORD{PD_PRINTSETUP}, DWORD{PD_RETURNDC}}) {
+    SCOPED_TRACE(first);
+    const std::string pdf = folder / (first == PD_PRINTSETUP ? "setup.pdf" : "last.pdf");
+    PRINTDLG pd;
+    pd.Flags = first | PD_NOSELECTION | PD_NOPAGENUMS;
+    host.setIdleHook([&](HWND) {
+      if (QPrintDialog* d = OpenPrintDialog()) {
+        if (auto* printers = d->findChild<QComboBox*>("printers")) printers->setCurrentIndex(printers->count() - 1);
+        if (auto* name = d->findChild<QLineEdit*>("filename")) name->setText(QString::fromStdString(pdf));
+        d->accept();
+      }
+    });
+    ASSERT_TRUE(PrintDlg(&pd));
+    pd.hDC.reset();
+    std::filesystem::remove(pdf);
+    ASSERT_TRUE(pd.hDevMode);
+    ASSERT_EQ(pd.hDevMode->deviceName, pdf);
+
+    QString offered;
+    host.setIdleHook([&](HWND) {
+      if (QPrintDialog* d = OpenPrintDialog()) {
+        offered = d->printer()->outputFileName();
+        d->accept();
+      }
+    });
+    pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
+    ASSERT_TRUE(PrintDlg(&pd));
+    host.setIdleHook({});
+    EXPECT_EQ(offered.toStdString(), pdf);
+    ASSERT_TRUE(pd.hDevMode);
+    EXPECT_EQ(pd.hDevMode->portName, "FILE:");
+    EXPECT_EQ(pd.hDevMode->deviceName, pdf);
+    ASSERT_TRUE(pd.hDC);
+    PrintJob& job = pd.hDC->job();
+    EXPECT_GT(job.StartDoc("offered again"), 0);
+    EXPECT_GT(job.StartPage(), 0);
+    EXPECT_GT(job.EndPage(), 0);
+    EXPECT_GT(job.EndDoc(), 0);
+    pd.hDC.reset();
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+  }
 }
 
 TEST_F(QtPrintDialogTest, RejectedDialogGivesNoContext) {
