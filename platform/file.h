@@ -1,8 +1,8 @@
 // Files with Windows share modes: open dispositions, access and share flags, write-through and
 // the sequential hint, and the sharing violation (32) that every process of ours on the machine
 // honours, whatever folders it runs with: a file another open holds without share-delete can be
-// neither deleted, moved, nor truncated by a new open (CreateAlways, TruncateExisting); a
-// truncating open also needs share-write. Only regular files open: a folder, pipe or device
+// neither deleted, moved, replaced by a move, nor truncated by a new open (CreateAlways,
+// TruncateExisting); a truncating open also needs share-write. Only regular files open: a folder, pipe or device
 // gives 5 at once. Errors through GetLastError.
 #pragma once
 
@@ -126,7 +126,10 @@ bool DeleteFile(const std::string& path);
 // MoveFile: fails with 183 when the target exists; 32 when the source is held without
 // share-delete.
 bool MoveFile(const std::string& from, const std::string& to);
-// MoveFileEx with MOVEFILE_REPLACE_EXISTING: replaces the target in one step (rename).
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING: replaces the target in one step (rename); the
+// replaced file is destroyed as by a delete, so a target held without share-delete refuses with
+// 32 as the source does. To another file system the source is copied and then deleted; a refused
+// move leaves both files as they were.
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
 bool MoveFileEx(const std::string& from, const std::string& to, DWORD flags);
 // CopyFile: keeps the mode bits (a copied program stays executable); failIfExists -> 80.

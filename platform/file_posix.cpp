@@ -3,6 +3,7 @@
 // files are opened: a pipe or a device node named as a data, parameter or profile file is
 // refused at once (its open could wait for a partner for ever), and the open itself never waits.
 #include "platform/file.h"
+#include "platform/file_internal.h"
 #include "platform/file_share_locks.h"
 #include "platform/interrupted.h"
 
@@ -45,19 +46,6 @@ bool folderExists(const std::string& path) {
   return sys().stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// errno of a call on path -> the Windows code (a missing folder is 3, a missing file 2).
-void setPathError(int err, const std::string& path) {
-  if (err == ENOENT && !folderExists(path)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-  } else if (err == ENOTDIR) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-  } else if (err == EISDIR) {
-    SetLastError(ERROR_ACCESS_DENIED);
-  } else {
-    SetLastError(errnoToWin(err));
-  }
-}
-
 int openFlags(FileAccess access, FileDisposition disposition, FileFlags flags) {
   static constexpr int kAccess[] = {0, O_RDONLY, O_WRONLY, O_RDWR};
   static constexpr int kDisposition[] = {O_CREAT | O_EXCL, O_CREAT, 0, O_CREAT, 0};
@@ -80,67 +68,25 @@ DWORD truncateIfAsked(int fd, const struct stat& st, const shares::Request& requ
 }
 
 // Records the share mode of a new open of a regular file and then truncates it when asked, both
-// while the file's gate is held: ERROR_SUCCESS with *locks the descriptor that holds the mode
-// (-1 for a file that cannot carry one), else the error that refuses the open.
-DWORD recordShareMode(int fd, const struct stat& st, const shares::Request& request, int* locks) {
+// under the file's gate: ERROR_SUCCESS with *locks the descriptor that holds the mode (-1 for a
+// file that cannot carry one), kNameMoved when `path` no longer leads to the file `fd` opened,
+// else the error that refuses the open.
+DWORD recordShareMode(int fd, const std::string& path, const struct stat& st, const shares::Request& request,
+                      int* locks) {
   *locks = shares::OpenLockDescriptor(fd);
-  if (*locks < 0) {
-    // A file this process may write but not read cannot hold shared locks: it goes without.
-    return errno == EACCES ? truncateIfAsked(fd, st, request) : errnoToWin(errno);
-  }
-  DWORD error = ERROR_SUCCESS;
-  bool keepsNoLocks = false;
-  {
-    shares::GateLock gate(*locks);
-    if (!gate.held()) {
-      keepsNoLocks = shares::FileSystemKeepsNoLocks(errno);
-      error = errnoToWin(errno);
-    } else if (shares::Conflicts(*locks, request)) {
-      error = ERROR_SHARING_VIOLATION;
-    } else if (!shares::TakeMarkers(*locks, request)) {
-      error = errnoToWin(errno);
-    } else {
-      error = truncateIfAsked(fd, st, request);
-    }
-  }
-  if (error != ERROR_SUCCESS) {
+  // A file this process may write but not read cannot hold shared locks: it goes without.
+  if (*locks < 0 && errno != EACCES) return errnoToWin(errno);
+  bool kept = false;
+  const DWORD error = shares::CheckUnderGate(*locks, path, true, request, [&](bool sharesKept) {
+    kept = sharesKept;
+    if (sharesKept && !shares::TakeMarkers(*locks, request)) return errnoToWin(errno);
+    return truncateIfAsked(fd, st, request);
+  });
+  if ((error != ERROR_SUCCESS || !kept) && *locks >= 0) {
     sys().close(*locks);
     *locks = -1;
   }
-  return keepsNoLocks ? truncateIfAsked(fd, st, request) : error;
-}
-
-// Runs fn, under the gate of path's file, when no other open of it refuses delete; the error
-// otherwise. Links, pipes and devices carry no share modes, nor does a file this process cannot
-// read; the look never waits (a pipe swapped in is opened without waiting for its other end).
-template <typename Fn>
-bool withDeleteAccess(const std::string& path, Fn fn) {
-  struct stat st {};
-  if (sys().lstat(path.c_str(), &st) != 0) {
-    setPathError(errno, path);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) return fn();
-  const int locks =
-      RetryOnInterrupt([&] { return sys().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0); });
-  if (locks < 0) {
-    if (errno == EACCES) return fn();
-    setPathError(errno, path);
-    return false;
-  }
-  bool ok = false;
-  {
-    shares::GateLock gate(locks);
-    if (!gate.held() && !shares::FileSystemKeepsNoLocks(errno)) {
-      SetLastErrorFromErrno();
-    } else if (gate.held() && shares::HeldByOthers(locks, shares::DenyDelete)) {
-      SetLastError(ERROR_SHARING_VIOLATION);
-    } else {
-      ok = fn();
-    }
-  }
-  sys().close(locks);
-  return ok;
+  return error;
 }
 
 // Clears O_NONBLOCK, with which every file is opened so that the open never waits.
@@ -149,45 +95,65 @@ bool clearNonBlocking(int fd) {
   return flags >= 0 && sys().fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// One try of File::Open: the open descriptor in *fd, or the error (kNameMoved: try again).
+DWORD openOnce(const std::string& path, FileAccess access, FileShare share, FileDisposition disposition,
+               FileFlags flags, int* fd, int* locks, bool* existed) {
+  struct stat before {};
+  *existed = sys().stat(path.c_str(), &before) == 0;
+  // A folder, pipe or device is refused before it is opened: a pipe's open waits for its other
+  // end, a device's acts on the device. (CreateNew never opens what is there.)
+  if (*existed && !S_ISREG(before.st_mode) && disposition != FileDisposition::CreateNew) return ERROR_ACCESS_DENIED;
+  *fd = RetryOnInterrupt(
+      [&] { return sys().open(path.c_str(), openFlags(access, disposition, flags) | O_NONBLOCK, 0666); });
+  if (*fd < 0) return file_detail::PathError(errno, path);
+  struct stat st {};
+  const shares::Request request{access != FileAccess::Write, access != FileAccess::Read,
+                                *existed && (disposition == FileDisposition::CreateAlways ||
+                                             disposition == FileDisposition::TruncateExisting),
+                                false, share};
+  DWORD error = ERROR_SUCCESS;
+  if (sys().fstat(*fd, &st) != 0) {
+    error = errnoToWin(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = ERROR_ACCESS_DENIED;  // put there since the look above
+  } else if (!clearNonBlocking(*fd)) {
+    error = errnoToWin(errno);
+  } else {
+    error = recordShareMode(*fd, path, st, request, locks);
+  }
+  if (error != ERROR_SUCCESS) {
+    sys().close(*fd);
+    *fd = -1;
+  }
+  return error;
+}
+
 }  // namespace
 
+namespace file_detail {
+
+DWORD PathError(int error, const std::string& path) {
+  if (error == ENOENT && !folderExists(path)) return ERROR_PATH_NOT_FOUND;
+  if (error == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+  if (error == EISDIR) return ERROR_ACCESS_DENIED;
+  return errnoToWin(error);
+}
+
+}  // namespace file_detail
+
+// The open is taken first and its share mode afterwards; a delete or rename of the name in
+// between would leave an open of a file without that name, so the check under the gate makes
+// sure the name still leads to the opened file, and the open starts again when it does not.
 File File::Open(const std::string& path, Access access, Share share, Disposition disposition, Flags flags) {
   if (path.empty() || !validRequest(access, disposition) || static_cast<uint32_t>(share) > 7) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return File();
   }
-  struct stat before {};
-  const bool existed = sys().stat(path.c_str(), &before) == 0;
-  // A folder, pipe or device is refused before it is opened: a pipe's open waits for its other
-  // end, a device's acts on the device. (CreateNew never opens what is there.)
-  if (existed && !S_ISREG(before.st_mode) && disposition != Disposition::CreateNew) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return File();
-  }
-  const int fd = RetryOnInterrupt(
-      [&] { return sys().open(path.c_str(), openFlags(access, disposition, flags) | O_NONBLOCK, 0666); });
-  if (fd < 0) {
-    setPathError(errno, path);
-    return File();
-  }
-  struct stat st {};
-  const shares::Request request{access != Access::Write, access != Access::Read,
-                                existed && (disposition == Disposition::CreateAlways ||
-                                            disposition == Disposition::TruncateExisting),
-                                share};
-  int locks = -1;
-  DWORD error = ERROR_SUCCESS;
-  if (sys().fstat(fd, &st) != 0) {
-    error = errnoToWin(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    error = ERROR_ACCESS_DENIED;  // put there since the look above
-  } else if (!clearNonBlocking(fd)) {
-    error = errnoToWin(errno);
-  } else {
-    error = recordShareMode(fd, st, request, &locks);
-  }
+  int fd = -1, locks = -1;
+  bool existed = false;
+  const DWORD error = shares::LookAgainWhileTheNameMoves(
+      [&] { return openOnce(path, access, share, disposition, flags, &fd, &locks, &existed); });
   if (error != ERROR_SUCCESS) {
-    sys().close(fd);
     SetLastError(error);
     return File();
   }
@@ -403,77 +369,12 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) {
-  struct stat st {};
-  if (sys().lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  return withDeleteAccess(path, [&] {
-    if (sys().unlink(path.c_str()) == 0) return true;
-    setPathError(errno, path);
-    return false;
-  });
-}
-
-bool MoveFile(const std::string& from, const std::string& to) { return MoveFileEx(from, to, 0); }
-
-bool MoveFileEx(const std::string& from, const std::string& to, DWORD flags) {
-  struct stat st {};
-  if (!(flags & MOVEFILE_REPLACE_EXISTING) && sys().lstat(to.c_str(), &st) == 0) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return false;
-  }
-  bool otherFileSystem = false;
-  const bool moved = withDeleteAccess(from, [&] {
-    if (sys().rename(from.c_str(), to.c_str()) == 0) return true;
-    otherFileSystem = errno == EXDEV;
-    setPathError(errno, to);
-    return false;
-  });
-  if (moved || !otherFileSystem) return moved;
-  // Another file system: a copy, then the source's delete, checked again (the copy opens the
-  // source, which it could not while the gate above was held). A refused delete takes the copy
-  // back.
-  if (!CopyFile(from, to, !(flags & MOVEFILE_REPLACE_EXISTING))) return false;
-  if (DeleteFile(from)) return true;
-  const DWORD error = GetLastError();
-  sys().unlink(to.c_str());
-  SetLastError(error);
-  return false;
-}
-
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
-  File src = File::Open(from, FileAccess::Read, FileShare::Read, FileDisposition::OpenExisting, FileFlags::Sequential);
-  if (!src) return false;
-  struct stat st {};
-  if (sys().fstat(src.fd(), &st) != 0) {
-    SetLastError(errnoToWin(errno));
-    return false;
-  }
-  File dst = File::Open(to, FileAccess::Write, FileShare::None,
-                        failIfExists ? FileDisposition::CreateNew : FileDisposition::CreateAlways);
-  if (!dst) return false;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    DWORD got = 0;
-    if (!src.read(buffer.data(), static_cast<DWORD>(buffer.size()), &got)) return false;
-    if (got == 0) break;
-    if (!dst.write(buffer.data(), got, nullptr)) return false;
-  }
-  if (fchmod(dst.fd(), st.st_mode & 07777) != 0) {
-    SetLastError(errnoToWin(errno));
-    return false;
-  }
-  return dst.close();
-}
-
 bool CreateDirectory(const std::string& path) {
   if (sys().mkdir(path.c_str(), 0777) == 0) return true;
   if (errno == EEXIST) {
     SetLastError(ERROR_ALREADY_EXISTS);
   } else {
-    setPathError(errno, path);
+    SetLastError(file_detail::PathError(errno, path));
   }
   return false;
 }
@@ -481,7 +382,7 @@ bool CreateDirectory(const std::string& path) {
 DWORD GetFileAttributes(const std::string& path) {
   struct stat st {};
   if (sys().stat(path.c_str(), &st) != 0) {
-    setPathError(errno, path);
+    SetLastError(file_detail::PathError(errno, path));
     return INVALID_FILE_ATTRIBUTES;
   }
   DWORD attributes = 0;
@@ -496,7 +397,7 @@ std::vector<FoundFile> FindFiles(const std::string& pattern) {
   std::vector<FoundFile> found;
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
-    setPathError(errno, folder + "x");
+    SetLastError(file_detail::PathError(errno, folder + "x"));
     return found;
   }
   while (const dirent* entry = readdir(dir)) {

@@ -7,14 +7,18 @@
 //
 // The bytes, from kShareBase: an open that reads, one that writes, one that refuses readers,
 // writers, deletion (a truncating open counts as a deletion); and the gate. A new open, a delete
-// or a rename first enters the gate, asks whether another open holds a byte that conflicts with
-// it (F_OFD_GETLK) and fails with ERROR_SHARING_VIOLATION when one does, else takes its own bytes
-// (shared locks) and leaves the gate.
+// or a rename (of its source and of the file it replaces) first enters the gate, makes sure the
+// name still leads to the file it looked at, asks whether another open holds a byte that
+// conflicts with it (F_OFD_GETLK) and fails with ERROR_SHARING_VIOLATION when one does, else
+// acts (an open takes its own bytes, as shared locks) and leaves the gate.
 //
 // The locks sit on a second description of the file opened for reading only: shared locks need
 // a readable description, a read-only one never stops the file from being run as a program, and
 // a descriptor handed to another process carries none of them.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "platform/file.h"
 
@@ -26,8 +30,37 @@ struct Request {
   bool reads = false;
   bool writes = false;
   bool truncates = false;
+  bool deletes = false;
   FileShare share = FileShare::None;
 };
+
+// A delete, a rename's source, and the file a rename replaces: every other open must share
+// delete.
+inline constexpr Request kDelete{false, false, false, true, FileShare::ReadWrite | FileShare::Delete};
+
+// The answer of a check whose name no longer leads to the file it looked at (a delete or rename
+// came in between): the caller looks at the name again. Never reaches a caller of the service.
+inline constexpr DWORD kNameMoved = 0xFFFFFFFEu;
+
+// The one check of share modes, for an open, a delete and the files of a rename. `lockFd` is a
+// readable description of the file `path` led to when it was looked at, or -1 for a file that
+// carries no share modes (action(false) runs at once). Under the file's gate: kNameMoved when
+// `path` (its link itself unless followLinks) no longer leads to that file,
+// ERROR_SHARING_VIOLATION when another open refuses `request`, else what action(true) gives. On a
+// file system that keeps no locks the gate cannot be entered and action(false) runs unchecked.
+DWORD CheckUnderGate(int lockFd, const std::string& path, bool followLinks, const Request& request,
+                     const std::function<DWORD(bool sharesKept)>& action);
+
+// Runs `attempt` again while it gives kNameMoved, a bounded number of times (a name that keeps
+// changing under it ends in ERROR_SHARING_VIOLATION).
+template <typename Attempt>
+DWORD LookAgainWhileTheNameMoves(Attempt attempt) {
+  for (int look = 0; look < 64; ++look) {
+    const DWORD error = attempt();
+    if (error != kNameMoved) return error;
+  }
+  return ERROR_SHARING_VIOLATION;
+}
 
 // A readable description of the file open as `fd`: the descriptor, or -1 with errno set.
 int OpenLockDescriptor(int fd);

@@ -2,6 +2,7 @@
 #include "platform/file_share_locks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/interrupted.h"
+#include "platform/last_error.h"
 #include "platform/syscalls.h"
 
 namespace plat::shares {
@@ -64,7 +66,7 @@ bool Conflicts(int lockFd, const Request& r) {
   if ((r.writes || r.truncates) && HeldByOthers(lockFd, DenyWrite)) return true;
   // Truncating by a new open destroys the contents like a delete: it also needs every other open
   // to share delete (a live recording's side files are held shared for read and write).
-  if (r.truncates && HeldByOthers(lockFd, DenyDelete)) return true;
+  if ((r.truncates || r.deletes) && HeldByOthers(lockFd, DenyDelete)) return true;
   if (!hasShare(r.share, FileShare::Read) && HeldByOthers(lockFd, HasRead)) return true;
   if (!hasShare(r.share, FileShare::Write) && HeldByOthers(lockFd, HasWrite)) return true;
   return false;
@@ -81,6 +83,26 @@ bool TakeMarkers(int lockFd, const Request& r) {
   for (const auto& [wanted, marker] : markers)
     if (wanted && !lockByte(lockFd, marker, F_RDLCK)) return false;
   return true;
+}
+
+namespace {
+
+bool nameLeadsTo(const std::string& path, bool followLinks, int fd) {
+  struct stat named {}, opened {};
+  const int rc = followLinks ? sys().stat(path.c_str(), &named) : sys().lstat(path.c_str(), &named);
+  return rc == 0 && sys().fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+}  // namespace
+
+DWORD CheckUnderGate(int lockFd, const std::string& path, bool followLinks, const Request& request,
+                     const std::function<DWORD(bool sharesKept)>& action) {
+  if (lockFd < 0) return action(false);
+  const GateLock gate(lockFd);
+  if (!gate.held()) return FileSystemKeepsNoLocks(errno) ? action(false) : errnoToWin(errno);
+  if (!nameLeadsTo(path, followLinks, lockFd)) return kNameMoved;
+  if (Conflicts(lockFd, request)) return ERROR_SHARING_VIOLATION;
+  return action(true);
 }
 
 GateLock::GateLock(int lockFd) : fd_(lockFd) {

@@ -147,6 +147,9 @@ TEST_F(FileTest, FilesHeldByAnotherProcessAreProtectedWhateverItsRuntimeFolder) 
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(File::Open(path("rec.KVE"), A::ReadWrite, S::ReadWrite, D::CreateAlways));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    createFile("save.KVE", "new");
+    EXPECT_FALSE(MoveFileEx(path("save.KVE"), path("rec.KVE"), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     struct stat st {};
     ASSERT_EQ(stat(path("rec.KVE").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 12) << "the held side file keeps its marks";
@@ -177,6 +180,182 @@ TEST_F(FileTest, LocksOfAKilledHolderVanish) {
   EXPECT_FALSE(DeleteFile(path("rec.KVN")));
   kxtest::killAndReap(child);
   EXPECT_TRUE(DeleteFile(path("rec.KVN"))) << GetLastError();
+}
+
+// A replace destroys the file it replaces: it needs what a delete of that file needs, every other
+// open of it sharing delete. A refused replace leaves both files as they were.
+TEST_F(FileTest, AReplaceChecksTheFileItReplacesLikeADelete) {
+  struct Case {
+    const char* what;
+    bool held;
+    A access;
+    S share;
+    bool allowed;
+  } cases[] = {
+      {"a live recording's side file", true, A::ReadWrite, S::ReadWrite, false},
+      {"a data file its writer holds", true, A::ReadWrite, S::Read, false},
+      {"held by a reader sharing delete", true, A::Read, S::ReadWrite | S::Delete, true},
+      {"held by nobody", false, A::Read, S::None, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    createFile("RUN1.KVR", "recorded");
+    createFile("other.KVR", "other");
+    File holder;
+    if (c.held) holder = File::Open(path("RUN1.KVR"), c.access, c.share, D::OpenExisting);
+    ASSERT_EQ(holder.isOpen(), c.held);
+    EXPECT_EQ(MoveFileEx(path("other.KVR"), path("RUN1.KVR"), MOVEFILE_REPLACE_EXISTING), c.allowed);
+    const DWORD error = GetLastError();
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(path("RUN1.KVR"), &text));
+    if (c.allowed) {
+      EXPECT_EQ(text, "other");
+      EXPECT_FALSE(std::filesystem::exists(path("other.KVR")));
+    } else {
+      EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+      EXPECT_EQ(text, "recorded");
+      EXPECT_TRUE(holder && SameFile(path("RUN1.KVR"), "/proc/self/fd/" + std::to_string(holder.fd())))
+          << "the held file keeps its name";
+      EXPECT_TRUE(std::filesystem::exists(path("other.KVR")));
+    }
+  }
+}
+
+// Runs a chosen step once, right after the first open of a chosen name: what another program
+// does between an operation's look at a name and its share check.
+struct BetweenLookAndCheck {
+  static inline std::string name;
+  static inline std::function<void()> step;
+  static int open(const char* path, int flags, unsigned mode) {
+    const int fd = realSyscalls().open(path, flags, mode);
+    if (step && name == path) std::exchange(step, nullptr)();
+    return fd;
+  }
+};
+
+// An open, a delete and a replace look at a name and then check the share modes of the file they
+// found: a delete or rename of that name in between must not let them act on a file the name no
+// longer leads to (an open of a file without a name, a delete or replace past a holder).
+TEST_F(FileTest, ANameThatChangesBeforeTheShareCheckIsLookedAtAgain) {
+  File holder;
+  const std::string p = path("RUN1.KVE");
+  // Another file takes the name and is held without share-delete, as a recording reopens it.
+  auto heldFileTakesTheName = [&] {
+    ASSERT_EQ(::rename(path("saved.KVE").c_str(), p.c_str()), 0);
+    holder = File::Open(p, A::ReadWrite, S::ReadWrite, D::OpenExisting);
+    ASSERT_TRUE(holder);
+  };
+  auto nameLeadsTo = [&](const File& f) { return f && SameFile(p, "/proc/self/fd/" + std::to_string(f.fd())); };
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    std::function<void()> operation;
+  } cases[] = {
+      {"an open of an existing file, deleted in between",
+       [&] { ASSERT_TRUE(DeleteFile(p)); },
+       [&] {
+         File f = File::Open(p, A::ReadWrite, S::ReadWrite, D::OpenExisting);
+         EXPECT_FALSE(f) << "an open of a file without a name";
+         EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+       }},
+      {"an open that creates when missing, deleted in between",
+       [&] { ASSERT_TRUE(DeleteFile(p)); },
+       [&] {
+         File f = File::Open(p, A::ReadWrite, S::ReadWrite, D::OpenAlways);
+         ASSERT_TRUE(f);
+         EXPECT_TRUE(nameLeadsTo(f)) << "the name leads to the opened file";
+       }},
+      {"a delete, the name taken by a held file in between", heldFileTakesTheName,
+       [&] {
+         EXPECT_FALSE(DeleteFile(p));
+         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+         EXPECT_TRUE(nameLeadsTo(holder));
+       }},
+      {"a replace, the name taken by a held file in between", heldFileTakesTheName,
+       [&] {
+         EXPECT_FALSE(MoveFileEx(path("new.KVE"), p, MOVEFILE_REPLACE_EXISTING));
+         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+         EXPECT_TRUE(nameLeadsTo(holder));
+       }},
+  };
+  Syscalls table = realSyscalls();
+  table.open = &BetweenLookAndCheck::open;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    holder = File();
+    createFile("RUN1.KVE", "first");
+    createFile("saved.KVE", "saved");
+    createFile("new.KVE", "new");
+    BetweenLookAndCheck::name = p;
+    BetweenLookAndCheck::step = c.between;
+    {
+      ScopedSyscalls hooked(table);
+      c.operation();
+    }
+    EXPECT_FALSE(BetweenLookAndCheck::step) << "the step ran";
+    BetweenLookAndCheck::step = nullptr;
+  }
+}
+
+// Renames of one source that fail with EXDEV, as between two file systems; and a step that runs
+// once when the source is opened to be copied, as a file is opened (links followed, unlike the
+// looks of a delete or a rename).
+struct OtherFileSystem {
+  static inline std::string source;
+  static inline std::function<void()> onCopy;
+  static int rename(const char* from, const char* to) {
+    if (source != from) return realSyscalls().rename(from, to);
+    errno = EXDEV;
+    return -1;
+  }
+  static int open(const char* path, int flags, unsigned mode) {
+    const int fd = realSyscalls().open(path, flags, mode);
+    if (onCopy && source == path && !(flags & O_NOFOLLOW)) std::exchange(onCopy, nullptr)();
+    return fd;
+  }
+};
+
+// A move to another file system copies and then deletes the source. When the source turns out to
+// be held without share-delete, the move fails and leaves the destination as it was.
+TEST_F(FileTest, AMoveAcrossFileSystemsLeavesTheDestinationWhenTheSourceIsHeld) {
+  Syscalls table = realSyscalls();
+  table.rename = &OtherFileSystem::rename;
+  table.open = &OtherFileSystem::open;
+  for (const bool sourceHeld : {false, true}) {
+    SCOPED_TRACE(sourceHeld ? "source held" : "source free");
+    std::filesystem::remove_all(path("moves"));
+    std::filesystem::create_directories(path("moves"));
+    createFile("moves/RUN1.KVR", "source");
+    createFile("moves/RUN2.KVR", "destination");
+    File holder;
+    OtherFileSystem::source = path("moves/RUN1.KVR");
+    // A reader that refuses deletion (and lets the copy read) opens the source once the move
+    // has found it free.
+    OtherFileSystem::onCopy = [&] {
+      if (sourceHeld) holder = File::Open(path("moves/RUN1.KVR"), A::Read, S::Read, D::OpenExisting);
+    };
+    bool moved;
+    {
+      ScopedSyscalls hooked(table);
+      moved = MoveFileEx(path("moves/RUN1.KVR"), path("moves/RUN2.KVR"), MOVEFILE_REPLACE_EXISTING);
+    }
+    EXPECT_EQ(moved, !sourceHeld);
+    const DWORD error = GetLastError();
+    EXPECT_FALSE(OtherFileSystem::onCopy) << "the source was copied";
+    EXPECT_EQ(holder.isOpen(), sourceHeld);
+    std::string destination, source;
+    EXPECT_TRUE(ReadWholeFile(path("moves/RUN2.KVR"), &destination));
+    if (sourceHeld) {
+      EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+      EXPECT_EQ(destination, "destination") << "the destination as it was";
+      EXPECT_TRUE(ReadWholeFile(path("moves/RUN1.KVR"), &source));
+      EXPECT_EQ(source, "source");
+    } else {
+      EXPECT_EQ(destination, "source");
+      EXPECT_FALSE(std::filesystem::exists(path("moves/RUN1.KVR")));
+    }
+    EXPECT_EQ(FindFiles(path("moves/*")).size(), sourceHeld ? 2u : 1u) << "no copy left behind";
+  }
 }
 
 // Two opens that race for one file with modes that exclude each other: exactly one gets it,

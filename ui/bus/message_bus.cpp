@@ -20,11 +20,13 @@ namespace {
 
 constexpr uint32_t kMaxSlot = (1u << (32 - kWindowCounterBits)) - 1;
 const std::string kReceiverPrefix = "ui-";
+const std::string kSenderPrefix = "uisend-";
 
 std::string ReceiverName(uint32_t slot) { return kReceiverPrefix + std::to_string(slot); }
 
 struct Bus {
   std::mutex lock;
+  bool sendersCleared = false;
   bool joined = false;
   uint32_t slot = 0;
   plat::LocalEndpoint receiver;  // owned by the reader thread once it runs
@@ -54,9 +56,19 @@ void ReadLoop(plat::LocalEndpoint* endpoint, void (*deliver)(const BusDatagram&)
   }
 }
 
+// A sending endpoint is named after its process and never listed by a broadcast, so one that a
+// killed process left would stay for good: the first use of the bus in a process clears those
+// of dead processes (listing endpoints removes the dead ones).
+void ClearSendersOfDeadProcesses(Bus& b) {
+  if (b.sendersCleared) return;
+  b.sendersCleared = true;
+  plat::listEndpoints(kSenderPrefix);
+}
+
 // Binds the first free receiver slot and starts the reader. Called once.
 void Join(Bus& b, const BusReceiver& receiver) {
   b.joined = true;
+  ClearSendersOfDeadProcesses(b);
   for (uint32_t slot = 1; slot <= kMaxSlot; ++slot) {
     plat::LocalEndpoint e = plat::LocalEndpoint::bind(ReceiverName(slot));
     if (!e) {
@@ -76,7 +88,8 @@ void Join(Bus& b, const BusReceiver& receiver) {
 plat::LocalEndpoint* SendingEndpoint(Bus& b) {
   if (b.receiver) return &b.receiver;
   if (!b.sender) {
-    b.sender = plat::LocalEndpoint::bind("uisend-" + std::to_string(plat::GetCurrentProcessId()) +
+    ClearSendersOfDeadProcesses(b);
+    b.sender = plat::LocalEndpoint::bind(kSenderPrefix + std::to_string(plat::GetCurrentProcessId()) +
                                          "-" + std::to_string(reinterpret_cast<uintptr_t>(&b) & 0xFFFFFF));
   }
   return b.sender ? &b.sender : nullptr;

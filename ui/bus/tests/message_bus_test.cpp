@@ -3,6 +3,7 @@
 // read never blocks a sender.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -115,7 +116,17 @@ int OtherUserRole(const std::vector<std::string>& args) {
   return reached;
 }
 
-const bool kRoles = kxtest::runChildRoleIfRequested({{"bus-register", RegisterRole},
+// Child: a process without windows that posts to window args[2] (sending from an endpoint of its
+// own), writes args[0] and then stays until it is killed (args[1] "stay") or ends.
+int SenderRole(const std::vector<std::string>& args) {
+  if (!BusPostToWindow(static_cast<HWND>(std::stoul(args[2])), WM_NULL, 0, 0)) return 1;
+  kxtest::writeFile(args[0]);
+  if (args[1] == "stay") std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
+
+const bool kRoles = kxtest::runChildRoleIfRequested({{"bus-sender", SenderRole},
+                                                     {"bus-register", RegisterRole},
                                                      {"bus-receive", ReceiveRole},
                                                      {"bus-deaf", DeafRole},
                                                      {"bus-findable", FindableRole},
@@ -269,6 +280,43 @@ TEST_F(MessageBusTest, AnotherUsersProcessCannotPost) {
   SetTimer(mine, 1, 30000);
   RunMessageLoop();
   EXPECT_EQ(got, std::vector<WPARAM>{3});
+}
+
+// The sending endpoint of a killed process is left in the bus folder; the next process that
+// starts on the bus, sending or receiving, clears it (and leaves the endpoints of live ones).
+TEST_F(MessageBusTest, TheNextStartClearsTheSendingEndpointOfAKilledProcess) {
+  auto sendersOf = [](const plat::ProcessRef& process) {
+    const std::string prefix = "uisend-" + std::to_string(process.pid) + "-";
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(plat::EndpointFolder()))
+      found += entry.path().filename().string().rfind(prefix, 0) == 0;
+    return found;
+  };
+  const std::string mine = std::to_string(test::CreateTestWindow({}));
+  for (const std::string next : {"a sender", "a receiver"}) {
+    SCOPED_TRACE(next);
+    std::filesystem::remove(folder / "killed");
+    std::filesystem::remove(folder / "live");
+    std::filesystem::remove(folder / "next");
+    const plat::ProcessRef killed = kxtest::startChild("bus-sender", {folder / "killed", "stay", mine});
+    const plat::ProcessRef live = kxtest::startChild("bus-sender", {folder / "live", "stay", mine});
+    ASSERT_TRUE(kxtest::waitForFile(folder / "killed"));
+    ASSERT_TRUE(kxtest::waitForFile(folder / "live"));
+    kxtest::killAndReap(killed);
+    ASSERT_EQ(sendersOf(killed), 1) << "a killed process leaves its sending endpoint";
+    if (next == "a sender") {
+      EXPECT_EQ(exitCodeOf(kxtest::startChild("bus-sender", {folder / "next", "end", mine})), 0);
+    } else {
+      const std::string name = kxtest::uniqueName("BusNext");
+      plat::ProcessRef receiver;
+      const HWND window = startReceiver(name, folder / "next", &receiver);
+      EXPECT_TRUE(PostMessage(window, RegisterWindowMessage(name), 7, -1));
+      EXPECT_EQ(exitCodeOf(receiver), 7);
+    }
+    EXPECT_EQ(sendersOf(killed), 0) << "cleared by the next start";
+    EXPECT_EQ(sendersOf(live), 1) << "a live process keeps its endpoint";
+    kxtest::killAndReap(live);
+  }
 }
 
 TEST(WindowDirectoryTest, RoundTripAndEveryTruncationIsRejected) {
