@@ -3,8 +3,9 @@
 //   - ReadSampleBlock over every block of the samples beside a plain sequential read() of the
 //     same bytes in blocks of the same size (counter block_over_plain; goal at least 0.8);
 //   - the sample stepper's minimum and maximum of every channel over the whole file at the
-//     whole-file compression (1000 columns) beside a plain min/max loop over the same words read
-//     in the same blocks (counter stepper_over_plain).
+//     whole-file compression (1000 columns) beside a plain C min/max loop (one word after the
+//     other) over the same words read in the same blocks (counter stepper_over_plain; goal at
+//     least 1 / 1.3).
 // Both sides read from the page cache after a first pass. --kx_megabytes sets the size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -100,16 +101,25 @@ void BM_StepperMinMaxBesidePlainLoop(benchmark::State& st) {
   const std::uint64_t scans = file.totalScans();
   const std::int32_t K = static_cast<std::int32_t>((scans + kColumns - 1) / kColumns);
   for (auto _ : st) {
-    // Plain: min and max of each channel per column of K scans over the same words.
+    // Plain: min and max of each channel per column of K scans over the same words, as a plain C
+    // loop takes them: one word after the other, counting channels and scans.
     std::vector<std::int16_t> low(kChannels * kColumns, 0x7FFF), high(kChannels * kColumns, -0x7FFF);
-    std::uint64_t word = 0;
+    std::size_t channel = 0, columnBase = 0;
+    std::int32_t scanInColumn = 0;
     const double plain = PlainRead(recording.path, file.dataStart, recording.bytes, [&](const char* p, std::size_t n) {
       const auto* w = reinterpret_cast<const std::int16_t*>(p);
-      for (std::size_t i = 0; i < n / 2; ++i, ++word) {
-        const std::size_t slot = (word / kChannels / K) * kChannels + word % kChannels;
+      for (std::size_t i = 0; i < n / 2; ++i) {
+        const std::size_t slot = columnBase + channel;
         const std::int16_t v = static_cast<std::int16_t>(w[i] >> 2);
         low[slot] = std::min(low[slot], v);
         high[slot] = std::max(high[slot], v);
+        if (++channel == kChannels) {
+          channel = 0;
+          if (++scanInColumn == K) {
+            scanInColumn = 0;
+            columnBase += kChannels;
+          }
+        }
       }
     });
     benchmark::DoNotOptimize(low.data());

@@ -41,6 +41,12 @@ inline constexpr std::uint32_t kFilePageBytes = 4096;
 // (armIndex keeps the server off them), and the ring holds less than 64 KiB: 32 KiB leaves the
 // server about as much again to store into meanwhile.
 inline constexpr std::uint32_t kFileBlockBytes = 32768;
+// A block goes into the file in two writes of half a block, and the server may store over the
+// first half as soon as it is in the file. With the block written whole, the ring (less than two
+// blocks) could not hold the next block until the write had ended, so the server and the writer
+// took turns and the writer slept after nearly every write; in halves, the server fills the
+// next block while the second half is written.
+inline constexpr std::uint32_t kFilePartBytes = kFileBlockBytes / 2;
 
 // The most of `samples` (written from file offset `filePosition`) that ends on a multiple of
 // `unitBytes` (a power of two) in the file: 0 when they do not reach the next one; all of them

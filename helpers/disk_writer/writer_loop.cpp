@@ -133,9 +133,9 @@ class FileWriter {
 
   // Writes whole scans up to `produced` straight from the ring into the file; unless `all`, only
   // as far as the file's last whole block, or its last whole page once three quarters of the
-  // ring wait. The rest stays in the ring for a later turn. armIndex moves on only after the
-  // write has put the samples into the file: until then the ring is their only copy, and the
-  // server must not store over it (a writer killed between taking samples and writing them
+  // ring wait. The rest stays in the ring for a later turn. armIndex moves on over each part of
+  // the write only after that part is in the file: until then the ring is its only copy, and
+  // the server must not store over it (a writer killed between taking samples and writing them
   // would otherwise lose them). True when it wrote something.
   bool copyUpTo(RingPosition produced, bool all) {
     const std::uint32_t ringSamples = Load(cb_.ringSamples);
@@ -172,9 +172,22 @@ class FileWriter {
     if (samples < plan.samples && heldSince_ == 0) heldSince_ = now_;
     if (samples == plan.samples) heldSince_ = 0;
     if (samples == 0) return false;  // short of the next block: it waits for more
+    // In parts that end on the file's part boundaries, each given back to the server as soon as
+    // it is in the file (ring_copy.h).
+    for (std::uint32_t left = samples; left > 0;) {
+      const std::uint32_t part = std::min(left, AlignedSamples(kFilePartBytes / 2, filePosition_, kFilePartBytes));
+      left -= part;
+      if (!writePart(part, channels, ringSamples, left == 0 && plan.fileFull)) break;
+    }
+    return true;
+  }
+
+  // Writes the next `samples` of the ring into the file and gives them back to the server; false
+  // when the write failed (the file has ended).
+  bool writePart(std::uint32_t samples, unsigned channels, std::uint32_t ringSamples, bool fillsTheFile) {
     // The piece up to the ring's end and the piece from its start in one write, so that the
     // ring's end leaves no page of the file to be written twice.
-    const std::uint32_t firstPiece = std::min(samples, plan.firstPiece);
+    const std::uint32_t firstPiece = std::min(samples, ringSamples - read_.index);
     const plat::File::Piece pieces[] = {{ring_ + read_.index, firstPiece * 2u}, {ring_, (samples - firstPiece) * 2u}};
     plat::DWORD done = 0;
     bool written = samples > firstPiece ? file_.writeGather(pieces, &done)
@@ -185,7 +198,7 @@ class FileWriter {
       const std::uint32_t error = plat::GetLastError();
       cutPartialScan((2 * partial_ + done) % (2 * channels));
       end(ResultForError(error));
-      return true;
+      return false;
     }
     read_ = Advance(read_, samples, ringSamples);
     partial_ = (partial_ + samples) % channels;
@@ -195,7 +208,7 @@ class FileWriter {
     }
     plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
     const std::uint32_t left = Load(cb_.fileBytesLeft);
-    if (left != 0) cb_.fileBytesLeft = plan.fileFull ? 0 : left - done;
+    if (left != 0) cb_.fileBytesLeft = fillsTheFile ? 0 : left - done;
     if (Load(cb_.controlFlags) & ControlFlag::RECORDING) {  // the server may store up to here
       cb_.armIndex = read_.index;
       cb_.armIndexWrap = read_.wrap;

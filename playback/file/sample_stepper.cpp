@@ -2,6 +2,9 @@
 #include "playback/file/sample_stepper.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
 
 namespace kx::pb {
 namespace {
@@ -139,34 +142,164 @@ std::int16_t SampleStepper::NextUncompressed() {
   return Deliver(position, minimum, maximum, cleared, returned);
 }
 
+void SampleStepper::Accumulate(Accumulator& a, bool digital, std::int16_t word) {
+  if ((word & kFlagBits) == 2) a.firstKind |= 1;
+  if ((word & kFlagBits) == 3) a.secondKind = true;
+  const int value = word >> 2;
+  if (digital) {
+    a.andBits &= value;
+    a.orBits |= value;
+  } else {
+    a.minimum = std::min(a.minimum, value);
+    a.maximum = std::max(a.maximum, value);
+  }
+}
+
+void SampleStepper::StepIntoColumn(bool lastScan, int P, std::int64_t totalWords) {
+  int position = 0;
+  std::int64_t index = 0;
+  bool noData = false;
+  const std::int16_t word = StepAndFetch(position, index, noData, P, totalWords);
+  Accumulator& a = acc_[position];
+  const bool digital = position < static_cast<int>(file_.N) && digital_[position];
+  if (noData) {
+    const bool empty = digital ? (a.andBits == -1 && a.orBits == 0) : a.maximum < a.minimum;
+    if (!lastScan || !empty) return;
+  }
+  if (s_.timeMarkerOn && MarkerAt(position, index)) a.firstKind |= 2;
+  Accumulate(a, digital, word);
+}
+
+// A column is K scans of P steps. Most of them are sample words of one block of the file and
+// fold block-wise (ReduceRun); the steps that need the word-by-word rules (the transform
+// position, words outside the data in the column's last scan, a long operation running past
+// the end) go through StepAndFetch one at a time. Minimum, maximum, AND, OR and the flags do not
+// depend on the order of the words, so both give the same column.
 void SampleStepper::ReadColumn() {
   const int P = positions();
   for (int p = 0; p < P; ++p) acc_[p] = Accumulator{0x7FFF, -0x7FFF, -1, 0, 0, false};
-  const std::int64_t scans = s_.compression;
+  const std::int64_t steps = std::int64_t{s_.compression} * P;
+  const std::int64_t beforeLastScan = steps - P;
   const std::int64_t totalWords = TotalWords();
-  for (std::int64_t k = 0; k < scans; ++k) {
-    for (int step = 0; step < P; ++step) {
-      int position = 0;
-      std::int64_t index = 0;
-      bool noData = false;
-      const std::int16_t word = StepAndFetch(position, index, noData, P, totalWords);
-      Accumulator& a = acc_[position];
-      const bool digital = position < static_cast<int>(file_.N) && digital_[position];
-      if (noData) {
-        const bool empty = digital ? (a.andBits == -1 && a.orBits == 0) : a.maximum < a.minimum;
-        if (k != scans - 1 || !empty) continue;
+  for (std::int64_t done = 0; done < steps;) {
+    const std::int64_t run = ReduceRun(steps - done, beforeLastScan - done, P, totalWords);
+    if (run > 0) {
+      done += run;
+    } else {
+      StepIntoColumn(done >= beforeLastScan, P, totalWords);
+      ++done;
+    }
+  }
+}
+
+std::int64_t SampleStepper::ReduceRun(std::int64_t steps, std::int64_t skippable, int P, std::int64_t totalWords) {
+  const int N = static_cast<int>(file_.N);
+  const bool forward = s_.scrollDirection >= 0;
+  // The next step's position and index, as StepAndFetch takes them.
+  const int position = forward ? (s_.readerChannel + 1 >= P ? 0 : s_.readerChannel + 1)
+                               : (s_.readerChannel <= 0 ? P - 1 : s_.readerChannel - 1);
+  if (position >= N) return 0;
+  const std::int64_t first = forward ? s_.readerSample : s_.readerSample - 1;
+  // Real positions only: with the transform position a run ends at the scan's last channel.
+  std::int64_t n = P > N ? std::min<std::int64_t>(steps, forward ? N - position : position + 1) : steps;
+  if (first < 0 || first >= totalWords) {
+    // Outside the data: before the last scan these words count for nothing. A long operation
+    // that runs past the end may go on at the start of the file: StepAndFetch decides.
+    if (forward && first >= totalWords && s_.stepperMode != kStepperDisplay) return 0;
+    n = std::min(n, skippable);
+    if (first < 0 && forward) n = std::min(n, -first);
+    if (first >= totalWords && !forward) n = std::min(n, first - totalWords + 1);
+    if (n <= 0) return 0;
+  } else {
+    SampleWordAt(file_, buffer_, first);  // loads the block that holds it
+    const std::int64_t blockFirst = (buffer_.blockStart[0] - static_cast<std::int64_t>(file_.dataStart)) / 2;
+    const std::int64_t blockWords = buffer_.blockSize / 2;
+    const std::int64_t lowest =
+        forward ? first : first - std::min({n, first + 1, first - blockFirst + 1}) + 1;
+    if (forward) n = std::min({n, totalWords - first, blockFirst + blockWords - first});
+    else n = first - lowest + 1;
+    const int lowestPosition = forward ? position : static_cast<int>(((position - (n - 1)) % N + N) % N);
+    ReduceWords(buffer_.half(0) + (static_cast<std::int64_t>(file_.dataStart) + 2 * lowest - buffer_.blockStart[0]),
+                n, lowestPosition, lowest);
+  }
+  if (forward) {
+    s_.readerChannel = static_cast<int>((position + n - 1) % P);
+    s_.readerSample += n;
+    if (P > N && s_.readerChannel == N - 1) s_.readerSample -= 1;  // the transform shares its index
+  } else {
+    s_.readerChannel = static_cast<int>(((position - (n - 1)) % P + P) % P);
+    s_.readerSample -= n;
+  }
+  return n;
+}
+
+void SampleStepper::ReduceWords(const std::uint8_t* bytes, std::int64_t count, int position, std::int64_t index) {
+  const int N = static_cast<int>(file_.N);
+  const auto wordAt = [bytes](std::int64_t i) {
+    return static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  };
+  std::int64_t done = 0;
+  // Long runs: 16 words at a time into lanes, folded into the positions at the end.
+  const std::int64_t L = std::lcm<std::int64_t>(N, 16);
+  if (count >= 4 * L) {
+    LaneBlock empty;
+    std::fill_n(empty.minimum, 16, std::int16_t{0x7FFF});
+    std::fill_n(empty.maximum, 16, std::int16_t{-0x7FFF});
+    std::fill_n(empty.andBits, 16, std::int16_t{-1});
+    std::fill_n(empty.orBits, 16, std::int16_t{0});
+    std::fill_n(empty.firstKind, 16, std::int16_t{0});
+    std::fill_n(empty.secondKind, 16, std::int16_t{0});
+    lanes_.assign(static_cast<std::size_t>(L / 16), empty);
+    std::size_t block = 0;
+    for (; done + 16 <= count; done += 16) {
+      std::int16_t w[16];
+      std::memcpy(w, bytes + 2 * done, sizeof w);
+      if constexpr (std::endian::native == std::endian::big) {
+        for (std::int16_t& x : w) {
+          const auto u = static_cast<std::uint16_t>(x);
+          x = static_cast<std::int16_t>((u >> 8) | (u << 8));
+        }
       }
-      if ((word & kFlagBits) == 2) a.firstKind |= 1;
-      if ((word & kFlagBits) == 3) a.secondKind = true;
-      if (s_.timeMarkerOn && MarkerAt(position, index)) a.firstKind |= 2;
-      const int value = word >> 2;
-      if (digital) {
-        a.andBits &= value;
-        a.orBits |= value;
+      LaneBlock& k = lanes_[block];
+      for (int i = 0; i < 16; ++i) {
+        const auto value = static_cast<std::int16_t>(w[i] >> 2);
+        const int flags = w[i] & kFlagBits;
+        k.minimum[i] = std::min(k.minimum[i], value);
+        k.maximum[i] = std::max(k.maximum[i], value);
+        k.andBits[i] = static_cast<std::int16_t>(k.andBits[i] & value);
+        k.orBits[i] = static_cast<std::int16_t>(k.orBits[i] | value);
+        k.firstKind[i] = static_cast<std::int16_t>(k.firstKind[i] | (flags == 2));
+        k.secondKind[i] = static_cast<std::int16_t>(k.secondKind[i] | (flags == 3));
+      }
+      if (++block == lanes_.size()) block = 0;
+    }
+    for (std::int64_t i = 0; i < L; ++i) {
+      const LaneBlock& k = lanes_[static_cast<std::size_t>(i / 16)];
+      const int lane = static_cast<int>(i % 16);
+      const int p = static_cast<int>((position + i) % N);
+      Accumulator& a = acc_[p];
+      if (digital_[p]) {
+        a.andBits &= k.andBits[lane];
+        a.orBits |= k.orBits[lane];
       } else {
-        a.minimum = std::min(a.minimum, value);
-        a.maximum = std::max(a.maximum, value);
+        a.minimum = std::min<int>(a.minimum, k.minimum[lane]);
+        a.maximum = std::max<int>(a.maximum, k.maximum[lane]);
       }
+      if (k.firstKind[lane]) a.firstKind |= 1;
+      if (k.secondKind[lane]) a.secondKind = true;
+    }
+  }
+  for (int p = static_cast<int>((position + done) % N); done < count; ++done) {
+    Accumulate(acc_[p], digital_[p], wordAt(done));
+    if (++p == N) p = 0;
+  }
+  // The time marker: its scan's words in the run, at the marker's position.
+  if (s_.timeMarkerOn && N > 0) {
+    const std::int64_t from = std::max(index, s_.markerSample / N * N);
+    const std::int64_t to = std::min(index + count, s_.markerSample / N * N + N);
+    for (std::int64_t i = from; i < to; ++i) {
+      const int p = static_cast<int>((position + (i - index)) % N);
+      if (MarkerAt(p, i)) acc_[p].firstKind |= 2;
     }
   }
 }

@@ -93,6 +93,8 @@ class SampleStepper {
     std::uint8_t firstKind;  // bit 0: flags 10 seen; bit 1: the time marker lies in the column
     bool secondKind;         // flags 11 seen
   };
+  // Folds one sample word into a position's column.
+  static void Accumulate(Accumulator& a, bool digital, std::int16_t word);
   // Moves the reading position one step and fetches: the word as read; `outside` true for the
   // transform position without data and for positions outside the data.
   std::int16_t StepAndFetch(int& position, std::int64_t& index, bool& outside, int positions, std::int64_t totalWords);
@@ -100,6 +102,16 @@ class SampleStepper {
   std::int16_t NextUncompressed();
   std::int16_t NextCompressed();
   void ReadColumn();
+  // One step of a column, word by word: `lastScan` when it belongs to the column's last scan.
+  void StepIntoColumn(bool lastScan, int positions, std::int64_t totalWords);
+  // As many of the column's next `steps` as lie in one run that needs no step of its own: sample
+  // words of real channels in one block of the data, or words outside the data before the
+  // column's last scan (only the first `skippable` steps), which count for nothing. The steps
+  // taken; 0 when the next one must go word by word.
+  std::int64_t ReduceRun(std::int64_t steps, std::int64_t skippable, int positions, std::int64_t totalWords);
+  // Folds `count` consecutive sample words (from `bytes`, the first at sample index `index` and
+  // channel position `position`, the next ones at the following positions) into the column.
+  void ReduceWords(const std::uint8_t* bytes, std::int64_t count, int position, std::int64_t index);
   void WriteRings(int position, std::int16_t minimum, std::int16_t maximum);
   // The end of every call: bit 0 of position 0, the rings, the fill counters, the mode's result
   // (printing: `printed`, the minimum entry before the marker's flags).
@@ -114,6 +126,13 @@ class SampleStepper {
   std::vector<bool> digital_;
   std::vector<std::int16_t> rest_;
   std::vector<Accumulator> acc_;
+  // ReduceWords' accumulators for long runs: one lane per word of a stretch of whole scans as
+  // long as a multiple of 16 words (lane i: position (first position + i) mod N), in blocks of 16
+  // lanes, so that the words fold 16 at a time without a channel counter.
+  struct LaneBlock {
+    std::int16_t minimum[16], maximum[16], andBits[16], orBits[16], firstKind[16], secondKind[16];
+  };
+  std::vector<LaneBlock> lanes_;
   std::int16_t lastMin_ = 0, lastMax_ = 0;
 };
 

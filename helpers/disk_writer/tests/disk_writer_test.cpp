@@ -509,29 +509,50 @@ void StopAtTheChosenWrite(int fd) {
   gStoppedInWrite = false;
 }
 
-// The writer stopped at a chosen write of the data file, after it has taken samples from the
-// ring and before they are in the file.
-class StoppedWriterRig : public PageWriterRig {
+void (*gBeforeWrite)(int fd) = nullptr;  // the hook of the rig below
+
+// The writer with a hook that runs before each of its writes reaches the file.
+class HookedWriterRig : public PageWriterRig {
  protected:
+  explicit HookedWriterRig(void (*hook)(int fd)) { gBeforeWrite = hook; }
   void SetUp() override {
     PageWriterRig::SetUp();
-    gWritesToPass = -1;
-    gGoOn = false;
-    gStoppedInWrite = false;
     faults_.reset();
     calls_.write = [](int fd, const void* b, size_t n) -> long {
-      StopAtTheChosenWrite(fd);
+      gBeforeWrite(fd);
       return plat::realSyscalls().write(fd, b, n);
     };
     calls_.writev = [](int fd, const struct ::iovec* pieces, int count) -> long {
-      StopAtTheChosenWrite(fd);
+      gBeforeWrite(fd);
       return plat::realSyscalls().writev(fd, pieces, count);
     };
     faults_.emplace(calls_);
   }
+  // Stops and closes the file: it holds every scan stored, once and in order.
+  void StopAndExpectEveryScanOnceInOrder() {
+    stop();
+    ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+    closeFile();
+    const std::vector<long> scans = fileScans();
+    ASSERT_EQ(scans.size(), next_);
+    for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+  }
+};
+
+// The writer stopped at a chosen write of the data file, after it has taken samples from the
+// ring and before they are in the file.
+class StoppedWriterRig : public HookedWriterRig {
+ protected:
+  StoppedWriterRig() : HookedWriterRig(StopAtTheChosenWrite) {}
+  void SetUp() override {
+    gWritesToPass = -1;
+    gGoOn = false;
+    gStoppedInWrite = false;
+    HookedWriterRig::SetUp();
+  }
   void TearDown() override {
     gGoOn = true;
-    PageWriterRig::TearDown();
+    HookedWriterRig::TearDown();
   }
   // Stores scans while the ring has room, until the writer stops in its write.
   void produceUntilStopped() {
@@ -565,12 +586,58 @@ TEST_F(StoppedWriterRig, EverySampleTheRingGaveBackIsInTheFileWhileAWriteIsUnder
     gGoOn = true;
     ASSERT_TRUE(waitFor([&] { return !gStoppedInWrite; }));
   }
-  stop();
-  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
-  closeFile();
-  const std::vector<long> scans = fileScans();
-  ASSERT_EQ(scans.size(), next_);
-  for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+  StopAndExpectEveryScanOnceInOrder();
+}
+
+std::atomic<int> gStopsInWrite{0}, gWritesLetGo{0};
+
+// Every data-file write stops before it reaches the file until the test lets it go.
+void StopAtEveryWrite(int fd) {
+  if (!IsDataFile(fd)) return;
+  const int stop = ++gStopsInWrite;
+  while (gWritesLetGo < stop) plat::Sleep(1);
+}
+
+class SteppedWriterRig : public HookedWriterRig {
+ protected:
+  SteppedWriterRig() : HookedWriterRig(StopAtEveryWrite) {}
+  void SetUp() override {
+    gStopsInWrite = 0;
+    gWritesLetGo = 0;
+    HookedWriterRig::SetUp();
+  }
+  void TearDown() override {
+    gWritesLetGo = 1 << 30;
+    HookedWriterRig::TearDown();
+  }
+  // Stores scans as far as the writer lets the server go (armIndex).
+  void fillRing() {
+    while (roomFor(1)) produce(1);
+  }
+};
+
+// While a write is under way the server can store the next whole block beside the samples the
+// writer still holds: with the ring filled as far as it may be during each write, the writer
+// goes from write to write without waiting for another scan (the server and the writer do not
+// take turns), and the file still gets every scan once and in order.
+TEST_F(SteppedWriterRig, TheServerFillsTheNextBlockWhileAWriteIsUnderWay) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  ASSERT_TRUE(waitFor([&] {
+    if (gStopsInWrite > 0) return true;
+    if (roomFor(200)) produce(200);
+    return false;
+  }));
+  for (int write = 1; write <= 16; ++write) {
+    SCOPED_TRACE(testing::Message() << "write " << write);
+    ASSERT_EQ(gStopsInWrite, write);
+    fillRing();
+    gWritesLetGo = write;
+    ASSERT_TRUE(waitFor([&] { return gStopsInWrite == write + 1; }))
+        << "the writer waits for scans the ring had no room for during its write";
+  }
+  gWritesLetGo = 1 << 30;
+  StopAndExpectEveryScanOnceInOrder();
 }
 
 // The writer program started under a file-size limit (ulimit -f) just above the header: the

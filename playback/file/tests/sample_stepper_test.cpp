@@ -235,6 +235,146 @@ TEST_F(Stepper, TheTransformPositionTakesPartInDisplayModeOnly) {
   EXPECT_EQ(stepper.positions(), 4);
 }
 
+// Columns of many scans fold whole blocks of the file at a time. They must be the columns the
+// rules give word by word: each case steps whole columns through files of about three blocks,
+// from before the data to past its end, and compares every ring entry and the reader's position
+// with a fold of the file's words one at a time (marks of both kinds scattered through the
+// data, one of them at a block boundary, and the time marker in the data).
+struct BlockCase {
+  const char* name;
+  unsigned channels;
+  unsigned digitalMask;
+  std::int32_t compression;
+  unsigned scans, extraWords;  // the data: whole scans, then part of one (an unfinished file)
+  int direction;
+  std::int64_t fromScan;  // forward: the first scan of the first column; backward: after the last
+  unsigned columns;
+  bool transform;
+  bool smallBlocks;
+};
+
+class BlockReduction : public PlaybackFileTest {
+ protected:
+  // Sample word i of the data: a value with flags, mostly 00 or 01; marks of kind 10 and 11 at
+  // some words and at the word that starts the second block of the file.
+  static std::int16_t WordAt(std::int64_t i, std::int64_t blockBoundaryWord) {
+    const std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u;
+    int flags = (h >> 7) & 1;
+    if (h % 997 == 3 || i == blockBoundaryWord) flags = 2;
+    if (h % 1009 == 5 || i == blockBoundaryWord + 1) flags = 3;
+    const int value = static_cast<int>((h >> 13) % 16384) - 8192;
+    return static_cast<std::int16_t>(value * 4 + flags);
+  }
+};
+
+TEST_F(BlockReduction, ColumnsMatchTheWordByWordFoldAcrossBlocksFileEndsAndOddChannelCounts) {
+  const BlockCase cases[] = {
+      {"8 channels forward through every block and past both ends", 8, 0, 1000, 6000, 0, 1, -1500, 9, false, false},
+      {"3 channels, one digital, an unfinished file ending in a scan", 3, 4, 777, 15000, 2, 1, -400, 21, false, false},
+      {"7 channels backward from past the end to before the start", 7, 2, 2049, 6500, 0, -1, 6800, 8, false, false},
+      {"1 channel forward, columns straddling the blocks", 1, 0, 5000, 45000, 0, 1, -2500, 11, false, false},
+      {"5 channels and the transform position forward", 5, 0, 300, 9000, 0, 1, -150, 32, true, false},
+      {"5 channels and the transform position backward", 5, 1, 300, 9000, 3, -1, 9250, 32, true, false},
+      {"3 channels in small blocks backward", 3, 0, 100, 15000, 1, -1, 15050, 152, false, true},
+      {"11 channels forward, a column shorter than a run of lanes", 11, 0, 9, 4000, 0, 1, 0, 40, false, false},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned N = c.channels;
+    const std::int64_t total = std::int64_t{c.scans} * N + c.extraWords;
+    Fixture f;
+    f.channels = N;
+    f.unfinished = c.extraWords != 0;
+    f.channelRecords.clear();
+    for (unsigned ch = 0; ch < N; ++ch) {
+      f.channelRecords.push_back({0.1, static_cast<std::uint8_t>(ch + 1), 0,
+                                  static_cast<std::uint16_t>((c.digitalMask >> ch) & 1 ? 0x6000 : 0)});
+    }
+    const std::int64_t dataStart = 112 + 36 * 29;
+    const std::int64_t boundary = (kLargeBlockBytes - dataStart) / 2;  // the second block's first word
+    for (std::int64_t i = 0; i < total; ++i) f.samples.push_back(WordAt(i, boundary));
+    WriteFixture("BLOCK.KVR", f);
+    OpenFileState file;
+    ASSERT_EQ(OpenFileLayer(file, "BLOCK.KVR"), 0) << LastBox();
+    ASSERT_EQ(static_cast<std::int64_t>(file.dataStart), dataStart);
+    ASSERT_EQ(static_cast<std::int64_t>((file.endOfData - file.dataStart) / 2), total);
+
+    SampleBlockBuffer buffer;
+    buffer.setSmallBlocks(c.smallBlocks);
+    SampleStepper stepper(file, buffer);
+    StepperState& s = stepper.state();
+    const unsigned P = N + (c.transform ? 1 : 0);
+    const std::uint32_t ringColumns = c.columns + 2;
+    std::vector<std::vector<std::int16_t>> minimum(P, std::vector<std::int16_t>(ringColumns, 0x5555)), maximum = minimum;
+    for (unsigned p = 0; p < P; ++p) {
+      s.rings.minimum.push_back(minimum[p].data());
+      s.rings.maximum.push_back(maximum[p].data());
+    }
+    s.rings.columns = ringColumns;
+    const std::int16_t rest = static_cast<std::int16_t>(0x2468 & ~3);
+    for (unsigned ch = 0; ch < N; ++ch) stepper.setRestWord(ch, rest);
+    s.compression = c.compression;
+    s.scrollDirection = c.direction;
+    s.timeMarkerOn = true;
+    s.markerSample = std::int64_t{c.scans / 2} * N + 1 % N;
+    // The transform's values cover the middle third of the data, one per scan.
+    std::vector<std::int16_t> transformValues;
+    for (unsigned i = 0; i < c.scans / 3; ++i) transformValues.push_back(static_cast<std::int16_t>(i * 4 + (i % 3)));
+    if (c.transform) {
+      s.transformInSlot1 = true;
+      s.transform = {transformValues.data(), std::int64_t{c.scans / 3} * N, static_cast<std::int64_t>(transformValues.size()) * N, N};
+    }
+    s.readerSample = c.fromScan * N;
+    s.readerChannel = c.direction > 0 ? static_cast<int>(P) - 1 : 0;
+    s.fillFront = 0;
+    s.fillBack = c.columns - 1;
+    for (unsigned i = 0; i < c.columns * P; ++i) stepper.NextSample();
+
+    // The word-by-word fold of ring column `col` (scans [first, first + K)), position by position.
+    for (unsigned col = 0; col < c.columns; ++col) {
+      const std::int64_t first = c.direction > 0 ? c.fromScan + std::int64_t{col} * c.compression
+                                                 : c.fromScan - std::int64_t{c.columns - col} * c.compression;
+      for (unsigned p = 0; p < P; ++p) {
+        SCOPED_TRACE(testing::Message() << "column " << col << " position " << p);
+        const bool digital = p < N && ((c.digitalMask >> p) & 1);
+        int low = digital ? -1 : 0x7FFF, high = digital ? 0 : -0x7FFF;
+        bool any = false, firstKind = false, secondKind = false, marker = false;
+        const auto fold = [&](std::int16_t w) {
+          const int v = w >> 2;
+          low = digital ? (low & v) : std::min(low, v);
+          high = digital ? (high | v) : std::max(high, v);
+          firstKind |= (w & 3) == 2;
+          secondKind |= (w & 3) == 3;
+        };
+        for (std::int64_t scan = first; scan < first + c.compression; ++scan) {
+          if (p < N) {
+            const std::int64_t i = scan * N + p;
+            if (i < 0 || i >= total) continue;
+            fold(WordAt(i, boundary));
+            marker |= i == s.markerSample;
+          } else {
+            const std::int64_t i = scan * N + N - 1;  // the transform shares the last channel's index
+            if (i < s.transform.first || i >= s.transform.first + s.transform.count) continue;
+            fold(transformValues[static_cast<std::size_t>((i - s.transform.first) / N)]);
+          }
+          any = true;
+        }
+        if (!any) fold(p == N ? kNoDataSample : digital ? rest : std::int16_t{0});
+        const std::int16_t expectedMin =
+            static_cast<std::int16_t>(marker ? (low * 4) | 1 : (low * 4) | (firstKind ? 2 : 0));
+        const std::int16_t expectedMax =
+            static_cast<std::int16_t>((high * 4) | (secondKind ? 3 : digital ? 1 : 0));
+        ASSERT_EQ(minimum[p][col], expectedMin);
+        ASSERT_EQ(maximum[p][col], expectedMax);
+      }
+    }
+    const std::int64_t endScan = c.fromScan + c.direction * std::int64_t{c.columns} * c.compression;
+    EXPECT_EQ(s.readerSample, endScan * N);
+    EXPECT_EQ(s.readerChannel, c.direction > 0 ? static_cast<int>(P) - 1 : 0);
+    EXPECT_EQ(s.fillScan, c.direction * std::int64_t{c.columns} * c.compression);
+  }
+}
+
 TEST(StepperValues, ReadoutsTakeTheMethodsCombinationAndWrapTheColumnOnce) {
   std::int16_t low[4] = {4 * 10, 4 * -3, 0, 4 * 7}, high[4] = {4 * 20, 4 * 5, 0, 4 * 9};
   RingTarget rings;
