@@ -89,14 +89,15 @@ int RewriteAnnotationBlock(OpenFileState& state, const std::string& block) {
       plat::DeleteFile(replacement);
       return fail(*failure);
     }
-    if (!plat::MoveFileEx(replacement, path, plat::MOVEFILE_REPLACE_EXISTING)) {
-      plat::DeleteFile(replacement);
-      return fail(PbString::cannotWrite);
-    }
-    // The handle still reads the replaced file: it is opened again, in the same mode, on the new one.
+    // The program's own handle refuses deletion, and a file held that way is not replaced: the
+    // handle lets the file go for the replace and is opened again, in the same mode, on whichever
+    // file then bears the name.
     const std::uint32_t mode = state.accessMode;
     CloseHandle(state);
+    const bool replaced = plat::MoveFileEx(replacement, path, plat::MOVEFILE_REPLACE_EXISTING);
+    if (!replaced) plat::DeleteFile(replacement);
     ReopenDataFile(state, mode);
+    if (!replaced) return fail(PbString::cannotWrite);
   }
   // Position tables keep the marks' comment references: they start again from the new entries.
   ++state.indexGeneration;

@@ -199,13 +199,24 @@ TEST_P(AnnotationRewriteStops, EveryStepLeavesTheOldOrTheNewFileWhole) {
     gSeen = 0;
     gKill = c.kill;
     if (c.kill) {
+      // The child takes the open file over: the parent's copy of the handle would hold the file
+      // as a second program does, and a file held that way is not replaced.
+      int go[2];
+      ASSERT_EQ(::pipe(go), 0);
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
+        char byte = 0;
+        ::close(go[1]);
+        if (::read(go[0], &byte, 1) != 1) ::_exit(4);
         plat::ScopedSyscalls stops(StoppingCalls());
         RewriteAnnotationBlock(state, block);
         ::_exit(3);  // the whole rewrite ran: no step was left to stop at
       }
+      state = OpenFileState{};
+      ::close(go[0]);
+      ASSERT_EQ(::write(go[1], "", 1), 1);
+      ::close(go[1]);
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFEXITED(status));
