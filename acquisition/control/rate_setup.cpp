@@ -130,8 +130,13 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
 
 void ApplyNewSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate) {
   const bool running = IsRunning(s);
-  if (running) StopForReconfigure(s, true);
-  if (IsFFamily(s.configuredLetter)) SendBurstCommand(s);
+  // The F family's server takes the rate command while it still holds the disk buffer: once it
+  // has let the buffer go, nobody reads the command and the instrument is started again at no
+  // rate at all.
+  const bool burstCommand = IsFFamily(s.configuredLetter);
+  if (running) StopForReconfigure(s, !burstCommand);
+  if (burstCommand) SendBurstCommand(s);
+  if (running && burstCommand) ReleaseStreamingServer(s);
   SetUpSampleRate(s, owner, aggregateRate, false);
   RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (owner) ui::InvalidateRect(owner, nullptr, true);

@@ -23,6 +23,13 @@ PeerAnswer WaitServer(ProgramState& s) {
 
 }  // namespace
 
+void ReleaseStreamingServer(ProgramState& s) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (!s.scanStarted || cb == nullptr) return;
+  cb->commandByte = CommandByte::RELEASE_FD;
+  WaitServer(s);
+}
+
 void StopForReconfigure(ProgramState& s, bool releaseBuffer) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (!s.scanStarted || cb == nullptr) return;
@@ -30,10 +37,7 @@ void StopForReconfigure(ProgramState& s, bool releaseBuffer) {
   const std::uint8_t letter = s.configuredLetter;
   if (StreamsOnItsOwn(letter)) {
     SendCommCommand(s, CommandByte::STOP_FD);
-    if (releaseBuffer) {
-      cb->commandByte = CommandByte::RELEASE_FD;
-      WaitServer(s);
-    }
+    if (releaseBuffer) ReleaseStreamingServer(s);
   } else if (s.device.isEthernet) {
     cb->tcpScanActive = 0;
     StopScan(s);

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kExceptionConfiguration = 5;
 // Quiets the compressor and the producer before a reconfiguration (only once a scan was
 // started); with `releaseBuffer` the producer also lets go of the disk buffer.
 void StopForReconfigure(ProgramState& state, bool releaseBuffer);
+// The release step of StopForReconfigure for a stopped family that streams on its own: the
+// server lets the disk buffer go.
+void ReleaseStreamingServer(ProgramState& state);
 // Stops, applies the configuration (exception 5 when it fails), makes the screen buffer again
 // and restarts (exception 8 when that fails).
 void ReconfigureAcquisition(ProgramState& state);

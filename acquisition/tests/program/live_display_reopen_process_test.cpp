@@ -50,7 +50,7 @@ struct Family {
 class LiveDisplayReopen : public ::testing::TestWithParam<Family> {};
 
 INSTANTIATE_TEST_SUITE_P(Families, LiveDisplayReopen,
-                         ::testing::Values(Family{"Dash", '-', 4800, 2}, Family{"PlainZ", 'Z', 4800, 1}),
+                         ::testing::Values(Family{"Dash", '-', 4800, 2}, Family{"PlainZ", 'Z', 4800, 1}, Family{"F", 'F', 19200, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(LiveDisplayReopen, TheCompressorDrawsAgainAfterEveryReopening) {
