@@ -62,6 +62,20 @@ bool StandInRegistered() {
   return registered;
 }
 
+// A case's stand-in main window and the listener of its full reports, with what they saw cleared.
+void OpenStandInWindows(ProgramState& s) {
+  Seen() = {};
+  Seen().listener = ui::CreateWindowEx(0, "FullMainStandIn", "listener", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+  s.mainWindow = ui::CreateWindowEx(0, "FullMainStandIn", "main", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+  s.fullMessage = ui::RegisterWindowMessage("KivrelFull");
+}
+
+// Ends a case's stand-in windows (the main window may have gone already).
+void CloseStandInWindows(const ProgramState& s) {
+  if (!Seen().destroyed) ui::DestroyWindow(s.mainWindow);
+  ui::DestroyWindow(Seen().listener);
+}
+
 // The asterisk beeps (a warning box beeps its own way).
 int AsteriskBeeps() {
   int n = 0;
@@ -143,12 +157,9 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     test::StatusRig rig;
     ASSERT_TRUE(rig.created);
     ProgramState& s = rig.s;
-    Seen() = {};
     ui::ClearRecordedSounds();
-    Seen().listener = ui::CreateWindowEx(0, "FullMainStandIn", "listener", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
-    s.mainWindow = ui::CreateWindowEx(0, "FullMainStandIn", "main", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
+    OpenStandInWindows(s);
     s.slaveMessage = ui::RegisterWindowMessage("KivrelSlave");
-    s.fullMessage = ui::RegisterWindowMessage("KivrelFull");
     s.settings.acquisitionFlags = static_cast<std::uint16_t>(((c.options & exitOnFull) ? AcquisitionFlag::exitOnFull : 0) |
                                                              ((c.options & broadcast) ? AcquisitionFlag::broadcastSync : 0));
     s.settings.switches.beepOnFileFull = c.options & beep;
@@ -185,8 +196,7 @@ TEST(FileFullPreferences, DecideWhatFollows) {
       PumpUntilFullReports(2);
       EXPECT_EQ(AsteriskBeeps(), c.beeps);
     }
-    if (!seen.destroyed) ui::DestroyWindow(s.mainWindow);
-    ui::DestroyWindow(seen.listener);
+    CloseStandInWindows(s);
     s.recording.file.reset();
   }
   std::filesystem::remove_all(dir);
@@ -220,10 +230,7 @@ TEST(FileFullPreferences, AFileFilledJustBeforeCloseIsClosedOnceAndWhatFollowsCo
     test::StatusRig rig;
     ASSERT_TRUE(rig.created);
     ProgramState& s = rig.s;
-    Seen() = {};
-    Seen().listener = ui::CreateWindowEx(0, "FullMainStandIn", "listener", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
-    s.mainWindow = ui::CreateWindowEx(0, "FullMainStandIn", "main", ui::WS_OVERLAPPED, 0, 0, 10, 10, 0, 0);
-    s.fullMessage = ui::RegisterWindowMessage("KivrelFull");
+    OpenStandInWindows(s);
     s.settings.switches.openNewFileOnFull = c.options & openNew;
     s.settings.switches.recordNextFileOnFull = c.options & recordNext;
     s.data.recordAtStart = s.data.slaveMode = (c.options & dashAS) != 0;
@@ -248,8 +255,7 @@ TEST(FileFullPreferences, AFileFilledJustBeforeCloseIsClosedOnceAndWhatFollowsCo
     EXPECT_EQ(Seen().closeAsked, c.closeAsked);
     EXPECT_FALSE(Seen().destroyed) << "the window stays until its own close";
     EXPECT_EQ(rig.rig.texts(), std::vector<std::string>{}) << "no message: nothing failed";
-    if (!Seen().destroyed) ui::DestroyWindow(s.mainWindow);
-    ui::DestroyWindow(Seen().listener);
+    CloseStandInWindows(s);
   }
   std::filesystem::remove_all(dir);
 }
