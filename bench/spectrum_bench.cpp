@@ -1,6 +1,6 @@
-// The playback spectrum's cost: the fixed-point FFT core at 16384 points beside a plain
-// double-precision radix-2 FFT of the same size (counter `ratio` = fixed / double time; the
-// fixed-point core should not be slower), the chirp road at 6667 points, and a refresh of the
+// The playback spectrum's cost: the fixed-point FFT core at 16384 and 65536 points beside an
+// ordinary C double-precision radix-2 FFT of the same size (bench/plain_fft.c; counter `ratio`
+// = fixed / plain time, goal at most 0.8), also with the vector road off, the chirp road at 6667 points, and a refresh of the
 // spectrum pane at the largest span (16384 points: smoothing at the widest width, layout and
 // drawing of a 1600 x 400 pane).
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/plain_fft.h"
 #include "playback/spectrum/fixed_point_fft.h"
 #include "playback/spectrum/spectrum_painter.h"
 #include "playback/spectrum/spectrum_power.h"
@@ -34,95 +35,60 @@ std::vector<Complex16> Input(int n) {
   return v;
 }
 
-// A plain C iterative radix-2 FFT in double precision: interleaved real and imaginary parts,
-// precomputed cosine and sine tables, the complex product written out (std::complex's multiply
-// checks for infinities and NaN on every product, which a plain FFT does not do).
-struct DoubleFft {
-  explicit DoubleFft(int n) : n(n), cosines(n / 2), sines(n / 2) {
-    for (int k = 0; k < n / 2; ++k) {
-      cosines[k] = std::cos(2 * std::numbers::pi * k / n);
-      sines[k] = -std::sin(2 * std::numbers::pi * k / n);
-    }
-  }
-  // x: n pairs (real, imaginary).
-  void Run(double* x) const {
-    for (int i = 0, j = 0; i < n; ++i) {
-      if (i < j) {
-        std::swap(x[2 * i], x[2 * j]);
-        std::swap(x[2 * i + 1], x[2 * j + 1]);
-      }
-      int bit = n >> 1;
-      while (j & bit) {
-        j ^= bit;
-        bit >>= 1;
-      }
-      j |= bit;
-    }
-    const double* c = cosines.data();
-    const double* s = sines.data();
-    for (int m = 1; m < n; m <<= 1) {
-      const int step = n / (2 * m);
-      for (int start = 0; start < n; start += 2 * m) {
-        double* a = x + 2 * start;
-        double* b = a + 2 * m;
-        for (int q = 0; q < m; ++q) {
-          const double wr = c[q * step], wi = s[q * step];
-          const double tr = b[2 * q] * wr - b[2 * q + 1] * wi;
-          const double ti = b[2 * q] * wi + b[2 * q + 1] * wr;
-          b[2 * q] = a[2 * q] - tr;
-          b[2 * q + 1] = a[2 * q + 1] - ti;
-          a[2 * q] += tr;
-          a[2 * q + 1] += ti;
-        }
-      }
-    }
-  }
-  int n;
-  std::vector<double> cosines, sines;
-};
-
-void BM_FixedFftBesideDoubleFft(benchmark::State& state) {
-  const auto table = BuildTwiddleTable(BuildQuarterWaveTable(kPoints));
-  const auto input = Input(kPoints);
+// The fixed-point core (forward, its table at the transform's size, AVX2 where the processor
+// has it; argument 1 = 1 turns that road off) beside the ordinary C double FFT of plain_fft.c,
+// each timed around its own call in alternation. Counter `ratio` = fixed / plain time.
+void BM_FixedFftBesidePlainFft(benchmark::State& state) {
+  const int points = int(state.range(0));
+  SetFftVectorRoad(state.range(1) == 0);
+  const auto table = BuildTwiddleTable(BuildQuarterWaveTable(points));
+  const auto input = Input(points);
   std::vector<double> doubleInput;
   for (const auto& c : input) doubleInput.insert(doubleInput.end(), {double(c.re), double(c.im)});
-  const DoubleFft reference(kPoints);
+  std::vector<double> twiddles(static_cast<std::size_t>(points));
+  plain_fft_twiddles(points, twiddles.data());
   std::vector<Complex16> data = input;
   std::vector<double> x = doubleInput;
   // Both compute the same transform: the fixed-point result, scaled by its halvings, lies
   // within a small fraction of the largest bin of the double result.
-  const int halvings = FixedPointFft(kPoints, data.data(), table.data(), kPoints);
-  reference.Run(x.data());
+  const int halvings = FixedPointFft(points, data.data(), table.data(), points);
+  plain_fft(points, x.data(), twiddles.data());
   double largest = 0, worst = 0;
-  for (int k = 0; k < 2 * kPoints; ++k) {
+  for (int k = 0; k < 2 * points; ++k) {
     const double fixed = std::ldexp((k & 1) ? data[k / 2].im : data[k / 2].re, halvings);
-    largest = std::max(largest, std::abs(x[k]));
-    worst = std::max(worst, std::abs(fixed - x[k]));
+    largest = std::max(largest, std::abs(x[std::size_t(k)]));
+    worst = std::max(worst, std::abs(fixed - x[std::size_t(k)]));
   }
   if (worst > 0.01 * largest) state.SkipWithError("the two transforms disagree");
-  Clock::duration fixedTime{}, doubleTime{};
+  Clock::duration fixedTime{}, plainTime{};
   for (auto _ : state) {
     data = input;
     const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(FixedPointFft(kPoints, data.data(), table.data(), kPoints));
+    benchmark::DoNotOptimize(FixedPointFft(points, data.data(), table.data(), points));
     const auto t1 = Clock::now();
     x = doubleInput;
     const auto t2 = Clock::now();
-    reference.Run(x.data());
+    plain_fft(points, x.data(), twiddles.data());
     benchmark::DoNotOptimize(x.data());
     const auto t3 = Clock::now();
     fixedTime += t1 - t0;
-    doubleTime += t3 - t2;
+    plainTime += t3 - t2;
   }
+  SetFftVectorRoad(true);
   const double iterations = double(state.iterations());
   state.counters["fixed_us"] =
       std::chrono::duration<double, std::micro>(fixedTime).count() / iterations;
-  state.counters["double_us"] =
-      std::chrono::duration<double, std::micro>(doubleTime).count() / iterations;
+  state.counters["plain_us"] =
+      std::chrono::duration<double, std::micro>(plainTime).count() / iterations;
   state.counters["ratio"] = std::chrono::duration<double>(fixedTime).count() /
-                            std::chrono::duration<double>(doubleTime).count();
+                            std::chrono::duration<double>(plainTime).count();
 }
-BENCHMARK(BM_FixedFftBesideDoubleFft)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixedFftBesidePlainFft)
+    ->ArgNames({"points", "scalar"})
+    ->Args({16384, 0})
+    ->Args({65536, 0})
+    ->Args({65536, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ChirpRoad6667(benchmark::State& state) {
   const int N = 6667;

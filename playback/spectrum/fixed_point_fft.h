@@ -50,6 +50,11 @@ int FixedPointFft(int n, Complex16* data, const Complex16* table, int M);
 // backwards from the element it points to). Only b is rescaled. Result: halvings of b.
 int MultiplyComplexArrays(int n, const Complex16* a, Complex16* b);
 
+// The transform's stages and the halving take a vector road where the processor has AVX2; this
+// turns that road off (or on again) for the whole process, as on a processor without it. The
+// results are the same either way.
+void SetFftVectorRoad(bool allowed);
+
 // Halves the first n complex values of data (both parts, ties to even). n <= 0 does nothing.
 void HalveArray(int n, Complex16* data);
 

@@ -232,21 +232,47 @@ int OneButterflyAtATime(int n, std::vector<Complex16>& x, const std::vector<Comp
 }
 
 // Every value and every halving the same as one butterfly at a time, for inputs that overflow
-// in the first stages (full scale), in the middle (small) and never (tiny), both directions.
+// in the first stages (full scale), in the middle (small) and never (tiny), both directions, up
+// to 65536 points, on the vector road and with it turned off (a processor without AVX2).
 TEST(FixedPointFft, EqualsTheTransformDoneOneButterflyAtATime) {
-  const Tables tables(16384);
-  for (int size : {8, 16, 32, 64, 256, 2048, 16384}) {
-    for (int amplitude : {32767, 700, 3}) {
-      for (int sign : {1, -1}) {
-        const auto input = RandomQ15(size, unsigned(size + amplitude), amplitude);
-        auto fast = input, model = input;
-        const int h = FixedPointFft(sign * size, fast.data(), tables.twiddles.data(), tables.M);
-        const int hModel = OneButterflyAtATime(sign * size, model, tables.twiddles, tables.M);
-        EXPECT_EQ(h, hModel) << size << " " << amplitude << " " << sign;
-        EXPECT_TRUE(fast == model) << size << " " << amplitude << " " << sign;
+  for (bool vectorRoad : {true, false}) {
+    SetFftVectorRoad(vectorRoad);
+    for (int M : {16384, 65536}) {
+      const Tables tables(M);
+      for (int size : {8, 16, 32, 64, 256, 2048, 16384, 65536}) {
+        if (size > M) continue;
+        for (int amplitude : {32767, 700, 3}) {
+          for (int sign : {1, -1}) {
+            const auto input = RandomQ15(size, unsigned(size + amplitude), amplitude);
+            auto fast = input, model = input;
+            const int h = FixedPointFft(sign * size, fast.data(), tables.twiddles.data(), tables.M);
+            const int hModel = OneButterflyAtATime(sign * size, model, tables.twiddles, tables.M);
+            const auto where = ::testing::Message() << "vector road " << vectorRoad << ", M " << M
+                                                    << ", " << size << " points, amplitude "
+                                                    << amplitude << ", sign " << sign;
+            EXPECT_EQ(h, hModel) << where;
+            EXPECT_TRUE(fast == model) << where;
+          }
+        }
       }
     }
   }
+  SetFftVectorRoad(true);
+}
+
+// A table changed in place between two transforms (same address, same size) is the table the
+// second transform uses: twiddles kept from the first must not be taken for it.
+TEST(FixedPointFft, ATableChangedInPlaceIsReadAgain) {
+  Tables tables(2048);
+  const auto input = RandomQ15(2048, 11, 700);
+  auto first = input;
+  FixedPointFft(2048, first.data(), tables.twiddles.data(), tables.M);
+  for (auto& t : tables.twiddles) t = {std::int16_t(t.re / 2), std::int16_t(t.im / 2)};
+  auto fast = input, model = input;
+  const int h = FixedPointFft(2048, fast.data(), tables.twiddles.data(), tables.M);
+  EXPECT_EQ(h, OneButterflyAtATime(2048, model, tables.twiddles, tables.M));
+  EXPECT_TRUE(fast == model);
+  EXPECT_FALSE(fast == first);
 }
 
 }  // namespace
