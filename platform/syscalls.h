@@ -37,6 +37,9 @@ struct Syscalls {
   int (*lstat)(const char* path, struct ::stat* out);
   int (*unlink)(const char* path);
   int (*rename)(const char* from, const char* to);
+  // renameat2 on two paths (relative ones to the working folder); flags as RENAME_NOREPLACE.
+  // A file system that cannot rename that way gives EINVAL, a kernel without it ENOSYS.
+  int (*renameat2)(const char* from, const char* to, unsigned flags);
   int (*mkdir)(const char* path, unsigned mode);
   int (*rmdir)(const char* path);
   int (*fcntl)(int fd, int command, intptr_t argument);

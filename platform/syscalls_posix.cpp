@@ -36,6 +36,7 @@ const Syscalls kReal = {
     [](const char* p, struct ::stat* s) { return ::lstat(p, s); },
     [](const char* p) { return ::unlink(p); },
     [](const char* a, const char* b) { return ::rename(a, b); },
+    [](const char* a, const char* b, unsigned f) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, f); },
     [](const char* p, unsigned m) { return ::mkdir(p, static_cast<mode_t>(m)); },
     [](const char* p) { return ::rmdir(p); },
     [](int fd, int c, intptr_t a) { return ::fcntl(fd, c, a); },
