@@ -77,12 +77,14 @@ struct Syscalls {
 };
 
 // The table in use (process-wide). Services call plat::sys().write(...).
-Syscalls& sys();
+const Syscalls& sys();
 
 // The real system calls; a test's replacement usually forwards to these.
 const Syscalls& realSyscalls();
 
 // Installs a replacement table for the lifetime of the object and restores the previous one.
+// The swap itself is atomic, but a thread may still be inside a call of the replaced table when
+// it returns: a test starts its threads after installing a table and ends them before restoring.
 class ScopedSyscalls {
  public:
   explicit ScopedSyscalls(const Syscalls& replacement);
@@ -91,7 +93,8 @@ class ScopedSyscalls {
   ScopedSyscalls& operator=(const ScopedSyscalls&) = delete;
 
  private:
-  Syscalls saved_;
+  Syscalls table_;
+  const Syscalls* saved_;
 };
 
 }  // namespace plat

@@ -125,10 +125,14 @@ TEST_F(FileMoveTest, AMoveHoldsWhatItDecidedWhileTheTargetsNameChanges) {
     const DWORD error = GetLastError();
     EXPECT_FALSE(TargetRace::afterLook || TargetRace::beforeRename) << "the other program acted";
     EXPECT_EQ(moved, c.error == ERROR_SUCCESS);
-    if (!moved) EXPECT_EQ(error, c.error);
+    if (!moved) {
+      EXPECT_EQ(error, c.error);
+    }
     EXPECT_EQ(contents("RUN1.KVR"), c.target);
     EXPECT_EQ(contents("new.KVR"), moved ? "(none)" : "source");
-    if (holder) EXPECT_TRUE(keepsItsName(holder, "RUN1.KVR"));
+    if (holder) {
+      EXPECT_TRUE(keepsItsName(holder, "RUN1.KVR"));
+    }
     EXPECT_EQ(filesIn(""), moved ? 1u : 2u) << "nothing left beside them";
   }
 }
