@@ -112,6 +112,31 @@ TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
   }
 }
 
+// While recording: more than half a block waiting goes in as far as the file's last half block;
+// less waits for a whole block, or for the last page once three quarters of a small ring wait.
+TEST(RingCopy, WritesEndOnHalfBlocksOnceMoreThanHalfABlockWaits) {
+  struct Case {
+    const char* name;
+    std::uint32_t samples;
+    std::int64_t position;
+    std::uint32_t ringSamples;
+    std::uint32_t written;
+  };
+  constexpr std::uint32_t ring = 31488;
+  for (const Case& c : {
+           Case{"header_then_a_half_block", 9000, 1156, ring, 7614},    // to 16384
+           Case{"three_half_blocks", 25000, 16384, ring, 24576},        // to 65536
+           Case{"just_over_half_a_block", 8193, 20480, ring, 6144},     // to 32768
+           Case{"half_a_block_waits", 8192, 36864, ring, 0},            // short of the next block
+           Case{"less_reaching_a_block", 7000, 20480, ring, 6144},      // the block's end
+           Case{"small_ring_crowded", 3000, 8192, 4000, 2048},          // to the last page
+           Case{"small_ring_not_crowded", 2000, 8192, 4000, 0},
+           Case{"odd_position", 9000, 1157, ring, 9000},
+       }) {
+    EXPECT_EQ(SamplesToWrite(c.samples, c.position, c.ringSamples), c.written) << c.name;
+  }
+}
+
 TEST(RingCopy, ErrorsBecomeTheAnswersTheProgramReports) {
   EXPECT_EQ(ResultForError(112), DiskWriterResult::diskFull);
   EXPECT_EQ(ResultForError(5), 5);
@@ -400,13 +425,18 @@ class PageWriterRig : public WriterRig {
       return plat::realSyscalls().syncFileRange(fd, offset, bytes, flags);
     };
     calls_->write = [](int fd, const void* b, size_t n) -> long {
-      const long done = plat::realSyscalls().write(fd, b, n);
-      if (done > 0 && IsDataFile(fd)) {
-        const std::lock_guard lock(gSeenLock);
-        gDataWriteEnds.push_back(plat::realSyscalls().lseek(fd, 0, SEEK_CUR));
-      }
-      return done;
+      return RecordWriteEnd(fd, plat::realSyscalls().write(fd, b, n));
     };
+    calls_->writev = [](int fd, const struct ::iovec* pieces, int count) -> long {
+      return RecordWriteEnd(fd, plat::realSyscalls().writev(fd, pieces, count));
+    };
+  }
+  static long RecordWriteEnd(int fd, long done) {
+    if (done > 0 && IsDataFile(fd)) {
+      const std::lock_guard lock(gSeenLock);
+      gDataWriteEnds.push_back(plat::realSyscalls().lseek(fd, 0, SEEK_CUR));
+    }
+    return done;
   }
   void SetUp() override {
     timing_.syncIntervalMs = 600000;
@@ -476,6 +506,31 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
     EXPECT_EQ(writeEnds[i] % 4096, 0) << "write " << i << " of " << writeEnds.size();
   }
   EXPECT_EQ(writeEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * scans)) << "all at the stop";
+  const std::vector<long> scansRead = fileScans();
+  ASSERT_EQ(scansRead.size(), scans);
+  for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+// More than half a block waiting goes into the file at once, without waiting for a whole block,
+// as far as the file's last half block; the file gets every scan once and in order.
+TEST_F(PageWriterRig, MoreThanHalfABlockGoesInAsFarAsTheLastHalfBlock) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  produce(3000);  // 18000 bytes after a header of 1156: past the first half block
+  ASSERT_TRUE(waitFor([&] { return fileSize() == kFileHalfBlockBytes; })) << fileSize();
+  unsigned scans = 3000;
+  while (fileSize() < 3 * (1 << 20)) {
+    produceWithRoom(1000);
+    scans += 1000;
+  }
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  const std::vector<std::int64_t> writeEnds = Seen(gDataWriteEnds);
+  ASSERT_GT(writeEnds.size(), 2u);
+  for (std::size_t i = 0; i + 1 < writeEnds.size(); ++i) {
+    EXPECT_EQ(writeEnds[i] % kFileHalfBlockBytes, 0) << "write " << i << " of " << writeEnds.size();
+  }
   const std::vector<long> scansRead = fileScans();
   ASSERT_EQ(scansRead.size(), scans);
   for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
