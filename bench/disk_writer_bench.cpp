@@ -5,8 +5,9 @@
 // the server does); the plain write puts the same number of bytes into a file in 64 KiB writes
 // and syncs once at the end. Before the samples flow, the writer holds the open file with nothing
 // to write for two seconds: its wake-ups per second then are its idle cost. Counters: bytes per
-// second of each, their ratio (writer / plain), and the idle wake-ups per second of the writer's
-// thread. --kx_megabytes sets the size (default 256), --kx_rounds the rounds of the two
+// second of each, their ratio (writer / plain), the CPU seconds of the writer's thread over those
+// of the plain write's (above 1: the writer's own work costs; the rest of a lower rate is
+// waiting), the writer thread's sleeps per 64 MB recorded, and its idle wake-ups per second. --kx_megabytes sets the size (default 256), --kx_rounds the rounds of the two
 // (default 5, the order alternating); each figure is given as min, median and max.
 #include <benchmark/benchmark.h>
 
@@ -40,11 +41,21 @@ constexpr unsigned kChannels = 8;
 
 double Seconds(std::uint64_t startMs) { return (plat::GetTickCount64() - startMs) / 1000.0; }
 
-// Bytes per second of a plain sequential write of `bytes` into `path`.
-double PlainWrite(const std::string& path, std::uint64_t bytes) {
+struct Figures {
+  double bytesPerS = 0;
+  double cpuSeconds = 0;   // of the thread that wrote the file, while it did
+  double wakeUps = 0;      // its sleeps that ended, while it wrote the file
+  double idleWakeUpsPerS = 0;
+};
+
+// A plain sequential write of `bytes` into `path`.
+Figures PlainWrite(const std::string& path, std::uint64_t bytes) {
+  const int pid = static_cast<int>(plat::GetCurrentProcessId());
+  const int self = bench::CurrentThreadId();
   std::vector<char> chunk(65536, 'x');
   plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read,
                                      plat::FileDisposition::CreateAlways, plat::FileFlags::Sequential);
+  const bench::Usage from = bench::UsageOfThread(pid, self);
   const std::uint64_t start = plat::GetTickCount64();
   for (std::uint64_t done = 0; done < bytes; done += chunk.size()) {
     plat::DWORD written = 0;
@@ -52,18 +63,14 @@ double PlainWrite(const std::string& path, std::uint64_t bytes) {
   }
   file.flush();
   const double seconds = Seconds(start);
+  const bench::Usage to = bench::UsageOfThread(pid, self);
   file.close();
   plat::DeleteFile(path);
-  return bytes / seconds;
+  return {bytes / seconds, to.cpuSeconds - from.cpuSeconds, static_cast<double>(to.wakeUps - from.wakeUps), 0};
 }
 
-struct WriterFigures {
-  double bytesPerS = 0;
-  double idleWakeUpsPerS = 0;
-};
-
 // The disk writer recording `bytes` into `path`.
-WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
+Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
   const auto code = *InstanceCode::fromText("9" + std::to_string(plat::GetCurrentProcessId() % 90 + 10));
   plat::SharedMapping disk = plat::SharedMapping::create(objectName(kDiskBufferName, code), DISK_BUFFER_BYTES);
   const plat::HANDLE32 sem = plat::CreateSemaphore(objectName(kKivrelSemName, code).c_str(), 0, 1);
@@ -99,9 +106,9 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
   const bench::Usage idleFrom = bench::UsageOfThread(pid, writerThread);
   const std::uint64_t idleStart = plat::GetTickCount64();
   plat::Sleep(2000);
-  WriterFigures figures;
-  figures.idleWakeUpsPerS =
-      bench::RateBetween(idleFrom, bench::UsageOfThread(pid, writerThread), Seconds(idleStart)).wakeUpsPerS;
+  Figures figures;
+  const bench::Usage recordingFrom = bench::UsageOfThread(pid, writerThread);
+  figures.idleWakeUpsPerS = bench::RateBetween(idleFrom, recordingFrom, Seconds(idleStart)).wakeUpsPerS;
 
   const std::uint64_t start = plat::GetTickCount64();
   // Quarter rings, each stored once it does not reach the writer's position (armIndex, which
@@ -153,6 +160,9 @@ WriterFigures WriterRecording(const std::string& path, std::uint64_t bytes) {
   }
   plat::WaitForSingleObject(mutex, 60000);  // the writer synced, closed and let go
   const double seconds = Seconds(start);
+  const bench::Usage recordingTo = bench::UsageOfThread(pid, writerThread);
+  figures.cpuSeconds = recordingTo.cpuSeconds - recordingFrom.cpuSeconds;
+  figures.wakeUps = static_cast<double>(recordingTo.wakeUps - recordingFrom.wakeUps);
   ownerGone = true;
   writer.join();
   for (plat::HANDLE32 h : {sem, mutex, ring}) plat::CloseHandle(h);
@@ -181,13 +191,12 @@ void SetSpread(benchmark::State& st, const std::string& name, const Spread& s) {
 void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   const std::string folder = plat::TempFolder();
   const std::uint64_t bytes = gMegabytes << 20;
-  std::vector<double> plain, writer, ratio;
+  std::vector<double> plain, writer, ratio, cpuRatio, wakeUps;
   double idleWakeUps = 0;
   for (auto _ : st) {
     for (unsigned round = 0; round < gRounds; ++round) {
-      double plainBytesPerS = 0;
-      WriterFigures recorded;
-      const auto runPlain = [&] { plainBytesPerS = PlainWrite(folder + "kx-plain-bench.bin", bytes); };
+      Figures plainWrite, recorded;
+      const auto runPlain = [&] { plainWrite = PlainWrite(folder + "kx-plain-bench.bin", bytes); };
       const auto runWriter = [&] { recorded = WriterRecording(folder + "kx-writer-bench.KVR", bytes); };
       if (round % 2 == 0) {
         runPlain();
@@ -196,15 +205,19 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
         runWriter();
         runPlain();
       }
-      plain.push_back(plainBytesPerS / 1e6);
+      plain.push_back(plainWrite.bytesPerS / 1e6);
       writer.push_back(recorded.bytesPerS / 1e6);
-      ratio.push_back(recorded.bytesPerS / plainBytesPerS);
+      ratio.push_back(recorded.bytesPerS / plainWrite.bytesPerS);
+      cpuRatio.push_back(recorded.cpuSeconds / plainWrite.cpuSeconds);
+      wakeUps.push_back(recorded.wakeUps * (64.0 * (1 << 20)) / static_cast<double>(bytes));
       if (round == 0) idleWakeUps = recorded.idleWakeUpsPerS;
     }
   }
   SetSpread(st, "plain_MBps", SpreadOf(plain));
   SetSpread(st, "writer_MBps", SpreadOf(writer));
   SetSpread(st, "writer_over_plain", SpreadOf(ratio));
+  SetSpread(st, "writer_cpu_over_plain_cpu", SpreadOf(cpuRatio));
+  SetSpread(st, "writer_wakeups_per_64MB", SpreadOf(wakeUps));
   st.counters["writer_idle_wakeups_per_s"] = idleWakeUps;
 }
 BENCHMARK(BM_DiskWriterBesidePlainWrite)->Iterations(1)->Unit(benchmark::kSecond);

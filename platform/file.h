@@ -123,13 +123,14 @@ bool ReadWholeFile(const std::string& path, std::string* contents);
 
 // DeleteFile: 32 while another open of the file does not share delete.
 bool DeleteFile(const std::string& path);
-// MoveFile: fails with 183 when the target exists; 32 when the source is held without
-// share-delete.
+// MoveFile: fails with 183 when the target exists (also one that appears while it moves); 32
+// when the source, or for a folder a file inside it, is held without share-delete.
 bool MoveFile(const std::string& from, const std::string& to);
 // MoveFileEx with MOVEFILE_REPLACE_EXISTING: replaces the target in one step (rename); the
 // replaced file is destroyed as by a delete, so a target held without share-delete refuses with
-// 32 as the source does. To another file system the source is copied and then deleted; a refused
-// move leaves both files as they were.
+// 32 as the source does, and a target deleted meanwhile is simply not there. To another file
+// system the source is copied and then deleted; a refused move (a source that cannot be deleted
+// included) leaves both files as they were.
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
 bool MoveFileEx(const std::string& from, const std::string& to, DWORD flags);
 // CopyFile: keeps the mode bits (a copied program stays executable); failIfExists -> 80.

@@ -18,6 +18,10 @@
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace plat {
 
 using detail::ObjectKind;
@@ -68,8 +72,24 @@ bool initialiseMutex(ObjectSlot& slot, bool owned) {
     SetLastError(errnoToWin(rc));
     return false;
   }
-  if (owned) pthread_mutex_lock(mutexOf(slot));   // a fresh mutex: cannot block
+  // A fresh mutex: the try cannot fail. As a try it also tells a checker of lock orders
+  // (ThreadSanitizer) that it never waits under the object table's lock.
+  if (owned) pthread_mutex_trylock(mutexOf(slot));
   return true;
+}
+
+// pthread_mutex_clocklock, which ThreadSanitizer does not follow by itself: under it the lock is
+// announced, so that the checker sees who owns the mutex and what its hand-over orders.
+int clockLock(pthread_mutex_t* mutex, const Deadline& deadline) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
+  const int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline.at);
+  const bool taken = rc == 0 || rc == EOWNERDEAD;
+  __tsan_mutex_post_lock(mutex, taken ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed, 0);
+  return rc;
+#else
+  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline.at);
+#endif
 }
 
 DWORD waitSemaphore(ObjectSlot& slot, DWORD timeoutMs) {
@@ -98,8 +118,7 @@ DWORD waitMutex(ObjectSlot& slot, DWORD timeoutMs) {
     rc = pthread_mutex_trylock(mutex);
     if (rc == EBUSY) rc = ETIMEDOUT;
   } else {
-    Deadline deadline = deadlineAfter(timeoutMs);
-    rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline.at);
+    rc = clockLock(mutex, deadlineAfter(timeoutMs));
   }
   switch (rc) {
     case 0:

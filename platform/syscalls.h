@@ -37,6 +37,9 @@ struct Syscalls {
   int (*lstat)(const char* path, struct ::stat* out);
   int (*unlink)(const char* path);
   int (*rename)(const char* from, const char* to);
+  // renameat2 on two paths (relative ones to the working folder); flags as RENAME_NOREPLACE.
+  // A file system that cannot rename that way gives EINVAL, a kernel without it ENOSYS.
+  int (*renameat2)(const char* from, const char* to, unsigned flags);
   int (*mkdir)(const char* path, unsigned mode);
   int (*rmdir)(const char* path);
   int (*fcntl)(int fd, int command, intptr_t argument);
@@ -74,12 +77,14 @@ struct Syscalls {
 };
 
 // The table in use (process-wide). Services call plat::sys().write(...).
-Syscalls& sys();
+const Syscalls& sys();
 
 // The real system calls; a test's replacement usually forwards to these.
 const Syscalls& realSyscalls();
 
 // Installs a replacement table for the lifetime of the object and restores the previous one.
+// The swap itself is atomic, but a thread may still be inside a call of the replaced table when
+// it returns: a test starts its threads after installing a table and ends them before restoring.
 class ScopedSyscalls {
  public:
   explicit ScopedSyscalls(const Syscalls& replacement);
@@ -88,7 +93,8 @@ class ScopedSyscalls {
   ScopedSyscalls& operator=(const ScopedSyscalls&) = delete;
 
  private:
-  Syscalls saved_;
+  Syscalls table_;
+  const Syscalls* saved_;
 };
 
 }  // namespace plat

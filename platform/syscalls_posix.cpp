@@ -1,4 +1,5 @@
 // The real system calls behind plat::sys(), and the swap used by tests.
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +19,7 @@ namespace plat {
 
 namespace {
 
-const Syscalls kReal = {
+constexpr Syscalls kReal = {
     [](const char* p, int f, unsigned m) { return ::open(p, f, static_cast<mode_t>(m)); },
     [](int fd) { return ::close(fd); },
     [](int fd, void* b, size_t n) -> long { return ::read(fd, b, n); },
@@ -36,6 +37,7 @@ const Syscalls kReal = {
     [](const char* p, struct ::stat* s) { return ::lstat(p, s); },
     [](const char* p) { return ::unlink(p); },
     [](const char* a, const char* b) { return ::rename(a, b); },
+    [](const char* a, const char* b, unsigned f) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, f); },
     [](const char* p, unsigned m) { return ::mkdir(p, static_cast<mode_t>(m)); },
     [](const char* p) { return ::rmdir(p); },
     [](int fd, int c, intptr_t a) { return ::fcntl(fd, c, a); },
@@ -72,19 +74,16 @@ const Syscalls kReal = {
     [](unsigned v, int f) { return ::eventfd(v, f); },
 };
 
-Syscalls& current() {
-  static Syscalls table = kReal;
-  return table;
-}
+// Threads call through the table while a test swaps it: one pointer, swapped whole.
+std::atomic<const Syscalls*> gCurrent{&kReal};
 
 }  // namespace
 
-Syscalls& sys() { return current(); }
+const Syscalls& sys() { return *gCurrent.load(std::memory_order_acquire); }
 const Syscalls& realSyscalls() { return kReal; }
 
-ScopedSyscalls::ScopedSyscalls(const Syscalls& replacement) : saved_(current()) {
-  current() = replacement;
-}
-ScopedSyscalls::~ScopedSyscalls() { current() = saved_; }
+ScopedSyscalls::ScopedSyscalls(const Syscalls& replacement)
+    : table_(replacement), saved_(gCurrent.exchange(&table_, std::memory_order_acq_rel)) {}
+ScopedSyscalls::~ScopedSyscalls() { gCurrent.store(saved_, std::memory_order_release); }
 
 }  // namespace plat

@@ -46,6 +46,12 @@ std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, s
   return unitEnd > filePosition ? static_cast<std::uint32_t>((unitEnd - filePosition) / 2) : 0;
 }
 
+std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples) {
+  if (2 * std::uint64_t{samples} > kFileHalfBlockBytes) return AlignedSamples(samples, filePosition, kFileHalfBlockBytes);
+  const bool crowded = samples >= ringSamples / 4 * 3;
+  return AlignedSamples(samples, filePosition, crowded ? kFilePageBytes : kFileBlockBytes);
+}
+
 std::uint16_t ResultForError(std::uint32_t systemError) {
   switch (systemError) {
     case 39:   // ERROR_HANDLE_DISK_FULL

@@ -35,23 +35,29 @@ CopyPlan PlanCopy(RingPosition read, RingPosition produced, std::uint32_t ringSa
 // The file's page: writes that end on one leave no page to be written twice, which costs the
 // page cache and the later write-back far more than the bytes.
 inline constexpr std::uint32_t kFilePageBytes = 4096;
-// The page cache keeps a file in blocks as large as the aligned writes that filled them, and
-// appends and syncs large blocks much faster: 32 KiB and 64 KiB writes ran at 1.1-1.3 GB/s,
+// The page cache keeps a file in pieces as large as the aligned writes that filled them, and
+// appends and syncs large pieces much faster: 32 KiB and 64 KiB writes ran at 1.1-1.3 GB/s,
 // 16 KiB and 48 KiB ones far slower. The samples of a write wait in the ring until it is done
-// (armIndex keeps the server off them), and the ring holds less than 64 KiB: 32 KiB leaves the
-// server about as much again to store into meanwhile.
+// (armIndex keeps the server off them), and the ring holds less than 64 KiB.
 inline constexpr std::uint32_t kFileBlockBytes = 32768;
-// A block goes into the file in two writes of half a block, and the server may store over the
-// first half as soon as it is in the file. With the block written whole, the ring (less than two
-// blocks) could not hold the next block until the write had ended, so the server and the writer
-// took turns and the writer slept after nearly every write; in halves, the server fills the
-// next block while the second half is written.
-inline constexpr std::uint32_t kFilePartBytes = kFileBlockBytes / 2;
+// Half a block. More than this waiting goes into the file at once, as far as the file's last
+// whole half block: the writes are large and end where the page cache keeps whole pieces, and
+// the server fills the rest of the ring meanwhile, so that the writer finds more than half a
+// block again when its write ends and goes on without waiting (a write of one whole block at a
+// time left the server no room for the next one, and the two took turns). A block written in
+// two halves, each given back on its own, took a write for every half block.
+inline constexpr std::uint32_t kFileHalfBlockBytes = kFileBlockBytes / 2;
 
 // The most of `samples` (written from file offset `filePosition`) that ends on a multiple of
 // `unitBytes` (a power of two) in the file: 0 when they do not reach the next one; all of them
 // from an odd offset, where no sample ends on one.
 std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, std::uint32_t unitBytes);
+
+// How much of `samples` waiting in the ring (whole scans, the file at `filePosition`) a turn
+// writes while recording: more than half a block as far as the file's last whole half block;
+// less waits for a whole block, or goes in as far as the file's last page once three quarters of
+// a ring of `ringSamples` wait (a ring too small to hold half a block).
+std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples);
 
 // The disk writer's answer for a failed open or write, from the system error code: 0xFEFF for a
 // full disk, 5 and 6 as they are, the disk error texts' codes (low byte 0xFF) for the errors they

@@ -132,11 +132,10 @@ class FileWriter {
   bool writeThrough() const { return (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0; }
 
   // Writes whole scans up to `produced` straight from the ring into the file; unless `all`, only
-  // as far as the file's last whole block, or its last whole page once three quarters of the
-  // ring wait. The rest stays in the ring for a later turn. armIndex moves on over each part of
-  // the write only after that part is in the file: until then the ring is its only copy, and
-  // the server must not store over it (a writer killed between taking samples and writing them
-  // would otherwise lose them). True when it wrote something.
+  // as much as SamplesToWrite gives (ring_copy.h). The rest stays in the ring for a later turn.
+  // armIndex moves on over the write only after it is in the file: until then the ring is its
+  // only copy, and the server must not store over it (a writer killed between taking samples and
+  // writing them would otherwise lose them). True when it wrote something.
   bool copyUpTo(RingPosition produced, bool all) {
     const std::uint32_t ringSamples = Load(cb_.ringSamples);
     const unsigned channels = Load(cb_.scanChannels);
@@ -164,27 +163,18 @@ class FileWriter {
       if (plan.fileFull) end(0);
       return false;
     }
-    std::uint32_t samples = plan.samples;
-    if (!all && !plan.fileFull) {
-      const bool crowded = plan.samples >= ringSamples / 4 * 3;
-      samples = AlignedSamples(plan.samples, filePosition_, crowded ? kFilePageBytes : kFileBlockBytes);
-    }
+    const std::uint32_t samples =
+        all || plan.fileFull ? plan.samples : SamplesToWrite(plan.samples, filePosition_, ringSamples);
     if (samples < plan.samples && heldSince_ == 0) heldSince_ = now_;
     if (samples == plan.samples) heldSince_ = 0;
     if (samples == 0) return false;  // short of the next block: it waits for more
-    // In parts that end on the file's part boundaries, each given back to the server as soon as
-    // it is in the file (ring_copy.h).
-    for (std::uint32_t left = samples; left > 0;) {
-      const std::uint32_t part = std::min(left, AlignedSamples(kFilePartBytes / 2, filePosition_, kFilePartBytes));
-      left -= part;
-      if (!writePart(part, channels, ringSamples, left == 0 && plan.fileFull)) break;
-    }
+    write(samples, channels, ringSamples, plan.fileFull);
     return true;
   }
 
-  // Writes the next `samples` of the ring into the file and gives them back to the server; false
-  // when the write failed (the file has ended).
-  bool writePart(std::uint32_t samples, unsigned channels, std::uint32_t ringSamples, bool fillsTheFile) {
+  // Writes the next `samples` of the ring into the file and gives them back to the server; a
+  // failed write ends the file.
+  void write(std::uint32_t samples, unsigned channels, std::uint32_t ringSamples, bool fillsTheFile) {
     // The piece up to the ring's end and the piece from its start in one write, so that the
     // ring's end leaves no page of the file to be written twice.
     const std::uint32_t firstPiece = std::min(samples, ringSamples - read_.index);
@@ -198,7 +188,7 @@ class FileWriter {
       const std::uint32_t error = plat::GetLastError();
       cutPartialScan((2 * partial_ + done) % (2 * channels));
       end(ResultForError(error));
-      return false;
+      return;
     }
     read_ = Advance(read_, samples, ringSamples);
     partial_ = (partial_ + samples) % channels;
@@ -213,7 +203,6 @@ class FileWriter {
       cb_.armIndex = read_.index;
       cb_.armIndexWrap = read_.wrap;
     }
-    return true;
   }
 
   // Ends the file: a nonzero result is the error the program reports.

@@ -33,10 +33,11 @@
 //     program sets it to 0 under the same mutex), so a close is never undone by a late update.
 //     Scans are written only as far as the bytes left allow.
 //   - Block-sized writes: each turn writes the stored whole scans straight from the ring (the
-//     piece up to its end and the piece from its start in one gather write). While recording, a
-//     write ends on the file's last whole 32 KiB block, or on its last whole page once three
-//     quarters of the ring wait (small or unaligned writes cost the page cache and the
-//     write-back far more than their bytes: ring_copy.h), so a write may end inside a scan; the
+//     piece up to its end and the piece from its start in one gather write). While recording,
+//     more than half a block (16 KiB) waiting goes in at once as far as the file's last whole
+//     half block; less waits for a whole 32 KiB block, or goes in as far as the last whole page
+//     once three quarters of the ring wait (small or unaligned writes cost the page cache and
+//     the write-back far more than their bytes: ring_copy.h), so a write may end inside a scan; the
 //     scans after it wait in the ring, at most holdMs, so that a reader of the live file
 //     (playback) finds the scans as they come. Everything stored goes into the file at a stop,
 //     before each sync, when the file fills and when the program ends; with write-through every

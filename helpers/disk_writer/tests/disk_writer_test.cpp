@@ -13,6 +13,7 @@
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <sys/resource.h>
@@ -111,6 +112,31 @@ TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
   }
 }
 
+// While recording: more than half a block waiting goes in as far as the file's last half block;
+// less waits for a whole block, or for the last page once three quarters of a small ring wait.
+TEST(RingCopy, WritesEndOnHalfBlocksOnceMoreThanHalfABlockWaits) {
+  struct Case {
+    const char* name;
+    std::uint32_t samples;
+    std::int64_t position;
+    std::uint32_t ringSamples;
+    std::uint32_t written;
+  };
+  constexpr std::uint32_t ring = 31488;
+  for (const Case& c : {
+           Case{"header_then_a_half_block", 9000, 1156, ring, 7614},    // to 16384
+           Case{"three_half_blocks", 25000, 16384, ring, 24576},        // to 65536
+           Case{"just_over_half_a_block", 8193, 20480, ring, 6144},     // to 32768
+           Case{"half_a_block_waits", 8192, 36864, ring, 0},            // short of the next block
+           Case{"less_reaching_a_block", 7000, 20480, ring, 6144},      // the block's end
+           Case{"small_ring_crowded", 3000, 8192, 4000, 2048},          // to the last page
+           Case{"small_ring_not_crowded", 2000, 8192, 4000, 0},
+           Case{"odd_position", 9000, 1157, ring, 9000},
+       }) {
+    EXPECT_EQ(SamplesToWrite(c.samples, c.position, c.ringSamples), c.written) << c.name;
+  }
+}
+
 TEST(RingCopy, ErrorsBecomeTheAnswersTheProgramReports) {
   EXPECT_EQ(ResultForError(112), DiskWriterResult::diskFull);
   EXPECT_EQ(ResultForError(5), 5);
@@ -135,6 +161,8 @@ class WriterRig : public ::testing::Test {
     cb().ringSamples = static_cast<std::uint16_t>(DISK_RING_SAMPLES / kChannels * kChannels);
     path_ = folder_ / "RUN.KVR";
     std::ofstream(path_, std::ios::binary) << std::string(header_, 'H');
+    // A rig's system calls are in place before the writer starts and stay until it has ended.
+    if (calls_) hooked_.emplace(*calls_);
     startWriter();
   }
   virtual void startWriter() {
@@ -146,6 +174,7 @@ class WriterRig : public ::testing::Test {
   void TearDown() override {
     stopOwner_ = true;
     if (writer_.joinable()) writer_.join();
+    hooked_.reset();
     if (process_) kxtest::killAndReap(*process_);
     for (plat::HANDLE32 h : {sem_, mutex_, ring_}) plat::CloseHandle(h);
   }
@@ -246,6 +275,8 @@ class WriterRig : public ::testing::Test {
   int exit_ = -1;
   std::atomic<int> writerThread_{0};
   unsigned next_ = 0;
+  std::optional<plat::Syscalls> calls_;  // the writer's system calls, where a rig hooks them
+  std::optional<plat::ScopedSyscalls> hooked_;
 };
 
 TEST_F(WriterRig, SegmentsOverRingWrapsReachTheFileWholeAndInOrder) {
@@ -337,14 +368,20 @@ bool IsDataFile(int fd) {
   return n > 0 && std::string(target, static_cast<std::size_t>(n)).ends_with(".KVR");
 }
 
-TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
-  plat::Syscalls calls = plat::realSyscalls();
-  calls.write = [](int fd, const void* b, size_t n) -> long {
-    if (IsDataFile(fd) && gWritesBeforeFull.fetch_sub(1) <= 0) return errno = ENOSPC, -1;
-    return plat::realSyscalls().write(fd, b, n);
-  };
-  gWritesBeforeFull = 1 << 30;
-  plat::ScopedSyscalls faults(calls);
+// The data file's writes fail with ENOSPC once gWritesBeforeFull have gone through.
+class FullDiskWriterRig : public WriterRig {
+ protected:
+  FullDiskWriterRig() {
+    gWritesBeforeFull = 1 << 30;
+    calls_ = plat::realSyscalls();
+    calls_->write = [](int fd, const void* b, size_t n) -> long {
+      if (IsDataFile(fd) && gWritesBeforeFull.fetch_sub(1) <= 0) return errno = ENOSPC, -1;
+      return plat::realSyscalls().write(fd, b, n);
+    };
+  }
+};
+
+TEST_F(FullDiskWriterRig, AFullDiskEndsTheFileWithItsAnswer) {
   ASSERT_EQ(startFile(1u << 30), 0);
   gWritesBeforeFull = 3;
   arm();
@@ -364,34 +401,49 @@ TEST_F(WriterRig, AFullDiskEndsTheFileWithItsAnswer) {
   for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
+// What the writer thread's hooks saw, kept and read under one lock.
+std::mutex gSeenLock;
 std::vector<std::int64_t> gDataWriteEnds;
 std::vector<std::pair<std::int64_t, std::int64_t>> gWriteBacks;  // offset, bytes
+template <typename T>
+T Seen(const T& seen) {
+  const std::lock_guard lock(gSeenLock);
+  return seen;
+}
 
 // A writer with no sync due while the test runs (and, unless told, no scan waiting too long for
 // a whole block): its writes show where it ends them by itself.
 class PageWriterRig : public WriterRig {
  protected:
+  PageWriterRig() {
+    calls_ = plat::realSyscalls();
+    calls_->syncFileRange = [](int fd, std::int64_t offset, std::int64_t bytes, unsigned flags) {
+      if (IsDataFile(fd)) {
+        const std::lock_guard lock(gSeenLock);
+        gWriteBacks.emplace_back(offset, bytes);
+      }
+      return plat::realSyscalls().syncFileRange(fd, offset, bytes, flags);
+    };
+    calls_->write = [](int fd, const void* b, size_t n) -> long {
+      return RecordWriteEnd(fd, plat::realSyscalls().write(fd, b, n));
+    };
+    calls_->writev = [](int fd, const struct ::iovec* pieces, int count) -> long {
+      return RecordWriteEnd(fd, plat::realSyscalls().writev(fd, pieces, count));
+    };
+  }
+  static long RecordWriteEnd(int fd, long done) {
+    if (done > 0 && IsDataFile(fd)) {
+      const std::lock_guard lock(gSeenLock);
+      gDataWriteEnds.push_back(plat::realSyscalls().lseek(fd, 0, SEEK_CUR));
+    }
+    return done;
+  }
   void SetUp() override {
     timing_.syncIntervalMs = 600000;
     timing_.holdMs = holdMs_;
-    WriterRig::SetUp();
     gDataWriteEnds.clear();
     gWriteBacks.clear();
-    calls_ = plat::realSyscalls();
-    calls_.syncFileRange = [](int fd, std::int64_t offset, std::int64_t bytes, unsigned flags) {
-      if (IsDataFile(fd)) gWriteBacks.emplace_back(offset, bytes);
-      return plat::realSyscalls().syncFileRange(fd, offset, bytes, flags);
-    };
-    calls_.write = [](int fd, const void* b, size_t n) -> long {
-      const long done = plat::realSyscalls().write(fd, b, n);
-      if (done > 0 && IsDataFile(fd)) gDataWriteEnds.push_back(plat::realSyscalls().lseek(fd, 0, SEEK_CUR));
-      return done;
-    };
-    faults_.emplace(calls_);
-  }
-  void TearDown() override {
-    WriterRig::TearDown();
-    faults_.reset();
+    WriterRig::SetUp();
   }
   std::int64_t fileSize() { return static_cast<std::int64_t>(std::filesystem::file_size(path_)); }
   // Produces `scans` once the ring has room for them beside the scans the writer has not written
@@ -410,8 +462,6 @@ class PageWriterRig : public WriterRig {
     return waiting + scans * kChannels < cb().ringSamples;
   }
 
-  plat::Syscalls calls_{};
-  std::optional<plat::ScopedSyscalls> faults_;
   std::uint32_t holdMs_ = 600000;
 };
 
@@ -450,11 +500,37 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   stop();
   ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
   closeFile();  // the writer lets go of the mutex after its last write
-  ASSERT_FALSE(gDataWriteEnds.empty());
-  for (std::size_t i = 0; i + 1 < gDataWriteEnds.size(); ++i) {
-    EXPECT_EQ(gDataWriteEnds[i] % 4096, 0) << "write " << i << " of " << gDataWriteEnds.size();
+  const std::vector<std::int64_t> writeEnds = Seen(gDataWriteEnds);
+  ASSERT_FALSE(writeEnds.empty());
+  for (std::size_t i = 0; i + 1 < writeEnds.size(); ++i) {
+    EXPECT_EQ(writeEnds[i] % 4096, 0) << "write " << i << " of " << writeEnds.size();
   }
-  EXPECT_EQ(gDataWriteEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * scans)) << "all at the stop";
+  EXPECT_EQ(writeEnds.back(), static_cast<std::int64_t>(header_ + 2 * kChannels * scans)) << "all at the stop";
+  const std::vector<long> scansRead = fileScans();
+  ASSERT_EQ(scansRead.size(), scans);
+  for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
+// More than half a block waiting goes into the file at once, without waiting for a whole block,
+// as far as the file's last half block; the file gets every scan once and in order.
+TEST_F(PageWriterRig, MoreThanHalfABlockGoesInAsFarAsTheLastHalfBlock) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  produce(3000);  // 18000 bytes after a header of 1156: past the first half block
+  ASSERT_TRUE(waitFor([&] { return fileSize() == kFileHalfBlockBytes; })) << fileSize();
+  unsigned scans = 3000;
+  while (fileSize() < 3 * (1 << 20)) {
+    produceWithRoom(1000);
+    scans += 1000;
+  }
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  const std::vector<std::int64_t> writeEnds = Seen(gDataWriteEnds);
+  ASSERT_GT(writeEnds.size(), 2u);
+  for (std::size_t i = 0; i + 1 < writeEnds.size(); ++i) {
+    EXPECT_EQ(writeEnds[i] % kFileHalfBlockBytes, 0) << "write " << i << " of " << writeEnds.size();
+  }
   const std::vector<long> scansRead = fileScans();
   ASSERT_EQ(scansRead.size(), scans);
   for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
@@ -470,9 +546,10 @@ TEST_F(PageWriterRig, EachMebibyteWrittenIsSentToTheDiskWithoutASync) {
   stop();
   ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
   closeFile();
-  ASSERT_GE(gWriteBacks.size(), 2u);
+  const auto writeBacks = Seen(gWriteBacks);
+  ASSERT_GE(writeBacks.size(), 2u);
   std::int64_t next = static_cast<std::int64_t>(header_);
-  for (const auto& [offset, bytes] : gWriteBacks) {
+  for (const auto& [offset, bytes] : writeBacks) {
     EXPECT_EQ(offset, next) << "the ranges follow each other";
     EXPECT_GE(bytes, mebibyte);
     next = offset + bytes;
@@ -514,19 +591,16 @@ void (*gBeforeWrite)(int fd) = nullptr;  // the hook of the rig below
 // The writer with a hook that runs before each of its writes reaches the file.
 class HookedWriterRig : public PageWriterRig {
  protected:
-  explicit HookedWriterRig(void (*hook)(int fd)) { gBeforeWrite = hook; }
-  void SetUp() override {
-    PageWriterRig::SetUp();
-    faults_.reset();
-    calls_.write = [](int fd, const void* b, size_t n) -> long {
+  explicit HookedWriterRig(void (*hook)(int fd)) {
+    gBeforeWrite = hook;
+    calls_->write = [](int fd, const void* b, size_t n) -> long {
       gBeforeWrite(fd);
       return plat::realSyscalls().write(fd, b, n);
     };
-    calls_.writev = [](int fd, const struct ::iovec* pieces, int count) -> long {
+    calls_->writev = [](int fd, const struct ::iovec* pieces, int count) -> long {
       gBeforeWrite(fd);
       return plat::realSyscalls().writev(fd, pieces, count);
     };
-    faults_.emplace(calls_);
   }
   // Stops and closes the file: it holds every scan stored, once and in order.
   void StopAndExpectEveryScanOnceInOrder() {
