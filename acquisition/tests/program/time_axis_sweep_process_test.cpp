@@ -41,7 +41,10 @@ namespace {
 using ui::test::Click;
 using ui::test::Type;
 
-constexpr std::uint16_t kBaud921600 = 0xFFFC;
+// The highest speeds the set-up's templates offer: 460800 for the T0 and text families, 115200
+// for the 91x family.
+constexpr std::uint16_t kBaud460800 = 0xFFFD;
+constexpr std::uint16_t kBaud115200 = 0xFFFF;
 constexpr double kMeasureSeconds = 3.0;
 constexpr double kTolerance = 0.005;
 constexpr std::uint32_t kPublishWait = 15000;
@@ -240,16 +243,16 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Text9600_1_Append", '1', 9600, 1, Road::append, ""},
         SweepCase{"Text38400_2_BurstRate", '1', 38400, 2, Road::burstRate, "4000"},
         SweepCase{"Text38400_4_SampleRate", '1', 38400, 4, Road::sampleRate, "480"},
-        SweepCase{"Text921600_8_MaximumRate", '1', kBaud921600, 8, Road::maximumRate, "200"},
+        SweepCase{"Text460800_8_MaximumRate", '1', kBaud460800, 8, Road::maximumRate, "200"},
         // T0: 2400 baud carries no scan (the program refuses it).
         SweepCase{"Zero4800_1_SampleRate", '0', 4800, 1, Road::sampleRate, "40"},
         SweepCase{"Zero38400_4_MaximumRate", '0', 38400, 4, Road::maximumRate, "600"},
-        SweepCase{"Zero921600_2_Append", '0', kBaud921600, 2, Road::append, ""},
+        SweepCase{"Zero460800_2_Append", '0', kBaud460800, 2, Road::append, ""},
         // (At 4800 baud no maximum rate fits the T0 family: its line carries less than its
         // slowest burst clock.)
         SweepCase{"Colon4800_2_Append", ':', 4800, 2, Road::append, ""},
         SweepCase{"Colon38400_1_MaximumRate", ':', 38400, 1, Road::maximumRate, "900"},
-        SweepCase{"Colon921600_4_SampleRate", ':', kBaud921600, 4, Road::sampleRate, "2000"},
+        SweepCase{"Colon460800_4_SampleRate", ':', kBaud460800, 4, Road::sampleRate, "2000"},
         // The gain-group family: 2400, 4800 and 9600 baud, two inputs.
         SweepCase{"Gain2400_1_Channels", '2', 2400, 1, Road::channels, "2\r\r"},
         SweepCase{"Gain4800_2_SampleRate", '2', 4800, 2, Road::sampleRate, "60"},
@@ -257,10 +260,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 91x: 4800 is the lowest speed of its table.
         SweepCase{"G4800_1_MaximumRate", 'G', 4800, 1, Road::maximumRate, "120"},
         SweepCase{"G38400_16_SampleRate", 'G', 38400, 16, Road::sampleRate, "400"},
-        SweepCase{"G921600_8_Append", 'G', kBaud921600, 8, Road::append, ""},
+        SweepCase{"G115200_8_Append", 'G', kBaud115200, 8, Road::append, ""},
         SweepCase{"I4800_4_SampleRate", 'I', 4800, 4, Road::sampleRate, "100"},
         SweepCase{"I38400_1_Append", 'I', 38400, 1, Road::append, ""},
-        SweepCase{"I921600_8_MaximumRate", 'I', kBaud921600, 8, Road::maximumRate, "2400"},
+        SweepCase{"I115200_8_MaximumRate", 'I', kBaud115200, 8, Road::maximumRate, "2400"},
         // 'F' runs its line at 19200 whatever the parameter file says. It scans all its four
         // inputs: the program does not send it the codes of a smaller channel list.
         SweepCase{"F9600_4_SampleRate", 'F', 9600, 4, Road::sampleRate, "300"},
