@@ -34,7 +34,10 @@ enum class FileDisposition : uint32_t {
   TruncateExisting,  // opens and truncates, fails with 2 when missing (needs write access)
 };
 
-enum class FileFlags : uint32_t { None = 0, WriteThrough = 1, Sequential = 2 };
+// Append (FILE_APPEND_DATA): every write goes to the end of the file as it is at that moment, in
+// one step with the write, whatever the position says; processes that all append to one file
+// never overwrite each other's bytes.
+enum class FileFlags : uint32_t { None = 0, WriteThrough = 1, Sequential = 2, Append = 4 };
 constexpr FileFlags operator|(FileFlags a, FileFlags b) {
   return static_cast<FileFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
 }

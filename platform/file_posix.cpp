@@ -51,6 +51,7 @@ int openFlags(FileAccess access, FileDisposition disposition, FileFlags flags) {
   static constexpr int kDisposition[] = {O_CREAT | O_EXCL, O_CREAT, 0, O_CREAT, 0};
   int f = kAccess[static_cast<int>(access)] | kDisposition[static_cast<int>(disposition)] | O_CLOEXEC;
   if (hasFlag(flags, FileFlags::WriteThrough)) f |= O_DSYNC;
+  if (hasFlag(flags, FileFlags::Append)) f |= O_APPEND;
   return f;
 }
 

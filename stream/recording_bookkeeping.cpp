@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kx::stream {
 namespace {
@@ -84,7 +85,7 @@ bool RecordingBookkeeping::StartStopRequest(ControlBlock& c) {
   c.tickWraps = 0;
   c.armTick = 0;
   bool flagsDue = false;
-  if (StartEntryDue(c) && WriteStartEntry(c)) WriteCommentRef(c);
+  if (StartEntryDue(c)) WriteStartEntry(c, AfterStart::pendingComment);
   if (c.storageFlags & 0x10) {
     c.pauseState = 64;
   } else if (c.sampleFlagMask != 0) {
@@ -132,9 +133,13 @@ int64_t RecordingBookkeeping::OpenEventFile(ControlBlock& c) {
   return file_.seekEnd();
 }
 
-bool RecordingBookkeeping::Append(ControlBlock& c, uint32_t value) {
+bool RecordingBookkeeping::AppendGroup(ControlBlock& c, std::vector<uint32_t> entries, bool withComment) {
   if (OpenEventFile(c) < 0) return false;
-  return file_.write32(value);
+  const bool comment = withComment && (c.controlFlags & ControlFlag::COMMENT);
+  if (comment) entries.push_back(c.commentFileOffset | 0x80000000u);
+  if (!file_.append(entries)) return false;
+  if (comment) c.controlFlags &= static_cast<uint8_t>(~(ControlFlag::COMMENT));
+  return true;
 }
 
 uint64_t RecordingBookkeeping::SecondsSinceArm(ControlBlock& c) const {
@@ -143,17 +148,16 @@ uint64_t RecordingBookkeeping::SecondsSinceArm(ControlBlock& c) const {
   return c.startTimeOffset + elapsedMs / 1000;
 }
 
-bool RecordingBookkeeping::WriteStartEntry(ControlBlock& c) {
+bool RecordingBookkeeping::WriteStartEntry(ControlBlock& c, AfterStart after) {
   if (c.segmentOpen != 0) return false;
   setSegmentStart(c, Current(c));
   c.segmentOpen = 1;
   const uint32_t a = c.fileScanBase;
   if (a >= c.fileCapacityScans) return false;
   setLastEntryPos(c, Current(c));
-  if (OpenEventFile(c) < 0) return false;
-  const bool first = file_.write32(a);
-  const bool second = file_.write32(static_cast<uint32_t>(SecondsSinceArm(c)));
-  return first && second;
+  std::vector<uint32_t> entries = {a, static_cast<uint32_t>(SecondsSinceArm(c))};
+  if (after == AfterStart::gapRestart) entries.push_back(kPredefinedGapRestart);
+  return AppendGroup(c, std::move(entries), after == AfterStart::pendingComment);
 }
 
 bool RecordingBookkeeping::WriteEventMark(ControlBlock& c) {
@@ -162,19 +166,18 @@ bool RecordingBookkeeping::WriteEventMark(ControlBlock& c) {
   const uint64_t s = uint64_t{since} + c.fileScanBase;
   if (s >= c.fileCapacityScans || s >= 0x80000000u) return false;
   setLastEntryPos(c, Current(c));
-  if (OpenEventFile(c) < 0) return false;
+  // Scan 0 cannot be told as a negated scan number: the mark takes the time-stamped form.
+  std::vector<uint32_t> entries;
   if (s == 0) {
-    // Scan 0 cannot be told as a negated scan number: the mark takes the time-stamped form.
-    const bool first = file_.write32(0);
-    const bool second = file_.write32(static_cast<uint32_t>(SecondsSinceArm(c)));
-    return first && second;
+    entries = {0, static_cast<uint32_t>(SecondsSinceArm(c))};
+  } else {
+    entries = {static_cast<uint32_t>(-static_cast<int64_t>(s))};
   }
-  return file_.write32(static_cast<uint32_t>(-static_cast<int64_t>(s)));
+  return AppendGroup(c, std::move(entries), true);
 }
 
 void RecordingBookkeeping::WriteCommentRef(ControlBlock& c) {
-  if (!(c.controlFlags & ControlFlag::COMMENT)) return;
-  if (Append(c, c.commentFileOffset | 0x80000000u)) c.controlFlags &= static_cast<uint8_t>(~(ControlFlag::COMMENT));
+  if (c.controlFlags & ControlFlag::COMMENT) AppendGroup(c, {}, true);
 }
 
 void RecordingBookkeeping::CloseSegment(ControlBlock& c) {
@@ -190,9 +193,8 @@ void RecordingBookkeeping::WriteResumeEntry(ControlBlock& c) {
   // into it): later marks count their scans from this position, not from the recording's
   // start, or the closed segments would be counted twice.
   setMarkBase(c, Current(c));
-  const bool written = WriteStartEntry(c);
+  WriteStartEntry(c, AfterStart::gapRestart);
   ++c.gapCount;
-  if (written) file_.write32(kPredefinedGapRestart);
   c.pauseState = 0;
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "stream/control_state.h"
 #include "stream/event_file.h"
@@ -53,8 +54,13 @@ class RecordingBookkeeping {
   // true when the next stored sample is to carry flag bits 3.
   bool StartStopRequest(ControlBlock& control);
   int64_t OpenEventFile(ControlBlock& control);
-  bool WriteStartEntry(ControlBlock& control);
+  // What follows a start entry in the same group: the pending comment's reference at a start,
+  // the predefined "gap restart" at a resume.
+  enum class AfterStart { nothing, pendingComment, gapRestart };
+  bool WriteStartEntry(ControlBlock& control, AfterStart after = AfterStart::nothing);
+  // A mark, with the pending comment's reference in the same group.
   bool WriteEventMark(ControlBlock& control);
+  // A comment reference still pending (its group's write failed): alone.
   void WriteCommentRef(ControlBlock& control);
   void CloseSegment(ControlBlock& control);
   void WriteResumeEntry(ControlBlock& control);
@@ -67,7 +73,10 @@ class RecordingBookkeeping {
   void SetStartPositions(ControlBlock& control);
   bool StartEntryDue(ControlBlock& control) const;
   uint64_t SecondsSinceArm(ControlBlock& control) const;
-  bool Append(ControlBlock& control, uint32_t value);
+  // One group of entries in one appending write, followed by the pending comment's reference
+  // when `withComment` and COMMENT is set (cleared once written): the acquisition program's own
+  // appends never land between a mark and its reference.
+  bool AppendGroup(ControlBlock& control, std::vector<uint32_t> entries, bool withComment);
 
   EventFileIo& file_;
   std::function<uint32_t()> tick_;

@@ -20,6 +20,10 @@ FileFlags SideFileFlags(const RecordingEnvironment& env) {
   return env.writeThrough ? FileFlags::Sequential | FileFlags::WriteThrough : FileFlags::Sequential;
 }
 
+// Every writer of .KVE appends (the server too): an entry group written here lands after what
+// the server wrote, and the server's after it, whatever each saw of the file's size.
+FileFlags EventFileFlags(const RecordingEnvironment& env) { return SideFileFlags(env) | FileFlags::Append; }
+
 bool WriteWhole(File& file, std::string_view bytes) {
   return CutAt(file, 0) && WriteAt(file, 0, bytes.data(), bytes.size()) && file.flush();
 }
@@ -27,7 +31,7 @@ bool WriteWhole(File& file, std::string_view bytes) {
 }  // namespace
 
 bool RecordingFile::openSideFiles(RecordingEnvironment& env, FileDisposition disposition) {
-  kve_ = File::Open(kvePath_, FileAccess::ReadWrite, FileShare::ReadWrite, disposition, SideFileFlags(env));
+  kve_ = File::Open(kvePath_, FileAccess::ReadWrite, FileShare::ReadWrite, disposition, EventFileFlags(env));
   kvn_ = File::Open(kvnPath_, FileAccess::ReadWrite, FileShare::ReadWrite, disposition, SideFileFlags(env));
   return kve_.isOpen() && kvn_.isOpen();
 }
@@ -75,7 +79,7 @@ int RecordingFile::create(const std::string& path, DataFileImage image,
     return undo(result);
   };
   kve_ = File::Open(kvePath_, FileAccess::ReadWrite, FileShare::ReadWrite, FileDisposition::CreateAlways,
-                    SideFileFlags(env));
+                    EventFileFlags(env));
   if (!kve_) env.warn(RecordingText::cannotOpen, kvePath_);  // marks are not kept
   kvn_ = File::Open(kvnPath_, FileAccess::ReadWrite, FileShare::ReadWrite, FileDisposition::CreateAlways,
                     SideFileFlags(env));
@@ -211,18 +215,18 @@ int RecordingFile::close(DataFileImage& image, const std::vector<std::string>& a
   for (File* side : {&kve_, &kvn_}) {
     if (side->isOpen() && !side->close()) env.warn(RecordingText::cannotClose, side->path());
   }
-  if (!plat::DeleteFile(kvePath_) && plat::GetLastError() != plat::ERROR_FILE_NOT_FOUND) eventFileLeft_ = kvePath_;
-  plat::DeleteFile(kvnPath_);
-  plat::DeleteFile(kvuPath_);
+  sideFilesLeft_ = {kvePath_, kvnPath_, kvuPath_};
+  deleteSideFilesLeft();
   open_ = false;
   closed_ = true;
   return 0;
 }
 
-bool RecordingFile::deleteEventFileLeft() {
-  if (eventFileLeft_.empty()) return true;
-  if (plat::DeleteFile(eventFileLeft_) || plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) eventFileLeft_.clear();
-  return eventFileLeft_.empty();
+bool RecordingFile::deleteSideFilesLeft() {
+  std::erase_if(sideFilesLeft_, [](const std::string& path) {
+    return plat::DeleteFile(path) || plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND;
+  });
+  return sideFilesLeft_.empty();
 }
 
 bool RecordingFile::appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds,
@@ -245,9 +249,11 @@ bool RecordingFile::appendMarkAtEnd(const DataFileImage& image, std::uint32_t se
   }
   entries.push_back(makeCommentReference(commentReference));
   const std::string bytes = EntryBytes(entries);
-  // After what the server appended: the caller ended the file, so the server appends no more.
-  const std::int64_t end = kve_.size();
-  if (end < 0 || !WriteAt(kve_, static_cast<std::uint64_t>(end), bytes.data(), bytes.size()) || !kve_.flush()) {
+  // One appending write: the mark and its reference stay together after whatever the server
+  // has appended meanwhile.
+  plat::DWORD done = 0;
+  if (!kve_.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) || done != bytes.size() ||
+      !kve_.flush()) {
     env.warn(RecordingText::cannotWrite, kvePath_);
     return false;
   }

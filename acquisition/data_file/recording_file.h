@@ -1,5 +1,5 @@
 // One recording's files: the data file and its side files .KVE (event-mark entries, appended by
-// the server), .KVN (comment texts, appended here) and .KVU (annotations). Creates a new
+// the server and here; every writer opens it for appending), .KVN (comment texts, appended here) and .KVU (annotations). Creates a new
 // recording, closes it into a finished data file, and reopens an existing one to record more
 // into it: a finished file's trailer goes back into side files, an unfinished one is rebuilt
 // from its side files. Formats: common/data_file_header.h, common/file_trailer.h; the trailer
@@ -99,10 +99,11 @@ class RecordingFile {
   std::uint64_t existingDataBytes() const { return existingDataBytes_; }
   std::uint32_t kvnLength() const { return kvnLength_; }
   bool keepsEventFile() const { return kve_.isOpen(); }
-  // The .KVE path when its deletion at close failed (another process held it), else empty.
-  const std::string& eventFileLeft() const { return eventFileLeft_; }
-  // Retries that deletion; true when nothing is left.
-  bool deleteEventFileLeft();
+  // The side files whose deletion at close was refused (another program holds them open without
+  // sharing deletion); the finished data file does not need them.
+  const std::vector<std::string>& sideFilesLeft() const { return sideFilesLeft_; }
+  // Tries those deletions again; true when nothing is left.
+  bool deleteSideFilesLeft();
 
  private:
   bool openSideFiles(RecordingEnvironment& env, plat::FileDisposition disposition);
@@ -120,7 +121,7 @@ class RecordingFile {
   bool closed_ = false;
   std::uint32_t kvnLength_ = 0;
   std::uint64_t existingDataBytes_ = 0;
-  std::string eventFileLeft_;
+  std::vector<std::string> sideFilesLeft_;
   std::optional<DataFileHeader> finished_;  // the header the close wrote
 };
 

@@ -215,6 +215,9 @@ constexpr ProgramString kStrings[] = {
     {462, "The line at %s baud is too slow for this instrument: it cannot carry even its slowest "
           "scan. Choose a higher baud rate."},
     {480, "%s was recovered. Event marks or comments that did not match its data were left out."},
+    {488, "Cannot delete %s. Another program holds it open; the recording is complete without it."},
+    {489, "The instrument does not answer: the mark and its comment were written at the end of what "
+          "was recorded."},
 };
 
 constexpr StringId kNamed[] = {

@@ -50,7 +50,9 @@ namespace kx::acq {
   X(usbRateReduced, 426)                    \
   X(familyNotRecorded, 460)                 \
   X(channelsLimited, 461)                   \
-  X(lineTooSlow, 462)
+  X(lineTooSlow, 462)                       \
+  X(sideFileLeft, 488)                      \
+  X(markWrittenAtEnd, 489)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

@@ -49,6 +49,19 @@ bool AnyRemoteModeOn(const ProgramState& s) {
   return modes.events != 0 || modes.storage != 0;
 }
 
+namespace {
+
+// A mark at the last scan the file holds, with the reference to the comment at `reference`.
+void AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
+  RecordingState& r = s.recording;
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
+  DataFileImage image = BuildFileHeader(s);
+  image.header.startTime = r.startTime;
+  r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env);
+}
+
+}  // namespace
+
 void WriteUntakenCommentedMark(ProgramState& s) {
   RecordingState& r = s.recording;
   AcquisitionControlBlock* cb = s.controlBlock();
@@ -61,10 +74,18 @@ void WriteUntakenCommentedMark(ProgramState& s) {
     reference = cb->commentFileOffset;
   }
   if ((before & kMarkRequest) != kMarkRequest) return;  // the producer took it meanwhile
+  AppendMarkAtEnd(s, reference);
+}
+
+void WritePendingCommentAtEnd(ProgramState& s) {
+  RecordingState& r = s.recording;
+  if (!r.commentPending || !r.file || r.state != 1) return;
   RecordingEnvironment env = RecordingEnvironmentOf(s);
-  DataFileImage image = BuildFileHeader(s);
-  image.header.startTime = r.startTime;
-  r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env);
+  const std::optional<std::uint32_t> reference =
+      r.file->appendComment(r.pendingComment.substr(0, kEventCommentChars), env);
+  r.commentPending = false;
+  r.pendingComment.clear();
+  if (reference) AppendMarkAtEnd(s, *reference);
 }
 
 void InsertMark(ProgramState& s, const std::string* comment) {
@@ -90,18 +111,19 @@ void InsertMark(ProgramState& s, const std::string* comment) {
     atomicControlFlags(cb).fetch_or(flags);
   }
   WaitForMarkTaken(s);
-  if ((Flags(s) & ControlFlag::MARK) && InstrumentLost(s)) {
-    // Without its instrument the server takes no mark. A plain mark is withdrawn; a commented
-    // one stays asked for, so that its comment is kept: the producer takes it when the data
-    // comes back, or the program writes it at the end of what was recorded (at the next mark,
-    // Record or Close). The user is told.
-    if (offset) {
-      ui::MessageBox(s.mainWindow,
-                     "The instrument does not answer: the mark and its comment are written when its data comes "
-                     "back, or at the end of the recording when the file is closed.",
-                     kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-      return;
-    }
+  const bool lost = (Flags(s) & ControlFlag::MARK) && InstrumentLost(s);
+  if (offset && (Flags(s) & kMarkRequest) == kMarkRequest) {
+    // The producer did not take the commented mark (its instrument does not answer, the
+    // recording ended, or it is slow): the comment the user entered goes into the recording's
+    // crash record now, at the end of what was recorded, so that a recovery after the end of
+    // any process keeps it and nothing writes it a second time.
+    WriteUntakenCommentedMark(s);
+    if (lost) WarnBox(s.mainWindow, StringId::markWrittenAtEnd);
+    return;
+  }
+  if (lost) {
+    // Without its instrument the server takes no mark: a plain mark is withdrawn, and the user
+    // is told.
     {
       RingLock lock(s);
       atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));

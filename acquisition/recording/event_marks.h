@@ -3,7 +3,8 @@
 // reference into .KVE); the comment that waits for the instrument's own event while a remote
 // mode is on, written by the display update; and a commented mark that no producer took (its
 // instrument stopped answering), which the program writes itself at the end of what was
-// recorded before anything replaces the request, so that every comment entered ends in the file.
+// recorded as soon as the wait for the producer ends, so that every comment entered is in the
+// side files (the recording's crash record) and ends in the file.
 #pragma once
 
 #include <string>
@@ -13,7 +14,8 @@
 namespace kx::acq {
 
 // An event mark, with a comment when `comment` is given. Waits (bounded) until the producer took
-// the mark; a mark without a comment then beeps. Nothing happens while no storage runs.
+// the mark; a mark without a comment then beeps, a commented mark it did not take is written by
+// the program at the last scan the file holds. Nothing happens while no storage runs.
 void InsertMark(ProgramState& state, const std::string* comment);
 
 // True while a remote event or storage mode is on: the instrument marks its own events.
@@ -30,5 +32,10 @@ void FlushEventComment(ProgramState& state);
 // A commented mark whose request no producer took is taken back and written by the program: the
 // mark at the last scan the file holds, then its comment's reference. Nothing when none waits.
 void WriteUntakenCommentedMark(ProgramState& state);
+
+// Close's part: the comment that waited for the next Record of the open file is written as a
+// mark at the last scan the file holds with its reference (without a scan its text alone joins
+// the file's comments); it is not kept for another file.
+void WritePendingCommentAtEnd(ProgramState& state);
 
 }  // namespace kx::acq

@@ -460,15 +460,20 @@ CloseResult CloseRecording(ProgramState& s) {
     atomicDiskWriterResult(*s.controlBlock()).store(kWriterNotReady);
     ReportDiskError(s);
   }
-  if (r.state != 2) WriteUntakenCommentedMark(s);
+  if (r.state != 2) {
+    WriteUntakenCommentedMark(s);
+    WritePendingCommentAtEnd(s);
+  }
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   DataFileImage image = BuildFileHeader(s);
   image.header.startTime = r.startTime;
   if (r.file->close(image, RecordedAnnotations(s), env) != 0) return CloseResult::failed;
   r.state = 2;
-  // The server lets go of the event file at its next turn now that no file bytes are left; until
-  // then the file cannot be deleted, and a reopen for append could not create it again.
-  WaitWhile([&] { return !r.file->deleteEventFileLeft(); }, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+  // The server shares deletion of the event file, so a side file still there is held by another
+  // program: the finished file does not need it, and the user learns which one stayed.
+  if (!r.file->deleteSideFilesLeft()) {
+    for (const std::string& left : r.file->sideFilesLeft()) WarnBoxS(s.mainWindow, StringId::sideFileLeft, left);
+  }
   r.file.reset();
   r.state = 0;
   r.appendMode = false;

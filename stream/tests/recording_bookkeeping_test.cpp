@@ -124,6 +124,25 @@ TEST_F(Bookkeeping, MarkInTheFirstScanIsKept) {
   }
 }
 
+// Each entry with what belongs to it is one append, so that another writer of the file (the
+// acquisition program writes marks of its own) never lands between them: a start entry with its
+// stamp and the pending comment's reference, a mark with its reference (also at scan 0), a
+// resume's start entry with its gap restart.
+TEST_F(Bookkeeping, EachEntryGroupIsOneAppend) {
+  const auto ref = [](uint32_t offset) { return static_cast<int32_t>(0x80000000u | offset); };
+  c().fileScanBase = 40;
+  c().commentFileOffset = 7;
+  c().controlFlags = ControlFlag::ARM | ControlFlag::RECORDING | ControlFlag::COMMENT;
+  rig.bookkeeping.StartStopRequest(c());
+  Scans(4);
+  c().commentFileOffset = 9;
+  c().controlFlags |= ControlFlag::MARK | ControlFlag::COMMENT;
+  Scans(1);
+  rig.bookkeeping.CloseSegment(c());
+  rig.bookkeeping.WriteResumeEntry(c());
+  EXPECT_EQ(rig.eventFile.groups, (std::vector<std::vector<int32_t>>{{40, 0, ref(7)}, {-43, ref(9)}, {44, 0, ref(0)}}));
+}
+
 TEST_F(Bookkeeping, MarksAtOrBeyondTheFileCapacityAreNotWritten) {
   c().fileCapacityScans = 3;
   Arm();

@@ -182,6 +182,56 @@ TEST_F(RecordingFileTest, AMarkWrittenAtTheEndCarriesItsComment) {
   EXPECT_TRUE(warnings_.empty()) << ::testing::PrintToString(warnings_);
 }
 
+// The server's entry -5, appended to the event file before the first write to it (once).
+std::string gServerEventFile;
+bool gServerAppended = false;
+void ServerAppendsFirst(int fd) {
+  char target[512] = {};
+  const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+  if (gServerAppended || length <= 0 || !std::string(target).ends_with(".KVE")) return;
+  gServerAppended = true;
+  Append(gServerEventFile, EntryBytes(std::vector<EventMarkEntry>{-5}));
+}
+
+// The server appends an entry to .KVE while the program writes a mark at the end (injected at
+// the program's write, after whatever it learnt of the file's size): both stay, the server's
+// first, and the mark keeps its comment.
+TEST_F(RecordingFileTest, AServerEntryAppendedBeforeTheProgramsMarkIsKept) {
+  RecordingFile file;
+  ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+  Append(path(), Scans(0, 10));
+  const auto comment = file.appendComment("c1", env_);
+  ASSERT_TRUE(comment.has_value());
+  gServerEventFile = side(".KVE");
+  gServerAppended = false;
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    ServerAppendsFirst(fd);
+    return plat::realSyscalls().write(fd, b, n);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
+    ServerAppendsFirst(fd);
+    return plat::realSyscalls().pwrite(fd, b, n, o);
+  };
+  {
+    plat::ScopedSyscalls hooks(calls);
+    EXPECT_TRUE(file.appendMarkAtEnd(TwoChannelImage(), 9, *comment, env_));
+  }
+  ASSERT_TRUE(gServerAppended);
+  std::ifstream in(side(".KVE"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(EntriesOf(bytes), (std::vector<EventMarkEntry>{-5, -9, makeCommentReference(*comment)}));
+  DataFileImage image = TwoChannelImage();
+  ASSERT_EQ(file.close(image, annotations_, env_), 0);
+  const ReadDataFile f = ReadDataFileAt(path());
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_EQ(f.marks.size(), 2u);
+  EXPECT_EQ(f.marks[0].scan, 5u);
+  EXPECT_FALSE(f.marks[0].comment);
+  EXPECT_EQ(f.marks[1].scan, 9u);
+  EXPECT_EQ(f.marks[1].comment, "c1");
+}
+
 TEST_F(RecordingFileTest, ANewRecordingWritesAFileThatWasNotAppendedToAnew) {
   Append(path(), "not a recording, and longer than the header of a new one ...");
   RecordingFile file;

@@ -1,8 +1,9 @@
 // Close on the recording road, as real processes, where something else holds the data file or its
 // side files: a disk writer killed while the stopped server still holds the event file (the
-// program closes the file once, with the scans the writer wrote, and keeps running), and a
-// playback program's reader of the live file (Close does not wait for it and stops the file's
-// clock when it is asked).
+// program closes the file once, with the scans the writer wrote, removes the side files without
+// waiting for the server and keeps running), a playback program's reader of the live file (Close
+// does not wait for it and stops the file's clock when it is asked), and another program that
+// holds a side file without sharing deletion (Close does not wait for it and names the file).
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <signal.h>
 
 #include "acquisition/tests/support/recording_road_rig.h"
+#include "acquisition/tests/support/recover_file.h"
 
 namespace kx::acq {
 namespace {
@@ -41,9 +43,9 @@ class RecordingClose : public test::RecordingRoad {
 };
 
 // The disk writer killed while the server is stopped (SIGSTOP): the server still holds the
-// event file, so the close waits for its deletion while the display keeps updating. The file is
-// closed once, with the trailer and header of what the writer wrote, the writer's end is
-// reported, and once the server runs again its event file goes and the program goes on.
+// event file, which it shares for deletion, so the close removes it at once. The file is closed
+// once, with the trailer and header of what the writer wrote, the writer's end is reported, and
+// the program goes on while the server stays stopped and after it runs again.
 TEST_F(RecordingClose, AKilledDiskWriterWhileTheServerHoldsTheEventFileLeavesAFinishedFile) {
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
@@ -56,16 +58,16 @@ TEST_F(RecordingClose, AKilledDiskWriterWhileTheServerHoldsTheEventFileLeavesAFi
   ASSERT_EQ(::kill(serverPid_, SIGSTOP), 0);
   serverStopped_ = true;
   ASSERT_EQ(::kill(writerPid, SIGKILL), 0);
-  // The close has written the file while the stopped server keeps its event file.
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return dataBytesInHeader() != 1 && Exists(eventFile()); }))
-      << BoxRecord();
+  // The close has written the file and removed the event file that the stopped server holds.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return dataBytesInHeader() != 1 && recordingPathText(cb()).empty() && !Exists(eventFile());
+  })) << BoxRecord();
   // The server stays stopped for many of the program's display updates (the 3 s).
   plat::Sleep(3000);
   ASSERT_EQ(::kill(serverPid_, SIGCONT), 0);
   serverStopped_ = false;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-    return recordingPathText(cb()).empty() && !Exists(eventFile()) && boxSaid("Recording ended with \"Not ready\"");
-  })) << BoxRecord();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("Recording ended with \"Not ready\""); }))
+      << BoxRecord();
   ASSERT_TRUE(plat::IsProcessAlive(*program_)) << "the program goes on";
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
@@ -96,6 +98,59 @@ TEST_F(RecordingClose, AReaderOfTheLiveFileDoesNotHoldUpClose) {
   EXPECT_LE(f.stopTime, asked + 2) << "the stop time is the Close's";
   EXPECT_EQ(RampBreaks(f, {0}), 0u);
   ASSERT_NO_FATAL_FAILURE(closeProgram());
+}
+
+// Another program holds a side file open without sharing deletion (RUN1.KVE: the event file the
+// server also holds; RUN1.KVN): Close neither waits for it nor leaves it unsaid, and the
+// recording is whole.
+TEST_F(RecordingClose, ASideFileHeldByAnotherProgramIsNamedWithoutHoldingUpClose) {
+  for (const char* held : {"E", "N"}) {
+    SCOPED_TRACE(held);
+    dataFile_ = work_ / (std::string("HELD") + held + ".KVR");
+    std::remove((work_ / "boxes.txt").c_str());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    command(kCmdRecord);
+    ASSERT_NO_FATAL_FAILURE(waitRecording());
+    waitWraps(1);
+    const std::string side = dataFile_.substr(0, dataFile_.size() - 1) + held;
+    plat::File holder =
+        plat::File::Open(side, plat::FileAccess::Read, plat::FileShare::ReadWrite, plat::FileDisposition::OpenExisting);
+    ASSERT_TRUE(holder);
+    command(kCmdClose);
+    ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] {
+      return recordingPathText(cb()).empty() && boxSaid("Cannot delete " + side);
+    })) << BoxRecord();
+    const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_FALSE(f.unfinished());
+    EXPECT_EQ(RampBreaks(f, {0}), 0u);
+    ASSERT_NO_FATAL_FAILURE(closeProgram());
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+  }
+}
+
+// The port hangs up, a commented mark is entered and the program says where it went; then the
+// program is killed. The files it leaves, recovered as its next start does, hold the comment.
+TEST_F(RecordingClose, ACommentKeptForAnInstrumentThatHungUpSurvivesAKillOfTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  command(kCmdRecord);
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
+  waitWraps(1);
+  runner_.reset();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("Device quit"); })) << BoxRecord();
+  ASSERT_NO_FATAL_FAILURE(commentedMark("c1"));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return boxSaid("the mark and its comment"); })) << BoxRecord();
+  ASSERT_NO_FATAL_FAILURE(killProgram());
+
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(test::RecoverAndClose(dataFile_, warnings)) << ::testing::PrintToString(warnings);
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  std::vector<std::string> comments;
+  for (const test::ReadMark& m : f.marks) {
+    if (m.comment) comments.push_back(*m.comment);
+  }
+  EXPECT_EQ(comments, std::vector<std::string>{"c1"});
 }
 
 }  // namespace

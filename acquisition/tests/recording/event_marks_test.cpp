@@ -14,7 +14,9 @@
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/remote_modes.h"
 #include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/recover_file.h"
 #include "acquisition/tests/support/status_rig.h"
+#include "acquisition/tests/support/storing_file.h"
 #include "common/control_block.h"
 
 namespace kx::acq {
@@ -22,50 +24,8 @@ namespace {
 
 constexpr std::uint8_t kMarkRequest = ControlFlag::MARK | ControlFlag::COMMENT;
 
-// A recording of the rig's two channels storing into `dir`/RUN1.KVR, with `scans` scans written;
-// no disk writer (the program holds its mutex) and waits for the server bounded short.
-class StoringFile {
- public:
-  StoringFile(test::StatusRig& rig, const std::filesystem::path& dir, unsigned scans) : rig_(rig), dir_(dir) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    ProgramState& s = rig.s;
-    for (unsigned c : s.scanOrder) s.channels[c].physicalChannel = static_cast<std::uint8_t>(c + 1);
-    RecordingWaits().serverArmMs = 100;
-    RecordingEnvironment env;
-    env.warn = [](StringId, const std::string&) {};
-    env.askYesNo = [](StringId, const std::string&) { return true; };
-    env.now = [] { return 1u; };
-    s.recording.file = std::make_unique<RecordingFile>();
-    created = s.recording.file->create(path("KVR"), BuildFileHeader(s), RecordedAnnotations(s), env) == 0 &&
-              ChooseDataFile(s, path("KVR"));
-    std::ofstream(path("KVR"), std::ios::binary | std::ios::app) << std::string(scans * 4, '\x10');
-    rig.openFile(400);
-    rig.cb().fileBytesLeft = 400;
-    s.writerMutexHeld = true;
-    s.scanStarted = true;
-    atomicControlFlags(rig.cb()).store(ControlFlag::RECORDING);
-  }
-  ~StoringFile() {
-    rig_.s.recording.file.reset();
-    RecordingWaits() = RecordingTimeouts{};
-    std::filesystem::remove_all(dir_);
-  }
-  std::string path(const char* extension) const { return (dir_ / "RUN1.").string() + extension; }
-  std::string sideFile(const char* extension) const {
-    std::ifstream in(path(extension), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  bool created = false;
-
- private:
-  test::StatusRig& rig_;
-  std::filesystem::path dir_;
-};
-
-std::filesystem::path WorkFolder(const char* name) {
-  return std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
-}
+using test::StoringFile;
+using test::WorkFolder;
 
 // Insert Commented Mark in each remote mode, and without one: with a mode on no program mark is
 // asked for and the comment waits; the display update writes it to .KVN only while the recording
@@ -110,9 +70,9 @@ TEST(EventMarks, InARemoteModeTheCommentWaitsForTheDisplayUpdate) {
   }
 }
 
-// The instrument does not answer: a commented mark stays asked for, and a plain mark or another
-// commented mark that follows writes it first (the mark at the last recorded scan), so that the
-// closed file holds every comment entered.
+// The instrument does not answer: a commented mark is written by the program at the last
+// recorded scan, and a plain mark is withdrawn, so that the closed file holds every comment
+// entered, each once.
 TEST(EventMarks, EveryCommentEnteredWithoutAnInstrumentEndsInTheFile) {
   struct Case {
     const char* name;
@@ -153,6 +113,44 @@ TEST(EventMarks, EveryCommentEnteredWithoutAnInstrumentEndsInTheFile) {
     }
     EXPECT_EQ(comments, c.comments);
   }
+}
+
+// Without an instrument that answers, a commented mark is part of the recording's crash record
+// once the user is told: the files as they are then (what the end of any process leaves),
+// recovered as the next start does, hold the mark at the last recorded scan with its comment;
+// nothing is left asked for, and Close writes it once.
+TEST(EventMarks, ACommentKeptWithoutAnInstrumentSurvivesAKill) {
+  test::StatusRig rig;
+  ASSERT_TRUE(rig.created);
+  ProgramState& s = rig.s;
+  StoringFile file(rig, WorkFolder("kx_marks_kill_"), 10);
+  ASSERT_TRUE(file.created);
+  rig.cb().deviceLost = 1;
+  s.recording.slotComment = "c1";
+  ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
+  EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, 0) << "nothing left asked for";
+  EXPECT_NE(::testing::PrintToString(rig.rig.texts()).find("were written at the end of what was recorded"),
+            std::string::npos)
+      << ::testing::PrintToString(rig.rig.texts());
+
+  const std::filesystem::path crash = WorkFolder("kx_marks_kill_copy_");
+  std::filesystem::remove_all(crash);
+  std::filesystem::copy(file.folder(), crash);
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(test::RecoverAndClose((crash / "RUN1.KVR").string(), warnings)) << ::testing::PrintToString(warnings);
+  EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+  const test::ReadDataFile f = test::ReadDataFileAt((crash / "RUN1.KVR").string());
+  std::filesystem::remove_all(crash);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_EQ(f.marks.size(), 1u);
+  EXPECT_EQ(f.marks[0].scan, 9u);
+  EXPECT_EQ(f.marks[0].comment, "c1");
+
+  ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+  const test::ReadDataFile closed = test::ReadDataFileAt(file.path("KVR"));
+  ASSERT_TRUE(closed.sound()) << ::testing::PrintToString(closed.problems);
+  ASSERT_EQ(closed.marks.size(), 1u) << "written once";
+  EXPECT_EQ(closed.marks[0].comment, "c1");
 }
 
 }  // namespace

@@ -11,9 +11,10 @@ bool MemoryEventFile::open(const std::string& path, bool writeThrough) {
   return true;
 }
 
-bool MemoryEventFile::write32(uint32_t value) {
+bool MemoryEventFile::append(std::span<const uint32_t> values) {
   if (!open_ || failWrites) return false;
-  entries.push_back(static_cast<int32_t>(value));
+  groups.emplace_back(values.begin(), values.end());
+  entries.insert(entries.end(), values.begin(), values.end());
   return true;
 }
 

@@ -12,14 +12,14 @@
 
 namespace kx::stream::testing {
 
-// In-memory .KVE: the entries appended, the deletions asked for, and a switch that makes
-// writes fail.
+// In-memory .KVE: the entries appended (and the groups they were appended in), the deletions
+// asked for, and a switch that makes writes fail.
 class MemoryEventFile : public EventFileIo {
  public:
   bool open(const std::string& path, bool writeThrough) override;
   bool isOpen() const override { return open_; }
   int64_t seekEnd() override { return static_cast<int64_t>(entries.size()) * 4; }
-  bool write32(uint32_t value) override;
+  bool append(std::span<const uint32_t> values) override;
   void close() override { open_ = false; }
   bool remove(const std::string& path) override;
 
@@ -28,6 +28,7 @@ class MemoryEventFile : public EventFileIo {
   std::string openedPath;
   bool openedWriteThrough = false;
   std::vector<int32_t> entries;
+  std::vector<std::vector<int32_t>> groups;
   std::vector<std::string> removed;
 
  private:

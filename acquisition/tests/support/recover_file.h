@@ -1,0 +1,27 @@
+// Test support: a recording left by an ended program, reopened as the program's next start does
+// (every question answered Yes) and closed into a finished file.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "acquisition/data_file/recording_file.h"
+
+namespace kx::acq::test {
+
+// True when the reopen and the close both succeeded; `warnings` receives what they showed.
+inline bool RecoverAndClose(const std::string& path, std::vector<std::string>& warnings) {
+  RecordingEnvironment env;
+  env.warn = [&](StringId id, const std::string& text) {
+    warnings.push_back(std::to_string(static_cast<unsigned>(id)) + " " + text);
+  };
+  env.askYesNo = [](StringId, const std::string&) { return true; };
+  env.now = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
+  RecordingFile recovered;
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  return recovered.reopen(path, image, annotations, env) == 0 && recovered.close(image, annotations, env) == 0;
+}
+
+}  // namespace kx::acq::test
