@@ -104,7 +104,10 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
   choice.lastSample = (rows.firstScan() + static_cast<std::int64_t>(rows.rows() - 1) * rows.scansPerRow()) * file.N;
   choice.compression = rows.scansPerRow();
   choice.visibleChannelsOnly = job.visibleChannelsOnly;
-  choice.slotChannels = job.slotChannels;
+  // The records are those of the channels whose samples are written: empty slots have none.
+  choice.slotChannels = rows.channels();
+  choice.selectedSlot = SelectedExportPosition(file, job);
+  choice.spectrumShown = job.spectrumShown;
   choice.markerBeforeCursor = job.markerSample < job.cursorSample;
   if (const auto across = EditionOf(file).ExportRange(file, job.cursorSample, job.markerSample)) {
     // Round the end of the data: the range starts at the older limit and ends past word 0.

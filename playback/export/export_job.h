@@ -51,6 +51,8 @@ struct ExportJob {
   unsigned columnMethod = 0;      // the compression method of a compressed column
   bool visibleChannelsOnly = false;
   std::vector<unsigned> slotChannels;  // the channel each strip shows, in strip order (>= N: none)
+  int selectedSlot = -1;               // the selected waveform slot (-1: none)
+  bool spectrumShown = false;          // a spectrum fills the lower pane
   bool eventMarksShown = false;        // Options Event Marks
 
   // Parameter-file options.

@@ -24,6 +24,16 @@ std::vector<unsigned> ExportChannels(const OpenFileState& file, const ExportJob&
   return out;
 }
 
+int SelectedExportPosition(const OpenFileState& file, const ExportJob& job) {
+  const std::size_t selected = static_cast<std::size_t>(job.selectedSlot);
+  if (job.selectedSlot < 0 || selected >= job.slotChannels.size()) return -1;
+  const unsigned shown = EditionOf(file).displayChannels(file);
+  if (job.slotChannels[selected] >= shown) return -1;
+  // The slots before it that are exported: empty slots write nothing.
+  return static_cast<int>(std::count_if(job.slotChannels.begin(), job.slotChannels.begin() + job.selectedSlot,
+                                        [shown](unsigned c) { return c < shown; }));
+}
+
 std::string FormatSampleRateText(const OpenFileState& file, const ExportJob& job, unsigned outputChannels) {
   char text[96];
   const double interval = file.sampleInterval();

@@ -23,6 +23,9 @@ double RawToEngineeringUnits(const OpenFileState& file, double count, unsigned c
 
 // The output channels of `job` for `file` (record indices).
 std::vector<unsigned> ExportChannels(const OpenFileState& file, const ExportJob& job);
+// With "Visible channels only": the output position of the channel the selected slot shows, or
+// -1 when no slot is selected or it shows nothing that is exported.
+int SelectedExportPosition(const OpenFileState& file, const ExportJob& job);
 
 // "Samples per sec. = " and the rate of the exported data: output channels / sampleInterval as
 // "%.9lG", "/" and the divisor (1 when all values are output, else the compression).

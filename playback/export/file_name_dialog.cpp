@@ -276,9 +276,11 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
                                  reinterpret_cast<ui::LPARAM>(Text(kTextFirstConversionFormat + i).c_str()));
         ui::SendDlgItemMessage(hook, kConversionFormats, ui::LB_SETCURSEL, static_cast<ui::WPARAM>(m.conversionFormat), 0);
       }
-      if (statistics)
+      if (statistics) {
         ui::SendMessage(ui::GetParent(hook), ui::CDM_SETCONTROLTEXT, ui::IDOK,
                         reinterpret_cast<ui::LPARAM>(Text(kTextSpreadsheet).c_str()));
+        if (context.channelSelected) ui::SetDlgItemText(hook, kStatisticsHint, "");
+      }
       return ui::TRUE;
     }
     if (msg == ui::WM_COMMAND) {
@@ -297,7 +299,9 @@ int GetDataFileName(ui::HWND owner, const std::string& title, std::uint32_t flag
     }
     if (msg != ui::WM_NOTIFY) return ui::FALSE;
     const auto* note = reinterpret_cast<const ui::OFNOTIFY*>(lParam);
-    if (note->hdr.code == ui::CDN_SELCHANGE) {
+    if (note->hdr.code == ui::CDN_HELP) {
+      if (context.help) context.help(hook, kFileDialogHelpTopic + static_cast<unsigned>(kind));
+    } else if (note->hdr.code == ui::CDN_SELCHANGE) {
       char typed[1024] = {0};
       ui::SendMessage(ui::GetParent(hook), ui::CDM_GETSPEC, sizeof typed, reinterpret_cast<ui::LPARAM>(typed));
       std::string pattern = typed;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -37,6 +38,8 @@ inline constexpr int kSaveAsTemplate = 4301;
 // Template and control ids of the statistics file's controls: "&Text" chooses fixed-width text rows.
 inline constexpr int kStatisticsTemplate = 4304, kTextLayoutButton = 4001, kStatisticsHint = 4002;
 inline constexpr std::uint32_t kRequestStatistics = 0x141021;
+// Help topics of the file dialogs: this one plus the kind.
+inline constexpr unsigned kFileDialogHelpTopic = 1201;
 inline constexpr int kVisibleOnlyBox = 2209, kOutputAllBox = 2221, kFirstFormatButton = 2210,
                      kLastFormatButton = 2219, kWholeFileNote = 2220;
 
@@ -70,6 +73,11 @@ struct FileNameContext {
   // Statistics and frequency files: whether the chosen file is new or to be overwritten (else the
   // rows go at its end).
   bool overwrite = true;
+  // A channel is selected in the active strip: the statistics file's hint (which speaks of all
+  // channels) is emptied.
+  bool channelSelected = false;
+  // The dialog's Help button: shows help topic `topic` (1201 + the kind); nothing: no help.
+  std::function<void(ui::HWND owner, unsigned topic)> help;
   bool fileOpen() const { return file != nullptr && file->fileValid; }
 };
 

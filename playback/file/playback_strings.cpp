@@ -22,7 +22,7 @@ void RegisterPlaybackStrings() {
       {12, "DATA FILE BLOCK %s DISK ERROR %s."},
       {13, "Cannot find %s, Please insert in drive %c:"},
       {14, "File is too short to be a Firno old header file."},
-      {64, "Not enough memory for event list."},
+      {64, "Not enough memory to display event markers."},
       {68, "Not enough memory to hold user annotation."},
       {116, "File has a header but no data."},
       {133, "Specifed time falls in gap preceding event mark now at cursor."},
@@ -30,7 +30,7 @@ void RegisterPlaybackStrings() {
       {135, "Specified time is after latest data in file."},
       {383, "Not enough memory to review packed files."},
       {385, "File %s contains 16-bit data, which this application does not support."},
-      {386, "Not enough memory to load event marks."},
+      {386, "Not enough memory to edit user annotation."},
       {388, "Another process has file %s open for write."},
       {464, "Open Stand-alone files with KPV for SD."},
   };

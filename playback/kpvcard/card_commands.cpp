@@ -9,6 +9,7 @@
 #include "playback/window/mark_commands.h"
 #include "playback/window/menu_template.h"
 #include "playback/window/view_calls.h"
+#include "playback/window/view_commands.h"
 #include "ui/window/string_table.h"
 #include "ui/window/window.h"
 
@@ -54,6 +55,23 @@ void GoToRecent(PlaybackProgram& p, ui::HWND window) {
     return;
   }
   GoToSyncPosition(p, window, std::max<std::int64_t>(0, p.display.layout.lastScan));
+}
+
+bool CardCompressionChosen(PlaybackProgram& p, ui::HWND window, int answer) {
+  if (!p.fileOpen || !IsCardFile(p.file)) return false;
+  const std::uint8_t state = RecordingState(p.file);
+  if (state == kCardGrowing && answer == -1) {
+    // The scans added since the file was read: the blocks and the whole-file columns read before
+    // are stale.
+    const std::uint64_t before = p.file.endOfData;
+    RefreshGrowingFile(p.file);
+    p.buffer.invalidate();
+    FreeColumnBuffers(p.display.columns);
+    p.display.layout.fitCompression = 0;
+    ShowRefreshedFile(p, window, before, false);
+    return true;
+  }
+  return state == kCardWrapping;
 }
 
 bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {

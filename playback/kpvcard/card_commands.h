@@ -23,6 +23,11 @@ void RefreshCardMenus(PlaybackProgram& p, ui::HMENU menu);
 // True when the edition took the command.
 bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 
+// Compression's edition rule: "M&aximum" on a recording that still grows re-reads it first (and
+// the view is built again even at an unchanged compression), as is every answer on a recording
+// that writes round its ring.
+bool CardCompressionChosen(PlaybackProgram& p, ui::HWND window, int answer);
+
 // Go to Recent: the end of a growing file refreshed first; in a recording that wraps, the cursor
 // on the scan the instrument writes next, else on the last scan.
 void GoToRecent(PlaybackProgram& p, ui::HWND window);

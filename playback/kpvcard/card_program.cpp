@@ -62,6 +62,7 @@ const ProgramEdition& CardProgramEdition() {
     e.onAlarm = OnCardAlarm;
     e.editMenu = EditCardMenu;
     e.command = CardCommand;
+    e.compressionChosen = CardCompressionChosen;
     e.save = SaveCardRecording;
     e.calibrationByInputType = false;
     e.fractionalSecondTexts = false;

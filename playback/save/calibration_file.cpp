@@ -230,6 +230,11 @@ void TransferCalibration(OpenFileState& state, CalibrationState& calibration, co
   hooks.refresh();
 }
 
+double OlderInputSlope(const OlderChannelScale& scale) {
+  const double volts = scale.fullScaleMillivolts != 0 ? scale.fullScaleMillivolts * 0.001 : 5.0;
+  return volts / (scale.gain != 0 ? scale.gain : 1.0) / 8192.0;
+}
+
 void RestoreEngineeringUnits(OpenFileState& state, CalibrationState& calibration, const CalibrationHooks& hooks) {
   const std::size_t recordBytes = CHANNEL_RECORD_BYTES * static_cast<std::size_t>(state.N);
   const auto ask = [&](PbString id) {
@@ -249,8 +254,6 @@ void RestoreEngineeringUnits(OpenFileState& state, CalibrationState& calibration
       MessageById(state.owner, SaveText::noMemoryToRestore);
       return;
     }
-    const double fullScale = hooks.olderFullScaleMillivolts != 0 ? hooks.olderFullScaleMillivolts * 0.001 : 5.0;
-    const double factor = hooks.olderUnitFactor != 0 ? hooks.olderUnitFactor : 1.0;
     for (unsigned i = 0; i < state.N; ++i) {
       ChannelRecord r = RecordOf(state, i);
       std::memset(r.unitTag, 0, sizeof r.unitTag);
@@ -260,7 +263,7 @@ void RestoreEngineeringUnits(OpenFileState& state, CalibrationState& calibration
         r.calIntercept = units.intercept;
         std::memcpy(r.unitTag, units.unitText.data(), std::min(units.unitText.size(), sizeof r.unitTag));
       } else {
-        r.calSlope = fullScale / factor / 8192.0;
+        r.calSlope = OlderInputSlope(hooks.olderScale ? hooks.olderScale(i) : OlderChannelScale{});
         r.calIntercept = 0;
         std::memcpy(r.unitTag, "Volt", 4);
       }

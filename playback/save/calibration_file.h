@@ -58,6 +58,14 @@ struct ChannelInputUnits {
   std::string unitText;  // in the stored (OEM) code page
 };
 
+// An older header's input range and gain of one channel.
+struct OlderChannelScale {
+  double fullScaleMillivolts = 0;  // 0: none (5 V)
+  double gain = 0;                 // the gain text's number; 0: empty (1)
+};
+// The volts per count of an older header's channel: full scale / gain / 8192.
+double OlderInputSlope(const OlderChannelScale& scale);
+
 // What these routines need from the display and the calibration dialogs.
 struct CalibrationHooks {
   // The largest display scale channel i's strip allows.
@@ -70,10 +78,9 @@ struct CalibrationHooks {
   std::function<void()> refresh = [] {};
   // The acquisition input units of channel i of a current header.
   std::function<ChannelInputUnits(unsigned)> inputUnits;
-  // An older header's full-scale value in millivolts (0: none) and numeric unit factor (0: its
-  // text is empty).
-  double olderFullScaleMillivolts = 0;
-  double olderUnitFactor = 0;
+  // Channel i of an older header: its full-scale value in millivolts (0: none) and the number its
+  // gain text reads (0: empty); none: 5 V and 1.
+  std::function<OlderChannelScale(unsigned)> olderScale;
 };
 
 // What the view shows, for Save Cal with "Visible channels only".

@@ -30,8 +30,7 @@ constexpr int kFileKindWindowsText = 3;  // header byte 27: texts kept in the Wi
 constexpr int kListTabStop = 20;
 
 void RegisterResources() {
-  ui::RegisterStrings({{kStrFinishFirst, "Finish acquisition first or do File Save if already done."},
-                       {386, "Not enough memory to edit user annotation."}});
+  ui::RegisterStrings({{kStrFinishFirst, "Finish acquisition first or do File Save if already done."}});
   if (ui::FindDialogTemplate("USERANNOBOX")) return;
   const ui::DWORD button = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
   ui::RegisterDialogTemplate(ui::DialogTemplate{

@@ -15,6 +15,7 @@
 #include "playback/window/command_ids.h"
 #include "playback/window/eu_settings_dialog.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/older_header_import.h"
 #include "playback/window/view_calls.h"
 #include "ui/base/codepage.h"
 #include "ui/window/common_dialogs.h"
@@ -51,6 +52,7 @@ CalibrationHooks HooksFor(PlaybackProgram& p, ui::HWND window) {
     const InputUnits u = ComputeChannelUnits(p.file, i).units;
     return ChannelInputUnits{u.slope, u.intercept, ui::ansiToOem(u.unitText)};
   };
+  hooks.olderScale = [&p](unsigned i) { return ReadOlderChannelScale(p.file, i); };
   return hooks;
 }
 
@@ -122,13 +124,17 @@ void RefreshReadouts(PlaybackProgram& p, ui::HWND window) {
 
 int CalibrationCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   UpdateMenuState(p);
+  if (!p.fileOpen) return 0;
+  // Transfer Calibration and Restore all EU act on every channel: they need no selected strip.
+  const bool allChannels = command == kCmdTransferCalibration || command == kCmdRestoreAllEu;
   const int ch = CommandChannel(p);
-  if (ch < 0) return 0;
-  // The items grayed by the menu rules do nothing when reached by their keys.
-  const bool real = ch < static_cast<int>(p.file.N);
-  if (real && p.edition->calibrationByInputType && CalibrationBlockedFor(ChannelRecordAt(p, ch).channelMode) &&
-      command != kCmdTransferCalibration && command != kCmdRestoreAllEu)
-    return 0;
+  if (!allChannels) {
+    if (ch < 0) return 0;
+    // The items grayed by the menu rules do nothing when reached by their keys.
+    const bool real = ch < static_cast<int>(p.file.N);
+    if (real && p.edition->calibrationByInputType && CalibrationBlockedFor(ChannelRecordAt(p, ch).channelMode))
+      return 0;
+  }
   if (p.engineeringDialogOpen) return 0;
   if (AskCalibrationPassword(p.parameters.block, window) != 0) return 0;
   switch (command) {

@@ -30,6 +30,8 @@ void RegisterCalibrationStrings() {
       {406, "Channel %d High Calibration"},
       {428, "Channel %d Units/Division"},
       {429, "Magnitude is too small for vertical window size."},
+      {436, "Channel %d X Units/Division"},
+      {437, "Channel %d Y Units/Division"},
       {455, "Lower level is same as Upper."},
       {456, "Channel %d Engineering Unit Settings"},
       {458, "Click OK to change calibration slope and offset. To change only offset click Cancel and then "

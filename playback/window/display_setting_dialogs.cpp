@@ -16,6 +16,7 @@
 #include "playback/window/menu_state.h"
 #include "playback/window/nav_buttons.h"
 #include "playback/window/strip_readouts.h"
+#include "playback/window/xy_pane.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/messages.h"
@@ -52,13 +53,15 @@ struct Setting {
   double (*firstValue)(const ChannelRecord&, int pixels);
   double (*secondValue)(const ChannelRecord&, int pixels);
   ScaleEntry (*toScale)(const ChannelRecord&, double first, double second, int pixels, double maxScale);
+  bool xyAxes;  // in an XY pane the X and Y channels are measured on the pane
 };
 
 const Setting kLimits{
     "SCLLIMBOX", CalText::limitsTitle, kLimitsTop, kLimitsBottom, kLimitsBottom,
     [](const ChannelRecord& r, int) { return StripTopValue(r); },
     [](const ChannelRecord& r, int) { return StripBottomValue(r); },
-    [](const ChannelRecord& r, double top, double bottom, int, double max) { return LimitsToScale(r, top, bottom, max); }};
+    [](const ChannelRecord& r, double top, double bottom, int, double max) { return LimitsToScale(r, top, bottom, max); },
+    false};
 
 const Setting kDivision{
     "SCLDIVBOX", CalText::divisionTitle, kDivisionUnits, kDivisionBaseline, kDivisionUnits,
@@ -66,7 +69,22 @@ const Setting kDivision{
     [](const ChannelRecord& r, int) { return StripBaselineValue(r); },
     [](const ChannelRecord& r, double units, double baseline, int pixels, double max) {
       return DivisionToScale(r, units, baseline, pixels, max);
-    }};
+    },
+    true};
+
+// The title and the pixels a channel's division is measured on: in an XY pane the X channel's
+// the pane's width, the Y channel's (when it is another channel) its height; else the strip's.
+struct Measure {
+  PbString title;
+  int pixels;
+};
+Measure MeasureOf(const PlaybackProgram& p, const Setting& s, int channel) {
+  if (s.xyAxes && XyPaneActive(p)) {
+    if (channel == XyChannelX(p)) return {CalText::xDivisionTitle, p.xy.map->width()};
+    if (channel == XyChannelY(p)) return {CalText::yDivisionTitle, p.xy.map->height()};
+  }
+  return {s.title, p.display.strips.stripHeight};
+}
 
 void RunSettingDialog(PlaybackProgram& p, ui::HWND window, int first, const Setting& s) {
   RegisterTemplate(kLimits.name, "Top Limit", kLimitsTop, "Bottom Limit", kLimitsBottom);
@@ -74,14 +92,14 @@ void RunSettingDialog(PlaybackProgram& p, ui::HWND window, int first, const Sett
   int ch = first;
   const int n = static_cast<int>(p.file.N);
   const bool pseudo = PseudoChannelShown(p);
-  const int pixels = p.display.strips.stripHeight;
   NavButtons buttons;
   EntryField fields[2] = {EntryField{s.first}, EntryField{s.second}};
   std::array<double, 2> exact{};
   auto fill = [&](ui::HWND d, int step) {
-    ui::SetWindowText(d, ChannelTitle(d, s.title, ChannelTitleNumber(p, ch)));
+    const Measure m = MeasureOf(p, s, ch);
+    ui::SetWindowText(d, ChannelTitle(d, m.title, ChannelTitleNumber(p, ch)));
     const ChannelRecord r = ChannelRecordAt(p, ch);
-    exact = {s.firstValue(r, pixels), s.secondValue(r, pixels)};
+    exact = {s.firstValue(r, m.pixels), s.secondValue(r, m.pixels)};
     for (int i = 0; i < 2; ++i) fields[i].show(d, FormatTrimmedNumber(ChannelDecimals(r), exact[i]), kValueChars);
     const NavButtons was = buttons;
     UpdateNextPrevButtons(buttons, ch, step, !pseudo, n);
@@ -99,7 +117,7 @@ void RunSettingDialog(PlaybackProgram& p, ui::HWND window, int first, const Sett
       typed[static_cast<std::size_t>(i)] = *v;
     }
     const ChannelRecord r = ChannelRecordAt(p, ch);
-    const ScaleEntry e = s.toScale(r, typed[0], typed[1], pixels, GetMaxScale(p.display.layout.H));
+    const ScaleEntry e = s.toScale(r, typed[0], typed[1], MeasureOf(p, s, ch).pixels, GetMaxScale(p.display.layout.H));
     if (e.message == kMsgValueTooLow || e.message == kMsgValueTooHigh) {
       MessageByIdWithText(d, static_cast<PbString>(e.message), FormatTrimmedNumber(ChannelDecimals(r), e.limit));
       SelectAndFocus(d, s.second);

@@ -77,6 +77,16 @@ void Put(std::uint8_t* at, T value) {
 
 }  // namespace
 
+OlderChannelScale ReadOlderChannelScale(OpenFileState& state, unsigned channel) {
+  char gainText[6] = {};
+  std::int16_t millivolts = 0;
+  if (channel >= kOlderChannels ||
+      ReadAt(state.fileHandle, kGainTextsAt + 6 * channel, gainText, sizeof gainText) != sizeof gainText ||
+      ReadAt(state.fileHandle, kInputRangesAt + 2 * channel, &millivolts, sizeof millivolts) != sizeof millivolts)
+    return {};
+  return {static_cast<double>(millivolts), GainTextValue(gainText)};
+}
+
 OlderHeaderDefaults OlderHeaderDefaults::FromParameterBlock(const std::vector<std::uint8_t>& block) {
   OlderHeaderDefaults d;
   d.boardKind = block.size() > 38 ? block[38] : 0;
@@ -153,9 +163,7 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
       slope = cal->slopes[i];
       intercept = cal->intercepts[i];
     } else {
-      const double millivolts = ranges[i] != 0 ? ranges[i] : 5000;
-      const double gain = GainTextValue(gainTexts + 6 * i);
-      slope = millivolts * 0.001 / ((gain != 0 ? gain : 1) * 8192);
+      slope = OlderInputSlope({static_cast<double>(ranges[i]), GainTextValue(gainTexts + 6 * i)});
       std::memcpy(tag, "Volt", 4);
     }
     Put(r + 8, slope);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "playback/file/open_file_state.h"
+#include "playback/save/calibration_file.h"
 
 namespace kx::pb {
 
@@ -39,5 +40,9 @@ double ComputeOldHeaderRate(std::uint16_t word0, std::uint16_t rateWord, unsigne
 // Fills `state` for the older file it has open: 0, or after its message 2 (a short ".CAL" file)
 // or the header-value report (message 7 at offset 2 for a rate word of 0 without a divisor).
 int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& defaults, OlderRate& rate);
+
+// Channel `channel`'s input range and gain as the open older file holds them (none when they
+// cannot be read: 5 V and a gain of 1).
+OlderChannelScale ReadOlderChannelScale(OpenFileState& state, unsigned channel);
 
 }  // namespace kx::pb

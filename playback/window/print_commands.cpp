@@ -17,6 +17,7 @@
 #include "playback/print/print_picture.h"
 #include "playback/print/printer_errors.h"
 #include "playback/window/mouse_handlers.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/window_strings.h"
 #include "ui/draw/dib.h"
 #include "ui/window/controls.h"
@@ -24,6 +25,7 @@
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/print_dialog.h"
+#include "ui/window/string_table.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -33,9 +35,11 @@ namespace {
 constexpr int kFitFirst = kChoiceBestFit, kFitLast = kChoiceStretch;
 constexpr int kLeftBar = 3110, kRightBar = 3111, kZoomLabel = 3112;
 constexpr int kPrintingLine = 3301, kPrinterLine = 3302, kStatusLine = 3303;
+constexpr ui::UINT kStrHardCopyCaption = 236, kStrHardCopyLabel = 237;
 
 void RegisterTemplates() {
   if (ui::FindDialogTemplate("PRINTBOX")) return;
+  ui::RegisterStrings({{kStrHardCopyCaption, "Hard Copy Comment"}, {kStrHardCopyLabel, "Hard Copy Comment ="}});
   const ui::DWORD tab = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
   const ui::DWORD radio = tab | ui::BS_AUTORADIOBUTTON;
   const ui::DWORD check = tab | ui::BS_AUTOCHECKBOX;
@@ -59,34 +63,13 @@ void RegisterTemplates() {
        {kPrinterLine, "Static", "", ui::RECT{8, 20, 192, 30}, ui::WS_VISIBLE},
        {kStatusLine, "Static", "", ui::RECT{8, 32, 192, 42}, ui::WS_VISIBLE},
        {ui::IDCANCEL, "Button", "Cancel", ui::RECT{75, 56, 125, 70}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
-  ui::RegisterDialogTemplate(ui::DialogTemplate{
-      "HARDCOPYCOMMENT", "Hard Copy Comment", ui::RECT{0, 0, 330, 50}, ui::DialogTemplate{}.style,
-      {{0, "Static", "Hard Copy Comment =", ui::RECT{6, 8, 92, 18}, ui::WS_VISIBLE},
-       {kHardCopyCommentField, "Edit", "", ui::RECT{94, 6, 324, 18},
-        ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER}},
-       {ui::IDOK, "Button", "OK", ui::RECT{110, 28, 160, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_DEFPUSHBUTTON}},
-       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{170, 28, 220, 42}, ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP}}}});
 }
 
-// The hard-copy comment (at most 80 characters); none when the dialog was cancelled.
-std::optional<std::string> AskHardCopyComment(ui::HWND window, std::string& comment) {
-  const ui::INT_PTR result = ui::DialogBox("HARDCOPYCOMMENT", window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
-    if (msg == ui::WM_INITDIALOG) {
-      ui::SendDlgItemMessage(d, kHardCopyCommentField, ui::EM_LIMITTEXT, 80, 0);
-      ui::SetDlgItemText(d, kHardCopyCommentField, comment);
-      return ui::TRUE;
-    }
-    if (msg != ui::WM_COMMAND) return ui::FALSE;
-    const int id = ui::LOWORD(w);
-    if (id == ui::IDOK) comment = ui::GetDlgItemText(d, kHardCopyCommentField).substr(0, 80);
-    if (id == ui::IDOK || id == ui::IDCANCEL) {
-      ui::EndDialog(d, id == ui::IDOK);
-      return ui::TRUE;
-    }
-    return ui::FALSE;
-  });
-  if (result != 1) return std::nullopt;
-  return comment;
+// The hard-copy comment (at most 80 characters) in the comment dialog, where Ctrl+Q types the
+// cursor's date and time: false when it was cancelled.
+bool AskHardCopyComment(ui::HWND window, std::string& comment) {
+  return ShowCommentDialog(window, comment, 80, ui::LoadStringText(kStrHardCopyCaption).value_or("Hard Copy Comment"),
+                           ui::LoadStringText(kStrHardCopyLabel).value_or("Hard Copy Comment ="), false) == ui::IDOK;
 }
 
 bool HasSelection(const PlaybackProgram& p) {

@@ -9,8 +9,8 @@
 
 namespace kx::pb {
 
-// Control ids: PRINTBOX's zoom of the continuous hard copy, HARDCOPYCOMMENT's comment.
-inline constexpr int kPrintZoom = 3113, kHardCopyCommentField = 3120;
+// Control id: PRINTBOX's zoom of the continuous hard copy.
+inline constexpr int kPrintZoom = 3113;
 
 // The options dialog; true on OK with the options stored in `p.printOptions`.
 bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window);

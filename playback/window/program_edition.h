@@ -43,6 +43,10 @@ struct ProgramEdition {
   bool fractionalSecondTexts = true;
   // Whether a channel's input-type word can block its calibration items.
   bool calibrationByInputType = true;
+  // Compression (207) after a nonzero answer of its dialog (-1: "M&aximum"): true when the view is
+  // to be built again even though the compression did not change (the edition may re-read a
+  // recording still being written first). Nothing: only a changed compression rebuilds it.
+  std::function<bool(PlaybackProgram&, ui::HWND, int answer)> compressionChosen;
   // The edition's own menu rules, applied last when the title and menus are refreshed.
   std::function<void(PlaybackProgram&, ui::HMENU)> refreshMenus;
   // The edition's own texts and dialog templates, registered at the program's start.

@@ -13,6 +13,7 @@
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/readout_text.h"
+#include "playback/window/help_binding.h"
 #include "playback/window/outside_programs.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/view_calls.h"
@@ -57,6 +58,8 @@ FileNameContext WindowFileNames(PlaybackProgram& p) {
   names.parameterFile = p.parameters.path;
   names.file = &p.file;
   names.edition = p.fileEdition.get();
+  names.playbackOptions = p.parameters.playbackOptions;
+  names.help = [](ui::HWND owner, unsigned topic) { ShowContextHelp(Help(), owner, topic); };
   return names;
 }
 
@@ -105,6 +108,8 @@ ExportJob ViewExportJob(PlaybackProgram& p, const SavedView& view) {
   job.columnMethod = p.file.view.columnMethod;
   for (int slot = 0; slot < strips.slots; ++slot)
     job.slotChannels.push_back(static_cast<unsigned>(std::max(0, strips.slotChannel[static_cast<std::size_t>(slot)])));
+  job.selectedSlot = p.selectedSlot;
+  job.spectrumShown = SpectrumShown(p);
   job.eventMarksShown = p.display.marksShown;
   job.delimiterByte = p.parameters.block[773];
   job.exportFlags = p.parameters.playbackOptions;
@@ -208,17 +213,16 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   }
   const DisplayLayout& l = p.display.layout;
   const std::int64_t channels = std::max(1, l.channels);
-  const double interval = p.file.sampleInterval() * ((p.parameters.displayOptions & 0x04) ? 1000.0 : 1.0);
+  // In seconds: the line's writer turns them into milliseconds when the time option asks for it.
+  const double interval = p.file.sampleInterval();
   NoteValues values;
   values.timeDecimals = p.timeDecimals;
   const std::int64_t cursor = ComputeCursorOffset(p.display);
   values.cursorSeconds = static_cast<double>(cursor / channels) * interval;
   if (p.timeMarkerOn)
     values.markerToCursorSeconds = static_cast<double>((cursor - p.file.view.markerSample) / channels) * interval;
-  const StripLayout& strips = p.display.strips;
-  for (int slot = 0; slot < strips.slots; ++slot) {
-    const int ch = strips.slotChannel[static_cast<std::size_t>(slot)];
-    if (ch < 0 || ch >= l.channels) continue;
+  // Every displayed channel in channel order, whether a strip shows it or not.
+  for (int ch = 0; ch < l.channels; ++ch) {
     const int count = GetValueAtCursor(p, ch);
     values.channels.push_back(p.rawUnsigned ? RawUnsignedValue(count)
                                             : RawToEngineeringUnits(count, p.file.record(static_cast<unsigned>(ch))));

@@ -30,7 +30,11 @@ void Compression(PlaybackProgram& p, ui::HWND window) {
   const bool milliseconds = (p.parameters.displayOptions & 0x04) != 0;
   const double oneDivision = p.file.sampleInterval() * 20 * (milliseconds ? 1000 : 1);
   const CompressionLimits limits = CompressionLimitsFor(l.lastScan + 1, l.W, CountScreens(l));
-  if (CompressionDialog(window, choice, limits, oneDivision, milliseconds ? "mS /DIV" : "SEC/DIV") == 0) return;
+  const int answer = CompressionDialog(window, choice, limits, oneDivision, milliseconds ? "mS /DIV" : "SEC/DIV");
+  if (answer == 0) return;
+  const bool again = p.edition->compressionChosen && p.edition->compressionChosen(p, window, answer);
+  // "M&aximum" after a re-read: the whole file as it is now on one screen.
+  if (again && answer == -1) choice.compression = CompressionLimitsFor(l.lastScan + 1, l.W, CountScreens(l)).largest;
   if (choice.method != v.columnMethod) {
     if (choice.method == kMethodMxMn && v.liveDisplayMode != 0) {
       MessageById(window, kStrMxMnNeedsTime);
@@ -40,7 +44,7 @@ void Compression(PlaybackProgram& p, ui::HWND window) {
       if (choice.compression == current) RedrawView(p, window);
     }
   }
-  if (choice.compression != current) {
+  if (choice.compression != current || again) {
     ComputeCursorOffset(d);
     const int k = choice.compression > 0 ? static_cast<int>(choice.compression) : 1;
     const int e = choice.compression > 0 ? 1 : static_cast<int>(-choice.compression);

@@ -19,6 +19,7 @@
 #include "playback/window/command_ids.h"
 #include "playback/window/file_names.h"
 #include "playback/window/menu_state.h"
+#include "playback/window/save_as_commands.h"
 #include "playback/window/spectrum_dialogs.h"
 #include "playback/window/spectrum_inverse.h"
 #include "playback/window/spectrum_pane.h"
@@ -165,11 +166,7 @@ void ScaleDbCommand(PlaybackProgram& p, ui::HWND window) {
 // Output FRQ Data: the file named in the save dialog, in the layout chosen in FRQTYPBOX.
 void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
   SpectrumPane& pane = p.spectrum;
-  FileNameContext context;
-  context.memory = &pane.fileDialogs;
-  context.parameterFile = p.parameters.path;
-  context.file = &p.file;
-  context.edition = &EditionOf(p.file);
+  FileNameContext context = WindowFileNames(p);
   std::string name;
   if (GetDataFileName(window, LoadPlaybackText(window, kTitleFrequencyFile), kRequestSave | kRequestNoExport,
                       FileKind::Frequency, name, nullptr, context) != 1)
@@ -192,7 +189,9 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
     settings.calibrationSlope = record.calSlope;
     settings.calibrationIntercept = record.calIntercept;
   }
-  std::FILE* out = std::fopen(name.c_str(), "wb");
+  // No to the question before an existing file (or the option to append without asking) puts
+  // the rows at its end.
+  std::FILE* out = std::fopen(name.c_str(), context.overwrite ? "wb" : "ab");
   if (out == nullptr) {
     MessageByIdWithText(window, kMsgCannotWrite, name);
     return;

@@ -38,7 +38,6 @@ struct SpectrumPane {
   bool paneFocus = false;      // keys and the Grow, Shrink and Delete Mark commands act on the pane
   int frequencyFileType = 0;   // the layout last chosen in the Frequency File Type dialog
   int layoutWidth = 0;         // pane width the groups were laid out for
-  FileDialogMemory fileDialogs;  // the frequency file's save dialog
   // The inverse transform shown in strip 2 as the pseudo channel, and the channel strip 2
   // showed before it (-1: strip 2 shows no pseudo channel).
   InverseSignal inverse;

@@ -169,12 +169,9 @@ int RunStatisticsDialog(PlaybackProgram& p, ui::HWND window, unsigned first, con
 
 int OpenStatisticsFile(PlaybackProgram& p, ui::HWND owner) {
   RegisterFileDialogResources();
-  FileNameContext context;
-  context.memory = &RememberedDialogs(p);
-  context.parameterFile = p.parameters.path;
-  context.file = &p.file;
-  context.edition = p.fileEdition.get();
-  context.playbackOptions = p.parameters.playbackOptions;
+  FileNameContext context = WindowFileNames(p);
+  const int selected = GetSelectedChannel(p.display.strips, p.selectedSlot);
+  context.channelSelected = selected >= 0 && selected < static_cast<int>(p.file.N);
   std::string name;
   char layout = p.statisticsFile.delimited ? 1 : 0;
   if (GetDataFileName(owner, kOpenTitle, kRequestStatistics, FileKind::Statistics, name, &layout, context) != 1) return 1;

@@ -54,6 +54,8 @@ void UpdateThumb(PlaybackProgram& p) {
   const DisplayLayout& l = p.display.layout;
   ui::SetScrollRange(p.scrollBar, ui::SB_CTL, 0, l.scrollRange, false);
   ui::SetScrollPos(p.scrollBar, ui::SB_CTL, UpdateScrollPos(l, p.display.cursor), true);
+  // The whole file on the screen leaves nothing to scroll: the bar's arrows are off.
+  ui::EnableWindow(p.scrollBar, !p.fileOpen || !FileFitsScreen(l));
 }
 
 // Rebuilds the view from the file at the cursor, or the whole-file view when it fits.

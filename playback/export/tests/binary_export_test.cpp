@@ -90,6 +90,74 @@ TEST_F(ExportTest, BinaryWithHeaderIsADataFileOfTheRangeWithItsMarks) {
   EXPECT_EQ(reopened.totalScans(), 65u);
 }
 
+// "Visible channels only" writes a record, an annotation and samples for each slot that shows a
+// channel, in slot order: an empty slot writes nothing, and the selected waveform is the output
+// position of the selected slot's channel (255 when that slot is empty).
+TEST_F(ExportTest, AVisibleChannelsCopyHoldsOneRecordAndAnnotationPerShownSlot) {
+  WriteFixture("run.KVR", ThreeChannels());
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  const struct {
+    std::vector<unsigned> slots;  // 9: an empty slot
+    int selected;
+    unsigned selectedByte;
+  } cases[] = {
+      {{0, 9, 2, 1}, 3, 2},
+      {{0, 9, 2, 1}, 1, 255},
+      {{0, 2, 1, 9}, 3, 255},
+      {{9, 2, 0, 1}, 2, 1},
+  };
+  const std::vector<std::int16_t> source = RampSamples(3, 100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.slots) + " selected " + std::to_string(c.selected));
+    ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 20, 39, "copy.KVR");
+    job.visibleChannelsOnly = true;
+    job.slotChannels = c.slots;
+    job.selectedSlot = c.selected;
+    ASSERT_EQ(ConvertDataFile(file, job), 0);
+    std::vector<unsigned> shown;
+    for (unsigned ch : c.slots)
+      if (ch < 3) shown.push_back(ch);
+    const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
+    ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+    ASSERT_EQ(copy.channels, 3u);
+    std::vector<unsigned> physical;
+    std::vector<std::string> annotations;
+    for (unsigned ch : shown) {
+      physical.push_back(ch + 1);
+      annotations.push_back(std::string(1, static_cast<char>('a' + ch)));
+    }
+    EXPECT_EQ(copy.physicalChannels, physical);
+    EXPECT_EQ(copy.annotations, annotations);
+    ASSERT_EQ(copy.scans.size(), 20u);
+    for (unsigned k = 0; k < shown.size(); ++k)
+      EXPECT_EQ(copy.scans[5][k] & ~3, source[25 * 3 + shown[k]] & ~3) << k;
+    EXPECT_EQ(static_cast<unsigned char>(ReadAll("copy.KVR")[66]), c.selectedByte);
+    OpenFileState reopened;
+    ASSERT_EQ(OpenFileLayer(reopened, "copy.KVR"), 0) << LastBox();
+    EXPECT_EQ(reopened.N, 3u);
+    EXPECT_EQ(reopened.totalScans(), 20u);
+    CloseFileLayer(reopened);
+  }
+}
+
+// A copy made while a spectrum fills the lower pane does not keep the pane code (108 bits 0-5):
+// the copy would open with a pane nobody had.
+TEST_F(ExportTest, ACopyMadeWithASpectrumShownDropsThePaneCode) {
+  std::string bytes = FixtureBytes(ThreeChannels());
+  PutLe<std::uint16_t>(bytes, 108, 0x0305);
+  WriteBytes("run.KVR", bytes);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  for (const bool spectrum : {false, true}) {
+    SCOPED_TRACE(spectrum);
+    ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 0, 9, "copy.KVR");
+    job.spectrumShown = spectrum;
+    ASSERT_EQ(ConvertDataFile(file, job), 0);
+    EXPECT_EQ(At<std::uint16_t>(ReadAll("copy.KVR"), 108), spectrum ? 0x0300 : 0x0305);
+  }
+}
+
 TEST_F(ExportTest, OneFilePerChannelHoldsFloatValuesBehindA512ByteHeaderWithStatistics) {
   Fixture f;
   f.channels = 2;

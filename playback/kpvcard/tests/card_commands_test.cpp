@@ -1,8 +1,8 @@
 // The memory-card edition's commands in its window: Go to Recent from its menu item and
-// Alt+Shift+R (the write position in a wrapping recording, the last scan otherwise), Refresh of a
-// growing recording (a writer adds scans while it is shown) and of a finished one, User
-// Annotation refused while the recording is written and, on marks the search found, started
-// only after they went into the trailer, the Sync item and its Ctrl+F4 gone.
+// Alt+Shift+R (the write position in a wrapping recording, the last scan otherwise), Refresh and
+// Compression Maximum of a growing recording (a writer adds scans while it is shown) and of a
+// finished one, User Annotation refused while the recording is written and, on marks the search
+// found, started only after they went into the trailer, the Sync item and its Ctrl+F4 gone.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/annotation_commands.h"
 #include "playback/window/command_ids.h"
+#include "playback/window/setting_dialogs.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/input_state.h"
@@ -23,6 +24,7 @@
 namespace kx::pb::card::test {
 namespace {
 
+using ui::test::Click;
 using ui::test::Pick;
 using ui::test::Script;
 using ui::test::Type;
@@ -99,27 +101,37 @@ TEST_F(CardCommands, GoToRecentFirstTakesTheScansAddedSinceTheOpen) {
   }
 }
 
-TEST_F(CardCommands, RefreshShowsTheScansAWriterAddedOnlyWhileTheRecordingIsWritten) {
+// Refresh, and Compression's "M&aximum" (after which the whole file as it is now fits the
+// screen), read the scans a writer added only while the recording is written.
+TEST_F(CardCommands, RefreshAndCompressionMaximumShowTheScansAWriterAddedOnlyWhileTheRecordingIsWritten) {
   using Case = CardCase<std::uint64_t>;
   const std::vector<Case> cases = {
       {"growing", {0x40, 0u, 1000, 4000}, 3000},
       {"complete", {0x00, 1000 * kScanBytes, 1000, 4000}, 1000},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Write(c.recording);
-    Open();
-    ASSERT_EQ(p().file.totalScans(), 1000u);
-    // The instrument goes on: 2000 more scans written, the header says so.
-    CardRecording later = c.recording;
-    later.writePosition = 3000;
-    Write(later);
-    ui::SendMessage(window, ui::WM_COMMAND, kCmdRefresh, 0);
-    Pump();
-    EXPECT_EQ(p().file.totalScans(), c.expected);
-    EXPECT_EQ(p().display.layout.dataBytes, static_cast<std::int64_t>(c.expected * kScanBytes));
-    EXPECT_TRUE(host.boxes().empty()) << LastBox();
-    Close();
+  for (const bool maximum : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (maximum ? ", Compression Maximum" : ", Refresh"));
+      Write(c.recording);
+      Open();
+      ASSERT_EQ(p().file.totalScans(), 1000u);
+      // The instrument goes on: 2000 more scans written, the header says so.
+      CardRecording later = c.recording;
+      later.writePosition = 3000;
+      Write(later);
+      if (maximum) host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionMaximum)}));
+      ui::SendMessage(window, ui::WM_COMMAND, maximum ? kCmdCompression : kCmdRefresh, 0);
+      Pump();
+      EXPECT_EQ(p().file.totalScans(), c.expected);
+      const DisplayLayout& l = p().display.layout;
+      EXPECT_EQ(l.dataBytes, static_cast<std::int64_t>(c.expected * kScanBytes));
+      if (maximum) {
+        EXPECT_EQ(l.K, CountScreens(l)) << "the whole file on one screen";
+        EXPECT_TRUE(FileFitsScreen(l));
+      }
+      EXPECT_TRUE(host.boxes().empty()) << LastBox();
+      Close();
+    }
   }
 }
 

@@ -233,8 +233,7 @@ TEST_F(SaveTest, RestoreOfAnOlderHeaderUsesItsFullScale) {
   OpenFileState state = OlderFile(2);
   CalibrationState calibration;
   CalibrationHooks hooks;
-  hooks.olderFullScaleMillivolts = 10000;
-  hooks.olderUnitFactor = 0;
+  hooks.olderScale = [](unsigned) { return OlderChannelScale{10000, 0}; };
   host.answerBox(ui::IDYES);
   RestoreEngineeringUnits(state, calibration, hooks);
   EXPECT_DOUBLE_EQ(state.record(1).calSlope, 10.0 / 8192);

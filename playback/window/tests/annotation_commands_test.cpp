@@ -18,6 +18,7 @@
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
+#include "ui/window/string_table.h"
 
 namespace kx::pb::test {
 namespace {
@@ -100,6 +101,21 @@ TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {
     EXPECT_TRUE(p().file.fileHandle.isOpen()) << script;
   }
   EXPECT_EQ(ChannelAnnotation(p().file, 1), "T2");
+}
+
+// The memory messages of the marks read one text each, before and after the annotation dialog
+// registered its own texts.
+TEST_F(AnnotationCommands, TheMarksMemoryMessagesKeepOneTextEach) {
+  start();
+  const auto texts = [] {
+    return std::vector<std::string>{ui::LoadStringText(64).value_or(""), ui::LoadStringText(386).value_or("")};
+  };
+  const std::vector<std::string> expected = {"Not enough memory to display event markers.",
+                                             "Not enough memory to edit user annotation."};
+  EXPECT_EQ(texts(), expected);
+  host.scriptDialog(Script("USERANNOBOX", {"Cancel"}));
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+  EXPECT_EQ(texts(), expected);
 }
 
 TEST_F(AnnotationCommands, AnUnfinishedRecordingIsRefused) {

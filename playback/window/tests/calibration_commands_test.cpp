@@ -16,6 +16,7 @@
 #include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/display_setting_dialogs.h"
+#include "playback/window/open_data_file.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/tests/support/dialog_script.h"
@@ -359,6 +360,39 @@ TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
     EXPECT_EQ(Tag(Record(1)), std::string("Amp\0\0\0", 6));
     EXPECT_EQ(BoxTexts().size(), 2u) << "the two questions of Restore all EU only";
   }
+}
+
+// Right after a file is opened no strip is selected: the two commands that act on every channel
+// still run. On an older file Restore all EU gives each channel the volts of its own input range
+// and gain text (5 V and 1 when they are not set).
+TEST_F(CalibrationCommands, RestoreAllEuAndTransferNeedNoStripAndAnOlderFileKeepsEachChannelsRange) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture(400));
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  std::string b = OlderHeaderBytes(3, {}, RampSamples(3, 100));
+  std::memcpy(&b[1028], "   10 ", 6);
+  std::memcpy(&b[1028 + 6], "      ", 6);
+  std::memcpy(&b[1028 + 12], "  2   ", 6);
+  PutLe<std::int16_t>(b, 1124, 2500);
+  PutLe<std::int16_t>(b, 1124 + 2, 10000);
+  PutLe<std::int16_t>(b, 1124 + 4, 2048);
+  WriteBytes("OLD.DAT", b);
+  CloseDataFile(p());
+  ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0);
+  ASSERT_FALSE(p().file.newHeader);
+  ASSERT_EQ(p().selectedSlot, -1);
+  const double slopes[] = {2.5 / 10 / 8192, 10.0 / 8192, 2.048 / 2 / 8192};
+  host.answerBox(ui::IDYES);
+  DoMenuCommand(p(), window, kCmdRestoreAllEu);
+  EXPECT_EQ(LastBox(), "Do you want to change all Engineering Unit values back to acquisition input units?");
+  for (unsigned i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(Record(i).calSlope, slopes[i]);
+    EXPECT_EQ(Tag(Record(i)), std::string("Volt\0\0", 6));
+  }
+  host.answerFileDialog("");
+  DoMenuCommand(p(), window, kCmdTransferCalibration);
+  EXPECT_EQ(host.fileDialogs().size(), 1u) << "Transfer asks for its source with no strip selected";
 }
 
 }  // namespace

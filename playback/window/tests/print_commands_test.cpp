@@ -5,14 +5,18 @@
 // state it leaves as it found it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "playback/print/print_options.h"
 #include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/print_commands.h"
+#include "playback/window/save_prompts.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/input_state.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -118,7 +122,7 @@ TEST_F(PrintCommands, OptionsFallBackAndRefuseAnInvalidZoom) {
     p().printOptions.kind = c.stored;
     p().timeMarkerOn = c.marker;
     host.scriptDialog(c.script);
-    host.scriptDialog(Script("HARDCOPYCOMMENT", {Type(kHardCopyCommentField, "valve test"), "OK"}));
+    host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "valve test"), "OK"}));
     const std::size_t boxes = host.boxes().size();
     DoMenuCommand(p(), window, kCmdPrint);
     EXPECT_EQ(p().printOptions.kind, c.kind) << c.script;
@@ -144,7 +148,7 @@ TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
   p().timeMarkerOn = true;
   p().file.view.markerSample = 399 * 2;
   host.scriptDialog(Script("PRINTBOX", {Click(kPrintContinuous), Type(kPrintZoom, "3"), "OK"}));
-  host.scriptDialog(Script("HARDCOPYCOMMENT", {Type(kHardCopyCommentField, "first run"), "OK"}));
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "first run"), "OK"}));
   host.answerPrintDialog("Test", ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25), 1);
   const std::size_t boxes = host.boxes().size();
   StepperState& reader = p().stepper->state();
@@ -168,6 +172,34 @@ TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
 }
 
 // The channels of the strips with their header fields; the time labels in the display's format.
+// The hard copy's comment is asked for in the comment dialog, where Ctrl+Q types the date and
+// time of the cursor's sample.
+TEST_F(PrintCommands, CtrlQTypesTheCursorsDateAndTimeIntoTheHardCopyComment) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  WriteParameterFile();
+  WriteFixture("PRINT.KVR", StepFixture(400));
+  ASSERT_NE(Start({"PRINT.KVR"}), 0u);
+  Pump();
+  GoToSyncPosition(p(), window, 100);  // 10 s after the start, 09-13-20 12:26:40
+  p().timeMarkerOn = true;
+  p().file.view.markerSample = 399 * 2;
+  host.scriptDialog(Script("PRINTBOX", {Click(kPrintContinuous), "OK"}));
+  host.scriptDialog(Script("COMMENTBOX", std::vector<std::string>{}));
+  host.queueAction([&] {
+    host.keyDown(ui::VK_CONTROL);
+    host.pressKey('Q');
+    host.keyUp(ui::VK_CONTROL);
+    host.pressKey(ui::VK_RETURN);
+  });
+  DoMenuCommand(p(), window, kCmdPrint);
+  const auto shown = std::find_if(host.dialogs().begin(), host.dialogs().end(),
+                                  [](const ui::ShownDialog& d) { return d.name == "COMMENTBOX"; });
+  ASSERT_NE(shown, host.dialogs().end());
+  EXPECT_EQ(shown->initial.at(kCommentPrompt).text, "Hard Copy Comment =");
+  EXPECT_EQ(p().hardCopyComment, "09-13-20 12:26:50");
+}
+
 TEST_F(PrintCommands, HardCopyJobTakesTheStripsChannelsAndTheTimeFormat) {
   WriteParameterFile();
   Fixture f = StepFixture(400);

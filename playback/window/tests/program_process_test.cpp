@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
 #include "platform/ticks.h"
+#include "playback/display/bitmap_files.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
@@ -220,6 +221,16 @@ TEST_F(PlaybackProgram, APipeInPlaceOfAFileIsRefusedAndNothingWaits) {
         EXPECT_EQ(plat::WaitForProcess(*program, kLong), plat::WAIT_OBJECT_0);
       }
     }
+  }
+}
+
+// The splash window and the About box of both editions find their picture beside the program.
+TEST_F(PlaybackProgram, EachEditionHasTheSplashPictureBesideIt) {
+  for (const char* edition : {"KIVREL32", "KPVCARD"}) {
+    const std::string path = (fs::path(Bin(edition)).parent_path() / "VORNAKPV.BMP").string();
+    LoadedPicture picture;
+    EXPECT_NE(LoadBitmapFile(picture, path, {}), 0) << path;
+    FreeDib(picture);
   }
 }
 

@@ -168,6 +168,49 @@ TEST_F(SaveAsCommands, NotesGoToTheFileChosenOnceAndItEndsWithByte26WhenTheDataF
   EXPECT_FALSE(p().note.open);
 }
 
+// A note holds every displayed channel's value at the cursor in channel order, however many strips
+// show which channels, and its times in the unit the time option (byte 782 bit 2) chooses.
+TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChosenUnit) {
+  Fixture f;
+  f.channels = 3;
+  f.strips = 1;
+  for (int scan = 0; scan < 400; ++scan)
+    for (int c = 0; c < 3; ++c) f.samples.push_back(static_cast<std::int16_t>(4 * 400 * (c + 1)));
+  WriteFixture("THREE.KVR", f);
+  const struct {
+    const char* what;
+    std::uint8_t byte782;
+    std::vector<int> slots;  // the channels the waveform slots show
+    double cursorTime;       // the first field
+  } cases[] = {
+      {"one strip, seconds", 0x00, {0}, 25.0},
+      {"slots 3, 3, 1, milliseconds", 0x04, {2, 2, 0}, 25000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile(0x80, c.byte782);
+    ASSERT_NE(Start({"THREE.KVR"}), 0u);
+    StripLayout& strips = p().display.strips;
+    strips.slots = static_cast<int>(c.slots.size());
+    for (std::size_t k = 0; k < c.slots.size(); ++k) strips.slotChannel[k] = c.slots[k];
+    GoToSyncPosition(p(), window, 250);
+    ASSERT_EQ(CursorScan(p()), 250);
+    host.answerFileDialog(fs::absolute("NOTES.TXT").string());
+    DoMenuCommand(p(), window, kCmdNote);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    const std::string text = ReadAll("NOTES.TXT");
+    std::vector<double> fields;
+    std::stringstream line(text.substr(0, text.find("\r\n")));
+    for (std::string cell; std::getline(line, cell, ',');) fields.push_back(std::stod(cell));
+    ASSERT_EQ(fields.size(), 2u + 3u) << text;
+    EXPECT_DOUBLE_EQ(fields[0], c.cursorTime);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(fields[2 + ch], 400.0 * (ch + 1) * 20 / 32768, 1e-4) << ch;
+    ui::DestroyWindow(window);
+    Pump();
+    fs::remove("NOTES.TXT");
+  }
+}
+
 // Command 120 (no menu item): a note with an information beep, none while the last note's "NOTE"
 // is still shown; the note timer's tick ends that.
 TEST_F(SaveAsCommands, TheQuickNoteBeepsAndWaitsUntilTheLastNoteIsNoLongerShown) {

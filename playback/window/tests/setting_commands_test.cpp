@@ -125,10 +125,15 @@ TEST_F(SettingCommands, CompressionTakesTheTypedValueAndRefusesMxMnBesideALiveDi
   DoMenuCommand(p(), window, kCmdCompression);
   EXPECT_EQ(p().display.layout.K, 1);
   EXPECT_EQ(p().display.layout.E, 1);
+  EXPECT_TRUE(ui::IsWindowEnabled(p().scrollBar)) << "a file longer than the screen scrolls";
   host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionMaximum)}));  // "Maximum": the whole file on one screen
   DoMenuCommand(p(), window, kCmdCompression);
   EXPECT_EQ(p().display.layout.K, CountScreens(p().display.layout));
   EXPECT_TRUE(FileFitsScreen(p().display.layout));
+  EXPECT_FALSE(ui::IsWindowEnabled(p().scrollBar)) << "the whole file leaves nothing to scroll";
+  host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionOne)}));
+  DoMenuCommand(p(), window, kCmdCompression);
+  EXPECT_TRUE(ui::IsWindowEnabled(p().scrollBar));
 }
 
 TEST_F(SettingCommands, UserFormatGridSpacingAndDigitalPlotChangeTheView) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <numbers>
 
+#include "common/parameter_file/parameter_patch.h"
 #include "playback/display/grid_tiles.h"
 #include "playback/display/raster_modes.h"
 #include "playback/spectrum/spectrum_power.h"
@@ -27,6 +28,7 @@
 #include "ui/window/controls.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
+#include "ui/window/message_box.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
 
@@ -302,6 +304,53 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
   DoMenuCommand(p(), window, kCmdOutputFrqData);
   Pump();
   EXPECT_TRUE(Lines("OTHER.FRQ").empty());
+}
+
+// The dialog offers the frequency file's extension the parameter file remembers; an existing file
+// is replaced on Yes and gets the new rows at its end on No, or without a question when byte 951
+// bit 4 says so (bit 3 makes No the default answer).
+TEST_F(SpectrumCommands, OutputFrqDataAppendsOnNoAndOffersTheRememberedExtension) {
+  WriteParameterFile();
+  ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{910 + 4 * 4, {'D', 'A', 'T', 0}}}), ParameterFileError::none);
+  WriteFixture("SINE.KVR", SineFixture());
+  ASSERT_NE(Start({"SINE.KVR"}), 0u);
+  Pump();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const auto output = [&] {
+    host.answerFileDialog("SINE.FRQ");
+    host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+  };
+  output();
+  const std::size_t one = Lines("SINE.FRQ").size();
+  ASSERT_EQ(one, 11u + 129u) << LastBox();
+  ASSERT_GE(host.fileDialogs().back().request.filters.size(), 2u);
+  EXPECT_EQ(host.fileDialogs().back().request.filters[1].first, "Frequency Files (*.DAT)");
+  const struct {
+    std::uint8_t options;  // byte 951
+    int answer;            // to the question (0: none asked)
+    std::size_t copies;    // of the rows in the file afterwards
+  } cases[] = {
+      {0x80, ui::IDNO, 2},
+      {0x88, ui::IDNO, 3},
+      {0x80, ui::IDYES, 1},
+      {0x90, 0, 2},
+      {0x98, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.options));
+    p().parameters.playbackOptions = c.options;
+    const std::size_t boxes = host.boxes().size();
+    if (c.answer) host.answerBox(c.answer);
+    output();
+    EXPECT_EQ(Lines("SINE.FRQ").size(), c.copies * one);
+    ASSERT_EQ(host.boxes().size(), boxes + (c.answer ? 1 : 0));
+    if (!c.answer) continue;
+    EXPECT_EQ(LastBox(), "File already exists! Is it OK to destroy?\nClick Yes to overwrite, No to append.");
+    EXPECT_EQ(host.boxes().back().request.type & ui::MB_DEFMASK, (c.options & 0x08) ? ui::MB_DEFBUTTON2 : 0u);
+  }
 }
 
 TEST_F(SpectrumCommands, ScaleDbPutsTheLevelLineAtTheTopAsZeroDbAndTheBottomRowResets) {

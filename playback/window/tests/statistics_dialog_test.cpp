@@ -17,6 +17,8 @@
 #include "playback/window/view_calls.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
+#include "ui/window/common_dialogs.h"
+#include "ui/window/help.h"
 #include "ui/window/controls.h"
 
 namespace kx::pb::test {
@@ -129,6 +131,35 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].substr(0, 18), "\"CH\", \"# POINTS\", ");
   EXPECT_EQ(rows[1].substr(0, 15), "  2,       201,");
+}
+
+// The statistics file's dialog: its hint about all channels is shown only while no channel is
+// selected, and its Help button asks for topic 1201 + 3.
+TEST_F(Statistics, TheFileDialogsHintFollowsTheSelectionAndHelpShowsItsTopic) {
+  start();
+  const struct {
+    int slot;
+    const char* hint;
+  } cases[] = {
+      {-1, "With no channel selected, write statistics for all channels to a file."},
+      {1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    p().selectedSlot = c.slot;
+    std::string hint;
+    host.answerFileDialogWith([&](const ui::FileDialogRequest& r) {
+      hint = ui::GetWindowText(ui::GetDlgItem(r.hookDialog, kStatisticsHint));
+      ui::FileDialogHelpPressed(r.fileDialog);
+      return ui::FileDialogResult{false, "", 1};
+    });
+    ui::ClearRecordedHelpRequests();
+    EXPECT_EQ(OpenStatisticsFile(p(), window), 1) << "cancelled";
+    EXPECT_EQ(hint, c.hint);
+    bool topic = false;
+    for (const ui::HelpRecord& r : ui::RecordedHelpRequests()) topic = topic || r.data == 1204;
+    EXPECT_TRUE(topic);
+  }
 }
 
 TEST_F(Statistics, NothingIsComputedWithoutTheTimeMarkerOrAStatisticsFile) {

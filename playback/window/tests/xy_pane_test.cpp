@@ -11,6 +11,7 @@
 
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/command_ids.h"
+#include "playback/window/display_setting_dialogs.h"
 #include "playback/window/save_prompts.h"
 #include "playback/window/xy_pane.h"
 #include "ui/tests/support/dialog_script.h"
@@ -121,6 +122,41 @@ TEST_F(XyPane, EnterAndLeaveKeepThePanesLines) {
   EXPECT_EQ(p().display.cursor.cursorColumn, 10);
   EXPECT_EQ(p().display.cursor.rightLimit, 60);
   EXPECT_EQ(p().mouse.activeLine, 2);
+}
+
+// Units/Division in an XY pane: the X channel's division is measured on the pane's width, the Y
+// channel's on its height, and the titles say which axis it is.
+TEST_F(XyPane, UnitsPerDivisionOfTheXAndYChannelsAreTakenOnThePane) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  const struct {
+    int slot;
+    const char* title;
+    int pixels;
+  } cases[] = {
+      {0, "Channel 1 X Units/Division", p().xy.map->width()},
+      {1, "Channel 2 Y Units/Division", p().xy.map->height()},
+  };
+  ASSERT_NE(cases[0].pixels, p().display.strips.stripHeight);
+  ASSERT_NE(cases[1].pixels, p().display.strips.stripHeight);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    p().selectedSlot = c.slot;
+    std::string title;
+    host.scriptDialog(Script("SCLDIVBOX", std::vector<std::string>{}));
+    host.queueAction([&] {
+      title = ui::GetWindowText(ui::GetParent(ui::GetFocus()));
+      host.typeChars("2");
+      host.pressKey(ui::VK_RETURN);
+    });
+    Command(kCmdDivision);
+    EXPECT_EQ(title, c.title);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    // Two volts per 20 pixels of the pane.
+    EXPECT_NEAR(p().file.record(static_cast<unsigned>(c.slot)).displayScale, 20 * kSlope * 16384 / (c.pixels * 2.0),
+                1e-5);
+  }
 }
 
 TEST_F(XyPane, DeltasAndSlopesOfALineThreeTimesSteeper) {

@@ -169,7 +169,7 @@ TEST_F(PlaybackGalleryQt, EveryDialogShowsAsLaidOut) {
   // Every template of the two programs is in the gallery.
   for (const char* name : {"ABOUTBOX", "ASYSTBOX", "AVGPWRBOX", "COMMENTBOX", "COMPRESSBOX", "DACOUTBOX", "DADISPBOX",
                            "DIGINVBOX", "EUCALBOX", "EVENTBOX", "EXITSVBOX", "FFTSIZEBOX", "FIXEDCALBOX", "FORMATBOX",
-                           "FRQCMPBOX", "FRQTYPBOX", "GORANGEBOX", "GOTIMEBOX", "GRIDSPACINGBOX", "HARDCOPYCOMMENT",
+                           "FRQCMPBOX", "FRQTYPBOX", "GORANGEBOX", "GOTIMEBOX", "GRIDSPACINGBOX",
                            "HIGHCALBOX", "LOTUSBOX", "LOWCALBOX", "OFFSETBOX", "PALETTEBOX", "PASSWORDBOX", "PRINTBOX",
                            "PRINTING", "SCLDIVBOX", "SCLLIMBOX", "SEARCHINGBOX", "SETTINGSBOX", "STATSBOX",
                            "SWFILEBOX", "USERANNOBOX"})
