@@ -1,11 +1,15 @@
 // kxsim: runs a simulated instrument of a chosen family on a COMn port until stopped.
 //   kxsim <family> <COMn> [--rate <scans per second>] [--channels <n>]
 //   kxsim d <COMn> [--modules <n>] [--first <address>]
+//   kxsim unit [<TCP port>]
 // family: - 1 0 : 2 G I F Z 4 5 (the device code letter; 4 and 5 are the raw codes); d is a
 // chain of Modbus ASCII modules. A wrong argument (an unknown option, an option without its
-// value, a value that is not a positive number) prints the usage and exits with 2.
+// value, a value that is not a positive number) prints the usage and exits with 2. "unit" is the
+// stand-alone logger the device manager finds on the network (sim/demo_logger.h), listening on
+// 127.0.0.1 at the given port, or at one the system picks; it prints the address it took.
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +18,10 @@
 
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
+#include "sim/demo_logger.h"
 #include "sim/modbus_chain.h"
 #include "sim/port_runner.h"
+#include "sim/tcp_link.h"
 
 namespace {
 
@@ -25,7 +31,8 @@ void onSignal(int) { g_stop = true; }
 
 int usage() {
   std::fprintf(stderr, "usage: kxsim <family: - 1 0 : 2 G I F Z 4 5> <COMn> [--rate <scans/s>] [--channels <n>]\n"
-                       "       kxsim d <COMn> [--modules <n>] [--first <address>]\n");
+                       "       kxsim d <COMn> [--modules <n>] [--first <address>]\n"
+                       "       kxsim unit [<TCP port>]\n");
   return 2;
 }
 
@@ -79,9 +86,29 @@ int runModbusChain(int port, int argc, char** argv) {
   return 0;
 }
 
+int runLogger(int argc, char** argv) {
+  int port = 0;
+  if (argc > 3 || (argc == 3 && (!positiveCount(argc, argv, 1, &port) || port > 0xFFFF))) return usage();
+  kx::sim::TcpEngineRunner<kx::sim::UnitInstrument> runner(static_cast<uint16_t>(port), kx::sim::DemoLoggerConfig());
+  if (!runner.ok()) {
+    std::fprintf(stderr, "kxsim: cannot listen on 127.0.0.1:%d (error %u)\n", port, plat::GetLastError());
+    return 1;
+  }
+  const std::string description = runner.with([](kx::sim::UnitInstrument& logger) {
+    kx::sim::LoadDemoLogger(logger, static_cast<int64_t>(std::time(nullptr)));
+    return logger.config().description;
+  });
+  std::printf("kxsim: KX-913 stand-alone logger \"%s\" with a memory card on %s\n", description.c_str(),
+              runner.address().c_str());
+  runUntilSignal();
+  runner.stop();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "unit") return runLogger(argc, argv);
   if (argc < 3) return usage();
   if (std::string(argv[1]) == "d") {
     const int port = plat::PortNumber(argv[2]);

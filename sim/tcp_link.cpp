@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "platform/adapters.h"
 #include "platform/socket_abort.h"
 
 namespace kx::sim {
@@ -10,6 +11,17 @@ namespace {
 
 constexpr plat::DWORD kPollMs = 2;
 using Clock = std::chrono::steady_clock;
+
+// A peer on this computer: a loopback address, or one of its adapters' own addresses (a host
+// that binds its socket to an adapter, as the device manager does, still reaches a loopback
+// listener from this computer only).
+bool PeerOnThisComputer(uint32_t ip) {
+  if ((ip >> 24) == 127) return true;
+  for (const plat::NetworkAdapter& adapter : plat::ListNetworkAdapters())
+    for (const plat::NetworkAdapter::Address& own : adapter.addresses)
+      if (own.ip == ip) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -75,7 +87,7 @@ void TcpLink::serveListening() {
   plat::SocketAddress from;
   plat::Socket accepted = listener_.accept(kPollMs, &from);
   if (!accepted) return;
-  if ((from.ip >> 24) != 127) return;  // loopback hosts only
+  if (!PeerOnThisComputer(from.ip)) return;
   accepted.setNoDelay(true);
   connection_ = std::move(accepted);
   connected_ = true;

@@ -1,6 +1,6 @@
 // The link thread of a simulated Ethernet device on a loopback TCP port (127.0.0.1, or another
 // loopback address so that several devices can share one port number): it
-// accepts one host connection at a time and moves its bytes through a protocol engine, sending
+// accepts one host connection at a time, from this computer only and moves its bytes through a protocol engine, sending
 // back echoes, replies and stream bytes. Faults a test can commit on the link: reset the
 // connection, refuse connections for a while (the listening socket is closed, so a connect gets
 // 10061), and go silent (the engine still obeys its input but nothing reaches the host). A

@@ -50,6 +50,8 @@ inline constexpr char kHeaderReadFailed[] = "Error reading Kivrel Header.";
 // still recording it, or stopped before it wrote its length).
 inline constexpr char kLengthNotFinal[] =
     "This file is still being recorded: its length is not known yet, so there is no data to upload.";
+// Why a cancelled upload leaves no file behind: a part copy's header would claim the whole range.
+inline constexpr char kUploadCancelled[] = "Upload cancelled.  No data file was saved.";
 // Reads the two header blocks of the recording at card address `fileAddress`.
 CardFileInfoResult ReadCardFileInfo(const CardBlockReader& read, std::uint32_t fileAddress);
 

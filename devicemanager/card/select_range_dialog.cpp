@@ -228,7 +228,8 @@ void SelectRange::upload(HWND d) {
     plat::DeleteFile(path);  // an unfinished copy would claim bytes it does not hold
     if (result == UploadResult::HeaderUnreadable) message(d, kHeaderReadFailed);
     else if (result == UploadResult::BlockUnreadable) message(d, kBlockTransferFailed);
-    else if (result != UploadResult::Cancelled) message(d, "Error writing " + path + ".");
+    else if (result == UploadResult::Cancelled) message(d, kUploadCancelled);
+    else message(d, "Error writing " + path + ".");
   }
   EndDialog(d, result == UploadResult::Done && closed ? IDOK : IDCANCEL);
 }

@@ -26,7 +26,9 @@ using namespace ui;
 namespace {
 
 constexpr int kListWidth = 329;  // dialog units
-constexpr int kNormalOnly[] = {kDeviceList, kFunctionsBox, kUpdateList, kStartKivrel, kHelpButton};
+// The device list shows in both modes: in install mode it is what tells the user which instruments
+// were found and which row "Remove IP" acts on.
+constexpr int kNormalOnly[] = {kFunctionsBox, kUpdateList, kStartKivrel, kHelpButton};
 constexpr int kInstallOnly[] = {kInstallOk, kAddIp, kRemoveIp, kInstallHelp, kInstallCancel};
 
 void show(HWND form, int id, bool visible) { ShowWindow(GetDlgItem(form, id), visible ? SW_SHOW : SW_HIDE); }
@@ -114,6 +116,7 @@ HWND MainForm::Create() {
   SetDlgItemText(hwnd_, kVersionLabel, "v" + version);
   desk_.log().Debug("Version: " + version);
   SetWindowText(hwnd_, s.InstallMode ? kInstallCaption : kNormalCaption);
+  show(hwnd_, kDeviceList, true);
   for (int id : kNormalOnly) show(hwnd_, id, !s.InstallMode);
   for (int id : kInstallOnly) show(hwnd_, id, s.InstallMode);
   show(hwnd_, kChangeBaud, false);

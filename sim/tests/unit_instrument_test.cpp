@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/adapters.h"
 #include "platform/serial_port.h"
 #include "sim/testing/port_folder.h"
 #include "platform/socket.h"
@@ -18,6 +19,19 @@
 
 namespace kx::sim {
 namespace {
+
+// Sends `command` over the connected socket and reads until `length` bytes came (or none come).
+std::string Exchange(plat::Socket& host, const std::string& command, size_t length) {
+  if (host.send(command.data(), static_cast<int>(command.size())) != static_cast<int>(command.size())) return "";
+  std::string reply;
+  while (reply.size() < length) {
+    char buffer[64];
+    const int n = host.recv(buffer, sizeof buffer, 5000);
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<size_t>(n));
+  }
+  return reply;
+}
 
 const std::string kNul(1, '\0');
 
@@ -251,15 +265,27 @@ TEST_F(UnitInstrumentLinkTest, AnswersOverAPtyOnComNAndOverTcp) {
     ASSERT_TRUE(tcp.ok());
     plat::Socket host = plat::Socket::Tcp();
     ASSERT_TRUE(host.connect({plat::INADDR_LOOPBACK_HOST, tcp.port()}, 5000));
-    ASSERT_EQ(host.send(command.data(), static_cast<int>(command.size())), static_cast<int>(command.size()));
-    std::string reply;
-    while (reply.size() < 7) {
-      char buffer[64];
-      const int n = host.recv(buffer, sizeof buffer, 5000);
-      if (n <= 0) break;
-      reply.append(buffer, static_cast<size_t>(n));
-    }
-    EXPECT_EQ(reply, "A10913\r");
+    EXPECT_EQ(Exchange(host, command, 7), "A10913\r");
+  }
+  plat::WSACleanup();
+}
+
+// A host that binds its socket to one of this computer's adapters before it connects (as the
+// device manager does, once per adapter) is on this computer too: the loopback instrument serves it.
+TEST(UnitInstrumentLink, AHostBoundToAnAdapterOfThisComputerIsServed) {
+  std::vector<uint32_t> own;
+  for (const plat::NetworkAdapter& adapter : plat::ListNetworkAdapters())
+    for (const plat::NetworkAdapter::Address& address : adapter.addresses) own.push_back(address.ip);
+  if (own.empty()) GTEST_SKIP() << "this computer has no adapter beside loopback";
+  ASSERT_EQ(plat::WSAStartup(0x0202), 0);
+  {
+    TcpEngineRunner<UnitInstrument> tcp(0, UnitConfig{});
+    ASSERT_TRUE(tcp.ok());
+    plat::Socket host = plat::Socket::Tcp();
+    ASSERT_TRUE(host.bind({own.front(), 0}));
+    ASSERT_TRUE(host.connect({plat::INADDR_LOOPBACK_HOST, tcp.port()}, 5000));
+    const std::string command = "A1\r";
+    EXPECT_EQ(Exchange(host, command, 7), "A10913\r");
   }
   plat::WSACleanup();
 }

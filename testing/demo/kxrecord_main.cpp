@@ -5,6 +5,11 @@
 // own commands it records for the given seconds with a mark and a commented mark, closes the
 // file and ends the program; then it reads the file back and says what it holds and where it is.
 //
+// kxrecord --stay: the same set-up for trying the programs by hand. KX361ANT runs on the
+// simulated instrument with the XY viewer PAIRVIEW attached to its instance and the toolbox
+// ZEZADOD it starts beside it, until the program's window is closed (or a signal comes); the
+// viewer and the toolbox end with it.
+//
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP end the run early: the program is asked to close (and is
 // ended, identity-checked, when it does not), its server and helpers end with it, the simulated
 // instrument stops and the instance copies go; then kxrecord ends by the signal it got.
@@ -20,6 +25,7 @@
 
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/instrument_setup.h"
+#include "addons/zezadod/toolbox.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "common/control_block.h"
@@ -36,6 +42,7 @@
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace {
 
@@ -105,7 +112,33 @@ class StartedProgram {
   std::uint32_t window_ = 0;
 };
 
-int Run(int seconds) {
+// --stay: PAIRVIEW on the program's instance (it finds the driver library in the instance folder
+// the environment names) and ZEZADOD, which the program starts itself (View > ZezaDod), then a
+// wait until the program ends; both end with it.
+int Stay(const std::string& build, const std::string& code, const std::string& folder, StartedProgram& program,
+         const plat::ProcessRef& started, std::uint32_t window) {
+  plat::SpawnOptions options;
+  options.workingDir = folder;
+  StartedProgram viewer;
+  const auto process = plat::SpawnProcess({build + "PAIRVIEW", "-DKX" + code + "NT.DLL"}, options);
+  if (!process) return Fail("cannot start PAIRVIEW");
+  viewer.started(*process);
+  std::printf("PAIRVIEW started (pid %d)\n", process->pid);
+  ui::PostMessage(window, ui::WM_COMMAND, kx::acq::kCmdToolbar, 0);
+  if (!Await(kAnswerMs, [] { return ui::FindWindow("", kx::zezadod::kToolboxTitle) != 0; }))
+    return Interrupted() ? 1 : Fail("the program did not start ZEZADOD; " + ProgramState(folder, started));
+  std::printf("ZEZADOD started (View > ZezaDod)\n");
+  std::printf("close KX361ANT's window to end (or Ctrl-C)\n");
+  while (!Interrupted() && plat::WaitForProcess(started, 200) == plat::WAIT_TIMEOUT) {
+  }
+  const bool ended = program.end();
+  const bool viewerEnded = viewer.end();
+  if (Interrupted()) return 1;
+  std::printf("KX361ANT %s\n", ended ? "ended" : "did not end cleanly");
+  return ended && viewerEnded ? 0 : 1;
+}
+
+int Run(int seconds, bool stay) {
   const std::uint8_t family = '-';
   const auto profile = kx::sim::profileFor(family);
   // Another run or a test may hold a simulated port: the first free one from this process's own on.
@@ -179,6 +212,12 @@ int Run(int seconds) {
   kx::AcquisitionControlBlock& cb = *kx::controlBlockOf(disk.data());
   const std::uint32_t window = cb.acqWindow;
   program.window(window);
+  if (stay) {
+    disk.close();
+    const int result = Stay(build, code, folder, program, *started, window);
+    instrument.stop();
+    return result;
+  }
   const auto flags = [&] { return kx::atomicControlFlags(cb).load(); };
 
   const std::uint64_t begin = plat::GetTickCount64();
@@ -226,7 +265,8 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::signal(SIGPIPE, SIG_IGN);
   plat::WatchTerminationSignals([](plat::TerminationSignal s) { gSignal = static_cast<int>(s); }, true);
-  const int result = Run(argc > 1 ? std::max(3, std::atoi(argv[1])) : 6);
+  const bool stay = argc > 1 && std::string(argv[1]) == "--stay";
+  const int result = Run(argc > 1 && !stay ? std::max(3, std::atoi(argv[1])) : 6, stay);
   if (Interrupted()) plat::EndProcessBySignal(static_cast<plat::TerminationSignal>(gSignal.load()));
   return result;
 }

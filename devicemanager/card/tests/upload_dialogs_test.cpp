@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +18,9 @@
 #include "testing/devicemanager/desk_fixture.h"
 #include "sim/card_image.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/controls.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 
 namespace kx::dm {
 namespace {
@@ -187,6 +191,29 @@ TEST_F(UploadDialogsTest, AGrowingRecordingIsNotUploadedAndTheUserIsToldWhy) {
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(host_.boxes()[0].request.text, kLengthNotFinal);
   EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
+}
+
+// Cancel while the blocks come in: the copy stops before the next block, the part copy (whose
+// header would claim the whole range) goes, and the user is told that nothing was kept.
+TEST_F(UploadDialogsTest, CancelDuringTheUploadKeepsNoFileAndSaysSo) {
+  const TMyGlobals e = instrumentWith({{}});  // 10 s of two channels: 16 blocks of samples
+  host_.scriptDialog(kUploadFirstFile);
+  const std::string path = folder() + "cancelled.KVD";
+  host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePathEdit, path)}));
+  // Cancel waits in the queue when OK is clicked: the upload meets it at its first progress.
+  host_.queueAction([this] {
+    const ui::HWND range = host_.dialogs().back().hwnd;
+    ui::PostMessage(range, ui::WM_COMMAND, ui::IDCANCEL, 0);
+    ui::UserClick(ui::GetDlgItem(range, ui::IDOK));
+  });
+  ShowCardFileList(0, *transport_, e, 1);
+  const auto blocksRead = serial_->with([](sim::UnitInstrument& i) {
+    return std::count(i.commands().begin(), i.commands().end(), "m0");
+  });
+  EXPECT_LT(blocksRead, 3 + 16) << "the copy stopped before the end";
+  EXPECT_FALSE(std::ifstream(path).good()) << "no part copy is kept";
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text, kUploadCancelled);
 }
 
 TEST_F(UploadDialogsTest, PcCopyNamesAreKeptPlain) {

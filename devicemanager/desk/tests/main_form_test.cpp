@@ -77,6 +77,7 @@ TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrume
   addRemote(config);
   MainForm& form = create();
   EXPECT_TRUE(visible(kUpdateList));
+  EXPECT_TRUE(visible(kDeviceList));
   EXPECT_FALSE(visible(kInstallOk));
   ui::ClearRecordedHelpRequests();
   ui::UserClick(ui::GetDlgItem(form.window(), kHelpButton));
@@ -135,6 +136,7 @@ TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {
   MainForm& form = create();
   form.Timer1Tick();
   ASSERT_EQ(listCount(), 1);
+  EXPECT_TRUE(visible(kDeviceList)) << "the user sees what was found and which row Remove IP takes";
   EXPECT_TRUE(enabled(kRemoveIp)) << "a remote instrument can be removed";
   form.btnAllClick();
   EXPECT_EQ(form.exitCode(), 0);
