@@ -234,11 +234,18 @@ void Frame::PaintStatus() {
     const int top = r.bottom - StatusHeight();
     dc->fillRect(ui::Rect{0, top, r.right, r.bottom}, ui::Brush::solid(ui::RGB(192, 192, 192)));
     dc->setBkMode(ui::TRANSPARENT);
-    // Pane 0 takes what the others leave; the others are 12 average characters each.
+    // Pane 0 takes what the others leave; the others are 12 average characters each, each in
+    // a sunken frame (shadow above and left, light below and right).
     const int paneWidth = 12 * dc->getTextMetrics().tmAveCharWidth + 8;
+    const ui::Brush shadow = ui::Brush::solid(ui::RGB(128, 128, 128)), light = ui::Brush::solid(ui::RGB(255, 255, 255));
     int right = r.right;
     for (std::size_t i = status_.size(); i-- > 1;) {
       right -= paneWidth;
+      const int x0 = right + 1, x1 = right + paneWidth - 2, y0 = top + 1, y1 = r.bottom - 2;
+      dc->fillRect(ui::Rect{x0, y0, x1, y0 + 1}, shadow);
+      dc->fillRect(ui::Rect{x0, y0, x0 + 1, y1}, shadow);
+      dc->fillRect(ui::Rect{x0, y1, x1 + 1, y1 + 1}, light);
+      dc->fillRect(ui::Rect{x1, y0, x1 + 1, y1 + 1}, light);
       dc->textOut(right + 4, top + 3, status_[i]);
     }
     dc->textOut(4, top + 3, status_[0]);
@@ -304,9 +311,11 @@ void Frame::UpdateCommandStates() {
       const ui::UINT id = ui::GetMenuItemID(menu, i);
       const std::optional<CommandState> s = route.state(id);
       if (!s) continue;
+      // A new text replaces the whole item: the grey and the check mark are put on after it.
+      if (s->text && *s->text != ui::GetMenuText(menu, id, ui::MF_BYCOMMAND))
+        ui::ModifyMenu(menu, id, ui::MF_BYCOMMAND | ui::MF_STRING, id, *s->text);
       ui::EnableMenuItem(menu, id, s->enabled ? ui::MF_ENABLED : ui::MF_GRAYED);
       ui::CheckMenuItem(menu, id, s->checked ? ui::MF_CHECKED : ui::MF_UNCHECKED);
-      if (s->text) ui::ModifyMenu(menu, id, ui::MF_BYCOMMAND | ui::MF_STRING, id, *s->text);
     }
   };
   if (ui::HMENU menu = ui::GetMenu(hwnd_)) {

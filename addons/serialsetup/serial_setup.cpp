@@ -1,12 +1,17 @@
 // KXSETUP's rules.
 #include "addons/serialsetup/serial_setup.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "common/parameter_block.h"
 #include "common/parameter_file/parameter_patch.h"
 #include "platform/file.h"
+#include "platform/error_text.h"
 #include "platform/filenames.h"
+#include "platform/last_error.h"
 
 namespace kx::setup {
 namespace {
@@ -180,6 +185,31 @@ bool ReadSerialValues(const std::string& path, SerialValues& values) {
   values.code = bytes[1];
   values.baudCode = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
   return true;
+}
+
+ParameterFileRead ReadParameterFile(const std::string& currentFolder) {
+  ParameterFileRead r;
+  r.path = plat::FindFileNoCase(currentFolder, kParameterFileName);
+  const std::string here = std::string(kParameterFileName) + " in the current directory ";
+  std::error_code error;
+  const std::filesystem::file_status status = r.path.empty() ? std::filesystem::file_status{}
+                                                              : std::filesystem::status(r.path, error);
+  if (r.path.empty() || !std::filesystem::exists(status)) {
+    r.problem = kNotFoundText;
+  } else if (std::filesystem::is_directory(status)) {
+    r.problem = here + "is a folder, not a parameter file";
+  } else if (!std::filesystem::is_regular_file(status)) {
+    r.problem = here + "is a pipe or a device, not a parameter file";
+  } else if (const std::uintmax_t size = std::filesystem::file_size(r.path, error); error) {
+    r.problem = here + "cannot be read: " + error.message();
+  } else if (size == 0) {
+    r.problem = here + "is empty";
+  } else if (size < offsetof(ParameterBlock, comPort) + 4) {
+    r.problem = here + "is cut short: its " + std::to_string(size) + " bytes do not reach the serial settings";
+  } else if (!ReadSerialValues(r.path, r.values)) {
+    r.problem = here + "cannot be read: " + plat::SystemErrorText(plat::GetLastError());
+  }
+  return r;
 }
 
 bool WriteSerialValues(const std::string& path, const SerialValues& values) {

@@ -94,6 +94,18 @@ inline constexpr char kRenameCaption[] = "Warning";
 
 // Reads and writes the three values of an open parameter file.
 bool ReadSerialValues(const std::string& path, SerialValues& values);
+
+// The parameter file of the current folder with its three values, or what keeps it from being
+// read: missing, a folder, a pipe or device, empty, too short for the values, or unreadable
+// (the text told to the user, caption "Error!").
+struct ParameterFileRead {
+  std::string path;
+  SerialValues values;
+  std::string problem;  // "" when the values were read
+};
+ParameterFileRead ReadParameterFile(const std::string& currentFolder);
+inline constexpr char kParameterFileName[] = "DIZERARO.BIN";
+inline constexpr char kNotFoundText[] = "DIZERARO.BIN is not found in the current directory";
 bool WriteSerialValues(const std::string& path, const SerialValues& values);
 
 }  // namespace kx::setup

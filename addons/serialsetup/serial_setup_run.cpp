@@ -104,12 +104,13 @@ int RunSerialSetup(const std::vector<std::string>& arguments, const SetupFolders
                                     plat::FileShare::ReadWrite, plat::FileDisposition::OpenAlways);
   if (!log) MessageBox(0, "Unable to open Log file for writing", "Log", MB_OK);
   else log.seek(0, plat::SeekFrom::End);
-  const std::string found = plat::FindFileNoCase(folders.current, "DIZERARO.BIN");
-  SerialValues values;
-  if (found.empty() || !ReadSerialValues(found, values)) {
-    MessageBox(0, "DIZERARO.BIN is not found in the current directory", "Error!", MB_OK);
+  const ParameterFileRead file = ReadParameterFile(folders.current);
+  if (!file.problem.empty()) {
+    MessageBox(0, file.problem, "Error!", MB_OK);
     return 1;
   }
+  const std::string& found = file.path;
+  const SerialValues& values = file.values;
   if (!arguments.empty()) {
     const auto given = ValuesFromCommandLine(arguments);
     if (!given) {

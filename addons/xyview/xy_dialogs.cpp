@@ -123,12 +123,12 @@ bool RunChannelDialog(ui::HWND owner, XyDoc& doc) {
   d.templateName = kChannelBox;
   d.caption = kCaption;
   d.exchange = [&f](addons::DataExchange& dx) {
-    dx.integer(kChannelX[0], f.x[0], 0, 243);
-    dx.integer(kChannelY[0], f.y[0], 0, 28);
+    dx.integer(kChannelX[0], f.x[0], 0, kMaxFirstXChannel);
+    dx.integer(kChannelY[0], f.y[0], 0, kMaxChannel);
     dx.integer(kDepthEdit, f.depth, 16, 2048);
     for (std::size_t g = 1; g < kGroups; ++g) {
-      dx.integer(kChannelX[g], f.x[g], 0, 28);
-      dx.integer(kChannelY[g], f.y[g], 0, 28);
+      dx.integer(kChannelX[g], f.x[g], 0, kMaxChannel);
+      dx.integer(kChannelY[g], f.y[g], 0, kMaxChannel);
     }
   };
   if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
@@ -270,8 +270,8 @@ bool RunGridSetupDialog(ui::HWND owner, int& xStep, int& yStep) {
   d.templateName = kGridSetupBox;
   d.caption = kCaption;
   d.exchange = [&](addons::DataExchange& dx) {
-    dx.integer(kGridXEdit, x, 5, 20);
-    dx.integer(kGridYEdit, y, 5, 20);
+    dx.integer(kGridXEdit, x, 5, kMaxGridSteps / 10);
+    dx.integer(kGridYEdit, y, 5, kMaxGridSteps / 10);
   };
   if (addons::RunDataDialog(d, owner) != ui::IDOK) return false;
   xStep = 10 * x;

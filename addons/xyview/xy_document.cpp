@@ -114,16 +114,22 @@ void XyDoc::ReadConfiguration() {
 
 void XyDoc::AllocateRingCopy() {
   ring_.clear();
+  ringDepth_ = 0;
   const int n = std::max(scanWidth_, 1);
   // A ring too small for one pair of scans leaves no copy (the next step reports it) and the
   // depth setting as it is.
   if (ringSamples_ < 2 * n) return;
   if (ringSamples_ < 2 * n * settings_.XYDepth) settings_.XYDepth = ringSamples_ / (2 * n);
   ring_.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(settings_.XYDepth), 0);
+  ringDepth_ = settings_.XYDepth;
 }
 
 int XyDoc::AcquireTrail() {
-  if (ring_.empty()) ReadConfiguration();
+  if (ring_.empty()) {
+    ReadConfiguration();
+  } else if (configValid_ && ringDepth_ != settings_.XYDepth) {
+    AllocateRingCopy();  // the depth changed since (a template): the copy follows it
+  }
   if (!configValid_) {
     if (showMessage) showMessage(kBadConfiguration, false);
     Invalidate();
@@ -135,7 +141,7 @@ int XyDoc::AcquireTrail() {
     return -1;
   }
   const int n = scanWidth_;
-  const int depth = std::min(settings_.XYDepth, kTrailCapacity);
+  const int depth = std::min(ringDepth_, kTrailCapacity);
   const int w = driver_.bufferStatus(0);
   int start = w - (w % n) - n * depth;
   while (start < 0) start += ringSamples_;

@@ -109,6 +109,7 @@ class XyDoc : public addons::Document {
   std::array<std::uint8_t, kHeaderCopyBytes> header_{};
   std::array<std::vector<std::int16_t>, kGroups> xTrail_, yTrail_;
   std::vector<std::int16_t> ring_;
+  int ringDepth_ = 0;  // the depth the ring copy was made for
   std::array<int, kGroups> xIndex_{}, yIndex_{};
   int scanWidth_ = 0;
   int ringSamples_ = 0;
@@ -124,7 +125,9 @@ class XyDoc : public addons::Document {
 // The template file (.kxy): 778 bytes, little-endian.
 inline constexpr std::size_t kTemplateBytes = 778;
 std::vector<std::uint8_t> WriteTemplate(const XySettings& s);
-// Fills the settings the file carries (the remark lines stay); false when the file is short.
+// Fills the settings the file carries (the remark lines stay); false, with nothing changed, when
+// the file is short, a window edge or limit value is not a finite number, or its channels are not
+// ones Channel Selection takes.
 bool ReadTemplate(const std::vector<std::uint8_t>& bytes, XySettings& s);
 
 }  // namespace kx::xy

@@ -102,7 +102,7 @@ std::vector<std::uint8_t> WriteTemplate(const XySettings& s) {
   return bytes;
 }
 
-bool ReadTemplate(const std::vector<std::uint8_t>& b, XySettings& s) {
+bool ReadTemplate(const std::vector<std::uint8_t>& b, XySettings& settings) {
   if (b.size() < kTemplateBytes) return false;
   // A window edge or a limit-line point that is not a number (or is infinite) cannot be one:
   // such a file is refused and the settings stay as they are.
@@ -111,6 +111,7 @@ bool ReadTemplate(const std::vector<std::uint8_t>& b, XySettings& s) {
     if (!number(at)) return false;
   for (std::size_t at = 330; at < 330 + 16 * kLimitLines; at += 4)
     if (!number(at)) return false;
+  XySettings s = settings;  // taken over only when the whole file is sound
   s.TemplateMaxX = Get<float>(b, 0);
   s.TemplateMinX = Get<float>(b, 4);
   s.TemplateMaxY = Get<float>(b, 8);
@@ -127,16 +128,23 @@ bool ReadTemplate(const std::vector<std::uint8_t>& b, XySettings& s) {
   s.ViewBoxLeft = Signed(b, 162);
   s.ViewBoxRight = UpperEdge(b, 164);
   int* more[] = {&s.LineColorIndex[0], &s.LineColorIndex[1], &s.LineColorIndex[2], &s.LineColorIndex[3],
-                 &s.AxesColorIndex, &s.Grid, &s.UseIndex, &s.BackColorIndex, &s.LimitColorIndex,
-                 &s.XChannel[0], &s.YChannel[0], &s.XChannel[1], &s.YChannel[1], &s.XChannel[2], &s.YChannel[2],
-                 &s.XChannel[3], &s.YChannel[3], &s.XYDepth};
-  for (std::size_t i = 0; i < 18; ++i) *more[i] = Get<std::uint16_t>(b, 166 + 2 * i);
-  s.XYDepth = BoundedDepth(s.XYDepth);
+                 &s.AxesColorIndex, &s.Grid, &s.UseIndex, &s.BackColorIndex, &s.LimitColorIndex};
+  for (std::size_t i = 0; i < 9; ++i) *more[i] = Get<std::uint16_t>(b, 166 + 2 * i);
+  // The channels as written: a group's "none" (-1) was written as 0xFFFF.
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    s.XChannel[g] = Signed(b, 184 + 4 * g);
+    s.YChannel[g] = Signed(b, 186 + 4 * g);
+  }
+  if (!ChannelsValid(s)) return false;
+  s.XYDepth = BoundedDepth(Get<std::uint16_t>(b, 200));
+  s.XStep = BoundedSteps(s.XStep);
+  s.YStep = BoundedSteps(s.YStep);
   for (std::size_t l = 0; l < kLimitLines; ++l) {
     s.Limits[l] = {Signed(b, 202 + 8 * l), Signed(b, 204 + 8 * l), Signed(b, 206 + 8 * l), Signed(b, 208 + 8 * l)};
     s.TemplateLimits[l] = {Get<float>(b, 330 + 16 * l), Get<float>(b, 334 + 16 * l), Get<float>(b, 338 + 16 * l),
                            Get<float>(b, 342 + 16 * l)};
   }
+  settings = s;
   return true;
 }
 

@@ -35,8 +35,8 @@ std::vector<IntKey> IntKeys() {
       {"MaxZoomLevel", [](XySettings& s) -> int& { return s.MaxZoomLevel; }, AtLeast1},
       {"InvertX", [](XySettings& s) -> int& { return s.InvertX; }, {}},
       {"InvertY", [](XySettings& s) -> int& { return s.InvertY; }, {}},
-      {"XStep", [](XySettings& s) -> int& { return s.XStep; }, {}},
-      {"YStep", [](XySettings& s) -> int& { return s.YStep; }, {}},
+      {"XStep", [](XySettings& s) -> int& { return s.XStep; }, BoundedSteps},
+      {"YStep", [](XySettings& s) -> int& { return s.YStep; }, BoundedSteps},
       {"Loop", [](XySettings& s) -> int& { return s.Loop; }, {}},
       {"PSpacing", [](XySettings& s) -> int& { return s.PSpacing; }, {}},
       {"VSpacing", [](XySettings& s) -> int& { return s.VSpacing; }, Spacing},
@@ -124,7 +124,19 @@ void Widen(int& hi, int& lo) {
 
 }  // namespace
 
+bool ChannelsValid(const XySettings& s) {
+  const auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  if (!within(s.XChannel[0], 0, kMaxFirstXChannel) || !within(s.YChannel[0], 0, kMaxChannel)) return false;
+  if (s.XChannel[0] == s.YChannel[0]) return false;
+  // None is -1, or 255 once it went through the profile (whose channels keep their low byte).
+  const auto groupChannel = [&within](int v) { return within(v, -1, kMaxChannel) || v == 0xFF; };
+  for (std::size_t g = 1; g < kGroups; ++g)
+    if (!groupChannel(s.XChannel[g]) || !groupChannel(s.YChannel[g])) return false;
+  return true;
+}
+
 int BoundedDepth(int depth) { return std::clamp(depth, 16, 2048); }
+int BoundedSteps(int steps) { return std::clamp(steps, kMinGridSteps, kMaxGridSteps); }
 
 void NormaliseViewBox(int& top, int& bottom, int& left, int& right) {
   if (top == bottom) {

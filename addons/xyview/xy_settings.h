@@ -61,8 +61,18 @@ bool WriteSettings(const XySettings& s, const std::string& section, const std::s
 
 // The view-box normalisation: non-empty, ordered and at least 400 raw units each way.
 void NormaliseViewBox(int& top, int& bottom, int& left, int& right);
+// The channels as Channel Selection stores them (numbered from 0): group 1's X 0 to 243 and its
+// Y 0 to 28, different from each other; the channels of groups 2 to 4 0 to 28, or none (-1, which
+// the profile gives back as 255).
+inline constexpr int kMaxFirstXChannel = 243, kMaxChannel = 28;
+bool ChannelsValid(const XySettings& s);
 // The depth kept within its bounds.
 int BoundedDepth(int depth);
+// The minor grid divisions along an axis (XStep, YStep) kept within 1 and 200 (20 major
+// divisions, the most Grid Setup offers): the smallest window then fits a screen and a printed
+// page has a pixel for every division, and the grid is drawn in a moment.
+inline constexpr int kMinGridSteps = 1, kMaxGridSteps = 200;
+int BoundedSteps(int steps);
 
 // The command line: which library, from where, the window title and the profile section.
 struct StartChoice {

@@ -228,7 +228,8 @@ void XyView::PrintPage(ui::DC& dc) {
   const int lineHeight = 10 * e;
   w_ = pw - text.cx;
   h_ = ph - 80 * e;
-  if (w_ > 0 && h_ > 0) {
+  // The plot is drawn when the page has a pixel for every grid division each way.
+  if (w_ >= std::max(s_.XStep, 1) && h_ >= std::max(s_.YStep, 1)) {
     const ui::Brush back = ui::Brush::solid(PaletteColour(s_.BackColorIndex));
     ComputeMapping();
     DrawPlot(dc, true);

@@ -15,10 +15,6 @@ std::uint64_t blocks(std::uint64_t bytes) { return (bytes + kReadBlock - 1) / kR
 FirmwareOutcome UploadFirmware(const FirmwareUploadIo& io, const FirmwareFile& file) {
   FirmwareOutcome outcome;
   for (std::size_t i = 0; i < file.records.size(); ++i) {
-    if (io.cancelled && io.cancelled()) {
-      outcome.result = FirmwareResult::Cancelled;
-      return outcome;
-    }
     if (io.log) io.log("Line:" + std::to_string(outcome.linesSent) + " Data: " + file.records[i]);
     if (!io.send(file.records[i])) {
       outcome.result = FirmwareResult::NotAcknowledged;

@@ -1,7 +1,8 @@
 // The line-by-line upload of a checked firmware file into the instrument's loader: each record is
-// sent as one command that the loader acknowledges with DC1 before the next one goes. The upload
-// stops at the first record the loader does not acknowledge, or when the user cancels; success
-// is only reported once the last record was acknowledged.
+// sent as one command that the loader acknowledges with DC1 before the next one goes. Once begun
+// the upload runs to the end (an instrument must not keep part of a firmware): only a record the
+// loader does not acknowledge stops it. Success is only reported once the last record was
+// acknowledged.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,9 @@ struct FirmwareUploadIo {
   std::function<bool(const std::string& line)> send;  // true when the loader acknowledged it
   std::function<void(int linesSent, const std::string& text)> progress;
   std::function<void(const std::string& line)> log;   // debug log, may be empty
-  std::function<bool()> cancelled;                    // asked before each record
 };
 
-enum class FirmwareResult { Done, NotAcknowledged, Cancelled };
+enum class FirmwareResult { Done, NotAcknowledged };
 struct FirmwareOutcome {
   FirmwareResult result = FirmwareResult::Done;
   int linesSent = 0;  // acknowledged records
@@ -38,6 +38,5 @@ std::string FirmwareProgressText(int linesSent, std::uint64_t position, std::uin
 std::string ElapsedMinutesText(std::uint64_t milliseconds);
 std::string FirmwareLoadedText(std::uint64_t milliseconds);
 std::string NotAcknowledgedText(int line);
-inline constexpr char kFirmwareCancelled[] = "Firmware upload cancelled.";
 
 }  // namespace kx::dm

@@ -54,8 +54,7 @@ class FirmwareUpload {
 
   CommandTransport& t_;
   TMyGlobals entry_;
-  bool running_ = false;
-  bool cancel_ = false;
+  bool running_ = false;  // from Upload Now to the dialog's end
 };
 
 void FirmwareUpload::browse(HWND d) {
@@ -85,12 +84,10 @@ std::string FirmwareUpload::send(HWND d, int16_t portType, const FirmwareFile& f
     ProcessMessages();
   };
   io.log = [this](const std::string& line) { t_.log().Debug(line); };
-  io.cancelled = [this] { return cancel_; };
   const FirmwareOutcome outcome = UploadFirmware(io, file);
   switch (outcome.result) {
     case FirmwareResult::Done: return FirmwareLoadedText(plat::GetTickCount64() - start);
     case FirmwareResult::NotAcknowledged: return NotAcknowledgedText(outcome.linesSent + 1);
-    case FirmwareResult::Cancelled: return kFirmwareCancelled;
   }
   return "";
 }
@@ -101,8 +98,9 @@ void FirmwareUpload::upload(HWND d) {
     tell(d, kSelectValidHexFile);
     return;
   }
-  EnableWindow(GetDlgItem(d, kUploadBrowse), FALSE);
-  EnableWindow(GetDlgItem(d, kUploadNow), FALSE);
+  // From here to its end the upload cannot be left: Cancel, Browse and Upload Now are off.
+  enable(d, false);
+  running_ = true;
   const std::uint64_t start = plat::GetTickCount64();
   t_.state().SelectedAddress = ParseInteger(entry_.addressText).value_or(0);
   const int16_t portType = PortTypeOfAddress(t_.state().SelectedAddress);
@@ -111,6 +109,7 @@ void FirmwareUpload::upload(HWND d) {
     const std::string error = ConnectEntryTcp(t_, entry_, IntToIP(t_.state().SelectedAddress));
     if (!error.empty()) {
       tell(d, error);
+      running_ = false;
       enable(d, true);
       return;
     }
@@ -126,14 +125,11 @@ void FirmwareUpload::upload(HWND d) {
     if (!file.hasMarker) ending = NotValidHexText(name);
     else if (!file.problem.empty()) ending = BadRecordText(name, file.badLine, file.problem);
     else if (!FirmwareNameFitsPort(name, portType)) ending = NotForThisDeviceText(name);
-    else {
-      running_ = true;
-      ending = send(d, portType, file, start);
-      running_ = false;
-    }
+    else ending = send(d, portType, file, start);
   }
   tell(d, ending);
   if (portType == PORT_TCP) t_.xport().Disconnect();
+  running_ = false;
   EndDialog(d, IDOK);
 }
 
@@ -149,8 +145,7 @@ INT_PTR FirmwareUpload::handle(HWND d, UINT msg, WPARAM wParam) {
       if (!running_) upload(d);
       return TRUE;
     case IDCANCEL:
-      if (running_) cancel_ = true;
-      else EndDialog(d, IDCANCEL);
+      if (!running_) EndDialog(d, IDCANCEL);  // no leaving an upload that runs (Escape)
       return TRUE;
     default:
       return FALSE;

@@ -100,6 +100,8 @@ void SyncTopLevel(HWND hwnd, Frame* frame) {
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
   frame->layoutChildren(client.width(), client.height(), ScrollBarRoom(hwnd));
+  // A shown window is held to its track sizes (a window being made is not asked yet).
+  if (IsWindowVisible(hwnd)) frame->holdToTrackSizes();
   frame->move(origin.x, origin.y - frame->menuHeight());
   frame->setEnabled(IsWindowEnabled(hwnd));
   frame->setWindowFlag(Qt::WindowStaysOnTopHint, IsTopmost(hwnd));

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <set>
+#include <vector>
 
 #include "ui/window/sound.h"
 
@@ -35,15 +36,27 @@ QString FileKey(const QString& file) {
 }  // namespace
 
 struct DesktopSounds::Impl {
+  using Effect = std::unique_ptr<QSoundEffect, LetGoLater>;
   std::function<bool()> hasDevice;
-  QTimer loop;                                        // the bell once a second, standing in for a loop
-  std::unique_ptr<QSoundEffect, LetGoLater> effect;   // the file playing through the sound device
+  QTimer loop;     // the bell once a second, standing in for a loop
+  Effect effect;   // the file playing through the sound device
+  // Stopped effects whose file the device had not finished loading: kept until it says whether
+  // it can play the file, so that a sound stopped at once still teaches which files it cannot.
+  std::vector<Effect> settling;
   std::set<QString> unplayable;  // files the device could not play (the toolkit does not say so twice)
+  QString currentKey;            // the file of `effect`
   bool looping = false;
 
   void stop() {
     loop.stop();
+    if (effect && effect->status() == QSoundEffect::Loading) {
+      effect->stop();
+      settling.push_back(std::move(effect));
+    }
     effect.reset();
+  }
+  void settled(QSoundEffect* e) {
+    std::erase_if(settling, [e](const Effect& s) { return s.get() == e; });
   }
   // The bell stands in: once, and again every second when the sound loops.
   void bell() {
@@ -64,10 +77,17 @@ struct DesktopSounds::Impl {
     QSoundEffect* e = effect.get();
     // A file the device cannot play (not a plain wave file, a device that went away) rings the bell.
     const QString key = FileKey(file);
+    currentKey = key;
     QObject::connect(e, &QSoundEffect::statusChanged, e, [this, e, key] {
-      if (effect.get() != e || e->status() != QSoundEffect::Error) return;
-      unplayable.insert(key);
-      bell();
+      const QSoundEffect::Status status = e->status();
+      const QString file = key;
+      if (status == QSoundEffect::Loading || status == QSoundEffect::Null) return;
+      if (effect.get() != e) settled(e);  // stopped before the device answered
+      if (status != QSoundEffect::Error) return;
+      unplayable.insert(file);
+      // The sound asked for now is this file (this effect, or one started after it was stopped,
+      // of which the toolkit will not say it again): the bell stands in.
+      if (effect && currentKey == file) bell();
     });
     e->setSource(QUrl::fromLocalFile(file));
     if (effect.get() != e) return;  // refused at once

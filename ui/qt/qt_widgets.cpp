@@ -1,6 +1,9 @@
 // The canvas and frame widgets of the Qt host.
 #include "ui/qt/qt_widgets.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -13,6 +16,8 @@
 
 #include "ui/window/input_state.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/system_metrics.h"
 #include "ui/qt/qt_keys.h"
 #include "ui/qt/qt_menu.h"
 #include "ui/window/window.h"
@@ -43,6 +48,21 @@ HWND TopLevelOf(HWND hwnd) {
 }
 
 bool HasSystemMenu(HWND hwnd) { return GetWindowLongPtr(hwnd, GWL_STYLE) & WS_SYSMENU; }
+
+// The outer sizes the window allows (WM_GETMINMAXINFO over the defaults): minimum and maximum.
+std::pair<QSize, QSize> TrackSizes(HWND hwnd) {
+  MINMAXINFO info;
+  info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+  info.ptMaxTrackSize = POINT{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  static bool asking = false;  // a handler that changes the window does not ask again
+  if (!asking) {
+    asking = true;
+    SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    asking = false;
+  }
+  const QSize min(std::max(0, info.ptMinTrackSize.x), std::max(0, info.ptMinTrackSize.y));
+  return {min, QSize(std::max(min.width(), info.ptMaxTrackSize.x), std::max(min.height(), info.ptMaxTrackSize.y))};
+}
 
 bool WantsDoubleClicks(HWND hwnd) {
   WNDCLASS wc;
@@ -184,6 +204,26 @@ void Frame::layoutChildren(int clientWidth, int clientHeight, QSize scrollBars) 
   resize(clientWidth + scrollBars.width(), clientHeight + scrollBars.height() + menu);
 }
 
+QSize Frame::outerExtra() const {
+  RECT client, outer;
+  GetClientRect(hwnd_, &client);
+  GetWindowRect(hwnd_, &outer);
+  const int menu = bar_->isHidden() ? 0 : bar_->sizeHint().height();
+  return QSize(outer.width() - client.width() - scrollBars_.width(),
+               outer.height() - client.height() - scrollBars_.height() - menu);
+}
+
+void Frame::holdToTrackSizes() {
+  const auto [min, max] = TrackSizes(hwnd_);
+  const QSize extra = outerExtra();
+  const auto frameSize = [&extra](QSize outer) {
+    return QSize(std::clamp(outer.width() - extra.width(), 0, QWIDGETSIZE_MAX),
+                 std::clamp(outer.height() - extra.height(), 0, QWIDGETSIZE_MAX));
+  };
+  setMinimumSize(frameSize(min));
+  setMaximumSize(frameSize(max));
+}
+
 void Frame::closeEvent(QCloseEvent* e) {
   e->ignore();
   PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -206,8 +246,11 @@ void Frame::resizeEvent(QResizeEvent*) {
   int w = width() - scrollBars_.width();
   int h = height() - menu - scrollBars_.height();
   if (w == client.width() && h == client.height()) return;
-  MoveWindow(hwnd_, outer.left, outer.top, outer.width() + (w - client.width()),
-             outer.height() + (h - client.height()), TRUE);
+  // The desktop may not keep to the frame's limits: the window keeps to its track sizes.
+  const auto [min, max] = TrackSizes(hwnd_);
+  MoveWindow(hwnd_, outer.left, outer.top,
+             std::clamp(outer.width() + (w - client.width()), min.width(), max.width()),
+             std::clamp(outer.height() + (h - client.height()), min.height(), max.height()), TRUE);
 }
 
 }  // namespace ui::qthost

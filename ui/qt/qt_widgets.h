@@ -45,6 +45,8 @@ class Frame : public QWidget {
   int menuHeight() const;
   // Menu bar, client canvas and the room the window's own scroll bars take right of and below it.
   void layoutChildren(int clientWidth, int clientHeight, QSize scrollBars = {});
+  // Asks the window for its track sizes (WM_GETMINMAXINFO) and holds this frame to them.
+  void holdToTrackSizes();
 
  protected:
   void closeEvent(QCloseEvent*) override;
@@ -53,6 +55,10 @@ class Frame : public QWidget {
   void changeEvent(QEvent*) override;
 
  private:
+  // What the window's outer size adds to this frame's size (its caption, borders and menu, less
+  // the menu bar shown here).
+  QSize outerExtra() const;
+
   HWND hwnd_;
   Canvas* canvas_;
   QMenuBar* bar_;

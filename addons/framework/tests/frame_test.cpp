@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "addons/framework/data_exchange.h"
 #include "addons/framework/doc_view.h"
@@ -18,6 +19,7 @@
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/window_surface.h"
 
 namespace addons {
 namespace {
@@ -97,6 +99,28 @@ TEST_F(FrameTest, CommandsFollowTheRouteAndTheirStates) {
   EXPECT_EQ(ui::GetMenuState(ui::GetMenu(frame_->hwnd()), 900, ui::MF_BYCOMMAND) & ui::MF_GRAYED, ui::MF_GRAYED);
   EXPECT_TRUE(frame_->RunCommand(900));
   EXPECT_EQ(ran_.size(), 3u) << "a disabled command is dropped";
+}
+
+// A command whose update sets its menu text keeps the grey and the check mark it sets with it,
+// when the text changes and when it stays.
+TEST_F(FrameTest, AMenuTextSetWithTheStateKeepsTheGreyAndTheCheck) {
+  const auto wanted = std::make_shared<CommandState>();
+  view_.commands().add({ID_FILE_OPEN, {}, [wanted](CommandState& s) { s = *wanted; }});
+  const ui::HMENU menu = ui::GetMenu(frame_->hwnd());
+  struct Case {
+    const char* text;
+    bool enabled, checked;
+  };
+  for (const Case c : {Case{"Run &Again", false, false}, Case{"Run &Again", false, true}, Case{"&Run", true, true},
+                       Case{"&Stop", false, true}, Case{"&Run", true, false}}) {
+    SCOPED_TRACE(c.text);
+    *wanted = CommandState{c.enabled, c.checked, c.text};
+    frame_->UpdateCommandStates();
+    const ui::UINT state = ui::GetMenuState(menu, ID_FILE_OPEN, ui::MF_BYCOMMAND);
+    EXPECT_EQ(ui::GetMenuText(menu, ID_FILE_OPEN, ui::MF_BYCOMMAND), c.text);
+    EXPECT_EQ((state & ui::MF_GRAYED) != 0, !c.enabled);
+    EXPECT_EQ((state & ui::MF_CHECKED) != 0, c.checked);
+  }
 }
 
 TEST_F(FrameTest, DocumentFilesAndRecentFiles) {
@@ -229,6 +253,47 @@ TEST_F(FrameTest, DataExchangeRefusesABadFieldAndKeepsTheDialogOpen) {
   EXPECT_EQ(n, 7);
   EXPECT_EQ(v, -20);
   EXPECT_EQ(t, "xyz");
+}
+
+// The status line's panes after the first stand in sunken frames: a shadow line along their top
+// and a light line along their bottom, one of each per pane.
+TEST(FrameStatusLine, PanesAfterTheFirstHaveSunkenFrames) {
+  ui::ScriptedHost host;
+  ui::SetHost(&host);
+  {
+    TextDocument doc;
+    View view;
+    Frame::Options o;
+    o.className = "FrameStatusFrame";
+    o.title = "Panes";
+    o.statusPanes = 4;
+    Frame frame(o, doc, view);
+    ASSERT_TRUE(frame.Create(0, 0, 500, 200));
+    ui::ShowWindow(frame.hwnd(), ui::SW_SHOW);
+    frame.SetStatusText(2, "12.5Volt");
+    ui::UpdateWindow(frame.hwnd());
+    const ui::Surface* surface = ui::GetWindowSurface(frame.hwnd());
+    ASSERT_NE(surface, nullptr);
+    ui::RECT client{};
+    ui::GetClientRect(frame.hwnd(), &client);
+    // Runs of one colour along a row of the status line.
+    const auto runs = [&](int y, std::uint32_t colour) {
+      int count = 0;
+      bool inside = false;
+      for (int x = 0; x < client.right; ++x) {
+        const bool is = (surface->pixel(x, y) & 0xFFFFFF) == colour;
+        count += is && !inside;
+        inside = is;
+      }
+      return count;
+    };
+    const int top = client.bottom - frame.StatusHeight();
+    EXPECT_EQ(runs(top + 1, 0x808080), 3) << "shadow above panes 1 to 3";
+    EXPECT_EQ(runs(client.bottom - 2, 0xFFFFFF), 3) << "light below panes 1 to 3";
+  }
+  ui::MSG msg;
+  while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+  ui::SetHost(nullptr);
 }
 
 }  // namespace

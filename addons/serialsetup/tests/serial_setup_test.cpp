@@ -4,13 +4,18 @@
 #include "addons/serialsetup/serial_setup_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <functional>
 
 #include "addons/serialsetup/serial_setup.h"
+#include "platform/error_text.h"
 #include "platform/syscalls.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/host/scripted_host.h"
@@ -196,6 +201,54 @@ TEST_F(SerialSetupTest, MissingParameterFileEndsWithoutChanges) {
   EXPECT_EQ(RunSerialSetup({"3", "913", "4800"}, folders_), 1);
   EXPECT_EQ(boxes(), std::vector<std::string>{"Error!|DIZERARO.BIN is not found in the current directory"});
   EXPECT_TRUE(fs::exists(folders_.current + "/KxSetup.log"));
+}
+
+// A parameter file that is there but cannot serve is told for what it is, at once (a pipe is
+// not waited on), with the command line and with the dialog, and nothing is written.
+TEST_F(SerialSetupTest, AParameterFileThatCannotServeIsToldForWhatItIs) {
+  // No permission to read it (the tests may run with every permission: the refusal is made here).
+  plat::Syscalls refusing = plat::realSyscalls();
+  refusing.open = [](const char* path, int flags, unsigned mode) -> int {
+    if (std::strstr(path, "DIZERARO")) return errno = EACCES, -1;
+    return plat::realSyscalls().open(path, flags, mode);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    std::string text;  // after "DIZERARO.BIN in the current directory "
+    bool refused = false;
+  };
+  const auto bytes = [](std::size_t n) {
+    return [n](const std::string& path) { std::ofstream(path, std::ios::binary) << std::string(n, '\x11'); };
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, "is a folder, not a parameter file"},
+      {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "is a pipe or a device, not a parameter file"},
+      {"empty", bytes(0), "is empty"},
+      {"cut short", bytes(955), "is cut short: its 955 bytes do not reach the serial settings"},
+      {"unreadable", bytes(2734), "cannot be read: " + plat::SystemErrorText(plat::ERROR_ACCESS_DENIED), true},
+  };
+  for (const Case& c : cases) {
+    for (const bool silent : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (silent ? ", command line" : ", dialog"));
+      fs::remove_all(folder_ / "cur");
+      fs::create_directories(folders_.current);
+      c.make(parameterFile());
+      const std::size_t told = host_.boxes().size();
+      std::optional<plat::ScopedSyscalls> faults;
+      if (c.refused) faults.emplace(refusing);
+      EXPECT_EQ(RunSerialSetup(silent ? std::vector<std::string>{"3", "913", "4800"} : std::vector<std::string>{},
+                               folders_),
+                1);
+      faults.reset();
+      ASSERT_EQ(host_.boxes().size(), told + 1);
+      EXPECT_EQ(boxes().back(), "Error!|DIZERARO.BIN in the current directory " + c.text);
+      if (c.refused) {
+        EXPECT_EQ(fileBytes(), std::string(2734, '\x11')) << "nothing written";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/tests/support/child_process.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -255,6 +256,105 @@ TEST_F(XyAppTest, DamagedTemplatesAreRefusedAndHugeLimitsAreDrawnClipped) {
   const int w = app_.view->plotWidth(), h = app_.view->plotHeight();
   const std::uint32_t limit = 0x00FF00;  // palette 5
   for (int x = w / 2; x < w; x += 7) EXPECT_EQ(plot->pixel(x, h / 2) & 0xFFFFFF, limit) << x;
+}
+
+// A template's channel words are taken only when Channel Selection would take them: garbage is
+// refused with the usual message, the settings stay and Go still runs without a complaint; a
+// group switched off (none, as written or as the profile gives it back) is taken.
+TEST_F(XyAppTest, TemplatesWithChannelsChannelSelectionWouldRefuseAreRefused) {
+  const kxtest::TempFolder folder;
+  ASSERT_TRUE(XyInitInstance(app_, {"-DKX104NT.DLL"}, running()));
+  app_.settings.UseTemplate = 1;
+  app_.settings.Loop = 0;
+  struct Case {
+    const char* name;
+    std::size_t offset;  // of the channel word: X1 184, Y1 186, X2 188 ...
+    std::uint16_t word;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"X1 garbage", 184, 0x4142, false},      {"Y1 garbage", 186, 0x2020, false},
+      {"Y1 equal to X1", 186, 0, false},       {"Y1 beyond 28", 186, 29, false},
+      {"X3 garbage", 192, 0x7A7A, false},      {"Y4 -2", 198, 0xFFFE, false},
+      {"X1 243", 184, 243, true},              {"X2 none as written", 188, 0xFFFF, true},
+      {"Y2 none from the profile", 190, 255, true}, {"Y4 28", 198, 28, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XySettings fromFile = app_.settings;
+    fromFile.TemplateMaxX = 9;
+    std::vector<std::uint8_t> bytes = WriteTemplate(fromFile);
+    std::memcpy(&bytes[c.offset], &c.word, 2);
+    const std::string path = folder.path() + "channels.kxy";
+    ASSERT_TRUE(WriteFile(path, std::string(bytes.begin(), bytes.end())));
+    const XySettings before = app_.settings;
+    const std::size_t boxes = host_.boxes().size();
+    host_.answerFileDialog(path);
+    app_.frame->RunCommand(addons::ID_FILE_OPEN);
+    if (c.taken) {
+      EXPECT_EQ(host_.boxes().size(), boxes);
+      EXPECT_EQ(app_.settings.TemplateMaxX, 9);
+    } else {
+      ASSERT_EQ(host_.boxes().size(), boxes + 1);
+      EXPECT_EQ(host_.boxes().back().request.text, "Failed to open document.");
+      EXPECT_EQ(app_.settings.TemplateMaxX, before.TemplateMaxX) << "unchanged";
+      EXPECT_EQ(app_.settings.XChannel, before.XChannel);
+      EXPECT_EQ(app_.settings.YChannel, before.YChannel);
+      app_.frame->RunCommand(ID_GO);
+      EXPECT_TRUE(app_.doc->IsConfigValid());
+      EXPECT_EQ(host_.boxes().size(), boxes + 1) << "Go runs without a complaint";
+    }
+    app_.settings = before;
+  }
+}
+
+// Grid divisions wider than any page, from the profile or from a template (with Use Template on),
+// are held to the most the viewer takes; Print then puts the gridded plot on the page.
+TEST_F(XyAppTest, GridDivisionsWiderThanThePageStillPrintThePlot) {
+  const kxtest::TempFolder folder;
+  XySettings wide;
+  wide.UseTemplate = 1;
+  wide.XStep = 65535;
+  const std::vector<std::uint8_t> bytes = WriteTemplate(wide);
+  const std::string wideTemplate = folder.path() + "wide.kxy";
+  ASSERT_TRUE(WriteFile(wideTemplate, std::string(bytes.begin(), bytes.end())));
+  struct Case {
+    const char* name;
+    const char* key;
+    std::string value;
+    std::string templatePath;
+  };
+  const Case cases[] = {{"XStep 3000 in the profile", "XStep", "3000", ""},
+                        {"YStep 3000 in the profile", "YStep", "3000", ""},
+                        {"XStep 65535 in a template", "UseTemplate", "1", wideTemplate}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(plat::ProfilePath(kProfileFile));
+    plat::WritePrivateProfileString("Setting-DKX104NT.DLL", c.key, c.value.c_str(), kProfileFile);
+    XyApp app;
+    ASSERT_TRUE(XyInitInstance(app, {"-DKX104NT.DLL"}, running()));
+    if (!c.templatePath.empty()) {
+      host_.answerFileDialog(c.templatePath);
+      app.frame->RunCommand(addons::ID_FILE_OPEN);
+    }
+    EXPECT_LE(app.settings.XStep, kMaxGridSteps);
+    EXPECT_LE(app.settings.YStep, kMaxGridSteps);
+    app.settings.Loop = 0;
+    app.frame->RunCommand(ID_GO);
+    ASSERT_TRUE(app.doc->DataPresent());
+    host_.answerPrintDialog("Paper", ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25));
+    app.frame->RunCommand(ID_FILE_PRINT);
+    ASSERT_FALSE(host_.printers().empty());
+    ASSERT_EQ(host_.printers().back()->pages.size(), 1u);
+    const ui::Surface& page = host_.printers().back()->pages[0];
+    // Near the plot's top the grid's vertical lines, a few pixels apart, stand in the axes colour
+    // (palette 2) across the page's left part.
+    int gridPixels = 0;
+    for (int x = 0; x < 400; ++x) gridPixels += (page.row32(5)[x] & 0xFFFFFF) == 0xFF0000;
+    EXPECT_GE(gridPixels, 80);
+    app.frame.reset();
+    pump();
+  }
 }
 
 }  // namespace

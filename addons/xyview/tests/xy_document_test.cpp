@@ -98,6 +98,34 @@ TEST_F(XyDocTest, TheTrailIsTheNewestScansFromTheWrappedStart) {
   }
 }
 
+// A template loaded after the configuration was read brings another depth: the next step copies
+// that many scans, deeper (cut to half the ring) or shallower, and the trail holds them all.
+TEST_F(XyDocTest, TheNextStepFollowsADepthThatATemplateChanged) {
+  publish(HeaderFields{{1, 2, 3}}, 3000);
+  doc_.ReadConfiguration();
+  ASSERT_EQ(doc_.AcquireTrail(), 0);
+  ASSERT_EQ(doc_.PointCount(), 64);
+  struct Case {
+    int templateDepth, points;
+  };
+  for (const Case c : {Case{2048, 500}, Case{16, 16}, Case{400, 400}}) {
+    SCOPED_TRACE(c.templateDepth);
+    XySettings fromFile = settings_;
+    fromFile.XYDepth = c.templateDepth;
+    ASSERT_TRUE(doc_.Load(WriteTemplate(fromFile)));
+    driver_.copies.clear();
+    ASSERT_EQ(doc_.AcquireTrail(), 0);
+    EXPECT_EQ(settings_.XYDepth, c.points);
+    EXPECT_EQ(doc_.PointCount(), c.points);
+    ASSERT_EQ(driver_.copies.size(), 1u);
+    EXPECT_EQ(driver_.copies[0].second, 3u * static_cast<std::uint32_t>(c.points));
+    // The newest scans end at the write position (0): the last one starts 3 samples before the ring's end.
+    EXPECT_EQ(doc_.GetXTrail(0)[c.points - 1], driver_.ring[2997]);
+    EXPECT_EQ(doc_.GetYTrail(0)[c.points - 1], driver_.ring[2998]);
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(XyDocTest, TheDepthShrinksToHalfTheRingAndFailuresStopTheLoop) {
   HeaderFields sixteen;
   sixteen.inputs.clear();

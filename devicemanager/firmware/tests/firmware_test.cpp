@@ -1,5 +1,5 @@
 // Firmware files and upload: record checks, the whole-file check, the file-name rule per
-// connection, and the upload loop that stops at the first unacknowledged record or a cancel.
+// connection, and the upload loop that stops only at the first unacknowledged record.
 #include <gtest/gtest.h>
 
 #include "devicemanager/firmware/firmware_file.h"
@@ -109,7 +109,6 @@ struct Loader {
   std::vector<std::string> received;
   int refuseAt = -1;  // 0-based index of the record not acknowledged
   std::vector<std::string> progress, log;
-  int cancelAfter = 1 << 30;
   FirmwareUploadIo io() {
     FirmwareUploadIo io;
     io.send = [this](const std::string& line) {
@@ -118,7 +117,6 @@ struct Loader {
     };
     io.progress = [this](int, const std::string& text) { progress.push_back(text); };
     io.log = [this](const std::string& line) { log.push_back(line); };
-    io.cancelled = [this] { return static_cast<int>(received.size()) >= cancelAfter; };
     return io;
   }
 };
@@ -135,7 +133,7 @@ TEST(FirmwareUpload, EveryRecordOnceInOrder) {
   EXPECT_EQ(loader.progress.back(), "42  100.0% complete");
 }
 
-TEST(FirmwareUpload, StopsAtTheFirstUnacknowledgedRecordOrACancel) {
+TEST(FirmwareUpload, StopsAtTheFirstUnacknowledgedRecord) {
   const FirmwareFile file = ReadFirmwareText(JoinedLines(GeneratedHexLines(10)));
   Loader refusing;
   refusing.refuseAt = 3;
@@ -145,12 +143,6 @@ TEST(FirmwareUpload, StopsAtTheFirstUnacknowledgedRecordOrACancel) {
   EXPECT_EQ(refusing.received.size(), 4u);
   EXPECT_EQ(NotAcknowledgedText(4),
             "The instrument did not acknowledge line 4 of the firmware file.  The upload was stopped.");
-
-  Loader cancelling;
-  cancelling.cancelAfter = 5;
-  const FirmwareOutcome cancelled = UploadFirmware(cancelling.io(), file);
-  EXPECT_EQ(cancelled.result, FirmwareResult::Cancelled);
-  EXPECT_EQ(cancelling.received.size(), 5u);
 }
 
 TEST(FirmwareUpload, ProgressAndElapsedTexts) {

@@ -1,17 +1,22 @@
 // The firmware upload dialog against a simulated instrument's loader: every line of a generated
 // file but the marker arrives once and in order; a corrupted file, one named for the other
-// connection, or a pipe, sends nothing; a line the loader does not acknowledge stops the upload.
+// connection, or a pipe, sends nothing; a line the loader does not acknowledge stops the upload,
+// and nothing else does.
 #include "devicemanager/firmware/upload_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
 #include "devicemanager/firmware/tests/support/generated_hex.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/controls.h"
 #include "ui/window/input_state.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 
 namespace kx::dm {
 namespace {
@@ -111,6 +116,34 @@ TEST_F(FirmwareUploadTest, UnacknowledgedLineStopsTheUpload) {
   upload(serialEntry(), hexFile("LOGGERUS.hex", lines));
   EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.begin() + 5));
   EXPECT_EQ(box(), "The instrument did not acknowledge line 4 of the firmware file.  The upload was stopped.");
+}
+
+// Once Upload Now was clicked the upload cannot be left: Cancel, Browse and Upload Now are off up
+// to its end, a click on Cancel and the dialog's cancel command (Escape) while lines go change
+// nothing, and every line arrives.
+TEST_F(FirmwareUploadTest, AnUploadThatRunsCannotBeCancelled) {
+  test::SerialUnit& unit = serialUnit();
+  const std::vector<std::string> lines = test::GeneratedHexLines(12);
+  const std::string path = hexFile("LOGGERU.hex", lines);
+  transport_->OpenSerialIfClosed(test::kComPort);
+  std::map<int, bool> enabledAtTheEnd;
+  host_.answerBoxWith([&](const ui::MessageBoxRequest& box) {
+    for (int id : {int{kUploadBrowse}, int{kUploadNow}, int{ui::IDCANCEL}})
+      enabledAtTheEnd[id] = ui::IsWindowEnabled(ui::GetDlgItem(box.owner, id));
+    return 0;
+  });
+  host_.scriptDialog(Script(kUploadTemplate, {Type(kUploadFileName, path)}));
+  host_.queueAction([this] {
+    const ui::HWND d = host_.dialogs().back().hwnd;
+    // Waiting in the queue when the first line goes: a person's click on Cancel, then Escape.
+    ui::PostMessage(ui::GetDlgItem(d, ui::IDCANCEL), ui::BM_CLICK, 0, 0);
+    ui::PostMessage(d, ui::WM_COMMAND, ui::IDCANCEL, 0);
+    ui::UserClick(ui::GetDlgItem(d, kUploadNow));
+  });
+  ShowFirmwareUpload(0, *transport_, serialEntry());
+  EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.end()));
+  EXPECT_EQ(box().rfind("New firmware loaded successfully in 0:", 0), 0u) << box();
+  EXPECT_EQ(enabledAtTheEnd, (std::map<int, bool>{{kUploadBrowse, false}, {kUploadNow, false}, {ui::IDCANCEL, false}}));
 }
 
 TEST_F(FirmwareUploadTest, ConnectionThatFailsLeavesTheDialogUsable) {

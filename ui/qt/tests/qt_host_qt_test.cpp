@@ -155,6 +155,57 @@ TEST_F(QtHostTest, WindowWithMenuAndDialogAreSavedToPngAndDialogGivesTheScripted
   EXPECT_GT(colours.size(), 8);
 }
 
+// The track sizes a window gives (WM_GETMINMAXINFO) hold it when the person at the desktop
+// sizes its frame, smaller or larger; a window that gives none is left free.
+LRESULT TrackedProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_GETMINMAXINFO) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(l);
+    info->ptMinTrackSize = POINT{300, 200};
+    info->ptMaxTrackSize = POINT{600, 450};
+    return 0;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(QtHostTest, TheDesktopSizesAWindowOnlyWithinItsTrackSizes) {
+  for (const char* name : {"QtTracked", "QtFree"}) {
+    WNDCLASS wc;
+    wc.lpszClassName = name;
+    wc.lpfnWndProc = std::string(name) == "QtTracked" ? TrackedProc : MainProc;
+    UnregisterClass(name);
+    RegisterClass(wc);
+  }
+  RegisterMenuTemplate("QtTrackMenu", {{"&File", 0, 0, {{"E&xit", 108}}}});
+  struct Case {
+    const char* className;
+    QSize asked;
+    SIZE outer;  // the window's size afterwards
+  };
+  const Case cases[] = {{"QtTracked", {100, 60}, {300, 200}}, {"QtTracked", {2000, 1500}, {600, 450}},
+                        {"QtTracked", {420, 330}, {0, 0}}, {"QtFree", {150, 90}, {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.asked.width()));
+    const HWND w = CreateWindow(c.className, "Tracked", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400, 300, 0,
+                                LoadMenu("QtTrackMenu"));
+    QWidget* frame = host.widgetOf(w);
+    ASSERT_NE(frame, nullptr);
+    RECT outer{}, client{};
+    GetWindowRect(w, &outer);
+    GetClientRect(w, &client);
+    // The frame shows the menu bar and the client; the caption and borders are the desktop's.
+    const QSize extra(outer.width() - frame->width(), outer.height() - frame->height());
+    frame->resize(c.asked);
+    QCoreApplication::processEvents();
+    GetWindowRect(w, &outer);
+    const SIZE expected = c.outer.cx ? c.outer : SIZE{c.asked.width() + extra.width(), c.asked.height() + extra.height()};
+    EXPECT_EQ(outer.width(), expected.cx);
+    EXPECT_EQ(outer.height(), expected.cy);
+    EXPECT_EQ(frame->size(), QSize(outer.width() - extra.width(), outer.height() - extra.height()))
+        << "the frame shows the window's size";
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(QtHostTest, MessageBoxIsAnsweredThroughQt) {
   int idleTurns = 0;
   host.setIdleHook([&](HWND) {

@@ -98,5 +98,27 @@ TEST(QtSoundTest, TheBellStandsInForEveryAlarmTheDeviceCannotPlay) {
   }
 }
 
+// An alarm started and reset within one turn of the loop is stopped before the device has said
+// that it cannot play the file: that answer still counts, and every later alarm rings the bell.
+TEST(QtSoundTest, AnAlarmResetAtOnceStillLeavesTheBellForTheNextOnes) {
+  int argc = 0;
+  if (!qApp) new QApplication(argc, nullptr);
+  kxtest::TempFolder dir;
+  const std::string bad = dir / "quick.wav";
+  std::ofstream(bad, std::ios::binary) << "RIFF not a wave file: the alarm is reset before the device looks at it";
+  qthost::DesktopSounds sounds([] { return true; });  // a device is there
+  for (int alarm = 1; alarm <= 3; ++alarm) {
+    SCOPED_TRACE(alarm);
+    PlaySound(bad, SND_ASYNC | SND_LOOP | SND_NODEFAULT | SND_FILENAME);
+    PlaySound("", 0);  // reset in the same turn
+    Settle();
+    EXPECT_FALSE(sounds.bellLoops()) << "reset";
+    PlaySound(bad, SND_ASYNC | SND_LOOP | SND_NODEFAULT | SND_FILENAME);
+    EXPECT_TRUE(WaitFor([&] { return sounds.bellLoops(); })) << "the bell stands in";
+    PlaySound("", 0);
+    Settle();
+  }
+}
+
 }  // namespace
 }  // namespace ui
