@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 #include "acquisition/buffers/ring_layout.h"
@@ -87,6 +88,48 @@ TEST_F(Reconfiguration, ARemoteModeKeepsTheChannelsCalibrationAndDisplay) {
   EXPECT_EQ(header.records[0].displayScale, 2.0f);
   EXPECT_EQ(std::string(header.records[0].unitTag), "kPa");
   EXPECT_NE(header.records[1].channelMode & kInputShownDigital, 0);
+  ui::DestroyWindow(window_);
+}
+
+class ReconfigurationWithWriter : public Reconfiguration {
+ protected:
+  void SetUp() override { StartInstrument(11, 2, '-', true); }
+};
+
+// Open and Yes onto a file recorded with other channels than the set-up has now: the
+// acquisition takes the file's channels and the file is appended to, never refused.
+TEST_F(ReconfigurationWithWriter, AnAppendOntoOtherChannelsTakesTheFilesSetUp) {
+  ProgramState& s = StartedProgram("KX361AC-append");
+  ASSERT_FALSE(HasFailure());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_EQ(s.scanOrder.size(), 2u);
+  const std::string path = work_ / "RUN1.KVR";
+  {
+    RecordingEnvironment env;
+    env.warn = [](StringId, const std::string&) {};
+    env.askYesNo = [](StringId, const std::string&) { return true; };
+    env.now = [] { return 1u; };
+    RecordingFile file;
+    DataFileImage image = BuildFileHeader(s);
+    ASSERT_EQ(file.create(path, image, RecordedAnnotations(s), env), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(400, '\x10');
+    ASSERT_EQ(file.close(image, RecordedAnnotations(s), env), 0);
+  }
+  // The set-up now records the first channel only.
+  s.enabled[s.scanOrder[1]] = false;
+  s.scanOrder.resize(1);
+  s.headerRecords = {s.channels[s.scanOrder[0]]};
+  s.header.channelCount = 1;
+  ReconfigureAcquisition(s);
+  ASSERT_EQ(s.scanOrder.size(), 1u);
+  const std::size_t before = messages_.texts().size();
+
+  EXPECT_EQ(ReopenForAppend(s, path), 0);
+  EXPECT_EQ(messages_.texts().size(), before) << ::testing::PrintToString(messages_.texts());
+  EXPECT_EQ(s.scanOrder.size(), 2u) << "the file's channels";
+  EXPECT_EQ(s.recording.state, 1);
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  EXPECT_EQ(CloseRecording(s), CloseResult::closed);
   ui::DestroyWindow(window_);
 }
 
