@@ -161,7 +161,9 @@ bool RunCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
       ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
       return true;
     case kCmdToolbarEnded:
+      // The option goes off with it: a saved set-up does not start the toolbar again.
       s.toolbarOn = false;
+      s.settings.switches.zezaDod = false;
       CheckMenuCommand(s, kCmdToolbar, false);
       return true;
     case kCmdLowCalibration:

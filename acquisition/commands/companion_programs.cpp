@@ -101,7 +101,9 @@ int RunAndWait(ProgramState& s, ui::HWND window, const std::vector<std::string>&
   ui::ShowWindow(window, ui::SW_MINIMIZE);
   // The timer only wakes the loop; its procedure keeps it away from the window's own timers.
   ui::SetTimer(window, kPlaybackWaitTimer, kPlaybackWaitCheckMs, [](ui::HWND, ui::UINT, std::uintptr_t, ui::DWORD) {});
-  while (plat::IsProcessAlive(*process) && ui::IsWindow(window) && ui::IsIconic(window)) {
+  // Until the program ends, also when the user restores the window meanwhile: the program may
+  // still have the file open.
+  while (plat::IsProcessAlive(*process) && ui::IsWindow(window)) {
     ui::MSG msg;
     if (!ui::GetMessage(&msg)) {
       ui::PostQuitMessage(static_cast<int>(msg.wParam));

@@ -6,8 +6,9 @@
 // the acquisition goes on.
 //
 // The wait for the playback program keeps the window painting (its messages run) and ends when
-// the program ends or when the user restores the acquisition window, which is minimized while
-// it waits; a WM_QUIT ends it too and is posted again.
+// the program ends (a window the user restores meanwhile does not end it: the program may still
+// have the file open), or when the window goes; the acquisition window is minimized while it
+// waits and restored after it; a WM_QUIT ends it too and is posted again.
 #pragma once
 
 #include <functional>

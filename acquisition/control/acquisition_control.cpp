@@ -80,12 +80,18 @@ void ShowDeviceStopError(AcquisitionLinks& s, ui::HWND owner) {
   ErrorBox(owner, cb && cb->deviceCode == 0xFF ? StringId::deviceDidNotStop : StringId::deviceNotResponding);
 }
 
+void SetCompressionCode(ProgramState& s) {
+  const std::uint32_t compression = s.header.compressionSetting > 0 ? static_cast<std::uint32_t>(s.header.compressionSetting) : 1;
+  s.buffers->setCompressionCode(compression, s.settings.skipFactor ? s.settings.skipFactor : 1);
+}
+
 void StartAcquisition(ProgramState& s, bool restartServer) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   const DeviceGroups& g = s.device.groups();
   const unsigned n = std::max(1u, s.enabledCount());
   const std::uint32_t skip = s.settings.skipFactor ? s.settings.skipFactor : 1;
-  s.buffers->setCompressionCode(1, skip);
+  // The producer compresses the live display as the display is laid out (the user's Compress).
+  SetCompressionCode(s);
   // The USB text-list devices are told the burst divisor of the pair the rate set-up found, the
   // one the header's seconds per scan are worked from; only before any set-up, the floor.
   if (g.usbTextList && (cb.listDivisor == 0 || cb.listDivisor == kListDivisorZero)) {

@@ -34,6 +34,9 @@ void ShowDeviceStopError(AcquisitionLinks& state, ui::HWND owner);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the
 // producer is restarted (raises the program's exception 5 when it fails).
 void StartAcquisition(ProgramState& state, bool restartServer);
+// The producer's compression code from the display's compression (the header's, at least 1) and
+// the skip factor.
+void SetCompressionCode(ProgramState& state);
 // Screen buffer, scan start: 0, or -1 after its message.
 int OpenAcquisition(ProgramState& state, ui::HWND owner);
 // Device code 'F': the burst divisor as a negative command byte.

@@ -71,8 +71,7 @@ void ReopenAcquisition(ProgramState& s) {
 void RequestProducerRestart(ProgramState& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (!s.scanStarted || cb == nullptr) return;
-  const std::uint32_t compression = s.header.compressionSetting > 0 ? static_cast<std::uint32_t>(s.header.compressionSetting) : 1;
-  s.buffers->setCompressionCode(compression, s.settings.skipFactor ? s.settings.skipFactor : 1);
+  SetCompressionCode(s);
   atomicControlFlags(*cb).fetch_or(ControlFlag::RESTART);
 }
 

@@ -9,6 +9,7 @@
 #include "acquisition/display_dialogs/entry_text.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/display/number_formats.h"
+#include "ui/base/codepage.h"
 
 namespace kx::acq {
 namespace {
@@ -51,7 +52,8 @@ std::string TriggerLevelText(const ChannelRecord& r, std::uint16_t levelWord) {
   }
   char tag[7] = {};
   std::memcpy(tag, r.unitTag, 6);
-  return ChannelValueText(CountToEU(count, r), DecimalPlacesFor(r.calSlope)) + " " + tag;
+  // The tag is stored in the OEM character set; the dialog shows ANSI text.
+  return ChannelValueText(CountToEU(count, r), DecimalPlacesFor(r.calSlope)) + " " + ui::oemToAnsi(tag);
 }
 
 INT_PTR RunTriggerDialog(HWND owner, const TriggerDialogInput& in, DataFileHeader& header, bool& setLevel) {

@@ -17,6 +17,8 @@
 #include "acquisition/recording/remote_modes.h"
 #include "acquisition/recording/sync_broadcast.h"
 #include "common/parameter_block.h"
+#include "platform/file.h"
+#include "platform/last_error.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -48,9 +50,14 @@ bool ExitsOnFull(const ProgramState& s) {
   return AcquisitionFlagOn(s, AcquisitionFlag::exitOnFull) && !AcquisitionFlagOn(s, AcquisitionFlag::broadcastSync);
 }
 
-// Close; under Exit on Full the program ends after it closed a file.
+// Close; under Exit on Full the program ends after it closed a file. A recording that still
+// stores is stopped first as Stop stops it: the other synchronised instances stop too.
 void Close(ProgramState& s) {
   const bool open = s.recording.state != 0;
+  if (open && s.recording.file && Storing(s)) {
+    StopRecording(s);
+    BroadcastSyncCommand(s, kCmdStop);
+  }
   if (CloseRecording(s) != CloseResult::closed) return;
   if (open && ExitsOnFull(s) && s.mainWindow) ui::PostMessage(s.mainWindow, ui::WM_CLOSE, 0, 0);
 }
@@ -197,6 +204,42 @@ bool DispatchRecordingCommand(ProgramState& s, ui::UINT command) {
   return true;
 }
 
+namespace {
+
+constexpr StringId kSharingViolation = static_cast<StringId>(65);
+constexpr StringId kCouldNotOpen = static_cast<StringId>(66);
+
+// After the review of a frozen file: the file is appended to with the room it had left (`room`:
+// its sample bytes when it was opened, less those now in it). A file without room left, or one
+// that cannot be opened again, is no longer the data file: the name moves on to the next number,
+// so that Record never writes the file anew.
+void ReopenAfterReview(ProgramState& s, const std::string& path, std::uint64_t room) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None,
+                                     plat::FileDisposition::OpenExisting);
+  if (!file) {
+    const plat::DWORD error = plat::GetLastError();
+    if (error == plat::ERROR_SHARING_VIOLATION) {
+      WarnBoxS(s.mainWindow, kSharingViolation, path);
+    } else {
+      WarnBoxSs(s.mainWindow, kCouldNotOpen, path, std::to_string(error));
+    }
+    AdvanceFileName(s);
+    return;
+  }
+  const std::optional<DataFileImage> image = ReadHeaderImage(file);
+  file.close();
+  const std::uint64_t recorded = image ? (image->header.dataBytes & ~1u) : 0;
+  if (room <= recorded) {
+    AdvanceFileName(s);
+    return;
+  }
+  s.fileSizeBytes = static_cast<std::uint32_t>(room - recorded);
+  s.fileSizeKB = (s.fileSizeBytes + 1023) / 1024;
+  ReopenForAppend(s, path);
+}
+
+}  // namespace
+
 // Freeze closes and reopens the file: like the other recording commands it runs alone, after
 // one that is waiting for the disk writer or the server.
 void FreezeRecording(ProgramState& s, const std::function<bool(const std::string&)>& review) {
@@ -205,12 +248,14 @@ void FreezeRecording(ProgramState& s, const std::function<bool(const std::string
     return;
   }
   RunAlone(s, [&] {
-    if (s.recording.state != 1) return;
-    const std::string path = s.recording.dataFileName;
-    s.recording.keepNameOnClose = true;
+    RecordingState& r = s.recording;
+    if (r.state != 1) return;
+    const std::string path = r.dataFileName;
+    const std::uint64_t room = r.fileLimit > r.headerSize ? r.fileLimit - r.headerSize : 0;
+    r.keepNameOnClose = true;
     const CloseResult closed = CloseRecording(s);
-    s.recording.keepNameOnClose = false;
-    if (closed == CloseResult::closed && (!review || review(path))) ReopenForAppend(s, path);
+    r.keepNameOnClose = false;
+    if (closed == CloseResult::closed && (!review || review(path))) ReopenAfterReview(s, path, room);
     SetMenusFor(s);
   });
 }

@@ -11,6 +11,7 @@
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/reconfiguration.h"
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/recording_dialogs.h"
@@ -231,8 +232,11 @@ DataFileImage BuildFileHeader(const ProgramState& s) {
   image.records.assign(records, ChannelRecord{});
   const std::uint8_t mask = physicalChannelMask(records);
   for (unsigned i = 0; i < n && i < records; ++i) {
-    image.records[i] = s.channels[s.scanOrder[i]];
-    image.records[i].physicalChannel &= mask;
+    ChannelRecord& r = image.records[i];
+    r = s.channels[s.scanOrder[i]];
+    r.physicalChannel &= mask;
+    // A reader of a small header takes a channel plotted as digital from bit 6 of its number.
+    if (records < 30 && (r.channelMode & kInputShownDigital)) r.physicalChannel |= kPhysicalChannelDigitalFlag;
   }
   DataFileHeader& h = image.header;
   // Bit 5 tells a reader of a small header that the channel table is a small one; a header of
@@ -290,8 +294,11 @@ bool HoldKivrelMutex(ProgramState& s) {
   {
     RingLock lock(s);
     s.controlBlock()->fileBytesLeft = 0;
-    // While the device reconnects nobody takes an arm request: it would stay set.
-    if (s.status.restart.held()) atomicControlFlags(*s.controlBlock()).fetch_and(static_cast<std::uint8_t>(~ControlFlag::ARM));
+    // An arm or stop request still standing ends with the file: the server takes a stop without
+    // clearing it, and while the device reconnects nobody takes a request at all.
+    if (s.scanStarted || s.status.restart.held()) {
+      atomicControlFlags(*s.controlBlock()).fetch_and(static_cast<std::uint8_t>(~ControlFlag::ARM));
+    }
   }
   if (!s.writerMutexHeld && TakeWriterMutexAfterItsTurn(s)) s.writerMutexHeld = true;
   return s.writerMutexHeld;
@@ -503,7 +510,45 @@ void KeepReopenedFile(ProgramState& s, const std::string& path, std::unique_ptr<
 
 }  // namespace
 
+namespace {
+
+constexpr StringId kPackedFile = static_cast<StringId>(128);
+constexpr StringId kSixteenBitData = static_cast<StringId>(130);
+
+// The refusal of a file that this program cannot append to (packed, 16-bit data, or recorded
+// channels the instrument cannot record again), read before anything of the file is changed:
+// false after its message.
+bool AppendableFile(ProgramState& s, const std::string& path) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                     plat::FileDisposition::OpenExisting);
+  const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt;
+  if (!image) return true;  // the reopen reports what is wrong with it
+  if (image->header.fileFlags & kFilePacked) {
+    ErrorBox(s.mainWindow, kPackedFile);
+    return false;
+  }
+  if (image->header.fileFlags & kFile16BitData) {
+    WarnBoxS(s.mainWindow, kSixteenBitData, path);
+    return false;
+  }
+  const std::optional<StringId> refusal = AppendRefusal(s, *image);
+  if (refusal) ErrorBox(s.mainWindow, *refusal);
+  return !refusal;
+}
+
+bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
+  if (a.channels() != b.channels()) return false;
+  const std::uint8_t maskA = physicalChannelMask(a.recordCount()), maskB = physicalChannelMask(b.recordCount());
+  for (unsigned i = 0; i < a.channels() && i < a.recordCount() && i < b.recordCount(); ++i) {
+    if ((a.records[i].physicalChannel & maskA) != (b.records[i].physicalChannel & maskB)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int ReopenAtStartup(ProgramState& s, const std::string& path) {
+  if (!AppendableFile(s, path)) return -1;
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   auto file = std::make_unique<RecordingFile>();
   DataFileImage image;
@@ -514,26 +559,42 @@ int ReopenAtStartup(ProgramState& s, const std::string& path) {
   return 0;
 }
 
+void ForgetDataFile(ProgramState& s) {
+  RecordingState& r = s.recording;
+  r.appendMode = false;
+  r.dataFileName.clear();
+  r.fileChosen = false;
+  ClearRecordedCounts(s);
+  ShowDataFileInTitle(s);
+}
+
 int ReopenForAppend(ProgramState& s, const std::string& path) {
   RecordingState& r = s.recording;
+  // A file that cannot be appended to is no longer the data file: Record must not write it anew.
+  if (!AppendableFile(s, path)) {
+    ForgetDataFile(s);
+    return -1;
+  }
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   auto file = std::make_unique<RecordingFile>();
   DataFileImage image;
   std::vector<std::string> annotations;
-  if (file->reopen(path, image, annotations, env) != 0) return -1;
-  // The file continues only with the channels it was recorded with.
-  const DataFileImage current = BuildFileHeader(s);
-  bool same = image.channels() == current.channels();
-  for (unsigned i = 0; same && i < image.channels(); ++i) {
-    same = image.records[i].physicalChannel == current.records[i].physicalChannel;
-  }
-  if (!same) {
-    ErrorBox(s.mainWindow, static_cast<StringId>(105));
+  if (file->reopen(path, image, annotations, env) != 0) {
+    ForgetDataFile(s);
     return -1;
+  }
+  // The file continues with the channels and set-up it was recorded with.
+  if (!SameChannels(image, BuildFileHeader(s))) {
+    TakeReferenceSetup(s, ReferenceSetup{image, annotations});
+    ReconfigureAcquisition(s);
+  } else {
+    GiveAnnotationsToChannels(s, image, annotations);
   }
   KeepReopenedFile(s, path, std::move(file), image);
   StartRecordingFile(s, false);
-  return r.state == 1 ? 0 : -1;
+  if (r.state == 1) return 0;
+  ForgetDataFile(s);
+  return -1;
 }
 
 int WriteAnnotationSideFile(ProgramState& s) {

@@ -72,8 +72,13 @@ enum class CloseResult {
 // Close. A mark with a comment that the producer never took is written at the end of the
 // recorded scans first. The name advances to the next number unless it is kept (Freeze).
 CloseResult CloseRecording(ProgramState& state);
-// Opens an existing data file for append (recovering an unfinished one): 0 or -1.
+// Opens an existing data file for append (recovering an unfinished one) and sets the acquisition
+// up from its header when its channels are not those of the set-up: 0, or -1 after its message,
+// when the file is refused (a channel the instrument does not have) or could not be opened; the
+// name is then emptied, so that no later Record writes the file anew.
 int ReopenForAppend(ProgramState& state, const std::string& path);
+// No data file: the name emptied, no append, the header image's counts those of a new file.
+void ForgetDataFile(ProgramState& state);
 // The start-up's part of an append, before the acquisition is set up from the file: the file's
 // trailer back into its side files (or an unfinished recording recovered from them) and its
 // annotations given to its channels; the recording continues once the scan runs. 0, or -1 after

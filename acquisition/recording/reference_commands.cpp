@@ -7,6 +7,7 @@
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/data_file/next_file_name.h"
 #include "acquisition/messages/message_boxes.h"
+#include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/reference_header.h"
 #include "common/parameter_block.h"
@@ -19,16 +20,21 @@ namespace {
 constexpr std::size_t kReferenceNameBytes = 260;
 
 void OpenReference(ProgramState& s, ui::HWND window) {
-  if (s.recording.state != 0) return;
+  RecordingState& r = s.recording;
+  if (r.state != 0) return;
+  // The filter and default extension the file dialogs share: the extension chosen last.
   ui::OPENFILENAME ofn;
   ofn.hwndOwner = window;
   ofn.lpstrTitle = "Open Reference File";
-  ofn.lpstrFilter = std::string("ALL Files (*.*)\0*.*\0Kivrel Files (*.KVR)\0*.KVR\0", 46);
-  ofn.nFilterIndex = 2;
-  ofn.lpstrDefExt = "KVR";
+  ofn.lpstrFilter = DataFileFilter(r);
+  ofn.nFilterIndex = r.filterIndex;
+  ofn.lpstrDefExt = r.defaultExtension;
   ofn.Flags = ui::OFN_PATHMUSTEXIST | ui::OFN_HIDEREADONLY | ui::OFN_SHOWHELP;
   if (!ui::GetOpenFileName(&ofn) || ofn.lpstrFile.empty()) return;
-  OpenReferenceFile(s, window, std::filesystem::absolute(ofn.lpstrFile).string());
+  r.filterIndex = ofn.nFilterIndex;
+  const std::string path = std::filesystem::absolute(ofn.lpstrFile).string();
+  RememberExtension(r, path);
+  OpenReferenceFile(s, window, path);
 }
 
 }  // namespace
@@ -53,13 +59,12 @@ int OpenReferenceFile(ProgramState& s, ui::HWND window, const std::string& path)
   s.header.annotationBytes = 0;
   ReconfigureAcquisition(s);
 
+  // The reference's next number is only offered: Record runs Open, whose dialog starts from it
+  // and asks before an existing file of that name is appended to; nothing is ever written over.
   std::string next = path;
-  FileNameNumbering numbering;
-  const std::uint16_t options = s.parameterFile.block.acquisitionOptions;
-  numbering.openNewFileOnFull = (options & AcquisitionOption::openNewFileOnFull) != 0;
-  numbering.recordNextFileOnFull = (options & AcquisitionOption::recordNextFileOnFull) != 0;
-  numbering.fileNumberLimit = s.parameterFile.block.fileNumberLimit;
-  if (NextFileName(next, numbering) == 1) ChooseDataFile(s, next);
+  if (NextFileName(next, NextNameNumbering(s)) == 1) s.recording.dataFileName = next;
+  s.recording.fileChosen = false;
+  ShowDataFileInTitle(s);
   return 0;
 }
 

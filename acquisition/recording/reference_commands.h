@@ -1,6 +1,7 @@
 // Open Reference File (102): the acquisition is set up from another data file's header (its
 // channels, calibration, display fields and annotations), the next file size follows the
-// reference's samples, and the reference's next numbered name becomes the data file's name.
+// reference's samples, and the reference's next numbered name is offered as the data file's name
+// (Record's file dialog starts from it; no file is chosen by the command itself).
 // Nothing happens while a data file is open (the command is grayed then).
 #pragma once
 

@@ -17,6 +17,8 @@ namespace {
 constexpr StringId kInvalidHeader = static_cast<StringId>(93);
 constexpr StringId kPackedFile = static_cast<StringId>(128);
 constexpr StringId kNoPhysicalChannels = static_cast<StringId>(84);
+constexpr StringId kCalculatedChannels = static_cast<StringId>(83);
+constexpr StringId kChannelsNotInHardware = static_cast<StringId>(105);
 constexpr StringId kRateAboveMaximum = static_cast<StringId>(143);
 constexpr StringId kRateBelowMinimum = static_cast<StringId>(144);
 
@@ -108,6 +110,15 @@ std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& s, ui::HWND
   }
   setup.image = std::move(*image);
   return setup;
+}
+
+std::optional<StringId> AppendRefusal(const ProgramState& s, const DataFileImage& image) {
+  for (unsigned k = 0; k < image.channels() && k < image.recordCount(); ++k) {
+    const unsigned c = RecordChannel(image, k);
+    if (c == 0) return kCalculatedChannels;
+    if (!ChannelSupported(s, c)) return kChannelsNotInHardware;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::uint64_t blockBytes) {

@@ -42,6 +42,11 @@ std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::
 void GiveAnnotationsToChannels(DeviceBinding& state, const DataFileImage& image,
                                const std::vector<std::string>& annotations);
 
+// An existing data file is appended to only with channels the instrument has: the refusal (83 for
+// a record without a channel number among the recorded ones, 105 for a channel beyond the
+// instrument's), or nothing when every recorded channel can be recorded again.
+std::optional<StringId> AppendRefusal(const ProgramState& state, const DataFileImage& image);
+
 // Takes a checked set-up into the program: the header image and records the next
 // configuration applies, and each record's annotation as its physical channel's annotation.
 void TakeReferenceSetup(ProgramState& state, const ReferenceSetup& setup);

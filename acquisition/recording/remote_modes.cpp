@@ -57,7 +57,15 @@ void RunRemoteModeCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   UpdateRemoteMenus(s);
   // The device takes the modes with its stop and start commands; a recording that stores now
   // takes them at its next arm.
-  if (s.acquisitionOpen && s.scanStarted && !Storing(s)) ReconfigureAcquisition(s);
+  if (s.acquisitionOpen && s.scanStarted && !Storing(s)) {
+    // The configuration is applied again from the channel table as it is now: the header's
+    // records were only its copy at the last channel selection, without the calibrations,
+    // scales, units and digital display changed since.
+    s.headerRecords.clear();
+    for (unsigned c : s.scanOrder) s.headerRecords.push_back(s.channels[c]);
+    s.header.channelCount = static_cast<std::uint16_t>(s.scanOrder.size());
+    ReconfigureAcquisition(s);
+  }
   ui::InvalidateRect(window, nullptr, false);
 }
 

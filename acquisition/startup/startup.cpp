@@ -576,7 +576,8 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
   }
   if (s.data.recordAtStart) ui::PostMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
-  if (s.settings.switches.zezaDod) s.toolbarOn = StartZezadod(s, window);
+  // A toolbar that could not start leaves its option off.
+  if (s.settings.switches.zezaDod) s.settings.switches.zezaDod = s.toolbarOn = StartZezadod(s, window);
   SetStartupMenuState(s);
   char autostart[260] = {};
   plat::GetPrivateProfileString("Tools", "AUTOSTART", "", autostart, sizeof autostart, kToolsIniName);

@@ -201,14 +201,20 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   for (std::size_t slot = 0; slot < s.scanOrder.size() && slot < 256; ++slot) {
     const unsigned c = s.scanOrder[slot];
     if (c >= kChannelTableSize) continue;
-    const ChannelRecord& r = s.channels[c];
-    float scale = r.displayScale;
-    if (std::fabs(scale) > maxScale) scale = std::copysign(maxScale, scale);
+    ChannelRecord& r = s.channels[c];
+    // A scale beyond what the new layout can show is stored as the largest it can: the file
+    // and the scaling commands see the scale that is drawn.
+    if (std::fabs(r.displayScale) > maxScale) r.displayScale = std::copysign(maxScale, r.displayScale);
+    const float scale = r.displayScale;
     const std::int16_t m = Magnification(st.waveforms.stripHeight, scale);
     st.tables.scanPosition[c] = static_cast<int>(slot);
     st.tables.magnification[c] = m;
     st.tables.offsetCounts[c] = OffsetCounts(ClampOffset(r.displayOffset), st.waveforms.stripHeight, m);
-    if (r.channelMode & kInputShownDigital) st.tables.digital.set(c);
+    if (r.channelMode & kInputShownDigital) {
+      st.tables.digital.set(c);
+      // The inversions of the eight inputs (Digital Plot) are kept in the record's gain byte.
+      st.tables.inversionMask[c] = static_cast<std::uint16_t>(r.gainRange << 8);
+    }
   }
   st.colours = DeriveDrawingColours(ApplyPaletteColours(s.settings.palettes, s.header.paletteOptions & 15, twoColour),
                                     false, twoColour);
@@ -285,7 +291,8 @@ void PaintLiveDisplay(ProgramState& s, ui::HWND window) {
   d.display.hooks().now = [] { return plat::GetTickCount(); };
   d.display.hooks().sleep = [](unsigned ms) { plat::Sleep(ms); };
   d.display.hooks().redrawValues = [&s, &d, window] {
-    if (!(s.header.displayOptions & kDisplayDataCursor)) return;
+    // A trigger level being dragged shows its value in the column: the live values wait.
+    if (!(s.header.displayOptions & kDisplayDataCursor) || s.mouse.level.on) return;
     if (ui::DC* out = ui::GetDC(window)) {
       DrawValueColumn(s, d, *out);
       ui::ReleaseDC(window, out);

@@ -20,11 +20,12 @@ void Dispatch(ui::HWND window, ui::HACCEL accel, const ui::MSG& msg) {
 }
 
 // The loop polls (and runs a display step on every idle turn) only with an update interval of 0
-// while an acquisition is open and its display is not paused for want of a file; otherwise it
-// waits for each message. The mode is chosen again after every message.
+// while an acquisition is open and its display is not paused for want of a file (the data file's
+// name as it is now, not the command line's); otherwise it waits for each message. The mode is
+// chosen again after every message.
 bool Polls(const ProgramState& s) {
   if (s.settings.updateInterval != 0 || !s.acquisitionOpen) return false;
-  const bool fileSet = s.fileSizeBytes != 0 && !s.data.dataFile.empty();
+  const bool fileSet = s.fileSizeBytes != 0 && !s.recording.dataFileName.empty();
   return !(s.graphicsPaused && !fileSet);
 }
 

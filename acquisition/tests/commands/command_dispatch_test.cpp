@@ -207,12 +207,16 @@ TEST_F(CommandDispatch, AllowingRelativeCalibrationForgetsEveryChannelsPoints) {
   }
 }
 
+// The toolbar's end unchecks its item and turns its option off (the saved set-up's byte 944 does
+// not start it at the next start).
 TEST_F(CommandDispatch, ToolbarEndUnchecksItsItemAndUnknownIdsAreLeftToTheCaller) {
   s.toolbarOn = true;
+  s.settings.switches.zezaDod = true;
   ui::CheckMenuItem(s.menu, kCmdToolbar, ui::MF_BYCOMMAND | ui::MF_CHECKED);
   EXPECT_TRUE(DispatchCommand(s, 0, kCmdToolbarEnded));
   EXPECT_FALSE(s.toolbarOn);
   EXPECT_FALSE(checked(kCmdToolbar));
+  EXPECT_EQ(s.settings.switches.toByte() & AcquisitionOption::zezaDod, 0);
   for (ui::UINT command : {236u, 240u, kCmdToolbarClose, kCmdLastMenuCommand}) {
     EXPECT_FALSE(DispatchCommand(s, 0, command)) << command;
   }

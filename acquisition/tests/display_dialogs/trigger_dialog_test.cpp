@@ -90,5 +90,15 @@ TEST_F(TriggerDialog, LevelTextOfAFrequencyChannelIsInVolts) {
   EXPECT_NE(TriggerLevelText(r, 0x8000).find(" Volt"), std::string::npos);
 }
 
+// The level is shown with the channel's unit tag as the dialogs show text: its six stored
+// characters taken from the OEM character set ("\xF8C", degrees Celsius, shows as ANSI "\xB0C").
+TEST_F(TriggerDialog, LevelTextShowsTheUnitTagInTheDialogsCharacterSet) {
+  ChannelRecord r = state.channels[2];
+  std::memcpy(r.unitTag, "\xF8" "C\0\0\0\0", 6);
+  const std::string text = TriggerLevelText(r, 0xFFFC);
+  ASSERT_GE(text.size(), 3u);
+  EXPECT_EQ(text.substr(text.size() - 3), " \xB0" "C");
+}
+
 }  // namespace
 }  // namespace kx::acq

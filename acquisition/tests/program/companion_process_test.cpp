@@ -245,8 +245,9 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   acq_->exit();
 }
 
-// The wait for the playback program ends when the user restores the minimized window.
-TEST_F(Companions, FreezeWaitEndsWhenTheUserRestoresTheWindow) {
+// Restoring the minimized window does not end the wait for the playback program: the file stays
+// closed (the playback program may still read it) until the playback program ends.
+TEST_F(Companions, FreezeWaitLastsUntilThePlaybackProgramEnds) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
   acq_->command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
@@ -254,10 +255,16 @@ TEST_F(Companions, FreezeWaitEndsWhenTheUserRestoresTheWindow) {
   ui::HWND playback = 0;
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = acq_->playbackWindow()) != 0; }));
   ASSERT_TRUE(ui::PostMessage(acq_->window(), ui::WM_SYSCOMMAND, ui::SC_RESTORE, 0));
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(acq_->cb()) == acq_->dataFile(); }))
-      << "reopened while the playback program still runs";
-  EXPECT_NE(acq_->playbackWindow(), 0u);
+  // A commented mark from another process after the restore: once its text is taken, the restore
+  // has been handled too.
+  acq_->setDialogText("after the restore");
+  probe_.post(acq_->window(), kCmdInsertCommentedMark);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->dialogText().empty(); }));
+  EXPECT_TRUE(recordingPathText(acq_->cb()).empty()) << "still waiting for the playback program";
+  EXPECT_FALSE(test::ReadDataFileAt(acq_->dataFile()).unfinished()) << "the file stays closed";
   ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(acq_->cb()) == acq_->dataFile(); }))
+      << "reopened once the playback program ended";
   acq_->close();
   EXPECT_TRUE(test::ReadDataFileAt(acq_->dataFile()).sound());
   acq_->exit();

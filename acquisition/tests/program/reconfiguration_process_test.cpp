@@ -4,9 +4,15 @@
 // fills the ring anew; the shutdown after it still ends the server in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <optional>
 
+#include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/remote_modes.h"
 #include "acquisition/startup/startup.h"
 #include "acquisition/tests/support/in_process_program.h"
 #include "common/command_byte.h"
@@ -21,15 +27,23 @@ constexpr std::uint32_t kLong = 30000;
 class Reconfiguration : public test::InProcessProgram {
  protected:
   void SetUp() override { StartInstrument(11, 2); }
+  // The program's start-up in this process, until the server fills the ring.
+  ProgramState& StartedProgram(const char* className) {
+    ProgramState& s = NewProgram();
+    s.arguments = DriverArgument();
+    window_ = CreateMainWindow(className);
+    EXPECT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+    if (AcquisitionControlBlock* cb = s.controlBlock()) {
+      EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(*cb).load() > 20; })) << "scanning";
+    }
+    return s;
+  }
 };
 
 TEST_F(Reconfiguration, TheServerLetsGoAndTheScanRestartsIntoTheRing) {
-  ProgramState& s = NewProgram();
-  s.arguments = DriverArgument();
-  window_ = CreateMainWindow("KX361AC-reconfigure");
-  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  ProgramState& s = StartedProgram("KX361AC-reconfigure");
+  ASSERT_FALSE(HasFailure());
   AcquisitionControlBlock& cb = *s.controlBlock();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   // The compressor is not installed here: its start was reported.
   const std::size_t before = messages_.texts().size();
 
@@ -43,6 +57,80 @@ TEST_F(Reconfiguration, TheServerLetsGoAndTheScanRestartsIntoTheRing) {
   ASSERT_TRUE(server);
   ui::DestroyWindow(window_);
   EXPECT_EQ(plat::WaitForProcess(*server, kLong), plat::WAIT_OBJECT_0) << "the server ended after the shutdown";
+}
+
+// A remote mode switched on restarts the acquisition with the channel table as the user left it:
+// a fixed calibration, a display scale, a unit and the digital display of a channel reach the
+// next file's header (its records are what the file holds), and the producer keeps compressing
+// the live display as the user chose.
+TEST_F(Reconfiguration, ARemoteModeKeepsTheChannelsCalibrationAndDisplay) {
+  ProgramState& s = StartedProgram("KX361AC-remote");
+  ASSERT_FALSE(HasFailure());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_EQ(s.scanOrder.size(), 2u);
+  ChannelRecord& first = s.channels[s.scanOrder[0]];
+  first.calSlope = 0.000427;
+  first.calIntercept = -1.5;
+  first.displayScale = 2.0f;
+  std::memcpy(first.unitTag, "kPa\0\0", 6);
+  s.channels[s.scanOrder[1]].channelMode |= kInputShownDigital;
+  s.header.compressionSetting = 16;  // Compress (F7) at 16
+  RequestProducerRestart(s);
+
+  RunRemoteModeCommand(s, window_, kCmdRemoteEventsPlus);
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning again";
+  EXPECT_EQ(cb.compressionCode, CompressionCodeFor(16, std::max<std::uint16_t>(1, s.settings.skipFactor)))
+      << "the live display stays compressed as the header says";
+  const DataFileImage header = BuildFileHeader(s);
+  ASSERT_GE(header.channels(), 2u);
+  EXPECT_EQ(header.records[0].calSlope, 0.000427);
+  EXPECT_EQ(header.records[0].calIntercept, -1.5);
+  EXPECT_EQ(header.records[0].displayScale, 2.0f);
+  EXPECT_EQ(std::string(header.records[0].unitTag), "kPa");
+  EXPECT_NE(header.records[1].channelMode & kInputShownDigital, 0);
+  ui::DestroyWindow(window_);
+}
+
+class ReconfigurationWithWriter : public Reconfiguration {
+ protected:
+  void SetUp() override { StartInstrument(11, 2, '-', true); }
+};
+
+// Open and Yes onto a file recorded with other channels than the set-up has now: the
+// acquisition takes the file's channels and the file is appended to, never refused.
+TEST_F(ReconfigurationWithWriter, AnAppendOntoOtherChannelsTakesTheFilesSetUp) {
+  ProgramState& s = StartedProgram("KX361AC-append");
+  ASSERT_FALSE(HasFailure());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_EQ(s.scanOrder.size(), 2u);
+  const std::string path = work_ / "RUN1.KVR";
+  {
+    RecordingEnvironment env;
+    env.warn = [](StringId, const std::string&) {};
+    env.askYesNo = [](StringId, const std::string&) { return true; };
+    env.now = [] { return 1u; };
+    RecordingFile file;
+    DataFileImage image = BuildFileHeader(s);
+    ASSERT_EQ(file.create(path, image, RecordedAnnotations(s), env), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(400, '\x10');
+    ASSERT_EQ(file.close(image, RecordedAnnotations(s), env), 0);
+  }
+  // The set-up now records the first channel only.
+  s.enabled[s.scanOrder[1]] = false;
+  s.scanOrder.resize(1);
+  s.headerRecords = {s.channels[s.scanOrder[0]]};
+  s.header.channelCount = 1;
+  ReconfigureAcquisition(s);
+  ASSERT_EQ(s.scanOrder.size(), 1u);
+  const std::size_t before = messages_.texts().size();
+
+  EXPECT_EQ(ReopenForAppend(s, path), 0);
+  EXPECT_EQ(messages_.texts().size(), before) << ::testing::PrintToString(messages_.texts());
+  EXPECT_EQ(s.scanOrder.size(), 2u) << "the file's channels";
+  EXPECT_EQ(s.recording.state, 1);
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  EXPECT_EQ(CloseRecording(s), CloseResult::closed);
+  ui::DestroyWindow(window_);
 }
 
 }  // namespace

@@ -103,12 +103,15 @@ void PutBytes(std::string& b, std::size_t at, const void* value, std::size_t cou
 }
 
 // Open Reference File: a finished recording, given its own display scale, unit and annotations
-// by rewriting its bytes, becomes the reference. The acquisition takes its set-up, the next
-// file is the reference's next number, and that recording carries the reference's records and
-// annotations.
+// by rewriting its bytes, becomes the reference. The acquisition takes its set-up; the
+// reference's next number is only offered: Record asks for the data file (its dialog starts from
+// that name, so that an existing file gets the append question and is never written over), and
+// the recording carries the reference's records and annotations.
 TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   const std::string reference = work_ / "REF01.KVR";
-  fileAnswers_ = reference;
+  const std::string next = work_ / "REF02.KVR";
+  fileAnswers_ = reference + ";=";  // the reference, then the name Record's dialog offers
+  laterDialogAnswers_ = test::Answer("FILESIZEBOX", {test::Type(kFileSizeEdit, "360"), test::Click(ui::IDOK)});
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
   ASSERT_NO_FATAL_FAILURE(waitRecording());
@@ -138,9 +141,10 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
 
   const std::string boxesBefore = BoxRecord();
   command(kCmdOpenReference);  // Open Reference File, answered with REF01.KVR
-  command(kCmdRecord);  // Record into REF02.KVR
-  const std::string next = work_ / "REF02.KVR";
+  command(kCmdRecord);  // Open, answered with the offered REF02.KVR, then File Size
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == next; })) << BoxRecord();
+  EXPECT_NE(BoxRecord().find("FILEDIALOG||" + next + "\n", boxesBefore.size()), std::string::npos)
+      << "Record asked for the file, offering the reference's next number: " << BoxRecord();
   ASSERT_NO_FATAL_FAILURE(waitRecording());
   waitWraps(1);
   command(kCmdClose);
@@ -159,7 +163,7 @@ TEST_F(RecordingRoad, TheNextRecordingCarriesTheReferencesSetUp) {
   EXPECT_EQ(RampBreaks(f, {0}), 0u);
   std::istringstream after(BoxRecord().substr(boxesBefore.size()));
   for (std::string line; std::getline(after, line);) {
-    EXPECT_EQ(line.rfind("FILEDIALOG|", 0), 0u) << "no message: " << line;
+    EXPECT_TRUE(line.rfind("FILEDIALOG|", 0) == 0 || line == "DIALOG|FILESIZEBOX") << "no message: " << line;
   }
 }
 

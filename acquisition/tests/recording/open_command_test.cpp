@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "acquisition/device/device_groups.h"
@@ -71,6 +73,9 @@ class OpenRig : public ::testing::Test {
       ui::AppendMenu(s.menu, ui::MF_POPUP, remote, "Remote");
     }
     s.writerMutexHeld = true;  // no disk writer here: the program holds its mutex between files
+    s.channels[0].physicalChannel = 1;  // the rig's channels 0 and 1 are inputs 1 and 2
+    s.channels[1].physicalChannel = 2;
+    s.device.analogInputs = 8;
     s.fileSizeBytes = 100 * 1024;
     s.parameterFile.defaultFileSize = 100 * 1024;
     s.header.sampleInterval = 0.001;
@@ -157,8 +162,8 @@ TEST_F(OpenRig, EachWayThroughOpen) {
       {"Cancel in the open dialog", 0, "", {}, {}, "", {}, {}, kPlentyOfRoom, "", 100 * 1024, {}, {}, {}},
       {"an existing file: No to append keeps it as it is", 0, "", {"RUN1.KVR"}, {}, "RUN1.KVR", {ui::IDNO}, {},
        kPlentyOfRoom, "RUN1.KVR", 100 * 1024, {kAppendQuestion}, {}, {}},
-      {"an existing file: Yes and the size to add reopen it for append (no disk writer here)", 0, "",
-       {"RUN1.KVR!"}, {}, "RUN1.KVR", {ui::IDYES}, {Type(kFileSizeEdit, "50"), "OK"}, kPlentyOfRoom, "RUN1.KVR",
+      {"an existing file: Yes and the size to add, but no disk writer takes it: no file is chosen", 0, "",
+       {"RUN1.KVR!"}, {}, "RUN1.KVR", {ui::IDYES}, {Type(kFileSizeEdit, "50"), "OK"}, kPlentyOfRoom, "",
        50 * 1024, {kAppendQuestion, "Recording ended with \"Not ready\". Correct error, then select OK."}, {}, {}},
       {"an existing file: Yes, then Cancel in File Size appends nothing", 0, "", {"RUN1.KVR!"}, {}, "RUN1.KVR",
        {ui::IDYES}, {"Cancel"}, kPlentyOfRoom, "RUN1.KVR", 100 * 1024, {kAppendQuestion}, {}, {}},
@@ -532,6 +537,119 @@ TEST_F(OpenRig, AFullFileAndCloseLeaveTheRemoteMenusRight) {
     expectMenus();
     std::filesystem::remove(path("RUN1.KVR"));
     test::TakePostedCommands();
+  }
+}
+
+// A file the user chose to append to that cannot be appended to is refused with its message and
+// is no longer the data file: the next Record asks for a file and the file stays as it was. At
+// start-up the same file ends the start.
+TEST_F(OpenRig, AFileThatCannotBeAppendedToIsNeverWrittenAnew) {
+  struct Case {
+    const char* name;
+    std::function<void(DataFileImage&)> change;  // none: not a data file at all
+    std::string message;                         // "%s" stands for the file's path
+  };
+  const std::vector<Case> cases = {
+      {"a channel the instrument does not have", [](DataFileImage& i) { i.records[1].physicalChannel = 12; },
+       "Cannot append to a file with channels not supported by hardware."},
+      {"a record without a channel", [](DataFileImage& i) { i.records[1].physicalChannel = 0; },
+       "Cannot append to a file containing calculated channels."},
+      {"16-bit data", [](DataFileImage& i) { i.header.fileFlags |= kFile16BitData; },
+       "File %s specifies unsupported 16-bit data."},
+      {"not a data file", nullptr, "File %s has an invalid header."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path("RUN3.KVR");
+    if (!c.change) {
+      std::ofstream(file) << "old";
+    } else {
+      RecordingEnvironment env = quietEnvironment();
+      DataFileImage image = BuildFileHeader(s);
+      c.change(image);
+      RecordingFile recording;
+      ASSERT_EQ(recording.create(file, image, RecordedAnnotations(s), env), 0);
+      std::ofstream(file, std::ios::binary | std::ios::app) << std::string(400, '\x10');
+      ASSERT_EQ(recording.close(image, RecordedAnnotations(s), env), 0);
+    }
+    const std::string before = fileText("RUN3.KVR");
+    s.recording.fileChosen = false;
+    host.answerFileDialog(file);
+    host.answerBox(ui::IDYES);
+    host.scriptDialog(Script("FILESIZEBOX", {"OK"}));
+    rig.rig.newTexts();
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdOpen));
+    std::string message = c.message;
+    if (const auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, file);
+    EXPECT_EQ(rig.rig.newTexts(), (std::vector<std::string>{kAppendQuestion, message}));
+    EXPECT_EQ(chosenName(), "");
+    EXPECT_EQ(s.recording.state, 0);
+
+    const std::size_t dialogs = host.fileDialogs().size();
+    host.answerFileDialog("");
+    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdRecord));
+    EXPECT_EQ(host.fileDialogs().size(), dialogs + 1) << "Record asks for a file";
+    EXPECT_EQ(fileText("RUN3.KVR"), before) << "the file stays as it was";
+
+    // The same file named for append at start-up ends the start with the same message.
+    EXPECT_EQ(ReopenAtStartup(s, file), -1);
+    EXPECT_EQ(rig.rig.newTexts(), std::vector<std::string>{message});
+    EXPECT_EQ(fileText("RUN3.KVR"), before);
+    EXPECT_FALSE(s.recording.file);
+  }
+}
+
+// Freeze: after the review the file is appended to with the room it had left; a file with no
+// room left, or one that cannot be opened again (another program holds it, or it is gone), is
+// no longer the data file: the name moves on to the next number (with the message of the open).
+TEST_F(OpenRig, FreezeAppendsWithTheRoomLeftOrMovesOnToTheNextName) {
+  constexpr std::uint32_t kRoom = 60 * 1024;
+  struct Case {
+    const char* name;
+    std::uint32_t samples;  // bytes recorded before Freeze
+    std::function<void(const std::string&, std::optional<plat::File>&)> review;
+    std::vector<std::string> boxes;
+    bool reopened;
+  };
+  const std::string file = path("RUN1.KVR");
+  const std::string notReady = "Recording ended with \"Not ready\". Correct error, then select OK.";
+  const std::vector<Case> cases = {
+      {"room left", 4000, [](const std::string&, std::optional<plat::File>&) {}, {notReady}, true},
+      {"no room left", kRoom, [](const std::string&, std::optional<plat::File>&) {}, {}, false},
+      {"held by another program", 4000,
+       [](const std::string& p, std::optional<plat::File>& held) {
+         held = plat::File::Open(p, plat::FileAccess::ReadWrite, plat::FileShare::None,
+                                 plat::FileDisposition::OpenExisting);
+       },
+       {"Sharing violation on " + file + ". Exit playback during open for append."}, false},
+      {"gone", 4000, [](const std::string& p, std::optional<plat::File>&) { std::filesystem::remove(p); },
+       {"Could not open " + file + ", DOS error code = 2."}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    s.fileSizeBytes = 100 * 1024;
+    ASSERT_NO_FATAL_FAILURE(recordInto("RUN1.KVR"));
+    RecordingState& r = s.recording;
+    r.headerSize = BuildFileHeader(s).headerSize();
+    r.fileLimit = r.headerSize + kRoom;
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(c.samples, '\x10');
+    rig.rig.newTexts();
+    std::optional<plat::File> held;
+    FreezeRecording(s, [&](const std::string& p) {
+      c.review(p, held);
+      return true;
+    });
+    EXPECT_EQ(rig.rig.newTexts(), c.boxes);
+    if (c.reopened) {
+      EXPECT_EQ(r.fileLimit, r.headerSize + kRoom) << "the reopened file may grow only to its limit";
+      EXPECT_EQ(s.fileSizeBytes, kRoom - c.samples);
+    } else {
+      EXPECT_EQ(r.dataFileName, path("RUN2.KVR"));
+      EXPECT_FALSE(r.fileChosen) << "Record asks for a file";
+    }
+    EXPECT_EQ(r.state, 0) << "no disk writer here";
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "common/control_block.h"
 #include "common/data_file_header.h"
 #include "common/parameter_block.h"
+#include "platform/tests/support/child_process.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 #include "ui/bus/message_bus.h"
@@ -193,6 +195,30 @@ TEST(RecordingWaits, StopShowsWaitUntilTheServerTakesTheRequest) {
   }
 }
 
+// Close while the recording stores stops it first as Stop does, with the Stop broadcast that
+// stops the other synchronised instances, then closes the file.
+TEST(RecordingWaits, CloseWhileStoringStopsAndBroadcastsTheStopFirst) {
+  WaitRig r;
+  ASSERT_TRUE(r.p.created);
+  kxtest::TempFolder dir;
+  RecordingEnvironment env;
+  env.warn = [](StringId, const std::string&) {};
+  env.askYesNo = [](StringId, const std::string&) { return true; };
+  env.now = [] { return 1u; };
+  ProgramState& s = r.p.s;
+  s.recording.file = std::make_unique<RecordingFile>();
+  ASSERT_EQ(s.recording.file->create(dir / "RUN1.KVR", BuildFileHeader(s), RecordedAnnotations(s), env), 0);
+  s.recording.dataFileName = dir / "RUN1.KVR";
+  s.writerMutexHeld = true;  // no disk writer here
+  r.p.cb().controlFlags = kRecording | ControlFlag::STORING;
+
+  DispatchRecordingCommand(s, kCmdClose);
+  EXPECT_EQ(r.whileStopping, std::vector<std::string>(3, "WAIT     ")) << "the stop was asked and waited for";
+  EXPECT_EQ(s.recording.state, 0) << "closed";
+  r.RunPosted();
+  EXPECT_EQ(r.broadcasts, std::vector<unsigned>{kCmdStop});
+}
+
 // The storage ends by itself (a full file, the scan restarted), or the user's Stop or Close
 // ends the wait; then Record finishes as Stop does: one Stop broadcast (Record was not
 // broadcast), and a Stop chosen meanwhile is not run a second time.
@@ -255,8 +281,9 @@ TEST(RecordingWaits, OtherRecordingsDoNotWaitForTheStorage) {
 }
 
 // Ending the writer's file: fileBytesLeft 0 and the writer's mutex taken unless the program holds
-// it already; a pending arm request is cleared only while a device-restart thread exists.
-TEST(RecordingWaits, HoldKivrelMutexClearsArmOnlyWhileADeviceRestartExists) {
+// it already; a pending arm or stop request is cleared once the scan runs (the server takes a
+// stop without clearing it) or while a device-restart thread exists.
+TEST(RecordingWaits, HoldKivrelMutexClearsTheArmRequestOfARunningScan) {
   test::StatusRig p;
   ASSERT_TRUE(p.created);
   const std::string name = p.s.objectName(kKivrelMutexName);
@@ -273,9 +300,13 @@ TEST(RecordingWaits, HoldKivrelMutexClearsArmOnlyWhileADeviceRestartExists) {
   struct Case {
     bool restart;
     bool alreadyHeld;
+    bool scanRunning;
   };
-  for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
-    SCOPED_TRACE(::testing::Message() << "restart thread " << c.restart << ", mutex held " << c.alreadyHeld);
+  for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
+                        Case{true, true, false}, Case{false, false, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "restart thread " << c.restart << ", mutex held " << c.alreadyHeld
+                                      << ", scan running " << c.scanRunning);
+    p.s.scanStarted = c.scanRunning;
     std::atomic<bool> stop{false};
     if (c.restart) {
       ASSERT_TRUE(p.s.status.restart.start([&] {
@@ -288,7 +319,7 @@ TEST(RecordingWaits, HoldKivrelMutexClearsArmOnlyWhileADeviceRestartExists) {
 
     EXPECT_TRUE(HoldKivrelMutex(p.s));
     EXPECT_EQ(std::uint32_t{p.cb().fileBytesLeft}, 0u);
-    EXPECT_EQ(p.cb().controlFlags, c.restart ? kRecording : kArm | kRecording);
+    EXPECT_EQ(p.cb().controlFlags, c.restart || c.scanRunning ? kRecording : kArm | kRecording);
     EXPECT_TRUE(p.s.writerMutexHeld);
     EXPECT_EQ(takenElsewhere(), c.alreadyHeld) << "the program took the mutex only when it did not hold it";
     EXPECT_TRUE(p.rig.texts().empty());

@@ -148,8 +148,9 @@ class RecordingRoad : public ::testing::Test {
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
     // The data file's size at the start (360 KB) and OK to the exit question.
-    const std::string answers =
+    std::string answers =
         test::Answers({test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, "360"), Click(ui::IDOK)}), test::ExitOk()});
+    if (!laterDialogAnswers_.empty()) answers += ";" + laterDialogAnswers_;
     ::setenv("KX_UI_DIALOG_ANSWERS", answers.c_str(), 1);
     ::setenv("KX_UI_FILE_ANSWERS", fileAnswers_.c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
@@ -265,6 +266,7 @@ class RecordingRoad : public ::testing::Test {
   std::int32_t serverPid_ = -1;
   std::string dataFile_;
   std::string fileAnswers_;  // the paths the program's file dialogs are answered with
+  std::string laterDialogAnswers_;  // answers for the dialogs after the start-up's (test::Answers)
   std::int32_t writerPid_ = -1;
   bool writerStopped_ = false;
   rlim_t fileSizeLimit_ = 0;  // the program's file-size limit; 0 = none

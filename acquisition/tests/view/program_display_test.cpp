@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "acquisition/display/display_modes.h"
+#include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "common/control_block.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
+#include "ui/window/window_surface.h"
 
 namespace kx::acq {
 namespace {
@@ -43,6 +46,15 @@ class ProgramDisplayRig : public test::LiveWindowRig {
   }
   AcquisitionControlBlock& cb() { return *s->controlBlock(); }
   std::uint8_t flags() { return atomicControlFlags(cb()).load(); }
+  // Channels 0 and 1 recorded, then the window resized: the display lays itself out anew.
+  void TwoChannelsLaidOut(const std::function<void(ChannelRecord&, ChannelRecord&)>& set) {
+    s->enabled.fill(false);
+    s->scanOrder = {0, 1};
+    s->enabled[0] = s->enabled[1] = true;
+    set(s->channels[0], s->channels[1]);
+    ui::SetWindowPos(window, 0, 0, 0, 700, 500, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+    Restart();
+  }
   // A display restarted from scratch lays itself out at the next paint.
   void Restart() {
     RestartLiveDisplay(*s, window);
@@ -107,6 +119,41 @@ TEST(ProgramDisplay, ClosingAMenuStartsTheFrameRateMeasurementAgain) {
   EXPECT_EQ(shown[2], " 20.00    ");
 }
 
+// With Data Display and Current Data on, the ticks redraw the value column beside the plot,
+// but not while a trigger level is dragged: the column shows the level's value then.
+TEST(ProgramDisplay, TheValueColumnIsLeftToATriggerLevelBeingDragged) {
+  for (const bool dragging : {false, true}) {
+    SCOPED_TRACE(dragging ? "dragging" : "not dragging");
+    ProgramDisplayRig rig;
+    ASSERT_TRUE(rig.created);
+    rig.s->header.displayOptions |= kDisplayDataDisplay | kDisplayDataCursor;
+    rig.Restart();
+    LiveDisplay& display = rig.s->display->display;
+    std::uint32_t now = 0;
+    display.hooks().now = [&] { return now += 50; };
+    rig.s->mouse.level.on = dragging;
+    // The label column beside the plot, where the values are written.
+    const auto column = [&] {
+      std::vector<std::uint32_t> pixels;
+      const ui::Surface* surface = ui::GetWindowSurface(rig.window, false);
+      const PlotLayout& l = rig.layout();
+      for (int y = l.plotTop; surface && y < l.plotTop + l.plotHeight && y < surface->height(); ++y) {
+        const std::uint32_t* row = surface->row32(y);
+        pixels.insert(pixels.end(), row, row + l.labelWidth);
+      }
+      return pixels;
+    };
+    const std::vector<std::uint32_t> before = column();
+    ASSERT_FALSE(before.empty());
+    for (int t = 0; t < 6; ++t) {
+      atomicColumnsProduced(rig.cb()).fetch_add(1);
+      TickLiveDisplay(*rig.s, rig.window);
+    }
+    EXPECT_EQ(column() == before, dragging) << "the values are written only without a drag";
+    rig.s->mouse.level.on = false;
+  }
+}
+
 TEST(ProgramDisplay, ATriggeredSweepIsAsWideAsItsScansAtTheDisplayCompression) {
   struct Case {
     const char* name;
@@ -140,6 +187,38 @@ TEST(ProgramDisplay, ATriggeredSweepIsAsWideAsItsScansAtTheDisplayCompression) {
     EXPECT_EQ(display.plotColumns(), expected);
     EXPECT_EQ(rig.cb().triggerWindow, expected + 2) << "the compressor's sweep window";
   }
+}
+
+// The inversions set with Digital Plot (the record's gain byte) invert the bit rows of the
+// channel plotted as digital; a channel plotted as a value trace has none.
+TEST(ProgramDisplay, DigitalInputInversionsReachTheBitRows) {
+  ProgramDisplayRig rig;
+  ASSERT_TRUE(rig.created);
+  rig.TwoChannelsLaidOut([](ChannelRecord& digital, ChannelRecord& analog) {
+    digital.channelMode |= kInputShownDigital;
+    digital.gainRange = 0xA5;  // inputs 0, 2, 5 and 7 inverted
+    analog.gainRange = 0x13;
+  });
+  const DisplaySettings& st = rig.s->display->display.settings();
+  EXPECT_EQ(st.tables.inversionMask[0], 0xA500);
+  EXPECT_EQ(st.tables.inversionMask[1], 0);
+}
+
+// A layout that cannot show a channel's scale (the window became smaller) keeps the largest
+// scale it can show in the channel's record, which the next file's header holds; an inverted
+// channel stays inverted.
+TEST(ProgramDisplay, AScaleBeyondTheLayoutIsStoredAsDrawn) {
+  ProgramDisplayRig rig;
+  ASSERT_TRUE(rig.created);
+  rig.TwoChannelsLaidOut([](ChannelRecord& upright, ChannelRecord& inverted) {
+    upright.displayScale = 5000.0f;
+    inverted.displayScale = -5000.0f;
+  });
+  const float largest = static_cast<float>((32768 - rig.layout().plotHeight) / (rig.layout().plotHeight - 1));
+  ASSERT_LT(largest, 5000.0f);
+  const DataFileImage header = BuildFileHeader(*rig.s);
+  EXPECT_EQ(header.records[0].displayScale, largest);
+  EXPECT_EQ(header.records[1].displayScale, -largest);
 }
 
 TEST(ProgramDisplay, StatusLinesShowTheDisplayCompression) {
