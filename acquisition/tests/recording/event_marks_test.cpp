@@ -18,6 +18,7 @@
 #include "acquisition/tests/support/status_rig.h"
 #include "acquisition/tests/support/storing_file.h"
 #include "common/control_block.h"
+#include "common/recording_format.h"
 
 namespace kx::acq {
 namespace {
@@ -30,7 +31,8 @@ using test::WorkFolder;
 // Insert Commented Mark in each remote mode, and without one: with a mode on no program mark is
 // asked for and the comment waits; the display update writes it to .KVN only while the recording
 // stores with neither an arm nor a comment request pending. Without a mode the mark is asked for
-// with the comment's reference.
+// with the comment's reference; with no producer here to take it, the program writes both at
+// the last scan once its wait ends.
 TEST(EventMarks, InARemoteModeTheCommentWaitsForTheDisplayUpdate) {
   struct Case {
     const char* name;
@@ -50,12 +52,14 @@ TEST(EventMarks, InARemoteModeTheCommentWaitsForTheDisplayUpdate) {
 
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     const bool remote = c.modes.events != 0 || c.modes.storage != 0;
+    EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, 0);
     if (!remote) {
-      EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, kMarkRequest) << "a program mark with its comment";
       EXPECT_EQ(file.sideFile("KVN"), std::string("waits") + '\0');
+      EXPECT_EQ(EntriesOf(file.sideFile("KVE")), (std::vector<EventMarkEntry>{-9, sideFileCommentReference(0)}))
+          << "a program mark with its comment";
       continue;
     }
-    EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, 0) << "no program mark in a remote mode";
+    EXPECT_EQ(file.sideFile("KVE"), "") << "no program mark in a remote mode";
     EXPECT_EQ(file.sideFile("KVN"), "") << "the comment waits";
     for (std::uint8_t pending : {ControlFlag::ARM, ControlFlag::COMMENT}) {
       atomicControlFlags(rig.cb()).store(static_cast<std::uint8_t>(ControlFlag::RECORDING | pending));
