@@ -42,6 +42,9 @@ TEST(HelperCommandLines, AWrongCommandLineIsToldAndEndsTheProgram) {
            Case{{"kxsim", ":", "COM250", "--channels", "2.5"}, 2, "usage: kxsim"},
            Case{{"kxsim", "d", "COM250", "--modules", "x"}, 2, "usage: kxsim"},
            Case{{"kxsim", "d", "COM250", "--first"}, 2, "usage: kxsim"},
+           Case{{"kxsim", "unit", "x"}, 2, "usage: kxsim"},
+           Case{{"kxsim", "unit", "70000"}, 2, "usage: kxsim"},
+           Case{{"kxsim", "unit", "1", "2"}, 2, "usage: kxsim"},
        }) {
     std::string line;
     for (const std::string& a : c.argv) line += a + " ";
