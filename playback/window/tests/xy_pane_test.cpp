@@ -144,7 +144,7 @@ TEST_F(XyPane, UnitsPerDivisionOfTheXAndYChannelsAreTakenOnThePane) {
     SCOPED_TRACE(c.title);
     p().selectedSlot = c.slot;
     std::string title;
-    host.scriptDialog(Script("SCLDIVBOX", std::vector<std::string>{}));
+    host.scriptDialog(ui::test::Script("SCLDIVBOX", std::vector<std::string>{}));
     host.queueAction([&] {
       title = ui::GetWindowText(ui::GetParent(ui::GetFocus()));
       host.typeChars("2");
