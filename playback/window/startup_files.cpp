@@ -3,6 +3,7 @@
 
 #include "common/byte_order.h"
 #include "platform/file.h"
+#include "platform/filenames.h"
 #include "platform/folders.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/file_names.h"
@@ -19,10 +20,12 @@ plat::File OpenForReading(const std::string& path) {
 
 }  // namespace
 
+// The parameter file of the current folder, else the program's; its name is matched without
+// regard to case, as the other programs do (the device manager writes "Dizeraro.bin").
 std::string FindParameterFile() {
-  const std::string here = plat::CurrentFolder() + "/" + kParameterFileName;
-  if (plat::GetFileAttributes(here) != plat::INVALID_FILE_ATTRIBUTES) return here;
-  return plat::ProgramFolder() + kParameterFileName;
+  std::string found = plat::FindFileNoCase(plat::CurrentFolder(), kParameterFileName);
+  if (found.empty()) found = plat::FindFileNoCase(plat::ProgramFolder(), kParameterFileName);
+  return found.empty() ? plat::ProgramFolder() + kParameterFileName : found;
 }
 
 bool ReadParameterFile(ui::HWND owner, PlaybackParameters& p) {

@@ -96,6 +96,16 @@ TEST_F(PlaybackWindow, AMissingParameterFileEndsTheStartWithItsMessage) {
   EXPECT_EQ(LastBox(), "Cannot open DIZERARO.BIN.");
 }
 
+// The device manager prepares an instrument's folder with "Dizeraro.bin": the parameter file's
+// name is matched without regard to case.
+TEST_F(PlaybackWindow, TheParameterFileIsFoundWhateverTheCaseOfItsName) {
+  WriteParameterFile();
+  std::filesystem::rename("DIZERARO.BIN", "Dizeraro.bin");
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
 TEST_F(PlaybackWindow, MenuStatesFollowTheSelectedStrip) {
   WriteParameterFile();
   Fixture f = StepFixture();
