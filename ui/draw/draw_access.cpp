@@ -23,6 +23,7 @@ void DrawAccess::mixColourRow(Surface& s, int x, int y, int n, std::uint32_t r0,
     for (int i = 0; i < n; ++i) row[i] = (r0 ^ (row[i] & flip)) & kRgbMask;
   }
   s.counters().pixelsWritten += std::uint64_t(n);
+  s.addDamageRow(x, y, n);
 }
 
 namespace {
@@ -84,6 +85,7 @@ void DrawAccess::writeRow(Surface& s, int x, int y, int n, const std::uint32_t* 
     for (int i = 0; i < n; ++i) row[i] = v[i] & kRgbMask;
   }
   s.counters().pixelsWritten += std::uint64_t(n);
+  s.addDamageRow(x, y, n);
 }
 
 void DrawAccess::brushRow(const DC& dc, const Brush& b, int x, int y, int n, std::uint32_t* out) {

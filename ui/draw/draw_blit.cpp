@@ -52,6 +52,7 @@ void copyRows(Surface& dst, const Rect& r, Point origin, const Source& src) {
     DrawAccess::moveColourPixels(dst.row32(y) + r.left, from, n);
   }
   dst.counters().pixelsWritten += std::uint64_t(n) * std::uint64_t(r.height());
+  dst.addDamage(r);
 }
 
 // Row fill of a colour surface by an operation of the destination and one pattern value (a
@@ -222,7 +223,10 @@ std::vector<Rect> DC::scrollDC(int dx, int dy, const Rect* scroll, const Rect* c
         DrawAccess::writeRow(*surface_, moved.left, y, n, row.data());
       }
     }
-    if (inPlace) surface_->counters().pixelsWritten += std::uint64_t(n) * std::uint64_t(moved.height());
+    if (inPlace) {
+      surface_->counters().pixelsWritten += std::uint64_t(n) * std::uint64_t(moved.height());
+      surface_->addDamage(moved);
+    }
   }
   std::vector<Rect> uncovered = subtractRect(c, moved);
   const int ox = windowOrg_.x - viewportOrg_.x, oy = windowOrg_.y - viewportOrg_.y;

@@ -40,9 +40,11 @@ void Surface::setPixel(int x, int y, std::uint32_t xrgb) {
     setBit(x, y, nearestMono(xrgb & kRgbMask));
   else
     row32(y)[x] = xrgb & kRgbMask;
+  addDamageRow(x, y, 1);
 }
 
 std::size_t Surface::setBitmapBits(std::span<const std::uint8_t> bytes) {
+  addDamage(bounds());
   if (bpp_ == 1) {
     const std::size_t n = std::min(bytes.size(), bits_.size());
     std::memcpy(bits_.data(), bytes.data(), n);
@@ -74,6 +76,7 @@ std::vector<std::uint8_t> Surface::bitmapBits() const {
 }
 
 void Surface::clear(std::uint32_t xrgb) {
+  addDamage(bounds());
   if (bpp_ == 1)
     std::fill(bits_.begin(), bits_.end(), nearestMono(xrgb) ? 0xFF : 0x00);
   else

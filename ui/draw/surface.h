@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/draw/draw_types.h"
@@ -116,6 +117,13 @@ class Surface {
   const DrawCounters& counters() const { return counters_; }
   void resetCounters() { counters_ = {}; }
 
+  // The bounding rectangle of the pixels drawing calls stored since it was last taken (empty
+  // when nothing was drawn): hosts show only that part of a window again.
+  void addDamage(const Rect& r) { damage_ = unionRect(damage_, r); }
+  void addDamageRow(int x, int y, int n) { addDamage({x, y, x + n, y + 1}); }
+  const Rect& damage() const { return damage_; }
+  Rect takeDamage() { return std::exchange(damage_, Rect{}); }
+
   // Optional log of draw calls ("BitBlt 0,0 16x100 rop=CC0020", ...); null switches it off.
   void setDrawLog(std::vector<std::string>* log) { log_ = log; }
   void logCall(const std::string& text) {
@@ -135,6 +143,7 @@ class Surface {
   DeviceCaps caps_;
   bool windowStore_ = false;
   DrawCounters counters_;
+  Rect damage_;
   std::vector<std::string>* log_ = nullptr;
 };
 

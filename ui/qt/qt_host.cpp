@@ -48,6 +48,8 @@ struct QtHost::Impl {
 
 namespace {
 
+QRect QtRect(const RECT& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
 int gArgc = 1;
 char gArg0[] = "kxsuite";
 char* gArgv[] = {gArg0, nullptr};
@@ -169,11 +171,11 @@ void ShowPaintedStatic(HWND hwnd, Entry& e) {
 
 // Windows drawn into outside WM_PAINT (through kept contexts) are shown again.
 void RefreshDrawnWindows() {
-  for (HWND h : TakeDrawnWindows()) {
-    Entry* e = EntryOf(h);
+  for (const DrawnWindow& d : TakeDrawnWindows()) {
+    Entry* e = EntryOf(d.hwnd);
     if (!e) continue;
-    if (IsChild(h)) ShowPaintedStatic(h, *e);
-    if (e->client) e->client->update();
+    if (IsChild(d.hwnd)) ShowPaintedStatic(d.hwnd, *e);
+    if (e->client) e->client->update(QtRect(d.damage));
   }
 }
 
@@ -311,7 +313,13 @@ void QtHost::windowChanged(HWND hwnd) {
 
 void QtHost::windowInvalidated(HWND hwnd) {
   Entry* e = EntryOf(hwnd);
-  if (e && e->client) e->client->update();
+  if (!e || !e->client) return;
+  // The pending invalid area; a caret's blink invalidates nothing and shows the whole canvas.
+  RECT invalid;
+  if (GetUpdateRect(hwnd, &invalid, FALSE))
+    e->client->update(QtRect(invalid));
+  else
+    e->client->update();
 }
 
 void QtHost::menuChanged(HWND hwnd) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QIcon>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 #include "ui/qt/qt_keys.h"
 #include "ui/qt/qt_menu.h"
 #include "ui/window/window.h"
+#include "ui/window/window_surface.h"
 
 namespace ui::qthost {
 
@@ -98,17 +100,27 @@ Canvas::Canvas(HWND hwnd, QWidget* parent, bool dialogBackground)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void Canvas::paintEvent(QPaintEvent*) {
-  QImage image(width(), height(), QImage::Format_RGB32);
+void Canvas::paintEvent(QPaintEvent* event) {
+  // Only the exposed part is made again: the store holds every pixel, Qt keeps the rest.
+  const QRect area = event->rect() & rect();
+  if (area.isEmpty()) return;
+  QImage image(area.size(), QImage::Format_RGB32);
   image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
-  // Dialog backgrounds are the host's; every other window shows its own pixels.
-  const auto& painter = GetWindowPainter();
-  if (!dialogBackground_ && painter && width() > 0 && height() > 0) {
-    painter(hwnd_, reinterpret_cast<uint32_t*>(image.bits()), width(), height(),
-            static_cast<int32_t>(image.bytesPerLine() / 4));
+  // Dialog backgrounds are the host's; every other window shows its own pixels. A painter set
+  // in its place presents whole windows.
+  if (!dialogBackground_ && WindowPainterWasSet()) {
+    QImage whole(width(), height(), QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    GetWindowPainter()(hwnd_, reinterpret_cast<uint32_t*>(whole.bits()), width(), height(),
+                       static_cast<int32_t>(whole.bytesPerLine() / 4));
+    image = whole.copy(area);
+  } else if (!dialogBackground_) {
+    PresentWindowSurfaceArea(hwnd_, RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                             reinterpret_cast<uint32_t*>(image.bits()),
+                             static_cast<int32_t>(image.bytesPerLine() / 4));
   }
   QPainter p(this);
-  p.drawImage(0, 0, image);
+  p.drawImage(area.topLeft(), image);
   CaretState caret = GetCaretState();
   if (caret.owner == hwnd_ && caret.hideCount == 0 && (caret.blinkOn || caret.blinkFrozen)) {
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

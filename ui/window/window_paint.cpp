@@ -17,6 +17,7 @@ WindowPainter& Painter() {
 }  // namespace
 
 void SetWindowPainter(WindowPainter painter) { Painter() = std::move(painter); }
+bool WindowPainterWasSet() { return static_cast<bool>(Painter()); }
 const WindowPainter& GetWindowPainter() {
   static const WindowPainter* surfaces = new WindowPainter(PresentWindowSurface);
   return Painter() ? Painter() : *surfaces;

@@ -212,27 +212,37 @@ BOOL ScrollDC(DC* dc, int dx, int dy, const RECT* scroll, const RECT* clip, RECT
   return TRUE;
 }
 
-void PresentWindowSurface(HWND hwnd, uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
+void PresentWindowSurfaceArea(HWND hwnd, const RECT& area, uint32_t* pixels, int32_t stride) {
   auto store = StoreOf(hwnd, false);
   if (!store || !pixels) return;
   const Surface& s = store->surface;
-  const int w = std::min(width, s.width());
-  const int h = std::min(height, s.height());
-  for (int y = 0; y < h; ++y) {
-    std::copy(s.row32(y), s.row32(y) + w, pixels + std::size_t(y) * std::size_t(stride));
+  const Rect a = ToRect(area);
+  const Rect c = intersectRect(a, s.bounds());
+  for (int y = c.top; y < c.bottom; ++y) {
+    std::copy(s.row32(y) + c.left, s.row32(y) + c.right,
+              pixels + std::size_t(y - a.top) * std::size_t(stride) + std::size_t(c.left - a.left));
   }
-  store->presentedStamp = DrawingStamp(s);
 }
 
-std::vector<HWND> TakeDrawnWindows() {
-  std::vector<HWND> drawn;
+void PresentWindowSurface(HWND hwnd, uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
+  auto store = StoreOf(hwnd, false);
+  if (!store || !pixels) return;
+  PresentWindowSurfaceArea(hwnd, RECT{0, 0, width, height}, pixels, stride);
+  store->presentedStamp = DrawingStamp(store->surface);
+  store->surface.takeDamage();
+}
+
+std::vector<DrawnWindow> TakeDrawnWindows() {
+  std::vector<DrawnWindow> drawn;
   for (const auto& w : AllWindowRecords()) {
     auto store = w->store;
     if (!store || w->destroyed) continue;
-    const std::uint64_t stamp = DrawingStamp(store->surface);
-    if (stamp == store->presentedStamp) continue;
+    Surface& s = store->surface;
+    const std::uint64_t stamp = DrawingStamp(s);
+    const Rect damage = intersectRect(s.takeDamage(), s.bounds());
+    if (stamp == store->presentedStamp && damage.isEmpty()) continue;
     store->presentedStamp = stamp;
-    drawn.push_back(w->hwnd);
+    drawn.push_back({w->hwnd, ToRECT(damage.isEmpty() ? s.bounds() : damage)});
   }
   return drawn;
 }

@@ -41,9 +41,23 @@ BOOL ScrollDC(DC* dc, int dx, int dy, const RECT* scroll, const RECT* clip, RECT
 // the image the store does not cover is left as it is.
 void PresentWindowSurface(HWND hwnd, uint32_t* pixels, int32_t width, int32_t height,
                           int32_t stride);
-// Windows of this process whose stores were drawn into since they were last presented or
-// last reported here (hosts refresh them: drawing through a kept context reports nothing).
-std::vector<HWND> TakeDrawnWindows();
+// Copies `area` (client coordinates) of the store of a window into an XRGB image of the size
+// of `area`, whose first pixel stands for the area's top-left corner; the part the store does
+// not cover is left as it is. Hosts repaint only what changed with it, unless a window painter
+// was set (SetWindowPainter), which presents whole windows.
+void PresentWindowSurfaceArea(HWND hwnd, const RECT& area, uint32_t* pixels, int32_t stride);
+bool WindowPainterWasSet();
+
+// A window whose store was drawn into, and the bounding rectangle of what was drawn (client
+// coordinates; the whole client when the drawing calls left no pixels to point at).
+struct DrawnWindow {
+  HWND hwnd = 0;
+  RECT damage{};
+  bool operator==(const DrawnWindow&) const = default;
+};
+// Windows of this process whose stores were drawn into since they were last presented whole
+// or last reported here (hosts refresh them: drawing through a kept context reports nothing).
+std::vector<DrawnWindow> TakeDrawnWindows();
 
 // Internal to the window layer, on a size change: resizes the store of a window to its client
 // area and invalidates what has no pixels yet: the grown part, or the whole client for a window

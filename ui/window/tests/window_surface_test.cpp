@@ -10,6 +10,7 @@
 #include "ui/window/message_queue.h"
 #include "ui/tests/support/test_window.h"
 #include "ui/window/window_surface.h"
+#include "ui/draw/gdi_handles.h"
 
 namespace ui {
 namespace {
@@ -102,6 +103,64 @@ TEST_F(SurfaceTest, PaintDrawsThroughBeginPaintClippedToTheInvalidArea) {
   EXPECT_EQ(image(w), Expected(120, 80, 0x0000FF, part, 0xFF0000));
 }
 
+// Each kind of drawing reports the part it stored, and that part presented alone is what the
+// whole window shows there (hosts repaint only it).
+TEST_F(SurfaceTest, DrawingReportsOnlyThePartItChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(DC&)> draw;
+    RECT damage;
+  };
+  const std::vector<Case> cases = {
+      {"fill", [](DC& dc) {
+         const RECT r{10, 20, 30, 25};
+         HBRUSH b = CreateSolidBrush(RGB(0, 0, 0xFF));
+         FillRect(&dc, &r, b);
+         DeleteObject(b);
+       }, RECT{10, 20, 30, 25}},
+      {"line", [](DC& dc) { dc.moveTo(2, 3); dc.lineTo(40, 3); }, RECT{2, 3, 40, 4}},
+      {"pixel", [](DC& dc) { dc.setPixel(7, 9, RGB(0xFF, 0, 0)); }, RECT{7, 9, 8, 10}},
+      {"scroll", [](DC& dc) {
+         const RECT r{20, 10, 60, 30};
+         ScrollDC(&dc, -4, 0, &r, &r, nullptr);
+       }, RECT{20, 10, 56, 30}},
+      {"blit past the edge", [](DC& dc) {
+         Surface picture(16, 8);
+         picture.clear(0x00AA55);
+         DC memory(picture);
+         dc.bitBlt(110, 76, 16, 8, &memory, 0, 0, SRCCOPY);
+       }, RECT{110, 76, 120, 80}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = create(0);
+    test::DrainMessages();
+    DC* dc = GetDC(w);
+    ASSERT_NE(dc, nullptr);
+    // A picture to scroll: stripes that differ in every column.
+    for (int x = 0; x < 120; ++x) {
+      const RECT column{x, 0, x + 1, 80};
+      HBRUSH b = CreateSolidBrush(RGB(x, 255 - x, x / 2));
+      FillRect(dc, &column, b);
+      DeleteObject(b);
+    }
+    EXPECT_EQ(TakeDrawnWindows(), (std::vector<DrawnWindow>{{w, RECT{0, 0, 120, 80}}}));
+    c.draw(*dc);
+    ReleaseDC(w, dc);
+    EXPECT_EQ(TakeDrawnWindows(), (std::vector<DrawnWindow>{{w, c.damage}}));
+
+    const auto whole = image(w);
+    const RECT& d = c.damage;
+    std::vector<uint32_t> part(static_cast<size_t>(d.width() * d.height()), 0x123456);
+    PresentWindowSurfaceArea(w, d, part.data(), d.width());
+    for (int y = d.top; y < d.bottom; ++y)
+      for (int x = d.left; x < d.right; ++x)
+        ASSERT_EQ(part[static_cast<size_t>((y - d.top) * d.width() + x - d.left)],
+                  whole[static_cast<size_t>(y * 120 + x)]) << x << "," << y;
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(SurfaceTest, DrawingOutsidePaintReachesTheWindowAndIsCounted) {
   HWND w = create(0);
   test::DrainMessages();
@@ -126,7 +185,7 @@ TEST_F(SurfaceTest, DrawingOutsidePaintReachesTheWindowAndIsCounted) {
   EXPECT_EQ(store->counters().blits, 2u);
   EXPECT_EQ(store->counters().pixelsToWindow, 16u * 8u + 10u * 4u);
   // Not painted through WM_PAINT: the host learns of it on its next turn, once.
-  EXPECT_EQ(TakeDrawnWindows(), std::vector<HWND>{w});
+  EXPECT_EQ(TakeDrawnWindows(), (std::vector<DrawnWindow>{{w, RECT{5, 6, 120, 80}}}));
   EXPECT_TRUE(TakeDrawnWindows().empty());
   auto shot = image(w);
   auto expected = Expected(120, 80, kWhite, RECT{5, 6, 21, 14}, 0x00AA55);
