@@ -55,7 +55,7 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
 
   auto setText = reinterpret_cast<void (*)(const char*, std::uint32_t)>(driver_.GetProcAddress("kx_set_dlg_text"));
   ASSERT_NE(setText, nullptr);
-  const std::string keptText = "the mark and its comment are written";
+  const std::string keptText = "the mark and its comment were written";
   const auto commentedMark = [&](const char* text, std::size_t told) {
     setText(text, 0);
     ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelSlave"), kCmdInsertCommentedMark, 0));
