@@ -15,7 +15,6 @@
 #include "acquisition/dialogs/password_lock.h"
 #include "acquisition/display/display_modes.h"
 #include "acquisition/menu/program_menu.h"
-#include "acquisition/view/program_menu_state.h"
 #include "acquisition/messages/help.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/program/state_queries.h"
@@ -211,7 +210,7 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   if (LockedWhileFileOpen(s, command)) return true;
   const bool handled = RunCommand(s, window, command);
   // A display mode or a recording state that changed meanwhile grays or enables those commands.
-  RefreshFileOpenMenus(s);
+  SetFileOpenMenuLock(s);
   return handled;
 }
 
