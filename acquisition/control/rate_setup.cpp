@@ -140,11 +140,7 @@ void ApplyNewSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate) {
   SetUpSampleRate(s, owner, aggregateRate, false);
   RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (owner) ui::InvalidateRect(owner, nullptr, true);
-  if (running) {
-    ReopenAcquisition(s);
-  } else {
-    PublishFileHeader(s);
-  }
+  if (running) ReopenAcquisition(s);
 }
 
 }  // namespace kx::acq
