@@ -86,6 +86,10 @@ class Instrument : public LinkEngine {
   uint64_t scansEmitted() const { return scanIndex_; }
   // Scans the run before the current one sent (a start ends a run that still streams).
   uint64_t previousRunScans() const { return previousRunScans_; }
+  // Scan starts since power-on (each start the host sent, also one that restarts a running scan).
+  uint64_t starts() const { return starts_; }
+  // The 91x family's burst divisor: "X" + (d - 1) with "M0000", or "M" + (d - 1) x list length.
+  uint32_t seriesBurstDivisor() const;
   double scanRate() const;
   std::vector<uint32_t> scanChannels() const;       // channel numbers of one scan, in order
   const std::vector<uint16_t>& scanList() const { return scanList_; }  // channel words from the host
@@ -127,7 +131,6 @@ class Instrument : public LinkEngine {
   // Streaming (instrument_stream.cpp).
   void emitScan(std::vector<uint8_t>& out);
   void emitPartialStream(size_t count, std::vector<uint8_t>& out);
-  uint32_t seriesBurstDivisor() const;
 
   FamilyProfile profile_;
   FaultTable faults_;
@@ -147,6 +150,7 @@ class Instrument : public LinkEngine {
   bool scanning_ = false;
   uint64_t scanIndex_ = 0;
   uint64_t previousRunScans_ = 0;
+  uint64_t starts_ = 0;
   double scanClockMs_ = 0;      // scanning time that produced scans
   // The stream is paced to what the host's line carries (its speed and character frame; 0 on a
   // link without a speed): scans due beyond it wait; a short stall of the link thread is made up

@@ -55,6 +55,7 @@ void Instrument::changeBaud(uint8_t argument) {
 void Instrument::startScan() {
   if (profile_.t0 && faults_.fire(FaultKind::DsrNeverRaised)) return;
   scanning_ = true;
+  ++starts_;
   previousRunScans_ = scanIndex_;
   scanIndex_ = 0;
   scanClockMs_ = 0;

@@ -10,7 +10,12 @@ namespace kx::sim {
 namespace {
 
 constexpr double kDefaultRate = 100.0;
-constexpr double kMaximumRate = 5000.0;
+// A rate set by a test or the program (a line left unpaced) stays within this, so that a
+// pseudo-terminal is not flooded.
+constexpr double kMaximumSetRate = 5000.0;
+// The family's own rates: the fastest line (921600 baud, 28800 samples a second of the T0
+// family) and the text family's throughput lie below this.
+constexpr double kMaximumFamilyRate = 30000.0;
 constexpr uint64_t kMaximumScansPerStep = 20000;
 // Line time a stall of the simulator's thread may make up: the line would have carried those
 // bytes meanwhile, into the host's queue. A longer stall is lost, as is line time while idle.
@@ -29,14 +34,14 @@ constexpr double kTextSamplesPerSecond11 = 11000;
 // a divisor below that to the smallest it can keep up with; 'F' sends baud / 24
 // samples a second, or baud / (16 x d) with burst divisor d; the other binary families stream
 // at the whole speed of their line (two ten-bit characters a sample). A family that was not
-// yet told a divisor scans 100 times a second. Never above 5000, so that a pseudo-terminal is
-// not flooded.
+// yet told a divisor scans 100 times a second. A rate set from outside is never above 5000,
+// so that a pseudo-terminal is not flooded; the family's own rate is what it makes, however
+// fast its line.
 double Instrument::scanRate() const {
   const double n = static_cast<double>(std::max<size_t>(1, scanChannels().size()));
   double rate = kDefaultRate;
-  if (rateOverride_ > 0) {
-    rate = rateOverride_;
-  } else if (profile_.text) {
+  if (rateOverride_ > 0) return std::clamp(rateOverride_, 1.0, kMaximumSetRate);
+  if (profile_.text) {
     if (divisor_ > 0) {
       const double limit = n == 11 ? kTextSamplesPerSecond11 : kTextSamplesPerSecond;
       rate = 750000.0 / std::max<double>(divisor_, std::ceil(750000.0 * n / limit));
@@ -50,7 +55,7 @@ double Instrument::scanRate() const {
   } else if (!profile_.freeRunning) {
     rate = baud_ / 20.0 / n;
   }
-  return std::clamp(rate, 1.0, kMaximumRate);
+  return std::clamp(rate, 1.0, kMaximumFamilyRate);
 }
 
 // "X" + (d - 1) with "M0000", or "M" + (d - 1) x list length (after "X00" or alone).

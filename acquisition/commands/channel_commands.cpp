@@ -125,13 +125,13 @@ void RunMaximumBurstRate(ProgramState& s, ui::HWND window) {
   s.parameterFile.block.maxUsbBurstDivisor = ctx.maxUsbBurstDivisor;
   const unsigned n = ctx.channels == 11 ? 10 : ctx.channels;
   const std::uint32_t needed = std::min<std::uint32_t>(n * ctx.maxUsbBurstDivisor, 0xFFFF);
-  if (s.settings.sampleRateDivisor < needed) {
-    s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
-    const double fastest = ctx.channels * kUsbClock / needed;
-    if (AggregateRate(s) > fastest) ApplyNewSampleRate(s, window, fastest);
-  } else if (ctx.autoMaximumRate) {
-    s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
-  }
+  const std::uint16_t before = s.settings.sampleRateDivisor;
+  if (before < needed || ctx.autoMaximumRate) s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
+  if (s.settings.sampleRateDivisor == before) return;
+  // The new limit holds at once: the rate is set up again from the new divisor (lowered to the
+  // fastest it allows when it was faster) and the instrument restarted with it.
+  const double fastest = ctx.channels * kUsbClock / s.settings.sampleRateDivisor;
+  ApplyNewSampleRate(s, window, std::min(AggregateRate(s), fastest));
 }
 
 // Stops the acquisition, lets `change` act, and starts it again.
@@ -221,6 +221,11 @@ void TypedKey(ProgramState& s, ui::HWND window, char key) {
   ChannelSets sets = ChannelSetsOf(s);
   switch (entry.key(key, sets)) {
     case TypedChannelEntry::Outcome::committed:
+      // A file opened while the list was typed keeps the channels it records.
+      if (s.recording.state != 0) {
+        EndTypedList(s, window);
+        return;
+      }
       StoreChannelSets(s, sets);
       ApplyChannelSelection(s);
       RelayoutDisplay(s, window);  // the waveforms show the new scan list

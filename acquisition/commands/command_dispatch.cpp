@@ -141,9 +141,7 @@ void RunSaveDefaultSetup(ProgramState& s, ui::HWND window) {
   SaveDefaultSetup(s.parameterFile.path, s.parameterFile, s.settings, s.device, d, window);
 }
 
-}  // namespace
-
-bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
+bool RunCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   if (DispatchDisplayCommand(s, window, command)) return true;
   if (NeedsCurrentChannel(command) && CurrentChannel(s) < 0) return true;
   if (NeedsPassword(command) && AskPassword(s, window) != 0) return true;
@@ -202,6 +200,18 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
+  // A command that would change the scans or their time axis under an open file is not taken,
+  // whatever road it came by (the menu grays it, another process may still send it).
+  if (LockedWhileFileOpen(s, command)) return true;
+  const bool handled = RunCommand(s, window, command);
+  // A display mode or a recording state that changed meanwhile grays or enables those commands.
+  SetFileOpenMenuLock(s);
+  return handled;
 }
 
 }  // namespace kx::acq

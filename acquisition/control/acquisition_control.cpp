@@ -92,7 +92,11 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   const std::uint32_t skip = s.settings.skipFactor ? s.settings.skipFactor : 1;
   // The producer compresses the live display as the display is laid out (the user's Compress).
   SetCompressionCode(s);
-  if (g.usbTextList) cb.listDivisor = s.settings.sampleRateDivisor;
+  // The USB text-list devices are told the burst divisor of the pair the rate set-up found, the
+  // one the header's seconds per scan are worked from; only before any set-up, the floor.
+  if (g.usbTextList && (cb.listDivisor == 0 || cb.listDivisor == kListDivisorZero)) {
+    cb.listDivisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
+  }
   // Frames per stored scan: the sample-rate divisor (4 when the list divisor stands for 0).
   cb.averageCount = cb.listDivisor == kListDivisorZero ? 4 : std::max<std::uint16_t>(1, s.header.rateDivisor);
   cb.skipSamples = static_cast<std::uint16_t>((skip - 1) * n);

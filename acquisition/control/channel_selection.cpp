@@ -144,6 +144,8 @@ int ApplyChannelSelection(ProgramState& s) {
   if (running) ReopenAcquisition(s);
   RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, true);
+  // The new channel set-up, with the units that follow it, for the programs that read it.
+  PublishFileHeader(s);
   return 0;
 }
 

@@ -140,7 +140,11 @@ void ApplyNewSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate) {
   SetUpSampleRate(s, owner, aggregateRate, false);
   RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (owner) ui::InvalidateRect(owner, nullptr, true);
-  if (running) ReopenAcquisition(s);
+  if (running) {
+    ReopenAcquisition(s);
+  } else {
+    PublishFileHeader(s);
+  }
 }
 
 }  // namespace kx::acq

@@ -64,6 +64,8 @@ void ReopenAcquisition(ProgramState& s) {
   // the buffer again: the display lays itself out and starts again at its next paint.
   s.compressorResync = true;
   if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, false);
+  // The programs that read the published header take the scans as they now are.
+  PublishFileHeader(s);
 }
 
 void RequestProducerRestart(ProgramState& s) {

@@ -7,6 +7,8 @@
 
 #include "acquisition/device/device_groups.h"
 #include "acquisition/program/command_table.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/view/program_menu_state.h"
 #include "common/parameter_block.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
@@ -120,6 +122,55 @@ void SetStartupMenuState(ProgramState& s) {
                      kToolsIniName);
     for (ui::UINT c : {kCmdCalibration1, kCmdCalibration2, kCmdEngineeringUnits}) ui::DeleteMenu(s.menu, c, ui::MF_BYCOMMAND);
   }
+}
+
+namespace {
+
+bool LockedDisplayMode(const ProgramState& s) {
+  const DisplayMode mode = CurrentDisplayMode(s);
+  return mode == DisplayMode::triggered || mode == DisplayMode::triggeredStorage;
+}
+
+}  // namespace
+
+bool LockedWhileFileOpen(const ProgramState& s, ui::UINT command) {
+  if (s.recording.state == 0) return false;
+  switch (command) {
+    case kCmdOpen:
+    case kCmdOpenReference:
+    case kCmdSampleRate:
+    case kCmdChannels:
+    case kCmdMaximumSampleRate:
+    case kCmdMaximumUsbBurstRate:
+    case kCmdTriggeredStorage:
+    case kCmdChannelSettings:
+    case kCmdFrequency:
+    case kCmdRmsWindowSize:
+      return true;
+    case kCmdScrollMode:
+    case kCmdOscilloscopeMode:
+      return LockedDisplayMode(s);
+    default:
+      return false;
+  }
+}
+
+void SetFileOpenMenuLock(ProgramState& s) {
+  const bool open = s.recording.state != 0;
+  const std::uint8_t w = s.device.workingLetter();
+  const DeviceGroups& g = s.device.groups();
+  for (ui::UINT c : {kCmdOpen, kCmdOpenReference, kCmdSampleRate, kCmdMaximumUsbBurstRate, kCmdTriggeredStorage}) {
+    EnableMenuCommand(s, c, !open);
+  }
+  EnableMenuCommand(s, kCmdChannels, !open && TakesChannelsCommand(w));
+  EnableMenuCommand(s, kCmdMaximumSampleRate, !open && (StreamsOnItsOwn(w) || g.t0Protocol || g.series91x));
+  EnableMenuCommand(s, kCmdRmsWindowSize, !open && s.driver.rmsMethodAvailable());
+  if (LockedDisplayMode(s)) {
+    EnableMenuCommand(s, kCmdScrollMode, !open);
+    EnableMenuCommand(s, kCmdOscilloscopeMode, !open);
+  }
+  // Channel Settings and Frequency follow the selected channel and the open file.
+  UpdateMenuState(s);
 }
 
 }  // namespace kx::acq

@@ -20,6 +20,15 @@ bool IsMenuCommandGrayed(const WindowState& state, ui::UINT command);
 void GrayTopLevelMenus(WindowState& state, unsigned count);
 // The menu state at the end of the start-up (the add-on items included).
 void SetStartupMenuState(ProgramState& state);
+
+// While a data file is open (RecordingState nonzero) the commands that would change its scans or
+// their time axis are grayed: Open, Open Reference File, Sample Rate, Channels, Maximum Sample
+// Rate, Maximum USB Burst Rate, Triggered Storage (Scroll Mode and Oscilloscope Mode in display
+// modes 2 and 3), Channel Settings, Frequency and RMS Window Size. True for such a command now.
+bool LockedWhileFileOpen(const ProgramState& state, ui::UINT command);
+// Grays those commands while a file is open and enables them again (as far as the device and the
+// driver offer them) once it is closed.
+void SetFileOpenMenuLock(ProgramState& state);
 // Inserts the add-on items TEXTn of [Tools] of `iniPath` into `submenu` as commands 2000 + n,
 // each before the first of the submenu's sorted items whose text (without its first '&')
 // compares greater without regard to case; "REMOVED" items are skipped.

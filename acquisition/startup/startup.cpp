@@ -19,6 +19,7 @@
 #include "acquisition/startup/data_arguments.h"
 #include "acquisition/startup/splash_window.h"
 #include "common/command_byte.h"
+#include "common/device_codes.h"
 #include "common/info_record.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -439,7 +440,12 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.handshake->timeouts() = s.hooks.timeouts;
 
   s.durvexCapable = s.device.isEthernet || s.device.activeComPort != 0;
-  s.activeBaudCode = s.configuredLetter == '-' ? 4800 : block.baudCode;
+  // A family whose port runs at a speed of its own (the F family's server sets 19200 whatever the
+  // parameter file says) has its rates worked out from the speed its line really runs at.
+  const std::uint32_t fixedSpeed = fixedPortSpeedOf(s.configuredLetter);
+  s.activeBaudCode = s.configuredLetter == '-' ? 4800
+                     : fixedSpeed != 0         ? static_cast<std::uint16_t>(fixedSpeed)
+                                               : block.baudCode;
   if (!s.durvexCapable) {
     ErrorBox(window, StringId::installResidentPart);
     return -1;

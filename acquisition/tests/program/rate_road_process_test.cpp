@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/control/channel_selection.h"
 #include "acquisition/startup/startup.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_program.h"
@@ -81,10 +82,20 @@ class TextFamilyFirstStart : public test::InProcessProgram {
   void SetUp() override { StartInstrument(15, 4, '1', false, 38400); }
 };
 
+// The header's seconds per scan of a text-family instrument: the scans it averages (the
+// header's rate divisor) of the 750000 / "sr" scans a second the instrument was told last.
+void ExpectHeaderFromToldDivisor(const ProgramState& s, const std::vector<unsigned>& sent) {
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NEAR(s.header.sampleInterval, s.header.rateDivisor * static_cast<double>(sent.back()) / 750000.0,
+              s.header.sampleInterval * 1e-9)
+      << "told sr " << sent.back() << ", the header averages " << s.header.rateDivisor;
+}
+
 // Letter '1' with 4 channels and a parameter file that leaves the maximum USB burst divisor at
 // its default (150): the first start holds all channels together within the burst rate of
 // 750000 / 150 = 5000 samples a second, the limit the rate dialogs hold a rate to; the
-// instrument is told a divisor of at least 4 x 150 and the header says the rate it gives.
+// instrument is told a divisor of at least 4 x 150, and the very divisor the header's seconds per
+// scan are worked from.
 TEST_F(TextFamilyFirstStart, AllChannelsStayWithinTheBurstRate) {
   ProgramState& s = NewProgram();
   s.arguments = DriverArgument();
@@ -97,6 +108,24 @@ TEST_F(TextFamilyFirstStart, AllChannelsStayWithinTheBurstRate) {
   for (unsigned d : sent) EXPECT_GE(d, 4u * 150) << "4 channels at 750000 / " << d << " scans a second";
   EXPECT_GE(s.settings.sampleRateDivisor, 4u * 150);
   EXPECT_LE(4 / s.header.sampleInterval, 5000.0 * (1 + 1e-9));
+  ExpectHeaderFromToldDivisor(s, sent);
+}
+
+// A channel list changed on a text-family instrument (the channel grid's road) restarts it with
+// the divisor of the new rate set-up, the one the header is worked from.
+TEST_F(TextFamilyFirstStart, AChannelChangeTellsTheHeadersDivisor) {
+  ProgramState& s = NewProgram();
+  s.arguments = DriverArgument();
+  window_ = CreateMainWindow("KX361AC-text-channels");
+  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  const std::size_t before = runner_->with(TextDivisors).size();
+  s.enabled[3] = false;
+  ASSERT_EQ(ApplyChannelSelection(s), 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return runner_->with(TextDivisors).size() > before; }));
+  EXPECT_EQ(s.enabledCount(), 3u);
+  ExpectHeaderFromToldDivisor(s, runner_->with(TextDivisors));
 }
 
 struct EthernetCase {

@@ -29,6 +29,7 @@ struct ReadDataFile {
   std::uint32_t startTime = 0, stopTime = 0, cursorScan = 0, timeMarkerScan = 0;
   std::uint8_t displayOptions = 0;
   double sampleInterval = 0;                // seconds per scan
+  unsigned rateDivisor = 0;                 // frames of the instrument averaged into one scan
   std::vector<unsigned> physicalChannels;  // of the records in use
   std::vector<double> recordGains;         // of the records in use: the gain of the gain code
   std::vector<double> recordSlopes;        // of the records in use: the calibration slope
@@ -78,6 +79,7 @@ inline ReadDataFile ReadDataFileBytes(const std::string& b) {
   f.timeMarkerScan = U(b, 52, 4);
   f.displayOptions = static_cast<std::uint8_t>(U(b, 64, 1));
   std::memcpy(&f.sampleInterval, b.data() + 28, 8);
+  f.rateDivisor = U(b, 2, 2);
   if (U(b, f.headerSize - 2, 2) != 0x8001) f.problems.push_back("no end mark");
   // Gain code: byte 33 bits 0-3, byte 34 bit 0 as bit 4.
   static constexpr double kGains[32] = {1,     2,     5,    10,   50,   100,   500,     1000,    4,   8,     20,

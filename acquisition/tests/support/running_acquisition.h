@@ -201,6 +201,8 @@ class RunningAcquisition {
   std::vector<std::uint8_t>& parameterFile() { return parameterFile_; }
   // Options after the size word ("-A", "-S").
   void setOptions(const std::vector<std::string>& options) { options_ = options; }
+  // The paths the program's file dialogs choose, in order (then Cancel).
+  void setFileAnswers(const std::string& answers) { fileAnswers_ = answers; }
 
   // Starts the program and waits until it scans, its window is laid out and it is idle.
   void start(const std::string& dialogAnswers = "") {
@@ -246,7 +248,7 @@ class RunningAcquisition {
         {"KX_CONFIG_DIR", configFolder()}, {"KX_PORT_DIR", plat::PortFolder()},
         {"KX_UI_HOST", "script"},          {"KX_UI_BOX_RECORD", boxRecord()},
         {"KX_UI_DIALOG_ANSWERS", answers + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
-        {"KX_STANDIN_RECORD", standInRecord()},
+        {"KX_STANDIN_RECORD", standInRecord()}, {"KX_UI_FILE_ANSWERS", fileAnswers_},
         {"KX_STANDIN_RELEASE", releaseFile()},   {"KX_SYSTEM_DIR", instance_.folder}};
     std::vector<std::string> saved;
     for (const auto& [name, value] : environment) {
@@ -280,6 +282,15 @@ class RunningAcquisition {
     auto get = reinterpret_cast<void* (*)()>(driver_.GetProcAddress("kx_get_acq_header"));
     const void* image = get ? get() : nullptr;
     return image ? std::string(static_cast<const char*>(image), 110) : std::string();
+  }
+  // The published header's change word as it was (0 when nothing is published); the bits of
+  // `clearMask` are cleared in it, so that a later look tells whether the header was published
+  // again meanwhile.
+  std::uint16_t publishedChanges(std::uint16_t clearMask) {
+    auto copy = reinterpret_cast<std::uint16_t (*)(std::int16_t, void*, std::uint32_t, std::uint16_t)>(
+        driver_.GetProcAddress("kx_copy_header"));
+    char first[2] = {};
+    return copy ? copy(0, first, 0, clearMask) : 0;
   }
 
   // Waits until the program has nothing left to wait for: its window was shown and laid out (the
@@ -364,6 +375,7 @@ class RunningAcquisition {
   std::vector<std::uint8_t> parameterFile_;
   std::string sizeWord_;
   std::vector<std::string> options_;
+  std::string fileAnswers_;
   std::optional<plat::ProcessRef> program_;
   plat::SharedMapping disk_;
   plat::Library driver_;

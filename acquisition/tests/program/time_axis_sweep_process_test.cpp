@@ -1,0 +1,336 @@
+// The time axis of the recorded file, swept over the simulated instrument: every family the
+// simulator plays, at the lowest line speed that carries a scan, a middle one and the highest its
+// table offers, with one channel, a middle count and the largest, and every road to a rate.
+// KX361ANT records as a user's program does; each case records once right after the start and
+// once after its road (Sample Rate, Maximum Sample Rate, Maximum USB Burst Rate, a channel list
+// typed while no file is open, an append to the first file). Of each recording:
+//  - the scans stored each second (a line fitted through the ring's count against the test's
+//    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
+//  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
+//    a second the instrument was told to make (its divisor as the simulator read it, or for the
+//    families that stream at their line's whole speed, the speed it was set to);
+//  - after a road, the header the program publishes for other programs is the one of the file.
+//
+// How the cases were chosen: per family three cases, its low, middle and high line speed each
+// once and its 1, middle and largest channel count each once (a Latin square, so every speed
+// meets every count across the families); the roads go round the cases so that each family
+// meets two or three of the roads that it has (Maximum Sample Rate exists for the 'F', T0 and 91x
+// families and the text family, Maximum USB Burst Rate for the text family only, the typed
+// channel list for the families without the channel grid); the first start is in every case.
+// The 'F' family runs with its four inputs only: the program does not tell it a smaller list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/display_dialogs/rate_dialogs.h"
+#include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/running_acquisition.h"
+#include "common/control_block.h"
+#include "common/data_file_header.h"
+
+namespace kx::acq {
+namespace {
+
+using ui::test::Click;
+using ui::test::Type;
+
+// The highest speeds the set-up's templates offer: 460800 for the T0 and text families, 115200
+// for the 91x family.
+constexpr std::uint16_t kBaud460800 = 0xFFFD;
+constexpr std::uint16_t kBaud115200 = 0xFFFF;
+constexpr double kMeasureSeconds = 3.0;
+constexpr double kTolerance = 0.005;
+constexpr std::uint32_t kPublishWait = 15000;
+constexpr std::uint16_t kTestsChangeBit = 0x4000;
+
+// The road to the second recording's rate (the first follows the start).
+enum class Road { sampleRate, maximumRate, burstRate, channels, append };
+
+struct SweepCase {
+  const char* name;
+  std::uint8_t letter;
+  std::uint16_t baudCode;  // of the parameter file
+  unsigned channels;
+  Road road;
+  std::string entry;  // what the road's dialog is given (keys for the typed channel list)
+};
+
+// Frames a second the instrument makes for one scan of its n channels, from what it was told: the
+// text family's "sr" divides 750000; the T0 family's "M" divisor its clock 14745600 and the 91x
+// family's burst divisor its clock 14400, both for each sample of the scan; the 'F' family sends
+// its line speed over 24 bits a sample, or over 16 x its burst divisor; the other families
+// stream at their line's whole speed (two ten-bit characters a sample).
+double ToldFramesPerSecond(sim::Instrument& i, std::uint8_t letter) {
+  const double n = static_cast<double>(i.scanChannels().size());
+  switch (letter) {
+    case '1':
+      return 750000.0 / i.divisor();
+    case '0':
+    case ':':
+      return 14745600.0 / i.divisor() / n;
+    case 'G':
+    case 'I':
+      return 14400.0 / i.seriesBurstDivisor() / n;
+    case 'F':
+      return (i.burstDivisor() <= 1 ? i.baud() / 24.0 : i.baud() / (16.0 * i.burstDivisor())) / n;
+    default:
+      return i.baud() / 20.0 / n;
+  }
+}
+
+// The header fields a reader of the published image takes: channels and seconds per scan.
+struct Published {
+  unsigned channels = 0;
+  double interval = 0;
+};
+
+Published ReadPublished(test::RunningAcquisition& p) {
+  const std::string image = p.publishedHeader();
+  Published h;
+  if (image.size() < 36) return h;
+  h.channels = static_cast<unsigned char>(image[0]) | (static_cast<unsigned char>(image[1]) << 8);
+  std::memcpy(&h.interval, image.data() + 28, 8);
+  return h;
+}
+
+class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  // Samples the ring holds, counted against the test's clock while the file stores: each change
+  // is noted with its time, and the rate is the median of the slopes between the notes half the
+  // measuring time apart (scans a second), so that a process held up for a moment by a busy
+  // machine (its notes late, then catching up) does not count.
+  double MeasureScansPerSecond(test::RunningAcquisition& p, unsigned channels) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<double, double>> points;
+    const Clock::time_point start = Clock::now();
+    std::uint64_t last = p.storedSamples();
+    for (double t = 0; t < kMeasureSeconds; t = std::chrono::duration<double>(Clock::now() - start).count()) {
+      const std::uint64_t now = p.storedSamples();
+      if (now != last) {
+        points.emplace_back(t, static_cast<double>(now) / channels);
+        last = now;
+      }
+      std::this_thread::yield();
+    }
+    measuredScans_ = points.empty() ? 0 : points.back().second - points.front().second;
+    std::vector<double> slopes;
+    for (std::size_t i = 0, j = 0; i < points.size(); ++i) {
+      while (j < points.size() && points[j].first - points[i].first < kMeasureSeconds / 2) ++j;
+      if (j == points.size()) break;
+      slopes.push_back((points[j].second - points[i].second) / (points[j].first - points[i].first));
+    }
+    if (slopes.empty()) return 0;
+    std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
+    return slopes[slopes.size() / 2];
+  }
+
+  // Record, measure, close: the file holds the scans measured, its header's rate is what was
+  // stored and what the instrument was told.
+  void RecordAndCheck(test::RunningAcquisition& p, const char* when) {
+    SCOPED_TRACE(when);
+    const SweepCase& c = GetParam();
+    p.command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    path_ = recordingPathText(p.cb());
+    const unsigned n = p.cb().scanChannels;
+    const double stored = MeasureScansPerSecond(p, n);
+    const double frames = p.withInstrument([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.letter); });
+    const std::size_t scanned = p.withInstrument([](sim::Instrument& i) { return i.scanChannels().size(); });
+    ASSERT_NO_FATAL_FAILURE(p.close());
+
+    const test::ReadDataFile file = test::ReadDataFileAt(path_);
+    EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+    ASSERT_GT(file.sampleInterval, 0) << p.boxes();
+    ASSERT_GT(file.rateDivisor, 0u);
+    EXPECT_EQ(file.channels, n);
+    EXPECT_EQ(scanned, n) << "the instrument scans the file's channels";
+    EXPECT_GE(file.scans.size(), static_cast<std::size_t>(measuredScans_)) << "the scans measured went into the file";
+    const double header = 1.0 / file.sampleInterval;
+    EXPECT_NEAR(stored, header, header * kTolerance) << "stored scans per second against the header's";
+    EXPECT_NEAR(file.sampleInterval, file.rateDivisor / frames, file.sampleInterval * 1e-6)
+        << "the header's seconds per scan are " << file.rateDivisor << " frames of what the instrument was told ("
+        << frames << " frames a second)";
+    fileInterval_ = file.sampleInterval;
+    fileChannels_ = file.channels;
+  }
+
+  // Runs the road and waits until the instrument has been started again with its outcome and the
+  // program has published the header it now records with.
+  void TakeRoad(test::RunningAcquisition& p) {
+    const SweepCase& c = GetParam();
+    const auto starts = [&] { return p.withInstrument([](sim::Instrument& i) { return i.starts(); }); };
+    const std::uint64_t before = starts();
+    p.publishedChanges(kTestsChangeBit);
+    switch (c.road) {
+      case Road::sampleRate:
+        p.command(kCmdSampleRate);
+        break;
+      case Road::maximumRate:
+        p.command(kCmdMaximumSampleRate);
+        break;
+      case Road::burstRate:
+        p.command(kCmdMaximumUsbBurstRate);
+        break;
+      case Road::channels:
+        p.command(kCmdChannels);
+        // The bus takes a few posts at a time: a key it cannot take yet is posted again.
+        for (char k : c.entry) {
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+            return ui::PostMessage(p.window(), ui::WM_CHAR, static_cast<ui::WPARAM>(k), 0);
+          }));
+        }
+        break;
+      case Road::append:
+        p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
+            << p.boxes();
+        return;
+    }
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }))
+        << "the header is published again after the road";
+    published_ = ReadPublished(p);
+  }
+
+  // The road's dialog, and the File Size dialog of each file the second recording opens.
+  std::string DialogAnswers() const {
+    const SweepCase& c = GetParam();
+    const bool text = c.letter == '1';
+    const std::string size = test::Answer("FILESIZEBOX", {Click(ui::IDOK)});
+    std::string road;
+    switch (c.road) {
+      case Road::sampleRate:
+        road = test::Answer(text ? "SAMPLERATEBOX2" : "SAMPLERATEBOX", {Type(kRateEdit, c.entry), Click(ui::IDOK)});
+        break;
+      case Road::maximumRate:
+        road = test::Answer(text ? "MAXRATEBOX2" : "MAXRATEBOX", {Type(kMaxRateEdit, c.entry), Click(ui::IDOK)});
+        break;
+      case Road::burstRate:
+        road = test::Answer("MAXUSBBURSTBOX", {Type(kBurstEdit, c.entry), Click(ui::IDOK)});
+        break;
+      default:
+        return test::Answers({size, size});
+    }
+    return test::Answers({road, size, size});
+  }
+
+  std::string path_;  // of the file recorded last
+  double measuredScans_ = 0;
+  double fileInterval_ = 0;
+  unsigned fileChannels_ = 0;
+  Published published_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, TimeAxisSweep,
+    ::testing::Values(
+        // '-' runs its line at 4800 whatever the parameter file says.
+        SweepCase{"Dash4800_1_SampleRate", '-', 4800, 1, Road::sampleRate, "100"},
+        SweepCase{"Dash9600_2_Channels", '-', 9600, 2, Road::channels, "3\r\r"},
+        SweepCase{"Dash38400_4_Append", '-', 38400, 4, Road::append, ""},
+        // The text family's USB link runs as fast as it makes samples: the parameter file's
+        // speed does not count.
+        SweepCase{"Text9600_1_Append", '1', 9600, 1, Road::append, ""},
+        SweepCase{"Text38400_2_BurstRate", '1', 38400, 2, Road::burstRate, "4000"},
+        SweepCase{"Text38400_4_SampleRate", '1', 38400, 4, Road::sampleRate, "480"},
+        SweepCase{"Text460800_8_MaximumRate", '1', kBaud460800, 8, Road::maximumRate, "200"},
+        // T0: 2400 baud carries no scan (the program refuses it).
+        SweepCase{"Zero4800_1_SampleRate", '0', 4800, 1, Road::sampleRate, "40"},
+        SweepCase{"Zero38400_4_MaximumRate", '0', 38400, 4, Road::maximumRate, "600"},
+        SweepCase{"Zero460800_2_Append", '0', kBaud460800, 2, Road::append, ""},
+        // (At 4800 baud no maximum rate fits the T0 family: its line carries less than its
+        // slowest burst clock.)
+        SweepCase{"Colon4800_2_Append", ':', 4800, 2, Road::append, ""},
+        SweepCase{"Colon38400_1_MaximumRate", ':', 38400, 1, Road::maximumRate, "900"},
+        SweepCase{"Colon460800_4_SampleRate", ':', kBaud460800, 4, Road::sampleRate, "2000"},
+        // The gain-group family: 2400, 4800 and 9600 baud, two inputs.
+        SweepCase{"Gain2400_1_Channels", '2', 2400, 1, Road::channels, "2\r\r"},
+        SweepCase{"Gain4800_2_SampleRate", '2', 4800, 2, Road::sampleRate, "60"},
+        SweepCase{"Gain9600_2_Append", '2', 9600, 2, Road::append, ""},
+        // 91x: 4800 is the lowest speed of its table.
+        SweepCase{"G4800_1_MaximumRate", 'G', 4800, 1, Road::maximumRate, "120"},
+        SweepCase{"G38400_16_SampleRate", 'G', 38400, 16, Road::sampleRate, "400"},
+        SweepCase{"G115200_8_Append", 'G', kBaud115200, 8, Road::append, ""},
+        SweepCase{"I4800_4_SampleRate", 'I', 4800, 4, Road::sampleRate, "100"},
+        SweepCase{"I38400_1_Append", 'I', 38400, 1, Road::append, ""},
+        SweepCase{"I115200_8_MaximumRate", 'I', kBaud115200, 8, Road::maximumRate, "2400"},
+        // 'F' runs its line at 19200 whatever the parameter file says. It scans all its four
+        // inputs: the program does not send it the codes of a smaller channel list.
+        SweepCase{"F9600_4_SampleRate", 'F', 9600, 4, Road::sampleRate, "300"},
+        SweepCase{"F19200_4_Append", 'F', 19200, 4, Road::append, ""},
+        SweepCase{"F38400_4_MaximumRate", 'F', 38400, 4, Road::maximumRate, "400"},
+        SweepCase{"Z2400_2_Append", 'Z', 2400, 2, Road::append, ""},
+        SweepCase{"Z4800_1_Channels", 'Z', 4800, 1, Road::channels, "2\r\r"},
+        SweepCase{"Z9600_2_SampleRate", 'Z', 9600, 2, Road::sampleRate, "200"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
+  const SweepCase& c = GetParam();
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup;
+  setup.letter = c.letter;
+  setup.baudCode = c.baudCode;
+  setup.channels = c.channels;
+  setup.sampleInterval = 0.02;
+  test::RunningAcquisition p(23, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  p.setFileSize("4000");
+  // The second recording's file: the first one again to append to, else the name offered next.
+  p.setFileAnswers(c.road == Road::append ? p.dataFile() : "=");
+  ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
+
+  ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
+  const double first = fileInterval_;
+  const std::uintmax_t firstSize = std::filesystem::file_size(path_);
+
+  ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
+  ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "after the road"));
+  if (c.road == Road::append) {
+    EXPECT_EQ(path_, p.dataFile());
+    EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
+    EXPECT_DOUBLE_EQ(fileInterval_, first);
+  } else {
+    EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
+    EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
+  }
+  if (c.road == Road::burstRate) {
+    const double burst = p.withInstrument([](sim::Instrument& i) { return 750000.0 / i.divisor(); }) * p.cb().scanChannels;
+    EXPECT_LE(burst, std::stod(c.entry) * (1 + 1e-9)) << "all channels within the maximum USB burst rate";
+  }
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+// The free-running families of codes 4 and 5 have no start the program could send: it says so
+// and records nothing.
+class FreeRunningFamily : public ::testing::TestWithParam<std::uint8_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Codes, FreeRunningFamily, ::testing::Values(std::uint8_t{4}, std::uint8_t{5}),
+                         [](const auto& info) { return "Code" + std::to_string(info.param); });
+
+TEST_P(FreeRunningFamily, TheProgramSaysSoAndRecordsNothing) {
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup;
+  setup.letter = GetParam();
+  setup.baudCode = 9600;
+  test::RunningAcquisition p(23, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  ASSERT_NO_FATAL_FAILURE(p.spawn());
+  EXPECT_EQ(p.waitEnd(), std::optional<std::uint32_t>(0u)) << p.startState();
+  EXPECT_NE(p.boxes().find("Instruments of device code " + std::to_string(GetParam()) + " cannot be recorded"),
+            std::string::npos)
+      << p.boxes();
+  EXPECT_FALSE(std::filesystem::exists(p.dataFile())) << "nothing recorded";
+}
+
+}  // namespace
+}  // namespace kx::acq
