@@ -15,6 +15,7 @@
 #include "acquisition/dialogs/password_lock.h"
 #include "acquisition/display/display_modes.h"
 #include "acquisition/menu/program_menu.h"
+#include "acquisition/view/program_menu_state.h"
 #include "acquisition/messages/help.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/program/state_queries.h"
@@ -210,7 +211,7 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   if (LockedWhileFileOpen(s, command)) return true;
   const bool handled = RunCommand(s, window, command);
   // A display mode or a recording state that changed meanwhile grays or enables those commands.
-  SetFileOpenMenuLock(s);
+  RefreshFileOpenMenus(s);
   return handled;
 }
 

@@ -8,7 +8,6 @@
 #include "acquisition/device/device_groups.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/program/state_queries.h"
-#include "acquisition/view/program_menu_state.h"
 #include "common/parameter_block.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
@@ -169,8 +168,6 @@ void SetFileOpenMenuLock(ProgramState& s) {
     EnableMenuCommand(s, kCmdScrollMode, !open);
     EnableMenuCommand(s, kCmdOscilloscopeMode, !open);
   }
-  // Channel Settings and Frequency follow the selected channel and the open file.
-  UpdateMenuState(s);
 }
 
 }  // namespace kx::acq

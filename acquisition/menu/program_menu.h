@@ -27,7 +27,8 @@ void SetStartupMenuState(ProgramState& state);
 // modes 2 and 3), Channel Settings, Frequency and RMS Window Size. True for such a command now.
 bool LockedWhileFileOpen(const ProgramState& state, ui::UINT command);
 // Grays those commands while a file is open and enables them again (as far as the device and the
-// driver offer them) once it is closed.
+// driver offer them) once it is closed; Channel Settings and Frequency follow the menu state of
+// the selected channel (RefreshFileOpenMenus, program_menu_state.h, does both).
 void SetFileOpenMenuLock(ProgramState& state);
 // Inserts the add-on items TEXTn of [Tools] of `iniPath` into `submenu` as commands 2000 + n,
 // each before the first of the submenu's sorted items whose text (without its first '&')

@@ -17,6 +17,7 @@
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display/display_geometry.h"
 #include "acquisition/menu/program_menu.h"
+#include "acquisition/view/program_menu_state.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/program/state_queries.h"
 #include "acquisition/recording/data_file_names.h"
@@ -391,11 +392,11 @@ int StartRecordingFile(ProgramState& s, bool newFile) {
     r.state = 0;
     setRecordingPath(cb, "");
     ReportDiskError(s);
-    SetFileOpenMenuLock(s);
+    RefreshFileOpenMenus(s);
     return 1;
   }
   r.state = 1;
-  SetFileOpenMenuLock(s);
+  RefreshFileOpenMenus(s);
   if (!newFile) return 1;
   atomicGapCount(cb).store(0);
   ArmAndWaitScan(s);
@@ -489,7 +490,7 @@ CloseResult CloseRecording(ProgramState& s) {
   if (!r.keepNameOnClose) AdvanceFileName(s);
   atomicGapCount(*s.controlBlock()).store(0);
   setRecordingPath(*s.controlBlock(), "");
-  SetFileOpenMenuLock(s);
+  RefreshFileOpenMenus(s);
   return CloseResult::closed;
 }
 

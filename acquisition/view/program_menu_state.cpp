@@ -1,6 +1,7 @@
 // The menu state from the program state.
 #include "acquisition/view/program_menu_state.h"
 
+#include "acquisition/menu/program_menu.h"
 #include "acquisition/view/program_scaling.h"
 
 namespace kx::acq {
@@ -25,6 +26,11 @@ MenuStateInputs MenuStateInputsOf(const ProgramState& s) {
 
 void UpdateMenuState(ProgramState& s) {
   if (s.mainWindow) UpdateMenuState(s.mainWindow, MenuStateInputsOf(s), s.menuCache);
+}
+
+void RefreshFileOpenMenus(ProgramState& s) {
+  SetFileOpenMenuLock(s);
+  UpdateMenuState(s);
 }
 
 }  // namespace kx::acq

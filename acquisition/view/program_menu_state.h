@@ -12,5 +12,8 @@ namespace kx::acq {
 MenuStateInputs MenuStateInputsOf(const ProgramState& state);
 // Applies the menu state to the main window's menu.
 void UpdateMenuState(ProgramState& state);
+// The commands a data file locks while it is open (SetFileOpenMenuLock) and the menu state of
+// the selected channel, which grays Channel Settings and Frequency while a file is open.
+void RefreshFileOpenMenus(ProgramState& state);
 
 }  // namespace kx::acq
