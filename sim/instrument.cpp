@@ -1,6 +1,8 @@
 // Byte-level parsing of the simulated instrument: echo, sync, command framing and faults.
 #include "sim/instrument.h"
 
+#include <algorithm>
+
 #include <cctype>
 
 namespace kx::sim {
@@ -85,16 +87,44 @@ Instrument::ArgSpec Instrument::argSpec(uint8_t letter) const {
 
 bool Instrument::handleRawControl(uint8_t b, std::vector<uint8_t>& out) {
   if (profile_.layout != StreamLayout::FFamily || parse_ != Parse::Idle) return false;
+  // A list opened by 0x10 takes effect with the next byte other than the options query (0x11
+  // follows 0x10 in the link's hand-shake and leaves the channels as they were).
+  if (pendingList_ && b != 0x11) {
+    fChannels_ = std::move(*pendingList_);
+    pendingList_.reset();
+    listTold_ = listening_ = true;
+  }
   switch (b) {
-    case 0x10: commands_.push_back(std::string(1, static_cast<char>(b))); return true;
+    case 0x10:
+      commands_.push_back(std::string(1, static_cast<char>(b)));
+      pendingList_ = std::vector<uint32_t>{0};  // the first input is always scanned
+      return true;
     case 0x11:
       commands_.push_back(std::string(1, static_cast<char>(b)));
+      pendingList_.reset();
       out.push_back(profile_.optionsByte);
       return true;
-    case 0x18: commands_.push_back(std::string(1, static_cast<char>(b))); stopScan(); return true;
-    case 0x19: commands_.push_back(std::string(1, static_cast<char>(b))); startScan(); return true;
+    case 0x18:
+      commands_.push_back(std::string(1, static_cast<char>(b)));
+      listening_ = false;
+      stopScan();
+      return true;
+    case 0x19:
+      commands_.push_back(std::string(1, static_cast<char>(b)));
+      listening_ = false;
+      startScan();
+      return true;
     default:
-      if (b < 0x80) return false;
+      if (b < 0x80) {
+        if (!listening_) return false;
+        // A channel code: the input in bits 5-6, its gain step below.
+        commands_.push_back(std::string(1, static_cast<char>(b)));
+        const uint32_t channel = (b >> 5) & 3;
+        if (std::find(fChannels_.begin(), fChannels_.end(), channel) == fChannels_.end()) {
+          fChannels_.insert(std::upper_bound(fChannels_.begin(), fChannels_.end(), channel), channel);
+        }
+        return true;
+      }
       // Minus the burst divisor, as one byte.
       commands_.push_back(std::string(1, static_cast<char>(b)));
       burstDivisor_ = 0x100u - b;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "sim/family_profile.h"
@@ -165,6 +166,10 @@ class Instrument : public LinkEngine {
   bool nonDataBits_ = false;
   int defaultChannels_ = 4;
   std::vector<uint16_t> scanList_;   // channel words from "L00" or "chn"
+  std::vector<uint32_t> fChannels_;                 // 'F': the inputs of the list last told
+  std::optional<std::vector<uint32_t>> pendingList_;  // 'F': opened by 0x10, not yet in effect
+  bool listTold_ = false;                            // 'F': scans fChannels_ rather than all four
+  bool listening_ = false;                           // 'F': codes add to the list until a start or stop
   uint8_t channelMask_ = 0;          // from 'C' for families without a list: bit k = channel k
   uint32_t listCount_ = 0;           // "C" + two hex digits
   uint32_t divisor_ = 0;             // "M" or "sr"

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/header_channel_rules.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/menu/menu_checks.h"
 #include "acquisition/messages/message_boxes.h"
+#include "common/command_byte.h"
 
 namespace kx::acq {
 
@@ -156,6 +159,41 @@ void ExpandChannelTable(ProgramState& s) {
   s.parameterFile.annotations.resize(s.device.analogInputs < 144 ? 144 : 256);
 }
 
+namespace {
+
+// The device's gain step that equals the record's gain, if any.
+std::optional<unsigned> GainStep(const ProgramState& s, const ChannelRecord& r) {
+  const std::array<double, 10> steps = GainSteps(s);
+  const unsigned stepCount = s.device.groups().series91x ? 4 : 10;
+  for (unsigned i = 0; i < stepCount; ++i) {
+    if (steps[i] == ChannelGain(r)) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+unsigned DeviceChannelCode(const ProgramState& s, unsigned channel) {
+  const ChannelRecord& r = s.channels[channel];
+  unsigned code = (channel << 5) | GainStep(s, r).value_or(0);
+  if (!IsUnipolar(r) && RangesPerChannel(s.device.workingLetter())) code |= 16;
+  if ((r.channelMode & 0xF0FF) == 0x8000 && s.device.featureFlagD) code |= 2;
+  return code;
+}
+
+void SendChannelList(ProgramState& s) {
+  SendCommCommand(s, CommandByte::CHANNEL_LIST_F);
+  SendBurstCommand(s);
+  for (unsigned c : s.scanOrder) {
+    if (IsSpecial(s.channels[c])) continue;
+    const unsigned code = DeviceChannelCode(s, c);
+    // The server takes 0 as "no command", 1 and 2 as its own quit and detach: those codes (the
+    // first input at its three lowest gains) cannot reach the instrument, which scans its first
+    // input whenever it is told a list.
+    if (code > CommandByte::RELEASE_FD) SendCommCommand(s, static_cast<std::uint8_t>(code));
+  }
+}
+
 void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, ChannelListEntry& e) {
   (void)position;
   ChannelRecord& r = s.channels[channel];
@@ -187,24 +225,12 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
   }
   const unsigned oldGain = ChannelGainCode(r), oldRange = ChannelRangeCode(r);
   NormaliseRange(s, r);
-  const std::array<double, 10> steps = GainSteps(s);
-  const unsigned stepCount = g.series91x ? 4 : 10;
-  unsigned step = 0;
-  bool found = false;
-  for (unsigned i = 0; i < stepCount; ++i) {
-    if (steps[i] == ChannelGain(r)) {
-      step = i;
-      found = true;
-      break;
-    }
-  }
-  if (!found && channel < (g.extendedInputs ? 32u : 16u)) SetChannelGainCode(r, 0);
+  const std::optional<unsigned> step = GainStep(s, r);
+  if (!step && channel < (g.extendedInputs ? 32u : 16u)) SetChannelGainCode(r, 0);
   if (ChannelGainCode(r) != oldGain || ChannelRangeCode(r) != oldRange || r.calSlope == 0) {
     SetDefaultCalibration(r, kRangeMillivolts[ChannelRangeCode(r)] * 0.001);
   }
-  unsigned code = (channel << 5) | step;
-  if (!IsUnipolar(r) && RangesPerChannel(s.device.workingLetter())) code |= 16;
-  if ((r.channelMode & 0xF0FF) == 0x8000 && s.device.featureFlagD) code |= 2;
+  const unsigned code = DeviceChannelCode(s, channel);
   if (g.t0Protocol) {
     e.code = static_cast<std::uint16_t>(code >> 5);
     e.gainBits = static_cast<std::uint16_t>(code & 15);

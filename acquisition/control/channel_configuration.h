@@ -54,6 +54,13 @@ static_assert(sizeof(ChannelListEntry) == 16);
 void ApplyChannelSettings(ProgramState& state, unsigned position, unsigned channel,
                           ChannelListEntry& entry);
 
+// The byte that sets channel `channel` (0-based) up on the device: its gain step, the bipolar
+// bit of working letter 'Z' and the input bit of featureFlagD, with the channel in bits 5 and up.
+unsigned DeviceChannelCode(const ProgramState& state, unsigned channel);
+// Letter 'F': tells the instrument the channels it scans, in scan order, after the list command
+// and the burst divisor.
+void SendChannelList(ProgramState& state);
+
 // Letter 'F' and the gainPairs, t0Protocol and series91x groups set each channel up on the device.
 bool TakesChannelSettings(const DeviceBinding& state);
 // ApplyChannelSettings for every scan position; the t0Protocol and series91x groups hand the

@@ -9,6 +9,7 @@
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/messages/message_boxes.h"
+#include "common/command_byte.h"
 #include "common/parameter_block.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -97,12 +98,7 @@ bool ConfirmUsbRateLimit(ProgramState& s, ui::HWND dialog, unsigned channels) {
 int ApplyChannelSelection(ProgramState& s) {
   const auto count = static_cast<unsigned>(std::count(s.enabled.begin(), s.enabled.end(), true));
   if (count == 0) return 1;
-  if (IsFFamily(s.configuredLetter)) {
-    SendCommCommand(s, 0x10);
-    SendBurstCommand(s);
-  } else if (IsModuleChain(s.configuredLetter)) {
-    SendCommCommand(s, 0x18);
-  }
+  if (IsModuleChain(s.configuredLetter)) SendCommCommand(s, CommandByte::CHANNEL_LIST_D);
   const bool running = s.buffers.has_value() && s.serverStarted;
   if (running) StopForReconfigure(s, true);
 

@@ -59,7 +59,7 @@ void ReopenAcquisition(ProgramState& s) {
   if (AcquisitionControlBlock* cb = s.controlBlock()) cb->controlFlags = 0;
   if (OpenAcquisition(s, s.mainWindow) != 0) RaiseProgramException(kExceptionFatal);
   CheckBurstGain(s, s.mainWindow);
-  if (IsFFamily(s.configuredLetter)) SendBurstCommand(s);
+  if (IsFFamily(s.configuredLetter)) SendChannelList(s);
   // A new screen buffer, counters from 0, and a server that suspended the display when it took
   // the buffer again: the display lays itself out and starts again at its next paint.
   s.compressorResync = true;

@@ -555,7 +555,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     ui::SetWindowText(window, s.windowTitle);
     LetTheScanRun(s);
   } else if (IsFFamily(s.configuredLetter)) {
-    SendBurstCommand(s);
+    SendChannelList(s);
   }
 
   StartHelpers(s, window);

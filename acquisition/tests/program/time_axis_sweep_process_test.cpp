@@ -17,7 +17,6 @@
 // meets two or three of the roads that it has (Maximum Sample Rate exists for the 'F', T0 and 91x
 // families and the text family, Maximum USB Burst Rate for the text family only, the typed
 // channel list for the families without the channel grid); the first start is in every case.
-// The 'F' family runs with its four inputs only: the program does not tell it a smaller list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -264,10 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"I4800_4_SampleRate", 'I', 4800, 4, Road::sampleRate, "100"},
         SweepCase{"I38400_1_Append", 'I', 38400, 1, Road::append, ""},
         SweepCase{"I115200_8_MaximumRate", 'I', kBaud115200, 8, Road::maximumRate, "2400"},
-        // 'F' runs its line at 19200 whatever the parameter file says. It scans all its four
-        // inputs: the program does not send it the codes of a smaller channel list.
-        SweepCase{"F9600_4_SampleRate", 'F', 9600, 4, Road::sampleRate, "300"},
-        SweepCase{"F19200_4_Append", 'F', 19200, 4, Road::append, ""},
+        // 'F' runs its line at 19200 whatever the parameter file says; it scans the inputs the
+        // program lists for it, else all four.
+        SweepCase{"F9600_1_SampleRate", 'F', 9600, 1, Road::sampleRate, "300"},
+        SweepCase{"F19200_2_Append", 'F', 19200, 2, Road::append, ""},
         SweepCase{"F38400_4_MaximumRate", 'F', 38400, 4, Road::maximumRate, "400"},
         SweepCase{"Z2400_2_Append", 'Z', 2400, 2, Road::append, ""},
         SweepCase{"Z4800_1_Channels", 'Z', 4800, 1, Road::channels, "2\r\r"},
