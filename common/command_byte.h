@@ -13,6 +13,10 @@
 //   2                                   release ('F' and 'd')
 //   1                                   acknowledge a failed identification
 //   -divisor (two's complement)         new burst divisor ('F')
+//   0x1F                                write the control block's deviceByte to the instrument
+//                                       as it is (stream families): a channel code of the 'F'
+//                                       list may be 0, 1 or 2, which as a request mean nothing,
+//                                       quit and release
 // At set-up, before the server runs, the byte holds the COM port number minus 1.
 #pragma once
 
@@ -42,6 +46,7 @@ inline constexpr std::uint8_t CHANNEL_LIST_F = 0x10;
 inline constexpr std::uint8_t CHANNEL_LIST_D = 0x18;
 inline constexpr std::uint8_t RELEASE_FD = 2;
 inline constexpr std::uint8_t ACKNOWLEDGE_FAILURE = 1;
+inline constexpr std::uint8_t DEVICE_BYTE = 0x1F;
 
 // Start command: bits 2-6 rebuilt, bits 0-1 kept, bit 7 set.
 constexpr std::uint8_t startCommand(std::uint8_t current, bool digitalOutput, bool twoChannels,

@@ -82,6 +82,8 @@
 //   232  1    u8       modbusChannel       Modbus: channel the configuration commands address
 //   233  1    u8       deviceLost          1 while the server's port fails (the instrument went away)
 //   234  1    u8       pauseState          bit 2 paused (DSR dropped); 64 at a remote-event start
+//   235  1    u8       deviceByte          the byte a DEVICE_BYTE request writes to the instrument
+//                                          (our own programs only: the byte was free in every party)
 //   248  2    u16      moduleRange         Modbus module address range
 //   250  4    u32      fileBytesLeft       bytes the disk writer may still write; 0 = no file
 //   254  1    u8       segmentOpen
@@ -210,7 +212,8 @@ struct __attribute__((packed)) AcquisitionControlBlock {
   std::uint8_t modbusChannel;          // 232
   std::uint8_t deviceLost;             // 233
   std::uint8_t pauseState;             // 234
-  std::uint8_t unused235[13];          // 235
+  std::uint8_t deviceByte;             // 235
+  std::uint8_t unused236[12];          // 236
   std::uint16_t moduleRange;           // 248
   std::uint32_t fileBytesLeft;         // 250
   std::uint8_t segmentOpen;            // 254
@@ -308,6 +311,7 @@ KX_CB_AT(deviceOptions, 231);
 KX_CB_AT(modbusChannel, 232);
 KX_CB_AT(deviceLost, 233);
 KX_CB_AT(pauseState, 234);
+KX_CB_AT(deviceByte, 235);
 KX_CB_AT(moduleRange, 248);
 KX_CB_AT(fileBytesLeft, 250);
 KX_CB_AT(segmentOpen, 254);

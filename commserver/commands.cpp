@@ -1,6 +1,9 @@
 // The command byte's requests: binary families (quit, stop, detach, start) and the stream
 // families (codes 4/5, 'F', 'd').
 #include "commserver/server.h"
+
+#include <atomic>
+
 #include "stream/scan_table.h"
 #include "platform/ticks.h"
 
@@ -133,7 +136,11 @@ bool Server::streamCommand(uint8_t v, LoopEnd* end) {
   } else if (family_.modbus()) {
     modbus_.command(v, *cb_, decoder_.modbus());
   } else {
-    if (link_.write(&v, 1)) {
+    // A channel code of the 'F' list comes through deviceByte: its values 1 and 2 would read here
+    // as quit and release.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const uint8_t out = v == CommandByte::DEVICE_BYTE ? cb_->deviceByte : v;
+    if (link_.write(&out, 1)) {
       if (v == kStartStream) link_.purgeReceive();
       cb_->commandByte = 0;
     }

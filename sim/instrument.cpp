@@ -97,7 +97,7 @@ bool Instrument::handleRawControl(uint8_t b, std::vector<uint8_t>& out) {
   switch (b) {
     case 0x10:
       commands_.push_back(std::string(1, static_cast<char>(b)));
-      pendingList_ = std::vector<uint32_t>{0};  // the first input is always scanned
+      pendingList_ = std::vector<uint32_t>{};
       return true;
     case 0x11:
       commands_.push_back(std::string(1, static_cast<char>(b)));

@@ -67,7 +67,7 @@ uint32_t Instrument::seriesBurstDivisor() const {
 
 std::vector<uint32_t> Instrument::scanChannels() const {
   std::vector<uint32_t> channels;
-  if (profile_.layout == StreamLayout::FFamily && listTold_) return fChannels_;
+  if (profile_.layout == StreamLayout::FFamily && listTold_ && !fChannels_.empty()) return fChannels_;
   if (!scanList_.empty()) {
     for (uint16_t word : scanList_) channels.push_back(word & 0xFF);
     return channels;

@@ -2,6 +2,7 @@
 #include "acquisition/control/channel_configuration.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -184,13 +185,15 @@ unsigned DeviceChannelCode(const ProgramState& s, unsigned channel) {
 void SendChannelList(ProgramState& s) {
   SendCommCommand(s, CommandByte::CHANNEL_LIST_F);
   SendBurstCommand(s);
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr) return;
   for (unsigned c : s.scanOrder) {
     if (IsSpecial(s.channels[c])) continue;
-    const unsigned code = DeviceChannelCode(s, c);
-    // The server takes 0 as "no command", 1 and 2 as its own quit and detach: those codes (the
-    // first input at its three lowest gains) cannot reach the instrument, which scans its first
-    // input whenever it is told a list.
-    if (code > CommandByte::RELEASE_FD) SendCommCommand(s, static_cast<std::uint8_t>(code));
+    // Through deviceByte: the first input's codes at its lowest gains are 0, 1 and 2, which the
+    // server reads as requests when they come as the command byte itself.
+    cb->deviceByte = static_cast<std::uint8_t>(DeviceChannelCode(s, c));
+    std::atomic_thread_fence(std::memory_order_release);
+    SendCommCommand(s, CommandByte::DEVICE_BYTE);
   }
 }
 

@@ -1,6 +1,7 @@
 // The server's commands as a process against the simulated instrument: identification at the
 // start, stop, detach and reattach (the port kept, the recording's event file kept), the
 // calculated-channel library's calls, and the device pause when DSR drops while recording.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -182,6 +183,26 @@ TEST(ServerCommands, SilentIdentificationFailsTheStartAndTheServerGoesOn) {
   ASSERT_TRUE(session.acq().start(kLong)) << "the start is answered";
   EXPECT_NE(session.cb().commandByte & CommandByte::FAILED, 0) << "and reported as failed";
   EXPECT_FALSE(session.sim([](sim::Instrument& i) { return i.scanning(); }));
+  EXPECT_TRUE(session.end());
+}
+
+// An 'F' channel list of the first input at its three lowest gains: the codes 0, 1 and 2 reach
+// the instrument through deviceByte (as the command byte itself they would mean nothing, quit and
+// release), the server goes on, and the instrument then scans that one input.
+TEST(ServerCommands, AnFListOfTheFirstInputReachesTheInstrumentWhateverItsCode) {
+  ServerSession session(SessionPort(13));
+  ASSERT_EQ(session.begin(SessionSetup::family('F', 19200)), "");
+  ASSERT_TRUE(session.acq().command(CommandByte::CHANNEL_LIST_F, kLong));
+  ASSERT_TRUE(session.acq().command(static_cast<uint8_t>(0x100 - 4), kLong)) << "the burst divisor 4";
+  for (const uint8_t code : {0, 1, 2}) {
+    session.cb().deviceByte = code;
+    ASSERT_TRUE(session.acq().command(CommandByte::DEVICE_BYTE, kLong)) << "code " << int{code};
+    EXPECT_FALSE(session.acq().serverEnded()) << "code " << int{code};
+  }
+  ASSERT_TRUE(session.acq().command(CommandByte::START_FD, kLong));
+  EXPECT_TRUE(WaitUntil(kLong, [&] { return HasCommand(session, "\x19"); })) << CommandsTaken(session);
+  EXPECT_THAT(CommandsTaken(session), ::testing::HasSubstr("<16> <252> <0> <1> <2> <25>"));
+  EXPECT_EQ(session.sim([](sim::Instrument& i) { return i.scanChannels(); }), std::vector<uint32_t>{0});
   EXPECT_TRUE(session.end());
 }
 

@@ -244,12 +244,15 @@ class RunningAcquisition {
     using ui::test::Click;
     const std::string answers = Answers({Answer("FILESIZEBOX", {Click(ui::IDOK)}), ExitOk(),
                                          Answer("EXITSVBOX", {Click(kPlaybackExitWithNoSave)})});
-    const std::vector<std::pair<const char*, std::string>> environment = {
+    std::vector<std::pair<const char*, std::string>> environment = {
         {"KX_CONFIG_DIR", configFolder()}, {"KX_PORT_DIR", plat::PortFolder()},
         {"KX_UI_HOST", "script"},          {"KX_UI_BOX_RECORD", boxRecord()},
         {"KX_UI_DIALOG_ANSWERS", answers + (dialogAnswers.empty() ? "" : ";" + dialogAnswers)},
-        {"KX_STANDIN_RECORD", standInRecord()}, {"KX_UI_FILE_ANSWERS", fileAnswers_},
+        {"KX_STANDIN_RECORD", standInRecord()},
         {"KX_STANDIN_RELEASE", releaseFile()},   {"KX_SYSTEM_DIR", instance_.folder}};
+    // File answers given here replace the test's own; without them the test's (for the programs
+    // the acquisition program starts) reach the programs as they are.
+    if (!fileAnswers_.empty()) environment.emplace_back("KX_UI_FILE_ANSWERS", fileAnswers_);
     std::vector<std::string> saved;
     for (const auto& [name, value] : environment) {
       const char* before = std::getenv(name);
