@@ -2,6 +2,7 @@
 #include "devicemanager/card/card_upload.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "common/byte_order.h"
 #include "common/card_recording.h"
@@ -51,6 +52,9 @@ Runs RunsOf(std::span<const std::uint8_t> header, const CardFileInfo& info, cons
 void PatchCardHeader(std::span<std::uint8_t> header, const CardFileInfo& info, const CardSelection& selection,
                      bool wholeRemoteFile) {
   storeLe<std::uint32_t>(header, kCardDataBytesOffset, selection.bytes);
+  // The copy holds samples only: a trailer the card file has after its data stays on the card.
+  storeLe<std::uint32_t>(header, offsetof(CardRecordingHeader, fixed.eventMarkBytes), 0u);
+  storeLe<std::uint16_t>(header, offsetof(CardRecordingHeader, fixed.annotationBytes), std::uint16_t{0});
   if (info.startTime != 0 && !info.remoteStorage)
     storeLe<std::uint32_t>(header, kCardStartTimeOffset, static_cast<std::uint32_t>(selection.startUtc));
   if (!wholeRemoteFile)

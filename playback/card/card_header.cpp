@@ -122,7 +122,10 @@ void DeriveCountRanges(const OpenFileState& state, CardFileState& card, const st
     const ChannelRecord r = state.record(i);
     if ((card.markerChannel && i + 1 == state.N) || (r.channelMode & kSpecialInput)) continue;
     const unsigned c = r.physicalChannel & 0x1F;
-    card.countRange[i] = block[(c + 15) % 16] != 0 ? block[c] : block[36 + GainClass(channelGain(r))];
+    const std::uint16_t range = block[(c + 15) % 16] != 0 ? block[c] : block[36 + GainClass(channelGain(r))];
+    // A word of 0 holds no count for the channel: it stays at the ordinary full scale rather
+    // than scaling every value it has to 0.
+    if (range != 0) card.countRange[i] = range;
   }
 }
 

@@ -116,6 +116,22 @@ TEST_F(CardOpen, CountRangesComeFromTheBlock) {
   EXPECT_EQ(range[5], 0x8000);  // after the last channel
 }
 
+// A block that holds no count for a channel's gain class (a word of 0, as a block that fills only
+// the gain-1 word leaves it for a gain-10 channel) leaves the channel unscaled: its values, shown
+// or copied, are not multiplied by 0.
+TEST_F(CardOpen, AGainClassWithoutACountLeavesTheChannelUnscaled) {
+  CardFixture f;
+  f.channels = 2;
+  f.channelNumbers = {1, 2};
+  f.gainBytes = {3, 0};  // channel 1 at gain 10: gain class 1, whose word 37 is 0
+  f.samples = CardSamples(2, 10);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  EXPECT_EQ(edition.card().countRange[0], 0x8000);
+  EXPECT_EQ(edition.FullScaleFactor(state, 0), 1.0);
+  EXPECT_EQ(edition.CopyWord(state, 0, 4000), 4000);
+  EXPECT_EQ(edition.CopyRecord(state, 0).calSlope, state.record(0).calSlope);
+}
+
 TEST_F(CardOpen, RefusedFiles) {
   struct Case {
     const char* what;

@@ -5,6 +5,8 @@
 // round, whose copy reads back every scan in the card's order with the card's time.
 #include <gtest/gtest.h>
 
+#include "common/byte_order.h"
+
 #include "devicemanager/card/card_upload.h"
 #include "devicemanager/card/tests/support/image_reader.h"
 #include "playback/card/card_time.h"
@@ -24,8 +26,12 @@ class CardUploadRoundTrip : public CardFileTest {
   // Uploads seconds [from, to) of the card's only recording (counted from the start of its time
   // range) into `path`.
   void Upload(const sim::CardRecordingSpec& recording, std::int64_t from, std::int64_t to, const std::string& path) {
+    Upload(sim::GenerateCardRecording(recording), from, to, path);
+  }
+  // The same for a card file of the given bytes.
+  void Upload(std::vector<std::uint8_t> file, std::int64_t from, std::int64_t to, const std::string& path) {
     sim::CardImageSpec card;
-    card.files.push_back({"LOG00001", "KVD", kSaved, sim::GenerateCardRecording(recording)});
+    card.files.push_back({"LOG00001", "KVD", kSaved, std::move(file)});
     dm::test::ImageReader image(sim::BuildCardImage(card));
     const std::uint32_t address = sim::CardImageFileAddress(card, 0);
     const auto info = dm::ReadCardFileInfo(image.reader(), address).info;
@@ -80,6 +86,35 @@ TEST_F(CardUploadRoundTrip, TheUploadedCopyReadsBackTheCardsSamples) {
     EXPECT_EQ(wrong, 0u);
     TimePositions positions(state);
     EXPECT_EQ(SampleToTime(state, positions, 0), kStart + c.from);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    CloseFileLayer(state);
+  }
+}
+
+// A complete recording the instrument closed with a trailer (two marks and the channels'
+// annotations after its samples): a copy of a part of it holds samples only, and opens as such.
+TEST_F(CardUploadRoundTrip, ACopyOfARecordingWithATrailerClaimsNoTrailer) {
+  const sim::CardRecordingSpec recording{.channels = 3, .interval = 0.01, .scans = 1000, .startTime = kStart,
+                                         .stopTime = kStart + 10};
+  std::vector<std::uint8_t> file = sim::GenerateCardRecording(recording);
+  const std::vector<std::int32_t> marks = {100, 5, -700, 0};
+  for (const std::int32_t entry : marks)
+    for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(entry) >> (8 * b)));
+  const std::string annotations = std::string("first") + '\0' + "second" + '\0' + "third" + '\0';
+  file.insert(file.end(), annotations.begin(), annotations.end());
+  storeLe<std::uint32_t>(file, 12, static_cast<std::uint32_t>(4 * marks.size()));
+  storeLe<std::uint16_t>(file, 16, static_cast<std::uint16_t>(annotations.size()));
+  struct Case {
+    const char* what;
+    std::int64_t from, to;
+  };
+  for (const Case& c : {Case{"whole", 0, 10}, Case{"seconds 2 to 7", 2, 7}}) {
+    SCOPED_TRACE(c.what);
+    Upload(file, c.from, c.to, "UP.KVD");
+    ASSERT_EQ(OpenFileLayer(state, "UP.KVD"), 0) << LastBox();
+    EXPECT_EQ(state.totalScans(), static_cast<std::uint64_t>((c.to - c.from) * 100));
+    EXPECT_EQ(state.eventMarkBytes(), 0u);
+    EXPECT_EQ(state.annotationBytes(), 0u);
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
     CloseFileLayer(state);
   }
