@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/header_channel_rules.h"
 #include "acquisition/control/rate_setup.h"
@@ -371,6 +372,8 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
     }
   }
   if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+  // The frequency scales are taken at the header's own rate, before the rate set-up moves it.
+  ResetCalibrationStates(s, s.calibration, UnitContextOf(s));
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
   if (takesSettings) {
@@ -379,6 +382,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
     // instrument (quietly: its warnings came with the choice of the rate).
     if (const double rate = AggregateRate(s); rate > 0) SetUpSampleRate(s, owner, rate, true);
   }
+  if (AggregateRate(s) > 0) RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (StopDeviceSerial(s)) {
     ErrorBox(owner, StringId::deviceNotResponding);
     return 1;
