@@ -256,7 +256,8 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
     const int c = k < kMaxWaveforms ? ds.channels[static_cast<std::size_t>(k)] : -1;
     if (c < 0 || static_cast<std::size_t>(c) >= s.parameterFile.annotations.size()) return {};
     const ChannelAnnotation& text = s.parameterFile.annotations[static_cast<std::size_t>(c)];
-    return std::string(text.data(), strnlen(text.data(), text.size()));
+    // Stored in the OEM set like the unit tags; drawn with the ANSI font.
+    return ui::oemToAnsi(std::string_view(text.data(), strnlen(text.data(), text.size())));
   };
   d.display.rebuild();
   if (AcquisitionControlBlock* block = s.controlBlock()) {

@@ -133,6 +133,18 @@ TEST(ProgramDisplay, AUnitTagIsDrawnInTheLabelFontsCharacterSet) {
   EXPECT_EQ(WaveformLabelOf(s, 3, 1, 16, 40).unitTag, "") << "a disabled channel has no tag";
 }
 
+// The channel annotations written into the grid background come from the same OEM store.
+TEST(ProgramDisplay, AnAnnotationIsDrawnInTheDisplaysCharacterSet) {
+  ProgramDisplayRig rig;
+  ASSERT_TRUE(rig.created);
+  rig.s->parameterFile.annotations.resize(16);
+  std::memcpy(rig.s->parameterFile.annotations[0].data(), "\x81" "ber 20 \xF8" "C", 10);  // OEM: u-umlaut, degree
+  rig.TwoChannelsLaidOut([](ChannelRecord&, ChannelRecord&) {});
+  const auto& annotation = rig.s->display->display.hooks().annotation;
+  ASSERT_TRUE(annotation);
+  EXPECT_EQ(annotation(0, false), "\xFC" "ber 20 \xB0" "C");
+}
+
 // With Data Display and Current Data on, the ticks redraw the value column beside the plot,
 // but not while a trigger level is dragged: the column shows the level's value then.
 TEST(ProgramDisplay, TheValueColumnIsLeftToATriggerLevelBeingDragged) {
