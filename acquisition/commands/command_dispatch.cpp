@@ -144,7 +144,12 @@ void RunSaveDefaultSetup(ProgramState& s, ui::HWND window) {
 
 bool RunCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   if (DispatchDisplayCommand(s, window, command)) return true;
-  if (NeedsCurrentChannel(command) && CurrentChannel(s) < 0) return true;
+  if (NeedsCurrentChannel(command)) {
+    // Each opens on the channel of the selected waveform, whichever channel an earlier stepping
+    // dialog ended on.
+    s.calibration.currentChannel = SelectedWaveformChannel(s);
+    if (CurrentChannel(s) < 0) return true;
+  }
   if (NeedsPassword(command) && AskPassword(s, window) != 0) return true;
   if (DispatchCompanionCommand(s, window, command)) return true;
   if (DispatchRecordingCommand(s, command)) return true;

@@ -11,6 +11,13 @@ void RescaleFrequencyChannels(ChannelTable& s, CalibrationState& cal, const Unit
   }
 }
 
+void ResetCalibrationStates(const ChannelTable& s, CalibrationState& cal, const UnitContext& ctx) {
+  cal.forgetAllPoints();
+  for (unsigned c = 0; c < kChannelTableSize; ++c) {
+    if (s.enabled[c]) ResetFrequencyCalibration(s.channels[c], cal.points[c], ctx);
+  }
+}
+
 bool AnyRmsOrFrequencyChannel(const ChannelTable& s) {
   for (unsigned c = 0; c < kChannelTableSize; ++c) {
     if (!s.enabled[c]) continue;

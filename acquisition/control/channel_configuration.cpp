@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/calibration_state.h"
 #include "acquisition/control/channel_settings_line.h"
 #include "acquisition/control/header_channel_rules.h"
 #include "acquisition/control/rate_setup.h"
@@ -400,6 +401,8 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
     }
   }
   if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+  // The frequency scales are taken at the header's own rate, before the rate set-up moves it.
+  ResetCalibrationStates(s, s.calibration, UnitContextOf(s));
   ExpandChannelTable(s);
   SetHeaderRecordCount(s);
   if (takesSettings) {
@@ -408,6 +411,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
     // instrument (quietly: its warnings came with the choice of the rate).
     if (const double rate = AggregateRate(s); rate > 0) SetUpSampleRate(s, owner, rate, true);
   }
+  if (AggregateRate(s) > 0) RescaleFrequencyChannels(s, s.calibration, UnitContextOf(s));
   if (StopDeviceSerial(s)) {
     ErrorBox(owner, StringId::deviceNotResponding);
     return 1;

@@ -16,6 +16,7 @@
 #include "acquisition/view/program_scaling.h"
 #include "acquisition/view/status_panel.h"
 #include "platform/ticks.h"
+#include "ui/base/codepage.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
@@ -129,27 +130,37 @@ void DrawValueColumn(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   }
 }
 
+}  // namespace
+
+WaveformLabel WaveformLabelOf(const ProgramState& s, int c, int base, int perBoard, int stripHeight) {
+  WaveformLabel label;
+  label.channelText = ChannelLabelText(c, base, perBoard);
+  if (c < 0 || c >= static_cast<int>(kChannelTableSize) || !s.enabled[static_cast<std::size_t>(c)]) return label;
+  const ChannelRecord& r = s.channels[static_cast<std::size_t>(c)];
+  label.enabled = true;
+  label.limits.scale = r.displayScale;
+  label.limits.offset = r.displayOffset;
+  label.limits.slope = r.calSlope;
+  label.limits.intercept = r.calIntercept;
+  label.limits.decimals = DecimalPlacesFor(r.calSlope);
+  label.limits.unitsPerDivision = (s.header.paletteOptions & 0x80) != 0;
+  label.limits.gridSpacing = s.header.slotsAndGrid >> 2;
+  label.limits.stripHeight = stripHeight;
+  // The tag is stored in the OEM set; the label font draws the ANSI set.
+  label.unitTag = ui::oemToAnsi(std::string_view(r.unitTag, strnlen(r.unitTag, sizeof r.unitTag)));
+  return label;
+}
+
+namespace {
+
 void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   const DisplaySettings& st = d.display.settings();
   const int base = (s.header.fileFlags & kFileChannelsFromZero) ? 0 : 1;
   const int perBoard = (s.device.groups().t0Protocol || s.device.groups().series91x) ? 32 : 16;
   std::array<WaveformLabel, kMaxWaveforms> labels;
   for (int k = 0; k < st.waveforms.waveformCount; ++k) {
-    WaveformLabel& label = labels[static_cast<std::size_t>(k)];
-    const int c = st.channels[static_cast<std::size_t>(k)];
-    label.channelText = ChannelLabelText(c, base, perBoard);
-    if (c < 0 || c >= static_cast<int>(kChannelTableSize) || !s.enabled[static_cast<std::size_t>(c)]) continue;
-    const ChannelRecord& r = s.channels[static_cast<std::size_t>(c)];
-    label.enabled = true;
-    label.limits.scale = r.displayScale;
-    label.limits.offset = r.displayOffset;
-    label.limits.slope = r.calSlope;
-    label.limits.intercept = r.calIntercept;
-    label.limits.decimals = DecimalPlacesFor(r.calSlope);
-    label.limits.unitsPerDivision = (s.header.paletteOptions & 0x80) != 0;
-    label.limits.gridSpacing = s.header.slotsAndGrid >> 2;
-    label.limits.stripHeight = st.waveforms.stripHeight;
-    label.unitTag.assign(r.unitTag, strnlen(r.unitTag, sizeof r.unitTag));
+    labels[static_cast<std::size_t>(k)] = WaveformLabelOf(s, st.channels[static_cast<std::size_t>(k)], base, perBoard,
+                                                          st.waveforms.stripHeight);
   }
   LabelOptions options;
   options.limitDisplay = (s.header.displayOptions2 & kDisplayLimitMask) != 0;
@@ -245,7 +256,8 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
     const int c = k < kMaxWaveforms ? ds.channels[static_cast<std::size_t>(k)] : -1;
     if (c < 0 || static_cast<std::size_t>(c) >= s.parameterFile.annotations.size()) return {};
     const ChannelAnnotation& text = s.parameterFile.annotations[static_cast<std::size_t>(c)];
-    return std::string(text.data(), strnlen(text.data(), text.size()));
+    // Stored in the OEM set like the unit tags; drawn with the ANSI font.
+    return ui::oemToAnsi(std::string_view(text.data(), strnlen(text.data(), text.size())));
   };
   d.display.rebuild();
   if (AcquisitionControlBlock* block = s.controlBlock()) {

@@ -41,6 +41,10 @@ void TickLiveDisplay(ProgramState& state, ui::HWND window);
 // The rates, the display compression and the channel count the status lines show.
 StatusFigures StatusFiguresOf(const ProgramState& state);
 
+// The label of a waveform that shows channel `c` (-1: none): its channel text, limits and unit
+// tag in the label font's character set.
+WaveformLabel WaveformLabelOf(const ProgramState& state, int c, int base, int perBoard, int stripHeight);
+
 // The character width of the status texts' font.
 int StatusCharWidth();
 

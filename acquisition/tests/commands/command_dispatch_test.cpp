@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "acquisition/device/device_groups.h"
@@ -12,6 +13,7 @@
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/tests/support/calibration_rig.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/parameter_block.h"
 #include "common/parameter_file/access_password.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
@@ -30,7 +32,12 @@ using ui::test::Type;
 class CommandDispatch : public ::testing::Test, public test::CalibrationRig {
  protected:
   CommandDispatch() : CalibrationRig(2) {
-    s.calibration.currentChannel = 2;
+    // Four strips showing channels 0 to 3, the third selected.
+    s.header.screenFormat = 1;
+    s.header.slotsAndGrid = 1;
+    s.header.stripCount = 4;
+    for (std::uint8_t k = 0; k < 4; ++k) s.header.waveformChannels[k] = k;
+    select(2);
     s.menu = ui::CreateMenu();
     for (ui::UINT id : {kCmdBeepOnGap, kCmdAlarmOnTrigger, kCmdFrameRate, kCmdOpenNewFileOnFull,
                         kCmdRecordNextFileOnFull, kCmdWriteThrough, kCmdBroadcastSync, kCmdExitOnFull,
@@ -47,6 +54,11 @@ class CommandDispatch : public ::testing::Test, public test::CalibrationRig {
   }
   bool checked(ui::UINT id) const {
     return (ui::GetMenuState(s.menu, id, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
+  }
+  // The selected waveform shows channel c; none for a channel no waveform shows.
+  void select(int c) {
+    const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), static_cast<unsigned>(c));
+    FocusWaveform(s, at == s.scanOrder.end() ? -1 : static_cast<int>(at - s.scanOrder.begin()));
   }
   void lock() {
     const auto stored = StoredPassword::fromEntry("abc").bytes();
@@ -109,7 +121,7 @@ TEST_F(CommandDispatch, GuardedCommandsStopWhenThePasswordIsRefused) {
 
   // Without a current channel the calibration commands do nothing, not even ask; Channel
   // Settings asks first, New Password needs no channel.
-  s.calibration.currentChannel = -1;
+  select(-1);
   struct Case {
     ui::UINT command;
     bool asks;
@@ -135,7 +147,7 @@ TEST_F(CommandDispatch, PerChannelDialogsFollowTheChannelTheyName) {
 
   for (int none : {-1, 7}) {  // no channel; a channel that is not enabled
     SCOPED_TRACE(none);
-    s.calibration.currentChannel = none;
+    select(none);
     for (ui::UINT command : {kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu,
                              kCmdChannelProperties}) {
       EXPECT_TRUE(DispatchCommand(s, 0, command));
@@ -143,6 +155,27 @@ TEST_F(CommandDispatch, PerChannelDialogsFollowTheChannelTheyName) {
   }
   EXPECT_EQ(rig.host.dialogs().size(), 2u) << "without a current channel nothing opens";
   EXPECT_TRUE(rig.host.boxes().empty());
+}
+
+// A stepping dialog that ended on another channel leaves the selection as it was: the next
+// calibration command works on the selected waveform's channel, not on the last one stepped to.
+TEST_F(CommandDispatch, ACalibrationAfterASteppedDialogTakesTheSelectedWaveformsChannel) {
+  rig.host.scriptDialog(Script("FIXEDCALBOX", {Click(kNextButton)}));
+  rig.host.scriptDialog("FIXEDCALBOX: Cancel");
+  ASSERT_TRUE(DispatchCommand(s, 0, kCmdFixedCalibration));
+  const ChannelRecord third = s.channels[3];
+  for (ui::UINT command : {kCmdLowCalibration, kCmdResetEu}) {
+    SCOPED_TRACE(command);
+    s.channels[2].calIntercept = 0.5;
+    if (command == kCmdLowCalibration) {
+      rig.host.scriptDialog(Script("LOWCALBOX", {Type(kLowValue, "2"), "OK"}));
+    } else {
+      rig.host.answerBox(ui::IDYES);
+    }
+    ASSERT_TRUE(DispatchCommand(s, 0, command));
+    EXPECT_NE(s.channels[2].calIntercept, 0.5) << "the selected waveform's channel took the calibration";
+    EXPECT_EQ(std::memcmp(&s.channels[3], &third, sizeof third), 0) << "the channel stepped to is left alone";
+  }
 }
 
 TEST_F(CommandDispatch, TogglesFlipTheirSwitchAndCheckTheirItem) {

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "acquisition/control/channel_naming.h"
+#include "acquisition/control/rate_setup.h"
+#include "common/input_units.h"
 #include "acquisition/tests/support/program_rig.h"
 
 namespace kx::acq {
@@ -193,6 +197,47 @@ TEST_F(ChannelConfiguration, SwitchSetDeviceKeepsAtMostTwoStripCells) {
     EXPECT_EQ(s.header.screenFormat, c.perStrip);
     EXPECT_EQ(s.header.slotsAndGrid, c.slotsAndGrid);
   }
+}
+
+// A configuration taken from a header starts every channel's calibrator memory afresh (points
+// taken on the lines and gains before it no longer hold), and a frequency channel calibrated
+// under a tag of its own keeps that calibration through later rate changes: its line follows
+// the rate at the scale the header's line has against the Hz line.
+TEST_F(ChannelConfiguration, ATakenHeaderForgetsStoredPointsAndKeepsFrequencyCalibrations) {
+  ProgramState s;
+  s.device.analogInputs = 16;
+  ChannelRecord rpm = Record(1);
+  rpm.channelMode = 0x0400;  // the Frequency method
+  std::memcpy(rpm.unitTag, "RPM\0\0", 6);
+  ChannelRecord hz = Record(2);
+  hz.channelMode = 0x0400;
+  StateFor(s, 'Z', {rpm, hz, Record(3)});
+  s.header.sampleInterval = 3 / 60.0;  // 60 samples a second in all
+  const double hzBefore = 60.0 / (4 * 3);
+  SetFrequencyUnits(s.headerRecords[0], 2.5, -1, UnitContext{false, 60, 3});
+  SetFrequencyUnits(s.headerRecords[1], 0, 0, UnitContext{false, 60, 3});
+  ASSERT_DOUBLE_EQ(s.headerRecords[0].calIntercept, 2.5 * hzBefore);
+  for (unsigned c : {0u, 2u}) {
+    s.calibration.points[c].highCount = 4096;
+    s.calibration.points[c].highValue = 5;
+    s.calibration.points[c].previousSlope = 0.25;
+  }
+
+  ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+  for (unsigned c : {0u, 2u}) {
+    SCOPED_TRACE(c);
+    EXPECT_FALSE(s.calibration.points[c].highSet()) << "a Low Calibration now is a one-point offset";
+    EXPECT_EQ(s.calibration.points[c].previousSlope, 0);
+  }
+
+  ApplyNewSampleRate(s, 0, 120);
+  const double hzAfter = UnitContextOf(s).aggregateRate / (4 * 3);
+  ASSERT_NE(hzAfter, hzBefore) << "the rate changed";
+  EXPECT_EQ(std::memcmp(s.channels[0].unitTag, "RPM\0\0", 6), 0) << "the user's tag stays";
+  EXPECT_DOUBLE_EQ(s.channels[0].calIntercept, 2.5 * hzAfter);
+  EXPECT_DOUBLE_EQ(s.channels[0].calSlope, 2.5 * hzAfter / 8192);
+  EXPECT_EQ(std::memcmp(s.channels[1].unitTag, "Hz  \0\0", 6), 0);
+  EXPECT_DOUBLE_EQ(s.channels[1].calIntercept, hzAfter);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "acquisition/display/display_modes.h"
+#include "acquisition/display/number_formats.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "common/control_block.h"
@@ -117,6 +119,30 @@ TEST(ProgramDisplay, ClosingAMenuStartsTheFrameRateMeasurementAgain) {
   ticks(5);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2], " 20.00    ");
+}
+
+// Unit tags are stored in the OEM set and drawn with the label font's ANSI set: a tag typed as
+// "°C" shows as "°C" beside its waveform, not as the character its OEM byte is in ANSI.
+TEST(ProgramDisplay, AUnitTagIsDrawnInTheLabelFontsCharacterSet) {
+  ProgramState s;
+  s.enabled[2] = true;
+  std::memcpy(s.channels[2].unitTag, "\xF8" "C  \0\0", 6);  // OEM 0xF8 is the degree sign
+  const WaveformLabel label = WaveformLabelOf(s, 2, 1, 16, 40);
+  EXPECT_EQ(label.unitTag, "\xB0" "C  ");
+  EXPECT_EQ(UnitTagField(label.unitTag), " \xB0" "C   ") << "the field as drawn";
+  EXPECT_EQ(WaveformLabelOf(s, 3, 1, 16, 40).unitTag, "") << "a disabled channel has no tag";
+}
+
+// The channel annotations written into the grid background come from the same OEM store.
+TEST(ProgramDisplay, AnAnnotationIsDrawnInTheDisplaysCharacterSet) {
+  ProgramDisplayRig rig;
+  ASSERT_TRUE(rig.created);
+  rig.s->parameterFile.annotations.resize(16);
+  std::memcpy(rig.s->parameterFile.annotations[0].data(), "\x81" "ber 20 \xF8" "C", 10);  // OEM: u-umlaut, degree
+  rig.TwoChannelsLaidOut([](ChannelRecord&, ChannelRecord&) {});
+  const auto& annotation = rig.s->display->display.hooks().annotation;
+  ASSERT_TRUE(annotation);
+  EXPECT_EQ(annotation(0, false), "\xFC" "ber 20 \xB0" "C");
 }
 
 // With Data Display and Current Data on, the ticks redraw the value column beside the plot,
