@@ -8,6 +8,7 @@
 #include "playback/export/parameter_bytes.h"
 #include "playback/export/export_writers.h"
 #include "playback/file/message_boxes.h"
+#include "ui/base/codepage.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/input_state.h"
@@ -85,8 +86,9 @@ int AsystDialog(ui::HWND owner, ExportJob& job, const std::string& rateText, con
     const int id = ui::LOWORD(wParam);
     if (id == ui::IDOK) {
       job.dataType = ui::IsDlgButtonChecked(dialog, kAsystRealButton) == ui::BST_CHECKED ? kAsystReal : kAsystInteger;
-      job.headerComment = (start + ui::GetDlgItemText(dialog, kAsystComment1)).substr(0, 64);
-      job.secondComment = ui::GetDlgItemText(dialog, kAsystComment2).substr(0, 64);
+      // The output's header keeps its texts in the OEM character set, as the data file does.
+      job.headerComment = ui::ansiToOem((start + ui::GetDlgItemText(dialog, kAsystComment1)).substr(0, 64));
+      job.secondComment = ui::ansiToOem(ui::GetDlgItemText(dialog, kAsystComment2).substr(0, 64));
       ui::EndDialog(dialog, 1);
     } else if (id == ui::IDCANCEL) {
       ui::EndDialog(dialog, 0);
@@ -142,7 +144,8 @@ int SpreadsheetDialog(ui::HWND owner, ExportJob& job, const std::string& rateTex
       if (ui::IsDlgButtonChecked(dialog, kSheetDateTimeBox) == ui::BST_CHECKED) options |= kSheetDateTime;
       job.sheetOptions = options;
       job.markChannel = mark;
-      BuildSpreadsheetTexts(job, rateText, ui::GetDlgItemText(dialog, kSheetComment1), ui::GetDlgItemText(dialog, kSheetComment2));
+      BuildSpreadsheetTexts(job, rateText, ui::ansiToOem(ui::GetDlgItemText(dialog, kSheetComment1)),
+                            ui::ansiToOem(ui::GetDlgItemText(dialog, kSheetComment2)));
       if (options != memory.options) {
         memory.options = options;
         const std::uint8_t byte = static_cast<std::uint8_t>(options ^ 3);

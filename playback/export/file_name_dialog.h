@@ -52,6 +52,7 @@ struct FileDialogMemory {
   std::string defaultPattern;  // "*." and the kind's extension, or a pattern the user typed
   char exportFormat = kFormatAscii;
   bool visibleOnly = false, outputAll = false;
+  int asystDataType = kAsystInteger;  // the data type ASYSTBOX last confirmed (EASYEST sets Real)
   int conversionFormat = 0;  // the input format last chosen for a conversion (parameter byte 934)
 };
 

@@ -57,6 +57,7 @@ int DoSaveAs(ui::HWND owner, OpenFileState& file, const ExportJob& view, SaveAsD
   job.format = format;
   job.visibleChannelsOnly = names.memory->visibleOnly;
   job.outputAllValues = names.memory->outputAll;
+  job.dataType = names.memory->asystDataType;
   const std::string rate = FormatSampleRateText(file, job, static_cast<unsigned>(ExportChannels(file, job).size()));
   int confirmed = 1;
   switch (format) {
@@ -65,6 +66,7 @@ int DoSaveAs(ui::HWND owner, OpenFileState& file, const ExportJob& view, SaveAsD
       [[fallthrough]];
     case kFormatAsyst:
       confirmed = AsystDialog(owner, job, rate, dialogs.cursorTime);
+      if (confirmed == 1) names.memory->asystDataType = job.dataType;
       break;
     case kFormatSpreadsheet:
       confirmed = SpreadsheetDialog(owner, job, rate, file.N, *dialogs.sheet, dialogs.cursorTime);

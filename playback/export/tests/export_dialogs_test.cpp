@@ -63,5 +63,21 @@ TEST_F(ExportDialogTest, TheSpreadsheetDialogChecksTheMarkChannelAndRemembersIts
   EXPECT_EQ(hidden.markChannel, 2u);
 }
 
+TEST_F(ExportDialogTest, TheTypedCommentsReachTheOutputInTheOemCharacterSet) {
+  // "\xE9" and "\xB0" are e-acute and the degree sign as the window types them; the data file's
+  // character set holds them as 0x82 and 0xF8.
+  ExportJob asyst;
+  host.scriptDialog(Script("ASYSTBOX", {Type(kAsystComment1, "T\xB0"), Type(kAsystComment2, "caf\xE9"), "OK"}));
+  ASSERT_EQ(AsystDialog(0, asyst, "r", {}), 1);
+  EXPECT_EQ(asyst.headerComment, "r      T\xF8");
+  EXPECT_EQ(asyst.secondComment, "caf\x82");
+  ExportJob sheet;
+  memory.options = kSheetComments;
+  host.scriptDialog(Script("LOTUSBOX", {Type(kSheetComment1, "T\xB0"), Type(kSheetComment2, "caf\xE9"), "OK"}));
+  ASSERT_EQ(SpreadsheetDialog(0, sheet, "r", 2, memory, {}), 1);
+  EXPECT_EQ(sheet.headerComment, "\"T\xF8\"\n");
+  EXPECT_EQ(sheet.secondComment, "\"caf\x82\"\n");
+}
+
 }  // namespace
 }  // namespace kx::pb::test

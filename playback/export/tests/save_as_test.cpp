@@ -199,6 +199,14 @@ TEST_F(ExportTest, SaveAsRunsTheFileDialogTheFormatsCommentDialogAndTheConversio
   EXPECT_EQ(b.substr(1024, 64), std::string("Samples per sec. = 20/1      note") + std::string(31, '\0'));
 
   host.answerFileDialogWith([&](const ui::FileDialogRequest& r) {
+    ui::UserClick(ui::GetDlgItem(r.hookDialog, kFirstFormatButton + 3));  // "&4) ASYST(ANT)"
+    return ui::FileDialogResult{true, folder + "/out.ASY", 2};
+  });
+  host.scriptDialog(Script("ASYSTBOX", {"OK"}));
+  ASSERT_EQ(DoSaveAs(0, file, JobFor(kFormatAscii, 2, 0, 899, ""), dialogs, {}), 0);
+  EXPECT_EQ(At<std::uint16_t>(ReadAll("out.ASY"), 30), kAsystReal) << "ASYST offers the data type chosen last";
+
+  host.answerFileDialogWith([&](const ui::FileDialogRequest& r) {
     ui::UserClick(ui::GetDlgItem(r.hookDialog, kFirstFormatButton + 3));
     return ui::FileDialogResult{true, folder + "/gone.ASY", 2};
   });
