@@ -64,6 +64,7 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
     rows_ = static_cast<std::uint64_t>(across->second / (N * K_) + 1);
     totalWords_ = static_cast<std::int64_t>(file.totalScans()) * N;
   }
+  if (job.progress) job.progress(0, rows_);  // the progress display learns the row count first
   scan_.assign(static_cast<std::size_t>(N), 0);
   if (K_ > 1) {
     stepper_ = std::make_unique<SampleStepper>(file, buffer_);
