@@ -6,6 +6,13 @@
 
 namespace kx::pb {
 
+std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord) {
+  const unsigned v = std::min<unsigned>(rateWord, 34);
+  std::uint32_t throughput = v % 9 + 1;
+  for (unsigned k = 0; k < v / 9; ++k) throughput *= 10;
+  return throughput;
+}
+
 std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b) {
   if (a < b) std::swap(a, b);
   while (b != 0) {

@@ -12,6 +12,10 @@ namespace kx::pb {
 // 0x3FFFF when no approximation exists).
 std::int32_t ReduceRateFraction(std::uint32_t& divisor, std::uint32_t factor, unsigned records);
 
+// The throughput in samples per second of an older-layout file whose word 0 holds no rate factor:
+// its rate word is a decade code v (above 34 counting as 34), (v mod 9 + 1) x 10^(v div 9).
+std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord);
+
 // Greatest common divisor (Euclid on unsigned values).
 std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b);
 

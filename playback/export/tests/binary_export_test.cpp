@@ -282,22 +282,30 @@ TEST(RateFraction, FractionsThatFitStayAndOthersAreApproximated) {
   }
 }
 
+// A scan of an older file lasts channels x factor / divisor seconds (factor: word 0 above the
+// channel count; divisor: word 1); a file without a factor holds a decade code in word 1 (100
+// counts as 34: 8000 samples per second).
 TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
   const std::vector<std::int16_t> samples = RampSamples(3, 200);
-  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {}, samples));
-  OpenFileState file;
-  OpenForExport(file, "OLD.DAT");
   const struct {
+    std::uint16_t sourceWord0;
     std::int32_t compression;
     std::uint16_t word0, word1;
     const char* box;
   } cases[] = {
-      {1, 3, 100, ""},                 // the source's own rate words
-      {2, 3 | (1 << 5), 50, ""},       // 100 / 2 reduced
-      {1001, 3 | (10 << 5), 1, "Compression degraded timing precision in output file."},
+      {3, 1, 3, 100, ""},                         // the source's own rate words
+      {3, 2, 3 | (1 << 5), 4000, ""},             // 3 / 8000 s a scan, twice: 3 x 1 / 4000
+      {3 | (2 << 5), 2, 3 | (1 << 5), 25, ""},    // 3 x 2 / 100, twice: 3 x 1 / 25
+      {3 | (3 << 5), 1001, 3 | (30 << 5), 1, "Compression degraded timing precision in output file."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.compression);
+    SCOPED_TRACE(testing::Message() << c.sourceWord0 << " at " << c.compression);
+    std::string source = OlderHeaderBytes(3, {}, samples);
+    source[0] = static_cast<char>(c.sourceWord0 & 0xFF);
+    source[1] = static_cast<char>(c.sourceWord0 >> 8);
+    WriteBytes("OLD.DAT", source);
+    OpenFileState file;
+    OpenForExport(file, "OLD.DAT");
     const std::size_t before = host.boxes().size();
     ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 10, 199, "COPY.DAT");
     job.compression = c.compression;
@@ -318,7 +326,11 @@ TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
     ASSERT_EQ(OpenFileLayer(copy, "COPY.DAT"), 0);
     EXPECT_FALSE(copy.newHeader);
     EXPECT_EQ(copy.totalScans(), rows);
+    CloseFileLayer(copy);
+    CloseFileLayer(file);
   }
+  OpenFileState file;
+  OpenForExport(file, "OLD.DAT");
   EXPECT_FALSE(std::filesystem::exists("COPY.CAL")) << "an unchanged calibration stays the file's";
   CalibrationState calibration;
   calibration.calibrationChanged = true;
