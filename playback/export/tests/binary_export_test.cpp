@@ -8,6 +8,7 @@
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "playback/export/convert_driver.h"
+#include "playback/export/export_rows.h"
 #include "playback/export/rate_fraction.h"
 #include "playback/export/tests/support/export_test_support.h"
 #include "playback/file/data_file_open.h"
@@ -338,6 +339,43 @@ TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
   job.calibration = &calibration;
   ASSERT_EQ(ConvertDataFile(file, job), 0);
   EXPECT_EQ(ReadAll("COPY.CAL").size(), 336u) << "a changed calibration goes beside the copy";
+}
+
+// The rate statement of the export headers: an older file's as the reduced fraction of output
+// channels x its rate over the exported column's scans x channels x its factor; a current file's
+// as output channels / sample interval over the compression.
+TEST_F(ExportTest, TheSampleRateTextOfAnOlderFileIsItsExactFraction) {
+  const struct {
+    std::uint16_t sourceWord0;
+    unsigned outputChannels;
+    std::int32_t compression;
+    const char* text;
+  } cases[] = {
+      {3, 3, 1, "Samples per sec. = 8000/1"},           // decade code 34: 8000 per second
+      {3, 2, 2, "Samples per sec. = 8000/3"},           // 2 x 8000 / (2 x 3)
+      {3 | (2 << 5), 3, 1, "Samples per sec. = 50/1"},  // a scan of 3 x 2 / 100 s
+      {3 | (7 << 5), 1, 1, "Samples per sec. = 100/21"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string source = OlderHeaderBytes(3, {}, RampSamples(3, 20));
+    source[0] = static_cast<char>(c.sourceWord0 & 0xFF);
+    source[1] = static_cast<char>(c.sourceWord0 >> 8);
+    WriteBytes("OLD.DAT", source);
+    OpenFileState file;
+    OpenForExport(file, "OLD.DAT");
+    ExportJob job = JobFor(kFormatAsyst, 3, 0, 19, "OUT.DAT");
+    job.compression = c.compression;
+    EXPECT_EQ(FormatSampleRateText(file, job, c.outputChannels), c.text);
+    CloseFileLayer(file);
+  }
+  OpenFileState current;
+  OpenRamp(current, 2, 20);
+  ExportJob job = JobFor(kFormatAsyst, 2, 0, 19, "OUT.DAT");
+  job.compression = 4;
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Samples per sec. = %.9G/4", 2 / current.sampleInterval());
+  EXPECT_EQ(FormatSampleRateText(current, job, 2), expected);
 }
 
 }  // namespace
