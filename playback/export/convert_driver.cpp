@@ -156,8 +156,11 @@ void WriteOlderRateWords(const OpenFileState& file, ExportOutput& out, const Exp
     return;
   }
   const unsigned shift = file.R <= 29 ? 5 : 8;
-  std::uint32_t divisor = w1 | ((w0 & 0x8000) ? 0x10000u : 0u);
-  std::uint32_t factor = std::max(1u, static_cast<std::uint32_t>((w0 & 0x7FFF) >> shift)) * static_cast<std::uint32_t>(K);
+  // A source without a rate factor keeps a decade code in its rate word: factor 1 over its
+  // throughput.
+  const OlderRateWords source = ReadOlderRateWords(w0, w1, file.R);
+  std::uint32_t divisor = source.divisor;
+  std::uint32_t factor = source.factor * static_cast<std::uint32_t>(K);
   if (job.visibleChannelsOnly) {
     divisor *= channels;
     factor *= file.N;

@@ -5,9 +5,12 @@
 
 #include "playback/export/export_writers.h"
 #include "playback/file/side_files.h"
+#include "ui/base/codepage.h"
 
 namespace kx::pb {
 namespace {
+
+constexpr std::uint8_t kWindowsTextKind = 3;  // header byte 27: annotations kept in the Windows set
 
 std::string UnitTag(const OpenFileState& file, unsigned channel) {
   const ChannelRecord r = file.record(channel);
@@ -49,7 +52,9 @@ bool WriteDadisp(OpenFileState& file, ExportRows& rows, ExportOutput& out, const
     const std::vector<unsigned> positions = SeriesPositions(file, job);
     for (std::size_t k = 0; k < channels.size(); ++k) {
       std::string name = ChannelAnnotation(file, channels[k]).substr(0, 40);
-      name = name.substr(0, std::min(name.find('\0'), std::size_t(15)));
+      name = name.substr(0, name.find('\0'));
+      if (file.field<std::uint8_t>(27) == kWindowsTextKind) name = ui::ansiToOem(name);  // OEM like the rest
+      name = name.substr(0, std::min(name.size(), std::size_t(15)));
       std::replace(name.begin(), name.end(), ' ', '_');
       if (name.empty()) name = "SERIES_" + std::to_string(positions[k]);
       header += "\nSERIES_NAME: " + name;

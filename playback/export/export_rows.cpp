@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
+
+#include "playback/export/rate_fraction.h"
 
 namespace kx::pb {
 
@@ -38,6 +41,19 @@ std::string FormatSampleRateText(const OpenFileState& file, const ExportJob& job
   char text[96];
   const double interval = file.sampleInterval();
   const int divisor = job.outputAllValues ? 1 : std::max(1, job.compression);
+  if (!file.newHeader) {
+    // An older file's rate as the exact fraction its rate words give (a scan lasting channels x
+    // factor / divisor seconds, or channels / throughput with a decade code), reduced.
+    const OlderRateWords words =
+        ReadOlderRateWords(file.field<std::uint16_t>(0), file.field<std::uint16_t>(2), file.R);
+    std::uint64_t numerator = std::uint64_t{outputChannels} * words.divisor;
+    std::uint64_t denominator = static_cast<std::uint64_t>(divisor) * std::max(1u, file.N) * words.factor;
+    const std::uint64_t g = std::gcd(numerator, denominator);
+    if (g > 1) numerator /= g, denominator /= g;
+    std::snprintf(text, sizeof text, "Samples per sec. = %llu/%llu", static_cast<unsigned long long>(numerator),
+                  static_cast<unsigned long long>(denominator));
+    return text;
+  }
   std::snprintf(text, sizeof text, "Samples per sec. = %.9G/%d", interval > 0 ? outputChannels / interval : 0.0,
                 divisor);
   return text;
@@ -64,6 +80,7 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
     rows_ = static_cast<std::uint64_t>(across->second / (N * K_) + 1);
     totalWords_ = static_cast<std::int64_t>(file.totalScans()) * N;
   }
+  if (job.progress) job.progress(0, rows_);  // the progress display learns the row count first
   scan_.assign(static_cast<std::size_t>(N), 0);
   if (K_ > 1) {
     stepper_ = std::make_unique<SampleStepper>(file, buffer_);

@@ -6,6 +6,19 @@
 
 namespace kx::pb {
 
+std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord) {
+  const unsigned v = std::min<unsigned>(rateWord, 34);
+  std::uint32_t throughput = v % 9 + 1;
+  for (unsigned k = 0; k < v / 9; ++k) throughput *= 10;
+  return throughput;
+}
+
+OlderRateWords ReadOlderRateWords(std::uint16_t word0, std::uint16_t word1, unsigned records) {
+  const unsigned shift = records <= 29 ? 5 : 8;
+  if ((word0 >> shift) == 0) return {OlderDecadeThroughput(word1), 1};
+  return {word1 | ((word0 & 0x8000) ? 0x10000u : 0u), std::max(1u, static_cast<std::uint32_t>((word0 & 0x7FFF) >> shift))};
+}
+
 std::uint32_t GreatestCommonDivisor(std::uint32_t a, std::uint32_t b) {
   if (a < b) std::swap(a, b);
   while (b != 0) {

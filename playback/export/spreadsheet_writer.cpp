@@ -9,6 +9,7 @@
 #include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
 #include "playback/text/number_text.h"
+#include "ui/base/codepage.h"
 
 namespace kx::pb {
 namespace {
@@ -30,6 +31,13 @@ std::string DateTimeCells(std::uint64_t seconds, std::uint32_t fraction, bool mi
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Texts are stored in the OEM set (annotations in the Windows set when header byte 27 holds 3);
+// a spreadsheet reads the Windows set.
+constexpr std::uint8_t kFileKindWindowsText = 3;
+std::string ForSheet(const std::string& stored, bool storedAsWindowsText = false) {
+  return storedAsWindowsText ? stored : ui::oemToAnsi(stored);
+}
 
 }  // namespace
 
@@ -58,7 +66,8 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
     std::string line = relative ? std::string("\"Time\"") + D : std::string();
     for (std::size_t k = 0; k < channels.size(); ++k) {
       std::string text = ChannelAnnotation(file, channels[k]).substr(0, 40);
-      line += Quoted(text.substr(0, text.find('\0'))) + (k + 1 < channels.size() ? std::string(1, D) : "");
+      text = ForSheet(text.substr(0, text.find('\0')), file.field<std::uint8_t>(27) == kFileKindWindowsText);
+      line += Quoted(text) + (k + 1 < channels.size() ? std::string(1, D) : "");
     }
     WriteTextLines(out, line + "\n");
   }
@@ -70,7 +79,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
       std::string tag(r.unitTag, sizeof r.unitTag);
       tag = tag.substr(0, tag.find('\0'));
       tag.erase(tag.find_last_not_of(' ') + 1);
-      line += Quoted(tag) + (k + 1 < channels.size() ? std::string(1, D) : "");
+      line += Quoted(ForSheet(tag)) + (k + 1 < channels.size() ? std::string(1, D) : "");
     }
     if (marksOn) {
       char title[32];
@@ -186,7 +195,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
         line += DateTimeCells(time >> 32, 0, false, D);
         if (comment) {
           std::string text = CommentText(file, *comment).value_or("");
-          line += D + Quoted(text.substr(0, std::min(text.find('\0'), std::size_t(39))));
+          line += D + Quoted(ForSheet(text.substr(0, std::min(text.find('\0'), std::size_t(39)))));
         }
       }
     }

@@ -14,6 +14,7 @@
 #include "common/input_units.h"
 #include "platform/file.h"
 #include "playback/file/file_access.h"
+#include "playback/export/rate_fraction.h"
 #include "playback/file/message_boxes.h"
 #include "playback/save/calibration_file.h"
 
@@ -112,8 +113,7 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
 
   // The sample interval first: a file without one is refused before anything changes.
   if ((word0 & ~0x1Fu) == 0) {
-    const unsigned v = std::min<unsigned>(rateWord, 34);
-    const double throughput = (v % 9 + 1) * std::pow(10.0, v / 9);
+    const double throughput = OlderDecadeThroughput(rateWord);
     rate = {N / throughput, static_cast<std::uint32_t>(throughput), true};
   } else {
     if (rateWord == 0 && (word0 & 0x8000u) == 0) return ReportBadHeaderValue(state, 2);

@@ -19,6 +19,8 @@
 #include "playback/window/view_calls.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/window/common_dialogs.h"
+#include "ui/window/controls.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/string_table.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
@@ -35,6 +37,51 @@ constexpr ui::UINT kNoteTimer = 1;
 constexpr std::size_t kExportChoiceByte = 935;
 
 std::string Text(ui::UINT id, const char* fallback) { return ui::LoadStringText(id).value_or(fallback); }
+
+// The progress bar (child 2) across the waveform columns of the status line while a range is
+// converted. The writers announce the row count first, then report now and then; the bar moves
+// by at least a tenth of a column's worth of rows at a time.
+class ExportProgressBar {
+ public:
+  ExportProgressBar(PlaybackProgram& p, ui::HWND window) : p_(p), window_(window) {}
+  ~ExportProgressBar() { close(); }
+
+  void report(std::uint64_t done, std::uint64_t rows) {
+    if (!bar_) open(rows);
+    if (!bar_ || (done != rows && done < shown_ + step_)) return;
+    shown_ = done;
+    ui::SendMessage(bar_, ui::PBM_SETPOS, static_cast<ui::WPARAM>(scaled(done)), 0);
+    ui::UpdateWindow(bar_);
+  }
+  void close() {
+    if (bar_) ui::DestroyWindow(bar_);
+    bar_ = 0;
+  }
+
+ private:
+  static constexpr ui::UINT kBarId = 2;
+  static constexpr std::uint64_t kMaxRange = 0x7FFFFFFF;
+
+  void open(std::uint64_t rows) {
+    const DisplayLayout& l = p_.display.layout;
+    const int width = std::max(1, l.V);
+    rows_ = std::max<std::uint64_t>(rows, 1);
+    bar_ = ui::CreateWindow(ui::PROGRESS_CLASS, "", ui::WS_CHILD | ui::WS_VISIBLE, l.readoutWidth, l.H, width,
+                            std::max(1, l.textHeight), window_, kBarId);
+    if (!bar_) return;
+    ui::SendMessage(bar_, ui::PBM_SETRANGE32, 0, static_cast<ui::LPARAM>(scaled(rows_)));
+    step_ = rows_ / static_cast<std::uint64_t>(width) * 10;
+    shown_ = 0;
+    ui::UpdateWindow(bar_);
+  }
+  // Row counts beyond the bar's 32-bit range are scaled down.
+  std::uint64_t scaled(std::uint64_t n) const { return rows_ <= kMaxRange ? n : n * kMaxRange / rows_; }
+
+  PlaybackProgram& p_;
+  ui::HWND window_;
+  ui::HWND bar_ = 0;
+  std::uint64_t rows_ = 1, step_ = 0, shown_ = 0;
+};
 
 }  // namespace
 
@@ -136,7 +183,9 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
   p.sheet.markChannel = p.parameters.markChannel;
   p.sheet.parameterFile = p.parameters.path;
   const SavedView view = CurrentSavedView(p);
-  const ExportJob base = ViewExportJob(p, view);
+  ExportProgressBar progress(p, window);
+  ExportJob base = ViewExportJob(p, view);
+  base.progress = [&progress](std::uint64_t done, std::uint64_t rows) { progress.report(done, rows); };
 
   FileNameContext names = WindowFileNames(p);
   names.check.calibrationFromFile = base.calibrationFromFile;
@@ -181,6 +230,7 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
     return true;
   };
   around.afterConvert = [&](const ExportJob&) {
+    progress.close();
     if (tookFile) ReopenDataFileReadOnly(p.file);
     RestoreViewState(p, window);
     ui::InvalidateRect(window, nullptr, false);

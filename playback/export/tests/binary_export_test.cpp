@@ -8,6 +8,7 @@
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "playback/export/convert_driver.h"
+#include "playback/export/export_rows.h"
 #include "playback/export/rate_fraction.h"
 #include "playback/export/tests/support/export_test_support.h"
 #include "playback/file/data_file_open.h"
@@ -282,22 +283,30 @@ TEST(RateFraction, FractionsThatFitStayAndOthersAreApproximated) {
   }
 }
 
+// A scan of an older file lasts channels x factor / divisor seconds (factor: word 0 above the
+// channel count; divisor: word 1); a file without a factor holds a decade code in word 1 (100
+// counts as 34: 8000 samples per second).
 TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
   const std::vector<std::int16_t> samples = RampSamples(3, 200);
-  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {}, samples));
-  OpenFileState file;
-  OpenForExport(file, "OLD.DAT");
   const struct {
+    std::uint16_t sourceWord0;
     std::int32_t compression;
     std::uint16_t word0, word1;
     const char* box;
   } cases[] = {
-      {1, 3, 100, ""},                 // the source's own rate words
-      {2, 3 | (1 << 5), 50, ""},       // 100 / 2 reduced
-      {1001, 3 | (10 << 5), 1, "Compression degraded timing precision in output file."},
+      {3, 1, 3, 100, ""},                         // the source's own rate words
+      {3, 2, 3 | (1 << 5), 4000, ""},             // 3 / 8000 s a scan, twice: 3 x 1 / 4000
+      {3 | (2 << 5), 2, 3 | (1 << 5), 25, ""},    // 3 x 2 / 100, twice: 3 x 1 / 25
+      {3 | (3 << 5), 1001, 3 | (30 << 5), 1, "Compression degraded timing precision in output file."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.compression);
+    SCOPED_TRACE(testing::Message() << c.sourceWord0 << " at " << c.compression);
+    std::string source = OlderHeaderBytes(3, {}, samples);
+    source[0] = static_cast<char>(c.sourceWord0 & 0xFF);
+    source[1] = static_cast<char>(c.sourceWord0 >> 8);
+    WriteBytes("OLD.DAT", source);
+    OpenFileState file;
+    OpenForExport(file, "OLD.DAT");
     const std::size_t before = host.boxes().size();
     ExportJob job = JobFor(kFormatBinaryWithHeader, 3, 10, 199, "COPY.DAT");
     job.compression = c.compression;
@@ -318,7 +327,11 @@ TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
     ASSERT_EQ(OpenFileLayer(copy, "COPY.DAT"), 0);
     EXPECT_FALSE(copy.newHeader);
     EXPECT_EQ(copy.totalScans(), rows);
+    CloseFileLayer(copy);
+    CloseFileLayer(file);
   }
+  OpenFileState file;
+  OpenForExport(file, "OLD.DAT");
   EXPECT_FALSE(std::filesystem::exists("COPY.CAL")) << "an unchanged calibration stays the file's";
   CalibrationState calibration;
   calibration.calibrationChanged = true;
@@ -326,6 +339,43 @@ TEST_F(ExportTest, ACopyOfAnOlderFileKeepsItsLayoutAndItsRate) {
   job.calibration = &calibration;
   ASSERT_EQ(ConvertDataFile(file, job), 0);
   EXPECT_EQ(ReadAll("COPY.CAL").size(), 336u) << "a changed calibration goes beside the copy";
+}
+
+// The rate statement of the export headers: an older file's as the reduced fraction of output
+// channels x its rate over the exported column's scans x channels x its factor; a current file's
+// as output channels / sample interval over the compression.
+TEST_F(ExportTest, TheSampleRateTextOfAnOlderFileIsItsExactFraction) {
+  const struct {
+    std::uint16_t sourceWord0;
+    unsigned outputChannels;
+    std::int32_t compression;
+    const char* text;
+  } cases[] = {
+      {3, 3, 1, "Samples per sec. = 8000/1"},           // decade code 34: 8000 per second
+      {3, 2, 2, "Samples per sec. = 8000/3"},           // 2 x 8000 / (2 x 3)
+      {3 | (2 << 5), 3, 1, "Samples per sec. = 50/1"},  // a scan of 3 x 2 / 100 s
+      {3 | (7 << 5), 1, 1, "Samples per sec. = 100/21"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string source = OlderHeaderBytes(3, {}, RampSamples(3, 20));
+    source[0] = static_cast<char>(c.sourceWord0 & 0xFF);
+    source[1] = static_cast<char>(c.sourceWord0 >> 8);
+    WriteBytes("OLD.DAT", source);
+    OpenFileState file;
+    OpenForExport(file, "OLD.DAT");
+    ExportJob job = JobFor(kFormatAsyst, 3, 0, 19, "OUT.DAT");
+    job.compression = c.compression;
+    EXPECT_EQ(FormatSampleRateText(file, job, c.outputChannels), c.text);
+    CloseFileLayer(file);
+  }
+  OpenFileState current;
+  OpenRamp(current, 2, 20);
+  ExportJob job = JobFor(kFormatAsyst, 2, 0, 19, "OUT.DAT");
+  job.compression = 4;
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Samples per sec. = %.9G/4", 2 / current.sampleInterval());
+  EXPECT_EQ(FormatSampleRateText(current, job, 2), expected);
 }
 
 }  // namespace

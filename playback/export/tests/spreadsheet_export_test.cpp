@@ -131,6 +131,40 @@ TEST_F(SpreadsheetTest, TwoMarksInOneRowAreBothCountedAndTheStampedOneIsShown) {
   EXPECT_EQ(Cells(again[2], ',')[3], "3");
 }
 
+// Texts kept in the OEM set (0xF8 degree, 0x8E A-umlaut, 0x81 u-umlaut) reach the spreadsheet in
+// the Windows set (0xB0, 0xC4, 0xFC); annotations a file keeps in the Windows set stay as they are.
+TEST_F(SpreadsheetTest, StoredTextsReachTheSheetInTheWindowsCharacterSet) {
+  struct Case {
+    std::uint8_t textKind;
+    std::string annotationCell;
+  };
+  for (const Case& c : {Case{0, "\"\xC4rm\""}, Case{3, "\"\x8Erm\""}}) {
+    Fixture f;
+    f.annotations = {"\x8Erm", "leg"};
+    f.pool = std::string("\x81" "ber\0", 5);
+    f.entries = {1, 0, static_cast<std::int32_t>(0x80000000u + 8)};
+    std::vector<RecordPatch> records(2);
+    for (RecordPatch& r : records) r.slope = 1.0;
+    records[1].tag = "\xF8" "C";
+    f.channels = 2;
+    f.samples.assign(6, 0);
+    WritePatchedFixture("run.KVR", f, records);
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    file.image[27] = c.textKind;
+    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 2, "out.CSV");
+    job.markChannel = 1;
+    job.eventMarksShown = true;
+    job.sheetOptions = kSheetAnnotation | kSheetUnits;
+    ASSERT_EQ(WriteConvertedData(file, job), 0);
+    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(Cells(lines[0], ',')[0], c.annotationCell);
+    EXPECT_EQ(Cells(lines[1], ',')[1], "\"\xB0" "C\"");
+    EXPECT_EQ(Cells(lines[3], ',').back(), "\"\xFC" "ber\"") << lines[3];
+  }
+}
+
 TEST_F(SpreadsheetTest, AnUnfinishedRecordingsPredefinedCommentIsWrittenOut) {
   Fixture f;
   f.unfinished = true;

@@ -120,6 +120,17 @@ TEST_F(ExportTest, DadispHeaderLinesEndInCrLfAndTheDataAreInterlacedFloats) {
       EXPECT_EQ(At<float>(bytes, header.size() + 8 * s + 4), static_cast<float>(-s + 0.5));
     }
   }
+  // A file that keeps its annotations in the Windows set (header byte 27 = 3): the series name
+  // is written in the OEM set as the other files' names are (0xC4 A-umlaut is OEM 0x8E).
+  f.annotations = {"\xC4rm", ""};
+  WritePatchedFixture("run.KVR", f, records);
+  OpenFileState windowsText;
+  OpenForExport(windowsText, "run.KVR");
+  windowsText.image[27] = 3;
+  ExportJob job = JobFor(kFormatDadisp, 2, 0, 49, "out.DAT");
+  job.sheetOptions = kSheetAnnotation;
+  ASSERT_EQ(WriteConvertedData(windowsText, job), 0);
+  EXPECT_NE(ReadAll("out.DAT").find("SERIES_NAME: \x8Erm\r\n"), std::string::npos);
 }
 
 // A disk that fills half-way (the file-size limit of a child process): the message names the

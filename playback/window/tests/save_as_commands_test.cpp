@@ -16,6 +16,7 @@
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/controls.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -119,6 +120,40 @@ TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExpor
     EXPECT_NE(text.find(c.units), std::string::npos) << text.substr(0, 120);
     fs::remove("OUT.DAT");
   }
+}
+
+// While a range is converted a progress bar (child 2) spans the status line with the export's
+// rows as its range; it is gone afterwards. Seen while the truncation warning of an EASYEST file
+// of 16-bit points (at most 65536 of them) is shown, that is while the file is being written.
+TEST_F(SaveAsCommands, AProgressBarOverTheStatusLineCountsTheExportsRows) {
+  WriteParameters(0x09);  // EASYEST
+  Fixture f = StepFixture(70000);
+  f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker;
+  f.markerScan = 0;
+  WriteFixture("REC.KVR", f);
+  ASSERT_NE(Start({"REC.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 69999);
+  ASSERT_EQ(CursorScan(p()), 69999);
+  host.answerFileDialog(fs::absolute("OUT.DAT").string());
+  host.scriptDialog(Script("ASYSTBOX", {Click(2305), "OK"}));  // Integer
+  bool seen = false;
+  host.answerBoxWith([&](const ui::MessageBoxRequest&) {
+    const ui::HWND bar = ui::GetDlgItem(window, 2);
+    EXPECT_NE(bar, 0u) << "no progress bar while the file is written";
+    if (bar) {
+      seen = true;
+      EXPECT_EQ(ui::GetClassName(bar), ui::PROGRESS_CLASS);
+      EXPECT_EQ(ui::SendMessage(bar, ui::PBM_GETRANGE, 0, 0), 70000);
+      EXPECT_TRUE(ui::IsWindowVisible(bar));
+    }
+    return ui::IDOK;
+  });
+  DoMenuCommand(p(), window, kCmdSaveAs);
+  ASSERT_EQ(host.boxes().size(), 1u);
+  EXPECT_EQ(LastBox().rfind("Output file truncated to", 0), 0u) << LastBox();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(ui::GetDlgItem(window, 2), 0u) << "the bar is destroyed after the export";
+  EXPECT_TRUE(fs::exists("OUT.DAT"));
 }
 
 TEST_F(SaveAsCommands, ACompressedViewOfMxMnColumnsIsRefusedBeforeAnyDialog) {
