@@ -124,6 +124,8 @@ void OpenDataFile(ProgramState& s) {
   RecordingState& r = s.recording;
   if (r.state != 0) return;
   s.header.displayOptions = static_cast<std::uint8_t>(s.header.displayOptions & ~kDisplayTimeMarker);
+  // The room a frozen file had left was its own: the next file gets the size the user chose.
+  SetFileSize(s, s.chosenFileSizeBytes);
   const bool pending = r.nextFilePending && !r.dataFileName.empty();
   r.nextFilePending = false;
   std::string path;
