@@ -286,6 +286,11 @@ bool ChooseDataFile(ProgramState& s, const std::string& path) {
   s.recording.dataFileName = path;
   s.recording.fileChosen = true;
   ShowDataFileInTitle(s);
+  // A full file's report ends with the choice of the next file: the status says what this one is.
+  if (s.status.fileFullShown && s.recording.state == 0) {
+    s.status.fileFullShown = false;
+    UpdateStatusPanel(s);
+  }
   return true;
 }
 
