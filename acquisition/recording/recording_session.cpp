@@ -516,9 +516,8 @@ namespace {
 constexpr StringId kPackedFile = static_cast<StringId>(128);
 constexpr StringId kSixteenBitData = static_cast<StringId>(130);
 
-// The refusal of a file that this program cannot append to (packed, 16-bit data, or recorded
-// channels the instrument cannot record again), read before anything of the file is changed:
-// false after its message.
+}  // namespace
+
 bool AppendableFile(ProgramState& s, const std::string& path) {
   plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
                                      plat::FileDisposition::OpenExisting);
@@ -536,6 +535,8 @@ bool AppendableFile(ProgramState& s, const std::string& path) {
   if (refusal) ErrorBox(s.mainWindow, *refusal);
   return !refusal;
 }
+
+namespace {
 
 bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
   if (a.channels() != b.channels()) return false;
