@@ -21,6 +21,7 @@ namespace kx::acq {
 namespace {
 
 constexpr double kStandardSlope = 0.001220703125;
+constexpr std::uint8_t kNoWaveformRecord = 0xFF;
 
 bool IsUnipolar(const ChannelRecord& r) { return (r.gainRange & kUnipolarBit) != 0; }
 bool IsSpecial(const ChannelRecord& r) { return (r.channelMode & kInputSpecial) != 0; }
@@ -339,6 +340,19 @@ bool ApplyDeviceChannelRules(ProgramState& s, ui::HWND owner, unsigned& count) {
   return true;
 }
 
+// The waveforms keep their channels: each entry of the header's waveform table names a record
+// of the header as it was read; it now names that channel's scan position, and a waveform whose
+// record was dropped shows none.
+void RenumberWaveforms(ChannelTable& s, const std::vector<int>& channelOfRecord) {
+  for (std::uint8_t& entry : s.header.waveformChannels) {
+    if (entry >= channelOfRecord.size()) continue;
+    const int channel = channelOfRecord[entry];
+    const auto at = std::find(s.scanOrder.begin(), s.scanOrder.end(), static_cast<unsigned>(channel));
+    entry = channel < 0 || at == s.scanOrder.end() ? kNoWaveformRecord
+                                                   : static_cast<std::uint8_t>(at - s.scanOrder.begin());
+  }
+}
+
 }  // namespace
 
 int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
@@ -358,6 +372,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   s.scanOrder.clear();
   const bool takesSettings = TakesChannelSettings(s);
   std::vector<ChannelRecord> kept;
+  std::vector<int> channelOfRecord(count, -1);  // the header's record index -> its channel
   unsigned beyondDevice = 0;
   for (unsigned i = 0; i < count; ++i) {
     ChannelRecord r = s.headerRecords[i];
@@ -367,6 +382,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
       ++beyondDevice;
       continue;
     }
+    channelOfRecord[i] = static_cast<int>(number - 1);
     NormaliseRange(s, r);
     if (recordsInHeader < 63 && (r.physicalChannel & kPhysicalChannelDigitalFlag)) {
       r.channelMode = static_cast<std::uint16_t>(r.channelMode | kInputShownDigital);
@@ -400,6 +416,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
       s.scanOrder.push_back(c);
     }
   }
+  if (!kept.empty()) RenumberWaveforms(s, channelOfRecord);
   if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
   // The frequency scales are taken at the header's own rate, before the rate set-up moves it.
   ResetCalibrationStates(s, s.calibration, UnitContextOf(s));

@@ -148,8 +148,7 @@ class FileSizeDialog {
     } else if (r == -1) {
       badTime(d);
     } else if (checkSpace(d)) {
-      s_.fileSizeBytes = static_cast<std::uint32_t>(working_);  // at most the 4 GB limit
-      s_.fileSizeKB = static_cast<std::uint32_t>((working_ + 1023) / 1024);
+      SetFileSize(s_, static_cast<std::uint32_t>(working_));  // at most the 4 GB limit
       if (!setup_.appendMode) s_.parameterFile.defaultFileSize = working_;
       EndDialog(d, 1);
     }

@@ -65,9 +65,21 @@ struct RecordingState {
 struct DataFileSetup {
   DataArguments data;
   bool dataFileGiven = false;           // the data file named exists: it is appended to
+  // The size of the next data file, and the same in KB rounded up. Freeze narrows it to the
+  // room its file had left; `chosenFileSizeBytes` keeps the size the user chose (command line,
+  // File Size dialog, reference file), which every Open takes again.
   std::uint32_t fileSizeBytes = 368640;
   std::uint32_t fileSizeKB = 360;
+  std::uint32_t chosenFileSizeBytes = 368640;
   bool fileSizeChecked = false;         // the size was checked (argument or dialog)
 };
+
+// The size of the next data file for this file only (`chosen` false: Freeze's room left), or as
+// the size chosen for every next file.
+inline void SetFileSize(DataFileSetup& s, std::uint32_t bytes, bool chosen = true) {
+  s.fileSizeBytes = bytes;
+  s.fileSizeKB = static_cast<std::uint32_t>((std::uint64_t{bytes} + 1023) / 1024);
+  if (chosen) s.chosenFileSizeBytes = bytes;
+}
 
 }  // namespace kx::acq

@@ -103,19 +103,26 @@ void OfferAppend(ProgramState& s, const std::string& path) {
     if (ui::MessageBox(s.mainWindow, kAppendQuestion, kBoxCaption, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) != ui::IDYES) {
       return;
     }
-    // The size to add, as for an append at start-up; Cancel appends nothing.
-    FileSizeSetup setup;
-    setup.appendMode = true;
+    // A file that cannot be appended to is refused before any size is asked for it.
+    if (!AppendableFile(s, path)) {
+      ForgetDataFile(s);
+      return;
+    }
     plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
                                        plat::FileDisposition::OpenExisting);
-    if (const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt) {
-      setup.dataInFile = image->header.dataBytes & ~1u;
-    }
+    const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt;
     file.close();
-    setup.totalRate = AggregateRate(s);
-    setup.dataPath = path;
-    setup.freeBytes = s.recording.diskFreeBytes;
-    if (RunFileSizeDialog(s, s.mainWindow, setup) != 1) return;
+    // The size to add, as for an append at start-up; Cancel appends nothing. A header that
+    // cannot be read asks for none: the reopen says what is wrong with it.
+    if (image) {
+      FileSizeSetup setup;
+      setup.appendMode = true;
+      setup.dataInFile = image->header.dataBytes & ~1u;
+      setup.totalRate = AggregateRate(s);
+      setup.dataPath = path;
+      setup.freeBytes = s.recording.diskFreeBytes;
+      if (RunFileSizeDialog(s, s.mainWindow, setup) != 1) return;
+    }
   }
   ReopenForAppend(s, path);
 }
@@ -124,6 +131,8 @@ void OpenDataFile(ProgramState& s) {
   RecordingState& r = s.recording;
   if (r.state != 0) return;
   s.header.displayOptions = static_cast<std::uint8_t>(s.header.displayOptions & ~kDisplayTimeMarker);
+  // The room a frozen file had left was its own: the next file gets the size the user chose.
+  SetFileSize(s, s.chosenFileSizeBytes);
   const bool pending = r.nextFilePending && !r.dataFileName.empty();
   r.nextFilePending = false;
   std::string path;

@@ -233,8 +233,7 @@ void ReopenAfterReview(ProgramState& s, const std::string& path, std::uint64_t r
     AdvanceFileName(s);
     return;
   }
-  s.fileSizeBytes = static_cast<std::uint32_t>(room - recorded);
-  s.fileSizeKB = (s.fileSizeBytes + 1023) / 1024;
+  SetFileSize(s, static_cast<std::uint32_t>(room - recorded), false);
   ReopenForAppend(s, path);
 }
 

@@ -288,6 +288,11 @@ bool ChooseDataFile(ProgramState& s, const std::string& path) {
   s.recording.dataFileName = path;
   s.recording.fileChosen = true;
   ShowDataFileInTitle(s);
+  // A full file's report ends with the choice of the next file: the status says what this one is.
+  if (s.status.fileFullShown && s.recording.state == 0) {
+    s.status.fileFullShown = false;
+    UpdateStatusPanel(s);
+  }
   return true;
 }
 
@@ -516,9 +521,8 @@ namespace {
 constexpr StringId kPackedFile = static_cast<StringId>(128);
 constexpr StringId kSixteenBitData = static_cast<StringId>(130);
 
-// The refusal of a file that this program cannot append to (packed, 16-bit data, or recorded
-// channels the instrument cannot record again), read before anything of the file is changed:
-// false after its message.
+}  // namespace
+
 bool AppendableFile(ProgramState& s, const std::string& path) {
   plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
                                      plat::FileDisposition::OpenExisting);
@@ -536,6 +540,8 @@ bool AppendableFile(ProgramState& s, const std::string& path) {
   if (refusal) ErrorBox(s.mainWindow, *refusal);
   return !refusal;
 }
+
+namespace {
 
 bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
   if (a.channels() != b.channels()) return false;

@@ -77,6 +77,10 @@ CloseResult CloseRecording(ProgramState& state);
 // when the file is refused (a channel the instrument does not have) or could not be opened; the
 // name is then emptied, so that no later Record writes the file anew.
 int ReopenForAppend(ProgramState& state, const std::string& path);
+// The refusal of a file that this program cannot append to (packed, 16-bit data, or recorded
+// channels the instrument cannot record again), read before anything of the file is changed:
+// false after its message. A header that cannot be read passes: the reopen reports it.
+bool AppendableFile(ProgramState& state, const std::string& path);
 // No data file: the name emptied, no append, the header image's counts those of a new file.
 void ForgetDataFile(ProgramState& state);
 // The start-up's part of an append, before the acquisition is set up from the file: the file's

@@ -51,8 +51,7 @@ int OpenReferenceFile(ProgramState& s, ui::HWND window, const std::string& path)
   const std::uint64_t blockBytes =
       2ull * BlockSamplesFor(s.device, static_cast<std::uint32_t>(ui::GetSystemMetrics(ui::SM_CXSCREEN)));
   if (const std::optional<std::uint32_t> size = ReferenceFileSize(setup->image, blockBytes)) {
-    s.fileSizeBytes = *size;
-    s.fileSizeKB = (*size + 1023) / 1024;
+    SetFileSize(s, *size);
   }
   s.header.dataBytes = 1;
   s.header.eventMarkBytes = 0;

@@ -145,8 +145,7 @@ SizeLimits SizeLimitsFor(const ProgramState& s, std::uint32_t headerSize, unsign
 }
 
 void TakeFileSize(DataFileSetup& s, std::uint32_t size) {
-  s.fileSizeBytes = size;
-  s.fileSizeKB = (size + 1023) / 1024;
+  SetFileSize(s, size);
   s.fileSizeChecked = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "acquisition/control/channel_naming.h"
@@ -39,9 +40,15 @@ class ChannelConfiguration : public ::testing::Test {
 TEST_F(ChannelConfiguration, UnsupportedRecordsAreDroppedAndTheRestScanInChannelOrder) {
   ProgramState s;
   StateFor(s, '-', {Record(3), Record(0), Record(1), Record(40)});
+  // Waveforms 0 to 3 show the records of inputs 1, 3, 40 and the unused one; waveform 4 none.
+  const std::uint8_t shown[] = {2, 0, 3, 1, 0xFF};
+  std::copy(std::begin(shown), std::end(shown), s.header.waveformChannels);
   ASSERT_EQ(ApplyConfiguration(s, 0), 0);
   EXPECT_EQ(s.scanOrder, (std::vector<unsigned>{0, 2})) << "channel 0 and 40 are gone";
   EXPECT_EQ(s.header.channelCount, 2);
+  // Each waveform keeps its channel (now named by scan position); the dropped ones show none.
+  const std::vector<std::uint8_t> kept(s.header.waveformChannels, s.header.waveformChannels + 5);
+  EXPECT_EQ(kept, (std::vector<std::uint8_t>{0, 1, 0xFF, 0xFF, 0xFF}));
   ASSERT_EQ(messages.texts().size(), 1u) << "the channel the instrument does not have is named";
   EXPECT_NE(messages.texts()[0].find(": 2 of the channels asked for are recorded."), std::string::npos)
       << messages.texts()[0];

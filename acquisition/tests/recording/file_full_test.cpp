@@ -10,6 +10,7 @@
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/status_rig.h"
+#include "acquisition/view/status_panel.h"
 #include "common/parameter_block.h"
 #include "platform/ticks.h"
 #include "ui/bus/message_bus.h"
@@ -191,6 +192,12 @@ TEST(FileFullPreferences, DecideWhatFollows) {
     EXPECT_EQ(std::filesystem::path(s.recording.dataFileName).filename().string(), c.closed ? "RUN2.KVR" : "RUN1.KVR");
     EXPECT_EQ(s.recording.nextFilePending, c.pending);
     EXPECT_TRUE(s.status.fileFullShown);
+    if (c.closed && !c.destroyed) {
+      // Once the next file is chosen the status no longer reports the full one.
+      EXPECT_EQ(RecordStateText(s), "FILE FULL");
+      ASSERT_TRUE(ChooseDataFile(s, (dir / "NEXT.KVR").string()));
+      EXPECT_EQ(RecordStateText(s), "SET-UP   ") << "a file chosen, none open";
+    }
     if (c.options & beep) {
       HandleFileFull(s, 0);  // reported again for the same file: no second round of beeps
       PumpUntilFullReports(2);

@@ -76,7 +76,7 @@ class OpenRig : public ::testing::Test {
     s.channels[0].physicalChannel = 1;  // the rig's channels 0 and 1 are inputs 1 and 2
     s.channels[1].physicalChannel = 2;
     s.device.analogInputs = 8;
-    s.fileSizeBytes = 100 * 1024;
+    SetFileSize(s, 100 * 1024);
     s.parameterFile.defaultFileSize = 100 * 1024;
     s.header.sampleInterval = 0.001;
     s.recording.diskFreeBytes = [this](const std::string&) { return freeBytes; };
@@ -165,6 +165,9 @@ TEST_F(OpenRig, EachWayThroughOpen) {
       {"an existing file: Yes and the size to add, but no disk writer takes it: no file is chosen", 0, "",
        {"RUN1.KVR!"}, {}, "RUN1.KVR", {ui::IDYES}, {Type(kFileSizeEdit, "50"), "OK"}, kPlentyOfRoom, "",
        50 * 1024, {kAppendQuestion, "Recording ended with \"Not ready\". Correct error, then select OK."}, {}, {}},
+      {"an existing file that holds no data file: Yes, and it is refused before any size is asked", 0, "",
+       {"RUN1.KVR"}, {}, "RUN1.KVR", {ui::IDYES}, {}, kPlentyOfRoom, "", 100 * 1024,
+       {kAppendQuestion, "File " + path("RUN1.KVR") + " has an invalid header."}, {}, {}},
       {"an existing file: Yes, then Cancel in File Size appends nothing", 0, "", {"RUN1.KVR!"}, {}, "RUN1.KVR",
        {ui::IDYES}, {"Cancel"}, kPlentyOfRoom, "RUN1.KVR", 100 * 1024, {kAppendQuestion}, {}, {}},
       {"both options, no number before the extension: OK to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR",
@@ -207,7 +210,7 @@ TEST_F(OpenRig, EachWayThroughOpen) {
     s.recording.dataFileName = c.current.empty() ? "" : path(c.current);
     s.recording.fileChosen = false;
     s.recording.nextFilePending = c.options & pending;
-    s.fileSizeBytes = 100 * 1024;
+    SetFileSize(s, 100 * 1024);
     s.parameterFile.defaultFileSize = 100 * 1024;
     freeBytes = c.free;
     for (const std::string& e : c.existing) {
@@ -629,7 +632,7 @@ TEST_F(OpenRig, FreezeAppendsWithTheRoomLeftOrMovesOnToTheNextName) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir.path());
     std::filesystem::create_directories(dir.path());
-    s.fileSizeBytes = 100 * 1024;
+    SetFileSize(s, 100 * 1024);
     ASSERT_NO_FATAL_FAILURE(recordInto("RUN1.KVR"));
     RecordingState& r = s.recording;
     r.headerSize = BuildFileHeader(s).headerSize();
@@ -645,6 +648,14 @@ TEST_F(OpenRig, FreezeAppendsWithTheRoomLeftOrMovesOnToTheNextName) {
     if (c.reopened) {
       EXPECT_EQ(r.fileLimit, r.headerSize + kRoom) << "the reopened file may grow only to its limit";
       EXPECT_EQ(s.fileSizeBytes, kRoom - c.samples);
+      // The room left was the frozen file's own: the next file, here the automatic one after a
+      // full file, has the size the user chose.
+      r.dataFileName = path("RUN2.KVR");
+      r.nextFilePending = true;
+      EXPECT_TRUE(DispatchRecordingCommand(s, kCmdOpen));
+      EXPECT_EQ(test::TakePostedCommands(), std::vector<ui::UINT>{kCmdRecord});
+      EXPECT_EQ(s.fileSizeBytes, 100u * 1024) << "the next file gets the chosen size";
+      EXPECT_EQ(s.fileSizeKB, 100u);
     } else {
       EXPECT_EQ(r.dataFileName, path("RUN2.KVR"));
       EXPECT_FALSE(r.fileChosen) << "Record asks for a file";
