@@ -246,6 +246,10 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       PaintView(p, window);
       return 0;
     case ui::WM_CLOSE:
+      if (p.printing) {
+        p.closeAfterPrint = true;
+        return 0;
+      }
       if (CloseAllowed(p, window)) ui::DestroyWindow(window);
       return 0;
     case ui::WM_QUERYENDSESSION:
@@ -290,7 +294,8 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       if (lParam) {
         auto& info = *reinterpret_cast<ui::MINMAXINFO*>(lParam);
         const DisplayLayout& l = p.display.layout;
-        info.ptMinTrackSize.x = (p.metrics.frameWidth + l.readoutWidth + 16) * 2;
+        info.ptMinTrackSize.x = std::max((p.metrics.frameWidth + l.readoutWidth + 16) * 2,
+                                         StatusLineWidth(p) + 2 * p.metrics.frameWidth);
         info.ptMinTrackSize.y = p.metrics.captionHeight + 2 * p.metrics.frameHeight + p.metrics.menuHeight +
                                 p.metrics.scrollHeight + 3 * l.textHeight + 2;
       }

@@ -32,16 +32,19 @@ ScreenMetrics ReadScreenMetrics() {
   return m;
 }
 
+int StatusLineWidth(const PlaybackProgram& p) {
+  const bool fractional = (p.file.parameterDisplayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
+  return WidestStatusLineCells(fractional) * p.display.layout.charWidth;
+}
+
 // The plot size a header stores (words 18 and 20); a recording that stores none (a card
 // recording, or one whose header lost them) is shown at a default instead of a window a few
-// pixels high: as wide as the status line's longest text needs beside the label columns, in
-// whole groups of 16 columns.
+// pixels high. The width is at least what the status line's longest text needs beside the label
+// columns, in whole groups of 16 columns: a narrower stored width would cut the status line.
 constexpr int kDefaultPlotHeight = 400;
 int StoredPlotWidth(const PlaybackProgram& p, const DataFileHeader& h, int labels) {
-  if (h.savedPlotWidth > 0) return h.savedPlotWidth;
-  const bool fractional = (p.file.parameterDisplayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
-  const int line = WidestStatusLineCells(fractional) * p.display.layout.charWidth;
-  return std::max(16, (line - labels + 15) / 16 * 16);
+  const int line = std::max(16, (StatusLineWidth(p) - labels + 15) / 16 * 16);
+  return std::max<int>(h.savedPlotWidth, line);
 }
 int StoredPlotHeight(const DataFileHeader& h) { return h.savedPlotHeight > 0 ? h.savedPlotHeight : kDefaultPlotHeight; }
 
@@ -62,6 +65,24 @@ PlacementSize ComputePlacementSize(const PlaybackProgram& p) {
   s.maximize = s.cx >= m.screenWidth + 2 * m.frameWidth && s.cy >= m.screenHeight + 2 * m.frameHeight;
   return s;
 }
+
+namespace {
+
+// A file of the older layout keeps the window's size, only widened (within the screen) when the
+// status line would not fit.
+void WidenForStatusLine(const PlaybackProgram& p, ui::HWND window) {
+  if (ui::IsZoomed(window) || ui::IsIconic(window)) return;
+  ui::RECT frame{}, client{};
+  ui::GetWindowRect(window, &frame);
+  ui::GetClientRect(window, &client);
+  const ScreenMetrics& m = p.metrics;
+  const int cx = std::min(frame.width() + StatusLineWidth(p) - client.width(), m.screenWidth + 2 * m.frameWidth);
+  if (cx <= frame.width()) return;
+  const int x = std::max(-m.frameWidth, std::min<int>(frame.left, m.screenWidth - cx + m.frameWidth));
+  ui::SetWindowPos(window, 0, x, frame.top, cx, frame.height(), ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+}
+
+}  // namespace
 
 void PlaceMainWindow(PlaybackProgram& p, ui::HWND window) {
   if (p.fileOpen && p.file.newHeader) {
@@ -104,6 +125,7 @@ void PlaceMainWindow(PlaybackProgram& p, ui::HWND window) {
     p.placing = false;
     p.firstPlacement = false;
   }
+  if (p.fileOpen && !p.file.newHeader) WidenForStatusLine(p, window);
   ui::RECT client{};
   ui::GetClientRect(window, &client);
   ui::SendMessage(window, ui::WM_ERASEBKGND, 0, 0);

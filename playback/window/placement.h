@@ -17,6 +17,11 @@ struct PlacementSize {
 };
 PlacementSize ComputePlacementSize(const PlaybackProgram& p);
 
+// The client width the status line's widest text needs (whichever time field it shows). A file
+// opens at least this wide, also when its header stores a narrower layout or none, and the window
+// is not made narrower by the user.
+int StatusLineWidth(const PlaybackProgram& p);
+
 void PlaceMainWindow(PlaybackProgram& p, ui::HWND window);
 
 }  // namespace kx::pb

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/file.h"
+#include "platform/folders.h"
 #include "playback/file/message_boxes.h"
 #include "playback/display/display_view.h"
 #include "playback/display/grid_tiles.h"
@@ -22,6 +24,7 @@
 #include "ui/draw/dib.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/host.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/print_dialog.h"
@@ -102,19 +105,34 @@ ui::PackedDib CaptureWindowPicture(ui::HWND window, int kind, const std::optiona
   return ui::DibFromBitmap(part);
 }
 
+// The file a print to a file is first offered: the data file's name with ".pdf", in the data
+// file's folder when that can be written to, else in the temporary folder.
+std::string PrintFileOffer(const PlaybackProgram& p) {
+  if (p.currentName.empty()) return {};
+  const std::filesystem::path data(p.currentName);
+  std::string folder = data.has_parent_path() ? data.parent_path().string() : plat::CurrentFolder();
+  const plat::DWORD attributes = plat::GetFileAttributes(folder);
+  const bool writable = attributes != plat::INVALID_FILE_ATTRIBUTES &&
+                        (attributes & plat::FILE_ATTRIBUTE_DIRECTORY) && !(attributes & plat::FILE_ATTRIBUTE_READONLY);
+  if (!writable) folder = plat::TempFolder();
+  return (std::filesystem::path(folder) / (data.stem().string() + ".pdf")).string();
+}
+
 // The print dialog returning a printer context; the chosen printer is kept for the next time.
 std::shared_ptr<ui::PrinterDC> GetPrinterDC(PlaybackProgram& p, ui::HWND window) {
   ui::PRINTDLG pd;
   pd.hwndOwner = window;
   pd.hDevMode = p.printerSetup;
   pd.Flags = ui::PD_RETURNDC | ui::PD_NOSELECTION | ui::PD_NOPAGENUMS | ui::PD_COLLATE;
+  pd.outputFile = PrintFileOffer(p);
   if (!ui::PrintDlg(&pd)) return nullptr;
   p.printerSetup = pd.hDevMode;
   return pd.hDC;
 }
 
-void ReportPrinterError(ui::HWND window, int code, int systemError) {
-  ui::MessageBox(window, PrinterErrorText(code, systemError), kPlaybackCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+void ReportPrinterError(ui::HWND window, int code, int systemError, const std::string& outputFile = {}) {
+  ui::MessageBox(window, PrinterErrorText(code, systemError, outputFile), kPlaybackCaption,
+                 ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -172,7 +190,9 @@ bool RunPrintOptionsDialog(PlaybackProgram& p, ui::HWND window) {
 namespace {
 
 // Runs `print` with the progress dialog wired to the window; errors are shown as boxes.
-void RunWithProgress(ui::HWND window, const std::shared_ptr<ui::PrinterDC>& printer,
+// A close that arrives meanwhile waits for the print's end (the window procedure keeps it), and
+// so does a quit taken from the queue by the abort check: both are posted again afterwards.
+void RunWithProgress(PlaybackProgram& p, ui::HWND window, const std::shared_ptr<ui::PrinterDC>& printer,
                      const std::function<int(PrintProgress&, int*)>& print) {
   // The progress dialog: Cancel sets the flag, gives the window back and ends the dialog.
   bool cancelled = false;
@@ -204,10 +224,15 @@ void RunWithProgress(ui::HWND window, const std::shared_ptr<ui::PrinterDC>& prin
     if (progressDialog) ui::DestroyWindow(progressDialog);
     progressDialog = 0;
   };
+  std::optional<int> quit;
   progress.cancelled = [&] {
     // The abort check: waiting messages are handled (painting, the Cancel button) first.
     ui::MSG m;
-    while (!cancelled && ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) {
+    while (!cancelled && !quit && ui::PeekMessage(&m, 0, 0, 0, ui::PM_REMOVE)) {
+      if (m.message == ui::WM_QUIT) {
+        quit = static_cast<int>(m.wParam);
+        break;
+      }
       if (progressDialog && ui::IsDialogMessage(progressDialog, &m)) continue;
       ui::TranslateMessage(&m);
       ui::DispatchMessage(&m);
@@ -215,8 +240,17 @@ void RunWithProgress(ui::HWND window, const std::shared_ptr<ui::PrinterDC>& prin
     return cancelled;
   };
   int systemError = 0;
+  p.printing = true;
   const int code = print(progress, &systemError);
-  if (code != kPrintOk) ReportPrinterError(window, code, systemError);
+  p.printing = false;
+  if (code != kPrintOk) {
+    ReportPrinterError(window, code, systemError, printer->setup().portName == ui::kFilePort ? device : std::string());
+  }
+  if (quit) ui::PostQuitMessage(*quit);
+  if (p.closeAfterPrint) {
+    p.closeAfterPrint = false;
+    ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
+  }
 }
 
 // A printed channel's header fields and print scaling; `channel` is the record's index (N for
@@ -254,7 +288,7 @@ void PrintContinuous(PlaybackProgram& p, ui::HWND window, const std::string& doc
   // marker's flags stay out of the printed traces meanwhile.
   SaveViewState(p);
   if (p.stepper) p.stepper->state().timeMarkerOn = false;
-  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+  RunWithProgress(p, window, printer, [&](PrintProgress& progress, int* systemError) {
     return PrintHardCopy(printer.get(), job, documentName, progress, nullptr, systemError);
   });
   RestoreViewState(p, window);
@@ -340,7 +374,7 @@ void PrintCommand(PlaybackProgram& p, ui::HWND window) {
     return;
   }
   const int fit = p.printOptions.fit - 3106;
-  RunWithProgress(window, printer, [&](PrintProgress& progress, int* systemError) {
+  RunWithProgress(p, window, printer, [&](PrintProgress& progress, int* systemError) {
     return PrintDib(printer.get(), &picture, fit, 0, 0, documentName, progress, systemError);
   });
 }

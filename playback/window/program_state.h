@@ -174,6 +174,10 @@ struct PlaybackProgram {
   PrintOptions printOptions;                  // kept from start to end
   std::shared_ptr<ui::PrinterSetup> printerSetup;  // the printer chosen last
   std::string hardCopyComment;                 // printed in the hard copy's header
+  // While a print runs, a close waits for its end: the window stays (the print still draws and
+  // reports into it) and closes once the print is over.
+  bool printing = false;
+  bool closeAfterPrint = false;
   RangeSearchMemory rangeSearch;  // Go to Range's limits, kept for the next search on the channel
   StatisticsFile statisticsFile;  // where Statistics appends its rows
   // The file dialogs' memory, from the parameter file at first use (RememberedDialogs).

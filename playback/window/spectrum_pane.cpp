@@ -235,7 +235,8 @@ void ScrollSpectrumPane(PlaybackProgram& p, ui::HWND window, int code, int posit
 }
 
 std::string WithSpectrumReadouts(const PlaybackProgram& p, std::string line) {
-  if (!SpectrumShown(p)) return line;
+  // A spectrum whose pane is hidden (XY, Exit Split) keeps its state but shows no readouts.
+  if (!SpectrumShown(p) || p.display.layout.paneSixteenths == 0) return line;
   const SpectrumState& s = p.spectrum.state;
   const SpectrumView& v = s.view;
   if (v.frequencyReadoutOn && v.cursorX != kNoPosition) {

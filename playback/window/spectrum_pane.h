@@ -90,7 +90,7 @@ void ScrollSpectrumPane(PlaybackProgram& p, ui::HWND window, int code, int posit
 
 // The status line with the spectrum's readouts: the frequency at the cursor in the live field
 // (the period with Shift held) and the value at the level line in the marker field, as a
-// magnitude in engineering units or in dB, each with its label.
+// magnitude in engineering units or in dB, each with its label; only while its pane is shown.
 std::string WithSpectrumReadouts(const PlaybackProgram& p, std::string line);
 
 // Leaves the spectrum: the transform ended, its pane size remembered for the screen format and

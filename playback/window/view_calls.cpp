@@ -340,14 +340,19 @@ void MoveCursorToColumn(PlaybackProgram& p, ui::HWND window, int c) {
   DrawStatusText(p, window);
 }
 
+std::string ShownStatusLine(PlaybackProgram& p) {
+  std::string text = WithSpectrumReadouts(p, StatusLineFor(p));
+  PlaceXyReadouts(p, text);
+  return text;
+}
+
 void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   if (!Ready(p)) return;
   const DisplayLayout& l = p.display.layout;
   if (l.H < 1) return;
   ui::DC* dc = ui::GetDC(window);
   if (dc == nullptr) return;
-  std::string text = WithSpectrumReadouts(p, StatusLineFor(p));
-  PlaceXyReadouts(p, text);
+  const std::string text = ShownStatusLine(p);
   const ui::Brush background = ui::Brush::solid(IndexColour(p.display.modes.background));
   // The status line runs from the window's left edge, one character cell per column.
   dc->fillRect({0, l.H + 1, l.clientWidth, l.H + l.textHeight}, background);

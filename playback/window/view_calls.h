@@ -23,6 +23,9 @@ void ToggleCursorLines(PlaybackProgram& p, ui::HWND window, unsigned mask);
 void MoveCursorToColumn(PlaybackProgram& p, ui::HWND window, int c);
 // The status line's text.
 void DrawStatusText(PlaybackProgram& p, ui::HWND window);
+// The status line's text as DrawStatusText shows it: the cursor's readouts, with those of the
+// lower pane shown (spectrum or XY) in their place.
+std::string ShownStatusLine(PlaybackProgram& p);
 // Moves the view to a scan (a sync target, Go to Range, Go to Time).
 void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan);
 // The raw value (entry >> 2 as displayed) of `channel` at the cursor's column.

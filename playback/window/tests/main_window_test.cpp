@@ -380,7 +380,7 @@ TEST_F(PlaybackWindow, AutoRecordIniNamesOfAnyLengthAndItsFailures) {
 TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   WriteParameterFile(0x80, 0, 40, 30);
   Fixture f = StepFixture();
-  f.plotWidth = 640;
+  f.plotWidth = 800;  // wider than the status line needs
   WriteFixture("STEP.KVR", f);
   ASSERT_NE(Start({"STEP.KVR"}), 0u);
   ui::RECT frame{}, client{};
@@ -389,8 +389,8 @@ TEST_F(PlaybackWindow, TheFirstPlacementTakesTheStoredLayoutAndPosition) {
   EXPECT_EQ(frame.left, 40);
   EXPECT_EQ(frame.top, 30);
   const DisplayLayout& l = p().display.layout;
-  EXPECT_EQ(client.width(), l.readoutWidth + 640) << "the stored waveform width beside the label column";
-  EXPECT_EQ(l.W, 640);
+  EXPECT_EQ(client.width(), l.readoutWidth + 800) << "the stored waveform width beside the label column";
+  EXPECT_EQ(l.W, 800);
   // A later open keeps the window where it is.
   ui::SetWindowPos(window, 0, 100, 90, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
   host.answerFileDialog("STEP.KVR");
@@ -458,6 +458,52 @@ TEST_F(PlaybackWindow, TheStatusLineRunsFromTheLeftEdgeAndItsTimeFieldFits) {
         EXPECT_TRUE(drawn(last)) << "the time field's last character";
       }
     }
+  }
+}
+
+// Whatever width a file stores (a narrow recording, or an older-layout file that stores none and
+// opens at the host's default), every text of the status line's time field is whole in the
+// window, also when the user makes the window as narrow as it goes, down to the stored width.
+TEST_F(PlaybackWindow, EveryFileOpensWideEnoughForItsWholeStatusLine) {
+  WriteParameterFile();
+  Fixture narrow = StepFixture();
+  narrow.sampleInterval = 1.0 / 120;  // the widest time per division: "T: 0.166667 SEC/DIV"
+  narrow.plotWidth = 320;
+  WriteFixture("NARROW.KVR", narrow);
+  WriteBytes("OLD.DAT", OlderHeaderBytes(2, {}, RampSamples(2, 300)));
+  for (const char* file : {"NARROW.KVR", "OLD.DAT"}) {
+    SCOPED_TRACE(file);
+    ASSERT_NE(Start({file}), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    const auto everyTimeFieldFits = [&](const char* when) {
+      SCOPED_TRACE(when);
+      for (const ui::UINT field : {kCmdCursorTime, kCmdStartTime, kCmdEndTime, kCmdTimePerDivision}) {
+        ui::SendMessage(window, ui::WM_COMMAND, field, 0);
+        Pump();
+        const std::string line = ShownStatusLine(p());
+        const std::size_t last = line.find_last_not_of(' ');
+        ASSERT_NE(last, std::string::npos);
+        ui::RECT client{};
+        ui::GetClientRect(window, &client);
+        EXPECT_LE(static_cast<int>(last + 1) * p().display.layout.charWidth, client.width()) << field << " " << line;
+      }
+    };
+    everyTimeFieldFits("as opened");
+    // The user narrows the window to the stored plot width: it goes no narrower than its
+    // smallest tracking width.
+    ui::MINMAXINFO info{};
+    ui::SendMessage(window, ui::WM_GETMINMAXINFO, 0, reinterpret_cast<ui::LPARAM>(&info));
+    ui::RECT frame{}, client{};
+    ui::GetWindowRect(window, &frame);
+    ui::GetClientRect(window, &client);
+    const int stored = p().file.newHeader ? narrow.plotWidth + p().display.layout.readoutWidth : 0;
+    const int narrowed = std::max<int>(stored + frame.width() - client.width(), info.ptMinTrackSize.x);
+    ui::SetWindowPos(window, 0, 0, 0, narrowed, frame.height(), ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+    Pump();
+    everyTimeFieldFits("narrowed");
+    ui::DestroyWindow(window);
+    Pump();
+    window = 0;
   }
 }
 

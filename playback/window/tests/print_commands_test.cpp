@@ -7,16 +7,22 @@
 
 #include <algorithm>
 
+#include <filesystem>
+
+#include "platform/folders.h"
 #include "playback/print/print_options.h"
 #include "playback/window/command_ids.h"
 #include "playback/window/commands.h"
 #include "playback/window/print_commands.h"
 #include "playback/window/save_prompts.h"
+#include "playback/window/program_entry.h"
 #include "playback/window/spectrum_pane.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/view_calls.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/input_state.h"
+#include "ui/host/scripted_host.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -169,6 +175,83 @@ TEST_F(PrintCommands, ContinuousHardCopyFromCursorToMarker) {
   EXPECT_EQ(printer.docName, "PRINT.KVR");
   EXPECT_TRUE(ui::IsWindowEnabled(window));
   p().timeMarkerOn = false;
+}
+
+// A close that arrives while the hard copy prints (the window is disabled, but a close can still
+// be posted to it) waits for the print's end: the document is printed whole, the window is still
+// there when the print returns, and then the close runs and the program's loop gets its quit.
+TEST_F(PrintCommands, ACloseDuringAPrintClosesTheProgramAfterThePrint) {
+  WriteParameterFile();
+  WriteFixture("PRINT.KVR", StepFixture(400));
+  ASSERT_NE(Start({"PRINT.KVR"}), 0u);
+  Pump();
+  GoToSyncPosition(p(), window, 0);
+  p().timeMarkerOn = true;
+  p().file.view.markerSample = 399 * 2;
+  // Posts the close once the printer has its document, from inside the print.
+  struct CloseWhilePrinting : ColumnSource {
+    ColumnSource* inner;
+    ui::HWND target;
+    const ui::ScriptedHost& host;
+    bool posted = false;
+    CloseWhilePrinting(ColumnSource* i, ui::HWND t, const ui::ScriptedHost& h) : inner(i), target(t), host(h) {}
+    bool ReadColumn(std::int64_t first, int scans, std::span<std::int16_t> max, std::span<std::int16_t> min) override {
+      if (!posted && !host.printers().empty() && host.printers().back()->docsStarted > 0) {
+        posted = ui::PostMessage(target, ui::WM_CLOSE, 0, 0) != 0;
+      }
+      return inner->ReadColumn(first, scans, max, min);
+    }
+  } source(p().display.source, window, host);
+  p().display.source = &source;
+  host.scriptDialog(Script("PRINTBOX", {Click(kPrintContinuous), Type(kPrintZoom, "3"), "OK"}));
+  host.scriptDialog(Script("COMMENTBOX", {"OK"}));
+  host.answerPrintDialog("Test", ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25), 1);
+  DoMenuCommand(p(), window, kCmdPrint);
+  p().display.source = source.inner;
+  ASSERT_TRUE(source.posted);
+  ASSERT_TRUE(ui::IsWindow(window)) << "the close did not run inside the print";
+  const ui::MemoryPrintSink& printer = *host.printers().back();
+  EXPECT_EQ(printer.docsEnded, 1);
+  EXPECT_EQ(printer.pages.size(), 2u);
+  EXPECT_FALSE(printer.aborted);
+  EXPECT_TRUE(ui::IsWindowEnabled(window));
+  p().timeMarkerOn = false;
+  EXPECT_EQ(RunPlaybackLoop(p(), window, 0), 0) << "the program ends";
+  EXPECT_FALSE(ui::IsWindow(window));
+  window = 0;
+}
+
+// The print dialog is handed the file a print to a file would first write: the data file's name
+// as a PDF in its folder, or in the temporary folder when the data file's folder is read-only.
+TEST_F(PrintCommands, ThePrintDialogIsOfferedAFileNamedAfterTheDataFile) {
+  WriteParameterFile();
+  std::filesystem::create_directory("locked");
+  WriteFixture("locked/RUN.KVR", StepFixture(400));
+  WriteFixture("PRINT.KVR", StepFixture(400));
+  std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  struct Case {
+    const char* file;
+    std::filesystem::path offered;
+  };
+  const Case cases[] = {
+      {"PRINT.KVR", std::filesystem::absolute("PRINT.pdf")},
+      {"locked/RUN.KVR", std::filesystem::path(plat::TempFolder()) / "RUN.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(Start({std::filesystem::absolute(c.file).string()}), 0u);
+    Pump();
+    host.scriptDialog(Script("PRINTBOX", {Click(kPrintClientArea), "OK"}));
+    host.answerPrintDialog("");
+    DoMenuCommand(p(), window, kCmdPrint);
+    ASSERT_FALSE(host.printDialogs().empty());
+    EXPECT_EQ(std::filesystem::path(host.printDialogs().back().request.outputFile).lexically_normal(),
+              c.offered.lexically_normal());
+    ui::DestroyWindow(window);
+    Pump();
+    window = 0;
+  }
+  std::filesystem::permissions("locked", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 // The channels of the strips with their header fields; the time labels in the display's format.

@@ -138,6 +138,8 @@ TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFreque
   const auto& rows = p().spectrum.columnRows;
   const int peakRow = rows[std::size_t(v.cursorX + 1)];
   for (int x = 0; x < pane.width(); ++x) {
+    // Columns right of the last group (a pane wider than the groups need) have no trace.
+    if (rows[std::size_t(x + 1)] == kGapRow) continue;
     if (GroupAtColumn(v, x) != GroupAtColumn(v, v.cursorX)) {
       EXPECT_GT(rows[std::size_t(x + 1)], peakRow + 20) << x;
     }
@@ -406,18 +408,25 @@ TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTh
   }
 }
 
-// Exit/Enter XY over a spectrum hides the pane as Exit/Enter Split does (the spectrum kept); the
-// next one ends the hidden spectrum and shows the XY pane; the third hides it.
+// Exit/Enter XY over a spectrum hides the pane as Exit/Enter Split does (the spectrum kept, its
+// readouts gone with the pane: the status line shows the cursor's own again, on the screen too);
+// the next one ends the hidden spectrum and shows the XY pane; the third hides it.
 TEST_F(SpectrumCommands, ExitEnterXyHidesTheSpectrumThenEndsItForTheXyPane) {
   Open();
   DftOf256();
   ASSERT_TRUE(SpectrumShown(p()));
   EXPECT_FALSE(XyPaneActive(p())) << "the pane shows the spectrum, not XY";
   EXPECT_TRUE(IsItemUnavailable(p(), 802)) << "no XY measurement over a spectrum";
+  ASSERT_EQ(ShownStatusLine(p()).substr(16, 3), "Hz ");
   DoMenuCommand(p(), window, kCmdExitEnterXy);
   Pump();
   EXPECT_EQ(p().display.layout.paneSixteenths, 0);
   EXPECT_TRUE(SpectrumShown(p())) << "hidden with its pane, not ended";
+  EXPECT_EQ(ShownStatusLine(p()), StatusLineFor(p())) << "no spectrum readouts without the pane";
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> screen = ClientPixels(window, w, h);
+  DrawStatusText(p(), window);
+  EXPECT_EQ(ClientPixels(window, w, h), screen) << "the status line on the screen is the one shown";
   DoMenuCommand(p(), window, kCmdExitEnterXy);
   Pump();
   EXPECT_FALSE(SpectrumShown(p()));

@@ -34,7 +34,7 @@ class XyPane : public WindowRig {
     Fixture f;
     f.channels = 2;
     f.strips = 2;
-    f.plotWidth = 512;
+    f.plotWidth = 800;  // wider than the status line needs: the window keeps it
     f.displayOptions = 0x01;  // Data Cursor
     f.cursorScan = 1000;
     for (int s = 0; s < 2000; ++s) {
