@@ -16,6 +16,7 @@
 #include "playback/window/xy_pane.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
+#include "ui/window/dialog.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -125,37 +126,58 @@ TEST_F(XyPane, EnterAndLeaveKeepThePanesLines) {
 }
 
 // Units/Division in an XY pane: the X channel's division is measured on the pane's width, the Y
-// channel's on its height, and the titles say which axis it is.
+// channel's on its height, and the titles say which axis it is. The dialog shows the units per 20
+// pixels of the pane and applies what is typed; units wider than the smallest display scale (0.2)
+// allows give that scale, and the dialog then shows the widest division the pane can have.
 TEST_F(XyPane, UnitsPerDivisionOfTheXAndYChannelsAreTakenOnThePane) {
   ASSERT_NO_FATAL_FAILURE(Open(Circle()));
   Command(kCmdExitEnterXy);
   ASSERT_TRUE(XyPaneActive(p()));
+  const int width = p().xy.map->width(), height = p().xy.map->height();
+  ASSERT_NE(width, p().display.strips.stripHeight);
+  ASSERT_NE(height, p().display.strips.stripHeight);
+  // The units per division a scale shows on `pixels`, and the scale asked for by `units`.
+  const auto shownUnits = [](double scale, int pixels) { return 20 * kSlope * 16384 / (pixels * scale); };
   const struct {
     int slot;
     const char* title;
     int pixels;
+    double scaleAsked;  // what the typed units ask for
   } cases[] = {
-      {0, "Channel 1 X Units/Division", p().xy.map->width()},
-      {1, "Channel 2 Y Units/Division", p().xy.map->height()},
+      {0, "Channel 1 X Units/Division", width, 0.5},
+      {1, "Channel 2 Y Units/Division", height, 0.5},
+      {0, "Channel 1 X Units/Division", width, 0.1},  // below the smallest scale: 0.2 is taken
   };
-  ASSERT_NE(cases[0].pixels, p().display.strips.stripHeight);
-  ASSERT_NE(cases[1].pixels, p().display.strips.stripHeight);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
-    p().selectedSlot = c.slot;
-    std::string title;
+  // Opens the dialog on `slot` and returns its title and the units shown, typing `typed` if any.
+  const auto dialog = [&](int slot, const std::string& typed, std::string& title) {
+    p().selectedSlot = slot;
+    std::string units;
     host.scriptDialog(ui::test::Script("SCLDIVBOX", std::vector<std::string>{}));
     host.queueAction([&] {
-      title = ui::GetWindowText(ui::GetParent(ui::GetFocus()));
-      host.typeChars("2");
-      host.pressKey(ui::VK_RETURN);
+      const ui::HWND d = ui::GetParent(ui::GetFocus());
+      title = ui::GetWindowText(d);
+      units = ui::GetDlgItemText(d, kDivisionUnits);
+      if (!typed.empty()) host.typeChars(typed);
+      host.pressKey(typed.empty() ? ui::VK_ESCAPE : ui::VK_RETURN);
     });
     Command(kCmdDivision);
+    return std::strtod(units.c_str(), nullptr);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.title << ", scale asked " << c.scaleAsked);
+    const double before = p().file.record(static_cast<unsigned>(c.slot)).displayScale;
+    std::string title;
+    const std::string text = std::to_string(shownUnits(c.scaleAsked, c.pixels));
+    const double typed = std::strtod(text.c_str(), nullptr);
+    const double shown = dialog(c.slot, text, title);
     EXPECT_EQ(title, c.title);
+    EXPECT_NEAR(shown, shownUnits(before, c.pixels), 0.01 * shownUnits(before, c.pixels));
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
-    // Two volts per 20 pixels of the pane.
-    EXPECT_NEAR(p().file.record(static_cast<unsigned>(c.slot)).displayScale, 20 * kSlope * 16384 / (c.pixels * 2.0),
-                1e-5);
+    const double scale = p().file.record(static_cast<unsigned>(c.slot)).displayScale;
+    EXPECT_NEAR(scale, std::max(0.2, 20 * kSlope * 16384 / (c.pixels * typed)), 1e-5);
+    // Opened again, the dialog shows the division the pane now has.
+    const double after = dialog(c.slot, "", title);
+    EXPECT_NEAR(after, shownUnits(scale, c.pixels), 0.01 * shownUnits(scale, c.pixels));
   }
 }
 
