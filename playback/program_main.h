@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/window/program_entry.h"
+#include "playback/window/program/program_entry.h"
 #include "ui/host/process_script_host.h"
 #include "ui/window/window.h"
 

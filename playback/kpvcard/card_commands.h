@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "playback/window/program_state.h"
+#include "playback/window/program/program_state.h"
 #include "ui/window/menu.h"
 
 namespace kx::pb::card {

@@ -5,9 +5,9 @@
 #include "playback/card/card_edition.h"
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_save.h"
-#include "playback/window/saved_view.h"
-#include "playback/window/view_calls.h"
-#include "playback/window/view_commands.h"
+#include "playback/window/file/saved_view.h"
+#include "playback/window/program/view_calls.h"
+#include "playback/window/view/view_commands.h"
 #include "playback/kpvcard/card_commands.h"
 
 namespace kx::pb::card {

@@ -4,8 +4,8 @@
 // recording it shows has grown.
 #pragma once
 
-#include "playback/window/program_edition.h"
-#include "playback/window/program_state.h"
+#include "playback/window/program/program_edition.h"
+#include "playback/window/program/program_state.h"
 
 namespace kx::pb::card {
 

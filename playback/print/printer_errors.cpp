@@ -1,15 +1,22 @@
 // Printer error texts.
 #include "playback/print/printer_errors.h"
 
+#include <system_error>
+
 namespace kx::pb {
 
-std::string PrinterErrorText(int code, int systemError) {
+std::string PrinterErrorText(int code, int systemError, const std::string& outputFile) {
   switch (code) {
     case kPrintLockFailed: return "Error locking memory!";
     case kPrintNoPrinter: return "No printer has been successfully set up.";
     case kPrintStretchFailed: return "StretchDIBits() failed!";
-    case kPrintStartDocFailed:
-      return "Printer: StartDoc failed! Code = " + std::to_string(systemError) + ".";
+    case kPrintStartDocFailed: {
+      std::string text = "Printer: StartDoc failed! Code = " + std::to_string(systemError) + ".";
+      if (!outputFile.empty()) {
+        text += "\nCannot write " + outputFile + " (" + std::generic_category().message(systemError) + ").";
+      }
+      return text;
+    }
     case kPrintAbortProcFailed: return "Printer: SetAbortProc failed!";
     case kPrintNextBandFailed: return "Printer: NEXTBAND failed!";
     case kPrintNewFrameFailed: return "Printer: NEWFRAME failed!";

@@ -21,7 +21,8 @@ enum PrinterError : int {
 };
 
 // The text of a non-zero result: 99 names the system error number; 96 to 105 have their own
-// texts; anything else is "Undefined Error!".
-std::string PrinterErrorText(int code, int systemError = 0);
+// texts; anything else is "Undefined Error!". Printing to a file (`outputFile` not empty), 99
+// also says which file could not be written and why.
+std::string PrinterErrorText(int code, int systemError = 0, const std::string& outputFile = {});
 
 }  // namespace kx::pb

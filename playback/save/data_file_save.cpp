@@ -190,18 +190,22 @@ class Save {
       scans.push_back(static_cast<EventMarkEntry>((offset - state_.dataStart) / state_.scanBytes));
     }
     // Marks without stamps: -scan. A mark at scan 0 (-0) would take the entry after it as its
-    // stamp, and with one entry after it the two read as a file without marks: it is written
-    // stamped at the start time, except alone, where the bare 0 reads as the mark it is (its
-    // stamped pair alone would read as no marks at all).
+    // stamp, so it is written stamped at the start time (+0 s). Alone, that pair is the eight-byte
+    // trailer that readers take as a time base and no marks; an empty comment after it keeps the
+    // mark a mark for every reader, also through an append and the next close.
     std::vector<EventMarkEntry> entries;
     for (const EventMarkEntry scan : scans) {
       if (scan != 0) entries.push_back(-scan);
-      else if (scans.size() == 1) entries.push_back(0);
       else entries.insert(entries.end(), {0, 0});
     }
     // One empty annotation per channel: a finished file's annotation block is never empty.
     const std::string annotations(state_.N, '\0');
-    const std::string trailer = EntryBytes(entries) + annotations;
+    std::string pool;
+    if (entries.size() == 2) {
+      entries.push_back(trailerCommentReference(static_cast<std::uint32_t>(annotations.size()), 0));
+      pool.push_back('\0');
+    }
+    const std::string trailer = EntryBytes(entries) + annotations + pool;
     const std::uint64_t trailerAt = kOldHeaderDataStart + samples;
     std::uint16_t word0 = static_cast<std::uint16_t>(state_.N);
     if (context_.olderRateFromDecadeCode) word0 |= state_.R <= kSmallHeaderRecords ? 0x20 : 0x100;

@@ -46,7 +46,10 @@ QStringList FiltersOf(const FileDialogRequest& request) {
   for (const auto& [desc, patterns] : request.filters) {
     QString p = QString::fromLatin1(patterns.c_str());
     p.replace(';', ' ');
-    filters << QString::fromLatin1(desc.c_str()) + " (" + p + ")";
+    // Qt shows a filter as "text (patterns)": a text that already ends so is not given them twice.
+    const QString text = QString::fromLatin1(desc.c_str());
+    const QString withPatterns = " (" + p + ")";
+    filters << (text.endsWith(withPatterns) ? text : text + withPatterns);
   }
   return filters;
 }

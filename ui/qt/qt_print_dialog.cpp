@@ -53,6 +53,10 @@ void ShowQtPrintDialog(QWidget* owner, const PrintDialogRequest& request,
     printer->setOutputFileName(QString::fromStdString(request.deviceName));
   else if (!request.deviceName.empty())
     printer->setPrinterName(QString::fromStdString(request.deviceName));
+  else if (!request.outputFile.empty() && QPrinterInfo::availablePrinters().isEmpty())
+    // Without a printer queue the dialog prints to a file; left to itself it would offer a bare
+    // folder on some platforms.
+    printer->setOutputFileName(QString::fromStdString(request.outputFile));
   printer->setCopyCount(std::max(request.copies, 1));
   if (request.returnDefault) {
     bool any = !QPrinterInfo::defaultPrinter().isNull();

@@ -65,6 +65,7 @@ struct PrintDialogRequest {
   bool returnDefault = false;   // answer with the default printer without showing anything
   std::string deviceName;       // the printer chosen last time ("" for the default)
   std::string portName;         // its port: "FILE:" when deviceName is the file printed to
+  std::string outputFile;       // offered for printing to a file when no printer is known
   int copies = 1;
   bool pageNumbers = false;     // a page range can be chosen
   int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;

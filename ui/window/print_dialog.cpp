@@ -18,6 +18,7 @@ PrintDialogRequest RequestOf(const PRINTDLG& pd, HWND owner) {
     r.deviceName = pd.hDevMode->deviceName;
     r.portName = pd.hDevMode->portName;
   }
+  r.outputFile = pd.outputFile;
   r.copies = pd.nCopies ? pd.nCopies : 1;
   r.pageNumbers = !(pd.Flags & PD_NOPAGENUMS);
   r.fromPage = pd.nFromPage;

@@ -53,6 +53,9 @@ struct PRINTDLG {
   WORD nMinPage = 0;
   WORD nMaxPage = 0;
   WORD nCopies = 1;
+  // The file offered for printing to a file while no printer was chosen and the system has no
+  // printer queue (the host's own offer when empty).
+  std::string outputFile;
 };
 
 // TRUE when the user chose OK: hDevMode holds the printer, and with PD_RETURNDC (not in the

@@ -10,9 +10,9 @@
 
 #include "playback/kpvcard/card_commands.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
-#include "playback/window/annotation_commands.h"
-#include "playback/window/command_ids.h"
-#include "playback/window/setting_dialogs.h"
+#include "playback/window/edit/annotation_commands.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/scaling/setting_dialogs.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/input_state.h"

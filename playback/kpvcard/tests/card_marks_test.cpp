@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "playback/kpvcard/tests/support/card_window_rig.h"
-#include "playback/window/command_ids.h"
-#include "playback/window/view_calls.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/view_calls.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"

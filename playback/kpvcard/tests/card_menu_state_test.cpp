@@ -6,8 +6,8 @@
 
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/kpvcard/card_program.h"
-#include "playback/window/command_ids.h"
-#include "playback/window/menu_state.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/menu_state.h"
 #include "ui/window/menu.h"
 
 namespace kx::pb::card::test {

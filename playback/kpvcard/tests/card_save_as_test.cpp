@@ -9,9 +9,9 @@
 #include "platform/file.h"
 #include "playback/file/data_file_open.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
-#include "playback/window/command_ids.h"
-#include "playback/window/commands.h"
-#include "playback/window/view_calls.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/program/view_calls.h"
 
 namespace kx::pb::card::test {
 namespace {

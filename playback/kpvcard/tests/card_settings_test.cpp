@@ -7,8 +7,8 @@
 
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
-#include "playback/window/command_ids.h"
-#include "playback/window/settings_dialog.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/view/settings_dialog.h"
 #include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"

@@ -18,7 +18,7 @@
 #include "platform/ticks.h"
 #include "playback/card/tests/support/card_fixture.h"
 #include "playback/file/tests/support/playback_test_env.h"
-#include "playback/window/command_ids.h"
+#include "playback/window/program/command_ids.h"
 #include "playback/window/tests/support/process_waits.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"

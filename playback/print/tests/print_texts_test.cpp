@@ -27,6 +27,15 @@ TEST(PrinterErrorText, EveryCodeHasItsText) {
   for (const auto& [code, text] : cases) EXPECT_EQ(PrinterErrorText(code, 13), text) << code;
 }
 
+// Printing to a file, a document that cannot be started names the file and the reason.
+TEST(PrinterErrorText, AFileThatCannotBeWrittenIsNamedWithTheReason) {
+  EXPECT_EQ(PrinterErrorText(99, 21, "/home/kx"),
+            "Printer: StartDoc failed! Code = 21.\nCannot write /home/kx (Is a directory).");
+  EXPECT_EQ(PrinterErrorText(99, 2, "/gone/RUN.pdf"),
+            "Printer: StartDoc failed! Code = 2.\nCannot write /gone/RUN.pdf (No such file or directory).");
+  EXPECT_EQ(PrinterErrorText(102, 2, "/gone/RUN.pdf"), "Printer: NEWFRAME failed!");
+}
+
 TEST(HardCopyScales, StripValuesInTheColumnsOfTheirHeads) {
   struct Case {
     const char* name;

@@ -14,6 +14,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/time_positions.h"
+#include "playback/marks/event_list.h"
 #include "playback/save/tests/support/save_test_support.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -197,32 +198,68 @@ TEST_F(SaveTest, NoAndCancelKeepTheRecordingUnfinishedWithItsSideFiles) {
 }
 
 // An older header with marks: its first bytes and header become a current header, the marks a
-// trailer of marks without stamps; the samples stay where they are.
+// trailer of marks without stamps; the samples stay where they are. A mark at scan 0 cannot be
+// written unstamped: every reader (the format's own, the playback's and the acquisition program's
+// append and close) finds it back as the one mark at the start time, alone or beside others.
 TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
-  const std::vector<std::int16_t> samples = RampSamples(2, 300);
-  WriteBytes("old.KVR", OlderHeaderBytes(2, {1156, 1156 + 4 * 50, 1156 + 4 * 120}, samples));
-  const std::string before = FileBytes("old.KVR");
-  OpenFileState state;
-  OpenForTest(state, "old.KVR");
-  ASSERT_FALSE(state.newHeader);
-  // What the open's import of the older header puts into the image.
-  Fixture shape;
-  const std::string current = FixtureBytes(shape);
-  std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
-  ASSERT_EQ(SaveDataFile(state, SaveContext{nullptr, nullptr, 100, false}), 0);
-  const std::string after = FileBytes("old.KVR");
-  EXPECT_EQ(after.substr(1156, 1200), before.substr(1156)) << "samples in place";
-  const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
-  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  EXPECT_EQ(f.dataBytes, 1200u);
-  EXPECT_EQ(f.entries, (std::vector<std::int32_t>{0, 0, -50, -120})) << "a mark at scan 0 is stamped";
-  OpenFileState again;
-  OpenForTest(again, "old.KVR");
-  EXPECT_TRUE(again.newHeader);
-  EXPECT_EQ(again.totalScans(), 300u);
-  const AppendResult append = AcquisitionAppend("old.KVR");
-  EXPECT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
-  EXPECT_EQ(append.closed.marks.size(), 3u);
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> markOffsets;
+    std::vector<std::uint32_t> scans;
+  };
+  const Case cases[] = {
+      {"three marks, the first at scan 0", {1156, 1156 + 4 * 50, 1156 + 4 * 120}, {0, 50, 120}},
+      {"a sole mark at scan 0", {1156}, {0}},
+      {"a sole mark later on", {1156 + 4 * 7}, {7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::int16_t> samples = RampSamples(2, 300);
+    WriteBytes("old.KVR", OlderHeaderBytes(2, c.markOffsets, samples));
+    const std::string before = FileBytes("old.KVR");
+    {
+      OpenFileState state;
+      OpenForTest(state, "old.KVR");
+      ASSERT_FALSE(state.newHeader);
+      // What the open's import of the older header puts into the image.
+      Fixture shape;
+      const std::string current = FixtureBytes(shape);
+      std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
+      ASSERT_EQ(SaveDataFile(state, SaveContext{nullptr, nullptr, 100, false}), 0);
+    }
+    const std::string after = FileBytes("old.KVR");
+    EXPECT_EQ(after.substr(1156, 1200), before.substr(1156)) << "samples in place";
+    const auto marksAt = [](const acq::test::ReadDataFile& f) {
+      std::vector<std::uint32_t> scans;
+      for (const acq::test::ReadMark& m : f.marks) scans.push_back(m.scan);
+      return scans;
+    };
+    const acq::test::ReadDataFile f = acq::test::ReadDataFileBytes(after);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_EQ(f.dataBytes, 1200u);
+    EXPECT_EQ(marksAt(f), c.scans);
+    for (const acq::test::ReadMark& m : f.marks) {
+      if (m.scan == 0) EXPECT_EQ(m.stamp, 0u) << "the mark at scan 0 lies at the start time";
+      else EXPECT_FALSE(m.stamp);
+    }
+    {
+      OpenFileState again;
+      OpenForTest(again, "old.KVR");
+      EXPECT_TRUE(again.newHeader);
+      EXPECT_EQ(again.totalScans(), 300u);
+      TimePositions positions(again);
+      EventMarkLists lists;
+      ASSERT_EQ(CollectEventMarkers(again, positions, lists, 0), 0);
+      EXPECT_EQ(lists.markScan, std::vector<std::int64_t>(c.scans.begin(), c.scans.end()));
+      for (std::int64_t scan : {0, 299}) {
+        EXPECT_EQ(positions.SampleToTime(scan * 2) >> 32, f.startTime + static_cast<std::uint32_t>(scan * f.sampleInterval));
+      }
+    }
+    const AppendResult append = AcquisitionAppend("old.KVR");
+    EXPECT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+    EXPECT_TRUE(append.closed.sound()) << ::testing::PrintToString(append.closed.problems);
+    EXPECT_EQ(marksAt(append.closed), c.scans) << "kept through the append and the close";
+  }
 }
 
 // Yes on an unfinished packed file: the tail scan of every channel's last word at L, the file cut

@@ -116,5 +116,24 @@ TEST_F(QtFileDialogTest, ProgramsOwnButtonEndsTheDialogThroughTheHook) {
   EXPECT_EQ(OpenFileDialog(), nullptr);  // the layer closed Qt's dialog
 }
 
+// A filter whose text already shows its patterns is listed as it is; another gets its patterns
+// behind the text, as Qt lists filters.
+TEST_F(QtFileDialogTest, EveryFilterShowsItsPatternOnce) {
+  ofn.Flags = OFN_EXPLORER;
+  ofn.lpfnHook = nullptr;
+  ofn.lpTemplateName.clear();
+  ofn.lpstrFilter = std::string("Save As Files (*.TXT)\0*.TXT\0Kivrel Files\0*.KVR;*.KVD\0All Files (*.*)\0*.*\0", 73);
+  QStringList shown;
+  host.setIdleHook([&](HWND) {
+    if (QFileDialog* d = OpenFileDialog()) {
+      shown = d->nameFilters();
+      d->reject();
+    }
+  });
+  EXPECT_FALSE(GetSaveFileName(&ofn));
+  host.setIdleHook({});
+  EXPECT_EQ(shown, QStringList({"Save As Files (*.TXT)", "Kivrel Files (*.KVR *.KVD)", "All Files (*.*)"}));
+}
+
 }  // namespace
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "platform/tests/support/child_process.h"
 #include "ui/window/print_dialog.h"
@@ -112,6 +113,37 @@ TEST_F(QtPrintDialogTest, TheFileChosenLastIsOfferedByTheNextPrintDialog) {
     pd.hDC.reset();
     EXPECT_TRUE(std::filesystem::exists(pdf));
   }
+}
+
+// With no printer chosen before and no printer queue on the system, the dialog offers the file
+// the program names: accepted as offered, the context writes that file.
+TEST_F(QtPrintDialogTest, TheFirstPrintOffersTheProgramsFile) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer queue is offered first";
+  const std::string pdf = folder / "RUN.pdf";
+  QString offered;
+  host.setIdleHook([&](HWND) {
+    if (QPrintDialog* d = OpenPrintDialog()) {
+      offered = d->printer()->outputFileName();
+      d->accept();
+    }
+  });
+  PRINTDLG pd;
+  pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS;
+  pd.outputFile = pdf;
+  ASSERT_TRUE(PrintDlg(&pd));
+  host.setIdleHook({});
+  EXPECT_EQ(offered.toStdString(), pdf);
+  ASSERT_TRUE(pd.hDevMode);
+  EXPECT_EQ(pd.hDevMode->portName, "FILE:");
+  EXPECT_EQ(pd.hDevMode->deviceName, pdf);
+  ASSERT_TRUE(pd.hDC);
+  PrintJob& job = pd.hDC->job();
+  EXPECT_GT(job.StartDoc("first print"), 0);
+  EXPECT_GT(job.StartPage(), 0);
+  EXPECT_GT(job.EndPage(), 0);
+  EXPECT_GT(job.EndDoc(), 0);
+  pd.hDC.reset();
+  EXPECT_TRUE(std::filesystem::exists(pdf));
 }
 
 TEST_F(QtPrintDialogTest, RejectedDialogGivesNoContext) {

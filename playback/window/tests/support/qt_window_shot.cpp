@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "playback/window/program_entry.h"
+#include "playback/window/program/program_entry.h"
 #include "ui/qt/qt_host.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"

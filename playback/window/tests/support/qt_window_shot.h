@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/tests/support/child_process.h"
-#include "playback/window/program_edition.h"
-#include "playback/window/program_state.h"
+#include "playback/window/program/program_edition.h"
+#include "playback/window/program/program_state.h"
 
 namespace kx::pb::test {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "playback/window/main_window.h"
-#include "playback/window/menu_template.h"
-#include "playback/window/placement.h"
-#include "playback/window/window_strings.h"
+#include "playback/window/program/main_window.h"
+#include "playback/window/program/menu_template.h"
+#include "playback/window/program/placement.h"
+#include "playback/window/program/window_strings.h"
 #include "ui/draw/surface.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"

@@ -8,7 +8,7 @@
 
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
-#include "playback/window/program_state.h"
+#include "playback/window/program/program_state.h"
 #include "ui/base/win_types.h"
 
 namespace kx::pb::test {

@@ -1,0 +1,140 @@
+// Edit, User Annotation and Options, User Annotation from the window's commands: the dialog starts
+// on the selected strip's channel, an edited text is written into the file (the comment pool and
+// its references moved along) and read back by the file layer, Cancel or OK without an edit
+// leaves the file as it was, a recording still unfinished is refused, and the strips' annotation
+// display is toggled.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "playback/file/data_file_open.h"
+#include "playback/file/side_files.h"
+#include "playback/window/edit/annotation_commands.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/view/event_dialog.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/clipboard.h"
+#include "ui/window/menu.h"
+#include "ui/window/string_table.h"
+
+namespace kx::pb::test {
+namespace {
+
+using ui::test::Click;
+using ui::test::Expect;
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class AnnotationCommands : public WindowRig {
+ protected:
+  void start(bool unfinished = false) {
+    WriteParameterFile();
+    Fixture f = StepFixture(400);
+    f.annotations = {"T1", "T2"};
+    f.entries = {100, 10, static_cast<std::int32_t>(0x80000000u + 6), -200};  // "hi" at pool byte 0
+    f.pool = std::string("hi", 3);
+    if (unfinished) {
+      f.unfinished = true;
+      f.entries.clear();
+      f.annotations.clear();
+      f.pool.clear();
+    }
+    WriteFixture("NOTE.KVR", f);
+    ASSERT_NE(Start({"NOTE.KVR"}), 0u);
+    p().selectedSlot = 1;
+  }
+};
+
+TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
+  start();
+  host.scriptDialog(Script("EVENTBOX", {"Cancel"}));  // the marks read before the edit
+  DoMenuCommand(p(), window, kCmdEventMarkers);
+  host.scriptDialog(
+      Script("USERANNOBOX", {Expect(kAnnotationEdit, "T2"), Pick(kAnnotationList, 0), Expect(kAnnotationEdit, "T1"),
+                             Type(kAnnotationEdit, "Left tank pressure"), "OK"}));
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdUserAnnotation), 0);
+  EXPECT_EQ(ChannelAnnotation(p().file, 0), "Left tank pressure");
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead) << "back to shared reading";
+  EXPECT_TRUE(p().file.fileHandle.isOpen()) << "and reading";
+
+  OpenFileState again;
+  ASSERT_EQ(OpenFileLayer(again, "NOTE.KVR"), 0);
+  EXPECT_EQ(again.annotationBytes(), std::string("Left tank pressure").size() + 1 + 3);
+  EXPECT_EQ(ChannelAnnotation(again, 0), "Left tank pressure");
+  EXPECT_EQ(ChannelAnnotation(again, 1), "T2");
+  ASSERT_EQ(LoadEventMarks(again), 0);
+  ASSERT_EQ(again.markImage.size(), 4u);
+  EXPECT_EQ(CommentText(again, again.markImage[2]), "hi") << "the comment reference moved with the pool";
+
+  // The event list shows the mark's comment through the moved reference.
+  host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdEventMarkers);
+  ASSERT_TRUE(ui::OpenClipboard(window));
+  const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+  ui::CloseClipboard();
+  ASSERT_TRUE(copied);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(copied->bytes.data())).find("hi"), std::string::npos);
+
+  // The new text shows when the dialog opens again.
+  host.scriptDialog(
+      Script("USERANNOBOX", {Pick(kAnnotationList, 0), Expect(kAnnotationEdit, "Left tank pressure"), "Cancel"}));
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+}
+
+TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {
+  start();
+  const std::string before = ReadFile("NOTE.KVR");
+  for (const std::string& script : {Script("USERANNOBOX", {Type(kAnnotationEdit, "changed"), "Cancel"}),
+                                    Script("USERANNOBOX", {Pick(kAnnotationList, 0), "OK"})}) {
+    host.scriptDialog(script);
+    DoMenuCommand(p(), window, kCmdUserAnnotation);
+    EXPECT_EQ(ReadFile("NOTE.KVR"), before) << script;
+    EXPECT_TRUE(p().file.fileHandle.isOpen()) << script;
+  }
+  EXPECT_EQ(ChannelAnnotation(p().file, 1), "T2");
+}
+
+// The memory messages of the marks read one text each, before and after the annotation dialog
+// registered its own texts.
+TEST_F(AnnotationCommands, TheMarksMemoryMessagesKeepOneTextEach) {
+  start();
+  const auto texts = [] {
+    return std::vector<std::string>{ui::LoadStringText(64).value_or(""), ui::LoadStringText(386).value_or("")};
+  };
+  const std::vector<std::string> expected = {"Not enough memory to display event markers.",
+                                             "Not enough memory to edit user annotation."};
+  EXPECT_EQ(texts(), expected);
+  host.scriptDialog(Script("USERANNOBOX", {"Cancel"}));
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+  EXPECT_EQ(texts(), expected);
+}
+
+TEST_F(AnnotationCommands, AnUnfinishedRecordingIsRefused) {
+  start(true);
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+  EXPECT_TRUE(host.dialogs().empty());
+  EXPECT_EQ(LastBox(), "Finish acquisition first or do File Save if already done.");
+}
+
+TEST_F(AnnotationCommands, OptionsUserAnnotationTogglesTheStripsAnnotations) {
+  start();
+  const bool before = p().display.grid.annotations;
+  DoMenuCommand(p(), window, kCmdShowAnnotations);
+  EXPECT_NE(p().display.grid.annotations, before);
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 915, ui::MF_BYCOMMAND) & ui::MF_CHECKED,
+            p().display.grid.annotations ? ui::MF_CHECKED : 0u);
+  DoMenuCommand(p(), window, kCmdShowAnnotations);
+  EXPECT_EQ(p().display.grid.annotations, before);
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,179 @@
+// The save questions and the comment dialogs.
+#include "playback/window/file/save_prompts.h"
+
+#include <algorithm>
+
+#include "playback/display/display_rings.h"
+#include "playback/export/export_dialogs.h"
+#include "playback/export/parameter_bytes.h"
+#include "playback/marks/readout_text.h"
+#include "playback/save/data_file_save.h"
+#include "playback/window/file/saved_view.h"
+#include "playback/window/xy/xy_pane.h"
+#include "ui/base/codepage.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb {
+
+namespace {
+
+constexpr int kDoYouWant = 106;
+constexpr std::uint64_t kExportOptionsOffset = 950;
+constexpr int kDadispLength = 80;
+constexpr char kCommentPrefix[] = "COMMENT ";
+
+void RegisterTemplates() {
+  if (ui::FindDialogTemplate("SWFILEBOX")) return;
+  const ui::DWORD button = ui::DWORD{ui::WS_VISIBLE | ui::WS_TABSTOP};
+  const char* caption = "Saving changes to current file header";
+  const auto saveBox = [&](const char* name, const char* all, const char* cal, const char* none) {
+    ui::RegisterDialogTemplate(ui::DialogTemplate{
+        name, caption, ui::RECT{0, 0, 200, 110}, ui::DialogTemplate{}.style,
+        {{kDoYouWant, "Static", "Do you want to:", ui::RECT{10, 6, 190, 16}, ui::WS_VISIBLE},
+         {kSaveAll, "Button", all, ui::RECT{40, 20, 160, 34}, button | ui::BS_DEFPUSHBUTTON},
+         {kSaveCalibration, "Button", cal, ui::RECT{40, 40, 160, 54}, button},
+         {kNoSave, "Button", none, ui::RECT{40, 60, 160, 74}, button},
+         {ui::IDCANCEL, "Button", "Cancel", ui::RECT{40, 84, 160, 98}, button}}});
+  };
+  saveBox("SWFILEBOX", "&Save All...", "Save &Calibration...", "&Proceed with No Save...");
+  saveBox("EXITSVBOX", "&Save All", "Save &Calibration", "&Exit with No Save");
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "COMMENTBOX", "", ui::RECT{0, 0, 320, 60}, ui::DialogTemplate{}.style,
+      {{kCommentPrompt, "Static", "", ui::RECT{6, 6, 314, 16}, ui::WS_VISIBLE},
+       {kCommentEdit, "Edit", "", ui::RECT{6, 20, 314, 32}, button | ui::WS_BORDER | ui::ES_AUTOHSCROLL},
+       {ui::IDOK, "Button", "OK", ui::RECT{200, 40, 250, 54}, button | ui::BS_DEFPUSHBUTTON},
+       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 40, 306, 54}, button}}});
+  ui::RegisterDialogTemplate(ui::DialogTemplate{
+      "DADISPBOX", "DADiSP Comment", ui::RECT{0, 0, 320, 60}, ui::DialogTemplate{}.style,
+      {{kCommentPrompt, "Static", "DADiSP Comment = ", ui::RECT{6, 6, 314, 16}, ui::WS_VISIBLE},
+       {kCommentEdit, "Edit", "", ui::RECT{6, 20, 314, 32}, button | ui::WS_BORDER | ui::ES_AUTOHSCROLL},
+       {ui::IDOK, "Button", "OK", ui::RECT{150, 40, 200, 54}, button | ui::BS_DEFPUSHBUTTON},
+       {kUserAnnotation, "Button", "User Annotation", ui::RECT{6, 40, 140, 54}, button | ui::BS_AUTOCHECKBOX},
+       {ui::IDCANCEL, "Button", "Cancel", ui::RECT{256, 40, 306, 54}, button}}});
+}
+
+// The comment edit limited to `limit` characters, typing the cursor's date and time on Ctrl+Q,
+// and focused.
+void PrepareCommentEdit(ui::HWND d, int limit) {
+  ui::SendDlgItemMessage(d, kCommentEdit, ui::EM_LIMITTEXT, static_cast<ui::WPARAM>(limit), 0);
+  SubclassCommentField(ui::GetDlgItem(d, kCommentEdit), [] { return CursorDateTimeText(Playback()); });
+  ui::SetFocus(ui::GetDlgItem(d, kCommentEdit));
+}
+
+// The typed comment, at most `limit` characters.
+std::string TypedComment(ui::HWND d, int limit) {
+  std::string typed = ui::GetDlgItemText(d, kCommentEdit);
+  if (typed.size() > static_cast<std::size_t>(limit)) typed.resize(static_cast<std::size_t>(limit));
+  return typed;
+}
+
+// OK runs `take` and ends the dialog with IDOK, Cancel ends it with 0; 1 when it was either.
+template <class Take>
+ui::INT_PTR OkOrCancel(ui::HWND d, ui::WPARAM w, Take take) {
+  const int id = static_cast<int>(w & 0xFFFF);
+  if (id == ui::IDOK) take();
+  if (id != ui::IDOK && id != ui::IDCANCEL) return 0;
+  ui::EndDialog(d, id == ui::IDOK ? ui::IDOK : 0);
+  return 1;
+}
+
+}  // namespace
+
+std::string CursorDateTimeText(PlaybackProgram& p) {
+  if (!p.fileOpen || !p.positions) return {};
+  TimeTextOptions o;
+  o.fractionalSeconds = (p.parameters.displayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
+  // In XY mode the sample under the crosshair, else the cursor's.
+  const std::int64_t sample =
+      XyPaneActive(p) ? ScanOfColumn(p.display.layout, XyCrosshairColumn(p)) * std::max(1, p.display.layout.channels)
+                      : ComputeCursorOffset(p.display);
+  const std::string text = FormatSampleTimeText(o, p.positions->SampleToTime(sample));
+  return text.size() > 3 ? text.substr(3) : std::string();
+}
+
+int SaveViewedFile(PlaybackProgram& p) {
+  if (!p.fileOpen) return 0;
+  if (p.edition->save) return p.edition->save(p);
+  const SavedView view = CurrentSavedView(p);
+  SaveContext context;
+  context.view = &view;
+  context.positions = p.positions.get();
+  context.olderRateValue = p.olderRate.rateValue;
+  context.olderRateFromDecadeCode = p.olderRate.fromDecadeCode;
+  return SaveDataFile(p.file, context);
+}
+
+int SaveViewedCalibration(PlaybackProgram& p) {
+  if (!p.fileOpen) return 0;
+  return SaveCalibration(p.file, p.calibration, p.file.calibrationFileName, CalibrationView{});
+}
+
+int AskToSaveChanges(PlaybackProgram& p, ui::HWND window, SavePrompt prompt, int mode) {
+  RegisterTemplates();
+  const char* name = prompt == SavePrompt::exit ? "EXITSVBOX" : "SWFILEBOX";
+  const ui::INT_PTR result = ui::DialogBox(name, window, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      ui::EnableWindow(ui::GetDlgItem(d, kSaveCalibration), p.calibration.calibrationChanged || mode == 1);
+      ui::EnableWindow(ui::GetDlgItem(d, kNoSave), mode == 0);
+      return 1;
+    }
+    if (msg != ui::WM_COMMAND) return 0;
+    switch (static_cast<int>(w & 0xFFFF)) {
+      case kSaveAll: ui::EndDialog(d, SaveViewedFile(p) == 0 ? 1 : 0); return 1;
+      case kSaveCalibration: ui::EndDialog(d, SaveViewedCalibration(p) != 0 ? 1 : 0); return 1;
+      case kNoSave: ui::EndDialog(d, 1); return 1;
+      case ui::IDCANCEL: ui::EndDialog(d, 0); return 1;
+      default: return 0;
+    }
+  });
+  return result > 0 ? 1 : 0;
+}
+
+int ShowCommentDialog(ui::HWND owner, std::string& text, std::size_t limitChars, const std::string& caption,
+                      const std::string& label, bool toOem) {
+  RegisterTemplates();
+  const int limit = static_cast<int>(std::min<std::size_t>(limitChars, 0x7FFF));
+  const ui::INT_PTR result = ui::DialogBox("COMMENTBOX", owner, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      ui::SetWindowText(d, caption);
+      ui::SetDlgItemText(d, kCommentPrompt, label);
+      PrepareCommentEdit(d, limit);
+      return 0;
+    }
+    if (msg != ui::WM_COMMAND) return 0;
+    return OkOrCancel(d, w, [&] {
+      const std::string typed = TypedComment(d, limit);
+      text = toOem ? ui::ansiToOem(typed) : typed;
+    });
+  });
+  return result == ui::IDOK ? ui::IDOK : 0;
+}
+
+int ShowDadispCommentDialog(PlaybackProgram& p, ui::HWND owner, std::string& comment) {
+  RegisterTemplates();
+  std::uint8_t& options = p.parameters.exportOptions;
+  const ui::INT_PTR result = ui::DialogBox("DADISPBOX", owner, [&](ui::HWND d, ui::UINT msg, ui::WPARAM w, ui::LPARAM) -> ui::INT_PTR {
+    if (msg == ui::WM_INITDIALOG) {
+      comment = kCommentPrefix;
+      ui::CheckDlgButton(d, kUserAnnotation, (options & 0x04) ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+      PrepareCommentEdit(d, kDadispLength);
+      return 0;
+    }
+    if (msg != ui::WM_COMMAND) return 0;
+    return OkOrCancel(d, w, [&] {
+      comment = std::string(kCommentPrefix) + ui::ansiToOem(TypedComment(d, kDadispLength));
+      const bool checked = ui::IsDlgButtonChecked(d, kUserAnnotation) == ui::BST_CHECKED;
+      if (checked != ((options & 0x04) != 0)) {
+        options ^= 0x04;
+        const std::uint8_t stored = options ^ 3;
+        WriteParameterBytes(owner, p.parameters.path, kExportOptionsOffset, &stored, 1);
+      }
+    });
+  });
+  return result == ui::IDOK ? ui::IDOK : 0;
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,275 @@
+// Save As, Note and Commented Note from the window: the format the parameter file remembers,
+// the range between the data cursor and the time marker, the output read back as what it claims
+// to be, the viewed file back in shared reading and the view put back; the MxMn refusal; the
+// note file asked for once per data file, its lines, and its end byte when the file is left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "playback/file/data_file_open.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/file/save_prompts.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/program/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/controls.h"
+#include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/sound.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SaveAsCommands : public WindowRig {
+ protected:
+  // The parameter file with the Save As choice (byte 935) and the options byte 951.
+  static void WriteParameters(std::uint8_t choice, std::uint8_t byte951 = 0x80) {
+    WriteParameterFile(byte951);
+    std::fstream f("DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(935);
+    f.put(static_cast<char>(choice));
+  }
+  // Four hundred scans of two channels with the time marker on the first scan; the window opens
+  // it with the cursor moved to the last scan, so that the range is the whole file.
+  Fixture Recording() {
+    Fixture f = StepFixture(400);
+    f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker;
+    f.markerScan = 0;
+    return f;
+  }
+  void OpenWithCursorAtTheEnd(const std::string& name) {
+    ASSERT_NE(Start({name}), 0u);
+    GoToSyncPosition(p(), window, 399);
+    ASSERT_EQ(CursorScan(p()), 399);
+    ASSERT_EQ(p().file.view.markerSample, 0);
+  }
+};
+
+TEST_F(SaveAsCommands, TheRememberedFormatWritesTheRangeAndTheViewedFileIsGivenBack) {
+  struct Case {
+    std::uint8_t choice;  // parameter byte 935
+    const char* output;
+  };
+  const Case cases[] = {{0x03, "OUT.BIN"}, {0x02, "COPY.KVR"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    WriteParameters(c.choice);
+    const Fixture f = Recording();
+    WriteFixture("REC.KVR", f);
+    ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
+    host.answerFileDialog(fs::absolute(c.output).string());
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    ASSERT_TRUE(fs::exists(c.output));
+    const std::string samples(reinterpret_cast<const char*>(f.samples.data()), f.samples.size() * 2);
+    if (c.choice == 0x03) {
+      EXPECT_EQ(ReadAll(c.output), samples) << "every word of both channels, nothing else";
+    } else {
+      OpenFileState copy;
+      ASSERT_EQ(OpenFileLayer(copy, c.output), 0) << "the copy opens as a recording";
+      EXPECT_EQ(copy.N, 2u);
+      EXPECT_EQ(copy.totalScans(), 400u);
+      EXPECT_EQ(ReadAll(c.output).substr(copy.dataStart, samples.size()), samples);
+      CloseFileLayer(copy);
+    }
+    EXPECT_EQ(p().file.accessMode, kModeSharedRead) << "the viewed file is back in shared reading";
+    EXPECT_FALSE(p().busy) << "the view was put back";
+    EXPECT_EQ(CursorScan(p()), 399);
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExport) {
+  WriteParameters(0x07);
+  WriteFixture("REC.KVR", Recording());
+  ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
+  struct Case {
+    std::string script;  // the User Annotation box clicked: on, then off again
+    const char* units;
+  };
+  const Case cases[] = {
+      {Script("DADISPBOX", {Click(kUserAnnotation), Type(kCommentEdit, "run 5"), "OK"}), "VERT_UNITS Volt,Volt\r\n"},
+      {Script("DADISPBOX", {Click(kUserAnnotation), Type(kCommentEdit, "run 6"), "OK"}), "VERT_UNITS Volt Volt\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.answerFileDialog(fs::absolute("OUT.DAT").string());
+    host.scriptDialog(c.script);
+    DoMenuCommand(p(), window, kCmdSaveAs);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    const std::string text = ReadAll("OUT.DAT");
+    EXPECT_NE(text.find(c.units), std::string::npos) << text.substr(0, 120);
+    fs::remove("OUT.DAT");
+  }
+}
+
+// While a range is converted a progress bar (child 2) spans the status line with the export's
+// rows as its range; it is gone afterwards. Seen while the truncation warning of an EASYEST file
+// of 16-bit points (at most 65536 of them) is shown, that is while the file is being written.
+TEST_F(SaveAsCommands, AProgressBarOverTheStatusLineCountsTheExportsRows) {
+  WriteParameters(0x09);  // EASYEST
+  Fixture f = StepFixture(70000);
+  f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker;
+  f.markerScan = 0;
+  WriteFixture("REC.KVR", f);
+  ASSERT_NE(Start({"REC.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 69999);
+  ASSERT_EQ(CursorScan(p()), 69999);
+  host.answerFileDialog(fs::absolute("OUT.DAT").string());
+  host.scriptDialog(Script("ASYSTBOX", {Click(2305), "OK"}));  // Integer
+  bool seen = false;
+  host.answerBoxWith([&](const ui::MessageBoxRequest&) {
+    const ui::HWND bar = ui::GetDlgItem(window, 2);
+    EXPECT_NE(bar, 0u) << "no progress bar while the file is written";
+    if (bar) {
+      seen = true;
+      EXPECT_EQ(ui::GetClassName(bar), ui::PROGRESS_CLASS);
+      EXPECT_EQ(ui::SendMessage(bar, ui::PBM_GETRANGE, 0, 0), 70000);
+      EXPECT_TRUE(ui::IsWindowVisible(bar));
+    }
+    return ui::IDOK;
+  });
+  DoMenuCommand(p(), window, kCmdSaveAs);
+  ASSERT_EQ(host.boxes().size(), 1u);
+  EXPECT_EQ(LastBox().rfind("Output file truncated to", 0), 0u) << LastBox();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(ui::GetDlgItem(window, 2), 0u) << "the bar is destroyed after the export";
+  EXPECT_TRUE(fs::exists("OUT.DAT"));
+}
+
+TEST_F(SaveAsCommands, ACompressedViewOfMxMnColumnsIsRefusedBeforeAnyDialog) {
+  WriteParameters(0x03);
+  Fixture f = StepFixture(8000);
+  f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker;
+  f.compression = 2;
+  f.displayOptions2 = 0x30;  // compressed columns drawn as MxMn
+  WriteFixture("REC.KVR", f);
+  ASSERT_NE(Start({"REC.KVR"}), 0u);
+  ASSERT_EQ(p().display.layout.K, 2);
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
+  EXPECT_EQ(LastBox(), "Edit Compression Compressed Data Display must not be MxMn for compressed save.");
+  EXPECT_TRUE(host.fileDialogs().empty());
+}
+
+TEST_F(SaveAsCommands, NotesGoToTheFileChosenOnceAndItEndsWithByte26WhenTheDataFileIsLeft) {
+  WriteParameters(0x02, 0x81);  // byte 951 bit 0: byte 26 at the close of the note file
+  WriteFixture("REC.KVR", Recording());
+  WriteFixture("NEXT.KVR", Recording());
+  ASSERT_NE(Start({"REC.KVR"}), 0u);
+  host.answerFileDialog(fs::absolute("NOTES.TXT").string());
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "valve open"), "OK"}));
+  DoMenuCommand(p(), window, kCmdNote);
+  DoMenuCommand(p(), window, kCmdCommentedNote);
+  DoMenuCommand(p(), window, kCmdNote);
+  EXPECT_EQ(host.fileDialogs().size(), 1u) << "the note file is asked for once";
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  std::string text = ReadAll("NOTES.TXT");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 4u) << text;
+  // Time, marker time and two channels, each 11 characters with a comma between them.
+  EXPECT_EQ(lines[0].size(), 4u * 12 - 1);
+  EXPECT_EQ(lines[0], lines[3]) << "nothing moved between the notes";
+  EXPECT_EQ(lines[1].size(), lines[0].size() + 1) << "the closing quote stands one column further";
+  EXPECT_EQ(lines[1].rfind("\"valve open ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].back(), '"');
+  EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 3);
+
+  host.answerFileDialog("NEXT.KVR");
+  ASSERT_EQ(DoMenuCommand(p(), window, kCmdNoSaveOpenNext), 1);  // No Save, Open Next
+  text = ReadAll("NOTES.TXT");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\x1A') << "leaving the data file closes its note file";
+  EXPECT_FALSE(p().note.open);
+}
+
+// A note holds every displayed channel's value at the cursor in channel order, however many strips
+// show which channels, and its times in the unit the time option (byte 782 bit 2) chooses.
+TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChosenUnit) {
+  Fixture f;
+  f.channels = 3;
+  f.strips = 1;
+  for (int scan = 0; scan < 400; ++scan)
+    for (int c = 0; c < 3; ++c) f.samples.push_back(static_cast<std::int16_t>(4 * 400 * (c + 1)));
+  WriteFixture("THREE.KVR", f);
+  const struct {
+    const char* what;
+    std::uint8_t byte782;
+    std::vector<int> slots;  // the channels the waveform slots show
+    double cursorTime;       // the first field
+  } cases[] = {
+      {"one strip, seconds", 0x00, {0}, 25.0},
+      {"slots 3, 3, 1, milliseconds", 0x04, {2, 2, 0}, 25000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile(0x80, c.byte782);
+    ASSERT_NE(Start({"THREE.KVR"}), 0u);
+    StripLayout& strips = p().display.strips;
+    strips.slots = static_cast<int>(c.slots.size());
+    for (std::size_t k = 0; k < c.slots.size(); ++k) strips.slotChannel[k] = c.slots[k];
+    GoToSyncPosition(p(), window, 250);
+    ASSERT_EQ(CursorScan(p()), 250);
+    host.answerFileDialog(fs::absolute("NOTES.TXT").string());
+    DoMenuCommand(p(), window, kCmdNote);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    const std::string text = ReadAll("NOTES.TXT");
+    std::vector<double> fields;
+    std::stringstream line(text.substr(0, text.find("\r\n")));
+    for (std::string cell; std::getline(line, cell, ',');) fields.push_back(std::stod(cell));
+    ASSERT_EQ(fields.size(), 2u + 3u) << text;
+    EXPECT_DOUBLE_EQ(fields[0], c.cursorTime);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(fields[2 + ch], 400.0 * (ch + 1) * 20 / 32768, 1e-4) << ch;
+    ui::DestroyWindow(window);
+    Pump();
+    fs::remove("NOTES.TXT");
+  }
+}
+
+// Command 120 (no menu item): a note with an information beep, none while the last note's "NOTE"
+// is still shown; the note timer's tick ends that.
+TEST_F(SaveAsCommands, TheQuickNoteBeepsAndWaitsUntilTheLastNoteIsNoLongerShown) {
+  WriteParameters(0x02);
+  WriteFixture("REC.KVR", Recording());
+  ASSERT_NE(Start({"REC.KVR"}), 0u);
+  host.answerFileDialog(fs::absolute("QUICK.TXT").string());
+  ui::ClearRecordedSounds();
+  const auto lines = [] {
+    const std::string text = ReadAll("QUICK.TXT");
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  DoMenuCommand(p(), window, kCmdQuickNote);
+  EXPECT_EQ(lines(), 1);
+  ASSERT_EQ(ui::RecordedSounds().size(), 1u);
+  EXPECT_EQ(ui::RecordedSounds()[0].type, static_cast<ui::UINT>(ui::MB_ICONINFORMATION));
+  DoMenuCommand(p(), window, kCmdQuickNote);
+  EXPECT_EQ(lines(), 1) << "ignored while the note is shown";
+  EXPECT_EQ(ui::RecordedSounds().size(), 1u);
+  ui::SendMessage(window, ui::WM_TIMER, 1, 0);  // the note timer
+  DoMenuCommand(p(), window, kCmdQuickNote);
+  EXPECT_EQ(lines(), 2);
+  EXPECT_EQ(ui::RecordedSounds().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kx::pb::test

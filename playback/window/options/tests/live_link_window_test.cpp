@@ -1,0 +1,146 @@
+// The live link in the window run in the test process, through a copy of the real driver library
+// in the test's folder: Enable Kivrel/XL publishes the view (cursor scan, marker, pane bits) and
+// publishes it again as the cursor moves and the pane comes; Disable withdraws it; a packed file
+// never publishes; a bare library name is not looked up in the current folder; Enable Live
+// Display toggles the live field.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dynamic_library.h"
+#include "platform/filenames.h"
+#include "platform/folders.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/program/view_calls.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+
+namespace kx::pb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LiveLinkWindow : public WindowRig {
+ protected:
+  void SetUp() override {
+    WindowRig::SetUp();
+    if (!fs::exists(plat::ProgramFolder() + "KX100NT.so")) GTEST_SKIP() << "the driver library is not built here";
+    fs::copy_file(plat::ProgramFolder() + "KX100NT.so", plat::DiskNameFor("KX853NT.DLL"));
+    library = (fs::current_path() / "KX853NT.DLL").string();
+    // The parameter file names a board of kind 8 (byte 42).
+    std::vector<char> block(1024 + 32 * 16, 0);
+    block[42] = 8;
+    block[951] = static_cast<char>(0x80);
+    std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  void Command(ui::UINT id) {
+    ui::SendMessage(window, ui::WM_COMMAND, id, 0);
+    Pump();
+  }
+  // What another program of the instance reads of the published header (0xAA past its end).
+  std::vector<std::uint8_t> Published(const plat::Library& reader) {
+    std::vector<std::uint8_t> out(9552, 0xAA);
+    reader.proc<std::uint16_t (*)(std::int16_t, void*, std::uint32_t, std::uint16_t)>("kx_copy_header")(
+        0, out.data(), static_cast<std::uint32_t>(out.size()), 0);
+    return out;
+  }
+  template <typename T>
+  static T At(const std::vector<std::uint8_t>& b, std::size_t offset) {
+    T v{};
+    std::memcpy(&v, b.data() + offset, sizeof v);
+    return v;
+  }
+  static Fixture Ordinary() {
+    Fixture f = StepFixture(2000);
+    f.cursorScan = 1000;
+    return f;
+  }
+
+  std::string library;
+};
+
+TEST_F(LiveLinkWindow, EnablePublishesTheViewAndDisableWithdrawsIt) {
+  WriteFixture("RUN.KVR", Ordinary());
+  ASSERT_NE(Start({"-D" + library, "RUN.KVR"}), 0u);
+  plat::Library reader = plat::Library::Load(library);
+  ASSERT_TRUE(reader);
+  const auto getHeader = reader.proc<void* (*)()>("kx_get_acq_header");
+
+  Command(kCmdDisableLink);  // no link yet: only the check marks
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 919, ui::MF_BYCOMMAND), ui::kMenuFailed) << "removed at start-up";
+  EXPECT_EQ(getHeader(), nullptr);
+
+  Command(kCmdEnableLink);
+  ASSERT_TRUE(p().liveLink.active()) << (BoxTexts().empty() ? "" : LastBox());
+  std::vector<std::uint8_t> seen = Published(reader);
+  EXPECT_EQ(At<std::uint32_t>(seen, 48), 1000u);
+  EXPECT_EQ(At<std::int32_t>(seen, 52), -1) << "the marker is off";
+  EXPECT_EQ(At<std::int32_t>(seen, 44), p().display.layout.K);
+  EXPECT_EQ(seen[9516], 0xAA) << "length 9516";
+
+  // The cursor moves and the pane comes: published again.
+  MoveCursorToColumn(p(), window, p().display.cursor.cursorColumn + 7);
+  Pump();
+  seen = Published(reader);
+  EXPECT_EQ(At<std::uint32_t>(seen, 48), 1007u);
+  Command(kCmdExitEnterXy);
+  EXPECT_EQ(Published(reader)[108] & 0x3F, 8);
+  Command(kCmdExitEnterXy);
+  EXPECT_EQ(Published(reader)[108] & 0x3F, 0) << "pane bits cleared with the pane";
+
+  Command(kCmdDisableLink);
+  EXPECT_FALSE(p().liveLink.active());
+  EXPECT_FALSE(p().liveLink.driver().loaded());
+  EXPECT_EQ(getHeader(), nullptr) << "withdrawn";
+
+  // The program ends: withdrawn as well.
+  Command(kCmdEnableLink);
+  ASSERT_NE(getHeader(), nullptr);
+  ui::DestroyWindow(window);
+  Pump();
+  EXPECT_EQ(getHeader(), nullptr);
+}
+
+TEST_F(LiveLinkWindow, APackedFileAndALibraryInTheCurrentFolderPublishNothing) {
+  Fixture packed;
+  packed.channels = 2;
+  packed.packed = true;
+  packed.channelRecords = {{.packedDivisor = 1}, {.packedDivisor = 2}};
+  packed.packedWords = {std::vector<std::int16_t>(64, 4), std::vector<std::int16_t>(32, 8)};
+  packed.packedScans = 64;
+  WriteFixture("PACKED.KVR", packed);
+  ASSERT_NE(Start({"-D" + library, "PACKED.KVR"}), 0u);
+  ASSERT_TRUE(p().file.isPacked());
+  Command(kCmdEnableLink);
+  EXPECT_TRUE(p().liveLink.wanted);
+  EXPECT_FALSE(p().liveLink.active());
+  EXPECT_FALSE(p().liveLink.driver().loaded());
+  ui::DestroyWindow(window);
+  Pump();
+
+  // A bare name is looked up in the program's folder, not in the current one, where the copy is.
+  WriteFixture("RUN.KVR", Ordinary());
+  ASSERT_NE(Start({"-DKX853NT.DLL", "RUN.KVR"}), 0u);
+  Command(kCmdEnableLink);
+  EXPECT_FALSE(p().liveLink.active());
+  EXPECT_TRUE(BoxTexts().empty()) << "a library not found ends silently";
+}
+
+TEST_F(LiveLinkWindow, EnableLiveDisplayTogglesTheLiveField) {
+  WriteFixture("RUN.KVR", Ordinary());
+  ASSERT_NE(Start({"RUN.KVR"}), 0u);
+  const bool before = (p().file.view.displayOptions & kDisplayLive) != 0;
+  Command(kCmdEnableLiveDisplay);
+  EXPECT_NE((p().file.view.displayOptions & kDisplayLive) != 0, before);
+  const bool checked = (ui::GetMenuState(ui::GetMenu(window), 905, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
+  EXPECT_EQ(checked, !before);
+  Command(kCmdEnableLiveDisplay);
+  EXPECT_EQ((p().file.view.displayOptions & kDisplayLive) != 0, before);
+}
+
+}  // namespace
+}  // namespace kx::pb::test

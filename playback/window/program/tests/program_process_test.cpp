@@ -1,0 +1,409 @@
+// KIVREL32 as a real process: a recording the acquisition program made from the simulated
+// instrument (kxrecord) opens without a box under the process script host and under the Qt host,
+// and WM_CLOSE ends the program with exit code 0; "-A *" opens the recording AUTORCRD.INI names;
+// two instances follow each other's Sync through KivrelSync, and KivrelTime answers time and
+// compression to another process; a pipe in place of a file is refused without waiting.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/tests/support/child_process.h"
+#include "platform/ticks.h"
+#include "playback/display/bitmap_files.h"
+#include "playback/file/data_file_open.h"
+#include "playback/file/tests/support/fixture_writer.h"
+#include "playback/file/tests/support/playback_test_env.h"
+#include "playback/file/time_positions.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/tests/support/process_waits.h"
+#include "ui/bus/message_bus.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr plat::DWORD kLong = kProcessWait;
+
+class PlaybackProgram : public PlaybackFileTest {
+ protected:
+  // KIVREL32 with `arguments` in `folder`; under the process script host unless `qt`.
+  // `dialogs`: the script host's dialog answers (the close's save question answered by default).
+  // `edition`: KIVREL32 or its memory-card edition KPVCARD.
+  std::optional<plat::ProcessRef> Start(const std::string& folder, const std::vector<std::string>& arguments,
+                                        bool qt = false, const std::string& dialogs = "EXITSVBOX:1202",
+                                        const std::string& edition = "KIVREL32") {
+    if (!qt) ::setenv("KX_UI_HOST", "script", 1);
+    if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display in a test
+    ::setenv("KX_UI_BOX_RECORD", (folder + "/boxes.txt").c_str(), 1);
+    ::setenv("KX_UI_DIALOG_ANSWERS", dialogs.c_str(), 1);  // by default the close leaves without a save
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = folder;
+    std::vector<std::string> command{Bin(edition)};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    auto program = kxtest::spawnTiedToTest(command, options);
+    ::unsetenv("KX_UI_HOST");
+    ::unsetenv("KX_UI_BOX_RECORD");
+    ::unsetenv("KX_UI_DIALOG_ANSWERS");
+    return program;
+  }
+  // The main window of `program` with `title`: other tests may show playback windows of the same
+  // title at the same time (in their own processes or in programs they started).
+  static ui::HWND WindowTitled(const plat::ProcessRef& program, const std::string& title) {
+    return ui::FindProcessWindow(program.pid, "PlaybackWClass", title);
+  }
+
+  // Closes the window, answers its save question with "Exit with No Save" (the script host has
+  // the answer from its environment) and expects the program to end with 0.
+  static void CloseAndExpectExit0(ui::HWND window, const plat::ProcessRef& program, const std::string& title) {
+    ASSERT_TRUE(CloseAnsweringTheSaveQuestion(window, program));
+    ASSERT_EQ(plat::WaitForProcess(program, kLong), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(program), 0u);
+    EXPECT_TRUE(WaitFor([&] { return WindowTitled(program, title) == 0; })) << "the window is gone with its process";
+  }
+
+  // A zero parameter file in the current folder, and a recording of two ramps in two strips.
+  static Fixture TwoRamps(int scans) {
+    std::vector<char> block(1024, 0);
+    std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+    Fixture f;
+    f.channels = 2;
+    f.strips = 2;
+    for (int s = 0; s < scans; ++s) {
+      f.samples.push_back(static_cast<std::int16_t>((s % 200) * 40));
+      f.samples.push_back(static_cast<std::int16_t>(s * 4));
+    }
+    return f;
+  }
+
+  // A window of this process that takes KivrelTime's answers.
+  ui::HWND Requester(std::vector<std::pair<ui::WPARAM, ui::LPARAM>>& answers, ui::UINT msgTime) {
+    ui::WNDCLASS wc;
+    wc.lpszClassName = "TimeRequester";
+    wc.lpfnWndProc = [&answers, msgTime](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
+      if (m == msgTime) answers.emplace_back(wp, lp);
+      return ui::DefWindowProc(w, m, wp, lp);
+    };
+    ui::UnregisterClass(wc.lpszClassName);
+    ui::RegisterClass(wc);
+    return ui::CreateWindow("TimeRequester", "requester", 0, 0, 0, 10, 10, 0, 0);
+  }
+
+  // Records RUN1.KVR with the acquisition program against the simulated instrument (kxrecord):
+  // the folder that holds it and the acquisition program's parameter file, or "" after a failure.
+  static std::string Record() {
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = fs::current_path().string();
+    const auto run = kxtest::spawnTiedToTest({Bin("kxrecord"), "2"}, options);
+    EXPECT_TRUE(run);
+    if (!run) return {};
+    EXPECT_EQ(plat::WaitForProcess(*run, 110000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(*run), 0u) << "kxrecord did not record";
+    std::string folder;
+    for (const auto& entry : fs::directory_iterator(fs::current_path()))
+      if (entry.path().filename().string().rfind("kxrecord-", 0) == 0) folder = entry.path().string();
+    EXPECT_TRUE(fs::exists(folder + "/RUN1.KVR"));
+    return fs::exists(folder + "/RUN1.KVR") ? folder : std::string();
+  }
+};
+
+TEST_F(PlaybackProgram, ARecordingOfTheAcquisitionProgramOpensAndTheProgramEndsWithCode0) {
+  if (!fs::exists(Bin("kxrecord"))) GTEST_SKIP() << "kxrecord is not built here";
+  const std::string folder = Record();
+  ASSERT_FALSE(folder.empty());
+
+  for (const bool qt : {false, true}) {
+    fs::remove(folder + "/boxes.txt");
+    const auto program = Start(folder, {"RUN1.KVR"}, qt);
+    ASSERT_TRUE(program);
+    ui::HWND window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - RUN1.KVR")) != 0; }))
+        << "qt " << qt << " " << ::testing::PrintToString(Lines(folder + "/boxes.txt"));
+    EXPECT_TRUE(Lines(folder + "/boxes.txt").empty()) << Lines(folder + "/boxes.txt")[0];
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
+  }
+}
+
+TEST_F(PlaybackProgram, FollowOptionOpensTheRecordingAutoRecordIniNames) {
+  std::vector<char> block(1024, 0);
+  std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+  Fixture f;
+  for (int s = 0; s < 100; ++s) f.samples.insert(f.samples.end(), {std::int16_t(s * 4), std::int16_t(-s * 4)});
+  WriteFixture("STEP.KVR", f);
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << "STEP.KVR\r\n";
+  // Playback windows of the same titles in another process (as tests running beside this one
+  // show them): never taken for the program's own.
+  ui::WNDCLASS wc;
+  wc.lpszClassName = "PlaybackWClass";
+  wc.lpfnWndProc = [](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) { return ui::DefWindowProc(w, m, wp, lp); };
+  ui::UnregisterClass(wc.lpszClassName);
+  ui::RegisterClass(wc);
+  const ui::HWND decoys[] = {ui::CreateWindow("PlaybackWClass", "KIVREL - STEP.KVR", 0, 0, 0, 10, 10, 0, 0),
+                             ui::CreateWindow("PlaybackWClass", "KIVREL", 0, 0, 0, 10, 10, 0, 0)};
+  const std::string here = fs::current_path().string();
+  const auto program = Start(here, {"-A", "*"});
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - STEP.KVR")) != 0; }));
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - STEP.KVR"));
+
+  // Without the file the window stays open with no file and no Open dialog.
+  fs::remove("AUTORCRD.INI");
+  fs::remove("boxes.txt");
+  const auto second = Start(here, {"-A", "*"});
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(WaitFor([&] { return !Lines(here + "/boxes.txt").empty(); })) << "the message about the missing file";
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*second, "KIVREL")) != 0; }));
+  const std::vector<std::string> boxes = Lines(here + "/boxes.txt");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("|KIVREL Playback|Cannot open "), std::string::npos) << boxes.back();
+  EXPECT_NE(boxes.back().find("/AUTORCRD.INI."), std::string::npos) << boxes.back();
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *second, "KIVREL"));
+  for (const ui::HWND decoy : decoys) EXPECT_TRUE(ui::IsWindow(decoy)) << "no close reached another process's window";
+  for (const ui::HWND decoy : decoys) ui::DestroyWindow(decoy);
+}
+
+// A pipe where the program expects a file (the data file, the recording AUTORCRD.INI names,
+// DIZERARO.BIN) is refused at once with "Cannot open", by both editions: the program never waits
+// in the open for the pipe's other end. After the data file's refusal the Open dialog offers
+// another file, which opens; the window then answers WM_CLOSE, as it does when it stays without a
+// file; without its parameter file the program ends by itself.
+TEST_F(PlaybackProgram, APipeInPlaceOfAFileIsRefusedAndNothingWaits) {
+  struct Case {
+    const char* pipe;
+    std::vector<std::string> arguments;
+    std::string box;    // the end of the message's line
+    std::string title;  // of the window that answers WM_CLOSE; empty: the program ends by itself
+  } cases[] = {
+      {"A.KVR", {"A.KVR"}, "|Cannot open A.KVR.", "KIVREL - B.KVR"},
+      {"AUTORCRD.INI", {"-A", "*"}, "/AUTORCRD.INI.", "KIVREL"},
+      {"DIZERARO.BIN", {"A.KVR"}, "|Cannot open DIZERARO.BIN.", ""},
+  };
+  const std::string here = fs::current_path().string();
+  Fixture f;
+  f.samples = {1, 2, 3, 4};
+  WriteFixture("B.KVR", f);
+  for (const char* edition : {"KIVREL32", "KPVCARD"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(edition) + ", " + c.pipe);
+      for (const char* name : {"A.KVR", "AUTORCRD.INI", "DIZERARO.BIN", "boxes.txt"}) fs::remove(name);
+      std::vector<char> block(1024, 0);
+      std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+      WriteFixture("A.KVR", f);
+      fs::remove(c.pipe);
+      ASSERT_EQ(::mkfifo(c.pipe, 0600), 0);
+      ::setenv("KX_UI_FILE_ANSWERS", (here + "/B.KVR").c_str(), 1);
+      const auto program = Start(here, c.arguments, false, "EXITSVBOX:1202", edition);
+      ::unsetenv("KX_UI_FILE_ANSWERS");
+      ASSERT_TRUE(program);
+      const auto refused = [&] {
+        const std::vector<std::string> boxes = Lines(here + "/boxes.txt");
+        return std::any_of(boxes.begin(), boxes.end(), [&](const std::string& line) {
+          return line.find("|Cannot open ") != std::string::npos && line.ends_with(c.box);
+        });
+      };
+      EXPECT_TRUE(WaitFor(refused)) << "no message: the open waits; " << ::testing::PrintToString(Lines(here + "/boxes.txt"));
+      if (!c.title.empty()) {
+        ui::HWND window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, c.title)) != 0; }));
+        ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, c.title));
+      } else {
+        EXPECT_EQ(plat::WaitForProcess(*program, kLong), plat::WAIT_OBJECT_0);
+      }
+    }
+  }
+}
+
+// The splash window and the About box of both editions find their picture beside the program.
+TEST_F(PlaybackProgram, EachEditionHasTheSplashPictureBesideIt) {
+  for (const char* edition : {"KIVREL32", "KPVCARD"}) {
+    const std::string path = (fs::path(Bin(edition)).parent_path() / "VORNAKPV.BMP").string();
+    LoadedPicture picture;
+    EXPECT_NE(LoadBitmapFile(picture, path, {}), 0) << path;
+    FreeDib(picture);
+  }
+}
+
+TEST_F(PlaybackProgram, TwoInstancesFollowEachOthersSync) {
+  std::vector<char> block(1024, 0);
+  std::ofstream("DIZERARO.BIN", std::ios::binary).write(block.data(), 1024);
+  Fixture f;
+  f.channels = 1;
+  f.strips = 1;
+  for (int s = 0; s < 20000; ++s) f.samples.push_back(static_cast<std::int16_t>((s % 200) * 40));
+  f.cursorScan = 3000;
+  WriteFixture("LEAD.KVR", f);
+  f.cursorScan = 0;
+  WriteFixture("FOLLOW.KVR", f);
+  const std::string here = fs::current_path().string();
+  const auto lead = Start(here, {"LEAD.KVR"});
+  const auto follow = Start(here, {"FOLLOW.KVR"});
+  ASSERT_TRUE(lead && follow);
+  ui::HWND leadWindow = 0, followWindow = 0;
+  ASSERT_TRUE(WaitFor([&] { return (leadWindow = WindowTitled(*lead, "KIVREL - LEAD.KVR")) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return (followWindow = WindowTitled(*follow, "KIVREL - FOLLOW.KVR")) != 0; }));
+
+  const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
+  const ui::UINT msgCmd = ui::RegisterWindowMessage("KivrelCmd");
+  std::vector<std::pair<ui::WPARAM, ui::LPARAM>> answers;
+  const ui::HWND requester = Requester(answers, msgTime);
+  const auto seconds = [&](ui::HWND target) {
+    answers.clear();
+    ui::PostMessage(target, msgTime, requester, 0);
+    EXPECT_TRUE(WaitFor([&] { return !answers.empty(); }));
+    return answers.empty() ? -1L : static_cast<long>(static_cast<std::uint32_t>(answers[0].second)) - 1600000000L;
+  };
+  EXPECT_EQ(seconds(followWindow), 0);
+  EXPECT_EQ(seconds(leadWindow), 300);
+  // Sync (114) in the leading instance: the other one moves its cursor to the same time.
+  ASSERT_TRUE(ui::PostMessage(leadWindow, msgCmd, 114, 0));
+  EXPECT_TRUE(WaitFor([&] { return seconds(followWindow) == 300; }));
+  EXPECT_EQ(seconds(leadWindow), 300) << "the sender stays where it is";
+  // KivrelTime with -1 answers the compression.
+  answers.clear();
+  ui::PostMessage(leadWindow, msgTime, requester, -1);
+  ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+  EXPECT_EQ(answers[0].first, 1u);
+  EXPECT_EQ(answers[0].second, -1);
+  ui::DestroyWindow(requester);
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(leadWindow, *lead, "KIVREL - LEAD.KVR"));
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(followWindow, *follow, "KIVREL - FOLLOW.KVR"));
+}
+
+// Edit, User Annotation in the running program (sent as KivrelCmd 210): the annotation typed in
+// its dialog is written into the file, which is replaced while the program holds it; no error is
+// shown and the program ends with 0.
+TEST_F(PlaybackProgram, AnAnnotationEditedInTheRunningProgramReachesTheFile) {
+  Fixture f = TwoRamps(4000);
+  f.annotations = {"T1", "T2"};
+  f.entries = {100, 10, static_cast<std::int32_t>(0x80000000u + 6), -200};
+  f.pool = std::string("hi", 3);
+  WriteFixture("NOTE.KVR", f);
+  const std::string here = fs::current_path().string();
+  const auto program = Start(here, {"NOTE.KVR"}, false, "USERANNOBOX:4601=Tank,1;EXITSVBOX:1202");
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - NOTE.KVR")) != 0; }));
+  ASSERT_TRUE(ui::PostMessage(window, ui::RegisterWindowMessage("KivrelCmd"), 210, 0));
+  const std::string trailer = std::string("Tank\0T2\0hi\0", 11);
+  auto bytes = [] {
+    std::ifstream in("NOTE.KVR", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(WaitFor([&] { return bytes().ends_with(trailer); })) << "the new block and the pool end the file";
+  const std::string file = bytes();
+  EXPECT_EQ(static_cast<std::uint8_t>(file[16]), 8u) << "the annotation count";
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - NOTE.KVR"));
+  for (const std::string& line : Lines(here + "/boxes.txt")) EXPECT_EQ(line.rfind("DIALOG|", 0), 0u) << line;
+}
+
+// File Print Setup and File Print under the process script host: the setup chooses a PDF file,
+// the print dialog offers it again and takes it, and the window's client area is printed into
+// it as one page; the dialogs are recorded and no box is shown.
+TEST_F(PlaybackProgram, FilePrintUnderTheScriptHostWritesThePdfChosen) {
+  WriteFixture("PRINT.KVR", TwoRamps(2000));
+  const std::string here = fs::current_path().string();
+  const std::string pdf = here + "/PRINTED WINDOW.pdf";  // a blank in the name
+  ::setenv("KX_UI_PRINT_ANSWERS", (pdf + ";=").c_str(), 1);
+  const auto program = Start(here, {"PRINT.KVR"}, false, "PRINTBOX:3103+,1;EXITSVBOX:1202");
+  ::unsetenv("KX_UI_PRINT_ANSWERS");
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - PRINT.KVR")) != 0; }));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdPrintSetup, 0));
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdPrint, 0));
+  auto bytes = [&] {
+    std::ifstream in(pdf, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(WaitFor([&] { return bytes().ends_with("%%EOF\n"); }))
+      << "the document is ended; " << ::testing::PrintToString(Lines(here + "/boxes.txt"));
+  const std::string file = bytes();
+  EXPECT_TRUE(file.starts_with("%PDF-"));
+  EXPECT_NE(file.find("/Count 1>>"), std::string::npos) << "one page";
+  EXPECT_NE(file.find("/Title (PRINT.KVR)"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - PRINT.KVR"));
+  std::vector<std::string> lines = Lines(here + "/boxes.txt");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{"PRINTDIALOG|Print Setup|", "DIALOG|PRINTBOX", "PRINTDIALOG|Print|" + pdf}));
+  for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("DIALOG|", 0), 0u) << "no box: " << lines[i];
+}
+
+TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram) {
+  if (!fs::exists(Bin("kxrecord"))) GTEST_SKIP() << "kxrecord is not built here";
+  const std::string folder = Record();
+  ASSERT_FALSE(folder.empty());
+  {
+    // The Save As choice remembered in the parameter file: "2", a data file of the range.
+    std::fstream parameters(folder + "/DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+    parameters.seekp(935);
+    parameters.put('\x02');
+    ASSERT_TRUE(parameters.good());
+  }
+  const std::string output = folder + "/COPY OF RUN1.KVR";  // a blank in the name
+  ::setenv("KX_UI_FILE_ANSWERS", output.c_str(), 1);
+  const auto program = Start(folder, {"RUN1.KVR"});
+  ::unsetenv("KX_UI_FILE_ANSWERS");
+  ASSERT_TRUE(program);
+  ui::HWND window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - RUN1.KVR")) != 0; }));
+
+  // File, Save As; the KivrelTime answer that follows it says the command has run to its end.
+  const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
+  std::vector<std::pair<ui::WPARAM, ui::LPARAM>> answers;
+  const ui::HWND requester = Requester(answers, msgTime);
+  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdSaveAs, 0));
+  ASSERT_TRUE(ui::PostMessage(window, msgTime, requester, 0));
+  ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+  ui::DestroyWindow(requester);
+  for (const std::string& line : Lines(folder + "/boxes.txt"))
+    EXPECT_EQ(line.rfind("FILEDIALOG|Save As|", 0), 0u) << "no box: " << line;
+
+  // Read back: a recording of the same channels and rate whose samples are the source's between
+  // the data cursor (where KivrelTime says it is) and the time marker.
+  OpenFileState source, copy;
+  ASSERT_EQ(OpenFileLayer(source, folder + "/RUN1.KVR"), 0);
+  ASSERT_EQ(OpenFileLayer(copy, output), 0) << "the copy opens as a recording";
+  EXPECT_EQ(copy.N, source.N);
+  EXPECT_DOUBLE_EQ(copy.sampleInterval(), source.sampleInterval());
+  // The answer is the cursor scan's time, counted as the file counts it: from the latest time-stamped
+  // mark before it (the recording has event marks, stamped in whole seconds), else from the start.
+  const std::uint64_t cursorTime = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(answers[0].second)) << 32) |
+                                   static_cast<std::uint32_t>(answers[0].first);
+  TimePositions positions(source);
+  std::int64_t cursorScan = -1;
+  for (std::int64_t scan = 0; scan < static_cast<std::int64_t>(source.totalScans()) && cursorScan < 0; ++scan) {
+    if (positions.SampleToTime(scan * source.N) == cursorTime) cursorScan = scan;
+  }
+  ASSERT_GE(cursorScan, 0) << "the answer is the time of a scan";
+  const std::int64_t markerScan = source.view.markerSample / source.N;
+  const std::int64_t first = std::min(cursorScan, markerScan), last = std::max(cursorScan, markerScan);
+  ASSERT_GT(last, first) << "a range of more than one scan";
+  EXPECT_EQ(static_cast<std::int64_t>(copy.totalScans()), last - first + 1);
+  std::ifstream a(folder + "/RUN1.KVR", std::ios::binary), b(output, std::ios::binary);
+  const std::size_t bytes = static_cast<std::size_t>(copy.totalScans() * copy.scanBytes);
+  std::string expected(bytes, '\0'), got(bytes, '\0');
+  a.seekg(static_cast<std::streamoff>(source.dataStart + static_cast<std::uint64_t>(first) * source.scanBytes));
+  a.read(expected.data(), static_cast<std::streamsize>(bytes));
+  b.seekg(static_cast<std::streamoff>(copy.dataStart));
+  b.read(got.data(), static_cast<std::streamsize>(bytes));
+  EXPECT_TRUE(a && b);
+  EXPECT_EQ(got, expected) << "the samples of the range, word for word";
+  CloseFileLayer(source);
+  CloseFileLayer(copy);
+  ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,120 @@
+// The follow chain and the end of the data under autoscroll.
+#include "playback/window/search/follow_chain.h"
+
+#include <algorithm>
+
+#include "playback/display/display_layout.h"
+#include "playback/display/display_view.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/search/mark_commands.h"
+#include "playback/window/program/menu_state.h"
+#include "playback/window/file/open_data_file.h"
+#include "playback/window/program/startup_files.h"
+#include "playback/window/program/view_calls.h"
+#include "ui/window/timer.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
+
+namespace kx::pb {
+
+namespace {
+
+constexpr ui::UINT kAutoscrollTimer = 2;
+
+void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
+  if (p.autoscroll == 0) return;
+  ui::KillTimer(window, kAutoscrollTimer);
+  p.autoscroll = 0;
+}
+
+// The file left is opened again; when that fails too no file stays open.
+void FallBack(PlaybackProgram& p, ui::HWND window) {
+  p.followChain.attempt = -1;
+  if (p.fileOpen) CloseDataFile(p);
+  if (!p.previousName.empty() && OpenDataFile(p, p.previousName) == 0) {
+    AfterOpen(p, window);
+    RefreshTitleAndMenus(p);
+  }
+  ui::InvalidateRect(window, nullptr, true);
+}
+
+// Following a recording that still fits the screen, the view takes the compression the
+// acquisition program stored in the header (offset 44) while the whole file needs less, so the
+// recording grows across the screen at the rate it is shown there.
+void ShowAtStoredCompression(PlaybackProgram& p, ui::HWND window) {
+  PlaybackDisplay& d = p.display;
+  const std::int32_t stored = p.file.field<std::int32_t>(44);
+  if (!p.followMode || p.autoscroll <= 0 || stored <= 0 || !FileFitsScreen(d.layout)) return;
+  if (CountScreens(d.layout) >= stored || (d.layout.K == stored && d.layout.E == 1)) return;
+  ui::DC* dc = ui::GetDC(window);
+  if (dc == nullptr) return;
+  SetCompression(d, *dc, stored, 1);
+  ui::ReleaseDC(window, dc);
+}
+
+}  // namespace
+
+void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
+  if (p.autoscroll == 0) return;
+  if (p.edition->FollowsAtEnd(p.file)) {
+    p.chainFlag = static_cast<int>(p.file.dataBytes());
+    ShowAtStoredCompression(p, window);
+    RefreshViewAtEnd(p, window);
+    return;
+  }
+  if (!p.followMode || p.chainFlag != 0 || p.autoscroll < 0) {
+    StopAutoscroll(p, window);
+    return;
+  }
+  StartFollowChain(p, window);
+}
+
+void StartFollowChain(PlaybackProgram& p, ui::HWND window) {
+  StopAutoscroll(p, window);
+  p.followChain.previousStart = p.file.startTime();
+  p.previousName = p.currentName;
+  CloseDataFile(p);
+  ui::InvalidateRect(window, nullptr, true);
+  p.followChain.attempt = 0;
+  if (ui::SetTimer(window, kFollowTimer, kFollowFirstWait) == 0) FallBack(p, window);
+}
+
+void ContinueFollowChain(PlaybackProgram& p, ui::HWND window) {
+  ui::KillTimer(window, kFollowTimer);
+  FollowChain& c = p.followChain;
+  if (c.attempt < 0) return;
+  if (c.attempt == 0) {
+    const auto name = ReadAutoRecordName(window, p.parameters.path);
+    if (!name) return FallBack(p, window);
+    c.name = *name;
+  }
+  const int result = OpenDataFile(p, c.name);
+  bool retry = result == 2 || result == 14;
+  if (result == 0 && p.file.startTime() < c.previousStart) {
+    CloseDataFile(p);  // still the recording left behind, or an older one
+    retry = true;
+  }
+  if (result == 0 && !retry) {
+    c.attempt = -1;
+    p.followStarted = false;
+    AfterOpen(p, window);
+    // The cursor on the end of the data.
+    const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(p.file.totalScans()) - 1);
+    GoToSyncPosition(p, window, last);
+    RefreshTitleAndMenus(p);
+    return;
+  }
+  if (retry && c.attempt < kFollowRetries) {
+    ++c.attempt;
+    if (ui::SetTimer(window, kFollowTimer, kFollowRetryWait) != 0) return;
+  }
+  FallBack(p, window);
+}
+
+void CancelFollowChain(PlaybackProgram& p, ui::HWND window) {
+  if (p.followChain.attempt < 0) return;
+  ui::KillTimer(window, kFollowTimer);
+  p.followChain.attempt = -1;
+}
+
+}  // namespace kx::pb

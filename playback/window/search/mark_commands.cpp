@@ -1,0 +1,213 @@
+// The window's mark and cursor commands (see mark_commands.h).
+#include "playback/window/search/mark_commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "playback/display/screen_formats.h"
+#include "playback/marks/cursor_moves.h"
+#include "playback/file/message_boxes.h"
+#include "playback/marks/mark_edit.h"
+#include "playback/marks/marks_strings.h"
+#include "playback/marks/readout_text.h"
+#include "playback/window/program/channel_values.h"
+#include "playback/window/program/view_calls.h"
+#include "ui/window/window.h"
+#include "ui/window/window_surface.h"
+
+namespace kx::pb {
+namespace {
+
+constexpr std::uint8_t kMarksAtAnyCompression = 0x40;  // parameter display option bit 6
+
+// The ring index of column `column` relative to the screen centre.
+int RingIndex(const PlaybackDisplay& d, int column) {
+  return d.rings.wrap(std::int64_t{d.rings.ringLeft} + d.layout.halfW + column);
+}
+
+bool WholeFileView(const PlaybackDisplay& d) { return FileFitsScreen(d.layout) && d.layout.E == 1; }
+
+// The absolute display column of column `column` relative to the screen centre.
+std::int64_t AbsoluteColumn(const PlaybackDisplay& d, int column) {
+  return d.rings.columnAt(d.rings.ringLeft) + d.layout.halfW + column;
+}
+
+// True when the time marker's flags lie in that column on that channel.
+bool MarkerIn(const PlaybackProgram& p, std::int64_t absoluteColumn, int channel) {
+  const TimeMarker& m = p.timeMarker;
+  return m.on && m.channel == channel && absoluteColumn >= m.firstColumn && absoluteColumn < m.firstColumn + std::max(1, m.columns);
+}
+
+}  // namespace
+
+void NextPreviousMark(PlaybackProgram& p, ui::HWND window, int direction) {
+  PlaybackDisplay& d = p.display;
+  const int ch = GetSelectedChannel(d.strips, p.selectedSlot);
+  if (!p.fileOpen || ch < 0 || ch >= d.layout.channels || !d.rings.allocated) return;
+  MarkSearch s;
+  s.direction = direction;
+  s.channel = static_cast<unsigned>(ch);
+  s.cursorSample = ComputeCursorOffset(d);
+  s.compression = d.layout.K;
+  if (WholeFileView(d)) {
+    s.wholeFileView = true;
+    s.wholeColumns = static_cast<int>((d.layout.lastScan + d.layout.K) / d.layout.K);
+    s.cursorColumn = d.cursor.cursorColumn;
+    s.samplesPerColumn = d.layout.samplesPerColumn;
+    s.entries = [&p, &d, ch](int column) {
+      const int i = RingIndex(d, column);
+      const std::int16_t stash = MarkerIn(p, AbsoluteColumn(d, column), ch) ? p.timeMarker.stash[0] : std::int16_t{0};
+      return ColumnFlags{d.rings.maxOf(ch)[i], d.rings.minOf(ch)[i], stash};
+    };
+  }
+  const auto target = FindMark(p.file, p.buffer, s);
+  if (target) GoToSyncPosition(p, window, *target / std::max(1, d.layout.channels));
+}
+
+void GoToMarkerPosition(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.timeMarkerOn) return;
+  PlaybackDisplay& d = p.display;
+  const std::int64_t target = GoToMarkerTarget(p.markerReturn, ComputeCursorOffset(d), p.file.view.markerSample,
+                                               d.layout.samplesPerColumn);
+  GoToSyncPosition(p, window, target / std::max(1, d.layout.channels));
+}
+
+void ToggleTimeMarker(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.display.rings.allocated) return;
+  PlaybackDisplay& d = p.display;
+  ViewState& v = p.file.view;
+  if (p.timeMarkerOn) {
+    ClearTimeMarker(p.timeMarker, d.rings, d.columns, d.layout);
+    p.timeMarkerOn = false;
+    v.displayOptions = static_cast<std::uint8_t>(v.displayOptions & ~kDisplayTimeMarker);
+    ui::InvalidateRect(window, nullptr, false);
+    return;
+  }
+  const std::int64_t s = ComputeCursorOffset(d);
+  if (s < 0 || s >= d.layout.totalSampleWords) {
+    MessageById(window, MarksText::cursorOutsideData);
+    return;
+  }
+  const int ch = GetSelectedChannel(d.strips, 0);
+  if (ch < 0 || ch >= d.layout.channels) {
+    MessageById(window, MarksText::stripOneEmpty);
+    return;
+  }
+  SetTimeMarker(p.timeMarker, d.rings, d.columns, p.file, p.buffer, d.layout, s,
+                AbsoluteColumn(d, d.cursor.cursorColumn), d.cursor.cursorSubColumn, ch, p.markerReturn);
+  p.timeMarkerOn = true;
+  v.markerSample = s;
+  v.displayOptions = static_cast<std::uint8_t>(v.displayOptions | kDisplayTimeMarker);
+  ui::InvalidateRect(window, nullptr, false);
+}
+
+void EditMark(PlaybackProgram& p, ui::HWND window, bool insert) {
+  if (!p.fileOpen || !p.display.rings.allocated) return;
+  PlaybackDisplay& d = p.display;
+  const int ch = GetSelectedChannel(d.strips, p.selectedSlot);
+  MarkEditContext c;
+  c.file = &p.file;
+  c.block = &p.buffer;
+  c.marksShown = d.marksShown;
+  c.compression = d.layout.K;
+  c.anyCompression = (p.file.parameterDisplayOptions & kMarksAtAnyCompression) != 0;
+  c.channel = ch;
+  c.cursorSample = ComputeCursorOffset(d);
+  if (ch >= 0 && ch < d.rings.channels) {
+    const int first = d.cursor.cursorColumn - d.cursor.cursorSubColumn;
+    for (int j = 0; j < d.layout.E; ++j) {
+      if (first + j < -d.layout.halfW) continue;  // left of the screen
+      const int i = RingIndex(d, first + j);
+      c.column.max.push_back(&d.rings.maxOf(ch)[i]);
+      c.column.min.push_back(&d.rings.minOf(ch)[i]);
+    }
+    if (MarkerIn(p, AbsoluteColumn(d, d.cursor.cursorColumn), ch)) c.column.markerStash = &p.timeMarker.stash[0];
+  }
+  c.wholeFileColumn = [&p, ch](std::uint64_t scanOffset) {
+    const std::int64_t scan = static_cast<std::int64_t>((scanOffset - p.file.dataStart) / std::max<std::uint64_t>(1, p.file.scanBytes));
+    auto cell = ColumnBufferCell(p.display.columns, ch, scan);
+    // The buffer column of the marker keeps its flags; the mark goes to the stash.
+    const TimeMarker& m = p.timeMarker;
+    if (cell && m.on && m.bufferFlagged && m.channel == ch &&
+        scan / std::max(1, cell->scans) == m.markerSample / std::max(1u, p.file.N) / std::max(1, cell->scans)) {
+      cell->min = &p.timeMarker.stash[1];
+    }
+    return cell;
+  };
+  c.repaint = [window] { ui::InvalidateRect(window, nullptr, false); };
+  if (insert) InsertMark(c);
+  else DeleteMark(c);
+}
+
+bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window) {
+  if (!p.fileOpen || !p.file.newHeader) return false;
+  PlaybackDisplay& d = p.display;
+  const EndRefresh r = RefreshAtEnd(p.file, d.layout, d.cursor, p.buffer, d.rings.scrollDirection);
+  switch (r.action) {
+    case EndAction::nothing:
+      return false;
+    case EndAction::repaintStrips:
+      ui::InvalidateRect(window, nullptr, false);
+      return false;
+    case EndAction::setCompression: {
+      ui::DC* dc = ui::GetDC(window);
+      if (dc) {
+        SetCompression(d, *dc, r.compression, r.expansion);
+        ui::ReleaseDC(window, dc);
+      }
+      GoToSyncPosition(p, window, d.cursor.cursorSample / std::max(1, d.layout.channels));
+      return true;
+    }
+    case EndAction::updateCursorView:
+      GoToSyncPosition(p, window, d.cursor.cursorSample / std::max(1, d.layout.channels));
+      return true;
+  }
+  return false;
+}
+
+std::string StatusLineFor(PlaybackProgram& p) {
+  PlaybackDisplay& d = p.display;
+  const DisplayLayout& l = d.layout;
+  const ViewState& v = p.file.view;
+  const std::uint8_t options = p.file.parameterDisplayOptions;
+  StatusLineInput in;
+  in.dataCursorOn = p.dataCursor;
+  in.compression = l.K;
+  in.expansion = l.E;
+  in.method = v.columnMethod;
+  in.liveOn = (v.displayOptions & kDisplayLive) != 0;
+  in.liveKind = static_cast<int>(v.liveDisplayMode);
+  in.markerOn = p.timeMarkerOn;
+  in.markerKind = static_cast<int>(v.markerDisplayMode);
+  in.eofOn = (v.displayOptions & kDisplayEofField) != 0;
+  in.timeField = static_cast<int>(v.timeReadout);
+  in.sampleInterval = p.file.sampleInterval();
+  in.startTime = p.file.startTime();
+  in.stopTime = p.file.field<std::uint32_t>(40);
+  in.time.timeDecimals = TimeDecimalsFor(in.sampleInterval);
+  in.time.milliseconds = (options & 0x04) != 0;
+  in.time.minutesSeconds = (options & 0x10) != 0;
+  in.time.fractionalSeconds = (options & 0x80) != 0 && p.edition->fractionalSecondTexts;
+  ReadoutPoint point;
+  point.sample = ComputeCursorOffset(d);
+  point.markerSample = v.markerSample;
+  point.channels = static_cast<unsigned>(std::max(1, l.channels));
+  point.sampleInterval = in.sampleInterval;
+  CursorReadouts r;
+  const int ch = GetSelectedChannel(d.strips, p.selectedSlot);
+  r.realChannelSelected = ch >= 0 && ch < l.channels;
+  if (r.realChannelSelected) {
+    const ChannelRecord record = p.file.record(static_cast<unsigned>(ch));
+    point.displayedCount = GetValueAtCursor(p, ch);
+    point.slope = record.calSlope;
+    point.intercept = record.calIntercept;
+    point.channelDecimals = ChannelReadoutDecimals(record);
+    const std::int64_t word = v.markerSample + ch;
+    if (p.timeMarkerOn && word >= 0 && word < l.totalSampleWords) point.markerWord = SampleWordAt(p.file, p.buffer, word);
+  }
+  r.dataBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, l.dataBytes));
+  if (in.timeField == 0 && p.positions) r.cursorTime = p.positions->SampleToTime(point.sample);
+  return StatusLineWithReadouts(in, point, r);
+}
+
+}  // namespace kx::pb

@@ -1,0 +1,155 @@
+// Follow mode at the end of a finished recording: the next recording named in AUTORCRD.INI is
+// opened after the first wait and its retries (driven by the host's clock, the window handling
+// its messages meanwhile), or the recording left is opened again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "playback/window/program/commands.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/search/follow_chain.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/program/view_calls.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+class FollowChainTest : public WindowRig {};
+
+TEST_F(FollowChainTest, TheNextRecordingOpensOrTheOneLeftComesBack) {
+  const Fixture first = StepFixture(400);
+  Fixture later = StepFixture(300);
+  later.startTime = first.startTime + 100;
+  Fixture older = later;
+  older.startTime = first.startTime - 1;
+  Fixture headerOnly = later;
+  headerOnly.samples.clear();
+  headerOnly.unfinished = true;
+  headerOnly.dataBytes = 0;
+  headerOnly.sideFiles = true;  // as the acquisition program starts them
+
+  struct Case {
+    const char* label;
+    bool ini;
+    std::optional<Fixture> next;  // NEXT.KVR when the chain starts
+    int appearsAfter;              // attempts after which NEXT.KVR is written as `later` (-1 never)
+    const char* title;             // the window's title at the end
+    int attempts;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"there at once", true, later, -1, "KIVREL - NEXT.KVR", 1, 0},
+      {"appears late", true, std::nullopt, 5, "KIVREL - NEXT.KVR", 6, 0},
+      {"header only at first", true, headerOnly, 3, "KIVREL - NEXT.KVR", 4, 0},
+      {"never appears", true, std::nullopt, -1, "KIVREL - FIRST.KVR", 21, 0},
+      {"started before the one left", true, older, -1, "KIVREL - FIRST.KVR", 21, 0},
+      {"no AUTORCRD.INI", false, later, -1, "KIVREL - FIRST.KVR", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove("NEXT.KVR");
+    std::filesystem::remove("AUTORCRD.INI");
+    WriteParameterFile();
+    WriteFixture("FIRST.KVR", first);
+    if (c.next) WriteFixture("NEXT.KVR", *c.next);
+    if (c.ini) std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+    ASSERT_NE(Start({"-A", "FIRST.KVR"}), 0u);
+    ASSERT_TRUE(p().followMode);
+    ASSERT_TRUE(p().fileOpen);
+    p().chainFlag = 0;  // FIRST.KVR was seen while it was being recorded
+    const std::size_t boxes = host.boxes().size();
+
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
+    for (int i = 0; i < 100 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    EXPECT_FALSE(p().fileOpen) << "the recording is left";
+    EXPECT_EQ(p().autoscroll, 0);
+    ASSERT_EQ(p().followChain.attempt, 0);
+    host.advance(kFollowFirstWait - 1);
+    Pump();
+    EXPECT_EQ(p().followChain.attempt, 0) << "nothing before the first wait is over";
+
+    int attempts = 0;
+    host.advance(1);
+    while (attempts < 30) {
+      Pump();
+      ++attempts;
+      if (p().followChain.attempt < 0) break;
+      ASSERT_FALSE(p().fileOpen);
+      if (attempts == c.appearsAfter) WriteFixture("NEXT.KVR", later);
+      host.advance(kFollowRetryWait);
+    }
+    EXPECT_EQ(attempts, c.attempts);
+    EXPECT_TRUE(p().fileOpen);
+    EXPECT_EQ(ui::GetWindowText(window), c.title);
+    EXPECT_EQ(host.boxes().size(), boxes + c.boxes) << LastBox();
+    if (std::string(c.title).ends_with("NEXT.KVR")) {
+      EXPECT_EQ(CursorScan(p()), 299) << "the cursor on the end of the new recording";
+      EXPECT_TRUE(p().previousName.ends_with("FIRST.KVR"));
+    }
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+TEST_F(FollowChainTest, ARecordingThatFitsTheScreenIsFollowedAtItsStoredCompression) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::int32_t stored;
+    int expected;
+  } cases[] = {
+      {"follow mode", {"-A", "REC.KVR"}, 8, 8},
+      {"without follow mode the whole-file view stays", {"REC.KVR"}, 8, 1},
+      {"a stored expansion (columns per scan) is left alone", {"-A", "REC.KVR"}, -2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    Fixture recording = StepFixture(100);
+    recording.unfinished = true;
+    recording.sideFiles = true;
+    recording.compression = c.stored;
+    WriteFixture("REC.KVR", recording);
+    ASSERT_NE(Start(c.arguments), 0u);
+    ASSERT_TRUE(p().fileOpen);
+    ASSERT_EQ(CountScreens(p().display.layout), 1);
+    ASSERT_EQ(p().display.layout.K, 1) << "opened in the whole-file view";
+    const int expansion = p().display.layout.E;
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
+    for (int i = 0; i < 5 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    EXPECT_EQ(p().display.layout.K, c.expected);
+    EXPECT_EQ(p().display.layout.E, expansion);
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+TEST_F(FollowChainTest, WithoutFollowModeAutoscrollStopsAtTheEnd) {
+  WriteParameterFile();
+  WriteFixture("FIRST.KVR", StepFixture(4000));
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+  ASSERT_NE(Start({"FIRST.KVR"}), 0u);
+  p().chainFlag = 0;
+  DoMenuCommand(p(), window, kCmdAutoscrollRight);
+  ASSERT_EQ(p().autoscroll, 1);
+  for (int i = 0; i < 400 && p().autoscroll != 0; ++i) {
+    host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+    Pump();
+  }
+  EXPECT_EQ(p().autoscroll, 0) << "the end of the data stops autoscroll";
+  EXPECT_EQ(CursorScan(p()), p().display.layout.lastScan);
+  EXPECT_TRUE(p().fileOpen);
+  EXPECT_EQ(p().followChain.attempt, -1) << "no chain without follow mode";
+}
+
+}  // namespace
+}  // namespace kx::pb::test

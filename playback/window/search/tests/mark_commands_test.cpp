@@ -1,0 +1,243 @@
+// Next and Previous Mark, Insert/Delete Mark and the Event Markers list run from the window's commands
+// on a recording that fits the screen (found in the display columns) and on a longer one (found
+// in the file), and on one still being written; the file's words are read back by plain offsets.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "playback/marks/time_marker.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/view/event_dialog.h"
+#include "playback/window/search/mark_commands.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/clipboard.h"
+#include "ui/window/controls.h"
+#include "ui/window/messages.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/program/view_calls.h"
+
+namespace kx::pb::test {
+namespace {
+
+using ui::test::Click;
+using ui::test::Pick;
+using ui::test::Script;
+
+class MarkCommands : public WindowRig, public ::testing::WithParamInterface<int> {};
+class EventMarkers : public WindowRig {};
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int FlagsAt(const std::string& bytes, std::size_t headerSize, unsigned channels, unsigned scan, unsigned ch) {
+  return static_cast<unsigned char>(bytes[headerSize + 2 * (scan * channels + ch)]) & 3;
+}
+
+// 400 scans fit the screen (the marks are found in its columns); 4000 do not (found in the file).
+TEST_P(MarkCommands, NextPreviousAndTheMarkEditsFromTheMenu) {
+  {
+    const int scans = GetParam();
+    WriteParameterFile();
+    Fixture f = StepFixture(scans);
+    f.displayOptions |= 0x80;  // event marks shown
+    const unsigned first = unsigned(scans / 4), second = unsigned(scans * 5 / 8);
+    f.samples[2 * first + 1] |= 3;
+    f.samples[2 * second + 1] |= 3;
+    WriteFixture("MARK.KVR", f);
+    ASSERT_NE(Start({"MARK.KVR"}), 0u);
+    p().selectedSlot = 1;  // channel 1
+    GoToSyncPosition(p(), window, 0);
+    ASSERT_EQ(CursorScan(p()), 0);
+    DoMenuCommand(p(), window, kCmdNextMark);
+    EXPECT_EQ(CursorScan(p()), first);
+    DoMenuCommand(p(), window, kCmdNextMark);
+    EXPECT_EQ(CursorScan(p()), second);
+    const std::size_t boxes = host.boxes().size();
+    DoMenuCommand(p(), window, kCmdNextMark);
+    EXPECT_EQ(CursorScan(p()), second);
+    ASSERT_EQ(host.boxes().size(), boxes + 1);
+    EXPECT_EQ(LastBox(), "No more marks after this point on selected channel.");
+    DoMenuCommand(p(), window, kCmdPreviousMark);
+    EXPECT_EQ(CursorScan(p()), first);
+
+    // Delete Mark at the first mark, then Insert Mark there again.
+    Pump();
+    ASSERT_EQ(p().display.layout.K, 1);
+    DoMenuCommand(p(), window, kCmdDeleteMark);
+    EXPECT_EQ(FlagsAt(FileBytes("MARK.KVR"), 112 + 36 * 29, 2, first, 1), 0) << LastBox();
+    DoMenuCommand(p(), window, kCmdInsertMark);
+    EXPECT_EQ(FlagsAt(FileBytes("MARK.KVR"), 112 + 36 * 29, 2, first, 1), 3) << LastBox();
+    EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+  }
+}
+
+// The Event Markers list of a recording with two stamped marks and a comment: the list's lines,
+// To Clipboard giving the same lines, OK on the second mark moving the cursor there, and the
+// status line there.
+TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  WriteParameterFile();
+  Fixture f = StepFixture(400);
+  f.sampleInterval = 0.5;
+  f.displayOptions |= 0x14;  // live display and %EOF
+  f.annotations = {"a", "b"};  // 2 x 2 bytes before the comment pool
+  f.pool = std::string("valve") + '\0';
+  f.entries = {100, 50, std::int32_t(0x80000000u | 4u), 300, 150};
+  WriteFixture("MARK.KVR", f);
+  ASSERT_NE(Start({"MARK.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 0);
+  host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), Pick(kEventList, 1), "OK"}));
+  DoMenuCommand(p(), window, kCmdEventMarkers);
+  ASSERT_FALSE(host.dialogs().empty());
+  EXPECT_EQ(CursorScan(p()), 300);
+  // The status line at the mark: 150 s from the start, 75 % of the file.
+  EXPECT_EQ(StatusLineFor(p()).substr(0, 54), "DATA   150.0000 SEC(TBF)       off SEC(TM)  75.0 %EOF ");
+  // Scan 100 at 0.5 s: 50 s from the start, 25 % of the file, stamped 50 s after 09-13-20 12:26:40.
+  const std::string expected =
+      "    1*   50.0000  25.0 09-13-20 12:27:30 valve\r\n"
+      "    2*  150.0000  75.0 09-13-20 12:29:10\r\n";
+  ASSERT_TRUE(ui::OpenClipboard(window));
+  const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+  ui::CloseClipboard();
+  ASSERT_TRUE(copied) << (host.boxes().empty() ? std::string("no box") : LastBox());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->bytes.data())), expected);
+  EXPECT_EQ(p().file.accessMode, kModeSharedRead);
+}
+
+// A recording still being written whose side file lists a mark beyond the data read so far:
+// choosing that mark reads the file up to its present end first, and the cursor lands on it.
+TEST_F(EventMarkers, AMarkBeyondTheDataReadSoFarRefreshesTheGrowingRecordingFirst) {
+  WriteParameterFile();
+  Fixture f = StepFixture(200);
+  f.unfinished = true;
+  f.sideFiles = true;
+  f.kve = {0, 0, 100, 10, 250, 25};  // marks at scans 0, 100 and 250 with their seconds
+  WriteFixture("GROW.KVR", f);
+  ASSERT_NE(Start({"GROW.KVR"}), 0u);
+  ASSERT_EQ(p().display.layout.scans(), 200);
+  {
+    std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
+    const std::vector<std::int16_t> more(100 * 2, 4 * 100);
+    out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+  }
+  host.scriptDialog(Script("EVENTBOX", {Pick(kEventList, 2), "OK"}));
+  DoMenuCommand(p(), window, kCmdEventMarkers);
+  EXPECT_EQ(p().display.layout.scans(), 300);
+  EXPECT_EQ(CursorScan(p()), 250);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// A recording still being written gains marks: the list shows those that arrived before it was
+// opened, and Ctrl+End takes those that arrive while it is open, reading the file up to its
+// present end and selecting the last mark; OK moves the cursor there on the grown screen.
+// End alone keeps the list's own handling (the last mark listed).
+TEST_F(EventMarkers, TheListTakesTheMarksARecordingAddsAtItsStartAndOnCtrlEnd) {
+  WriteParameterFile();
+  Fixture f = StepFixture(200);
+  f.unfinished = true;
+  f.sideFiles = true;
+  f.kve = {0, 0, 100, 10};  // marks at scans 0 and 100 with their seconds
+  WriteFixture("GROW.KVR", f);
+  ASSERT_NE(Start({"GROW.KVR"}), 0u);
+  GoToSyncPosition(p(), window, 0);
+  // 100 more scans and a mark at scan `mark`, as the acquisition program writes them.
+  const auto grow = [](std::int32_t mark) {
+    return [mark] {
+      std::ofstream data("GROW.KVR", std::ios::binary | std::ios::app);
+      const std::vector<std::int16_t> more(100 * 2, 4 * 100);
+      data.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+      std::ofstream marks("GROW.KVE", std::ios::binary | std::ios::app);
+      const std::int32_t added[] = {mark, mark / 10};
+      marks.write(reinterpret_cast<const char*>(added), sizeof added);
+    };
+  };
+  struct Step {
+    std::int32_t growsWhileOpen;  // 0: nothing arrives while the list is open
+    bool ctrl;  // Ctrl+End, else End alone
+    std::int64_t scans, cursor;
+    int selected;
+  };
+  const Step steps[] = {
+      {250, false, 200, 100, 1},  // arrives while open: End alone does not read it
+      {0, false, 300, 250, 2},    // the next start lists it
+      {350, true, 400, 350, 3},   // Ctrl+End reads what arrives while open
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.ctrl ? "Ctrl+End" : "End") + " after " + std::to_string(step.growsWhileOpen));
+    // The list is open when the recording grows; the keys and OK come after.
+    host.scriptDialog("EVENTBOX:");
+    if (step.growsWhileOpen) host.queueAction(grow(step.growsWhileOpen));
+    host.queueAction([&] {
+      if (step.ctrl) host.keyDown(ui::VK_CONTROL);
+      host.pressKey(ui::VK_END);
+      if (step.ctrl) host.keyUp(ui::VK_CONTROL);
+    });
+    host.queueAction([&] { ui::UserClick(ui::GetDlgItem(host.dialogs().back().hwnd, ui::IDOK)); });
+    DoMenuCommand(p(), window, kCmdEventMarkers);
+    EXPECT_EQ(p().display.layout.scans(), step.scans);
+    EXPECT_EQ(CursorScan(p()), step.cursor);
+    ASSERT_FALSE(host.dialogs().empty());
+    EXPECT_EQ(host.dialogs().back().final.at(kEventList).selection, step.selected);
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MarkCommands, ::testing::Values(400, 4000));
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+class TimeMarkerCommands : public WindowRig {};
+
+// The time marker set on a marked scan of the first strip's channel: Next Mark still finds that
+// mark under it, Go to TM Position goes there and back, and taking the marker off shows the mark.
+TEST_F(TimeMarkerCommands, AMarkUnderTheTimeMarkerIsFoundAndShownAgainWhenItGoes) {
+  WriteParameterFile();
+  Fixture f = StepFixture(400);
+  f.displayOptions |= 0x80;  // event marks shown
+  f.samples[2 * 100] = static_cast<std::int16_t>((f.samples[2 * 100] & ~3) | 2);
+  f.samples[2 * 250] = static_cast<std::int16_t>((f.samples[2 * 250] & ~3) | 2);
+  WriteFixture("MARK.KVR", f);
+  ASSERT_NE(Start({"MARK.KVR"}), 0u);
+  p().selectedSlot = 0;  // channel 0
+  GoToSyncPosition(p(), window, 250);
+  ASSERT_EQ(CursorScan(p()), 250);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
+  ASSERT_TRUE(p().timeMarkerOn);
+  const TimeMarker& m = p().timeMarker;
+  ASSERT_EQ(m.columns, 1);
+  const DisplayRings& r = p().display.rings;
+  const int at = RingIndexOfColumn(r, m.firstColumn);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(r.minOf(0)[at] & 3, 1) << "the marker's flags";
+  EXPECT_EQ(m.stash[0] & 3, 2) << "the mark it covers";
+
+  GoToSyncPosition(p(), window, 0);
+  DoMenuCommand(p(), window, kCmdNextMark);
+  EXPECT_EQ(CursorScan(p()), 100);
+  DoMenuCommand(p(), window, kCmdNextMark);
+  EXPECT_EQ(CursorScan(p()), 250);
+  GoToSyncPosition(p(), window, 30);
+  DoMenuCommand(p(), window, kCmdGoToTmPosition);
+  EXPECT_EQ(CursorScan(p()), 250);
+  DoMenuCommand(p(), window, kCmdGoToTmPosition);
+  EXPECT_EQ(CursorScan(p()), 30);
+
+  DoMenuCommand(p(), window, kCmdTimeMarker);
+  EXPECT_FALSE(p().timeMarkerOn);
+  const int after = RingIndexOfColumn(r, m.firstColumn);  // the view may have been rebuilt meanwhile
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(r.minOf(0)[after] & 3, 2);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+}  // namespace
+}  // namespace kx::pb::test

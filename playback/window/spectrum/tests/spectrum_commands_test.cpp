@@ -1,0 +1,874 @@
+// The spectrum in the window: DFT and Windowed FFT on a sinusoid at an exact bin (the peak's
+// column, the pane's picture, the dB and frequency readouts), the commands that change the
+// view or toggle it, the frequency file written from the menu, and the spectrum a file keeps
+// in its header when it is closed with one shown.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "common/parameter_file/parameter_patch.h"
+#include "playback/display/grid_tiles.h"
+#include "playback/display/raster_modes.h"
+#include "playback/spectrum/spectrum_power.h"
+#include "playback/spectrum/spectrum_readouts.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/search/mark_commands.h"
+#include "playback/window/program/menu_state.h"
+#include "playback/window/file/save_prompts.h"
+#include "playback/window/spectrum/spectrum_dialogs.h"
+#include "playback/window/spectrum/spectrum_pane.h"
+#include "playback/window/program/view_calls.h"
+#include "playback/window/xy/xy_pane.h"
+#include "playback/window/tests/support/process_waits.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/controls.h"
+#include "ui/window/input_state.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_box.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+using ui::test::Pick;
+using ui::test::Script;
+using ui::test::Type;
+
+constexpr int kScans = 4096;
+constexpr int kPeriod = 32;      // scans per cycle of channel 0
+constexpr int kAmplitude = 1000;  // counts
+
+class SpectrumCommands : public WindowRig {
+ protected:
+  // Channel 0 a sinusoid of kAmplitude counts and kPeriod scans, channel 1 a ramp.
+  static Fixture SineFixture() {
+    Fixture f;
+    f.channels = 2;
+    f.strips = 2;
+    f.plotWidth = 512;
+    f.displayOptions = 0x01;  // Data Cursor
+    f.fileFlags = kFileMagEngrUnits;  // the magnitude readout
+    for (int s = 0; s < kScans; ++s) {
+      const double v = kAmplitude * std::sin(2 * std::numbers::pi * s / kPeriod);
+      f.samples.push_back(static_cast<std::int16_t>(std::lround(v) * 4));
+      f.samples.push_back(static_cast<std::int16_t>((s % 1000) * 4));
+    }
+    return f;
+  }
+
+  void Open() {
+    WriteParameterFile();
+    WriteFixture("SINE.KVR", SineFixture());
+    ASSERT_NE(Start({"SINE.KVR"}), 0u);
+    Pump();
+  }
+
+  // A DFT over the 256 columns right of the cursor (the cursor at the centre on scan 0).
+  void DftOf256() {
+    p().display.cursor.leftLimit = 0;
+    p().display.cursor.rightLimit = 255;
+    DoMenuCommand(p(), window, kCmdDft);
+    Pump();
+  }
+
+  const SpectrumState& state() { return p().spectrum.state; }
+
+  // Closes the window answering its save question with Save All, then starts the program again
+  // on the same file, as a user would.
+  void CloseSavingAndStartAgain() {
+    p().closeQuestion = nullptr;  // the window's own question
+    host.scriptDialog(Script("EXITSVBOX", {ui::test::Click(kSaveAll)}));
+    ui::SendMessage(window, ui::WM_CLOSE, 0, 0);
+    ASSERT_FALSE(ui::IsWindow(window)) << LastBox();
+    window = 0;
+    ASSERT_NE(Start({"SINE.KVR"}), 0u);
+    Pump();
+    ASSERT_TRUE(p().fileOpen);
+  }
+  bool MagnitudeChecked() {
+    return (ui::GetMenuState(ui::GetMenu(window), kCmdMagEngrUnits, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0;
+  }
+
+  int CursorBin() { return BinAtColumn(state().view, state().view.cursorX); }
+  // The frequency the status line reads at the cursor, and the value at the level line.
+  double FrequencyShown() { return std::stod(WithSpectrumReadouts(p(), StatusLineFor(p())).substr(5, 11)); }
+  double ValueShown() { return std::stod(WithSpectrumReadouts(p(), StatusLineFor(p())).substr(24, 11)); }
+  int TraceRowAtCursor() { return p().spectrum.columnRows[std::size_t(state().view.cursorX + 1)]; }
+
+  void Key(ui::UINT vk) {
+    host.keyDown(vk, window);
+    host.keyUp(vk, window);
+    Pump();
+  }
+  void Click(int x, int y) {
+    host.mouse(window, ui::WM_LBUTTONDOWN, x, y);
+    host.mouse(window, ui::WM_LBUTTONUP, x, y);
+    Pump();
+  }
+};
+
+TEST_F(SpectrumCommands, DftShowsTheSinusoidsBinAtTheCursorWithItsLevelAndFrequency) {
+  Open();
+  ASSERT_EQ(p().display.cursor.cursorSample, 0);
+  ASSERT_EQ(p().display.layout.paneSixteenths, 0);
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  EXPECT_EQ(p().display.layout.paneSixteenths, kDefaultSpectrumPaneSize);
+  EXPECT_EQ(state().points, 256);
+  // A pane resized by the user keeps its size for the next transform.
+  p().display.layout.paneSixteenths = 6;
+  ResizeView(p(), window);
+  DftOf256();
+  EXPECT_EQ(p().display.layout.paneSixteenths, 6);
+  const SpectrumView& v = state().view;
+  const int bin = 256 / kPeriod;
+  ASSERT_NE(v.cursorX, kNoPosition);
+  EXPECT_EQ(BinAtColumn(v, v.cursorX), bin);
+
+  // The picture: the trace's highest row lies on the peak's group and nowhere else.
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> pixels = ClientPixels(window, w, h);
+  const ui::Rect pane = SpectrumPaneRect(p());
+  ASSERT_GT(pane.height(), 20);
+  const auto& rows = p().spectrum.columnRows;
+  const int peakRow = rows[std::size_t(v.cursorX + 1)];
+  for (int x = 0; x < pane.width(); ++x) {
+    // Columns right of the last group (a pane wider than the groups need) have no trace.
+    if (rows[std::size_t(x + 1)] == kGapRow) continue;
+    if (GroupAtColumn(v, x) != GroupAtColumn(v, v.cursorX)) {
+      EXPECT_GT(rows[std::size_t(x + 1)], peakRow + 20) << x;
+    }
+  }
+  const std::uint32_t background = IndexColour(p().display.modes.background);
+  const auto at = [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF; };
+  // The trace falls from the peak into the next bin's group.
+  EXPECT_NE(at(pane.left + ColumnOfBin(v, bin + 1) - 1, pane.top + peakRow + 5), background & 0xFFFFFF);
+  const int stripX = pane.left + ColumnOfBin(v, bin + 3) + 1;
+  // Three bins on, nothing above the row of the level line (drawn at the peak) but the line.
+  for (int y = pane.top; y < pane.top + peakRow + 10; ++y)
+    if (y != pane.top + v.levelRow) {
+      EXPECT_EQ(at(stripX, y), background & 0xFFFFFF) << y;
+    }
+  // The dB scale: labels in the margin to the left of the pane.
+  int marked = 0;
+  for (int y = pane.top; y < pane.bottom; ++y)
+    for (int x = 0; x < pane.left; ++x) marked += at(x, y) != (background & 0xFFFFFF);
+  EXPECT_GT(marked, 50);
+
+  // Readouts: the frequency k / (N x dt) and, in dB, 20 log10 of the amplitude in 16-bit units.
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
+  ASSERT_TRUE(v.dbReadout);
+  const std::string line = StatusLineFor(p());
+  const std::string shown = WithSpectrumReadouts(p(), line);
+  const double frequency = std::stod(shown.substr(5, 11));
+  EXPECT_NEAR(frequency, bin / (256 * 0.1), 0.005);  // two decimals at this resolution
+  EXPECT_EQ(shown.substr(16, 3), "Hz ");
+  const double db = std::stod(shown.substr(24, 11));
+  EXPECT_NEAR(db, 20 * std::log10(4.0 * kAmplitude), 0.05) << shown;
+  EXPECT_EQ(shown.substr(35, 3), "DB ");
+  EXPECT_EQ(ui::GetMenuState(ui::GetMenu(window), 703, ui::MF_BYCOMMAND) & ui::MF_CHECKED, 0u);
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
+  EXPECT_FALSE(v.dbReadout);
+  EXPECT_NE(ui::GetMenuState(ui::GetMenu(window), 703, ui::MF_BYCOMMAND) & ui::MF_CHECKED, 0u);
+  const std::string magnitude = WithSpectrumReadouts(p(), StatusLineFor(p()));
+  EXPECT_NEAR(std::stod(magnitude.substr(24, 11)), kAmplitude * 20.0 / 32768.0, 1e-3 * kAmplitude * 20.0 / 32768.0) << magnitude;
+  EXPECT_EQ(magnitude.substr(35, 3), "MAG");
+}
+
+TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpan) {
+  Open();
+  // Hamming, the first count offered (the screen's points), averaging 1.
+  host.scriptDialog(
+      Script("FFTSIZEBOX", {Pick(kFftWindowList, 2), Pick(kFftCountList, 0), Type(kFftAveragingEdit, "1"), "OK"}));
+  DoMenuCommand(p(), window, kCmdWindowedFft);
+  Pump();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  const int points = state().points;
+  EXPECT_EQ(points & (points - 1), 0);
+  EXPECT_EQ(points, ScreenPoints(p().display.layout.V));
+  EXPECT_TRUE(state().windowed);
+  EXPECT_EQ(state().windowType, 3);
+  EXPECT_EQ(p().display.cursor.cursorColumn, 0);
+  EXPECT_EQ(p().display.cursor.leftLimit, -points / 2);
+  EXPECT_EQ(p().display.cursor.rightLimit, points / 2 - 1);
+  EXPECT_EQ(BinAtColumn(state().view, state().view.cursorX), points / kPeriod);
+  // An even averaging below 16384 points is refused and the dialog stays open.
+  host.scriptDialog(Script("FFTSIZEBOX", {Type(kFftAveragingEdit, "2"), "OK", "Cancel"}));
+  DoMenuCommand(p(), window, kCmdWindowedFft);
+  Pump();
+  EXPECT_EQ(LastBox(), "Input averaging must be odd unless number of points = 16384.");
+}
+
+TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpectrumShown) {
+  Open();
+  // Without a spectrum the view commands do nothing.
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
+  EXPECT_FALSE(state().view.dbReadout);
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const int bin = 256 / kPeriod;
+
+  // Compress FRQ: 128 bins fit the pane, so compression 1 is the limit; a zoom outside 1 .. 4
+  // is refused; zoom 2 doubles the groups' width and keeps the cursor on its bin.
+  const int pixels = state().view.pixelsPerGroup;
+  ASSERT_EQ(state().view.maxFrequencyCompression, 1);
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumCompressionEdit, "3"), "OK", Type(kSpectrumCompressionEdit, "1"),
+                                         Type(kSpectrumZoomEdit, "5"), "OK", Type(kSpectrumZoomEdit, "2"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  const std::vector<std::string> boxes = BoxTexts();
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes[boxes.size() - 2], "Compression exceeds limit of 1 for # of points and screen size.");
+  EXPECT_EQ(boxes.back(), "Zoom Factor must be between 1 and 4.");
+  EXPECT_EQ(state().view.zoomFactor, 2);
+  EXPECT_EQ(state().view.pixelsPerGroup, 2 * pixels);
+  EXPECT_EQ(BinAtColumn(state().view, state().view.cursorX), bin);
+
+  // Average Power: width 3 (index 3) smooths the power table.
+  const std::vector<std::uint32_t> before = state().power;
+  host.scriptDialog(Script("AVGPWRBOX", {Pick(kPowerWidthList, 2), "OK"}));
+  DoMenuCommand(p(), window, kCmdAveragePower);
+  Pump();
+  EXPECT_EQ(state().view.smoothingIndex, 3);
+  EXPECT_EQ(state().power, SmoothSpectrum(state().halfSpectrum, 256, 3, false));
+  EXPECT_NE(state().power, before);
+
+  // Erase Frequency empties the bin of the cursor's group (smoothed, bins 7, 8 and 9 are equal
+  // and the cursor sought the first of them).
+  const int erased = GroupFirstBin(state().view, GroupAtColumn(state().view, state().view.cursorX));
+  EXPECT_EQ(erased, bin - 1);
+  ASSERT_NE(state().halfSpectrum[std::size_t(bin)], (Complex16{0, 0}));
+  DoMenuCommand(p(), window, kCmdEraseFrequency);
+  EXPECT_EQ(state().halfSpectrum[std::size_t(erased)], (Complex16{0, 0}));
+  EXPECT_EQ(state().power[std::size_t(erased)], 0u);
+  EXPECT_NE(state().halfSpectrum[std::size_t(bin)], (Complex16{0, 0}));
+
+  // Toggle Pane moves the focus to the pane and back.
+  DoMenuCommand(p(), window, kCmdTogglePane);
+  EXPECT_TRUE(p().spectrum.paneFocus);
+  DoMenuCommand(p(), window, kCmdTogglePane);
+  EXPECT_FALSE(p().spectrum.paneFocus);
+}
+
+TEST_F(SpectrumCommands, RefusalsLeaveThePaneAsItWas) {
+  WriteParameterFile();
+  Fixture f = SineFixture();
+  WriteFixture("SINE.KVR", f);
+  ASSERT_NE(Start({"SINE.KVR"}), 0u);
+  Pump();
+  // Strip 1 shows no channel of the file.
+  p().display.strips.slotChannel[0] = 5;
+  DoMenuCommand(p(), window, kCmdDft);
+  EXPECT_EQ(LastBox(), "Strip 1 must be assigned a channel with data to transform.");
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+  // A window too low for a pane of two rows.
+  p().display.strips.slotChannel[0] = 0;
+  ui::SetWindowPos(window, 0, 0, 0, 600, 20 + p().metrics.captionHeight, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+  Pump();
+  DoMenuCommand(p(), window, kCmdDft);
+  EXPECT_EQ(LastBox(), "Vertical window dimension is too small for transform.");
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+}
+
+TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  host.answerFileDialog("SINE.FRQ");
+  host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 0), "OK"}));
+  DoMenuCommand(p(), window, kCmdOutputFrqData);
+  Pump();
+  const std::vector<std::string> lines = Lines("SINE.FRQ");
+  ASSERT_GT(lines.size(), 12u) << LastBox();
+  EXPECT_EQ(lines[0], "FILE = SINE.KVR");
+  EXPECT_EQ(lines[1], "CHANNEL = 1");
+  EXPECT_EQ(lines[9], "POINTS = 256");
+  // Heading, then bins 0 .. 128.
+  ASSERT_EQ(lines.size(), 11u + 129u);
+  const std::string& peak = lines[11 + 256 / kPeriod];
+  const auto comma = peak.find(',');
+  ASSERT_NE(comma, std::string::npos);
+  EXPECT_NEAR(std::stod(peak.substr(0, comma)), (256.0 / kPeriod) / (256 * 0.1), 0.005);
+  const auto second = peak.find(',', comma + 1);
+  EXPECT_NEAR(std::stod(peak.substr(comma + 1, second - comma - 1)), 20 * std::log10(4.0 * kAmplitude), 0.05) << peak;
+  EXPECT_NEAR(std::stod(peak.substr(second + 1)), kAmplitude * 20.0 / 32768.0, 1e-3 * kAmplitude * 20.0 / 32768.0) << peak;
+
+  // Cancel in the type dialog writes nothing.
+  host.answerFileDialog("OTHER.FRQ");
+  host.scriptDialog(Script("FRQTYPBOX", {"Cancel"}));
+  DoMenuCommand(p(), window, kCmdOutputFrqData);
+  Pump();
+  EXPECT_TRUE(Lines("OTHER.FRQ").empty());
+}
+
+// The dialog offers the frequency file's extension the parameter file remembers; an existing file
+// is replaced on Yes and gets the new rows at its end on No, or without a question when byte 951
+// bit 4 says so (bit 3 makes No the default answer).
+TEST_F(SpectrumCommands, OutputFrqDataAppendsOnNoAndOffersTheRememberedExtension) {
+  WriteParameterFile();
+  ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{910 + 4 * 4, {'D', 'A', 'T', 0}}}), ParameterFileError::none);
+  WriteFixture("SINE.KVR", SineFixture());
+  ASSERT_NE(Start({"SINE.KVR"}), 0u);
+  Pump();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const auto output = [&] {
+    host.answerFileDialog("SINE.FRQ");
+    host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+  };
+  output();
+  const std::size_t one = Lines("SINE.FRQ").size();
+  ASSERT_EQ(one, 11u + 129u) << LastBox();
+  ASSERT_GE(host.fileDialogs().back().request.filters.size(), 2u);
+  EXPECT_EQ(host.fileDialogs().back().request.filters[1].first, "Frequency Files (*.DAT)");
+  const struct {
+    std::uint8_t options;  // byte 951
+    int answer;            // to the question (0: none asked)
+    std::size_t copies;    // of the rows in the file afterwards
+  } cases[] = {
+      {0x80, ui::IDNO, 2},
+      {0x88, ui::IDNO, 3},
+      {0x80, ui::IDYES, 1},
+      {0x90, 0, 2},
+      {0x98, 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.options));
+    p().parameters.playbackOptions = c.options;
+    const std::size_t boxes = host.boxes().size();
+    if (c.answer) host.answerBox(c.answer);
+    output();
+    EXPECT_EQ(Lines("SINE.FRQ").size(), c.copies * one);
+    ASSERT_EQ(host.boxes().size(), boxes + (c.answer ? 1 : 0));
+    if (!c.answer) continue;
+    EXPECT_EQ(LastBox(), "File already exists! Is it OK to destroy?\nClick Yes to overwrite, No to append.");
+    EXPECT_EQ(host.boxes().back().request.type & ui::MB_DEFMASK, (c.options & 0x08) ? ui::MB_DEFBUTTON2 : 0u);
+  }
+}
+
+TEST_F(SpectrumCommands, ScaleDbPutsTheLevelLineAtTheTopAsZeroDbAndTheBottomRowResets) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  SpectrumView& v = p().spectrum.state.view;
+  ASSERT_GT(v.levelRow, 0);  // the peak lies inside the pane
+  p().spectrum.state.view.dbReadout = true;
+  DoMenuCommand(p(), window, kCmdScaleDb);
+  Pump();
+  EXPECT_LT(v.topLevel, kDefaultTopLevel);
+  const std::string line = WithSpectrumReadouts(p(), StatusLineFor(p()));
+  EXPECT_NEAR(std::stod(line.substr(24, 11)), 0.0, 0.05) << line;
+  EXPECT_EQ(p().spectrum.levels.back(), static_cast<std::uint32_t>(v.topLevel));
+  // The level line on the bottom row resets the levels.
+  v.levelRow = SpectrumPaneSizeOf(p()).rows - 1;
+  DoMenuCommand(p(), window, kCmdScaleDb);
+  EXPECT_EQ(v.topLevel, kDefaultTopLevel);
+  EXPECT_EQ(v.referenceLevel, 1.0);
+}
+
+TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTheBins) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const SpectrumView& v = p().spectrum.state.view;
+  EXPECT_FALSE(v.scrollBarShown);
+  EXPECT_FALSE(ui::IsWindowVisible(p().paneScrollBar));
+  const int rowsWithout = SpectrumPaneSizeOf(p()).rows;
+  // Zoom 4: four pixels a bin and more bins than the pane shows.
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "4"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  ASSERT_EQ(v.zoomFactor, 4);
+  ASSERT_GT(v.scrollMax, 0);
+  EXPECT_TRUE(v.scrollBarShown);
+  EXPECT_TRUE(ui::IsWindowVisible(p().paneScrollBar));
+  EXPECT_EQ(SpectrumPaneSizeOf(p()).rows, rowsWithout - (p().metrics.scrollHeight - 1));
+  struct Case {
+    ui::WPARAM code;
+    int expectedBin;  // -1: only that it moved right
+  } cases[] = {{ui::SB_BOTTOM, v.scrollMax}, {ui::SB_TOP, -v.scrollMax}, {ui::SB_PAGEDOWN, -1}};
+  for (const Case& c : cases) {
+    const int before = v.scrollBin;
+    ui::SendMessage(window, ui::WM_HSCROLL, c.code, static_cast<ui::LPARAM>(p().paneScrollBar));
+    if (c.expectedBin == -1) {
+      EXPECT_GT(v.scrollBin, before) << c.code;
+    } else {
+      EXPECT_EQ(v.scrollBin, std::clamp(c.expectedBin, 1 - v.frequencyCompression, v.scrollMax)) << c.code;
+    }
+    EXPECT_EQ(ui::GetScrollPos(p().paneScrollBar, ui::SB_CTL), std::max(0, v.scrollBin)) << c.code;
+  }
+}
+
+// Exit/Enter XY over a spectrum hides the pane as Exit/Enter Split does (the spectrum kept, its
+// readouts gone with the pane: the status line shows the cursor's own again, on the screen too);
+// the next one ends the hidden spectrum and shows the XY pane; the third hides it.
+TEST_F(SpectrumCommands, ExitEnterXyHidesTheSpectrumThenEndsItForTheXyPane) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  EXPECT_FALSE(XyPaneActive(p())) << "the pane shows the spectrum, not XY";
+  EXPECT_TRUE(IsItemUnavailable(p(), 802)) << "no XY measurement over a spectrum";
+  ASSERT_EQ(ShownStatusLine(p()).substr(16, 3), "Hz ");
+  DoMenuCommand(p(), window, kCmdExitEnterXy);
+  Pump();
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+  EXPECT_TRUE(SpectrumShown(p())) << "hidden with its pane, not ended";
+  EXPECT_EQ(ShownStatusLine(p()), StatusLineFor(p())) << "no spectrum readouts without the pane";
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> screen = ClientPixels(window, w, h);
+  DrawStatusText(p(), window);
+  EXPECT_EQ(ClientPixels(window, w, h), screen) << "the status line on the screen is the one shown";
+  DoMenuCommand(p(), window, kCmdExitEnterXy);
+  Pump();
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_TRUE(XyPaneActive(p()));
+  EXPECT_FALSE(IsItemUnavailable(p(), 802));
+  DoMenuCommand(p(), window, kCmdExitEnterXy);
+  Pump();
+  EXPECT_FALSE(XyPaneActive(p()));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+}
+
+TEST_F(SpectrumCommands, OpeningAnotherFileLeavesTheSpectrum) {
+  Open();
+  WriteFixture("OTHER.KVR", SineFixture());
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  host.answerFileDialog("OTHER.KVR");
+  host.scriptDialog(Script("SWFILEBOX", {ui::test::Click(kNoSave)}));
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdOpen, 0);
+  Pump();
+  ASSERT_TRUE(p().fileOpen) << LastBox();
+  EXPECT_NE(p().currentName.find("OTHER.KVR"), std::string::npos);
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_TRUE(p().spectrum.storage.work.empty());
+  EXPECT_TRUE(IsItemUnavailable(p(), 703));
+}
+
+TEST_F(SpectrumCommands, InverseTransformShowsTheSignalInStrip2UntilTheSpectrumIsLeft) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const PlaybackDisplay& d = p().display;
+  const unsigned N = p().file.N, R = p().file.R;
+  const int strip2 = p().header().waveformChannels[1];
+  DoMenuCommand(p(), window, kCmdInverseTransform);
+  Pump();
+  ASSERT_EQ(p().header().waveformChannels[1], R + 1) << LastBox();
+  ASSERT_TRUE(d.strips.transformInSlot1);
+  ASSERT_EQ(d.rings.channels, int(N) + 1);
+  // Inside the span (the 256 columns from the cursor) the pseudo channel repeats channel 0
+  // within a count or two; outside it has no data.
+  const auto ring = [&](int column) { return d.rings.wrap(std::int64_t{d.rings.ringLeft} + d.layout.halfW + column); };
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_NEAR(d.rings.maxOf(int(N))[ring(c)], d.rings.maxOf(0)[ring(c)], 8) << c;
+  }
+  EXPECT_EQ(d.rings.maxOf(int(N))[ring(-5)], -32768);
+  EXPECT_EQ(d.rings.maxOf(int(N))[ring(300)], -32768);
+  // The pseudo channel's record is the transformed channel's.
+  EXPECT_EQ(p().records()[N].calSlope, p().records()[0].calSlope);
+
+  // A high-pass at the peak's group and a second inverse: the signal is gone.
+  DoMenuCommand(p(), window, kCmdLowPassFilter);  // low-pass above the cursor's group: the peak stays
+  DoMenuCommand(p(), window, kCmdHighPassFilter);  // high-pass below it: only the peak's group is left
+  DoMenuCommand(p(), window, kCmdEraseFrequency);  // and erased
+  DoMenuCommand(p(), window, kCmdInverseTransform);
+  Pump();
+  for (int c = 0; c < 256; c += 17) EXPECT_NEAR(d.rings.maxOf(int(N))[ring(c)], 0, 8) << c;
+
+  // Leaving the spectrum gives strip 2 its channel back.
+  LeaveSpectrum(p(), window);
+  Pump();
+  EXPECT_EQ(p().header().waveformChannels[1], strip2);
+  EXPECT_FALSE(d.strips.transformInSlot1);
+  EXPECT_EQ(d.rings.channels, int(N));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 0);
+  EXPECT_EQ(d.strips.slotChannel[1], strip2);
+}
+
+TEST_F(SpectrumCommands, InverseTransformNeedsTwoStrips) {
+  Open();
+  DoMenuCommand(p(), window, kCmdFormat1);  // one waveform
+  Pump();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  DoMenuCommand(p(), window, kCmdInverseTransform);
+  EXPECT_EQ(LastBox(), "Screen format must have at least 2 strips to do inverse.");
+  EXPECT_FALSE(p().display.strips.transformInSlot1);
+}
+
+TEST_F(SpectrumCommands, ANarrowerWindowLaysTheGroupsOutAgainOnTheSameBin) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const SpectrumView& v = state().view;
+  const int wide = v.pixelsPerGroup;
+  ui::SetWindowPos(window, 0, 0, 0, 400, 600, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+  Pump();
+  const int width = SpectrumPaneSizeOf(p()).width;
+  ASSERT_LT(width, 400);
+  EXPECT_LT(v.pixelsPerGroup, wide);
+  EXPECT_LT(v.lastPixel, width);
+  EXPECT_EQ(BinAtColumn(v, v.cursorX), 256 / kPeriod);
+}
+
+TEST_F(SpectrumCommands, ArrowKeysStepTheFrequencyCursorByABinOnlyWhileThePaneHasTheFocus) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  ASSERT_TRUE(p().dataCursor);
+  const int bin = 256 / kPeriod;
+  ASSERT_EQ(CursorBin(), bin);
+  ASSERT_FALSE(state().view.scrollBarShown);  // all 128 bins fit the pane
+
+  // Without the pane focus the arrows move the data cursor, not the frequency cursor.
+  const int column = p().display.cursor.cursorColumn;
+  Key(ui::VK_RIGHT);
+  EXPECT_EQ(CursorBin(), bin);
+  EXPECT_EQ(p().display.cursor.cursorColumn, column + 1);
+
+  DoMenuCommand(p(), window, kCmdTogglePane);
+  ASSERT_TRUE(p().spectrum.paneFocus);
+  const struct {
+    ui::UINT key;
+    int presses, bin;
+  } steps[] = {
+      {ui::VK_RIGHT, 1, bin + 1}, {ui::VK_LEFT, 3, bin - 2}, {ui::VK_LEFT, 20, 0}, {ui::VK_RIGHT, 200, 128},
+  };
+  for (const auto& s : steps) {
+    for (int i = 0; i < s.presses; ++i) Key(s.key);
+    EXPECT_EQ(CursorBin(), s.bin);
+    // The readout says so, and the level line rides on the trace at the cursor.
+    EXPECT_NEAR(FrequencyShown(), s.bin / (256 * 0.1), 0.005) << s.bin;
+    EXPECT_EQ(state().view.levelRow, std::max(0, TraceRowAtCursor())) << s.bin;
+  }
+  EXPECT_EQ(p().display.cursor.cursorColumn, column + 1);  // the data cursor stayed
+}
+
+TEST_F(SpectrumCommands, TheLinesTakeTheKeysBackWhenThePaneLosesTheFocus) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const ui::Rect pane = SpectrumPaneRect(p());
+  const Strip& strip = p().display.strips.strip[1];
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } losses[] = {
+      {"Toggle Pane", [&] { DoMenuCommand(p(), window, kCmdTogglePane); }},
+      {"Left Limit", [&] { DoMenuCommand(p(), window, kCmdLeftLimit); }},
+      {"Data Cursor", [&] { DoMenuCommand(p(), window, kCmdDataCursor); }},
+      {"a click in a strip's label margin", [&] { Click(2, (strip.top + strip.bottom) / 2); }},
+  };
+  for (const auto& loss : losses) {
+    Click(pane.left + ColumnOfBin(state().view, 20) + 1, pane.top + 5);
+    ASSERT_TRUE(p().spectrum.paneFocus) << loss.what;
+    loss.act();
+    EXPECT_FALSE(p().spectrum.paneFocus) << loss.what;
+    p().dataCursor = true;
+    p().mouse.activeLine = 0;
+    const int column = p().display.cursor.cursorColumn;
+    Key(ui::VK_RIGHT);
+    EXPECT_EQ(CursorBin(), 20) << loss.what;
+    EXPECT_EQ(p().display.cursor.cursorColumn, column + 1) << loss.what;
+  }
+}
+
+TEST_F(SpectrumCommands, WithTheScrollBarTheKeysScrollThePaneOrStepTheCursorIntoTheHiddenBins) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  // Zoom 4: the groups no longer fit and the pane's scroll bar shows.
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "4"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  const SpectrumView& v = state().view;
+  ASSERT_TRUE(v.scrollBarShown);
+  ASSERT_GT(v.scrollMax, 0);
+  const ui::Rect pane0 = SpectrumPaneRect(p());
+  DoMenuCommand(p(), window, kCmdTogglePane);
+
+  // Data Cursor on, Scroll Lock off: the cursor steps bin by bin, the view following it past
+  // the pane's right edge.
+  const int from = CursorBin();
+  const int last = BinAtColumn(v, v.lastPixel);
+  for (int i = 1; i <= last - from + 3; ++i) {
+    Key(ui::VK_RIGHT);
+    ASSERT_EQ(CursorBin(), from + i);
+  }
+  EXPECT_GT(v.scrollBin, 0);
+  EXPECT_LE(v.cursorX, v.lastPixel);
+  EXPECT_NEAR(FrequencyShown(), CursorBin() / (256 * 0.1), 0.005);
+
+  // Home and End scroll the pane to its ends.
+  Key(ui::VK_END);
+  EXPECT_EQ(v.scrollBin, v.scrollMax);
+  Key(ui::VK_HOME);
+  EXPECT_EQ(v.scrollBin, 0);
+  // Page Down pages the pane's view, not the waveforms.
+  const std::int64_t cursorSample = p().display.cursor.cursorSample;
+  Key(ui::VK_NEXT);
+  EXPECT_GT(v.scrollBin, 0);
+  EXPECT_EQ(p().display.cursor.cursorSample, cursorSample);
+  Key(ui::VK_HOME);
+  // The wheel scrolls the pane while a spectrum is shown.
+  host.wheel(window, -120, pane0.left + 10, pane0.top + 10);
+  Pump();
+  EXPECT_TRUE(v.scrollBin > 0 || v.firstPixel < 0);
+  EXPECT_EQ(p().display.cursor.cursorSample, cursorSample);
+  Key(ui::VK_HOME);
+
+  // Data Cursor off: the arrows scroll the picture by pixels and the cursor stays in its column.
+  p().dataCursor = false;
+  const int x = v.cursorX;
+  Key(ui::VK_RIGHT);
+  EXPECT_EQ(v.cursorX, x);
+  EXPECT_TRUE(v.scrollBin > 0 || v.firstPixel < 0);
+  EXPECT_NE(CursorBin(), from);
+}
+
+TEST_F(SpectrumCommands, ClicksAndDragsInThePanePlaceTheCursorAndTheLevelLine) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  ASSERT_TRUE(p().dataCursor);
+  const SpectrumView& v = state().view;
+  const ui::Rect pane = SpectrumPaneRect(p());
+  const int rows = pane.height();
+
+  // A click on bin 20's group: the cursor on that bin, the level line on the trace there, the
+  // pane focus on, the readout on bin 20.
+  const int x20 = pane.left + ColumnOfBin(v, 20) + 1;
+  Click(x20, pane.top + 5);
+  EXPECT_EQ(CursorBin(), 20);
+  EXPECT_EQ(v.levelRow, std::max(0, TraceRowAtCursor()));
+  EXPECT_TRUE(p().spectrum.paneFocus);
+  EXPECT_NEAR(FrequencyShown(), 20 / (256 * 0.1), 0.005);
+  EXPECT_TRUE(p().dataCursor);
+  // A click that moves nothing switches the Data Cursor off; the next one on again.
+  Click(x20, pane.top + 5);
+  EXPECT_FALSE(p().dataCursor);
+  Click(x20, pane.top + 5);
+  EXPECT_TRUE(p().dataCursor);
+
+  // Beyond the last group the cursor stops on the last pixel that holds one.
+  Click(pane.right + 40, pane.top + 5);
+  EXPECT_EQ(v.cursorX, v.lastPixel);
+
+  // A drag from the peak to bin 12: the cursor and the level follow the pointer.
+  const int peak = pane.left + ColumnOfBin(v, 256 / kPeriod) + 1;
+  host.mouse(window, ui::WM_LBUTTONDOWN, peak, pane.top + 5);
+  Pump();
+  EXPECT_EQ(CursorBin(), 256 / kPeriod);
+  host.mouse(window, ui::WM_MOUSEMOVE, pane.left + ColumnOfBin(v, 12) + 1, pane.top + 5);
+  Pump();
+  EXPECT_EQ(CursorBin(), 12);
+  host.mouse(window, ui::WM_LBUTTONUP, pane.left + ColumnOfBin(v, 12) + 1, pane.top + 5);
+  Pump();
+
+  // Back on the peak, the level line dragged down in the dB margin by 20 rows reads 20 rows of
+  // the log scale less: (10 log10 topLevel - 10 log10 0.25) / (rows - 1) dB each.
+  Click(peak, pane.top + 5);
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);  // the dB readout
+  ASSERT_TRUE(v.dbReadout);
+  const int traceRow = TraceRowAtCursor();
+  ASSERT_LT(traceRow + 20, rows);
+  const int cursorX = v.cursorX;
+  const double atTrace = ValueShown();
+  host.mouse(window, ui::WM_LBUTTONDOWN, 2, pane.top + traceRow);
+  host.mouse(window, ui::WM_MOUSEMOVE, 2, pane.top + traceRow + 20);
+  Pump();
+  EXPECT_EQ(v.levelRow, traceRow + 20);
+  EXPECT_EQ(v.cursorX, cursorX);  // the margin moves the level line alone
+  const double step = (10 * std::log10(v.topLevel) - 10 * std::log10(0.25)) / (rows - 1);
+  EXPECT_NEAR(ValueShown() - atTrace, -20 * step, 0.02);
+  // Dragged out of the pane, the line stays on its last row.
+  host.mouse(window, ui::WM_MOUSEMOVE, 2, pane.bottom + 50);
+  host.mouse(window, ui::WM_LBUTTONUP, 2, pane.bottom + 50);
+  Pump();
+  EXPECT_EQ(v.levelRow, rows - 1);
+  EXPECT_EQ(p().spectrum.paneDrag, 0);
+}
+
+TEST_F(SpectrumCommands, ThePaneDrawsItsGridUnderTheTraceWhileGridsAreOn) {
+  WriteParameterFile();
+  Fixture f = SineFixture();
+  f.displayOptions2 = 0x01;  // Grids
+  WriteFixture("SINE.KVR", f);
+  ASSERT_NE(Start({"SINE.KVR"}), 0u);
+  Pump();
+  ASSERT_TRUE(p().display.grid.grid);
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const ui::Rect pane = SpectrumPaneRect(p());
+  const SpectrumView& v = state().view;
+  const ui::Surface tile = BuildPaneTile(pane.height(), false, true);
+  const std::uint32_t background = ui::xrgbFromColorRef(IndexColour(p().display.modes.background));
+  const std::uint32_t grid = ui::xrgbFromColorRef(IndexColour(p().display.modes.grid));
+  ASSERT_NE(background, grid);
+
+  // Above the trace, away from the cursor and the level line, every pixel is the tile's: grid
+  // where its bit is 0, background where it is 1.
+  const auto checkPane = [&](bool gridShown) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> pixels = ClientPixels(window, w, h);
+    int gridPixels = 0;
+    for (int x = 0; x < pane.width(); ++x) {
+      // The trace's segments reach up to the higher of the neighbouring columns' rows.
+      const auto& traceRows = p().spectrum.columnRows;
+      int trace = traceRows[std::size_t(x + 1)];
+      if (x > 0) trace = std::min<int>(trace, traceRows[std::size_t(x)]);
+      if (x + 2 < static_cast<int>(traceRows.size())) trace = std::min<int>(trace, traceRows[std::size_t(x + 2)]);
+      if (std::abs(x - v.cursorX) < 2) continue;
+      for (int y = 0; y + 2 < trace; ++y) {
+        if (y == v.levelRow) continue;
+        const std::uint32_t at = pixels[std::size_t(pane.top + y) * std::size_t(w) + std::size_t(pane.left + x)] & 0xFFFFFF;
+        const bool gridBit = gridShown && !tile.bit(x % 400, y);
+        ASSERT_EQ(at, gridBit ? grid : background) << x << "," << y;
+        gridPixels += gridBit;
+      }
+    }
+    if (gridShown) {
+      EXPECT_GT(gridPixels, 100);
+    }
+  };
+  checkPane(true);
+  // Grids off: the pane is background again.
+  DoMenuCommand(p(), window, kCmdGrids);
+  Pump();
+  ASSERT_FALSE(p().display.grid.grid);
+  checkPane(false);
+}
+
+TEST_F(SpectrumCommands, ATransformGivesTheCursorAndTheMouseBackAndClearsItsProgressLetter) {
+  Open();
+  ui::SetCursor(ui::LoadCursor(ui::IDC_ARROW));
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  EXPECT_EQ(ui::CursorName(ui::GetCursor()), "arrow");
+  EXPECT_EQ(ui::GetCapture(), 0u);
+}
+
+TEST_F(SpectrumCommands, AWindowedSpectrumClosedWithTheFileIsShownAgainWithItsSettings) {
+  Open();
+  // Blackman over the screen's points, in a pane of 6 sixteenths.
+  host.scriptDialog(
+      Script("FFTSIZEBOX", {Pick(kFftWindowList, 3), Pick(kFftCountList, 0), Type(kFftAveragingEdit, "1"), "OK"}));
+  DoMenuCommand(p(), window, kCmdWindowedFft);
+  Pump();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  p().display.layout.paneSixteenths = 6;
+  ResizeView(p(), window);
+  Pump();
+  // Smoothing width 4, zoom 3 scrolled to bin 40, the readout kind switched.
+  host.scriptDialog(Script("AVGPWRBOX", {Pick(kPowerWidthList, 3), "OK"}));
+  DoMenuCommand(p(), window, kCmdAveragePower);
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "3"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  ASSERT_TRUE(state().view.scrollBarShown);
+  ScrollSpectrumPane(p(), window, ui::SB_THUMBPOSITION, 40);
+  const bool db = state().view.dbReadout;
+  DoMenuCommand(p(), window, kCmdMagEngrUnits);
+  ASSERT_NE(state().view.dbReadout, db);
+  const SpectrumState before = state();
+  ASSERT_EQ(before.view.scrollBin, 40);
+  ASSERT_EQ(before.view.zoomFactor, 3);
+  ASSERT_EQ(before.view.smoothingIndex, 4);
+
+  CloseSavingAndStartAgain();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  EXPECT_EQ(p().display.layout.paneSixteenths, 6);
+  EXPECT_TRUE(state().windowed);
+  EXPECT_EQ(state().windowType, kBlackman);
+  EXPECT_EQ(state().points, before.points);
+  EXPECT_EQ(state().view.smoothingIndex, 4);
+  EXPECT_EQ(state().view.zoomFactor, 3);
+  EXPECT_EQ(state().view.frequencyCompression, 1);
+  EXPECT_EQ(state().view.scrollBin, 40);
+  EXPECT_TRUE(state().view.scrollBarShown);
+  EXPECT_EQ(state().view.dbReadout, before.view.dbReadout);
+  EXPECT_EQ(MagnitudeChecked(), !before.view.dbReadout);
+  EXPECT_EQ(state().power, before.power) << "the same span transformed again";
+}
+
+TEST_F(SpectrumCommands, ASpectrumWhoseSpanMovedBeforeTheCloseComesBackAtTheWidestView) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "2"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  ASSERT_EQ(state().view.zoomFactor, 2);
+  // The left limit line moved: the limits now span 356 columns, not the spectrum's 256.
+  p().display.cursor.leftLimit = -100;
+
+  CloseSavingAndStartAgain();
+  ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+  EXPECT_FALSE(state().windowed);
+  EXPECT_EQ(state().points, 356);
+  EXPECT_EQ(state().view.zoomFactor, 1);
+  EXPECT_EQ(state().view.frequencyCompression, MaxFrequencyCompression(356, SpectrumPaneSizeOf(p()).width));
+  EXPECT_EQ(state().view.scrollBin, 0);
+}
+
+TEST_F(SpectrumCommands, AFileOpensWithASpectrumOnlyWhenItsHeaderKeepsOneWithItsPane) {
+  WriteParameterFile();
+  struct Case {
+    const char* what;
+    std::uint16_t word100, word102, word104, word108;
+    bool spectrum;
+    std::uint8_t strip1 = 0;  // the channel of strip 1
+  };
+  const Case cases[] = {
+      {"display words 0", 0, 0, 0, 0, false},
+      // The acquisition program's bits: Free Run and the trigger channel, Oscilloscope mode,
+      // Erase Bar, the falling slope, remote modes.
+      {"a recording of the acquisition program", 0x01F0, 0, 0xDF00, 0x3000, false},
+      {"a view code without a smoothing index", 0, 0x3FFF, 0x000F, 6, false},
+      {"an XY pane without a spectrum", 0, 0x2000, 0x5F0A, 6, false},
+      {"spectrum bits without a lower pane", 0, 0, 0x0033, 0, false},
+      {"a DFT at zoom 1 with smoothing 3 in a pane of 6", 0x8000, 0x4000, 0x5F33, 6, true},
+      {"a spectrum of strip 1 when strip 1 shows no channel", 0x8000, 0x4000, 0x5F33, 6, false, 5},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = FixtureBytes(SineFixture());
+    PutLe<std::uint16_t>(bytes, 100, c.word100);
+    PutLe<std::uint16_t>(bytes, 102, c.word102);
+    PutLe<std::uint16_t>(bytes, 104, c.word104);
+    PutLe<std::uint16_t>(bytes, 108, c.word108);
+    PutLe<std::int16_t>(bytes, 60, -128);  // the limit lines a DFT transforms between
+    PutLe<std::int16_t>(bytes, 62, 127);
+    PutLe<std::uint8_t>(bytes, 68, c.strip1);
+    const std::size_t boxes = BoxTexts().size();
+    WriteBytes("SINE.KVR", bytes);
+    ASSERT_NE(Start({"SINE.KVR"}), 0u) << c.what;
+    Pump();
+    ASSERT_TRUE(p().fileOpen) << c.what;
+    EXPECT_EQ(SpectrumShown(p()), c.spectrum) << c.what << " " << LastBox();
+    EXPECT_EQ(BoxTexts().size(), boxes) << c.what << ": " << LastBox();
+    EXPECT_EQ(p().display.layout.paneSixteenths, c.word108 & 0x3F) << c.what;
+    EXPECT_EQ(state().view.dbReadout, (c.word100 & 0x8000) == 0) << c.what;
+    EXPECT_EQ(MagnitudeChecked(), (c.word100 & 0x8000) != 0) << c.what;
+    EXPECT_EQ(state().windowType, ((c.word102 >> 14) & 3) + 1) << c.what;
+    if (c.spectrum) {
+      EXPECT_FALSE(state().windowed);
+      EXPECT_EQ(state().view.smoothingIndex, 3);
+      EXPECT_EQ(state().view.zoomFactor, 1);
+      EXPECT_EQ(state().view.frequencyCompression, 1);
+      EXPECT_EQ(state().points, 256);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test

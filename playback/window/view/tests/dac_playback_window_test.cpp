@@ -1,0 +1,129 @@
+// DAC Playback in the window run in the test process, through the stand-in driver library with
+// analog output: the dialog's texts, a mark asked for while stopped written into the file at the
+// next Start, refused entries, the channel kept for the file, and a library without output.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/folders.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/view/dac_playback_dialog.h"
+#include "playback/window/tests/support/window_rig.h"
+#include "ui/tests/support/dialog_script.h"
+
+namespace kx::pb::test {
+namespace {
+
+using ui::test::Click;
+using ui::test::Script;
+using ui::test::Type;
+
+class DacPlaybackWindow : public WindowRig {
+ protected:
+  void SetUp() override {
+    WindowRig::SetUp();
+    WriteParameterFile();
+    Fixture f = StepFixture(2000);
+    f.cursorScan = 1200;  // after the marker: the same range
+    f.markerScan = 1000;
+    f.displayOptions |= kDisplayTimeMarker;
+    WriteFixture("RUN.KVR", f);
+  }
+  bool StartWith(const std::string& library) {
+    return Start({"-D" + library, "RUN.KVR"}) != 0;
+  }
+  std::int16_t FileWord(std::uint64_t offset) {
+    std::ifstream in("RUN.KVR", std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::int16_t w = 0;
+    in.read(reinterpret_cast<char*>(&w), 2);
+    return w;
+  }
+  std::string standin = plat::ProgramFolder() + "KX853DAC.DLL";
+};
+
+TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
+  ASSERT_TRUE(StartWith(standin));
+  const std::uint64_t start = p().file.dataStart + 1000 * p().file.scanBytes;  // channel 0's word
+  const int before = FileWord(start) & 3;
+  ASSERT_NE(before, 3);
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  ASSERT_EQ(host.dialogs().size(), 1u) << (BoxTexts().empty() ? "" : LastBox());
+  const ui::ShownDialog& shown = host.dialogs().back();
+  EXPECT_EQ(shown.name, "DACOUTBOX");
+  EXPECT_EQ(shown.final.at(kDacChannel).text, "1");
+  EXPECT_EQ(shown.final.at(kDacRatio).text, "1.00000");
+  EXPECT_FALSE(shown.final.at(kDacMarkUp).enabled) << "no Mark Up on the first channel";
+  EXPECT_TRUE(shown.final.at(kDacMarkDown).enabled);
+  EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+  EXPECT_EQ(FileWord(start) & 3, 2) << "Mark Down written at the start of the range";
+  EXPECT_EQ(FileWord(start + p().file.scanBytes) & 3, before) << "the next scan untouched";
+}
+
+TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {
+  ASSERT_TRUE(StartWith(standin));
+  struct {
+    std::string script;
+    const char* box;
+  } const cases[] = {
+      {Script("DACOUTBOX", {Type(kDacChannel, "3"), Click(kDacStart), Click(kDacExit)}), "Channel number is invalid."},
+      {Script("DACOUTBOX", {Type(kDacRatio, "0"), Click(kDacStart), Click(kDacExit)}), "Value is invalid."},
+      {Script("DACOUTBOX", {Type(kDacRatio, "-2"), Click(kDacStart), Click(kDacExit)}), "Value is invalid."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    host.scriptDialog(c.script);
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(LastBox(), c.box);
+  }
+  // A channel typed in is kept for the file; Mark Up is allowed on it.
+  host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  EXPECT_EQ(p().dacChannel, 1);
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  EXPECT_EQ(host.dialogs().back().final.at(kDacChannel).text, "2");
+  EXPECT_TRUE(host.dialogs().back().final.at(kDacMarkUp).enabled);
+}
+
+TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  library.proc<void (*)(std::uint32_t)>("standin_set_class")(0);
+  ASSERT_TRUE(StartWith(standin));
+  host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  library.proc<void (*)(std::uint32_t)>("standin_set_class")(8);
+  EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+  ASSERT_EQ(host.dialogs().size(), 1u);
+  // The board's timer: 0.1 s is 125000 ticks of 0.8 microseconds, divisor 31250 and prescaler 3.
+  EXPECT_NEAR(p().dacInterval, 0.1, 1e-12);
+  EXPECT_EQ(host.dialogs().back().final.at(kDacPlayRate).text, "10.0000");
+  // The header published for the output: one channel, the played one in the first slot.
+  const auto last = library.proc<std::uint32_t (*)(std::uint32_t)>("standin_last_header");
+  EXPECT_EQ(last(0), 1u);
+  EXPECT_EQ(last(68), 1u);
+  EXPECT_EQ(last(9515), 0u) << "the whole image";
+  EXPECT_EQ(p().file.image[0], 2) << "the program's own image is unchanged";
+}
+
+TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
+  ASSERT_TRUE(StartWith("/nonexistent/KX853NT.DLL"));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(LastBox(), "Cannot find KX853NT.DLL.");
+  EXPECT_TRUE(host.dialogs().empty());
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -1,0 +1,433 @@
+// The XY pane in the window run in the test process: Exit/Enter XY shows the pane with its trace
+// and takes it away keeping the lines of the pane; Deltas and Slopes from the menu on a fixture
+// whose Y channel is three times its X channel; the areas of a closed trace against a plain
+// breadth-first count; a limit line dragged out and back leaves the pixel map as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+
+#include "playback/window/tests/support/window_rig.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/scaling/display_setting_dialogs.h"
+#include "playback/window/file/save_prompts.h"
+#include "playback/window/xy/xy_pane.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/controls.h"
+#include "ui/window/dialog.h"
+#include "ui/window/input_state.h"
+#include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr double kSlope = 20.0 / 32768.0;  // the fixtures' calibration slope
+
+class XyPane : public WindowRig {
+ protected:
+  // 2000 scans of two channels with the cursor on scan 1000, so that every shown column has data.
+  static Fixture TwoChannels(const std::function<std::pair<int, int>(int)>& counts) {
+    Fixture f;
+    f.channels = 2;
+    f.strips = 2;
+    f.plotWidth = 800;  // wider than the status line needs: the window keeps it
+    f.displayOptions = 0x01;  // Data Cursor
+    f.cursorScan = 1000;
+    for (int s = 0; s < 2000; ++s) {
+      const auto [x, y] = counts(s);
+      f.samples.push_back(static_cast<std::int16_t>(x * 4));
+      f.samples.push_back(static_cast<std::int16_t>(y * 4));
+    }
+    return f;
+  }
+  // An ellipse: X = 4000 cos, Y = 4000 sin, one turn every 360 scans.
+  static Fixture Circle() {
+    return TwoChannels([](int s) {
+      const double a = 2 * 3.14159265358979 * s / 360;
+      return std::pair<int, int>(static_cast<int>(std::lround(4000 * std::cos(a))),
+                                 static_cast<int>(std::lround(4000 * std::sin(a))));
+    });
+  }
+  void Open(const Fixture& f) {
+    WriteParameterFile();
+    WriteFixture("XY.KVR", f);
+    ASSERT_NE(Start({"XY.KVR"}), 0u);
+  }
+  void Command(ui::UINT id) {
+    ui::SendMessage(window, ui::WM_COMMAND, id, 0);
+    Pump();
+  }
+  bool Grayed(ui::UINT id) {
+    return (ui::GetMenuState(ui::GetMenu(window), id, ui::MF_BYCOMMAND) & (ui::MF_GRAYED | ui::MF_DISABLED)) != 0;
+  }
+  void Mouse(ui::UINT message, int x, int y) {
+    ui::SendMessage(window, message, 0, static_cast<ui::LPARAM>((y << 16) | (x & 0xFFFF)));
+    Pump();
+  }
+  // The limit lines and the cursor put where a test wants them, and the pane brought along.
+  void SetLines(int left, int cursor, int right) {
+    CursorState& c = p().display.cursor;
+    c.leftLimit = left;
+    c.cursorColumn = cursor;
+    c.rightLimit = right;
+    ui::InvalidateRect(window, nullptr, false);
+    Pump();
+  }
+  std::vector<std::uint32_t> Cells() { return p().xy.map->cells(); }
+  int StatusRow() { return p().display.layout.H + 2; }
+  int ColumnX(int column) { return p().display.layout.readoutWidth + p().display.layout.halfW + column; }
+};
+
+TEST_F(XyPane, EnterAndLeaveKeepThePanesLines) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  EXPECT_TRUE(Grayed(kCmdXyDeltas));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  EXPECT_EQ(p().display.layout.paneSixteenths, 8);
+  for (ui::UINT id : {802u, 803u, 804u, 806u}) EXPECT_FALSE(Grayed(id)) << id;
+  EXPECT_TRUE(Grayed(kCmdXyAdjustArea)) << "nothing to adjust yet";
+  int traced = 0;
+  for (std::uint32_t cell : Cells()) traced += cell >= 2;
+  EXPECT_GT(traced, 200) << "the ellipse is drawn";
+
+  // The pane's pixels on the screen show the trace.
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> pixels = ClientPixels(window, w, h);
+  const ui::Rect pane = XyPaneRect(p());
+  int drawn = 0;
+  for (int y = pane.top; y < pane.bottom; ++y)
+    for (int x = pane.left; x < pane.right; ++x)
+      drawn += p().xy.map->IsTrace(x - pane.left, y - pane.top) &&
+               pixels[std::size_t(y) * w + x] != pixels[std::size_t(pane.top) * w + pane.left];
+  EXPECT_GT(drawn, 150);
+
+  SetLines(-50, 10, 60);
+  p().mouse.activeLine = 2;
+  Command(kCmdExitEnterXy);
+  EXPECT_FALSE(XyPaneActive(p()));
+  EXPECT_EQ(p().xy.map, nullptr);
+  EXPECT_TRUE(Grayed(kCmdXyDeltas));
+  const int hs = p().display.layout.halfW;
+  EXPECT_EQ(p().display.cursor.leftLimit, -hs);
+  EXPECT_EQ(p().display.cursor.rightLimit, hs - 1);
+  EXPECT_EQ(p().mouse.activeLine, 0);
+
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  EXPECT_EQ(p().display.cursor.leftLimit, -50);
+  EXPECT_EQ(p().display.cursor.cursorColumn, 10);
+  EXPECT_EQ(p().display.cursor.rightLimit, 60);
+  EXPECT_EQ(p().mouse.activeLine, 2);
+}
+
+// Units/Division in an XY pane: the X channel's division is measured on the pane's width, the Y
+// channel's on its height, and the titles say which axis it is. The dialog shows the units per 20
+// pixels of the pane and applies what is typed; units wider than the smallest display scale (0.2)
+// allows give that scale, and the dialog then shows the widest division the pane can have.
+TEST_F(XyPane, UnitsPerDivisionOfTheXAndYChannelsAreTakenOnThePane) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  const int width = p().xy.map->width(), height = p().xy.map->height();
+  ASSERT_NE(width, p().display.strips.stripHeight);
+  ASSERT_NE(height, p().display.strips.stripHeight);
+  // The units per division a scale shows on `pixels`, and the scale asked for by `units`.
+  const auto shownUnits = [](double scale, int pixels) { return 20 * kSlope * 16384 / (pixels * scale); };
+  const struct {
+    int slot;
+    const char* title;
+    int pixels;
+    double scaleAsked;  // what the typed units ask for
+  } cases[] = {
+      {0, "Channel 1 X Units/Division", width, 0.5},
+      {1, "Channel 2 Y Units/Division", height, 0.5},
+      {0, "Channel 1 X Units/Division", width, 0.1},  // below the smallest scale: 0.2 is taken
+  };
+  // Opens the dialog on `slot` and returns its title and the units shown, typing `typed` if any.
+  const auto dialog = [&](int slot, const std::string& typed, std::string& title) {
+    p().selectedSlot = slot;
+    std::string units;
+    host.scriptDialog(ui::test::Script("SCLDIVBOX", std::vector<std::string>{}));
+    host.queueAction([&] {
+      const ui::HWND d = ui::GetParent(ui::GetFocus());
+      title = ui::GetWindowText(d);
+      units = ui::GetDlgItemText(d, kDivisionUnits);
+      if (!typed.empty()) host.typeChars(typed);
+      host.pressKey(typed.empty() ? ui::VK_ESCAPE : ui::VK_RETURN);
+    });
+    Command(kCmdDivision);
+    return std::strtod(units.c_str(), nullptr);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.title << ", scale asked " << c.scaleAsked);
+    const double before = p().file.record(static_cast<unsigned>(c.slot)).displayScale;
+    std::string title;
+    const std::string text = std::to_string(shownUnits(c.scaleAsked, c.pixels));
+    const double typed = std::strtod(text.c_str(), nullptr);
+    const double shown = dialog(c.slot, text, title);
+    EXPECT_EQ(title, c.title);
+    EXPECT_NEAR(shown, shownUnits(before, c.pixels), 0.01 * shownUnits(before, c.pixels));
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    const double scale = p().file.record(static_cast<unsigned>(c.slot)).displayScale;
+    EXPECT_NEAR(scale, std::max(0.2, 20 * kSlope * 16384 / (c.pixels * typed)), 1e-5);
+    // Opened again, the dialog shows the division the pane now has.
+    const double after = dialog(c.slot, "", title);
+    EXPECT_NEAR(after, shownUnits(scale, c.pixels), 0.01 * shownUnits(scale, c.pixels));
+  }
+}
+
+TEST_F(XyPane, DeltasAndSlopesOfALineThreeTimesSteeper) {
+  // X rises 10 counts a scan within each 400 scans; Y is 3 X.
+  ASSERT_NO_FATAL_FAILURE(Open(TwoChannels([](int s) {
+    const int x = (s % 400 - 200) * 10;
+    return std::pair<int, int>(x, 3 * x);
+  })));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  // Columns -50 .. 60 are scans 950 .. 1060: X from -500 to 600 counts, Y from -1500 to 1800.
+  SetLines(-50, 0, 60);
+  Command(kCmdXyDeltas);
+  ASSERT_EQ(p().xy.live.kind, 9);
+  ASSERT_EQ(p().xy.marker.kind, 10);
+  EXPECT_NEAR(*p().xy.live.value, 1100 * kSlope, 1e-12);
+  EXPECT_NEAR(*p().xy.marker.value, 3300 * kSlope, 1e-12);
+
+  // Without the time marker: the tangent at the cursor in both fields.
+  Command(kCmdXySlopes);
+  EXPECT_EQ(p().xy.live.kind, 8);
+  EXPECT_EQ(p().xy.marker.kind, 9);
+  EXPECT_NEAR(*p().xy.live.value, 3.0, 1e-12);
+  EXPECT_NEAR(*p().xy.marker.value, 3.0, 1e-12);
+  EXPECT_FALSE(p().xy.trace.slopeLineShown());
+
+  // With the marker 30 scans after the cursor: least squares and two points, and the chord.
+  p().timeMarkerOn = true;
+  p().file.view.markerSample = (1000 + 30) * 2;
+  Command(kCmdXySlopes);
+  EXPECT_EQ(p().xy.live.kind, 7);
+  EXPECT_EQ(p().xy.marker.kind, 8);
+  EXPECT_NEAR(*p().xy.live.value, 3.0, 1e-12);
+  EXPECT_NEAR(*p().xy.marker.value, 3.0, 1e-12);
+  EXPECT_TRUE(p().xy.trace.slopeLineShown());
+
+  // A strip without a channel: the message, nothing measured.
+  p().display.strips.slotChannel[1] = 99;
+  p().xy.live = {};
+  Command(kCmdXyDeltas);
+  EXPECT_EQ(LastBox(), "Y channel not assigned.");
+  EXPECT_EQ(p().xy.live.kind, -1);
+}
+
+// Pixels 4-connected to (x, y) that no segment covers, counted in the test's own way.
+int FreeRegion(const XyPixelMap& map, int x0, int y0) {
+  std::vector<char> seen(std::size_t(map.width()) * map.height(), 0);
+  std::deque<std::pair<int, int>> queue{{x0, y0}};
+  int count = 0;
+  while (!queue.empty()) {
+    const auto [x, y] = queue.front();
+    queue.pop_front();
+    if (x < 0 || y < 0 || x >= map.width() || y >= map.height()) continue;
+    char& s = seen[std::size_t(y) * map.width() + x];
+    if (s || map.IsTrace(x, y)) continue;
+    s = 1;
+    ++count;
+    queue.insert(queue.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+  return count;
+}
+
+TEST_F(XyPane, AreaInsideTheTraceAndItsWithdrawalAndAdjustment) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  const ui::Rect pane = XyPaneRect(p());
+  const int cx = pane.width() / 2, cy = pane.height() / 2;
+  // The crosshair to the centre with a press beside it and a release on it (a move: the Data
+  // Cursor stays on).
+  Mouse(ui::WM_LBUTTONDOWN, pane.left + cx + 1, pane.top + cy);
+  Mouse(ui::WM_MOUSEMOVE, pane.left + cx, pane.top + cy);
+  Mouse(ui::WM_LBUTTONUP, pane.left + cx, pane.top + cy);
+  ASSERT_TRUE(p().dataCursor);
+  ASSERT_EQ(XyCrosshairTarget(p()), (ui::Point{cx, cy}));
+  const int expected = FreeRegion(*p().xy.map, cx, cy);
+  ASSERT_GT(expected, 1000);
+  ASSERT_LT(expected, pane.width() * pane.height() / 2) << "inside the ellipse only";
+
+  Command(kCmdXyArea);
+  ASSERT_NE(p().xy.areas, nullptr);
+  EXPECT_EQ(p().xy.areas->newArea(), expected);
+  EXPECT_EQ(p().xy.live.kind, 6);
+  EXPECT_FALSE(Grayed(kCmdXyAdjustArea));
+  Command(kCmdXyArea);
+  EXPECT_EQ(p().xy.areas->newArea(), -expected) << "the same point takes the area back";
+  EXPECT_EQ(p().xy.areas->totalArea(), 0);
+
+  Command(kCmdXyArea);
+  Command(kCmdXyAdjustArea);
+  EXPECT_GT(p().xy.areas->adjustedArea(), 0) << "half pixels of the boundary";
+  EXPECT_EQ(p().xy.marker.kind, 7);
+  EXPECT_TRUE(Grayed(kCmdXyArea));
+  EXPECT_TRUE(Grayed(kCmdXyAdjustArea));
+  Command(kCmdXyClearAreas);
+  EXPECT_EQ(p().xy.areas->totalArea(), 0);
+  EXPECT_FALSE(Grayed(kCmdXyArea));
+
+  // Right after the pane comes back, before it was painted, the area is that of its trace.
+  Command(kCmdExitEnterXy);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdExitEnterXy, 0);
+  p().xy.freeCrosshair = ui::Point{cx, cy};
+  p().xy.freeCursorColumn = CursorAbsoluteColumn(p());
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdXyArea, 0);
+  EXPECT_EQ(p().xy.areas->newArea(), expected);
+  Pump();
+
+  // The crosshair on a line pixel: the message.
+  p().xy.freeCrosshair.reset();
+  Command(kCmdXyArea);
+  EXPECT_EQ(LastBox(), "Crosshair must not be on a line for area calculation.");
+}
+
+TEST_F(XyPane, ALimitLineDraggedOutAndBackRestoresThePixelMap) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  SetLines(-100, 0, 100);
+  const std::vector<std::uint32_t> before = Cells();
+  // Press on the left limit line in the status line, drag it inward, outward, back, release.
+  Mouse(ui::WM_LBUTTONDOWN, ColumnX(-100), StatusRow());
+  ASSERT_EQ(p().mouse.activeLine, 1);
+  Mouse(ui::WM_MOUSEMOVE, ColumnX(-20), StatusRow());
+  EXPECT_EQ(p().display.cursor.leftLimit, -20);
+  EXPECT_NE(Cells(), before) << "segments left the trace";
+  Mouse(ui::WM_MOUSEMOVE, ColumnX(-300), StatusRow());
+  EXPECT_NE(Cells(), before) << "segments entered the trace";
+  Mouse(ui::WM_MOUSEMOVE, ColumnX(-100), StatusRow());
+  Mouse(ui::WM_LBUTTONUP, ColumnX(-100), StatusRow());
+  EXPECT_EQ(p().display.cursor.leftLimit, -100);
+  EXPECT_EQ(Cells(), before);
+}
+
+TEST_F(XyPane, ScrolledTraceEqualsOneDrawnAfreshAndScrollingBackRestoresIt) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  SetLines(-120, 0, 150);
+  const std::vector<std::uint32_t> before = Cells();
+  const auto scroll = [&](int code, int times) {
+    for (int i = 0; i < times; ++i) ui::SendMessage(window, ui::WM_HSCROLL, static_cast<ui::WPARAM>(code), 0);
+    Pump();
+  };
+  scroll(ui::SB_LINEDOWN, 3);
+  scroll(ui::SB_PAGEDOWN, 1);
+  const std::vector<std::uint32_t> scrolled = Cells();
+  EXPECT_NE(scrolled, before);
+  p().xy.resetPending = true;  // the same range drawn from nothing
+  SetLines(-120, 0, 150);
+  EXPECT_EQ(Cells(), scrolled);
+  scroll(ui::SB_PAGEUP, 1);
+  scroll(ui::SB_LINEUP, 3);
+  EXPECT_EQ(Cells(), before);
+}
+
+TEST_F(XyPane, APaneWhoseMapCannotBeHadIsMadeSmaller) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  const std::size_t full = Cells().size() * sizeof(std::uint32_t);
+  Command(kCmdExitEnterXy);
+  p().xy.memoryLimit = full - 1;
+  Command(kCmdExitEnterXy);
+  EXPECT_EQ(LastBox(), "Not enough memory for a larger XY bottom pane.");
+  EXPECT_GT(p().display.layout.paneSixteenths, 0);
+  EXPECT_LT(p().display.layout.paneSixteenths, 8);
+  ASSERT_TRUE(XyPaneActive(p()));
+  EXPECT_LE(Cells().size() * sizeof(std::uint32_t), full - 1);
+}
+
+// With Caps Lock on the arrow keys move the crosshair by a pixel (Up and Down only while Scroll
+// Lock is off) and leave the cursor line; with it off Left moves the cursor line again.
+TEST_F(XyPane, ArrowKeysWithCapsLockMoveTheCrosshair) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  struct Locks {
+    ~Locks() {
+      ui::SetKeyToggled(ui::VK_CAPITAL, false);
+      ui::SetKeyToggled(ui::VK_SCROLL, false);
+    }
+  } locks;
+  const auto key = [&](ui::UINT vk) {
+    ui::SendMessage(window, ui::WM_KEYDOWN, vk, 0);
+    ui::SendMessage(window, ui::WM_KEYUP, vk, 0);
+    Pump();
+  };
+  const ui::Point at = XyCrosshairTarget(p());
+  const int cursor = p().display.cursor.cursorColumn;
+  ui::SetKeyToggled(ui::VK_CAPITAL, true);
+  key(ui::VK_LEFT);
+  key(ui::VK_UP);
+  ui::Point now = XyCrosshairTarget(p());
+  EXPECT_EQ(now.x, at.x - 1);
+  EXPECT_EQ(now.y, at.y - 1);
+  key(ui::VK_RIGHT);
+  key(ui::VK_RIGHT);
+  key(ui::VK_DOWN);
+  now = XyCrosshairTarget(p());
+  EXPECT_EQ(now.x, at.x + 1);
+  EXPECT_EQ(now.y, at.y);
+  EXPECT_EQ(p().display.cursor.cursorColumn, cursor) << "the cursor line stays";
+  ui::SetKeyToggled(ui::VK_SCROLL, true);
+  key(ui::VK_DOWN);
+  EXPECT_EQ(XyCrosshairTarget(p()).y, at.y) << "Scroll Lock keeps Up and Down off the crosshair";
+  ui::SetKeyToggled(ui::VK_SCROLL, false);
+  ui::SetKeyToggled(ui::VK_CAPITAL, false);
+  key(ui::VK_LEFT);
+  EXPECT_EQ(p().display.cursor.cursorColumn, cursor - 1);
+}
+
+// Ctrl+Q in a comment field types the date and time of the cursor's sample; with the crosshair
+// put on the XY point of another column, of that column's sample.
+TEST_F(XyPane, CtrlQTypesTheTimeOfTheSampleUnderTheCrosshair) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  // A diagonal line steep enough that every column between the limits has its own point.
+  ASSERT_NO_FATAL_FAILURE(Open(TwoChannels([](int s) {
+    const int x = std::clamp((s - 1000) * 100, -8000, 8000);
+    return std::pair<int, int>(x, x / 2);
+  })));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  SetLines(-50, 0, 60);
+  const auto typedTime = [&] {
+    host.queueAction([&] {
+      host.keyDown(ui::VK_CONTROL);
+      host.pressKey('Q');
+      host.keyUp(ui::VK_CONTROL);
+      host.pressKey(ui::VK_RETURN);
+    });
+    host.scriptDialog(ui::test::Script("COMMENTBOX", std::vector<std::string>{}));
+    std::string text;
+    EXPECT_EQ(ShowCommentDialog(window, text, 80, "Hard Copy Comment", "Hard Copy Comment ="), 1);
+    return text;
+  };
+  EXPECT_EQ(typedTime(), "09-13-20 12:28:20") << "the crosshair on the cursor's point: scan 1000";
+
+  // The crosshair to the point of column 30 (a press beside it, the release on it).
+  const ui::Rect pane = XyPaneRect(p());
+  const ui::Point q = XyPointOfScreenColumn(p(), 30);
+  ASSERT_NE(q, XyPointOfScreenColumn(p(), 0));
+  Mouse(ui::WM_LBUTTONDOWN, pane.left + q.x + 1, pane.top + q.y);
+  Mouse(ui::WM_MOUSEMOVE, pane.left + q.x, pane.top + q.y);
+  Mouse(ui::WM_LBUTTONUP, pane.left + q.x, pane.top + q.y);
+  ASSERT_EQ(XyCrosshairTarget(p()), q);
+  ASSERT_EQ(p().display.cursor.cursorColumn, 0) << "the cursor line stays";
+  EXPECT_EQ(typedTime(), "09-13-20 12:28:23") << "scan 1030";
+}
+
+}  // namespace
+}  // namespace kx::pb::test
