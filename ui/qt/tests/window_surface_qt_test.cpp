@@ -228,9 +228,9 @@ TEST_F(WindowSurfaceQtTest, APaintAndARingScrollShowAgainOnlyWhatTheyDrewAndQtSh
   expectQtShowsTheStore("after the paint");
 
   // Scrolls of a column ring drawn through a kept context, as the live display draws.
-  Surface source = Surface::colour(64, 96);
+  Surface source = Surface::colour(200, 96);
   for (int y = 0; y < 96; ++y)
-    for (int x = 0; x < 64; ++x) source.setPixel(x, y, static_cast<std::uint32_t>(0x030507 * (x + 3 * y)));
+    for (int x = 0; x < 200; ++x) source.setPixel(x, y, static_cast<std::uint32_t>(0x030507 * (x + 3 * y)));
   DC sourceDc(source);
   const Rect band{10, 5, 170, 95};
   for (int n : {7, 30, 1, 159, 12, 64, 40}) {
