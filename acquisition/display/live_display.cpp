@@ -212,10 +212,6 @@ TickOutcome LiveDisplay::scrollTick(ui::DC& window, const DisplayFeed& feed, std
     bitmapWriteX_ -= shiftLimit;
   }
   const bool whole = static_cast<std::uint32_t>(n) > settings_.scrollLimit || !drawnBefore;
-  if (!whole) {
-    const ui::Rect r = plotRect();
-    window.scrollDC(-n, 0, &r, &r);
-  }
   redrawStartX_ = drawnColumn_ >= 16 ? Floor16(bitmapWriteX_) : bitmapWriteX_;
   const int end = bitmapWriteX_ + n;
   const std::int64_t firstColumn = redrawStartX_ - end + newestColumn;  // column count at redrawStartX
@@ -236,8 +232,12 @@ TickOutcome LiveDisplay::scrollTick(ui::DC& window, const DisplayFeed& feed, std
     drawnColumn_ = newestColumn + a;
     copyToWindow(window, visibleLeftX_, 0, l.plotWidth);
   } else {
+    // The window's plot moves left by the new columns, which come in at its right; the window
+    // keeps its plot as a ring of columns, so no pixel of the old picture moves.
     drawnColumn_ = newestColumn;
-    copyToWindow(window, visibleLeftX_ + l.plotWidth - n, l.plotWidth - n, n);
+    window.scrollLeftFrom(plotRect(), n, *bitmapDc_, visibleLeftX_ + l.plotWidth - n, 0);
+    const ui::Rect strip{l.labelWidth + l.plotWidth - n, l.plotTop, l.labelWidth + l.plotWidth, l.plotTop + l.plotHeight};
+    if (hooks_.validate) hooks_.validate(strip);
   }
   // Mirror the right part to the left so that the shift above shows the same picture.
   const int mirrorEnd = Floor16(bitmapWriteX_);

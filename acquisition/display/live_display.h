@@ -1,7 +1,8 @@
 // The live display tick: new display columns of the screen buffer (counted by the compressor in
 // the control block's columnsProduced) are plotted into an off-screen plot bitmap and copied to
 // the window. In scroll mode the picture moves left: the window's plot is scrolled by the new
-// columns and only the new strip is copied; the bitmap is three plot regions wide, and once the
+// columns and only the new strip is copied (the window keeps its plot as a ring of columns,
+// so the scroll moves no pixel and a host shows only the new strip); the bitmap is three plot regions wide, and once the
 // write position passes two thirds its right part is mirrored to the left in whole 16-pixel
 // groups so that it can be shifted back without a visible jump. In the other modes a sweep runs
 // from the left edge to the right one, restarted by the edge (free running) or by the trigger the

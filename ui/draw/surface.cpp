@@ -1,6 +1,7 @@
 // Drawing surfaces: storage, pixel access and direct bit upload.
 #include "ui/draw/surface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -44,6 +45,7 @@ void Surface::setPixel(int x, int y, std::uint32_t xrgb) {
 }
 
 std::size_t Surface::setBitmapBits(std::span<const std::uint8_t> bytes) {
+  settleRing();
   addDamage(bounds());
   if (bpp_ == 1) {
     const std::size_t n = std::min(bytes.size(), bits_.size());
@@ -70,12 +72,14 @@ std::size_t Surface::setBitmapBits(std::span<const std::uint16_t> words) {
 
 std::vector<std::uint8_t> Surface::bitmapBits() const {
   if (bpp_ == 1) return bits_;
+  settleRing();
   std::vector<std::uint8_t> out(pixels_.size() * 4);
   std::memcpy(out.data(), pixels_.data(), out.size());
   return out;
 }
 
 void Surface::clear(std::uint32_t xrgb) {
+  ringShift_ = 0;  // every pixel is replaced
   addDamage(bounds());
   if (bpp_ == 1)
     std::fill(bits_.begin(), bits_.end(), nearestMono(xrgb) ? 0xFF : 0x00);
@@ -84,6 +88,8 @@ void Surface::clear(std::uint32_t xrgb) {
 }
 
 void Surface::resize(int width, int height) {
+  settleRing();
+  ring_ = Rect{};
   Surface next(width, height, bpp_);
   const int w = std::min(width_, next.width_);
   const int h = std::min(height_, next.height_);
@@ -101,8 +107,77 @@ void Surface::resize(int width, int height) {
   bits_ = std::move(next.bits_);
 }
 
+void Surface::settleRingRows() const {
+  // Picture column i of the band is kept at (i + shift) % w: each row is turned left by shift.
+  const int w = ring_.width(), shift = ringShift_;
+  ringShift_ = 0;
+  std::vector<std::uint32_t> head(static_cast<std::size_t>(shift));
+  for (int y = ring_.top; y < ring_.bottom; ++y) {
+    std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_) + ring_.left;
+    std::memcpy(head.data(), row, head.size() * 4);
+    std::memmove(row, row + shift, std::size_t(w - shift) * 4);
+    std::memcpy(row + (w - shift), head.data(), head.size() * 4);
+  }
+}
+
+void Surface::scrollRingLeft(const Rect& band, int n) {
+  const Rect b = intersectRect(band, bounds());
+  if (bpp_ != 32 || b != band || n <= 0 || n >= band.width()) return;
+  if (band != ring_) {
+    settleRing();
+    ring_ = band;
+  }
+  ringShift_ = (ringShift_ + n) % band.width();
+  ++counters_.scrolls;
+  // What the host still has to show again moves with the picture.
+  const Rect movedDamage = intersectRect(intersectRect(damage_, band).offset(-n, 0), band);
+  if (scroll_.dx != 0 && scroll_.area != band) {
+    addDamage(band);  // a host keeps one scroll: this band is shown again whole
+  } else {
+    // A move of the whole width or more leaves nothing of what the host shows.
+    scroll_ = {band, std::max(scroll_.dx - n, -band.width())};
+    addDamage(scroll_.dx == -band.width() ? band : movedDamage);
+  }
+}
+
+void Surface::writeRingColumns(int x, int y, int n, const std::uint32_t* from) {
+  const int w = ring_.width();
+  const int at = ring_.left + (x - ring_.left + ringShift_) % w;
+  const int first = std::min(n, ring_.right - at);
+  std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
+  // Stored as a copy stores them: the bits above the colour cleared.
+  std::transform(from, from + first, row + at, [](std::uint32_t v) { return v & kRgbMask; });
+  std::transform(from + first, from + n, row + ring_.left, [](std::uint32_t v) { return v & kRgbMask; });
+  addDamageRow(x, y, n);
+}
+
+void Surface::readPicture(const Rect& area, std::uint32_t* out, std::size_t stride) const {
+  const auto copy = [](const std::uint32_t* from, int n, std::uint32_t* to) { std::memcpy(to, from, std::size_t(n) * 4); };
+  for (int y = area.top; y < area.bottom; ++y) {
+    const std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
+    std::uint32_t* to = out + std::size_t(y - area.top) * stride;
+    const Rect inBand = ringShift_ != 0 ? intersectRect(area, ring_) : Rect{};
+    if (inBand.isEmpty() || y < inBand.top || y >= inBand.bottom) {
+      copy(row + area.left, area.width(), to);
+      continue;
+    }
+    copy(row + area.left, inBand.left - area.left, to);
+    // The band's part in picture order: up to two pieces of the stored row.
+    const int w = ring_.width();
+    for (int x = inBand.left; x < inBand.right;) {
+      const int at = ring_.left + (x - ring_.left + ringShift_) % w;
+      const int n = std::min(inBand.right - x, ring_.right - at);
+      copy(row + at, n, to + (x - area.left));
+      x += n;
+    }
+    copy(row + inBand.right, area.right - inBand.right, to + (inBand.right - area.left));
+  }
+}
+
 bool operator==(const Surface& a, const Surface& b) {
   if (a.width_ != b.width_ || a.height_ != b.height_ || a.bpp_ != b.bpp_) return false;
+  a.settleRing();
+  b.settleRing();
   if (a.bpp_ == 32) return a.pixels_ == b.pixels_;
   for (int y = 0; y < a.height_; ++y)
     for (int x = 0; x < a.width_; ++x)

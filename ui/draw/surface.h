@@ -66,12 +66,20 @@ class Surface {
   bool isEmpty() const { return width_ <= 0 || height_ <= 0; }
   Rect bounds() const { return {0, 0, width_, height_}; }
 
-  // Colour surfaces: rows of XRGB pixels (QImage::Format_RGB32 has the same layout).
-  std::uint32_t* row32(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
-  const std::uint32_t* row32(int y) const {
+  // Colour surfaces: rows of XRGB pixels (QImage::Format_RGB32 has the same layout). A row of a
+  // column ring's band (below) settles the ring first; a row gives only its own pixels.
+  std::uint32_t* row32(int y) {
+    settleRing(y);
     return pixels_.data() + std::size_t(y) * std::size_t(width_);
   }
-  const std::uint32_t* data32() const { return pixels_.data(); }
+  const std::uint32_t* row32(int y) const {
+    settleRing(y);
+    return pixels_.data() + std::size_t(y) * std::size_t(width_);
+  }
+  const std::uint32_t* data32() const {
+    settleRing();
+    return pixels_.data();
+  }
   int strideBytes() const { return bpp_ == 1 ? monoStride_ : width_ * 4; }
 
   // Monochrome surfaces: rows of bytes in the device-bitmap layout described above.
@@ -124,6 +132,31 @@ class Surface {
   const Rect& damage() const { return damage_; }
   Rect takeDamage() { return std::exchange(damage_, Rect{}); }
 
+  // Column ring of a colour surface: the picture of `band` moves left by n columns without its
+  // pixels being moved; picture column x of the band is kept at band.left + (x - band.left +
+  // shift) % band.width(). The caller then stores the n columns that came in at the right with
+  // writeRingColumns. Every other access to the pixels (row32, pixel, data32, bitmapBits ...)
+  // puts the band's pixels back in picture order first (one move of its rows); hosts read the
+  // picture in place with readPicture. A band other than the ring's own settles that one first.
+  // The scroll is recorded (see takeScroll) and the moved copy of the damage is added to it.
+  void scrollRingLeft(const Rect& band, int n);
+  // Stores n picture columns from x on row y of the ring's band (x .. x+n-1 inside it).
+  void writeRingColumns(int x, int y, int n, const std::uint32_t* from);
+  // Copies the picture of `area` (inside the surface) into `out` (rows `stride` pixels apart)
+  // without settling a ring.
+  void readPicture(const Rect& area, std::uint32_t* out, std::size_t stride) const;
+  bool ringPending() const { return ringShift_ != 0; }
+
+  // The scroll of a column ring since it was last taken: its band and the distance moved (dx <
+  // 0, 0 for none). A host that repeats it on the pixels it shows (before showing the damage
+  // again) shows the picture; a second band's scroll is not kept but added to the damage.
+  struct ScrollRecord {
+    Rect area;
+    int dx = 0;
+  };
+  ScrollRecord takeScroll() { return std::exchange(scroll_, ScrollRecord{}); }
+  const ScrollRecord& pendingScroll() const { return scroll_; }
+
   // Optional log of draw calls ("BitBlt 0,0 16x100 rop=CC0020", ...); null switches it off.
   void setDrawLog(std::vector<std::string>* log) { log_ = log; }
   void logCall(const std::string& text) {
@@ -134,12 +167,23 @@ class Surface {
   friend bool operator==(const Surface& a, const Surface& b);
 
  private:
+  void settleRing() const {
+    if (ringShift_ != 0) settleRingRows();
+  }
+  void settleRing(int y) const {
+    if (ringShift_ != 0 && y >= ring_.top && y < ring_.bottom) settleRingRows();
+  }
+  void settleRingRows() const;
+
   int width_ = 0;
   int height_ = 0;
   int bpp_ = 32;
   int monoStride_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  mutable std::vector<std::uint32_t> pixels_;  // mutable: a read settles a column ring
   std::vector<std::uint8_t> bits_;
+  Rect ring_;
+  mutable int ringShift_ = 0;
+  ScrollRecord scroll_;
   DeviceCaps caps_;
   bool windowStore_ = false;
   DrawCounters counters_;

@@ -201,10 +201,10 @@ QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent) {
   return new Canvas(hwnd, parent, false);
 }
 
-void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget) {
+void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget, bool damageOnly) {
   SyncGuard guard;
   if (dynamic_cast<Canvas*>(widget)) {
-    widget->update();
+    if (!damageOnly) widget->update();
     return;
   }
   std::string text = GetWindowText(hwnd);

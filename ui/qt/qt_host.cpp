@@ -93,7 +93,8 @@ void SyncScrollBars(HWND hwnd, Entry& e, QWidget* canvas) {
   }
 }
 
-void SyncTopLevel(HWND hwnd, Frame* frame) {
+// `damageOnly`: after a paint, the canvas shows again only what was drawn (RefreshDrawnWindows).
+void SyncTopLevel(HWND hwnd, Frame* frame, bool damageOnly = false) {
   SyncGuard guard;
   frame->setWindowTitle(QString::fromLatin1(GetWindowText(hwnd).c_str()));
   frame->setToolTip(QString::fromLatin1(GetWindowToolTip(hwnd).c_str()));
@@ -113,10 +114,10 @@ void SyncTopLevel(HWND hwnd, Frame* frame) {
     IsIconic(hwnd) ? frame->showMinimized() : frame->showNormal();
   }
   if (GetFocus() == hwnd && !frame->canvas()->hasFocus()) frame->canvas()->setFocus();
-  frame->canvas()->update();
+  if (!damageOnly) frame->canvas()->update();
 }
 
-void SyncChild(HWND hwnd, Entry& e) {
+void SyncChild(HWND hwnd, Entry& e, bool damageOnly = false) {
   SyncGuard guard;
   RECT r;
   GetWindowRect(hwnd, &r);
@@ -129,7 +130,7 @@ void SyncChild(HWND hwnd, Entry& e) {
   e.widget->setEnabled(IsWindowEnabled(hwnd));
   e.widget->setVisible(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_VISIBLE);
   e.widget->setToolTip(QString::fromLatin1(GetWindowToolTip(hwnd).c_str()));
-  qthost::SyncControl(hwnd, e.kind, e.widget);
+  qthost::SyncControl(hwnd, e.kind, e.widget, damageOnly);
   if (GetFocus() == hwnd && !e.widget->hasFocus()) e.widget->setFocus();
 }
 
@@ -169,13 +170,24 @@ void ShowPaintedStatic(HWND hwnd, Entry& e) {
   SyncChild(hwnd, e);
 }
 
-// Windows drawn into outside WM_PAINT (through kept contexts) are shown again.
+// Windows drawn into (in WM_PAINT or through kept contexts) are shown again: what was drawn,
+// after what the canvas shows of a column ring is moved as the ring was (Qt moves those pixels
+// of its own store and paints only the columns that came in).
 void RefreshDrawnWindows() {
   for (const DrawnWindow& d : TakeDrawnWindows()) {
     Entry* e = EntryOf(d.hwnd);
     if (!e) continue;
     if (IsChild(d.hwnd)) ShowPaintedStatic(d.hwnd, *e);
-    if (e->client) e->client->update(QtRect(d.damage));
+    if (!e->client) continue;
+    if (d.scrollDx != 0) {
+      // A caret drawn over the canvas would move with the pixels: that part is painted again.
+      const CaretState caret = GetCaretState();
+      if (caret.owner == d.hwnd || WindowPainterWasSet())
+        e->client->update(QtRect(d.scrollArea));
+      else
+        e->client->scroll(d.scrollDx, 0, QtRect(d.scrollArea));
+    }
+    e->client->update(QtRect(d.damage));
   }
 }
 
@@ -309,6 +321,24 @@ void QtHost::windowChanged(HWND hwnd) {
   }
   SyncGuard guard;
   SyncScrollBars(hwnd, *e, e->client);
+}
+
+void QtHost::windowPainted(HWND hwnd) {
+  Entry* e = EntryOf(hwnd);
+  if (!e || !IsWindow(hwnd)) return;
+  // A window painter presents whole windows: nothing tells what it drew.
+  if (WindowPainterWasSet()) return windowChanged(hwnd);
+  if (IsChild(hwnd)) {
+    ShowPaintedStatic(hwnd, *e);
+    SyncChild(hwnd, *e, true);
+  } else {
+    SyncTopLevel(hwnd, static_cast<Frame*>(e->widget), true);
+  }
+  {
+    SyncGuard guard;
+    SyncScrollBars(hwnd, *e, e->client);
+  }
+  RefreshDrawnWindows();
 }
 
 void QtHost::windowInvalidated(HWND hwnd) {

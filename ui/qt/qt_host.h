@@ -40,6 +40,8 @@ class QtHost : public Host {
   void windowCreated(HWND hwnd) override;
   void windowDestroyed(HWND hwnd) override;
   void windowChanged(HWND hwnd) override;
+  // After a paint the canvas shows again only what the paint drew.
+  void windowPainted(HWND hwnd) override;
   void windowInvalidated(HWND hwnd) override;
   void menuChanged(HWND hwnd) override;
   void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override;

@@ -104,20 +104,30 @@ void Canvas::paintEvent(QPaintEvent* event) {
   // Only the exposed part is made again: the store holds every pixel, Qt keeps the rest.
   const QRect area = event->rect() & rect();
   if (area.isEmpty()) return;
-  QImage image(area.size(), QImage::Format_RGB32);
-  image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
-  // Dialog backgrounds are the host's; every other window shows its own pixels. A painter set
-  // in its place presents whole windows.
-  if (!dialogBackground_ && WindowPainterWasSet()) {
-    QImage whole(width(), height(), QImage::Format_RGB32);
-    whole.fill(Qt::white);
-    GetWindowPainter()(hwnd_, reinterpret_cast<uint32_t*>(whole.bits()), width(), height(),
-                       static_cast<int32_t>(whole.bytesPerLine() / 4));
-    image = whole.copy(area);
-  } else if (!dialogBackground_) {
-    PresentWindowSurfaceArea(hwnd_, RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                             reinterpret_cast<uint32_t*>(image.bits()),
-                             static_cast<int32_t>(image.bytesPerLine() / 4));
+  // Where the store covers the area and keeps no column ring, its own rows are drawn: the pixels
+  // are not copied into an image first.
+  const Surface* store = dialogBackground_ || WindowPainterWasSet() ? nullptr : GetWindowSurface(hwnd_, false);
+  const bool direct = store && !store->ringPending() && (area & QRect(0, 0, store->width(), store->height())) == area;
+  QImage image;
+  if (direct) {
+    image = QImage(reinterpret_cast<const uchar*>(store->data32() + std::size_t(area.top()) * std::size_t(store->width()) + area.left()),
+                   area.width(), area.height(), store->strideBytes(), QImage::Format_RGB32);
+  } else {
+    image = QImage(area.size(), QImage::Format_RGB32);
+    image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+    // Dialog backgrounds are the host's; every other window shows its own pixels. A painter set
+    // in its place presents whole windows.
+    if (!dialogBackground_ && WindowPainterWasSet()) {
+      QImage whole(width(), height(), QImage::Format_RGB32);
+      whole.fill(Qt::white);
+      GetWindowPainter()(hwnd_, reinterpret_cast<uint32_t*>(whole.bits()), width(), height(),
+                         static_cast<int32_t>(whole.bytesPerLine() / 4));
+      image = whole.copy(area);
+    } else if (!dialogBackground_) {
+      PresentWindowSurfaceArea(hwnd_, RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                               reinterpret_cast<uint32_t*>(image.bits()),
+                               static_cast<int32_t>(image.bytesPerLine() / 4));
+    }
   }
   QPainter p(this);
   p.drawImage(area.topLeft(), image);

@@ -81,8 +81,9 @@ WidgetTable& Table();
 
 // Creates the widget of a child control (a Canvas for the program's own window classes).
 QWidget* CreateControlWidget(HWND hwnd, ControlKind kind, QWidget* parent);
-// Copies the control's state (text, check, items, selection, range ...) into its widget.
-void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget);
+// Copies the control's state (text, check, items, selection, range ...) into its widget. A
+// canvas is shown again whole unless `damageOnly` (after a paint: the drawn part is shown).
+void SyncControl(HWND hwnd, ControlKind kind, QWidget* widget, bool damageOnly = false);
 // Posts the user's actions on a scroll bar to `target` as WM_HSCROLL / WM_VSCROLL with the
 // SB_ codes and lParam `from` (the control, or 0 for a window's own bar).
 void ConnectScrollBar(QScrollBar* bar, HWND target, LPARAM from);

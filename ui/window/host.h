@@ -97,6 +97,9 @@ class Host {
   virtual void windowCreated(HWND) {}
   virtual void windowDestroyed(HWND) {}
   virtual void windowChanged(HWND) {}
+  // A WM_PAINT of the window ended (what it drew is in the window's store): by default as any
+  // change of the window.
+  virtual void windowPainted(HWND hwnd) { windowChanged(hwnd); }
   virtual void windowInvalidated(HWND) {}
   virtual void menuChanged(HWND) {}
   // A dialog made from the named template has been initialised and is about to run.

@@ -101,7 +101,7 @@ DC* BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 
 void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (ps && ps->hdc) EndPaintDC(hwnd, ps->hdc);
-  CurrentHost().windowChanged(hwnd);
+  CurrentHost().windowPainted(hwnd);
 }
 
 void DefaultPaint(HWND hwnd) {
@@ -116,7 +116,7 @@ void DefaultPaint(HWND hwnd) {
     SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     if (dc) EndPaintDC(hwnd, dc);
   }
-  CurrentHost().windowChanged(hwnd);
+  CurrentHost().windowPainted(hwnd);
 }
 
 LRESULT DefaultEraseBackground(const WindowRecord& w, DC* dc) {

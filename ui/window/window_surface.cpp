@@ -218,10 +218,10 @@ void PresentWindowSurfaceArea(HWND hwnd, const RECT& area, uint32_t* pixels, int
   const Surface& s = store->surface;
   const Rect a = ToRect(area);
   const Rect c = intersectRect(a, s.bounds());
-  for (int y = c.top; y < c.bottom; ++y) {
-    std::copy(s.row32(y) + c.left, s.row32(y) + c.right,
-              pixels + std::size_t(y - a.top) * std::size_t(stride) + std::size_t(c.left - a.left));
-  }
+  if (c.isEmpty()) return;
+  // Read in place: a column ring the live display keeps stays unsettled.
+  s.readPicture(c, pixels + std::size_t(c.top - a.top) * std::size_t(stride) + std::size_t(c.left - a.left),
+                std::size_t(stride));
 }
 
 void PresentWindowSurface(HWND hwnd, uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
@@ -230,6 +230,7 @@ void PresentWindowSurface(HWND hwnd, uint32_t* pixels, int32_t width, int32_t he
   PresentWindowSurfaceArea(hwnd, RECT{0, 0, width, height}, pixels, stride);
   store->presentedStamp = DrawingStamp(store->surface);
   store->surface.takeDamage();
+  store->surface.takeScroll();
 }
 
 std::vector<DrawnWindow> TakeDrawnWindows() {
@@ -240,9 +241,11 @@ std::vector<DrawnWindow> TakeDrawnWindows() {
     Surface& s = store->surface;
     const std::uint64_t stamp = DrawingStamp(s);
     const Rect damage = intersectRect(s.takeDamage(), s.bounds());
-    if (stamp == store->presentedStamp && damage.isEmpty()) continue;
+    const Surface::ScrollRecord scroll = s.takeScroll();
+    if (stamp == store->presentedStamp && damage.isEmpty() && scroll.dx == 0) continue;
     store->presentedStamp = stamp;
-    drawn.push_back({w->hwnd, ToRECT(damage.isEmpty() ? s.bounds() : damage)});
+    const bool nothingToPoint = damage.isEmpty() && scroll.dx == 0;
+    drawn.push_back({w->hwnd, ToRECT(nothingToPoint ? s.bounds() : damage), ToRECT(scroll.area), scroll.dx});
   }
   return drawn;
 }

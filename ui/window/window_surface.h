@@ -49,10 +49,14 @@ void PresentWindowSurfaceArea(HWND hwnd, const RECT& area, uint32_t* pixels, int
 bool WindowPainterWasSet();
 
 // A window whose store was drawn into, and the bounding rectangle of what was drawn (client
-// coordinates; the whole client when the drawing calls left no pixels to point at).
+// coordinates; the whole client when the drawing calls left no pixels to point at). A part of
+// the store kept as a column ring moved left by -scrollDx (see Surface::scrollRingLeft): a host
+// moves what it shows of `scrollArea` as much, then shows `damage` again.
 struct DrawnWindow {
   HWND hwnd = 0;
   RECT damage{};
+  RECT scrollArea{};
+  int scrollDx = 0;
   bool operator==(const DrawnWindow&) const = default;
 };
 // Windows of this process whose stores were drawn into since they were last presented whole

@@ -2,7 +2,8 @@
 // the window's plot shows exactly what a fresh render of the same columns shows (scrolling, Fast
 // Scroll, Scroll Limit, the mirror and shift of the plot bitmap); free-running and triggered
 // sweeps, including a trigger that arrives while a sweep runs; and the cost of a tick counted by
-// the drawing layer (what is copied to the window, scrolls, idle ticks).
+// the drawing layer (what is copied to the window, scrolls, idle ticks); and what a host that
+// shows only the damage and repeats the plot's scroll shows.
 #include "acquisition/display/live_display.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,10 @@ class TickRig {
     for (int y = 0; y < kPlotHeight; ++y) col.push_back(s.pixel(x, y));
     return col;
   }
-  // The window's plot equals a fresh render of the plotWidth columns before `end`.
-  ::testing::AssertionResult showsColumnsBefore(std::int64_t end) {
+  // The window's plot (or what a host shows of the window) equals a fresh render of the
+  // plotWidth columns before `end`.
+  ::testing::AssertionResult showsColumnsBefore(std::int64_t end, const ui::Surface* shown = nullptr) {
+    if (shown == nullptr) shown = &window_;
     ensureReference();
     ui::Surface s = ui::Surface::colour(kPlotWidth, kPlotHeight);
     ui::DC dc(s);
@@ -93,7 +96,7 @@ class TickRig {
     const ui::Rect r = display.plotRect();
     for (int x = 0; x < kPlotWidth; ++x) {
       for (int y = 0; y < kPlotHeight; ++y) {
-        if (window_.pixel(r.left + x, r.top + y) != s.pixel(x, y)) {
+        if (shown->pixel(r.left + x, r.top + y) != s.pixel(x, y)) {
           return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs (end " << end << ")";
         }
       }
@@ -160,6 +163,40 @@ TEST(DisplayTick, ScrolledPictureEqualsAFreshRenderAfterAnySequenceOfTicks) {
     }
     EXPECT_GT(shifts, 5);  // the bitmap's write position came round many times
   }
+}
+
+// A scroll tick reports only the new columns as damage beside the plot's scroll: a host that
+// moves what it shows of the plot as reported and shows the damage again shows a fresh render
+// of the same columns, while the window keeps its plot as a ring that turns many times.
+TEST(DisplayTick, AHostShowingOnlyTheNewColumnsShowsAFreshRender) {
+  TickRig rig;
+  rig.produce(100);
+  rig.tick();
+  ui::Surface& window = rig.window();
+  ui::Surface host = ui::Surface::colour(window.width(), window.height());
+  window.readPicture(window.bounds(), host.row32(0), static_cast<std::size_t>(host.width()));
+  window.takeDamage();
+  window.takeScroll();
+  const ui::Rect plot = rig.display.plotRect();
+  std::mt19937 random(9);
+  bool ringKept = false;
+  for (int t = 0; t < 200; ++t) {
+    const int n = 1 + static_cast<int>(random() % 20);
+    rig.produce(n);
+    rig.tick();
+    ringKept = ringKept || window.ringPending();
+    const ui::Surface::ScrollRecord scroll = window.takeScroll();
+    const ui::Rect damage = window.takeDamage();
+    ASSERT_EQ(damage, (ui::Rect{plot.right - n, plot.top, plot.right, plot.bottom})) << "tick " << t;
+    ASSERT_EQ(scroll.area, plot);
+    ASSERT_EQ(scroll.dx, -n);
+    ui::DC hostDc(host);
+    hostDc.scrollDC(scroll.dx, 0, &scroll.area, &scroll.area);
+    window.readPicture(damage, host.row32(damage.top) + damage.left, static_cast<std::size_t>(host.width()));
+    ASSERT_TRUE(rig.showsColumnsBefore(rig.display.drawnColumn(), &host)) << "tick " << t;
+  }
+  EXPECT_TRUE(ringKept);
+  EXPECT_TRUE(rig.showsColumnsBefore(rig.display.drawnColumn()));  // the window itself, settled
 }
 
 TEST(DisplayTick, FastScrollDrawsWholeGroupsOfSixteen) {

@@ -1,12 +1,16 @@
 // Window surfaces through the Qt host offscreen: the PNG of a window holds exactly the pixels its
 // procedure drew, its owner-drawn list, its bitmap button and a static control its program
-// paints included; clicks on the owner-drawn list select the item under the mouse.
+// paints included; clicks on the owner-drawn list select the item under the mouse; a paint and
+// a scroll of a column ring show again only what they drew, and what Qt shows stays the store's
+// picture.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/folders.h"
@@ -14,6 +18,7 @@
 #include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
 #include "ui/qt/qt_host.h"
+#include "ui/qt/qt_widgets.h"
 #include "ui/tests/support/test_window.h"
 #include "ui/window/window_surface.h"
 
@@ -172,6 +177,74 @@ TEST_F(WindowSurfaceQtTest, StaticControlPaintedByItsProgramShowsItsPixels) {
   QImage shot = QImage(QString::fromStdString(plat::TempFolder() + "ui_window_surface_static.png")).convertToFormat(QImage::Format_RGB32);
   expectShows(shot, picture, POINT{10, 150});
   EXPECT_EQ(shot.pixel(10 + 5, 150 + 5) & 0xFFFFFF, 0x109010u);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// The rectangles a widget is asked to paint.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QWidget* w) { w->installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+TEST_F(WindowSurfaceQtTest, APaintAndARingScrollShowAgainOnlyWhatTheyDrewAndQtShowsTheStore) {
+  HWND w = createWindow();
+  auto* frame = static_cast<qthost::Frame*>(host.widgetOf(w));
+  QWidget* canvas = frame->canvas();
+  host.poll();
+  PaintLog log(canvas);
+  // What Qt's own store shows of the canvas (offscreen: the window's backing store).
+  const auto expectQtShowsTheStore = [&](const char* when) {
+    const QPoint at = canvas->mapTo(frame, QPoint(0, 0));
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(frame->winId(), at.x(), at.y(), 180, 100)
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.width(), 180) << when;
+    std::vector<std::uint32_t> picture(180 * 100);
+    GetWindowSurface(w, false)->readPicture(Rect{0, 0, 180, 100}, picture.data(), 180);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 180; ++x)
+        ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, picture[std::size_t(y) * 180 + x]) << when << " " << x << "," << y;
+  };
+
+  // A paint of a small invalid area: that area, not the whole canvas.
+  const RECT small{40, 20, 60, 30};
+  InvalidateRect(w, &small, FALSE);
+  test::DrainMessages();
+  host.poll();
+  EXPECT_EQ(log.painted.boundingRect(), QRect(40, 20, 20, 10));
+  expectQtShowsTheStore("after the paint");
+
+  // Scrolls of a column ring drawn through a kept context, as the live display draws.
+  Surface source = Surface::colour(200, 96);
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 200; ++x) source.setPixel(x, y, static_cast<std::uint32_t>(0x030507 * (x + 3 * y)));
+  DC sourceDc(source);
+  const Rect band{10, 5, 170, 95};
+  for (int n : {7, 30, 1, 159, 12, 64, 40}) {
+    SCOPED_TRACE(n);
+    log.painted = QRegion();
+    DC* dc = GetDC(w);
+    dc->scrollLeftFrom(band, n, sourceDc, n % 5, n % 3);
+    ReleaseDC(w, dc);
+    host.poll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.painted.boundingRect(), QRect(band.right - n, band.top, n, band.height()));
+    ASSERT_TRUE(GetWindowSurface(w, false)->ringPending());
+    expectQtShowsTheStore("after a ring scroll");
+  }
 }
 
 }  // namespace
