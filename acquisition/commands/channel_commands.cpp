@@ -13,6 +13,7 @@
 #include "acquisition/control/channel_entry.h"
 #include "acquisition/control/channel_naming.h"
 #include "acquisition/control/channel_selection.h"
+#include "acquisition/control/frequency_level.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
@@ -21,6 +22,7 @@
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/menu/menu_state.h"
 #include "acquisition/menu/program_menu.h"
+#include "acquisition/mouse/level_drag.h"
 #include "acquisition/program/state_queries.h"
 #include "acquisition/view/program_scaling.h"
 #include "common/control_block.h"
@@ -134,15 +136,6 @@ void RunMaximumBurstRate(ProgramState& s, ui::HWND window) {
   ApplyNewSampleRate(s, window, std::min(AggregateRate(s), fastest));
 }
 
-// Stops the acquisition, lets `change` act, and starts it again.
-template <typename Change>
-void WithScanStopped(ProgramState& s, Change change) {
-  const bool running = s.buffers.has_value() && s.scanStarted;
-  if (running) StopForReconfigure(s, true);
-  change();
-  if (running) ReopenAcquisition(s);
-}
-
 void RunRmsWindow(ProgramState& s, ui::HWND window) {
   std::uint16_t points = s.parameterFile.block.rmsWindowSize;
   if (RunRmsWindowDialog(window, points, s.header.sampleInterval, RateDivisor(s)) != 1) return;
@@ -164,15 +157,17 @@ void RunFrequency(ProgramState& s, ui::HWND window) {
   rules.analogCount = s.device.analogInputs;
   rules.groups = s.device.groups();
   if (RunFrequencyDialog(window, s, rules, f, s.header.sampleInterval, RateDivisor(s)) != 1) return;
-  WithScanStopped(s, [&] {
-    s.calibration.currentChannel = f.channel;
-    s.settings.f2vWindowSamples = f.windowSamples;
-    s.settings.f2vTrigger = f.trigger;
-    s.parameterFile.block.f2vWindowSamples = f.windowSamples;
-    s.parameterFile.block.f2vTrigger = f.trigger;
-    if (s.driver.SetF2VWinSmp) s.driver.SetF2VWinSmp(static_cast<std::int16_t>(f.windowSamples));
-    if (s.driver.SetF2VTrig) s.driver.SetF2VTrig(static_cast<std::int32_t>(f.trigger));
-  });
+  s.calibration.currentChannel = f.channel;
+  s.settings.f2vWindowSamples = f.windowSamples;
+  s.parameterFile.block.f2vWindowSamples = f.windowSamples;
+  if (s.driver.SetF2VWinSmp) s.driver.SetF2VWinSmp(static_cast<std::int16_t>(f.windowSamples));
+  SetFrequencyTrigger(s, f.trigger);
+  if (f.setLevel) {
+    // The user places the level on the channel's waveform next.
+    StartFrequencyLevelDrag(s, window, f.channel);
+    return;
+  }
+  WithScanStopped(s, [] {});
   Redraw(window);
 }
 

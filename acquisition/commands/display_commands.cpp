@@ -6,6 +6,7 @@
 #include "acquisition/commands/display_mode_commands.h"
 #include "acquisition/commands/scaling_commands.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/channel_keyboard.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/sample_rate.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
@@ -17,6 +18,7 @@
 #include "acquisition/view/program_display.h"
 #include "acquisition/view/program_menu_state.h"
 #include "acquisition/view/program_scaling.h"
+#include "ui/window/input_state.h"
 #include "ui/window/menu.h"
 #include "ui/window/timer.h"
 #include "ui/window/window.h"
@@ -189,6 +191,11 @@ bool DispatchViewCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
 void SetScreenFormat(ProgramState& s, ui::HWND window, int indexOrCode) {
   if (indexOrCode < 0) return;
   StoreScreenFormat(s.header, indexOrCode);
+  // An assignment being typed ends with the format it was started in.
+  if (ChannelBeingAssigned(s)) {
+    s.channelKeys->assignment.reset();
+    ui::DestroyCaret();
+  }
   // The layout keeps the selected waveform within the new count and checks the format's item.
   RelayoutDisplay(s, window);
   if (window) ui::InvalidateRect(window, nullptr, true);

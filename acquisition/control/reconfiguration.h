@@ -28,6 +28,15 @@ void ReconfigureAcquisition(ProgramState& state);
 // After StopForReconfigure: makes the screen buffer again for the channels now enabled and
 // restarts (exception 8 when that fails).
 void ReopenAcquisition(ProgramState& state);
+// Stops a running acquisition, lets `change` act, and starts it again (the device takes the
+// channel records and settings as they then are).
+template <typename Change>
+void WithScanStopped(ProgramState& state, Change change) {
+  const bool running = state.buffers.has_value() && state.scanStarted;
+  if (running) StopForReconfigure(state, true);
+  change();
+  if (running) ReopenAcquisition(state);
+}
 // While a scan runs: the compression code and the RESTART flag.
 void RequestProducerRestart(ProgramState& state);
 // Ethernet: ends the device-restart thread and stops the scan; its byte count is added to

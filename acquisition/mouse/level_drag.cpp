@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "acquisition/control/frequency_level.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/display/number_formats.h"
 #include "acquisition/mouse/drag_rules.h"
@@ -79,25 +80,24 @@ void RestartScan(ProgramState& s) {
   }
 }
 
-}  // namespace
-
-void StartLevelDrag(ProgramState& s, ui::HWND window) {
-  const int channel = static_cast<int>(triggerChannel(s.header));
-  int waveform = -1;
+// The waveform that shows `channel` (-1 for none).
+int WaveformShowing(const ProgramState& s, int channel) {
   if (const DisplaySettings* st = ShownDisplay(s)) {
-    for (int k = 0; k < st->waveforms.waveformCount && waveform < 0; ++k) {
-      if (st->channels[static_cast<std::size_t>(k)] == channel) waveform = k;
+    for (int k = 0; k < st->waveforms.waveformCount; ++k) {
+      if (st->channels[static_cast<std::size_t>(k)] == channel) return k;
     }
   }
-  const auto g = GeometryOf(s, waveform, channel);
-  if (!g) {
-    RestartLiveDisplay(s, window);
-    return;
-  }
+  return -1;
+}
+
+// Selects the waveform, draws the marker at `level` (a level word, count x 4) and captures the
+// mouse with the cursor on the marker.
+void BeginDrag(ProgramState& s, ui::HWND window, int channel, int waveform, int level, bool frequency) {
   SelectWaveform(s, window, waveform);
-  const int level = static_cast<std::int16_t>(s.header.triggerLevelWord);
+  const auto g = GeometryOf(s, waveform, channel);
+  if (!g) return;
   LevelDragState& d = s.mouse.level;
-  d = {true, 0, channel, waveform};
+  d = {true, 0, channel, waveform, frequency, std::nullopt};
   d.row = BoundedRow(*g, g->st->layout.plotTop + ValueRow(g->strip.middle, level, g->offsetCounts, g->magnification));
   DrawMarker(s, window, *g);
   s.mouse.band.captureState = 1;
@@ -105,6 +105,43 @@ void StartLevelDrag(ProgramState& s, ui::HWND window) {
   ui::POINT at{g->st->layout.labelWidth, d.row};
   ui::ClientToScreen(window, &at);
   ui::SetCursorPos(at.x, at.y);
+}
+
+// The end of the Frequency dialog's level: a placed level replaces the trigger word's level
+// (its hysteresis and slope stay) and goes to the driver; the channel's own record comes back
+// and the scan restarts with it.
+void EndFrequencyDrag(ProgramState& s, ui::HWND window, const LevelDragState& drag, std::optional<int> counts) {
+  if (counts) SetFrequencyTrigger(s, (s.settings.f2vTrigger & 0xFFFF0000u) | static_cast<std::uint16_t>(*counts));
+  WithScanStopped(s, [&] {
+    if (drag.frequencyRecord) TakeBackFrequencyRecord(s, static_cast<unsigned>(drag.channel), *drag.frequencyRecord);
+  });
+  if (drag.frequencyRecord) RelayoutDisplay(s, window);
+}
+
+}  // namespace
+
+void StartLevelDrag(ProgramState& s, ui::HWND window) {
+  const int channel = static_cast<int>(triggerChannel(s.header));
+  const int waveform = WaveformShowing(s, channel);
+  if (!GeometryOf(s, waveform, channel)) {
+    RestartLiveDisplay(s, window);
+    return;
+  }
+  BeginDrag(s, window, channel, waveform, static_cast<std::int16_t>(s.header.triggerLevelWord), false);
+}
+
+void StartFrequencyLevelDrag(ProgramState& s, ui::HWND window, int channel) {
+  const int waveform = WaveformShowing(s, channel);
+  if (!GeometryOf(s, waveform, channel)) {
+    // No waveform to place the level on: the channel keeps its record.
+    RestartLiveDisplay(s, window);
+    return;
+  }
+  std::optional<ChannelRecord> kept;
+  WithScanStopped(s, [&] { kept = PutFrequencyChannelOnVoltLine(s, static_cast<unsigned>(channel)); });
+  if (kept) RelayoutDisplay(s, window);  // the waveform at scale 1.0 on the Volt line
+  BeginDrag(s, window, channel, waveform, static_cast<std::int16_t>(s.settings.f2vTrigger & 0xFFFF), true);
+  s.mouse.level.frequencyRecord = kept;
 }
 
 void MoveLevelMarker(ProgramState& s, ui::HWND window, int row) {
@@ -118,24 +155,26 @@ void MoveLevelMarker(ProgramState& s, ui::HWND window, int row) {
 }
 
 void EndLevelDrag(ProgramState& s, ui::HWND window, bool cancel) {
-  LevelDragState& d = s.mouse.level;
-  if (!d.on) return;
+  const LevelDragState drag = s.mouse.level;
+  if (!drag.on) return;
   const DisplayMode mode = CurrentDisplayMode(s);
-  if (const auto g = GeometryOf(s, d.waveform, d.channel)) {
+  std::optional<int> counts;
+  if (const auto g = GeometryOf(s, drag.waveform, drag.channel)) {
     DrawMarker(s, window, *g);
-    if (!cancel) {
-      const int counts = RowToCounts(d.row, g->strip.middle, g->st->layout.plotTop, g->offsetCounts, g->magnification);
-      const LevelDragEnd end = EndTriggerLevelDrag(s.header.triggerLevelWord, counts, mode);
+    if (!cancel) counts = RowToCounts(drag.row, g->strip.middle, g->st->layout.plotTop, g->offsetCounts, g->magnification);
+    if (!drag.frequency && counts) {
+      const LevelDragEnd end = EndTriggerLevelDrag(s.header.triggerLevelWord, *counts, mode);
       s.header.triggerLevelWord = end.levelWord;
       if (end.restartScan) RestartScan(s);
       if (end.resetCounters) RestartLiveDisplay(s, window);
-    } else if (mode == DisplayMode::triggered) {
+    } else if (!drag.frequency && mode == DisplayMode::triggered) {
       RestartScan(s);
     }
   }
-  d = LevelDragState{};
+  s.mouse.level = LevelDragState{};
   s.mouse.band.captureState = 0;
   if (ui::GetCapture() == window) ui::ReleaseCapture();
+  if (drag.frequency) EndFrequencyDrag(s, window, drag, counts);
   // The value fields show the channel values again.
   if (window) ui::InvalidateRect(window, nullptr, false);
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "acquisition/display/selection_overlay.h"
+#include "common/channel_record.h"
 
 namespace kx::acq {
 
@@ -16,6 +18,9 @@ struct LevelDragState {
   int row = 0;          // window row of the marker
   int channel = -1;     // the level's channel
   int waveform = -1;    // the waveform that shows it
+  bool frequency = false;  // the Frequency dialog's level (else the trigger dialogs')
+  // The frequency channel's own record while it is shown on its Volt line.
+  std::optional<ChannelRecord> frequencyRecord;
 };
 
 struct MouseState {

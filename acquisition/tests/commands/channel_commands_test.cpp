@@ -139,6 +139,15 @@ TEST_F(ChannelCommands, KeyboardFocusAssignmentAndRanges) {
   Keys("7");
   EXPECT_EQ(Shown(), (std::vector<int>{3, 4, 5, 6})) << "a channel that is not enabled cancels";
 
+  // A format change ends an assignment being typed: the key that follows only moves the focus.
+  Keys("2");
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdAssignChannel));
+  ASSERT_TRUE(DispatchCommand(s(), 0, kFormatCommandFirst + 4));  // "4 Waveforms"
+  EXPECT_FALSE(ChannelKeysBusy(s()));
+  Keys("1");
+  EXPECT_EQ(Shown(), (std::vector<int>{3, 4, 5, 6}));
+  EXPECT_EQ(SelectedWaveform(s()), 0);
+
   Device('-', 8);
   s().header.slotsAndGrid = 2;  // slot multiplier 2: four strips show eight waveforms
   Keys("8");

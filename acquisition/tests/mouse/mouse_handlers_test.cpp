@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "acquisition/commands/command_dispatch.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/mouse/level_drag.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/view/program_scaling.h"
+#include "common/input_units.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
 namespace {
@@ -252,6 +256,86 @@ TEST_F(MouseOnWindow, TheLevelDragWritesTheTriggerWordWithItsLowBit) {
     }
     Paint();
   }
+}
+
+std::vector<std::int32_t> gFrequencyTriggers;
+std::vector<std::uint8_t> gPublished;
+
+// The Frequency dialog's Set Level on a frequency channel: while the level is placed the channel
+// is acquired and drawn as its plain input (Volt line, Average, scale 1.0); a left press takes
+// the level into the frequency trigger, which the driver gets with its hysteresis and slope kept;
+// pressed or cancelled, the channel's own record (Hz line, method, scale) is back in the table
+// and in the published header.
+TEST_F(MouseOnWindow, TheFrequencyLevelIsPlacedOnTheInputAndTheChannelKeepsItsRecord) {
+  ChannelRecord& r = s->channels[1];
+  setAcqMethodBits(r, static_cast<unsigned>(AcqMethod::frequency));
+  r.calSlope = 0.5;
+  r.calIntercept = 4096;
+  std::memcpy(r.unitTag, "Hz  \0\0", 6);
+  r.displayScale = 2.0f;
+  r.displayOffset = 0.1f;
+  const ChannelRecord own = r;
+  const std::uint32_t hysteresisAndSlope = (8192u << 16) | 0x40000000u;
+  s->settings.f2vWindowSamples = 10;
+  s->driver.SetF2VTrig = [](std::int32_t t) -> std::int32_t { gFrequencyTriggers.push_back(t); return 0; };
+  s->driver.set_acq_header = [](const void* p, std::uint32_t n) -> std::uint32_t {
+    gPublished.assign(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+    return 0;
+  };
+  struct Case {
+    const char* what;
+    ui::UINT press;
+    bool levelTaken;
+  };
+  const Case cases[] = {{"level placed at the strip's top", WM_LBUTTONDOWN, true},
+                        {"level cancelled", WM_RBUTTONDOWN, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r = own;
+    s->settings.f2vTrigger = hysteresisAndSlope;
+    gFrequencyTriggers.clear();
+    gPublished.clear();
+    Select(1);
+    messages.host.scriptDialog(ui::test::Script("FREQBOX", {ui::test::Click(kFreqSetLevel)}));
+    ASSERT_TRUE(DispatchCommand(*s, window, kCmdFrequency));
+    ASSERT_TRUE(s->mouse.level.on) << "the level is placed with the mouse";
+    EXPECT_EQ(s->mouse.level.channel, 1);
+    EXPECT_EQ(unitTagText(r), "Volt");
+    EXPECT_EQ(acqMethodBits(r), 0u) << "the plain input is acquired";
+    EXPECT_DOUBLE_EQ(r.calSlope, VoltUnits(own).slope);
+    EXPECT_EQ(r.displayScale, 1.0f);
+    EXPECT_EQ(r.displayOffset, 0.0f);
+
+    Send(WM_MOUSEMOVE, plotX(5), top(1) - 30);  // bounded to the strip's top
+    Send(c.press, plotX(5), top(1) - 30);
+    EXPECT_FALSE(s->mouse.level.on);
+    EXPECT_EQ(s->mouse.captureState(), 0);
+    EXPECT_EQ(std::memcmp(&r, &own, sizeof r), 0) << "the channel's own record is back";
+    ASSERT_GE(gPublished.size(), sizeof(DataFileHeader) + 2 * sizeof(ChannelRecord));
+    EXPECT_EQ(std::memcmp(gPublished.data() + sizeof(DataFileHeader) + sizeof(ChannelRecord), &own, sizeof own), 0)
+        << "the published header holds the frequency record";
+    const std::uint32_t trigger = s->settings.f2vTrigger;
+    EXPECT_EQ(trigger & 0xFFFF0000u, hysteresisAndSlope) << "hysteresis and slope stay as the dialog set them";
+    EXPECT_EQ(s->parameterFile.block.f2vTrigger, trigger);
+    ASSERT_FALSE(gFrequencyTriggers.empty());
+    EXPECT_EQ(static_cast<std::uint32_t>(gFrequencyTriggers.back()), trigger) << "the driver has the trigger";
+    if (c.levelTaken) {
+      EXPECT_GT(static_cast<std::int16_t>(trigger & 0xFFFF), 16000) << "the strip's top is near full scale";
+    } else {
+      EXPECT_EQ(trigger & 0xFFFF, 0u);
+    }
+    Paint();
+  }
+
+  // No waveform shows the channel: nothing to place the level on, and the record stays.
+  s->header.waveformChannels[1] = 0xFF;
+  RelayoutDisplay(*s, window);
+  Paint();
+  s->calibration.currentChannel = 1;
+  messages.host.scriptDialog(ui::test::Script("FREQBOX", {ui::test::Click(kFreqSetLevel)}));
+  ASSERT_TRUE(DispatchCommand(*s, window, kCmdFrequency));
+  EXPECT_FALSE(s->mouse.level.on);
+  EXPECT_EQ(std::memcmp(&r, &own, sizeof r), 0);
 }
 
 TEST_F(MouseOnWindow, DoubleClicksOnTheTextLinesPostTheirCommands) {
