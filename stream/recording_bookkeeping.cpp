@@ -16,20 +16,6 @@ constexpr uint32_t kPredefinedGapRestart = 0x80000000u;
 
 }  // namespace
 
-uint32_t ScansBetween(const RingPosition& from, const RingPosition& to, uint32_t ringSamples,
-                      uint32_t scanChannels) {
-  if (scanChannels == 0) return 0;
-  int64_t wraps = int64_t{to.wrap} - int64_t{from.wrap};
-  int64_t indexDiff = int64_t{to.index} - int64_t{from.index};
-  if (indexDiff < 0) {
-    --wraps;
-    indexDiff += ringSamples;
-  }
-  const int64_t samples = wraps * ringSamples + indexDiff;
-  if (samples <= 0) return 0;
-  return static_cast<uint32_t>(samples / scanChannels);
-}
-
 std::string EventFilePathFor(std::string_view recordingPath) {
   const size_t separator = recordingPath.find_last_of("\\/");
   const size_t dot = recordingPath.find_last_of('.');

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ring_scans.h"
 #include "stream/control_state.h"
 #include "stream/event_file.h"
 
@@ -28,9 +29,7 @@ namespace kx::stream {
 
 using kx::RingPosition;
 
-// Whole scans from one ring position to a later one (0 when the later one lies before).
-uint32_t ScansBetween(const RingPosition& from, const RingPosition& to, uint32_t ringSamples,
-                      uint32_t scanChannels);
+using kx::ScansBetween;
 
 // The .KVE path for a recording path: the extension (after the last '.' that follows the last
 // path separator) is cut and ".KVE" appended.

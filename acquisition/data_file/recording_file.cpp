@@ -230,14 +230,15 @@ bool RecordingFile::deleteSideFilesLeft() {
 }
 
 bool RecordingFile::appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds,
-                                    std::uint32_t commentReference, RecordingEnvironment& env) {
+                                    std::uint32_t commentReference, RecordingEnvironment& env,
+                                    std::uint64_t scansStored) {
   if (!kve_.isOpen() || closed_) return false;
   File data = File::Open(path_, FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting);
   const std::int64_t size = data ? data.size() : -1;
   const std::uint32_t hs = image.headerSize();
   if (size <= static_cast<std::int64_t>(hs)) return false;
-  const std::uint64_t scans =
-      WholeScanBytes(static_cast<std::uint64_t>(size) - hs, image.channels()) / image.scanBytes();
+  const std::uint64_t scans = std::max(
+      WholeScanBytes(static_cast<std::uint64_t>(size) - hs, image.channels()) / image.scanBytes(), scansStored);
   if (scans == 0 || scans > 0x80000000u) return false;
   const auto last = static_cast<std::uint32_t>(scans - 1);
   // Scan 0 cannot be told as a negated scan number: that mark takes the time-stamped form.

@@ -1,6 +1,7 @@
 // Event marks and their comments (see event_marks.h).
 #include "acquisition/recording/event_marks.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "acquisition/buffers/acquisition_buffers.h"
@@ -13,6 +14,7 @@
 #include "acquisition/recording/peer_watch.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/remote_modes.h"
+#include "common/ring_scans.h"
 #include "ui/window/message_box.h"
 #include "ui/window/sound.h"
 
@@ -51,13 +53,21 @@ bool AnyRemoteModeOn(const ProgramState& s) {
 
 namespace {
 
-// A mark at the last scan the file holds, with the reference to the comment at `reference`.
+// A mark at the last scan recorded, with the reference to the comment at `reference`. While the
+// producer's segment is open (its instrument stopped answering mid-recording), the scans it
+// stored count too: the disk writer may still hold the last of them, and the mark belongs after
+// everything taken before the user entered it. A closed segment leaves the file's own end.
 void AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
   RecordingState& r = s.recording;
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   DataFileImage image = BuildFileHeader(s);
   image.header.startTime = r.startTime;
-  r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env);
+  std::uint64_t stored = 0;
+  if (const AcquisitionControlBlock* cb = s.controlBlock()) {
+    RingLock lock(s);
+    if (cb->segmentOpen) stored = std::min<std::uint64_t>(ScansStoredForFile(*cb), cb->fileCapacityScans);
+  }
+  r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env, stored);
 }
 
 }  // namespace

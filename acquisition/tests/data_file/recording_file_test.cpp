@@ -151,21 +151,28 @@ TEST_F(RecordingFileTest, CloseBuildsTheTrailerFromTheSideFiles) {
 
 // A commented mark the producer never took is written by the program at the last whole scan,
 // with its comment; at scan 0 in the time-stamped form. Without a whole scan nothing is written.
+// Scans the producer stored and the disk writer still holds count too: the mark goes at the last
+// scan the file holds once they are written.
 TEST_F(RecordingFileTest, AMarkWrittenAtTheEndCarriesItsComment) {
   struct Case {
     const char* name;
-    unsigned scans;
+    unsigned scans;    // whole scans in the file when the mark is written
+    unsigned stored;   // the producer's count of scans stored for the file (0: not known)
     bool written;
   };
-  for (const Case& c : {Case{"several scans", 40, true}, Case{"one scan", 1, true}, Case{"no whole scan", 0, false}}) {
+  for (const Case& c : {Case{"several scans", 40, 0, true}, Case{"one scan", 1, 0, true},
+                        Case{"no whole scan", 0, 0, false}, Case{"the writer still holds four scans", 40, 44, true},
+                        Case{"the producer counted fewer", 40, 38, true}}) {
     SCOPED_TRACE(c.name);
     std::remove(path().c_str());
     RecordingFile file;
     ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
-    Append(path(), Scans(0, c.scans) + std::string(2, '\0'));
+    const unsigned held = c.stored > c.scans ? c.stored - c.scans : 0;
+    Append(path(), Scans(0, c.scans) + (held ? std::string() : std::string(2, '\0')));
     const auto comment = file.appendComment("comment 1", env_);
     ASSERT_TRUE(comment.has_value());
-    EXPECT_EQ(file.appendMarkAtEnd(TwoChannelImage(), 9, *comment, env_), c.written);
+    EXPECT_EQ(file.appendMarkAtEnd(TwoChannelImage(), 9, *comment, env_, c.stored), c.written);
+    Append(path(), Scans(c.scans, held));  // what the disk writer writes before Close
     DataFileImage image = TwoChannelImage();
     ASSERT_EQ(file.close(image, annotations_, env_), 0);
     const ReadDataFile f = ReadDataFileAt(path());
@@ -175,9 +182,9 @@ TEST_F(RecordingFileTest, AMarkWrittenAtTheEndCarriesItsComment) {
       continue;
     }
     ASSERT_EQ(f.marks.size(), 1u);
-    EXPECT_EQ(f.marks[0].scan, c.scans - 1);
+    EXPECT_EQ(f.marks[0].scan, f.scans.size() - 1) << "at the last scan the file holds";
     EXPECT_EQ(f.marks[0].comment, "comment 1");
-    EXPECT_EQ(f.marks[0].stamp.has_value(), c.scans == 1) << "scan 0 takes the stamped form";
+    EXPECT_EQ(f.marks[0].stamp.has_value(), f.scans.size() == 1) << "scan 0 takes the stamped form";
   }
   EXPECT_TRUE(warnings_.empty()) << ::testing::PrintToString(warnings_);
 }
