@@ -15,6 +15,7 @@
 #include "acquisition/dialogs/password_lock.h"
 #include "acquisition/display/display_modes.h"
 #include "acquisition/menu/program_menu.h"
+#include "acquisition/mouse/level_drag.h"
 #include "acquisition/view/program_menu_state.h"
 #include "acquisition/messages/help.h"
 #include "acquisition/program/command_table.h"
@@ -214,6 +215,10 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   // A command that would change the scans or their time axis under an open file is not taken,
   // whatever road it came by (the menu grays it, another process may still send it).
   if (LockedWhileFileOpen(s, command)) return true;
+  // A level still being placed with the mouse ends first, as cancelled: the Frequency dialog's
+  // channel gets its own record back from the Volt line it is drawn on meanwhile, so that a
+  // recording, a saved set-up or a dialog this command starts takes the channel's record.
+  if (s.mouse.level.on) EndLevelDrag(s, window, true);
   const bool handled = RunCommand(s, window, command);
   // A display mode or a recording state that changed meanwhile grays or enables those commands.
   RefreshFileOpenMenus(s);

@@ -18,6 +18,9 @@
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/view/program_scaling.h"
 #include "common/input_units.h"
+#include "common/parameter_file/tests/support/parameter_file_image.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/bus/message_bus.h"
 #include "ui/tests/support/dialog_script.h"
 
 namespace kx::acq {
@@ -261,22 +264,28 @@ TEST_F(MouseOnWindow, TheLevelDragWritesTheTriggerWordWithItsLowBit) {
 std::vector<std::int32_t> gFrequencyTriggers;
 std::vector<std::uint8_t> gPublished;
 
-// The Frequency dialog's Set Level on a frequency channel: while the level is placed the channel
-// is acquired and drawn as its plain input (Volt line, Average, scale 1.0); a left press takes
-// the level into the frequency trigger, which the driver gets with its hysteresis and slope kept;
-// pressed or cancelled, the channel's own record (Hz line, method, scale) is back in the table
-// and in the published header.
-TEST_F(MouseOnWindow, TheFrequencyLevelIsPlacedOnTheInputAndTheChannelKeepsItsRecord) {
-  ChannelRecord& r = s->channels[1];
+// Channel 1 a frequency channel on its Hz line, scaled and moved, as the Frequency dialog opens.
+ChannelRecord& FrequencyChannel(ProgramState& s) {
+  ChannelRecord& r = s.channels[1];
   setAcqMethodBits(r, static_cast<unsigned>(AcqMethod::frequency));
   r.calSlope = 0.5;
   r.calIntercept = 4096;
   std::memcpy(r.unitTag, "Hz  \0\0", 6);
   r.displayScale = 2.0f;
   r.displayOffset = 0.1f;
+  s.settings.f2vWindowSamples = 10;
+  return r;
+}
+
+// The Frequency dialog's Set Level on a frequency channel: while the level is placed the channel
+// is acquired and drawn as its plain input (Volt line, Average, scale 1.0); a left press takes
+// the level into the frequency trigger, which the driver gets with its hysteresis and slope kept;
+// pressed or cancelled, the channel's own record (Hz line, method, scale) is back in the table
+// and in the published header.
+TEST_F(MouseOnWindow, TheFrequencyLevelIsPlacedOnTheInputAndTheChannelKeepsItsRecord) {
+  ChannelRecord& r = FrequencyChannel(*s);
   const ChannelRecord own = r;
   const std::uint32_t hysteresisAndSlope = (8192u << 16) | 0x40000000u;
-  s->settings.f2vWindowSamples = 10;
   s->driver.SetF2VTrig = [](std::int32_t t) -> std::int32_t { gFrequencyTriggers.push_back(t); return 0; };
   s->driver.set_acq_header = [](const void* p, std::uint32_t n) -> std::uint32_t {
     gPublished.assign(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
@@ -336,6 +345,54 @@ TEST_F(MouseOnWindow, TheFrequencyLevelIsPlacedOnTheInputAndTheChannelKeepsItsRe
   ASSERT_TRUE(DispatchCommand(*s, window, kCmdFrequency));
   EXPECT_FALSE(s->mouse.level.on);
   EXPECT_EQ(std::memcmp(&r, &own, sizeof r), 0);
+}
+
+// A command arriving while the Frequency dialog's level is placed (from the menu's keys, or from
+// another process as KivrelSlave) finds the channel with its own record: the drag ends as
+// cancelled first, so what the command stores (here the saved set-up in the parameter file) holds
+// the frequency record, never the Volt line the channel is drawn on meanwhile.
+TEST_F(MouseOnWindow, ACommandDuringTheFrequencyLevelActsOnTheChannelsOwnRecord) {
+  kxtest::TempFolder folder;
+  const std::string path = folder / "DIZERARO.BIN";
+  constexpr std::size_t kImage = 2048;
+  const auto image = kx::test::parameterFileImage(2734, kImage, kx::test::headerSizeOf(16), 50000);
+  s->parameterFile.path = path;
+  std::memcpy(&s->parameterFile.block, image.data(), sizeof s->parameterFile.block);
+  s->slaveMessage = ui::RegisterWindowMessage("KivrelSlave");
+  ChannelRecord& r = FrequencyChannel(*s);
+  const ChannelRecord own = r;
+  const std::uint32_t trigger = (4096u << 16) | 0x0123u;
+  struct Case {
+    const char* what;
+    std::function<void(MouseOnWindow&)> send;
+  };
+  const Case cases[] = {
+      {"Save Default Setup from the menu",
+       [](MouseOnWindow& t) { ASSERT_TRUE(DispatchCommand(*t.s, t.window, kCmdSaveDefaultSetup)); }},
+      {"Save Default Setup from another process",
+       [](MouseOnWindow& t) { ui::SendMessage(t.window, t.s->slaveMessage, kCmdSaveDefaultSetup, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kx::test::writeBytes(path, image);
+    r = own;
+    s->settings.f2vTrigger = trigger;
+    Select(1);
+    messages.host.scriptDialog(ui::test::Script("FREQBOX", {ui::test::Click(kFreqSetLevel)}));
+    ASSERT_TRUE(DispatchCommand(*s, window, kCmdFrequency));
+    ASSERT_TRUE(s->mouse.level.on);
+    Send(WM_MOUSEMOVE, plotX(5), top(1) - 30);
+    c.send(*this);
+    EXPECT_FALSE(s->mouse.level.on) << "the level drag ended";
+    EXPECT_EQ(s->mouse.captureState(), 0);
+    EXPECT_EQ(std::memcmp(&r, &own, sizeof r), 0) << "the channel's own record is back";
+    EXPECT_EQ(s->settings.f2vTrigger, trigger) << "the level was not placed";
+    const auto saved = kx::test::readBytes(path);
+    ASSERT_GE(saved.size(), kImage + sizeof(DataFileHeader) + 2 * sizeof(ChannelRecord));
+    EXPECT_EQ(std::memcmp(saved.data() + kImage + sizeof(DataFileHeader) + sizeof(ChannelRecord), &own, sizeof own), 0)
+        << "the saved set-up holds the frequency record";
+    Paint();
+  }
 }
 
 TEST_F(MouseOnWindow, DoubleClicksOnTheTextLinesPostTheirCommands) {
