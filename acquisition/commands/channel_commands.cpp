@@ -24,6 +24,7 @@
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/mouse/level_drag.h"
 #include "acquisition/program/state_queries.h"
+#include "acquisition/view/assign_caret.h"
 #include "acquisition/view/program_scaling.h"
 #include "common/control_block.h"
 #include "common/parameter_block.h"
@@ -258,10 +259,7 @@ void StartAssignment(ProgramState& s, ui::HWND window, bool range) {
   if (k.entry || (k.assignment && k.assignment->active()) || SelectedWaveform(s) < 0) return;
   k.assignment.emplace(AssignRulesOf(s));
   k.assignment->start(range);
-  if (window) {
-    ui::CreateCaret(window, 3 * s.fontMaxCharWidth, s.charHeight);
-    ui::ShowCaret(window);
-  }
+  TypeAssignChar(s, window);  // the label's channel field emptied, the caret at its start
 }
 
 void FinishAssignment(ProgramState& s, ui::HWND window, int channel) {
@@ -293,6 +291,8 @@ void AssignmentKey(ProgramState& s, ui::HWND window, char key) {
     SelectWaveform(s, window, out.value < FormatWaveformCount(s.header) ? out.value : -1);
   } else if (out.kind == ChannelAssignment::Kind::finished) {
     FinishAssignment(s, window, out.value);
+  } else if (k.assignment->active()) {
+    TypeAssignChar(s, window);
   }
 }
 

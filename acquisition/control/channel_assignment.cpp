@@ -20,6 +20,7 @@ void ChannelAssignment::start(bool range) {
   state_ = 1;
   range_ = range;
   row_ = column_ = 0;
+  typed_.clear();
 }
 
 ChannelAssignment::Outcome ChannelAssignment::finish(int channel) {
@@ -29,6 +30,15 @@ ChannelAssignment::Outcome ChannelAssignment::finish(int channel) {
 
 ChannelAssignment::Outcome ChannelAssignment::key(char k, const SlotFacts& slot) {
   k = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
+  const int before = state_;
+  const Outcome out = step(k, slot);
+  // A key that moved the assignment on (and did not end it) stands in the label.
+  if (out.kind == Kind::none && state_ > before && before != 0) typed_ += k;
+  if (state_ == 0) typed_.clear();
+  return out;
+}
+
+ChannelAssignment::Outcome ChannelAssignment::step(char k, const SlotFacts& slot) {
   const bool digit = k >= '0' && k <= '9';
   const int base = static_cast<int>(rules_.base);
   const bool banked = rules_.groups.series91x || rules_.groups.usbTextList;

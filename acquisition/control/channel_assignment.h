@@ -5,6 +5,8 @@
 //   series91x, bankShift 0, base 1:   Assign, "B", "5"  -> (11 - 9) x 16 + 5 - 1 = 36
 #pragma once
 
+#include <string>
+
 #include "acquisition/device/device_groups.h"
 
 namespace kx::acq {
@@ -40,9 +42,12 @@ class ChannelAssignment {
   bool active() const { return state_ != 0; }
   bool range() const { return range_; }
   int state() const { return state_; }
+  // The keys taken so far while the assignment goes on (upper case), as the label shows them.
+  const std::string& typed() const { return typed_; }
   Outcome key(char k, const SlotFacts& slot);
 
  private:
+  Outcome step(char k, const SlotFacts& slot);
   Outcome finish(int channel);
   int bankSize() const { return 16 << rules_.bankShift; }
 
@@ -50,6 +55,7 @@ class ChannelAssignment {
   int state_ = 0;
   bool range_ = false;
   int row_ = 0, column_ = 0;
+  std::string typed_;
 };
 
 }  // namespace kx::acq

@@ -12,6 +12,7 @@
 #include "acquisition/display/vertical_scaling.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/program/state_queries.h"
+#include "acquisition/view/assign_caret.h"
 #include "acquisition/view/program_menu_state.h"
 #include "acquisition/view/program_scaling.h"
 #include "acquisition/view/status_panel.h"
@@ -161,6 +162,11 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
   for (int k = 0; k < st.waveforms.waveformCount; ++k) {
     labels[static_cast<std::size_t>(k)] = WaveformLabelOf(s, st.channels[static_cast<std::size_t>(k)], base, perBoard,
                                                           st.waveforms.stripHeight);
+  }
+  // The waveform whose channel is being typed shows the keys typed so far.
+  const int selected = SelectedWaveform(s);
+  if (const auto typed = AssignTypedKeys(s); typed && selected >= 0 && selected < st.waveforms.waveformCount) {
+    labels[static_cast<std::size_t>(selected)].channelText = AssignFieldText(*typed);
   }
   LabelOptions options;
   options.limitDisplay = (s.header.displayOptions2 & kDisplayLimitMask) != 0;
