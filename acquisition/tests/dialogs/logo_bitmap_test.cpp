@@ -62,6 +62,50 @@ TEST_F(Logo, AFileFromTheProgramFolderIsDrawnAtItsOrigin) {
   EXPECT_TRUE(rig.host.boxes().empty());
 }
 
+// The picture of Picture() as a 4-bit file with the 12-byte header and three-byte colour entries
+// (grey, red, blue, then black), with or without the 14-byte file header.
+std::vector<std::uint8_t> CoreHeaderFile(bool fileHeader) {
+  std::vector<std::uint8_t> b;
+  auto put16 = [&b](std::uint16_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+  auto put32 = [&](std::uint32_t v) {
+    put16(std::uint16_t(v));
+    put16(std::uint16_t(v >> 16));
+  };
+  constexpr std::uint32_t kBits = 14 + 12 + 16 * 3, kImage = 3 * 4;
+  if (fileHeader) {
+    b.insert(b.end(), {'B', 'M'});
+    put32(kBits + kImage);
+    put32(0);
+    put32(kBits);
+  }
+  put32(12);
+  put16(4);  // width
+  put16(3);  // height
+  put16(1);
+  put16(4);
+  b.insert(b.end(), {0x80, 0x80, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00});  // blue, green, red
+  b.resize(b.size() + 13 * 3, 0);
+  // Rows from the bottom: the blue pixel at the right end, a grey row, the red pixel first.
+  b.insert(b.end(), {0x00, 0x02, 0, 0, 0x00, 0x00, 0, 0, 0x10, 0x00, 0, 0});
+  return b;
+}
+
+TEST_F(Logo, ACoreHeaderFileIsLoadedWithItsColours) {
+  for (bool fileHeader : {true, false}) {
+    SCOPED_TRACE(fileHeader ? "with a file header" : "bare");
+    ASSERT_TRUE(LoadBitmapFile(logo, write(CoreHeaderFile(fileHeader))));
+    ASSERT_TRUE(logo.palette);
+    EXPECT_EQ(logo.palette->size(), 16) << "the file's colour table is the palette";
+    ASSERT_TRUE(logo.deviceBitmap.has_value());
+    const ui::Surface target = drawn();
+    EXPECT_EQ(target.pixel(16, 4) & 0xFFFFFF, kRed);
+    EXPECT_EQ(target.pixel(19, 6) & 0xFFFFFF, kBlue);
+    EXPECT_EQ(target.pixel(17, 5) & 0xFFFFFF, kGrey);
+    EXPECT_EQ(target.pixel(20, 6) & 0xFFFFFF, 0xFFFFFFu) << "four pixels wide";
+    EXPECT_TRUE(rig.host.boxes().empty());
+  }
+}
+
 TEST_F(Logo, DamagedFilesAreRefusedWithoutHarm) {
   const auto good = ui::BmpFileBytes(ui::DibFromBitmap(Picture()));
   struct Case {
