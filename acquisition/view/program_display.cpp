@@ -235,6 +235,8 @@ void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, i
   }
   st.colours = DeriveDrawingColours(ApplyPaletteColours(s.settings.palettes, s.header.paletteOptions & 15, twoColour),
                                     false, twoColour);
+  // A 2-colour display shows two fixed palettes only: there is no palette to edit.
+  if (twoColour) EnableMenuCommand(s, kCmdUserPalette, false);
   st.background.grids = (s.header.displayOptions2 & kDisplayGrids) != 0;
   st.background.gridSpacing = s.header.slotsAndGrid >> 2;
   const DisplayMode mode = CurrentDisplayMode(s);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -377,6 +379,21 @@ TEST_F(DisplayCommands, PauseGraphicsAndThePalettes) {
     s->header.paletteOptions = static_cast<std::uint8_t>(0x80 | c.from);
     Run(c.command);
     EXPECT_EQ(s->header.paletteOptions, 0x80 | c.to) << "the other bits are kept";
+  }
+}
+
+// A 2-colour display draws one of two fixed palettes: the palette commands toggle between 0 and
+// 1 and User Palette is grayed.
+TEST_F(DisplayCommands, ATwoColourDisplayAlternatesTwoPalettesAndGraysUserPalette) {
+  EXPECT_FALSE(Grayed(kCmdUserPalette));
+  ui::GetWindowSurface(window)->caps().numColors = 2;
+  RelayoutDisplay(*s, window);
+  Paint();
+  EXPECT_TRUE(Grayed(kCmdUserPalette));
+  for (const auto& [from, command, to] : {std::tuple{4u, kCmdNextPalette, 1u}, std::tuple{1u, kCmdPreviousPalette, 0u}}) {
+    s->header.paletteOptions = static_cast<std::uint8_t>(from);
+    Run(command);
+    EXPECT_EQ(s->header.paletteOptions, to);
   }
 }
 
