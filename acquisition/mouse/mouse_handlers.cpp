@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "acquisition/control/channel_keyboard.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/menu/program_menu.h"
@@ -140,6 +141,9 @@ void LabelPress(ProgramState& s, ui::HWND window, const DisplaySettings& st, int
     s.mouse.band.copyMode = false;
     return;
   }
+  // The keys of a channel being assigned belong to the selected waveform: no other one is
+  // selected and nothing is zoomed until the assignment ends.
+  if (ChannelBeingAssigned(s)) return;
   const int k = WaveformAtLabel(st, x, y);
   if (k == SelectedWaveform(s)) {
     ZoomSelectedChannel(s, window, st, right);

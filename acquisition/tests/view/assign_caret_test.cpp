@@ -1,6 +1,7 @@
 // Assign Channel on the program's window: the keys typed for the selected waveform's channel
 // stand in its label after the waveform number, in the highlighted colours, with the caret after
-// them; a repaint keeps them; the channel the keys name is what the waveform shows afterwards.
+// them; a repaint keeps them; a label pressed meanwhile changes nothing; the channel the keys name
+// is what the waveform shows afterwards.
 #include "acquisition/view/assign_caret.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,15 @@ TEST_F(AssignOnTheWindow, TheTypedKeysStandInTheLabelWithTheCaretAfterThem) {
     ui::InvalidateRect(window, nullptr, true);
     Paint();
     EXPECT_TRUE(LabelCells() == Highlighted("2=" + c.field)) << "a repaint keeps the typed keys";
+    // A press on a label meanwhile neither selects another waveform nor zooms this one.
+    const float scale = s->channels[1].displayScale;
+    for (int strip : {1, 0}) {
+      Send(ui::WM_LBUTTONDOWN, 4, middle(strip));
+      Send(ui::WM_LBUTTONUP, 4, middle(strip));
+    }
+    EXPECT_EQ(SelectedWaveform(*s), 1);
+    EXPECT_EQ(s->channels[1].displayScale, scale);
+    EXPECT_EQ(WaveformChannel(*s, 0), 0);
 
     Char(c.finish);
     Paint();
