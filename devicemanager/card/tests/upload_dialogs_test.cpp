@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -39,10 +40,10 @@ class UploadDialogsTest : public test::DeskFixture {
  protected:
   test::UtcZone utc_;
   // A serial instrument whose card holds the given recordings as LOG0000n.KVD.
-  TMyGlobals instrumentWith(const std::vector<sim::CardRecordingSpec>& recordings) {
+  TMyGlobals instrumentWith(const std::vector<sim::CardRecordingSpec>& recordings, std::int64_t saved = kSaved) {
     spec_ = {};
     for (std::size_t i = 0; i < recordings.size(); ++i)
-      spec_.files.push_back({"LOG0000" + std::to_string(i + 1), "KVD", kSaved + 2 * static_cast<int>(i),
+      spec_.files.push_back({"LOG0000" + std::to_string(i + 1), "KVD", saved + 2 * static_cast<int>(i),
                              sim::GenerateCardRecording(recordings[i])});
     test::SerialUnit& unit = serialUnit();
     unit.with([&](sim::UnitInstrument& i) {
@@ -146,6 +147,46 @@ TEST_F(UploadDialogsTest, EnteringTheEndOrPathEditRefreshesTheSelectedSize) {
                                                     Expect(kRangeSizeText, "1.95 KB"), "Cancel"}));
     ShowCardFileList(0, *transport_, e, 1);
     EXPECT_TRUE(host_.boxes().empty());
+  }
+}
+
+// In the hour a clock is set back every local time names two moments. The times the window shows
+// stand for the moments it took them from, and a time typed there is read as the moment inside
+// the file: recordings in or across that hour are copied whole by default, by the range typed,
+// and by percentage, with the header's times of the samples copied.
+TEST_F(UploadDialogsTest, TimesInTheHourTheClockIsSetBackSelectTheRecordedSamples) {
+  test::UtcZone eastern("EST5EDT,M3.2.0,M11.1.0");
+  // The clock goes from 1:59:59 EDT back to 1:00:00 EST at 1604196000 (11/1/2020 6:00:00 UTC).
+  constexpr std::uint32_t kSecondOneThirty = 1604212200;  // 1:30:00 EST, the second 1:30
+  struct Case {
+    const char* what; std::uint32_t start; bool remote; std::int64_t saved;
+    std::vector<std::string> steps; std::uint32_t s1, s0, from, to;
+  };
+  const std::vector<Case> cases = {
+      {"the whole file in the second hour", kSecondOneThirty, false, kSaved, {}, 4000, 0, kSecondOneThirty,
+       kSecondOneThirty + 10},
+      {"a range typed in the second hour", kSecondOneThirty, false, kSaved,
+       {Type(kRangeStartEdit, "11/1/2020 1:30:02"), Type(kRangeEndEdit, "11/1/2020 1:30:05")}, 2000, 800,
+       kSecondOneThirty + 2, kSecondOneThirty + 5},
+      {"the whole file across the change", 1604195995, false, kSaved, {}, 4000, 0, 1604195995, 1604196005},
+      {"a remote-storage file saved in the second hour", kSecondOneThirty, true, kSecondOneThirty, {}, 6000, 0,
+       kSecondOneThirty, kSecondOneThirty + 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned n = c.remote ? 3 : 2;
+    const TMyGlobals e = instrumentWith(
+        {{.channels = n, .startTime = c.start, .stopTime = c.start + 10, .markerChannel = c.remote}}, c.saved);
+    const std::string path = folder() + "dst.KVD";
+    std::filesystem::remove(path);
+    std::vector<std::string> steps = c.steps;
+    steps.insert(steps.end(), {Type(kRangePathEdit, path), "OK"});
+    const std::size_t boxes = host_.boxes().size();
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(Script(kSelectFileTemplate, steps));
+    ShowCardFileList(0, *transport_, e, 1);
+    for (std::size_t i = boxes; i < host_.boxes().size(); ++i) ADD_FAILURE() << host_.boxes()[i].request.text;
+    EXPECT_EQ(fileBytes(path), expected(0, c.s0, c.s1, n, c.from, c.to));
   }
 }
 
