@@ -156,27 +156,32 @@ TEST_F(UploadDialogsTest, EnteringTheEndOrPathEditRefreshesTheSelectedSize) {
 // and by percentage, with the header's times of the samples copied.
 TEST_F(UploadDialogsTest, TimesInTheHourTheClockIsSetBackSelectTheRecordedSamples) {
   test::UtcZone eastern("EST5EDT,M3.2.0,M11.1.0");
-  // The clock goes from 1:59:59 EDT back to 1:00:00 EST at 1604196000 (11/1/2020 6:00:00 UTC).
+  // The clock goes from 1:59:59 EDT back to 1:00:00 EST at 1604210400 (11/1/2020 6:00:00 UTC).
   constexpr std::uint32_t kSecondOneThirty = 1604212200;  // 1:30:00 EST, the second 1:30
+  const auto tenSeconds = [](std::uint32_t start, unsigned n = 2) {
+    return sim::CardRecordingSpec{.channels = n, .startTime = start, .stopTime = start + 10, .markerChannel = n == 3};
+  };
   struct Case {
-    const char* what; std::uint32_t start; bool remote; std::int64_t saved;
-    std::vector<std::string> steps; std::uint32_t s1, s0, from, to;
+    const char* what; sim::CardRecordingSpec recording; std::int64_t saved;
+    std::vector<std::string> steps; std::uint32_t s0, s1, from, to;
   };
   const std::vector<Case> cases = {
-      {"the whole file in the second hour", kSecondOneThirty, false, kSaved, {}, 4000, 0, kSecondOneThirty,
+      {"the whole file in the second hour", tenSeconds(kSecondOneThirty), kSaved, {}, 0, 4000, kSecondOneThirty,
        kSecondOneThirty + 10},
-      {"a range typed in the second hour", kSecondOneThirty, false, kSaved,
-       {Type(kRangeStartEdit, "11/1/2020 1:30:02"), Type(kRangeEndEdit, "11/1/2020 1:30:05")}, 2000, 800,
+      {"a range typed in the second hour", tenSeconds(kSecondOneThirty), kSaved,
+       {Type(kRangeStartEdit, "11/1/2020 1:30:02"), Type(kRangeEndEdit, "11/1/2020 1:30:05")}, 800, 2000,
        kSecondOneThirty + 2, kSecondOneThirty + 5},
-      {"the whole file across the change", 1604195995, false, kSaved, {}, 4000, 0, 1604195995, 1604196005},
-      {"a remote-storage file saved in the second hour", kSecondOneThirty, true, kSecondOneThirty, {}, 6000, 0,
-       kSecondOneThirty, kSecondOneThirty + 10},
+      {"the whole file across the change", tenSeconds(1604210395), kSaved, {}, 0, 4000, 1604210395, 1604210405},
+      // 1:20 EDT to 1:40 EST: the end's text names also a moment an hour earlier, inside the file.
+      {"80 minutes across the change",
+       {.channels = 1, .interval = 1.0, .scans = 4800, .startTime = 1604208000, .stopTime = 1604212800}, kSaved, {},
+       0, 9600, 1604208000, 1604212800},
+      {"a remote-storage file saved in the second hour", tenSeconds(kSecondOneThirty, 3), kSecondOneThirty, {}, 0,
+       6000, kSecondOneThirty, kSecondOneThirty + 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const unsigned n = c.remote ? 3 : 2;
-    const TMyGlobals e = instrumentWith(
-        {{.channels = n, .startTime = c.start, .stopTime = c.start + 10, .markerChannel = c.remote}}, c.saved);
+    const TMyGlobals e = instrumentWith({c.recording}, c.saved);
     const std::string path = folder() + "dst.KVD";
     std::filesystem::remove(path);
     std::vector<std::string> steps = c.steps;
@@ -186,7 +191,7 @@ TEST_F(UploadDialogsTest, TimesInTheHourTheClockIsSetBackSelectTheRecordedSample
     host_.scriptDialog(Script(kSelectFileTemplate, steps));
     ShowCardFileList(0, *transport_, e, 1);
     for (std::size_t i = boxes; i < host_.boxes().size(); ++i) ADD_FAILURE() << host_.boxes()[i].request.text;
-    EXPECT_EQ(fileBytes(path), expected(0, c.s0, c.s1, n, c.from, c.to));
+    EXPECT_EQ(fileBytes(path), expected(0, c.s0, c.s1, c.recording.channels, c.from, c.to));
   }
 }
 
