@@ -120,6 +120,29 @@ TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
   }
 }
 
+// A recording of 10.5 s: its range counts whole seconds, and the window's own start and end (or an
+// end typed at the file's end) copy every scan it holds.
+TEST_F(UploadDialogsTest, TheFilesWholeRangeCopiesEveryRecordedScan) {
+  struct Case { const char* what; std::uint32_t stop; std::vector<std::string> steps; std::uint32_t from, to; };
+  const std::vector<Case> cases = {
+      {"stopped, default times", 1600000011, {}, 1600000001, 1600000011},
+      {"stopped, the end typed", 1600000011, {Type(kRangeEndEdit, "9/13/20 12:26:51")}, 1600000001, 1600000011},
+      {"stop time unknown, default times", 0, {}, 1600000000, 1600000010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TMyGlobals e = instrumentWith({{.scans = 1050, .startTime = 1600000000, .stopTime = c.stop}});
+    const std::string path = folder() + "whole.KVD";
+    std::vector<std::string> steps = c.steps;
+    steps.insert(steps.end(), {Type(kRangePathEdit, path), "OK"});
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(Script(kSelectFileTemplate, steps));
+    ShowCardFileList(0, *transport_, e, 1);
+    EXPECT_EQ(fileBytes(path), expected(0, 0, 4200, 2, c.from, c.to));
+    EXPECT_TRUE(host_.boxes().empty());
+  }
+}
+
 TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
   struct Case { const char* percent; std::uint32_t s1; std::uint32_t stop; };
   for (const Case& c : {Case{"50", 3000, 0}, Case{"100", 6000, 1600000010}}) {
