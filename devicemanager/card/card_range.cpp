@@ -93,10 +93,12 @@ CardSelection SelectCardRange(const CardFileInfo& info, const CardFileRange& ran
   s.endUtc = endUtc;
   s.startByte = clampToData(bytesAt(info, startUtc - range.start), info.dataBytes);
   const std::int64_t scanBytes = 2 * static_cast<std::int64_t>(info.channels);
+  // The file's range counts whole seconds: an end at the file's end is the end of the data, or
+  // the scans of a last part second would be left on the card.
   const std::int64_t end =
-      remotePercentage
-          ? static_cast<std::int64_t>(*remotePercentage / 100.0 * info.dataBytes) / scanBytes * scanBytes
-          : bytesAt(info, endUtc - range.start);
+      remotePercentage ? static_cast<std::int64_t>(*remotePercentage / 100.0 * info.dataBytes) / scanBytes * scanBytes
+      : endUtc >= range.end ? info.dataBytes / scanBytes * scanBytes
+                            : bytesAt(info, endUtc - range.start);
   s.endByte = clampToData(end, info.dataBytes);
   s.bytes = s.endByte > s.startByte ? s.endByte - s.startByte : 0;
   s.offset = s.startByte % kCardBlockBytes;

@@ -6,7 +6,8 @@
 // T = dataBytes / (2R) seconds. A file whose last channel is the event-marker channel is a
 // remote-storage file: the user chooses a leading percentage instead of times. A selection from
 // offset s to e seconds covers the sample bytes S0 = whole scans of round(s x R) samples x 2N to
-// S1 (likewise, or the whole scans of percentage x dataBytes), at most dataBytes; B = S1 - S0.
+// S1 (likewise, or the whole scans of percentage x dataBytes), at most dataBytes; an end at the
+// file's end takes every whole scan of the data; B = S1 - S0.
 // The upload reads them block by block: the rest of the block holding S0 from O = S0 mod 512 on,
 // W whole blocks, and the first L bytes of one more block, so that exactly B bytes are written.
 #pragma once

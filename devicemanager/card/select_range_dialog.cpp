@@ -1,7 +1,10 @@
 // The range window: the file's header values and time range, the selection by times or by a
 // leading percentage, and the copy into a .KVD file.
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "devicemanager/card/card_upload.h"
 #include "devicemanager/card/upload_dialogs.h"
@@ -63,13 +66,24 @@ void registerTemplate() {
         {IDCANCEL, "Button", "Cancel", RECT{220, 222, 280, 236}, tab, 0}}});
 }
 
+std::int64_t localOf(std::int64_t utc) { return DayCountToUnix(UTCToLocalText(UnixToDayCount(utc))); }
+
 std::string localEditText(std::int64_t utc) { return EditTimeText(UTCToLocalText(UnixToDayCount(utc))); }
 
-// An edit's local date-time as seconds since 1970 UTC; nothing when it does not read as one.
-std::optional<std::int64_t> editUtc(HWND d, int id) {
-  const auto wall = ParseInstrumentTime(GetDlgItemText(d, id));
-  if (!wall) return std::nullopt;
-  return DayCountToUnix(LocalToUTC(UnixToDayCount(wall->time_since_epoch().count())));
+// The moments (seconds since 1970 UTC) whose local time is `wall`: one, or two in the hour a
+// clock is set back, the earlier first.
+std::vector<std::int64_t> utcReadings(std::int64_t wall) {
+  std::vector<std::int64_t> readings{DayCountToUnix(LocalToUTC(UnixToDayCount(wall)))};
+  // The offsets in force a day before and a day after are the two a change of clock switches
+  // between.
+  for (const std::int64_t day : {std::int64_t{-86400}, std::int64_t{86400}}) {
+    const std::int64_t near = readings.front() + day;
+    const std::int64_t other = wall - (localOf(near) - near);
+    if (std::find(readings.begin(), readings.end(), other) == readings.end() && localOf(other) == wall)
+      readings.push_back(other);
+  }
+  std::sort(readings.begin(), readings.end());
+  return readings;
 }
 
 class SelectRange {
@@ -91,6 +105,8 @@ class SelectRange {
   void message(HWND d, const std::string& text, const std::string& caption = "") {
     MessageBox(d, text, caption, MB_OK);
   }
+  void setEditTime(HWND d, int id, std::int64_t utc);
+  std::optional<std::int64_t> editUtc(HWND d, int id) const;
 
   CommandTransport& t_;
   int16_t portType_;
@@ -102,7 +118,32 @@ class SelectRange {
   bool cancel_ = false;
   bool uploading_ = false;
   std::string enteredInputs_;  // the inputs the last refresh on entering an edit checked
+  std::map<int, std::pair<std::string, std::int64_t>> shownTimes_;  // a time edit's text as this window wrote it
 };
+
+// A local time text names one moment except in the hour a clock is set back, where it names two:
+// the window keeps the moment of each time it writes into an edit, so that an untouched edit
+// reads back as exactly that moment.
+void SelectRange::setEditTime(HWND d, int id, std::int64_t utc) {
+  const std::string text = localEditText(utc);
+  SetDlgItemText(d, id, text);
+  shownTimes_[id] = {text, utc};
+}
+
+// An edit's local date-time as seconds since 1970 UTC; nothing when it does not read as one. A
+// time the user typed that names two moments is the one inside the file (the earlier when both
+// are).
+std::optional<std::int64_t> SelectRange::editUtc(HWND d, int id) const {
+  const std::string text = GetDlgItemText(d, id);
+  if (const auto shown = shownTimes_.find(id); shown != shownTimes_.end() && shown->second.first == text)
+    return shown->second.second;
+  const auto wall = ParseInstrumentTime(text);
+  if (!wall) return std::nullopt;
+  const std::vector<std::int64_t> readings = utcReadings(wall->time_since_epoch().count());
+  for (const std::int64_t utc : readings)
+    if (utc >= range_.start && utc <= range_.end) return utc;
+  return readings.front();
+}
 
 void SelectRange::open(HWND d) {
   SendDlgItemMessage(d, kRangeProgress, PBM_SETPOS, 0, 0);
@@ -132,8 +173,8 @@ void SelectRange::open(HWND d) {
   range_ = CardFileRangeOf(*info_, file_.savedUtc);
   SetDlgItemText(d, kRangeFileStart, localEditText(range_.start));
   SetDlgItemText(d, kRangeFileEnd, localEditText(range_.end));
-  SetDlgItemText(d, kRangeStartEdit, localEditText(range_.start));
-  SetDlgItemText(d, kRangeEndEdit, localEditText(range_.end));
+  setEditTime(d, kRangeStartEdit, range_.start);
+  setEditTime(d, kRangeEndEdit, range_.end);
   SetDlgItemText(d, kRangePathEdit, folder_ + "/" + PcCopyName(file_.name));
   refresh(d);
 }
@@ -153,7 +194,7 @@ std::optional<CardSelection> SelectRange::refresh(HWND d) {
   const auto start = editUtc(d, kRangeStartEdit);
   if (!start || *start < range_.start || *start > range_.end) {
     message(d, OutsideRangeText(GetDlgItemText(d, kRangeStartEdit)), kStartCaption);
-    SetDlgItemText(d, kRangeStartEdit, localEditText(range_.start));
+    setEditTime(d, kRangeStartEdit, range_.start);
     return std::nullopt;
   }
   const auto end = editUtc(d, kRangeEndEdit);
@@ -162,7 +203,7 @@ std::optional<CardSelection> SelectRange::refresh(HWND d) {
     message(d, error == RangeError::EndBeforeStart ? std::string(kEndBeforeStart)
                                                    : OutsideRangeText(GetDlgItemText(d, kRangeEndEdit)),
             kEndCaption);
-    SetDlgItemText(d, kRangeEndEdit, localEditText(range_.end));
+    setEditTime(d, kRangeEndEdit, range_.end);
     return std::nullopt;
   }
   std::optional<double> percent;

@@ -11,9 +11,10 @@
 namespace kx::dm {
 
 std::optional<std::string> LocateReplyMac(std::span<const uint8_t> datagram) {
-  if (datagram.size() < kLocateReplyMinLength) return std::nullopt;
+  if (datagram.size() <= kLocateReplyMacOffset) return std::nullopt;
+  const size_t end = std::min(datagram.size(), kLocateReplyMacOffset + kLocateReplyMacBytes);
   std::string text;
-  for (size_t i = kLocateReplyMacOffset; i < kLocateReplyMacOffset + 6; ++i) {
+  for (size_t i = kLocateReplyMacOffset; i < end; ++i) {
     char part[4];
     std::snprintf(part, sizeof part, "%02X", datagram[i]);
     if (!text.empty()) text += ":";
@@ -51,7 +52,7 @@ void UDP1UDPRead(Desk& desk, const std::string& sender, std::span<const uint8_t>
   const auto mac = LocateReplyMac(datagram);
   LocateLists& l = desk.locate;
   if (!mac) {
-    desk.log().Debug("Reply too short for a MAC address: ignored.");
+    desk.log().Debug("Reply without a MAC address: ignored.");
     return;
   }
   if (std::find(l.macs.begin(), l.macs.end(), *mac) != l.macs.end()) return;

@@ -15,11 +15,13 @@ namespace kx::dm {
 
 // The locate request: 00 00 00 F6.
 inline constexpr uint8_t kLocateRequest[4] = {0x00, 0x00, 0x00, 0xF6};
-// A locate reply carries the module's MAC address in bytes 24 to 29; a shorter reply carries none.
+// A locate reply carries the module's MAC address in bytes 24 to 29; a reply that ends before
+// byte 24 carries none.
 inline constexpr size_t kLocateReplyMacOffset = 24;
-inline constexpr size_t kLocateReplyMinLength = 30;
+inline constexpr size_t kLocateReplyMacBytes = 6;
 
-// The MAC text of a locate reply ("00:20:4A:12:34:56"); nothing for a reply too short to hold it.
+// The MAC text of a locate reply ("00:20:4A:12:34:56"), of the MAC bytes the reply holds (a reply
+// cut short after byte 24 gives one to five numbers); nothing for a reply without a MAC byte.
 std::optional<std::string> LocateReplyMac(std::span<const uint8_t> datagram);
 
 std::string IntToIP(uint32_t address);

@@ -60,6 +60,8 @@ TEST(CardUpload, FileIsThePatchedHeaderAndTheSelectedSlice) {
       {"inside the first block at an offset", 3, false, 1, 2, {}, 600, 1200, 1600000001, 1600000002},
       {"to the end", 3, false, 9, 10, {}, 5400, 6000, 1600000009, 1600000010},
       {"remote storage, leading half", 3, true, 0, 0, 50.0, 0, 3000, 1600000000, 0},
+      // 33.3 % of 6000 bytes ends inside scan 333: the copy ends at the last whole scan before it.
+      {"remote storage, a third", 3, true, 0, 0, 33.3, 0, 1992, 1600000000, 0},
       {"remote storage, whole file", 3, true, 0, 0, 100.0, 0, 6000, 1600000000, 1600000010},
   };
   for (const Case& c : cases) {
@@ -87,6 +89,7 @@ TEST(CardUpload, FileIsThePatchedHeaderAndTheSelectedSlice) {
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(cardScanCount(*header), bytes / (2 * c.n));
     EXPECT_EQ(up.out.size(), CARD_HEADER_BYTES + header->fixed.dataBytes);
+    EXPECT_EQ(header->fixed.dataBytes % (2 * c.n), 0u) << "the copy holds whole scans only";
     ASSERT_FALSE(up.progress.empty());
     EXPECT_EQ(up.progress.back(), bytes);
     // Three header blocks, then one read per block the slice touches.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -39,10 +40,10 @@ class UploadDialogsTest : public test::DeskFixture {
  protected:
   test::UtcZone utc_;
   // A serial instrument whose card holds the given recordings as LOG0000n.KVD.
-  TMyGlobals instrumentWith(const std::vector<sim::CardRecordingSpec>& recordings) {
+  TMyGlobals instrumentWith(const std::vector<sim::CardRecordingSpec>& recordings, std::int64_t saved = kSaved) {
     spec_ = {};
     for (std::size_t i = 0; i < recordings.size(); ++i)
-      spec_.files.push_back({"LOG0000" + std::to_string(i + 1), "KVD", kSaved + 2 * static_cast<int>(i),
+      spec_.files.push_back({"LOG0000" + std::to_string(i + 1), "KVD", saved + 2 * static_cast<int>(i),
                              sim::GenerateCardRecording(recordings[i])});
     test::SerialUnit& unit = serialUnit();
     unit.with([&](sim::UnitInstrument& i) {
@@ -119,6 +120,29 @@ TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
   }
 }
 
+// A recording of 10.5 s: its range counts whole seconds, and the window's own start and end (or an
+// end typed at the file's end) copy every scan it holds.
+TEST_F(UploadDialogsTest, TheFilesWholeRangeCopiesEveryRecordedScan) {
+  struct Case { const char* what; std::uint32_t stop; std::vector<std::string> steps; std::uint32_t from, to; };
+  const std::vector<Case> cases = {
+      {"stopped, default times", 1600000011, {}, 1600000001, 1600000011},
+      {"stopped, the end typed", 1600000011, {Type(kRangeEndEdit, "9/13/20 12:26:51")}, 1600000001, 1600000011},
+      {"stop time unknown, default times", 0, {}, 1600000000, 1600000010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TMyGlobals e = instrumentWith({{.scans = 1050, .startTime = 1600000000, .stopTime = c.stop}});
+    const std::string path = folder() + "whole.KVD";
+    std::vector<std::string> steps = c.steps;
+    steps.insert(steps.end(), {Type(kRangePathEdit, path), "OK"});
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(Script(kSelectFileTemplate, steps));
+    ShowCardFileList(0, *transport_, e, 1);
+    EXPECT_EQ(fileBytes(path), expected(0, 0, 4200, 2, c.from, c.to));
+    EXPECT_TRUE(host_.boxes().empty());
+  }
+}
+
 TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
   struct Case { const char* percent; std::uint32_t s1; std::uint32_t stop; };
   for (const Case& c : {Case{"50", 3000, 0}, Case{"100", 6000, 1600000010}}) {
@@ -146,6 +170,51 @@ TEST_F(UploadDialogsTest, EnteringTheEndOrPathEditRefreshesTheSelectedSize) {
                                                     Expect(kRangeSizeText, "1.95 KB"), "Cancel"}));
     ShowCardFileList(0, *transport_, e, 1);
     EXPECT_TRUE(host_.boxes().empty());
+  }
+}
+
+// In the hour a clock is set back every local time names two moments. The times the window shows
+// stand for the moments it took them from, and a time typed there is read as the moment inside
+// the file: recordings in or across that hour are copied whole by default, by the range typed,
+// and by percentage, with the header's times of the samples copied.
+TEST_F(UploadDialogsTest, TimesInTheHourTheClockIsSetBackSelectTheRecordedSamples) {
+  test::UtcZone eastern("EST5EDT,M3.2.0,M11.1.0");
+  // The clock goes from 1:59:59 EDT back to 1:00:00 EST at 1604210400 (11/1/2020 6:00:00 UTC).
+  constexpr std::uint32_t kSecondOneThirty = 1604212200;  // 1:30:00 EST, the second 1:30
+  const auto tenSeconds = [](std::uint32_t start, unsigned n = 2) {
+    return sim::CardRecordingSpec{.channels = n, .startTime = start, .stopTime = start + 10, .markerChannel = n == 3};
+  };
+  struct Case {
+    const char* what; sim::CardRecordingSpec recording; std::int64_t saved;
+    std::vector<std::string> steps; std::uint32_t s0, s1, from, to;
+  };
+  const std::vector<Case> cases = {
+      {"the whole file in the second hour", tenSeconds(kSecondOneThirty), kSaved, {}, 0, 4000, kSecondOneThirty,
+       kSecondOneThirty + 10},
+      {"a range typed in the second hour", tenSeconds(kSecondOneThirty), kSaved,
+       {Type(kRangeStartEdit, "11/1/2020 1:30:02"), Type(kRangeEndEdit, "11/1/2020 1:30:05")}, 800, 2000,
+       kSecondOneThirty + 2, kSecondOneThirty + 5},
+      {"the whole file across the change", tenSeconds(1604210395), kSaved, {}, 0, 4000, 1604210395, 1604210405},
+      // 1:20 EDT to 1:40 EST: the end's text names also a moment an hour earlier, inside the file.
+      {"80 minutes across the change",
+       {.channels = 1, .interval = 1.0, .scans = 4800, .startTime = 1604208000, .stopTime = 1604212800}, kSaved, {},
+       0, 9600, 1604208000, 1604212800},
+      {"a remote-storage file saved in the second hour", tenSeconds(kSecondOneThirty, 3), kSecondOneThirty, {}, 0,
+       6000, kSecondOneThirty, kSecondOneThirty + 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TMyGlobals e = instrumentWith({c.recording}, c.saved);
+    const std::string path = folder() + "dst.KVD";
+    std::filesystem::remove(path);
+    std::vector<std::string> steps = c.steps;
+    steps.insert(steps.end(), {Type(kRangePathEdit, path), "OK"});
+    const std::size_t boxes = host_.boxes().size();
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(Script(kSelectFileTemplate, steps));
+    ShowCardFileList(0, *transport_, e, 1);
+    for (std::size_t i = boxes; i < host_.boxes().size(); ++i) ADD_FAILURE() << host_.boxes()[i].request.text;
+    EXPECT_EQ(fileBytes(path), expected(0, c.s0, c.s1, c.recording.channels, c.from, c.to));
   }
 }
 

@@ -191,8 +191,9 @@ TEST_F(DiscoveryTest, TheEthernetRoadLogsEachAdapterAndEachConnection) {
   }
 }
 
-// Replies are kept once per MAC address; a reply too short to hold a whole MAC address is ignored
-// rather than read past its end; a module that answers through a second adapter is paired with it.
+// Replies are kept once per MAC address; a reply cut short inside the MAC address gives the MAC
+// bytes it holds (never read past its end), one without a MAC byte is ignored; a module that
+// answers through a second adapter is paired with it.
 TEST_F(DiscoveryTest, LocateRepliesArePairedByMacAndAdapter) {
   auto reply = [](uint8_t last, size_t length) {
     std::vector<uint8_t> bytes(30, 0);
@@ -208,17 +209,19 @@ TEST_F(DiscoveryTest, LocateRepliesArePairedByMacAndAdapter) {
     size_t length;
   } replies[] = {{"10.0.0.1", "10.0.0.20", 1, 30}, {"10.0.0.1", "10.0.0.20", 1, 30}, {"10.0.0.1", "10.0.0.21", 2, 29},
                  {"10.0.0.1", "10.0.0.22", 3, 24}, {"10.0.0.1", "10.0.0.23", 4, 64}, {"10.1.0.1", "10.0.0.20", 5, 30},
-                 {"10.1.0.1", "10.0.0.20", 6, 30}};
+                 {"10.1.0.1", "10.0.0.20", 6, 30}, {"10.1.0.1", "10.0.0.24", 7, 25}};
   for (const auto& r : replies) {
     desk_.currentAdapter = r.adapter;
     const auto bytes = reply(r.mac, r.length);
     UDP1UDPRead(desk_, r.sender, bytes);
   }
-  EXPECT_EQ(desk_.locate.responders, (std::vector<std::string>{"10.0.0.20", "10.0.0.23", "10.0.0.20"}));
-  EXPECT_EQ(desk_.locate.adapterOf, (std::vector<std::string>{"10.0.0.1", "10.0.0.1", "10.1.0.1"}));
-  EXPECT_EQ(desk_.locate.macOf,
-            (std::vector<std::string>{"0A:00:00:00:00:01", "0A:00:00:00:00:04", "0A:00:00:00:00:05"}));
-  EXPECT_EQ(desk_.locate.macs.size(), 4u);
+  EXPECT_EQ(desk_.locate.responders,
+            (std::vector<std::string>{"10.0.0.20", "10.0.0.21", "10.0.0.23", "10.0.0.20", "10.0.0.24"}));
+  EXPECT_EQ(desk_.locate.adapterOf,
+            (std::vector<std::string>{"10.0.0.1", "10.0.0.1", "10.0.0.1", "10.1.0.1", "10.1.0.1"}));
+  EXPECT_EQ(desk_.locate.macOf, (std::vector<std::string>{"0A:00:00:00:00:01", "0A:00:00:00:00", "0A:00:00:00:00:04",
+                                                          "0A:00:00:00:00:05", "0A"}));
+  EXPECT_EQ(desk_.locate.macs.size(), 6u);
 }
 
 // Remote sections are used only with a valid address, a numeric port and a model number; a serial

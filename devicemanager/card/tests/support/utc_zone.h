@@ -1,5 +1,5 @@
-// Test support: the process runs in the UTC time zone while an instance lives, so that local
-// date-time texts are fixed; the zone the process had comes back afterwards.
+// Test support: the process runs in the UTC time zone (or the zone named) while an instance
+// lives, so that local date-time texts are fixed; the zone the process had comes back afterwards.
 #pragma once
 
 #include <cstdlib>
@@ -9,11 +9,11 @@ namespace kx::dm::test {
 
 class UtcZone {
  public:
-  UtcZone() {
+  explicit UtcZone(const char* zone = "UTC") {
     const char* tz = std::getenv("TZ");
     had_ = tz != nullptr;
     saved_ = tz ? tz : "";
-    setenv("TZ", "UTC", 1);
+    setenv("TZ", zone, 1);
   }
   ~UtcZone() {
     if (had_) setenv("TZ", saved_.c_str(), 1);
