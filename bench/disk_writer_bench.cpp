@@ -7,8 +7,10 @@
 // to write for two seconds: its wake-ups per second then are its idle cost. Counters: bytes per
 // second of each, their ratio (writer / plain), the CPU seconds of the writer's thread over those
 // of the plain write's (above 1: the writer's own work costs; the rest of a lower rate is
-// waiting), the writer thread's sleeps per 64 MB recorded, and its idle wake-ups per second. --kx_megabytes sets the size (default 256), --kx_rounds the rounds of the two
-// (default 5, the order alternating); each figure is given as min, median and max.
+// waiting), the writer thread's sleeps and write calls per 64 MB recorded (and the plain write's
+// write calls), and its idle wake-ups per second. --kx_megabytes sets the size (default 256),
+// --kx_rounds the rounds of the two (default 5, the order alternating); each figure is given as
+// min, median and max.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +47,7 @@ struct Figures {
   double bytesPerS = 0;
   double cpuSeconds = 0;   // of the thread that wrote the file, while it did
   double wakeUps = 0;      // its sleeps that ended, while it wrote the file
+  double writeCalls = 0;   // its write system calls, while it wrote the file
   double idleWakeUpsPerS = 0;
 };
 
@@ -66,7 +69,8 @@ Figures PlainWrite(const std::string& path, std::uint64_t bytes) {
   const bench::Usage to = bench::UsageOfThread(pid, self);
   file.close();
   plat::DeleteFile(path);
-  return {bytes / seconds, to.cpuSeconds - from.cpuSeconds, static_cast<double>(to.wakeUps - from.wakeUps), 0};
+  return {bytes / seconds, to.cpuSeconds - from.cpuSeconds, static_cast<double>(to.wakeUps - from.wakeUps),
+          static_cast<double>(to.writeCalls - from.writeCalls), 0};
 }
 
 // The disk writer recording `bytes` into `path`.
@@ -163,6 +167,7 @@ Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
   const bench::Usage recordingTo = bench::UsageOfThread(pid, writerThread);
   figures.cpuSeconds = recordingTo.cpuSeconds - recordingFrom.cpuSeconds;
   figures.wakeUps = static_cast<double>(recordingTo.wakeUps - recordingFrom.wakeUps);
+  figures.writeCalls = static_cast<double>(recordingTo.writeCalls - recordingFrom.writeCalls);
   ownerGone = true;
   writer.join();
   for (plat::HANDLE32 h : {sem, mutex, ring}) plat::CloseHandle(h);
@@ -191,7 +196,7 @@ void SetSpread(benchmark::State& st, const std::string& name, const Spread& s) {
 void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   const std::string folder = plat::TempFolder();
   const std::uint64_t bytes = gMegabytes << 20;
-  std::vector<double> plain, writer, ratio, cpuRatio, wakeUps;
+  std::vector<double> plain, writer, ratio, cpuRatio, wakeUps, writes, plainWrites;
   double idleWakeUps = 0;
   for (auto _ : st) {
     for (unsigned round = 0; round < gRounds; ++round) {
@@ -209,7 +214,10 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
       writer.push_back(recorded.bytesPerS / 1e6);
       ratio.push_back(recorded.bytesPerS / plainWrite.bytesPerS);
       cpuRatio.push_back(recorded.cpuSeconds / plainWrite.cpuSeconds);
-      wakeUps.push_back(recorded.wakeUps * (64.0 * (1 << 20)) / static_cast<double>(bytes));
+      const double per64MB = 64.0 * (1 << 20) / static_cast<double>(bytes);
+      wakeUps.push_back(recorded.wakeUps * per64MB);
+      writes.push_back(recorded.writeCalls * per64MB);
+      plainWrites.push_back(plainWrite.writeCalls * per64MB);
       if (round == 0) idleWakeUps = recorded.idleWakeUpsPerS;
     }
   }
@@ -218,6 +226,8 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   SetSpread(st, "writer_over_plain", SpreadOf(ratio));
   SetSpread(st, "writer_cpu_over_plain_cpu", SpreadOf(cpuRatio));
   SetSpread(st, "writer_wakeups_per_64MB", SpreadOf(wakeUps));
+  SetSpread(st, "writer_writes_per_64MB", SpreadOf(writes));
+  SetSpread(st, "plain_writes_per_64MB", SpreadOf(plainWrites));
   st.counters["writer_idle_wakeups_per_s"] = idleWakeUps;
 }
 BENCHMARK(BM_DiskWriterBesidePlainWrite)->Iterations(1)->Unit(benchmark::kSecond);

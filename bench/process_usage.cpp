@@ -10,7 +10,18 @@
 namespace kx::bench {
 namespace {
 
-// One task's figures: CPU time from schedstat (nanoseconds), wake-ups from status.
+// The number after `key` in the io file in `folder` (0 when it cannot be read).
+std::uint64_t IoFigure(const std::string& folder, const std::string& key) {
+  std::ifstream io(folder + "/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size()));
+  }
+  return 0;
+}
+
+// One task's figures: CPU time from schedstat (nanoseconds), wake-ups from status, write calls
+// from io.
 Usage UsageIn(const std::string& folder) {
   Usage u;
   std::ifstream schedstat(folder + "/schedstat");
@@ -22,6 +33,7 @@ Usage UsageIn(const std::string& folder) {
   while (std::getline(status, line)) {
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::stoull(line.substr(line.find(':') + 1));
   }
+  u.writeCalls = IoFigure(folder, "syscw:");
   u.valid = true;
   return u;
 }
@@ -39,11 +51,7 @@ Usage UsageOfProcess(int pid) {
     total.cpuSeconds += task.cpuSeconds;
     total.wakeUps += task.wakeUps;
   }
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  std::string line;
-  while (std::getline(io, line)) {
-    if (line.rfind("rchar:", 0) == 0) total.bytesRead = std::stoull(line.substr(6));
-  }
+  total.bytesRead = IoFigure("/proc/" + std::to_string(pid), "rchar:");
   return total;
 }
 

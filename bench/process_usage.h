@@ -14,6 +14,7 @@ struct Usage {
   double cpuSeconds = 0;      // user + system
   std::uint64_t wakeUps = 0;  // voluntary context switches
   std::uint64_t bytesRead = 0;  // bytes its reads returned (a process only: files, ports, pipes)
+  std::uint64_t writeCalls = 0;  // its write system calls (write, writev and the like)
 };
 
 // The usage so far of process pid (all its threads), or of one thread: tid of pid.

@@ -88,7 +88,7 @@ void Server::storeStream(uint32_t got, bool endOfRun) {
   if (got > 0 || stored) stream::AfterParsedBlock(*cb_);  // a block, or the run's last scan
   unlockRing();
   // The disk writer and the compressor sleep until the ring's readers are woken here.
-  if (stored) plat::WakeCountedWordWaiters(producerWord, ringWaitersOf(*cb_));
+  if (stored) wakeRingReaders();
 }
 
 void Server::readTurn() {
@@ -97,7 +97,10 @@ void Server::readTurn() {
     // A port that failed or hung up (the instrument went away) brings nothing any more: the
     // turns go on at their pace, answering commands, until the acquisition program quits.
     const uint32_t error = link_.lastSystemError();
-    cb_->deviceLost = 1;  // the acquisition program tells the user
+    if (cb_->deviceLost == 0) {
+      cb_->deviceLost = 1;  // the acquisition program tells the user
+      wakeRingReaders();    // the disk writer puts what it holds into the file now
+    }
     if (error != reportedReadError_) {
       std::fprintf(stderr, "KXCOM%s: the port failed (error %u); commands are still answered\n",
                    std::string(code_.text()).c_str(), error);
@@ -123,6 +126,9 @@ void Server::readTurn() {
   if (!remoteStorage && !triggered) cb_->storageFlags |= 0x01;
   cb_->pauseState = static_cast<uint8_t>((cb_->pauseState & 0x30) | kPausedBit);
   pausedState_ = -1;
+  wakeRingReaders();  // nothing more comes: the disk writer puts what it holds into the file now
 }
+
+void Server::wakeRingReaders() { plat::WakeCountedWordWaiters(producerWordOf(*cb_), ringWaitersOf(*cb_)); }
 
 }  // namespace kx::server

@@ -68,6 +68,8 @@ class Server {
   // Decodes the first `got` bytes of the read buffer into the ring and wakes its readers;
   // endOfRun: the instrument was stopped, the run's last scan is stored too.
   void storeStream(uint32_t got, bool endOfRun = false);
+  // Wakes the ring's readers (the disk writer, the compressor) asleep on the producer word.
+  void wakeRingReaders();
   void countTickWraps(uint32_t now);
   // commands.cpp
   bool binaryCommand(uint8_t v, LoopEnd* end);

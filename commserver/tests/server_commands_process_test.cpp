@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "testing/server/server_session.h"
 #include "common/command_byte.h"
@@ -17,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
+#include "platform/sync_objects.h"
 #include "platform/ticks.h"
 #include "sim/family_profile.h"
 #include "sim/waveform.h"
@@ -365,6 +367,12 @@ class Recording : public ::testing::Test {
   // A T0 instrument recording until the server reports the device paused by a DSR drop
   // scansAfterArm scans after the arm.
   void recordUntilPaused(ServerSession& session, uint32_t scansAfterArm) {
+    ASSERT_NO_FATAL_FAILURE(recordT0(session));
+    dropDsrAfter(session, scansAfterArm);
+    ASSERT_TRUE(WaitUntil(kLong, [&] { return (session.cb().pauseState & 0x04) != 0; })) << "paused";
+  }
+  // A T0 instrument recording (armed).
+  void recordT0(ServerSession& session) {
     SessionSetup setup;
     setup.code = ':';
     ASSERT_EQ(session.begin(setup), "");
@@ -372,8 +380,6 @@ class Recording : public ::testing::Test {
     ASSERT_TRUE(acq.start(kLong));
     ASSERT_TRUE(acq.createSideFiles(folder + "RUN1.KVD"));
     ASSERT_TRUE(acq.arm());
-    dropDsrAfter(session, scansAfterArm);
-    ASSERT_TRUE(WaitUntil(kLong, [&] { return (acq.cb().pauseState & 0x04) != 0; })) << "paused";
   }
 
   int port = 0;
@@ -495,6 +501,61 @@ TEST_F(Recording, DsrDropPausesTheDeviceAndItsReturnWritesTheResumeEntries) {
   EXPECT_EQ(mark, -static_cast<int32_t>(entries[2] + scansBefore));
   EXPECT_TRUE(session.end());
   acq.closeSideFiles();
+}
+
+// A reader of the ring asleep on the producer word as the disk writer sleeps, with no bound of
+// its own that a test would meet: it wakes when the server stores or wakes the ring's readers,
+// and is done once `until` holds.
+class RingSleeper {
+ public:
+  RingSleeper(AcquisitionControlBlock& cb, std::function<bool()> until)
+      : word_(producerWordOf(cb)), waiters_(ringWaitersOf(cb)), thread_([this, until = std::move(until)] {
+          while (!ending_) {
+            if (until()) {
+              saw_ = true;
+              break;
+            }
+            const uint32_t seen = std::atomic_ref<uint32_t>(*word_).load();
+            plat::WaitForCountedWordChange(word_, seen, 600000, waiters_);
+          }
+          ended_ = true;
+        }) {}
+  ~RingSleeper() {
+    ending_ = true;
+    while (!ended_) {
+      plat::WakeSharedWordWaiters(word_);
+      std::this_thread::yield();
+    }
+    thread_.join();
+  }
+  bool saw() const { return saw_; }
+
+ private:
+  uint32_t* word_;
+  uint32_t* waiters_;
+  std::atomic<bool> ending_{false}, saw_{false}, ended_{false};
+  std::thread thread_;  // last: it starts once the members it uses are there
+};
+
+// When the server stops storing while recording (the device paused by a DSR drop, the
+// instrument gone from the port), it wakes the ring's readers: the disk writer then puts what it
+// held for a whole block into the file instead of sleeping on.
+TEST_F(Recording, TheRingsReadersAreWokenWhenTheServerStopsStoring) {
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "device paused" : "instrument gone");
+    ServerSession session(port);
+    ASSERT_NO_FATAL_FAILURE(recordT0(session));
+    AcquisitionControlBlock& cb = session.cb();
+    ASSERT_TRUE(WaitUntil(kLong, [&] { return Position(cb) >= 100; })) << "stores";
+    RingSleeper sleeper(cb, [&] { return paused ? (cb.pauseState & PauseState::devicePaused) != 0 : cb.deviceLost != 0; });
+    if (paused) {
+      dropDsrAfter(session, 100);
+    } else {
+      session.endInstrument();
+    }
+    EXPECT_TRUE(WaitUntil(kLong, [&] { return sleeper.saw(); })) << "the sleeping reader was woken";
+    session.acq().closeSideFiles();
+  }
 }
 
 TEST_F(Recording, DetachAndQuitAreHeardWhileTheDeviceIsPaused) {

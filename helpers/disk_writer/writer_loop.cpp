@@ -114,10 +114,11 @@ class FileWriter {
     now_ = plat::GetTickCount64();
     const bool syncDue = now_ - lastSync_ >= timing_.syncIntervalMs;
     const bool heldLong = heldSince_ != 0 && now_ - heldSince_ >= timing_.holdMs;
-    // Everything stored goes into the file at a stop, before a sync, with write-through and once
-    // scans have waited holdMs; otherwise a copy may end on the file's last whole block or page.
-    const bool copied =
-        copyUpTo(ProducerPosition(cb_), !recording || syncDue || heldLong || writeThrough());
+    // Everything stored goes into the file at a stop, while the producer has stopped storing,
+    // before a sync, with write-through and once scans have waited holdMs; otherwise a copy may
+    // end on the file's last whole block or page.
+    const bool copied = copyUpTo(ProducerPosition(cb_),
+                                 !recording || producerHalted() || syncDue || heldLong || writeThrough());
     if (!recording && inSegment_) {  // stopped: what was stored before the stop is in the file
       inSegment_ = false;
       sync();
@@ -130,6 +131,12 @@ class FileWriter {
   }
 
   bool writeThrough() const { return (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0; }
+
+  // The producer stores nothing more for now: its instrument went away or paused. Scans waiting
+  // for a whole block would wait for nothing; the file's end is then the end of what was stored.
+  bool producerHalted() const {
+    return Load(cb_.deviceLost) != 0 || (Load(cb_.pauseState) & PauseState::devicePaused) != 0;
+  }
 
   // Writes whole scans up to `produced` straight from the ring into the file; unless `all`, only
   // as much as SamplesToWrite gives (ring_copy.h). The rest stays in the ring for a later turn.

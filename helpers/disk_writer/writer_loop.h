@@ -40,10 +40,11 @@
 //     the write-back far more than their bytes: ring_copy.h), so a write may end inside a scan; the
 //     scans after it wait in the ring, at most holdMs, so that a reader of the live file
 //     (playback) finds the scans as they come. Everything stored goes into the file at a stop,
-//     before each sync, when the file fills and when the program ends; with write-through every
-//     turn writes everything. A file the program closes takes nothing more; a file closed, cut
-//     short by a failed write or by an overrun with part of a scan in it ends at its last whole
-//     scan.
+//     while the producer has stopped storing (deviceLost, or pauseState's devicePaused: the
+//     server wakes the ring's readers when it sets them), before each sync, when the file fills
+//     and when the program ends; with write-through every turn writes everything. A file the
+//     program closes takes nothing more; a file closed, cut short by a failed write or by an
+//     overrun with part of a scan in it ends at its last whole scan.
 //   - Overrun (the producer more than a ring ahead): the samples not yet written are lost; the
 //     writer goes on from the producer's position and counts one gap in gapCount.
 //   - Syncs: each write goes through when storageFlags has write-through; otherwise the file is
@@ -53,8 +54,9 @@
 //     Between syncs, each MiB written is sent on to the disk without waiting for it, so that a
 //     sync finds little left to write.
 //   - Waiting: a turn that copied nothing sleeps on the ring's producer word (woken by the
-//     server when it stores), bounded by idleWaitMs so that stops, closes and a dead program are
-//     still seen when nothing wakes it.
+//     server when it stores, and when its instrument goes away or pauses), bounded by idleWaitMs
+//     (holdMs while scans wait) so that stops, closes and a dead program or producer are still
+//     seen when nothing wakes it.
 //   - End of the process: when woken with the disk buffer gone, or when idle and the program that
 //     started it has ended (a program that died never leaves a writer holding the file).
 #pragma once

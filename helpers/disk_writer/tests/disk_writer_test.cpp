@@ -13,6 +13,7 @@
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -462,6 +463,16 @@ class PageWriterRig : public WriterRig {
     return waiting + scans * kChannels < cb().ringSamples;
   }
 
+  // Stops and closes the file: it holds every scan stored, once and in order.
+  void StopAndExpectEveryScanOnceInOrder() {
+    stop();
+    ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+    closeFile();
+    const std::vector<long> scans = fileScans();
+    ASSERT_EQ(scans.size(), next_);
+    for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
+  }
+
   std::uint32_t holdMs_ = 600000;
 };
 
@@ -483,6 +494,38 @@ TEST_F(HoldingWriterRig, ScansShortOfABlockReachTheFileAfterTheHoldTime) {
   ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
   closeFile();
   EXPECT_EQ(fileScans().size(), 150u);
+}
+
+// The producer stops storing (the recording stopped, its instrument went away, the device
+// paused): the scans the writer held for a whole block go into the file then, without any
+// further scan arriving and with no hold time to run out, so that the file's size is the end of
+// what was stored; when storing goes on, the file gets every scan once and in order.
+TEST_F(PageWriterRig, WhatItHeldGoesInWhenTheProducerStopsStoring) {
+  struct Case {
+    const char* name;
+    std::function<void(AcquisitionControlBlock&)> halt, goOn;
+  };
+  const auto paused = [](AcquisitionControlBlock& cb, bool on) {
+    cb.pauseState = static_cast<std::uint8_t>(on ? cb.pauseState | PauseState::devicePaused
+                                                 : cb.pauseState & ~PauseState::devicePaused);
+  };
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  for (const Case& c : {
+           Case{"instrument lost", [](auto& cb) { cb.deviceLost = 1; }, [](auto& cb) { cb.deviceLost = 0; }},
+           Case{"device paused", [&](auto& cb) { paused(cb, true); }, [&](auto& cb) { paused(cb, false); }},
+           Case{"recording stopped", [&](auto&) { stop(); }, [&](auto&) { arm(); }},
+           Case{"paused once more", [&](auto& cb) { paused(cb, true); }, [&](auto& cb) { paused(cb, false); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    produceWithRoom(100);  // 600 bytes: far short of a whole block
+    c.halt(cb());
+    const auto stored = static_cast<std::int64_t>(header_ + 2 * kChannels * next_);
+    EXPECT_TRUE(waitFor([&] { return fileSize() == stored; })) << fileSize() << " of " << stored;
+    c.goOn(cb());
+  }
+  produceWithRoom(100);
+  StopAndExpectEveryScanOnceInOrder();
 }
 
 TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
@@ -601,15 +644,6 @@ class HookedWriterRig : public PageWriterRig {
       gBeforeWrite(fd);
       return plat::realSyscalls().writev(fd, pieces, count);
     };
-  }
-  // Stops and closes the file: it holds every scan stored, once and in order.
-  void StopAndExpectEveryScanOnceInOrder() {
-    stop();
-    ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
-    closeFile();
-    const std::vector<long> scans = fileScans();
-    ASSERT_EQ(scans.size(), next_);
-    for (std::size_t i = 0; i < scans.size(); ++i) ASSERT_EQ(scans[i], static_cast<long>(i % kCounterPeriod)) << i;
   }
 };
 
