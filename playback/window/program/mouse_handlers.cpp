@@ -227,6 +227,8 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
     if (x < z.margin || x >= z.margin + l.V) {
       if (right) EndDrags(p, window, x, y);
       p.spectrum.paneFocus = false;
+      // A channel number being typed goes to the strip it was started on.
+      if (p.typing.state != 0) return;
       const int slot = StripUnder(p, x, y);
       if (slot != p.selectedSlot) {
         if (right) {

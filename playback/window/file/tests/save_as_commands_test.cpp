@@ -1,7 +1,8 @@
 // Save As, Note and Commented Note from the window: the format the parameter file remembers,
 // the range between the data cursor and the time marker, the output read back as what it claims
-// to be, the viewed file back in shared reading and the view put back; the MxMn refusal; the
-// note file asked for once per data file, its lines, and its end byte when the file is left.
+// to be, the viewed file back in shared reading and the view put back; the hard copy of an older
+// file with the display it was made from; the MxMn refusal; the note file asked for once per
+// data file, its lines, and its end byte when the file is left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
