@@ -107,6 +107,16 @@ class StripKeys : public WindowRig {
     Pump();
   }
   int SlotChannel(int slot) { return p().display.strips.slotChannel[static_cast<std::size_t>(slot)]; }
+  // A file of 100 scans of zeros on `channels` channels in four strips, opened.
+  void OpenZeros(const std::string& name, unsigned channels) {
+    WriteParameterFile();
+    Fixture f = StepFixture();
+    f.channels = channels;
+    f.strips = 4;
+    f.samples.assign(100 * channels, 0);
+    WriteFixture(name, f);
+    ASSERT_NE(Start({name}), 0u);
+  }
 };
 
 TEST_F(StripKeys, NumbersAndLettersSelectStripsAndTypedChannelsFillThem) {
@@ -149,13 +159,7 @@ TEST_F(StripKeys, NumbersAndLettersSelectStripsAndTypedChannelsFillThem) {
 // A click in another strip's label while a channel number is typed neither selects nor zooms
 // that strip: the number goes to the strip the typing started on.
 TEST_F(StripKeys, AClickInALabelWhileTypingKeepsTheStripTheNumberIsFor) {
-  WriteParameterFile();
-  Fixture f = StepFixture();
-  f.channels = 8;
-  f.strips = 4;
-  f.samples.assign(100 * 8, 0);
-  WriteFixture("EIGHT.KVR", f);
-  ASSERT_NE(Start({"EIGHT.KVR"}), 0u);
+  ASSERT_NO_FATAL_FAILURE(OpenZeros("EIGHT.KVR", 8));
   const auto click = [&](int strip, ui::UINT down, ui::UINT up) {
     const Strip& s = p().display.strips.strip[static_cast<std::size_t>(strip)];
     host.mouse(window, down, 2, (s.top + s.bottom) / 2);
@@ -187,13 +191,7 @@ TEST_F(StripKeys, AClickInALabelWhileTypingKeepsTheStripTheNumberIsFor) {
 }
 
 TEST_F(StripKeys, TheCaretFollowsTheDigitsTypedInTheStripsLabel) {
-  WriteParameterFile();
-  Fixture f = StepFixture();
-  f.channels = 16;
-  f.strips = 4;
-  f.samples.assign(100 * 16, 0);
-  WriteFixture("SIXTEEN.KVR", f);
-  ASSERT_NE(Start({"SIXTEEN.KVR"}), 0u);
+  ASSERT_NO_FATAL_FAILURE(OpenZeros("SIXTEEN.KVR", 16));
   const DisplayLayout& l = p().display.layout;
   const int top = p().display.strips.strip[1].top;
   // The pixels of label cell `cell` of strip 2.
