@@ -247,10 +247,10 @@ bool WriteOlderHardCopy(OpenFileState& file, const ExportRows& rows, ExportOutpu
   const std::int32_t K = rows.scansPerRow();
   out.WriteLe(static_cast<std::int16_t>(K));
   const std::uint64_t scanBytes = 2ull * file.N;
-  const std::uint64_t lastScan = static_cast<std::uint64_t>(rows.firstScan()) + (rows.rows() - 1) * static_cast<std::uint64_t>(K);
+  const std::uint64_t start = file.dataStart + scanBytes * static_cast<std::uint64_t>(rows.firstScan());
   out.WriteLe(static_cast<std::uint32_t>(file.dataStart));
-  out.WriteLe(static_cast<std::uint32_t>(file.dataStart + scanBytes * static_cast<std::uint64_t>(rows.firstScan())));
-  out.WriteLe(static_cast<std::uint32_t>(file.dataStart + scanBytes * (lastScan + static_cast<std::uint64_t>(K))));
+  out.WriteLe(static_cast<std::uint32_t>(start));
+  out.WriteLe(static_cast<std::uint32_t>(start + scanBytes * rows.rows() * static_cast<std::uint64_t>(K)));
   out.WriteLe(static_cast<std::int16_t>(job.screenFormat + 1));
   const int height = job.statusTop - 1;
   out.WriteLe(static_cast<std::int16_t>(height));
