@@ -101,9 +101,12 @@ bool ChangeChannelScale(PlaybackDisplay& d, ui::DC& dc, std::span<ChannelRecord>
   const float newScale = static_cast<float>(ClampChannelScale(scale, d.layout.H));
   const float newOffset = static_cast<float>(std::clamp(offset, -0.5, 0.5));
   if (newScale == r.displayScale && newOffset == r.displayOffset) return false;
-  RepaintChannel(d, dc, channel);
+  // The transform channel's record follows the channels; the painter knows it by its id.
+  const bool transform = channel == d.layout.channels && d.strips.transformInSlot1;
+  const int painted = transform ? d.strips.records + 1 : channel;
+  RepaintChannel(d, dc, painted);
   SetChannelScale(r, d.scales, undo, channel, scale, offset, d.layout.H, d.strips.stripHeight);
-  RedrawChannelDisplay(d, dc, channel);
+  RedrawChannelDisplay(d, dc, painted);
   return true;
 }
 

@@ -224,6 +224,60 @@ bool WriteOlderDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput&
   return true;
 }
 
+// The deferred hard copy of an older-layout file: the range and how the display shows it, for a
+// later print without the viewed file's header.
+//   0    u16 x 2   the source's rate words (channel count, rate factor, divisor)
+//   4    i16       the compression of the range
+//   6    u32       the first data byte of the source
+//   10   u32       byte offset of the range's first scan
+//   14   u32       byte offset one row past the range's last scan
+//   18   i16       the screen format index + 1
+//   20   i16       the strip area's height - 1
+//   22   i16 x 16  per channel: that height x the display scale, rounded (within the word)
+//   54   i16 x 16  per channel: the strip's baseline offset (less the half-division correction
+//                  with Units/Division)
+//   86   32 bytes  the source's input ranges
+//   118  336 bytes the channels' calibration, as a calibration file holds it
+//   454  81 bytes  the hard-copy comment; 535  80 bytes  the viewed file's name
+bool WriteOlderHardCopy(OpenFileState& file, const ExportRows& rows, ExportOutput& out, const ExportJob& job) {
+  // A source with a rate factor keeps it above the channel count; one without holds a decade code
+  // in its rate word: either way the copy carries the source's own words.
+  out.WriteLe(file.field<std::uint16_t>(0));
+  out.WriteLe(file.field<std::uint16_t>(2));
+  const std::int32_t K = rows.scansPerRow();
+  out.WriteLe(static_cast<std::int16_t>(K));
+  const std::uint64_t scanBytes = 2ull * file.N;
+  const std::uint64_t start = file.dataStart + scanBytes * static_cast<std::uint64_t>(rows.firstScan());
+  out.WriteLe(static_cast<std::uint32_t>(file.dataStart));
+  out.WriteLe(static_cast<std::uint32_t>(start));
+  out.WriteLe(static_cast<std::uint32_t>(start + scanBytes * rows.rows() * static_cast<std::uint64_t>(K)));
+  out.WriteLe(static_cast<std::int16_t>(job.screenFormat + 1));
+  const int height = job.statusTop - 1;
+  out.WriteLe(static_cast<std::int16_t>(height));
+  // A scale taller than the word holds keeps its sign: the print is not turned over.
+  for (unsigned c = 0; c < kOlderChannels; ++c)
+    out.WriteLe(static_cast<std::int16_t>(std::clamp<long>(std::lround(height * double{file.record(c).displayScale}), -32768, 32767)));
+  for (unsigned c = 0; c < kOlderChannels; ++c) {
+    const int divisions = job.stripDivisions[c];
+    int offset = job.stripBaselines[c];
+    if (job.unitsPerDivision && divisions != 0) offset -= 16384 / divisions + 1;
+    out.WriteLe(static_cast<std::int16_t>(offset));
+  }
+  const std::vector<std::uint8_t> blocks = OlderChannelBlocks(file, {});
+  out.Write(blocks.data() + (kOlderRangesAt - kOlderGainTextsAt), 2 * kOlderChannels);
+  CalibrationFileImage calibration;
+  for (unsigned c = 0; c < std::min<unsigned>(file.N, kCalibrationFileEntries); ++c)
+    FillCalFileEntry(calibration, c, file.record(c));
+  const std::vector<std::uint8_t> image = calibration.bytes();
+  out.Write(image.data(), image.size());
+  std::string comment = job.hardCopyComment.substr(0, 80), name = file.currentName().substr(0, 80);
+  comment.resize(81, '\0');
+  name.resize(80, '\0');
+  out.Write(comment);
+  out.Write(name);
+  return out.Flush();
+}
+
 // Sums of the raw counts of one channel and where its extremes lie.
 struct ChannelStats {
   double sum = 0, squares = 0;
@@ -400,13 +454,8 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
       return WriteConvertedData(file, job);
     case kFormatPerChannel:
       return WritePerChannel(file, job) ? 0 : 1;
-    case kFormatBinary: case kFormatBinaryWithHeader: case kFormatCalc:
+    case kFormatBinary: case kFormatBinaryWithHeader: case kFormatCalc: case kFormatHardCopy:
       break;
-    case kFormatHardCopy:
-      if (file.newHeader) break;
-      // An older-layout file gets no hard copy of its own layout: the copy is refused.
-      MessageByIdWithText(job.owner, PbString::cannotWrite, job.outputPath);
-      return 1;
     default:
       return 1;
   }
@@ -420,7 +469,8 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
   if (CreateExportOutput(out, job)) {
     ExportRows rows(file, job);
     const bool ok = job.format == kFormatBinary     ? WriteSamples(file, rows, out, job)
-                    : job.format == kFormatHardCopy ? WriteHardCopy(file, out, job)
+                    : job.format == kFormatHardCopy ? (file.newHeader ? WriteHardCopy(file, out, job)
+                                                                       : WriteOlderHardCopy(file, rows, out, job))
                     : file.newHeader                ? WriteDataFileCopy(file, rows, out, job)
                                                     : WriteOlderDataFileCopy(file, rows, out, job);
     result = FinishExportOutput(out, ok, job);

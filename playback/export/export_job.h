@@ -4,6 +4,7 @@
 // the writers read nothing else.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,6 +70,14 @@ struct ExportJob {
   std::string dadispComment;   // "COMMENT " and the user's text
   std::string hardCopyComment; // format "6"
   int dataType = kAsystInteger;
+
+  // The display a deferred hard copy of an older-layout file ("6") describes: the strip area's
+  // height (the status line's top row), the screen format, the Units/Division option and, for
+  // the first 16 channels, the strips' pixel scales and baseline offsets as the display holds them.
+  int statusTop = 0;
+  int screenFormat = 0;
+  bool unitsPerDivision = false;
+  std::array<std::int16_t, 16> stripDivisions{}, stripBaselines{};
 
   // The display state stored into copied headers ("2", "6"); none: the header's own.
   const SavedView* view = nullptr;

@@ -1,6 +1,7 @@
 // The conversion driver's own formats: "3" the samples alone, "2" a data file of the range that
 // both an independent reader and the playback program's file layer accept, ":" one file of
-// engineering values per channel with its 512-byte header and statistics.
+// engineering values per channel with its 512-byte header and statistics, "6" the description of
+// the range for a later print.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "playback/export/export_rows.h"
 #include "playback/export/rate_fraction.h"
 #include "playback/export/tests/support/export_test_support.h"
+#include "playback/file/calibration_file_image.h"
 #include "playback/file/data_file_open.h"
 
 namespace kx::pb::test {
@@ -248,6 +250,92 @@ TEST_F(ExportTest, TheDeferredHardCopyHoldsTheCommentTheNameAndTheHeaderWithItsR
   EXPECT_EQ(b.substr(80, 80), path);
   EXPECT_EQ(b.substr(160, 8), source.substr(0, 8)) << "rate words, table offset, record size, header size";
   EXPECT_EQ(b.substr(160 + 110, 29 * 36), source.substr(110, 29 * 36));
+}
+
+// The deferred hard copy of an older-layout file describes the range (its byte offsets in the
+// viewed file, whose samples a later print reads) at the source's own rate, with the display's
+// scales, the source's input ranges and calibration, the comment and the file's name.
+TEST_F(ExportTest, TheDeferredHardCopyOfAnOlderFileDescribesTheRangeAtTheSourcesRate) {
+  const std::vector<std::int16_t> samples = RampSamples(3, 200);
+  const struct {
+    std::uint16_t sourceWord0, sourceWord1;
+    std::int32_t compression;
+    bool outputAllValues, unitsPerDivision;
+    std::int64_t first, last;  // scans of the cursor and the time marker
+  } cases[] = {
+      {3, 100, 1, false, false, 10, 199},          // a decade code: 8000 samples per second
+      {3 | (7 << 5), 100, 2, false, true, 150, 20},  // a rate factor, the marker before the cursor
+      {3 | (2 << 5) | 0x8000, 5, 4, true, false, 0, 33},  // a 17-bit divisor, all values output
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sourceWord0 << " at " << c.compression);
+    std::string source = OlderHeaderBytes(3, {}, samples);
+    PutLe<std::uint16_t>(source, 0, c.sourceWord0);
+    PutLe<std::uint16_t>(source, 2, c.sourceWord1);
+    PutLe<std::int16_t>(source, 1124 + 4, 2500);  // channel 2's input range
+    WriteBytes("OLD.DAT", source);
+    OpenFileState file;
+    OpenForExport(file, "OLD.DAT");
+    // Each channel's display scale and calibration, as opening the file in the window gives them.
+    for (unsigned k = 0; k < 16; ++k) {
+      ChannelRecord r = file.record(k);
+      r.displayScale = static_cast<float>(k == 15 ? 200 : k % 2 ? -0.75 * (k + 1) : 1.5 * (k + 1));
+      r.calSlope = 0.001 * (k + 1);
+      r.calIntercept = -0.5 * k;
+      std::memcpy(r.unitTag, "mV", 3);
+      std::memcpy(file.image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * k, &r, sizeof r);
+    }
+    const std::size_t boxes = host.boxes().size();
+    ExportJob job = JobFor(kFormatHardCopy, 3, c.first, c.last, "COPY.HCU");
+    job.compression = c.compression;
+    job.outputAllValues = c.outputAllValues;
+    job.hardCopyComment = "older run";
+    job.statusTop = 301;
+    job.screenFormat = 3;
+    job.unitsPerDivision = c.unitsPerDivision;
+    for (std::size_t k = 0; k < 16; ++k) {
+      job.stripDivisions[k] = static_cast<std::int16_t>(k == 1 ? 0 : 100 + k);
+      job.stripBaselines[k] = static_cast<std::int16_t>(-50 + 10 * static_cast<int>(k));
+    }
+    ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+    EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    const std::string b = ReadAll("COPY.HCU");
+    ASSERT_EQ(b.size(), 615u);
+    // The source's rate words: the copy's scans last what the source's did.
+    EXPECT_EQ(b.substr(0, 4), source.substr(0, 4));
+    const std::int32_t K = c.outputAllValues ? 1 : c.compression;
+    EXPECT_EQ(At<std::int16_t>(b, 4), K);
+    EXPECT_EQ(At<std::uint32_t>(b, 6), 1156u);
+    // The range: from the earlier of cursor and marker, whole rows of K scans up to the later.
+    const std::int64_t first = std::min(c.first, c.last), last = std::max(c.first, c.last);
+    const std::int64_t rows = (last - first) / K + 1;
+    const std::uint32_t start = At<std::uint32_t>(b, 10), end = At<std::uint32_t>(b, 14);
+    EXPECT_EQ(start, 1156u + 6 * first);
+    EXPECT_EQ(end - start, 6u * rows * K) << "rows of K scans of 3 channels";
+    EXPECT_EQ(source.substr(start, 6), std::string(reinterpret_cast<const char*>(samples.data() + 3 * first), 6))
+        << "the range starts on the cursor's scan of the viewed file";
+    EXPECT_EQ(At<std::int16_t>(b, 18), 4) << "screen format 3";
+    EXPECT_EQ(At<std::int16_t>(b, 20), 300);
+    for (unsigned k = 0; k < 16; ++k) {
+      // 300 x 200 does not fit the word: the largest it holds, not a wrapped negative.
+      EXPECT_EQ(At<std::int16_t>(b, 22 + 2 * k), k == 15 ? 32767 : std::lround(300 * (k % 2 ? -0.75 * (k + 1) : 1.5 * (k + 1)))) << k;
+      const int divisions = job.stripDivisions[k];
+      const int offset = job.stripBaselines[k] - (c.unitsPerDivision && divisions != 0 ? 16384 / divisions + 1 : 0);
+      EXPECT_EQ(At<std::int16_t>(b, 54 + 2 * k), offset) << k;
+    }
+    EXPECT_EQ(b.substr(86, 32), source.substr(1124, 32)) << "the source's input ranges";
+    const CalibrationFileImage calibration = CalibrationFileImage::FromBytes(reinterpret_cast<const std::uint8_t*>(b.data() + 118));
+    for (unsigned k = 0; k < 16; ++k) {
+      EXPECT_EQ(calibration.slopes[k], k < 3 ? 0.001 * (k + 1) : 0.0) << k;
+      EXPECT_EQ(calibration.intercepts[k], k < 3 ? -0.5 * k : 0.0) << k;
+      EXPECT_EQ(std::string(calibration.tags[k].data(), 2), k < 3 ? "mV" : std::string(2, '\0')) << k;
+    }
+    EXPECT_EQ(b.substr(454, 81), "older run" + std::string(72, '\0'));
+    std::string path = std::filesystem::absolute("OLD.DAT").lexically_normal().string().substr(0, 80);
+    path.resize(80, '\0');
+    EXPECT_EQ(b.substr(535, 80), path);
+    CloseFileLayer(file);
+  }
 }
 
 }  // namespace

@@ -167,6 +167,13 @@ ExportJob ViewExportJob(PlaybackProgram& p, const SavedView& view) {
   job.view = &view;
   job.calibration = &p.calibration;
   job.calibrationFromFile = CalibrationFromFile(p);
+  job.statusTop = l.H;
+  job.screenFormat = strips.formatIndex;
+  job.unitsPerDivision = (p.file.view.paletteOptions & 0x80) != 0;  // Units/Division
+  for (std::size_t c = 0; c < job.stripDivisions.size(); ++c) {
+    job.stripDivisions[c] = p.display.scales.pixelScale[c];
+    job.stripBaselines[c] = p.display.scales.baselineOffset[c];
+  }
   return job;
 }
 

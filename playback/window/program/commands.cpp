@@ -122,9 +122,11 @@ void Broadcast(PlaybackProgram& p) {
                                static_cast<ui::LPARAM>(time >> 32));
 }
 
+// The scaling commands on the selected strip's channel, the transform channel of strip 2 included
+// (its display record is the one after the channels).
 void ScaleSelected(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
-  const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
-  if (ch < 0 || ch >= static_cast<int>(p.file.N)) return;
+  const int ch = CommandChannel(p);
+  if (ch < 0) return;
   std::vector<ChannelRecord> records = p.records();
   const ChannelRecord r = records[static_cast<std::size_t>(ch)];
   ui::DC* dc = ui::GetDC(window);
@@ -280,7 +282,7 @@ int ChannelSettings(PlaybackProgram& p, ui::HWND window, ui::UINT) {
 
 int Autoscale(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   const ColumnRange range = GetSelectionColumns(p);
-  FitChannelToSelection(p, window, GetSelectedChannel(p.display.strips, p.selectedSlot), range.first, range.end);
+  FitChannelToSelection(p, window, CommandChannel(p), range.first, range.end);
   return 0;
 }
 

@@ -70,6 +70,8 @@ void UpdateMenuState(PlaybackProgram& p) {
     Enable(menu, kCmdDigitalPlot, plotKind != 0);
     Check(menu, kCmdDigitalPlot, plotKind != 0 && (plotKind & 0x80));
     Check(menu, kCmdAnalogPlot, plotKind == 0 || !(plotKind & 0x80));
+  } else if (transform) {
+    Check(menu, kCmdInvert, p.file.record(p.file.N).displayScale < 0);
   }
   bool redraw = false;
   if (last.strip != static_cast<int>(strip)) {

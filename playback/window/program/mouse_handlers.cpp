@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "playback/display/display_setup.h"
+#include "playback/window/calibration/calibration_commands.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/menu_state.h"
 #include "playback/window/program/strip_readouts.h"
@@ -99,8 +100,8 @@ void StartCopyRectangle(PlaybackProgram& p, ui::HWND window, int x, int y) {
 
 // Zoom of the selected strip's channel by a click in its label margin.
 void ZoomStrip(PlaybackProgram& p, ui::HWND window, bool right) {
-  const int ch = GetSelectedChannel(p.display.strips, p.selectedSlot);
-  if (ch < 0 || ch >= static_cast<int>(p.file.N)) return;
+  const int ch = CommandChannel(p);
+  if (ch < 0) return;
   std::vector<ChannelRecord> records = p.records();
   const ChannelRecord& r = records[static_cast<std::size_t>(ch)];
   const int H = p.display.layout.H;
@@ -226,6 +227,8 @@ void OnMouseButton(PlaybackProgram& p, ui::HWND window, ui::WPARAM, int x, int y
     if (x < z.margin || x >= z.margin + l.V) {
       if (right) EndDrags(p, window, x, y);
       p.spectrum.paneFocus = false;
+      // A channel number being typed goes to the strip it was started on.
+      if (p.typing.state != 0) return;
       const int slot = StripUnder(p, x, y);
       if (slot != p.selectedSlot) {
         if (right) {
@@ -427,12 +430,13 @@ StripExtremes FindStripExtremes(const PlaybackProgram& p, int channel, int first
   for (int c = first; c < end; ++c) {
     const int index = r.wrap(std::int64_t{r.ringLeft} + c);
     const int hi = r.maxOf(channel)[index] >> 2;
-    const int lo = r.minOf(channel)[index] >> 2;
+    const int rawLo = r.minOf(channel)[index];
+    const int lo = rawLo >> 2;
     if (hi > e.max) {
       e.max = hi;
       e.maxColumn = c;
     }
-    if (transform && lo <= -32765) continue;
+    if (transform && rawLo <= -32765) continue;  // a column the transform has no data for
     if (lo < e.min) {
       e.min = lo;
       e.minColumn = c;
@@ -452,7 +456,7 @@ int DisplayedPeakColumn(const PlaybackProgram& p, int channel, bool peak) {
 }
 
 bool FitChannelToSelection(PlaybackProgram& p, ui::HWND window, int channel, int first, int end) {
-  if (channel < 0 || channel >= static_cast<int>(p.file.N)) return false;
+  if (channel < 0 || channel > static_cast<int>(p.file.N)) return false;
   std::vector<ChannelRecord> records = p.records();
   const ChannelRecord& r = records[static_cast<std::size_t>(channel)];
   double scale = r.displayScale, offset = r.displayOffset;

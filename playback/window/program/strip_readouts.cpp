@@ -232,7 +232,9 @@ void DrawChannelReadout(PlaybackProgram& p, ui::HWND window, int channel) {
   WithReadoutDC(p, window, [&](ui::DC& dc) {
     const StripLayout& s = p.display.strips;
     for (int slot = 0; slot < s.slots; ++slot)
-      if (s.slotChannel[static_cast<std::size_t>(slot)] == channel) DrawSlot(p, dc, slot);
+      if (s.slotChannel[static_cast<std::size_t>(slot)] == channel ||
+          (channel == static_cast<int>(p.file.N) && TransformSlot(p, slot)))
+        DrawSlot(p, dc, slot);
   });
 }
 

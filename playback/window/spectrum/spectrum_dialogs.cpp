@@ -238,8 +238,8 @@ bool RunAveragePowerDialog(PlaybackProgram& p, ui::HWND window, int& index) {
       if (!shown) ui::SetDlgItemText(d, kMeanLabel, "");
       if (distortion) {
         const PbString unit = static_cast<PbString>(s.view.dbReadout ? 432 : 433);
-        std::snprintf(text, sizeof text, "%g%s", s.view.dbReadout ? *distortion : *distortion * 100,
-                      LoadPlaybackText(d, unit).c_str());
+        // In dB, or already as a percentage.
+        std::snprintf(text, sizeof text, "%g%s", *distortion, LoadPlaybackText(d, unit).c_str());
         ui::SetDlgItemText(d, kDistortionText, text);
       } else {
         ui::SetDlgItemText(d, kDistortionLabel, "");

@@ -1,10 +1,13 @@
 // Save As, Note and Commented Note from the window: the format the parameter file remembers,
 // the range between the data cursor and the time marker, the output read back as what it claims
-// to be, the viewed file back in shared reading and the view put back; the MxMn refusal; the
-// note file asked for once per data file, its lines, and its end byte when the file is left.
+// to be, the viewed file back in shared reading and the view put back; the hard copy of an older
+// file with the display it was made from; the MxMn refusal; the note file asked for once per
+// data file, its lines, and its end byte when the file is left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,6 +100,46 @@ TEST_F(SaveAsCommands, TheRememberedFormatWritesTheRangeAndTheViewedFileIsGivenB
     ui::DestroyWindow(window);
     Pump();
   }
+}
+
+// A deferred hard copy ("6") of an older-layout file holds the range and the display it was
+// made from: the strip area's height, the screen format and each channel's pixel scale and
+// baseline as the window shows them.
+TEST_F(SaveAsCommands, AHardCopyOfAnOlderFileDescribesTheDisplayItWasMadeFrom) {
+  WriteParameters(0x06);
+  WriteBytes("OLD.DAT", OlderHeaderBytes(3, {}, RampSamples(3, 100)));
+  ASSERT_NE(Start({"OLD.DAT"}), 0u);
+  ASSERT_FALSE(p().file.newHeader);
+  GoToSyncPosition(p(), window, 80);
+  const std::int64_t cursor = CursorScan(p()) * 3, marker = p().file.view.markerSample;
+  ASSERT_NE(cursor, marker);
+  host.answerFileDialog(fs::absolute("OLD.HCU").string());
+  host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "for later"), "OK"}));
+  EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  const std::string b = ReadAll("OLD.HCU");
+  ASSERT_EQ(b.size(), 615u);
+  const auto word = [&](std::size_t at) {
+    std::int16_t v;
+    std::memcpy(&v, b.data() + at, 2);
+    return v;
+  };
+  const auto dword = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(dword(10), 1156 + 2 * std::min(cursor, marker));
+  EXPECT_EQ(dword(14), 1156 + 2 * (std::max(cursor, marker) + 3));
+  const DisplayLayout& l = p().display.layout;
+  EXPECT_EQ(word(18), p().display.strips.formatIndex + 1);
+  EXPECT_EQ(word(20), l.H - 1);
+  for (unsigned k = 0; k < 3; ++k) {
+    // Within the word, the sign kept.
+    EXPECT_EQ(word(22 + 2 * k), std::clamp<long>(std::lround((l.H - 1) * double{p().file.record(k).displayScale}), -32768, 32767)) << k;
+    EXPECT_EQ(word(54 + 2 * k), p().display.scales.baselineOffset[k]) << k;
+  }
+  EXPECT_EQ(b.substr(454, 9), "for later");
 }
 
 TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExport) {

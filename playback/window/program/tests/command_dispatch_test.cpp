@@ -1,9 +1,11 @@
 // The command dispatch: every id of the menu and every id without an item reaches what carries
 // it out or its "not available" answer, a stray id changes nothing, Autoscroll Right and Left
 // speed up, slow down and stop, and the commands whose target depends on the pane focus, the
-// channel's inversion and the keyboard locks act on the right one.
+// channel's inversion and the keyboard locks act on the right one, and the scaling commands
+// reach the transform channel of strip 2.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -11,14 +13,17 @@
 #include "playback/window/help/about_dialog.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
+#include "playback/window/program/menu_state.h"
 #include "playback/window/program/menu_template.h"
 #include "playback/window/spectrum/spectrum_pane.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/view/view_commands.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/help.h"
 #include "ui/window/input_state.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/menu.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
 
@@ -449,6 +454,138 @@ TEST_F(CommandDispatch, CenterCursorOfASyncHiddenWindowCountsTheRightLabelColumn
     ui::DestroyWindow(window);
     Pump();
   }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+class TransformStrip : public WindowRig {
+ protected:
+  static constexpr int kSpan = 256;  // the transform's columns from the centre on
+
+  // Channel 0 a sinusoid of 32 scans a cycle and 1000 counts, channel 1 a ramp; written once.
+  static void WriteSine() {
+    Fixture f;
+    f.channels = 2;
+    f.strips = 2;
+    f.plotWidth = 512;
+    f.displayOptions = 0x01;  // Data Cursor
+    for (int s = 0; s < 4096; ++s) {
+      f.samples.push_back(static_cast<std::int16_t>(std::lround(1000 * std::sin(2 * 3.14159265358979 * s / 32)) * 4));
+      f.samples.push_back(static_cast<std::int16_t>((s % 1000) * 4));
+    }
+    WriteFixture("SINE.KVR", f);
+  }
+
+  // The file opened, a DFT over kSpan columns, its inverse in strip 2 and strip 2 selected.
+  void OpenWithInverse() {
+    ASSERT_NE(Start({"SINE.KVR"}), 0u);
+    Pump();
+    p().display.cursor.leftLimit = 0;
+    p().display.cursor.rightLimit = kSpan - 1;
+    DoMenuCommand(p(), window, kCmdDft);
+    Pump();
+    DoMenuCommand(p(), window, kCmdInverseTransform);
+    Pump();
+    ASSERT_TRUE(p().display.strips.transformInSlot1) << LastBox();
+    p().selectedSlot = 1;
+    UpdateMenuState(p());
+  }
+};
+
+// Strip 2 showing the inverse transform: the scaling commands act on the transform channel's
+// display record (the one after the channels), redraw its strip and leave the transformed
+// channel's record alone; Invert's check mark follows the transform's scale and Undo gives the
+// scale back.
+TEST_F(TransformStrip, ScalingCommandsActOnTheTransformChannel) {
+  struct Case {
+    const char* what;
+    ui::UINT command;
+    double scaleFactor;
+    bool offsetMoves;
+  };
+  const Case cases[] = {
+      {"Invert", kCmdInvert, -1, false},
+      {"Grow", kCmdGrow, 2, false},
+      {"Shrink", kCmdShrink, 0.5, false},
+      {"Waveform Up 10 Pixels", kCmdWaveformUp10, 1, true},
+  };
+  WriteParameterFile();
+  WriteSine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenWithInverse();
+    const unsigned N = p().file.N;
+    // The transform channel's scale shown inverted, for the check mark's sake.
+    {
+      std::vector<ChannelRecord> records = p().records();
+      records[N].displayScale = -records[N].displayScale;
+      p().storeRecords(records);
+    }
+    UpdateMenuState(p());
+    const ui::HMENU menu = ui::GetMenu(window);
+    const auto checked = [&] { return (ui::GetMenuState(menu, kCmdInvert, ui::MF_BYCOMMAND) & ui::MF_CHECKED) != 0; };
+    EXPECT_TRUE(checked()) << "the transform's scale is negative";
+    ASSERT_FALSE(IsItemUnavailable(p(), c.command));
+    RedrawView(p(), window);
+    Pump();
+    const ChannelRecord before = p().records()[N];
+    const ChannelRecord source = p().records()[0];
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> shown = ClientPixels(window, width, height);
+
+    DoMenuCommand(p(), window, c.command);
+    const ChannelRecord after = p().records()[N];
+    EXPECT_FLOAT_EQ(after.displayScale, before.displayScale * static_cast<float>(c.scaleFactor));
+    EXPECT_EQ(after.displayOffset != before.displayOffset, c.offsetMoves);
+    EXPECT_EQ(p().records()[0].displayScale, source.displayScale) << "the transformed channel keeps its scale";
+    EXPECT_EQ(p().records()[0].displayOffset, source.displayOffset);
+    EXPECT_EQ(checked(), after.displayScale < 0);
+    // The strip was drawn again with the new scale.
+    const Strip& strip = p().display.strips.strip[1];
+    const std::vector<std::uint32_t> redrawn = ClientPixels(window, width, height);
+    const int x0 = p().display.layout.readoutWidth;
+    bool differs = false;
+    for (int y = strip.top; y <= strip.bottom && !differs; ++y)
+      for (int x = x0; x < x0 + p().display.layout.V && !differs; ++x)
+        differs = shown[static_cast<std::size_t>(y * width + x)] != redrawn[static_cast<std::size_t>(y * width + x)];
+    EXPECT_TRUE(differs) << "strip 2 shows the change";
+
+    ASSERT_FALSE(IsItemUnavailable(p(), kCmdUndo));
+    DoMenuCommand(p(), window, kCmdUndo);
+    EXPECT_EQ(p().records()[N].displayScale, before.displayScale);
+    EXPECT_EQ(p().records()[N].displayOffset, before.displayOffset);
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+// The transform has no data outside its span: Valley on Screen finds the signal's lowest column
+// and Autoscale fits the signal's range (about +-1000 counts), not the empty columns'.
+TEST_F(TransformStrip, PeakValleyAndAutoscaleSkipTheColumnsWithoutData) {
+  WriteParameterFile();
+  WriteSine();
+  OpenWithInverse();
+  const unsigned N = p().file.N;
+  // The limit lines on the edges: the searched columns hold the span and empty columns.
+  p().display.cursor.leftLimit = -p().display.layout.halfW;
+  p().display.cursor.rightLimit = p().display.layout.halfW - 1;
+  DoMenuCommand(p(), window, kCmdValleyOnScreen);
+  const int column = p().display.cursor.cursorColumn;
+  EXPECT_GE(column, 0);
+  EXPECT_LT(column, kSpan);
+  DoMenuCommand(p(), window, kCmdPeakOnScreen);
+  EXPECT_GE(p().display.cursor.cursorColumn, 0);
+  EXPECT_LT(p().display.cursor.cursorColumn, kSpan);
+
+  DoMenuCommand(p(), window, kCmdAutoscale);
+  const ChannelRecord r = p().records()[N];
+  // 16384 over a range of about 2000 counts, centred on 0.
+  EXPECT_NEAR(std::fabs(r.displayScale), 16384.0 / 2001, 0.2);
+  EXPECT_NEAR(r.displayOffset, 0, 0.01);
 }
 
 }  // namespace

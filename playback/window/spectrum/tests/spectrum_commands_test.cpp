@@ -255,6 +255,39 @@ TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpec
   EXPECT_FALSE(p().spectrum.paneFocus);
 }
 
+// Average Power shows the harmonic distortion at the cursor's group, as a percentage with the
+// magnitude readout and in dB with the dB readout: the power of the bins above the group over the
+// group's.
+TEST_F(SpectrumCommands, AveragePowerShowsTheDistortionInPercentOrDb) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const SpectrumState& s = state();
+  const int first = GroupFirstBin(s.view, GroupAtColumn(s.view, s.view.cursorX));
+  ASSERT_EQ(s.view.frequencyCompression, 1);
+  double group = 0, above = 0;
+  for (int k = first; k <= 128; ++k) {
+    const double power = double(s.halfSpectrum[std::size_t(k)].re) * s.halfSpectrum[std::size_t(k)].re +
+                         double(s.halfSpectrum[std::size_t(k)].im) * s.halfSpectrum[std::size_t(k)].im;
+    (k == first ? group : above) += k == 128 ? power / 4 : power;
+  }
+  ASSERT_GT(group, 0);
+  ASSERT_GT(above, 0);
+  for (bool db : {false, true}) {
+    SCOPED_TRACE(db ? "dB" : "percent");
+    p().spectrum.state.view.dbReadout = db;
+    char expected[64];
+    if (db)
+      std::snprintf(expected, sizeof expected, "%g DB", 10 * std::log10(above / group));
+    else
+      std::snprintf(expected, sizeof expected, "%g %%", 100 * above / group);
+    host.scriptDialog(Script("AVGPWRBOX", {"Cancel"}));
+    DoMenuCommand(p(), window, kCmdAveragePower);
+    Pump();
+    EXPECT_EQ(host.dialogs().back().final.at(2805).text, expected);
+  }
+}
+
 TEST_F(SpectrumCommands, RefusalsLeaveThePaneAsItWas) {
   WriteParameterFile();
   Fixture f = SineFixture();

@@ -1,6 +1,6 @@
 // Strips chosen and filled from the keyboard: the typed channel numbers, the range assignment
-// and its stepping, and the keys in the window with the caret that follows the typing and the
-// window's focus.
+// and its stepping, the keys in the window with the caret that follows the typing and the
+// window's focus, and a label click while a number is typed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +107,16 @@ class StripKeys : public WindowRig {
     Pump();
   }
   int SlotChannel(int slot) { return p().display.strips.slotChannel[static_cast<std::size_t>(slot)]; }
+  // A file of 100 scans of zeros on `channels` channels in four strips, opened.
+  void OpenZeros(const std::string& name, unsigned channels) {
+    WriteParameterFile();
+    Fixture f = StepFixture();
+    f.channels = channels;
+    f.strips = 4;
+    f.samples.assign(100 * channels, 0);
+    WriteFixture(name, f);
+    ASSERT_NE(Start({name}), 0u);
+  }
 };
 
 TEST_F(StripKeys, NumbersAndLettersSelectStripsAndTypedChannelsFillThem) {
@@ -146,14 +156,42 @@ TEST_F(StripKeys, NumbersAndLettersSelectStripsAndTypedChannelsFillThem) {
   EXPECT_EQ(p().header().waveformChannels[3], 5) << "kept in the header image";
 }
 
+// A click in another strip's label while a channel number is typed neither selects nor zooms
+// that strip: the number goes to the strip the typing started on.
+TEST_F(StripKeys, AClickInALabelWhileTypingKeepsTheStripTheNumberIsFor) {
+  ASSERT_NO_FATAL_FAILURE(OpenZeros("EIGHT.KVR", 8));
+  const auto click = [&](int strip, ui::UINT down, ui::UINT up) {
+    const Strip& s = p().display.strips.strip[static_cast<std::size_t>(strip)];
+    host.mouse(window, down, 2, (s.top + s.bottom) / 2);
+    host.mouse(window, up, 2, (s.top + s.bottom) / 2);
+    Pump();
+  };
+  struct Case {
+    const char* what;
+    int clicked;  // the strip whose label is clicked
+    const char* digit;
+    int channel;  // what strip 1 shows afterwards
+  };
+  const Case cases[] = {
+      {"another strip", 2, "6", 5},     // not selected
+      {"the typing's own strip", 0, "7", 6},  // not zoomed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Type("1=");
+    const int before = SlotChannel(c.clicked);
+    const float scale = p().records()[static_cast<std::size_t>(before)].displayScale;
+    click(c.clicked, ui::WM_LBUTTONDOWN, ui::WM_LBUTTONUP);
+    EXPECT_EQ(p().selectedSlot, 0);
+    EXPECT_EQ(p().records()[static_cast<std::size_t>(before)].displayScale, scale) << "the clicked strip keeps its scale";
+    Type(c.digit);
+    EXPECT_EQ(SlotChannel(0), c.channel) << "the strip the typing started on";
+    if (c.clicked != 0) EXPECT_EQ(SlotChannel(c.clicked), before) << "the clicked strip keeps its channel";
+  }
+}
+
 TEST_F(StripKeys, TheCaretFollowsTheDigitsTypedInTheStripsLabel) {
-  WriteParameterFile();
-  Fixture f = StepFixture();
-  f.channels = 16;
-  f.strips = 4;
-  f.samples.assign(100 * 16, 0);
-  WriteFixture("SIXTEEN.KVR", f);
-  ASSERT_NE(Start({"SIXTEEN.KVR"}), 0u);
+  ASSERT_NO_FATAL_FAILURE(OpenZeros("SIXTEEN.KVR", 16));
   const DisplayLayout& l = p().display.layout;
   const int top = p().display.strips.strip[1].top;
   // The pixels of label cell `cell` of strip 2.
