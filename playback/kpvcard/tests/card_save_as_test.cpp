@@ -133,5 +133,31 @@ TEST_F(CardSaveAs, ANoteHoldsTheShownChannelsOfACardRecording) {
   }
 }
 
+// Statistics of every channel (no strip selected) of a card recording: one row per channel the
+// recording shows, none for the event-marker word.
+TEST_F(CardSaveAs, StatisticsOfEveryChannelLeaveOutTheEventMarkerWord) {
+  CardRecording complete;
+  complete.writePosition = 400;
+  Write(complete);
+  Open();
+  GoToSyncPosition(p(), window, 300);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
+  ASSERT_TRUE(p().timeMarkerOn);
+  GoToSyncPosition(p(), window, 100);
+  p().selectedSlot = -1;
+  host.answerFileDialog(fs::absolute("STATS.CSV").string());
+  host.scriptDialog(ui::test::Script("COMMENTBOX", {ui::test::Type(kCommentEdit, "all"), "OK"}));
+  DoMenuCommand(p(), window, kCmdStatistics);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  std::ifstream in("STATS.CSV", std::ios::binary);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::string> channels;
+  for (const std::string& row : rows)
+    if (row.ends_with(",\"all\"\r")) channels.push_back(row.substr(0, row.find(',')));
+  EXPECT_EQ(channels, (std::vector<std::string>{"1", "2", "3"})) << ::testing::PrintToString(rows);
+}
+
 }  // namespace
 }  // namespace kx::pb::card::test
