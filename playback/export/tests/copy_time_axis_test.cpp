@@ -158,52 +158,62 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
 
 // The axis of the other exports: the one-file-per-channel header (points, rate, start time and
 // time per point, in seconds or milliseconds), the DADiSP interval and the spreadsheet's relative
-// time column, for the ranges above.
+// time column, for the ranges above, at an ordinary rate and at fast rates whose scan time has
+// many decimals.
 TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
-  WriteFixture("run.KVR", PausedSource());
-  for (const RangeCase& c : kRanges) {
-    for (const bool ms : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (ms ? " in ms" : ""));
-      const std::int32_t K = c.allValues ? 1 : c.compression;
-      const unsigned rows = (c.last - c.first) / K + 1;
-      const double unit = ms ? 1000.0 : 1.0;
-      OpenFileState file;
-      OpenForExport(file, "run.KVR");
-      ExportJob job = RangeJob(c, "out.NCD");
-      job.format = kFormatPerChannel;
-      job.displayOptions = ms ? 0x04 : 0;
-      ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
-      const unsigned firstChannel = c.slots.empty() ? 0 : c.slots[0];
-      const std::string b = ReadAll(ChannelOutputName("out.NCD", firstChannel));
-      ASSERT_GE(b.size(), 512u);
-      EXPECT_EQ(At<float>(b, 0), static_cast<float>(rows));
-      EXPECT_FLOAT_EQ(At<float>(b, 4), static_cast<float>(1 / (K * kInterval * unit)));
-      EXPECT_FLOAT_EQ(At<float>(b, 8), static_cast<float>(c.first * kInterval * unit));
-      EXPECT_FLOAT_EQ(At<float>(b, 12), static_cast<float>(K * kInterval * unit));
-      EXPECT_EQ(std::string(b.data() + 448), ms ? "ms" : "Secs");
-      EXPECT_EQ(b.size(), 512 + (4 * rows + 511) / 512 * 512);
+  for (const double interval : {kInterval, 1 / 750000.0, 1 / 3000.0}) {
+    Fixture source = PausedSource();
+    source.sampleInterval = interval;
+    WriteFixture("run.KVR", source);
+    // The window's time decimals: 3 less the decimal exponent of the scan time.
+    const int decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(interval))));
+    for (const RangeCase& c : kRanges) {
+      for (const bool ms : {false, true}) {
+        SCOPED_TRACE(testing::Message() << interval << " s, " << c.what << (ms ? " in ms" : ""));
+        const std::int32_t K = c.allValues ? 1 : c.compression;
+        const unsigned rows = (c.last - c.first) / K + 1;
+        const double unit = ms ? 1000.0 : 1.0;
+        OpenFileState file;
+        OpenForExport(file, "run.KVR");
+        ExportJob job = RangeJob(c, "out.NCD");
+        job.format = kFormatPerChannel;
+        job.displayOptions = ms ? 0x04 : 0;
+        ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+        const unsigned firstChannel = c.slots.empty() ? 0 : c.slots[0];
+        const std::string b = ReadAll(ChannelOutputName("out.NCD", firstChannel));
+        ASSERT_GE(b.size(), 512u);
+        EXPECT_EQ(At<float>(b, 0), static_cast<float>(rows));
+        EXPECT_FLOAT_EQ(At<float>(b, 4), static_cast<float>(1 / (K * interval * unit)));
+        EXPECT_FLOAT_EQ(At<float>(b, 8), static_cast<float>(c.first * interval * unit));
+        EXPECT_FLOAT_EQ(At<float>(b, 12), static_cast<float>(K * interval * unit));
+        EXPECT_EQ(std::string(b.data() + 448), ms ? "ms" : "Secs");
+        EXPECT_EQ(b.size(), 512 + (4 * rows + 511) / 512 * 512);
 
-      job = RangeJob(c, "out.DAT");
-      job.format = kFormatDadisp;
-      job.displayOptions = ms ? 0x04 : 0;
-      ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
-      const std::string d = ReadAll("out.DAT");
-      char interval[64];
-      std::snprintf(interval, sizeof interval, "INTERVAL %f\r\n", K * kInterval);
-      EXPECT_NE(d.find(interval), std::string::npos) << d.substr(0, 60);
+        job = RangeJob(c, "out.DAT");
+        job.format = kFormatDadisp;
+        job.displayOptions = ms ? 0x04 : 0;
+        ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+        const std::string d = ReadAll("out.DAT");
+        const std::size_t at = d.find("\r\nINTERVAL ");
+        ASSERT_NE(at, std::string::npos) << d.substr(0, 60);
+        const std::string text = d.substr(at + 11, d.find('\r', at + 2) - at - 11);
+        EXPECT_NEAR(std::atof(text.c_str()) / (K * interval), 1.0, 1e-6) << "INTERVAL " << text;
+        EXPECT_EQ(text.find_first_not_of("0123456789."), std::string::npos) << text;
 
-      job = RangeJob(c, "out.CSV");
-      job.format = kFormatSpreadsheet;
-      job.displayOptions = ms ? 0x04 : 0;
-      job.sheetOptions = kSheetRelativeTime;
-      job.timeDecimals = 3;
-      ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
-      std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
-      ASSERT_GE(lines.size(), rows);
-      lines.erase(lines.begin(), lines.end() - rows);
-      for (unsigned j : {0u, rows / 2, rows - 1})
-        EXPECT_NEAR(std::atof(Cells(lines[j], ',')[0].c_str()), j * K * kInterval * unit, 0.0005 * unit) << j;
-      CloseFileLayer(file);
+        job = RangeJob(c, "out.CSV");
+        job.format = kFormatSpreadsheet;
+        job.displayOptions = ms ? 0x04 : 0;
+        job.sheetOptions = kSheetRelativeTime;
+        job.timeDecimals = decimals;
+        ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+        std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+        ASSERT_GE(lines.size(), rows);
+        lines.erase(lines.begin(), lines.end() - rows);
+        for (unsigned j : {0u, rows / 2, rows - 1})
+          EXPECT_NEAR(std::atof(Cells(lines[j], ',')[0].c_str()), j * K * interval * unit,
+                      0.51 * std::pow(10.0, -decimals) * unit) << j;
+        CloseFileLayer(file);
+      }
     }
   }
 }
