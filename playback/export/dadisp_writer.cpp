@@ -1,7 +1,9 @@
 // The DADiSP file: a text header (signals, interval, units, series names, the comment) and the
 // rows as interlaced little-endian 32-bit floats.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "playback/export/export_writers.h"
 #include "playback/file/side_files.h"
@@ -11,6 +13,18 @@ namespace kx::pb {
 namespace {
 
 constexpr std::uint8_t kWindowsTextKind = 3;  // header byte 27: annotations kept in the Windows set
+
+// The row interval in seconds as a fixed-point number: six decimals, or as many more as a fast
+// recording's interval needs to be read back to a millionth of itself (six decimals write a scan
+// of 1/750000 s as 0.000001, a quarter off, and the reader's time axis with it).
+std::string IntervalText(double seconds) {
+  char text[64];
+  for (int decimals = 6; decimals <= 20; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, seconds);
+    if (std::fabs(std::strtod(text, nullptr) - seconds) <= 1e-7 * std::fabs(seconds)) break;
+  }
+  return text;
+}
 
 std::string UnitTag(const OpenFileState& file, unsigned channel) {
   const ChannelRecord r = file.record(channel);
@@ -39,8 +53,7 @@ bool WriteDadisp(OpenFileState& file, ExportRows& rows, ExportOutput& out, const
   char line[128];
   std::snprintf(line, sizeof line, "NUM_SIGS %zu\n", channels.size());
   std::string header = line;
-  std::snprintf(line, sizeof line, "INTERVAL %f\n", rows.rowSeconds());
-  header += line;
+  header += "INTERVAL " + IntervalText(rows.rowSeconds()) + "\n";
   header += "HORZ_UNITS SEC\nVERT_UNITS ";
   for (std::size_t k = 0; k < channels.size(); ++k) {
     std::string tag = UnitTag(file, channels[k]);

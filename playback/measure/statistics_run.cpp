@@ -19,7 +19,9 @@ StatisticsLabels ChannelLabels(const OpenFileState& file, unsigned channel, Stat
 
 int WriteAllChannelStatistics(OpenFileState& file, SampleBlockBuffer& buffer, const StatisticsView& view,
                               StatisticsFile& out, const StatisticsLabels& labels, const std::string& comment) {
-  for (unsigned channel = 0; channel < file.N; ++channel) {
+  // The channels the recording shows: a card recording's event-marker word is none of them.
+  const unsigned shown = EditionOf(file).displayChannels(file);
+  for (unsigned channel = 0; channel < shown; ++channel) {
     const std::string row = StatisticsRow(ChannelStatistics(file, buffer, channel, view),
                                           ChannelLabels(file, channel, labels), comment, out.delimited, out.delimiter);
     if (const int failure = AppendStatisticsRow(out, row)) return failure;

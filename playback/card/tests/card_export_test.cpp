@@ -341,14 +341,17 @@ TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
     const char* what;
     unsigned cursor, marker;  // scans
     unsigned first, rows;     // the range: its first physical scan and its rows
-    std::vector<EventMarkEntry> copyMarks;  // the copy's marks: scans after its start
+    std::vector<EventMarkEntry> copyMarks;  // the copy's marks: rows after its start
+    std::int32_t compression = 1;           // scans per row
   };
   const std::vector<Case> ranges = {
       {"the whole ring, from W - 1 to W", kW - 1, kW, kW, kScans, {-360, -390, -420, -500}},
       {"from scan 550 over the end to scan 150", 150, 550, 550, 201, {-10, -40, -70, -150}},
+      {"the same compressed by 7", 150, 550, 550, 29, {-1, -5, -10, -21}, 7},
   };
   for (const Case& c : ranges) {
     for (char format : {kFormatBinaryWithHeader, kFormatSpreadsheet}) {
+      if (format == kFormatSpreadsheet && c.compression != 1) continue;
       SCOPED_TRACE(std::string(c.what) + ", format " + format);
       ASSERT_EQ(Open(f), 0) << LastBox();
       ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-20, -100, -560, -590}));
@@ -356,12 +359,14 @@ TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
       job.sheetOptions = kSheetDateTime;
       job.markChannel = 1;
       job.eventMarksShown = true;
+      job.compression = c.compression;
       ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
       CloseFileLayer(state);
 
+      const unsigned K = static_cast<unsigned>(c.compression);
       std::size_t wrong = 0;
       const auto check = [&](bool ok, unsigned row, const std::string& what) {
-        if (!ok && ++wrong < 6) ADD_FAILURE() << "row " << row << " (scan " << (c.first + row) % kScans << "): " << what;
+        if (!ok && ++wrong < 6) ADD_FAILURE() << "row " << row << " (scan " << (c.first + row * K) % kScans << "): " << what;
       };
       if (format == kFormatSpreadsheet) {
         std::vector<std::string> lines = CrLfLines(pb::test::ReadAll("out.OUT"));
@@ -386,11 +391,12 @@ TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
         EXPECT_EQ(copy.markImage, c.copyMarks);
         TimePositions positions(copy);
         SampleBlockBuffer buffer;
+        EXPECT_DOUBLE_EQ(copy.sampleInterval(), 0.1 * K);
         for (unsigned row = 0; row < c.rows; ++row) {
-          const unsigned p = (c.first + row) % kScans;
+          const unsigned p = (c.first + row * K) % kScans;
           const std::uint32_t time = static_cast<std::uint32_t>(positions.SampleToTime(2 * row) >> 32);
           check(time == CardTime(p), row, "time " + std::to_string(time) + ", expected " + std::to_string(CardTime(p)));
-          check((SampleWordAt(copy, buffer, 2 * row + 1)) == CardSample(3, p, 1), row, "samples");
+          if (K == 1) check((SampleWordAt(copy, buffer, 2 * row + 1)) == CardSample(3, p, 1), row, "samples");
         }
         CloseFileLayer(copy);
       }

@@ -5,13 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/file.h"
 #include "playback/file/data_file_open.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/marks/readout_text.h"
+#include "playback/window/file/save_prompts.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::card::test {
 namespace {
@@ -93,6 +97,66 @@ TEST_F(CardSaveAs, OnlyAFinishedRecordingKeepsItsWriterOut) {
     writer.close();
     Close();
   }
+}
+
+// A note of a card recording holds the cursor's time and the value of every channel shown: the
+// event-marker word is no channel of the recording, and the comment line is as wide as the
+// value line.
+TEST_F(CardSaveAs, ANoteHoldsTheShownChannelsOfACardRecording) {
+  CardRecording complete;
+  complete.writePosition = 400;
+  Write(complete);
+  for (const bool ms : {false, true}) {
+    SCOPED_TRACE(ms ? "milliseconds" : "seconds");
+    WriteParameterFile(0x80, ms ? 0x04 : 0x00);
+    Open();
+    GoToSyncPosition(p(), window, 250);
+    ASSERT_EQ(CursorScan(p()), 250);
+    fs::remove("NOTES.TXT");
+    host.answerFileDialog(fs::absolute("NOTES.TXT").string());
+    host.scriptDialog(ui::test::Script("COMMENTBOX", {ui::test::Type(kCommentEdit, "valve"), "OK"}));
+    DoMenuCommand(p(), window, kCmdCommentedNote);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    std::ifstream in("NOTES.TXT", std::ios::binary);
+    std::string comment, values;
+    std::getline(in, comment);
+    std::getline(in, values);
+    std::vector<double> fields;
+    std::stringstream line(values);
+    for (std::string cell; std::getline(line, cell, ',');) fields.push_back(std::stod(cell));
+    ASSERT_EQ(fields.size(), 2u + (kN - 1)) << values;
+    EXPECT_DOUBLE_EQ(fields[0], 250.0 * (ms ? 1000 : 1)) << "scan 250 at one scan a second";
+    for (unsigned c = 0; c + 1 < kN; ++c)
+      EXPECT_NEAR(fields[2 + c], RawToEngineeringUnits(CardSample(kN, 250, c) >> 2, p().file.record(c)), 1e-3) << c;
+    EXPECT_EQ(comment.size(), values.size() + 1) << "the closing quote one column after the line's end";
+    Close();
+  }
+}
+
+// Statistics of every channel (no strip selected) of a card recording: one row per channel the
+// recording shows, none for the event-marker word.
+TEST_F(CardSaveAs, StatisticsOfEveryChannelLeaveOutTheEventMarkerWord) {
+  CardRecording complete;
+  complete.writePosition = 400;
+  Write(complete);
+  Open();
+  GoToSyncPosition(p(), window, 300);
+  DoMenuCommand(p(), window, kCmdTimeMarker);
+  ASSERT_TRUE(p().timeMarkerOn);
+  GoToSyncPosition(p(), window, 100);
+  p().selectedSlot = -1;
+  host.answerFileDialog(fs::absolute("STATS.CSV").string());
+  host.scriptDialog(ui::test::Script("COMMENTBOX", {ui::test::Type(kCommentEdit, "all"), "OK"}));
+  DoMenuCommand(p(), window, kCmdStatistics);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  std::ifstream in("STATS.CSV", std::ios::binary);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::string> channels;
+  for (const std::string& row : rows)
+    if (row.ends_with(",\"all\"\r")) channels.push_back(row.substr(0, row.find(',')));
+  EXPECT_EQ(channels, (std::vector<std::string>{"1", "2", "3"})) << ::testing::PrintToString(rows);
 }
 
 }  // namespace

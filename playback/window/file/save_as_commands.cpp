@@ -278,8 +278,10 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   values.cursorSeconds = static_cast<double>(cursor / channels) * interval;
   if (p.timeMarkerOn)
     values.markerToCursorSeconds = static_cast<double>((cursor - p.file.view.markerSample) / channels) * interval;
-  // Every displayed channel in channel order, whether a strip shows it or not.
-  for (int ch = 0; ch < l.channels; ++ch) {
+  // Every displayed channel in channel order, whether a strip shows it or not (a card
+  // recording's event-marker word is no channel to show).
+  const int shown = static_cast<int>(EditionOf(p.file).displayChannels(p.file));
+  for (int ch = 0; ch < shown; ++ch) {
     const int count = GetValueAtCursor(p, ch);
     values.channels.push_back(p.rawUnsigned ? RawUnsignedValue(count)
                                             : RawToEngineeringUnits(count, p.file.record(static_cast<unsigned>(ch))));

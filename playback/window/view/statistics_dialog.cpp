@@ -94,7 +94,7 @@ void WriteAllChannels(PlaybackProgram& p, ui::HWND window, const StatisticsView&
 
 int RunStatisticsDialog(PlaybackProgram& p, ui::HWND window, unsigned first, const StatisticsView& view) {
   RegisterResources();
-  const int n = static_cast<int>(p.file.N);
+  const int n = static_cast<int>(EditionOf(p.file).displayChannels(p.file));
   int ch = static_cast<int>(first);
   StatisticsResult result;
   StatisticsLabels labels;

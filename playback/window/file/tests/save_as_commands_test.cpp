@@ -12,12 +12,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "acquisition/tests/support/data_file_reader.h"
+#include "playback/export/file_name_dialog.h"
 #include "playback/file/data_file_open.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/file/save_prompts.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/scaling/setting_dialogs.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/message_box.h"
@@ -140,6 +143,75 @@ TEST_F(SaveAsCommands, AHardCopyOfAnOlderFileDescribesTheDisplayItWasMadeFrom) {
     EXPECT_EQ(word(54 + 2 * k), p().display.scales.baselineOffset[k]) << k;
   }
   EXPECT_EQ(b.substr(454, 9), "for later");
+}
+
+// "Visible channels only" ticked in the Save As dialog: the copy holds the strips' channels in
+// strip order over the range between the cursor and the time marker at the view's compression,
+// and an independent reader finds a sound file whose time axis is the source's.
+TEST_F(SaveAsCommands, AVisibleChannelsCopyFromTheDialogReadsAsTheStripsShowIt) {
+  const struct {
+    const char* what;
+    std::vector<int> strips;  // the channel each strip shows (2: none)
+    std::int32_t compression;
+    int marker, cursor, scans;
+  } cases[] = {
+      {"the second channel alone, whole file", {1}, 1, 0, 399, 400},
+      {"both channels swapped, from the middle", {1, 0}, 1, 100, 250, 400},
+      {"an empty strip between, to the end", {1, 2, 0}, 1, 250, 399, 400},
+      {"compressed by 3", {1, 0}, 3, 301, 1700, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameters(0x02);
+    Fixture f = StepFixture(c.scans);
+    f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker;
+    f.annotations = {"first", "second"};
+    WriteFixture("REC.KVR", f);
+    ASSERT_NE(Start({"REC.KVR"}), 0u);
+    if (c.compression != 1) {
+      host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, std::to_string(c.compression)), "OK"}));
+      DoMenuCommand(p(), window, kCmdCompression);
+    }
+    ASSERT_EQ(p().display.layout.K, c.compression);
+    StripLayout& strips = p().display.strips;
+    strips.slots = static_cast<int>(c.strips.size());
+    for (std::size_t k = 0; k < c.strips.size(); ++k) strips.slotChannel[k] = c.strips[k];
+    GoToSyncPosition(p(), window, c.marker);
+    p().file.view.markerSample = std::int64_t{CursorScan(p())} * 2;
+    GoToSyncPosition(p(), window, c.cursor);
+    const std::int64_t first = p().file.view.markerSample / 2, last = CursorScan(p());
+    fs::remove("COPY.KVR");
+    host.answerFileDialogWith([](const ui::FileDialogRequest& r) {
+      ui::UserClick(ui::GetDlgItem(r.hookDialog, kVisibleOnlyBox));
+      return ui::FileDialogResult{true, fs::absolute("COPY.KVR").string(), 2};
+    });
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    std::vector<unsigned> shown;
+    for (int ch : c.strips)
+      if (ch < 2) shown.push_back(static_cast<unsigned>(ch));
+    const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("COPY.KVR");
+    ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+    ASSERT_EQ(copy.channels, shown.size());
+    const std::size_t rows = static_cast<std::size_t>((last - first) / c.compression + 1);
+    ASSERT_EQ(copy.scans.size(), rows);
+    EXPECT_DOUBLE_EQ(copy.sampleInterval, f.sampleInterval * c.compression);
+    EXPECT_EQ(copy.startTime, f.startTime + static_cast<std::uint32_t>(first * f.sampleInterval + 1e-9));
+    std::vector<unsigned> physical;
+    std::vector<std::string> annotations;
+    for (unsigned ch : shown) physical.push_back(ch + 1), annotations.push_back(f.annotations[ch]);
+    EXPECT_EQ(copy.physicalChannels, physical);
+    EXPECT_EQ(copy.annotations, annotations);
+    for (std::size_t j : {std::size_t{0}, rows - 1})
+      for (std::size_t k = 0; k < shown.size() && c.compression == 1; ++k)
+        EXPECT_EQ(copy.scans[j][k] & ~3, f.samples[(first + j) * 2 + shown[k]] & ~3) << j;
+    OpenFileState reopened;
+    ASSERT_EQ(OpenFileLayer(reopened, "COPY.KVR"), 0) << LastBox();
+    EXPECT_EQ(reopened.totalScans(), rows);
+    CloseFileLayer(reopened);
+    ui::DestroyWindow(window);
+    Pump();
+  }
 }
 
 TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExport) {

@@ -1,0 +1,312 @@
+// The time axis of every Save As road that writes one, against the source's own: a range at the
+// file's start, middle and end, compressed with and without all values, visible channels only, a
+// source whose stamped marks move its clock (a pause in the recording). Each copy is read by an
+// independent reader and by the playback program's file layer; the time of a copied scan must be
+// the source's time of the scan it was taken from (to the whole second the header keeps), and
+// the samples must be the source's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "acquisition/tests/support/data_file_reader.h"
+#include "playback/export/convert_driver.h"
+#include "playback/export/export_writers.h"
+#include "playback/export/tests/support/export_test_support.h"
+#include "playback/file/data_file_open.h"
+#include "playback/file/older_header_import.h"
+#include "playback/file/time_positions.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr std::uint32_t kStart = 1600000000;
+constexpr double kInterval = 0.004;  // 250 scans a second
+constexpr unsigned kChannels = 3, kScans = 400;
+
+// Marks: scan 100 stamped 7 s (the recording paused for 6.6 s before it), scan 250 without a
+// stamp, scan 300 stamped 9 s with the comment "late".
+Fixture PausedSource() {
+  Fixture f;
+  f.channels = kChannels;
+  f.sampleInterval = kInterval;
+  f.startTime = kStart;
+  f.samples = RampSamples(kChannels, kScans);
+  f.annotations = {"a", "b", "c"};  // block of 6 bytes
+  f.entries = {100, 7, -250, 300, 9, static_cast<std::int32_t>(0x80000000u + 6)};
+  f.pool = std::string("late\0", 5);
+  return f;
+}
+
+// The source's calendar time of a scan, in seconds, from its stamped marks (written out here).
+double SourceTime(double scan) {
+  if (scan >= 300) return kStart + 9 + (scan - 300) * kInterval;
+  if (scan >= 100) return kStart + 7 + (scan - 100) * kInterval;
+  return kStart + scan * kInterval;
+}
+
+// A copy's time of scan j from what the independent reader found: the last stamped mark at or
+// before j, else the start time, plus the scans since at the copy's interval.
+double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j) {
+  double base = copy.startTime, from = 0;
+  for (const acq::test::ReadMark& m : copy.marks)
+    if (m.stamp && m.scan <= j) base = copy.startTime + static_cast<double>(*m.stamp), from = m.scan;
+  return base + (j - from) * copy.sampleInterval;
+}
+
+struct RangeCase {
+  const char* what;
+  char format;
+  unsigned first, last;
+  std::int32_t compression;
+  bool allValues;
+  std::vector<unsigned> slots;  // visible channels only when not empty (9: an empty strip)
+};
+
+const RangeCase kRanges[] = {
+    {"whole file", kFormatBinaryWithHeader, 0, kScans - 1, 1, false, {}},
+    {"start", kFormatBinaryWithHeader, 0, 60, 1, false, {}},
+    {"middle across the pause", kFormatBinaryWithHeader, 50, 149, 1, false, {}},
+    {"end", kFormatBinaryWithHeader, 150, kScans - 1, 1, false, {}},
+    {"compressed", kFormatBinaryWithHeader, 90, 320, 3, false, {}},
+    {"compressed, all values", kFormatBinaryWithHeader, 90, 320, 3, true, {}},
+    {"compressed to the end", kFormatBinaryWithHeader, 230, kScans - 1, 7, false, {}},
+    {"visible channels", kFormatBinaryWithHeader, 90, 320, 1, false, {2, 9, 0}},
+    {"visible channels compressed", kFormatBinaryWithHeader, 40, 380, 4, false, {1}},
+    {"visible channels, one shown twice", kFormatBinaryWithHeader, 0, 120, 2, false, {2, 2, 0}},
+    {"CALC", kFormatCalc, 230, kScans - 1, 4, false, {}},
+    {"CALC visible channels", kFormatCalc, 0, 199, 1, false, {0, 2}},
+};
+
+ExportJob RangeJob(const RangeCase& c, const std::string& out) {
+  ExportJob job = JobFor(c.format, kChannels, c.last, c.first, out);  // the marker before the cursor
+  job.compression = c.compression;
+  job.outputAllValues = c.allValues;
+  job.visibleChannelsOnly = !c.slots.empty();
+  job.slotChannels = c.slots;
+  return job;
+}
+
+TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
+  WriteFixture("run.KVR", PausedSource());
+  const std::vector<std::int16_t> source = RampSamples(kChannels, kScans);
+  for (const RangeCase& c : kRanges) {
+    SCOPED_TRACE(c.what);
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    ASSERT_EQ(ConvertDataFile(file, RangeJob(c, "copy.KVR")), 0) << LastBox();
+    CloseFileLayer(file);
+    const std::int32_t K = c.allValues ? 1 : c.compression;
+    const unsigned rows = (c.last - c.first) / K + 1;
+    std::vector<unsigned> channels;
+    for (unsigned ch : c.slots.empty() ? std::vector<unsigned>{0, 1, 2} : c.slots)
+      if (ch < kChannels) channels.push_back(ch);
+
+    const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
+    ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+    ASSERT_EQ(copy.channels, channels.size());
+    ASSERT_EQ(copy.scans.size(), rows);
+    EXPECT_DOUBLE_EQ(copy.sampleInterval, kInterval * K);
+    EXPECT_EQ(copy.startTime, static_cast<std::uint32_t>(std::floor(SourceTime(c.first))));
+    EXPECT_EQ(copy.stopTime, static_cast<std::uint32_t>(std::floor(SourceTime(c.first + double(rows) * K))));
+    // A compressed row is one of its K scans: its time lies between theirs (a stamped mark inside
+    // the column gives the column its time).
+    for (unsigned j = 0; j < rows; ++j) {
+      const double t = CopyTime(copy, j);
+      ASSERT_GE(t, SourceTime(c.first + double(j) * K) - 1.0) << "scan " << j;
+      ASSERT_LE(t, SourceTime(c.first + double(j) * K + K - 1) + 1.0) << "scan " << j;
+      if (K != 1) continue;
+      for (unsigned k = 0; k < channels.size(); ++k)
+        ASSERT_EQ(copy.scans[j][k] & ~3, source[(c.first + j) * kChannels + channels[k]] & ~3) << j;
+    }
+    // Every source mark inside the range, at its column, stamped ones keeping their second.
+    const struct {
+      unsigned scan;
+      int stamp;  // -1: none
+      const char* comment;
+    } marks[] = {{100, 7, nullptr}, {250, -1, nullptr}, {300, 9, "late"}};
+    std::size_t found = 0;
+    for (const auto& m : marks) {
+      if (m.scan < c.first || m.scan >= c.first + rows * K) continue;
+      ASSERT_LT(found, copy.marks.size());
+      const acq::test::ReadMark& got = copy.marks[found++];
+      EXPECT_EQ(got.scan, (m.scan - c.first) / K) << m.scan;
+      if (m.stamp >= 0) {
+        ASSERT_TRUE(got.stamp.has_value()) << m.scan;
+        EXPECT_EQ(copy.startTime + *got.stamp, kStart + static_cast<std::uint32_t>(m.stamp)) << m.scan;
+      }
+      EXPECT_EQ(got.comment.value_or(""), m.comment ? m.comment : "") << m.scan;
+    }
+    EXPECT_EQ(found, copy.marks.size());
+
+    // The playback program's reader gives the same axis.
+    OpenFileState reopened;
+    ASSERT_EQ(OpenFileLayer(reopened, "copy.KVR"), 0) << LastBox();
+    EXPECT_EQ(reopened.totalScans(), rows);
+    EXPECT_DOUBLE_EQ(reopened.sampleInterval(), kInterval * K);
+    TimePositions positions(reopened);
+    for (unsigned j : {0u, rows / 2, rows - 1}) {
+      const double seconds = static_cast<double>(EditionSampleTime(reopened, positions, std::int64_t{j} * reopened.N)) /
+                             4294967296.0;
+      EXPECT_GE(seconds, SourceTime(c.first + double(j) * K) - 1.0) << "scan " << j;
+      EXPECT_LE(seconds, SourceTime(c.first + double(j) * K + K - 1) + 1.0) << "scan " << j;
+    }
+    CloseFileLayer(reopened);
+  }
+}
+
+// The axis of the other exports: the one-file-per-channel header (points, rate, start time and
+// time per point, in seconds or milliseconds), the DADiSP interval and the spreadsheet's relative
+// time column, for the ranges above, at an ordinary rate and at fast rates whose scan time has
+// many decimals.
+TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
+  for (const double interval : {kInterval, 1 / 750000.0, 1 / 3000.0}) {
+    Fixture source = PausedSource();
+    source.sampleInterval = interval;
+    WriteFixture("run.KVR", source);
+    // The window's time decimals: 3 less the decimal exponent of the scan time.
+    const int decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(interval))));
+    for (const RangeCase& c : kRanges) {
+      for (const bool ms : {false, true}) {
+        SCOPED_TRACE(testing::Message() << interval << " s, " << c.what << (ms ? " in ms" : ""));
+        const std::int32_t K = c.allValues ? 1 : c.compression;
+        const unsigned rows = (c.last - c.first) / K + 1;
+        const double unit = ms ? 1000.0 : 1.0;
+        OpenFileState file;
+        OpenForExport(file, "run.KVR");
+        ExportJob job = RangeJob(c, "out.NCD");
+        job.format = kFormatPerChannel;
+        job.displayOptions = ms ? 0x04 : 0;
+        ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+        const unsigned firstChannel = c.slots.empty() ? 0 : c.slots[0];
+        const std::string b = ReadAll(ChannelOutputName("out.NCD", firstChannel));
+        ASSERT_GE(b.size(), 512u);
+        EXPECT_EQ(At<float>(b, 0), static_cast<float>(rows));
+        EXPECT_FLOAT_EQ(At<float>(b, 4), static_cast<float>(1 / (K * interval * unit)));
+        EXPECT_FLOAT_EQ(At<float>(b, 8), static_cast<float>(c.first * interval * unit));
+        EXPECT_FLOAT_EQ(At<float>(b, 12), static_cast<float>(K * interval * unit));
+        EXPECT_EQ(std::string(b.data() + 448), ms ? "ms" : "Secs");
+        EXPECT_EQ(b.size(), 512 + (4 * rows + 511) / 512 * 512);
+
+        job = RangeJob(c, "out.DAT");
+        job.format = kFormatDadisp;
+        job.displayOptions = ms ? 0x04 : 0;
+        ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+        const std::string d = ReadAll("out.DAT");
+        const std::size_t at = d.find("\r\nINTERVAL ");
+        ASSERT_NE(at, std::string::npos) << d.substr(0, 60);
+        const std::string text = d.substr(at + 11, d.find('\r', at + 2) - at - 11);
+        EXPECT_NEAR(std::atof(text.c_str()) / (K * interval), 1.0, 1e-6) << "INTERVAL " << text;
+        EXPECT_EQ(text.find_first_not_of("0123456789."), std::string::npos) << text;
+
+        job = RangeJob(c, "out.CSV");
+        job.format = kFormatSpreadsheet;
+        job.displayOptions = ms ? 0x04 : 0;
+        job.sheetOptions = kSheetRelativeTime;
+        job.timeDecimals = decimals;
+        ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+        std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+        ASSERT_GE(lines.size(), rows);
+        lines.erase(lines.begin(), lines.end() - rows);
+        for (unsigned j : {0u, rows / 2, rows - 1})
+          EXPECT_NEAR(std::atof(Cells(lines[j], ',')[0].c_str()), j * K * interval * unit,
+                      0.51 * std::pow(10.0, -decimals) * unit) << j;
+        CloseFileLayer(file);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// The seconds of one scan of an older-layout file, from its first four bytes (written out here
+// from the layout: channels in bits 0-4, the rate factor above them, bit 15 the divisor's bit 16;
+// without a factor the rate word is a decade code of the samples per second).
+double OlderScanSeconds(const std::string& b) {
+  const unsigned w0 = At<std::uint16_t>(b, 0), w1 = At<std::uint16_t>(b, 2);
+  const unsigned channels = w0 & 0x1F, factor = (w0 & 0x7FE0) >> 5;
+  if (factor == 0) {
+    double perSecond = w1 % 9 + 1;
+    for (unsigned k = 0; k < std::min(w1, 34u) / 9; ++k) perSecond *= 10;
+    return channels / perSecond;
+  }
+  return channels * double(factor) / (w1 + ((w0 & 0x8000) ? 65536.0 : 0.0));
+}
+
+// Copies of an older-layout file at odd rates, whose fraction must be reduced to fit the fields:
+// a copy scan lasts the source's K scans, whatever channels it keeps.
+TEST_F(ExportTest, ACopyOfAnOlderFileLastsAsLongAsTheScansItWasTakenFrom) {
+  const std::vector<std::int16_t> samples = RampSamples(3, 300);
+  const struct {
+    std::uint16_t word0, word1;
+  } sources[] = {
+      {3, 34},               // decade code: 8000 samples a second
+      {3, 13},               // decade code: 50 samples a second
+      {3 | (7 << 5), 1000},  // a scan of 3 x 7 / 1000 s
+      {3 | (100 << 5), 999},
+      {3 | (1 << 5) | 0x8000, 34463},  // divisor 100000 (17 bits)
+  };
+  for (const auto& s : sources) {
+    std::string bytes = OlderHeaderBytes(3, {}, samples);
+    PutLe<std::uint16_t>(bytes, 0, s.word0);
+    PutLe<std::uint16_t>(bytes, 2, s.word1);
+    WriteBytes("OLD.DAT", bytes);
+    const double sourceScan = OlderScanSeconds(bytes);
+    for (const RangeCase& c : kRanges) {
+      if (c.format != kFormatBinaryWithHeader) continue;
+      SCOPED_TRACE(testing::Message() << s.word0 << "/" << s.word1 << ": " << c.what);
+      const unsigned last = std::min(c.last, 299u), first = std::min(c.first, last);
+      OpenFileState file;
+      OpenForExport(file, "OLD.DAT");
+      OlderRate rate;
+      ASSERT_EQ(ImportOlderHeader(file, OlderHeaderDefaults{}, rate), 0);
+      const std::size_t boxes = host.boxes().size();
+      ExportJob job = JobFor(kFormatBinaryWithHeader, 3, last, first, "COPY.DAT");
+      job.compression = c.compression;
+      job.outputAllValues = c.allValues;
+      job.visibleChannelsOnly = !c.slots.empty();
+      job.slotChannels = c.slots;
+      ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+      const bool approximated = host.boxes().size() != boxes;
+      const double sourceInterval = file.sampleInterval();
+      CloseFileLayer(file);
+      const std::int32_t K = c.allValues ? 1 : c.compression;
+      const unsigned rows = (last - first) / K + 1;
+      std::vector<unsigned> channels;
+      for (unsigned ch : c.slots.empty() ? std::vector<unsigned>{0, 1, 2} : c.slots)
+        if (ch < 3) channels.push_back(ch);
+
+      const std::string b = ReadAll("COPY.DAT");
+      ASSERT_EQ(b.size(), 1156 + rows * channels.size() * 2);
+      EXPECT_EQ(At<std::uint16_t>(b, 0) & 0x1F, channels.size());
+      const double copyScan = OlderScanSeconds(b);
+      if (approximated) {
+        EXPECT_NEAR(copyScan / (K * sourceScan), 1.0, 0.01) << LastBox();
+      } else {
+        EXPECT_NEAR(copyScan, K * sourceScan, 1e-12 * copyScan) << At<std::uint16_t>(b, 0) << " " << At<std::uint16_t>(b, 2);
+      }
+      for (unsigned j : {0u, rows - 1}) {
+        for (unsigned k = 0; k < channels.size() && K == 1; ++k)
+          EXPECT_EQ(At<std::int16_t>(b, 1156 + 2 * (j * channels.size() + k)) & ~3,
+                    samples[(first + j) * 3 + channels[k]] & ~3);
+      }
+
+      OpenFileState copy;
+      ASSERT_EQ(OpenFileLayer(copy, "COPY.DAT"), 0) << LastBox();
+      ASSERT_EQ(ImportOlderHeader(copy, OlderHeaderDefaults{}, rate), 0);
+      EXPECT_FALSE(copy.newHeader);
+      EXPECT_EQ(copy.N, channels.size());
+      EXPECT_EQ(copy.totalScans(), rows);
+      EXPECT_NEAR(copy.sampleInterval() / (K * sourceInterval), 1.0, approximated ? 0.01 : 1e-12);
+      CloseFileLayer(copy);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
