@@ -9,6 +9,7 @@
 #include "playback/window/program/channel_values.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/xy/xy_axis_labels.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -211,6 +212,7 @@ void DrawStripReadouts(PlaybackProgram& p, ui::DC& dc) {
   dc.selectFont(p.statusFont);
   dc.setBkMode(ui::OPAQUE);
   for (int slot = 0; slot < p.display.strips.slots; ++slot) DrawSlot(p, dc, slot);
+  DrawXyAxisLabels(p, dc);  // the XY pane labels the channels of strips 1 and 2
 }
 
 void RedrawChannelLabels(PlaybackProgram& p, ui::HWND window) {
