@@ -266,6 +266,7 @@ void ClearLimitColumns(PlaybackProgram& p, ui::HWND window) {
 void ReadoutOptionChanged(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (command == kCmdDataDisplay && !DataDisplayOn(p)) {
     ClearReadoutColumns(p, window);
+    WithReadoutDC(p, window, [&](ui::DC& dc) { DrawXyAxisLabels(p, dc); });  // the labels go too
     return;
   }
   // The scale values coming or going move the value and units rows: all is cleared and redrawn.

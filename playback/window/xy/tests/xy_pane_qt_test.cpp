@@ -90,7 +90,8 @@ struct MarginShot {
   int top = 0;  // picture row of the client area's top
 };
 
-MarginShot PaneMargins(bool dataDisplay) {
+// `switchOff`: Data Display is turned off from the menu once the labels are shown.
+MarginShot PaneMargins(bool dataDisplay, bool switchOff = false) {
   QtWindowShot shot;
   Fixture f = TwoWaves([](double a) { return 4000 * std::cos(a); }, [](double a) { return 3000 * std::sin(a); }, 360);
   if (dataDisplay) f.displayOptions |= 0x02;
@@ -105,6 +106,10 @@ MarginShot PaneMargins(bool dataDisplay) {
       return false;
     }
     if (!XyPaneActive(p)) return false;
+    if (switchOff) {
+      switchOff = false;
+      ui::SendMessage(p.mainWindow, ui::WM_COMMAND, kCmdDataDisplay, 0);
+    }
     m.pane = XyPaneRect(p);
     m.textHeight = p.display.layout.textHeight;
     m.background = IndexColour(p.display.modes.background);
@@ -144,6 +149,9 @@ TEST(XyPaneQt, TheAxesAreLabelledBesideThePlotWithDataDisplayOn) {
   const MarginShot off = PaneMargins(false);
   EXPECT_EQ(Inked(off, 0, pane.top, pane.left, pane.bottom), 0) << "no labels with Data Display off";
   EXPECT_EQ(Inked(off, pane.right, pane.top, off.image.width(), pane.bottom), 0);
+  const MarginShot turnedOff = PaneMargins(true, true);
+  EXPECT_EQ(Inked(turnedOff, 0, pane.top, pane.left, pane.bottom), 0) << "the labels go with Data Display";
+  EXPECT_EQ(Inked(turnedOff, pane.right, pane.top, turnedOff.image.width(), pane.bottom), 0);
 }
 
 }  // namespace
