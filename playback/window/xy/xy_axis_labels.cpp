@@ -102,8 +102,9 @@ void DrawXyAxisLabels(PlaybackProgram& p, ui::DC& dc) {
     const XyAxisTexts t = XyAxisTextsFor(r, ChannelReadoutDecimals(r), false, false, pane.height());
     const int right = pane.left - h - 2;
     const auto line = [&](int top, const std::string& s) { dc.textOut(std::max(0, right - extent(s)), top, s); };
-    line(pane.top, t.high);
-    line(pane.bottom - h, t.low);
+    // A pane lower than two lines keeps the top value only, so that no text leaves the pane.
+    if (pane.height() >= h) line(pane.top, t.high);
+    if (pane.height() >= 2 * h) line(pane.bottom - h, t.low);
     if (pane.height() >= kMiddleLinesFrom && pane.height() >= 5 * h) {
       line(middle - 3 * h / 2, Trimmed(StripLabelText(1, y, p.file.N)));
       line(middle - h / 2, t.middle);
