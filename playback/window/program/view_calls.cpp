@@ -187,9 +187,9 @@ void PaintView(PlaybackProgram& p, ui::HWND window) {
     DrawStatusText(p, window);
     return;
   } else {
+    // Without a file the window shows the background of the palette last used.
     PlaceScrollBars(p);
-    dc->fillRect({ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom},
-                 ui::Brush::solid(ui::RGB(0xFF, 0xFF, 0xFF)));
+    dc->fillRect({ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}, background);
   }
   ui::EndPaint(window, &ps);
 }
