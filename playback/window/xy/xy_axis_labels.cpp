@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::uint8_t kUnitsPerDivision = 0x80;  // header byte 67 bit 7
 constexpr int kMiddleLinesFrom = 40;              // pane rows from which the middle lines show
+constexpr double kDivisionPixels = 20;            // the pane grid's division
 
 std::string Trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
@@ -47,12 +48,8 @@ XyAxisTexts XyAxisTextsFor(const ChannelRecord& r, int decimals, bool xAxis, boo
   t.units = tag + (unitsPerDivision ? "/DIV" : "/");
   if (unitsPerDivision) {
     // Units per grid division of 20 pixels across the pane's width.
-    in.unitsPerDivision = true;
-    in.divisionPixels = 20;
-    in.stripHeight = std::max(1, extent);
-    in.stripLines = 0;
-    const std::string perDivision = Trimmed(StripScaleTextsFor(in).top);
-    t.low = t.high = perDivision.substr(0, perDivision.size() - 4);  // without its "/DIV"
+    const double scale = r.displayScale == 0 ? 1.0 : r.displayScale;
+    t.low = t.high = FormatTrimmedNumber(decimals, kDivisionPixels * r.calSlope * 16384 / scale / std::max(1, extent));
   }
   return t;
 }
