@@ -295,7 +295,7 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   p.noteShown = timer;
   if (ui::DC* dc = ui::GetDC(window); dc && l.H > 0) {
     dc->selectFont(p.statusFont);
-    dc->textOut(0, l.H + 1, Text(kStrNoteShown, "NOTE"));
+    dc->textOut(0, l.H, Text(kStrNoteShown, "NOTE"));
     ui::ReleaseDC(window, dc);
   }
   NotepadAnnotation(p.note, options, values, comment, window);

@@ -155,6 +155,12 @@ void KeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
         ui::POINT pt{};
         ui::GetCursorPos(&pt);
         pt.y += key == ui::VK_UP ? -p.keyRepeatStep : p.keyRepeatStep;
+        // The pointer, and the line with it, stays inside the client area.
+        ui::RECT client{};
+        ui::GetClientRect(window, &client);
+        ui::POINT corners[2]{{client.left, client.top}, {client.right - 1, client.bottom - 1}};
+        for (ui::POINT& c : corners) ui::ClientToScreen(window, &c);
+        pt.y = std::clamp(pt.y, corners[0].y, std::max(corners[0].y, corners[1].y));
         ui::SetCursorPos(pt.x, pt.y);
       } else if (ScalingEnabled(p)) {
         ui::PostMessage(window, ui::WM_COMMAND, key == ui::VK_UP ? kCmdGrow : kCmdShrink, 0);

@@ -9,6 +9,7 @@
 #include "playback/window/program/channel_values.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/xy/xy_axis_labels.h"
 #include "ui/window/window.h"
 #include "ui/window/window_surface.h"
 
@@ -211,6 +212,7 @@ void DrawStripReadouts(PlaybackProgram& p, ui::DC& dc) {
   dc.selectFont(p.statusFont);
   dc.setBkMode(ui::OPAQUE);
   for (int slot = 0; slot < p.display.strips.slots; ++slot) DrawSlot(p, dc, slot);
+  DrawXyAxisLabels(p, dc);  // the XY pane labels the channels of strips 1 and 2
 }
 
 void RedrawChannelLabels(PlaybackProgram& p, ui::HWND window) {
@@ -266,6 +268,7 @@ void ClearLimitColumns(PlaybackProgram& p, ui::HWND window) {
 void ReadoutOptionChanged(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (command == kCmdDataDisplay && !DataDisplayOn(p)) {
     ClearReadoutColumns(p, window);
+    WithReadoutDC(p, window, [&](ui::DC& dc) { DrawXyAxisLabels(p, dc); });  // the labels go too
     return;
   }
   // The scale values coming or going move the value and units rows: all is cleared and redrawn.

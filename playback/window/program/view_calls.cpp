@@ -187,9 +187,9 @@ void PaintView(PlaybackProgram& p, ui::HWND window) {
     DrawStatusText(p, window);
     return;
   } else {
+    // Without a file the window shows the background of the palette last used.
     PlaceScrollBars(p);
-    dc->fillRect({ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom},
-                 ui::Brush::solid(ui::RGB(0xFF, 0xFF, 0xFF)));
+    dc->fillRect({ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}, background);
   }
   ui::EndPaint(window, &ps);
 }
@@ -355,13 +355,13 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   const std::string text = ShownStatusLine(p);
   const ui::Brush background = ui::Brush::solid(IndexColour(p.display.modes.background));
   // The status line runs from the window's left edge, one character cell per column.
-  dc->fillRect({0, l.H + 1, l.clientWidth, l.H + l.textHeight}, background);
+  dc->fillRect({0, l.H, l.clientWidth, l.H + l.textHeight}, background);
   // An inactive sync follower shows its status line in swapped colours.
   const bool swapped = p.syncState < 0;
   dc->setTextColor(IndexColour(swapped ? p.display.modes.background : p.display.modes.statusText));
   dc->setBkColor(IndexColour(swapped ? p.display.modes.statusText : p.display.modes.background));
   dc->selectFont(p.statusFont);
-  dc->textOut(0, l.H + 1, text);
+  dc->textOut(0, l.H, text);
   DrawValueReadouts(p, *dc);
   ui::ReleaseDC(window, dc);
   PublishLiveView(p);

@@ -108,7 +108,7 @@ void ShowStatusCharacter(PlaybackProgram& p, ui::HWND window, char letter) {
     dc->setTextColor(IndexColour(p.display.modes.statusText));
     dc->setBkColor(IndexColour(p.display.modes.background));
     dc->selectFont(p.statusFont);
-    dc->textOut(kStatusLiveColumn * l.charWidth, l.H + 1, std::string(1, letter));
+    dc->textOut(kStatusLiveColumn * l.charWidth, l.H, std::string(1, letter));
     ui::ReleaseDC(window, dc);
   }
 }

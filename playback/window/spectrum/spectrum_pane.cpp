@@ -225,7 +225,7 @@ void ScrollSpectrumPane(PlaybackProgram& p, ui::HWND window, int code, int posit
       dc->setTextColor(IndexColour(p.display.modes.statusText));
       dc->setBkColor(IndexColour(p.display.modes.background));
       dc->selectFont(p.statusFont);
-      dc->textOut(kStatusLiveColumn * l.charWidth, l.H + 1, FormatValue(s.view.frequencyDecimals, tracked));
+      dc->textOut(kStatusLiveColumn * l.charWidth, l.H, FormatValue(s.view.frequencyDecimals, tracked));
       ui::ReleaseDC(window, dc);
     }
     return;

@@ -14,6 +14,7 @@
 #include "playback/window/program/menu_state.h"
 #include "playback/window/spectrum/spectrum_pane.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/xy/xy_axis_labels.h"
 #include "playback/window/xy/xy_commands.h"
 #include "playback/xy/xy_columns.h"
 #include "playback/xy/xy_painter.h"
@@ -329,6 +330,7 @@ void PaintXyPane(PlaybackProgram& p, ui::DC& dc) {
   UpdateTrace(p);
   xy.map->TakeDirty();
   PlotWithOverlay(p, dc, {0, 0, xy.map->width(), xy.map->height()});
+  DrawXyAxisLabels(p, dc);
 }
 
 void ToggleLimitChord(PlaybackProgram& p) {

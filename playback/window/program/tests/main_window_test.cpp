@@ -18,6 +18,7 @@
 #include "playback/window/program/main_window.h"
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/file/channel_output.h"
+#include "playback/window/file/open_data_file.h"
 #include "playback/window/program/file_names.h"
 #include "playback/window/program/menu_state.h"
 #include "playback/window/file/save_prompts.h"
@@ -665,6 +666,41 @@ TEST_F(PlaybackWindow, ANameWithALongExtensionOpensThatFileAndItsExtensionIsReme
   const auto filters = host.fileDialogs().back().request.filters;
   EXPECT_TRUE(std::any_of(filters.begin(), filters.end(), [](const auto& f) { return f.second == "*.KVRX"; }))
       << ::testing::PrintToString(filters);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+class EmptyWindow : public WindowRig {};
+
+// Once the file is closed the window is filled with the background of the palette it showed
+// (black for palette 1, white for palette 0), the scroll bar hidden.
+TEST_F(EmptyWindow, AClosedFileLeavesTheWindowInItsPalettesBackground) {
+  WriteParameterFile();
+  for (const std::uint8_t palette : {std::uint8_t{1}, std::uint8_t{0}}) {
+    Fixture f = StepFixture(4000);
+    f.paletteOptions = palette;
+    WriteFixture("STEP.KVR", f);
+    ASSERT_NE(Start({"STEP.KVR"}), 0u);
+    const std::uint32_t background = IndexColour(palette == 1 ? 0 : 15) & 0xFFFFFF;
+    ASSERT_EQ(IndexColour(p().display.modes.background) & 0xFFFFFF, background);
+    CloseDataFile(p());
+    ui::InvalidateRect(window, nullptr, true);
+    Pump();
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = ClientPixels(window, width, height);
+    ASSERT_GT(width * height, 0);
+    const long other = std::count_if(pixels.begin(), pixels.end(),
+                                     [&](std::uint32_t px) { return (px & 0xFFFFFF) != background; });
+    EXPECT_EQ(other, 0) << "palette " << int{palette};
+    EXPECT_FALSE(ui::IsWindowVisible(p().scrollBar)) << "palette " << int{palette};
+    ui::DestroyWindow(window);
+    Pump();
+    window = 0;
+  }
 }
 
 }  // namespace

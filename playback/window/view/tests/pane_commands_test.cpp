@@ -277,6 +277,18 @@ TEST_F(PaneCommands, SplitFromTheKeyboardMovesTheLineWithThePointer) {
   EXPECT_EQ(at.y, line) << "the pointer is put on the split line";
   EXPECT_LT(at.x, Layout().readoutWidth) << "over the split grip";
 
+  // The arrow keys move the pointer with the line by growing steps, within the client area.
+  for (const ui::WPARAM key : {ui::VK_DOWN, ui::VK_UP}) {
+    for (int i = 0; i < 60; ++i) ui::SendMessage(window, ui::WM_KEYDOWN, key, 0);
+    Pump();
+    ui::POINT moved{};
+    ui::GetCursorPos(&moved);
+    ui::ScreenToClient(window, &moved);
+    EXPECT_EQ(moved.y, key == ui::VK_DOWN ? Layout().clientHeight - 1 : 0) << "held against the client's edge";
+    ui::SendMessage(window, ui::WM_KEYUP, key, 0);
+  }
+  ASSERT_TRUE(p().mouse.splitDrag);
+
   // Escape gives the drag up and leaves the strips as they were.
   ui::SendMessage(window, ui::WM_KEYDOWN, ui::VK_ESCAPE, 0);
   Pump();

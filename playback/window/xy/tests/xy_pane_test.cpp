@@ -13,6 +13,7 @@
 #include "playback/window/program/command_ids.h"
 #include "playback/window/scaling/display_setting_dialogs.h"
 #include "playback/window/file/save_prompts.h"
+#include "playback/window/xy/xy_axis_labels.h"
 #include "playback/window/xy/xy_pane.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
@@ -427,6 +428,48 @@ TEST_F(XyPane, CtrlQTypesTheTimeOfTheSampleUnderTheCrosshair) {
   ASSERT_EQ(XyCrosshairTarget(p()), q);
   ASSERT_EQ(p().display.cursor.cursorColumn, 0) << "the cursor line stays";
   EXPECT_EQ(typedTime(), "09-13-20 12:28:23") << "scan 1030";
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// The axis texts of the pane's label margins: the values at the plot's edges follow the
+// channel's display scale, offset and calibration; Units/Division puts the units per 20-pixel
+// division across the pane in place of the X edge values.
+TEST(XyAxisLabels, EdgeValuesMiddleValueAndUnits) {
+  struct Case {
+    float scale, offset;
+    double intercept;
+    bool xAxis, perDivision;
+    int extent;
+    const char *low, *high, *middle, *units;
+  };
+  const Case cases[] = {
+      {1.0f, 0.0f, 0.0, true, false, 400, "-5.0000", "5.0000", "", "Volt/"},
+      {2.0f, 0.125f, 0.0, true, false, 400, "-3.7500", "1.2500", "", "Volt/"},
+      {1.0f, 0.0f, 1.0, false, false, 200, "-4.0000", "6.0000", "1.0000", "Volt"},
+      {2.0f, 0.125f, 0.0, false, false, 200, "-3.7500", "1.2500", "-1.2500", "Volt"},
+      // 20 x 10 V / 400 pixels per division at scale 1, and half of it at scale 2.
+      {1.0f, 0.0f, 0.0, true, true, 400, "0.5000", "0.5000", "", "Volt/DIV"},
+      {2.0f, 0.0f, 0.0, true, true, 400, "0.2500", "0.2500", "", "Volt/DIV"},
+  };
+  for (const Case& c : cases) {
+    ChannelRecord r{};
+    r.displayScale = c.scale;
+    r.displayOffset = c.offset;
+    r.calSlope = kSlope;
+    r.calIntercept = c.intercept;
+    std::copy_n("Volt", 4, r.unitTag);
+    const XyAxisTexts t = XyAxisTextsFor(r, 4, c.xAxis, c.perDivision, c.extent);
+    const std::string where = "scale " + std::to_string(c.scale) + (c.xAxis ? " X" : " Y") + (c.perDivision ? " /DIV" : "");
+    EXPECT_EQ(t.low, c.low) << where;
+    EXPECT_EQ(t.high, c.high) << where;
+    EXPECT_EQ(t.middle, c.middle) << where;
+    EXPECT_EQ(t.units, c.units) << where;
+  }
 }
 
 }  // namespace
