@@ -150,6 +150,8 @@ bool RunCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
     // dialog ended on.
     s.calibration.currentChannel = SelectedWaveformChannel(s);
     if (CurrentChannel(s) < 0) return true;
+  } else if (command == kCmdChannelSettings || command == kCmdUserAnnotation) {
+    s.calibration.currentChannel = SelectedWaveformChannel(s);
   }
   if (NeedsPassword(command) && AskPassword(s, window) != 0) return true;
   if (DispatchCompanionCommand(s, window, command)) return true;

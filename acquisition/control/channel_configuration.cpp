@@ -246,6 +246,21 @@ void ApplyChannelSettings(ProgramState& s, unsigned position, unsigned channel, 
   }
 }
 
+std::vector<unsigned> ScanOrderOf(const std::array<bool, kChannelTableSize>& enabled,
+                                  const std::array<ChannelRecord, kChannelTableSize>& channels) {
+  std::vector<unsigned> order;
+  for (unsigned c = 0; c < kChannelTableSize; ++c) {
+    if (enabled[c] && IsSpecial(channels[c])) {
+      order.push_back(c);
+      break;
+    }
+  }
+  for (unsigned c = 0; c < kChannelTableSize; ++c) {
+    if (enabled[c] && (order.empty() || order.front() != c)) order.push_back(c);
+  }
+  return order;
+}
+
 bool TakesChannelSettings(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   return IsFFamily(s.configuredLetter) || g.gainPairs || g.t0Protocol || g.series91x;
@@ -407,15 +422,7 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
     NormaliseRange(s, first);
     WarnBox(owner, StringId::firstChannelEnabled);
   }
-  // Scan order: a digital-input channel first, then the others by channel.
-  for (unsigned c = 0; c < kChannelTableSize; ++c) {
-    if (s.enabled[c] && IsSpecial(s.channels[c]) && s.scanOrder.empty()) s.scanOrder.push_back(c);
-  }
-  for (unsigned c = 0; c < kChannelTableSize; ++c) {
-    if (s.enabled[c] && std::find(s.scanOrder.begin(), s.scanOrder.end(), c) == s.scanOrder.end()) {
-      s.scanOrder.push_back(c);
-    }
-  }
+  s.scanOrder = ScanOrderOf(s.enabled, s.channels);
   if (!kept.empty()) RenumberWaveforms(s, channelOfRecord);
   if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
   // The frequency scales are taken at the header's own rate, before the rate set-up moves it.

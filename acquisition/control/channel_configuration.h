@@ -61,6 +61,11 @@ unsigned DeviceChannelCode(const ProgramState& state, unsigned channel);
 // and the burst divisor.
 void SendChannelList(ProgramState& state);
 
+// The enabled channels (0-based) in the order the instrument scans them and the samples are
+// stored: the first special input (digital, counter, rate) first, then the others by channel.
+std::vector<unsigned> ScanOrderOf(const std::array<bool, kChannelTableSize>& enabled,
+                                  const std::array<ChannelRecord, kChannelTableSize>& channels);
+
 // Letter 'F' and the gainPairs, t0Protocol and series91x groups set each channel up on the device.
 bool TakesChannelSettings(const DeviceBinding& state);
 // ApplyChannelSettings for every scan position; the t0Protocol and series91x groups hand the

@@ -103,16 +103,9 @@ int ApplyChannelSelection(ProgramState& s) {
   if (running) StopForReconfigure(s, true);
 
   // Scan order: the digital input first, then the enabled channels by number.
-  s.scanOrder.clear();
-  for (unsigned c = 0; c < kChannelTableSize; ++c) {
-    if (s.enabled[c] && (s.channels[c].channelMode & kInputSpecial)) {
-      s.channels[c].channelMode &= static_cast<std::uint16_t>(~(0xC000u));
-      s.scanOrder.push_back(c);
-      break;
-    }
-  }
-  for (unsigned c = 0; c < kChannelTableSize; ++c) {
-    if (s.enabled[c] && (s.scanOrder.empty() || s.scanOrder.front() != c)) s.scanOrder.push_back(c);
+  s.scanOrder = ScanOrderOf(s.enabled, s.channels);
+  if (ChannelRecord& first = s.channels[s.scanOrder.front()]; first.channelMode & kInputSpecial) {
+    first.channelMode &= static_cast<std::uint16_t>(~(0xC000u));
   }
   for (unsigned c : s.scanOrder) s.channels[c].physicalChannel = static_cast<std::uint8_t>(c + 1);
   if (TakesChannelSettings(s)) {

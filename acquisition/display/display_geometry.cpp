@@ -89,6 +89,13 @@ void StorePlotSize(DataFileHeader& h, const PlotLayout& l) {
   if (width >= 16) h.savedPlotWidth = static_cast<std::uint16_t>(width);
 }
 
+std::optional<std::pair<int, int>> ClientSizeForPlot(const DataFileHeader& h, int charHeight, int widestChar) {
+  if (h.savedPlotWidth < 16 || h.savedPlotHeight == 0) return std::nullopt;
+  const int columns = h.screenFormat == 2 ? 2 : 1;
+  const PlotLayout l = LayoutPlotArea(0, 0, 0, charHeight, widestChar, columns);
+  return std::pair{h.savedPlotWidth + columns * l.labelWidth, h.savedPlotHeight + 1 + 3 * charHeight};
+}
+
 WaveformLayout SetChannelsPerScreen(DataFileHeader& h, int plotHeight, int charHeight) {
   NormalizeScreenFormat(h);
   WaveformLayout w;

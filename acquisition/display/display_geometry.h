@@ -6,7 +6,9 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/data_file_header.h"
 
@@ -101,6 +103,10 @@ void NormalizeScreenFormat(DataFileHeader& header);
 // The plot's size as the header keeps it (words 18 and 20): the height minus 1 when the plot is
 // higher than 1 row, the width when it is at least 16; otherwise the words stay.
 void StorePlotSize(DataFileHeader& header, const PlotLayout& layout);
+// The client area that lays out the plot the header keeps (the reverse of StorePlotSize): its
+// width plus one label column (two with two waveforms per strip), its height plus 1 and three
+// text lines; nothing when the header keeps no plot size.
+std::optional<std::pair<int, int>> ClientSizeForPlot(const DataFileHeader& header, int charHeight, int widestChar);
 // Reads the format from the header, drops strips (storing the reduced count back into byte 26)
 // while a strip would be lower than two text lines plus 2 rows, and derives the rest.
 WaveformLayout SetChannelsPerScreen(DataFileHeader& header, int plotHeight, int charHeight);

@@ -17,9 +17,10 @@ bool NeedsPassword(ui::UINT command) {
 }
 
 bool NeedsCurrentChannel(ui::UINT command) {
-  static constexpr std::array<ui::UINT, 5> kCalibration = {kCmdLowCalibration, kCmdHighCalibration,
-                                                           kCmdFixedCalibration, kCmdEuSettings, kCmdResetEu};
-  return std::find(kCalibration.begin(), kCalibration.end(), command) != kCalibration.end();
+  static constexpr std::array<ui::UINT, 7> kPerChannel = {
+      kCmdLowCalibration, kCmdHighCalibration, kCmdFixedCalibration, kCmdEuSettings,
+      kCmdResetEu,        kCmdFrequency,       kCmdChannelProperties};
+  return std::find(kPerChannel.begin(), kPerChannel.end(), command) != kPerChannel.end();
 }
 
 namespace {

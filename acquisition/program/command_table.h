@@ -16,8 +16,10 @@ namespace kx::acq {
 
 // The commands guarded by the password.
 bool NeedsPassword(ui::UINT command);
-// The calibration commands, which do nothing (and ask for no password) without a current
-// channel.
+// The commands that open on the selected waveform's channel (the calibrations, Frequency,
+// Channel Properties): they do nothing (and ask for no password) when no waveform is selected or
+// it shows no channel. (Channel Settings and User Annotation open on it too, but the first asks
+// for the password before it looks, the second takes the first enabled channel without one.)
 bool NeedsCurrentChannel(ui::UINT command);
 
 // A toggle of one option switch: a bit of acquisitionOptions (word 944) or of acquisitionFlags

@@ -27,6 +27,7 @@
 #include "acquisition/recording/reference_header.h"
 #include "acquisition/view/program_display.h"
 #include "acquisition/view/status_panel.h"
+#include "acquisition/view/window_fit.h"
 #include "common/recording_format.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
@@ -594,6 +595,7 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
   if (!SameChannels(image, BuildFileHeader(s))) {
     TakeReferenceSetup(s, ReferenceSetup{image, annotations});
     ReconfigureAcquisition(s);
+    FitWindowToHeader(s, s.mainWindow);
   } else {
     GiveAnnotationsToChannels(s, image, annotations);
   }

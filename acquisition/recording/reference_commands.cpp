@@ -10,6 +10,8 @@
 #include "acquisition/recording/data_file_names.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/reference_header.h"
+#include "acquisition/recording/remote_modes.h"
+#include "acquisition/view/window_fit.h"
 #include "common/parameter_block.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/system_metrics.h"
@@ -57,6 +59,8 @@ int OpenReferenceFile(ProgramState& s, ui::HWND window, const std::string& path)
   s.header.eventMarkBytes = 0;
   s.header.annotationBytes = 0;
   ReconfigureAcquisition(s);
+  FitWindowToHeader(s, window);
+  UpdateRemoteMenus(s);  // the reference's remote modes
 
   // The reference's next number is only offered: Record runs Open, whose dialog starts from it
   // and asks before an existing file of that name is appended to; nothing is ever written over.

@@ -2,6 +2,7 @@
 #include "acquisition/recording/reference_header.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -113,11 +114,21 @@ std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& s, ui::HWND
 }
 
 std::optional<StringId> AppendRefusal(const ProgramState& s, const DataFileImage& image) {
+  std::array<bool, kChannelTableSize> enabled{};
+  std::array<ChannelRecord, kChannelTableSize> channels{};
+  std::vector<unsigned> recorded;
   for (unsigned k = 0; k < image.channels() && k < image.recordCount(); ++k) {
     const unsigned c = RecordChannel(image, k);
     if (c == 0) return kCalculatedChannels;
     if (!ChannelSupported(s, c)) return kChannelsNotInHardware;
+    enabled[c - 1] = true;
+    channels[c - 1] = image.records[k];
+    recorded.push_back(c - 1);
   }
+  // The samples continue in the order the instrument scans the channels; a file whose records
+  // stand in another order (or name a channel twice) would have its older samples read under
+  // the wrong records once it is closed with the scan order.
+  if (ScanOrderOf(enabled, channels) != recorded) return kChannelsNotInHardware;
   return std::nullopt;
 }
 

@@ -44,7 +44,8 @@ void GiveAnnotationsToChannels(DeviceBinding& state, const DataFileImage& image,
 
 // An existing data file is appended to only with channels the instrument has: the refusal (83 for
 // a record without a channel number among the recorded ones, 105 for a channel beyond the
-// instrument's), or nothing when every recorded channel can be recorded again.
+// instrument's or for records not in the order the instrument scans them), or nothing when every
+// recorded channel can be recorded again in the file's order.
 std::optional<StringId> AppendRefusal(const ProgramState& state, const DataFileImage& image);
 
 // Takes a checked set-up into the program: the header image and records the next

@@ -16,6 +16,7 @@
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/program/command_calls.h"
 #include "acquisition/recording/recording_commands.h"
+#include "acquisition/recording/remote_modes.h"
 #include "acquisition/startup/data_arguments.h"
 #include "acquisition/startup/splash_window.h"
 #include "common/command_byte.h"
@@ -578,6 +579,8 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   if (s.data.recordAtStart) ui::PostMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
   // A toolbar that could not start leaves its option off.
   if (s.settings.switches.zezaDod) s.settings.switches.zezaDod = s.toolbarOn = StartZezadod(s, window);
+  // The Remote menu shows the modes the set-up's header holds (Insert Mark grayed while one is on).
+  UpdateRemoteMenus(s);
   SetStartupMenuState(s);
   char autostart[260] = {};
   plat::GetPrivateProfileString("Tools", "AUTOSTART", "", autostart, sizeof autostart, kToolsIniName);

@@ -192,6 +192,12 @@ StatusFigures StatusFiguresOf(const ProgramState& s) {
 
 int StatusCharWidth() { return std::max(1, StatusFont()->metrics().tmAveCharWidth); }
 
+std::optional<std::pair<int, int>> ClientSizeForHeaderPlot(const DataFileHeader& h) {
+  const std::shared_ptr<const ui::Font> font = StatusFont();
+  const ui::TextMetrics& tm = font->metrics();
+  return ClientSizeForPlot(h, std::max(1, tm.tmHeight), std::max(1, tm.tmMaxCharWidth));
+}
+
 void ApplyProgramSettings(ProgramState& s, ProgramDisplay& d, int clientRight, int clientBottom, bool twoColour) {
   if (!d.font) d.font = StatusFont();
   const ui::TextMetrics& tm = d.font->metrics();

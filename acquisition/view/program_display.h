@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "acquisition/display/display_modes.h"
 #include "acquisition/display/label_columns.h"
@@ -47,6 +49,9 @@ WaveformLabel WaveformLabelOf(const ProgramState& state, int c, int base, int pe
 
 // The character width of the status texts' font.
 int StatusCharWidth();
+// The client area that lays out the plot the header keeps, in the font the display lays
+// itself out with (ClientSizeForPlot).
+std::optional<std::pair<int, int>> ClientSizeForHeaderPlot(const DataFileHeader& header);
 
 // The display settings for the program state and a client area (for tests).
 void ApplyProgramSettings(ProgramState& state, ProgramDisplay& display, int clientRight,

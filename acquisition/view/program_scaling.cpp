@@ -77,7 +77,9 @@ bool SetChannelScale(ProgramState& s, ui::HWND window, int channel, float scale,
   r.displayScale = scale;
   r.displayOffset = offset;
   UpdateUndoItem(s);
-  CheckMenuCommand(s, kCmdInvert, scale < 0);
+  // The Invert check shows the selected waveform's channel; a dialog stepped on to another
+  // channel changes that one's scale only.
+  if (channel == SelectedWaveformChannel(s)) CheckMenuCommand(s, kCmdInvert, scale < 0);
   RelayoutDisplay(s, window);
   return true;
 }

@@ -1,6 +1,7 @@
 // Program entry and message loop.
 #include "acquisition/window/program_entry.h"
 
+#include "acquisition/view/window_fit.h"
 #include "acquisition/window/help_setup.h"
 #include "acquisition/window/main_window.h"
 #include "acquisition/window/window_layout.h"
@@ -66,6 +67,7 @@ int RunAcquisitionProgram(const std::vector<std::string>& arguments, int showCom
   }
   SetUpHelp(Help(), s.parameterFile.block.deviceTypeCode);
   ui::ShowWindow(window, showCommand);
+  FitWindowToHeader(s, window);
   PlaceMainWindow(s, window, showCommand);
   return RunProgramLoop(s, window, ui::LoadAccelerators("KX361AC"));
 }

@@ -277,7 +277,7 @@ TEST_F(ChannelCommands, WindowFrequencyAndCountReachTheDriver) {
   s().driver.SetF2VWinSmp = TakeWindow;
   s().driver.SetF2VTrig = TakeTrigger;
   s().driver.resetcount = TakeReset;
-  s().calibration.currentChannel = 1;
+  FocusWaveform(s(), 1);  // the Frequency dialog opens on its channel
   messages.host.scriptDialog(Script("RMSWINDOWBOX", {Type(kWindowEdit, "50"), "OK"}));
   messages.host.scriptDialog(Script("FREQBOX", {Type(kFreqHysteresis, "50"), Type(kWindowEdit, "20"), "OK"}));
   for (ui::UINT command : {kCmdRmsWindowSize, kCmdFrequency, kCmdResetCount}) {

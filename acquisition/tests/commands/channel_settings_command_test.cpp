@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -19,6 +20,7 @@
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "acquisition/view/program_scaling.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/tests/support/dialog_script.h"
 
@@ -51,7 +53,14 @@ class ChannelSettingsCommand : public ::testing::Test {
       s().scanOrder.push_back(c);
     }
     s().header.channelCount = 4;
-    s().calibration.currentChannel = 0;
+    Select(0);
+  }
+  // The selected waveform (the only one of the screen format) shows channel c.
+  void Select(unsigned c) {
+    if (std::find(s().scanOrder.begin(), s().scanOrder.end(), c) == s().scanOrder.end()) s().scanOrder.push_back(c);
+    const auto at = std::find(s().scanOrder.begin(), s().scanOrder.end(), c);
+    s().header.waveformChannels[0] = static_cast<std::uint8_t>(at - s().scanOrder.begin());
+    FocusWaveform(s(), 0);
   }
   std::vector<std::string> dialogNames() const {
     std::vector<std::string> names;
@@ -140,7 +149,7 @@ TEST_F(ChannelSettingsCommand, RateChannelsAndNewMethodsGetTheirLine) {
     r.calIntercept = 2;
     r.displayOffset = 5;
     s().enabled[c.channel] = true;
-    s().calibration.currentChannel = static_cast<int>(c.channel);
+    Select(c.channel);
     messages.host.scriptDialog(c.script);
     ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
     EXPECT_DOUBLE_EQ(r.calSlope, c.slope);

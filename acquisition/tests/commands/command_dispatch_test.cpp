@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "acquisition/device/device_groups.h"
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/dialogs/template_style.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/tests/support/calibration_rig.h"
@@ -175,6 +178,31 @@ TEST_F(CommandDispatch, ACalibrationAfterASteppedDialogTakesTheSelectedWaveforms
     ASSERT_TRUE(DispatchCommand(s, 0, command));
     EXPECT_NE(s.channels[2].calIntercept, 0.5) << "the selected waveform's channel took the calibration";
     EXPECT_EQ(std::memcmp(&s.channels[3], &third, sizeof third), 0) << "the channel stepped to is left alone";
+  }
+
+  // The other per-channel dialogs open on the selected waveform's channel (the third) as well:
+  // its number in the channel field, or a Next button, which the last enabled channel has not.
+  struct Opened {
+    ui::UINT command;
+    const char* dialog;
+    int control;
+    std::function<bool(const ui::ControlValue&)> onTheThird;
+  };
+  const auto showsThree = [](const ui::ControlValue& v) { return v.text == "3"; };
+  const auto canStepOn = [](const ui::ControlValue& v) { return v.enabled; };
+  const std::vector<Opened> opened = {
+      {kCmdChannelSettings, "GAINBOX", kNextButton, canStepOn},
+      {kCmdChannelProperties, "PROPERTIESBOX", kNextButton, canStepOn},
+      {kCmdUserAnnotation, "USERANNOBOX", kAnnotationChannelEdit, showsThree},
+      {kCmdFrequency, "FREQBOX", kFreqChannel, showsThree},
+  };
+  for (const Opened& o : opened) {
+    SCOPED_TRACE(o.dialog);
+    s.calibration.currentChannel = 3;  // where an earlier stepping dialog ended
+    rig.host.scriptDialog(std::string(o.dialog) + ": Cancel");
+    ASSERT_TRUE(DispatchCommand(s, 0, o.command));
+    ASSERT_EQ(rig.host.dialogs().back().name, o.dialog);
+    EXPECT_TRUE(o.onTheThird(rig.host.dialogs().back().initial.at(o.control)));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/remote_modes.h"
 #include "acquisition/tests/support/calibration_rig.h"
+#include "acquisition/view/program_scaling.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
 #include "platform/settings.h"
@@ -80,7 +81,12 @@ class CompanionCommands : public ::testing::Test, public test::CalibrationRig {
       ui::AppendMenu(s.menu, ui::MF_STRING, id, "item");
     }
     s.libraryPath = "KX105NT.DLL";
-    s.calibration.currentChannel = 2;
+    // Four strips showing channels 0 to 3, the third selected.
+    s.header.screenFormat = 1;
+    s.header.slotsAndGrid = 1;
+    s.header.stripCount = 4;
+    for (std::uint8_t k = 0; k < 4; ++k) s.header.waveformChannels[k] = k;
+    FocusWaveform(s, 2);
   }
   ~CompanionCommands() override {
     ui::DestroyMenu(s.menu);

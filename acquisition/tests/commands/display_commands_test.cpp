@@ -108,16 +108,21 @@ TEST_F(DisplayCommands, ScalingCommandsActOnTheSelectedChannelAndUndoTheLastChan
   EXPECT_EQ(s->channels[0].displayScale, 1.0f) << "the other channel is left alone";
 }
 
+// The Invert check keeps showing the selected waveform's channel when a channel stepped to is
+// turned upside down (top limit below the bottom one).
 TEST_F(DisplayCommands, LimitsAreTakenForEachChannelTheDialogStepsTo) {
   Select(0);
   messages.host.scriptDialog(Script("SCLLIMBOX", {Type(kBottomLimitEdit, "0"), Click(kNextButton)}));
-  messages.host.scriptDialog(Script("SCLLIMBOX", {Type(kTopLimitEdit, "5"), Type(kBottomLimitEdit, "-5"), "OK"}));
+  messages.host.scriptDialog(Script("SCLLIMBOX", {Type(kTopLimitEdit, "-5"), Type(kBottomLimitEdit, "5"), "OK"}));
   Run(kCmdLimits);
   EXPECT_EQ(NewDialogs(), (std::vector<std::string>{"SCLLIMBOX", "SCLLIMBOX"}));
   EXPECT_FLOAT_EQ(s->channels[0].displayScale, 2.0f);
   EXPECT_FLOAT_EQ(s->channels[0].displayOffset, -0.25f);
-  EXPECT_FLOAT_EQ(s->channels[1].displayScale, 2.0f);
+  EXPECT_FLOAT_EQ(s->channels[1].displayScale, -2.0f);
   EXPECT_FLOAT_EQ(s->channels[1].displayOffset, 0.0f);
+  EXPECT_FALSE(Checked(kCmdInvert)) << "the selected channel is not inverted";
+  Select(1);
+  EXPECT_TRUE(Checked(kCmdInvert));
 }
 
 TEST_F(DisplayCommands, DialogValuesAreTakenIntoTheProgram) {

@@ -336,12 +336,14 @@ TEST_F(MouseOnWindow, TheFrequencyLevelIsPlacedOnTheInputAndTheChannelKeepsItsRe
     Paint();
   }
 
-  // No waveform shows the channel: nothing to place the level on, and the record stays.
+  // No waveform shows the channel the dialog is given: nothing to place the level on, and the
+  // record stays.
   s->header.waveformChannels[1] = 0xFF;
   RelayoutDisplay(*s, window);
   Paint();
-  s->calibration.currentChannel = 1;
-  messages.host.scriptDialog(ui::test::Script("FREQBOX", {ui::test::Click(kFreqSetLevel)}));
+  Select(0);
+  messages.host.scriptDialog(
+      ui::test::Script("FREQBOX", {ui::test::Type(kFreqChannel, "2"), ui::test::Click(kFreqSetLevel)}));
   ASSERT_TRUE(DispatchCommand(*s, window, kCmdFrequency));
   EXPECT_FALSE(s->mouse.level.on);
   EXPECT_EQ(std::memcmp(&r, &own, sizeof r), 0);

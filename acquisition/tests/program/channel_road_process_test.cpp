@@ -18,6 +18,7 @@
 #include "acquisition/startup/startup.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/in_process_program.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/control_block.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/menu.h"
@@ -106,7 +107,8 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   const double slope = s.channels[0].calSlope;
 
-  s.calibration.currentChannel = 0;
+  FocusWaveform(s, 0);  // the first waveform, which shows the first channel, is selected
+  ASSERT_EQ(SelectedWaveformChannel(s), 0);
   messages_.host.scriptDialog(ui::test::Script("GAINBOX", {ui::test::Pick(kGainList, 1), "OK"}));  // gain 10
   ui::SendMessage(window_, ui::WM_COMMAND, kCmdChannelSettings, 0);
   EXPECT_DOUBLE_EQ(s.channels[0].calSlope, slope / 10);

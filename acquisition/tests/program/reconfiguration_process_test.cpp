@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/reconfiguration.h"
@@ -88,6 +91,28 @@ TEST_F(Reconfiguration, ARemoteModeKeepsTheChannelsCalibrationAndDisplay) {
   EXPECT_EQ(header.records[0].displayScale, 2.0f);
   EXPECT_EQ(std::string(header.records[0].unitTag), "kPa");
   EXPECT_NE(header.records[1].channelMode & kInputShownDigital, 0);
+  ui::DestroyWindow(window_);
+}
+
+// A remote mode kept in the set-up's header is the program's from the start: the Remote menu
+// checks it and Insert Mark is grayed, as after the command that set it.
+TEST_F(Reconfiguration, ARemoteModeOfTheSetUpIsShownInTheMenuFromTheStart) {
+  constexpr std::size_t kImageStorageOptions = 2048 + offsetof(DataFileHeader, storageOptions);
+  std::ifstream in(work_ / "DIZERARO.BIN", std::ios::binary);
+  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  ASSERT_GT(file.size(), kImageStorageOptions + 1);
+  file[kImageStorageOptions + 1] = static_cast<std::uint8_t>(kStorageRemoteStorageOn >> 8);  // Remote Storage 1
+  kx::test::writeBytes(work_ / "DIZERARO.BIN", file);
+  ProgramState& s = StartedProgram("KX361AC-remote-start");
+  ASSERT_FALSE(HasFailure());
+  const ui::HMENU menu = ui::GetMenu(window_);
+  auto state = [&](ui::UINT id) { return ui::GetMenuState(menu, id, ui::MF_BYCOMMAND); };
+  EXPECT_NE(state(kCmdRemoteStorage1) & ui::MF_CHECKED, 0u);
+  EXPECT_EQ(state(kCmdRemoteStorage0) & ui::MF_CHECKED, 0u);
+  EXPECT_EQ(state(kCmdRemoteEventsPlus) & ui::MF_CHECKED, 0u);
+  EXPECT_NE(state(kCmdInsertMark) & ui::MF_GRAYED, 0u);
+  EXPECT_EQ(RemoteModesOf(s.header).storage, 1);
   ui::DestroyWindow(window_);
 }
 

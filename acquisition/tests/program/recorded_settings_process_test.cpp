@@ -202,8 +202,9 @@ TEST_F(RecordedSettings, AChannelAssignedToAWaveformIsInTheFilesWaveformTable) {
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
-// A data file header of 2 channels (inputs 1 and 2) that is still being recorded, with `fileFlags`.
-std::string UnfinishedHeader(std::uint16_t fileFlags = 0) {
+// A data file header of 2 channels (inputs 1 and 2, or 2 and 1 as another program may write
+// them) that is still being recorded, with `fileFlags`.
+std::string UnfinishedHeader(std::uint16_t fileFlags = 0, bool secondInputFirst = false) {
   std::vector<std::uint8_t> b(1156, 0);
   Put<std::uint16_t>(b, 0, 0x22);
   Put<std::uint16_t>(b, 2, 1);
@@ -220,7 +221,7 @@ std::string UnfinishedHeader(std::uint16_t fileFlags = 0) {
   for (unsigned r = 0; r < 2; ++r) {
     Put(b, 110 + 36 * r, 1.0f);
     Put(b, 110 + 36 * r + 8, 20.0 / 32768.0);
-    b[110 + 36 * r + 32] = static_cast<std::uint8_t>(r + 1);
+    b[110 + 36 * r + 32] = static_cast<std::uint8_t>(secondInputFirst ? 2 - r : r + 1);
     b[110 + 36 * r + 33] = 0x10;
   }
   Put<std::uint16_t>(b, 1154, 0x8001);
@@ -239,6 +240,9 @@ TEST_F(RecordedSettings, AnUnattendedStartWhoseFileCannotBeAppendedToEndsWithIts
        "No data was physically written to file"},
       {"a packed file", UnfinishedHeader(0x4000) + std::string(400, '\0'), "Packed files can only be opened"},
       {"a file of 16-bit data", UnfinishedHeader(0x0002) + std::string(400, '\0'), "specifies unsupported 16-bit data."},
+      // Its scans hold input 2 before input 1; the instrument scans input 1 first.
+      {"a file whose records are not in the order the inputs are scanned",
+       UnfinishedHeader(0, true) + std::string(400, '\x10'), "with channels not supported by hardware."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

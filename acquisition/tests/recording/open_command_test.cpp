@@ -557,6 +557,13 @@ TEST_F(OpenRig, AFileThatCannotBeAppendedToIsNeverWrittenAnew) {
        "Cannot append to a file with channels not supported by hardware."},
       {"a record without a channel", [](DataFileImage& i) { i.records[1].physicalChannel = 0; },
        "Cannot append to a file containing calculated channels."},
+      // Made by another program: the new samples would be stored in scan order and the file's
+      // older ones read under the wrong records once it is closed.
+      {"records not in the order the channels are scanned",
+       [](DataFileImage& i) { std::swap(i.records[0], i.records[1]); },
+       "Cannot append to a file with channels not supported by hardware."},
+      {"a channel recorded twice", [](DataFileImage& i) { i.records[1] = i.records[0]; },
+       "Cannot append to a file with channels not supported by hardware."},
       {"16-bit data", [](DataFileImage& i) { i.header.fileFlags |= kFile16BitData; },
        "File %s specifies unsupported 16-bit data."},
       {"not a data file", nullptr, "File %s has an invalid header."},

@@ -16,6 +16,7 @@
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "acquisition/view/window_fit.h"
 #include "acquisition/window/window_layout.h"
 #include "common/display_colours/drawing_colours.h"
 #include "common/parameter_block.h"
@@ -344,6 +345,59 @@ TEST(MainWindowErase, TheBackgroundIsTheDisplaysBackgroundColour) {
       for (int x = 0; x < 64; ++x) other += (surface.pixel(x, y) & 0xFFFFFF) != background;
     EXPECT_EQ(other, 0);
   }
+}
+
+}  // namespace
+}  // namespace kx::acq
+
+namespace kx::acq {
+namespace {
+
+// The window takes the size that lays out the plot the header keeps, whatever size it had (a
+// maximized one is restored first); a plot larger than the screen maximizes it, a header that
+// keeps no plot size leaves it alone.
+TEST(MainWindowFit, TheWindowLaysOutThePlotTheHeaderKeeps) {
+  test::LiveWindowRig rig;
+  struct Case {
+    const char* what;
+    std::uint16_t width, height;
+    std::uint8_t perStrip;
+    bool fromMaximized;
+    bool maximized;  // else the plot is the header's
+  };
+  const Case cases[] = {
+      {"one waveform per strip", 500, 300, 1, false, false},
+      {"two per strip: a label column each side", 420, 260, 2, false, false},
+      {"from a maximized window", 300, 200, 1, true, false},
+      {"larger than the screen", 30000, 30000, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::ShowWindow(rig.window, ui::SW_RESTORE);
+    ui::SetWindowPos(rig.window, 0, 20, 30, 640, 480, ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    if (c.fromMaximized) ui::ShowWindow(rig.window, ui::SW_MAXIMIZE);
+    rig.Paint();
+    rig.s->header.screenFormat = c.perStrip;
+    rig.s->header.savedPlotWidth = c.width;
+    rig.s->header.savedPlotHeight = c.height;
+    FitWindowToHeader(*rig.s, rig.window);
+    rig.Paint();
+    EXPECT_EQ(ui::IsZoomed(rig.window) != 0, c.maximized);
+    if (c.maximized) continue;
+    EXPECT_EQ(rig.layout().plotWidth, c.width);
+    EXPECT_EQ(rig.layout().plotHeight - 1, c.height);
+    EXPECT_EQ(rig.s->header.savedPlotWidth, c.width) << "the header keeps what is shown";
+    EXPECT_EQ(rig.s->header.savedPlotHeight, c.height);
+  }
+
+  ui::ShowWindow(rig.window, ui::SW_RESTORE);
+  ui::SetWindowPos(rig.window, 0, 20, 30, 640, 480, ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+  rig.s->header.savedPlotWidth = 0;
+  FitWindowToHeader(*rig.s, rig.window);
+  ui::RECT r{};
+  ui::GetWindowRect(rig.window, &r);
+  EXPECT_EQ(r.width(), 640) << "no plot size kept: the window stays";
+  EXPECT_EQ(r.height(), 480);
 }
 
 }  // namespace
