@@ -202,8 +202,9 @@ TEST_F(RecordedSettings, AChannelAssignedToAWaveformIsInTheFilesWaveformTable) {
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
-// A data file header of 2 channels (inputs 1 and 2) that is still being recorded, with `fileFlags`.
-std::string UnfinishedHeader(std::uint16_t fileFlags = 0) {
+// A data file header of 2 channels (inputs 1 and `second`) that is still being recorded, with
+// `fileFlags`.
+std::string UnfinishedHeader(std::uint16_t fileFlags = 0, std::uint8_t second = 2) {
   std::vector<std::uint8_t> b(1156, 0);
   Put<std::uint16_t>(b, 0, 0x22);
   Put<std::uint16_t>(b, 2, 1);
@@ -220,7 +221,7 @@ std::string UnfinishedHeader(std::uint16_t fileFlags = 0) {
   for (unsigned r = 0; r < 2; ++r) {
     Put(b, 110 + 36 * r, 1.0f);
     Put(b, 110 + 36 * r + 8, 20.0 / 32768.0);
-    b[110 + 36 * r + 32] = static_cast<std::uint8_t>(r + 1);
+    b[110 + 36 * r + 32] = r == 0 ? std::uint8_t{1} : second;
     b[110 + 36 * r + 33] = 0x10;
   }
   Put<std::uint16_t>(b, 1154, 0x8001);
@@ -239,6 +240,10 @@ TEST_F(RecordedSettings, AnUnattendedStartWhoseFileCannotBeAppendedToEndsWithIts
        "No data was physically written to file"},
       {"a packed file", UnfinishedHeader(0x4000) + std::string(400, '\0'), "Packed files can only be opened"},
       {"a file of 16-bit data", UnfinishedHeader(0x0002) + std::string(400, '\0'), "specifies unsupported 16-bit data."},
+      {"a file holding an input the instrument lacks", UnfinishedHeader(0, 31) + std::string(400, '\0'),
+       "Cannot append to a file with channels not supported by hardware."},
+      {"a file holding a calculated channel", UnfinishedHeader(0, 0) + std::string(400, '\0'),
+       "Cannot append to a file containing calculated channels."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
