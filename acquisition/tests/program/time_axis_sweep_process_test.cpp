@@ -4,7 +4,8 @@
 // KX361ANT records as a user's program does; each case records once right after the start and
 // once after its road (Sample Rate, Maximum Sample Rate, Maximum USB Burst Rate, a channel list
 // typed while no file is open, an append to the first file, a remote mode switched on, a new RMS
-// window, the Frequency dialog's OK, all three of which restart the scan). Of each recording:
+// window, the Frequency dialog's OK, all three of which restart the scan; a new Sample Rate and
+// then the first file as the reference, whose rate the next file takes). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -53,7 +54,7 @@ constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference };
 
 struct SweepCase {
   const char* name;
@@ -184,6 +185,17 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::remoteEvents:
         p.command(kCmdRemoteEventsPlus);
         break;
+      case Road::reference: {
+        // Another rate first; then the first file, recorded at the rate before, is the reference.
+        p.command(kCmdSampleRate);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        const std::uint64_t changed = starts();
+        p.publishedChanges(kTestsChangeBit);
+        p.command(kCmdOpenReference);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > changed; })) << p.boxes();
+        break;
+      }
       case Road::rmsWindow:
         p.command(kCmdRmsWindowSize);
         break;
@@ -221,6 +233,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     std::string road;
     switch (c.road) {
       case Road::sampleRate:
+      case Road::reference:
         road = test::Answer(text ? "SAMPLERATEBOX2" : "SAMPLERATEBOX", {Type(kRateEdit, c.entry), Click(ui::IDOK)});
         break;
       case Road::maximumRate:
@@ -298,7 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"G38400_4_Frequency", 'G', 38400, 4, Road::frequency, "20"},
         SweepCase{"I38400_8_RemoteEvents", 'I', 38400, 8, Road::remoteEvents, ""},
         SweepCase{"F19200_4_RmsWindow", 'F', 19200, 4, Road::rmsWindow, "10"},
-        SweepCase{"Z4800_2_Frequency", 'Z', 4800, 2, Road::frequency, "20"}),
+        SweepCase{"Z4800_2_Frequency", 'Z', 4800, 2, Road::frequency, "20"},
+        // The reference's rate, after another one was chosen.
+        SweepCase{"Text38400_2_Reference", '1', 38400, 2, Road::reference, "30"},
+        SweepCase{"Colon38400_2_Reference", ':', 38400, 2, Road::reference, "300"},
+        SweepCase{"G38400_2_Reference", 'G', 38400, 2, Road::reference, "60"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -313,7 +330,8 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   ASSERT_TRUE(p.ready());
   p.setFileSize("4000");
   // The second recording's file: the first one again to append to, else the name offered next.
-  p.setFileAnswers(c.road == Road::append ? p.dataFile() : "=");
+  // The reference road: the first file as the reference, then the name Record offers.
+  p.setFileAnswers(c.road == Road::append ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
@@ -327,6 +345,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
   } else {
+    if (c.road == Road::reference) EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate";
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
     EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
   }
