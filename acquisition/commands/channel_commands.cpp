@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -129,12 +130,15 @@ void RunMaximumBurstRate(ProgramState& s, ui::HWND window) {
   const unsigned n = ctx.channels == 11 ? 10 : ctx.channels;
   const std::uint32_t needed = std::min<std::uint32_t>(n * ctx.maxUsbBurstDivisor, 0xFFFF);
   const std::uint16_t before = s.settings.sampleRateDivisor;
-  if (before < needed || ctx.autoMaximumRate) s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
-  if (s.settings.sampleRateDivisor == before) return;
-  // The new limit holds at once: the rate is set up again from the new divisor (lowered to the
-  // fastest it allows when it was faster) and the instrument restarted with it.
+  const bool lowered = before < needed;
+  if (!lowered && !ctx.autoMaximumRate) return;
+  s.settings.sampleRateDivisor = static_cast<std::uint16_t>(needed);
+  // The new limit holds at once and the instrument is restarted with it: a rate faster than the
+  // new maximum is lowered to it; with the automatic maximum rate the rate follows the maximum.
   const double fastest = ctx.channels * kUsbClock / s.settings.sampleRateDivisor;
-  ApplyNewSampleRate(s, window, std::min(AggregateRate(s), fastest));
+  const double rate = lowered ? std::min(AggregateRate(s), fastest) : fastest;
+  if (s.settings.sampleRateDivisor == before && std::fabs(rate - AggregateRate(s)) <= rate * 1e-9) return;
+  ApplyNewSampleRate(s, window, rate);
 }
 
 void RunRmsWindow(ProgramState& s, ui::HWND window) {

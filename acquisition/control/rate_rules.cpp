@@ -83,8 +83,10 @@ RateBounds MaximumRateBounds(const RateContext& ctx) {
     b.min = clock / 65535;
     b.max = clock / std::ceil(clock / (BurstTotal(ctx) / n));
   } else if (ctx.groups.t0Protocol) {
+    // Below 14400 baud the line carries less than the slowest burst clock: start-up holds the
+    // divisor to its largest, 32768, and that slowest rate is the one maximum left to choose.
     b.min = clock / 32768;
-    b.max = ctx.baudRate / 32;
+    b.max = std::max(ctx.baudRate / 32, b.min);
   } else {
     b.min = ctx.baudRate / (16 * 128);
     b.max = ctx.baudRate / 24;

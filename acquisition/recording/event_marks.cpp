@@ -54,9 +54,11 @@ bool AnyRemoteModeOn(const ProgramState& s) {
 namespace {
 
 // A mark at the last scan recorded, with the reference to the comment at `reference`. While the
-// producer's segment is open (its instrument stopped answering mid-recording), the scans it
-// stored count too: the disk writer may still hold the last of them, and the mark belongs after
-// everything taken before the user entered it. A closed segment leaves the file's own end.
+// recording runs with the producer's segment open (its instrument stopped answering
+// mid-recording), the scans it stored count too: the disk writer may still hold the last of
+// them, and the mark belongs after everything taken before the user entered it. A closed segment
+// or a stopped recording leaves the file's own end: after Stop the segment stays open while the
+// ring goes on filling with scans the file never takes.
 void AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
   RecordingState& r = s.recording;
   RecordingEnvironment env = RecordingEnvironmentOf(s);
@@ -65,7 +67,7 @@ void AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
   std::uint64_t stored = 0;
   if (const AcquisitionControlBlock* cb = s.controlBlock()) {
     RingLock lock(s);
-    if (cb->segmentOpen) stored = std::min<std::uint64_t>(ScansStoredForFile(*cb), cb->fileCapacityScans);
+    if (cb->segmentOpen && Recording(s)) stored = std::min<std::uint64_t>(ScansStoredForFile(*cb), cb->fileCapacityScans);
   }
   r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env, stored);
 }

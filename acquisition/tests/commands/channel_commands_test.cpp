@@ -294,17 +294,39 @@ TEST_F(ChannelCommands, WindowFrequencyAndCountReachTheDriver) {
   EXPECT_TRUE(gCalls.empty()) << "Reset Count is for the USB text devices only";
 }
 
-TEST_F(ChannelCommands, BurstRateRaisesTheListDivisor) {
-  Device('1', 4);
-  s().settings.sampleRateDivisor = 75;
-  s().parameterFile.block.maxUsbBurstDivisor = 75;
-  s().settings.maximumAggregateRate = 40000;
-  s().header.sampleInterval = 1.0 / 10000;
-  messages.host.scriptDialog(Script("MAXUSBBURSTBOX", {Type(kBurstEdit, "5000"), "OK"}));
-  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdMaximumUsbBurstRate));
-  EXPECT_EQ(s().parameterFile.block.maxUsbBurstDivisor, 150);
-  EXPECT_EQ(s().settings.sampleRateDivisor, 600) << "4 channels x 150";
-  EXPECT_NEAR(4 / s().header.sampleInterval, 5000, 1e-6) << "the rate was faster than the new limit";
+// A new maximum USB burst rate with 4 channels: the rate the instrument is then set up for (all
+// channels together, scans a second x 4) and the divisor kept.
+TEST_F(ChannelCommands, BurstRateSetsTheRateUp) {
+  struct Case {
+    const char* name;
+    std::uint16_t burstBefore;  // burst divisor before (750000 / it = the limit in total)
+    bool automatic;
+    double rateBefore;  // all channels
+    const char* entry;
+    std::uint16_t divisor;
+    double rate;
+  };
+  const Case cases[] = {
+      {"lowered: a faster rate comes down to the limit", 75, false, 10000, "5000", 600, 5000},
+      {"lowered: a slower rate stays", 75, false, 2000, "5000", 600, 2000},
+      {"lowered with the automatic maximum: a slower rate stays", 75, true, 2000, "5000", 600, 2000},
+      {"raised: the rate stays", 150, false, 2000, "10000", 600, 2000},
+      {"raised with the automatic maximum: the rate follows the new maximum", 150, true, 2000, "10000", 300, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device('1', 4);
+    s().settings.sampleRateDivisor = static_cast<std::uint16_t>(4 * c.burstBefore);
+    s().parameterFile.block.maxUsbBurstDivisor = c.burstBefore;
+    s().settings.acquisitionFlags = c.automatic ? AcquisitionFlag::autoMaximumRate : 0;
+    s().settings.maximumAggregateRate = 40000;
+    s().header.sampleInterval = 4 / c.rateBefore;
+    messages.host.scriptDialog(Script("MAXUSBBURSTBOX", {Type(kBurstEdit, c.entry), "OK"}));
+    ASSERT_TRUE(DispatchCommand(s(), 0, kCmdMaximumUsbBurstRate));
+    EXPECT_EQ(s().parameterFile.block.maxUsbBurstDivisor, static_cast<std::uint16_t>(750000 / std::stod(c.entry)));
+    EXPECT_EQ(s().settings.sampleRateDivisor, c.divisor) << "4 channels x the burst divisor";
+    EXPECT_NEAR(4 / s().header.sampleInterval, c.rate, c.rate * 1e-6);
+  }
 }
 
 TEST_F(ChannelCommands, LetterOneAsksBeforeTooManyChannels) {

@@ -95,6 +95,30 @@ TEST_F(RateDialogs, MaximumRateAndBurstRate) {
   host.scriptDialog(Script("MAXRATEBOX", {"OK"}));
   EXPECT_EQ(RunMaximumRateDialog(0, t0, 7500), 0);
 
+  // The T0 family on every line speed: the slowest rate (divisor 32768, what start-up holds the
+  // divisor to when the line is slower than that) is a maximum the dialog takes, and its
+  // refusal never names a lower bound above the upper one.
+  struct T0Case {
+    double baud;
+    const char* refusal;
+  };
+  for (const T0Case& c : {T0Case{4800, "Maximum rate must be from 450 to 450."},
+                          T0Case{9600, "Maximum rate must be from 450 to 450."},
+                          T0Case{19200, "Maximum rate must be from 450 to 600."},
+                          T0Case{460800, "Maximum rate must be from 450 to 14400."}}) {
+    for (std::uint8_t letter : {std::uint8_t{':'}, std::uint8_t{'0'}}) {
+      SCOPED_TRACE(std::to_string(c.baud) + " baud, letter " + std::string(1, static_cast<char>(letter)));
+      RateContext slow = Context(letter);
+      slow.sampleClock = 14745600;
+      slow.baudRate = c.baud;
+      slow.sampleRateDivisor = 32768;
+      host.scriptDialog(Script("MAXRATEBOX", {Type(kMaxRateEdit, "14401"), "OK", Type(kMaxRateEdit, "450"), "OK"}));
+      EXPECT_EQ(RunMaximumRateDialog(0, slow, 451), 1);
+      EXPECT_EQ(slow.sampleRateDivisor, 32768);
+      EXPECT_EQ(newBoxes(), std::vector<std::string>{c.refusal});
+    }
+  }
+
   RateContext usb = Context('1');
   usb.slowRateAllowed = true;
   host.scriptDialog(Script("MAXRATEBOX2", {Expect(kMaxRateLabel, "Maximum Sample Rate/Channel ="), Click(kMaxRateAuto),

@@ -202,9 +202,9 @@ TEST_F(RecordedSettings, AChannelAssignedToAWaveformIsInTheFilesWaveformTable) {
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
-// A data file header of 2 channels (inputs 1 and 2, or 2 and 1 as another program may write
-// them) that is still being recorded, with `fileFlags`.
-std::string UnfinishedHeader(std::uint16_t fileFlags = 0, bool secondInputFirst = false) {
+// A data file header of 2 channels (inputs `first` and `second`; another program may write them
+// out of scan order) that is still being recorded, with `fileFlags`.
+std::string UnfinishedHeader(std::uint16_t fileFlags = 0, std::uint8_t first = 1, std::uint8_t second = 2) {
   std::vector<std::uint8_t> b(1156, 0);
   Put<std::uint16_t>(b, 0, 0x22);
   Put<std::uint16_t>(b, 2, 1);
@@ -221,7 +221,7 @@ std::string UnfinishedHeader(std::uint16_t fileFlags = 0, bool secondInputFirst 
   for (unsigned r = 0; r < 2; ++r) {
     Put(b, 110 + 36 * r, 1.0f);
     Put(b, 110 + 36 * r + 8, 20.0 / 32768.0);
-    b[110 + 36 * r + 32] = static_cast<std::uint8_t>(secondInputFirst ? 2 - r : r + 1);
+    b[110 + 36 * r + 32] = r == 0 ? first : second;
     b[110 + 36 * r + 33] = 0x10;
   }
   Put<std::uint16_t>(b, 1154, 0x8001);
@@ -242,7 +242,11 @@ TEST_F(RecordedSettings, AnUnattendedStartWhoseFileCannotBeAppendedToEndsWithIts
       {"a file of 16-bit data", UnfinishedHeader(0x0002) + std::string(400, '\0'), "specifies unsupported 16-bit data."},
       // Its scans hold input 2 before input 1; the instrument scans input 1 first.
       {"a file whose records are not in the order the inputs are scanned",
-       UnfinishedHeader(0, true) + std::string(400, '\x10'), "with channels not supported by hardware."},
+       UnfinishedHeader(0, 2, 1) + std::string(400, '\x10'), "with channels not supported by hardware."},
+      {"a file holding an input the instrument lacks", UnfinishedHeader(0, 1, 31) + std::string(400, '\0'),
+       "Cannot append to a file with channels not supported by hardware."},
+      {"a file holding a calculated channel", UnfinishedHeader(0, 1, 0) + std::string(400, '\0'),
+       "Cannot append to a file containing calculated channels."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -97,6 +97,37 @@ TEST_F(RecordingRoad, ACommentEnteredBeforeRecordMarksTheRecordingsStart) {
   EXPECT_EQ(BoxRecord(), "DIALOG|FILESIZEBOX\n") << "the start's size dialog only: no message, no comment dialog";
 }
 
+// A commented mark entered while the file is open but stopped belongs to that file: Close writes
+// it there, and the next recording's file does not carry it.
+TEST_F(RecordingRoad, ACommentEnteredWhileStoppedIsWrittenByClose) {
+  const std::string next = work_ / "RUN2.KVR";
+  fileAnswers_ = "=";  // the second Record's file: the name offered
+  laterDialogAnswers_ = test::Answer("FILESIZEBOX", {test::Click(ui::IDOK)});
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  command(kCmdRecord);
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
+  waitWraps(1);
+  command(kCmdStop);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !flag(ControlFlag::RECORDING) && cb().armStatus[1] == 1; }));
+  commentedMark("valve shut");
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_FALSE(f.marks.empty()) << "the comment is in the file it was entered for";
+  EXPECT_EQ(f.marks.back().comment, "valve shut");
+
+  command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == next; })) << BoxRecord();
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
+  waitWraps(1);
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN2.KVN"); }));
+  const test::ReadDataFile second = test::ReadDataFileAt(next);
+  ASSERT_TRUE(second.sound()) << ::testing::PrintToString(second.problems);
+  for (const test::ReadMark& m : second.marks) EXPECT_NE(m.comment, "valve shut") << "not carried into the next file";
+}
+
 // Little-endian field writes of the tests' own, at the format's offsets.
 void PutBytes(std::string& b, std::size_t at, const void* value, std::size_t count) {
   std::memcpy(&b[at], value, count);

@@ -4,7 +4,7 @@
 // come as menu commands and as KivrelSlave from another process while the file is open: none of
 // them opens its dialog, the instrument is not restarted and the recording goes on. Once the
 // file is closed Sample Rate is taken again. The same holds for a file recorded from the start
-// ("-A").
+// ("-A") and for a file that is open but stopped (Record then goes on with the file's rate).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,12 +37,14 @@ std::vector<std::string> DialogsShown(const test::RunningAcquisition& p) {
 struct LockCase {
   const char* name;
   bool recordAtStart;  // "-A": the file is recorded from the start
+  bool stopped;        // the commands come while the open file is stopped
 };
 
 class SettingsLock : public ::testing::TestWithParam<LockCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Roads, SettingsLock,
-                         ::testing::Values(LockCase{"Record", false}, LockCase{"RecordAtStart", true}),
+                         ::testing::Values(LockCase{"Record", false, false}, LockCase{"RecordAtStart", true, false},
+                                           LockCase{"Stopped", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(SettingsLock, TheFilesSettingsAreNotTakenWhileItIsOpen) {
@@ -63,6 +65,11 @@ TEST_P(SettingsLock, TheFilesSettingsAreNotTakenWhileItIsOpen) {
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
   ASSERT_NO_FATAL_FAILURE(p.waitIdle());
   const double interval = test::ReadDataFileAt(p.dataFile()).sampleInterval;
+  if (GetParam().stopped) {
+    p.command(kCmdStop);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  }
 
   const auto starts = [&] { return p.withInstrument([](sim::Instrument& i) { return i.starts(); }); };
   const std::uint64_t startsBefore = starts();
@@ -76,6 +83,11 @@ TEST_P(SettingsLock, TheFilesSettingsAreNotTakenWhileItIsOpen) {
   for (ui::UINT command : kLockedCommands) {
     ASSERT_NO_FATAL_FAILURE(post(ui::WM_COMMAND, command));
     ASSERT_NO_FATAL_FAILURE(post(slave, command));
+  }
+  if (GetParam().stopped) {
+    // Record again after them: the file goes on storing at the rate it has.
+    ASSERT_NO_FATAL_FAILURE(post(ui::WM_COMMAND, kCmdRecord));
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
   }
   // A mark after them: once it is written, every command before it was dispatched.
   const std::uint64_t marks = p.kveSize();

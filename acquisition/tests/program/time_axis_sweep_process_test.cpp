@@ -3,7 +3,9 @@
 // table offers, with one channel, a middle count and the largest, and every road to a rate.
 // KX361ANT records as a user's program does; each case records once right after the start and
 // once after its road (Sample Rate, Maximum Sample Rate, Maximum USB Burst Rate, a channel list
-// typed while no file is open, an append to the first file). Of each recording:
+// typed while no file is open, an append to the first file, a remote mode switched on, a new RMS
+// window, the Frequency dialog's OK, all three of which restart the scan; a new Sample Rate and
+// then the first file as the reference, whose rate the next file takes). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -16,7 +18,9 @@
 // meets every count across the families); the roads go round the cases so that each family
 // meets two or three of the roads that it has (Maximum Sample Rate exists for the 'F', T0 and 91x
 // families and the text family, Maximum USB Burst Rate for the text family only, the typed
-// channel list for the families without the channel grid); the first start is in every case.
+// channel list for the families without the channel grid); the first start is in every case. The
+// roads that restart the scan with the rate unchanged (a remote mode, the RMS window, Frequency)
+// exist for every family: each family meets one of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +54,7 @@ constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference };
 
 struct SweepCase {
   const char* name;
@@ -178,6 +182,26 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::burstRate:
         p.command(kCmdMaximumUsbBurstRate);
         break;
+      case Road::remoteEvents:
+        p.command(kCmdRemoteEventsPlus);
+        break;
+      case Road::reference: {
+        // Another rate first; then the first file, recorded at the rate before, is the reference.
+        p.command(kCmdSampleRate);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        const std::uint64_t changed = starts();
+        p.publishedChanges(kTestsChangeBit);
+        p.command(kCmdOpenReference);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > changed; })) << p.boxes();
+        break;
+      }
+      case Road::rmsWindow:
+        p.command(kCmdRmsWindowSize);
+        break;
+      case Road::frequency:
+        p.command(kCmdFrequency);
+        break;
       case Road::channels:
         p.command(kCmdChannels);
         // The bus takes a few posts at a time: a key it cannot take yet is posted again.
@@ -209,6 +233,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     std::string road;
     switch (c.road) {
       case Road::sampleRate:
+      case Road::reference:
         road = test::Answer(text ? "SAMPLERATEBOX2" : "SAMPLERATEBOX", {Type(kRateEdit, c.entry), Click(ui::IDOK)});
         break;
       case Road::maximumRate:
@@ -216,6 +241,12 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         break;
       case Road::burstRate:
         road = test::Answer("MAXUSBBURSTBOX", {Type(kBurstEdit, c.entry), Click(ui::IDOK)});
+        break;
+      case Road::rmsWindow:
+        road = test::Answer("RMSWINDOWBOX", {Type(kWindowEdit, c.entry), Click(ui::IDOK)});
+        break;
+      case Road::frequency:
+        road = test::Answer("FREQBOX", {Type(kWindowEdit, c.entry), Click(ui::IDOK)});
         break;
       default:
         return test::Answers({size, size});
@@ -270,7 +301,21 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"F38400_4_MaximumRate", 'F', 38400, 4, Road::maximumRate, "400"},
         SweepCase{"Z2400_2_Append", 'Z', 2400, 2, Road::append, ""},
         SweepCase{"Z4800_1_Channels", 'Z', 4800, 1, Road::channels, "2\r\r"},
-        SweepCase{"Z9600_2_SampleRate", 'Z', 9600, 2, Road::sampleRate, "200"}),
+        SweepCase{"Z9600_2_SampleRate", 'Z', 9600, 2, Road::sampleRate, "200"},
+        // The roads that restart the scan at the rate it has, one per family.
+        SweepCase{"Dash9600_4_RemoteEvents", '-', 9600, 4, Road::remoteEvents, ""},
+        SweepCase{"Text38400_2_Frequency", '1', 38400, 2, Road::frequency, "20"},
+        SweepCase{"Zero38400_2_RmsWindow", '0', 38400, 2, Road::rmsWindow, "10"},
+        SweepCase{"Colon9600_2_RemoteEvents", ':', 9600, 2, Road::remoteEvents, ""},
+        SweepCase{"Gain4800_1_RmsWindow", '2', 4800, 1, Road::rmsWindow, "10"},
+        SweepCase{"G38400_4_Frequency", 'G', 38400, 4, Road::frequency, "20"},
+        SweepCase{"I38400_8_RemoteEvents", 'I', 38400, 8, Road::remoteEvents, ""},
+        SweepCase{"F19200_4_RmsWindow", 'F', 19200, 4, Road::rmsWindow, "10"},
+        SweepCase{"Z4800_2_Frequency", 'Z', 4800, 2, Road::frequency, "20"},
+        // The reference's rate, after another one was chosen.
+        SweepCase{"Text38400_2_Reference", '1', 38400, 2, Road::reference, "30"},
+        SweepCase{"Colon38400_2_Reference", ':', 38400, 2, Road::reference, "300"},
+        SweepCase{"G38400_2_Reference", 'G', 38400, 2, Road::reference, "60"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -285,7 +330,8 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   ASSERT_TRUE(p.ready());
   p.setFileSize("4000");
   // The second recording's file: the first one again to append to, else the name offered next.
-  p.setFileAnswers(c.road == Road::append ? p.dataFile() : "=");
+  // The reference road: the first file as the reference, then the name Record offers.
+  p.setFileAnswers(c.road == Road::append ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
@@ -299,6 +345,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
   } else {
+    if (c.road == Road::reference) EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate";
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
     EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
   }

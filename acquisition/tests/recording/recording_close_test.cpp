@@ -22,13 +22,16 @@ using test::StoringFile;
 using test::WorkFolder;
 
 // Insert Commented Mark while the open file does not store, then Close: the comment is in the
-// closed file, on a mark at its last scan when it has one, and no comment waits afterwards.
+// closed file, on a mark at its last scan when it has one, and no comment waits afterwards; also
+// when the producer kept its segment open after the Stop and the scan went on filling the ring.
 TEST(RecordingClose, ACommentEnteredWhileStoppedGoesIntoTheClosedFile) {
   struct Case {
     const char* name;
     unsigned scans;
+    bool segmentLeftOpen;
   };
-  for (const Case& c : {Case{"scans recorded", 10}, Case{"no scan recorded", 0}}) {
+  for (const Case& c : {Case{"scans recorded", 10, false}, Case{"no scan recorded", 0, false},
+                        Case{"the ring moved on after the Stop", 10, true}}) {
     SCOPED_TRACE(c.name);
     test::StatusRig rig;
     ASSERT_TRUE(rig.created);
@@ -36,6 +39,13 @@ TEST(RecordingClose, ACommentEnteredWhileStoppedGoesIntoTheClosedFile) {
     StoringFile file(rig, WorkFolder("kx_close_comment_"), c.scans);
     ASSERT_TRUE(file.created);
     atomicControlFlags(rig.cb()).store(0);  // stopped: the file stays open
+    if (c.segmentLeftOpen) {
+      rig.cb().segmentOpen = 1;
+      rig.cb().fileCapacityScans = 1u << 20;
+      rig.cb().ringSamples = 4096;
+      rig.cb().scanChannels = 2;
+      atomicWrapCount(rig.cb()).store(3);
+    }
     s.recording.slotComment = "c1";
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     ASSERT_TRUE(s.recording.commentPending) << "the comment waits for the next Record";

@@ -33,6 +33,7 @@ struct ReadDataFile {
   std::vector<unsigned> physicalChannels;  // of the records in use
   std::vector<double> recordGains;         // of the records in use: the gain of the gain code
   std::vector<double> recordSlopes;        // of the records in use: the calibration slope
+  std::vector<double> recordIntercepts;    // of the records in use: the calibration intercept
   std::vector<float> displayScales;        // of the records in use
   std::vector<std::string> unitTags;       // of the records in use
   std::vector<std::vector<std::int16_t>> scans;
@@ -94,6 +95,9 @@ inline ReadDataFile ReadDataFileBytes(const std::string& b) {
     double slope = 0;
     std::memcpy(&slope, b.data() + at + 8, sizeof slope);
     f.recordSlopes.push_back(slope);
+    double intercept = 0;
+    std::memcpy(&intercept, b.data() + at + 16, sizeof intercept);
+    f.recordIntercepts.push_back(intercept);
     float scale = 0;
     std::memcpy(&scale, b.data() + at, 4);
     f.displayScales.push_back(scale);
