@@ -1,6 +1,7 @@
 // Header values, time range and byte selection of a card recording, and the range window's texts.
 #include "devicemanager/card/card_range.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -70,9 +71,22 @@ CardFileInfoResult ReadCardFileInfo(const CardBlockReader& read, std::uint32_t f
 CardFileRange CardFileRangeOf(const CardFileInfo& info, std::int64_t savedUtc) {
   const auto whole = static_cast<std::int64_t>(info.duration);
   if (const auto ring = WrappingRingOf(info)) return WrappingRingRange(*ring, info.duration);
-  if (info.stopTime != 0)
-    return {info.remoteStorage ? savedUtc : static_cast<std::int64_t>(info.stopTime) - whole, info.stopTime};
-  return {info.startTime, static_cast<std::int64_t>(info.startTime) + whole};
+  if (info.stopTime != 0) {
+    if (info.remoteStorage) return {savedUtc, info.stopTime};
+    // Scan 0 lies at the start time. A stop time counted from the last scan differs from it by
+    // whole(T) only up to the part second the rounding leaves; within that second the range
+    // starts at scan 0 itself, so that typed times and the copy's start time name the scans
+    // they select. A start time further off (or unknown) leaves the range counted from the stop.
+    const std::int64_t fromStop = static_cast<std::int64_t>(info.stopTime) - whole;
+    const std::int64_t start = info.startTime;
+    return {start != 0 && start >= fromStop - 1 && start <= fromStop + 1 ? start : fromStop, info.stopTime};
+  }
+  // Without a stop time the range lasts up to the second after the last scan, as a stop time
+  // would: whole(T) alone ends before the scans of a last part second.
+  const std::int64_t scans = info.channels == 0 ? 0 : info.dataBytes / (2 * info.channels);
+  const std::int64_t throughLast =
+      scans == 0 ? 0 : static_cast<std::int64_t>(std::trunc((scans - 1) * info.interval + 1e-9)) + 1;
+  return {info.startTime, static_cast<std::int64_t>(info.startTime) + std::max(whole, throughLast)};
 }
 
 std::string OutsideRangeText(const std::string& localTimeText) {

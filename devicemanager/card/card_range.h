@@ -57,8 +57,10 @@ inline constexpr char kUploadCancelled[] = "Upload cancelled.  No data file was 
 CardFileInfoResult ReadCardFileInfo(const CardBlockReader& read, std::uint32_t fileAddress);
 
 // The time range of a file (seconds since 1970 UTC): ending at the stop time when there is one
-// (starting at the saved time for a remote-storage file, else the whole seconds of T earlier),
-// else starting at the start time and lasting the whole seconds of T. A ring the instrument still
+// (starting at the saved time for a remote-storage file, else the whole seconds of T earlier, or
+// at the start time when that lies within a second of it: the part second of a length that is no
+// whole number of seconds), else starting at the start time and lasting the whole seconds of T or
+// up to the second after the last scan, whichever is later. A ring the instrument still
 // writes (card_ring.h) starts at its oldest scan's time instead and lasts the whole seconds of T;
 // its selections count from that scan.
 struct CardFileRange {

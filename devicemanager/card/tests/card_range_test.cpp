@@ -77,8 +77,13 @@ TEST(CardFileRange, EndsAtTheStopTimeOrStartsAtTheStartTime) {
   struct Case { const char* what; std::uint32_t start, stop; bool remote; std::int64_t from, to; };
   for (const Case& c : {Case{"stopped", 1000, 5000, false, 5000 - 12, 5000},
                         Case{"stopped remote-storage file", 1000, 5000, true, 777, 5000},
-                        Case{"no stop time", 1000, 0, false, 1000, 1012},
-                        Case{"no stop time, remote storage", 1000, 0, true, 1000, 1012}}) {
+                        // 12.5 s stopped at 5000: the first scan lies in the part second before 4988.
+                        Case{"stopped, started in the part second", 4987, 5000, false, 4987, 5000},
+                        Case{"stopped, start unknown", 0, 5000, false, 4988, 5000},
+                        Case{"stopped, a start the length does not reach", 4980, 5000, false, 4988, 5000},
+                        // The last of 1250 scans lies at 12.49 s: the second after it is the 13th.
+                        Case{"no stop time", 1000, 0, false, 1000, 1013},
+                        Case{"no stop time, remote storage", 1000, 0, true, 1000, 1013}}) {
     SCOPED_TRACE(c.what);
     CardFileInfo info{.channels = 1, .interval = 0.01, .rate = 100, .dataBytes = 2500, .duration = 12.5,
                       .startTime = c.start, .stopTime = c.stop, .remoteStorage = c.remote};

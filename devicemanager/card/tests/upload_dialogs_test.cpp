@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include "common/card_recording.h"
 #include "devicemanager/card/card_listing.h"
 #include "devicemanager/card/card_range.h"
+#include "devicemanager/globals/number_text.h"
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/card/tests/support/utc_zone.h"
 #include "testing/devicemanager/desk_fixture.h"
@@ -78,6 +81,18 @@ class UploadDialogsTest : public test::DeskFixture {
     return bytes;
   }
 
+  // Copies the first file with the range window's `steps`, then the path and OK, into `path`
+  // (removed first); any message shown on the way is a failure.
+  void copyFirstFile(const TMyGlobals& e, std::vector<std::string> steps, const std::string& path) {
+    std::filesystem::remove(path);
+    steps.insert(steps.end(), {Type(kRangePathEdit, path), "OK"});
+    const std::size_t boxes = host_.boxes().size();
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(Script(kSelectFileTemplate, steps));
+    ShowCardFileList(0, *transport_, e, 1);
+    for (std::size_t i = boxes; i < host_.boxes().size(); ++i) ADD_FAILURE() << host_.boxes()[i].request.text;
+  }
+
   sim::CardImageSpec spec_;
 
 };
@@ -120,14 +135,14 @@ TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
   }
 }
 
-// A recording of 10.5 s: its range counts whole seconds, and the window's own start and end (or an
-// end typed at the file's end) copy every scan it holds.
+// A recording of 10.5 s: the window's own start and end (or an end typed at the file's end) copy
+// every scan it holds, the copy starting at the time of its first scan.
 TEST_F(UploadDialogsTest, TheFilesWholeRangeCopiesEveryRecordedScan) {
   struct Case { const char* what; std::uint32_t stop; std::vector<std::string> steps; std::uint32_t from, to; };
   const std::vector<Case> cases = {
-      {"stopped, default times", 1600000011, {}, 1600000001, 1600000011},
-      {"stopped, the end typed", 1600000011, {Type(kRangeEndEdit, "9/13/20 12:26:51")}, 1600000001, 1600000011},
-      {"stop time unknown, default times", 0, {}, 1600000000, 1600000010},
+      {"stopped, default times", 1600000011, {}, 1600000000, 1600000011},
+      {"stopped, the end typed", 1600000011, {Type(kRangeEndEdit, "9/13/20 12:26:51")}, 1600000000, 1600000011},
+      {"stop time unknown, default times", 0, {}, 1600000000, 1600000011},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,6 +155,90 @@ TEST_F(UploadDialogsTest, TheFilesWholeRangeCopiesEveryRecordedScan) {
     ShowCardFileList(0, *transport_, e, 1);
     EXPECT_EQ(fileBytes(path), expected(0, 0, 4200, 2, c.from, c.to));
     EXPECT_TRUE(host_.boxes().empty());
+  }
+}
+
+// The copy's time axis: scan k of a recording lies at its start time + k x interval, and its stop
+// time is the second after its last scan. A copy keeps the source's interval; its start time lies
+// within its first scan's interval (the very time of that scan when a scan falls on the second)
+// and its stop time follows its last scan, whatever part second the recording's length ends in.
+// Every source starts at 1600000000 (9/13/20 12:26:40) and stops the second after its last scan.
+TEST_F(UploadDialogsTest, TheCopysHeaderTimesAreTheTimesOfItsFirstAndLastScan) {
+  struct Case {
+    const char* what; sim::CardRecordingSpec recording;
+    std::optional<std::int64_t> from, to;  // typed seconds after the start (none: the window's own time)
+    std::optional<double> percent;         // remote storage: the leading part
+  };
+  constexpr std::uint32_t kStart = 1600000000;
+  const auto recording = [](unsigned n, double interval, std::uint32_t scans, bool marker = false, bool stopped = true) {
+    const auto lastSecond = static_cast<std::uint32_t>(std::floor((scans - 1) * interval + 1e-9));
+    return sim::CardRecordingSpec{.channels = n, .interval = interval, .scans = scans, .startTime = kStart,
+                                  .stopTime = stopped ? kStart + lastSecond + 1 : 0, .markerChannel = marker};
+  };
+  const std::vector<Case> cases = {
+      {"whole seconds, from the file's start", recording(2, 0.01, 1000), 0, 5, {}},
+      {"whole seconds, from the middle", recording(2, 0.01, 1000), 3, 7, {}},
+      {"whole seconds, default times", recording(2, 0.01, 1000), {}, {}, {}},
+      {"10.5 s, default times", recording(2, 0.01, 1050), {}, {}, {}},
+      {"10.5 s, from the file's start", recording(2, 0.01, 1050), 0, 4, {}},
+      {"10.5 s, from the middle to the end", recording(2, 0.01, 1050), 3, {}, {}},
+      {"10.5 s, in the middle", recording(2, 0.01, 1050), 3, 7, {}},
+      {"no stop time, default times", recording(2, 0.01, 1000, false, false), {}, {}, {}},
+      {"no stop time 10.5 s, default times", recording(2, 0.01, 1050, false, false), {}, {}, {}},
+      {"no stop time 10.5 s, from the middle to the end", recording(2, 0.01, 1050, false, false), 3, {}, {}},
+      // 3 channels at 0.3 s a scan: scans fall on every third second only.
+      {"odd rate, from a scan on the second", recording(3, 0.3, 35), 3, {}, {}},
+      {"odd rate, from a part second", recording(3, 0.3, 35), 1, 7, {}},
+      {"odd rate, from another part second", recording(3, 0.3, 35), 2, {}, {}},
+      // 2.5 s a scan: the second after the last scan comes before the end of T.
+      {"long interval, default times", recording(1, 2.5, 5), {}, {}, {}},
+      {"long interval, from a scan on the second", recording(1, 2.5, 5), 5, {}, {}},
+      {"remote storage, half", recording(3, 0.01, 1000, true), {}, {}, 50.0},
+      {"remote storage 10.5 s, half", recording(3, 0.01, 1050, true), {}, {}, 50.0},
+      {"remote storage 10.5 s, whole", recording(3, 0.01, 1050, true), {}, {}, 100.0},
+  };
+  const auto timeText = [](std::int64_t seconds) {
+    const std::int64_t s = 40 + seconds;  // 12:26:40 + seconds, inside the minute's next one
+    return "9/13/2020 12:" + std::to_string(26 + s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TMyGlobals e = instrumentWith({c.recording});
+    const std::string path = folder() + "axis.KVD";
+    std::vector<std::string> steps;
+    if (c.from) steps.push_back(Type(kRangeStartEdit, timeText(*c.from)));
+    if (c.to) steps.push_back(Type(kRangeEndEdit, timeText(*c.to)));
+    if (c.percent) steps.push_back(Type(kRangePercentEdit, GeneralNumberText(*c.percent, 3)));
+    copyFirstFile(e, steps, path);
+
+    // The scans the user named: from the one in progress at the typed start to the one before
+    // the one in progress at the typed end (or the leading part, or all).
+    const double iv = c.recording.interval;
+    const std::uint32_t n = c.recording.channels, all = c.recording.scans;
+    const auto scanAt = [&](std::int64_t seconds) {
+      return static_cast<std::uint32_t>(std::floor(seconds / iv + 1e-9));
+    };
+    const std::uint32_t first = c.from ? scanAt(*c.from) : 0;
+    const std::uint32_t end = c.percent ? static_cast<std::uint32_t>(*c.percent / 100 * all) : c.to ? scanAt(*c.to) : all;
+    const auto copy = fileBytes(path);
+    const auto header = readCardRecordingHeader(copy);
+    const auto& source = spec_.files[0].bytes;
+    EXPECT_EQ(copy.size(), CARD_HEADER_BYTES + (end - first) * 2 * n);
+    if (!header || copy.size() != CARD_HEADER_BYTES + (end - first) * 2 * n) continue;
+    EXPECT_TRUE(std::equal(copy.begin() + CARD_HEADER_BYTES, copy.end(),
+                           source.begin() + CARD_HEADER_BYTES + first * 2 * n))
+        << "the copy holds scans " << first << " to " << end - 1;
+    EXPECT_EQ(loadLe<double>(copy, 28), iv) << "the copy keeps the source's interval";
+    EXPECT_EQ(copy[0], source[0]) << "and its channels";
+    const double firstTime = kStart + first * iv;
+    const double startError = header->fixed.startTime - firstTime;
+    EXPECT_TRUE(startError > -1e-9 && startError < iv - 1e-9)
+        << "start " << header->fixed.startTime << ", first scan at " << std::fixed << firstTime;
+    const auto stopAfter = static_cast<std::uint32_t>(std::floor(kStart + (end - 1) * iv + 1e-9)) + 1;
+    if (c.percent && *c.percent < 100)
+      EXPECT_EQ(header->fixed.stopTime, 0u) << "a part of a remote-storage file has no stop time yet";
+    else
+      EXPECT_EQ(header->fixed.stopTime, stopAfter) << "the last scan lies at " << std::fixed << kStart + (end - 1) * iv;
   }
 }
 
@@ -206,14 +305,7 @@ TEST_F(UploadDialogsTest, TimesInTheHourTheClockIsSetBackSelectTheRecordedSample
     SCOPED_TRACE(c.what);
     const TMyGlobals e = instrumentWith({c.recording}, c.saved);
     const std::string path = folder() + "dst.KVD";
-    std::filesystem::remove(path);
-    std::vector<std::string> steps = c.steps;
-    steps.insert(steps.end(), {Type(kRangePathEdit, path), "OK"});
-    const std::size_t boxes = host_.boxes().size();
-    host_.scriptDialog(kUploadFirstFile);
-    host_.scriptDialog(Script(kSelectFileTemplate, steps));
-    ShowCardFileList(0, *transport_, e, 1);
-    for (std::size_t i = boxes; i < host_.boxes().size(); ++i) ADD_FAILURE() << host_.boxes()[i].request.text;
+    copyFirstFile(e, c.steps, path);
     EXPECT_EQ(fileBytes(path), expected(0, c.s0, c.s1, c.recording.channels, c.from, c.to));
   }
 }
