@@ -106,9 +106,11 @@ Published ReadPublished(test::RunningAcquisition& p) {
 class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
  protected:
   // Samples the ring holds, counted against the test's clock while the file stores: each change
-  // is noted with its time, and the rate is the median of the slopes between the notes half the
-  // measuring time apart (scans a second), so that a process held up for a moment by a busy
-  // machine (its notes late, then catching up) does not count.
+  // is noted with its time. The instrument paces itself and the store can only lag behind it, by
+  // however long a busy machine holds up the server, the program or this test's own look; so the
+  // rate is the slope between the moments the store was least behind, one in the first third of
+  // the measuring time and one in the last (scans a second). A slope over late notes, or the
+  // median over many spans, takes the lag of a loaded machine for a slower instrument.
   double MeasureScansPerSecond(test::RunningAcquisition& p, unsigned channels) {
     using Clock = std::chrono::steady_clock;
     std::vector<std::pair<double, double>> points;
@@ -123,15 +125,24 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       std::this_thread::yield();
     }
     measuredScans_ = points.empty() ? 0 : points.back().second - points.front().second;
-    std::vector<double> slopes;
-    for (std::size_t i = 0, j = 0; i < points.size(); ++i) {
-      while (j < points.size() && points[j].first - points[i].first < kMeasureSeconds / 2) ++j;
-      if (j == points.size()) break;
-      slopes.push_back((points[j].second - points[i].second) / (points[j].first - points[i].first));
+    if (points.size() < 2) return 0;
+    double rate = (points.back().second - points.front().second) / (points.back().first - points.front().first);
+    // Least behind at a given rate: the note farthest above the line of that rate. Twice, the
+    // second time at the rate the first pair gave.
+    const auto leastBehind = [&](double from, double to, double r) {
+      const std::pair<double, double>* best = nullptr;
+      for (const auto& q : points)
+        if (q.first >= from && q.first <= to && (!best || q.second - r * q.first > best->second - r * best->first))
+          best = &q;
+      return best;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto* a = leastBehind(0, kMeasureSeconds / 3, rate);
+      const auto* b = leastBehind(2 * kMeasureSeconds / 3, kMeasureSeconds, rate);
+      if (!a || !b || b->first <= a->first) return 0;
+      rate = (b->second - a->second) / (b->first - a->first);
     }
-    if (slopes.empty()) return 0;
-    std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
-    return slopes[slopes.size() / 2];
+    return rate;
   }
 
   // Record, measure, close: the file holds the scans measured, its header's rate is what was
@@ -345,7 +356,9 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
   } else {
-    if (c.road == Road::reference) EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate";
+    if (c.road == Road::reference) {
+      EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate";
+    }
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
     EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
   }
