@@ -113,16 +113,17 @@ int ScrollSpectrumPixels(SpectrumView& view, int N, int paneWidth, int pixels, b
   const int endFirst = overflow > 0 ? -(overflow / 2) : 0;
   int moved = 0;
   for (int i = 0; i < std::abs(pixels); ++i) {
+    // A step that brings in the next group stops where that group would hold no bin.
     if (pixels > 0) {
-      if (view.scrollBin > highest || (view.scrollBin == highest && view.firstPixel <= endFirst))
-        break;
+      if (view.scrollBin >= highest && view.firstPixel <= endFirst) break;
+      if (view.firstPixel - 1 <= -ppg && view.scrollBin + c > highest) break;
       if (--view.firstPixel <= -ppg) {
         view.firstPixel += ppg;
         view.scrollBin += c;
       }
       ++moved;
     } else {
-      if (view.scrollBin < lowest || (view.scrollBin == lowest && view.firstPixel >= 0)) break;
+      if (view.firstPixel + 1 > 0 && view.scrollBin - c < lowest) break;
       if (++view.firstPixel > 0) {
         view.firstPixel -= ppg;
         view.scrollBin -= c;

@@ -173,6 +173,27 @@ TEST(SpectrumView, LineScrollMovesPixelsAndStopsAtTheEnds) {
   EXPECT_EQ(ScrollSpectrumPixels(v, 128, 100, -5, false), 0);
 }
 
+TEST(SpectrumView, CompressedLineScrollNeverBringsInAnEmptyGroup) {
+  // 2048 bins on 200 pixels, one pixel per group: a line step brings in a whole group. Starting
+  // from bin 0 at the left, whatever the compression, the first and last groups on the pane must
+  // still hold a bin at either end of the spectrum (else the trace has a gap at the pane's edge
+  // and the readout there names a frequency the spectrum does not hold).
+  const SpectrumScale scale{4096, 1, 0.001};
+  for (int c : {2, 3, 4, 5, 7}) {
+    SCOPED_TRACE(c);
+    SpectrumView v;
+    LayoutGroups(v, 4096, 200, c, 0);
+    OnSpectrumScroll(v, scale, 200, kThumbPosition, 0, false);
+    ASSERT_EQ(v.scrollBin, 0);
+    for (int i = 0; i < 50; ++i) OnSpectrumScroll(v, scale, 200, kLineLeft, 0, false);
+    EXPECT_GE(v.scrollBin + c - 1, 0);   // group 0 still holds bin 0
+    EXPECT_GE(v.scrollBin, 1 - c);       // within the scroll range
+    for (int i = 0; i < 2000; ++i) OnSpectrumScroll(v, scale, 200, kLineRight, 0, false);
+    EXPECT_LE(v.scrollBin + c * (v.groupCount - 1), 2048);  // the last group still holds a bin
+    EXPECT_GT(v.scrollBin + c * v.groupCount, 2048);        // and the end was reached
+  }
+}
+
 TEST(SpectrumView, FrequencyAndDecimals) {
   SpectrumView v;
   LayoutGroups(v, 1000, 500, 1, 0);
