@@ -137,7 +137,10 @@ void PaintSpectrumPane(PlaybackProgram& p, ui::DC& dc) {
     DrawFrequencyLabels(dc, r, s.view, SpectrumScaleOf(p), colours);
   }
   const auto labels = DbScaleLabels(s.view, r.height(), s.exponent, s.points);
-  DrawSpectrumDbScale(dc, {0, r.top, r.left, r.bottom}, labels, s.averaging, colours);
+  // The margin is cleared down to the window's bottom, beside the scroll bar too: the bar takes
+  // the pane's last rows when it shows and would leave a piece of the old bottom label there.
+  const int marginBottom = std::max(r.bottom, p.display.layout.clientHeight);
+  DrawSpectrumDbScale(dc, {0, r.top, r.left, marginBottom}, labels, s.averaging, colours);
 
   // The frequency cursor and the level line, in the status text's colour.
   const ui::DC::State saved = dc.saveState();

@@ -441,6 +441,29 @@ TEST_F(SpectrumCommands, ThePanesScrollBarShowsWhenTheGroupsOverflowAndScrollsTh
   }
 }
 
+// The dB margin left of the pane is cleared down to the window's bottom: when the scroll bar
+// takes the pane's last rows, no piece of the old bottom label stays beside the bar.
+TEST_F(SpectrumCommands, TheDbMarginBesideTheScrollBarKeepsNoPieceOfAnOldLabel) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const int oldBottom = SpectrumPaneRect(p()).bottom;
+  host.scriptDialog(Script("FRQCMPBOX", {Type(kSpectrumZoomEdit, "4"), "OK"}));
+  DoMenuCommand(p(), window, kCmdCompressFrq);
+  Pump();
+  ASSERT_TRUE(state().view.scrollBarShown);
+  const ui::Rect pane = SpectrumPaneRect(p());
+  ASSERT_LT(pane.bottom, oldBottom);
+  const std::uint32_t background = ui::xrgbFromColorRef(IndexColour(p().display.modes.background));
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> pixels = ClientPixels(window, w, h);
+  int stray = 0;
+  for (int y = pane.bottom; y < std::min(h, p().display.layout.clientHeight); ++y)
+    for (int x = 0; x < pane.left; ++x)
+      stray += (pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF) != background;
+  EXPECT_EQ(stray, 0);
+}
+
 // Exit/Enter XY over a spectrum hides the pane as Exit/Enter Split does (the spectrum kept, its
 // readouts gone with the pane: the status line shows the cursor's own again, on the screen too);
 // the next one ends the hidden spectrum and shows the XY pane; the third hides it.
