@@ -8,6 +8,7 @@
 #include "playback/window/program/menu_state.h"
 #include "playback/window/program/strip_readouts.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/spectrum/spectrum_pane.h"
 #include "ui/window/string_table.h"
 #include "ui/window/window.h"
 
@@ -97,6 +98,9 @@ int OptionCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   }
   if (repaint) ui::InvalidateRect(window, nullptr, false);
   if (readouts) ReadoutOptionChanged(p, window, command);
+  // The limit state also decides whether the spectrum pane carries its frequency labels.
+  const bool limitStateChanged = command == kCmdLimitFrequencyDisplay || command == kCmdAcquisitionAssignments;
+  if (limitStateChanged && SpectrumShown(p)) RedrawSpectrum(p, window);
   DrawStatusText(p, window);
   RefreshTitleAndMenus(p);
   return 0;

@@ -464,6 +464,37 @@ TEST_F(SpectrumCommands, TheDbMarginBesideTheScrollBarKeepsNoPieceOfAnOldLabel) 
   EXPECT_EQ(stray, 0);
 }
 
+// Limit & Frequency Display brings the frequency labels along the pane's top and takes them away.
+TEST_F(SpectrumCommands, LimitAndFrequencyDisplayShowsAndClearsThePanesFrequencyLabels) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  ASSERT_FALSE(p().display.grid.grid);
+  const std::uint32_t labelColour = ui::xrgbFromColorRef(IndexColour(p().display.modes.grid));
+  const auto labelPixels = [&] {
+    const ui::Rect pane = SpectrumPaneRect(p());
+    const SpectrumView& v = state().view;
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> pixels = ClientPixels(window, w, h);
+    int n = 0;
+    for (int y = pane.top; y < pane.top + 12 && y < pane.bottom; ++y)
+      for (int x = pane.left; x < pane.right; ++x)
+        if (std::abs(x - pane.left - v.cursorX) > 1 && y - pane.top != v.levelRow)
+          n += (pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF) == labelColour;
+    return n;
+  };
+  const int before = labelPixels();
+  for (bool on : {true, false}) {
+    DoMenuCommand(p(), window, kCmdLimitFrequencyDisplay);
+    Pump();
+    if (on) {
+      EXPECT_GT(labelPixels(), before + 20);
+    } else {
+      EXPECT_EQ(labelPixels(), before);
+    }
+  }
+}
+
 // Exit/Enter XY over a spectrum hides the pane as Exit/Enter Split does (the spectrum kept, its
 // readouts gone with the pane: the status line shows the cursor's own again, on the screen too);
 // the next one ends the hidden spectrum and shows the XY pane; the third hides it.
