@@ -387,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Zero38400_2_RemoteSync", '0', 38400, 2, Road::remoteSync, ""},
         SweepCase{"F19200_2_Remote", 'F', 19200, 2, Road::remote, ""},
         SweepCase{"I38400_4_RemoteSync", 'I', 38400, 4, Road::remoteSync, ""},
-        // A file of a few kilobytes, filled within the measuring time again and again.
-        SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "8", 0.002}),
+        // A file of 64 KB, filled within a few seconds.
+        SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
