@@ -7,7 +7,8 @@
 // window, the Frequency dialog's OK, all three of which restart the scan; a new Sample Rate and
 // then the first file as the reference, whose rate the next file takes; Record and Stop sent by
 // another program, with and without Broadcast Sync Messages; a small file that fills, with Record
-// Next File on Full going on in the next numbered files). Of each recording:
+// Next File on Full going on in the next numbered files; Freeze during an append, the frozen file
+// shown by the playback program and appended to again once it ends). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -58,7 +59,7 @@ constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze };
 
 struct SweepCase {
   const char* name;
@@ -277,6 +278,27 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
             << p.boxes();
         return;
+      case Road::freeze: {
+        // An append frozen: the playback program shows the file; once it ends, the file is
+        // reopened for the next append.
+        p.command(kCmdOpen);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
+            << p.boxes();
+        p.command(kCmdRecord);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        ASSERT_NO_FATAL_FAILURE(p.waitStored(64));
+        p.command(kCmdFreeze);
+        ui::HWND playback = 0;
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = p.playbackWindow()) != 0; }))
+            << p.boxes();
+        ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+          return p.playbackWindow() == 0 && recordingPathText(p.cb()) == p.dataFile();
+        })) << "reopened once the playback program ended: " << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        return;
+      }
     }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
@@ -388,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"F19200_2_Remote", 'F', 19200, 2, Road::remote, ""},
         SweepCase{"I38400_4_RemoteSync", 'I', 38400, 4, Road::remoteSync, ""},
         // A file of 64 KB, filled within a few seconds.
+        SweepCase{"G38400_4_Freeze", 'G', 38400, 4, Road::freeze, ""},
         SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -408,7 +431,8 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   p.setFileSize("4000");
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
-  p.setFileAnswers(c.road == Road::append ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
+  const bool appends = c.road == Road::append || c.road == Road::freeze;
+  p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
@@ -418,7 +442,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
   const bool remote = c.road == Road::remote || c.road == Road::remoteSync;
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "after the road", remote));
-  if (c.road == Road::append) {
+  if (appends) {
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
