@@ -8,7 +8,9 @@
 // then the first file as the reference, whose rate the next file takes; Record and Stop sent by
 // another program, with and without Broadcast Sync Messages; a small file that fills, with Record
 // Next File on Full going on in the next numbered files; Freeze during an append, the frozen file
-// shown by the playback program and appended to again once it ends). Of each recording:
+// shown by the playback program and appended to again once it ends; the display switched between
+// scrolling and the oscilloscope, which publishes the header without a restart). Of each
+// recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -59,7 +61,7 @@ constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode };
 
 struct SweepCase {
   const char* name;
@@ -257,6 +259,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::rmsWindow:
         p.command(kCmdRmsWindowSize);
         break;
+      case Road::scrollMode:
+        p.command(kCmdScrollMode);
+        break;
       case Road::frequency:
         p.command(kCmdFrequency);
         break;
@@ -300,7 +305,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         return;
       }
     }
-    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
+    if (c.road != Road::scrollMode) {
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
+    }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }))
@@ -410,6 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"F19200_2_Remote", 'F', 19200, 2, Road::remote, ""},
         SweepCase{"I38400_4_RemoteSync", 'I', 38400, 4, Road::remoteSync, ""},
         // A file of 64 KB, filled within a few seconds.
+        SweepCase{"Gain9600_2_ScrollMode", '2', 9600, 2, Road::scrollMode, ""},
+        SweepCase{"Z9600_1_ScrollMode", 'Z', 9600, 1, Road::scrollMode, ""},
         SweepCase{"G38400_4_Freeze", 'G', 38400, 4, Road::freeze, ""},
         SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -449,8 +458,8 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   } else if (remote || c.road == Road::nextFile) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
-    if (c.road == Road::reference) {
-      EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate";
+    if (c.road == Road::reference || c.road == Road::scrollMode) {
+      EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate, or the rate the display mode leaves";
     }
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
     EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
