@@ -9,8 +9,8 @@
 // another program, with and without Broadcast Sync Messages; a small file that fills, with Record
 // Next File on Full going on in the next numbered files; Freeze during an append, the frozen file
 // shown by the playback program and appended to again once it ends; the display switched between
-// scrolling and the oscilloscope, which publishes the header without a restart). Of each
-// recording:
+// scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
+// without a restart). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -61,7 +61,7 @@ constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage };
 
 struct SweepCase {
   const char* name;
@@ -262,6 +262,12 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::scrollMode:
         p.command(kCmdScrollMode);
         break;
+      case Road::triggeredStorage:
+        p.command(kCmdTriggeredStorage);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+          return test::ReadText(p.boxRecord()).find("DIALOG|TRIGSTORAGEBOX") != std::string::npos;
+        })) << "the dialog was shown: " << p.boxes();
+        break;
       case Road::frequency:
         p.command(kCmdFrequency);
         break;
@@ -305,7 +311,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         return;
       }
     }
-    if (c.road != Road::scrollMode) {
+    if (c.road != Road::scrollMode && c.road != Road::triggeredStorage) {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
     }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
@@ -337,6 +343,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         break;
       case Road::frequency:
         road = test::Answer("FREQBOX", {Type(kWindowEdit, c.entry), Click(ui::IDOK)});
+        break;
+      case Road::triggeredStorage:
+        road = test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)});
         break;
       case Road::nextFile: {
         const std::string small = test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, c.entry), Click(ui::IDOK)});
@@ -419,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A file of 64 KB, filled within a few seconds.
         SweepCase{"Gain9600_2_ScrollMode", '2', 9600, 2, Road::scrollMode, ""},
         SweepCase{"Z9600_1_ScrollMode", 'Z', 9600, 1, Road::scrollMode, ""},
+        SweepCase{"Zero38400_2_TriggeredStorage", '0', 38400, 2, Road::triggeredStorage, ""},
         SweepCase{"G38400_4_Freeze", 'G', 38400, 4, Road::freeze, ""},
         SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -458,7 +468,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   } else if (remote || c.road == Road::nextFile) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
-    if (c.road == Road::reference || c.road == Road::scrollMode) {
+    if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage) {
       EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate, or the rate the display mode leaves";
     }
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
