@@ -5,7 +5,12 @@
 // once after its road (Sample Rate, Maximum Sample Rate, Maximum USB Burst Rate, a channel list
 // typed while no file is open, an append to the first file, a remote mode switched on, a new RMS
 // window, the Frequency dialog's OK, all three of which restart the scan; a new Sample Rate and
-// then the first file as the reference, whose rate the next file takes). Of each recording:
+// then the first file as the reference, whose rate the next file takes; Record and Stop sent by
+// another program, with and without Broadcast Sync Messages; a small file that fills, with Record
+// Next File on Full going on in the next numbered files; Freeze during an append, the frozen file
+// shown by the playback program and appended to again once it ends; the display switched between
+// scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
+// without a restart). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -32,11 +37,13 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "common/control_block.h"
 #include "common/data_file_header.h"
+#include "common/parameter_block.h"
 
 namespace kx::acq {
 namespace {
@@ -54,7 +61,7 @@ constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage };
 
 struct SweepCase {
   const char* name;
@@ -63,6 +70,7 @@ struct SweepCase {
   unsigned channels;
   Road road;
   std::string entry;  // what the road's dialog is given (keys for the typed channel list)
+  double interval = 0.02;  // seconds per scan at the start
 };
 
 // Frames a second the instrument makes for one scan of its n channels, from what it was told: the
@@ -147,10 +155,14 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
 
   // Record, measure, close: the file holds the scans measured, its header's rate is what was
   // stored and what the instrument was told.
-  void RecordAndCheck(test::RunningAcquisition& p, const char* when) {
+  void RecordAndCheck(test::RunningAcquisition& p, const char* when, bool remote = false) {
     SCOPED_TRACE(when);
     const SweepCase& c = GetParam();
-    p.command(kCmdRecord);
+    if (remote) {
+      ASSERT_NO_FATAL_FAILURE(probe_.post(p.window(), kCmdRecord));
+    } else {
+      p.command(kCmdRecord);
+    }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     path_ = recordingPathText(p.cb());
@@ -158,22 +170,59 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     const double stored = MeasureScansPerSecond(p, n);
     const double frames = p.withInstrument([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.letter); });
     const std::size_t scanned = p.withInstrument([](sim::Instrument& i) { return i.scanChannels().size(); });
+    if (remote) {
+      ASSERT_NO_FATAL_FAILURE(probe_.post(p.window(), kCmdStop));
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
+      ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    }
+    const bool movesOn = c.road == Road::nextFile && std::string(when) != "first start";
+    if (movesOn) {
+      // Closed right after a file has been taken, the file being recorded has its whole room
+      // left: the close does not meet a file that fills.
+      const std::string during(recordingPathText(p.cb()));
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+        const std::string now(recordingPathText(p.cb()));
+        return !now.empty() && now != during && p.storing();
+      })) << p.boxes();
+    }
     ASSERT_NO_FATAL_FAILURE(p.close());
 
-    const test::ReadDataFile file = test::ReadDataFileAt(path_);
-    EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
-    ASSERT_GT(file.sampleInterval, 0) << p.boxes();
-    ASSERT_GT(file.rateDivisor, 0u);
-    EXPECT_EQ(file.channels, n);
     EXPECT_EQ(scanned, n) << "the instrument scans the file's channels";
-    EXPECT_GE(file.scans.size(), static_cast<std::size_t>(measuredScans_)) << "the scans measured went into the file";
-    const double header = 1.0 / file.sampleInterval;
-    EXPECT_NEAR(stored, header, header * kTolerance) << "stored scans per second against the header's";
-    EXPECT_NEAR(file.sampleInterval, file.rateDivisor / frames, file.sampleInterval * 1e-6)
-        << "the header's seconds per scan are " << file.rateDivisor << " frames of what the instrument was told ("
-        << frames << " frames a second)";
-    fileInterval_ = file.sampleInterval;
-    fileChannels_ = file.channels;
+    // A file that filled went on into the next numbered ones: each of them is checked, the
+    // scans measured spread over them.
+    std::vector<std::string> files = {path_};
+    if (movesOn) {
+      for (std::string next = path_;;) {
+        const std::size_t digit = next.size() - 5;  // RUNn.KVR
+        next[digit] = static_cast<char>(next[digit] + 1);
+        if (!std::filesystem::exists(next)) break;
+        files.push_back(next);
+      }
+      EXPECT_GE(files.size(), 2u) << "the full file went on into the next one: " << p.boxes();
+    }
+    std::size_t scans = 0;
+    for (const std::string& f : files) {
+      SCOPED_TRACE(f);
+      const test::ReadDataFile file = test::ReadDataFileAt(f);
+      EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+      ASSERT_GT(file.sampleInterval, 0) << p.boxes();
+      ASSERT_GT(file.rateDivisor, 0u);
+      EXPECT_EQ(file.channels, n);
+      const double header = 1.0 / file.sampleInterval;
+      EXPECT_NEAR(stored, header, header * kTolerance) << "stored scans per second against the header's";
+      EXPECT_NEAR(file.sampleInterval, file.rateDivisor / frames, file.sampleInterval * 1e-6)
+          << "the header's seconds per scan are " << file.rateDivisor << " frames of what the instrument was told ("
+          << frames << " frames a second)";
+      if (f != files.front()) {
+        EXPECT_DOUBLE_EQ(file.sampleInterval, fileInterval_) << "the file before's";
+      }
+      scans += file.scans.size();
+      fileInterval_ = file.sampleInterval;
+      fileChannels_ = file.channels;
+    }
+    if (files.size() == 1) {
+      EXPECT_GE(scans, static_cast<std::size_t>(measuredScans_)) << "the scans measured went into the file";
+    }
   }
 
   // Runs the road and waits until the instrument has been started again with its outcome and the
@@ -210,6 +259,15 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::rmsWindow:
         p.command(kCmdRmsWindowSize);
         break;
+      case Road::scrollMode:
+        p.command(kCmdScrollMode);
+        break;
+      case Road::triggeredStorage:
+        p.command(kCmdTriggeredStorage);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+          return test::ReadText(p.boxRecord()).find("DIALOG|TRIGSTORAGEBOX") != std::string::npos;
+        })) << "the dialog was shown: " << p.boxes();
+        break;
       case Road::frequency:
         p.command(kCmdFrequency);
         break;
@@ -222,13 +280,40 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
           }));
         }
         break;
+      case Road::remote:
+      case Road::remoteSync:
+      case Road::nextFile:
+        return;  // the second recording is the road
       case Road::append:
         p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
             << p.boxes();
         return;
+      case Road::freeze: {
+        // An append frozen: the playback program shows the file; once it ends, the file is
+        // reopened for the next append.
+        p.command(kCmdOpen);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
+            << p.boxes();
+        p.command(kCmdRecord);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        ASSERT_NO_FATAL_FAILURE(p.waitStored(64));
+        p.command(kCmdFreeze);
+        ui::HWND playback = 0;
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = p.playbackWindow()) != 0; }))
+            << p.boxes();
+        ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+          return p.playbackWindow() == 0 && recordingPathText(p.cb()) == p.dataFile();
+        })) << "reopened once the playback program ended: " << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        return;
+      }
     }
-    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
+    if (c.road != Road::scrollMode && c.road != Road::triggeredStorage) {
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
+    }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }))
@@ -259,6 +344,13 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::frequency:
         road = test::Answer("FREQBOX", {Type(kWindowEdit, c.entry), Click(ui::IDOK)});
         break;
+      case Road::triggeredStorage:
+        road = test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)});
+        break;
+      case Road::nextFile: {
+        const std::string small = test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, c.entry), Click(ui::IDOK)});
+        return test::Answers({small, small});
+      }
       default:
         return test::Answers({size, size});
     }
@@ -270,6 +362,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   double fileInterval_ = 0;
   unsigned fileChannels_ = 0;
   Published published_;
+  test::SlaveProbe probe_;  // sends Record and Stop as another program does
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,7 +419,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The reference's rate, after another one was chosen.
         SweepCase{"Text38400_2_Reference", '1', 38400, 2, Road::reference, "30"},
         SweepCase{"Colon38400_2_Reference", ':', 38400, 2, Road::reference, "300"},
-        SweepCase{"G38400_2_Reference", 'G', 38400, 2, Road::reference, "60"}),
+        SweepCase{"G38400_2_Reference", 'G', 38400, 2, Road::reference, "60"},
+        // Record and Stop from another program.
+        SweepCase{"Text38400_4_Remote", '1', 38400, 4, Road::remote, ""},
+        SweepCase{"Zero38400_2_RemoteSync", '0', 38400, 2, Road::remoteSync, ""},
+        SweepCase{"F19200_2_Remote", 'F', 19200, 2, Road::remote, ""},
+        SweepCase{"I38400_4_RemoteSync", 'I', 38400, 4, Road::remoteSync, ""},
+        // A file of 64 KB, filled within a few seconds.
+        SweepCase{"Gain9600_2_ScrollMode", '2', 9600, 2, Road::scrollMode, ""},
+        SweepCase{"Z9600_1_ScrollMode", 'Z', 9600, 1, Road::scrollMode, ""},
+        SweepCase{"Zero38400_2_TriggeredStorage", '0', 38400, 2, Road::triggeredStorage, ""},
+        SweepCase{"G38400_4_Freeze", 'G', 38400, 4, Road::freeze, ""},
+        SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -336,13 +440,18 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   setup.letter = c.letter;
   setup.baudCode = c.baudCode;
   setup.channels = c.channels;
-  setup.sampleInterval = 0.02;
+  setup.sampleInterval = c.interval;
   test::RunningAcquisition p(23, work.path(), setup);
   ASSERT_TRUE(p.ready());
+  if (c.road == Road::remoteSync) p.setAcquisitionFlags(AcquisitionFlag::broadcastSync);
+  if (c.road == Road::nextFile) {
+    p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
+  }
   p.setFileSize("4000");
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
-  p.setFileAnswers(c.road == Road::append ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
+  const bool appends = c.road == Road::append || c.road == Road::freeze;
+  p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
@@ -350,14 +459,17 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   const std::uintmax_t firstSize = std::filesystem::file_size(path_);
 
   ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
-  ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "after the road"));
-  if (c.road == Road::append) {
+  const bool remote = c.road == Road::remote || c.road == Road::remoteSync;
+  ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "after the road", remote));
+  if (appends) {
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
+  } else if (remote || c.road == Road::nextFile) {
+    EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
-    if (c.road == Road::reference) {
-      EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate";
+    if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage) {
+      EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate, or the rate the display mode leaves";
     }
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
     EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
