@@ -93,6 +93,9 @@ struct MenuStates {
   int strip = -1, channel = -1, realChannel = -1, calibrationBlocked = -1;
 };
 
+// The cursor and limit lines of a file just opened: cursor 0, the limits at the screen's edges.
+inline constexpr XyLines kLinesAtOpen{0, -32768, 32767, 0};
+
 struct PlaybackProgram {
   // The edition this program runs as, and the file layer's edition it made (nothing: standard).
   const ProgramEdition* edition = &StandardPlaybackEdition();
@@ -160,6 +163,10 @@ struct PlaybackProgram {
   std::string currentName;
   MouseState mouse;
   unsigned cursorLinesDrawn = 0;  // bit 0 cursor, 1 left limit, 2 right limit (XOR lines on screen)
+  // With a lower pane, the cursor, limit lines and active line of the view not shown (the
+  // whole-file view while scrolling, the scrolled view while the whole file shows), swapped with
+  // the shown ones when the view changes (SetViewCompression).
+  XyLines otherViewLines = kLinesAtOpen;
   bool placing = false;          // PlaceMainWindow runs
   int allocatedW = 0, allocatedH = 0;  // the size the rings and the painter were made for
   std::shared_ptr<const ui::Font> statusFont;

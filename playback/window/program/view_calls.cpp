@@ -114,8 +114,13 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
   ApplyStripScales(d, h, records);
   p.storeHeader(h);
   UpdateScrollRange(l);
-  if (d.cursor.leftLimit <= -oldHalf) d.cursor.leftLimit = -l.halfW;
-  if (d.cursor.rightLimit >= oldHalf - 1) d.cursor.rightLimit = l.halfW - 1;
+  // The same for the set the other view keeps.
+  const auto toNewEdges = [&](int& left, int& right) {
+    if (left <= -oldHalf) left = -l.halfW;
+    if (right >= oldHalf - 1) right = l.halfW - 1;
+  };
+  toNewEdges(d.cursor.leftLimit, d.cursor.rightLimit);
+  toNewEdges(p.otherViewLines.left, p.otherViewLines.right);
   ClampLimitColumns(d.cursor, l.halfW);
   if (p.selectedSlot >= d.strips.slots) p.selectedSlot = -1;
 
@@ -307,6 +312,29 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
   DrawStatusText(p, window);
   UpdateThumb(p);
   return 0;
+}
+
+void SetViewCompression(PlaybackProgram& p, ui::HWND window, int K, int E) {
+  PlaybackDisplay& d = p.display;
+  const DisplayLayout& l = d.layout;
+  const bool wasWhole = FileFitsScreen(l) && l.E == 1;
+  const bool toWhole = K == CountScreens(l) && E == 1;
+  if (l.paneSixteenths > 0 && wasWhole != toWhole) {
+    ToggleCursorLines(p, window, p.cursorLinesDrawn);
+    CursorState& c = d.cursor;
+    const XyLines shown{c.cursorColumn, c.leftLimit, c.rightLimit, p.mouse.activeLine};
+    const XyLines& kept = p.otherViewLines;
+    c.cursorColumn = kept.cursor;
+    c.leftLimit = kept.left;
+    c.rightLimit = kept.right;
+    p.mouse.activeLine = kept.active;
+    p.otherViewLines = shown;
+    ClampLimitColumns(c, l.halfW);
+  }
+  ui::DC* dc = ui::GetDC(window);
+  if (dc == nullptr) return;
+  SetCompression(d, *dc, K, E);
+  ui::ReleaseDC(window, dc);
 }
 
 void ToggleCursorLines(PlaybackProgram& p, ui::HWND window, unsigned mask) {

@@ -17,6 +17,10 @@ void PaintView(PlaybackProgram& p, ui::HWND window);
 void ContinueFill(PlaybackProgram& p);
 // The main view scrolled by a scroll-bar code (line, page, thumb); 0.
 int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb);
+// Compression K and expansion E for the view (SetCompression). With a lower pane, going into or
+// out of the whole-file view swaps the cursor, limit lines and active line with the set the other
+// view kept, so the lines the user placed in each view come back when the view does.
+void SetViewCompression(PlaybackProgram& p, ui::HWND window, int K, int E);
 // The cursor, left- and right-limit lines (bit 0, 1, 2 of `mask`) drawn or taken off (XOR).
 void ToggleCursorLines(PlaybackProgram& p, ui::HWND window, unsigned mask);
 // The cursor line moved to column c (relative to the centre) and the status line redrawn.

@@ -48,10 +48,7 @@ void Compression(PlaybackProgram& p, ui::HWND window) {
     ComputeCursorOffset(d);
     const int k = choice.compression > 0 ? static_cast<int>(choice.compression) : 1;
     const int e = choice.compression > 0 ? 1 : static_cast<int>(-choice.compression);
-    if (ui::DC* dc = ui::GetDC(window)) {
-      SetCompression(d, *dc, k, e);
-      ui::ReleaseDC(window, dc);
-    }
+    SetViewCompression(p, window, k, e);
     d.cursor.cursorSubColumn = choice.compression > 0 ? 0 : static_cast<int>(-choice.compression / 2);
     if (FileFitsScreen(l)) p.continuousFill = false;
     GoToSyncPosition(p, window, d.cursor.cursorSample / std::max(1, l.channels));

@@ -46,10 +46,7 @@ void ShowAtStoredCompression(PlaybackProgram& p, ui::HWND window) {
   const std::int32_t stored = p.file.field<std::int32_t>(44);
   if (!p.followMode || p.autoscroll <= 0 || stored <= 0 || !FileFitsScreen(d.layout)) return;
   if (CountScreens(d.layout) >= stored || (d.layout.K == stored && d.layout.E == 1)) return;
-  ui::DC* dc = ui::GetDC(window);
-  if (dc == nullptr) return;
-  SetCompression(d, *dc, stored, 1);
-  ui::ReleaseDC(window, dc);
+  SetViewCompression(p, window, stored, 1);
 }
 
 }  // namespace

@@ -150,11 +150,7 @@ bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window) {
       ui::InvalidateRect(window, nullptr, false);
       return false;
     case EndAction::setCompression: {
-      ui::DC* dc = ui::GetDC(window);
-      if (dc) {
-        SetCompression(d, *dc, r.compression, r.expansion);
-        ui::ReleaseDC(window, dc);
-      }
+      SetViewCompression(p, window, r.compression, r.expansion);
       GoToSyncPosition(p, window, d.cursor.cursorSample / std::max(1, d.layout.channels));
       return true;
     }

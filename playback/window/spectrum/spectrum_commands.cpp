@@ -381,10 +381,7 @@ int SpectrumCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
           ToggleCursorLines(p, window, p.cursorLinesDrawn);
           p.display.cursor.cursorColumn = 0;
           ComputeCursorOffset(p.display);
-          if (ui::DC* dc = ui::GetDC(window)) {
-            SetCompression(p.display, *dc, answer.compression, 1);
-            ui::ReleaseDC(window, dc);
-          }
+          SetViewCompression(p, window, answer.compression, 1);
           ui::InvalidateRect(window, nullptr, false);
         }
       }

@@ -191,6 +191,7 @@ ui::Rect XyPaneRect(const PlaybackProgram& p) {
 }
 
 void RestoreXyPane(PlaybackProgram& p) {
+  p.otherViewLines = kLinesAtOpen;
   XyPaneState& xy = p.xy;
   xy.map.reset();
   xy.areas.reset();

@@ -12,6 +12,7 @@
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/scaling/display_setting_dialogs.h"
+#include "playback/window/scaling/setting_dialogs.h"
 #include "playback/window/file/save_prompts.h"
 #include "playback/window/xy/xy_axis_labels.h"
 #include "playback/window/xy/xy_pane.h"
@@ -124,6 +125,57 @@ TEST_F(XyPane, EnterAndLeaveKeepThePanesLines) {
   EXPECT_EQ(p().display.cursor.cursorColumn, 10);
   EXPECT_EQ(p().display.cursor.rightLimit, 60);
   EXPECT_EQ(p().mouse.activeLine, 2);
+}
+
+// With a pane, the whole-file view and the scrolled view each keep the limit lines and the active
+// line the user placed in them: going from one to the other and back brings them back. A limit on
+// the screen's edge stays on the edge of a window resized while its view is away.
+TEST_F(XyPane, TheWholeFileAndTheScrolledViewEachKeepTheirLimitLines) {
+  ASSERT_NO_FATAL_FAILURE(Open(Circle()));
+  Command(kCmdExitEnterXy);
+  ASSERT_TRUE(XyPaneActive(p()));
+  const auto compression = [&](int button) {
+    host.scriptDialog(ui::test::Script("COMPRESSBOX", {ui::test::Click(button)}));
+    Command(kCmdCompression);
+  };
+  struct Lines {
+    int left, right, active;
+    bool operator==(const Lines&) const = default;
+  };
+  const auto shown = [&] {
+    const CursorState& c = p().display.cursor;
+    return Lines{c.leftLimit, c.rightLimit, p().mouse.activeLine};
+  };
+  const auto place = [&](Lines l) {
+    SetLines(l.left, (l.left + l.right) / 2, l.right);
+    p().mouse.activeLine = l.active;
+  };
+  ASSERT_GT(p().display.layout.K, 0);
+  ASSERT_FALSE(FileFitsScreen(p().display.layout)) << "the fixture scrolls at compression 1";
+  const Lines scrolled{-50, 60, 2}, whole{-30, 40, 1};
+  place(scrolled);
+  compression(kCompressionMaximum);
+  ASSERT_TRUE(FileFitsScreen(p().display.layout));
+  place(whole);
+  compression(kCompressionOne);
+  ASSERT_FALSE(FileFitsScreen(p().display.layout));
+  EXPECT_EQ(shown(), scrolled) << "the scrolled view's lines come back";
+  compression(kCompressionMaximum);
+  EXPECT_EQ(shown(), whole) << "the whole-file view's lines come back";
+
+  // The scrolled view's right limit on the edge, the window made wider in the whole-file view.
+  const int oldHalf = p().display.layout.halfW;
+  compression(kCompressionOne);
+  place({-50, oldHalf - 1, 2});
+  compression(kCompressionMaximum);
+  ui::RECT r{};
+  ui::GetWindowRect(window, &r);
+  ui::MoveWindow(window, r.left, r.top, r.width() + 120, r.height(), true);
+  Pump();
+  const int newHalf = p().display.layout.halfW;
+  ASSERT_GT(newHalf, oldHalf);
+  compression(kCompressionOne);
+  EXPECT_EQ(shown(), (Lines{-50, newHalf - 1, 2})) << "the edge line is on the new edge";
 }
 
 // Units/Division in an XY pane: the X channel's division is measured on the pane's width, the Y
