@@ -62,14 +62,6 @@ namespace kx::pb {
 
 namespace {
 
-constexpr ui::UINT kAutoscrollTimer = 2;
-
-void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
-  if (p.autoscroll == 0) return;
-  ui::KillTimer(window, kAutoscrollTimer);
-  p.autoscroll = 0;
-}
-
 // Open (101) and the Open Next commands (111-113): 1 when a file is open afterwards.
 int OpenCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   // What is saved first; a Cancel or a failed save keeps the file.

@@ -43,7 +43,6 @@ constexpr ui::UINT WM_NCACTIVATE = 0x0086;
 constexpr ui::UINT WM_SYNCPAINT = 0x0088;
 constexpr ui::UINT WM_ENTERIDLE = 0x0121;
 constexpr ui::UINT kNoteTimer = 1;
-constexpr ui::UINT kAutoscrollTimer = 2;
 constexpr ui::WPARAM MSGF_MENU = 2;
 
 int LowX(ui::LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
@@ -59,10 +58,9 @@ bool CloseAllowed(PlaybackProgram& p, ui::HWND window) {
   return p.closeQuestion ? p.closeQuestion(window) : AskToSaveChanges(p, window, SavePrompt::exit, 0) != 0;
 }
 
-void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
-  if (p.autoscroll == 0 || p.followMode) return;
-  ui::KillTimer(window, kAutoscrollTimer);
-  p.autoscroll = 0;
+// A key or a click ends autoscroll; follow mode's scrolling goes on.
+void StopAutoscrollUnlessFollowing(PlaybackProgram& p, ui::HWND window) {
+  if (!p.followMode) StopAutoscroll(p, window);
 }
 
 // Help contexts of the items that share one topic.
@@ -94,7 +92,7 @@ void HomeEnd(PlaybackProgram& p, ui::HWND window, bool end) {
 }
 
 void KeyDown(PlaybackProgram& p, ui::HWND window, ui::WPARAM key) {
-  if (key != ui::VK_SHIFT && key != ui::VK_CONTROL) StopAutoscroll(p, window);
+  if (key != ui::VK_SHIFT && key != ui::VK_CONTROL) StopAutoscrollUnlessFollowing(p, window);
   const bool drag = p.mouse.dragKind != 0 || p.mouse.lineDrag || p.mouse.splitDrag || p.spectrum.paneDrag != 0;
   if (!drag && p.fileOpen && SpectrumKeyDown(p, window, key)) return;
   switch (key) {
@@ -349,7 +347,7 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       return 0;
     case ui::WM_HSCROLL:
       if (!p.fileOpen) return 0;
-      StopAutoscroll(p, window);
+      StopAutoscrollUnlessFollowing(p, window);
       if (static_cast<ui::HWND>(lParam) != 0 && static_cast<ui::HWND>(lParam) == p.paneScrollBar) {
         ScrollSpectrumPane(p, window, static_cast<int>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
         return 0;

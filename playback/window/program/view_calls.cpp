@@ -32,7 +32,6 @@ namespace {
 
 constexpr std::int64_t kFillSamplesPerTurn = 0x20000;
 constexpr PbString kNotEnoughMemoryChannels = static_cast<PbString>(67);
-constexpr ui::UINT kAutoscrollTimer = 2;
 constexpr int kLineStep = 16;  // columns of a line scroll (1 with Shift)
 constexpr int kPageOverlap = 16;  // columns of the last screen a page keeps in view
 
@@ -83,6 +82,12 @@ int LineX(const PlaybackProgram& p, int column) {
 }
 
 }  // namespace
+
+void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
+  if (p.autoscroll == 0) return;
+  ui::KillTimer(window, kAutoscrollTimer);
+  p.autoscroll = 0;
+}
 
 std::int64_t CursorScan(const PlaybackProgram& p) {
   return p.display.cursor.cursorSample / std::max(1, p.display.layout.channels);

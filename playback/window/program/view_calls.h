@@ -9,6 +9,11 @@
 
 namespace kx::pb {
 
+// The timer that scrolls the view while autoscroll (or follow mode) runs.
+inline constexpr ui::UINT kAutoscrollTimer = 2;
+// Autoscroll ended: its timer killed and the direction cleared.
+void StopAutoscroll(PlaybackProgram& p, ui::HWND window);
+
 // WM_SIZE for a restored or maximized window (the message table's resizing rules).
 void ResizeView(PlaybackProgram& p, ui::HWND window);
 // WM_PAINT.

@@ -19,14 +19,6 @@ namespace kx::pb {
 
 namespace {
 
-constexpr ui::UINT kAutoscrollTimer = 2;
-
-void StopAutoscroll(PlaybackProgram& p, ui::HWND window) {
-  if (p.autoscroll == 0) return;
-  ui::KillTimer(window, kAutoscrollTimer);
-  p.autoscroll = 0;
-}
-
 // The file left is opened again; when that fails too no file stays open.
 void FallBack(PlaybackProgram& p, ui::HWND window) {
   p.followChain.attempt = -1;
