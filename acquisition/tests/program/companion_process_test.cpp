@@ -52,7 +52,11 @@ std::size_t ChildrenNamed(std::int32_t parent, const std::string& name) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string id = entry.path().filename().string();
     if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadText(entry.path().string() + "/stat");
+    // A process may end between the listing and this read, which then fails ("no such
+    // process"): the stream takes the failure and the process counts as gone.
+    std::ifstream in(entry.path().string() + "/stat");
+    std::string stat;
+    std::getline(in, stat);
     const std::size_t open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || stat.substr(open + 1, close - open - 1) != name) continue;
     std::istringstream rest(stat.substr(close + 1));
