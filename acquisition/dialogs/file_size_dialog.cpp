@@ -30,7 +30,11 @@ class FileSizeDialog {
  public:
   FileSizeDialog(ProgramState& s, const FileSizeSetup& setup) : s_(s), setup_(setup) {
     ctx_.totalRate = setup.totalRate;
-    ctx_.headerBytes = setup.appendMode ? 0 : NewFileHeaderBytes(s.enabledCount());
+    // The time shown and the smallest size count the header the file really gets: a time typed
+    // is then the time the file holds, and a size accepted holds at least one scan.
+    ctx_.headerBytes = setup.appendMode            ? 0
+                       : setup.newFileHeaderBytes ? setup.newFileHeaderBytes
+                                                  : NewFileHeaderBytes(s.enabledCount());
     ctx_.dataInFile = setup.appendMode ? setup.dataInFile : 0;
     reserve_ = setup.appendMode ? 8 : AnnotationReserve(setup.annotationLengths);
   }

@@ -22,6 +22,9 @@ struct FileSizeSetup {
   bool appendMode = false;
   std::uint64_t dataInFile = 0;            // appending: bytes already in the file
   double totalRate = 0;                    // samples per second of all channels
+  // A new file: the header it will be written with (its channel records are more than the
+  // enabled channels); 0 counts 112 + 36 x enabled channels.
+  std::uint64_t newFileHeaderBytes = 0;
   std::vector<unsigned> annotationLengths; // of the enabled channels (new files)
   std::string dataPath;                    // the data file; its folder's free space counts
   // Free bytes for the caller on the drive of a path (the real query when empty).

@@ -76,6 +76,7 @@ void TakeNewFile(ProgramState& s, const std::string& path, bool pending) {
   }
   FileSizeSetup setup;
   setup.totalRate = AggregateRate(s);
+  setup.newFileHeaderBytes = BuildFileHeader(s).headerSize();
   for (const std::string& text : RecordedAnnotations(s)) setup.annotationLengths.push_back(static_cast<unsigned>(text.size()));
   setup.dataPath = path;
   setup.freeBytes = r.diskFreeBytes;

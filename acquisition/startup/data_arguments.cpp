@@ -237,6 +237,7 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     setup.appendMode = appending;
     setup.dataInFile = appending && start ? start->dataBytes : 0;
     setup.totalRate = start ? start->totalRate : 0;
+    setup.newFileHeaderBytes = start && !appending ? start->fileHeaderSize : 0;
     setup.dataPath = s.data.dataFile;
     if (RunFileSizeDialog(s, window, setup) != 1) return -1;
     s.fileSizeChecked = true;

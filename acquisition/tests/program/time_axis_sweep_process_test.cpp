@@ -7,7 +7,8 @@
 // window, the Frequency dialog's OK, all three of which restart the scan; a new Sample Rate and
 // then the first file as the reference, whose rate the next file takes; Record and Stop sent by
 // another program, with and without Broadcast Sync Messages; a small file that fills, with Record
-// Next File on Full going on in the next numbered files; Freeze during an append, the frozen file
+// Next File on Full going on in the next numbered files, or with Open New File on Full alone the
+// next file asked for through the file and File Size dialogs and then recorded; Freeze during an append, the frozen file
 // shown by the playback program and appended to again once it ends; the display switched between
 // scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
 // without a restart). Of each recording:
@@ -16,7 +17,9 @@
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
 //    a second the instrument was told to make (its divisor as the simulator read it, or for the
 //    families that stream at their line's whole speed, the speed it was set to);
-//  - after a road, the header the program publishes for other programs is the one of the file.
+//  - after a road, the header the program publishes for other programs is the one of the file;
+//  - the room the program gave each file is the size set for it (the command line's size word,
+//    the parameter file's default, the size or recording time typed in the File Size dialog).
 //
 // How the cases were chosen: per family three cases, its low, middle and high line speed each
 // once and its 1, middle and largest channel count each once (a Latin square, so every speed
@@ -33,11 +36,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/dialogs/file_size_rules.h"
 #include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
@@ -59,9 +64,11 @@ constexpr double kMeasureSeconds = 3.0;
 constexpr double kTolerance = 0.005;
 constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
+constexpr double kSizeWordKB = 4000;                      // the command line's size word
+constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file's, for the roads that type a size
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage, openNewFile };
 
 struct SweepCase {
   const char* name;
@@ -166,6 +173,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     path_ = recordingPathText(p.cb());
+    capacities_[path_] = p.cb().fileCapacityScans;
     const unsigned n = p.cb().scanChannels;
     const double stored = MeasureScansPerSecond(p, n);
     const double frames = p.withInstrument([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.letter); });
@@ -175,15 +183,13 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
       ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     }
-    const bool movesOn = c.road == Road::nextFile && std::string(when) != "first start";
-    if (movesOn) {
+    const bool movesOn = (c.road == Road::nextFile || c.road == Road::openNewFile) && std::string(when) != "first start";
+    if (movesOn && c.road == Road::openNewFile) {
+      ASSERT_NO_FATAL_FAILURE(TakeNextFileThroughTheDialogs(p));
+    } else if (movesOn) {
       // Closed right after a file has been taken, the file being recorded has its whole room
       // left: the close does not meet a file that fills.
-      const std::string during(recordingPathText(p.cb()));
-      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
-        const std::string now(recordingPathText(p.cb()));
-        return !now.empty() && now != during && p.storing();
-      })) << p.boxes();
+      ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p));
     }
     ASSERT_NO_FATAL_FAILURE(p.close());
 
@@ -216,6 +222,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       if (f != files.front()) {
         EXPECT_DOUBLE_EQ(file.sampleInterval, fileInterval_) << "the file before's";
       }
+      CheckCapacity(when, f, file, f == files.back());
       scans += file.scans.size();
       fileInterval_ = file.sampleInterval;
       fileChannels_ = file.channels;
@@ -283,6 +290,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::remote:
       case Road::remoteSync:
       case Road::nextFile:
+      case Road::openNewFile:
         return;  // the second recording is the road
       case Road::append:
         p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
@@ -347,15 +355,84 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::triggeredStorage:
         road = test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)});
         break;
-      case Road::nextFile: {
-        const std::string small = test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, c.entry), Click(ui::IDOK)});
-        return test::Answers({small, small});
-      }
+      case Road::nextFile:
+      case Road::openNewFile:
+        return SizeAnswers();
       default:
         return test::Answers({size, size});
     }
     return test::Answers({road, size, size});
   }
+
+  // --- The size the user set against the room of every file a road opens ---------------------
+  // The roads that fill a file (Record Next File on Full, Open New File on Full) are given their
+  // size in the File Size dialog, as a user types it: kilobytes, or a recording time ("h:m:s").
+  // Their start has no size word: its File Size dialog takes the parameter file's default size
+  // with OK, so that the typed answer goes to the dialog of the second recording.
+  bool TypesSize() const { return GetParam().road == Road::nextFile || GetParam().road == Road::openNewFile; }
+
+  // The second recording's File Size dialog gets the typed size; with Open New File on Full the
+  // next file's dialog offers the size set last, taken with OK.
+  std::string SizeAnswers() const {
+    const std::string& entry = GetParam().entry;
+    const int field = entry.find(':') != std::string::npos ? kFileSizeTimeEdit : kFileSizeEdit;
+    const std::string typed = test::Answer("FILESIZEBOX", {Type(field, entry), Click(ui::IDOK)});
+    return test::Answers({typed, test::Answer("FILESIZEBOX", {Click(ui::IDOK)})});
+  }
+
+  // Open New File on Full alone: the full file is closed and Open asks for the next one (its file
+  // dialog offers the next number, its File Size dialog the size set last); the user then records.
+  void TakeNextFileThroughTheDialogs(test::RunningAcquisition& p) {
+    const auto shown = [&](const std::string& kind, const std::string& name) {
+      std::size_t count = 0;
+      for (const auto& line : test::RecordLines(p.boxRecord())) count += line.size() > 1 && line[0] == kind && (name.empty() || line[1] == name);
+      return count;
+    };
+    // The start's size dialog, the second recording's and the next file's.
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+      return shown("FILEDIALOG", "") == 2 && shown("DIALOG", "FILESIZEBOX") == 3 && !p.recording();
+    })) << "the next file asked for: " << test::ReadText(p.boxRecord());
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    p.command(kCmdRecord);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p));
+  }
+
+  // Waits until a file other than path_ stores, and notes its room.
+  void WaitForTheNextFile(test::RunningAcquisition& p) {
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+      const std::string now(recordingPathText(p.cb()));
+      if (now.empty() || now == path_ || !p.storing()) return false;
+      capacities_[now] = p.cb().fileCapacityScans;
+      return true;
+    })) << p.boxes();
+  }
+
+  // The room the program gave a file (its scans, noted while it recorded) against the size that
+  // was set for it: the command line's size word or, for the roads that type one, the parameter
+  // file's default at the start and the typed size or time after the road. A file that filled
+  // holds its whole room.
+  void CheckCapacity(const char* when, const std::string& path, const test::ReadDataFile& file, bool last) {
+    const bool first = std::string(when) == "first start";
+    if (!first && !TypesSize()) return;
+    ASSERT_TRUE(capacities_.count(path)) << "the file's room was noted while it recorded";
+    const double capacity = capacities_[path];
+    const std::string& entry = GetParam().entry;
+    const double scanBytes = 2.0 * file.channels;
+    if (!first && entry.find(':') != std::string::npos) {
+      const double seconds = static_cast<double>(*ParseRecordingTime(entry));
+      EXPECT_NEAR(capacity, seconds / file.sampleInterval, 1.0) << "scans for the recording time typed, " << entry;
+    } else {
+      const double size = !first ? std::stod(entry) * 1024
+                          : TypesSize() ? kDefaultDataBytes + kx::test::headerSizeOf(16)
+                                        : kSizeWordKB * 1024.0;
+      EXPECT_EQ(capacity, std::floor((size - file.headerSize) / scanBytes)) << "scans for " << size << " bytes";
+    }
+    if (!last) {
+      EXPECT_EQ(static_cast<double>(file.scans.size()), capacity) << "the full file holds its whole room";
+    }
+  }
+
+  std::map<std::string, std::uint32_t> capacities_;  // file path -> the room the program gave it, in scans
 
   std::string path_;  // of the file recorded last
   double measuredScans_ = 0;
@@ -430,7 +507,12 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Z9600_1_ScrollMode", 'Z', 9600, 1, Road::scrollMode, ""},
         SweepCase{"Zero38400_2_TriggeredStorage", '0', 38400, 2, Road::triggeredStorage, ""},
         SweepCase{"G38400_4_Freeze", 'G', 38400, 4, Road::freeze, ""},
-        SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008}),
+        SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008},
+        // The size typed as a recording time for Record Next File on Full; Open New File on Full
+        // alone, whose next file goes through the file dialog and the File Size dialog.
+        SweepCase{"Text38400_4_NextFileTime", '1', 38400, 4, Road::nextFile, "0:00:05", 0.0008},
+        SweepCase{"Text38400_4_OpenNewFile", '1', 38400, 4, Road::openNewFile, "48", 0.0008},
+        SweepCase{"G38400_4_OpenNewFileTime", 'G', 38400, 4, Road::openNewFile, "0:00:05"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -441,17 +523,19 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   setup.baudCode = c.baudCode;
   setup.channels = c.channels;
   setup.sampleInterval = c.interval;
+  if (TypesSize()) setup.dataBytes = kDefaultDataBytes;
   test::RunningAcquisition p(23, work.path(), setup);
   ASSERT_TRUE(p.ready());
   if (c.road == Road::remoteSync) p.setAcquisitionFlags(AcquisitionFlag::broadcastSync);
   if (c.road == Road::nextFile) {
     p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
   }
-  p.setFileSize("4000");
+  if (c.road == Road::openNewFile) p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull;
+  if (!TypesSize()) p.setFileSize(std::to_string(static_cast<int>(kSizeWordKB)));
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
   const bool appends = c.road == Road::append || c.road == Road::freeze;
-  p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
+  p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : c.road == Road::openNewFile ? "=;=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
@@ -465,7 +549,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
-  } else if (remote || c.road == Road::nextFile) {
+  } else if (remote || TypesSize()) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
     if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage) {
