@@ -88,6 +88,35 @@ TEST_F(RecordingDialogs, FileSizeFollowsTheTimeAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(host.dialogs().front().initial.at(kFileSizeRateText).text, "At a sample rate of 1000 S/s,");
 }
 
+// A new file is written with more channel records than its enabled channels (here 29 records,
+// 1156 bytes): the time typed and the smallest size count that header, so that the file holds the
+// time typed and at least one scan.
+TEST_F(RecordingDialogs, ANewFileCountsTheHeaderItIsWrittenWith) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    std::uint32_t size;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"a time", {Type(kFileSizeTimeEdit, "1:30"), "OK"}, 1156 + 180000, {}},
+      {"a size that holds the channels' records but not the file's header",
+       {Type(kFileSizeEdit, "1"), "OK", Type(kFileSizeEdit, "2"), "OK"}, 2048, {"Size must be at least 2 KB."}},
+      {"the time of a size", {Type(kFileSizeEdit, "4"), "key:TAB", Expect(kFileSizeTimeEdit, "0:00:01"), "OK"}, 4096, {}},
+  };
+  setup.newFileHeaderBytes = 1156;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = host.boxes().size();
+    host.scriptDialog(Script("FILESIZEBOX", c.steps));
+    EXPECT_EQ(RunFileSizeDialog(state, 0, setup), 1);
+    EXPECT_EQ(state.fileSizeBytes, c.size);
+    std::vector<std::string> shown;
+    for (std::size_t i = before; i < host.boxes().size(); ++i) shown.push_back(host.boxes()[i].request.text);
+    EXPECT_EQ(shown, c.boxes);
+  }
+}
+
 TEST_F(RecordingDialogs, AppendingCountsTheDataInTheFile) {
   setup.appendMode = true;
   setup.dataInFile = 4'000'000'000u;
