@@ -409,30 +409,37 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
 
   // The room the program gave a file (its scans, noted while it recorded) against the size that
   // was set for it: the command line's size word or, for the roads that type one, the parameter
-  // file's default at the start and the typed size or time after the road. A file that filled
-  // holds its whole room.
+  // file's default at the start; after the road the typed size or time, or for an append the
+  // size to add that its File Size dialog offers, the parameter file's default, after the data
+  // already in the file. A file that filled holds its whole room.
   void CheckCapacity(const char* when, const std::string& path, const test::ReadDataFile& file, bool last) {
     const bool first = std::string(when) == "first start";
-    if (!first && !TypesSize()) return;
+    const bool appended = !first && GetParam().road == Road::append;
+    if (!first && !appended && !TypesSize()) return;
     ASSERT_TRUE(capacities_.count(path)) << "the file's room was noted while it recorded";
     const double capacity = capacities_[path];
     const std::string& entry = GetParam().entry;
     const double scanBytes = 2.0 * file.channels;
-    if (!first && entry.find(':') != std::string::npos) {
+    const double parameterDefault = (TypesSize() ? kDefaultDataBytes : test::InstrumentSetup{}.dataBytes) +
+                                    kx::test::headerSizeOf(16);
+    if (appended) {
+      EXPECT_EQ(capacity, std::floor((firstDataBytes_ + parameterDefault) / scanBytes))
+          << "scans for the " << parameterDefault << " bytes added to " << firstDataBytes_;
+    } else if (!first && entry.find(':') != std::string::npos) {
       const double seconds = static_cast<double>(*ParseRecordingTime(entry));
       EXPECT_NEAR(capacity, seconds / file.sampleInterval, 1.0) << "scans for the recording time typed, " << entry;
     } else {
-      const double size = !first ? std::stod(entry) * 1024
-                          : TypesSize() ? kDefaultDataBytes + kx::test::headerSizeOf(16)
-                                        : kSizeWordKB * 1024.0;
+      const double size = !first ? std::stod(entry) * 1024 : TypesSize() ? parameterDefault : kSizeWordKB * 1024.0;
       EXPECT_EQ(capacity, std::floor((size - file.headerSize) / scanBytes)) << "scans for " << size << " bytes";
     }
     if (!last) {
       EXPECT_EQ(static_cast<double>(file.scans.size()), capacity) << "the full file holds its whole room";
     }
+    if (first) firstDataBytes_ = file.dataBytes;
   }
 
   std::map<std::string, std::uint32_t> capacities_;  // file path -> the room the program gave it, in scans
+  double firstDataBytes_ = 0;                          // of the first recording's file
 
   std::string path_;  // of the file recorded last
   double measuredScans_ = 0;
