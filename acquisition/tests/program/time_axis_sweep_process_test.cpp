@@ -68,7 +68,7 @@ constexpr double kSizeWordKB = 4000;                      // the command line's 
 constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file's, for the roads that type a size
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage, openNewFile };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage, openNewFile, sizeWordTime };
 
 struct SweepCase {
   const char* name;
@@ -292,6 +292,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::nextFile:
       case Road::openNewFile:
         return;  // the second recording is the road
+      case Road::sizeWordTime:
+        return;  // the start is the road
       case Road::append:
         p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
@@ -408,10 +410,10 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   }
 
   // The room the program gave a file (its scans, noted while it recorded) against the size that
-  // was set for it: the command line's size word or, for the roads that type one, the parameter
-  // file's default at the start; after the road the typed size or time, or for an append the
-  // size to add that its File Size dialog offers, the parameter file's default, after the data
-  // already in the file. A file that filled holds its whole room.
+  // was set for it: at the start the command line's size word (kilobytes, or a recording time)
+  // or, for the roads that type one, the parameter file's default; after the road the typed size
+  // or time, or for an append the size to add that its File Size dialog offers (the parameter
+  // file's default) after the data already in the file. A file that filled holds its whole room.
   void CheckCapacity(const char* when, const std::string& path, const test::ReadDataFile& file, bool last) {
     const bool first = std::string(when) == "first start";
     const bool appended = !first && GetParam().road == Road::append;
@@ -425,9 +427,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     if (appended) {
       EXPECT_EQ(capacity, std::floor((firstDataBytes_ + parameterDefault) / scanBytes))
           << "scans for the " << parameterDefault << " bytes added to " << firstDataBytes_;
-    } else if (!first && entry.find(':') != std::string::npos) {
+    } else if ((first ? GetParam().road == Road::sizeWordTime : TypesSize()) && entry.find(':') != std::string::npos) {
       const double seconds = static_cast<double>(*ParseRecordingTime(entry));
-      EXPECT_NEAR(capacity, seconds / file.sampleInterval, 1.0) << "scans for the recording time typed, " << entry;
+      EXPECT_NEAR(capacity, seconds / file.sampleInterval, 1.0) << "scans for the recording time set, " << entry;
     } else {
       const double size = !first ? std::stod(entry) * 1024 : TypesSize() ? parameterDefault : kSizeWordKB * 1024.0;
       EXPECT_EQ(capacity, std::floor((size - file.headerSize) / scanBytes)) << "scans for " << size << " bytes";
@@ -519,7 +521,10 @@ INSTANTIATE_TEST_SUITE_P(
         // alone, whose next file goes through the file dialog and the File Size dialog.
         SweepCase{"Text38400_4_NextFileTime", '1', 38400, 4, Road::nextFile, "0:00:05", 0.0008},
         SweepCase{"Text38400_4_OpenNewFile", '1', 38400, 4, Road::openNewFile, "48", 0.0008},
-        SweepCase{"G38400_4_OpenNewFileTime", 'G', 38400, 4, Road::openNewFile, "0:00:05"}),
+        SweepCase{"G38400_4_OpenNewFileTime", 'G', 38400, 4, Road::openNewFile, "0:00:05"},
+        // The command line's size word as a recording time (one that holds the two blocks the size
+        // check asks for: a smaller one is refused and the File Size dialog decides).
+        SweepCase{"Zero38400_2_SizeWordTime", '0', 38400, 2, Road::sizeWordTime, "0:10:00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -538,7 +543,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
   }
   if (c.road == Road::openNewFile) p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull;
-  if (!TypesSize()) p.setFileSize(std::to_string(static_cast<int>(kSizeWordKB)));
+  if (!TypesSize()) p.setFileSize(c.road == Road::sizeWordTime ? c.entry : std::to_string(static_cast<int>(kSizeWordKB)));
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
   const bool appends = c.road == Road::append || c.road == Road::freeze;
@@ -556,7 +561,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
-  } else if (remote || TypesSize()) {
+  } else if (remote || TypesSize() || c.road == Road::sizeWordTime) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
     if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage) {
