@@ -6,7 +6,7 @@
 #include "acquisition/commands/command_dispatch.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
-#include "acquisition/program/state_queries.h"
+#include "acquisition/view/program_scaling.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
@@ -132,7 +132,9 @@ void RunAddOnCommand(ProgramState& s, ui::HWND owner, unsigned n) {
 }
 
 void RunAddOnCommandLine(ProgramState& s, ui::HWND owner, const std::string& commandLine) {
-  const int channel = CurrentChannel(s);
+  // The selected waveform's channel: a per-channel dialog that stepped on to other channels
+  // leaves the last of them as the current channel.
+  const int channel = SelectedWaveformChannel(s);
   const int physical = channel < 0 ? -1 : s.channels[static_cast<unsigned>(channel)].physicalChannel;
   StartCompanion(s, owner, AddOnArguments(commandLine, s.libraryPath, TitleTail(s.windowTitle), physical));
 }

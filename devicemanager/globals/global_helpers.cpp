@@ -46,7 +46,7 @@ int32_t FindSectionsWithValue(const std::string& iniFile, const std::string& key
   for (size_t at = 0; at < length && names[at] != '\0';) {
     const std::string section(&names[at]);
     at += section.size() + 1;
-    if (sections++ == 0) continue;  // the first section is never examined
+    ++sections;
     char found[1024];
     plat::GetPrivateProfileString(section.c_str(), key.c_str(), "0", found, sizeof found, iniFile.c_str());
     if (value == found) list.push_back(section);

@@ -45,8 +45,9 @@ AdapterInfoList GetAdapterInfoList();
 // The same over a given adapter list (the system's, or a test's).
 AdapterInfoList AdapterInfoListOf(const std::vector<plat::NetworkAdapter>& adapters);
 
-// Appends to `list` the sections, after the file's first, whose `key` (default "0") equals
-// `value` exactly; returns the number of sections in the file, the first included.
+// Appends to `list` the sections whose `key` (default "0") equals `value` exactly, the file's
+// first section included (a hand-edited file may begin with an instrument's section); returns
+// the number of sections in the file.
 int32_t FindSectionsWithValue(const std::string& iniFile, const std::string& key, const std::string& value,
                               std::vector<std::string>& list);
 

@@ -200,8 +200,9 @@ std::optional<PackedDib> ReadDib(std::span<const std::uint8_t> f) {
   at += size;
   if (!validHeader(h)) return std::nullopt;
   if (h.biSizeImage == 0 && h.biCompression == BI_RGB) h.biSizeImage = DibImageSize(h);
+  // A count of 0 (or beyond a table's 256 entries) is the bit count's; 24-bit pictures have no
+  // table unless their count names one, which then stands before the bits.
   if (h.biClrUsed == 0 || h.biClrUsed > 256) h.biClrUsed = std::uint32_t(DibNumColors(BitmapInfoHeader{40, 0, 0, 1, h.biBitCount}));
-  if (h.biBitCount == 24) h.biClrUsed = 0;
   const int colours = DibNumColors(h);
   const std::size_t entry = core ? 3 : 4;
   if (f.size() < at + std::size_t(colours) * entry) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "acquisition/dialogs/recording_dialogs.h"
+#include "acquisition/dialogs/template_style.h"
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/dialog_answers.h"
@@ -34,6 +35,7 @@ namespace kx::acq {
 namespace {
 
 using test::Answer;
+using test::Answers;
 using test::kLong;
 using test::ReadText;
 using test::RecordLines;
@@ -183,6 +185,28 @@ TEST_F(Companions, AddOnsStartWithTheProgramsArgumentsFromPathsWithBlanks) {
   ASSERT_EQ(logger.size(), 4u) << "an unquoted path with a blank is one program: " << ::testing::PrintToString(logger);
   EXPECT_EQ(logger[1], "-D" + acq_->libraryName());
   EXPECT_EQ(RecordLines(acq_->standInRecord()).size(), 2u) << "add-on 2 without a command line started nothing";
+  EXPECT_EQ(acq_->boxes(), "");
+  acq_->exit();
+}
+
+// "-I" names the channel of the selected waveform, also after Channel Properties stepped on to
+// the next channel (Next, then Cancel on that channel).
+TEST_F(Companions, AnAddOnIsToldTheSelectedWaveformsChannel) {
+  const std::string addOn = acq_->instance().folder + "VIEWER";
+  RunningAcquisition::standIn(addOn);
+  ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", addOn.c_str(), IniOf(*acq_).c_str()));
+  ASSERT_NO_FATAL_FAILURE(acq_->start(Answers({Answer("PROPERTIESBOX", {Click(kNextButton)}),
+                                               Answer("PROPERTIESBOX", {Click(ui::IDCANCEL)})})));
+  const auto channelOfStart = [&](std::size_t n) -> std::string {
+    if (!kx::testing::WaitUntil(kLong, [&] { return StartsOf(acq_->standInRecord(), "VIEWER").size() == n; })) return "";
+    return StartsOf(acq_->standInRecord(), "VIEWER")[n - 1].back();
+  };
+  acq_->command(kCmdFirstAddOn + 1);
+  const std::string selected = channelOfStart(1);
+  EXPECT_EQ(selected, "-I1") << "the first waveform, showing input 1, is selected";
+  acq_->command(kCmdChannelProperties);
+  acq_->command(kCmdFirstAddOn + 1);
+  EXPECT_EQ(channelOfStart(2), selected) << "the channel Channel Properties stepped to";
   EXPECT_EQ(acq_->boxes(), "");
   acq_->exit();
 }

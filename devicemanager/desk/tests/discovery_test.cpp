@@ -265,6 +265,23 @@ TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
   EXPECT_STREQ(buffer, "127.0.0.1");
 }
 
+// A hand-edited suite INI file may begin with an instrument's section: the instrument is listed
+// as any other, and "Remove Remote Device" erases its section.
+TEST_F(DiscoveryTest, ARemoteSectionThatStandsFirstIsListedAndRemoved) {
+  state_.SkipRoads = 3;
+  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+  std::ofstream(ini, std::ios::binary) << "[DEV1]\r\nIP Address=127.0.0.6\r\nTCP Port=10001\r\nModel=KX-918\r\n"
+                                          "Remote=1\r\n[Global]\r\nTimeout=2000\r\n";
+  RunDiscoveryRoads(desk_);
+  ASSERT_EQ(table_.DeviceCount, 1);
+  EXPECT_EQ(table_[0].ipText, "127.0.0.6");
+  RemoveRemoteDevice(desk_, 0);
+  EXPECT_EQ(table_.DeviceCount, 0);
+  char buffer[32];
+  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "gone");
+}
+
 TEST(AddressTextTest, DottedTextsAndNumbersConvertBothWays) {
   EXPECT_EQ(IntToIP(0xC0A80132u), "192.168.1.50");
   EXPECT_EQ(IPToInt("192.168.1.50"), 0xC0A80132u);

@@ -63,15 +63,16 @@ TEST(GlobalHelpersTest, FindSectionsWithValue) {
     std::vector<std::string> found;
   };
   const Case cases[] = {
-      {"only.ini", "[DEV1]\r\nRemote=1\r\n", 1, {}},  // the first section is never examined
+      {"only.ini", "[DEV1]\r\nRemote=1\r\n", 1, {"DEV1"}},  // the first section counts too
+      {"first.ini", "[DEV1]\r\nRemote=1\r\n[Global]\r\nTimeout=3000\r\n[DEV2]\r\nRemote=1\r\n", 3, {"DEV1", "DEV2"}},
       {"three.ini", "[Global]\r\nRemote=1\r\n[DEV1]\r\nRemote=1\r\n[DEV2]\r\nRemote=0\r\n[DEV5]\r\nremote=1\r\n", 4,
-       {"DEV1", "DEV5"}},
+       {"Global", "DEV1", "DEV5"}},
       {"case.ini", "[Global]\r\n[DEV1]\r\nModel=KX-436\r\n[DEV2]\r\nModel=kx-436\r\n", 3, {"DEV1"}},
-      {"missing-key.ini", "[Global]\r\n[DEV1]\r\n[DEV2]\r\nRemote=0\r\n", 3, {"DEV1", "DEV2"}},  // default "0"
+      {"missing-key.ini", "[Global]\r\n[DEV1]\r\n[DEV2]\r\nRemote=0\r\n", 3, {"Global", "DEV1", "DEV2"}},  // default "0"
       {"empty.ini", "", 0, {}},
   };
-  const std::string keys[] = {"Remote", "Remote", "Model", "Remote", "Remote"};
-  const std::string values[] = {"1", "1", "KX-436", "0", "1"};
+  const std::string keys[] = {"Remote", "Remote", "Remote", "Model", "Remote", "Remote"};
+  const std::string values[] = {"1", "1", "1", "KX-436", "0", "1"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);

@@ -136,6 +136,20 @@ TEST_F(RemoteDialogsTest, ChangeAddressRewritesTheInstrumentsSection) {
   EXPECT_EQ(value("DEV1", "IP Address"), "10.0.0.7");  // the other port's section stays
 }
 
+// A hand-edited file may begin with the instrument's section: the new address is written there.
+TEST_F(RemoteDialogsTest, ChangeAddressRewritesASectionThatStandsFirst) {
+  section("DEV1", "10.0.0.7", "10002");
+  plat::WritePrivateProfileString("Global", "Timeout", "3000", ini().c_str());
+  TcpClient xport;
+  xport.Host = "10.0.0.7";
+  xport.Port = 10002;
+  host_.scriptDialog(Script(kIpAddressTemplate, {Type(kOctet4, "8"), Type(kPortField, "10005"), "OK"}));
+  ShowChangeAddress(0, context(), xport);
+  EXPECT_EQ(boxes(), std::vector<std::string>{});
+  EXPECT_EQ(value("DEV1", "IP Address"), "10.0.0.8");
+  EXPECT_EQ(value("DEV1", "TCP Port"), "10005");
+}
+
 TEST_F(RemoteDialogsTest, NoDevicesLeadsToTheModuleManagerOrRetries) {
   int managers = 0;
   host_.scriptDialog(Script(kNoDevicesTemplate, {Click(kAddIpButton)}));

@@ -215,6 +215,27 @@ TEST(Dib, PalettesOfTablesAndTheColourCube) {
   EXPECT_FALSE(CreateDibPalette(PackedDib{}).has_value());
 }
 
+// A 24-bit picture may carry a colour table (its colours-used count): the table is the picture's
+// palette and the pixels follow it, with and without the file header.
+TEST(Dib, TwentyFourBitPicturesKeepTheirColourTable) {
+  const Bytes pixels = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0, 0};  // red, blue, row padding
+  for (const bool fileHeader : {true, false}) {
+    SCOPED_TRACE(fileHeader ? "with the file header" : "a bare DIB");
+    const Bytes file = makeBmp(2, 1, 24, BI_RGB, {G, K}, pixels, fileHeader);
+    expectPixels(decoded(file), {{R, B}});
+    const auto dib = ReadDib(file);
+    ASSERT_TRUE(dib.has_value());
+    const auto palette = CreateDibPalette(*dib);
+    ASSERT_TRUE(palette.has_value());
+    EXPECT_EQ(palette->size(), 2) << "the file's table, not the colour cube";
+    EXPECT_EQ(palette->entry(0), (PaletteEntry{0, 0xFF, 0, 0}));
+  }
+  // Without a table the cube stands in.
+  const auto cube = CreateDibPalette(*ReadDib(makeBmp(2, 1, 24, BI_RGB, {}, pixels)));
+  ASSERT_TRUE(cube.has_value());
+  EXPECT_EQ(cube->size(), 256);
+}
+
 TEST(Dib, DrawsThroughTheSelectedPaletteWithIndexTables) {
   auto dib = *ReadDib(makeBmp(3, 1, 8, BI_RGB, {K, K, K}, {0, 1, 2, 0}));
   dib.useIndexColourTable();
