@@ -178,6 +178,11 @@ TEST_F(ComPortTest, OnlyBytesThatArrivedAreAppended) {
   plat::Syscalls table = plat::realSyscalls();
   table.read = [](int fd, void* buffer, size_t count) { return plat::realSyscalls().read(fd, buffer, count > 0 ? 1 : 0); };
   plat::ScopedSyscalls oneByteReads(table);
+  // The port's event thread reads through the table: it ends before the table is restored.
+  struct ClosedBeforeRestore {
+    MSComm& port;
+    ~ClosedBeforeRestore() { port.Close(); }
+  } closedFirst{comm_};
   comm_.ReceiveMode = rmTERM;
   comm_.Open();
   send("0913 V2.07\r");
