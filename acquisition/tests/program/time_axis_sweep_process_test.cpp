@@ -10,13 +10,19 @@
 // Next File on Full going on in the next numbered files; Freeze during an append, the frozen file
 // shown by the playback program and appended to again once it ends; the display switched between
 // scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
-// without a restart). Of each recording:
+// without a restart; Triggered Storage with a trigger channel and points after each trigger, alone
+// or followed by an append to the first file; Freeze of a file Record began, appended to once the
+// playback program ends). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
 //    a second the instrument was told to make (its divisor as the simulator read it, or for the
 //    families that stream at their line's whole speed, the speed it was set to);
 //  - after a road, the header the program publishes for other programs is the one of the file.
+//  - the file's start time is its first Record's (an appended file keeps its own) and its stop
+//    time the Close's, against the test's calendar clock, and its samples span no more time;
+//  - a recording appended to a file begins with a start entry at the scan where it continues the
+//    file, stamped with the seconds from the file's start to its Record.
 //
 // How the cases were chosen: per family three cases, its low, middle and high line speed each
 // once and its 1, middle and largest channel count each once (a Latin square, so every speed
@@ -32,13 +38,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/display_dialogs/rate_dialogs.h"
+#include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "common/control_block.h"
@@ -61,7 +70,8 @@ constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
+                  triggerChannel, triggerAppend, freezeNew };
 
 struct SweepCase {
   const char* name;
@@ -158,6 +168,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   void RecordAndCheck(test::RunningAcquisition& p, const char* when, bool remote = false) {
     SCOPED_TRACE(when);
     const SweepCase& c = GetParam();
+    const auto recordAsked = static_cast<std::uint32_t>(std::time(nullptr));
     if (remote) {
       ASSERT_NO_FATAL_FAILURE(probe_.post(p.window(), kCmdRecord));
     } else {
@@ -185,6 +196,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         return !now.empty() && now != during && p.storing();
       })) << p.boxes();
     }
+    const auto closeAsked = static_cast<std::uint32_t>(std::time(nullptr));
     ASSERT_NO_FATAL_FAILURE(p.close());
 
     EXPECT_EQ(scanned, n) << "the instrument scans the file's channels";
@@ -216,13 +228,17 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       if (f != files.front()) {
         EXPECT_DOUBLE_EQ(file.sampleInterval, fileInterval_) << "the file before's";
       }
+      ExpectClockTimes(file, f == files.front() ? StartWindowFor(recordAsked, closeAsked) : StartWindow{recordAsked, closeAsked},
+                       closeAsked, f == files.back());
       scans += file.scans.size();
       fileInterval_ = file.sampleInterval;
       fileChannels_ = file.channels;
     }
     if (files.size() == 1) {
       EXPECT_GE(scans, static_cast<std::size_t>(measuredScans_)) << "the scans measured went into the file";
+      if (appendedStart_.earliest != 0) ExpectStartEntry(test::ReadDataFileAt(path_), recordAsked);
     }
+    fileScans_ = scans;
   }
 
   // Runs the road and waits until the instrument has been started again with its outcome and the
@@ -263,10 +279,20 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         p.command(kCmdScrollMode);
         break;
       case Road::triggeredStorage:
+      case Road::triggerChannel:
+      case Road::triggerAppend:
         p.command(kCmdTriggeredStorage);
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
           return test::ReadText(p.boxRecord()).find("DIALOG|TRIGSTORAGEBOX") != std::string::npos;
         })) << "the dialog was shown: " << p.boxes();
+        if (c.road == Road::triggerAppend) {
+          // Then the first file opened to append to, in Triggered Storage.
+          ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }));
+          p.command(kCmdOpen);
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
+              << p.boxes();
+          return;
+        }
         break;
       case Road::frequency:
         p.command(kCmdFrequency);
@@ -289,29 +315,39 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
             << p.boxes();
         return;
-      case Road::freeze: {
-        // An append frozen: the playback program shows the file; once it ends, the file is
-        // reopened for the next append.
-        p.command(kCmdOpen);
-        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
-            << p.boxes();
+      case Road::freeze:
+      case Road::freezeNew: {
+        // An append, or a new file, frozen: the playback program shows the file; once it ends,
+        // the file is reopened for the next append.
+        if (c.road == Road::freeze) {
+          p.command(kCmdOpen);
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
+              << p.boxes();
+        } else {
+          appendedStart_ = {static_cast<std::uint32_t>(std::time(nullptr)), 0};
+        }
         p.command(kCmdRecord);
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
         ASSERT_NO_FATAL_FAILURE(p.waitStored(64));
+        frozen_ = recordingPathText(p.cb());
         p.command(kCmdFreeze);
+        if (c.road == Road::freezeNew) appendedStart_.latest = static_cast<std::uint32_t>(std::time(nullptr));
         ui::HWND playback = 0;
-        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = p.playbackWindow()) != 0; }))
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = PlaybackOf(frozen_)) != 0; }))
             << p.boxes();
+        frozenSize_ = std::filesystem::file_size(frozen_);
+        scansBefore_ = test::ReadDataFileAt(frozen_).scans.size();
         ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
-          return p.playbackWindow() == 0 && recordingPathText(p.cb()) == p.dataFile();
+          return PlaybackOf(frozen_) == 0 && recordingPathText(p.cb()) == frozen_;
         })) << "reopened once the playback program ended: " << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
         return;
       }
     }
-    if (c.road != Road::scrollMode && c.road != Road::triggeredStorage) {
+    if (c.road != Road::scrollMode && c.road != Road::triggeredStorage && c.road != Road::triggerChannel &&
+        c.road != Road::triggerAppend) {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
     }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
@@ -347,6 +383,11 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::triggeredStorage:
         road = test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)});
         break;
+      case Road::triggerChannel:
+      case Road::triggerAppend:
+        road = test::Answer("TRIGSTORAGEBOX", {Type(kTriggerChannelEdit, "2"), Type(kTriggerPointsEdit, c.entry),
+                                               Click(ui::IDOK)});
+        break;
       case Road::nextFile: {
         const std::string small = test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, c.entry), Click(ui::IDOK)});
         return test::Answers({small, small});
@@ -356,6 +397,66 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     }
     return test::Answers({road, size, size});
   }
+
+  // The calendar seconds the file's start time may take: a file begun by this recording starts
+  // between its Record and its Close; one it appends to keeps the start of its first recording.
+  struct StartWindow {
+    std::uint32_t earliest = 0, latest = 0;
+  };
+  StartWindow StartWindowFor(std::uint32_t recordAsked, std::uint32_t closeAsked) const {
+    return appendedStart_.earliest != 0 ? appendedStart_ : StartWindow{recordAsked, closeAsked};
+  }
+  // The file's start and stop times (calendar seconds) against the test's clock: the start as
+  // above, the stop at the Close (or, for a file that filled, before it), and the samples cover
+  // no more time than the file was open for.
+  void ExpectClockTimes(const test::ReadDataFile& file, StartWindow start, std::uint32_t closeAsked, bool closed) {
+    EXPECT_GE(file.startTime, start.earliest) << "the start time is the file's first Record";
+    EXPECT_LE(file.startTime, start.latest) << "the start time is the file's first Record";
+    EXPECT_LE(file.stopTime, closeAsked + 2);
+    if (closed) EXPECT_GE(file.stopTime, closeAsked) << "the stop time is the Close's";
+    const double covered = static_cast<double>(file.scans.size()) * file.sampleInterval;
+    EXPECT_LE(covered, static_cast<double>(file.stopTime) - file.startTime + 2.0)
+        << "the samples span no more time than the file was recorded for";
+    if (fileStart_ == 0) fileStart_ = file.startTime;
+  }
+  // The playback program's window showing a file (0 while there is none).
+  static ui::HWND PlaybackOf(const std::string& path) {
+    return ui::FindWindow("PlaybackWClass", "KIVREL - " + std::filesystem::path(path).filename().string());
+  }
+  // The trigger the dialog was given, as the recorded file's header holds it: the first input,
+  // typed "2" as channels are numbered from 1 (index 1, its nibbles in words 104 and 100), Triggered Storage (word 104 bit 14, word 106 bit 1), not Free
+  // Running, and the points stored after each trigger (bytes 56-59).
+  static void ExpectTriggerInFile(const std::string& path, std::uint32_t points) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b(112);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(b.data()), 112));
+    const auto word = [&](std::size_t at) { return static_cast<unsigned>(b[at] | (b[at + 1] << 8)); };
+    EXPECT_EQ(((word(100) >> 4) & 0xF) * 16 + ((word(104) >> 8) & 0xF), 1u) << "the trigger channel";
+    EXPECT_EQ(word(100) & 0x100, 0u) << "not Free Run";
+    EXPECT_NE(word(104) & 0x4000, 0u);
+    EXPECT_NE(word(106) & 0x2, 0u) << "Triggered Storage";
+    EXPECT_EQ(word(56) | (word(58) << 16), points) << "points after the trigger";
+  }
+  std::string frozen_;             // the file Freeze closed and reopened
+  std::uintmax_t frozenSize_ = 0;  // its size while the playback program showed it
+  // A recording appended to a file begins with a start entry: the scan at which it continues the
+  // file and the seconds from the file's start to its Record. Without it the appended samples
+  // would follow the earlier ones on the time axis as if no time had passed between them.
+  void ExpectStartEntry(const test::ReadDataFile& file, std::uint32_t recordAsked) const {
+    const std::uint32_t since = recordAsked - file.startTime;
+    bool found = false;
+    for (const test::ReadMark& m : file.marks) {
+      if (m.scan == scansBefore_ && m.stamp && *m.stamp >= since && *m.stamp <= since + 2) found = true;
+    }
+    std::string entries;
+    for (std::int32_t e : file.entries) entries += " " + std::to_string(e);
+    EXPECT_TRUE(found) << "a start entry {" << scansBefore_ << ", " << since << "..} where the append begins; entries:"
+                       << entries;
+  }
+  std::size_t scansBefore_ = 0;  // the scans in the file an append continues
+  std::size_t fileScans_ = 0;    // the scans of the file recorded last
+  StartWindow appendedStart_;  // set when the next recording appends to a known file
+  std::uint32_t fileStart_ = 0;       // of the first file
 
   std::string path_;  // of the file recorded last
   double measuredScans_ = 0;
@@ -430,7 +531,16 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Z9600_1_ScrollMode", 'Z', 9600, 1, Road::scrollMode, ""},
         SweepCase{"Zero38400_2_TriggeredStorage", '0', 38400, 2, Road::triggeredStorage, ""},
         SweepCase{"G38400_4_Freeze", 'G', 38400, 4, Road::freeze, ""},
-        SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008}),
+        SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008},
+        // Triggered Storage with a trigger on the first input and points after each trigger, on a T0,
+        // a 91x and a streaming family; Freeze of a file begun by Record (not an append).
+        SweepCase{"Zero38400_2_TriggerChannel", '0', 38400, 2, Road::triggerChannel, "100"},
+        SweepCase{"G38400_4_TriggerChannel", 'G', 38400, 4, Road::triggerChannel, "70000"},
+        SweepCase{"Dash9600_2_TriggerChannel", '-', 9600, 2, Road::triggerChannel, "50"},
+        SweepCase{"Zero38400_2_TriggerAppend", '0', 38400, 2, Road::triggerAppend, "100"},
+        SweepCase{"I38400_2_TriggerAppend", 'I', 38400, 2, Road::triggerAppend, "100"},
+        SweepCase{"Zero38400_2_FreezeNew", '0', 38400, 2, Road::freezeNew, ""},
+        SweepCase{"Text38400_4_FreezeNew", '1', 38400, 4, Road::freezeNew, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -450,13 +560,15 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   p.setFileSize("4000");
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
-  const bool appends = c.road == Road::append || c.road == Road::freeze;
+  const bool appends = c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend;
   p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
   const double first = fileInterval_;
   const std::uintmax_t firstSize = std::filesystem::file_size(path_);
+  if (appends) appendedStart_ = {fileStart_, fileStart_};
+  if (c.road == Road::append || c.road == Road::triggerAppend) scansBefore_ = fileScans_;
 
   ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
   const bool remote = c.road == Road::remote || c.road == Road::remoteSync;
@@ -465,15 +577,22 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
+  } else if (c.road == Road::freezeNew) {
+    EXPECT_EQ(path_, frozen_) << "the frozen file is appended to";
+    EXPECT_NE(path_, p.dataFile());
+    EXPECT_GT(std::filesystem::file_size(path_), frozenSize_) << "appended";
+    EXPECT_DOUBLE_EQ(fileInterval_, first);
   } else if (remote || c.road == Road::nextFile) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
-    if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage) {
+    if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage ||
+        c.road == Road::triggerChannel) {
       EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate, or the rate the display mode leaves";
     }
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
     EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
   }
+  if (c.road == Road::triggerChannel || c.road == Road::triggerAppend) ExpectTriggerInFile(path_, std::stoul(c.entry));
   if (c.road == Road::burstRate) {
     const double burst = p.withInstrument([](sim::Instrument& i) { return 750000.0 / i.divisor(); }) * p.cb().scanChannels;
     EXPECT_LE(burst, std::stod(c.entry) * (1 + 1e-9)) << "all channels within the maximum USB burst rate";
