@@ -71,7 +71,7 @@ constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
 enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
-                  triggerChannel, triggerAppend, freezeNew };
+                  triggerChannel, triggerAppend, triggerNextFile, freezeNew };
 
 struct SweepCase {
   const char* name;
@@ -186,7 +186,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
       ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     }
-    const bool movesOn = c.road == Road::nextFile && std::string(when) != "first start";
+    const bool movesOn = (c.road == Road::nextFile || c.road == Road::triggerNextFile) && std::string(when) != "first start";
     if (movesOn) {
       // Closed right after a file has been taken, the file being recorded has its whole room
       // left: the close does not meet a file that fills.
@@ -281,6 +281,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::triggeredStorage:
       case Road::triggerChannel:
       case Road::triggerAppend:
+      case Road::triggerNextFile:
         p.command(kCmdTriggeredStorage);
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
           return test::ReadText(p.boxRecord()).find("DIALOG|TRIGSTORAGEBOX") != std::string::npos;
@@ -288,6 +289,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         if (c.road == Road::triggerAppend) {
           // Then the first file opened to append to, in Triggered Storage.
           ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }));
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (p.cb().displayMode & kTriggeredStorage) != 0; }))
+              << "the server is told Triggered Storage";
           p.command(kCmdOpen);
           ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
               << p.boxes();
@@ -347,7 +350,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       }
     }
     if (c.road != Road::scrollMode && c.road != Road::triggeredStorage && c.road != Road::triggerChannel &&
-        c.road != Road::triggerAppend) {
+        c.road != Road::triggerNextFile) {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
     }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
@@ -355,6 +358,13 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }))
         << "the header is published again after the road";
     published_ = ReadPublished(p);
+    // The trigger as the server is told it once the display has taken the mode: the second
+    // input's scan position, or none.
+    if (c.road == Road::triggerChannel || c.road == Road::triggerNextFile) {
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (p.cb().displayMode & kTriggeredStorage) != 0; }))
+          << "the server is told Triggered Storage";
+      EXPECT_EQ(p.cb().triggerSlot, c.road == Road::triggerChannel ? 1 : 256) << "the trigger channel's scan position";
+    }
   }
 
   // The road's dialog, and the File Size dialog of each file the second recording opens.
@@ -392,6 +402,10 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         const std::string small = test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, c.entry), Click(ui::IDOK)});
         return test::Answers({small, small});
       }
+      case Road::triggerNextFile: {
+        const std::string small = test::Answer("FILESIZEBOX", {Type(kFileSizeEdit, c.entry), Click(ui::IDOK)});
+        return test::Answers({test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)}), small, small});
+      }
       default:
         return test::Answers({size, size});
     }
@@ -423,8 +437,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   static ui::HWND PlaybackOf(const std::string& path) {
     return ui::FindWindow("PlaybackWClass", "KIVREL - " + std::filesystem::path(path).filename().string());
   }
-  // The trigger the dialog was given, as the recorded file's header holds it: the first input,
-  // typed "2" as channels are numbered from 1 (index 1, its nibbles in words 104 and 100), Triggered Storage (word 104 bit 14, word 106 bit 1), not Free
+  // The trigger the dialog was given, as the recorded file's header holds it: the second input,
+  // typed "2" (index 1, its nibbles in words 104 and 100), Triggered Storage (word 104 bit 14, word 106 bit 1), not Free
   // Running, and the points stored after each trigger (bytes 56-59).
   static void ExpectTriggerInFile(const std::string& path, std::uint32_t points) {
     std::ifstream in(path, std::ios::binary);
@@ -532,13 +546,16 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Zero38400_2_TriggeredStorage", '0', 38400, 2, Road::triggeredStorage, ""},
         SweepCase{"G38400_4_Freeze", 'G', 38400, 4, Road::freeze, ""},
         SweepCase{"Text38400_4_NextFile", '1', 38400, 4, Road::nextFile, "64", 0.0008},
-        // Triggered Storage with a trigger on the first input and points after each trigger, on a T0,
-        // a 91x and a streaming family; Freeze of a file begun by Record (not an append).
+        // Triggered Storage with a trigger on the second input and points after each trigger, on
+        // a T0, a 91x and a streaming family; then an append to the first file in it; without a
+        // channel trigger, where each Record stores until its file is full and the next file goes
+        // on; Freeze of a file begun by Record (not an append).
         SweepCase{"Zero38400_2_TriggerChannel", '0', 38400, 2, Road::triggerChannel, "100"},
         SweepCase{"G38400_4_TriggerChannel", 'G', 38400, 4, Road::triggerChannel, "70000"},
         SweepCase{"Dash9600_2_TriggerChannel", '-', 9600, 2, Road::triggerChannel, "50"},
         SweepCase{"Zero38400_2_TriggerAppend", '0', 38400, 2, Road::triggerAppend, "100"},
         SweepCase{"I38400_2_TriggerAppend", 'I', 38400, 2, Road::triggerAppend, "100"},
+        SweepCase{"Text38400_4_TriggerNextFile", '1', 38400, 4, Road::triggerNextFile, "64", 0.0008},
         SweepCase{"Zero38400_2_FreezeNew", '0', 38400, 2, Road::freezeNew, ""},
         SweepCase{"Text38400_4_FreezeNew", '1', 38400, 4, Road::freezeNew, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -554,8 +571,16 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   test::RunningAcquisition p(23, work.path(), setup);
   ASSERT_TRUE(p.ready());
   if (c.road == Road::remoteSync) p.setAcquisitionFlags(AcquisitionFlag::broadcastSync);
-  if (c.road == Road::nextFile) {
+  if (c.road == Road::nextFile || c.road == Road::triggerNextFile) {
     p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
+  }
+  if (c.road == Road::triggerNextFile) {
+    // No channel trigger (channel 255: both nibbles set) and 100 points after each trigger: each
+    // Record stores until its file is full.
+    std::vector<std::uint8_t>& image = p.parameterFile();
+    image[2048 + 100] |= 0xF0;
+    image[2048 + 105] |= 0x0F;
+    image[2048 + 56] = 100;
   }
   p.setFileSize("4000");
   // The second recording's file: the first one again to append to, else the name offered next.
@@ -582,7 +607,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_NE(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), frozenSize_) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
-  } else if (remote || c.road == Road::nextFile) {
+  } else if (remote || c.road == Road::nextFile || c.road == Road::triggerNextFile) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
     if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage ||
