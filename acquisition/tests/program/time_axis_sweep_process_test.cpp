@@ -71,7 +71,7 @@ constexpr std::uint16_t kTestsChangeBit = 0x4000;
 
 // The road to the second recording's rate (the first follows the start).
 enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
-                  triggerChannel, triggerAppend, triggerNextFile, freezeNew };
+                  triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend };
 
 struct SweepCase {
   const char* name;
@@ -313,13 +313,20 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::remoteSync:
       case Road::nextFile:
         return;  // the second recording is the road
+      case Road::rateAppend:
+        // Another rate first; then the first file, recorded at the rate before, is appended to.
+        p.command(kCmdSampleRate);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        [[fallthrough]];
       case Road::append:
         p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
             << p.boxes();
         return;
       case Road::freeze:
-      case Road::freezeNew: {
+      case Road::freezeNew:
+      case Road::freezeRate: {
         // An append, or a new file, frozen: the playback program shows the file; once it ends,
         // the file is reopened for the next append.
         if (c.road == Road::freeze) {
@@ -329,18 +336,25 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         } else {
           appendedStart_ = {static_cast<std::uint32_t>(std::time(nullptr)), 0};
         }
+        const std::uint64_t recorded = starts();
         p.command(kCmdRecord);
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
         ASSERT_NO_FATAL_FAILURE(p.waitStored(64));
         frozen_ = recordingPathText(p.cb());
         p.command(kCmdFreeze);
-        if (c.road == Road::freezeNew) appendedStart_.latest = static_cast<std::uint32_t>(std::time(nullptr));
+        if (c.road != Road::freeze) appendedStart_.latest = static_cast<std::uint32_t>(std::time(nullptr));
         ui::HWND playback = 0;
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = PlaybackOf(frozen_)) != 0; }))
             << p.boxes();
         frozenSize_ = std::filesystem::file_size(frozen_);
         scansBefore_ = test::ReadDataFileAt(frozen_).scans.size();
+        if (c.road == Road::freezeRate) {
+          // While the playback program shows the file, the window takes another Sample Rate (its
+          // menu, or another program's command): the scan restarts at it.
+          p.command(kCmdSampleRate);
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > recorded; })) << p.boxes();
+        }
         ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
           return PlaybackOf(frozen_) == 0 && recordingPathText(p.cb()) == frozen_;
@@ -376,6 +390,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     switch (c.road) {
       case Road::sampleRate:
       case Road::reference:
+      case Road::freezeRate:
+      case Road::rateAppend:
         road = test::Answer(text ? "SAMPLERATEBOX2" : "SAMPLERATEBOX", {Type(kRateEdit, c.entry), Click(ui::IDOK)});
         break;
       case Road::maximumRate:
@@ -557,7 +573,14 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"I38400_2_TriggerAppend", 'I', 38400, 2, Road::triggerAppend, "100"},
         SweepCase{"Text38400_4_TriggerNextFile", '1', 38400, 4, Road::triggerNextFile, "64", 0.0008},
         SweepCase{"Zero38400_2_FreezeNew", '0', 38400, 2, Road::freezeNew, ""},
-        SweepCase{"Text38400_4_FreezeNew", '1', 38400, 4, Road::freezeNew, ""}),
+        SweepCase{"Text38400_4_FreezeNew", '1', 38400, 4, Road::freezeNew, ""},
+        // Another Sample Rate while the frozen file is shown: the file goes on at its own rate.
+        SweepCase{"Zero38400_2_FreezeRate", '0', 38400, 2, Road::freezeRate, "20"},
+        SweepCase{"Text38400_2_FreezeRate", '1', 38400, 2, Road::freezeRate, "30"},
+        SweepCase{"G38400_2_FreezeRate", 'G', 38400, 2, Road::freezeRate, "20"},
+        // Another Sample Rate, then the first file opened to append to: it goes on at its rate.
+        SweepCase{"Colon38400_2_RateAppend", ':', 38400, 2, Road::rateAppend, "20"},
+        SweepCase{"F19200_1_RateAppend", 'F', 19200, 1, Road::rateAppend, "10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -585,7 +608,8 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   p.setFileSize("4000");
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
-  const bool appends = c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend;
+  const bool appends =
+      c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend || c.road == Road::rateAppend;
   p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
@@ -593,7 +617,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   const double first = fileInterval_;
   const std::uintmax_t firstSize = std::filesystem::file_size(path_);
   if (appends) appendedStart_ = {fileStart_, fileStart_};
-  if (c.road == Road::append || c.road == Road::triggerAppend) scansBefore_ = fileScans_;
+  if (c.road == Road::append || c.road == Road::triggerAppend || c.road == Road::rateAppend) scansBefore_ = fileScans_;
 
   ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
   const bool remote = c.road == Road::remote || c.road == Road::remoteSync;
@@ -602,7 +626,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
-  } else if (c.road == Road::freezeNew) {
+  } else if (c.road == Road::freezeNew || c.road == Road::freezeRate) {
     EXPECT_EQ(path_, frozen_) << "the frozen file is appended to";
     EXPECT_NE(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), frozenSize_) << "appended";
