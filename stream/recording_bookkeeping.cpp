@@ -41,10 +41,13 @@ RecordingBookkeeping::RecordingBookkeeping(EventFileIo& file, std::function<uint
                                            std::function<void(std::string_view)> log)
     : file_(file), tick_(std::move(tick)), log_(std::move(log)) {}
 
+// The start entry is written at the arm unless the instrument starts its storage itself (remote
+// storage, whose start comes with the instrument's events). Triggered Storage does not count: this
+// producer stores from the arm in every display mode, with no storing phase that waits for a
+// trigger, so without the entry the recording would join the file's earlier samples as if no
+// time had passed between them.
 bool RecordingBookkeeping::StartEntryDue(ControlBlock& c) const {
-  const bool remoteStorage = (c.storageFlags & 0x20) != 0;
-  const bool triggered = (c.displayMode & 2) && c.triggerSlot != 255;
-  return !remoteStorage && !triggered;
+  return (c.storageFlags & 0x20) == 0;
 }
 
 bool RecordingBookkeeping::StartStopRequest(ControlBlock& c) {

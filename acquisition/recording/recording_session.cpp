@@ -553,6 +553,11 @@ bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
   return true;
 }
 
+// The samples appended go on the file's time axis only at the rate the file was recorded with.
+bool SameTimeAxis(const DataFileImage& a, const DataFileImage& b) {
+  return a.header.sampleInterval == b.header.sampleInterval && a.header.rateDivisor == b.header.rateDivisor;
+}
+
 }  // namespace
 
 int ReopenAtStartup(ProgramState& s, const std::string& path) {
@@ -591,8 +596,10 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
     ForgetDataFile(s);
     return -1;
   }
-  // The file continues with the channels and set-up it was recorded with.
-  if (!SameChannels(image, BuildFileHeader(s))) {
+  // The file continues with the channels, rate and set-up it was recorded with: a rate chosen
+  // since (while a frozen file was shown, or before the file was opened) gives way to the file's.
+  const DataFileImage running = BuildFileHeader(s);
+  if (!SameChannels(image, running) || !SameTimeAxis(image, running)) {
     TakeReferenceSetup(s, ReferenceSetup{image, annotations});
     ReconfigureAcquisition(s);
     FitWindowToHeader(s, s.mainWindow);

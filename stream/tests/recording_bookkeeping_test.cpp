@@ -64,6 +64,36 @@ TEST_F(Bookkeeping, ArmWritesStartEntryAndSetsStartPositions) {
   EXPECT_EQ(c().startModeFlags, 2);
 }
 
+// The producer stores from the arm in every display mode (it has no storing phase that waits
+// for a trigger): a recording started in Triggered Storage, with or without a trigger channel,
+// begins with its start entry like any other, so that a recording appended to a file keeps the
+// time that passed before it. Only remote storage leaves the start to the instrument.
+TEST_F(Bookkeeping, AnArmInTriggeredStorageWritesTheStartEntry) {
+  struct Case {
+    const char* name;
+    uint16_t displayMode;
+    uint16_t triggerSlot;
+    uint8_t storageFlags;
+    std::vector<int32_t> expected;
+  };
+  for (const Case& k : {Case{"scroll", 0, 255, 0, {40, 7}},
+                        Case{"triggered storage, trigger channel scanned", 0x0102, 1, 0, {40, 7}},
+                        Case{"triggered storage, no channel trigger", 0x0102, 256, 0, {40, 7}},
+                        Case{"triggered storage, trigger channel not scanned", 0x0102, 255, 0, {40, 7}},
+                        Case{"remote storage", 0, 255, StorageFlag::remoteStorageOn, {}}}) {
+    SetUp();
+    c().displayMode = k.displayMode;
+    c().triggerSlot = k.triggerSlot;
+    c().storageFlags = k.storageFlags;
+    c().fileScanBase = 40;
+    c().startTimeOffset = 7;
+    entries().clear();
+    Arm();
+    EXPECT_EQ(entries(), k.expected) << k.name;
+    EXPECT_EQ(c().startMarkWritten, k.expected.empty() ? 0 : 1) << k.name;
+  }
+}
+
 TEST_F(Bookkeeping, StartEntryCarriesElapsedSecondsAcrossTickWraps) {
   Arm();
   entries().clear();

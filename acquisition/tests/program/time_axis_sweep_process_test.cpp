@@ -11,7 +11,9 @@
 // next file asked for through the file and File Size dialogs and then recorded; Freeze during an append, the frozen file
 // shown by the playback program and appended to again once it ends; the display switched between
 // scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
-// without a restart). Of each recording:
+// without a restart; Triggered Storage with a trigger channel and points after each trigger, alone
+// or followed by an append to the first file; Freeze of a file Record began, appended to once the
+// playback program ends). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -20,6 +22,10 @@
 //  - after a road, the header the program publishes for other programs is the one of the file;
 //  - the room the program gave each file is the size set for it (the command line's size word,
 //    the parameter file's default, the size or recording time typed in the File Size dialog).
+//  - the file's start time is its first Record's (an appended file keeps its own) and its stop
+//    time the Close's, against the test's calendar clock, and its samples span no more time;
+//  - a recording appended to a file begins with a start entry at the scan where it continues the
+//    file, stamped with the seconds from the file's start to its Record.
 //
 // How the cases were chosen: per family three cases, its low, middle and high line speed each
 // once and its 1, middle and largest channel count each once (a Latin square, so every speed
@@ -35,7 +41,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -44,6 +52,7 @@
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/dialogs/file_size_rules.h"
 #include "acquisition/display_dialogs/rate_dialogs.h"
+#include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "common/control_block.h"
@@ -68,7 +77,8 @@ constexpr double kSizeWordKB = 4000;                      // the command line's 
 constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file's, for the roads that type a size
 
 // The road to the second recording's rate (the first follows the start).
-enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage, openNewFile, sizeWordTime };
+enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
+                  openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend };
 
 struct SweepCase {
   const char* name;
@@ -165,6 +175,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   void RecordAndCheck(test::RunningAcquisition& p, const char* when, bool remote = false) {
     SCOPED_TRACE(when);
     const SweepCase& c = GetParam();
+    const auto recordAsked = static_cast<std::uint32_t>(std::time(nullptr));
     if (remote) {
       ASSERT_NO_FATAL_FAILURE(probe_.post(p.window(), kCmdRecord));
     } else {
@@ -183,7 +194,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
       ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     }
-    const bool movesOn = (c.road == Road::nextFile || c.road == Road::openNewFile) && std::string(when) != "first start";
+    const bool movesOn = (c.road == Road::nextFile || c.road == Road::openNewFile ||
+                         c.road == Road::triggerNextFile) && std::string(when) != "first start";
     if (movesOn && c.road == Road::openNewFile) {
       ASSERT_NO_FATAL_FAILURE(TakeNextFileThroughTheDialogs(p));
     } else if (movesOn) {
@@ -191,6 +203,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       // left: the close does not meet a file that fills.
       ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p));
     }
+    const auto closeAsked = static_cast<std::uint32_t>(std::time(nullptr));
     ASSERT_NO_FATAL_FAILURE(p.close());
 
     EXPECT_EQ(scanned, n) << "the instrument scans the file's channels";
@@ -222,6 +235,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       if (f != files.front()) {
         EXPECT_DOUBLE_EQ(file.sampleInterval, fileInterval_) << "the file before's";
       }
+      ExpectClockTimes(file, f == files.front() ? StartWindowFor(recordAsked, closeAsked) : StartWindow{recordAsked, closeAsked},
+                       closeAsked, f == files.back());
       CheckCapacity(when, f, file, f == files.back());
       scans += file.scans.size();
       fileInterval_ = file.sampleInterval;
@@ -229,7 +244,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     }
     if (files.size() == 1) {
       EXPECT_GE(scans, static_cast<std::size_t>(measuredScans_)) << "the scans measured went into the file";
+      if (appendedStart_.earliest != 0) ExpectStartEntry(test::ReadDataFileAt(path_), recordAsked);
     }
+    fileScans_ = scans;
   }
 
   // Runs the road and waits until the instrument has been started again with its outcome and the
@@ -270,10 +287,23 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         p.command(kCmdScrollMode);
         break;
       case Road::triggeredStorage:
+      case Road::triggerChannel:
+      case Road::triggerAppend:
+      case Road::triggerNextFile:
         p.command(kCmdTriggeredStorage);
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
           return test::ReadText(p.boxRecord()).find("DIALOG|TRIGSTORAGEBOX") != std::string::npos;
         })) << "the dialog was shown: " << p.boxes();
+        if (c.road == Road::triggerAppend) {
+          // Then the first file opened to append to, in Triggered Storage.
+          ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }));
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (p.cb().displayMode & kTriggeredStorage) != 0; }))
+              << "the server is told Triggered Storage";
+          p.command(kCmdOpen);
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
+              << p.boxes();
+          return;
+        }
         break;
       case Road::frequency:
         p.command(kCmdFrequency);
@@ -294,34 +324,58 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         return;  // the second recording is the road
       case Road::sizeWordTime:
         return;  // the start is the road
+      case Road::rateAppend:
+        // Another rate first; then the first file, recorded at the rate before, is appended to.
+        p.command(kCmdSampleRate);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << p.boxes();
+        ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+        [[fallthrough]];
       case Road::append:
         p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
             << p.boxes();
         return;
-      case Road::freeze: {
-        // An append frozen: the playback program shows the file; once it ends, the file is
-        // reopened for the next append.
-        p.command(kCmdOpen);
-        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
-            << p.boxes();
+      case Road::freeze:
+      case Road::freezeNew:
+      case Road::freezeRate: {
+        // An append, or a new file, frozen: the playback program shows the file; once it ends,
+        // the file is reopened for the next append.
+        if (c.road == Road::freeze) {
+          p.command(kCmdOpen);
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); }))
+              << p.boxes();
+        } else {
+          appendedStart_ = {static_cast<std::uint32_t>(std::time(nullptr)), 0};
+        }
+        const std::uint64_t recorded = starts();
         p.command(kCmdRecord);
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
         ASSERT_NO_FATAL_FAILURE(p.waitStored(64));
+        frozen_ = recordingPathText(p.cb());
         p.command(kCmdFreeze);
+        if (c.road != Road::freeze) appendedStart_.latest = static_cast<std::uint32_t>(std::time(nullptr));
         ui::HWND playback = 0;
-        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = p.playbackWindow()) != 0; }))
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = PlaybackOf(frozen_)) != 0; }))
             << p.boxes();
+        frozenSize_ = std::filesystem::file_size(frozen_);
+        scansBefore_ = test::ReadDataFileAt(frozen_).scans.size();
+        if (c.road == Road::freezeRate) {
+          // While the playback program shows the file, the window takes another Sample Rate (its
+          // menu, or another program's command): the scan restarts at it.
+          p.command(kCmdSampleRate);
+          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > recorded; })) << p.boxes();
+        }
         ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
-          return p.playbackWindow() == 0 && recordingPathText(p.cb()) == p.dataFile();
+          return PlaybackOf(frozen_) == 0 && recordingPathText(p.cb()) == frozen_;
         })) << "reopened once the playback program ended: " << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
         return;
       }
     }
-    if (c.road != Road::scrollMode && c.road != Road::triggeredStorage) {
+    if (c.road != Road::scrollMode && c.road != Road::triggeredStorage && c.road != Road::triggerChannel &&
+        c.road != Road::triggerNextFile) {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << "restarted: " << p.boxes();
     }
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.cb().columnsProduced > 0; }));
@@ -329,6 +383,13 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     ASSERT_TRUE(kx::testing::WaitUntil(kPublishWait, [&] { return (p.publishedChanges(0) & kTestsChangeBit) != 0; }))
         << "the header is published again after the road";
     published_ = ReadPublished(p);
+    // The trigger as the server is told it once the display has taken the mode: the second
+    // input's scan position, or none.
+    if (c.road == Road::triggerChannel || c.road == Road::triggerNextFile) {
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (p.cb().displayMode & kTriggeredStorage) != 0; }))
+          << "the server is told Triggered Storage";
+      EXPECT_EQ(p.cb().triggerSlot, c.road == Road::triggerChannel ? 1 : 256) << "the trigger channel's scan position";
+    }
   }
 
   // The road's dialog, and the File Size dialog of each file the second recording opens.
@@ -340,6 +401,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     switch (c.road) {
       case Road::sampleRate:
       case Road::reference:
+      case Road::freezeRate:
+      case Road::rateAppend:
         road = test::Answer(text ? "SAMPLERATEBOX2" : "SAMPLERATEBOX", {Type(kRateEdit, c.entry), Click(ui::IDOK)});
         break;
       case Road::maximumRate:
@@ -357,9 +420,16 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::triggeredStorage:
         road = test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)});
         break;
+      case Road::triggerChannel:
+      case Road::triggerAppend:
+        road = test::Answer("TRIGSTORAGEBOX", {Type(kTriggerChannelEdit, "2"), Type(kTriggerPointsEdit, c.entry),
+                                               Click(ui::IDOK)});
+        break;
       case Road::nextFile:
       case Road::openNewFile:
         return SizeAnswers();
+      case Road::triggerNextFile:
+        return test::Answers({test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)}), SizeAnswers()});
       default:
         return test::Answers({size, size});
     }
@@ -371,7 +441,10 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   // size in the File Size dialog, as a user types it: kilobytes, or a recording time ("h:m:s").
   // Their start has no size word: its File Size dialog takes the parameter file's default size
   // with OK, so that the typed answer goes to the dialog of the second recording.
-  bool TypesSize() const { return GetParam().road == Road::nextFile || GetParam().road == Road::openNewFile; }
+  bool TypesSize() const {
+    const Road r = GetParam().road;
+    return r == Road::nextFile || r == Road::openNewFile || r == Road::triggerNextFile;
+  }
 
   // The second recording's File Size dialog gets the typed size; with Open New File on Full the
   // next file's dialog offers the size set last, taken with OK.
@@ -442,6 +515,66 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
 
   std::map<std::string, std::uint32_t> capacities_;  // file path -> the room the program gave it, in scans
   double firstDataBytes_ = 0;                          // of the first recording's file
+
+  // The calendar seconds the file's start time may take: a file begun by this recording starts
+  // between its Record and its Close; one it appends to keeps the start of its first recording.
+  struct StartWindow {
+    std::uint32_t earliest = 0, latest = 0;
+  };
+  StartWindow StartWindowFor(std::uint32_t recordAsked, std::uint32_t closeAsked) const {
+    return appendedStart_.earliest != 0 ? appendedStart_ : StartWindow{recordAsked, closeAsked};
+  }
+  // The file's start and stop times (calendar seconds) against the test's clock: the start as
+  // above, the stop at the Close (or, for a file that filled, before it), and the samples cover
+  // no more time than the file was open for.
+  void ExpectClockTimes(const test::ReadDataFile& file, StartWindow start, std::uint32_t closeAsked, bool closed) {
+    EXPECT_GE(file.startTime, start.earliest) << "the start time is the file's first Record";
+    EXPECT_LE(file.startTime, start.latest) << "the start time is the file's first Record";
+    EXPECT_LE(file.stopTime, closeAsked + 2);
+    if (closed) EXPECT_GE(file.stopTime, closeAsked) << "the stop time is the Close's";
+    const double covered = static_cast<double>(file.scans.size()) * file.sampleInterval;
+    EXPECT_LE(covered, static_cast<double>(file.stopTime) - file.startTime + 2.0)
+        << "the samples span no more time than the file was recorded for";
+    if (fileStart_ == 0) fileStart_ = file.startTime;
+  }
+  // The playback program's window showing a file (0 while there is none).
+  static ui::HWND PlaybackOf(const std::string& path) {
+    return ui::FindWindow("PlaybackWClass", "KIVREL - " + std::filesystem::path(path).filename().string());
+  }
+  // The trigger the dialog was given, as the recorded file's header holds it: the second input,
+  // typed "2" (index 1, its nibbles in words 104 and 100), Triggered Storage (word 104 bit 14, word 106 bit 1), not Free
+  // Running, and the points stored after each trigger (bytes 56-59).
+  static void ExpectTriggerInFile(const std::string& path, std::uint32_t points) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b(112);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(b.data()), 112));
+    const auto word = [&](std::size_t at) { return static_cast<unsigned>(b[at] | (b[at + 1] << 8)); };
+    EXPECT_EQ(((word(100) >> 4) & 0xF) * 16 + ((word(104) >> 8) & 0xF), 1u) << "the trigger channel";
+    EXPECT_EQ(word(100) & 0x100, 0u) << "not Free Run";
+    EXPECT_NE(word(104) & 0x4000, 0u);
+    EXPECT_NE(word(106) & 0x2, 0u) << "Triggered Storage";
+    EXPECT_EQ(word(56) | (word(58) << 16), points) << "points after the trigger";
+  }
+  std::string frozen_;             // the file Freeze closed and reopened
+  std::uintmax_t frozenSize_ = 0;  // its size while the playback program showed it
+  // A recording appended to a file begins with a start entry: the scan at which it continues the
+  // file and the seconds from the file's start to its Record. Without it the appended samples
+  // would follow the earlier ones on the time axis as if no time had passed between them.
+  void ExpectStartEntry(const test::ReadDataFile& file, std::uint32_t recordAsked) const {
+    const std::uint32_t since = recordAsked - file.startTime;
+    bool found = false;
+    for (const test::ReadMark& m : file.marks) {
+      if (m.scan == scansBefore_ && m.stamp && *m.stamp >= since && *m.stamp <= since + 2) found = true;
+    }
+    std::string entries;
+    for (std::int32_t e : file.entries) entries += " " + std::to_string(e);
+    EXPECT_TRUE(found) << "a start entry {" << scansBefore_ << ", " << since << "..} where the append begins; entries:"
+                       << entries;
+  }
+  std::size_t scansBefore_ = 0;  // the scans in the file an append continues
+  std::size_t fileScans_ = 0;    // the scans of the file recorded last
+  StartWindow appendedStart_;  // set when the next recording appends to a known file
+  std::uint32_t fileStart_ = 0;       // of the first file
 
   std::string path_;  // of the file recorded last
   double measuredScans_ = 0;
@@ -524,7 +657,26 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"G38400_4_OpenNewFileTime", 'G', 38400, 4, Road::openNewFile, "0:00:05"},
         // The command line's size word as a recording time (one that holds the two blocks the size
         // check asks for: a smaller one is refused and the File Size dialog decides).
-        SweepCase{"Zero38400_2_SizeWordTime", '0', 38400, 2, Road::sizeWordTime, "0:10:00"}),
+        SweepCase{"Zero38400_2_SizeWordTime", '0', 38400, 2, Road::sizeWordTime, "0:10:00"},
+        // Triggered Storage with a trigger on the second input and points after each trigger, on
+        // a T0, a 91x and a streaming family; then an append to the first file in it; without a
+        // channel trigger, where each Record stores until its file is full and the next file goes
+        // on; Freeze of a file begun by Record (not an append).
+        SweepCase{"Zero38400_2_TriggerChannel", '0', 38400, 2, Road::triggerChannel, "100"},
+        SweepCase{"G38400_4_TriggerChannel", 'G', 38400, 4, Road::triggerChannel, "70000"},
+        SweepCase{"Dash9600_2_TriggerChannel", '-', 9600, 2, Road::triggerChannel, "50"},
+        SweepCase{"Zero38400_2_TriggerAppend", '0', 38400, 2, Road::triggerAppend, "100"},
+        SweepCase{"I38400_2_TriggerAppend", 'I', 38400, 2, Road::triggerAppend, "100"},
+        SweepCase{"Text38400_4_TriggerNextFile", '1', 38400, 4, Road::triggerNextFile, "64", 0.0008},
+        SweepCase{"Zero38400_2_FreezeNew", '0', 38400, 2, Road::freezeNew, ""},
+        SweepCase{"Text38400_4_FreezeNew", '1', 38400, 4, Road::freezeNew, ""},
+        // Another Sample Rate while the frozen file is shown: the file goes on at its own rate.
+        SweepCase{"Zero38400_2_FreezeRate", '0', 38400, 2, Road::freezeRate, "20"},
+        SweepCase{"Text38400_2_FreezeRate", '1', 38400, 2, Road::freezeRate, "30"},
+        SweepCase{"G38400_2_FreezeRate", 'G', 38400, 2, Road::freezeRate, "20"},
+        // Another Sample Rate, then the first file opened to append to: it goes on at its rate.
+        SweepCase{"Colon38400_2_RateAppend", ':', 38400, 2, Road::rateAppend, "20"},
+        SweepCase{"F19200_1_RateAppend", 'F', 19200, 1, Road::rateAppend, "10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -539,20 +691,31 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   test::RunningAcquisition p(23, work.path(), setup);
   ASSERT_TRUE(p.ready());
   if (c.road == Road::remoteSync) p.setAcquisitionFlags(AcquisitionFlag::broadcastSync);
-  if (c.road == Road::nextFile) {
+  if (c.road == Road::nextFile || c.road == Road::triggerNextFile) {
     p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
   }
   if (c.road == Road::openNewFile) p.parameterFile()[944] |= AcquisitionOption::openNewFileOnFull;
+  if (c.road == Road::triggerNextFile) {
+    // No channel trigger (channel 255: both nibbles set) and 100 points after each trigger: each
+    // Record stores until its file is full.
+    std::vector<std::uint8_t>& image = p.parameterFile();
+    image[2048 + 100] |= 0xF0;
+    image[2048 + 105] |= 0x0F;
+    image[2048 + 56] = 100;
+  }
   if (!TypesSize()) p.setFileSize(c.road == Road::sizeWordTime ? c.entry : std::to_string(static_cast<int>(kSizeWordKB)));
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
-  const bool appends = c.road == Road::append || c.road == Road::freeze;
+  const bool appends =
+      c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend || c.road == Road::rateAppend;
   p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : c.road == Road::openNewFile ? "=;=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
   const double first = fileInterval_;
   const std::uintmax_t firstSize = std::filesystem::file_size(path_);
+  if (appends) appendedStart_ = {fileStart_, fileStart_};
+  if (c.road == Road::append || c.road == Road::triggerAppend || c.road == Road::rateAppend) scansBefore_ = fileScans_;
 
   ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
   const bool remote = c.road == Road::remote || c.road == Road::remoteSync;
@@ -561,15 +724,22 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
+  } else if (c.road == Road::freezeNew || c.road == Road::freezeRate) {
+    EXPECT_EQ(path_, frozen_) << "the frozen file is appended to";
+    EXPECT_NE(path_, p.dataFile());
+    EXPECT_GT(std::filesystem::file_size(path_), frozenSize_) << "appended";
+    EXPECT_DOUBLE_EQ(fileInterval_, first);
   } else if (remote || TypesSize() || c.road == Road::sizeWordTime) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
-    if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage) {
+    if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage ||
+        c.road == Road::triggerChannel) {
       EXPECT_DOUBLE_EQ(fileInterval_, first) << "the reference's rate, or the rate the display mode leaves";
     }
     EXPECT_EQ(published_.channels, fileChannels_) << "the published header's channels";
     EXPECT_DOUBLE_EQ(published_.interval, fileInterval_) << "the published header's seconds per scan";
   }
+  if (c.road == Road::triggerChannel || c.road == Road::triggerAppend) ExpectTriggerInFile(path_, std::stoul(c.entry));
   if (c.road == Road::burstRate) {
     const double burst = p.withInstrument([](sim::Instrument& i) { return 750000.0 / i.divisor(); }) * p.cb().scanChannels;
     EXPECT_LE(burst, std::stod(c.entry) * (1 + 1e-9)) << "all channels within the maximum USB burst rate";
