@@ -531,7 +531,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     EXPECT_GE(file.startTime, start.earliest) << "the start time is the file's first Record";
     EXPECT_LE(file.startTime, start.latest) << "the start time is the file's first Record";
     EXPECT_LE(file.stopTime, closeAsked + 2);
-    if (closed) EXPECT_GE(file.stopTime, closeAsked) << "the stop time is the Close's";
+    if (closed) {
+      EXPECT_GE(file.stopTime, closeAsked) << "the stop time is the Close's";
+    }
     const double covered = static_cast<double>(file.scans.size()) * file.sampleInterval;
     EXPECT_LE(covered, static_cast<double>(file.stopTime) - file.startTime + 2.0)
         << "the samples span no more time than the file was recorded for";
