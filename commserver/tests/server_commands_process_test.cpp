@@ -344,8 +344,9 @@ class Recording : public ::testing::Test {
  protected:
   void SetUp() override {
     port = SessionPort(8);
-    folder = ::testing::TempDir() + "kxrec-" + std::to_string(plat::GetCurrentProcessId()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's name holds a slash
+    folder = ::testing::TempDir() + "kxrec-" + std::to_string(plat::GetCurrentProcessId()) + "-" + name + "/";
     plat::CreateDirectory(folder);
     log = folder + "calc.log";
     std::remove(log.c_str());
@@ -366,8 +367,13 @@ class Recording : public ::testing::Test {
   }
   // A T0 instrument recording until the server reports the device paused by a DSR drop
   // scansAfterArm scans after the arm.
-  void recordUntilPaused(ServerSession& session, uint32_t scansAfterArm) {
+  // With `triggered` the display is in Triggered Storage on a scanned channel.
+  void recordUntilPaused(ServerSession& session, uint32_t scansAfterArm, bool triggered = false) {
     ASSERT_NO_FATAL_FAILURE(recordT0(session));
+    if (triggered) {
+      session.acq().cb().triggerSlot = 0;
+      session.acq().cb().displayMode |= 2;
+    }
     dropDsrAfter(session, scansAfterArm);
     ASSERT_TRUE(WaitUntil(kLong, [&] { return (session.cb().pauseState & 0x04) != 0; })) << "paused";
   }
@@ -452,11 +458,18 @@ TEST_F(Recording, DetachKeepsThePortAndTheEventFileAndAReattachStreamsAgain) {
 // ---------------------------------------------------------------------------------------------
 // DSR drop while recording (T0 family).
 
-TEST_F(Recording, DsrDropPausesTheDeviceAndItsReturnWritesTheResumeEntries) {
+// The resume entries are written in every display mode (Triggered Storage too, where the server
+// stores from the arm on): without the gap restart the samples after the pause would follow
+// those before it on the file's time axis as if no time had passed.
+class DsrDrop : public Recording, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DsrDrop, PausesTheDeviceAndItsReturnWritesTheResumeEntries) {
   ServerSession session(port);
-  ASSERT_NO_FATAL_FAILURE(recordUntilPaused(session, 400));
+  ASSERT_NO_FATAL_FAILURE(recordUntilPaused(session, 400, GetParam()));
   AcquisitionDouble& acq = session.acq();
-  EXPECT_NE(acq.cb().storageFlags & 0x01, 0);
+  if (!GetParam()) {
+    EXPECT_NE(acq.cb().storageFlags & 0x01, 0);
+  }
   const uint64_t paused = Position(acq.cb());
   plat::Sleep(300);
   EXPECT_EQ(Position(acq.cb()), paused) << "nothing is read while the program holds the pause";
@@ -502,6 +515,8 @@ TEST_F(Recording, DsrDropPausesTheDeviceAndItsReturnWritesTheResumeEntries) {
   EXPECT_TRUE(session.end());
   acq.closeSideFiles();
 }
+INSTANTIATE_TEST_SUITE_P(Recording, DsrDrop, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TriggeredStorage" : "FreeRunning"; });
 
 // A reader of the ring asleep on the producer word as the disk writer sleeps, with no bound of
 // its own that a test would meet: it wakes when the server stores or wakes the ring's readers,
