@@ -1,6 +1,7 @@
 // The TCP scan helper's loop: hand-shakes, socket, and decoding into the disk buffer.
 #include "helpers/tcp_scan_helper/tcp_scan_loop.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "common/control_block.h"
 #include "helpers/scan_helper/helper_startup.h"
 #include "helpers/scan_helper/scan_helper_loop.h"
+#include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
 namespace kx::tcpscan {
@@ -50,15 +52,34 @@ class DiskBufferWriter {
     return true;
   }
 
-  void feed(const uint8_t* bytes, uint32_t n) {
+  // Decodes a block into the ring (under the ring mutex): true when scans were stored.
+  bool feed(const uint8_t* bytes, uint32_t n) {
+    const uint32_t before = producerWord().load();
     decoder_.feed(control(), ring(), {bytes, n});
     stream::AfterParsedBlock(control());
+    return producerWord().load() != before;
+  }
+
+  // The disk writer and the compressor sleep on the producer word until they are woken here:
+  // after a store, and when the instrument goes away.
+  void wakeRingReaders() {
+    if (base_) plat::WakeCountedWordWaiters(producerWordOf(control()), ringWaitersOf(control()));
+  }
+
+  // The link failed under the scan (the instrument went away), or it reads again after the
+  // driver's restart: the acquisition program tells the user and restarts the device while it
+  // is set, and the disk writer puts what it holds into the file at once.
+  void instrumentLost(bool lost) {
+    if (!base_ || control().deviceLost == static_cast<uint8_t>(lost)) return;  // written only when it changes
+    control().deviceLost = static_cast<uint8_t>(lost);
+    if (lost) wakeRingReaders();
   }
 
   void detach() { bookkeeping_.CloseEventFile(control(), stream::RecordingBookkeeping::CloseForm::Detach); }
 
  private:
   stream::ControlBlock& control() { return *reinterpret_cast<stream::ControlBlock*>(base_); }
+  std::atomic_ref<uint32_t> producerWord() { return std::atomic_ref<uint32_t>(*producerWordOf(control())); }
   int16_t* ring() { return reinterpret_cast<int16_t*>(base_ + DISK_HEADER_BYTES); }
 
   const HelperExports& x_;
@@ -75,8 +96,10 @@ bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }
 int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buffer) {
   x.WaitForCirchdMutex();
   int32_t got = x.ReadCommBlock(buffer, kBlockBytes);
-  if (got > 0 && writer) writer->feed(buffer, static_cast<uint32_t>(got));
+  const bool stored = got > 0 && writer && writer->feed(buffer, static_cast<uint32_t>(got));
   x.ReleaseCirchdMutex();
+  if (stored) writer->wakeRingReaders();
+  if (got > 0 && writer) writer->instrumentLost(false);
   if (got == kReceiveBufferFull) {
     // The receive buffer ran full: what it holds is stale, drop it and go on.
     x.PurgeSocket(x.GetWinRTHandle(), 2);
@@ -96,6 +119,7 @@ bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::Partn
   while (Scanning(x) && !opener.ended()) {
     int32_t got = ReadBlock(x, into, buffer.data());
     if (got == kReadFailed) {
+      if (into) into->instrumentLost(true);
       x.kx_sclose();
       if (!opener.wait([&] { x.WaitForKXDevSem1(); })) return false;
       x.kx_sopen();

@@ -7,10 +7,13 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_road_rig.h"
 #include "platform/dynamic_library.h"
+#include "platform/sync_objects.h"
 
 namespace kx::acq {
 namespace {
@@ -85,6 +88,33 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
     return !plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
   }));
+}
+
+// The instrument drops off the network while it records: the scan helper's read fails, the
+// program tells the user and restarts the device, and the recording goes on once the instrument
+// takes connections again, into a sound file. The ring's readers (the disk writer, the
+// compressor) are woken by the scan helper's stores, as by the serial server's, and not left to
+// find the scans at the end of their sleep.
+TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
+      << Record();
+  ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
+  std::uint32_t* const word = producerWordOf(cb());
+  const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*word).load();
+  EXPECT_EQ(plat::WaitForCountedWordChange(word, seen, 20000, ringWaitersOf(cb())), plat::WAIT_OBJECT_0)
+      << "a reader asleep on the producer word is woken by the next store";
+
+  instrument_.refuseFor(3000);  // the connection drops; connections are refused for 3 s
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("Device quit"); })) << Record();
+  ASSERT_TRUE(advances(200)) << "the scan goes on after the device's restart: " << Record();
+  EXPECT_EQ(cb().deviceLost, 0) << "the instrument is back";
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << Record();
+  const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_GT(f.scans.size(), 1u);
 }
 
 }  // namespace
