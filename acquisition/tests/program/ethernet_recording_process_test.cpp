@@ -37,16 +37,20 @@ class EthernetRecording : public test::EthernetRoad {
     return n;
   }
   void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
+  // Starts the program and records until the scan has stored some scans.
+  void startRecording() {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
+        << Record();
+    ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
+  }
 
   plat::Library driver_;
 };
 
 TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
-      << Record();
-  ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
+  ASSERT_NO_FATAL_FAILURE(startRecording());
   driver_ = plat::Library::Load(system_ + "KX" + code_ + "NT.so");
   ASSERT_TRUE(driver_);
   auto processInSlot = reinterpret_cast<std::int32_t (*)(std::uint32_t)>(driver_.GetProcAddress("GetDevProcess"));
@@ -96,11 +100,7 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
 // compressor) are woken by the scan helper's stores, as by the serial server's, and not left to
 // find the scans at the end of their sleep.
 TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack) {
-  ASSERT_NO_FATAL_FAILURE(startProgram());
-  command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
-      << Record();
-  ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
+  ASSERT_NO_FATAL_FAILURE(startRecording());
   std::uint32_t* const word = producerWordOf(cb());
   const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*word).load();
   EXPECT_EQ(plat::WaitForCountedWordChange(word, seen, 20000, ringWaitersOf(cb())), plat::WAIT_OBJECT_0)
