@@ -206,9 +206,12 @@ class WriterRig : public ::testing::Test {
     atomicControlFlags(cb()).store(ControlFlag::RECORDING);
   }
   void stop() { atomicControlFlags(cb()).store(0); }
-  // Stores `scans` scans that count on from the last one (the server's part).
+  // Stores `scans` scans that count on from the last one (the server's part), under the ring
+  // mutex as the server stores a block: a position read between the wrap count and the index
+  // is taken whole only under that mutex.
   void produce(unsigned scans) {
     const std::uint16_t ringSamples = cb().ringSamples;
+    ASSERT_EQ(plat::WaitForSingleObject(ring_, 10000), plat::WAIT_OBJECT_0);
     for (unsigned s = 0; s < scans; ++s) {
       std::uint16_t index = atomicWriteIndex(cb()).load();
       for (unsigned c = 0; c < kChannels; ++c) {
@@ -222,6 +225,7 @@ class WriterRig : public ::testing::Test {
       }
       atomicWriteIndex(cb()).store(index);
     }
+    plat::ReleaseMutex(ring_);
   }
   // Produces `scans` in steps the writer keeps up with (it never falls a ring behind).
   void produceFollowed(unsigned scans) {
