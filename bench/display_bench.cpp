@@ -96,7 +96,8 @@ void BM_PlainFillOfThePlot(benchmark::State& st) {
 BENCHMARK(BM_PlainFillOfThePlot);
 
 // Live display at 16 channels: the fastest burst family's rate, one sample per column; every
-// tick the compressor has produced (rate / 16 / 18.2) new columns.
+// tick the compressor has produced (rate / 16 / 18.2) new columns. Scroll Limit 64, or 0 (every
+// tick shows the whole visible plot again).
 void BM_LiveDisplay16Channels(benchmark::State& st) {
   constexpr std::uint32_t kChannels = 16;
   constexpr double kTicksPerSecond = 18.2;
@@ -116,7 +117,7 @@ void BM_LiveDisplay16Channels(benchmark::State& st) {
 
   LiveDisplay display;
   display.settings() = SettingsFor(16, kChannels);
-  display.settings().scrollLimit = 64;
+  display.settings().scrollLimit = static_cast<std::uint32_t>(st.range(1));
   display.rebuild();
   ui::Surface window = ui::Surface::colour(display.settings().layout.clientRight, display.settings().layout.clientBottom);
   window.setWindowStore(true);
@@ -139,7 +140,7 @@ void BM_LiveDisplay16Channels(benchmark::State& st) {
   st.counters["asked_columns_per_s"] = columnsPerSecond;
   st.counters["drawn_columns_per_s"] = static_cast<double>(display.drawnColumn() - drawnBefore) / displaySeconds;
 }
-BENCHMARK(BM_LiveDisplay16Channels)->Arg(0)->Arg(1)->ArgName("nominal");
+BENCHMARK(BM_LiveDisplay16Channels)->ArgNames({"nominal", "scroll_limit"})->Args({0, 64})->Args({1, 64})->Args({0, 0});
 
 // A whole window copied with SRCCOPY from an off-screen bitmap, beside memcpy of the same bytes,
 // timed in turns within one run. Counter: the copy's time over memcpy's.

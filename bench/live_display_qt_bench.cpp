@@ -2,7 +2,9 @@
 // host (offscreen: QT_QPA_PLATFORM=offscreen) scrolling its plot at 480 and at 5000 columns a
 // second, beside the same program with its graphics paused (Pause Graphics), in alternated
 // rounds within one run of the program; and the same under the process script host (which shows
-// nothing), for the part the host adds. Counters: the program's CPU share (% of a core) live and
+// nothing), for the part the host adds. The parameter file's Scroll Limit is 0 (every tick copies
+// the whole plot into the window, as the program does above that limit) or 64 (a tick of fewer
+// new columns scrolls the window's plot and copies only the new strip). Counters: the program's CPU share (% of a core) live and
 // paused, min / median / max over the rounds; the display's share (median live - median
 // paused); the columns per second the compressor produced while live. The instrument scans two
 // channels unpaced at the rate asked; the display's compression is 1, so a scan is a column.
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,13 +40,23 @@ void SetCounters(benchmark::State& st, const std::string& name, std::vector<doub
   st.counters[name + "_max_pct"] = 100 * values.back();
 }
 
-// Args: columns per second, host (1 Qt offscreen, 0 the script host).
+// The Scroll Limit word of the parameter file the program reads.
+void SetScrollLimit(const std::string& parameterFile, std::uint16_t limit) {
+  constexpr std::streamoff kScrollLimitOffset = 938;
+  std::fstream file(parameterFile, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(kScrollLimitOffset);
+  const char bytes[2] = {static_cast<char>(limit & 0xFF), static_cast<char>(limit >> 8)};
+  file.write(bytes, 2);
+}
+
+// Args: columns per second, host (1 Qt offscreen, 0 the script host), Scroll Limit.
 void BM_LiveDisplayOfTheProgram(benchmark::State& st) {
   const double rate = static_cast<double>(st.range(0));
   const bool qt = st.range(1) != 0;
   for (auto _ : st) {
     bench::ProgramRoad road(12, rate, false);
     if (!road.ready()) return st.SkipWithError("no simulated port");
+    SetScrollLimit(road.folder() + "DIZERARO.BIN", static_cast<std::uint16_t>(st.range(2)));
     std::string error;
     // The size word keeps the program from asking for one; nothing is recorded.
     if (!road.start({"100000"},
@@ -97,11 +110,15 @@ void BM_LiveDisplayOfTheProgram(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_LiveDisplayOfTheProgram)
-    ->ArgNames({"columns_per_s", "qt"})
-    ->Args({480, 1})
-    ->Args({5000, 1})
-    ->Args({480, 0})
-    ->Args({5000, 0})
+    ->ArgNames({"columns_per_s", "qt", "scroll_limit"})
+    ->Args({480, 1, 0})
+    ->Args({5000, 1, 0})
+    ->Args({480, 0, 0})
+    ->Args({5000, 0, 0})
+    ->Args({480, 1, 64})
+    ->Args({5000, 1, 64})
+    ->Args({480, 0, 64})
+    ->Args({5000, 0, 64})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

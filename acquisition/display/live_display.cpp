@@ -47,9 +47,11 @@ void LiveDisplay::rebuild() {
                    table[static_cast<std::size_t>(settings_.colours.palette.background & 15)]);
   }
   fillBackground(0, width);
+  shownKept_ = false;
 }
 
 void LiveDisplay::resetCounters() {
+  shownKept_ = false;
   previousColumnsProduced_ = previousTriggerColumn_ = 0;
   drawnColumn_ = 0;
   sweepX_ = 0;
@@ -118,6 +120,19 @@ void LiveDisplay::copyToWindow(ui::DC& window, int srcX, int dstX, int width) {
   if (hooks_.validate) hooks_.validate({l.labelWidth + dstX, l.plotTop, l.labelWidth + dstX + width, l.plotTop + l.plotHeight});
 }
 
+bool LiveDisplay::shownKept(const ui::DC& window) const {
+  return shownKept_ && shownOn_ == &window.surface() && window.surface().areaUntouched(shownWatch_);
+}
+
+void LiveDisplay::noteShown(ui::DC& window) {
+  const ui::Rect r = plotRect();
+  const ui::Point a = window.toDevice(r.left, r.top);
+  shownOn_ = &window.surface();
+  shownWatch_ = window.surface().watchArea({a.x, a.y, a.x + r.width(), a.y + r.height()});
+  shownLeftX_ = visibleLeftX_;
+  shownKept_ = true;
+}
+
 void LiveDisplay::writeTail(const DisplayFeed& feed, std::int64_t column) {
   if (feed.writeTailColumn) feed.writeTailColumn(static_cast<std::uint16_t>(Mod(column, feed.ring.ringColumns)));
 }
@@ -131,6 +146,7 @@ TickOutcome LiveDisplay::tick(ui::DC& window, const DisplayFeed& feed, bool full
   }
   if (!feed.ring.usable() || !feed.readCounters) return TickOutcome::skipped;
   if (window.getClipBox().isEmpty()) return TickOutcome::skipped;
+  if (fullRedraw) shownKept_ = false;
 
   const DisplayCounters c = feed.readCounters();
   const int pc = plotColumns();
@@ -210,6 +226,7 @@ TickOutcome LiveDisplay::scrollTick(ui::DC& window, const DisplayFeed& feed, std
   if (bitmapWriteX_ + n > bitmapWidth) {
     visibleLeftX_ -= shiftLimit;
     bitmapWriteX_ -= shiftLimit;
+    shownLeftX_ -= shiftLimit;  // the mirror holds the same picture there
   }
   const bool whole = static_cast<std::uint32_t>(n) > settings_.scrollLimit || !drawnBefore;
   redrawStartX_ = drawnColumn_ >= 16 ? Floor16(bitmapWriteX_) : bitmapWriteX_;
@@ -230,7 +247,21 @@ TickOutcome LiveDisplay::scrollTick(ui::DC& window, const DisplayFeed& feed, std
     visibleLeftX_ += a;
     bitmapWriteX_ += a;
     drawnColumn_ = newestColumn + a;
-    copyToWindow(window, visibleLeftX_, 0, l.plotWidth);
+    const ui::Rect plot = plotRect();
+    const int moved = visibleLeftX_ - shownLeftX_;
+    if (drawnBefore && shownKept(window) && moved > 0 && 2 * moved <= l.plotWidth &&
+        ui::intersectRect(window.getClipBox(), plot) == plot) {
+      // The window still shows the bitmap from shownLeftX_, and the bitmap left of what was
+      // drawn again this tick is unchanged: moving the window's plot left and storing the
+      // columns from there on stores the pixels a copy of the whole plot stores. (A host that
+      // repeats the move and then shows the new columns gains nothing over showing the whole
+      // plot once more than half of it is new.)
+      const int from = std::max(visibleLeftX_, std::min(redrawStartX_, shownLeftX_ + l.plotWidth));
+      window.scrollLeftFrom(plot, moved, *bitmapDc_, from, 0, visibleLeftX_ + l.plotWidth - from);
+      if (hooks_.validate) hooks_.validate(plot);
+    } else {
+      copyToWindow(window, visibleLeftX_, 0, l.plotWidth);
+    }
   } else {
     // The window's plot moves left by the new columns, which come in at its right; the window
     // keeps its plot as a ring of columns, so no pixel of the old picture moves.
@@ -239,6 +270,7 @@ TickOutcome LiveDisplay::scrollTick(ui::DC& window, const DisplayFeed& feed, std
     const ui::Rect strip{l.labelWidth + l.plotWidth - n, l.plotTop, l.labelWidth + l.plotWidth, l.plotTop + l.plotHeight};
     if (hooks_.validate) hooks_.validate(strip);
   }
+  noteShown(window);
   // Mirror the right part to the left so that the shift above shows the same picture.
   const int mirrorEnd = Floor16(bitmapWriteX_);
   if (bitmapWriteX_ > shiftLimit) {

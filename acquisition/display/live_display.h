@@ -116,6 +116,10 @@ class LiveDisplay {
   void fillBackground(int x0, int x1);
   void plotColumns(const PlotScene& scene, std::int64_t firstColumn, int n, int x);
   void copyToWindow(ui::DC& window, int srcX, int dstX, int width);
+  // Whether the window's plot still shows what the last scroll tick stored there (nothing else
+  // stored in it since): the bitmap from shownLeftX_. noteShown notes that picture.
+  bool shownKept(const ui::DC& window) const;
+  void noteShown(ui::DC& window);
   TickOutcome scrollTick(ui::DC& window, const DisplayFeed& feed, std::int64_t newestColumn,
                          int newColumns);
   void sweepTick(ui::DC& window, const DisplayFeed& feed, DisplayCounters c,
@@ -143,6 +147,12 @@ class LiveDisplay {
   int backgroundGroupX_ = -16;
   int sweepLineX_ = -1;  // x of the sweep line shown, -1 none
   int redrawStartX_ = 0;
+  // What the window's plot shows after the last scroll tick: bitmap columns from shownLeftX_
+  // (when shownKept_) while the window's surface reports its watch of the plot untouched.
+  const ui::Surface* shownOn_ = nullptr;
+  std::uint64_t shownWatch_ = 0;
+  int shownLeftX_ = 0;
+  bool shownKept_ = false;
   std::int64_t previousColumnsProduced_ = 0;
   std::int64_t previousTriggerColumn_ = 0;
   bool backgroundShown_ = false;

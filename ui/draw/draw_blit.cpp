@@ -1,4 +1,5 @@
 // Three-operand blits (pattern, source, destination), stretched blits and scrolling.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -234,28 +235,29 @@ std::vector<Rect> DC::scrollDC(int dx, int dy, const Rect* scroll, const Rect* c
   return uncovered;
 }
 
-void DC::scrollLeftFrom(const Rect& area, int n, const DC& src, int sx, int sy) {
+void DC::scrollLeftFrom(const Rect& area, int n, const DC& src, int sx, int sy, int columns) {
   const Point a = toDevice(area.left, area.top);
   const Rect band{a.x, a.y, a.x + area.width(), a.y + area.height()};
+  const int w = std::clamp(columns == 0 ? n : columns, n, area.width());
   const Point s = src.toDevice(sx, sy);
   const Surface& from = src.surface();
-  const Rect source{s.x, s.y, s.x + n, s.y + band.height()};
+  const Rect source{s.x, s.y, s.x + w, s.y + band.height()};
   const bool ring = DrawAccess::fastPaths() && !surface_->isMono() && !from.isMono() && &from != surface_ &&
                     !surface_->logging() && n > 0 && n < band.width() &&
                     intersectRect(band, intersectRect(deviceClip(), surface_->bounds())) == band &&
                     intersectRect(source, from.bounds()) == source;
   if (!ring) {
     scrollDC(-n, 0, &area, &area);
-    bitBlt(area.right - n, area.top, n, area.height(), &src, sx, sy, SRCCOPY);
+    bitBlt(area.right - w, area.top, w, area.height(), &src, sx, sy, SRCCOPY);
     return;
   }
   surface_->scrollRingLeft(band, n);
   for (int k = 0; k < band.height(); ++k) {
-    surface_->writeRingColumns(band.right - n, band.top + k, n, from.row32(s.y + k) + s.x);
+    surface_->writeRingColumns(band.right - w, band.top + k, w, from.row32(s.y + k) + s.x);
   }
   // Counted as the scroll and the copy would count.
   surface_->counters().pixelsWritten += std::uint64_t(band.width()) * std::uint64_t(band.height());
-  DrawAccess::countBlit(*surface_, {band.right - n, band.top, band.right, band.bottom});
+  DrawAccess::countBlit(*surface_, {band.right - w, band.top, band.right, band.bottom});
 }
 
 }  // namespace ui

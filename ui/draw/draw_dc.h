@@ -147,11 +147,12 @@ class DC {
   // Scrolls the pixels of `scroll` (logical; whole surface when null) by (dx, dy) within
   // `clip` (or the scroll rectangle). Returns the uncovered area, which the caller invalidates.
   std::vector<Rect> scrollDC(int dx, int dy, const Rect* scroll, const Rect* clip);
-  // The picture of `area` (logical) moved left by n columns and the n columns that come in at
-  // its right copied from `src` at (sx, sy): the picture of scrollDC(-n, 0, &area, &area) and a
-  // SRCCOPY of those columns. Where the area lies wholly inside the clip and both surfaces are
-  // colour, the area is kept as a column ring (Surface::scrollRingLeft): no pixel of it moves.
-  void scrollLeftFrom(const Rect& area, int n, const DC& src, int sx, int sy);
+  // The picture of `area` (logical) moved left by n columns and its rightmost `columns` columns
+  // (n when 0; at least n, at most the area's width) copied from `src` at (sx, sy): the picture
+  // of scrollDC(-n, 0, &area, &area) and a SRCCOPY of those columns. Where the area lies wholly
+  // inside the clip and both surfaces are colour, the area is kept as a column ring
+  // (Surface::scrollRingLeft): no pixel of it moves.
+  void scrollLeftFrom(const Rect& area, int n, const DC& src, int sx, int sy, int columns = 0);
 
   // --- text (characters of the font's character set) ---
   void textOut(int x, int y, std::string_view text);

@@ -89,6 +89,7 @@ void Surface::clear(std::uint32_t xrgb) {
 
 void Surface::resize(int width, int height) {
   settleRing();
+  watchTouched_ = true;
   ring_ = Rect{};
   Surface next(width, height, bpp_);
   const int w = std::min(width_, next.width_);
@@ -129,6 +130,7 @@ void Surface::scrollRingLeft(const Rect& band, int n) {
   }
   ringShift_ = (ringShift_ + n) % band.width();
   ++counters_.scrolls;
+  if (!intersectRect(band, watched_).isEmpty()) watchTouched_ = true;
   // What the host still has to show again moves with the picture.
   const Rect movedDamage = intersectRect(intersectRect(damage_, band).offset(-n, 0), band);
   if (scroll_.dx != 0 && scroll_.area != band) {

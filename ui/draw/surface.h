@@ -127,10 +127,24 @@ class Surface {
 
   // The bounding rectangle of the pixels drawing calls stored since it was last taken (empty
   // when nothing was drawn): hosts show only that part of a window again.
-  void addDamage(const Rect& r) { damage_ = unionRect(damage_, r); }
+  void addDamage(const Rect& r) {
+    damage_ = unionRect(damage_, r);
+    if (!watchTouched_ && !intersectRect(r, watched_).isEmpty()) watchTouched_ = true;
+  }
   void addDamageRow(int x, int y, int n) { addDamage({x, y, x + n, y + 1}); }
   const Rect& damage() const { return damage_; }
   Rect takeDamage() { return std::exchange(damage_, Rect{}); }
+
+  // One watched area: a drawer that keeps its own copy of what the surface holds there (the live
+  // display's plot) learns whether anything else was stored in it since. watchArea starts
+  // watching `area` again and returns the watch's token; areaUntouched holds while the watch of
+  // that token is the surface's and nothing was stored in its area (a resize counts).
+  std::uint64_t watchArea(const Rect& area) {
+    watched_ = area;
+    watchTouched_ = false;
+    return ++watchToken_;
+  }
+  bool areaUntouched(std::uint64_t token) const { return token == watchToken_ && !watchTouched_; }
 
   // Column ring of a colour surface: the picture of `band` moves left by n columns without its
   // pixels being moved; picture column x of the band is kept at band.left + (x - band.left +
@@ -188,6 +202,9 @@ class Surface {
   bool windowStore_ = false;
   DrawCounters counters_;
   Rect damage_;
+  Rect watched_;
+  bool watchTouched_ = false;
+  std::uint64_t watchToken_ = 0;
   std::vector<std::string>* log_ = nullptr;
 };
 

@@ -191,6 +191,14 @@ void RefreshDrawnWindows() {
   }
 }
 
+// Objects given up with deleteLater() from the program's own code (its menus replaced when it
+// changes a menu) are posted at the outermost level, which Qt frees only on leaving an event loop
+// it runs; the host runs none, so they are freed here. Left in Qt's queue they would be walked on
+// every event the loop delivers, more of them at every menu change.
+void FreeGivenUpObjects() {
+  if (!QApplication::activePopupWidget()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 
 QtHost::QtHost() : d_(std::make_unique<Impl>()) {
@@ -257,6 +265,7 @@ DWORD QtHost::tickCount() { return plat::GetTickCount(); }
 
 void QtHost::idle(IdleWait& wait) {
   RefreshDrawnWindows();
+  FreeGivenUpObjects();
   if (d_->idleHook) {
     d_->idleHook(wait.modalWindow());
     QCoreApplication::processEvents();
@@ -270,6 +279,7 @@ void QtHost::idle(IdleWait& wait) {
 
 void QtHost::poll() {
   RefreshDrawnWindows();
+  FreeGivenUpObjects();
   QCoreApplication::processEvents();
 }
 

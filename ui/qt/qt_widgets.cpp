@@ -107,14 +107,16 @@ void Canvas::paintEvent(QPaintEvent* event) {
   // Where the store covers the area and keeps no column ring, its own rows are drawn: the pixels
   // are not copied into an image first.
   const Surface* store = dialogBackground_ || WindowPainterWasSet() ? nullptr : GetWindowSurface(hwnd_, false);
-  const bool direct = store && !store->ringPending() && (area & QRect(0, 0, store->width(), store->height())) == area;
+  const bool covered = store && (area & QRect(0, 0, store->width(), store->height())) == area;
+  const bool direct = covered && !store->ringPending();
   QImage image;
   if (direct) {
     image = QImage(reinterpret_cast<const uchar*>(store->data32() + std::size_t(area.top()) * std::size_t(store->width()) + area.left()),
                    area.width(), area.height(), store->strideBytes(), QImage::Format_RGB32);
   } else {
     image = QImage(area.size(), QImage::Format_RGB32);
-    image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+    // The background shows only where the window's pixels do not reach.
+    if (!covered) image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
     // Dialog backgrounds are the host's; every other window shows its own pixels. A painter set
     // in its place presents whole windows.
     if (!dialogBackground_ && WindowPainterWasSet()) {

@@ -142,7 +142,8 @@ TEST(DisplayTick, ScrolledPictureEqualsAFreshRenderAfterAnySequenceOfTicks) {
     std::uint32_t scrollLimit;
     int screenLeft16;
     unsigned seed;
-  } variants[] = {{false, 64, 0, 1}, {false, 16, 0, 2}, {true, 64, 0, 3}, {true, 32, 48, 4}, {true, 100, 16, 5}};
+  } variants[] = {{false, 64, 0, 1}, {false, 16, 0, 2}, {true, 64, 0, 3}, {true, 32, 48, 4}, {true, 100, 16, 5},
+                  {false, 0, 0, 6},   {true, 0, 48, 7}};
   for (const Variant& v : variants) {
     SCOPED_TRACE(testing::Message() << "fast " << v.fastScroll << " limit " << v.scrollLimit << " seed " << v.seed);
     TickRig rig;
@@ -235,12 +236,36 @@ TEST(DisplayTick, CostOfATickFollowsTheNewColumns) {
     EXPECT_EQ(rig.window().counters().blits, 1u);
     EXPECT_EQ(rig.window().counters().scrolls, 1u);
   }
-  // Above Scroll Limit: one whole-plot copy and no scroll.
-  rig.produce(33);
-  rig.window().resetCounters();
-  rig.tick();
-  EXPECT_EQ(rig.window().counters().pixelsToWindow, std::uint64_t{kPlotWidth} * kPlotHeight);
-  EXPECT_EQ(rig.window().counters().scrolls, 0u);
+  // Above Scroll Limit the window's plot shows the whole visible plot again. While it still
+  // shows what the last tick stored and at most half of the plot is new, that is its picture
+  // moved left and the columns from the last whole group of sixteen on; after anything else drew
+  // into it, or with more than half new, a whole-plot copy.
+  rig.display.settings().scrollLimit = 16;
+  const struct {
+    const char* name;
+    int n;
+    bool drawnOver;
+    bool moved;
+  } aboveLimit[] = {{"window as the tick left it", 20, false, true},
+                    {"something drawn over the plot", 20, true, false},
+                    {"half the plot new", kPlotWidth / 2, false, true},
+                    {"more than half new", kPlotWidth / 2 + 1, false, false}};
+  for (const auto& c : aboveLimit) {
+    SCOPED_TRACE(c.name);
+    if (c.drawnOver) rig.windowDc().fillRect(ui::Rect{30, 12, 34, 14}, ui::Brush::solid(ui::RGB(0xFF, 0, 0xFF)));
+    rig.produce(c.n);
+    rig.window().resetCounters();
+    rig.tick();
+    if (c.moved) {
+      EXPECT_EQ(rig.window().counters().scrolls, 1u);
+      EXPECT_GE(rig.window().counters().pixelsToWindow, std::uint64_t(c.n) * kPlotHeight);
+      EXPECT_LE(rig.window().counters().pixelsToWindow, std::uint64_t(c.n + 15) * kPlotHeight);
+    } else {
+      EXPECT_EQ(rig.window().counters().pixelsToWindow, std::uint64_t{kPlotWidth} * kPlotHeight);
+      EXPECT_EQ(rig.window().counters().scrolls, 0u);
+    }
+    EXPECT_TRUE(rig.showsColumnsBefore(rig.display.drawnColumn()));
+  }
   // Nothing new: nothing is copied or scrolled, and the tick sleeps instead of spinning.
   rig.window().resetCounters();
   EXPECT_EQ(rig.tick(), TickOutcome::idle);

@@ -4,6 +4,8 @@
 // scroll on what it shows and then shows the damage again shows that picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -78,11 +80,13 @@ TEST(ColumnRing, ScrollsGiveThePictureOfAScrollAndACopyAndAHostFollowsThem) {
     bool ringSeen = false;
     for (int step = 1; step <= 240; ++step) {
       // 1 .. width - 1 columns, more often few; the ring wraps many times.
+      // Now and then more columns than came in are stored (a whole plot's copy made short).
       const int n = random() % 9 == 0 ? kBand.width() - 1 : 1 + static_cast<int>(random() % 12);
-      const int sx = static_cast<int>(random() % (120 - n)), sy = static_cast<int>(random() % 3);
-      ringDc.scrollLeftFrom(kBand, n, sourceDc, sx, sy);
+      const int w = std::min(kBand.width(), n + (random() % 3 == 0 ? static_cast<int>(random() % 16) : 0));
+      const int sx = static_cast<int>(random() % (120 - w)), sy = static_cast<int>(random() % 3);
+      ringDc.scrollLeftFrom(kBand, n, sourceDc, sx, sy, w);
       plainDc.scrollDC(-n, 0, &kBand, &kBand);
-      plainDc.bitBlt(kBand.right - n, kBand.top, n, kBand.height(), &sourceDc, sx, sy, SRCCOPY);
+      plainDc.bitBlt(kBand.right - w, kBand.top, w, kBand.height(), &sourceDc, sx, sy, SRCCOPY);
       ringSeen = ringSeen || ring.ringPending();
       if (step % 11 == 0) {  // rows above the band: the ring stays; beside it: the ring is settled
         const bool pending = ring.ringPending();

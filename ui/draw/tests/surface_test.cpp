@@ -1,7 +1,11 @@
-// Surface storage: monochrome row layout, direct word upload and colour access.
+// Surface storage: monochrome row layout, direct word upload and colour access; a watched area.
 #include "ui/draw/surface.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ui/draw/draw_dc.h"
 
 namespace ui {
 namespace {
@@ -42,6 +46,37 @@ TEST(Surface, ResizeKeepsOverlap) {
   EXPECT_EQ(s.strideBytes(), 4);
   EXPECT_TRUE(s.bit(9, 2));
   EXPECT_FALSE(s.bit(16, 3));
+}
+
+// A watched area reports any store into it, by any drawing call, and nothing stored beside it.
+TEST(Surface, AWatchedAreaReportsWhatWasStoredInIt) {
+  const Rect area{10, 5, 30, 15};
+  const struct {
+    const char* name;
+    std::function<void(Surface&, DC&)> draw;
+    bool touched;
+  } cases[] = {
+      {"nothing", [](Surface&, DC&) {}, false},
+      {"a fill beside it", [](Surface&, DC& dc) { dc.fillRect({0, 0, 10, 20}, Brush::solid(RGB(1, 2, 3))); }, false},
+      {"a fill over a corner", [](Surface&, DC& dc) { dc.fillRect({0, 0, 11, 6}, Brush::solid(RGB(1, 2, 3))); }, true},
+      {"a line across it", [](Surface&, DC& dc) { dc.moveTo(0, 10); dc.lineTo(40, 10); }, true},
+      {"a pixel", [](Surface& s, DC&) { s.setPixel(29, 14, 0xFF); }, true},
+      {"a resize", [](Surface& s, DC&) { s.resize(41, 20); }, true},
+      {"a scroll of a band over it", [](Surface&, DC& dc) {
+         const Rect band{0, 0, 40, 8};
+         dc.scrollDC(-3, 0, &band, &band);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface s = Surface::colour(40, 20);
+    DC dc(s);
+    const std::uint64_t stale = s.watchArea(area);
+    const std::uint64_t token = s.watchArea(area);
+    c.draw(s, dc);
+    EXPECT_EQ(s.areaUntouched(token), !c.touched);
+    EXPECT_FALSE(s.areaUntouched(stale));  // only the latest watch holds
+  }
 }
 
 TEST(DrawTypes, FlooredDivisionAndModulo) {

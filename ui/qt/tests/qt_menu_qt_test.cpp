@@ -154,6 +154,24 @@ TEST_F(QtMenuTest, OpeningAMenuLetsTheProgramSetItUpAndHighlightingReportsTheIte
   EXPECT_TRUE(opened);
 }
 
+// The program checking and greying items as it runs replaces the bar's menus each time: the
+// replaced ones are freed at the next turn of its message loop, not kept for the program's life.
+TEST_F(QtMenuTest, MenusReplacedByTheProgramsChangesAreFreedAtTheNextTurnOfItsLoop) {
+  Settle();
+  for (int i = 0; i < 40; ++i) {
+    CheckMenuItem(GetMenu(main), kGrid, MF_BYCOMMAND | (i % 2 == 0 ? MF_CHECKED : MF_UNCHECKED));
+    MSG m;
+    PeekMessage(&m, 0, 0, 0, PM_NOREMOVE);
+  }
+  EXPECT_EQ(bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
+  // The menus shown are the current ones: Grid as the last change left it.
+  QMenu* display = BarMenu(1);
+  display->popup(QPoint(0, 0));
+  ASSERT_NE(ActionWithData(display, kGrid), nullptr);
+  EXPECT_FALSE(ActionWithData(display, kGrid)->isChecked());
+  display->hide();
+}
+
 TEST_F(QtMenuTest, TheSystemMenuShowsTheProgramsItemAndSendsItsCommand) {
   AppendMenu(GetSystemMenu(main, FALSE), MF_STRING, kOnTop, "Always On &Top");
   auto* box = qobject_cast<QToolButton*>(bar->cornerWidget(Qt::TopLeftCorner));

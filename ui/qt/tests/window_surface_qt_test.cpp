@@ -2,7 +2,7 @@
 // procedure drew, its owner-drawn list, its bitmap button and a static control its program
 // paints included; clicks on the owner-drawn list select the item under the mouse; a paint and
 // a scroll of a column ring show again only what they drew, and what Qt shows stays the store's
-// picture.
+// picture, across ring scrolls, whole copies, a caret and an expose.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "ui/draw/bitmap_handle.h"
 #include "ui/window/controls.h"
+#include "ui/window/input_state.h"
 #include "ui/window/message_queue.h"
 #include "ui/qt/qt_host.h"
 #include "ui/qt/qt_widgets.h"
@@ -198,26 +199,44 @@ class PaintLog : public QObject {
   }
 };
 
+// What Qt's own store shows of a window's canvas (offscreen: the window's backing store) is the
+// window's picture in its top-left 180 x 100 pixels, with the caret inverted where it is shown.
+void ExpectQtShowsTheStore(const QtHost& host, HWND w, const char* when) {
+  auto* frame = static_cast<qthost::Frame*>(host.widgetOf(w));
+  QWidget* canvas = frame->canvas();
+  const QPoint at = canvas->mapTo(frame, QPoint(0, 0));
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(frame->winId(), at.x(), at.y(), 180, 100)
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.width(), 180) << when;
+  std::vector<std::uint32_t> picture(180 * 100);
+  GetWindowSurface(w, false)->readPicture(Rect{0, 0, 180, 100}, picture.data(), 180);
+  const CaretState caret = GetCaretState();
+  const bool caretShown = caret.owner == w && caret.hideCount == 0 && (caret.blinkOn || caret.blinkFrozen);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 180; ++x) {
+      const bool inCaret = caretShown && x >= caret.pos.x && x < caret.pos.x + std::max(1, caret.size.cx) &&
+                           y >= caret.pos.y && y < caret.pos.y + caret.size.cy;
+      const std::uint32_t expected = picture[std::size_t(y) * 180 + x] ^ (inCaret ? 0xFFFFFFu : 0u);
+      ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, expected) << when << " " << x << "," << y;
+    }
+}
+
+// A picture to scroll in, as the live display keeps its plot off the screen.
+Surface ScrollSource() {
+  Surface source = Surface::colour(200, 96);
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 200; ++x) source.setPixel(x, y, static_cast<std::uint32_t>(0x030507 * (x + 3 * y)));
+  return source;
+}
+
 TEST_F(WindowSurfaceQtTest, APaintAndARingScrollShowAgainOnlyWhatTheyDrewAndQtShowsTheStore) {
   HWND w = createWindow();
   auto* frame = static_cast<qthost::Frame*>(host.widgetOf(w));
   QWidget* canvas = frame->canvas();
   host.poll();
   PaintLog log(canvas);
-  // What Qt's own store shows of the canvas (offscreen: the window's backing store).
-  const auto expectQtShowsTheStore = [&](const char* when) {
-    const QPoint at = canvas->mapTo(frame, QPoint(0, 0));
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(frame->winId(), at.x(), at.y(), 180, 100)
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.width(), 180) << when;
-    std::vector<std::uint32_t> picture(180 * 100);
-    GetWindowSurface(w, false)->readPicture(Rect{0, 0, 180, 100}, picture.data(), 180);
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 180; ++x)
-        ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFF, picture[std::size_t(y) * 180 + x]) << when << " " << x << "," << y;
-  };
 
   // A paint of a small invalid area: that area, not the whole canvas.
   const RECT small{40, 20, 60, 30};
@@ -225,12 +244,10 @@ TEST_F(WindowSurfaceQtTest, APaintAndARingScrollShowAgainOnlyWhatTheyDrewAndQtSh
   test::DrainMessages();
   host.poll();
   EXPECT_EQ(log.painted.boundingRect(), QRect(40, 20, 20, 10));
-  expectQtShowsTheStore("after the paint");
+  ExpectQtShowsTheStore(host, w, "after the paint");
 
   // Scrolls of a column ring drawn through a kept context, as the live display draws.
-  Surface source = Surface::colour(200, 96);
-  for (int y = 0; y < 96; ++y)
-    for (int x = 0; x < 200; ++x) source.setPixel(x, y, static_cast<std::uint32_t>(0x030507 * (x + 3 * y)));
+  Surface source = ScrollSource();
   DC sourceDc(source);
   const Rect band{10, 5, 170, 95};
   for (int n : {7, 30, 1, 159, 12, 64, 40}) {
@@ -243,8 +260,60 @@ TEST_F(WindowSurfaceQtTest, APaintAndARingScrollShowAgainOnlyWhatTheyDrewAndQtSh
     QCoreApplication::processEvents();
     EXPECT_EQ(log.painted.boundingRect(), QRect(band.right - n, band.top, n, band.height()));
     ASSERT_TRUE(GetWindowSurface(w, false)->ringPending());
-    expectQtShowsTheStore("after a ring scroll");
+    ExpectQtShowsTheStore(host, w, "after a ring scroll");
   }
+}
+
+// Ring scrolls mixed with whole-plot copies (the window then keeps no ring), a caret shown over
+// the scrolled part and hidden again, and a part of the window exposed: after each step Qt shows
+// the window's picture.
+TEST_F(WindowSurfaceQtTest, QtShowsTheStoreAcrossRingScrollsWholeCopiesACaretAndAnExpose) {
+  HWND w = createWindow();
+  SetFocus(w);
+  FreezeCaretBlink(true);
+  host.poll();
+  Surface source = ScrollSource();
+  DC sourceDc(source);
+  const Rect band{10, 5, 170, 95};
+  enum class Step { scroll, wholeCopy, caretOn, caretOff, expose };
+  const struct {
+    Step step;
+    int n;
+  } steps[] = {{Step::scroll, 9},     {Step::wholeCopy, 3}, {Step::scroll, 16}, {Step::caretOn, 0},
+               {Step::scroll, 25},    {Step::wholeCopy, 7}, {Step::scroll, 4},  {Step::expose, 0},
+               {Step::scroll, 33},    {Step::caretOff, 0},  {Step::scroll, 1},  {Step::wholeCopy, 11},
+               {Step::expose, 0},     {Step::scroll, 50}};
+  int turn = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << turn++);
+    DC* dc = GetDC(w);
+    switch (s.step) {
+      case Step::scroll: dc->scrollLeftFrom(band, s.n, sourceDc, s.n % 5, s.n % 3); break;
+      case Step::wholeCopy: dc->bitBlt(band.left, band.top, band.width(), band.height(), &sourceDc, s.n, 1, SRCCOPY); break;
+      case Step::caretOn:
+        CreateCaret(w, 2, 14);
+        SetCaretPos(150, 40);  // over the part that scrolls
+        ShowCaret(w);
+        break;
+      case Step::caretOff: HideCaret(w); break;
+      case Step::expose: {
+        const RECT part{100, 30, 175, 60};
+        InvalidateRect(w, &part, FALSE);
+        break;
+      }
+    }
+    ReleaseDC(w, dc);
+    // The caret shows and goes with its blink, which asks the host to show the window again.
+    if (s.step == Step::caretOn || s.step == Step::caretOff) host.windowInvalidated(w);
+    test::DrainMessages();
+    host.poll();
+    QCoreApplication::processEvents();
+    if (s.step == Step::scroll) ASSERT_TRUE(GetWindowSurface(w, false)->ringPending());
+    if (s.step == Step::wholeCopy) ASSERT_FALSE(GetWindowSurface(w, false)->ringPending());
+    ExpectQtShowsTheStore(host, w, "after the step");
+  }
+  DestroyCaret();
+  FreezeCaretBlink(false);
 }
 
 }  // namespace
