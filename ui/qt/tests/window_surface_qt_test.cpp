@@ -308,8 +308,9 @@ TEST_F(WindowSurfaceQtTest, QtShowsTheStoreAcrossRingScrollsWholeCopiesACaretAnd
     test::DrainMessages();
     host.poll();
     QCoreApplication::processEvents();
-    if (s.step == Step::scroll) ASSERT_TRUE(GetWindowSurface(w, false)->ringPending());
-    if (s.step == Step::wholeCopy) ASSERT_FALSE(GetWindowSurface(w, false)->ringPending());
+    if (s.step == Step::scroll || s.step == Step::wholeCopy) {
+      ASSERT_EQ(GetWindowSurface(w, false)->ringPending(), s.step == Step::scroll);
+    }
     ExpectQtShowsTheStore(host, w, "after the step");
   }
   DestroyCaret();
