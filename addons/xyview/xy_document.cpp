@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/channel_record.h"
+
 namespace kx::xy {
 namespace {
 
@@ -83,8 +85,12 @@ void XyDoc::ReadConfiguration() {
   xIndex_.fill(0);
   yIndex_.fill(0);
   bool xFound = false, yFound = false;
+  // A header of more than 29 records numbers its inputs with the whole byte (inputs above 32);
+  // a shorter one keeps flags in the top bits.
+  const unsigned records = headerSize <= 1156 ? kHeaderRecords : kHeaderRecords + 1;
+  const std::uint8_t inputMask = physicalChannelMask(records);
   for (int i = 0; i < n && i < kHeaderRecords; ++i) {
-    const int p = header_[kRecordStart + kRecordBytes * static_cast<std::size_t>(i) + 32] & 0x1F;
+    const int p = header_[kRecordStart + kRecordBytes * static_cast<std::size_t>(i) + 32] & inputMask;
     for (int g = 0; g < kGroups; ++g) {
       if (p - 1 == settings_.XChannel[Group(g)]) {
         xIndex_[Group(g)] = i;
@@ -142,8 +148,12 @@ int XyDoc::AcquireTrail() {
   }
   const int n = scanWidth_;
   const int depth = std::min(ringDepth_, kTrailCapacity);
+  // The producer stores whole scans and moves its write position past each one, so the position
+  // is where the next scan begins. A ring that is not a whole number of scans long lets a scan
+  // run on over its end: after a wrap the scans no longer begin at multiples of N, and the
+  // newest ones are counted back from the position itself.
   const int w = driver_.bufferStatus(0);
-  int start = w - (w % n) - n * depth;
+  int start = w - n * depth;
   while (start < 0) start += ringSamples_;
   if (start >= ringSamples_) start = 0;
   driver_.copyBuffer(static_cast<std::uint32_t>(start), ring_.data(), static_cast<std::uint32_t>(n * depth));

@@ -7,6 +7,8 @@
 
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_document.h"
+#include "common/control_block.h"
+#include "stream/ring_writer.h"
 
 namespace kx::xy {
 namespace {
@@ -81,21 +83,97 @@ TEST_F(XyDocTest, GroupsResolveToScanPositions) {
   EXPECT_FALSE(doc_.GroupEnabled(3)) << "both on the first record";
 }
 
-TEST_F(XyDocTest, TheTrailIsTheNewestScansFromTheWrappedStart) {
-  publish(HeaderFields{{1, 2, 3, 4}});
-  settings_.XYDepth = 16;
-  driver_.writePosition = 5;
-  doc_.ReadConfiguration();
-  ASSERT_EQ(doc_.AcquireTrail(), 0);
-  ASSERT_EQ(driver_.copies.size(), 1u);
-  EXPECT_EQ(driver_.copies[0], (std::pair<std::uint32_t, std::uint32_t>{31434, 64}));
-  EXPECT_EQ(doc_.PointCount(), 16);
-  // Scan k starts at ring sample 31434 + 4k (wrapping at 31494): X is its first sample, Y its second.
-  for (int k = 0; k < 16; ++k) {
-    const std::size_t first = (31434 + 4 * static_cast<std::size_t>(k)) % 31494;
-    EXPECT_EQ(doc_.GetXTrail(0)[k], driver_.ring[first]) << k;
-    EXPECT_EQ(doc_.GetYTrail(0)[k], driver_.ring[(first + 1) % 31494]) << k;
+// A header of more than 29 records numbers the inputs with the whole byte: input 33 is not
+// input 1, and input 41 can be chosen; a shorter one keeps flags above the input number.
+TEST_F(XyDocTest, InputNumbersByTheHeadersRecordCount) {
+  struct Case {
+    const char* name;
+    std::vector<int> inputs;
+    int records;
+    int x, y;  // the settings: channels from 0
+    int xIndex, yIndex;
+  };
+  const Case cases[] = {
+      {"144 records", {1, 33, 2, 41}, 144, 40, 0, 3, 0},
+      {"144 records, input 33 chosen", {33, 1, 2}, 144, 32, 1, 0, 2},
+      {"29 records: a differential input 1", {2, 0x41}, 29, 0, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeaderFields fields;
+    fields.inputs = c.inputs;
+    fields.records = c.records;
+    publish(fields);
+    settings_.XChannel = {c.x, 0, 0, 0};
+    settings_.YChannel = {c.y, 0, 0, 0};
+    doc_.ReadConfiguration();
+    ASSERT_TRUE(doc_.IsConfigValid()) << ::testing::PrintToString(messages_);
+    EXPECT_EQ((std::array{doc_.XIndex(0), doc_.YIndex(0)}), (std::array{c.xIndex, c.yIndex}));
   }
+}
+
+// The scans as the acquisition's server stores them in the ring, whole and one after another, a
+// scan that reaches the ring's end going on at its start; each sample tells its scan (modulo
+// 256) and its position in the scan.
+std::int16_t Sample(std::uint32_t scan, std::uint32_t position) {
+  return static_cast<std::int16_t>(((scan % 256) * 32 + position) * 4);
+}
+void StoreScans(FakeDriver& driver, std::uint32_t ringSamples, std::uint32_t n, std::uint32_t scans) {
+  AcquisitionControlBlock cb{};
+  cb.ringSamples = static_cast<std::uint16_t>(ringSamples);
+  cb.armIndex = static_cast<std::uint16_t>(ringSamples);  // no reader holds the writer back
+  driver.ring.assign(ringSamples, 0);
+  std::vector<std::int16_t> scan(n);
+  for (std::uint32_t k = 0; k < scans; ++k) {
+    for (std::uint32_t p = 0; p < n; ++p) scan[p] = Sample(k, p);
+    ASSERT_TRUE(stream::WriteScan(cb, driver.ring.data(), scan, {}));
+  }
+  driver.writePosition = cb.writeIndex;
+}
+
+// Each trail point pairs two samples of one scan, the X and the Y position of its group, and the
+// points are the newest scans in order, also after the ring has wrapped in the middle of a scan.
+TEST_F(XyDocTest, TheTrailPairsSamplesOfTheNewestScansAfterEveryWrap) {
+  struct Case {
+    const char* name;
+    std::uint32_t ringSamples, n, scans;
+  };
+  const Case cases[] = {
+      {"a ring of whole scans", 31492, 4, 3 * 7873 + 100},
+      {"a ring two samples over whole scans, one lap on", 31494, 4, 7873 + 300},
+      {"two laps on", 31494, 4, 2 * 7873 + 300},
+      {"the newest scan runs over the ring's end", 31494, 4, 7874},
+      {"7 channels, several laps", 31494, 7, 5 * 4499 + 17},
+      {"the first lap", 31494, 7, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = FakeDriver();
+    HeaderFields fields;
+    fields.inputs.clear();
+    for (std::uint32_t i = 1; i <= c.n; ++i) fields.inputs.push_back(static_cast<int>(i));
+    driver_.header = MakeHeader(fields);
+    ASSERT_NO_FATAL_FAILURE(StoreScans(driver_, c.ringSamples, c.n, c.scans));
+    settings_.XChannel = {2, 3, 0, 0};  // group 1: input 3 against input 1; group 2: input 4 against input 2
+    settings_.YChannel = {0, 1, 0, 0};
+    settings_.XYDepth = 64;
+    doc_.ReadConfiguration();
+    ASSERT_EQ(doc_.AcquireTrail(), 0);
+    ASSERT_EQ(doc_.PointCount(), 64);
+    EXPECT_EQ(driver_.copies.back().second, 64 * c.n);
+    for (int k = 0; k < 64; ++k) {
+      const std::uint32_t scan = c.scans - 64 + static_cast<std::uint32_t>(k);
+      const std::array<std::int16_t, 4> pairs = {doc_.GetXTrail(0)[k], doc_.GetYTrail(0)[k], doc_.GetXTrail(1)[k],
+                                                 doc_.GetYTrail(1)[k]};
+      const std::array<std::int16_t, 4> stored = {Sample(scan, 2), Sample(scan, 0), Sample(scan, 3), Sample(scan, 1)};
+      if (pairs != stored) {
+        ADD_FAILURE() << "point " << k << ": " << ::testing::PrintToString(pairs) << ", scan " << scan << " holds "
+                      << ::testing::PrintToString(stored);
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(messages_.empty());
 }
 
 // A template loaded after the configuration was read brings another depth: the next step copies
