@@ -10,6 +10,22 @@
 
 namespace addons {
 
+namespace {
+
+template <typename T>
+std::string ShortestText(T value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  for (int digits = 7; digits <= 17 && static_cast<T>(std::strtod(text, nullptr)) != value; ++digits)
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+std::string NumberText(double value) { return ShortestText(value); }
+std::string NumberText(float value) { return ShortestText(value); }
+
 std::string IntegerRangeMessage(int min, int max) {
   return "Please enter an integer between " + std::to_string(min) + " and " + std::to_string(max) + ".";
 }
@@ -59,9 +75,7 @@ void DataExchange::integer(int id, int& value, int min, int max) {
 void DataExchange::number(int id, double& value) {
   if (failed_) return;
   if (!saving_) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    ui::SetDlgItemText(dialog_, id, text);
+    ui::SetDlgItemText(dialog_, id, NumberText(value));
     return;
   }
   double v = 0;
@@ -70,9 +84,13 @@ void DataExchange::number(int id, double& value) {
 }
 
 void DataExchange::number(int id, float& value) {
+  if (!saving_) {
+    if (!failed_) ui::SetDlgItemText(dialog_, id, NumberText(value));
+    return;
+  }
   double v = value;
   number(id, v);
-  if (saving_ && !failed_) value = static_cast<float>(v);
+  if (!failed_) value = static_cast<float>(v);
 }
 
 void DataExchange::text(int id, std::string& value, std::size_t maxChars) {

@@ -38,6 +38,12 @@ class DataExchange {
   bool failed_ = false;
 };
 
+// A number's text in a field: "%g" when that reads back as the number, else as many
+// significant digits as it takes (at most 17), so that a dialog closed with OK keeps the number
+// it showed. A float field is read back as a float.
+std::string NumberText(double value);
+std::string NumberText(float value);
+
 // The data-exchange message texts (tests compare them).
 std::string IntegerRangeMessage(int min, int max);
 std::string NumberMessage();

@@ -239,7 +239,9 @@ int XyDoc::ValueToRaw(double value, bool isX) const {
   double count = (value - c.intercept) / c.slope;
   if (std::isnan(count)) count = 0;  // no calibration: the value has no count
   count = std::clamp(count, -8192.0, 8191.0);
-  return static_cast<int>(count) * 4;
+  // To the nearest count: a value shown rounded to the channel's decimals comes back as the
+  // count it was shown for, so a dialog closed with OK leaves the lines and edges it showed.
+  return static_cast<int>(std::lround(count)) * 4;
 }
 
 void XyDoc::SetViewAreaFromValues(double xMin, double xMax, double yMin, double yMax) {

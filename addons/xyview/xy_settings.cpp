@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "addons/framework/data_exchange.h"
 #include "platform/ini_file.h"
 
 namespace kx::xy {
@@ -100,14 +101,18 @@ std::string ReadText(const std::string& section, const std::string& key, const s
   return buffer.data();
 }
 
-std::string Fixed(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", v);
-  return text;
-}
-
 // The number text as the usual decimal conversion reads it (0 for no number).
 double Decimal(const std::string& text) { return std::atof(text.c_str()); }
+
+// A number as its key keeps it: with six decimals when the first `chars` characters of that
+// read back as the number; else (a value below a millionth, more digits, or too long for its
+// key) in the form a dialog shows it, which reads back exactly.
+std::string KeyNumberText(double v, std::size_t chars) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%f", v);
+  if (Decimal(std::string(text).substr(0, chars)) == v) return text;
+  return addons::NumberText(v);
+}
 
 // One end pair of the normalisation: hi above lo by at least 400 (top/bottom, right/left).
 void Widen(int& hi, int& lo) {
@@ -168,8 +173,8 @@ XySettings ReadSettings(const std::string& section, const std::string& file) {
     std::snprintf(def, sizeof def, "%g", field);
     field = Decimal(ReadText(section, k.name, def, k.chars, file));
   }
-  s.TemplateX = ReadText(section, "TemplateX", s.TemplateX, 4, file);
-  s.TemplateY = ReadText(section, "TemplateY", s.TemplateY, 4, file);
+  s.TemplateX = ReadText(section, "TemplateX", s.TemplateX, kTemplateUnitChars, file);
+  s.TemplateY = ReadText(section, "TemplateY", s.TemplateY, kTemplateUnitChars, file);
   for (int i = 0; i < 3; ++i) {
     s.Lines[static_cast<std::size_t>(i)] = ReadText(section, "Line" + std::to_string(i + 1), s.Lines[static_cast<std::size_t>(i)], 255, file);
   }
@@ -182,7 +187,7 @@ bool WriteSettings(const XySettings& settings, const std::string& section, const
   XySettings s = settings;
   std::vector<std::pair<std::string, std::optional<std::string>>> values;
   for (const IntKey& k : IntKeys()) values.emplace_back(k.name, std::to_string(k.field(s)));
-  for (const NumberKey& k : NumberKeys()) values.emplace_back(k.name, Fixed(k.field(s)));
+  for (const NumberKey& k : NumberKeys()) values.emplace_back(k.name, KeyNumberText(k.field(s), k.chars));
   values.emplace_back("TemplateX", s.TemplateX);
   values.emplace_back("TemplateY", s.TemplateY);
   for (int i = 0; i < 3; ++i) values.emplace_back("Line" + std::to_string(i + 1), s.Lines[static_cast<std::size_t>(i)]);

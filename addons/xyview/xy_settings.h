@@ -26,6 +26,10 @@ struct TemplateLimit {
   double sx = 0, sy = 0, ex = 0, ey = 0;
 };
 
+// The characters of a template unit kept: what the template file's field holds (the Set Up
+// Template dialog takes 8).
+inline constexpr std::size_t kTemplateUnitChars = 15;
+
 struct XySettings {
   int UseTemplate = 0;
   int Legend = 0;

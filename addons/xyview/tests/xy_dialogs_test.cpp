@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "addons/framework/data_exchange.h"
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_dialogs.h"
+#include "platform/tests/support/child_process.h"
 #include "ui/host/scripted_host.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
@@ -104,13 +106,83 @@ TEST_F(XyDialogsTest, LimitLinesGoThroughGroupOnesCalibration) {
   EXPECT_TRUE(RunLimitLinesDialog(0, doc_));
   EXPECT_EQ(lastDialog().initial.at(kXUnitEdit).text, "Volt");
   EXPECT_EQ(s_.Limits[0].sx, 32764) << "the count is limited to 8191";
-  EXPECT_EQ(s_.Limits[0].sy, -2457 * 4) << "-2457.6 counts, truncated";
-  EXPECT_EQ(s_.Limits[15].ey, 3276 * 4);
+  EXPECT_EQ(s_.Limits[0].sy, -2458 * 4) << "-2457.6 counts, to the nearest";
+  EXPECT_EQ(s_.Limits[15].ey, 3277 * 4) << "3276.8 counts";
 
   s_.UseTemplate = 1;
   host_.scriptDialog(Script(kLimitLinesBox, {Type(LimitControl(0, 0, 0), "90"), "OK"}));
   EXPECT_TRUE(RunLimitLinesDialog(0, doc_));
   EXPECT_EQ(s_.TemplateLimits[0].sx, 90);
+}
+
+// The limit lines and the default view area are shown in group 1's calibration, rounded to its
+// decimals: OK without a change stores the raw values they were shown for.
+TEST_F(XyDialogsTest, OkWithoutAChangeKeepsTheRawLimitsAndTheViewArea) {
+  struct Calibration {
+    double slope, intercept;
+  };
+  const std::array<LimitLine, 4> lines = {LimitLine{32764, -32768, 4, -4}, LimitLine{12344, -20000, 8, 30000},
+                                          LimitLine{-12, 16, 4092, -8188}, LimitLine{20476, 1000, -1000, 0}};
+  for (const Calibration& c : {Calibration{20.0 / 32768, 0}, Calibration{0.1, 0}, Calibration{0.0123, -3.7}}) {
+    SCOPED_TRACE(c.slope);
+    test::HeaderFields fields{{1, 2, 3, 4}};
+    fields.slope = c.slope;
+    fields.intercept = c.intercept;
+    driver_.header = test::MakeHeader(fields);
+    driver_.ring.assign(6000, 0);
+    doc_.ReadConfiguration();
+    s_.UseTemplate = 0;
+    for (std::size_t i = 0; i < kLimitLines; ++i) s_.Limits[i] = lines[i % lines.size()];
+    const auto before = s_.Limits;
+    host_.scriptDialog(Script(kLimitLinesBox, {"OK"}));
+    ASSERT_TRUE(RunLimitLinesDialog(0, doc_));
+    for (std::size_t i = 0; i < kLimitLines; ++i) {
+      EXPECT_EQ((std::array{s_.Limits[i].sx, s_.Limits[i].sy, s_.Limits[i].ex, s_.Limits[i].ey}),
+                (std::array{before[i].sx, before[i].sy, before[i].ex, before[i].ey}))
+          << "line " << i + 1;
+    }
+    s_.ViewBoxLeft = -20000, s_.ViewBoxRight = 12344, s_.ViewBoxBottom = -4000, s_.ViewBoxTop = 32764;
+    host_.scriptDialog(Script(kViewAreaBox, {"OK"}));
+    ASSERT_TRUE(RunViewAreaDialog(0, doc_));
+    EXPECT_EQ((std::array{s_.ViewBoxLeft, s_.ViewBoxRight, s_.ViewBoxBottom, s_.ViewBoxTop}),
+              (std::array{-20000, 12344, -4000, 32764}));
+  }
+}
+
+// The template's window, units and limit lines as typed come back at the next start (the exit
+// writes the profile, the start reads it) and through a dialog closed again with OK.
+TEST_F(XyDialogsTest, TheTemplateAsTypedComesBackAtTheNextStartAndThroughOk) {
+  publish(0);
+  s_.UseTemplate = 1;
+  host_.scriptDialog(Script(kViewAreaBox, {Type(kXUnitEdit, "Newton"), Type(kYUnitEdit, "mmHg/s"),
+                                           Type(kXMaxEdit, "0.0000025"), Type(kXMinEdit, "-0.00000125"),
+                                           Type(kYMaxEdit, "1234567.125"), Type(kYMinEdit, "-1e30"), "OK"}));
+  ASSERT_TRUE(RunViewAreaDialog(0, doc_));
+  host_.scriptDialog(Script(kLimitLinesBox, {Type(LimitControl(0, 0, 0), "0.00000075"),
+                                             Type(LimitControl(1, 2, 1), "98765.4321"),
+                                             Type(LimitControl(3, 3, 3), "2.5e-9"), "OK"}));
+  ASSERT_TRUE(RunLimitLinesDialog(0, doc_));
+  const auto typed = [](const char* text) { return std::strtod(text, nullptr); };
+  const auto expectTyped = [&](const XySettings& s) {
+    EXPECT_EQ((std::array{s.TemplateX, s.TemplateY}), (std::array<std::string, 2>{"Newton", "mmHg/s"}));
+    EXPECT_EQ((std::array{s.TemplateMaxX, s.TemplateMinX, s.TemplateMaxY, s.TemplateMinY}),
+              (std::array{typed("0.0000025"), typed("-0.00000125"), typed("1234567.125"), typed("-1e30")}));
+    EXPECT_EQ((std::array{s.TemplateLimits[0].sx, s.TemplateLimits[6].sy, s.TemplateLimits[15].ey}),
+              (std::array{typed("0.00000075"), typed("98765.4321"), typed("2.5e-9")}));
+  };
+  expectTyped(s_);
+
+  const kxtest::TempFolder folder;
+  const std::string file = folder.path() + "PAIRVIEW.INI";
+  ASSERT_TRUE(WriteSettings(s_, "Setting-DKX104NT.DLL", file));
+  s_ = ReadSettings("Setting-DKX104NT.DLL", file);
+  expectTyped(s_);
+
+  host_.scriptDialog(Script(kViewAreaBox, {"OK"}));
+  ASSERT_TRUE(RunViewAreaDialog(0, doc_));
+  host_.scriptDialog(Script(kLimitLinesBox, {"OK"}));
+  ASSERT_TRUE(RunLimitLinesDialog(0, doc_));
+  expectTyped(s_);
 }
 
 TEST_F(XyDialogsTest, TemplateMinEqualToMaxAsksAgainAndFullRangeSetsTheDefaultArea) {
