@@ -134,10 +134,10 @@ DialogChoice ChoiceFromValues(const SerialValues& values) {
   return c;
 }
 
-std::optional<SerialValues> ValuesFromChoice(const DialogChoice& choice) {
+std::optional<SerialValues> ValuesFromChoice(const DialogChoice& choice, const SerialValues& stored) {
   if (choice.device < 0 || choice.device >= kDeviceCount) return std::nullopt;
   SerialValues v;
-  v.port = static_cast<std::uint8_t>(choice.port + 1);
+  v.port = choice.port >= 0 ? static_cast<std::uint8_t>(choice.port + 1) : stored.port;
   v.code = SetupDevices()[static_cast<std::size_t>(choice.device)].code;
   const int baud = choice.baud >= 0 && choice.baud < kBaudCount ? choice.baud : kDefaultBaudIndex;
   v.baudCode = HighRateCode(SetupBauds()[static_cast<std::size_t>(baud)].rate);

@@ -73,8 +73,9 @@ struct DialogChoice {
   int baud = -1;
 };
 DialogChoice ChoiceFromValues(const SerialValues& values);
-// What OK stores; nothing when no device is chosen.
-std::optional<SerialValues> ValuesFromChoice(const DialogChoice& choice);
+// What OK stores; nothing when no device is chosen. Without a chosen port the stored one stays
+// (a port above COM16, which has no button, or none).
+std::optional<SerialValues> ValuesFromChoice(const DialogChoice& choice, const SerialValues& stored);
 
 // The baud indices disabled for the stored device index (-1: none).
 std::vector<int> DisabledBauds(int deviceIndex);

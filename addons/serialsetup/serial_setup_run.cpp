@@ -56,10 +56,10 @@ int checkedIndex(HWND d, int count, ControlOf control) {
 int deviceControl(int i) { return SetupDevices()[static_cast<std::size_t>(i)].control; }
 int baudControl(int i) { return SetupBauds()[static_cast<std::size_t>(i)].control; }
 
-// The dialog; true after OK with the choice made.
-bool runDialog(DialogChoice& choice, const SetupFolders& folders) {
+// The dialog; true after OK with the choice made. The copies carry the stored port (00 for
+// none), also one above COM16, which has no button.
+bool runDialog(DialogChoice& choice, int oldPort, const SetupFolders& folders) {
   registerTemplate();
-  const int oldPort = choice.port + 1;
   const INT_PTR result = DialogBox(kSerialConfigTemplate, 0, [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
     if (msg == WM_INITDIALOG) {
       if (choice.port >= 0) CheckDlgButton(d, PortControl(choice.port), BST_CHECKED);
@@ -120,8 +120,8 @@ int RunSerialSetup(const std::vector<std::string>& arguments, const SetupFolders
     return storeValues(found, *given);
   }
   DialogChoice choice = ChoiceFromValues(values);
-  if (!runDialog(choice, folders)) return 0;
-  if (const auto chosen = ValuesFromChoice(choice)) return storeValues(found, *chosen);
+  if (!runDialog(choice, values.port, folders)) return 0;
+  if (const auto chosen = ValuesFromChoice(choice, values)) return storeValues(found, *chosen);
   return 0;
 }
 

@@ -197,6 +197,35 @@ TEST_F(SerialSetupTest, ChangeOfPortRenamesThePerPortCopies) {
   EXPECT_EQ(stored().port, 5);
 }
 
+// A port above COM16 (the device manager stores a USB instrument's port as it finds it) has no
+// button: OK keeps it, and a port then chosen takes the copies of that port, not those of an
+// instrument not yet set up (port 00).
+TEST_F(SerialSetupTest, APortAboveCom16IsKeptAndItsCopiesFollowAChoice) {
+  store(20, 'G', 9600);
+  std::ofstream(folders_.system + "/KX120NT.so") << "port 20";
+  std::ofstream(folders_.system + "/KX100NT.so") << "not set up";
+  host_.scriptDialog(Script(kSerialConfigTemplate, {Click(BaudButton(38400)), "OK"}));
+  RunSerialSetup({}, folders_);
+  EXPECT_EQ(stored().port, 20) << "the port the dialog could not show";
+  EXPECT_EQ(stored().baudCode, 38400);
+  EXPECT_TRUE(host_.boxes().empty());
+
+  std::ofstream(folders_.system + "/KXCOM120") << "server 20";
+  std::ofstream(folders_.current + "/kvrdk120") << "writer 20";
+  host_.scriptDialog(Script(kSerialConfigTemplate, {Click(PortControl(2)), "OK"}));
+  RunSerialSetup({}, folders_);
+  EXPECT_EQ(stored().port, 3);
+  const auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(text(folders_.system + "/KX103NT.so"), "port 20");
+  EXPECT_EQ(text(folders_.system + "/KXCOM103"), "server 20");
+  EXPECT_EQ(text(folders_.current + "/kvrdk103"), "writer 20");
+  EXPECT_EQ(text(folders_.system + "/KX100NT.so"), "not set up");
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
 TEST_F(SerialSetupTest, MissingParameterFileEndsWithoutChanges) {
   EXPECT_EQ(RunSerialSetup({"3", "913", "4800"}, folders_), 1);
   EXPECT_EQ(boxes(), std::vector<std::string>{"Error!|DIZERARO.BIN is not found in the current directory"});
