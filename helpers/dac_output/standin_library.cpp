@@ -98,6 +98,8 @@ void standin_set_class(std::uint32_t deviceClass) { g_deviceClass = static_cast<
 // Byte `offset` of the last header published (withdrawn or not); 0x100 past its end.
 std::uint32_t standin_last_header(std::uint32_t offset) { return offset < g_lastHeader.size() ? g_lastHeader[offset] : 0x100u; }
 void standin_advance(std::uint32_t microseconds) { Engine().Advance(microseconds / 1e6); }
+// The clock ticks (16 MHz) between two output points at the rate the library was last told.
+std::uint32_t standin_ticks_per_point() { return g_divisor * g_count; }
 std::uint32_t standin_consumed_count() { return static_cast<std::uint32_t>(Engine().consumer().size()); }
 // Event i at the consumer: the word in the low 16 bits, bit 16 set for a gap.
 std::uint32_t standin_consumed(std::uint32_t i) {
@@ -136,6 +138,7 @@ KX_EXPORT_PLAIN_AND_DECORATED(setdacmiss, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_set_class, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_last_header, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_advance, 4)
+KX_EXPORT_PLAIN_AND_DECORATED(standin_ticks_per_point, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_consumed_count, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_consumed, 4)
 KX_EXPORTS_END

@@ -74,17 +74,20 @@ void TimeAxisSign(PageState& s, int y) {
 }
 
 // The time labels of the current row at y: under the bar heads their top is at y, among the
-// trace rows their baseline (so the last label of a page stays above its bottom).
+// trace rows their baseline (so the last label of a page stays above its bottom). The printed-word
+// count grows by one scan's words per scan group; the row's sample word lies `compression` times
+// as far from the first printed one.
 void TimeLabels(PageState& s, int y, unsigned align = ui::TA_TOP | ui::TA_LEFT) {
   const int n = std::max(s.job.layout.channelsPerScan, 1);
-  const std::int64_t word = s.job.startWord + s.words;
+  const std::int64_t elapsed = s.words * std::max<std::int64_t>(s.job.compression, 1);
+  const std::int64_t word = s.job.startWord + elapsed;
   s.dc.selectFont(s.smallFont);
   const unsigned saved = s.dc.setTextAlign(align);
   if (s.job.layout.leftBar)
     s.dc.textOut(0, y, HardCopyTimeLabel(double(word / n * n) * s.job.timePerWord, s.leftDecimals, s.job.minutes));
   if (s.job.layout.rightBar)
     s.dc.textOut(s.g.leftMargin + s.g.traceWidth, y,
-                 HardCopyTimeLabel(double(s.words) * s.job.timePerWord, s.rightDecimals, s.job.minutes));
+                 HardCopyTimeLabel(double(elapsed) * s.job.timePerWord, s.rightDecimals, s.job.minutes));
   s.dc.setTextAlign(saved);
 }
 

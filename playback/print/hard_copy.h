@@ -34,9 +34,9 @@ struct HardCopyJob {
   HardCopyInput layout;   // page size and scaling, bars, zoom; channels and fonts are filled in
   std::vector<HardCopyChannel> channels;  // in waveform-slot order
   std::string fileName, stopTime, comment;
-  long compression = 1;
+  long compression = 1;         // scans per printed scan group (the display's compression)
   std::int64_t startWord = 0;   // sample-word index of the first printed scan
-  std::int64_t totalWords = 0;  // T
+  std::int64_t totalWords = 0;  // T: one scan's words per printed scan group
   // Time of one sample word as the labels show it: seconds, or milliseconds when the display
   // shows them and not minutes.
   double timePerWord = 0;

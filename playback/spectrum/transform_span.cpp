@@ -1,6 +1,10 @@
 // Span, point count, averaging and work size of a transform.
 #include "playback/spectrum/transform_span.h"
 
+#include <algorithm>
+
+#include "ui/draw/draw_types.h"
+
 namespace kx::pb {
 
 int ScreenPoints(int waveformColumns) {
@@ -67,6 +71,18 @@ TransformSpan ComputeTransformSpan(const TransformSpanInput& in) {
       s.points = int(N);
       s.endPosition = s.startPosition + perColumn * l * N;
     }
+  } else if (in.expansion > 1) {
+    // Several columns show one scan: the points are the scans the columns from the left line to
+    // the right line show.
+    const std::int64_t channels = std::max(in.channels, 1);
+    const std::int64_t cursorScan = in.cursorPosition / channels;  // a scan's first word
+    const auto scanOf = [&](int column) {
+      return cursorScan + ui::floorDiv(in.cursorSubColumn + column - in.cursorColumn, in.expansion);
+    };
+    const std::int64_t first = scanOf(in.leftColumn), last = scanOf(in.rightColumn);
+    s.startPosition = first * channels;
+    s.endPosition = (last + 1) * channels;
+    s.points = int(last - first + 1);
   } else {
     const int columns = in.rightColumn - in.leftColumn + 1;
     s.startPosition = in.cursorPosition - (in.cursorColumn - in.leftColumn) * perColumn;

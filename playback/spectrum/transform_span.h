@@ -1,7 +1,8 @@
 // The span of a transform: which samples the spectrum takes and how many points it makes of
 // them. The windowed FFT takes the power-of-two number of columns centred on the screen; the
-// DFT takes the columns between the limit lines, or the stretch between the cursor and the time
-// marker (reduced by averaging to at most 8192 points, or exactly 16384).
+// DFT takes the columns between the limit lines (on an expanded display the scans those columns
+// show, one point each), or the stretch between the cursor and the time marker (reduced by
+// averaging to at most 8192 points, or exactly 16384).
 //
 // Positions are interleaved sample indexes, as the cursor keeps them; columns are relative to
 // the screen centre.
@@ -25,6 +26,8 @@ struct TransformSpanInput {
   int rightColumn = 0;
   bool markerOn = false;  // time marker (DFT only)
   std::int64_t markerPosition = 0;
+  int expansion = 1;        // display expansion (columns per scan)
+  int cursorSubColumn = 0;  // the cursor's column within its scan when expanded
 };
 
 struct TransformSpan {

@@ -355,6 +355,57 @@ TEST(PrintHardCopy, TheLastTimeLabelOfAFullPageFitsThePage) {
   }
 }
 
+// The time labels give the times of the scans their rows print: the left bar the time from the
+// file start of the row's first scan, the right bar the time since the first printed scan. A
+// row prints one scan group, `compression` scans, so the label after g groups stands for the
+// scan g x compression after the first, whatever the channels per scan and the zoom.
+TEST(PrintHardCopy, TimeLabelsGiveTheTimesOfThePrintedScans) {
+  struct Case { int channelsPerScan, compression, zoom; };
+  const Case cases[] = {{1, 1, 1}, {2, 5, 1}, {3, 4, 2}, {2, 7, 3}};
+  const double interval = 0.01;      // seconds per scan
+  const std::int64_t firstScan = 1000;  // 10 s into the file
+  const std::int64_t groups = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channelsPerScan) + " channels, compression " + std::to_string(c.compression));
+    auto sink = std::make_shared<ui::MemoryPrintSink>();
+    auto printer = Printer(sink, 1);
+    std::vector<std::string> log;
+    printer->job().page().setDrawLog(&log);
+    HardCopyJob job = WideJob(groups, c.zoom);
+    job.layout.channelsPerScan = c.channelsPerScan;
+    job.compression = c.compression;
+    job.startWord = firstScan * c.channelsPerScan;
+    job.totalWords = groups * c.channelsPerScan;
+    job.timePerWord = interval / c.channelsPerScan;
+    job.timeDecimals = 3;
+    PrintProgress progress;
+    int pages = 0;
+    ASSERT_EQ(PrintHardCopy(printer.get(), job, "hard copy", progress, &pages), kPrintOk);
+    ASSERT_EQ(pages, 1);
+    // The groups between two labels, from the page geometry the print used.
+    const ui::PrinterMetrics& m = printer->job().metrics();
+    const auto small = ui::printerRasterFonts(m).back();
+    HardCopyInput in = job.layout;
+    in.smallLineHeight = small->metrics().tmHeight + small->metrics().tmExternalLeading;
+    const std::int64_t groupsPerLabel = ComputeHardCopyGeometry(in).labelInterval / c.channelsPerScan;
+    ASSERT_GT(groupsPerLabel, 0);
+    std::vector<double> left, right;
+    for (const PrintedText& t : PrintedTexts(log)) {
+      if (t.text.find('.') == std::string::npos ||
+          t.text.find_first_not_of(" -0123456789.") != std::string::npos)
+        continue;
+      (t.x == 0 ? left : right).push_back(std::stod(t.text));
+    }
+    ASSERT_EQ(left.size(), std::size_t(groups / groupsPerLabel + 1));
+    ASSERT_EQ(right.size(), left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      const std::int64_t scan = firstScan + std::int64_t(i) * groupsPerLabel * c.compression;
+      EXPECT_NEAR(left[i], double(scan) * interval, 0.0005) << "label " << i;
+      EXPECT_NEAR(right[i], double(scan - firstScan) * interval, 0.0005) << "label " << i;
+    }
+  }
+}
+
 // The column heads of the header: the words underlined (a black row under the whole word),
 // the rest of the header not.
 TEST(PrintHardCopy, TheColumnHeadsAreUnderlined) {

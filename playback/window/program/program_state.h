@@ -208,9 +208,10 @@ struct PlaybackProgram {
   std::string converterFolder;
   // The rate of a file with the older header, stored again when a save converts the header.
   OlderRate olderRate;
-  // Analog-output playback's channel and the device's interval between output points, kept for
-  // the file named (another file chooses them anew).
+  // Analog-output playback's channel, the speed ratio asked for and the device's interval between
+  // output points, kept for the file named (another file chooses them anew).
   int dacChannel = 255;
+  double dacRatio = 1.0;
   double dacInterval = 0;
   std::string dacFile;
 

@@ -237,8 +237,10 @@ TransformSpanInput TransformSpanInputOf(const PlaybackProgram& p, bool windowed)
   in.waveformColumns = l.V;
   in.channels = std::max(1, l.channels);
   in.compression = l.K;
+  in.expansion = l.E;
   in.cursorPosition = d.cursor.cursorSample;
   in.cursorColumn = d.cursor.cursorColumn;
+  in.cursorSubColumn = d.cursor.cursorSubColumn;
   in.leftColumn = d.cursor.leftLimit;
   in.rightColumn = d.cursor.rightLimit;
   in.markerOn = !windowed && p.timeMarkerOn;

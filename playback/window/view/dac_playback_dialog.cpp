@@ -223,12 +223,20 @@ class DacDialog {
 
   void Init(ui::HWND d) {
     const std::int64_t cursor = ComputeCursorOffset(p_.display);
-    if (p_.dacFile != p_.file.openRecord.fullPath || p_.dacInterval <= 0) {
+    const bool otherFile = p_.dacFile != p_.file.openRecord.fullPath;
+    if (otherFile || p_.dacChannel < 0 || p_.dacChannel >= static_cast<int>(p_.file.N)) {
       const int ch = GetSelectedChannel(p_.display.strips, p_.selectedSlot);
       p_.dacChannel = ch >= 0 && ch < static_cast<int>(p_.file.N) ? ch : 0;
-      p_.dacFile = p_.file.openRecord.fullPath;
-      if (!SetRate(d, p_.file.sampleInterval())) p_.dacInterval = p_.file.sampleInterval();
     }
+    if (otherFile) {
+      p_.dacFile = p_.file.openRecord.fullPath;
+      p_.dacRatio = 1.0;
+    }
+    // The library is loaded for this opening and knows no rate yet: it is told the recording's
+    // own rate times the ratio kept for the file (a file recorded again under the same name
+    // plays at its new rate).
+    const double interval = p_.file.sampleInterval() / p_.dacRatio;
+    if (!SetRate(d, interval)) p_.dacInterval = interval;
     play_.SetRange(cursor, p_.file.view.markerSample, p_.display.layout.K);
     play_.SetChannel(static_cast<unsigned>(p_.dacChannel));
     ui::SetDlgItemText(d, kStartTime, TimeText(play_.startPos()));
@@ -257,6 +265,7 @@ class DacDialog {
         ui::SetFocus(ui::GetDlgItem(d, kDacRatio));
         return false;
       }
+      p_.dacRatio = r;
       if (SetRate(d, p_.file.sampleInterval() / r)) ShowRates(d);
     }
     const std::string channel = ui::GetDlgItemText(d, kDacChannel);

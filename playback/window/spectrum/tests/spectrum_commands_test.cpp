@@ -204,6 +204,48 @@ TEST_F(SpectrumCommands, WindowedFftTakesThePointsChosenAndMovesTheLinesToTheSpa
   EXPECT_EQ(LastBox(), "Input averaging must be odd unless number of points = 16384.");
 }
 
+// With the display expanded (several columns a scan) the DFT takes the scans between the limit
+// lines as the display shows them: the frequency file's left and right times are those of the
+// scans under the lines, and the peak stays at the sinusoid's frequency.
+TEST_F(SpectrumCommands, AnExpandedDftTakesTheScansBetweenTheLimitLines) {
+  Open();
+  GoToSyncPosition(p(), window, 1000);
+  struct Case { int expansion, left, right, cursor; };
+  const Case cases[] = {{1, -100, 99, 0}, {4, -128, 127, 0}, {4, -130, 121, 7}, {3, -90, 101, -5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expansion);
+    SetViewCompression(p(), window, 1, c.expansion);
+    Pump();
+    CursorState& cursor = p().display.cursor;
+    // The scans the lines stand on: the cursor's scan with the cursor put on each line.
+    const auto scanUnder = [&](int column) {
+      cursor.cursorColumn = column;
+      return ComputeCursorOffset(p().display) / 2;
+    };
+    const std::int64_t leftScan = scanUnder(c.left), rightScan = scanUnder(c.right);
+    ASSERT_NEAR(double(rightScan - leftScan + 1), double(c.right - c.left + 1) / c.expansion, 1.0);
+    cursor.cursorColumn = c.cursor;
+    cursor.leftLimit = c.left;
+    cursor.rightLimit = c.right;
+    DoMenuCommand(p(), window, kCmdDft);
+    Pump();
+    ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+    EXPECT_EQ(state().points, rightScan - leftScan + 1);
+    const std::string name = "EXPAND" + std::to_string(c.expansion) + std::to_string(c.cursor + 10) + ".FRQ";
+    host.answerFileDialog(name);
+    host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 0), "OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+    const std::vector<std::string> lines = Lines(name);
+    ASSERT_GT(lines.size(), 12u) << LastBox();
+    const auto time = [&](const std::string& line) { return std::stod(line.substr(line.find('=') + 1)); };
+    EXPECT_NEAR(time(lines[2]), double(leftScan) * 0.1, 1e-6) << lines[2];
+    EXPECT_NEAR(time(lines[4]), double(rightScan) * 0.1, 1e-6) << lines[4];
+    const double binHz = 1 / (state().points * 0.1);
+    EXPECT_NEAR(FrequencyShown(), 1 / (kPeriod * 0.1), binHz / 2 + 0.005);
+  }
+}
+
 TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpectrumShown) {
   Open();
   // Without a spectrum the view commands do nothing.

@@ -116,6 +116,61 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
   EXPECT_EQ(p().file.image[0], 2) << "the program's own image is unchanged";
 }
 
+// The output runs at the pace the dialog shows, the recording's own rate times the ratio, every
+// time the dialog opens: the library is loaded afresh for each opening (the test holds it, so
+// its rate is put back to the library's own between the openings, as a new load would find it),
+// and a recording written again under the same name at another rate plays at its new rate.
+TEST_F(DacPlaybackWindow, TheOutputRunsAtTheShownRateEachTimeTheDialogOpens) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  const auto ticksPerPoint = library.proc<std::uint32_t (*)()>("standin_ticks_per_point");
+  const auto burstRate = library.proc<std::int32_t (*)(std::uint32_t)>("kx_burst_rate");
+  const auto outList = library.proc<std::int32_t (*)(std::uint32_t)>("kx_outlist");
+  ASSERT_TRUE(ticksPerPoint && burstRate && outList);
+  const auto freshLibraryRate = [&] {
+    burstRate(16000);  // 1000 points a second, the library's own before it is told a rate
+    outList(0);
+  };
+  ASSERT_TRUE(StartWith(standin));
+  struct Step {
+    const char* name;
+    std::vector<std::string> steps;
+    double interval;       // the recording's seconds per scan
+    const char* ratio;     // the ratio the dialog shows
+    double pointsPerSecond;
+  } const steps[] = {
+      {"a ratio typed", {Type(kDacRatio, "2"), Click(kDacStart), Click(kDacPause), Click(kDacExit)}, 0.1, "2.00000", 20},
+      {"opened again", {Click(kDacExit)}, 0.1, "2.00000", 20},
+      {"the same name recorded at 100 per second", {Click(kDacExit)}, 0.01, "2.00000", 200},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.interval != p().file.sampleInterval()) {
+      Fixture f = StepFixture(2000);
+      f.sampleInterval = step.interval;
+      f.cursorScan = 1200;
+      f.markerScan = 1000;
+      f.displayOptions |= kDisplayTimeMarker;
+      WriteFixture("RUN.KVR", f);
+      ASSERT_EQ(OpenOrAskAgain(p(), window, "RUN.KVR"), 1);
+      Pump();
+      ASSERT_EQ(p().file.sampleInterval(), step.interval);
+    }
+    freshLibraryRate();
+    host.scriptDialog(Script("DACOUTBOX", step.steps));
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+    ASSERT_FALSE(host.dialogs().empty());
+    const auto& shown = host.dialogs().back().final;
+    EXPECT_EQ(shown.at(kDacRatio).text, step.ratio);
+    const double acquisition = 1 / step.interval;
+    EXPECT_NEAR(std::stod(shown.at(kDacPlayRate).text), acquisition * std::stod(step.ratio), 1e-3);
+    ASSERT_NE(ticksPerPoint(), 0u);
+    EXPECT_NEAR(16000000.0 / ticksPerPoint(), step.pointsPerSecond, 1e-9) << "the device's pace";
+  }
+}
+
 TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
   ASSERT_TRUE(StartWith("/nonexistent/KX853NT.DLL"));
   DoMenuCommand(p(), window, kCmdDacPlayback);
