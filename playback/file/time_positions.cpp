@@ -184,6 +184,23 @@ void TimePositions::PositionFor(std::int64_t scan, const PositionView& view) {
 }
 
 std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceFor(std::int64_t scan) {
+  // Marks later in the file on the same scan wait after head+5 (the window stops at the first
+  // mark of the scan): a start entry written where a mark or an earlier start entry lies, after
+  // a Record that stored nothing or a mark in the last scan before a pause. The scan's samples
+  // were stored after the last of them, so its stamp dates them; the entries past the window
+  // are read without moving it.
+  std::optional<std::pair<std::int64_t, std::int64_t>> later;
+  int i = 6;
+  for (; i < kMarkWindowSlots && slot(i).present() && slot(i).markScan <= scan; ++i) {
+    if (slot(i).stamped()) later = {slot(i).stampTime, slot(i).markScan};
+  }
+  if (i == kMarkWindowSlots) {
+    std::uint64_t index = nextForward_;
+    for (MarkSlot m = DecodeForward(index); m.present() && m.markScan <= scan; m = DecodeForward(index)) {
+      if (m.stamped()) later = {m.stampTime, m.markScan};
+    }
+  }
+  if (later) return *later;
   for (int i = 5; i >= 0; --i) {
     const MarkSlot& s = slot(i);
     if (s.present() && s.stamped() && s.markScan <= scan) return {s.stampTime, s.markScan};

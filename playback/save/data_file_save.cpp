@@ -201,10 +201,7 @@ class Save {
     // One empty annotation per channel: a finished file's annotation block is never empty.
     const std::string annotations(state_.N, '\0');
     std::string pool;
-    if (entries.size() == 2) {
-      entries.push_back(trailerCommentReference(static_cast<std::uint32_t>(annotations.size()), 0));
-      pool.push_back('\0');
-    }
+    KeepLoneStartMark(entries, static_cast<std::uint32_t>(annotations.size()), pool);
     const std::string trailer = EntryBytes(entries) + annotations + pool;
     const std::uint64_t trailerAt = kOldHeaderDataStart + samples;
     std::uint16_t word0 = static_cast<std::uint16_t>(state_.N);

@@ -25,6 +25,12 @@ bool CutFileAt(plat::File& file, std::uint64_t length) {
   return file.seek(static_cast<std::int64_t>(length)) >= 0 && file.setEnd();
 }
 
+void KeepLoneStartMark(std::vector<EventMarkEntry>& entries, std::uint32_t annotationBytes, std::string& pool) {
+  if (entries.size() != 2 || entries[0] != 0) return;
+  entries.push_back(trailerCommentReference(annotationBytes, static_cast<std::uint32_t>(pool.size())));
+  pool.push_back('\0');
+}
+
 int WriteHeaderAndRecords(plat::File& handle, std::vector<std::uint8_t>& image, unsigned count) {
   image[4] = kChannelTableOffset;
   image[5] = kChannelRecordSize;

@@ -1,12 +1,15 @@
 // Writing a data file's header back: the fixed part and channel records from the header image
 // (WriteHeaderAndRecords), the end mark, and the packing of the display state into the image
 // (CloseViewedFile) so that the next open shows the same view. Also the whole-write and cut
-// helpers every writer of this library uses: a write counts only when all its bytes were written.
+// helpers every writer of this library uses (a write counts only when all its bytes were
+// written), and the trailer rule that keeps a lone mark at scan 0 a mark.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "common/file_trailer.h"
 #include "playback/file/open_file_state.h"
 #include "playback/spectrum/spectrum_settings.h"
 
@@ -35,6 +38,12 @@ struct SavedView {
 bool WriteFileAt(plat::File& file, std::uint64_t offset, const void* bytes, std::size_t count);
 // Sets the end of the file at `length`.
 bool CutFileAt(plat::File& file, std::uint64_t length);
+
+// Trailer entries whose only mark is a stamped one at scan 0 without a comment are eight bytes
+// that every reader takes as the file's time base, not as a mark: an empty comment (appended to
+// `pool`, referred to after the annotation block of `annotationBytes`) keeps the mark a mark,
+// also through an append and the next close.
+void KeepLoneStartMark(std::vector<EventMarkEntry>& entries, std::uint32_t annotationBytes, std::string& pool);
 
 // Sets the image's channel-table offset and record size to 110 and 36 and writes bytes 4-109 and
 // `count` channel records in one write at offset 4: 0, or 1 on a failure.

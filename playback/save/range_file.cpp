@@ -166,6 +166,7 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t endScan, std
     pool += *text;
     pool.push_back('\0');
   }
+  KeepLoneStartMark(entries, static_cast<std::uint32_t>(annotations.size()), pool);
   eventMarkBytes_ = 4 * entries.size();
   annotationBytes_ = annotations.size();
   trailer_ = EntryBytes(entries) + annotations + pool;

@@ -156,6 +156,55 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
   }
 }
 
+// A Record that stored nothing before its Stop leaves two start entries on one scan; the samples
+// from there on were stored after the later one. A copy and a sheet beginning on that scan, or
+// next to it, tell the times of the source's scans. (The next Record's entry, at scan 300, is
+// read into the mark window too, as on any longer recording.)
+TEST_F(ExportTest, ACopyAndASheetFromTheScanOfTwoStartEntriesTakeTheLaterOnesTime) {
+  Fixture source = PausedSource();
+  source.entries = {0, 0, 200, 10, 200, 14, 300, 20};
+  source.pool.clear();
+  WriteFixture("run.KVR", source);
+  const auto sourceTime = [](unsigned scan) {
+    if (scan >= 300) return kStart + 20 + (scan - 300) * kInterval;
+    return scan >= 200 ? kStart + 14 + (scan - 200) * kInterval : kStart + scan * kInterval;
+  };
+  // A sheet's date and time cells (local time) as calendar seconds.
+  const auto sheetSeconds = [](const std::string& date, const std::string& time) {
+    std::tm tm{};
+    strptime((date + " " + time).c_str(), "%m-%d-%y %H:%M:%S", &tm);
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+  };
+  for (const unsigned first : {199u, 200u, 201u}) {
+    SCOPED_TRACE(first);
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    ExportJob copyJob = JobFor(kFormatBinaryWithHeader, kChannels, kScans - 1, first, "copy.KVR");
+    ASSERT_EQ(ConvertDataFile(file, copyJob), 0) << LastBox();
+    ExportJob sheet = JobFor(kFormatSpreadsheet, kChannels, first, first + 2, "out.CSV");
+    sheet.sheetOptions = kSheetDateTime;
+    ASSERT_EQ(WriteConvertedData(file, sheet), 0) << LastBox();
+    CloseFileLayer(file);
+
+    const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
+    ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+    EXPECT_EQ(copy.startTime, static_cast<std::uint32_t>(std::floor(sourceTime(first))));
+    for (unsigned j : {0u, 1u, 2u, 100u}) {
+      EXPECT_GE(CopyTime(copy, j), std::floor(sourceTime(first + j))) << j;
+      EXPECT_LE(CopyTime(copy, j), sourceTime(first + j)) << j;
+    }
+    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    ASSERT_EQ(lines.size(), 3u);
+    for (unsigned j = 0; j < 3; ++j) {
+      const std::vector<std::string> cells = Cells(lines[j], ',');
+      ASSERT_EQ(cells.size(), kChannels + 2) << lines[j];
+      EXPECT_EQ(sheetSeconds(cells[kChannels], cells[kChannels + 1]), static_cast<std::int64_t>(std::floor(sourceTime(first + j))))
+          << lines[j];
+    }
+  }
+}
+
 // The axis of the other exports: the one-file-per-channel header (points, rate, start time and
 // time per point, in seconds or milliseconds), the DADiSP interval and the spreadsheet's relative
 // time column, for the ranges above, at an ordinary rate and at fast rates whose scan time has

@@ -152,3 +152,78 @@ TEST_F(Times, AnUnfinishedRecordingTakesItsMarksFromTheSideFile) {
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// Marks on one scan as the recorder writes them: a start entry (the scan where the file goes on,
+// stamped with the seconds since the file's start) lands on the scan of the entry before it when
+// a Record stored nothing before its Stop, or after a mark in the last scan before the Stop. The
+// samples from that scan on were stored after the last of them, so the last stamp dates them.
+struct SameScanCase {
+  const char* what;
+  std::vector<std::int32_t> entries;
+  double secondsAt1000, secondsAt2000;  // the times of scans 1000 and 2000 after the start
+};
+
+std::vector<SameScanCase> SameScanCases() {
+  const std::int32_t gapRestart = std::int32_t(0x80000000u | 2u);  // the pool's first text
+  std::vector<std::int32_t> many = {0, 0, 1000, 130};
+  for (std::int32_t k = 1; k <= 14; ++k) {  // more Records than the window holds marks
+    many.push_back(1000);
+    many.push_back(130 + 5 * k);
+  }
+  many.insert(many.end(), {2000, 400});
+  return {
+      {"a Record that stored nothing", {0, 0, 1000, 130, 1000, 145, 2000, 300}, 145.0, 300.0},
+      {"a mark in the last scan before the Stop", {0, 0, -1000, 1000, 140, 2000, 300}, 140.0, 300.0},
+      {"a device pause's restart after it", {0, 0, 1000, 130, gapRestart, 1000, 150, gapRestart, 2000, 300}, 150.0, 300.0},
+      {"fourteen Records that stored nothing", many, 200.0, 400.0},
+  };
+}
+
+TEST_F(Times, TheLastOfTheMarksOnAScanDatesItsSamples) {
+  for (const SameScanCase& c : SameScanCases()) {
+    for (const bool sideFile : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (sideFile ? ", still recording" : ""));
+      Fixture f;
+      f.channels = 1;
+      f.samples = RampSamples(1, 3000);
+      f.startTime = kStart;
+      f.sampleInterval = 0.1;
+      f.annotations = {"a"};
+      f.pool = std::string("gap\0", 4);
+      if (sideFile) {
+        f.unfinished = f.sideFiles = true;
+        f.kve = c.entries;
+        for (std::int32_t& e : f.kve) if (e == std::int32_t(0x80000000u | 2u)) e = std::int32_t(0x80000000u);
+      } else {
+        f.entries = c.entries;
+      }
+      WriteFixture("SAME.KVR", f);
+      ASSERT_EQ(OpenFileLayer(file, "SAME.KVR"), 0) << LastBox();
+      if (sideFile) ASSERT_EQ(LoadEventMarks(file), 0);
+      // Visited from the start, from the end and from far away, as the cursor moves.
+      for (const std::vector<std::int64_t>& order : {std::vector<std::int64_t>{0, 999, 1000, 1001, 1999},
+                                                      std::vector<std::int64_t>{2999, 2000, 1001, 1000, 999},
+                                                      std::vector<std::int64_t>{1000, 2500, 1000, 10, 1000}}) {
+        TimePositions positions(file);
+        for (const std::int64_t scan : order) {
+          const double expected = scan >= 2000 ? c.secondsAt2000 + (scan - 2000) * 0.1
+                                  : scan >= 1000 ? c.secondsAt1000 + (scan - 1000) * 0.1
+                                                 : scan * 0.1;
+          EXPECT_NEAR(Seconds(positions.SampleToTime(scan)), expected, 1e-6) << scan;
+        }
+        // The time shown at the scan takes the cursor back there.
+        const GoToTimeResult back = positions.GoToTime(At(c.secondsAt1000), 0, {}, true);
+        EXPECT_EQ(back.scan, 1000);
+        EXPECT_FALSE(back.message.has_value());
+        EXPECT_EQ(positions.GoToTime(At(c.secondsAt1000 + 4.25), 2900, {}, true).scan, 1042);
+      }
+      CloseFileLayer(file);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test

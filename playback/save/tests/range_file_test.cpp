@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/file/data_file_open.h"
+#include "playback/file/side_files.h"
 #include "playback/save/tests/support/save_test_support.h"
 
 namespace kx::pb::test {
@@ -132,6 +133,70 @@ TEST_F(SaveTest, ARangeOfAnUnfinishedRecordingTakesTheSideFilesComments) {
   EXPECT_EQ(r.marks[0].comment, "check begin");
   EXPECT_EQ(r.marks[1].comment, "hello");
   EXPECT_EQ(r.startTime, 1600000000u + 5);
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// A mark on the first scan of a range (the cursor put on it from the Event Markers list, the
+// marker after it) is the copy's only mark: without a comment its two entries would be read as
+// the copy's time base, and the mark would be gone from its list. It stays a mark, at its time,
+// in the playback program and through the acquisition program's append.
+TEST_F(SaveTest, AMarkOnTheFirstScanOfARangeStaysAMarkOfTheCopy) {
+  const struct {
+    const char* what;
+    std::int64_t first, last;
+    std::int32_t K;
+    std::int64_t seconds;  // the copy's start after the source's
+    std::optional<std::string> comment;
+  } cases[] = {
+      {"a mark without stamp", 300, 390, 1, 30, std::nullopt},
+      {"a mark without stamp inside the first column", 295, 390, 10, 29, std::nullopt},
+      {"a stamped mark with a comment", 450, 460, 1, 45, "mid"},
+      {"a mark without stamp with a comment", 800, 900, 1, 80, "late"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenFileState state;
+    OpenForTest(state, WriteFixture("run.KVR", FourChannels()));
+    RangeChoice choice;
+    choice.firstSample = c.first * 4;
+    choice.lastSample = c.last * 4;
+    choice.compression = c.K;
+    SaveRange(state, "range.KVR", choice, 4);
+    CloseFileLayer(state);
+
+    OpenFileState copy;
+    OpenForTest(copy, "range.KVR");
+    EXPECT_EQ(copy.startTime(), 1600000000u + c.seconds);
+    ASSERT_TRUE(copy.hasTrailerMarks) << "read as a time base";
+    EXPECT_EQ(copy.timeBaseOffset, 0);
+    ASSERT_EQ(LoadEventMarks(copy), 0);
+    TimePositions positions(copy);
+    std::uint64_t index = 0;
+    const MarkSlot mark = positions.DecodeForward(index);
+    EXPECT_EQ(mark.markScan, 0);
+    EXPECT_EQ(positions.SampleToTime(0) >> 32, 1600000000u + c.seconds);
+    const std::optional<std::string> text =
+        mark.commentRef >= 0 ? CommentText(copy, makeCommentReference(static_cast<std::uint32_t>(mark.commentRef)))
+                             : std::nullopt;
+    EXPECT_EQ(text.value_or(""), c.comment.value_or(""));
+    EXPECT_FALSE(positions.DecodeForward(index).present()) << "one mark";
+    CloseFileLayer(copy);
+
+    const AppendResult append = AcquisitionAppend("range.KVR");
+    ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+    ASSERT_EQ(append.closed.marks.size(), 1u);
+    EXPECT_EQ(append.closed.marks[0].scan, 0u);
+    EXPECT_EQ(append.closed.marks[0].comment.value_or(""), c.comment.value_or(""));
+    OpenFileState appended;
+    OpenForTest(appended, "range.KVR");
+    EXPECT_TRUE(appended.hasTrailerMarks) << "still a mark after the append's close";
+    CloseFileLayer(appended);
+  }
 }
 
 }  // namespace
