@@ -58,6 +58,8 @@ class CardEdition : public FileEdition {
   std::string DataFilePattern() const override;
   std::optional<std::uint64_t> SampleTime(OpenFileState& state, TimePositions& positions,
                                           std::int64_t sampleOffset) const override;
+  std::optional<std::uint64_t> SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                                               std::int64_t scans) const override;
   bool wholeSecondClock() const override { return true; }
   std::uint64_t physicalOffset(const OpenFileState& state, std::uint64_t logical) const override;
   // A length that is not final yet, or an instrument that still adds scans or writes round its ring.

@@ -67,13 +67,28 @@ std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::
                            const PositionView& view) {
   HeldForAccess held(state);
   const std::int64_t s = sampleOffset / std::max<unsigned>(1, state.N);
-  const auto [f, e] = positions.ReferenceAt(s, view);
   const double interval = state.sampleInterval();
   if (RecordingState(state) == kCardWrapping && s >= static_cast<std::int64_t>(WritePosition(state))) {
+    // The older part ends just before the newest part's first scan (physical scan 0): it counts
+    // back from that scan's time, never from a mark stamped later in the newest part.
+    const std::int64_t f = positions.ReferenceAt(0, view).first;
     const auto S = static_cast<std::int64_t>(state.totalScans());
     return Seconds(f - Trunc(static_cast<double>(S - s - 1) * interval) - 1);
   }
+  const auto [f, e] = positions.ReferenceAt(s, view);
   return Seconds(f + Trunc(std::floor(static_cast<double>(s - e) * interval)));
+}
+
+std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                              std::int64_t scans, const PositionView& view) {
+  const std::int64_t N = std::max<unsigned>(1, state.N);
+  const std::int64_t s = sampleOffset / N, W = WritePosition(state);
+  if (RecordingState(state) != kCardWrapping || s >= W || s + scans < W) {
+    return SampleToTime(state, positions, (s + scans) * N, view);
+  }
+  HeldForAccess held(state);
+  const auto [f, e] = positions.ReferenceAt(s, view);
+  return Seconds(f + Trunc(std::floor(static_cast<double>(s + scans - e) * state.sampleInterval())));
 }
 
 GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, std::uint32_t T,

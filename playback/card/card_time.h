@@ -14,6 +14,12 @@ namespace kx::pb::card {
 std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
                            const PositionView& view = {});
 
+// The calendar second just after the `scans` scans from the scan that holds sample word
+// `sampleOffset`. In a ring still wrapping, scans that run past its newest scan (the one before
+// the write position) go on in its time, not at the oldest scan stored after it.
+std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                              std::int64_t scans, const PositionView& view = {});
+
 // The scan at calendar second T (its file offset in the result): the cursor scan when T is its
 // time; messages 134 (before the data), 133 (in a gap before a mark) and 135 (after the data)
 // are always shown.

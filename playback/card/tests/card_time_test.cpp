@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "playback/card/tests/support/card_test_env.h"
 
 namespace kx::pb::card::test {
@@ -55,6 +57,37 @@ TEST_F(CardTime, ScansOfAWrappingRecording) {
   const std::vector<std::pair<std::int64_t, std::uint32_t>> cases = {
       {0, kStart}, {599, kStart + 599}, {600, kStart - 1400}, {1999, kStart - 1}};
   for (const auto& [scan, time] : cases) EXPECT_EQ(SampleToTime(state, positions, 2 * scan), time) << scan;
+}
+
+// The older part of a ring lies before its newest part, whose first scan (physical scan 0) is at
+// startTime: a stamped mark in the newest part times the scans after it, never the older part.
+TEST_F(CardTime, TheOlderPartOfAWrappingRecordingEndsJustBeforeScanZero) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<unsigned, std::uint32_t>> mark;  // scan and stamp of a stamped mark
+    std::uint32_t at599;
+  };
+  const std::vector<Case> cases = {
+      {"no mark", std::nullopt, kStart + 599},
+      {"a mark on its own time", std::pair<unsigned, std::uint32_t>{100, 100}, kStart + 599},
+      {"a mark after a pause of 300 s", std::pair<unsigned, std::uint32_t>{100, 400}, kStart + 899},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardFixture f = MarkerChannelRecording(2000);
+    f.recordingState = 0x80;
+    f.writePosition = 600;
+    f.stopTime = kStart + 2000;
+    if (c.mark) MarkScan(f, c.mark->first, 2, c.mark->second);
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    TimePositions positions(state);
+    const std::vector<std::pair<std::int64_t, std::uint32_t>> scans = {
+        {0, kStart}, {599, c.at599}, {600, kStart - 1400}, {1999, kStart - 1}};
+    for (const auto& [scan, time] : scans) EXPECT_EQ(SampleToTime(state, positions, 3 * scan), time) << scan;
+    // Going to a time in the older part lands on the scan shown at that time.
+    EXPECT_EQ(FindTimePosition(state, positions, kStart - 30, 10).scan, 1970);
+    CloseFileLayer(state);
+  }
 }
 
 TEST_F(CardTime, GoingToATimeInAWrappingRecording) {
