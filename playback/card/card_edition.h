@@ -29,6 +29,7 @@ struct CardFileState {
   unsigned displayChannels = 0;  // N, or N - 1 with the event-marker channel
   int eventSearchMode = kMarksFromTrailer;
   std::uint8_t lastRecordingState = 0;  // the state seen at open or by the last alarm
+  bool stopStated = false;  // the header gave the stop time (the repair made up none)
   SearchProgress searched;  // how far the search of the marks in the samples has read
 };
 

@@ -59,7 +59,8 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     return 0;
   }
   const auto size = static_cast<std::uint64_t>(sized);
-  RepairCardTimes(state);
+  card.stopStated = StatesStopTime(state);
+  RepairCardTimes(state, size);
   const std::uint64_t before = state.trailerStart;
   const std::uint8_t rs = RecordingState(state);
   int result = 0;
@@ -76,7 +77,7 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     // Scans added to a straight recording may hold marks too; a ring's older scans were
     // searched already or are written over.
     if (card.eventSearchMode == kMarksSearched && state.markImageLoaded && !(rs & kCardWrapping)) {
-      SearchEventMarks(state, card.markerChannel, {}, card.searched);
+      SearchEventMarks(state, card.markerChannel, card.stopStated, {}, card.searched);
     }
     ++state.indexGeneration;
     if (state.onDataGrew) state.onDataGrew();

@@ -153,5 +153,36 @@ TEST_F(CardTime, MarksFoundInTheSamplesFixTheTimesOfTheirScans) {
   EXPECT_EQ(FindTimePosition(state, positions, kStart + 305, 0).scan, 55);
 }
 
+// A recording without a stop time (0: the instrument still adds scans, or never wrote one) keeps
+// the stamps of its marks: a stop time the program makes up for it bounds none of them.
+TEST_F(CardTime, AGrowingRecordingKeepsTheStampsOfItsMarks) {
+  struct Case {
+    const char* name;
+    std::uint8_t recordingState;
+    double interval;
+    std::uint32_t stamp;  // of the mark at scan 50
+  };
+  const std::vector<Case> cases = {{"on its own time", 0x40, 1.0, 50},
+                                   {"after a pause", 0x40, 1.0, 300},
+                                   {"at 2 s a scan", 0x40, 2.0, 100},
+                                   {"complete, stop time unknown", 0x00, 1.0, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardFixture f = MarkerChannelRecording(100);
+    f.interval = c.interval;
+    f.recordingState = c.recordingState;
+    if (c.recordingState == 0x40) f.dataBytes = 0;
+    f.writePosition = 100;
+    f.stopTime = 0;
+    MarkScan(f, 50, 2, c.stamp);
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{50, static_cast<EventMarkEntry>(c.stamp)}));
+    TimePositions positions(state);
+    EXPECT_EQ(SampleToTime(state, positions, 3 * 49), kStart + static_cast<std::uint32_t>(49 * c.interval));
+    EXPECT_EQ(SampleToTime(state, positions, 3 * 60), kStart + c.stamp + static_cast<std::uint32_t>(10 * c.interval));
+    CloseFileLayer(state);
+  }
+}
+
 }  // namespace
 }  // namespace kx::pb::card::test
