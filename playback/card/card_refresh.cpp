@@ -52,6 +52,7 @@ int TakeCompleteFile(OpenFileState& state, const CardFileState& card, std::uint6
 }
 
 int RefreshOnce(OpenFileState& state, CardFileState& card) {
+  const std::uint8_t was = RecordingState(state);
   if (!ReadProgressFields(state)) return 0;
   const std::int64_t sized = state.fileHandle.seek(0, plat::SeekFrom::End);
   if (sized < 0) {
@@ -72,6 +73,14 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     state.setField<std::uint32_t>(12, 0);
     state.setField<std::uint16_t>(16, 0);
     KeepWritePositionInData(state, size);
+  }
+  if (rs == kCardCircularComplete && was != kCardCircularComplete && card.eventSearchMode == kMarksSearched &&
+      state.markImageLoaded) {
+    // The complete ring reads from its oldest scan on: the marks found in the stored order are
+    // searched again in the new one.
+    card.searched = {};
+    SearchEventMarks(state, card.markerChannel, card.stopStated, {}, card.searched);
+    ++state.indexGeneration;
   }
   if (state.trailerStart > before) {
     // Scans added to a straight recording may hold marks too; a ring's older scans were

@@ -126,5 +126,30 @@ TEST_F(CardRefresh, MarksOfAddedScansAreFoundAndKeptWhenTheRecordingCompletes) {
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
+// Marks found in a ring still wrapping are in its stored order; once the instrument completes the
+// ring (0xC0) it reads from the oldest scan on, and every listed mark stays on a scan whose
+// samples carry it.
+TEST_F(CardRefresh, MarksOfAWrappingRingFollowItsOrderOnceItIsComplete) {
+  CardFixture f = MarkerChannelRecording(10);
+  f.recordingState = 0x80;
+  f.dataBytes = 10 * 6;
+  f.writePosition = 4;
+  f.stopTime = f.startTime + 100;
+  for (unsigned s : {2u, 7u}) MarkScan(f, s, 1);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-2, -7}));
+
+  f.recordingState = 0xC0;
+  WriteCardFixture("REC.KVD", f);
+  SampleBlockBuffer buffer;
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::relayout);
+  // Stored scan 7 is now scan 3, stored scan 2 scan 8.
+  EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8}));
+  for (EventMarkEntry e : state.markImage) {
+    EXPECT_EQ(SampleWordAt(state, buffer, 3 * std::abs(e)) & 3, 3) << "scan " << std::abs(e) << " carries no mark";
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
 }  // namespace
 }  // namespace kx::pb::card::test
