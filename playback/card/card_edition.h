@@ -29,7 +29,9 @@ struct CardFileState {
   unsigned displayChannels = 0;  // N, or N - 1 with the event-marker channel
   int eventSearchMode = kMarksFromTrailer;
   std::uint8_t lastRecordingState = 0;  // the state seen at open or by the last alarm
-  bool stopStated = false;  // the header gave the stop time (the repair made up none)
+  // The stop time as the header on disk holds it (0 unknown, 0xFFFF0000.. a negative count of
+  // recording lengths), before the repair gave the image one.
+  std::uint32_t storedStop = 0;
   SearchProgress searched;  // how far the search of the marks in the samples has read
 };
 

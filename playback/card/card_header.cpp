@@ -18,7 +18,6 @@ namespace {
 constexpr std::uint16_t kCountRangeFullScale = 0x8000;
 constexpr std::uint16_t kSpecialInput = 0x2000;  // record word 34 bit 13
 constexpr std::size_t kChannelByte = 32;
-constexpr std::uint32_t kNegativeCountFrom = 0xFFFF0000u;
 
 // Calendar seconds kept inside what the header's 32-bit fields hold.
 std::uint32_t Seconds(double value) {
@@ -62,7 +61,7 @@ int TakeEventMarks(OpenFileState& state, CardFileState& card, const std::functio
   card.eventSearchMode = state.eventMarkBytes() != 0 ? kMarksInSamplesSaved : kMarksSearched;
   state.hasTrailerMarks = true;
   if (card.eventSearchMode != kMarksSearched) return 0;
-  const int found = SearchEventMarks(state, card.markerChannel, card.stopStated, cancelled, card.searched);
+  const int found = SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), cancelled, card.searched);
   if (found == 0) return 0;
   if (found > 0) MessageById(state.owner, PbString::noMemoryForMarks);
   CloseFileLayer(state);
@@ -71,14 +70,9 @@ int TakeEventMarks(OpenFileState& state, CardFileState& card, const std::functio
 
 }  // namespace
 
-bool StatesStopTime(const OpenFileState& state) {
-  const std::uint32_t stop = state.field<std::uint32_t>(40);
-  return stop != 0 && stop < kNegativeCountFrom;
-}
-
 void RepairCardTimes(OpenFileState& state, std::uint64_t fileSize) {
   const std::uint32_t start = state.startTime(), stop = state.field<std::uint32_t>(40);
-  if (!((RecordingState(state) != kCardComplete && !StatesStopTime(state)) || start == 0)) return;
+  if (!((RecordingState(state) != kCardComplete && !StatesStopTime(stop)) || start == 0)) return;
   const double interval = state.sampleInterval();
   // The recording's length: its final one, or while it is not final (a data-byte count of 0) the
   // scans it holds so far; a length of 0 would put the stop time before the last scan.
@@ -143,7 +137,7 @@ void DeriveCountRanges(const OpenFileState& state, CardFileState& card, const st
 int SetCardEndOfData(OpenFileState& state, CardFileState& card, std::uint64_t fileSize) {
   const double interval = state.sampleInterval();
   if (!(interval > 0.0) || !std::isfinite(interval)) return ReportBadHeaderValue(state, 28);
-  card.stopStated = StatesStopTime(state);
+  card.storedStop = state.field<std::uint32_t>(40);
   RepairCardTimes(state, fileSize);
   const std::uint8_t rs = RecordingState(state);
   KeepWritePositionInData(state, fileSize);

@@ -60,7 +60,7 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     return 0;
   }
   const auto size = static_cast<std::uint64_t>(sized);
-  card.stopStated = StatesStopTime(state);
+  card.storedStop = state.field<std::uint32_t>(40);
   RepairCardTimes(state, size);
   const std::uint64_t before = state.trailerStart;
   const std::uint8_t rs = RecordingState(state);
@@ -79,14 +79,14 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     // The complete ring reads from its oldest scan on: the marks found in the stored order are
     // searched again in the new one.
     card.searched = {};
-    SearchEventMarks(state, card.markerChannel, card.stopStated, {}, card.searched);
+    SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
     ++state.indexGeneration;
   }
   if (state.trailerStart > before) {
     // Scans added to a straight recording may hold marks too; a ring's older scans were
     // searched already or are written over.
     if (card.eventSearchMode == kMarksSearched && state.markImageLoaded && !(rs & kCardWrapping)) {
-      SearchEventMarks(state, card.markerChannel, card.stopStated, {}, card.searched);
+      SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
     }
     ++state.indexGeneration;
     if (state.onDataGrew) state.onDataGrew();

@@ -104,6 +104,42 @@ TEST_F(CardSaveTest, AGrowingRecordingEndsAfterItsData) {
   EXPECT_EQ(b.substr(1536, 24), CardFixtureBytes(f).substr(1536, 24));
 }
 
+// A growing recording has no stop time yet (0). Its marks keep their stamps over a save: one
+// completed ends at the time after its last scan, counted from its marks like every scan's time,
+// and one still growing keeps the stop time unknown for the next open.
+TEST_F(CardSaveTest, AGrowingRecordingWithoutStopTimeKeepsItsTimeAxisOverASave) {
+  struct Case {
+    const char* name;
+    int answer;
+    std::uint32_t stop;  // stored by the save, from the start time
+  };
+  const std::vector<Case> cases = {{"completed", ui::IDYES, 100 + 5}, {"still growing", ui::IDNO, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardFixture f = MarkerChannelRecording(10);
+    f.recordingState = 0x40;
+    f.dataBytes = 0;
+    f.writePosition = 10;
+    MarkScan(f, 5, 2, 100);  // scan 5 after a pause: 100 s after the start
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{5, 100}));
+    host.answerBox(c.answer);
+    ASSERT_EQ(Save(), 0) << LastBox();
+    CloseFileLayer(state);
+    const std::string b = FileBytes("REC.KVD");
+    EXPECT_EQ(U32(b, 40), c.stop ? f.startTime + c.stop : 0u);
+
+    CardEdition again;
+    state.edition = &again;
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    TimePositions positions(state);
+    EXPECT_EQ(SampleToTime(state, positions, 3 * 9), f.startTime + 104) << "the last scan keeps its time";
+    if (c.stop) EXPECT_GE(state.field<std::uint32_t>(40), f.startTime + 104) << "the stop time lies after the last scan";
+    CloseFileLayer(state);
+    state.edition = &edition;
+  }
+}
+
 class FoundMarks : public CardSaveTest {
  protected:
   static CardFixture Recording(std::vector<unsigned> marked) {
