@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "playback/card/card_time.h"
 #include "playback/card/event_search.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/file_access.h"
@@ -198,7 +199,9 @@ int OpenCardFile(OpenFileState& state, CardFileState& card, const std::function<
   DeriveCountRanges(state, card, block.data());
   state.view.columnMethod = (state.image[65] >> 4) & 3;
   card.lastRecordingState = RecordingState(state);
-  return TakeEventMarks(state, card, cancelled);
+  if (const int failed = TakeEventMarks(state, card, cancelled)) return failed;
+  KeepStopAfterLastScan(state, card);
+  return 0;
 }
 
 }  // namespace kx::pb::card

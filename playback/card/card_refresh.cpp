@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "playback/card/card_header.h"
+#include "playback/card/card_time.h"
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/header_reader.h"
@@ -92,6 +93,7 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     if (state.onDataGrew) state.onDataGrew();
     result = 1;
   }
+  KeepStopAfterLastScan(state, card);
   return result;
 }
 

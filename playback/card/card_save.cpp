@@ -137,22 +137,12 @@ class CardSave {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);
       SetRecordingState(state_, kCardComplete);
-      if (!StatesStopTime(card_.storedStop)) stampStopTime();
+      KeepStopAfterLastScan(state_, card_);
       cutAfterTrailer_ = true;
     } else if (state_.dataBytes() == 0) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.endOfData - state_.dataStart));
     }
     return 0;
-  }
-
-  // A recording completed without a stop time of its own ends just after its last scan, at the
-  // time its marks give that scan (a pause before a stamped mark moves it on).
-  void stampStopTime() {
-    const std::uint64_t scans = state_.totalScans();
-    if (scans == 0) return;
-    TimePositions positions(state_);
-    state_.setField<std::uint32_t>(
-        40, SampleTimeAfter(state_, positions, static_cast<std::int64_t>((scans - 1) * state_.N), 1));
   }
 
   // The found marks at the trailer's start, before the annotation block and whatever follows it

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "playback/card/card_edition.h"
+#include "playback/card/card_header.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 
@@ -89,6 +89,14 @@ std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, st
   HeldForAccess held(state);
   const auto [f, e] = positions.ReferenceAt(s, view);
   return Seconds(f + Trunc(std::floor(static_cast<double>(s + scans - e) * state.sampleInterval())));
+}
+
+void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card) {
+  const std::uint64_t scans = state.totalScans();
+  if (StatesStopTime(card.storedStop) || scans == 0) return;
+  TimePositions positions(state);
+  const std::uint32_t after = SampleTimeAfter(state, positions, static_cast<std::int64_t>((scans - 1) * state.N), 1);
+  if (state.field<std::uint32_t>(40) < after) state.setField<std::uint32_t>(40, after);
 }
 
 GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, std::uint32_t T,

@@ -154,7 +154,8 @@ TEST_F(CardTime, MarksFoundInTheSamplesFixTheTimesOfTheirScans) {
 }
 
 // A recording without a stop time (0: the instrument still adds scans, or never wrote one) keeps
-// the stamps of its marks: a stop time the program makes up for it bounds none of them.
+// the stamps of its marks: a stop time the program makes up for it bounds none of them, and lies
+// after the last scan as the marks time it.
 TEST_F(CardTime, AGrowingRecordingKeepsTheStampsOfItsMarks) {
   struct Case {
     const char* name;
@@ -180,6 +181,7 @@ TEST_F(CardTime, AGrowingRecordingKeepsTheStampsOfItsMarks) {
     TimePositions positions(state);
     EXPECT_EQ(SampleToTime(state, positions, 3 * 49), kStart + static_cast<std::uint32_t>(49 * c.interval));
     EXPECT_EQ(SampleToTime(state, positions, 3 * 60), kStart + c.stamp + static_cast<std::uint32_t>(10 * c.interval));
+    EXPECT_GE(state.field<std::uint32_t>(40), SampleToTime(state, positions, 3 * 99)) << "the stop time follows the last scan";
     CloseFileLayer(state);
   }
 }
