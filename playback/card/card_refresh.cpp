@@ -54,6 +54,7 @@ int TakeCompleteFile(OpenFileState& state, const CardFileState& card, std::uint6
 
 int RefreshOnce(OpenFileState& state, CardFileState& card) {
   const std::uint8_t was = RecordingState(state);
+  const std::uint32_t wasWritingAt = WritePosition(state), wasStart = state.startTime();
   if (!ReadProgressFields(state)) return 0;
   const std::int64_t sized = state.fileHandle.seek(0, plat::SeekFrom::End);
   if (sized < 0) {
@@ -75,17 +76,18 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     state.setField<std::uint16_t>(16, 0);
     KeepWritePositionInData(state, size);
   }
-  if (rs == kCardCircularComplete && was != kCardCircularComplete && card.eventSearchMode == kMarksSearched &&
-      state.markImageLoaded) {
-    // The complete ring reads from its oldest scan on: the marks found in the stored order are
-    // searched again in the new one.
+  // A ring completed reads from its oldest scan on, and one still wrapping has scans written over
+  // (and perhaps a new start time for its stamps): the marks found before are searched again.
+  const bool reordered = rs == kCardCircularComplete && was != kCardCircularComplete;
+  const bool writtenOver = rs == kCardWrapping && (was != kCardWrapping || WritePosition(state) != wasWritingAt ||
+                                                   state.startTime() != wasStart);
+  if ((reordered || writtenOver) && card.eventSearchMode == kMarksSearched && state.markImageLoaded) {
     card.searched = {};
     SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
     ++state.indexGeneration;
   }
   if (state.trailerStart > before) {
-    // Scans added to a straight recording may hold marks too; a ring's older scans were
-    // searched already or are written over.
+    // Scans added to a straight recording may hold marks too (a ring is searched whole above).
     if (card.eventSearchMode == kMarksSearched && state.markImageLoaded && !(rs & kCardWrapping)) {
       SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
     }
