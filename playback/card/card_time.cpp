@@ -28,10 +28,16 @@ std::int64_t LastCursorScan(std::int64_t lastScan, const PositionView& view) {
   return std::max<std::int64_t>(0, last);
 }
 
-// FindTimePosition in a recording that is still wrapping (state 0x80).
+// The last instant of whole second T: the last scan whose whole second does not exceed T is the
+// last whose fixed-point time lies below T + 1.
+std::uint64_t LastInstantOf(std::uint32_t T) { return (static_cast<std::uint64_t>(T) << 32) | 0xFFFFFFFFu; }
+
+// FindTimePosition in a recording that is still wrapping (state 0x80). The newest part (scans
+// before W) runs from t0, the time of its first scan, as its marks time it; the older part ends
+// just before t0.
 GoToTimeResult FindInWrappingFile(OpenFileState& state, TimePositions& positions, std::int64_t T,
-                                  const PositionView& view) {
-  const std::int64_t W = WritePosition(state), t0 = state.startTime();
+                                  std::int64_t cursorScan, const PositionView& view) {
+  const std::int64_t W = WritePosition(state), t0 = positions.ReferenceAt(0, view).first;
   const std::int64_t S = static_cast<std::int64_t>(state.totalScans());
   const double interval = state.sampleInterval();
   GoToTimeResult result;
@@ -44,12 +50,17 @@ GoToTimeResult FindInWrappingFile(OpenFileState& state, TimePositions& positions
     }
     return result;
   };
-  const std::int64_t newest = W != 0 ? Trunc(static_cast<double>(W - 1) * interval + static_cast<double>(t0)) : t0 - 1;
+  const std::int64_t newest = W != 0 ? SampleToTime(state, positions, (W - 1) * state.N, view) : t0 - 1;
   if (W != 0) {
     const std::int64_t oldest = t0 - Trunc(static_cast<double>(S - W - 1) * interval) - 1;
     if (T < oldest) return answer(W, PbString::timeBeforeData);
     if (T > newest) return answer(W - 1, PbString::timeAfterData);
-    if (T >= t0) return answer(std::min(Trunc(static_cast<double>(T - t0) / interval), W - 1), std::nullopt);
+    if (T >= t0) {
+      // In the newest part the scans follow the file's order: the last whose time does not
+      // exceed T (a time in a pause before a stamped mark says so).
+      const GoToTimeResult found = positions.GoToTime(LastInstantOf(static_cast<std::uint32_t>(T)), cursorScan, view);
+      return answer(std::min(found.scan, W - 1), std::nullopt);
+    }
   } else {
     if (T < Trunc(static_cast<double>(t0) - static_cast<double>(S) * interval)) return answer(0, PbString::timeBeforeData);
     if (T > t0 - 1) return answer(LastCursorScan(S - 1, view), PbString::timeAfterData);
@@ -107,11 +118,8 @@ GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, 
     result.fileOffset = state.dataStart + static_cast<std::uint64_t>(cursorScan) * state.scanBytes;
     return result;
   }
-  if (RecordingState(state) == kCardWrapping) return FindInWrappingFile(state, positions, T, view);
-  // The last scan whose whole second does not exceed T: the last whose fixed-point time lies
-  // below T + 1.
-  const std::uint64_t lastInstant = (static_cast<std::uint64_t>(T) << 32) | 0xFFFFFFFFu;
-  return positions.GoToTime(lastInstant, cursorScan, view, false);
+  if (RecordingState(state) == kCardWrapping) return FindInWrappingFile(state, positions, T, cursorScan, view);
+  return positions.GoToTime(LastInstantOf(T), cursorScan, view, false);
 }
 
 }  // namespace kx::pb::card

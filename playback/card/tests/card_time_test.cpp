@@ -60,7 +60,8 @@ TEST_F(CardTime, ScansOfAWrappingRecording) {
 }
 
 // The older part of a ring lies before its newest part, whose first scan (physical scan 0) is at
-// startTime: a stamped mark in the newest part times the scans after it, never the older part.
+// startTime: a stamped mark in the newest part times the scans after it, never the older part,
+// and Go to Time finds every scan at the time shown for it.
 TEST_F(CardTime, TheOlderPartOfAWrappingRecordingEndsJustBeforeScanZero) {
   struct Case {
     const char* name;
@@ -84,8 +85,12 @@ TEST_F(CardTime, TheOlderPartOfAWrappingRecordingEndsJustBeforeScanZero) {
     const std::vector<std::pair<std::int64_t, std::uint32_t>> scans = {
         {0, kStart}, {599, c.at599}, {600, kStart - 1400}, {1999, kStart - 1}};
     for (const auto& [scan, time] : scans) EXPECT_EQ(SampleToTime(state, positions, 3 * scan), time) << scan;
-    // Going to a time in the older part lands on the scan shown at that time.
-    EXPECT_EQ(FindTimePosition(state, positions, kStart - 30, 10).scan, 1970);
+    // Going to a time shown lands on the scan that shows it, without a message.
+    const std::size_t boxes = host.boxes().size();
+    for (std::int64_t scan : {150, 599, 1970}) {
+      EXPECT_EQ(FindTimePosition(state, positions, SampleToTime(state, positions, 3 * scan), 10).scan, scan);
+    }
+    EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
     CloseFileLayer(state);
   }
 }
