@@ -39,7 +39,7 @@ bool ReadProgressFields(OpenFileState& state) {
 }
 
 // A complete recording: its trailer is in use from now on.
-int TakeCompleteFile(OpenFileState& state, const CardFileState& card, std::uint64_t size) {
+int TakeCompleteFile(OpenFileState& state, CardFileState& card, std::uint64_t size) {
   state.storedDataBytes = state.dataBytes();
   if (CheckDataLengths(state) != 0) RaiseProgramException(kExceptionFileLost);
   state.endOfData = state.trailerStart;
@@ -47,6 +47,14 @@ int TakeCompleteFile(OpenFileState& state, const CardFileState& card, std::uint6
   CheckTrailerMarks(state);
   // Marks held in the samples keep their event list whether or not a trailer was written yet.
   if (card.eventSearchMode != kMarksFromTrailer) state.hasTrailerMarks = true;
+  if (card.eventSearchMode == kMarksSearched && state.eventMarkBytes() != 0) {
+    // The instrument wrote the trailer with the marks (and what they refer to): it is read from
+    // now on, as an open of the complete file reads it, and never written over by the search's.
+    card.eventSearchMode = kMarksInSamplesSaved;
+    state.markImage.clear();
+    state.markImageLoaded = false;
+    card.searched = {};
+  }
   ++state.indexGeneration;
   ReadAnnotationText(state, true);
   return -1;
