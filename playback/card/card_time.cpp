@@ -105,8 +105,11 @@ std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, st
 void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card) {
   const std::uint64_t scans = state.totalScans();
   if (StatesStopTime(card.storedStop) || scans == 0) return;
+  // The last scan in recording order: in a ring still wrapping, the one before the write position.
+  const std::uint64_t W = WritePosition(state);
+  const std::uint64_t last = RecordingState(state) == kCardWrapping && W != 0 ? W - 1 : scans - 1;
   TimePositions positions(state);
-  const std::uint32_t after = SampleTimeAfter(state, positions, static_cast<std::int64_t>((scans - 1) * state.N), 1);
+  const std::uint32_t after = SampleTimeAfter(state, positions, static_cast<std::int64_t>(last * state.N), 1);
   if (state.field<std::uint32_t>(40) < after) state.setField<std::uint32_t>(40, after);
 }
 

@@ -22,8 +22,8 @@ std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, st
                               std::int64_t scans, const PositionView& view = {});
 
 // A recording whose header gives no stop time (card.storedStop) ends no earlier than just after
-// its last scan, at the time its marks give that scan: the stop time in the image is moved there
-// when it lies before.
+// its last scan in recording order (the newest of a ring still wrapping), at the time its marks
+// give that scan: the stop time in the image is moved there when it lies before.
 void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card);
 
 // The scan at calendar second T (its file offset in the result): the cursor scan when T is its

@@ -67,24 +67,28 @@ TEST_F(CardTime, TheOlderPartOfAWrappingRecordingEndsJustBeforeScanZero) {
     const char* name;
     std::optional<std::pair<unsigned, std::uint32_t>> mark;  // scan and stamp of a stamped mark
     std::uint32_t at599;
+    std::uint32_t stop = kStart + 2000;  // 0: the header gives none
   };
   const std::vector<Case> cases = {
       {"no mark", std::nullopt, kStart + 599},
       {"a mark on its own time", std::pair<unsigned, std::uint32_t>{100, 100}, kStart + 599},
       {"a mark after a pause of 300 s", std::pair<unsigned, std::uint32_t>{100, 400}, kStart + 899},
+      {"a pause longer than the older part, no stop time", std::pair<unsigned, std::uint32_t>{100, 1600},
+       kStart + 2099, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CardFixture f = MarkerChannelRecording(2000);
     f.recordingState = 0x80;
     f.writePosition = 600;
-    f.stopTime = kStart + 2000;
+    f.stopTime = c.stop;
     if (c.mark) MarkScan(f, c.mark->first, 2, c.mark->second);
     ASSERT_EQ(Open(f), 0) << LastBox();
     TimePositions positions(state);
     const std::vector<std::pair<std::int64_t, std::uint32_t>> scans = {
         {0, kStart}, {599, c.at599}, {600, kStart - 1400}, {1999, kStart - 1}};
     for (const auto& [scan, time] : scans) EXPECT_EQ(SampleToTime(state, positions, 3 * scan), time) << scan;
+    EXPECT_GT(state.field<std::uint32_t>(40), c.at599) << "the stop time follows the newest scan";
     // Going to a time shown lands on the scan that shows it, without a message.
     const std::size_t boxes = host.boxes().size();
     for (std::int64_t scan : {150, 599, 1970}) {
