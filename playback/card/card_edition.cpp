@@ -111,6 +111,12 @@ std::optional<std::uint64_t> CardEdition::SampleTime(OpenFileState& state, TimeP
   return static_cast<std::uint64_t>(card::SampleToTime(state, positions, sampleOffset)) << 32;
 }
 
+std::optional<std::uint64_t> CardEdition::SampleTimeAfter(OpenFileState& state, TimePositions& positions,
+                                                          std::int64_t sampleOffset, std::int64_t scans) const {
+  if (!CardOpen(state, card_)) return std::nullopt;
+  return static_cast<std::uint64_t>(card::SampleTimeAfter(state, positions, sampleOffset, scans)) << 32;
+}
+
 std::string CardEdition::DataFilePattern() const { return kCardDataPattern; }
 
 void RegisterCardFileDialogTexts() { ui::RegisterStrings({{465, kCardDataFilter}}); }

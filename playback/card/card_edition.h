@@ -29,6 +29,9 @@ struct CardFileState {
   unsigned displayChannels = 0;  // N, or N - 1 with the event-marker channel
   int eventSearchMode = kMarksFromTrailer;
   std::uint8_t lastRecordingState = 0;  // the state seen at open or by the last alarm
+  // The stop time as the header on disk holds it (0 unknown, 0xFFFF0000.. a negative count of
+  // recording lengths), before the repair gave the image one.
+  std::uint32_t storedStop = 0;
   SearchProgress searched;  // how far the search of the marks in the samples has read
 };
 
@@ -58,6 +61,8 @@ class CardEdition : public FileEdition {
   std::string DataFilePattern() const override;
   std::optional<std::uint64_t> SampleTime(OpenFileState& state, TimePositions& positions,
                                           std::int64_t sampleOffset) const override;
+  std::optional<std::uint64_t> SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                                               std::int64_t scans) const override;
   bool wholeSecondClock() const override { return true; }
   std::uint64_t physicalOffset(const OpenFileState& state, std::uint64_t logical) const override;
   // A length that is not final yet, or an instrument that still adds scans or writes round its ring.

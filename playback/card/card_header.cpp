@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "playback/card/card_time.h"
 #include "playback/card/event_search.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/file_access.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr std::uint16_t kCountRangeFullScale = 0x8000;
 constexpr std::uint16_t kSpecialInput = 0x2000;  // record word 34 bit 13
 constexpr std::size_t kChannelByte = 32;
-constexpr std::uint32_t kNegativeCountFrom = 0xFFFF0000u;
 
 // Calendar seconds kept inside what the header's 32-bit fields hold.
 std::uint32_t Seconds(double value) {
@@ -62,7 +62,7 @@ int TakeEventMarks(OpenFileState& state, CardFileState& card, const std::functio
   card.eventSearchMode = state.eventMarkBytes() != 0 ? kMarksInSamplesSaved : kMarksSearched;
   state.hasTrailerMarks = true;
   if (card.eventSearchMode != kMarksSearched) return 0;
-  const int found = SearchEventMarks(state, card.markerChannel, cancelled, card.searched);
+  const int found = SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), cancelled, card.searched);
   if (found == 0) return 0;
   if (found > 0) MessageById(state.owner, PbString::noMemoryForMarks);
   CloseFileLayer(state);
@@ -71,12 +71,18 @@ int TakeEventMarks(OpenFileState& state, CardFileState& card, const std::functio
 
 }  // namespace
 
-void RepairCardTimes(OpenFileState& state) {
+void RepairCardTimes(OpenFileState& state, std::uint64_t fileSize) {
   const std::uint32_t start = state.startTime(), stop = state.field<std::uint32_t>(40);
-  const bool stopUnknown = stop == 0 || stop >= kNegativeCountFrom;
-  if (!((RecordingState(state) != kCardComplete && stopUnknown) || start == 0)) return;
+  if (!((RecordingState(state) != kCardComplete && !StatesStopTime(stop)) || start == 0)) return;
   const double interval = state.sampleInterval();
-  const double S = state.N ? static_cast<double>(state.dataBytes() / (2u * state.N)) : 0.0;
+  // The recording's length: its final one, or while it is not final (a data-byte count of 0) the
+  // scans it holds so far; a length of 0 would put the stop time before the last scan.
+  std::uint64_t scans = state.N ? state.dataBytes() / (2u * state.N) : 0;
+  if (scans == 0 && state.scanBytes != 0) {
+    scans = fileSize > state.dataStart ? (fileSize - state.dataStart) / state.scanBytes : 0;
+    if (RecordingState(state) == kCardGrowing) scans = std::min<std::uint64_t>(scans, WritePosition(state));
+  }
+  const double S = static_cast<double>(scans);
   const double D = S * interval;
   if (start != 0) {
     const double k = stop == 0 ? 0.0 : 4294967296.0 - stop;
@@ -129,10 +135,11 @@ void DeriveCountRanges(const OpenFileState& state, CardFileState& card, const st
   }
 }
 
-int SetCardEndOfData(OpenFileState& state, CardFileState& /*card*/, std::uint64_t fileSize) {
+int SetCardEndOfData(OpenFileState& state, CardFileState& card, std::uint64_t fileSize) {
   const double interval = state.sampleInterval();
   if (!(interval > 0.0) || !std::isfinite(interval)) return ReportBadHeaderValue(state, 28);
-  RepairCardTimes(state);
+  card.storedStop = state.field<std::uint32_t>(40);
+  RepairCardTimes(state, fileSize);
   const std::uint8_t rs = RecordingState(state);
   KeepWritePositionInData(state, fileSize);
   if (state.dataBytes() != 0 && (rs == kCardComplete || rs == kCardCircularComplete)) {
@@ -192,7 +199,9 @@ int OpenCardFile(OpenFileState& state, CardFileState& card, const std::function<
   DeriveCountRanges(state, card, block.data());
   state.view.columnMethod = (state.image[65] >> 4) & 3;
   card.lastRecordingState = RecordingState(state);
-  return TakeEventMarks(state, card, cancelled);
+  if (const int failed = TakeEventMarks(state, card, cancelled)) return failed;
+  KeepStopAfterLastScan(state, card);
+  return 0;
 }
 
 }  // namespace kx::pb::card

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "playback/card/card_header.h"
+#include "playback/card/card_time.h"
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/header_reader.h"
@@ -38,7 +39,7 @@ bool ReadProgressFields(OpenFileState& state) {
 }
 
 // A complete recording: its trailer is in use from now on.
-int TakeCompleteFile(OpenFileState& state, const CardFileState& card, std::uint64_t size) {
+int TakeCompleteFile(OpenFileState& state, CardFileState& card, std::uint64_t size) {
   state.storedDataBytes = state.dataBytes();
   if (CheckDataLengths(state) != 0) RaiseProgramException(kExceptionFileLost);
   state.endOfData = state.trailerStart;
@@ -46,12 +47,22 @@ int TakeCompleteFile(OpenFileState& state, const CardFileState& card, std::uint6
   CheckTrailerMarks(state);
   // Marks held in the samples keep their event list whether or not a trailer was written yet.
   if (card.eventSearchMode != kMarksFromTrailer) state.hasTrailerMarks = true;
+  if (card.eventSearchMode == kMarksSearched && state.eventMarkBytes() != 0) {
+    // The instrument wrote the trailer with the marks (and what they refer to): it is read from
+    // now on, as an open of the complete file reads it, and never written over by the search's.
+    card.eventSearchMode = kMarksInSamplesSaved;
+    state.markImage.clear();
+    state.markImageLoaded = false;
+    card.searched = {};
+  }
   ++state.indexGeneration;
   ReadAnnotationText(state, true);
   return -1;
 }
 
 int RefreshOnce(OpenFileState& state, CardFileState& card) {
+  const std::uint8_t was = RecordingState(state);
+  const std::uint32_t wasWritingAt = WritePosition(state), wasStart = state.startTime();
   if (!ReadProgressFields(state)) return 0;
   const std::int64_t sized = state.fileHandle.seek(0, plat::SeekFrom::End);
   if (sized < 0) {
@@ -59,7 +70,8 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     return 0;
   }
   const auto size = static_cast<std::uint64_t>(sized);
-  RepairCardTimes(state);
+  card.storedStop = state.field<std::uint32_t>(40);
+  RepairCardTimes(state, size);
   const std::uint64_t before = state.trailerStart;
   const std::uint8_t rs = RecordingState(state);
   int result = 0;
@@ -72,16 +84,26 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     state.setField<std::uint16_t>(16, 0);
     KeepWritePositionInData(state, size);
   }
+  // A ring completed reads from its oldest scan on, and one still wrapping has scans written over
+  // (and perhaps a new start time for its stamps): the marks found before are searched again.
+  const bool reordered = rs == kCardCircularComplete && was != kCardCircularComplete;
+  const bool writtenOver = rs == kCardWrapping && (was != kCardWrapping || WritePosition(state) != wasWritingAt ||
+                                                   state.startTime() != wasStart);
+  if ((reordered || writtenOver) && card.eventSearchMode == kMarksSearched && state.markImageLoaded) {
+    card.searched = {};
+    SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
+    ++state.indexGeneration;
+  }
   if (state.trailerStart > before) {
-    // Scans added to a straight recording may hold marks too; a ring's older scans were
-    // searched already or are written over.
+    // Scans added to a straight recording may hold marks too (a ring is searched whole above).
     if (card.eventSearchMode == kMarksSearched && state.markImageLoaded && !(rs & kCardWrapping)) {
-      SearchEventMarks(state, card.markerChannel, {}, card.searched);
+      SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
     }
     ++state.indexGeneration;
     if (state.onDataGrew) state.onDataGrew();
     result = 1;
   }
+  KeepStopAfterLastScan(state, card);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "common/file_trailer.h"
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
+#include "playback/card/card_time.h"
 #include "playback/card/event_search.h"
 #include "playback/export/convert_driver.h"
 #include "playback/file/file_access.h"
@@ -136,6 +137,7 @@ class CardSave {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);
       SetRecordingState(state_, kCardComplete);
+      KeepStopAfterLastScan(state_, card_);
       cutAfterTrailer_ = true;
     } else if (state_.dataBytes() == 0) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.endOfData - state_.dataStart));
@@ -184,6 +186,12 @@ class CardSave {
     // recording state as it is).
     state_.annotationText.clear();
     CloseViewedFile(state_, rotatedView_ ? &*rotatedView_ : context_.view, true);
+    // A recording the instrument still writes keeps "no stop time yet": the one the program made
+    // up for it would bound the stamps of its marks at the next open.
+    const std::uint8_t now = RecordingState(state_);
+    if (card_.storedStop == 0 && (state_.dataBytes() == 0 || now == kCardGrowing || now == kCardWrapping)) {
+      state_.setField<std::uint32_t>(40, 0);
+    }
     const std::uint16_t mark = HEADER_END_MARK;
     const std::uint64_t markAt = state_.headerSize() == kCardHeaderSize ? kCardEndMarkAt : DATA_FILE_HEADER_BYTES + 36ull * state_.R;
     if (WriteHeaderAndRecords(state_.fileHandle, state_.image, state_.N) != 0 ||

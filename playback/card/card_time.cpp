@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "playback/card/card_edition.h"
+#include "playback/card/card_header.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 
@@ -28,10 +28,16 @@ std::int64_t LastCursorScan(std::int64_t lastScan, const PositionView& view) {
   return std::max<std::int64_t>(0, last);
 }
 
-// FindTimePosition in a recording that is still wrapping (state 0x80).
+// The last instant of whole second T: the last scan whose whole second does not exceed T is the
+// last whose fixed-point time lies below T + 1.
+std::uint64_t LastInstantOf(std::uint32_t T) { return (static_cast<std::uint64_t>(T) << 32) | 0xFFFFFFFFu; }
+
+// FindTimePosition in a recording that is still wrapping (state 0x80). The newest part (scans
+// before W) runs from t0, the time of its first scan, as its marks time it; the older part ends
+// just before t0.
 GoToTimeResult FindInWrappingFile(OpenFileState& state, TimePositions& positions, std::int64_t T,
-                                  const PositionView& view) {
-  const std::int64_t W = WritePosition(state), t0 = state.startTime();
+                                  std::int64_t cursorScan, const PositionView& view) {
+  const std::int64_t W = WritePosition(state), t0 = positions.ReferenceAt(0, view).first;
   const std::int64_t S = static_cast<std::int64_t>(state.totalScans());
   const double interval = state.sampleInterval();
   GoToTimeResult result;
@@ -44,12 +50,17 @@ GoToTimeResult FindInWrappingFile(OpenFileState& state, TimePositions& positions
     }
     return result;
   };
-  const std::int64_t newest = W != 0 ? Trunc(static_cast<double>(W - 1) * interval + static_cast<double>(t0)) : t0 - 1;
+  const std::int64_t newest = W != 0 ? SampleToTime(state, positions, (W - 1) * state.N, view) : t0 - 1;
   if (W != 0) {
     const std::int64_t oldest = t0 - Trunc(static_cast<double>(S - W - 1) * interval) - 1;
     if (T < oldest) return answer(W, PbString::timeBeforeData);
     if (T > newest) return answer(W - 1, PbString::timeAfterData);
-    if (T >= t0) return answer(std::min(Trunc(static_cast<double>(T - t0) / interval), W - 1), std::nullopt);
+    if (T >= t0) {
+      // In the newest part the scans follow the file's order: the last whose time does not
+      // exceed T (a time in a pause before a stamped mark says so).
+      const GoToTimeResult found = positions.GoToTime(LastInstantOf(static_cast<std::uint32_t>(T)), cursorScan, view);
+      return answer(std::min(found.scan, W - 1), std::nullopt);
+    }
   } else {
     if (T < Trunc(static_cast<double>(t0) - static_cast<double>(S) * interval)) return answer(0, PbString::timeBeforeData);
     if (T > t0 - 1) return answer(LastCursorScan(S - 1, view), PbString::timeAfterData);
@@ -67,13 +78,39 @@ std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::
                            const PositionView& view) {
   HeldForAccess held(state);
   const std::int64_t s = sampleOffset / std::max<unsigned>(1, state.N);
-  const auto [f, e] = positions.ReferenceAt(s, view);
   const double interval = state.sampleInterval();
   if (RecordingState(state) == kCardWrapping && s >= static_cast<std::int64_t>(WritePosition(state))) {
+    // The older part ends just before the newest part's first scan (physical scan 0): it counts
+    // back from that scan's time, never from a mark stamped later in the newest part.
+    const std::int64_t f = positions.ReferenceAt(0, view).first;
     const auto S = static_cast<std::int64_t>(state.totalScans());
     return Seconds(f - Trunc(static_cast<double>(S - s - 1) * interval) - 1);
   }
+  const auto [f, e] = positions.ReferenceAt(s, view);
   return Seconds(f + Trunc(std::floor(static_cast<double>(s - e) * interval)));
+}
+
+std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                              std::int64_t scans, const PositionView& view) {
+  const std::int64_t N = std::max<unsigned>(1, state.N);
+  const std::int64_t s = sampleOffset / N, W = WritePosition(state);
+  if (RecordingState(state) != kCardWrapping || s >= W || s + scans < W) {
+    return SampleToTime(state, positions, (s + scans) * N, view);
+  }
+  HeldForAccess held(state);
+  const auto [f, e] = positions.ReferenceAt(s, view);
+  return Seconds(f + Trunc(std::floor(static_cast<double>(s + scans - e) * state.sampleInterval())));
+}
+
+void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card) {
+  const std::uint64_t scans = state.totalScans();
+  if (StatesStopTime(card.storedStop) || scans == 0) return;
+  // The last scan in recording order: in a ring still wrapping, the one before the write position.
+  const std::uint64_t W = WritePosition(state);
+  const std::uint64_t last = RecordingState(state) == kCardWrapping && W != 0 ? W - 1 : scans - 1;
+  TimePositions positions(state);
+  const std::uint32_t after = SampleTimeAfter(state, positions, static_cast<std::int64_t>(last * state.N), 1);
+  if (state.field<std::uint32_t>(40) < after) state.setField<std::uint32_t>(40, after);
 }
 
 GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, std::uint32_t T,
@@ -84,11 +121,8 @@ GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, 
     result.fileOffset = state.dataStart + static_cast<std::uint64_t>(cursorScan) * state.scanBytes;
     return result;
   }
-  if (RecordingState(state) == kCardWrapping) return FindInWrappingFile(state, positions, T, view);
-  // The last scan whose whole second does not exceed T: the last whose fixed-point time lies
-  // below T + 1.
-  const std::uint64_t lastInstant = (static_cast<std::uint64_t>(T) << 32) | 0xFFFFFFFFu;
-  return positions.GoToTime(lastInstant, cursorScan, view, false);
+  if (RecordingState(state) == kCardWrapping) return FindInWrappingFile(state, positions, T, cursorScan, view);
+  return positions.GoToTime(LastInstantOf(T), cursorScan, view, false);
 }
 
 }  // namespace kx::pb::card

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "playback/card/card_edition.h"
 #include "playback/file/time_positions.h"
 
 namespace kx::pb::card {
@@ -13,6 +14,17 @@ namespace kx::pb::card {
 // The calendar second of the scan that holds sample word `sampleOffset`.
 std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
                            const PositionView& view = {});
+
+// The calendar second just after the `scans` scans from the scan that holds sample word
+// `sampleOffset`. In a ring still wrapping, scans that run past its newest scan (the one before
+// the write position) go on in its time, not at the oldest scan stored after it.
+std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
+                              std::int64_t scans, const PositionView& view = {});
+
+// A recording whose header gives no stop time (card.storedStop) ends no earlier than just after
+// its last scan in recording order (the newest of a ring still wrapping), at the time its marks
+// give that scan: the stop time in the image is moved there when it lies before.
+void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card);
 
 // The scan at calendar second T (its file offset in the result): the cursor scan when T is its
 // time; messages 134 (before the data), 133 (in a gap before a mark) and 135 (after the data)

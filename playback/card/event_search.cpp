@@ -39,7 +39,7 @@ std::uint32_t CompleteStamp(std::uint32_t stamp, unsigned bytesRead, std::uint32
   return (stamp & mask) | (high & ~mask);
 }
 
-int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled,
+int SearchEventMarks(OpenFileState& state, bool markerChannel, bool stopStated, const std::function<bool()>& cancelled,
                      SearchProgress& progress) {
   std::vector<EventMarkEntry>& image = state.markImage;
   if (!state.markImageLoaded || progress.entries > image.size()) progress = {};
@@ -95,7 +95,7 @@ int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::functi
           cut = atMark;
         }
         // Compared in 64 bits: startTime + stamp must not wrap around past stopTime.
-        if (static_cast<std::int32_t>(stamp) >= 0 && static_cast<std::uint64_t>(start) + stamp <= stop) {
+        if (static_cast<std::int32_t>(stamp) >= 0 && (!stopStated || static_cast<std::uint64_t>(start) + stamp <= stop)) {
           image.push_back(static_cast<EventMarkEntry>(stamp));
         } else if (scan != 0) {
           image.back() = -scan;

@@ -29,7 +29,10 @@ struct SearchProgress {
 // 0 with markImage loaded and `progress` moved to the end of the data, -1 when cancelled
 // (markImage released), 1 when the marks did not fit in memory (markImage released). A released
 // image starts the next search from the start again.
-int SearchEventMarks(OpenFileState& state, bool markerChannel, const std::function<bool()>& cancelled,
+// A stamp is dropped (its mark kept without it) when it is negative, or when `stopStated` and it
+// lies after the header's stop time; a stop time the program made up for a recording without one
+// bounds nothing.
+int SearchEventMarks(OpenFileState& state, bool markerChannel, bool stopStated, const std::function<bool()>& cancelled,
                      SearchProgress& progress);
 
 // The stamp of a mark whose last `bytesRead` (1..3) bytes are missing at the end of the data:

@@ -255,6 +255,13 @@ class FileEdition {
                                                   std::int64_t /*sampleOffset*/) const {
     return std::nullopt;
   }
+  // The time just after the `scans` scans from the scan that holds sample word `sampleOffset`
+  // (the stop time of a copy whose last row starts there); nothing: the time of the scan
+  // `scans` further on.
+  virtual std::optional<std::uint64_t> SampleTimeAfter(OpenFileState& /*state*/, TimePositions& /*positions*/,
+                                                       std::int64_t /*sampleOffset*/, std::int64_t /*scans*/) const {
+    return std::nullopt;
+  }
   // Whether clock times are whole seconds only (and no row is given a clock time for its mark
   // flags alone).
   virtual bool wholeSecondClock() const { return false; }

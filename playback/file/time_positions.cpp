@@ -291,4 +291,10 @@ std::uint64_t EditionSampleTime(OpenFileState& file, TimePositions& positions, s
   return positions.SampleToTime(sampleOffset);
 }
 
+std::uint64_t EditionSampleTimeAfter(OpenFileState& file, TimePositions& positions, std::int64_t sampleOffset,
+                                     std::int64_t scans) {
+  if (const auto own = EditionOf(file).SampleTimeAfter(file, positions, sampleOffset, scans)) return *own;
+  return EditionSampleTime(file, positions, sampleOffset + scans * static_cast<std::int64_t>(file.N));
+}
+
 }  // namespace kx::pb

@@ -92,5 +92,9 @@ std::array<std::uint64_t, 256> FileIndexTable(const OpenFileState& file);
 // The time of the scan that holds sample word `sampleOffset` (seconds << 32 | fraction) as the
 // file's edition tells it.
 std::uint64_t EditionSampleTime(OpenFileState& file, TimePositions& positions, std::int64_t sampleOffset);
+// The time just after `scans` scans from the scan that holds sample word `sampleOffset`, as the
+// file's edition tells it.
+std::uint64_t EditionSampleTimeAfter(OpenFileState& file, TimePositions& positions, std::int64_t sampleOffset,
+                                     std::int64_t scans);
 
 }  // namespace kx::pb

@@ -71,8 +71,7 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
     image[67] &= ~0x40;
   }
   const std::uint32_t start = static_cast<std::uint32_t>(EditionSampleTime(file_, positions_, choice.firstSample) >> 32);
-  const std::uint32_t stop = static_cast<std::uint32_t>(
-      EditionSampleTime(file_, positions_, choice.lastSample + static_cast<std::int64_t>(K) * N) >> 32);
+  const std::uint32_t stop = static_cast<std::uint32_t>(EditionSampleTimeAfter(file_, positions_, choice.lastSample, K) >> 32);
   set(36, start);
   set(40, stop);
   if (choice.spectrumShown) set(108, static_cast<std::uint16_t>(loadLe<std::uint16_t>(image, 108).value_or(0) & ~0x3Fu));

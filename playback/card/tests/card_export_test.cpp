@@ -175,6 +175,37 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingStartsAtTheOlderLimit) {
   }
 }
 
+// A copy's header times are those of its first scan and of the time just after its last: a copy
+// that ends on the ring's newest scan (just before the write position) ends after that scan, not
+// at the oldest scan that follows it in the file.
+TEST_F(CardExport, ARangeCopyOfAWrappingRingEndsAfterItsLastScan) {
+  struct Case {
+    std::int64_t cursor, marker;
+    std::int32_t compression;
+    std::int64_t start, stop;  // seconds from the ring's startTime
+  };
+  // Scan j < 4 lies at +j, scan k >= 4 at k - 10.
+  const std::vector<Case> cases = {
+      {2, 7, 1, -3, 3},  // across the end of the data, ending inside the newest part
+      {3, 7, 1, -3, 4},  // across, ending on the newest scan
+      {3, 1, 1, 1, 4},   // inside the newest part, ending on its last scan
+      {8, 5, 1, -5, -1}, // inside the older part
+      {9, 6, 1, -4, 0},  // ending on the last stored scan: the newest part's first follows
+      {3, 7, 2, -3, 5},  // across at two scans a row: the last row starts on scan 3
+  };
+  const CardFixture f = Ring();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cursor << " " << c.marker << " K" << c.compression);
+    ExportJob job = JobFor(kFormatBinaryWithHeader, 3, c.cursor, c.marker, "ring.KVR");
+    job.compression = c.compression;
+    ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+    const std::string b = ReadAll("ring.KVR");
+    EXPECT_EQ(static_cast<std::int64_t>(At<std::uint32_t>(b, 36)) - f.startTime, c.start);
+    EXPECT_EQ(static_cast<std::int64_t>(At<std::uint32_t>(b, 40)) - f.startTime, c.stop);
+  }
+}
+
 TEST_F(CardExport, ARangeCopyOfAWrappingRingKeepsTheMarksOnBothSidesOfTheEnd) {
   CardFixture f = Ring();
   for (unsigned s : {5u, 8u, 1u}) MarkScan(f, s, 1);  // scan 5 lies outside the range

@@ -30,9 +30,10 @@ TEST_F(CardOpen, RecordingStatesSetTheEndOfTheDataAndRepairTheTimes) {
       {"complete, start unknown", 0x00, 100, {}, 100, 0, kStart + 100, "", 1536 + 800, kStart, kStart + 100, 100},
       {"complete, length not final, odd size", 0x00, 100, 0u, 0, kStart, kStart + 100, "x", 1536 + 800, kStart,
        kStart + 100, 0},
-      {"growing", 0x40, 100, 0u, 60, kStart, 0, "", 1536 + 480, kStart, kStart, 60},
-      {"growing, write position beyond the file", 0x40, 100, 0u, 1000, kStart, 0, "", 1536 + 800, kStart, kStart,
-       100},
+      // No stop time yet: it is made the time just after the last scan written so far.
+      {"growing", 0x40, 100, 0u, 60, kStart, 0, "", 1536 + 480, kStart, kStart + 60, 60},
+      {"growing, write position beyond the file", 0x40, 100, 0u, 1000, kStart, 0, "", 1536 + 800, kStart,
+       kStart + 100, 100},
       {"wrapping, stop holds -2", 0x80, 100, 800u, 30, kStart, 0xFFFFFFFE, "", 1536 + 800, kStart - 200,
        kStart - 100, 30},
       {"wrapping, odd size", 0x80, 100, 800u, 30, kStart, kStart + 100, "y", 1536 + 800, kStart, kStart + 100, 30},

@@ -12,7 +12,26 @@
 namespace kx::pb::card::test {
 namespace {
 
-class CardRefresh : public CardFileTest {};
+class CardRefresh : public CardFileTest {
+ protected:
+  // A ring of ten scans still wrapping, written up to scan 4, with marks without stamps on the
+  // scans `marked` (the event-marker channel last of three).
+  static CardFixture MarkedRing(std::initializer_list<unsigned> marked) {
+    CardFixture f = MarkerChannelRecording(10);
+    f.recordingState = 0x80;
+    f.dataBytes = 10 * 6;
+    f.writePosition = 4;
+    f.stopTime = f.startTime + 100;
+    for (unsigned s : marked) MarkScan(f, s, 1);
+    return f;
+  }
+  // Every listed mark lies on a scan whose samples carry a mark, in the order the file reads.
+  void ExpectListedMarksOnMarkedScans(SampleBlockBuffer& buffer) {
+    for (EventMarkEntry e : state.markImage) {
+      EXPECT_EQ(SampleWordAt(state, buffer, 3 * std::abs(e)) & 3, 3) << "scan " << std::abs(e) << " carries no mark";
+    }
+  }
+};
 
 TEST_F(CardRefresh, AGrowingRecordingFollowedUntilItIsCircular) {
   CardFixture f;
@@ -123,6 +142,46 @@ TEST_F(CardRefresh, MarksOfAddedScansAreFoundAndKeptWhenTheRecordingCompletes) {
   EXPECT_EQ(RefreshGrowingFile(state), kRefreshFinished);
   EXPECT_TRUE(state.hasTrailerMarks);
   EXPECT_EQ(state.markImage.size(), 5u);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// Marks found in a ring still wrapping are in its stored order; once the instrument completes the
+// ring (0xC0) it reads from the oldest scan on, and every listed mark stays on a scan whose
+// samples carry it.
+TEST_F(CardRefresh, MarksOfAWrappingRingFollowItsOrderOnceItIsComplete) {
+  CardFixture f = MarkedRing({2, 7});
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-2, -7}));
+
+  f.recordingState = 0xC0;
+  WriteCardFixture("REC.KVD", f);
+  SampleBlockBuffer buffer;
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::relayout);
+  // Stored scan 7 is now scan 3, stored scan 2 scan 8.
+  EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8}));
+  ExpectListedMarksOnMarkedScans(buffer);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// The instrument writes on round its ring over the oldest scans: the marks listed are those the
+// samples carry now, not those of the scans written over.
+TEST_F(CardRefresh, MarksOfAWrappingRingFollowTheScansWrittenOver) {
+  CardFixture f = MarkedRing({2, 5, 8});
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-2, -5, -8}));
+
+  // Scans 4 to 6 written again: scan 5 now without a mark, scan 4 with one.
+  const CardFixture fresh = MarkerChannelRecording(10);
+  for (unsigned s : {4u, 5u, 6u}) {
+    for (unsigned c = 0; c < 3; ++c) f.samples[3 * s + c] = fresh.samples[3 * s + c];
+  }
+  MarkScan(f, 4, 1);
+  f.writePosition = 7;
+  WriteCardFixture("REC.KVD", f);
+  SampleBlockBuffer buffer;
+  EXPECT_EQ(OnAlarmMessage(state, edition.card(), buffer), AlarmResponse::redrawTimeField);
+  EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{-2, -4, -8}));
+  ExpectListedMarksOnMarkedScans(buffer);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/file_trailer.h"
 #include "playback/card/card_time.h"
 #include "playback/card/tests/support/card_test_env.h"
 #include "playback/export/output_checks.h"
+#include "playback/file/growing_file.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/time_positions.h"
 #include "playback/save/save_strings.h"
@@ -104,6 +106,42 @@ TEST_F(CardSaveTest, AGrowingRecordingEndsAfterItsData) {
   EXPECT_EQ(b.substr(1536, 24), CardFixtureBytes(f).substr(1536, 24));
 }
 
+// A growing recording has no stop time yet (0). Its marks keep their stamps over a save: one
+// completed ends at the time after its last scan, counted from its marks like every scan's time,
+// and one still growing keeps the stop time unknown for the next open.
+TEST_F(CardSaveTest, AGrowingRecordingWithoutStopTimeKeepsItsTimeAxisOverASave) {
+  struct Case {
+    const char* name;
+    int answer;
+    std::uint32_t stop;  // stored by the save, from the start time
+  };
+  const std::vector<Case> cases = {{"completed", ui::IDYES, 100 + 5}, {"still growing", ui::IDNO, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardFixture f = MarkerChannelRecording(10);
+    f.recordingState = 0x40;
+    f.dataBytes = 0;
+    f.writePosition = 10;
+    MarkScan(f, 5, 2, 100);  // scan 5 after a pause: 100 s after the start
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{5, 100}));
+    host.answerBox(c.answer);
+    ASSERT_EQ(Save(), 0) << LastBox();
+    CloseFileLayer(state);
+    const std::string b = FileBytes("REC.KVD");
+    EXPECT_EQ(U32(b, 40), c.stop ? f.startTime + c.stop : 0u);
+
+    CardEdition again;
+    state.edition = &again;
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    TimePositions positions(state);
+    EXPECT_EQ(SampleToTime(state, positions, 3 * 9), f.startTime + 104) << "the last scan keeps its time";
+    if (c.stop) EXPECT_GE(state.field<std::uint32_t>(40), f.startTime + 104) << "the stop time lies after the last scan";
+    CloseFileLayer(state);
+    state.edition = &edition;
+  }
+}
+
 class FoundMarks : public CardSaveTest {
  protected:
   static CardFixture Recording(std::vector<unsigned> marked) {
@@ -116,6 +154,16 @@ class FoundMarks : public CardSaveTest {
     f.stopTime = f.startTime + 20;
     f.annotations = std::string("left\0right\0", 11);
     f.tail = "pool";
+    return f;
+  }
+  // The same recording still growing, written up to scan `writePosition`: no length, no trailer.
+  static CardFixture Growing(std::vector<unsigned> marked, std::uint32_t writePosition) {
+    CardFixture f = Recording(std::move(marked));
+    f.recordingState = 0x40;
+    f.writePosition = writePosition;
+    f.dataBytes = 0;
+    f.annotations.clear();
+    f.tail.clear();
     return f;
   }
 };
@@ -194,12 +242,7 @@ TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
 }
 
 TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {
-  CardFixture f = Recording({5});
-  f.recordingState = 0x40;  // growing: the bytes after scan 12 are the instrument's next ones
-  f.writePosition = 12;
-  f.dataBytes = 0;
-  f.annotations.clear();
-  f.tail.clear();
+  const CardFixture f = Growing({5}, 12);  // the bytes after scan 12 are the instrument's next ones
   ASSERT_EQ(Open(f), 0) << LastBox();
   ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5}));
   const std::string before = FileBytes("REC.KVD");
@@ -209,6 +252,30 @@ TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {
   const std::string b = FileBytes("REC.KVD");
   EXPECT_EQ(b.substr(1536), before.substr(1536));
   EXPECT_EQ(U32(b, 12), 0u);
+}
+
+// The instrument completes a recording it still wrote while it was viewed and writes its trailer
+// with the marks and a comment: from then on the trailer carries the marks, and a save keeps the
+// trailer, comment reference and all, instead of writing the marks found in the samples over it.
+TEST_F(FoundMarks, OfARecordingTheInstrumentCompletedGiveWayToItsTrailer) {
+  CardFixture f = Growing({5}, 20);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5}));
+
+  f.recordingState = 0x00;
+  f.dataBytes.reset();
+  f.annotations = std::string("left\0right\0", 11);
+  f.entries = {-5, trailerCommentReference(11, 0)};
+  f.tail = std::string("note\0", 5);
+  WriteCardFixture("REC.KVD", f);
+  ASSERT_EQ(RefreshGrowingFile(state), kRefreshFinished);
+  EXPECT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved);
+  EXPECT_EQ(TimePositions(state).EntryCount(), 2u) << "the mark and its comment reference, from the trailer";
+  ASSERT_EQ(Save(), 0) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(U32(b, 12), 8u);
+  EXPECT_EQ(b.substr(1536 + 20 * 4), CardFixtureBytes(f).substr(1536 + 20 * 4));
 }
 
 TEST_F(FoundMarks, AnEmptyListWritesNoMark) {

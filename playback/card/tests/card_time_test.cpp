@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "playback/card/tests/support/card_test_env.h"
 
 namespace kx::pb::card::test {
@@ -55,6 +57,46 @@ TEST_F(CardTime, ScansOfAWrappingRecording) {
   const std::vector<std::pair<std::int64_t, std::uint32_t>> cases = {
       {0, kStart}, {599, kStart + 599}, {600, kStart - 1400}, {1999, kStart - 1}};
   for (const auto& [scan, time] : cases) EXPECT_EQ(SampleToTime(state, positions, 2 * scan), time) << scan;
+}
+
+// The older part of a ring lies before its newest part, whose first scan (physical scan 0) is at
+// startTime: a stamped mark in the newest part times the scans after it, never the older part,
+// and Go to Time finds every scan at the time shown for it.
+TEST_F(CardTime, TheOlderPartOfAWrappingRecordingEndsJustBeforeScanZero) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<unsigned, std::uint32_t>> mark;  // scan and stamp of a stamped mark
+    std::uint32_t at599;
+    std::uint32_t stop = kStart + 2000;  // 0: the header gives none
+  };
+  const std::vector<Case> cases = {
+      {"no mark", std::nullopt, kStart + 599},
+      {"a mark on its own time", std::pair<unsigned, std::uint32_t>{100, 100}, kStart + 599},
+      {"a mark after a pause of 300 s", std::pair<unsigned, std::uint32_t>{100, 400}, kStart + 899},
+      {"a pause longer than the older part, no stop time", std::pair<unsigned, std::uint32_t>{100, 1600},
+       kStart + 2099, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardFixture f = MarkerChannelRecording(2000);
+    f.recordingState = 0x80;
+    f.writePosition = 600;
+    f.stopTime = c.stop;
+    if (c.mark) MarkScan(f, c.mark->first, 2, c.mark->second);
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    TimePositions positions(state);
+    const std::vector<std::pair<std::int64_t, std::uint32_t>> scans = {
+        {0, kStart}, {599, c.at599}, {600, kStart - 1400}, {1999, kStart - 1}};
+    for (const auto& [scan, time] : scans) EXPECT_EQ(SampleToTime(state, positions, 3 * scan), time) << scan;
+    EXPECT_GT(state.field<std::uint32_t>(40), c.at599) << "the stop time follows the newest scan";
+    // Going to a time shown lands on the scan that shows it, without a message.
+    const std::size_t boxes = host.boxes().size();
+    for (std::int64_t scan : {150, 599, 1970}) {
+      EXPECT_EQ(FindTimePosition(state, positions, SampleToTime(state, positions, 3 * scan), 10).scan, scan);
+    }
+    EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    CloseFileLayer(state);
+  }
 }
 
 TEST_F(CardTime, GoingToATimeInAWrappingRecording) {
@@ -118,6 +160,39 @@ TEST_F(CardTime, MarksFoundInTheSamplesFixTheTimesOfTheirScans) {
   EXPECT_EQ(inGap.scan, 50);
   EXPECT_EQ(LastBox(), "Specifed time falls in gap preceding event mark now at cursor.");
   EXPECT_EQ(FindTimePosition(state, positions, kStart + 305, 0).scan, 55);
+}
+
+// A recording without a stop time (0: the instrument still adds scans, or never wrote one) keeps
+// the stamps of its marks: a stop time the program makes up for it bounds none of them, and lies
+// after the last scan as the marks time it.
+TEST_F(CardTime, AGrowingRecordingKeepsTheStampsOfItsMarks) {
+  struct Case {
+    const char* name;
+    std::uint8_t recordingState;
+    double interval;
+    std::uint32_t stamp;  // of the mark at scan 50
+  };
+  const std::vector<Case> cases = {{"on its own time", 0x40, 1.0, 50},
+                                   {"after a pause", 0x40, 1.0, 300},
+                                   {"at 2 s a scan", 0x40, 2.0, 100},
+                                   {"complete, stop time unknown", 0x00, 1.0, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardFixture f = MarkerChannelRecording(100);
+    f.interval = c.interval;
+    f.recordingState = c.recordingState;
+    if (c.recordingState == 0x40) f.dataBytes = 0;
+    f.writePosition = 100;
+    f.stopTime = 0;
+    MarkScan(f, 50, 2, c.stamp);
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{50, static_cast<EventMarkEntry>(c.stamp)}));
+    TimePositions positions(state);
+    EXPECT_EQ(SampleToTime(state, positions, 3 * 49), kStart + static_cast<std::uint32_t>(49 * c.interval));
+    EXPECT_EQ(SampleToTime(state, positions, 3 * 60), kStart + c.stamp + static_cast<std::uint32_t>(10 * c.interval));
+    EXPECT_GE(state.field<std::uint32_t>(40), SampleToTime(state, positions, 3 * 99)) << "the stop time follows the last scan";
+    CloseFileLayer(state);
+  }
 }
 
 }  // namespace
