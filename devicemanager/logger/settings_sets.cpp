@@ -141,10 +141,9 @@ bool ReadSettingsSection(KX_913& config, const std::string& name, const std::str
     ch.loCalVolts = HexToDouble(value(channelKey(c, "LoCal"), "0000000000000000", 17));
   }
 
-  int enabled = 0;
-  for (const Daq_Channel& ch : config.channels)
-    if (ch.enabled) ++enabled;
-  config.channelCount = static_cast<std::int16_t>(enabled);
+  // The channels the set records (a differential pair's - input not on its own), which the rate
+  // fit after a load counts.
+  config.channelCount = static_cast<std::int16_t>(CountRecordedChannels(config));
   return changed;
 }
 

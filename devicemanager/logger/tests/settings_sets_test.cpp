@@ -133,7 +133,8 @@ TEST_F(SettingsSets, ASavedSetLoadsBackUnchanged) {
   EXPECT_EQ(loaded.eventEnabled, 1);
   EXPECT_EQ(loaded.storageLevel, 1);
   EXPECT_EQ(loaded.eventLevel, 0);
-  EXPECT_EQ(loaded.channelCount, 11);  // recounted from the channels
+  // Recounted from the channels: 11 are on, and 10 and 16 are the - inputs of pairs 2 and 8.
+  EXPECT_EQ(loaded.channelCount, 9);
   for (int ch = 1; ch <= 16; ++ch) {
     SCOPED_TRACE(ch);
     const Daq_Channel& a = saved.channel(ch);
@@ -197,7 +198,7 @@ TEST_F(SettingsSets, AKx918ChangesWhatItCannotHoldAndSaysSoOnce) {
   EXPECT_FALSE(read(other, "Wide", kModel913));
   EXPECT_FALSE(flag_);
   EXPECT_TRUE(other.channel(5).differential);
-  EXPECT_EQ(other.channelCount, 16);
+  EXPECT_EQ(other.channelCount, 15);  // 13 is recorded as the - input of pair 5
 }
 
 TEST_F(SettingsSets, AValueOfTheWrongKindStopsTheReadWhereItStands) {
