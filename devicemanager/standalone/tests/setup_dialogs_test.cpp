@@ -172,6 +172,29 @@ TEST_F(SetupDialogs, PairsSetForAllChannelsAreConfiguredAtTheRateShown) {
   EXPECT_EQ(finalForm().at(kThroughputLabel).text, "300 Hz");  // the rate asked for is reachable
 }
 
+// Channel 1 made a switched-off differential pair and left with "Next Channel" and Cancel: the
+// form shows pair 1 / 9 off, and neither input is recorded.
+TEST_F(SetupDialogs, ASwitchedOffPairLeftByNextChannelRecordsNeitherInput) {
+  SerialUnit& unit = serialLogger(kModel913);
+  expectOpening();
+  rightClick(kPlusBox);
+  host_.scriptDialog(Script(kChannelSettingsTemplate,
+                            {Click(kEnabledBox), Click(kDifferentialBox), Click(kNextChannel), "Cancel"}));
+  post(form_, kConfigure);
+  host_.answerBox(ui::IDOK);
+  form_.Run(0);
+
+  EXPECT_EQ(finalForm().at(kPlusBox).check, ui::BST_UNCHECKED);
+  EXPECT_EQ(finalForm().at(kMinusBox).check, ui::BST_UNCHECKED);
+  const auto image = memory(unit);
+  ASSERT_EQ(image[0x05F1], 14);  // inputs 2 to 8 and 10 to 16
+  for (int n = 0; n < 14; ++n) {
+    const unsigned input = image[0x006E + 36 * n + 32] & 0x1F;
+    EXPECT_NE(input, 1u) << n;
+    EXPECT_NE(input, 9u) << n;
+  }
+}
+
 TEST_F(SetupDialogs, TheLastChannelCannotBeSwitchedOff) {
   serialLogger(kModel913);
   KX_913 one;
