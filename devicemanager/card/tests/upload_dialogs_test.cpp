@@ -161,9 +161,10 @@ TEST_F(UploadDialogsTest, TheFilesWholeRangeCopiesEveryRecordedScan) {
 }
 
 // The copy's time axis: scan k of a recording lies at its start time + k x interval, and its stop
-// time is the second after its last scan. A copy keeps the source's interval; its start time lies
-// within its first scan's interval (the very time of that scan when a scan falls on the second)
-// and its stop time follows its last scan, whatever part second the recording's length ends in.
+// time is the second after its last scan. A copy keeps the source's interval; its start time is
+// its first scan's time to the nearest second (the very time of that scan when a scan falls on
+// the second) and its stop time follows its last scan, whatever part second the recording's
+// length ends in.
 // Every source starts at 1600000000 (9/13/20 12:26:40) and stops the second after its last scan.
 TEST_F(UploadDialogsTest, TheCopysHeaderTimesAreTheTimesOfItsFirstAndLastScan) {
   struct Case {
@@ -234,7 +235,7 @@ TEST_F(UploadDialogsTest, TheCopysHeaderTimesAreTheTimesOfItsFirstAndLastScan) {
     EXPECT_EQ(copy[0], source[0]) << "and its channels";
     const double firstTime = kStart + first * iv;
     const double startError = header->fixed.startTime - firstTime;
-    EXPECT_TRUE(startError > -1e-9 && startError < iv - 1e-9)
+    EXPECT_LE(std::fabs(startError), 0.5)
         << "start " << header->fixed.startTime << ", first scan at " << std::fixed << firstTime;
     const auto stopAfter = static_cast<std::uint32_t>(std::floor(kStart + (end - 1) * iv + 1e-9)) + 1;
     if (c.percent && *c.percent < 100)
