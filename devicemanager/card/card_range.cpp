@@ -21,6 +21,13 @@ std::int64_t bytesAt(const CardFileInfo& info, std::int64_t seconds) {
   return scans * n * 2;
 }
 
+// Whole seconds from scan 0 to the last scan; nothing for a recording without scans.
+std::optional<std::int64_t> lastScanSeconds(const CardFileInfo& info) {
+  const std::int64_t scans = info.channels == 0 ? 0 : info.dataBytes / (2 * info.channels);
+  if (scans == 0) return std::nullopt;
+  return static_cast<std::int64_t>(std::trunc((scans - 1) * info.interval + 1e-9));
+}
+
 std::uint32_t clampToData(std::int64_t bytes, std::uint32_t dataBytes) {
   if (bytes < 0) return 0;
   return bytes > dataBytes ? dataBytes : static_cast<std::uint32_t>(bytes);
@@ -74,18 +81,21 @@ CardFileRange CardFileRangeOf(const CardFileInfo& info, std::int64_t savedUtc) {
   if (info.stopTime != 0) {
     if (info.remoteStorage) return {savedUtc, info.stopTime};
     // Scan 0 lies at the start time. A stop time counted from the last scan differs from it by
-    // whole(T) only up to the part second the rounding leaves; within that second the range
-    // starts at scan 0 itself, so that typed times and the copy's start time name the scans
-    // they select. A start time further off (or unknown) leaves the range counted from the stop.
+    // whole(T) only up to the part second the rounding leaves, and by up to a scan less a second
+    // when scans are longer than a second (the last scan's interval ends after the stop); while
+    // the stop comes at or after the last scan so counted, the range starts at scan 0 itself, so
+    // that typed times and the copy's start time name the scans they select. A start time
+    // further off (or unknown) leaves the range counted from the stop.
     const std::int64_t fromStop = static_cast<std::int64_t>(info.stopTime) - whole;
     const std::int64_t start = info.startTime;
-    return {start != 0 && start >= fromStop - 1 && start <= fromStop + 1 ? start : fromStop, info.stopTime};
+    const std::int64_t latestStart =
+        std::max(fromStop + 1, static_cast<std::int64_t>(info.stopTime) - lastScanSeconds(info).value_or(0));
+    return {start != 0 && start >= fromStop - 1 && start <= latestStart ? start : fromStop, info.stopTime};
   }
   // Without a stop time the range lasts up to the second after the last scan, as a stop time
   // would: whole(T) alone ends before the scans of a last part second.
-  const std::int64_t scans = info.channels == 0 ? 0 : info.dataBytes / (2 * info.channels);
-  const std::int64_t throughLast =
-      scans == 0 ? 0 : static_cast<std::int64_t>(std::trunc((scans - 1) * info.interval + 1e-9)) + 1;
+  const auto last = lastScanSeconds(info);
+  const std::int64_t throughLast = last ? *last + 1 : 0;
   return {info.startTime, static_cast<std::int64_t>(info.startTime) + std::max(whole, throughLast)};
 }
 
@@ -115,6 +125,7 @@ CardSelection SelectCardRange(const CardFileInfo& info, const CardFileRange& ran
                             : bytesAt(info, endUtc - range.start);
   s.endByte = clampToData(end, info.dataBytes);
   s.bytes = s.endByte > s.startByte ? s.endByte - s.startByte : 0;
+  s.firstScanUtc = range.start + std::llround(static_cast<double>(s.startByte / scanBytes) * info.interval);
   s.offset = s.startByte % kCardBlockBytes;
   const std::uint32_t restOfBlock = static_cast<std::uint32_t>(kCardBlockBytes) - s.offset;
   s.firstBytes = s.bytes < restOfBlock ? s.bytes : restOfBlock;

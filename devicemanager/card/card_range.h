@@ -58,11 +58,13 @@ CardFileInfoResult ReadCardFileInfo(const CardBlockReader& read, std::uint32_t f
 
 // The time range of a file (seconds since 1970 UTC): ending at the stop time when there is one
 // (starting at the saved time for a remote-storage file, else the whole seconds of T earlier, or
-// at the start time when that lies within a second of it: the part second of a length that is no
-// whole number of seconds), else starting at the start time and lasting the whole seconds of T or
-// up to the second after the last scan, whichever is later. A ring the instrument still
-// writes (card_ring.h) starts at its oldest scan's time instead and lasts the whole seconds of T;
-// its selections count from that scan.
+// at the start time, the time of scan 0, when the recording's scans from then on fit the stop
+// time: it lies within a second of the whole seconds of T before the stop, which a length that is
+// no whole number of seconds leaves, and the last scan lies no later than the stop, which scans
+// longer than a second leave short of the end of T), else starting at the start time and lasting
+// the whole seconds of T or up to the second after the last scan, whichever is later. A ring the
+// instrument still writes (card_ring.h) starts at its oldest scan's time instead and lasts the
+// whole seconds of T; its selections count from that scan.
 struct CardFileRange {
   std::int64_t start = 0;
   std::int64_t end = 0;
@@ -71,6 +73,7 @@ CardFileRange CardFileRangeOf(const CardFileInfo& info, std::int64_t savedUtc);
 
 struct CardSelection {
   std::int64_t startUtc = 0, endUtc = 0;  // the selected times
+  std::int64_t firstScanUtc = 0;          // the time of the first selected scan, nearest second
   std::uint32_t startByte = 0;            // S0
   std::uint32_t endByte = 0;              // S1
   std::uint32_t bytes = 0;                // B (0 when S1 <= S0)
@@ -89,7 +92,8 @@ std::string OutsideRangeText(const std::string& localTimeText);
 RangeError CheckRangeTimes(const CardFileRange& range, std::int64_t startUtc, std::int64_t endUtc);
 
 // The selection of [startUtc, endUtc] in a file; in remote-storage mode the end byte is the
-// leading `percentage` of the data instead.
+// leading `percentage` of the data instead. The first selected scan lies less than a scan from
+// the start (more than a second for slow recordings).
 CardSelection SelectCardRange(const CardFileInfo& info, const CardFileRange& range, std::int64_t startUtc,
                               std::int64_t endUtc, std::optional<double> remotePercentage);
 

@@ -99,14 +99,13 @@ bool RunStatusQuery(const StatusQueryIo& io, CardStatusRows& rows) {
     const double lasts = rate > 0 ? static_cast<double>(space) / (2 * rate) : 0.0;
     if (wrapped) {
       io.message("MMCSize = " + std::to_string(space));
-      rows.oldest = io.dateTimeText(io.nowLocal() - lasts);
+      rows.oldest = io.dateTimeText(io.nowUtc() - lasts);
       rows.full = "Wrapped";
     } else if (oldestUtc < 1) {
       rows.oldest = rows.full = kNotAvailable;
     } else {
-      const double oldestLocal = static_cast<double>(oldestUtc) + io.localOffset();
-      rows.oldest = io.dateTimeText(oldestLocal);
-      rows.full = io.dateTimeText(oldestLocal + lasts);
+      rows.oldest = io.dateTimeText(static_cast<double>(oldestUtc));
+      rows.full = io.dateTimeText(static_cast<double>(oldestUtc) + lasts);
     }
   }
 

@@ -8,7 +8,9 @@
 // Throughput R = 14400 / (B + 1) x n / (D + n) samples per second (0 for no channels or a divisor
 // that is not positive); at R samples per second and 2 bytes per sample S bytes last
 // S / (2R) seconds, which gives the time of the oldest data of a wrapped card and the time at
-// which an unwrapped one will be full.
+// which an unwrapped one will be full. The times are reckoned in UTC and each is shown in the
+// local time of its own moment (a recording that began before a change of clock shows its
+// start as the clock read then).
 #pragma once
 
 #include <cstdint>
@@ -50,9 +52,9 @@ std::string PercentFullText(std::int64_t position, std::int64_t space);
 struct StatusQueryIo {
   CommandExchange exchange;
   std::function<void(const std::string&)> message;
-  std::function<double()> nowLocal;                        // seconds since 1970, local time
-  std::function<double()> localOffset;                     // local minus UTC now, seconds
-  std::function<std::string(double localSeconds)> dateTimeText;
+  std::function<double()> nowUtc;                          // seconds since 1970 UTC
+  // A moment (seconds since 1970 UTC) as local date-time text, in the local time in force then.
+  std::function<std::string(double utcSeconds)> dateTimeText;
 };
 
 // The status query: asks every reply (each at most three times; an empty "Z0" reply

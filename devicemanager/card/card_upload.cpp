@@ -56,7 +56,7 @@ void PatchCardHeader(std::span<std::uint8_t> header, const CardFileInfo& info, c
   storeLe<std::uint32_t>(header, offsetof(CardRecordingHeader, fixed.eventMarkBytes), 0u);
   storeLe<std::uint16_t>(header, offsetof(CardRecordingHeader, fixed.annotationBytes), std::uint16_t{0});
   if (info.startTime != 0 && !info.remoteStorage)
-    storeLe<std::uint32_t>(header, kCardStartTimeOffset, static_cast<std::uint32_t>(selection.startUtc));
+    storeLe<std::uint32_t>(header, kCardStartTimeOffset, static_cast<std::uint32_t>(selection.firstScanUtc));
   if (!wholeRemoteFile)
     storeLe<std::uint32_t>(header, kCardStopTimeOffset,
                            info.remoteStorage ? 0u : static_cast<std::uint32_t>(selection.endUtc));

@@ -1,8 +1,10 @@
 // The copy of a card recording's range into a .KVD file: the recording's three header blocks
 // with the selection's patches, then exactly the selected sample bytes, read block by block.
 //
-// Header patches (offsets of common/card_recording.h): dataBytes = B; startTime = the selected
-// start when it was known (nonzero) and the file is no remote-storage file; stopTime = 0 for a
+// Header patches (offsets of common/card_recording.h): dataBytes = B; startTime = the time of the
+// first copied scan, to the nearest second, when the start was known (nonzero) and the file is
+// no remote-storage file (the selected start can lie up to a scan from that scan, which is more
+// than a second for slow recordings: so the copy's scans keep their times); stopTime = 0 for a
 // remote-storage file, else the selected end (a whole-file remote-storage copy keeps it);
 // timeMarkerScan = B / 2N, the scans copied; writePosition the same, except for a complete
 // circular recording (state 0xC0): its selection is read in logical order (from the oldest scan at

@@ -2,7 +2,6 @@
 #include "devicemanager/card/status_dialog.h"
 
 #include <array>
-#include <cmath>
 
 #include "devicemanager/card/card_status.h"
 #include "devicemanager/devices/entry_link.h"
@@ -66,9 +65,10 @@ void query(HWND d, CommandTransport& t, const TMyGlobals& entry, CardStatusRows&
   StatusQueryIo io;
   io.exchange = ExchangeOf(t, portType);
   io.message = [d](const std::string& text) { MessageBox(d, text, "", MB_OK); };
-  io.nowLocal = [] { return secondsOf(LocalNow()); };
-  io.localOffset = [] { return std::round(LocalOffset(LocalNow(), NowUTC()) * 86400.0); };
-  io.dateTimeText = [](double localSeconds) { return DateTimeText(kUnixEpochDays + localSeconds / 86400.0); };
+  io.nowUtc = [] { return secondsOf(NowUTC()); };
+  io.dateTimeText = [](double utcSeconds) {
+    return DateTimeText(UTCToLocalText(kUnixEpochDays + utcSeconds / 86400.0));
+  };
   RunStatusQuery(io, rows);
   showRows(d, rows);
   ProcessMessages();

@@ -62,8 +62,13 @@ void SaveChannelFields(KX_913& config, int index, const ChannelFields& fields, i
   ch.hiCalVolts = fields.hiVolts;
   ch.loCalVolts = fields.loVolts;
   ch.enabled = fields.enabled;
-  if (fields.enabled && fields.differential && index < kPairs)
-    config.channels[static_cast<std::size_t>(index + kPairs)].differential = false;
+  if (fields.differential && index < kPairs) {
+    Daq_Channel& minus = config.channels[static_cast<std::size_t>(index + kPairs)];
+    if (fields.enabled) minus.differential = false;
+    // The pair's - input is recorded with its + input or not at all, never on its own: the
+    // form's boxes show the pair by the + input, and "OK" leaves the - input so.
+    minus.enabled = false;
+  }
   ch.differential = fields.differential;
   ch.gainIndex = static_cast<std::int16_t>(modelCode == kModel918 ? 0 : fields.rangeIndex);
   const double fs = FullScale(modelCode, config.gainRangeSet, ch.gainIndex);

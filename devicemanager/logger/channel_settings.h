@@ -54,8 +54,9 @@ ChannelFields LoadChannelFields(const KX_913& config, int index, int modelCode);
 // Whether the "Differential" box can be used for the model.
 bool DifferentialAllowed(int modelCode);
 
-// The fields into channel index i, then the recorded channels are counted and the divider
-// rescaled for the desired rate (the caller shows the boxes and refits the rate afterwards).
+// The fields into channel index i (a differential channel's pair - input is switched off on
+// its own), then the recorded channels are counted and the divider rescaled for the desired
+// rate (the caller shows the boxes and refits the rate afterwards).
 void SaveChannelFields(KX_913& config, int index, const ChannelFields& fields, int modelCode,
                        double desiredRate);
 

@@ -6,9 +6,7 @@ namespace kx::dm {
 int CountEnabledChannels(KX_913& config, int modelCode) {
   if (modelCode == kModel918)
     for (int c = kPairs + 1; c <= kLoggerChannels; ++c) config.channel(c).enabled = false;
-  int count = 0;
-  for (const Daq_Channel& ch : config.channels)
-    if (ch.enabled) ++count;
+  const int count = CountRecordedChannels(config);
   config.channelCount = static_cast<std::int16_t>(count);
   return count;
 }

@@ -73,8 +73,11 @@ struct KX_913 {
   const Daq_Channel& channel(int c) const { return channels[static_cast<std::size_t>(c - 1)]; }
 };
 
-// Counts the enabled channels into channelCount and returns it; on a KX-918 channels 9 to 16 are
-// first switched off (it has no second row of inputs).
+// Counts the channels the instrument will record into channelCount and returns it: the enabled
+// ones, without the - input of an enabled differential pair, which is recorded with its + input
+// and has no scan-list entry of its own. The rate fit and the sample interval written into the
+// instrument count these, so that the interval is the period of the scan list the instrument is
+// given. On a KX-918 channels 9 to 16 are first switched off (it has no second row of inputs).
 int CountEnabledChannels(KX_913& config, int modelCode);
 
 // True when channel c (9 to 16) is the - input of an enabled differential pair, so it is not

@@ -19,6 +19,9 @@ constexpr char kOldBaudRateKey[] = "BaudRate";
 constexpr char kDividerKey[] = "SR_Divider";
 constexpr char kOldDividerKey[] = "SR Divider";
 
+// Room for the rate's text as written: 15 significant digits, the point, leading zeros, a sign.
+constexpr unsigned kRateTextBuffer = 32;
+
 std::string profileValue(const std::string& set, const std::string& key, const std::string& fallback,
                          unsigned bufferSize, const std::string& file) {
   std::vector<char> buffer(bufferSize);
@@ -95,7 +98,9 @@ bool ReadSettingsSection(KX_913& config, const std::string& name, const std::str
   };
 
   config.baudRate = IntegerOrThrow(profileValue2(name, kBaudRateKey, kOldBaudRateKey, "38400", 7, fileName));
-  config.sampleRate = LeadingNumber(value("Sample Rate", "300", 10));
+  // Every digit the writer stores: a rate cut to fewer can fit another divider (low rates with
+  // few channels), and the set would configure another rate than the one saved.
+  config.sampleRate = LeadingNumber(value("Sample Rate", "300", kRateTextBuffer));
   config.commPort = static_cast<std::int16_t>(IntegerOrThrow(value("Comm Port", "3", 3)));
   config.srDivider = static_cast<std::int16_t>(
       IntegerOrThrow(profileValue2(name, kDividerKey, kOldDividerKey, "32", 5, fileName)));
@@ -141,10 +146,9 @@ bool ReadSettingsSection(KX_913& config, const std::string& name, const std::str
     ch.loCalVolts = HexToDouble(value(channelKey(c, "LoCal"), "0000000000000000", 17));
   }
 
-  int enabled = 0;
-  for (const Daq_Channel& ch : config.channels)
-    if (ch.enabled) ++enabled;
-  config.channelCount = static_cast<std::int16_t>(enabled);
+  // The channels the set records (a differential pair's - input not on its own), which the rate
+  // fit after a load counts.
+  config.channelCount = static_cast<std::int16_t>(CountRecordedChannels(config));
   return changed;
 }
 

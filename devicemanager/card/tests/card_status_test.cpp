@@ -56,9 +56,9 @@ StatusQueryIo statusIo(test::ScriptedInstrument& s) {
   StatusQueryIo io;
   io.exchange = s.exchanger();
   io.message = [&s](const std::string& text) { s.message(text); };
-  io.nowLocal = [] { return 2000000000.0; };
-  io.localOffset = [] { return 3600.0; };
-  io.dateTimeText = [](double t) { return "t=" + std::to_string(static_cast<long long>(t)); };
+  // Local time one hour ahead of UTC.
+  io.nowUtc = [] { return 2000000000.0 - 3600; };
+  io.dateTimeText = [](double utc) { return "t=" + std::to_string(static_cast<long long>(utc + 3600)); };
   return io;
 }
 

@@ -49,6 +49,32 @@ TEST_F(StatusDialogTest, RowsOverASerialPort) {
   EXPECT_TRUE(comm_->PortOpen());  // left as the caller opened it
 }
 
+// The card's times are UTC: each is shown in the local time in force at that moment, whether
+// the present is in daylight time or not, also when the memory fills after the clock changes.
+TEST_F(StatusDialogTest, TimesAreShownInTheLocalTimeOfTheirMoment) {
+  test::UtcZone eastern("EST5EDT,M3.2.0,M11.1.0");  // UTC-5, in daylight time UTC-4
+  test::SerialUnit& unit = serialUnit();
+  state_.SelectedAddress = test::kComPort;
+  transport_->OpenSerialIfClosed(test::kComPort);
+  struct Case { const char* what; std::int64_t oldest, space; const char* oldestText; const char* fullText; };
+  // 56.25 samples a second, 2 bytes each: 1048576 bytes last 9320.7 s, 2000000 bytes 17777.8 s.
+  for (const Case& c : {Case{"in daylight time", 1600000000, 1048576, "9/13/2020 8:26:40", "9/13/2020 11:02:00"},
+                        Case{"in standard time", 1610000000, 1048576, "1/7/2021 1:13:20", "1/7/2021 3:48:40"},
+                        // 10/31/2020 11:06:40 PM EDT; full after the change at 2:00 EDT on 11/1.
+                        Case{"full after the clock goes back", 1604200000, 2000000, "10/31/2020 23:06:40",
+                             "11/1/2020 3:02:57"}}) {
+    SCOPED_TRACE(c.what);
+    unit.with([&](sim::UnitInstrument& i) {
+      card(i, c.space, 0, false);
+      i.card().oldestData = c.oldest;
+    });
+    host_.scriptDialog(Script(kStatusTemplate, {"OK"}));
+    ShowStatusDialog(0, *transport_, TMyGlobals{});
+    EXPECT_EQ(value(6), c.oldestText);
+    EXPECT_EQ(value(7), c.fullText);
+  }
+}
+
 TEST_F(StatusDialogTest, TcpQueryConnectsForEachRunAndAgainFromTheFirmwareCaption) {
   test::TcpUnit& unit = tcpUnit();
   xport_.Disconnect();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 #include <filesystem>
@@ -159,9 +161,10 @@ TEST_F(UploadDialogsTest, TheFilesWholeRangeCopiesEveryRecordedScan) {
 }
 
 // The copy's time axis: scan k of a recording lies at its start time + k x interval, and its stop
-// time is the second after its last scan. A copy keeps the source's interval; its start time lies
-// within its first scan's interval (the very time of that scan when a scan falls on the second)
-// and its stop time follows its last scan, whatever part second the recording's length ends in.
+// time is the second after its last scan. A copy keeps the source's interval; its start time is
+// its first scan's time to the nearest second (the very time of that scan when a scan falls on
+// the second) and its stop time follows its last scan, whatever part second the recording's
+// length ends in.
 // Every source starts at 1600000000 (9/13/20 12:26:40) and stops the second after its last scan.
 TEST_F(UploadDialogsTest, TheCopysHeaderTimesAreTheTimesOfItsFirstAndLastScan) {
   struct Case {
@@ -232,13 +235,84 @@ TEST_F(UploadDialogsTest, TheCopysHeaderTimesAreTheTimesOfItsFirstAndLastScan) {
     EXPECT_EQ(copy[0], source[0]) << "and its channels";
     const double firstTime = kStart + first * iv;
     const double startError = header->fixed.startTime - firstTime;
-    EXPECT_TRUE(startError > -1e-9 && startError < iv - 1e-9)
+    EXPECT_LE(std::fabs(startError), 0.5)
         << "start " << header->fixed.startTime << ", first scan at " << std::fixed << firstTime;
     const auto stopAfter = static_cast<std::uint32_t>(std::floor(kStart + (end - 1) * iv + 1e-9)) + 1;
     if (c.percent && *c.percent < 100)
       EXPECT_EQ(header->fixed.stopTime, 0u) << "a part of a remote-storage file has no stop time yet";
     else
       EXPECT_EQ(header->fixed.stopTime, stopAfter) << "the last scan lies at " << std::fixed << kStart + (end - 1) * iv;
+  }
+}
+
+// Slow recordings (a scan every 2.5 s, every minute): the copy starts with a scan next to the
+// typed start (less than a scan from it), and its header's start time is that scan's time, so
+// that every copied scan reads within half a second of its time on the card. A recording's stop
+// time may be the second after its last scan, which lies up to a scan less a second before the
+// end of its length: its range still starts at its first scan.
+TEST_F(UploadDialogsTest, SlowRecordingsCopiesKeepTheTimesOfTheirScans) {
+  constexpr std::uint32_t kStart = 1600000000;  // 9/13/2020 12:26:40 UTC
+  struct Case {
+    const char* what; unsigned n; double interval; std::uint32_t scans;
+    bool stopAfterLastScan;                 // else the stop ends the last scan's interval
+    std::optional<std::int64_t> from, to;   // typed seconds after the start
+  };
+  const std::vector<Case> cases = {
+      {"a scan a minute, default times", 1, 60, 10, true, {}, {}},
+      {"a scan a minute, stopped at the end of the length", 1, 60, 10, false, {}, {}},
+      {"a scan a minute, from between two scans", 1, 60, 10, true, 90, 400},
+      {"a scan a minute, from just after a scan", 1, 60, 10, true, 70, {}},
+      {"two channels every 2.5 s, from a part scan", 2, 2.5, 12, true, 4, 21},
+      {"two channels every 2.5 s, default times", 2, 2.5, 12, true, {}, {}},
+      {"0.3 s a scan, from a part second", 1, 0.3, 35, true, 2, {}},
+  };
+  const auto timeText = [](std::int64_t utc) {
+    using namespace std::chrono;
+    const sys_seconds at{seconds{utc}};
+    const year_month_day d{floor<days>(at)};
+    const hh_mm_ss t{at - floor<days>(at)};
+    char text[48];
+    std::snprintf(text, sizeof text, "%u/%u/%d %d:%02d:%02d", unsigned(d.month()), unsigned(d.day()), int(d.year()),
+                  int(t.hours().count()), int(t.minutes().count()), int(t.seconds().count()));
+    return std::string(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto lastScan = static_cast<std::uint32_t>(std::floor((c.scans - 1) * c.interval + 1e-9));
+    const std::uint32_t stop =
+        kStart + (c.stopAfterLastScan ? lastScan + 1 : static_cast<std::uint32_t>(std::lround(c.scans * c.interval)));
+    const sim::CardRecordingSpec recording{.channels = c.n, .interval = c.interval, .scans = c.scans,
+                                           .startTime = kStart, .stopTime = stop};
+    const TMyGlobals e = instrumentWith({recording});
+    std::vector<std::string> steps;
+    if (c.from) steps.push_back(Type(kRangeStartEdit, timeText(kStart + *c.from)));
+    if (c.to) steps.push_back(Type(kRangeEndEdit, timeText(kStart + *c.to)));
+    const std::string path = folder() + "slow.KVD";
+    copyFirstFile(e, steps, path);
+
+    const auto copy = fileBytes(path);
+    const auto header = readCardRecordingHeader(copy);
+    ASSERT_TRUE(header.has_value());
+    const std::size_t scanBytes = 2 * c.n;
+    const std::size_t copied = (copy.size() - CARD_HEADER_BYTES) / scanBytes;
+    ASSERT_GT(copied, 0u);
+    EXPECT_EQ(header->fixed.dataBytes, copied * scanBytes);
+    // The card scan the copy starts with, found by its samples.
+    const auto& source = spec_.files[0].bytes;
+    std::vector<std::uint32_t> firsts;
+    for (std::uint32_t k = 0; k + copied <= c.scans; ++k)
+      if (std::equal(copy.begin() + CARD_HEADER_BYTES, copy.end(), source.begin() + CARD_HEADER_BYTES + k * scanBytes))
+        firsts.push_back(k);
+    ASSERT_EQ(firsts.size(), 1u) << "the copy holds one run of the card's scans";
+    const std::uint32_t first = firsts[0];
+    const double typed = c.from.value_or(0);
+    EXPECT_LT(std::fabs(first * c.interval - typed), c.interval) << "a scan next to the typed start";
+    // Every copied scan j lies at start + j x interval in the copy and at kStart + (first + j) x
+    // interval on the card: the two start times differ by no more than half a second.
+    const double cardTime = kStart + first * c.interval;
+    EXPECT_LE(std::fabs(header->fixed.startTime - cardTime), 0.5)
+        << "copy starts at " << header->fixed.startTime << ", its first scan lies at " << std::fixed << cardTime;
+    EXPECT_DOUBLE_EQ(header->fixed.sampleInterval, c.interval);
   }
 }
 

@@ -6,14 +6,16 @@
 namespace kx::dm {
 namespace {
 
-TEST(ChannelCounting, TheTwoRulesDifferOnDifferentialPairs) {
+// The count the rate is fitted for is the count of channels the instrument records: a
+// differential pair's - input, even when it is left switched on, is recorded with its pair.
+TEST(ChannelCounting, APairsMinusInputIsRecordedWithItsPair) {
   KX_913 config;  // 16 enabled
   config.channel(2).differential = true;   // pair 2 / 10: 10 is its - input
   config.channel(3).differential = true;
   config.channel(3).enabled = false;       // a switched-off pair does not hide 11
   EXPECT_EQ(CountRecordedChannels(config), 14);
-  EXPECT_EQ(CountEnabledChannels(config, kModel913), 15);
-  EXPECT_EQ(config.channelCount, 15);
+  EXPECT_EQ(CountEnabledChannels(config, kModel913), 14);
+  EXPECT_EQ(config.channelCount, 14);
   EXPECT_TRUE(IsPairMinus(config, 10));
   EXPECT_FALSE(IsPairMinus(config, 11));
   EXPECT_FALSE(IsPairMinus(config, 2));

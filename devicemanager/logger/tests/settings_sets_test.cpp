@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "devicemanager/globals/number_text.h"
+#include "devicemanager/logger/sample_rate.h"
 #include "platform/tests/support/child_process.h"
 
 namespace kx::dm {
@@ -133,7 +134,8 @@ TEST_F(SettingsSets, ASavedSetLoadsBackUnchanged) {
   EXPECT_EQ(loaded.eventEnabled, 1);
   EXPECT_EQ(loaded.storageLevel, 1);
   EXPECT_EQ(loaded.eventLevel, 0);
-  EXPECT_EQ(loaded.channelCount, 11);  // recounted from the channels
+  // Recounted from the channels: 11 are on, and 10 and 16 are the - inputs of pairs 2 and 8.
+  EXPECT_EQ(loaded.channelCount, 9);
   for (int ch = 1; ch <= 16; ++ch) {
     SCOPED_TRACE(ch);
     const Daq_Channel& a = saved.channel(ch);
@@ -146,6 +148,29 @@ TEST_F(SettingsSets, ASavedSetLoadsBackUnchanged) {
     EXPECT_EQ(b.units, ch == 5 ? "Volt" : "mV");  // four characters reach the instrument
     EXPECT_EQ(b.loCalVolts, a.loCalVolts);
     EXPECT_EQ(b.hiCalVolts, a.hiCalVolts);
+  }
+}
+
+// A set's rate is fitted again after every load: the rate saved must fit the divider and burst
+// counter it was saved with, or the set configures the instrument at another rate. Slow rates
+// with few channels lie a divider step apart in their seventh or eighth digit.
+TEST_F(SettingsSets, ASavedRateConfiguresTheSameDividerAfterLoading) {
+  struct Case { int channels; double typed; };
+  for (const Case& c : {Case{1, 0.00398576}, Case{1, 0.00324867}, Case{2, 0.00373691}, Case{3, 0.0429723},
+                        Case{1, 0.004}, Case{16, 300}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.typed << " Hz");
+    KX_913 saved;
+    for (int ch = c.channels + 1; ch <= 16; ++ch) saved.channel(ch).enabled = false;
+    saved.channelCount = static_cast<std::int16_t>(c.channels);
+    ASSERT_GT(FitSampleRate(saved, c.typed), 0);
+    WriteSettingsSection(saved, "Slow", file());
+
+    KX_913 loaded;
+    read(loaded, "Slow");
+    FitSampleRate(loaded, loaded.sampleRate);  // as opening the dialog and loading a set do
+    EXPECT_EQ(loaded.srDivider, saved.srDivider);
+    EXPECT_EQ(loaded.burstCounter, saved.burstCounter);
+    EXPECT_EQ(loaded.sampleRate, saved.sampleRate);
   }
 }
 
@@ -197,7 +222,7 @@ TEST_F(SettingsSets, AKx918ChangesWhatItCannotHoldAndSaysSoOnce) {
   EXPECT_FALSE(read(other, "Wide", kModel913));
   EXPECT_FALSE(flag_);
   EXPECT_TRUE(other.channel(5).differential);
-  EXPECT_EQ(other.channelCount, 16);
+  EXPECT_EQ(other.channelCount, 15);  // 13 is recorded as the - input of pair 5
 }
 
 TEST_F(SettingsSets, AValueOfTheWrongKindStopsTheReadWhereItStands) {

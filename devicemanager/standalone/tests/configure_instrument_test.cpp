@@ -1,8 +1,9 @@
 // "Configure Instrument" against the simulated instrument: each configuration leaves the memory
-// image written out from the address table, the scan list and one commit; a scanning instrument
-// is left alone.
+// image written out from the address table, the scan list and one commit, with the sample
+// interval of the scan list it was given; a scanning instrument is left alone.
 #include <gtest/gtest.h>
 
+#include "common/byte_order.h"
 #include "devicemanager/logger/tests/support/config_scenarios.h"
 #include "devicemanager/standalone/tests/standalone_fixture.h"
 
@@ -52,6 +53,15 @@ class ConfigureFixture : public StandaloneFixture {
     const auto after = memory(unit);
     const auto expected = testing::ExpectedImage(before, s.channels, s.control);
     for (std::size_t a = 0; a < after.size(); ++a) ASSERT_EQ(after[a], expected[a]) << "address 0x" << std::hex << a;
+    // The interval the card's files will carry is the period of the scan list the instrument
+    // was given: one clock tick per entry plus the divider, at 14400 / (burst + 1) ticks a second.
+    const std::span<const std::uint8_t> image(after);
+    const unsigned listLength = after[0x05F1];
+    const unsigned divider = *loadLe<std::uint16_t>(image, 0x05F2);
+    const unsigned burst = after[0x05F4];
+    if (listLength > 0) {  // with no channel the instrument records nothing
+      EXPECT_DOUBLE_EQ(*loadLe<double>(image, 0x001C), (listLength + divider) / (14400.0 / (burst + 1)));
+    }
     unit.with([&](sim::UnitInstrument& i) {
       EXPECT_EQ(i.scanListEntries(), s.commands);
       EXPECT_EQ(i.commits(), 1);  // "GG" at the end

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/byte_order.h"
 #include "devicemanager/logger/channel_settings.h"
 #include "devicemanager/logger/sample_rate.h"
 #include "devicemanager/standalone/setup_dialogs.h"
@@ -143,6 +144,55 @@ TEST_F(SetupDialogs, ChannelSettingsFromARightClickCalibrateTheChannel) {
   EXPECT_DOUBLE_EQ(ch.slope, 20.0 * 5 / 8192);  // 20 units per volt on a 5 V range
   EXPECT_EQ(ch.units, "degC");
   EXPECT_TRUE(setup_.changed);
+}
+
+// "Set ALL Channels" with "Differential" makes eight pairs and leaves every - input on; closing
+// Channel Settings with Cancel keeps that. The instrument is given the eight pairs, and the rate
+// shown and the interval its files will carry are those of the scan list it was given.
+TEST_F(SetupDialogs, PairsSetForAllChannelsAreConfiguredAtTheRateShown) {
+  SerialUnit& unit = serialLogger(kModel913);
+  expectOpening();
+  rightClick(kPlusBox);
+  host_.scriptDialog(Script(kChannelSettingsTemplate, {Click(kDifferentialBox), Click(kSetAllChannels), "Cancel"}));
+  host_.answerBox(ui::IDYES);
+  post(form_, kConfigure);
+  host_.answerBox(ui::IDOK);
+  form_.Run(0);
+
+  EXPECT_EQ(boxTexts().back(), "The KX-913 has been successfully configured.");
+  const auto image = memory(unit);
+  const std::span<const std::uint8_t> bytes(image);
+  const unsigned listLength = image[0x05F1];
+  const unsigned divider = *loadLe<std::uint16_t>(bytes, 0x05F2);
+  const double clock = 14400.0 / (image[0x05F4] + 1);
+  EXPECT_EQ(listLength, 8u);
+  EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.scanListEntries().size(); }), 8u);
+  EXPECT_DOUBLE_EQ(*loadLe<double>(bytes, 0x001C), (listLength + divider) / clock);
+  EXPECT_EQ(finalForm().at(kThroughputLabel).text, RateText(clock * listLength / (listLength + divider)));
+  EXPECT_EQ(finalForm().at(kThroughputLabel).text, "300 Hz");  // the rate asked for is reachable
+}
+
+// Channel 1 made a switched-off differential pair and left with "Next Channel" and Cancel: the
+// form shows pair 1 / 9 off, and neither input is recorded.
+TEST_F(SetupDialogs, ASwitchedOffPairLeftByNextChannelRecordsNeitherInput) {
+  SerialUnit& unit = serialLogger(kModel913);
+  expectOpening();
+  rightClick(kPlusBox);
+  host_.scriptDialog(Script(kChannelSettingsTemplate,
+                            {Click(kEnabledBox), Click(kDifferentialBox), Click(kNextChannel), "Cancel"}));
+  post(form_, kConfigure);
+  host_.answerBox(ui::IDOK);
+  form_.Run(0);
+
+  EXPECT_EQ(finalForm().at(kPlusBox).check, ui::BST_UNCHECKED);
+  EXPECT_EQ(finalForm().at(kMinusBox).check, ui::BST_UNCHECKED);
+  const auto image = memory(unit);
+  ASSERT_EQ(image[0x05F1], 14);  // inputs 2 to 8 and 10 to 16
+  for (int n = 0; n < 14; ++n) {
+    const unsigned input = image[0x006E + 36 * n + 32] & 0x1F;
+    EXPECT_NE(input, 1u) << n;
+    EXPECT_NE(input, 9u) << n;
+  }
 }
 
 TEST_F(SetupDialogs, TheLastChannelCannotBeSwitchedOff) {

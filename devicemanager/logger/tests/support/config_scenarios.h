@@ -1,7 +1,7 @@
 // Configurations that "Configure Instrument" is checked with, each with the scan-list commands
 // and the memory it must leave, written out by hand from the configuration memory's address
-// table: eight differential pairs, all 16 single-ended inputs, remote storage on, nothing
-// selected, and a KX-918 whose set has all 16 boxes on.
+// table: eight differential pairs (also with their - inputs on), all 16 single-ended inputs,
+// remote storage on, nothing selected, and a KX-918 whose set has all 16 boxes on.
 #pragma once
 
 #include <cstdio>
@@ -58,6 +58,16 @@ inline ConfigScenario EightPairs() {
                           double(-ch), Units("Volt\0\0"), codes[(ch - 1) % 4]});
   // No remote inputs: storage input active low, falling edge, events off.
   s.control = {40.0 / 900.0, 0xC0, 8, 32, 15, 0x01, 0xE1, false};
+  return s;
+}
+
+// The same pairs with their - inputs still switched on, as "Set ALL Channels" with
+// "Differential" leaves them, or a set saved so: each - input is recorded with its pair, so the
+// instrument gets the same eight channels, and the rate and interval are those of eight.
+inline ConfigScenario EightPairsWithMinusInputsOn() {
+  ConfigScenario s = EightPairs();
+  s.name = "eight differential pairs, their - inputs on";
+  for (int ch = 9; ch <= 16; ++ch) s.config.channel(ch).enabled = true;
   return s;
 }
 
@@ -135,7 +145,8 @@ inline ConfigScenario Kx918AllBoxes() {
 }
 
 inline std::vector<ConfigScenario> AllConfigScenarios() {
-  return {EightPairs(), SixteenInputs(), RemoteStorage(), NothingSelected(), Kx918AllBoxes()};
+  return {EightPairs(), EightPairsWithMinusInputsOn(), SixteenInputs(), RemoteStorage(), NothingSelected(),
+          Kx918AllBoxes()};
 }
 
 }  // namespace kx::dm::testing
