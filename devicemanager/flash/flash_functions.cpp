@@ -84,8 +84,11 @@ void RestoreFlashFunction(CommandTransport& t, const TMyGlobals& entry) {
   }
   const CommandExchange exchange = ExchangeOf(t, EntryPortType(entry));
   for (const InstrumentCommand& command : FlashRestoreCommands(*bytes)) exchange(command.text, command.mode);
+  // The byte writes get no reply, so the image is read back: only an instrument that holds the
+  // file's image is reported as restored.
+  const bool restored = FlashImageHeld(ReadFlashImage(exchange), *bytes);
   ReleaseEntry(t, EntryPortType(entry));
-  tell(t, kRestoreFlashFinished);
+  tell(t, restored ? kRestoreFlashFinished : kCommunicationError);
 }
 
 }  // namespace kx::dm

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "devicemanager/devices/device_commands.h"
 #include "devicemanager/flash/flash_image.h"
 #include "testing/devicemanager/desk_fixture.h"
 
@@ -83,15 +84,44 @@ TEST_F(FlashFunctionsTest, RestoreWritesTheImageBackWithExactlyTheTableCommands)
   write(flashFile(), FlashFileBytes(154, image));
   unit.with([](sim::UnitInstrument& i) { i.clearObservations(); });
   RestoreFlashFunction(*transport_, entry());
-  EXPECT_EQ(writes(unit), 104);
+  // The 104 restore commands, then the image read back as the save reads it.
   std::vector<std::string> expected;
   for (const InstrumentCommand& c : FlashRestoreCommands(FlashFileBytes(154, image))) expected.push_back(c.text);
+  ASSERT_EQ(expected.size(), 104u);
+  for (std::uint16_t address : FlashTable()) {
+    expected.push_back(SetAddressCommand(address));
+    expected.push_back("y0001");
+  }
   EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commands(); }), expected);
   unit.with([&](sim::UnitInstrument& i) {
     for (std::size_t k = 0; k < kFlashImageBytes; ++k) EXPECT_EQ(i.memory()[FlashTable()[k]], image[k]) << k;
   });
   EXPECT_EQ(lastBox(), "Restore Flash Finished.");
   EXPECT_FALSE(comm_->PortOpen());
+}
+
+// An instrument that stops taking the bytes, or stops answering, part-way through a restore does
+// not hold the file's image: that is reported, never "Restore Flash Finished.".
+TEST_F(FlashFunctionsTest, RestoreTheInstrumentDoesNotHoldIsReported) {
+  struct Case { const char* what; sim::Fault fault; };
+  const Case cases[] = {
+      {"writes not taken after the twentieth", {.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .skip = 20}},
+      {"reads no longer answered", {.kind = sim::FaultKind::MuteAfterEcho, .letter = 'y'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::SerialUnit& unit = serialUnit();
+    FlashImage image{};
+    image[0] = 0x45, image[1] = 0x23, image[2] = 0x01;
+    for (std::size_t k = 4; k < kFlashImageBytes; ++k) image[k] = static_cast<std::uint8_t>(0x80 + k);
+    write(flashFile(), FlashFileBytes(154, image));
+    unit.with([&](sim::UnitInstrument& i) { i.faults().add(c.fault); });
+    RestoreFlashFunction(*transport_, entry());
+    EXPECT_EQ(lastBox(), "Error communicating with Device.");
+    EXPECT_FALSE(comm_->PortOpen());
+    // The file stays as it was, for another try.
+    EXPECT_EQ(read(flashFile()), FlashFileBytes(154, image));
+  }
 }
 
 TEST_F(FlashFunctionsTest, RestoreRefusesForeignAndOldFiles) {
