@@ -72,6 +72,11 @@ bool DeviceFolderExists(Desk& desk, const std::string& serialNumber) {
   return IsPlainName(serialNumber) && isFolder(desk.state.programFolder + "/" + serialNumber);
 }
 
+std::string DeviceParameterFile(const std::string& deviceFolder) {
+  const std::string found = plat::FindFileNoCase(deviceFolder, kParameterFileName);
+  return found.empty() ? deviceFolder + "/" + kParameterFileName : found;
+}
+
 void CopyDeviceFiles(const DeskState& state, const std::string& templateName, const std::string& deviceFolder) {
   // The tables name one template with different cases ("Firno913e.bin", "Firno913E.bin"), and the
   // setup tool is a program, stored under its name without extension.

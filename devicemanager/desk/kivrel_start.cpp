@@ -120,7 +120,9 @@ bool btnStartKivrelClick(Desk& desk, int row, const StartServices& services) {
   }
   desk.log().Debug("Config Directory: " + e.serialNumber);
   const std::string folder = e.serialNumber.empty() ? s.programFolder : s.programFolder + "/" + e.serialNumber;
-  const std::string parameterFile = folder + "/" + kParameterFileName;
+  // A parameter file the folder already holds in another letter case is the one the acquisition
+  // program opens: the port is written there, and no template copy is put beside it.
+  const std::string parameterFile = DeviceParameterFile(folder);
   if (plat::GetFileAttributes(parameterFile) == plat::INVALID_FILE_ATTRIBUTES) {
     const auto templateName = StartTemplate(e.portType, e.modelCode);
     if (!templateName) {

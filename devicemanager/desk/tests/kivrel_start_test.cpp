@@ -12,6 +12,7 @@
 #include "devicemanager/desk/kivrel_start.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "testing/devicemanager/desk_fixture.h"
+#include "platform/filenames.h"
 #include "platform/ini_file.h"
 
 namespace kx::dm::test {
@@ -87,6 +88,31 @@ TEST_F(KivrelStartTest, SerialInstrumentGetsItsComPortLibraryAndParameterByte) {
   EXPECT_EQ(global("Device"), "KX-913(00012345)");
   EXPECT_EQ(global("DeviceID"), "COM7 913 115200");
   EXPECT_EQ(state_.SelectedAddress, 7);
+}
+
+// A device folder whose parameter file is named in other letters (copied from another machine,
+// or written by another program) keeps it: the acquisition program opens that file, so the port
+// goes there, and the settings kept in it stay.
+TEST_F(KivrelStartTest, PortGoesIntoTheParameterFileTheFolderHoldsInAnyLetterCase) {
+  const std::string dir = state_.programFolder + "/00012345";
+  fs::create_directories(dir);
+  std::string kept(1024, '\0');
+  kept[952] = 5;     // the port of an earlier start
+  kept[100] = 0x55;  // a setting saved by the acquisition program
+  std::ofstream(dir + "/DIZERARO.BIN", std::ios::binary).write(kept.data(), static_cast<std::streamsize>(kept.size()));
+  const int row = add(913, PORT_SERIAL, "7");
+  ASSERT_TRUE(btnStartKivrelClick(desk_, row, services_));
+  // The file the acquisition program finds in its working folder.
+  const std::string opened = plat::FindFileNoCase(startedIn_, "DIZERARO.BIN");
+  std::ifstream in(opened, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(bytes[952], 7);
+  EXPECT_EQ(bytes[100], 0x55);
+  int parameterFiles = 0;
+  for (const auto& file : fs::directory_iterator(dir))
+    if (plat::EqualsNoCase(file.path().filename().string(), "DIZERARO.BIN")) ++parameterFiles;
+  EXPECT_EQ(parameterFiles, 1) << "no template copy beside the folder's own file";
 }
 
 TEST_F(KivrelStartTest, EthernetInstrumentTakesTheFirstFreeInstanceOfItsRange) {
