@@ -167,6 +167,14 @@ TEST_F(KivrelStartTest, RefusalsStartNothingAndWriteNoKeys) {
   EXPECT_NE(host_.boxes().back().request.text.find("may not support your device"), std::string::npos);
   EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "4", "N/A", "4", "../../x"), services_));
   EXPECT_FALSE(fs::exists(folder() + "x"));
+
+  // A parameter file too short to hold the port: the program would open the port it names.
+  fs::create_directories(state_.programFolder + "/00000005");
+  const std::string shortFile = state_.programFolder + "/00000005/Dizeraro.bin";
+  std::ofstream(shortFile, std::ios::binary) << std::string(500, '\0');
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "5", "N/A", "5", "00000005"), services_));
+  EXPECT_EQ(host_.boxes().back().request.text, "Cannot write " + shortFile + ".");
+  EXPECT_EQ(fs::file_size(shortFile), 500u);
   EXPECT_EQ(started_.size(), 1u) << "only the start whose program was missing reached the spawn";
   EXPECT_EQ(global("DLLName"), "<none>");
 }
