@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "devicemanager/devices/device_commands.h"
 #include "devicemanager/flash/flash_image.h"
+#include "platform/syscalls.h"
 #include "testing/devicemanager/desk_fixture.h"
 
 namespace kx::dm {
@@ -74,6 +79,42 @@ TEST_F(FlashFunctionsTest, SaveWithBytesMissingWritesNoFile) {
   SaveFlashFunction(*transport_, entry(), "1.54");
   EXPECT_FALSE(std::ifstream(flashFile()).good());
   EXPECT_EQ(lastBox(), "Error communicating with Device.");
+}
+
+// Whether a descriptor is open on the flash file of serial number 00012345 (or a copy beside it).
+bool OnFlashFile(int fd) {
+  char link[512];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+  if (n <= 0) return false;
+  const std::string target(link, static_cast<std::size_t>(n));
+  return target.find("/00012345.bin") != std::string::npos;
+}
+
+// A disk that takes no more bytes: the flash file of the last save stays whole and usable.
+TEST_F(FlashFunctionsTest, SaveThatCannotWriteKeepsTheLastImage) {
+  serialUnit();
+  FlashImage last{};
+  last[0] = 0x45, last[1] = 0x23, last[2] = 0x01;
+  for (std::size_t k = 4; k < kFlashImageBytes; ++k) last[k] = static_cast<std::uint8_t>(k);
+  write(flashFile(), FlashFileBytes(154, last));
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    if (OnFlashFile(fd)) return errno = ENOSPC, -1;
+    return plat::realSyscalls().write(fd, b, n);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
+    if (OnFlashFile(fd)) return errno = ENOSPC, -1;
+    return plat::realSyscalls().pwrite(fd, b, n, o);
+  };
+  {
+    plat::ScopedSyscalls full(calls);
+    SaveFlashFunction(*transport_, entry(), "1.54");
+  }
+  EXPECT_EQ(lastBox(), "Cannot write " + flashFile() + ".");
+  EXPECT_EQ(read(flashFile()), FlashFileBytes(154, last));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(folder())) ++files;
+  EXPECT_EQ(files, 1u) << "no partial copy is left beside it";
 }
 
 TEST_F(FlashFunctionsTest, RestoreWritesTheImageBackWithExactlyTheTableCommands) {
