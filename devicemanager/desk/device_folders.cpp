@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "common/parameter_block.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
 
@@ -73,7 +74,9 @@ bool DeviceFolderExists(Desk& desk, const std::string& serialNumber) {
 }
 
 std::string DeviceParameterFile(const std::string& deviceFolder) {
-  const std::string found = plat::FindFileNoCase(deviceFolder, kParameterFileName);
+  // Looked up by the name the acquisition program looks for, which it takes first when the folder
+  // holds the file under more than one letter case.
+  const std::string found = plat::FindFileNoCase(deviceFolder, ::kx::kParameterFileName);
   return found.empty() ? deviceFolder + "/" + kParameterFileName : found;
 }
 

@@ -32,8 +32,8 @@ bool DeviceFolderExists(Desk& desk, const std::string& serialNumber);
 // refused and reported.
 int PrepareDeviceFolder(Desk& desk, const std::string& serialNumber, int modelCode);
 
-// The parameter file of a device folder: the one it holds under that name in any letter case
-// (the file the acquisition program opens there), else device folder + "/Dizeraro.bin".
+// The parameter file of a device folder: the one the acquisition program opens there (the name in
+// any letter case, "DIZERARO.BIN" first), else device folder + "/Dizeraro.bin".
 std::string DeviceParameterFile(const std::string& deviceFolder);
 
 // Copies the template to device folder + "/Dizeraro.bin" and the setup tool beside it, neither

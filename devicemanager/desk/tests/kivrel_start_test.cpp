@@ -113,6 +113,14 @@ TEST_F(KivrelStartTest, PortGoesIntoTheParameterFileTheFolderHoldsInAnyLetterCas
   for (const auto& file : fs::directory_iterator(dir))
     if (plat::EqualsNoCase(file.path().filename().string(), "DIZERARO.BIN")) ++parameterFiles;
   EXPECT_EQ(parameterFiles, 1) << "no template copy beside the folder's own file";
+
+  // A folder left holding the file under two letter cases: the port goes into the one the
+  // acquisition program opens.
+  std::ofstream(dir + "/Dizeraro.bin", std::ios::binary).write(kept.data(), static_cast<std::streamsize>(kept.size()));
+  const int moved = add(913, PORT_SERIAL, "9");
+  ASSERT_TRUE(btnStartKivrelClick(desk_, moved, services_));
+  std::ifstream again(plat::FindFileNoCase(startedIn_, "DIZERARO.BIN"), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}).at(952), 9);
 }
 
 TEST_F(KivrelStartTest, EthernetInstrumentTakesTheFirstFreeInstanceOfItsRange) {
