@@ -234,7 +234,7 @@ void ShowChangeAddress(HWND owner, const RemoteDialogContext& c, const TcpClient
     const std::string oldPort = std::to_string(xport.Port);
     std::string target;
     for (const std::string& s : sections)
-      if (iniValue(c.iniFile, s, kTcpPortKey, "0") == oldPort) target = s;
+      if (SamePort(iniValue(c.iniFile, s, kTcpPortKey, kMissingRemotePort), oldPort)) target = s;
     // A file that cannot be rewritten keeps the dialog open with what the user typed.
     if (!target.empty() &&
         !plat::WritePrivateProfileValues(target.c_str(), {{kIpAddressKey, NormalisedIpv4(*address)}, {kTcpPortKey, port}},

@@ -6,6 +6,7 @@
 #include "testing/devicemanager/desk_fixture.h"
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "platform/file.h"
 #include "platform/ini_file.h"
@@ -139,6 +140,27 @@ TEST_F(RemoteDialogsTest, ChangeAddressRewritesTheInstrumentsSection) {
   EXPECT_EQ(value("DEV2", "IP Address"), "10.0.0.9");
   EXPECT_EQ(value("DEV2", "TCP Port"), "10002");
   EXPECT_EQ(value("DEV1", "IP Address"), "10.0.0.7");  // the other port's section stays
+}
+
+// The section of a listed remote instrument is found whatever its port text: one written with a
+// leading zero, or one without the key (the discovery reaches it at port 10000).
+TEST_F(RemoteDialogsTest, ChangeAddressFindsTheSectionTheInstrumentWasListedFrom) {
+  struct Case { const char* what; std::optional<std::string> portText; std::uint16_t listedPort; };
+  for (const Case& c : {Case{"a leading zero", "08080", 8080}, Case{"no port key", std::nullopt, 10000}}) {
+    SCOPED_TRACE(c.what);
+    std::remove(ini().c_str());
+    plat::WritePrivateProfileString("Global", "Timeout", "3000", ini().c_str());
+    plat::WritePrivateProfileValues("DEV1", {{"IP Address", std::string("10.0.0.7")}, {"TCP Port", c.portText},
+                                             {"Remote", std::string("1")}},
+                                    ini().c_str());
+    TcpClient xport;
+    xport.Host = "10.0.0.7";
+    xport.Port = c.listedPort;
+    host_.scriptDialog(Script(kIpAddressTemplate, {Type(kOctet4, "9"), Type(kPortField, "10005"), "OK"}));
+    ShowChangeAddress(0, context(), xport);
+    EXPECT_EQ(value("DEV1", "IP Address"), "10.0.0.9");
+    EXPECT_EQ(value("DEV1", "TCP Port"), "10005");
+  }
 }
 
 // A suite INI file that cannot be rewritten: the entry is reported as not stored and the dialog
