@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "common/parameter_block.h"
 #include "platform/file.h"
 #include "platform/filenames.h"
 
@@ -70,6 +71,13 @@ std::string UnsupportedDeviceText(const DeskState& state) {
 
 bool DeviceFolderExists(Desk& desk, const std::string& serialNumber) {
   return IsPlainName(serialNumber) && isFolder(desk.state.programFolder + "/" + serialNumber);
+}
+
+std::string DeviceParameterFile(const std::string& deviceFolder) {
+  // Looked up by the name the acquisition program looks for, which it takes first when the folder
+  // holds the file under more than one letter case.
+  const std::string found = plat::FindFileNoCase(deviceFolder, ::kx::kParameterFileName);
+  return found.empty() ? deviceFolder + "/" + kParameterFileName : found;
 }
 
 void CopyDeviceFiles(const DeskState& state, const std::string& templateName, const std::string& deviceFolder) {

@@ -32,6 +32,10 @@ bool DeviceFolderExists(Desk& desk, const std::string& serialNumber);
 // refused and reported.
 int PrepareDeviceFolder(Desk& desk, const std::string& serialNumber, int modelCode);
 
+// The parameter file of a device folder: the one the acquisition program opens there (the name in
+// any letter case, "DIZERARO.BIN" first), else device folder + "/Dizeraro.bin".
+std::string DeviceParameterFile(const std::string& deviceFolder);
+
 // Copies the template to device folder + "/Dizeraro.bin" and the setup tool beside it, neither
 // overwriting an existing file.
 void CopyDeviceFiles(const DeskState& state, const std::string& templateName, const std::string& deviceFolder);

@@ -68,12 +68,17 @@ std::string DeviceIdText(const TMyGlobals& e) {
 
 namespace {
 
-// Byte 952 of a serial instrument's parameter file; the debug log shows words 953 and 954.
-void writeComPort(Desk& desk, const std::string& path, int16_t portType, int comPort) {
+// Byte 952 of a serial instrument's parameter file; the debug log shows words 953 and 954. False
+// (reported) when the port could not be written: the acquisition program would open another one.
+bool writeComPort(Desk& desk, const std::string& path, int16_t portType, int comPort) {
   if (portType == PORT_SERIAL) {
     const uint8_t port = static_cast<uint8_t>(comPort);
-    if (writeParameterPatches(path, {{offsetof(ParameterBlock, comPort), {port}}}) == ParameterFileError::cannotOpen)
-      throw EOSError(plat::GetLastError());
+    const ParameterFileError error = writeParameterPatches(path, {{offsetof(ParameterBlock, comPort), {port}}});
+    if (error == ParameterFileError::cannotOpen) throw EOSError(plat::GetLastError());
+    if (error != ParameterFileError::none) {
+      desk.message("Cannot write " + path + ".");
+      return false;
+    }
   }
   plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
                                      plat::FileDisposition::OpenExisting);
@@ -84,6 +89,7 @@ void writeComPort(Desk& desk, const std::string& path, int16_t portType, int com
   file.read(words, 3, &done);
   desk.log().Debug("Baud Index " + HexText(static_cast<uint32_t>(words[1] | words[2] << 8), 2));
   desk.log().Debug("Device Index " + HexText(static_cast<uint32_t>(words[0] | words[1] << 8), 2));
+  return true;
 }
 
 std::optional<std::string> chooseLibrary(Desk& desk, const TMyGlobals& e, const StartServices& services) {
@@ -120,7 +126,9 @@ bool btnStartKivrelClick(Desk& desk, int row, const StartServices& services) {
   }
   desk.log().Debug("Config Directory: " + e.serialNumber);
   const std::string folder = e.serialNumber.empty() ? s.programFolder : s.programFolder + "/" + e.serialNumber;
-  const std::string parameterFile = folder + "/" + kParameterFileName;
+  // A parameter file the folder already holds in another letter case is the one the acquisition
+  // program opens: the port is written there, and no template copy is put beside it.
+  const std::string parameterFile = DeviceParameterFile(folder);
   if (plat::GetFileAttributes(parameterFile) == plat::INVALID_FILE_ATTRIBUTES) {
     const auto templateName = StartTemplate(e.portType, e.modelCode);
     if (!templateName) {
@@ -130,7 +138,7 @@ bool btnStartKivrelClick(Desk& desk, int row, const StartServices& services) {
     plat::CreateDirectory(folder);
     CopyDeviceFiles(s, *templateName, folder);
   }
-  writeComPort(desk, parameterFile, e.portType, s.SelectedAddress);
+  if (!writeComPort(desk, parameterFile, e.portType, s.SelectedAddress)) return false;
   const auto library = chooseLibrary(desk, e, services);
   if (!library) return false;
   std::vector<std::string> argv{s.programFolder + "/" + kAcquisitionProgram, "-D" + *library};

@@ -89,7 +89,7 @@ void GetRemoteDevices(Desk& desk) {
   desk.log().Debug("Number of Remote Devices: " + std::to_string(sections.size()));
   TcpClient& x = desk.xport();
   for (size_t i = 0; i < sections.size(); ++i) {
-    RemoteSection r{iniValue(ini, sections[i], kIpAddressKey, "Unknown"), iniValue(ini, sections[i], kTcpPortKey, "10000"),
+    RemoteSection r{iniValue(ini, sections[i], kIpAddressKey, "Unknown"), iniValue(ini, sections[i], kTcpPortKey, kMissingRemotePort),
                     iniValue(ini, sections[i], kModelKey, "Unknown")};
     desk.log().Debug("IP of Remote Device " + std::to_string(i) + " : " + r.ip);
     desk.log().Debug("Port of Remote Device " + std::to_string(i) + " : " + r.port);
@@ -132,8 +132,13 @@ void RemoveRemoteDevice(Desk& desk, int index) {
   std::vector<std::string> sections;
   FindSectionsWithValue(ini, kIpAddressKey, e.ipText, sections);
   for (const std::string& section : sections)
-    if (iniValue(ini, section, kTcpPortKey, "0") == e.tcpPortText && iniValue(ini, section, kRemoteKey, "0") == "1")
-      plat::WritePrivateProfileString(section.c_str(), nullptr, nullptr, ini.c_str());
+    if (SamePort(iniValue(ini, section, kTcpPortKey, kMissingRemotePort), e.tcpPortText) &&
+        iniValue(ini, section, kRemoteKey, "0") == "1" &&
+        !plat::WritePrivateProfileString(section.c_str(), nullptr, nullptr, ini.c_str())) {
+      // The section stays, so the instrument stays listed: the next discovery would bring it back.
+      desk.message("Cannot write " + plat::ProfilePath(ini) + ".");
+      return;
+    }
   desk.table.RemoveDeviceEntry(index);
 }
 

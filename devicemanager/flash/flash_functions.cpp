@@ -37,6 +37,21 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
   return bytes;
 }
 
+// Writes the file through a new copy that replaces it only once it is whole, so that a save that
+// fails part-way keeps the image of the last save.
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const std::string temp = path + ".tmp~";
+  plat::File file = plat::File::Open(temp, plat::File::Access::Write, plat::File::Share::None,
+                                     plat::File::Disposition::CreateAlways);
+  plat::DWORD done = 0;
+  const bool whole = file && file.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) &&
+                     done == bytes.size() && file.close();
+  if (whole && plat::MoveFileEx(temp, path, plat::MOVEFILE_REPLACE_EXISTING)) return true;
+  file = plat::File();
+  plat::DeleteFile(temp);
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> FlashFilePath(const std::string& programFolder, const std::string& serialNumber) {
@@ -57,11 +72,7 @@ void SaveFlashFunction(CommandTransport& t, const TMyGlobals& entry, const std::
       tell(t, kCommunicationError);
       return;
     }
-    const std::vector<std::uint8_t> bytes = FlashFileBytes(FlashVersionMark(appVersion), *image);
-    plat::File file = plat::File::Open(*path, plat::File::Access::Write, plat::File::Share::Read,
-                                       plat::File::Disposition::CreateAlways);
-    plat::DWORD done = 0;
-    if (!file || !file.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) || !file.close()) {
+    if (!writeWhole(*path, FlashFileBytes(FlashVersionMark(appVersion), *image))) {
       tell(t, "Cannot write " + *path + ".");
       return;
     }
@@ -84,8 +95,11 @@ void RestoreFlashFunction(CommandTransport& t, const TMyGlobals& entry) {
   }
   const CommandExchange exchange = ExchangeOf(t, EntryPortType(entry));
   for (const InstrumentCommand& command : FlashRestoreCommands(*bytes)) exchange(command.text, command.mode);
+  // The byte writes get no reply, so the image is read back: only an instrument that holds the
+  // file's image is reported as restored.
+  const bool restored = FlashImageHeld(ReadFlashImage(exchange), *bytes);
   ReleaseEntry(t, EntryPortType(entry));
-  tell(t, kRestoreFlashFinished);
+  tell(t, restored ? kRestoreFlashFinished : kCommunicationError);
 }
 
 }  // namespace kx::dm

@@ -2,7 +2,8 @@
 // saved to, or written back from, "<serial>.bin" in the program folder (flash_image.h). Both
 // connect to the entry's instrument first (a failure to connect is not reported; the commands
 // then get no replies) and end with their finish message. The save leaves the connection open;
-// the restore closes it.
+// the restore closes it. A restore whose image the instrument does not hold afterwards (it
+// stopped answering or did not take a byte) ends with the communication error instead.
 #pragma once
 
 #include <string>

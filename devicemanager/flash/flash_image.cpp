@@ -82,4 +82,8 @@ std::vector<InstrumentCommand> FlashRestoreCommands(const std::vector<std::uint8
   return commands;
 }
 
+bool FlashImageHeld(const std::optional<FlashImage>& readBack, const std::vector<std::uint8_t>& file) {
+  return readBack && file.size() == kFlashFileBytes && std::equal(readBack->begin(), readBack->end(), file.begin() + 1);
+}
+
 }  // namespace kx::dm

@@ -13,7 +13,8 @@
 //
 // Save reads each byte with "E" + hex4(address) (mode 0) and "y0001" (mode -1); restore writes
 // each with "E" + hex4(address) (mode 0) and "W" + hex4(byte) (mode 50: the instrument is given
-// 50 ms per byte), 104 commands in all.
+// 50 ms per byte), 104 commands in all. The byte writes get no reply: after them the image is
+// read back as the save reads it, and the restore is reported only when it matches the file.
 #pragma once
 
 #include <array>
@@ -53,6 +54,9 @@ inline constexpr char kFlashNotCompatible[] = "File is not compatible.";
 FlashFileCheck CheckFlashFile(const std::vector<std::uint8_t>& file, std::string_view serialNumber);
 // The 104 commands that write a checked file's image back.
 std::vector<InstrumentCommand> FlashRestoreCommands(const std::vector<std::uint8_t>& file);
+// Whether an image read back from the instrument is the one a checked file holds (a read that
+// did not complete is not).
+bool FlashImageHeld(const std::optional<FlashImage>& readBack, const std::vector<std::uint8_t>& file);
 
 inline constexpr char kSaveFlashFinished[] = "Save Flash Finished.";
 inline constexpr char kRestoreFlashFinished[] = "Restore Flash Finished.";

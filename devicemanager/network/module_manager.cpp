@@ -136,15 +136,17 @@ void ModuleManager::settle(HWND d) {
 void ModuleManager::setStatic(HWND d) {
   const auto module = selectedModule(d);
   if (!module) return;  // nothing is sent without a selected module
-  if (c_.ping && c_.ping(calc_)) {
-    MessageBox(d, kAddressInUse, "", MB_OK);
-    return;
-  }
   const auto mac = MacTailBytes(c_.lists.macOf[*module]);
   const auto address = ParseIpv4(AddressText(octets(d)));
   if (!mac || !address) {
     MessageBox(d, !mac ? "\"" + c_.lists.macOf[*module] + "\" is not a valid MAC address." : kInvalidAddress, "",
                MB_OK);
+    return;
+  }
+  // The address the module is given is the one tested: the first three fields may have been
+  // edited away from the adapter's network.
+  if (c_.ping && c_.ping(*address)) {
+    MessageBox(d, kAddressInUse, "", MB_OK);
     return;
   }
   const IpSetupMessage m = BuildIpSetupMessage(mac->first, mac->second, *address);

@@ -1,7 +1,7 @@
 // The Ethernet module manager (frmXportManager, "Manage IP Addresses"): the modules that answered
 // the last locate broadcast, and the IP-SETUP datagram that gives the selected one a static
 // address on the network of the adapter it answered through, or asks it to use DHCP. A static
-// address that answers a ping is in use and nothing is sent. After sending, the dialog gives the
+// address (the four fields as typed) that answers a ping is in use and nothing is sent. After sending, the dialog gives the
 // module time to restart (the settle), and the main form's next discovery lists it anew.
 // "Add Remote" leads to the add-remote dialog and closes the manager after it.
 #pragma once

@@ -87,6 +87,11 @@ std::string portProblem(const std::string& port) {
   return kInvalidPort;
 }
 
+// The report of a suite INI file that could not be rewritten: the entry was not stored.
+std::string cannotWriteText(const std::string& iniFile) {
+  return "Cannot write " + plat::ProfilePath(iniFile) + ".";
+}
+
 // Address and port pairs of the device table's filled entries.
 std::vector<AddressPort> tablePairs(const DeviceTable& table) {
   std::vector<AddressPort> pairs;
@@ -94,7 +99,8 @@ std::vector<AddressPort> tablePairs(const DeviceTable& table) {
   return pairs;
 }
 
-// The add-remote dialog's "OK": true when a section was written.
+// The add-remote dialog's "OK": true when a section was written; a file that cannot be written
+// is reported and the dialog stays open with the entry.
 bool addRemote(HWND d, const RemoteDialogContext& c) {
   const auto address = ParseIpv4(AddressText(typedOctets(d)));
   if (!address) MessageBox(d, kInvalidAddress, "", MB_OK);
@@ -120,10 +126,13 @@ bool addRemote(HWND d, const RemoteDialogContext& c) {
              });
     });
   });
-  plat::WritePrivateProfileValues(name.c_str(),
-                                  {{kIpAddressKey, normalised}, {kTcpPortKey, port},
-                                   {kModelKey, GetDlgItemText(d, kModelBox)}, {kRemoteKey, "1"}},
-                                  c.iniFile.c_str());
+  if (!plat::WritePrivateProfileValues(name.c_str(),
+                                       {{kIpAddressKey, normalised}, {kTcpPortKey, port},
+                                        {kModelKey, GetDlgItemText(d, kModelBox)}, {kRemoteKey, "1"}},
+                                       c.iniFile.c_str())) {
+    MessageBox(d, cannotWriteText(c.iniFile), "", MB_OK);
+    return false;
+  }
   return true;
 }
 
@@ -225,10 +234,14 @@ void ShowChangeAddress(HWND owner, const RemoteDialogContext& c, const TcpClient
     const std::string oldPort = std::to_string(xport.Port);
     std::string target;
     for (const std::string& s : sections)
-      if (iniValue(c.iniFile, s, kTcpPortKey, "0") == oldPort) target = s;
-    if (!target.empty())
-      plat::WritePrivateProfileValues(target.c_str(), {{kIpAddressKey, NormalisedIpv4(*address)}, {kTcpPortKey, port}},
-                                      c.iniFile.c_str());
+      if (SamePort(iniValue(c.iniFile, s, kTcpPortKey, kMissingRemotePort), oldPort)) target = s;
+    // A file that cannot be rewritten keeps the dialog open with what the user typed.
+    if (!target.empty() &&
+        !plat::WritePrivateProfileValues(target.c_str(), {{kIpAddressKey, NormalisedIpv4(*address)}, {kTcpPortKey, port}},
+                                         c.iniFile.c_str())) {
+      MessageBox(d, cannotWriteText(c.iniFile), "", MB_OK);
+      return TRUE;
+    }
     EndDialog(d, IDOK);
     return TRUE;
   });

@@ -4,6 +4,8 @@
 //     table or by a remote section is refused as a duplicate. Its fields keep the last entry.
 //   frmIPAddress ("Remote IP Address"): changes the address and port stored for the instrument
 //     the TCP client is set to; the section whose address and port are the client's is rewritten.
+//   A suite INI file that cannot be rewritten is reported; the address dialogs then stay open with
+//   what was typed.
 //   frmNoDevices ("No Devices Found"): shown in install mode when a discovery found nothing; "Add
 //     IP" leads to the Ethernet module manager, "Retry" closes it.
 #pragma once

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "devicemanager/globals/number_text.h"
+
 namespace kx::dm {
 
 std::string NextRemoteSectionName(int sectionCount, const std::function<bool(const std::string&)>& exists) {
@@ -13,6 +15,12 @@ std::string NextRemoteSectionName(int sectionCount, const std::function<bool(con
 
 bool IsDuplicateAddress(const std::vector<AddressPort>& known, const std::string& address, const std::string& port) {
   return std::find(known.begin(), known.end(), AddressPort{address, port}) != known.end();
+}
+
+bool SamePort(const std::string& portText, const std::string& otherPortText) {
+  const auto port = ParseInteger(portText);
+  const auto other = ParseInteger(otherPortText);
+  return port && other ? *port == *other : portText == otherPortText;
 }
 
 const std::vector<std::string>& RemoteModelChoices() {

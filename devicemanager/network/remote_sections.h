@@ -26,6 +26,12 @@ std::string NextRemoteSectionName(int sectionCount, const std::function<bool(con
 using AddressPort = std::pair<std::string, std::string>;
 bool IsDuplicateAddress(const std::vector<AddressPort>& known, const std::string& address, const std::string& port);
 
+// The "TCP Port" of a remote section as the discovery reads it: a section without the key is
+// reached at port 10000. Port texts name one port when they are the same number ("08080" and
+// "8080"), so that the section of a listed instrument is found again whatever its text.
+inline constexpr char kMissingRemotePort[] = "10000";
+bool SamePort(const std::string& portText, const std::string& otherPortText);
+
 // The models offered for a remote instrument, and the box's text before a choice.
 const std::vector<std::string>& RemoteModelChoices();
 inline constexpr char kSelectModel[] = "Select";

@@ -13,7 +13,9 @@
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "devicemanager/desk/tests/support/usb_sysfs.h"
 #include "testing/devicemanager/desk_fixture.h"
+#include "platform/file.h"
 #include "platform/ini_file.h"
+#include "platform/process.h"
 #include "sim/locate_segment.h"
 
 namespace kx::dm::test {
@@ -278,6 +280,34 @@ TEST_F(DiscoveryTest, ARemoteSectionThatStandsFirstIsListedAndRemoved) {
   RemoveRemoteDevice(desk_, 0);
   EXPECT_EQ(table_.DeviceCount, 0);
   char buffer[32];
+  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "gone");
+}
+
+// A hand-written section without a port is listed at port 10000, and "Remove Remote Device"
+// erases it; a file that cannot be rewritten keeps the instrument listed and says so.
+TEST_F(DiscoveryTest, RemoveRemoteDeviceErasesTheSectionItWasListedFromOrSaysItCannot) {
+  state_.SkipRoads = 3;
+  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+  std::ofstream(ini, std::ios::binary) << "[Global]\r\nTimeout=2000\r\n[DEV1]\r\nIP Address=127.0.0.6\r\n"
+                                          "Model=KX-918\r\nRemote=1\r\n";
+  RunDiscoveryRoads(desk_);
+  ASSERT_EQ(table_.DeviceCount, 1);
+  EXPECT_EQ(table_[0].tcpPortText, "10000");
+  char buffer[32];
+
+  // A folder where the rewrite puts its new copy of the file makes the rewrite fail.
+  const std::string blocker = plat::ProfilePath(ini) + "." + std::to_string(plat::GetCurrentProcessId()) + "-" +
+                              std::to_string(plat::GetCurrentThreadId()) + ".tmp~";
+  ASSERT_TRUE(plat::CreateDirectory(blocker));
+  RemoveRemoteDevice(desk_, 0);
+  fs::remove(blocker);
+  EXPECT_EQ(table_.DeviceCount, 1);
+  ASSERT_FALSE(host_.boxes().empty());
+  EXPECT_EQ(host_.boxes().back().request.text, "Cannot write " + plat::ProfilePath(ini) + ".");
+
+  RemoveRemoteDevice(desk_, 0);
+  EXPECT_EQ(table_.DeviceCount, 0);
   plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
   EXPECT_STREQ(buffer, "gone");
 }

@@ -12,6 +12,7 @@
 #include "devicemanager/desk/kivrel_start.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "testing/devicemanager/desk_fixture.h"
+#include "platform/filenames.h"
 #include "platform/ini_file.h"
 
 namespace kx::dm::test {
@@ -89,6 +90,39 @@ TEST_F(KivrelStartTest, SerialInstrumentGetsItsComPortLibraryAndParameterByte) {
   EXPECT_EQ(state_.SelectedAddress, 7);
 }
 
+// A device folder whose parameter file is named in other letters (copied from another machine,
+// or written by another program) keeps it: the acquisition program opens that file, so the port
+// goes there, and the settings kept in it stay.
+TEST_F(KivrelStartTest, PortGoesIntoTheParameterFileTheFolderHoldsInAnyLetterCase) {
+  const std::string dir = state_.programFolder + "/00012345";
+  fs::create_directories(dir);
+  std::string kept(1024, '\0');
+  kept[952] = 5;     // the port of an earlier start
+  kept[100] = 0x55;  // a setting saved by the acquisition program
+  std::ofstream(dir + "/DIZERARO.BIN", std::ios::binary).write(kept.data(), static_cast<std::streamsize>(kept.size()));
+  const int row = add(913, PORT_SERIAL, "7");
+  ASSERT_TRUE(btnStartKivrelClick(desk_, row, services_));
+  // The file the acquisition program finds in its working folder.
+  const std::string opened = plat::FindFileNoCase(startedIn_, "DIZERARO.BIN");
+  std::ifstream in(opened, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bytes.size(), 1024u);
+  EXPECT_EQ(bytes[952], 7);
+  EXPECT_EQ(bytes[100], 0x55);
+  int parameterFiles = 0;
+  for (const auto& file : fs::directory_iterator(dir))
+    if (plat::EqualsNoCase(file.path().filename().string(), "DIZERARO.BIN")) ++parameterFiles;
+  EXPECT_EQ(parameterFiles, 1) << "no template copy beside the folder's own file";
+
+  // A folder left holding the file under two letter cases: the port goes into the one the
+  // acquisition program opens.
+  std::ofstream(dir + "/Dizeraro.bin", std::ios::binary).write(kept.data(), static_cast<std::streamsize>(kept.size()));
+  const int moved = add(913, PORT_SERIAL, "9");
+  ASSERT_TRUE(btnStartKivrelClick(desk_, moved, services_));
+  std::ifstream again(plat::FindFileNoCase(startedIn_, "DIZERARO.BIN"), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}).at(952), 9);
+}
+
 TEST_F(KivrelStartTest, EthernetInstrumentTakesTheFirstFreeInstanceOfItsRange) {
   const struct {
     int model;
@@ -141,6 +175,14 @@ TEST_F(KivrelStartTest, RefusalsStartNothingAndWriteNoKeys) {
   EXPECT_NE(host_.boxes().back().request.text.find("may not support your device"), std::string::npos);
   EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "4", "N/A", "4", "../../x"), services_));
   EXPECT_FALSE(fs::exists(folder() + "x"));
+
+  // A parameter file too short to hold the port: the program would open the port it names.
+  fs::create_directories(state_.programFolder + "/00000005");
+  const std::string shortFile = state_.programFolder + "/00000005/Dizeraro.bin";
+  std::ofstream(shortFile, std::ios::binary) << std::string(500, '\0');
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "5", "N/A", "5", "00000005"), services_));
+  EXPECT_EQ(host_.boxes().back().request.text, "Cannot write " + shortFile + ".");
+  EXPECT_EQ(fs::file_size(shortFile), 500u);
   EXPECT_EQ(started_.size(), 1u) << "only the start whose program was missing reached the spawn";
   EXPECT_EQ(global("DLLName"), "<none>");
 }

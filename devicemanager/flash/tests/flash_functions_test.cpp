@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "devicemanager/devices/device_commands.h"
 #include "devicemanager/flash/flash_image.h"
+#include "platform/syscalls.h"
 #include "testing/devicemanager/desk_fixture.h"
 
 namespace kx::dm {
@@ -75,6 +81,42 @@ TEST_F(FlashFunctionsTest, SaveWithBytesMissingWritesNoFile) {
   EXPECT_EQ(lastBox(), "Error communicating with Device.");
 }
 
+// Whether a descriptor is open on the flash file of serial number 00012345 (or a copy beside it).
+bool OnFlashFile(int fd) {
+  char link[512];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+  if (n <= 0) return false;
+  const std::string target(link, static_cast<std::size_t>(n));
+  return target.find("/00012345.bin") != std::string::npos;
+}
+
+// A disk that takes no more bytes: the flash file of the last save stays whole and usable.
+TEST_F(FlashFunctionsTest, SaveThatCannotWriteKeepsTheLastImage) {
+  serialUnit();
+  FlashImage last{};
+  last[0] = 0x45, last[1] = 0x23, last[2] = 0x01;
+  for (std::size_t k = 4; k < kFlashImageBytes; ++k) last[k] = static_cast<std::uint8_t>(k);
+  write(flashFile(), FlashFileBytes(154, last));
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    if (OnFlashFile(fd)) return errno = ENOSPC, -1;
+    return plat::realSyscalls().write(fd, b, n);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
+    if (OnFlashFile(fd)) return errno = ENOSPC, -1;
+    return plat::realSyscalls().pwrite(fd, b, n, o);
+  };
+  {
+    plat::ScopedSyscalls full(calls);
+    SaveFlashFunction(*transport_, entry(), "1.54");
+  }
+  EXPECT_EQ(lastBox(), "Cannot write " + flashFile() + ".");
+  EXPECT_EQ(read(flashFile()), FlashFileBytes(154, last));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(folder())) ++files;
+  EXPECT_EQ(files, 1u) << "no partial copy is left beside it";
+}
+
 TEST_F(FlashFunctionsTest, RestoreWritesTheImageBackWithExactlyTheTableCommands) {
   test::SerialUnit& unit = serialUnit();
   FlashImage image{};
@@ -83,15 +125,44 @@ TEST_F(FlashFunctionsTest, RestoreWritesTheImageBackWithExactlyTheTableCommands)
   write(flashFile(), FlashFileBytes(154, image));
   unit.with([](sim::UnitInstrument& i) { i.clearObservations(); });
   RestoreFlashFunction(*transport_, entry());
-  EXPECT_EQ(writes(unit), 104);
+  // The 104 restore commands, then the image read back as the save reads it.
   std::vector<std::string> expected;
   for (const InstrumentCommand& c : FlashRestoreCommands(FlashFileBytes(154, image))) expected.push_back(c.text);
+  ASSERT_EQ(expected.size(), 104u);
+  for (std::uint16_t address : FlashTable()) {
+    expected.push_back(SetAddressCommand(address));
+    expected.push_back("y0001");
+  }
   EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commands(); }), expected);
   unit.with([&](sim::UnitInstrument& i) {
     for (std::size_t k = 0; k < kFlashImageBytes; ++k) EXPECT_EQ(i.memory()[FlashTable()[k]], image[k]) << k;
   });
   EXPECT_EQ(lastBox(), "Restore Flash Finished.");
   EXPECT_FALSE(comm_->PortOpen());
+}
+
+// An instrument that stops taking the bytes, or stops answering, part-way through a restore does
+// not hold the file's image: that is reported, never "Restore Flash Finished.".
+TEST_F(FlashFunctionsTest, RestoreTheInstrumentDoesNotHoldIsReported) {
+  struct Case { const char* what; sim::Fault fault; };
+  const Case cases[] = {
+      {"writes not taken after the twentieth", {.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .skip = 20}},
+      {"reads no longer answered", {.kind = sim::FaultKind::MuteAfterEcho, .letter = 'y'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::SerialUnit& unit = serialUnit();
+    FlashImage image{};
+    image[0] = 0x45, image[1] = 0x23, image[2] = 0x01;
+    for (std::size_t k = 4; k < kFlashImageBytes; ++k) image[k] = static_cast<std::uint8_t>(0x80 + k);
+    write(flashFile(), FlashFileBytes(154, image));
+    unit.with([&](sim::UnitInstrument& i) { i.faults().add(c.fault); });
+    RestoreFlashFunction(*transport_, entry());
+    EXPECT_EQ(lastBox(), "Error communicating with Device.");
+    EXPECT_FALSE(comm_->PortOpen());
+    // The file stays as it was, for another try.
+    EXPECT_EQ(read(flashFile()), FlashFileBytes(154, image));
+  }
 }
 
 TEST_F(FlashFunctionsTest, RestoreRefusesForeignAndOldFiles) {

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "testing/devicemanager/desk_fixture.h"
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "platform/file.h"
 #include "platform/ini_file.h"
+#include "platform/process.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
 
@@ -134,6 +140,70 @@ TEST_F(RemoteDialogsTest, ChangeAddressRewritesTheInstrumentsSection) {
   EXPECT_EQ(value("DEV2", "IP Address"), "10.0.0.9");
   EXPECT_EQ(value("DEV2", "TCP Port"), "10002");
   EXPECT_EQ(value("DEV1", "IP Address"), "10.0.0.7");  // the other port's section stays
+}
+
+// The section of a listed remote instrument is found whatever its port text: one written with a
+// leading zero, or one without the key (the discovery reaches it at port 10000).
+TEST_F(RemoteDialogsTest, ChangeAddressFindsTheSectionTheInstrumentWasListedFrom) {
+  struct Case { const char* what; std::optional<std::string> portText; std::uint16_t listedPort; };
+  for (const Case& c : {Case{"a leading zero", "08080", 8080}, Case{"no port key", std::nullopt, 10000}}) {
+    SCOPED_TRACE(c.what);
+    std::remove(ini().c_str());
+    plat::WritePrivateProfileString("Global", "Timeout", "3000", ini().c_str());
+    plat::WritePrivateProfileValues("DEV1", {{"IP Address", std::string("10.0.0.7")}, {"TCP Port", c.portText},
+                                             {"Remote", std::string("1")}},
+                                    ini().c_str());
+    TcpClient xport;
+    xport.Host = "10.0.0.7";
+    xport.Port = c.listedPort;
+    host_.scriptDialog(Script(kIpAddressTemplate, {Type(kOctet4, "9"), Type(kPortField, "10005"), "OK"}));
+    ShowChangeAddress(0, context(), xport);
+    EXPECT_EQ(value("DEV1", "IP Address"), "10.0.0.9");
+    EXPECT_EQ(value("DEV1", "TCP Port"), "10005");
+  }
+}
+
+// A suite INI file that cannot be rewritten: the entry is reported as not stored and the dialog
+// stays open with it, and nothing claims it was kept.
+TEST_F(RemoteDialogsTest, AnEntryTheFileCannotTakeIsReportedAndKeptOpen) {
+  plat::WritePrivateProfileString("Global", "Timeout", "3000", ini().c_str());
+  section("DEV1", "10.0.0.7", "10002");
+  // A folder where the rewrite puts its new copy of the file makes every rewrite fail.
+  const std::string blocker = plat::ProfilePath(ini()) + "." + std::to_string(plat::GetCurrentProcessId()) + "-" +
+                              std::to_string(plat::GetCurrentThreadId()) + ".tmp~";
+  ASSERT_TRUE(plat::CreateDirectory(blocker));
+  const std::string cannotWrite = "Cannot write " + plat::ProfilePath(ini()) + ".";
+  struct Case { const char* what; std::function<void()> run; };
+  TcpClient xport;
+  xport.Host = "10.0.0.7";
+  xport.Port = 10002;
+  RemoteIpFields fields;
+  const std::vector<Case> cases = {
+      {"add remote",
+       [&] {
+         host_.scriptDialog(Script(kRemoteIpTemplate, {Type(kOctet1, "10"), Type(kOctet2, "0"), Type(kOctet3, "0"),
+                                                       Type(kOctet4, "9"), Type(kPortField, "10004"), Pick(kModelBox, 1),
+                                                       "OK", Expect(kOctet4, "9"), "Cancel"}));
+         ShowAddRemote(0, context(), fields);
+       }},
+      {"change address",
+       [&] {
+         host_.scriptDialog(Script(kIpAddressTemplate, {Type(kOctet4, "8"), Type(kPortField, "10005"), "OK",
+                                                        Expect(kOctet4, "8"), "Cancel"}));
+         ShowChangeAddress(0, context(), xport);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = host_.boxes().size();
+    c.run();
+    const std::vector<std::string> all = boxes();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
+              std::vector<std::string>{cannotWrite});
+  }
+  std::filesystem::remove(blocker);
+  EXPECT_EQ(value("DEV1", "IP Address"), "10.0.0.7");
+  EXPECT_EQ(SectionNames(ini()), (std::vector<std::string>{"Global", "DEV1"}));
 }
 
 // A hand-edited file may begin with the instrument's section: the new address is written there.
