@@ -121,6 +121,10 @@ void Server::readTurn() {
   if (link_.modemStatus() & serial::kModemDsrOn) return;
   if (!decoder_.framesSeen() || !stream::Acquiring(*cb_)) return;
   if (cb_->pauseState & (0x01 | kPausedBit | 0x08)) return;
+  // The instrument sent its last scan whole before DSR fell: no next scan's first byte will
+  // complete it, so it is stored now, before the pause (the parser waits for a first byte after
+  // the device returns).
+  storeStream(0, true);
   const bool remoteStorage = (cb_->storageFlags & 0x30) != 0;
   const bool triggered = (cb_->displayMode & 2) && cb_->triggerSlot != kTriggerSlotNotScanned;
   if (!remoteStorage && !triggered) cb_->storageFlags |= 0x01;

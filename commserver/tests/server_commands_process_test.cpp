@@ -471,6 +471,8 @@ TEST_P(DsrDrop, PausesTheDeviceAndItsReturnWritesTheResumeEntries) {
     EXPECT_NE(acq.cb().storageFlags & 0x01, 0);
   }
   const uint64_t paused = Position(acq.cb());
+  EXPECT_EQ(paused / acq.cb().scanChannels, session.scansEmitted())
+      << "every scan the instrument sent before DSR fell is stored, its last one too";
   plat::Sleep(300);
   EXPECT_EQ(Position(acq.cb()), paused) << "nothing is read while the program holds the pause";
   EXPECT_EQ(Entries(kve()).size(), 2u) << "only the start entry so far";
