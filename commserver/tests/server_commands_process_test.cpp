@@ -575,6 +575,29 @@ TEST_F(Recording, TheRingsReadersAreWokenWhenTheServerStopsStoring) {
   }
 }
 
+// A binary family's scan is known whole only when the next scan's first byte comes. When the
+// instrument leaves the port after its last scan, that scan is stored all the same, before the
+// loss is told.
+TEST_F(Recording, TheLastScanBeforeTheInstrumentLeavesThePortIsStored) {
+  constexpr uint64_t kScans = 60;
+  for (const char code : {'Z', ':'}) {
+    SCOPED_TRACE(code);
+    ServerSession session(port);
+    SessionSetup setup = SessionSetup::family(code, code == 'Z' ? 4800 : 38400);
+    setup.instrument = [](sim::Instrument& i) { i.setScanLimit(kScans); };
+    ASSERT_EQ(session.begin(setup), "");
+    AcquisitionControlBlock& cb = session.cb();
+    const auto stored = [&] { return Position(cb) / cb.scanChannels; };
+    ASSERT_TRUE(session.acq().start(kLong));
+    ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kScans - 1; })) << "all but the last scan";
+    ASSERT_EQ(session.scansEmitted(), kScans);
+    session.endInstrument();
+    ASSERT_TRUE(WaitUntil(kLong, [&] { return cb.deviceLost != 0; })) << "the loss is told";
+    EXPECT_EQ(stored(), kScans) << "every scan the instrument sent, its last one too";
+    EXPECT_EQ(cb.gapCount, 0u);
+  }
+}
+
 TEST_F(Recording, DetachAndQuitAreHeardWhileTheDeviceIsPaused) {
   ServerSession session(port);
   ASSERT_NO_FATAL_FAILURE(recordUntilPaused(session, 100));
