@@ -575,27 +575,45 @@ TEST_F(Recording, TheRingsReadersAreWokenWhenTheServerStopsStoring) {
   }
 }
 
-// A binary family's scan is known whole only when the next scan's first byte comes. When the
-// instrument leaves the port after its last scan, that scan is stored all the same, before the
-// loss is told.
+// A scan is known whole only when the next scan's first byte (the 'F' family: its first word)
+// comes. When the instrument leaves the port after its last scan, that scan is stored all the
+// same, before the loss is told. The instrument sends kLastScans scans, then leaves.
+constexpr uint64_t kLastScans = 60;
+
+void ExpectEveryScanStoredWhenTheInstrumentLeaves(ServerSession& session) {
+  AcquisitionControlBlock& cb = session.cb();
+  const auto stored = [&] { return Position(cb) / cb.scanChannels; };
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kLastScans - 1; })) << "all but the last scan";
+  ASSERT_EQ(session.scansEmitted(), kLastScans);
+  session.endInstrument();
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return cb.deviceLost != 0; })) << "the loss is told";
+  EXPECT_EQ(stored(), kLastScans) << "every scan the instrument sent, its last one too";
+  EXPECT_EQ(cb.gapCount, 0u);
+}
+
 TEST_F(Recording, TheLastScanBeforeTheInstrumentLeavesThePortIsStored) {
-  constexpr uint64_t kScans = 60;
   for (const char code : {'Z', ':'}) {
     SCOPED_TRACE(code);
     ServerSession session(port);
     SessionSetup setup = SessionSetup::family(code, code == 'Z' ? 4800 : 38400);
-    setup.instrument = [](sim::Instrument& i) { i.setScanLimit(kScans); };
+    setup.instrument = [](sim::Instrument& i) { i.setScanLimit(kLastScans); };
     ASSERT_EQ(session.begin(setup), "");
-    AcquisitionControlBlock& cb = session.cb();
-    const auto stored = [&] { return Position(cb) / cb.scanChannels; };
     ASSERT_TRUE(session.acq().start(kLong));
-    ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kScans - 1; })) << "all but the last scan";
-    ASSERT_EQ(session.scansEmitted(), kScans);
-    session.endInstrument();
-    ASSERT_TRUE(WaitUntil(kLong, [&] { return cb.deviceLost != 0; })) << "the loss is told";
-    EXPECT_EQ(stored(), kScans) << "every scan the instrument sent, its last one too";
-    EXPECT_EQ(cb.gapCount, 0u);
+    ExpectEveryScanStoredWhenTheInstrumentLeaves(session);
   }
+  SCOPED_TRACE("F");
+  ServerSession session(port);
+  SessionSetup setup = SessionSetup::family('F', 19200);
+  setup.instrument = [](sim::Instrument& i) { i.setScanLimit(kLastScans); };
+  ASSERT_EQ(session.begin(setup), "");
+  // The two inputs of the scan list, at the lowest gain, then the start.
+  ASSERT_TRUE(session.acq().command(CommandByte::CHANNEL_LIST_F, kLong));
+  for (const uint8_t code : {0x00, 0x20}) {
+    session.cb().deviceByte = code;
+    ASSERT_TRUE(session.acq().command(CommandByte::DEVICE_BYTE, kLong)) << int{code};
+  }
+  ASSERT_TRUE(session.acq().command(CommandByte::START_FD, kLong));
+  ExpectEveryScanStoredWhenTheInstrumentLeaves(session);
 }
 
 TEST_F(Recording, DetachAndQuitAreHeardWhileTheDeviceIsPaused) {
