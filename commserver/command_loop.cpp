@@ -98,6 +98,9 @@ void Server::readTurn() {
     // turns go on at their pace, answering commands, until the acquisition program quits.
     const uint32_t error = link_.lastSystemError();
     if (cb_->deviceLost == 0) {
+      // The last scan the instrument sent is whole and waits for a next first byte that will
+      // not come: it is stored before the loss is told.
+      storeStream(0, true);
       cb_->deviceLost = 1;  // the acquisition program tells the user
       wakeRingReaders();    // the disk writer puts what it holds into the file now
     }
@@ -121,6 +124,10 @@ void Server::readTurn() {
   if (link_.modemStatus() & serial::kModemDsrOn) return;
   if (!decoder_.framesSeen() || !stream::Acquiring(*cb_)) return;
   if (cb_->pauseState & (0x01 | kPausedBit | 0x08)) return;
+  // The last scan the instrument sent before DSR fell is whole and waits for a next first byte
+  // that will not come: it is stored before the pause (the parser waits for a first byte after
+  // the device returns).
+  storeStream(0, true);
   const bool remoteStorage = (cb_->storageFlags & 0x30) != 0;
   const bool triggered = (cb_->displayMode & 2) && cb_->triggerSlot != kTriggerSlotNotScanned;
   if (!remoteStorage && !triggered) cb_->storageFlags |= 0x01;

@@ -162,7 +162,16 @@ void StreamDecoder::feed(ControlBlock& control, int16_t* ring, std::span<const u
 void StreamDecoder::finishRun(ControlBlock& control, int16_t* ring) {
   control_ = &control;
   ring_ = ring;
-  if (setup_.family.layout == StreamLayout::Binary) applyEvents(binary_.finishRun(control), binary_);
+  switch (setup_.family.layout) {
+    case StreamLayout::Binary:
+      applyEvents(binary_.finishRun(control), binary_);
+      break;
+    case StreamLayout::FFamily:
+      if (f_.finishRun(control) & kFrameComplete) decodeFrame(f_.frame(), channels());
+      break;
+    default:
+      break;
+  }
 }
 
 void StreamDecoder::resetForRun(ControlBlock& control) {
@@ -178,7 +187,7 @@ void StreamDecoder::resetForRun(ControlBlock& control) {
     case StreamLayout::FFamily:
       // The last frame of the previous run waits for the next frame's first byte; it is whole,
       // so it is decoded before the parser starts over.
-      if (f_.finishRun(control) & kFrameComplete) decodeFrame(f_.frame(), channels());
+      finishRun(control, ring_);
       break;
     case StreamLayout::ModbusAscii:
       modbus_.reset();

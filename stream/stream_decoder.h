@@ -93,9 +93,9 @@ class StreamDecoder {
   // Stream-family command 25: the parser starts a new run ('F': after decoding the previous
   // run's last frame when it is complete).
   void resetForRun(ControlBlock& control);
-  // The instrument was stopped and every byte it sent was fed: the binary families' last frame,
-  // when it holds all its words, is stored now (a stray byte before the next run, such as a late
-  // echo, would otherwise drop it).
+  // The instrument was stopped, or sends no more, and every byte it sent was fed: the binary
+  // and 'F' families' last frame, when it holds all its words, is stored now (a stray byte
+  // before the next run, such as a late echo, would otherwise drop it).
   void finishRun(ControlBlock& control, int16_t* ring);
   void setDecodingPaused(bool paused) { decodingPaused_ = paused; }
   bool decodingPaused() const { return decodingPaused_; }

@@ -471,6 +471,8 @@ TEST_P(DsrDrop, PausesTheDeviceAndItsReturnWritesTheResumeEntries) {
     EXPECT_NE(acq.cb().storageFlags & 0x01, 0);
   }
   const uint64_t paused = Position(acq.cb());
+  EXPECT_EQ(paused / acq.cb().scanChannels, session.scansEmitted())
+      << "every scan the instrument sent before DSR fell is stored, its last one too";
   plat::Sleep(300);
   EXPECT_EQ(Position(acq.cb()), paused) << "nothing is read while the program holds the pause";
   EXPECT_EQ(Entries(kve()).size(), 2u) << "only the start entry so far";
@@ -571,6 +573,47 @@ TEST_F(Recording, TheRingsReadersAreWokenWhenTheServerStopsStoring) {
     EXPECT_TRUE(WaitUntil(kLong, [&] { return sleeper.saw(); })) << "the sleeping reader was woken";
     session.acq().closeSideFiles();
   }
+}
+
+// A scan is known whole only when the next scan's first byte (the 'F' family: its first word)
+// comes. When the instrument leaves the port after its last scan, that scan is stored all the
+// same, before the loss is told. The instrument sends kLastScans scans, then leaves.
+constexpr uint64_t kLastScans = 60;
+
+void ExpectEveryScanStoredWhenTheInstrumentLeaves(ServerSession& session) {
+  AcquisitionControlBlock& cb = session.cb();
+  const auto stored = [&] { return Position(cb) / cb.scanChannels; };
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return stored() >= kLastScans - 1; })) << "all but the last scan";
+  ASSERT_EQ(session.scansEmitted(), kLastScans);
+  session.endInstrument();
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return cb.deviceLost != 0; })) << "the loss is told";
+  EXPECT_EQ(stored(), kLastScans) << "every scan the instrument sent, its last one too";
+  EXPECT_EQ(cb.gapCount, 0u);
+}
+
+TEST_F(Recording, TheLastScanBeforeTheInstrumentLeavesThePortIsStored) {
+  for (const char code : {'Z', ':'}) {
+    SCOPED_TRACE(code);
+    ServerSession session(port);
+    SessionSetup setup = SessionSetup::family(code, code == 'Z' ? 4800 : 38400);
+    setup.instrument = [](sim::Instrument& i) { i.setScanLimit(kLastScans); };
+    ASSERT_EQ(session.begin(setup), "");
+    ASSERT_TRUE(session.acq().start(kLong));
+    ExpectEveryScanStoredWhenTheInstrumentLeaves(session);
+  }
+  SCOPED_TRACE("F");
+  ServerSession session(port);
+  SessionSetup setup = SessionSetup::family('F', 19200);
+  setup.instrument = [](sim::Instrument& i) { i.setScanLimit(kLastScans); };
+  ASSERT_EQ(session.begin(setup), "");
+  // The two inputs of the scan list, at the lowest gain, then the start.
+  ASSERT_TRUE(session.acq().command(CommandByte::CHANNEL_LIST_F, kLong));
+  for (const uint8_t code : {0x00, 0x20}) {
+    session.cb().deviceByte = code;
+    ASSERT_TRUE(session.acq().command(CommandByte::DEVICE_BYTE, kLong)) << int{code};
+  }
+  ASSERT_TRUE(session.acq().command(CommandByte::START_FD, kLong));
+  ExpectEveryScanStoredWhenTheInstrumentLeaves(session);
 }
 
 TEST_F(Recording, DetachAndQuitAreHeardWhileTheDeviceIsPaused) {
