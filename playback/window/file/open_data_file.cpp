@@ -8,6 +8,7 @@
 #include "playback/calibration/two_point_calibration.h"
 #include "playback/display/display_setup.h"
 #include "playback/display/raster_modes.h"
+#include "playback/window/calibration/eu_settings_dialog.h"
 #include "playback/file/data_file_open.h"
 #include "playback/window/program/channel_values.h"
 #include "playback/window/file/conversion_road.h"
@@ -113,6 +114,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
 }
 
 void CloseDataFile(PlaybackProgram& p) {
+  CloseEuSettingsDialog(p);
   LeaveSpectrum(p, 0);
   p.spectrum.pending.reset();
   p.continuousFill = false;
