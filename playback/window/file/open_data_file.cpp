@@ -99,7 +99,9 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.fileOpen = true;
   RestoreXyPane(p);
   RestoreSpectrumSettings(p);
-  // Every calibrator of the new file is not set.
+  // The new file's calibration state: nothing changed yet, no records kept by Restore all EU
+  // (those were another image's), every calibrator not set.
+  p.calibration = CalibrationState{};
   p.calibration.points = FreshCalibratorMemory(p.file.R);
   p.placementState = p.placementState == -1 ? -1 : 0;
   // Scroll Lock follows the file's arrow-key choice (the arrows scroll the view while it is on).
