@@ -118,8 +118,11 @@ bool WriteSampleWord(MarkEditContext& c, std::uint64_t scanOffset, unsigned ch, 
   }
   const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>((word >> 8) & 0xFF)};
   ui::DWORD done = 0;
+  // A word that did not reach the file is not shown as written: the loaded block and the
+  // whole-file column keep what the file holds.
   if (!f.fileHandle.write(bytes, 2, &done) || done != 2) {
     MessageByIdWithText(f.owner, PbString::cannotWrite, f.openRecord.fullPath);
+    return false;
   }
   if (c.block && c.block->blockStart[0] != kBlockEmpty) {
     const std::int64_t in = static_cast<std::int64_t>(offset) - c.block->blockStart[0];
@@ -175,7 +178,10 @@ void InsertMark(MarkEditContext& c) {
       if (!w) return;
       if (!(*w & 2)) continue;
       ((*w & 1) ? positive : negative) = true;
-      WriteSampleWord(c, scan, ch, static_cast<std::int16_t>(*w ^ 1), false);
+      if (!WriteSampleWord(c, scan, ch, static_cast<std::int16_t>(*w ^ 1), false)) {
+        ReopenDataFileReadOnly(f);
+        return;
+      }
     }
     if (positive && negative) {
       ReopenDataFileReadOnly(f);
@@ -191,20 +197,18 @@ void InsertMark(MarkEditContext& c) {
       newMark = false;
     }
   }
-  std::int16_t word = 0;
   if (newMark) {
     const auto w = ReadWord(c, s + 2 * ch);
     if (!w) return;
-    if (ch == 0) {
-      word = WithFlags(*w, 2);
-      StoreEntries(col, std::nullopt, 2, 0);
-    } else {
-      word = WithFlags(*w, 3);
-      StoreEntries(col, 3, 3, 3);
+    // The column shows the mark only once its word is in the file.
+    if (!WriteSampleWord(c, s, ch, WithFlags(*w, ch == 0 ? 2 : 3), false)) {
+      ReopenDataFileReadOnly(f);
+      return;
     }
+    if (ch == 0) StoreEntries(col, std::nullopt, 2, 0);
+    else StoreEntries(col, 3, 3, 3);
   }
   if (c.repaint) c.repaint();
-  if (newMark) WriteSampleWord(c, s, ch, word, false);
   ReopenDataFileReadOnly(f);
 }
 
@@ -228,7 +232,10 @@ void DeleteMark(MarkEditContext& c) {
       const std::uint64_t scan = s + k * f.scanBytes;
       const auto w = ReadWord(c, scan + 2 * ch);
       if (!w) return;
-      if (*w & 2) WriteSampleWord(c, scan, ch, ClearedMarkWord(*w, ch), false);
+      if ((*w & 2) && !WriteSampleWord(c, scan, ch, ClearedMarkWord(*w, ch), false)) {
+        ReopenDataFileReadOnly(f);
+        return;
+      }
     }
     StoreEntries(col, 0, 0, 3);
     if (c.repaint) c.repaint();
@@ -247,7 +254,7 @@ int ClearMarks(MarkEditContext& c, std::int64_t firstScan, std::int64_t endScan)
     const auto w = ReadWord(c, offset + 2 * ch);
     if (!w) return changed;  // reported, the file back in shared reading
     if (!(*w & 2)) continue;  // no mark (00, or the first channel's 01)
-    WriteSampleWord(c, offset, ch, ClearedMarkWord(*w, ch), false);
+    if (!WriteSampleWord(c, offset, ch, ClearedMarkWord(*w, ch), false)) break;
     ++changed;
   }
   ReopenDataFileReadOnly(f);

@@ -189,6 +189,8 @@ void TransferCalibration(OpenFileState& state, CalibrationState& calibration, co
       hooks.recomputeDecimals(i);
     }
     calibration.forgetPoints(kCalibrationFileEntries);
+    // The taken calibration is a change like one made in the dialogs: Save Cal writes it.
+    calibration.calibrationChanged = true;
   } else if (size >= static_cast<std::int64_t>(DATA_FILE_HEADER_BYTES)) {
     unsigned count = 0;
     const std::optional<std::vector<std::uint8_t>> records = ReadSourceRecords(state, file, source, count);

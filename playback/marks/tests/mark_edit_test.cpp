@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "playback/file/data_file_open.h"
 #include "playback/marks/marks_strings.h"
+#include "platform/syscalls.h"
 #include "playback/save/tests/support/save_test_support.h"
 
 namespace kx::pb::test {
@@ -163,6 +166,51 @@ TEST_F(MarkEdit, RefusalsShowTheirMessagesAndLeaveTheFile) {
     EXPECT_EQ(FileBytes("run.KVR"), before);
     EXPECT_EQ(ringMax, c.ringMax);
     EXPECT_EQ(ringMin, c.ringMin);
+    EXPECT_EQ(file.accessMode, kModeSharedRead);
+    CloseFileLayer(file);
+  }
+}
+
+// A word the disk refused: the message names the file, and neither the column on screen nor
+// the whole-file column shows a mark the file does not hold.
+TEST_F(MarkEdit, AWriteTheDiskRefusesShowsNoChange) {
+  const struct {
+    const char* name;
+    int channel;
+    bool insert;
+    int fileFlags;  // at scan 6 before and after
+    std::int16_t ringMax, ringMin, cellMax, cellMin;
+  } cases[] = {
+      {"new mark on channel 2", 1, true, 0, 0x1000, 0x0800, 0x1000, 0x0800},
+      {"new mark on channel 1", 0, true, 1, 0x1001, 0x0801, 0x1001, 0x0801},
+      {"turning a mark's kind", 1, true, 3, 0x1003, 0x0803, 0x1003, 0x0800},
+      {"deleting a mark", 1, false, 3, 0x1003, 0x0803, 0x1003, 0x0800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open({{6, {c.channel == 0 ? c.fileFlags : 1, c.channel == 1 ? c.fileFlags : 0, 0}}});
+    const std::string before = FileBytes("run.KVR");
+    ringMax = c.ringMax;
+    ringMin = c.ringMin;
+    cellMax = c.cellMax;
+    cellMin = c.cellMin;
+    cellScan = 6;
+    MarkEditContext ctx = At(6, c.channel);
+    plat::Syscalls calls = plat::realSyscalls();
+    calls.write = [](int, const void*, size_t) -> long { return errno = ENOSPC, -1; };
+    calls.pwrite = [](int, const void*, size_t, int64_t) -> long { return errno = ENOSPC, -1; };
+    {
+      plat::ScopedSyscalls faults(calls);
+      if (c.insert) InsertMark(ctx);
+      else DeleteMark(ctx);
+    }
+    EXPECT_EQ(LastBox(), "Cannot write " + file.openRecord.fullPath + ".");
+    EXPECT_EQ(FileBytes("run.KVR"), before);
+    EXPECT_EQ(FlagsInFile(6, static_cast<unsigned>(c.channel)), c.fileFlags);
+    EXPECT_EQ(ringMax, c.ringMax);
+    EXPECT_EQ(ringMin, c.ringMin);
+    EXPECT_EQ(cellMax, c.cellMax);
+    EXPECT_EQ(cellMin, c.cellMin);
     EXPECT_EQ(file.accessMode, kModeSharedRead);
     CloseFileLayer(file);
   }

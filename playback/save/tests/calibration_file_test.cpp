@@ -153,6 +153,42 @@ TEST_F(SaveTest, TransferFromACalibrationFileKeepsFiveCharacterTags) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
+// Both kinds of source: what was taken reaches the file's header through Save Cal, and only
+// the calibration bytes of the file's own channels change there.
+TEST_F(SaveTest, ATransferredCalibrationIsWrittenBySaveCal) {
+  Fixture source;
+  source.channels = 2;
+  source.samples = RampSamples(2, 10);
+  source.channelRecords = {FixtureChannel{0.75, 1}, FixtureChannel{1.25, 2}};
+  WriteFixture("two.KVR", source);
+  CalibrationFileImage image;
+  for (unsigned i = 0; i < 16; ++i) {
+    std::memcpy(image.tags[i].data(), "Kelvn", 5);
+    image.slopes[i] = 0.75 + 0.5 * i;
+  }
+  const std::vector<std::uint8_t> calBytes = image.bytes();
+  WriteBytes("source.CAL", std::string(calBytes.begin(), calBytes.end()));
+  for (const char* from : {"source.CAL", "two.KVR"}) {
+    SCOPED_TRACE(from);
+    Fixture target;
+    target.channels = 2;
+    target.samples = RampSamples(2, 50);
+    const std::string path = WriteFixture("run.KVR", target);
+    const std::string before = FileBytes(path);
+    OpenFileState state;
+    OpenForTest(state, path);
+    CalibrationState calibration;
+    TransferCalibration(state, calibration, from, CalibrationHooks{});
+    ASSERT_NE(SaveCalibration(state, calibration, state.calibrationFileName, CalibrationView{}), 0);
+    const std::string after = FileBytes(path);
+    const acq::test::ReadDataFile read = acq::test::ReadDataFileBytes(after);
+    EXPECT_DOUBLE_EQ(read.recordSlopes[0], 0.75);
+    EXPECT_DOUBLE_EQ(read.recordSlopes[1], 1.25);
+    EXPECT_EQ(after.substr(0, 110), before.substr(0, 110));
+    EXPECT_EQ(after.substr(110 + 2 * 36), before.substr(110 + 2 * 36)) << "samples and trailer as they were";
+  }
+}
+
 TEST_F(SaveTest, TransferFromAnEightChannelFileChangesFourRecords) {
   Fixture source;
   source.channels = 8;

@@ -23,6 +23,7 @@
 #include "ui/window/dialog.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
 
@@ -335,6 +336,10 @@ void EnableCalibrationMenus(PlaybackProgram& p, bool enable) {
     UpdateMenuState(p);
   }
   ui::DrawMenuBar(p.mainWindow);
+}
+
+void CloseEuSettingsDialog(PlaybackProgram& p) {
+  if (p.engineeringDialog) ui::SendMessage(p.engineeringDialog, ui::WM_COMMAND, ui::IDCANCEL, 0);
 }
 
 void OpenEuSettingsDialog(PlaybackProgram& p, ui::HWND window, int channel) {

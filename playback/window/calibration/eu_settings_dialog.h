@@ -17,6 +17,10 @@ inline constexpr int kEuUpperInput = 1500, kEuUpperValue = 1502, kEuLowerInput =
 // Creates and shows the dialog on `channel` (nothing while one is open).
 void OpenEuSettingsDialog(PlaybackProgram& p, ui::HWND window, int channel);
 
+// Ends an open dialog as Cancel does (nothing typed is applied), before the viewed file is
+// closed: its rows belong to that file's channel.
+void CloseEuSettingsDialog(PlaybackProgram& p);
+
 // Grays or enables the first menu and the calibration and mark-editing items; enabling then
 // applies the menu rules afresh.
 void EnableCalibrationMenus(PlaybackProgram& p, bool enable);

@@ -8,6 +8,7 @@
 #include "playback/calibration/two_point_calibration.h"
 #include "playback/display/display_setup.h"
 #include "playback/display/raster_modes.h"
+#include "playback/window/calibration/eu_settings_dialog.h"
 #include "playback/file/data_file_open.h"
 #include "playback/window/program/channel_values.h"
 #include "playback/window/file/conversion_road.h"
@@ -98,7 +99,9 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.fileOpen = true;
   RestoreXyPane(p);
   RestoreSpectrumSettings(p);
-  // Every calibrator of the new file is not set.
+  // The new file's calibration state: nothing changed yet, no records kept by Restore all EU
+  // (those were another image's), every calibrator not set.
+  p.calibration = CalibrationState{};
   p.calibration.points = FreshCalibratorMemory(p.file.R);
   p.placementState = p.placementState == -1 ? -1 : 0;
   // Scroll Lock follows the file's arrow-key choice (the arrows scroll the view while it is on).
@@ -113,6 +116,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
 }
 
 void CloseDataFile(PlaybackProgram& p) {
+  CloseEuSettingsDialog(p);
   LeaveSpectrum(p, 0);
   p.spectrum.pending.reset();
   p.continuousFill = false;

@@ -6,6 +6,7 @@
 #include "playback/display/display_setup.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/sample_stepper.h"
+#include "playback/window/edit/annotation_commands.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/menu_state.h"
 #include "playback/window/scaling/setting_dialogs.h"
@@ -88,7 +89,7 @@ void GridSpacing(PlaybackProgram& p, ui::HWND window) {
   p.storeHeader(h);
   PlaybackDisplay& d = p.display;
   d.grid.division = value;
-  d.gridTile = BuildStripTile(d.strips, d.layout.H, d.grid, {}, {});
+  RebuildStripTile(p);  // with the strips' annotations
   RedrawView(p, window);
 }
 

@@ -49,6 +49,12 @@ class CalibrationCommands : public WindowRig {
     p().selectedSlot = 0;
   }
   ChannelRecord Record(unsigned i) { return p().file.record(i); }
+  // Fixed Calibration of channel 1: +full scale reads 100, -full scale -100, in "psi".
+  void CalibrateFirstChannelInPsi() {
+    host.scriptDialog(Script(
+        "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), "OK"}));
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
+  }
   // Channel record i as the data file holds it.
   static ChannelRecord FileRecord(unsigned i) {
     std::ifstream in("CAL.KVR", std::ios::binary);
@@ -224,9 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CalibrationCommands, ResetEuGoesBackToTheInputUnitsAndSaveCalWritesIt) {
   {
     Open();
-    host.scriptDialog(Script(
-        "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), "OK"}));
-    DoMenuCommand(p(), window, kCmdFixedCalibration);
+    CalibrateFirstChannelInPsi();
     host.scriptDialog(Script("SCLLIMBOX", {Type(kLimitsTop, "100"), Type(kLimitsBottom, "0"), "OK"}));
     DoMenuCommand(p(), window, kCmdLimits);
     ASSERT_DOUBLE_EQ(Record(0).displayScale, 2);
@@ -329,9 +333,7 @@ TEST_F(CalibrationCommands, ThePseudoChannelOfTheSecondStripIsTheRecordAfterTheC
 TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
   {
     Open();
-    host.scriptDialog(Script(
-        "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), "OK"}));
-    DoMenuCommand(p(), window, kCmdFixedCalibration);
+    CalibrateFirstChannelInPsi();
     // Restore all EU: the input units, then back to the calibration.
     host.answerBox(ui::IDYES);
     DoMenuCommand(p(), window, kCmdRestoreAllEu);
@@ -360,6 +362,41 @@ TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
     EXPECT_EQ(Tag(Record(1)), std::string("Amp\0\0\0", 6));
     EXPECT_EQ(BoxTexts().size(), 2u) << "the two questions of Restore all EU only";
   }
+}
+
+// What Restore all EU and the calibration dialogs left for one file does not follow the user to
+// the next: there Restore all EU starts from that file's own records and gives them back exactly,
+// and Save Cal finds nothing changed to write.
+TEST_F(CalibrationCommands, TheNextFileStartsWithItsOwnCalibrationState) {
+  Open();
+  CalibrateFirstChannelInPsi();
+  host.answerBox(ui::IDYES);
+  DoMenuCommand(p(), window, kCmdRestoreAllEu);
+  ASSERT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
+
+  Fixture other;
+  other.channels = 2;
+  other.samples = RampSamples(2, 100);
+  other.channelRecords = {FixtureChannel{0.5, 1}, FixtureChannel{0.25, 2}};
+  const std::string fileBefore = FixtureBytes(other);
+  WriteFixture("OTHER.KVR", other);
+  ASSERT_EQ(OpenOrAskAgain(p(), window, "OTHER.KVR"), 1);
+  const std::vector<std::uint8_t> records(p().file.image.begin() + 110, p().file.image.begin() + 110 + 2 * 36);
+  EXPECT_FALSE(p().calibration.calibrationChanged);
+
+  host.answerBox(ui::IDYES);
+  DoMenuCommand(p(), window, kCmdRestoreAllEu);
+  EXPECT_EQ(LastBox(), "Do you want to change all Engineering Unit values back to acquisition input units?");
+  EXPECT_EQ(Tag(Record(0)), std::string("Volt\0\0", 6));
+  host.answerBox(ui::IDYES);
+  DoMenuCommand(p(), window, kCmdRestoreAllEu);
+  EXPECT_EQ(LastBox(), "Do you want to change all acquisition input units back to Engineering Unit values?");
+  EXPECT_TRUE(std::equal(records.begin(), records.end(), p().file.image.begin() + 110))
+      << "the file's own records back, not those of the file before";
+
+  EXPECT_NE(SaveViewedCalibration(p()), 0);
+  std::ifstream in("OTHER.KVR", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fileBefore);
 }
 
 // Right after a file is opened no strip is selected: the two commands that act on every channel

@@ -203,6 +203,30 @@ TEST_F(EuSettings, NextMovesToTheNextChannelAfterApplying) {
   }
 }
 
+// Leaving the file with the dialog open (Open, Open Next) ends the dialog as Cancel does: rows
+// typed for one file's channel never reach the header of the next file.
+TEST_F(EuSettings, AnotherFileOpenedEndsTheDialogUnapplied) {
+  Open();
+  WriteFixture("NEXT.KVR", StepFixture(400));
+  Type(kEuUpperValue, "100");
+  Type(kEuLowerValue, "-20");
+  ASSERT_EQ(OpenOrAskAgain(p(), window, "NEXT.KVR"), 1);
+  const ChannelRecord opened = Record(0);
+  if (p().engineeringDialog) Click(ui::IDOK);
+  EXPECT_EQ(p().engineeringDialog, 0u);
+  EXPECT_FALSE(p().engineeringDialogOpen);
+  EXPECT_EQ(ui::GetModelessDialog(), ui::HWND{0});
+  EXPECT_DOUBLE_EQ(Record(0).calSlope, opened.calSlope);
+  EXPECT_DOUBLE_EQ(Record(0).calIntercept, opened.calIntercept);
+  EXPECT_DOUBLE_EQ(opened.calSlope, kVoltSlope);
+  EXPECT_FALSE(p().calibration.calibrationChanged);
+  for (ui::UINT id : {211u, 212u, 213u, 214u, 320u}) EXPECT_FALSE(Grayed(id)) << id;
+  p().selectedSlot = 0;
+  DoMenuCommand(p(), window, kCmdEuSettings);
+  EXPECT_NE(p().engineeringDialog, 0u) << "the command opens it again on the new file";
+  Click(ui::IDCANCEL);
+}
+
 // The program's message loop hands the open dialog its keys: Tab moves on to the next field and
 // Esc cancels the dialog.
 TEST_F(EuSettings, TheMessageLoopGivesTheDialogItsKeys) {

@@ -167,5 +167,28 @@ TEST_F(SettingCommands, UserFormatGridSpacingAndDigitalPlotChangeTheView) {
   EXPECT_EQ(p().records()[0].gainRange, 0x0A) << "Cancel keeps the bits";
 }
 
+// The strips' user annotations stay drawn when the grid spacing is set: the same spacing
+// again leaves the view as it was.
+TEST_F(SettingCommands, GridSpacingKeepsTheStripsAnnotations) {
+  Fixture f = StepFixture(4000);
+  f.annotations = {"inlet pressure", "outlet pressure"};
+  WriteFixture("NOTED.KVR", f);
+  ASSERT_EQ(OpenOrAskAgain(p(), window, "NOTED.KVR"), 1);
+  if (!p().display.grid.annotations) DoMenuCommand(p(), window, kCmdShowAnnotations);
+  ASSERT_TRUE(p().display.grid.annotations);
+  Pump();
+  int w = 0, hgt = 0;
+  const std::vector<std::uint32_t> shown = ClientPixels(window, w, hgt);
+  DoMenuCommand(p(), window, kCmdShowAnnotations);
+  Pump();
+  ASSERT_NE(ClientPixels(window, w, hgt), shown) << "the annotations are drawn";
+  DoMenuCommand(p(), window, kCmdShowAnnotations);
+  const std::string spacing = std::to_string(p().display.grid.division);
+  host.scriptDialog(Script("GRIDSPACINGBOX", {Type(kGridSpacingEdit, spacing), "OK"}));
+  DoMenuCommand(p(), window, kCmdGridSpacing);
+  Pump();
+  EXPECT_EQ(ClientPixels(window, w, hgt), shown);
+}
+
 }  // namespace
 }  // namespace kx::pb::test
