@@ -699,5 +699,32 @@ TEST_F(OpenRig, FreezeAppendsWithTheRoomLeftOrMovesOnToTheNextName) {
   }
 }
 
+// An annotation the user types in this program while the playback program reviews a frozen file
+// is kept through the file's reopening, which gives the file's annotations back to the channels
+// (the playback program may have changed those): the channel typed for keeps the text typed, the
+// other one the file's.
+TEST_F(OpenRig, AnAnnotationTypedWhileAFrozenFileIsReviewedIsKept) {
+  const auto annotation = [](const std::string& text) {
+    ChannelAnnotation a{};
+    std::copy(text.begin(), text.end(), a.begin());
+    return a;
+  };
+  s.parameterFile.annotations.assign(16, ChannelAnnotation{});
+  s.parameterFile.annotations[0] = annotation("inlet");
+  s.parameterFile.annotations[1] = annotation("outlet");
+  ASSERT_NO_FATAL_FAILURE(recordInto("RUN1.KVR"));
+  RecordingState& r = s.recording;
+  r.headerSize = BuildFileHeader(s).headerSize();
+  r.fileLimit = r.headerSize + 60 * 1024;
+  std::ofstream(path("RUN1.KVR"), std::ios::binary | std::ios::app) << std::string(4000, '\x10');
+  FreezeRecording(s, [&](const std::string&) {
+    s.parameterFile.annotations[0] = annotation("inlet, valve open");
+    return true;
+  });
+  EXPECT_EQ(std::string(s.parameterFile.annotations[0].data()), "inlet, valve open") << "typed during the review";
+  EXPECT_EQ(std::string(s.parameterFile.annotations[1].data()), "outlet") << "the file's";
+  s.parameterFile.annotations.clear();
+}
+
 }  // namespace
 }  // namespace kx::acq
