@@ -158,10 +158,11 @@ int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::optional<Head
     return -1;
   }
   // The header of the file to be recorded (or appended to): a duration fills what follows it.
+  // A file appended to has its header already: the size to add is the duration's samples alone.
   const std::uint32_t headerSize = start->fileHeaderSize;
   // A duration is counted at the rate the acquisition is set up with: the header source's.
   const double samplesPerSecond = start->totalRate > 0 ? start->totalRate : 1;
-  std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
+  std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, appending ? 0 : headerSize)
                                        : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
   const SizeLimits limits = SizeLimitsFor(s, headerSize, start->channels, appending ? start->dataBytes : 0);
   const int checked = CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window);

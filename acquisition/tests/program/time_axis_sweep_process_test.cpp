@@ -13,7 +13,8 @@
 // scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
 // without a restart; Triggered Storage with a trigger channel and points after each trigger, alone
 // or followed by an append to the first file; Freeze of a file Record began, appended to once the
-// playback program ends). Of each recording:
+// playback program ends; the program started again on its first file with a recording time to
+// add on its command line). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -21,7 +22,8 @@
 //    families that stream at their line's whole speed, the speed it was set to);
 //  - after a road, the header the program publishes for other programs is the one of the file;
 //  - the room the program gave each file is the size set for it (the command line's size word,
-//    the parameter file's default, the size or recording time typed in the File Size dialog).
+//    the parameter file's default, the size or recording time typed in the File Size dialog); a
+//    recording time added to a file is that time of its samples.
 //  - the file's start time is its first Record's (an appended file keeps its own) and its stop
 //    time the Close's, against the test's calendar clock, and its samples span no more time;
 //  - a recording appended to a file begins with a start entry at the scan where it continues the
@@ -78,7 +80,8 @@ constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file'
 
 // The road to the second recording's rate (the first follows the start).
 enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
-                  openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend };
+                  openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend,
+                  sizeWordTimeAppend };
 
 struct SweepCase {
   const char* name;
@@ -324,6 +327,13 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         return;  // the second recording is the road
       case Road::sizeWordTime:
         return;  // the start is the road
+      case Road::sizeWordTimeAppend:
+        // The program ends and is started again on the first file with a recording time to add
+        // on its command line: it appends to the file (Yes to the question).
+        ASSERT_NO_FATAL_FAILURE(p.exit());
+        p.setFileSize(c.entry);
+        ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
+        return;
       case Road::rateAppend:
         // Another rate first; then the first file, recorded at the rate before, is appended to.
         p.command(kCmdSampleRate);
@@ -486,10 +496,11 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   // was set for it: at the start the command line's size word (kilobytes, or a recording time)
   // or, for the roads that type one, the parameter file's default; after the road the typed size
   // or time, or for an append the size to add that its File Size dialog offers (the parameter
-  // file's default) after the data already in the file. A file that filled holds its whole room.
+  // file's default), or the recording time its command line adds, after the data already in the
+  // file. A file that filled holds its whole room.
   void CheckCapacity(const char* when, const std::string& path, const test::ReadDataFile& file, bool last) {
     const bool first = std::string(when) == "first start";
-    const bool appended = !first && GetParam().road == Road::append;
+    const bool appended = !first && (GetParam().road == Road::append || GetParam().road == Road::sizeWordTimeAppend);
     if (!first && !appended && !TypesSize()) return;
     ASSERT_TRUE(capacities_.count(path)) << "the file's room was noted while it recorded";
     const double capacity = capacities_[path];
@@ -497,7 +508,11 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     const double scanBytes = 2.0 * file.channels;
     const double parameterDefault = (TypesSize() ? kDefaultDataBytes : test::InstrumentSetup{}.dataBytes) +
                                     kx::test::headerSizeOf(16);
-    if (appended) {
+    if (appended && GetParam().road == Road::sizeWordTimeAppend) {
+      const double seconds = static_cast<double>(*ParseRecordingTime(entry));
+      EXPECT_NEAR(capacity - firstDataBytes_ / scanBytes, seconds / file.sampleInterval, 1.0)
+          << "scans for the recording time added, " << entry << ", after the " << firstDataBytes_ << " bytes in the file";
+    } else if (appended) {
       EXPECT_EQ(capacity, std::floor((firstDataBytes_ + parameterDefault) / scanBytes))
           << "scans for the " << parameterDefault << " bytes added to " << firstDataBytes_;
     } else if ((first ? GetParam().road == Road::sizeWordTime : TypesSize()) && entry.find(':') != std::string::npos) {
@@ -660,6 +675,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The command line's size word as a recording time (one that holds the two blocks the size
         // check asks for: a smaller one is refused and the File Size dialog decides).
         SweepCase{"Zero38400_2_SizeWordTime", '0', 38400, 2, Road::sizeWordTime, "0:10:00"},
+        // The program started again on its first file with a recording time to add: the file is
+        // appended to for that time.
+        SweepCase{"Zero38400_2_SizeWordTimeAppend", '0', 38400, 2, Road::sizeWordTimeAppend, "0:10:00"},
         // Triggered Storage with a trigger on the second input and points after each trigger, on
         // a T0, a 91x and a streaming family; then an append to the first file in it; without a
         // channel trigger, where each Record stores until its file is full and the next file goes
@@ -708,8 +726,8 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   if (!TypesSize()) p.setFileSize(c.road == Road::sizeWordTime ? c.entry : std::to_string(static_cast<int>(kSizeWordKB)));
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
-  const bool appends =
-      c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend || c.road == Road::rateAppend;
+  const bool appends = c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend ||
+                       c.road == Road::rateAppend || c.road == Road::sizeWordTimeAppend;
   p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : c.road == Road::openNewFile ? "=;=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
@@ -717,7 +735,10 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   const double first = fileInterval_;
   const std::uintmax_t firstSize = std::filesystem::file_size(path_);
   if (appends) appendedStart_ = {fileStart_, fileStart_};
-  if (c.road == Road::append || c.road == Road::triggerAppend || c.road == Road::rateAppend) scansBefore_ = fileScans_;
+  if (c.road == Road::append || c.road == Road::triggerAppend || c.road == Road::rateAppend ||
+      c.road == Road::sizeWordTimeAppend) {
+    scansBefore_ = fileScans_;
+  }
 
   ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
   const bool remote = c.road == Road::remote || c.road == Road::remoteSync;

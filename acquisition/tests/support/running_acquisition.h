@@ -204,8 +204,13 @@ class RunningAcquisition {
   // The paths the program's file dialogs choose, in order (then Cancel).
   void setFileAnswers(const std::string& answers) { fileAnswers_ = answers; }
 
-  // Starts the program and waits until it scans, its window is laid out and it is idle.
+  // Starts the program and waits until it scans, its window is laid out and it is idle. A
+  // program started again after the last one ended makes its disk buffer anew: this test lets go
+  // of its view of the last one's (and of the driver) first.
   void start(const std::string& dialogAnswers = "") {
+    disk_ = plat::SharedMapping();
+    driver_ = plat::Library();
+    window_ = 0;
     ASSERT_NO_FATAL_FAILURE(spawn(dialogAnswers));
     // A program that gave up at start-up never brings these states: the waits end with it.
     const auto ended = [&] { return !plat::IsProcessAlive(*program_); };
