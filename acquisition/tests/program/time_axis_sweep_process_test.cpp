@@ -27,7 +27,8 @@
 //  - the file's start time is its first Record's (an appended file keeps its own) and its stop
 //    time the Close's, against the test's calendar clock, and its samples span no more time;
 //  - a recording appended to a file begins with a start entry at the scan where it continues the
-//    file, stamped with the seconds from the file's start to its Record.
+//    file, stamped with the seconds from the file's start to its Record; every file begins with
+//    the start entry of its first Record, at scan 0.
 //
 // How the cases were chosen: per family three cases, its low, middle and high line speed each
 // once and its 1, middle and largest channel count each once (a Latin square, so every speed
@@ -241,6 +242,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       ExpectClockTimes(file, f == files.front() ? StartWindowFor(recordAsked, closeAsked) : StartWindow{recordAsked, closeAsked},
                        closeAsked, f == files.back());
       CheckCapacity(when, f, file, f == files.back());
+      ExpectFileBeginsWithStartEntry(file);
       scans += file.scans.size();
       fileInterval_ = file.sampleInterval;
       fileChannels_ = file.channels;
@@ -587,6 +589,15 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     for (std::int32_t e : file.entries) entries += " " + std::to_string(e);
     EXPECT_TRUE(found) << "a start entry {" << scansBefore_ << ", " << since << "..} where the append begins; entries:"
                        << entries;
+  }
+  // Every file, also each next one of a file that filled and one later appended to, begins with
+  // the start entry of its first Record: scan 0, stamped with the seconds from the file's start
+  // to that Record's arm, which follows the file's creation at once.
+  static void ExpectFileBeginsWithStartEntry(const test::ReadDataFile& file) {
+    ASSERT_GE(file.entries.size(), 2u) << "a start entry";
+    EXPECT_EQ(file.entries[0], 0) << "at scan 0";
+    EXPECT_GE(file.entries[1], 0) << "stamped from the file's start";
+    EXPECT_LE(file.entries[1], 2) << "stamped from the file's start";
   }
   std::size_t scansBefore_ = 0;  // the scans in the file an append continues
   std::size_t fileScans_ = 0;    // the scans of the file recorded last
