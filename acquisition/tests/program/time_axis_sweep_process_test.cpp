@@ -13,8 +13,8 @@
 // scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
 // without a restart; Triggered Storage with a trigger channel and points after each trigger, alone
 // or followed by an append to the first file; Freeze of a file Record began, appended to once the
-// playback program ends; the program started again on its first file with a recording time to
-// add on its command line). Of each recording:
+// playback program ends; the program started again on its first file with a recording time on
+// its command line, appended to it or, refused, recorded anew). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -82,7 +82,7 @@ constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file'
 // The road to the second recording's rate (the first follows the start).
 enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
                   openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend,
-                  sizeWordTimeAppend };
+                  sizeWordTimeAppend, sizeWordTimeNotAppended };
 
 struct SweepCase {
   const char* name;
@@ -330,10 +330,12 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::sizeWordTime:
         return;  // the start is the road
       case Road::sizeWordTimeAppend:
-        // The program ends and is started again on the first file with a recording time to add
-        // on its command line: it appends to the file (Yes to the question).
+      case Road::sizeWordTimeNotAppended:
+        // The program ends and is started again on the first file with a recording time on its
+        // command line: Yes to the question appends the time to the file, No records it anew.
         ASSERT_NO_FATAL_FAILURE(p.exit());
         p.setFileSize(c.entry);
+        if (c.road == Road::sizeWordTimeNotAppended) p.setBoxAnswers(std::to_string(ui::IDNO));
         ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
         return;
       case Road::rateAppend:
@@ -503,7 +505,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   void CheckCapacity(const char* when, const std::string& path, const test::ReadDataFile& file, bool last) {
     const bool first = std::string(when) == "first start";
     const bool appended = !first && (GetParam().road == Road::append || GetParam().road == Road::sizeWordTimeAppend);
-    if (!first && !appended && !TypesSize()) return;
+    if (!first && !appended && !TypesSize() && GetParam().road != Road::sizeWordTimeNotAppended) return;
     ASSERT_TRUE(capacities_.count(path)) << "the file's room was noted while it recorded";
     const double capacity = capacities_[path];
     const std::string& entry = GetParam().entry;
@@ -517,7 +519,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     } else if (appended) {
       EXPECT_EQ(capacity, std::floor((firstDataBytes_ + parameterDefault) / scanBytes))
           << "scans for the " << parameterDefault << " bytes added to " << firstDataBytes_;
-    } else if ((first ? GetParam().road == Road::sizeWordTime : TypesSize()) && entry.find(':') != std::string::npos) {
+    } else if ((first ? GetParam().road == Road::sizeWordTime
+                      : TypesSize() || GetParam().road == Road::sizeWordTimeNotAppended) &&
+               entry.find(':') != std::string::npos) {
       const double seconds = static_cast<double>(*ParseRecordingTime(entry));
       EXPECT_NEAR(capacity, seconds / file.sampleInterval, 1.0) << "scans for the recording time set, " << entry;
     } else {
@@ -689,6 +693,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The program started again on its first file with a recording time to add: the file is
         // appended to for that time.
         SweepCase{"Zero38400_2_SizeWordTimeAppend", '0', 38400, 2, Road::sizeWordTimeAppend, "0:10:00"},
+        // The same refused (No): the file is recorded anew and holds the time after its header.
+        SweepCase{"Zero38400_2_SizeWordTimeNotAppended", '0', 38400, 2, Road::sizeWordTimeNotAppended, "0:10:00"},
         // Triggered Storage with a trigger on the second input and points after each trigger, on
         // a T0, a 91x and a streaming family; then an append to the first file in it; without a
         // channel trigger, where each Record stores until its file is full and the next file goes
@@ -763,7 +769,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_NE(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), frozenSize_) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
-  } else if (remote || TypesSize() || c.road == Road::sizeWordTime) {
+  } else if (remote || TypesSize() || c.road == Road::sizeWordTime || c.road == Road::sizeWordTimeNotAppended) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
     if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage ||
