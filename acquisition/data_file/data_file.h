@@ -34,6 +34,8 @@ struct DataFileImage {
   std::uint32_t headerSize() const { return headerSizeFor(recordCount()); }
   unsigned channels() const { return recordedChannels(header.channelCount, recordCount()); }
   std::uint32_t scanBytes() const { return 2u * (channels() ? channels() : 1u); }
+  // Samples a second of all its channels, at the rate it was recorded with (0 when it has none).
+  double totalRate() const { return header.sampleInterval > 0 ? channels() / header.sampleInterval : 0; }
   // Bytes 0-109, the records and the end mark.
   std::vector<std::uint8_t> bytes() const;
   // Bytes 4-109 and the records (what a rewrite puts at offset 4).

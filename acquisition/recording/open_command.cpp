@@ -113,16 +113,23 @@ void OfferAppend(ProgramState& s, const std::string& path) {
                                        plat::FileDisposition::OpenExisting);
     const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt;
     file.close();
-    // The size to add, as for an append at start-up; Cancel appends nothing. A header that
-    // cannot be read asks for none: the reopen says what is wrong with it.
+    // The size to add, as for an append at start-up. A header that cannot be read asks for
+    // none: the reopen says what is wrong with it.
     if (image) {
       FileSizeSetup setup;
       setup.appendMode = true;
       setup.dataInFile = image->header.dataBytes & ~1u;
-      setup.totalRate = AggregateRate(s);
+      // The file goes on at the rate it was recorded with, whatever rate was chosen since: a
+      // recording time typed is that time of the file's samples.
+      setup.totalRate = image->totalRate();
       setup.dataPath = path;
       setup.freeBytes = s.recording.diskFreeBytes;
-      if (RunFileSizeDialog(s, s.mainWindow, setup) != 1) return;
+      if (RunFileSizeDialog(s, s.mainWindow, setup) != 1) {
+        // Cancel appends nothing, and the file is not left as the data file either: Record
+        // would write it anew and the recording the user meant to go on with would be lost.
+        ForgetDataFile(s);
+        return;
+      }
     }
   }
   ReopenForAppend(s, path);

@@ -22,6 +22,7 @@
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
@@ -237,6 +238,22 @@ void ReopenAfterReview(ProgramState& s, const std::string& path, std::uint64_t r
   ReopenForAppend(s, path);
 }
 
+// The annotations of the channels whose text changed from `before` to `typed` become `typed`
+// again (and the open recording's .KVU follows).
+void KeepAnnotationsTyped(ProgramState& s, const std::vector<ChannelAnnotation>& before,
+                          const std::vector<ChannelAnnotation>& typed) {
+  std::vector<ChannelAnnotation>& now = s.parameterFile.annotations;
+  bool kept = false;
+  for (std::size_t c = 0; c < now.size() && c < before.size() && c < typed.size(); ++c) {
+    if (typed[c] == before[c] || now[c] == typed[c]) continue;
+    now[c] = typed[c];
+    kept = true;
+  }
+  if (!kept) return;
+  if (s.recording.state == 1) WriteAnnotationSideFile(s);
+  if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, false);
+}
+
 }  // namespace
 
 // Freeze closes and reopens the file: like the other recording commands it runs alone, after
@@ -252,9 +269,16 @@ void FreezeRecording(ProgramState& s, const std::function<bool(const std::string
     const std::string path = r.dataFileName;
     const std::uint64_t room = r.fileLimit > r.headerSize ? r.fileLimit - r.headerSize : 0;
     r.keepNameOnClose = true;
+    const std::vector<ChannelAnnotation> closedWith = s.parameterFile.annotations;
     const CloseResult closed = CloseRecording(s);
     r.keepNameOnClose = false;
-    if (closed == CloseResult::closed && (!review || review(path))) ReopenAfterReview(s, path, room);
+    if (closed == CloseResult::closed && (!review || review(path))) {
+      // The reopened file gives its annotations back to the channels (the playback program may
+      // have changed them); one the user typed here while the file was reviewed is kept instead.
+      const std::vector<ChannelAnnotation> typed = s.parameterFile.annotations;
+      ReopenAfterReview(s, path, room);
+      KeepAnnotationsTyped(s, closedWith, typed);
+    }
     SetMenusFor(s);
   });
 }

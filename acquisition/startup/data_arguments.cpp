@@ -161,11 +161,18 @@ int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::optional<Head
   const std::uint32_t headerSize = start->fileHeaderSize;
   // A duration is counted at the rate the acquisition is set up with: the header source's.
   const double samplesPerSecond = start->totalRate > 0 ? start->totalRate : 1;
-  std::uint32_t size = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
-                                       : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
+  const std::uint32_t newFileSize = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
+                                                    : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
+  // A file appended to has its header already: the size to add is the duration's samples alone.
+  std::uint32_t size = appending && s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, 0) : newFileSize;
   const SizeLimits limits = SizeLimitsFor(s, headerSize, start->channels, appending ? start->dataBytes : 0);
   const int checked = CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window);
-  if (checked > 0) TakeFileSize(s, size);
+  if (checked > 0) {
+    // Every new file (this one when the append is refused, the next ones after a full file)
+    // takes the duration after its own header; the file appended to takes the size to add.
+    TakeFileSize(s, appending ? newFileSize : size);
+    if (appending) SetFileSize(s, size, false);
+  }
   return checked;
 }
 
@@ -244,6 +251,8 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
   }
   if (s.exitCode != 0) return -1;
   if (appending && ConfirmAppend(s, window, s.data.dataFile, s.data.sizeWord.has_value()) != 0) return -1;
+  // Not appended: the file is written anew at Record, with the size a new file takes.
+  if (appending && !s.dataFileGiven) SetFileSize(s, s.chosenFileSizeBytes);
   if (s.data.recordAtStart && !s.data.dataFile.empty() &&
       !WriteAutoRecordFile(s.parameterFile.path, s.data.dataFile, window)) {
     return -1;

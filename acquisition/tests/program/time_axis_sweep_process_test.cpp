@@ -13,7 +13,8 @@
 // scrolling and the oscilloscope, or Triggered Storage chosen, both of which publish the header
 // without a restart; Triggered Storage with a trigger channel and points after each trigger, alone
 // or followed by an append to the first file; Freeze of a file Record began, appended to once the
-// playback program ends). Of each recording:
+// playback program ends; the program started again on its first file with a recording time on
+// its command line, appended to it or, refused, recorded anew). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -21,11 +22,13 @@
 //    families that stream at their line's whole speed, the speed it was set to);
 //  - after a road, the header the program publishes for other programs is the one of the file;
 //  - the room the program gave each file is the size set for it (the command line's size word,
-//    the parameter file's default, the size or recording time typed in the File Size dialog).
+//    the parameter file's default, the size or recording time typed in the File Size dialog); a
+//    recording time added to a file is that time of its samples.
 //  - the file's start time is its first Record's (an appended file keeps its own) and its stop
 //    time the Close's, against the test's calendar clock, and its samples span no more time;
 //  - a recording appended to a file begins with a start entry at the scan where it continues the
-//    file, stamped with the seconds from the file's start to its Record.
+//    file, stamped with the seconds from the file's start to its Record; every file begins with
+//    the start entry of its first Record, at scan 0.
 //
 // How the cases were chosen: per family three cases, its low, middle and high line speed each
 // once and its 1, middle and largest channel count each once (a Latin square, so every speed
@@ -78,7 +81,8 @@ constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file'
 
 // The road to the second recording's rate (the first follows the start).
 enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
-                  openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend };
+                  openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend,
+                  sizeWordTimeAppend, sizeWordTimeNotAppended };
 
 struct SweepCase {
   const char* name;
@@ -238,6 +242,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       ExpectClockTimes(file, f == files.front() ? StartWindowFor(recordAsked, closeAsked) : StartWindow{recordAsked, closeAsked},
                        closeAsked, f == files.back());
       CheckCapacity(when, f, file, f == files.back());
+      ExpectFileBeginsWithStartEntry(file);
       scans += file.scans.size();
       fileInterval_ = file.sampleInterval;
       fileChannels_ = file.channels;
@@ -324,6 +329,15 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         return;  // the second recording is the road
       case Road::sizeWordTime:
         return;  // the start is the road
+      case Road::sizeWordTimeAppend:
+      case Road::sizeWordTimeNotAppended:
+        // The program ends and is started again on the first file with a recording time on its
+        // command line: Yes to the question appends the time to the file, No records it anew.
+        ASSERT_NO_FATAL_FAILURE(p.exit());
+        p.setFileSize(c.entry);
+        if (c.road == Road::sizeWordTimeNotAppended) p.setBoxAnswers(std::to_string(ui::IDNO));
+        ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
+        return;
       case Road::rateAppend:
         // Another rate first; then the first file, recorded at the rate before, is appended to.
         p.command(kCmdSampleRate);
@@ -486,21 +500,28 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   // was set for it: at the start the command line's size word (kilobytes, or a recording time)
   // or, for the roads that type one, the parameter file's default; after the road the typed size
   // or time, or for an append the size to add that its File Size dialog offers (the parameter
-  // file's default) after the data already in the file. A file that filled holds its whole room.
+  // file's default), or the recording time its command line adds, after the data already in the
+  // file. A file that filled holds its whole room.
   void CheckCapacity(const char* when, const std::string& path, const test::ReadDataFile& file, bool last) {
     const bool first = std::string(when) == "first start";
-    const bool appended = !first && GetParam().road == Road::append;
-    if (!first && !appended && !TypesSize()) return;
+    const bool appended = !first && (GetParam().road == Road::append || GetParam().road == Road::sizeWordTimeAppend);
+    if (!first && !appended && !TypesSize() && GetParam().road != Road::sizeWordTimeNotAppended) return;
     ASSERT_TRUE(capacities_.count(path)) << "the file's room was noted while it recorded";
     const double capacity = capacities_[path];
     const std::string& entry = GetParam().entry;
     const double scanBytes = 2.0 * file.channels;
     const double parameterDefault = (TypesSize() ? kDefaultDataBytes : test::InstrumentSetup{}.dataBytes) +
                                     kx::test::headerSizeOf(16);
-    if (appended) {
+    if (appended && GetParam().road == Road::sizeWordTimeAppend) {
+      const double seconds = static_cast<double>(*ParseRecordingTime(entry));
+      EXPECT_NEAR(capacity - firstDataBytes_ / scanBytes, seconds / file.sampleInterval, 1.0)
+          << "scans for the recording time added, " << entry << ", after the " << firstDataBytes_ << " bytes in the file";
+    } else if (appended) {
       EXPECT_EQ(capacity, std::floor((firstDataBytes_ + parameterDefault) / scanBytes))
           << "scans for the " << parameterDefault << " bytes added to " << firstDataBytes_;
-    } else if ((first ? GetParam().road == Road::sizeWordTime : TypesSize()) && entry.find(':') != std::string::npos) {
+    } else if ((first ? GetParam().road == Road::sizeWordTime
+                      : TypesSize() || GetParam().road == Road::sizeWordTimeNotAppended) &&
+               entry.find(':') != std::string::npos) {
       const double seconds = static_cast<double>(*ParseRecordingTime(entry));
       EXPECT_NEAR(capacity, seconds / file.sampleInterval, 1.0) << "scans for the recording time set, " << entry;
     } else {
@@ -572,6 +593,15 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     for (std::int32_t e : file.entries) entries += " " + std::to_string(e);
     EXPECT_TRUE(found) << "a start entry {" << scansBefore_ << ", " << since << "..} where the append begins; entries:"
                        << entries;
+  }
+  // Every file, also each next one of a file that filled and one later appended to, begins with
+  // the start entry of its first Record: scan 0, stamped with the seconds from the file's start
+  // to that Record's arm, which follows the file's creation at once.
+  static void ExpectFileBeginsWithStartEntry(const test::ReadDataFile& file) {
+    ASSERT_GE(file.entries.size(), 2u) << "a start entry";
+    EXPECT_EQ(file.entries[0], 0) << "at scan 0";
+    EXPECT_GE(file.entries[1], 0) << "stamped from the file's start";
+    EXPECT_LE(file.entries[1], 2) << "stamped from the file's start";
   }
   std::size_t scansBefore_ = 0;  // the scans in the file an append continues
   std::size_t fileScans_ = 0;    // the scans of the file recorded last
@@ -660,6 +690,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The command line's size word as a recording time (one that holds the two blocks the size
         // check asks for: a smaller one is refused and the File Size dialog decides).
         SweepCase{"Zero38400_2_SizeWordTime", '0', 38400, 2, Road::sizeWordTime, "0:10:00"},
+        // The program started again on its first file with a recording time to add: the file is
+        // appended to for that time.
+        SweepCase{"Zero38400_2_SizeWordTimeAppend", '0', 38400, 2, Road::sizeWordTimeAppend, "0:10:00"},
+        // The same refused (No): the file is recorded anew and holds the time after its header.
+        SweepCase{"Zero38400_2_SizeWordTimeNotAppended", '0', 38400, 2, Road::sizeWordTimeNotAppended, "0:10:00"},
         // Triggered Storage with a trigger on the second input and points after each trigger, on
         // a T0, a 91x and a streaming family; then an append to the first file in it; without a
         // channel trigger, where each Record stores until its file is full and the next file goes
@@ -708,8 +743,8 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   if (!TypesSize()) p.setFileSize(c.road == Road::sizeWordTime ? c.entry : std::to_string(static_cast<int>(kSizeWordKB)));
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
-  const bool appends =
-      c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend || c.road == Road::rateAppend;
+  const bool appends = c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend ||
+                       c.road == Road::rateAppend || c.road == Road::sizeWordTimeAppend;
   p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : c.road == Road::openNewFile ? "=;=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
@@ -717,7 +752,10 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   const double first = fileInterval_;
   const std::uintmax_t firstSize = std::filesystem::file_size(path_);
   if (appends) appendedStart_ = {fileStart_, fileStart_};
-  if (c.road == Road::append || c.road == Road::triggerAppend || c.road == Road::rateAppend) scansBefore_ = fileScans_;
+  if (c.road == Road::append || c.road == Road::triggerAppend || c.road == Road::rateAppend ||
+      c.road == Road::sizeWordTimeAppend) {
+    scansBefore_ = fileScans_;
+  }
 
   ASSERT_NO_FATAL_FAILURE(TakeRoad(p));
   const bool remote = c.road == Road::remote || c.road == Road::remoteSync;
@@ -731,7 +769,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_NE(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), frozenSize_) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
-  } else if (remote || TypesSize() || c.road == Road::sizeWordTime) {
+  } else if (remote || TypesSize() || c.road == Road::sizeWordTime || c.road == Road::sizeWordTimeNotAppended) {
     EXPECT_DOUBLE_EQ(fileInterval_, first) << "the rate of the first recording";  // no road to another
   } else {
     if (c.road == Road::reference || c.road == Road::scrollMode || c.road == Road::triggeredStorage ||

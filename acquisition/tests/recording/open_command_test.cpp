@@ -168,8 +168,8 @@ TEST_F(OpenRig, EachWayThroughOpen) {
       {"an existing file that holds no data file: Yes, and it is refused before any size is asked", 0, "",
        {"RUN1.KVR"}, {}, "RUN1.KVR", {ui::IDYES}, {}, kPlentyOfRoom, "", 100 * 1024,
        {kAppendQuestion, "File " + path("RUN1.KVR") + " has an invalid header."}, {}, {}},
-      {"an existing file: Yes, then Cancel in File Size appends nothing", 0, "", {"RUN1.KVR!"}, {}, "RUN1.KVR",
-       {ui::IDYES}, {"Cancel"}, kPlentyOfRoom, "RUN1.KVR", 100 * 1024, {kAppendQuestion}, {}, {}},
+      {"an existing file: Yes, then Cancel in File Size appends nothing and chooses nothing", 0, "", {"RUN1.KVR!"},
+       {}, "RUN1.KVR", {ui::IDYES}, {"Cancel"}, kPlentyOfRoom, "", 100 * 1024, {kAppendQuestion}, {}, {}},
       {"both options, no number before the extension: OK to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR",
        {ui::IDOK}, {"OK"}, kPlentyOfRoom, "RUN.KVR", 100 * 1024, {kNonNumeric}, {}, {}},
       {"both options, no number: Cancel to box 120", openNew | recordNext, "", {}, {}, "RUN.KVR", {ui::IDCANCEL}, {},
@@ -609,6 +609,34 @@ TEST_F(OpenRig, AFileThatCannotBeAppendedToIsNeverWrittenAnew) {
   }
 }
 
+// The File Size dialog of an append counts the file the user goes on with: a recording time is
+// time at the rate the file was recorded with (the rate chosen since gives way to it), so the
+// 100 KB offered are 102.4 s of a file of 500 samples/s in all, not the 25.6 s of the 2000 the
+// acquisition runs at now. Its Cancel appends nothing and leaves the file as it is: a Record after
+// it asks for a file and never writes the recording anew.
+TEST_F(OpenRig, AnAppendsSizeIsCountedAtTheFilesRateAndItsCancelKeepsTheFile) {
+  const std::string file = path("RUN4.KVR");
+  s.header.sampleInterval = 0.004;  // 2 channels: 500 samples/s in all
+  ASSERT_NO_FATAL_FAILURE(writeDataFile("RUN4.KVR"));
+  s.header.sampleInterval = 0.001;  // another rate chosen since: 2000 samples/s
+  const std::string before = fileText("RUN4.KVR");
+  s.recording.fileChosen = false;
+  host.answerFileDialog(file);
+  host.answerBox(ui::IDYES);
+  host.scriptDialog(Script("FILESIZEBOX", {Expect(kFileSizeEdit, "100"), Expect(kFileSizeTimeEdit, "0:01:42"), "Cancel"}));
+  rig.rig.newTexts();
+  EXPECT_NO_THROW(DispatchRecordingCommand(s, kCmdOpen)) << "the time of 100 KB at the file's rate";
+  EXPECT_EQ(rig.rig.newTexts(), std::vector<std::string>{kAppendQuestion});
+  EXPECT_EQ(chosenName(), "") << "Cancel leaves no file to record into";
+
+  const std::size_t dialogs = host.fileDialogs().size();
+  host.answerFileDialog("");
+  EXPECT_TRUE(DispatchRecordingCommand(s, kCmdRecord));
+  EXPECT_EQ(host.fileDialogs().size(), dialogs + 1) << "Record asks for a file";
+  EXPECT_EQ(s.recording.state, 0);
+  EXPECT_TRUE(fileText("RUN4.KVR") == before) << "the recording is as it was";
+}
+
 // Freeze: after the review the file is appended to with the room it had left; a file with no
 // room left, or one that cannot be opened again (another program holds it, or it is gone), is
 // no longer the data file: the name moves on to the next number (with the message of the open).
@@ -669,6 +697,33 @@ TEST_F(OpenRig, FreezeAppendsWithTheRoomLeftOrMovesOnToTheNextName) {
     }
     EXPECT_EQ(r.state, 0) << "no disk writer here";
   }
+}
+
+// An annotation the user types in this program while the playback program reviews a frozen file
+// is kept through the file's reopening, which gives the file's annotations back to the channels
+// (the playback program may have changed those): the channel typed for keeps the text typed, the
+// other one the file's.
+TEST_F(OpenRig, AnAnnotationTypedWhileAFrozenFileIsReviewedIsKept) {
+  const auto annotation = [](const std::string& text) {
+    ChannelAnnotation a{};
+    std::copy(text.begin(), text.end(), a.begin());
+    return a;
+  };
+  s.parameterFile.annotations.assign(16, ChannelAnnotation{});
+  s.parameterFile.annotations[0] = annotation("inlet");
+  s.parameterFile.annotations[1] = annotation("outlet");
+  ASSERT_NO_FATAL_FAILURE(recordInto("RUN1.KVR"));
+  RecordingState& r = s.recording;
+  r.headerSize = BuildFileHeader(s).headerSize();
+  r.fileLimit = r.headerSize + 60 * 1024;
+  std::ofstream(path("RUN1.KVR"), std::ios::binary | std::ios::app) << std::string(4000, '\x10');
+  FreezeRecording(s, [&](const std::string&) {
+    s.parameterFile.annotations[0] = annotation("inlet, valve open");
+    return true;
+  });
+  EXPECT_EQ(std::string(s.parameterFile.annotations[0].data()), "inlet, valve open") << "typed during the review";
+  EXPECT_EQ(std::string(s.parameterFile.annotations[1].data()), "outlet") << "the file's";
+  s.parameterFile.annotations.clear();
 }
 
 }  // namespace

@@ -203,9 +203,16 @@ class RunningAcquisition {
   void setOptions(const std::vector<std::string>& options) { options_ = options; }
   // The paths the program's file dialogs choose, in order (then Cancel).
   void setFileAnswers(const std::string& answers) { fileAnswers_ = answers; }
+  // The answers of the program's message boxes, in order ("7,0": No, then the box's default).
+  void setBoxAnswers(const std::string& answers) { boxAnswers_ = answers; }
 
-  // Starts the program and waits until it scans, its window is laid out and it is idle.
+  // Starts the program and waits until it scans, its window is laid out and it is idle. A
+  // program started again after the last one ended makes its disk buffer anew: this test lets go
+  // of its view of the last one's (and of the driver) first.
   void start(const std::string& dialogAnswers = "") {
+    disk_ = plat::SharedMapping();
+    driver_ = plat::Library();
+    window_ = 0;
     ASSERT_NO_FATAL_FAILURE(spawn(dialogAnswers));
     // A program that gave up at start-up never brings these states: the waits end with it.
     const auto ended = [&] { return !plat::IsProcessAlive(*program_); };
@@ -253,6 +260,7 @@ class RunningAcquisition {
     // File answers given here replace the test's own; without them the test's (for the programs
     // the acquisition program starts) reach the programs as they are.
     if (!fileAnswers_.empty()) environment.emplace_back("KX_UI_FILE_ANSWERS", fileAnswers_);
+    if (!boxAnswers_.empty()) environment.emplace_back("KX_UI_BOX_ANSWERS", boxAnswers_);
     std::vector<std::string> saved;
     for (const auto& [name, value] : environment) {
       const char* before = std::getenv(name);
@@ -379,6 +387,7 @@ class RunningAcquisition {
   std::string sizeWord_;
   std::vector<std::string> options_;
   std::string fileAnswers_;
+  std::string boxAnswers_;
   std::optional<plat::ProcessRef> program_;
   plat::SharedMapping disk_;
   plat::Library driver_;
