@@ -154,6 +154,16 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       std::this_thread::yield();
     }
     measuredScans_ = points.empty() ? 0 : points.back().second - points.front().second;
+    // What the store did while it was measured, for a rate that comes out wrong: the notes, the
+    // longest pause between two of them and whether the count ever went back.
+    double longestPause = 0;
+    bool wentBack = false;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      longestPause = std::max(longestPause, points[i].first - points[i - 1].first);
+      wentBack = wentBack || points[i].second < points[i - 1].second;
+    }
+    measuring_ = std::to_string(points.size()) + " notes over " + std::to_string(kMeasureSeconds) +
+                 " s, longest pause " + std::to_string(longestPause) + " s" + (wentBack ? ", the count went back" : "");
     if (points.size() < 2) return 0;
     double rate = (points.back().second - points.front().second) / (points.back().first - points.front().first);
     // Least behind at a given rate: the note farthest above the line of that rate. Twice, the
@@ -190,6 +200,15 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     path_ = recordingPathText(p.cb());
     capacities_[path_] = p.cb().fileCapacityScans;
     const unsigned n = p.cb().scanChannels;
+    const bool movesOn = (c.road == Road::nextFile || c.road == Road::openNewFile ||
+                         c.road == Road::triggerNextFile) && std::string(when) != "first start";
+    // A small file that goes on into the next one is measured in the next one, right after it
+    // was taken: the measuring never spans the close and open between two files, in which the
+    // ring can stand still for longer than a loaded machine's lag.
+    if (movesOn && c.road != Road::openNewFile) {
+      ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p, path_));
+    }
+    const std::string measuredIn(recordingPathText(p.cb()));
     const double stored = MeasureScansPerSecond(p, n);
     const double frames = p.withInstrument([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.letter); });
     const std::size_t scanned = p.withInstrument([](sim::Instrument& i) { return i.scanChannels().size(); });
@@ -198,14 +217,12 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
       ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     }
-    const bool movesOn = (c.road == Road::nextFile || c.road == Road::openNewFile ||
-                         c.road == Road::triggerNextFile) && std::string(when) != "first start";
     if (movesOn && c.road == Road::openNewFile) {
       ASSERT_NO_FATAL_FAILURE(TakeNextFileThroughTheDialogs(p));
     } else if (movesOn) {
       // Closed right after a file has been taken, the file being recorded has its whole room
       // left: the close does not meet a file that fills.
-      ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p));
+      ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p, measuredIn));
     }
     const auto closeAsked = static_cast<std::uint32_t>(std::time(nullptr));
     ASSERT_NO_FATAL_FAILURE(p.close());
@@ -232,7 +249,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       ASSERT_GT(file.rateDivisor, 0u);
       EXPECT_EQ(file.channels, n);
       const double header = 1.0 / file.sampleInterval;
-      EXPECT_NEAR(stored, header, header * kTolerance) << "stored scans per second against the header's";
+      EXPECT_NEAR(stored, header, header * kTolerance) << "stored scans per second against the header's ("
+                                                       << measuring_ << ")";
       EXPECT_NEAR(file.sampleInterval, file.rateDivisor / frames, file.sampleInterval * 1e-6)
           << "the header's seconds per scan are " << file.rateDivisor << " frames of what the instrument was told ("
           << frames << " frames a second)";
@@ -483,14 +501,14 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     })) << "the next file asked for: " << test::ReadText(p.boxRecord());
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     p.command(kCmdRecord);
-    ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheNextFile(p, path_));
   }
 
-  // Waits until a file other than path_ stores, and notes its room.
-  void WaitForTheNextFile(test::RunningAcquisition& p) {
+  // Waits until a file other than `after` stores, and notes its room.
+  void WaitForTheNextFile(test::RunningAcquisition& p, const std::string& after) {
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
       const std::string now(recordingPathText(p.cb()));
-      if (now.empty() || now == path_ || !p.storing()) return false;
+      if (now.empty() || now == after || !p.storing()) return false;
       capacities_[now] = p.cb().fileCapacityScans;
       return true;
     })) << p.boxes();
@@ -610,6 +628,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
 
   std::string path_;  // of the file recorded last
   double measuredScans_ = 0;
+  std::string measuring_;  // what the store did while the last rate was measured
   double fileInterval_ = 0;
   unsigned fileChannels_ = 0;
   Published published_;
