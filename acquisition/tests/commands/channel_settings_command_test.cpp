@@ -142,6 +142,40 @@ TEST_F(ChannelSettingsCommand, UnchangedSettingsKeepAUnipolarChannelsCalibration
   }
 }
 
+// A unipolar 10 V channel (count -8192 reads 0 V) on a device without a range choice: a new gain
+// or a new method keeps the input's zero at the bottom of the range.
+TEST_F(ChannelSettingsCommand, AUnipolarChannelKeepsItsZeroThroughGainAndMethodChanges) {
+  constexpr int kMaximumRadio = kMethodFirst + 1;
+  struct Case {
+    const char* name;
+    std::string script;
+    double gain;
+  };
+  const Case cases[] = {
+      {"gain 1 -> 2", Script("GAINBOX", {Pick(kGainList, 1), "OK"}), 2},
+      {"average -> maximum", Script("GAINBOX", {Click(kMaximumRadio), "OK"}), 1},
+      {"reset", Script("GAINBOX", {Click(kResetEuButton)}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = std::make_unique<ProgramState>();
+    Device('-');
+    ChannelRecord& r = s().channels[0];
+    r.gainRange = static_cast<std::uint8_t>(r.gainRange | kUnipolarBit);
+    r.calSlope = 10.0 / 16384;
+    r.calIntercept = 5;
+    messages.host.scriptDialog(c.script);
+    ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
+    EXPECT_TRUE(Word32Unipolar(r)) << "the range stays";
+    EXPECT_EQ(ChannelGain(r), c.gain);
+    EXPECT_DOUBLE_EQ(CountToEU(-8192, r), 0) << "no input reads 0 V";
+    EXPECT_DOUBLE_EQ(CountToEU(8192, r), 10 / c.gain) << "full scale reads the range over the gain";
+    const InputUnits volt = VoltUnits(r);
+    EXPECT_DOUBLE_EQ(r.calSlope, volt.slope) << "the channel's own Volt line";
+    EXPECT_DOUBLE_EQ(r.calIntercept, volt.intercept);
+  }
+}
+
 TEST_F(ChannelSettingsCommand, RateChannelsAndNewMethodsGetTheirLine) {
   struct Case {
     const char* name;
