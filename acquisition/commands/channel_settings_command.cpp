@@ -174,8 +174,10 @@ void ApplyChannelSettingsAnswer(ProgramState& s, ui::HWND window, const ChannelS
   CalibrationPoints& points = s.calibration.points[channel];
   const DeviceGroups& g = s.device.groups();
   const bool rate = b.isRateChannel;
-  const GainSetting before{PresentFactor(r, rate), b.oldUnipolar};
-  const GainSetting after{FactorOf(env, rate, a.newGainIndex), g.gainPairs && a.newUnipolar};
+  // The lines follow the channel's range: chosen here on gain-pair devices, kept elsewhere.
+  const bool unipolar = Word32Unipolar(r);
+  const GainSetting before{PresentFactor(r, rate), unipolar};
+  const GainSetting after{FactorOf(env, rate, a.newGainIndex), g.gainPairs ? a.newUnipolar : unipolar};
 
   // The new gain code and range.
   if (rate) {

@@ -87,8 +87,9 @@ class PointDialog {
     switch (LOWORD(wParam)) {
       case IDOK: ok(d); return TRUE;
       case IDCANCEL:
+        // A tag an earlier OK kept stays in the record: the labels must show it.
         p_.previousSlope = startPrevious_;
-        EndDialog(d, 0);
+        EndDialog(d, tagChanged_ ? 1 : 0);
         return TRUE;
       case kUsePrevious: togglePrevious(d); return TRUE;
       default: return FALSE;
@@ -288,7 +289,7 @@ INT_PTR RunFixedCalibrationDialog(ChannelTable& s, CalibrationState& cal, HWND o
       case IDOK: finish(d, 0); return TRUE;
       case kNextButton: finish(d, +1); return TRUE;
       case kPreviousButton: finish(d, -1); return TRUE;
-      case IDCANCEL: EndDialog(d, 0); return TRUE;
+      case IDCANCEL: EndDialog(d, tagChanged ? 1 : 0); return TRUE;
       default: return FALSE;
     }
   });

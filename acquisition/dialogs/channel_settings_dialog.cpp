@@ -128,7 +128,9 @@ INT_PTR RunChannelSettingsDialog(ChannelTable& s, HWND owner, const ChannelSetti
     const bool thermocouple = IsDlgButtonChecked(d, kThermocoupleRadio) == BST_CHECKED;
     work.newGainIndex = position < 0 ? work.oldGainIndex
                                      : static_cast<int>(position) * (1 + pairs) + 2 * (thermocouple ? 1 : 0);
-    work.newUnipolar = IsDlgButtonChecked(d, kUnipolarBox) == BST_CHECKED;
+    // Only the gain-pair devices take a range per channel from here; elsewhere the box shows the
+    // range the channel has and the range stays as it is.
+    work.newUnipolar = g.gainPairs ? IsDlgButtonChecked(d, kUnipolarBox) == BST_CHECKED : work.oldUnipolar;
     work.unitFlag = IsDlgButtonChecked(d, kUnitBox) == BST_CHECKED;
     work.newMethod = method(d);
     if (direction != 0) step = {StepChannel(s.enabled, channel, direction, digital), direction};

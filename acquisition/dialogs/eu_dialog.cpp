@@ -99,8 +99,9 @@ class EuDialog {
       case kNextButton: finish(d, +1); return TRUE;
       case kPreviousButton: finish(d, -1); return TRUE;
       case IDCANCEL:
+        // A tag an earlier OK kept stays in the record: the labels must show it.
         p_.previousSlope = startPrevious_;
-        EndDialog(d, 0);
+        EndDialog(d, tagChanged_ ? 1 : 0);
         return TRUE;
       default: return FALSE;
     }
@@ -206,7 +207,8 @@ class EuDialog {
   }
 
   void finish(HWND d, int direction) {
-    const bool tagChanged = ReadEditedTag(d, kHighTag, r_, tagText_);
+    const bool tagEdited = ReadEditedTag(d, kHighTag, r_, tagText_);
+    tagChanged_ = tagEdited || tagChanged_;
     tagText_ = ShownUnitTag(r_);
     Row upper = upper_, lower = lower_;
     bool upperLevel = false, lowerLevel = false, upperEu = false, lowerEu = false;
@@ -214,7 +216,7 @@ class EuDialog {
     if (!readEu(d, upper, kHighValue, upperEu) || !readEu(d, lower, kLowValue, lowerEu)) return;
     const bool levelChanged = upperLevel || lowerLevel || dropperUsed_;
     const bool changed = levelChanged || upperEu || lowerEu;
-    if (lowerEu && !upperEu && !upperLevel && !lowerLevel && !dropperUsed_ && !tagChanged && pendingOffset_ == 0) {
+    if (lowerEu && !upperEu && !upperLevel && !lowerLevel && !dropperUsed_ && !tagEdited && pendingOffset_ == 0) {
       EnableWindow(d, FALSE);
       const int answer = MessageBox(d, LoadProgramText(d, dialog_text::kOffsetOrSlope), title_,
                                     MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION);
@@ -230,9 +232,9 @@ class EuDialog {
       return;
     }
     if (direction != 0) step_ = {StepChannel(s_.enabled, channel_, direction), direction};
-    if (!changed && pendingOffset_ == 0) return EndDialog(d, tagChanged ? 1 : 0), void();
+    if (!changed && pendingOffset_ == 0) return EndDialog(d, tagChanged_ ? 1 : 0), void();
     const auto line = TwoPointLine(upper.count, upper.eu, lower.count, lower.eu);
-    if (!line || line->slope == 0) return EndDialog(d, tagChanged ? 1 : 0), void();
+    if (!line || line->slope == 0) return EndDialog(d, tagChanged_ ? 1 : 0), void();
     const double desiredMinusCurrent = pendingOffset_;
     WriteLine(r_, p_, *line, env_.context);
     if (changed) {
@@ -278,7 +280,7 @@ class EuDialog {
   Row upper_, lower_;
   std::string tagText_, title_;
   double pendingOffset_ = 0, startPrevious_ = 0;
-  bool usePrevious_ = false, dropperUsed_ = false;
+  bool usePrevious_ = false, dropperUsed_ = false, tagChanged_ = false;
   int lastDirection_ = 0;
 };
 

@@ -113,6 +113,69 @@ TEST_F(ChannelSettingsCommand, UnchangedSettingsChangeNothingAndMoveToTheNamedCh
   EXPECT_EQ(s().calibration.currentChannel, 1);
 }
 
+// A unipolar channel of a device whose range is not chosen per channel: the dialog shows the range
+// but OK changes nothing, so the user's calibration, unit, points and display scale all stay.
+TEST_F(ChannelSettingsCommand, UnchangedSettingsKeepAUnipolarChannelsCalibration) {
+  for (const std::uint8_t letter : {std::uint8_t{'-'}, std::uint8_t{'F'}, std::uint8_t{'2'}}) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(letter)));
+    state_ = std::make_unique<ProgramState>();
+    Device(letter);
+    ChannelRecord& r = s().channels[0];
+    r.gainRange = static_cast<std::uint8_t>(r.gainRange | kUnipolarBit);
+    r.calSlope = 0.0125;  // psi the user calibrated
+    r.calIntercept = -3.5;
+    std::memcpy(r.unitTag, "psi \0\0", 6);
+    r.displayScale = 2.0f;
+    r.displayOffset = 0.125f;
+    s().calibration.points[0].lowCount = -4000;
+    s().calibration.points[0].lowValue = -53.5;
+    const ChannelRecord before = r;
+    messages.host.scriptDialog("GAINBOX: OK");
+    ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
+    EXPECT_EQ(messages.host.dialogs().back().initial.at(kUnipolarBox).check, ui::BST_CHECKED) << "the range is shown";
+    EXPECT_EQ(std::string(r.unitTag, 4), "psi ");
+    EXPECT_DOUBLE_EQ(r.calSlope, 0.0125);
+    EXPECT_DOUBLE_EQ(r.calIntercept, -3.5);
+    EXPECT_EQ(r.displayScale, 2.0f);
+    EXPECT_EQ(std::memcmp(&r, &before, sizeof before), 0) << "nothing of the record changed";
+    EXPECT_TRUE(s().calibration.points[0].lowSet()) << "the calibration point is kept";
+  }
+}
+
+// A unipolar 10 V channel (count -8192 reads 0 V) on a device without a range choice: a new gain
+// or a new method keeps the input's zero at the bottom of the range.
+TEST_F(ChannelSettingsCommand, AUnipolarChannelKeepsItsZeroThroughGainAndMethodChanges) {
+  constexpr int kMaximumRadio = kMethodFirst + 1;
+  struct Case {
+    const char* name;
+    std::string script;
+    double gain;
+  };
+  const Case cases[] = {
+      {"gain 1 -> 2", Script("GAINBOX", {Pick(kGainList, 1), "OK"}), 2},
+      {"average -> maximum", Script("GAINBOX", {Click(kMaximumRadio), "OK"}), 1},
+      {"reset", Script("GAINBOX", {Click(kResetEuButton)}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = std::make_unique<ProgramState>();
+    Device('-');
+    ChannelRecord& r = s().channels[0];
+    r.gainRange = static_cast<std::uint8_t>(r.gainRange | kUnipolarBit);
+    r.calSlope = 10.0 / 16384;
+    r.calIntercept = 5;
+    messages.host.scriptDialog(c.script);
+    ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
+    EXPECT_TRUE(Word32Unipolar(r)) << "the range stays";
+    EXPECT_EQ(ChannelGain(r), c.gain);
+    EXPECT_DOUBLE_EQ(CountToEU(-8192, r), 0) << "no input reads 0 V";
+    EXPECT_DOUBLE_EQ(CountToEU(8192, r), 10 / c.gain) << "full scale reads the range over the gain";
+    const InputUnits volt = VoltUnits(r);
+    EXPECT_DOUBLE_EQ(r.calSlope, volt.slope) << "the channel's own Volt line";
+    EXPECT_DOUBLE_EQ(r.calIntercept, volt.intercept);
+  }
+}
+
 TEST_F(ChannelSettingsCommand, RateChannelsAndNewMethodsGetTheirLine) {
   struct Case {
     const char* name;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
+#include "acquisition/dialogs/eu_dialog.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/tests/support/calibration_rig.h"
 #include "ui/tests/support/dialog_script.h"
@@ -102,6 +104,44 @@ TEST_F(CalibrationDialogs, FixedCalibrationAndStepping) {
   EXPECT_EQ(newBoxes(), std::vector<std::string>{"Same value entered for both calibrators."});
   EXPECT_EQ(step.channel, -1);
   EXPECT_EQ(rig.host.dialogs().back().defaultId, kPreviousButton) << "after Next with none above: Previous";
+}
+
+// The unit tag is kept as soon as an OK reads it; when that OK is refused and the user cancels,
+// the dialog still answers that the record changed, so the labels show the tag it now has.
+TEST_F(CalibrationDialogs, ATagKeptByARefusedOkIsReportedOnCancel) {
+  ChannelStep step;
+  cal.calibrationSampleCount = 4096;
+  struct Case {
+    const char* name;
+    std::function<ui::INT_PTR()> run;
+    std::string script;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"high", [&] { return RunHighCalibrationDialog(s, cal, 0, env); },
+       Script("HIGHCALBOX", {Type(kHighTag, "psi"), Type(kHighValue, "0"), "OK", "Cancel"}),
+       "Do Low Calibration first if High Cal Value is zero."},
+      {"fixed", [&] { return RunFixedCalibrationDialog(s, cal, 0, env, step); },
+       Script("FIXEDCALBOX", {Type(kFixedTag, "psi"), Type(kFixedHighValue, "2"), Type(kFixedLowValue, "2"), "OK",
+                              "Cancel"}),
+       "Same value entered for both calibrators."},
+      {"engineering units", [&] { return RunEuDialog(s, cal, 0, env, step); },
+       Script("EUCALBOX", {Type(kHighTag, "psi"), Type(kLowLevel, "5"), "OK", "Cancel"}),
+       "Lower level is same as Upper."},
+      {"engineering units, OK after the refusal", [&] { return RunEuDialog(s, cal, 0, env, step); },
+       Script("EUCALBOX", {Type(kHighTag, "psi"), Type(kLowLevel, "5"), "OK", Type(kLowLevel, ".0000"), "OK"}),
+       "Lower level is same as Upper."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreUnitTag(record(), "Volt");
+    const double slope = record().calSlope;
+    rig.host.scriptDialog(c.script);
+    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(newBoxes(), std::vector<std::string>{c.box});
+    EXPECT_EQ(std::memcmp(record().unitTag, "psi \0\0", 6), 0);
+    EXPECT_EQ(record().calSlope, slope) << "the line is not touched";
+  }
 }
 
 TEST_F(CalibrationDialogs, ResetEuAsksFirst) {
