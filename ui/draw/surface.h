@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/large_blocks.h"
 #include "ui/draw/draw_types.h"
 
 namespace ui {
@@ -193,7 +194,9 @@ class Surface {
   int height_ = 0;
   int bpp_ = 32;
   int monoStride_ = 0;
-  mutable std::vector<std::uint32_t> pixels_;  // mutable: a read settles a column ring
+  // mutable: a read settles a column ring. A large picture is held in large pages: a column of
+  // its rows, which the displays draw and copy each tick, is then a few pages instead of one a row.
+  mutable std::vector<std::uint32_t, plat::LargeBlockAllocator<std::uint32_t>> pixels_;
   std::vector<std::uint8_t> bits_;
   Rect ring_;
   mutable int ringShift_ = 0;
