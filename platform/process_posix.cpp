@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <fstream>
@@ -63,20 +64,100 @@ std::optional<ProcStat> readProcStat(int32_t pid) {
 
 bool isRunning(const ProcStat& stat) { return stat.state != 'Z' && stat.state != 'X'; }
 
-int pidfdOpen(int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
-// Opens a pidfd for the recorded process, or -1 when the id no longer names it. The identity is
-// checked after the pidfd is open, so the descriptor cannot refer to a later process.
-int openCheckedPidfd(const ProcessRef& process, bool requireRunning) {
-  int fd = pidfdOpen(process.pid);
-  if (fd < 0) return -1;
+// Whether pid still names the recorded process (and, with requireRunning, has not ended); a pidfd
+// of it is left in *descriptor when the system gives one (else -1). The identity is checked
+// after the pidfd is open, so the descriptor cannot refer to a later process.
+bool identifyProcess(const ProcessRef& process, bool requireRunning, int* descriptor) {
+  *descriptor = -1;
+  if (process.pid <= 0) return false;
+  const int fd = sys().pidfdOpen(process.pid, 0);
+  if (fd < 0 && errno == ESRCH) return false;   // no process has that id
   auto stat = readProcStat(process.pid);
-  if (!stat || stat->startTime != process.startTime || (requireRunning && !isRunning(*stat))) {
-    ::close(fd);
+  const bool same = stat && stat->startTime == process.startTime && (!requireRunning || isRunning(*stat));
+  if (!same) {
+    if (fd >= 0) sys().close(fd);
+    return false;
+  }
+  *descriptor = fd;
+  return true;
+}
+
+// Opens a pidfd for the recorded process, or -1 when the id no longer names it (or the system
+// has no pidfds).
+int openCheckedPidfd(const ProcessRef& process, bool requireRunning) {
+  int fd = -1;
+  if (!identifyProcess(process, requireRunning, &fd)) {
     errno = ESRCH;
     return -1;
   }
   return fd;
+}
+
+// The end descriptors of the processes IsProcessAlive was last asked about. A process asked
+// about again and again (a helper's owner, the acquisition program's peers at each display
+// update) is answered by one poll of its descriptor instead of a read of the process table;
+// the least recently asked one gives way to a new one, and one seen ended is dropped.
+class AliveDescriptors {
+ public:
+  // Whether the process still runs, when it has a descriptor here.
+  std::optional<bool> ask(const ProcessRef& process) {
+    std::lock_guard lock(mutex_);
+    Entry* entry = find(process);
+    if (entry == nullptr) return std::nullopt;
+    if (ProcessEndedOn(entry->descriptor)) {
+      drop(*entry);
+      return false;
+    }
+    entry->lastAsked = ++turn_;
+    return true;
+  }
+
+  // Keeps the descriptor of a process just found running (closes it when one is kept already).
+  void keep(const ProcessRef& process, int descriptor) {
+    std::lock_guard lock(mutex_);
+    if (find(process) != nullptr) {
+      sys().close(descriptor);
+      return;
+    }
+    Entry* slot = &entries_[0];
+    for (Entry& entry : entries_) {
+      if (entry.descriptor < 0) {
+        slot = &entry;
+        break;
+      }
+      if (entry.lastAsked < slot->lastAsked) slot = &entry;
+    }
+    drop(*slot);
+    *slot = Entry{process, descriptor, ++turn_};
+  }
+
+ private:
+  struct Entry {
+    ProcessRef process;
+    int descriptor = -1;
+    uint64_t lastAsked = 0;
+  };
+  static constexpr size_t kKept = 8;
+
+  Entry* find(const ProcessRef& process) {
+    for (Entry& entry : entries_) {
+      if (entry.descriptor >= 0 && entry.process == process) return &entry;
+    }
+    return nullptr;
+  }
+  static void drop(Entry& entry) {
+    if (entry.descriptor >= 0) sys().close(entry.descriptor);
+    entry = Entry{};
+  }
+
+  std::mutex mutex_;
+  std::array<Entry, kKept> entries_{};
+  uint64_t turn_ = 0;
+};
+
+AliveDescriptors& aliveDescriptors() {
+  static AliveDescriptors instance;
+  return instance;
 }
 
 // Exit codes of reaped children, so that a later query still answers.
@@ -272,8 +353,12 @@ std::optional<ProcessRef> ProcessRefFromPid(int32_t pid) {
 }
 
 bool IsProcessAlive(const ProcessRef& process) {
-  auto stat = readProcStat(process.pid);
-  return stat && isRunning(*stat) && stat->startTime == process.startTime;
+  if (auto known = aliveDescriptors().ask(process)) return *known;
+  int descriptor = -1;
+  if (!identifyProcess(process, true, &descriptor)) return false;
+  // Without pidfds every question reads the process table.
+  if (descriptor >= 0) aliveDescriptors().keep(process, descriptor);
+  return true;
 }
 
 int OpenProcessEndDescriptor(const ProcessRef& process) { return openCheckedPidfd(process, true); }

@@ -74,6 +74,9 @@ struct Syscalls {
 
   // Wake-ups between threads: an eventfd (the serial port's read abort).
   int (*eventfd)(unsigned initialValue, int flags);
+
+  // A descriptor of a running process (pidfd_open); ENOSYS where the system has none.
+  int (*pidfdOpen)(int pid, unsigned flags);
 };
 
 // The table in use (process-wide). Services call plat::sys().write(...).

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ constexpr Syscalls kReal = {
       return -1;
     },
     [](unsigned v, int f) { return ::eventfd(v, f); },
+    [](int pid, unsigned f) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, f)); },
 };
 
 // Threads call through the table while a test swaps it: one pointer, swapped whole.

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -267,6 +269,80 @@ TEST(Process, AnEndDescriptorTurnsReadyWhenItsProcessEnds) {
   EXPECT_TRUE(ProcessEndedOn(end)) << "and so does a reaped process";
   CloseProcessEndDescriptor(end);
   EXPECT_EQ(OpenProcessEndDescriptor(child), -1) << "an ended process has none";
+}
+
+// Opens of /proc/<pid>/stat of the processes in gCounted, through the system call table.
+std::vector<int32_t> gCounted;
+std::atomic<int> gStatOpens{0};
+int countingOpen(const char* path, int flags, unsigned mode) {
+  int pid = 0;
+  char rest[8] = {};
+  if (std::sscanf(path, "/proc/%d/%7s", &pid, rest) == 2 && std::string(rest) == "stat" &&
+      std::find(gCounted.begin(), gCounted.end(), pid) != gCounted.end()) {
+    ++gStatOpens;
+  }
+  return realSyscalls().open(path, flags, mode);
+}
+int noPidfds(int, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
+
+// A watcher asks about the same processes at every turn: the process table is read once for
+// each of them (while at most eight are asked about in turn), and the answers stay right where
+// the system has no process descriptors. More processes than that are asked about here, a
+// process asked about under another identity is not the one running, and each is seen to end
+// (killed and not yet reaped, and reaped).
+TEST(Process, AskingWhetherAProcessRunsReadsTheProcessTableOncePerProcess) {
+  struct Case {
+    const char* name;
+    bool pidfds;
+  };
+  for (const Case& c : {Case{"with process descriptors", true}, Case{"without them", false}}) {
+    SCOPED_TRACE(c.name);
+    kxtest::TempFolder folder;
+    std::vector<ProcessRef> children;
+    for (int i = 0; i < 10; ++i) {
+      const std::string ready = folder / ("ready" + std::to_string(i));
+      children.push_back(kxtest::startChild("sleep", {ready}));
+      ASSERT_TRUE(kxtest::waitForFile(ready));
+    }
+    gCounted.clear();
+    for (const ProcessRef& child : children) gCounted.push_back(child.pid);
+    Syscalls table = realSyscalls();
+    table.open = countingOpen;
+    if (!c.pidfds) table.pidfdOpen = noPidfds;
+    const auto asking = [&](const std::function<void()>& questions) {
+      ScopedSyscalls hooked(table);
+      questions();
+    };
+    constexpr int kAsks = 4;
+    gStatOpens = 0;
+    asking([&] {
+      for (const ProcessRef& child : children) {
+        for (int ask = 0; ask < kAsks; ++ask) EXPECT_TRUE(IsProcessAlive(child)) << child.pid;
+      }
+    });
+    EXPECT_EQ(gStatOpens.load(), c.pidfds ? 10 : 10 * kAsks);
+    asking([&] {
+      for (const ProcessRef& child : children) {
+        EXPECT_FALSE(IsProcessAlive(ProcessRef{child.pid, child.startTime + 1})) << "another process";
+        EXPECT_TRUE(IsProcessAlive(child));
+      }
+    });
+
+    for (const ProcessRef& child : children) {
+      ASSERT_TRUE(TerminateProcessChecked(child));
+      ASSERT_EQ(WaitForProcess(child, 60000), WAIT_OBJECT_0);
+    }
+    asking([&] {
+      for (const ProcessRef& child : children) EXPECT_FALSE(IsProcessAlive(child)) << "a zombie: " << child.pid;
+    });
+    for (const ProcessRef& child : children) EXPECT_EQ(GetExitCodeProcess(child), 128u + 9u);
+    asking([&] {
+      for (const ProcessRef& child : children) EXPECT_FALSE(IsProcessAlive(child)) << "reaped: " << child.pid;
+    });
+  }
 }
 
 TEST(Process, CurrentProcessIdentity) {

@@ -154,26 +154,12 @@ void Surface::writeRingColumns(int x, int y, int n, const std::uint32_t* from) {
 }
 
 void Surface::readPicture(const Rect& area, std::uint32_t* out, std::size_t stride) const {
-  const auto copy = [](const std::uint32_t* from, int n, std::uint32_t* to) { std::memcpy(to, from, std::size_t(n) * 4); };
-  for (int y = area.top; y < area.bottom; ++y) {
-    const std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
-    std::uint32_t* to = out + std::size_t(y - area.top) * stride;
-    const Rect inBand = ringShift_ != 0 ? intersectRect(area, ring_) : Rect{};
-    if (inBand.isEmpty() || y < inBand.top || y >= inBand.bottom) {
-      copy(row + area.left, area.width(), to);
-      continue;
+  forEachPicturePart(area, [&](const Rect& part, const std::uint32_t* first) {
+    for (int y = 0; y < part.height(); ++y) {
+      std::memcpy(out + std::size_t(part.top - area.top + y) * stride + std::size_t(part.left - area.left),
+                  first + std::size_t(y) * std::size_t(width_), std::size_t(part.width()) * 4);
     }
-    copy(row + area.left, inBand.left - area.left, to);
-    // The band's part in picture order: up to two pieces of the stored row.
-    const int w = ring_.width();
-    for (int x = inBand.left; x < inBand.right;) {
-      const int at = ring_.left + (x - ring_.left + ringShift_) % w;
-      const int n = std::min(inBand.right - x, ring_.right - at);
-      copy(row + at, n, to + (x - area.left));
-      x += n;
-    }
-    copy(row + inBand.right, area.right - inBand.right, to + (inBand.right - area.left));
-  }
+  });
 }
 
 bool operator==(const Surface& a, const Surface& b) {

@@ -12,12 +12,14 @@
 // drawn into it, so tests can assert how much a display tick redrew without timing anything.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/large_blocks.h"
 #include "ui/draw/draw_types.h"
 
 namespace ui {
@@ -159,6 +161,11 @@ class Surface {
   // Copies the picture of `area` (inside the surface) into `out` (rows `stride` pixels apart)
   // without settling a ring.
   void readPicture(const Rect& area, std::uint32_t* out, std::size_t stride) const;
+  // The picture of `area` (inside a colour surface) where it is kept, without settling a ring:
+  // fn(part, first) for each part of it, `first` being the kept pixel of the part's top-left
+  // corner and its rows strideBytes() apart. A ring's band comes as up to two parts side by side.
+  template <typename Fn>
+  void forEachPicturePart(const Rect& area, Fn fn) const;
   bool ringPending() const { return ringShift_ != 0; }
 
   // The scroll of a column ring since it was last taken: its band and the distance moved (dx <
@@ -193,7 +200,9 @@ class Surface {
   int height_ = 0;
   int bpp_ = 32;
   int monoStride_ = 0;
-  mutable std::vector<std::uint32_t> pixels_;  // mutable: a read settles a column ring
+  // mutable: a read settles a column ring. A large picture is held in large pages: a column of
+  // its rows, which the displays draw and copy each tick, is then a few pages instead of one a row.
+  mutable std::vector<std::uint32_t, plat::LargeBlockAllocator<std::uint32_t>> pixels_;
   std::vector<std::uint8_t> bits_;
   Rect ring_;
   mutable int ringShift_ = 0;
@@ -210,5 +219,26 @@ class Surface {
 
 // Pixel-by-pixel comparison of size, format and contents (padding bits ignored).
 bool operator==(const Surface& a, const Surface& b);
+
+template <typename Fn>
+void Surface::forEachPicturePart(const Rect& area, Fn fn) const {
+  const auto kept = [this](int x, int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_) + x; };
+  const Rect band = ringShift_ != 0 ? intersectRect(area, ring_) : Rect{};
+  if (band.isEmpty()) {
+    fn(area, kept(area.left, area.top));
+    return;
+  }
+  if (area.top < band.top) fn(Rect{area.left, area.top, area.right, band.top}, kept(area.left, area.top));
+  if (area.left < band.left) fn(Rect{area.left, band.top, band.left, band.bottom}, kept(area.left, band.top));
+  const int w = ring_.width();
+  for (int x = band.left; x < band.right;) {
+    const int at = ring_.left + (x - ring_.left + ringShift_) % w;
+    const int n = std::min(band.right - x, ring_.right - at);
+    fn(Rect{x, band.top, x + n, band.bottom}, kept(at, band.top));
+    x += n;
+  }
+  if (band.right < area.right) fn(Rect{band.right, band.top, area.right, band.bottom}, kept(band.right, band.top));
+  if (band.bottom < area.bottom) fn(Rect{area.left, band.bottom, area.right, area.bottom}, kept(area.left, band.bottom));
+}
 
 }  // namespace ui

@@ -104,19 +104,22 @@ void Canvas::paintEvent(QPaintEvent* event) {
   // Only the exposed part is made again: the store holds every pixel, Qt keeps the rest.
   const QRect area = event->rect() & rect();
   if (area.isEmpty()) return;
-  // Where the store covers the area and keeps no column ring, its own rows are drawn: the pixels
-  // are not copied into an image first.
+  // Where the store covers the area, its own rows are drawn (a column ring's band in its two
+  // parts): the pixels are not copied into an image first.
   const Surface* store = dialogBackground_ || WindowPainterWasSet() ? nullptr : GetWindowSurface(hwnd_, false);
   const bool covered = store && (area & QRect(0, 0, store->width(), store->height())) == area;
-  const bool direct = covered && !store->ringPending();
-  QImage image;
-  if (direct) {
-    image = QImage(reinterpret_cast<const uchar*>(store->data32() + std::size_t(area.top()) * std::size_t(store->width()) + area.left()),
-                   area.width(), area.height(), store->strideBytes(), QImage::Format_RGB32);
+  QPainter p(this);
+  if (covered) {
+    const Rect wanted{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    store->forEachPicturePart(wanted, [&](const Rect& part, const std::uint32_t* first) {
+      p.drawImage(QPoint(part.left, part.top),
+                  QImage(reinterpret_cast<const uchar*>(first), part.width(), part.height(), store->strideBytes(),
+                         QImage::Format_RGB32));
+    });
   } else {
-    image = QImage(area.size(), QImage::Format_RGB32);
+    QImage image(area.size(), QImage::Format_RGB32);
     // The background shows only where the window's pixels do not reach.
-    if (!covered) image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+    image.fill(dialogBackground_ ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
     // Dialog backgrounds are the host's; every other window shows its own pixels. A painter set
     // in its place presents whole windows.
     if (!dialogBackground_ && WindowPainterWasSet()) {
@@ -130,9 +133,8 @@ void Canvas::paintEvent(QPaintEvent* event) {
                                reinterpret_cast<uint32_t*>(image.bits()),
                                static_cast<int32_t>(image.bytesPerLine() / 4));
     }
+    p.drawImage(area.topLeft(), image);
   }
-  QPainter p(this);
-  p.drawImage(area.topLeft(), image);
   CaretState caret = GetCaretState();
   if (caret.owner == hwnd_ && caret.hideCount == 0 && (caret.blinkOn || caret.blinkFrozen)) {
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
