@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,6 +46,12 @@ bool HasFlag(const std::string& flags, const std::string& flag) {
   return false;
 }
 
+// A kernel built without transparent large pages refuses the advice (the block is still
+// usable): the advice is looked for only where the kernel offers them.
+bool KernelOffersLargePages() {
+  return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
+}
+
 void* NoMapping(void*, size_t, int, int, int, int64_t) {
   errno = ENOMEM;
   return MAP_FAILED;
@@ -64,7 +71,9 @@ TEST(LargeBlocks, AreAlignedZeroedAdvisedAsLargePagesAndGivenBackWhole) {
     block[0] = 1;
     block[bytes - 1] = 2;   // the whole size is there to write
     const std::string flags = MappingFlags(block + bytes - 1);
-    EXPECT_TRUE(HasFlag(flags, "hg")) << "flags: " << flags;
+    if (KernelOffersLargePages()) {
+      EXPECT_TRUE(HasFlag(flags, "hg")) << "flags: " << flags;
+    }
     FreeLargeBlock(block, bytes);
     EXPECT_EQ(MappingFlags(block), "none");
     EXPECT_EQ(MappingFlags(block + bytes - 1), "none");
@@ -73,7 +82,9 @@ TEST(LargeBlocks, AreAlignedZeroedAdvisedAsLargePagesAndGivenBackWhole) {
 
 TEST(LargeBlocks, PicturesOfAContainerLiveInThemAndAFailedMappingIsReported) {
   std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> small(100, 7u), large(1600 * 600, 7u);
-  EXPECT_TRUE(HasFlag(MappingFlags(large.data()), "hg"));
+  if (KernelOffersLargePages()) {
+    EXPECT_TRUE(HasFlag(MappingFlags(large.data()), "hg"));
+  }
   EXPECT_EQ(large.back(), 7u);
   EXPECT_FALSE(HasFlag(MappingFlags(small.data()), "hg")) << "a small one comes from the heap";
 
