@@ -93,6 +93,12 @@ std::int64_t CursorScan(const PlaybackProgram& p) {
   return p.display.cursor.cursorSample / std::max(1, p.display.layout.channels);
 }
 
+std::int64_t EndScan(const PlaybackProgram& p) {
+  const DisplayLayout& l = p.display.layout;
+  if (FileFitsScreen(l) && l.E == 1) return (WholeFileColumns(l) - 1) * l.K;
+  return std::max<std::int64_t>(0, l.lastScan);
+}
+
 void ResizeView(PlaybackProgram& p, ui::HWND window) {
   if (p.startedMinimized && p.placementState != 0) {
     p.startedMinimized = false;
@@ -408,7 +414,7 @@ void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan) {
     ToggleCursorLines(p, window, p.cursorLinesDrawn & 1);
     d.cursor.cursorSample = scan * n;
     // The cursor column of that scan in the whole-file view (centred data).
-    const std::int64_t columns = (d.layout.lastScan + d.layout.K) / d.layout.K;
+    const std::int64_t columns = WholeFileColumns(d.layout);
     d.cursor.cursorColumn = static_cast<int>(scan / d.layout.K - columns / 2);
     ClampLimitColumns(d.cursor, d.layout.halfW);
     ToggleCursorLines(p, window, 1);

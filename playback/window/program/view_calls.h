@@ -46,5 +46,8 @@ void SaveViewState(PlaybackProgram& p);
 void RestoreViewState(PlaybackProgram& p, ui::HWND window);
 // The scan under the cursor.
 std::int64_t CursorScan(const PlaybackProgram& p);
+// The scan End puts the cursor on: the start of the last column in the whole-file view (a last
+// column with fewer than K scans included), else the start of the last whole column.
+std::int64_t EndScan(const PlaybackProgram& p);
 
 }  // namespace kx::pb

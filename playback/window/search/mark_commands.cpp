@@ -51,7 +51,7 @@ void NextPreviousMark(PlaybackProgram& p, ui::HWND window, int direction) {
   s.compression = d.layout.K;
   if (WholeFileView(d)) {
     s.wholeFileView = true;
-    s.wholeColumns = static_cast<int>((d.layout.lastScan + d.layout.K) / d.layout.K);
+    s.wholeColumns = static_cast<int>(WholeFileColumns(d.layout));
     s.cursorColumn = d.cursor.cursorColumn;
     s.samplesPerColumn = d.layout.samplesPerColumn;
     s.entries = [&p, &d, ch](int column) {
@@ -157,7 +157,7 @@ bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window) {
   // cursor goes to the last scan written (the one a finished file's end shows), not past it.
   d.columns.fitCompression = 0;
   if (r.action == EndAction::setCompression) SetViewCompression(p, window, r.compression, r.expansion);
-  GoToSyncPosition(p, window, std::max<std::int64_t>(0, d.layout.lastScan));
+  GoToSyncPosition(p, window, EndScan(p));
   return true;
 }
 
