@@ -91,4 +91,9 @@ bool FileFitsScreen(const DisplayLayout& l) {
                         static_cast<std::uint32_t>(std::max(0, l.V)));
 }
 
+std::int64_t WholeFileColumns(const DisplayLayout& l) {
+  const std::int64_t perColumn = 2 * std::int64_t{std::max(1, l.channels)} * std::max(1, l.K);
+  return (l.dataBytes - 1) / perColumn + 1;
+}
+
 }  // namespace kx::pb

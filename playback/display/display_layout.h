@@ -86,4 +86,8 @@ std::int64_t CountScreens(const DisplayLayout& l);
 // True when the whole data lies within the visible columns at the current setting.
 bool FileFitsScreen(const DisplayLayout& l);
 
+// The columns the data takes at the current compression, a last column holding fewer than K
+// scans included; the whole-file view centres them on the screen.
+std::int64_t WholeFileColumns(const DisplayLayout& l);
+
 }  // namespace kx::pb

@@ -222,7 +222,7 @@ void SetCompression(PlaybackDisplay& d, ui::DC& dc, int K, int E) {
     }
     const bool saving = d.columns.allocated || AllocColumnBuffers(d.columns, l.W, realChannels) == 0;
     if (!saving) Report(d.warning, kMsgNotEnoughMemoryColumns);
-    const std::int64_t wholeColumns = (l.dataBytes - 1) / l.bytesPerColumn + 1;
+    const std::int64_t wholeColumns = WholeFileColumns(l);
     const CursorState saved = d.cursor;
     d.cursor.cursorSample = (wholeColumns / 2) * l.samplesPerColumn;
     d.cursor.cursorSubColumn = 0;

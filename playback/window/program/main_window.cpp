@@ -85,7 +85,7 @@ void HomeEnd(PlaybackProgram& p, ui::HWND window, bool end) {
   }
   if (end && RefreshViewAtEnd(p, window)) return;
   if (p.ctrlHeld || whole) {
-    GoToSyncPosition(p, window, end ? std::max<std::int64_t>(0, l.lastScan) : 0);
+    GoToSyncPosition(p, window, end ? EndScan(p) : 0);
     return;
   }
   MoveCursorToColumn(p, window, end ? p.display.cursor.rightLimit : p.display.cursor.leftLimit);

@@ -415,7 +415,7 @@ ColumnRange GetSelectionColumns(const PlaybackProgram& p) {
   if (l.paneSixteenths > 0)
     return {p.display.cursor.leftLimit + l.halfW, p.display.cursor.rightLimit + l.halfW + 1};
   if (FileFitsScreen(l)) {
-    const int columns = static_cast<int>(std::min<std::int64_t>(l.V, (l.lastScan + l.K) / std::max(1, l.K)));
+    const int columns = static_cast<int>(std::min<std::int64_t>(l.V, WholeFileColumns(l)));
     const int first = l.halfW - columns / 2;
     return {first, first + columns};
   }

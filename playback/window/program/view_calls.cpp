@@ -93,6 +93,12 @@ std::int64_t CursorScan(const PlaybackProgram& p) {
   return p.display.cursor.cursorSample / std::max(1, p.display.layout.channels);
 }
 
+std::int64_t EndScan(const PlaybackProgram& p) {
+  const DisplayLayout& l = p.display.layout;
+  if (FileFitsScreen(l) && l.E == 1) return (WholeFileColumns(l) - 1) * l.K;
+  return std::max<std::int64_t>(0, l.lastScan);
+}
+
 void ResizeView(PlaybackProgram& p, ui::HWND window) {
   if (p.startedMinimized && p.placementState != 0) {
     p.startedMinimized = false;
@@ -282,10 +288,23 @@ int ScrollMainView(PlaybackProgram& p, ui::HWND window, int code, int thumb) {
         v.liveDisplayMode = p.trackedLiveMode;
       }
       ComputeCursorOffset(d);
-      const std::int64_t first = ScanAtScrollPos(l, thumb);
-      const std::int64_t scan = std::clamp<std::int64_t>(first + (l.halfW + d.cursor.cursorColumn) * l.K / l.E, 0,
-                                                         std::max<std::int64_t>(0, l.lastScan));
-      GoToSyncPosition(p, window, scan);
+      // The cursor's column counted from the view's first column.
+      const std::int64_t fromLeft = l.halfW + d.cursor.cursorColumn;
+      std::int64_t scan = 0;
+      int sub = -1;
+      if (thumb <= 0 || thumb >= l.scrollRange) {
+        // The ends of the bar show the first and the last column of the data exactly, every copy
+        // of an expanded scan included, whatever the bar's range was scaled down to.
+        const std::int64_t lastColumn = l.E > 1 ? l.scans() * l.E - 1 : WholeFileColumns(l) - 1;
+        const std::int64_t column = thumb <= 0 ? fromLeft : lastColumn - (l.V - 1 - fromLeft);
+        scan = ScanOfColumn(l, column);
+        sub = SubColumnOf(l, column);
+      } else if (l.E > 1) {
+        scan = ((std::int64_t{thumb} << l.scrollShift) + fromLeft) / l.E;
+      } else {
+        scan = (std::int64_t{thumb} << l.scrollShift) + fromLeft * l.K;
+      }
+      GoToSyncPosition(p, window, std::clamp<std::int64_t>(scan, 0, std::max<std::int64_t>(0, l.lastScan)), sub);
       return 0;
     }
     default: return 0;
@@ -400,7 +419,7 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window) {
   PublishLiveView(p);
 }
 
-void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan) {
+void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan, int subColumn) {
   if (!Ready(p)) return;
   PlaybackDisplay& d = p.display;
   const std::int64_t n = std::max(1, d.layout.channels);
@@ -408,13 +427,13 @@ void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan) {
     ToggleCursorLines(p, window, p.cursorLinesDrawn & 1);
     d.cursor.cursorSample = scan * n;
     // The cursor column of that scan in the whole-file view (centred data).
-    const std::int64_t columns = (d.layout.lastScan + d.layout.K) / d.layout.K;
+    const std::int64_t columns = WholeFileColumns(d.layout);
     d.cursor.cursorColumn = static_cast<int>(scan / d.layout.K - columns / 2);
     ClampLimitColumns(d.cursor, d.layout.halfW);
     ToggleCursorLines(p, window, 1);
   } else {
     d.cursor.cursorSample = scan * n;
-    d.cursor.cursorSubColumn = d.layout.E / 2;
+    d.cursor.cursorSubColumn = subColumn >= 0 ? std::min(subColumn, d.layout.E - 1) : d.layout.E / 2;
     if (d.layout.W > 0) {
       ui::DC* dc = ui::GetDC(window);
       if (dc == nullptr) return;

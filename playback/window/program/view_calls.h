@@ -35,8 +35,9 @@ void DrawStatusText(PlaybackProgram& p, ui::HWND window);
 // The status line's text as DrawStatusText shows it: the cursor's readouts, with those of the
 // lower pane shown (spectrum or XY) in their place.
 std::string ShownStatusLine(PlaybackProgram& p);
-// Moves the view to a scan (a sync target, Go to Range, Go to Time).
-void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan);
+// Moves the view to a scan (a sync target, Go to Range, Go to Time); with an expansion the cursor
+// stands on the scan's copy `subColumn`, the middle one when it is -1.
+void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan, int subColumn = -1);
 // The raw value (entry >> 2 as displayed) of `channel` at the cursor's column.
 int GetValueAtCursor(PlaybackProgram& p, int channel);
 // Around a long operation that reads the file with the display's reader: the scroll direction,
@@ -46,5 +47,8 @@ void SaveViewState(PlaybackProgram& p);
 void RestoreViewState(PlaybackProgram& p, ui::HWND window);
 // The scan under the cursor.
 std::int64_t CursorScan(const PlaybackProgram& p);
+// The scan End puts the cursor on: the start of the last column in the whole-file view (a last
+// column with fewer than K scans included), else the start of the last whole column.
+std::int64_t EndScan(const PlaybackProgram& p);
 
 }  // namespace kx::pb

@@ -51,7 +51,7 @@ void NextPreviousMark(PlaybackProgram& p, ui::HWND window, int direction) {
   s.compression = d.layout.K;
   if (WholeFileView(d)) {
     s.wholeFileView = true;
-    s.wholeColumns = static_cast<int>((d.layout.lastScan + d.layout.K) / d.layout.K);
+    s.wholeColumns = static_cast<int>(WholeFileColumns(d.layout));
     s.cursorColumn = d.cursor.cursorColumn;
     s.samplesPerColumn = d.layout.samplesPerColumn;
     s.entries = [&p, &d, ch](int column) {
@@ -149,16 +149,16 @@ bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window) {
     case EndAction::repaintStrips:
       ui::InvalidateRect(window, nullptr, false);
       return false;
-    case EndAction::setCompression: {
-      SetViewCompression(p, window, r.compression, r.expansion);
-      GoToSyncPosition(p, window, d.cursor.cursorSample / std::max(1, d.layout.channels));
-      return true;
-    }
+    case EndAction::setCompression:
     case EndAction::updateCursorView:
-      GoToSyncPosition(p, window, d.cursor.cursorSample / std::max(1, d.layout.channels));
-      return true;
+      break;
   }
-  return false;
+  // The end moved: the whole-file columns kept for the shorter data are built again, and the
+  // cursor goes to the last scan written (the one a finished file's end shows), not past it.
+  d.columns.fitCompression = 0;
+  if (r.action == EndAction::setCompression) SetViewCompression(p, window, r.compression, r.expansion);
+  GoToSyncPosition(p, window, EndScan(p));
+  return true;
 }
 
 std::string StatusLineFor(PlaybackProgram& p) {

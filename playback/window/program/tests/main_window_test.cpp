@@ -21,6 +21,7 @@
 #include "playback/window/file/open_data_file.h"
 #include "playback/window/program/file_names.h"
 #include "playback/window/program/menu_state.h"
+#include "playback/window/program/mouse_handlers.h"
 #include "playback/window/file/save_prompts.h"
 #include "playback/window/program/startup_files.h"
 #include "playback/window/program/view_calls.h"
@@ -355,6 +356,56 @@ TEST_F(PlaybackWindow, CtrlEndWithoutShiftIsRefusedWhenConfiguredSo) {
   EXPECT_LT(CursorScan(p()), 100);
   host.keyUp(ui::VK_SHIFT, window);
   host.keyUp(ui::VK_CONTROL, window);
+}
+
+// The whole file on the screen at 4 scans a column, its last column full or holding fewer scans:
+// Home, Next Mark and Ctrl+End put the cursor on the column of the scan they go to, so that the
+// time shown is that scan's; the data's columns (Autoscale, peak search) are the ones drawn.
+TEST_F(PlaybackWindow, TheWholeFileViewPutsTheCursorOnTheColumnOfItsScan) {
+  const struct {
+    int scans;
+    std::int64_t endScan;  // the start of the last column
+    const char* endClock;  // start 12:26:40 plus that scan at one second a scan
+  } cases[] = {{2000, 1996, "12:59:56"}, {2005, 2004, "13:00:04"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scans);
+    WriteParameterFile();
+    Fixture f = StepFixture(c.scans);
+    f.sampleInterval = 1.0;
+    f.displayOptions |= 0x80;  // event marks shown
+    f.samples[2 * 1000 + 1] |= 3;
+    WriteFixture("WHOLE.KVR", f);
+    ASSERT_NE(Start({"WHOLE.KVR"}), 0u);
+    const DisplayLayout& l = p().display.layout;
+    SetViewCompression(p(), window, static_cast<int>(CountScreens(l)), 1);
+    ASSERT_EQ(l.K, 4);
+    ASSERT_TRUE(FileFitsScreen(l));
+    p().selectedSlot = 1;
+    const auto shows = [&](const char* clock) {
+      return ShownStatusLine(p()).find(std::string("C: 09-13-20 ") + clock) != std::string::npos;
+    };
+
+    host.pressKey(ui::VK_HOME, window);
+    Pump();
+    EXPECT_EQ(CursorScan(p()), 0);
+    EXPECT_TRUE(shows("12:26:40")) << ShownStatusLine(p());
+    const ColumnRange data = GetSelectionColumns(p());
+    EXPECT_EQ(data.first, p().display.cursor.cursorColumn + l.halfW) << "the first data column";
+
+    DoMenuCommand(p(), window, kCmdNextMark);
+    EXPECT_EQ(CursorScan(p()), 1000);
+    EXPECT_TRUE(shows("12:43:20")) << ShownStatusLine(p());
+
+    host.keyDown(ui::VK_CONTROL, window);
+    host.pressKey(ui::VK_END, window);
+    Pump();
+    host.keyUp(ui::VK_CONTROL, window);
+    EXPECT_EQ(CursorScan(p()), c.endScan);
+    EXPECT_TRUE(shows(c.endClock)) << ShownStatusLine(p());
+    EXPECT_EQ(data.end, p().display.cursor.cursorColumn + l.halfW + 1) << "the last data column";
+    ui::DestroyWindow(window);
+    Pump();
+  }
 }
 
 TEST_F(PlaybackWindow, AutoRecordIniNamesOfAnyLengthAndItsFailures) {

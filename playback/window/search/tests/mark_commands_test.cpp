@@ -1,6 +1,7 @@
 // Next and Previous Mark, Insert/Delete Mark and the Event Markers list run from the window's commands
 // on a recording that fits the screen (found in the display columns) and on a longer one (found
-// in the file), and on one still being written; the file's words are read back by plain offsets.
+// in the file), and on one still being written, whose end End reaches after it grew; the file's words
+// are read back by plain offsets.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -237,6 +238,61 @@ TEST_F(TimeMarkerCommands, AMarkUnderTheTimeMarkerIsFoundAndShownAgainWhenItGoes
   ASSERT_GE(after, 0);
   EXPECT_EQ(r.minOf(0)[after] & 3, 2);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+
+// End on a recording that grew since it was shown: the cursor stands on the new last scan, the
+// status line gives that scan's time, and the display's column under the cursor holds the last
+// scan written, whether the recording still fits the screen, has outgrown it or never fitted.
+class GrowingEnd : public WindowRig {};
+
+TEST_F(GrowingEnd, EndShowsTheLastScanWrittenAndItsTime) {
+  const struct {
+    const char* what;
+    int scans, added;
+    bool ctrl;
+    const char* clock;  // start 12:26:40 plus the last scan at one second a scan
+  } cases[] = {
+      {"fits before and after", 200, 100, false, "12:31:39"},
+      {"fits before and after, Ctrl+End", 200, 100, true, "12:31:39"},
+      {"outgrows the screen", 200, 5000, false, "13:53:19"},
+      {"never fitted", 3000, 100, false, "13:18:19"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    Fixture f = StepFixture(c.scans);
+    f.sampleInterval = 1.0;
+    f.unfinished = true;
+    f.sideFiles = true;
+    WriteFixture("GROW.KVR", f);
+    ASSERT_NE(Start({"GROW.KVR"}), 0u);
+    const bool fittedBefore = FileFitsScreen(p().display.layout);
+    {
+      // Channel 0 holds 1234 and channel 1 the scan's number modulo 1000 in every added scan.
+      std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
+      std::vector<std::int16_t> more;
+      for (int s = 0; s < c.added; ++s) {
+        more.push_back(4 * 1234);
+        more.push_back(static_cast<std::int16_t>(4 * (s % 1000)));
+      }
+      out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+    }
+    if (c.ctrl) host.keyDown(ui::VK_CONTROL, window);
+    host.pressKey(ui::VK_END, window);
+    Pump();
+    if (c.ctrl) host.keyUp(ui::VK_CONTROL, window);
+    const std::int64_t last = c.scans + c.added - 1;
+    ASSERT_EQ(p().display.layout.scans(), last + 1);
+    EXPECT_EQ(fittedBefore, c.scans == 200);
+    EXPECT_EQ(CursorScan(p()), last);
+    EXPECT_NE(ShownStatusLine(p()).find(std::string("C: 09-13-20 ") + c.clock), std::string::npos)
+        << ShownStatusLine(p());
+    EXPECT_EQ(GetValueAtCursor(p(), 0), 1234);
+    EXPECT_EQ(GetValueAtCursor(p(), 1), (c.added - 1) % 1000);
+    ui::DestroyWindow(window);
+    Pump();
+  }
 }
 
 }  // namespace
