@@ -202,7 +202,9 @@ TEST_F(Times, TheLastOfTheMarksOnAScanDatesItsSamples) {
       }
       WriteFixture("SAME.KVR", f);
       ASSERT_EQ(OpenFileLayer(file, "SAME.KVR"), 0) << LastBox();
-      if (sideFile) ASSERT_EQ(LoadEventMarks(file), 0);
+      if (sideFile) {
+        ASSERT_EQ(LoadEventMarks(file), 0);
+      }
       // Visited from the start, from the end and from far away, as the cursor moves.
       for (const std::vector<std::int64_t>& order : {std::vector<std::int64_t>{0, 999, 1000, 1001, 1999},
                                                       std::vector<std::int64_t>{2999, 2000, 1001, 1000, 999},
