@@ -1,6 +1,8 @@
 // The Qt host: window table, event loop integration, menu bars, boxes and file dialogs.
 #include "ui/qt/qt_host.h"
 
+#include <clocale>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
@@ -203,6 +205,10 @@ void FreeGivenUpObjects() {
 
 QtHost::QtHost() : d_(std::make_unique<Impl>()) {
   if (!QApplication::instance()) d_->ownApp = std::make_unique<QApplication>(gArgc, gArgv);
+  // The application object sets the C library's locale from the desktop's. The programs write and
+  // read numbers in text (exports, parameter and INI texts, entry fields) in the C notation, with
+  // a decimal point whatever the desktop uses.
+  std::setlocale(LC_NUMERIC, "C");
   d_->waitTimer.setSingleShot(true);
   // Disabled captions in the system's grey text colour, which reads on the grey dialog face
   // (Qt's own disabled text is nearly that face colour).

@@ -1,6 +1,7 @@
 // The conversion dialog and the outside converter at open.
 #include "playback/window/file/conversion_road.h"
 
+#include "platform/file.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
 #include "playback/export/file_name_dialog.h"
@@ -46,6 +47,13 @@ int OpenFileLayerConverting(PlaybackProgram& p, const std::string& name) {
     }
     const std::string input = p.file.currentName();
     CloseFileLayer(p.file);
+    // The dialog had the user's leave to replace an existing output. It goes before the converter
+    // runs, so that a converter that writes nothing never leaves the older file to be opened as
+    // its result.
+    if (plat::GetFileAttributes(output) != plat::INVALID_FILE_ATTRIBUTES && !plat::DeleteFile(output)) {
+      MessageByIdWithText(p.mainWindow, PbString::cannotWrite, output);
+      return kOpenFailed;
+    }
     const std::string folder = p.converterFolder.empty() ? plat::ProgramFolder() : p.converterFolder;
     plat::DWORD error = 0;
     if (RunOutsideProgramAndWait(p.mainWindow, ConverterCommand(folder, format, input, output), &error) != 0)

@@ -3,6 +3,11 @@
 // saved to PNG. Boxes answered through Qt's message box.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +22,7 @@
 #include <QSet>
 
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
@@ -219,6 +225,59 @@ TEST_F(QtHostTest, MessageBoxIsAnsweredThroughQt) {
   host.setIdleHook({});
   EXPECT_EQ(answer, IDNO);
   EXPECT_GE(idleTurns, 1);
+}
+
+// A locale whose numbers use a decimal comma, built into a folder of this process's own (the
+// machine may have none installed); empty when it cannot be built here.
+std::string CommaLocaleFolder() {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("comma_locale_" + std::to_string(plat::GetCurrentProcessId()));
+  const std::filesystem::path built = folder / "de_DE.UTF-8";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  for (const char* program : {"/usr/bin/localedef", "/usr/sbin/localedef"}) {
+    if (!std::filesystem::exists(program, ignored)) continue;
+    plat::SpawnOptions options;
+    options.detached = false;
+    const auto process = plat::SpawnProcess({program, "-i", "de_DE", "-f", "UTF-8", built.string()}, options);
+    if (process) plat::WaitForProcess(*process, plat::INFINITE);
+    break;
+  }
+  if (std::filesystem::exists(built / "LC_NUMERIC", ignored)) return folder.string();
+  std::filesystem::remove_all(folder, ignored);
+  return {};
+}
+
+// The programs write and read numbers in text (exports, parameter texts, entry fields) with the
+// C library: a desktop whose locale writes a decimal comma must not change a written "1.50" into
+// "1,50" (a spreadsheet row would gain a field) nor read a typed "2.25" as 2.
+TEST(QtHostLocaleTest, NumbersKeepTheDecimalPointUnderADesktopLocaleWithAComma) {
+  const std::string locales = CommaLocaleFolder();
+  if (locales.empty()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
+  struct DesktopLocale {
+    explicit DesktopLocale(const std::string& folder) : folder(folder) {
+      setenv("LOCPATH", folder.c_str(), 1);
+      setenv("LC_ALL", "de_DE.UTF-8", 1);
+    }
+    ~DesktopLocale() {
+      unsetenv("LC_ALL");
+      unsetenv("LOCPATH");
+      std::setlocale(LC_ALL, "C");
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+    std::string folder;
+  } desktop(locales);
+  // The process takes the desktop's locale, as the application object makes it do at its start.
+  std::setlocale(LC_ALL, "");
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  {
+    QtHost host;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    EXPECT_STREQ(text, "1.50");
+    EXPECT_EQ(std::strtod("2.25", nullptr), 2.25);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Opening a file of neither known layout: the conversion dialog asks for the input format and an
 // output name; format 0 reads the file as an older-layout file (or refuses it as too short or as
-// a memory-card recording), any other format runs the converter stand-in and opens its output,
-// and a converter that cannot be started is reported.
+// a memory-card recording), any other format runs the converter stand-in and opens its output
+// (never an older file of the output's name when the converter writes nothing), and a converter
+// that cannot be started is reported.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -126,6 +127,22 @@ TEST_F(ConversionRoad, AnotherFormatRunsTheConverterAndOpensItsOutput) {
   EXPECT_EQ(p().file.annotationBytes(), 1u) << "a finished recording's trailer: one annotation for its channel";
   EXPECT_EQ(RememberedFormat(), 3u);
   EXPECT_FALSE(ui::IsIconic(window)) << "the window is back after the wait";
+}
+
+// The user agreed to replace an existing output. A converter that then writes nothing must not
+// leave the older file to be opened as what it converted.
+TEST_F(ConversionRoad, AConverterThatWritesNothingLeavesNoOlderOutputOpenedInItsPlace) {
+  WriteFixture("OUT.KVR", StepFixture());  // a recording of its own under the output's name
+  host.answerBox(ui::IDYES);  // "File already exists! Do you want to destroy?"
+  host.answerFileDialogWith([this](const ui::FileDialogRequest& r) {
+    ui::SendDlgItemMessage(r.hookDialog, kConversionFormats, ui::LB_SETCURSEL, 3, 0);
+    WriteBytes("ODD.DAT", "x");  // the input has gone to one byte: the converter writes nothing
+    return ui::FileDialogResult{true, output, 2};
+  });
+  EXPECT_NE(Open(UnsetRangeFile()), 0);
+  EXPECT_FALSE(p().fileOpen && p().currentName == output) << "the older OUT.KVR was opened as the converted file";
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(LastBox(), "Cannot open " + output + ".");
 }
 
 TEST_F(ConversionRoad, TheDialogRefusesTheInputAsOutputAndCancelRefusesTheFile) {
