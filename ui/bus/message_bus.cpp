@@ -5,8 +5,10 @@
 // for). Sending binds nothing the receivers list: a library without windows sends from an
 // endpoint of its own that is not a receiver.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/last_error.h"
@@ -22,6 +24,9 @@ constexpr uint32_t kMaxSlot = (1u << (32 - kWindowCounterBits)) - 1;
 const std::string kReceiverPrefix = "ui-";
 const std::string kSenderPrefix = "uisend-";
 
+// How long a post waits for a full receiver to read before it is refused.
+constexpr std::chrono::milliseconds kFullReceiverWait{1000};
+
 std::string ReceiverName(uint32_t slot) { return kReceiverPrefix + std::to_string(slot); }
 
 struct Bus {
@@ -31,6 +36,7 @@ struct Bus {
   uint32_t slot = 0;
   plat::LocalEndpoint receiver;  // owned by the reader thread once it runs
   plat::LocalEndpoint sender;
+  std::set<std::string> deaf;  // receivers that stayed full for a whole wait
 };
 
 // Once the reader thread runs, the bus is kept to the end: the thread uses it. A bus that only
@@ -108,11 +114,31 @@ BusDatagram Make(BusKind kind, HWND target, UINT msg, WPARAM wParam, LPARAM lPar
   return d;
 }
 
+// A receiver's endpoint queues only a few datagrams (the system's limit, 10 by default), so a
+// burst of posts that comes before its reader thread runs finds it full: the post waits for it
+// to read, up to kFullReceiverWait, instead of losing the message. A receiver that read nothing
+// in that time is taken for deaf, and posts to it are refused at once until one gets through,
+// so one that never reads stalls a sender once, not at every post.
 bool SendTo(const std::string& name, const BusDatagram& d) {
   Bus& b = B();
   std::lock_guard guard(b.lock);
   plat::LocalEndpoint* e = SendingEndpoint(b);
-  return e && e->sendTo(name, &d, sizeof d);
+  if (!e) return false;
+  const auto deadline = std::chrono::steady_clock::now() + kFullReceiverWait;
+  for (;;) {
+    if (e->sendTo(name, &d, sizeof d)) {
+      b.deaf.erase(name);
+      return true;
+    }
+    const DWORD error = plat::GetLastError();
+    if (error != plat::ERROR_DISK_FULL) return false;  // gone, or not a receiver: no wait helps
+    if (b.deaf.count(name) || std::chrono::steady_clock::now() >= deadline) {
+      b.deaf.insert(name);
+      plat::SetLastError(error);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool Broadcast(UINT msg, WPARAM wParam, LPARAM lParam, bool includeSelf) {

@@ -3,6 +3,8 @@
 // read never blocks a sender.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/syscalls.h"
 #include "platform/folders.h"
 #include "platform/local_socket.h"
 #include "platform/tests/support/child_process.h"
@@ -229,6 +232,57 @@ TEST_F(MessageBusTest, ReceiverThatDoesNotReadDoesNotBlockTheSender) {
   EXPECT_EQ(exitCodeOf(reader), 5);
   kxtest::killAndReap(deaf);
   (void)refused;
+}
+
+// A receiver's endpoint queues only a few datagrams, so a burst of posts can find it full: the
+// post waits for it to read instead of being lost; one that stays full for a whole wait is
+// refused, later posts to it are refused at once, and a post that gets through ends that. The
+// system-call table plays the full queue: the first `fullTries` sends are refused as full
+// (-1: all of them).
+std::atomic<int> fullTries{0};
+std::atomic<int> sendTries{0};
+long SendToAQueueThatIsFull(int fd, const void* buffer, size_t count, int flags, const struct ::sockaddr* address,
+                            unsigned length) {
+  ++sendTries;
+  if (fullTries != 0) {
+    if (fullTries > 0) --fullTries;
+    errno = EAGAIN;
+    return -1;
+  }
+  return plat::realSyscalls().sendto(fd, buffer, count, flags, address, length);
+}
+
+TEST_F(MessageBusTest, APostWaitsForAFullReceiverAndOneThatStaysFullStallsTheSenderOnce) {
+  std::string name = kxtest::uniqueName("BusFull");
+  UINT msg = RegisterWindowMessage(name);
+  plat::ProcessRef reader;
+  HWND readerWindow = startReceiver(name, folder / "reader", &reader);
+  plat::ProcessRef deaf = kxtest::startChild("bus-deaf", {folder / "deaf"});
+  ASSERT_TRUE(kxtest::waitForFile(folder / "deaf"));
+  HWND deafWindow = static_cast<HWND>(std::stoul(ReadFile(folder / "deaf")));
+  plat::Syscalls table = plat::realSyscalls();
+  table.sendto = SendToAQueueThatIsFull;
+  plat::ScopedSyscalls full(table);
+
+  fullTries = 20;  // the receiver reads after a while
+  EXPECT_TRUE(PostMessage(readerWindow, msg, 5, -1)) << "a full receiver that reads takes the post";
+  EXPECT_EQ(exitCodeOf(reader), 5);
+
+  fullTries = -1;  // a receiver that never reads
+  sendTries = 0;
+  EXPECT_FALSE(PostMessage(deafWindow, msg, 1, 0));
+  EXPECT_GT(sendTries.load(), 1) << "the first post waited for it";
+  sendTries = 0;
+  EXPECT_FALSE(PostMessage(deafWindow, msg, 2, 0));
+  EXPECT_EQ(sendTries.load(), 1) << "the next one is refused at once";
+  fullTries = 0;
+  EXPECT_TRUE(PostMessage(deafWindow, msg, 3, 0)) << "room again";
+  fullTries = -1;
+  sendTries = 0;
+  EXPECT_FALSE(PostMessage(deafWindow, msg, 4, 0));
+  EXPECT_GT(sendTries.load(), 1) << "a post that got through ends the refusals at once";
+  fullTries = 0;
+  kxtest::killAndReap(deaf);
 }
 
 TEST_F(MessageBusTest, FindWindowFindsAWindowOfAnotherProcessByClassAndTitle) {
