@@ -26,6 +26,7 @@
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "addons/zezadod/toolbox.h"
+#include "addons/zezadod/toolbox_app.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "common/control_block.h"
@@ -125,7 +126,8 @@ int Stay(const std::string& build, const std::string& code, const std::string& f
   viewer.started(*process);
   std::printf("PAIRVIEW started (pid %d)\n", process->pid);
   ui::PostMessage(window, ui::WM_COMMAND, kx::acq::kCmdToolbar, 0);
-  if (!Await(kAnswerMs, [] { return ui::FindWindow("", kx::zezadod::kToolboxTitle) != 0; }))
+  // By its class: the toolbox's title follows the acquisition window's between its paints.
+  if (!Await(kAnswerMs, [] { return ui::FindWindow(kx::zezadod::kFrameClass, "") != 0; }))
     return Interrupted() ? 1 : Fail("the program did not start ZEZADOD; " + ProgramState(folder, started));
   std::printf("ZEZADOD started (View > ZezaDod)\n");
   std::printf("close KX361ANT's window to end (or Ctrl-C)\n");

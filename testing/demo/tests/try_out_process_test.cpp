@@ -16,6 +16,7 @@
 
 #include "acquisition/window/main_window.h"
 #include "addons/zezadod/toolbox.h"
+#include "addons/zezadod/toolbox_app.h"
 #include "devicemanager/card/card_range.h"
 #include "devicemanager/card/status_dialog.h"
 #include "devicemanager/card/upload_dialogs.h"
@@ -158,13 +159,14 @@ TEST_F(TryOut, AcquisitionRunsWithTheViewerAndTheToolboxBesideItUntilItsWindowCl
   }();
   EXPECT_EQ(messages, "") << "no program had anything to complain about";
   EXPECT_TRUE(plat::ProcessRefFromPid(viewer));
-  EXPECT_NE(ui::FindWindow("", kx::zezadod::kToolboxTitle), 0u);
+  // By its class: the toolbox's title follows the acquisition window's between its paints.
+  EXPECT_NE(ui::FindWindow(kx::zezadod::kFrameClass, ""), 0u);
 
   ui::PostMessage(main, ui::WM_CLOSE, 0, 0);
   EXPECT_EQ(ended(), 0) << said();
   EXPECT_NE(said().find("KX361ANT ended"), std::string::npos) << said();
   for (const int pid : {acquisition, viewer}) EXPECT_FALSE(plat::ProcessRefFromPid(pid)) << pid;
-  EXPECT_TRUE(WaitFor([] { return ui::FindWindow("", kx::zezadod::kToolboxTitle) == 0; })) << "the toolbox ended";
+  EXPECT_TRUE(WaitFor([] { return ui::FindWindow(kx::zezadod::kFrameClass, "") == 0; })) << "the toolbox ended";
 }
 
 // The playback program on the newest recording the demo left in the current folder.
