@@ -1,12 +1,14 @@
 // The Ethernet module manager dialog.
 #include "devicemanager/network/module_manager.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
 #include "devicemanager/network/address_entry.h"
 #include "devicemanager/network/module_list.h"
+#include "platform/error_text.h"
 #include "platform/icmp.h"
 #include "platform/socket.h"
 #include "platform/ticks.h"
@@ -62,7 +64,10 @@ class ModuleManager {
   }
   void setStatic(HWND d);
   void setDhcp(HWND d);
-  void send(std::uint32_t to, const IpSetupMessage& m, const std::string& logLine);
+  // 0 when the datagram went out (its log line is written), else the socket's error number.
+  plat::DWORD send(std::uint32_t to, const IpSetupMessage& m, const std::string& logLine);
+  // Settles when a datagram went out; otherwise says why none did and keeps the dialog open.
+  void settleIfSent(HWND d, plat::DWORD error);
   void settle(HWND d);
 
   const ModuleManagerContext& c_;
@@ -116,9 +121,18 @@ void ModuleManager::fourthOctetChanged(HWND d) {
   EnableWindow(GetDlgItem(d, kSetStatic), usable ? TRUE : FALSE);
 }
 
-void ModuleManager::send(std::uint32_t to, const IpSetupMessage& m, const std::string& logLine) {
-  if (c_.send) c_.send(to, c_.port, m);
-  if (c_.log) c_.log->Install(logLine);
+plat::DWORD ModuleManager::send(std::uint32_t to, const IpSetupMessage& m, const std::string& logLine) {
+  const plat::DWORD error = c_.send ? c_.send(to, c_.port, m) : 0;
+  if (error == 0 && c_.log) c_.log->Install(logLine);
+  return error;
+}
+
+void ModuleManager::settleIfSent(HWND d, plat::DWORD error) {
+  if (error == 0) {
+    settle(d);
+    return;
+  }
+  MessageBox(d, std::string(kIpSetupNotSent) + plat::SystemErrorText(error), "", MB_OK);
 }
 
 void ModuleManager::settle(HWND d) {
@@ -151,9 +165,10 @@ void ModuleManager::setStatic(HWND d) {
   }
   const IpSetupMessage m = BuildIpSetupMessage(mac->first, mac->second, *address);
   const std::uint32_t subnet = AdapterBroadcast(ParseIpv4(c_.lists.adapterOf[*module]).value_or(0));
-  send(subnet, m, "UDP sent: " + NormalisedIpv4(subnet) + ":" + MessageBytesText(m));
-  send(c_.limitedBroadcast, m, "UDP broadcast: " + MessageBytesText(m));
-  settle(d);
+  const plat::DWORD toNetwork = send(subnet, m, "UDP sent: " + NormalisedIpv4(subnet) + ":" + MessageBytesText(m));
+  const plat::DWORD toAll = send(c_.limitedBroadcast, m, "UDP broadcast: " + MessageBytesText(m));
+  // Either datagram reaches the module: only when both failed was nothing sent.
+  settleIfSent(d, toNetwork != 0 && toAll != 0 ? toAll : 0);
 }
 
 void ModuleManager::setDhcp(HWND d) {
@@ -166,8 +181,7 @@ void ModuleManager::setDhcp(HWND d) {
   }
   const IpSetupMessage m = BuildIpSetupMessage(mac->first, mac->second, 0);
   const std::uint32_t subnet = AdapterBroadcast(ParseIpv4(c_.lists.adapterOf[*module]).value_or(0));
-  send(c_.limitedBroadcast, m, "UDP sent: " + NormalisedIpv4(subnet) + ":" + MessageBytesText(m));
-  settle(d);
+  settleIfSent(d, send(c_.limitedBroadcast, m, "UDP sent: " + NormalisedIpv4(subnet) + ":" + MessageBytesText(m)));
 }
 
 INT_PTR ModuleManager::handle(HWND d, UINT msg, WPARAM wParam) {
@@ -210,12 +224,15 @@ void ShowModuleManager(HWND owner, const ModuleManagerContext& context) {
             [&manager](HWND d, UINT msg, WPARAM wParam, LPARAM) { return manager.handle(d, msg, wParam); });
 }
 
-void SendBroadcastDatagram(std::uint32_t address, std::uint16_t port, const IpSetupMessage& message) {
+plat::DWORD SendBroadcastDatagram(std::uint32_t address, std::uint16_t port, const IpSetupMessage& message) {
   plat::WSAStartup();
   plat::Socket socket = plat::Socket::Udp();
-  if (socket.valid() && socket.setBroadcast(true))
-    socket.sendTo(message.data(), static_cast<int>(message.size()), plat::SocketAddress{address, port});
+  const int size = static_cast<int>(message.size());
+  const bool sent = socket.valid() && socket.setBroadcast(true) &&
+                    socket.sendTo(message.data(), size, plat::SocketAddress{address, port}) == size;
+  const plat::DWORD error = sent ? 0 : std::max<plat::DWORD>(plat::WSAGetLastError(), 1);
   plat::WSACleanup();
+  return error;
 }
 
 bool AnswersPing(std::uint32_t address) {

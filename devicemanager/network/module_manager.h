@@ -2,7 +2,8 @@
 // the last locate broadcast, and the IP-SETUP datagram that gives the selected one a static
 // address on the network of the adapter it answered through, or asks it to use DHCP. A static
 // address (the four fields as typed) that answers a ping is in use and nothing is sent. After sending, the dialog gives the
-// module time to restart (the settle), and the main form's next discovery lists it anew.
+// module time to restart (the settle), and the main form's next discovery lists it anew. When no
+// datagram could be sent the dialog says why and stays open: there is nothing to wait for.
 // "Add Remote" leads to the add-remote dialog and closes the manager after it.
 #pragma once
 
@@ -14,6 +15,7 @@
 #include "devicemanager/network/ip_setup.h"
 #include "devicemanager/network/locate_lists.h"
 #include "devicemanager/transport/debug_log.h"
+#include "platform/win_types.h"
 #include "ui/base/win_types.h"
 
 namespace kx::dm {
@@ -36,8 +38,8 @@ struct ModuleManagerContext {
   DebugLog* log = nullptr;   // the install log lines of the datagrams
   // A reply to an echo request within 2000 ms.
   std::function<bool(std::uint32_t address)> ping;
-  // Sends one datagram.
-  std::function<void(std::uint32_t address, std::uint16_t port, const IpSetupMessage&)> send;
+  // Sends one datagram: 0 when it went out, else the socket's error number.
+  std::function<plat::DWORD(std::uint32_t address, std::uint16_t port, const IpSetupMessage&)> send;
   std::uint32_t limitedBroadcast = 0xFFFFFFFFu;
   std::uint16_t port = DEVICE_CONFIG_UDP_PORT;
   unsigned settleMs = kSettleMs;
@@ -47,8 +49,9 @@ struct ModuleManagerContext {
 
 void ShowModuleManager(ui::HWND owner, const ModuleManagerContext& context);
 
-// Sends a datagram through a broadcasting UDP socket (the default of `send`).
-void SendBroadcastDatagram(std::uint32_t address, std::uint16_t port, const IpSetupMessage& message);
+// Sends a datagram through a broadcasting UDP socket (the default of `send`): 0 when it went out,
+// else the socket's error number.
+plat::DWORD SendBroadcastDatagram(std::uint32_t address, std::uint16_t port, const IpSetupMessage& message);
 // An echo request to the address (the default of `ping`).
 bool AnswersPing(std::uint32_t address);
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+
 #include "devicemanager/desk/desk.h"
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/network_discovery.h"
@@ -71,9 +75,10 @@ class ModuleManagerTest : public test::DeskFixture {
       pinged_.push_back(address);
       return inUse;
     };
-    c.send = [this](std::uint32_t to, std::uint16_t port, const IpSetupMessage& m) {
+    c.send = [this](std::uint32_t to, std::uint16_t port, const IpSetupMessage& m) -> plat::DWORD {
       sent_.push_back({to, port, m});
-      SendBroadcastDatagram(to, port, m);
+      if (refused_.count(to)) return kUnreachable;
+      return SendBroadcastDatagram(to, port, m);
     };
     c.limitedBroadcast = kLoopback(1);  // the segment's stand-in for the limited broadcast
     c.port = segment_->port();
@@ -94,7 +99,9 @@ class ModuleManagerTest : public test::DeskFixture {
   std::vector<std::unique_ptr<test::TcpUnit>> units_;
   std::vector<Sent> sent_;
   std::vector<std::uint32_t> pinged_;
+  std::set<std::uint32_t> refused_;  // destinations whose datagram the network refuses
   int timerStarts_ = 0;
+  static constexpr plat::DWORD kUnreachable = 10051;
 };
 
 TEST_F(ModuleManagerTest, StaticAddressMovesTheModuleAndTheNextDiscoveryFindsItThere) {
@@ -149,6 +156,56 @@ TEST_F(ModuleManagerTest, AnAddressInUseSendsNothing) {
   EXPECT_EQ(host_.boxes()[0].request.text,
             "This IP Address is currently in use.  Please select a different IP Address.");
   EXPECT_EQ(segment_->setups(), 0);
+}
+
+// The module restarts only on a datagram it received: when none went out the user is told why,
+// the dialog stays open without the settle wait, and the install log names only datagrams sent.
+TEST_F(ModuleManagerTest, ADatagramTheNetworkRefusedIsToldAndOnlyTheOneSentIsLogged) {
+  const std::string installLog = folder() + "Install913.log";
+  struct Case {
+    const char* name;
+    int button;
+    std::set<std::uint32_t> refused;
+    bool told;
+    std::uint32_t moduleAfter;
+    std::vector<std::string> logged;
+  };
+  const std::string bytes = MessageBytesText(BuildIpSetupMessage(0xAB, 0xCD, kLoopback(9)));
+  const Case cases[] = {
+      {"the adapter's network refuses, the broadcast goes", kSetStatic, {0x7F0000FFu}, false, kLoopback(9),
+       {"UDP broadcast: " + bytes}},
+      {"both refused", kSetStatic, {0x7F0000FFu, kLoopback(1)}, true, kLoopback(2), {}},
+      {"DHCP refused", kSetDhcp, {kLoopback(1)}, true, kLoopback(2), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    segment();
+    discover();
+    std::filesystem::remove(installLog);
+    log_.Close();
+    log_.Open(2, folder());
+    refused_ = c.refused;
+    timerStarts_ = 0;
+    host_.scriptDialog(Script(kModuleManagerTemplate, {Pick(kModuleList, 0), Type(kNewOctet4, "9"), Click(c.button),
+                                                       "Cancel"}));
+    const std::size_t boxesBefore = host_.boxes().size();
+    ShowModuleManager(0, context());
+    if (c.told) {
+      ASSERT_EQ(host_.boxes().size(), boxesBefore + 1);
+      EXPECT_EQ(host_.boxes().back().request.text,
+                "The new address could not be sent to the module. "
+                "A socket operation was attempted to an unreachable network.");
+    } else {
+      EXPECT_EQ(host_.boxes().size(), boxesBefore);
+    }
+    EXPECT_EQ(timerStarts_, c.told ? 0 : 1) << "the settle and the next discovery follow a datagram sent";
+    EXPECT_EQ(segment_->moduleAddress(0), c.moduleAfter);
+    std::vector<std::string> logged;
+    std::ifstream in(installLog);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("UDP", 0) == 0) logged.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
+    EXPECT_EQ(logged, c.logged);
+  }
 }
 
 TEST_F(ModuleManagerTest, FourthOctetRuleAndInstallModeRows) {

@@ -31,7 +31,10 @@ class StaticAddressTest : public test::DeskFixture {
       pinged_.push_back(address);
       return address == inUse;
     };
-    c.send = [this](std::uint32_t, std::uint16_t, const IpSetupMessage& m) { sent_.push_back(m); };
+    c.send = [this](std::uint32_t, std::uint16_t, const IpSetupMessage& m) -> plat::DWORD {
+      sent_.push_back(m);
+      return 0;
+    };
     c.settleMs = 0;
     return c;
   }
