@@ -100,7 +100,8 @@ EndRefresh RefreshAtEnd(OpenFileState& file, DisplayLayout& l, CursorState& c, S
   l.dataBytes = static_cast<std::int64_t>(file.endOfData - file.dataStart);
   UpdateScrollRange(l);
   block.invalidate();
-  c.cursorSample = std::int64_t{l.channels} * l.scans();
+  // The cursor goes to the last scan written: one scan further is a time no sample has.
+  c.cursorSample = std::int64_t{l.channels} * std::max<std::int64_t>(0, l.scans() - 1);
   if (!FileFitsScreen(l)) scrollDirection = -1;
   const std::int64_t newScreens = CountScreens(l);
   if (l.K >= newScreens || oldScreens == l.K) {

@@ -170,7 +170,7 @@ TEST_F(CursorMoves, EndOnARecordingThatDidAndDidNotGrow) {
   }
   block.blockStart[0] = 0;
   const EndRefresh r = RefreshAtEnd(file, l, c, block, direction);
-  EXPECT_EQ(c.cursorSample, 150);
+  EXPECT_EQ(c.cursorSample, 149) << "on the last scan written, not one past it";
   EXPECT_EQ(l.dataBytes, 300);
   EXPECT_EQ(block.blockStart[0], kBlockEmpty);
   EXPECT_EQ(direction, -1);
@@ -186,7 +186,7 @@ TEST_F(CursorMoves, EndOnARecordingThatDidAndDidNotGrow) {
     out.write(reinterpret_cast<const char*>(more.data()), 20);
   }
   const EndRefresh again = RefreshAtEnd(file, l, c, block, direction);
-  EXPECT_EQ(c.cursorSample, 160);
+  EXPECT_EQ(c.cursorSample, 159);
   EXPECT_EQ(again.action, EndAction::setCompression);
   EXPECT_EQ(again.compression, 3);
   EXPECT_EQ(again.expansion, 1);
