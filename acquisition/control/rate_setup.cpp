@@ -88,24 +88,28 @@ RateContext RateContextOf(const ProgramState& s) {
   return ctx;
 }
 
-void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool quiet) {
-  const DeviceGroups& g = s.device.groups();
-  const unsigned n = std::max(1u, s.enabledCount());
-  AcquisitionControlBlock* cb = s.controlBlock();
+namespace {
+
+// The rate set-up's inputs for `aggregateRate` over `n` channels. The maximum rate follows the
+// USB burst limit of those channels, as the burst-rate dialog sets it (`minDivisor` at least the
+// floor of the settings' divisor).
+struct RateInputs {
   RateState rate;
+  RateDevice device;
+};
+RateInputs RateInputsOf(const ProgramState& s, unsigned n, double aggregateRate) {
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  RateInputs in;
+  RateState& rate = in.rate;
   rate.requestedRate = aggregateRate;
   rate.maxThroughput = s.settings.maximumAggregateRate > 0 ? s.settings.maximumAggregateRate : kDefaultThroughput;
-  // Every road to a rate (start-up, a file's header, the channels, the dialogs) passes here: the
-  // maximum rate follows the USB burst limit of the channels scanned, as the burst-rate dialog
-  // sets it.
-  const std::uint32_t burstFloor = UsbBurstDivisorFloor(s, n);
-  if (s.settings.sampleRateDivisor < burstFloor) s.settings.sampleRateDivisor = static_cast<std::uint16_t>(burstFloor);
-  rate.minDivisor = std::max({1u, std::uint32_t{s.settings.sampleRateDivisor}, LineCarriedDivisor(s)});
+  const std::uint32_t divisor = std::max(std::uint32_t{s.settings.sampleRateDivisor}, UsbBurstDivisorFloor(s, n));
+  rate.minDivisor = std::max({1u, divisor, LineCarriedDivisor(s)});
   rate.rateDivisor = std::max<std::uint32_t>(1, s.header.rateDivisor);
   if (cb != nullptr && cb->listDivisor != 0) rate.burstValue = cb->listDivisor;
-  RateDevice device;
+  RateDevice& device = in.device;
   device.code = s.configuredLetter;
-  device.groups = g;
+  device.groups = s.device.groups();
   device.channels = n;
   device.baudBitsPerSecond = s.device.baudRate > 0 ? s.device.baudRate : 9600;
   device.ethernet = s.device.isEthernet;
@@ -113,8 +117,33 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
   device.compressionSetting = static_cast<std::uint32_t>(std::max(1, static_cast<int>(s.header.compressionSetting)));
   device.scanStarted = s.scanStarted;
   device.frequencySignBit = (s.settings.f2vTrigger & 0x80000000u) != 0;
+  return in;
+}
 
-  const RateResult result = ApplySampleRate(rate, device, quiet);
+}  // namespace
+
+std::optional<RateWarning> RateBoundOf(const ProgramState& s, unsigned channels, double aggregateRate) {
+  RateInputs in = RateInputsOf(s, std::max(1u, channels), aggregateRate);
+  // Letter 'd' runs five samples a second per channel over the burst divisor: its maximum
+  // follows the channels asked about, as the channel set-up makes it.
+  if (IsModuleChain(s.configuredLetter)) {
+    in.rate.maxThroughput = in.device.channels * 5.0 / std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
+  }
+  const RateResult result = ApplySampleRate(in.rate, in.device, false);
+  if (result.warnings.empty()) return std::nullopt;
+  return result.warnings.front();
+}
+
+void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool quiet) {
+  const unsigned n = std::max(1u, s.enabledCount());
+  AcquisitionControlBlock* cb = s.controlBlock();
+  // Every road to a rate (start-up, a file's header, the channels, the dialogs) passes here: the
+  // settings keep the burst floor of the channels scanned.
+  const std::uint32_t burstFloor = UsbBurstDivisorFloor(s, n);
+  if (s.settings.sampleRateDivisor < burstFloor) s.settings.sampleRateDivisor = static_cast<std::uint16_t>(burstFloor);
+  RateInputs in = RateInputsOf(s, n, aggregateRate);
+  RateState& rate = in.rate;
+  const RateResult result = ApplySampleRate(rate, in.device, quiet);
   for (const RateWarning& w : result.warnings) WarnBoxS(owner, static_cast<StringId>(static_cast<int>(w.id)), w.value);
 
   s.header.rateDivisor = static_cast<std::uint16_t>(std::min<std::uint32_t>(rate.rateDivisor, 0xFFFF));

@@ -5,7 +5,10 @@
 // acquisition (stop, set-up, units, restart).
 #pragma once
 
+#include <optional>
+
 #include "common/input_units.h"
+#include "acquisition/display/sample_rate.h"
 #include "acquisition/control/rate_rules.h"
 #include "acquisition/program/program_state.h"
 
@@ -32,6 +35,11 @@ bool LineTooSlowForInstrument(const DeviceBinding& state);
 // aggregate rate, the control block's list divisor, the burst divisor of an Ethernet link and
 // the channel list handed to the driver again.
 void SetUpSampleRate(ProgramState& state, ui::HWND owner, double aggregateRate, bool quiet);
+
+// The bound the rate set-up puts on `aggregateRate` over `channels` channels on this device, as
+// the warning it shows (53, 77, 146 or 147 with the bound); none when the device runs that rate.
+// Nothing is changed.
+std::optional<RateWarning> RateBoundOf(const ProgramState& state, unsigned channels, double aggregateRate);
 
 // A rate chosen in a rate dialog (total samples per second): the scan stops, letter 'F' gets its
 // rate command, the set-up runs, frequency channels follow, the status is redrawn and the scan

@@ -11,6 +11,7 @@
 
 #include "acquisition/buffers/acquisition_buffers.h"
 #include "acquisition/control/acquisition_control.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/device/device_groups.h"
@@ -522,6 +523,31 @@ namespace {
 constexpr StringId kPackedFile = static_cast<StringId>(128);
 constexpr StringId kSixteenBitData = static_cast<StringId>(130);
 
+// The samples appended go on the file's time axis only at the rate the file was recorded with.
+bool SameTimeAxis(const DataFileImage& a, const DataFileImage& b) {
+  return a.header.sampleInterval == b.header.sampleInterval && a.header.rateDivisor == b.header.rateDivisor;
+}
+
+// A file recorded at a rate the instrument cannot run now (the maximum sample rate was lowered
+// since, or the line is slower) would be appended at the bounded rate, and once closed its
+// older samples would be told at that rate too: the refusal (143, 144, 148 or 149 with the
+// bound). The running set-up's rate is one the instrument runs.
+std::optional<RateWarning> FileRateOutsideDevice(const ProgramState& s, const DataFileImage& image) {
+  if (!(image.header.sampleInterval > 0)) return std::nullopt;
+  if (image.channels() == s.enabledCount() && SameTimeAxis(image, BuildFileHeader(s))) return std::nullopt;
+  return RateBoundOf(s, image.channels(), image.channels() / image.header.sampleInterval);
+}
+
+StringId FileRateRefusal(RateWarningId bound) {
+  switch (bound) {
+    case RateWarningId::reduced: return static_cast<StringId>(143);
+    case RateWarningId::raised: return static_cast<StringId>(144);
+    case RateWarningId::reducedPerChannel: return static_cast<StringId>(148);
+    case RateWarningId::raisedPerChannel: return static_cast<StringId>(149);
+  }
+  return static_cast<StringId>(143);
+}
+
 }  // namespace
 
 bool AppendableFile(ProgramState& s, const std::string& path) {
@@ -538,8 +564,15 @@ bool AppendableFile(ProgramState& s, const std::string& path) {
     return false;
   }
   const std::optional<StringId> refusal = AppendRefusal(s, *image);
-  if (refusal) ErrorBox(s.mainWindow, *refusal);
-  return !refusal;
+  if (refusal) {
+    ErrorBox(s.mainWindow, *refusal);
+    return false;
+  }
+  if (const std::optional<RateWarning> bound = FileRateOutsideDevice(s, *image)) {
+    WarnBoxS(s.mainWindow, FileRateRefusal(bound->id), bound->value);
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -551,11 +584,6 @@ bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
     if ((a.records[i].physicalChannel & maskA) != (b.records[i].physicalChannel & maskB)) return false;
   }
   return true;
-}
-
-// The samples appended go on the file's time axis only at the rate the file was recorded with.
-bool SameTimeAxis(const DataFileImage& a, const DataFileImage& b) {
-  return a.header.sampleInterval == b.header.sampleInterval && a.header.rateDivisor == b.header.rateDivisor;
 }
 
 }  // namespace

@@ -567,6 +567,15 @@ TEST_F(OpenRig, AFileThatCannotBeAppendedToIsNeverWrittenAnew) {
       {"16-bit data", [](DataFileImage& i) { i.header.fileFlags |= kFile16BitData; },
        "File %s specifies unsupported 16-bit data."},
       {"not a data file", nullptr, "File %s has an invalid header."},
+      // Recorded at a rate this instrument does not run (its line carries 1800 samples/s, from
+      // 0.0293 samples/s): appended at the bounded rate, the file's older samples would be told
+      // at that rate once it is closed.
+      {"a rate above the instrument's maximum", [](DataFileImage& i) { i.header.sampleInterval = 2 / 4000.0; },
+       "Sample rate exceeds 1800 (maximum sample rate)."},
+      {"a rate just above the instrument's maximum", [](DataFileImage& i) { i.header.sampleInterval = 2 / 1801.0; },
+       "Sample rate exceeds 1800 (maximum sample rate)."},
+      {"a rate below the instrument's minimum", [](DataFileImage& i) { i.header.sampleInterval = 2 / 0.01; },
+       "Sample rate is below .0292978 (minimum sample rate)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
