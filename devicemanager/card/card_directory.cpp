@@ -16,9 +16,18 @@ constexpr std::size_t kSectorsPerClusterAt = 13;
 constexpr std::size_t kEntryBytes = 32;
 constexpr std::size_t kEntriesPerBlock = kCardBlockBytes / kEntryBytes;
 constexpr char kInstrumentFile[] = "HARDWARE.BIN";
+constexpr std::uint8_t kDeletedMark = 0xE5;
+constexpr std::size_t kAttributesAt = 11;
+constexpr std::uint8_t kLongNameParts = 0x0F;
 
 std::string twoDigits(int value) {
   return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10);
+}
+
+// A deleted file (first name byte 0xE5) and a long-name part (attributes 0x0F, written when a
+// computer changed the card) are no files: their clusters may already hold other data.
+bool holdsFile(const std::uint8_t* entry) {
+  return entry[0] != kDeletedMark && (entry[kAttributesAt] & kLongNameParts) != kLongNameParts;
 }
 
 std::string entryName(const std::uint8_t* entry) {
@@ -51,8 +60,9 @@ bool examineBlock(const CardBlock& block, std::size_t first, bool skipInstrument
       more = false;
       continue;
     }
-    if (skipInstrumentFile && i == 1 && entryName(block.data() + kEntryBytes) == "HARDWARE.BIN")
+    if (skipInstrumentFile && i == 1 && entryName(block.data() + kEntryBytes) == kInstrumentFile)
       continue;
+    if (!holdsFile(block.data() + i * kEntryBytes)) continue;
     list.push_back(entryOf(block, i));
     ++added;
   }

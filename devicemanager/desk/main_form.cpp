@@ -4,6 +4,7 @@
 
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/network_discovery.h"
+#include "devicemanager/devices/entry_link.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/globals/number_text.h"
 #include "devicemanager/standalone/config_form.h"
@@ -268,7 +269,7 @@ void MainForm::connectFor(int code, const TMyGlobals& e) {
         s.CurrentComPort = e.address;
         comm.SetCommPort(static_cast<int16_t>(e.address));
         try {
-          if (!comm.PortOpen()) comm.Open();
+          comm.Open();  // a port open on another instrument is closed first
         } catch (const EComError&) {
         }
       } else {
@@ -309,32 +310,29 @@ void MainForm::btnRenameClick() {
   answer = answer.substr(0, 16);
   if (answer.empty()) return;
   answer.resize(16, ' ');
-  e.description = answer;
-  fillList();
-  SendDlgItemMessage(hwnd_, kDeviceList, LB_SETCURSEL, static_cast<WPARAM>(selected_), 0);
-  DeskState& s = desk_.state;
-  MSComm& comm = desk_.transport.comm();
-  TcpClient& x = desk_.xport();
-  s.currentPortType = e.portType;
+  const int16_t portType = EntryPortType(e);
+  desk_.state.currentPortType = portType;
+  // The row takes the new description only when the instrument could be reached to store it: an
+  // instrument that has gone keeps the one it has, and the list must not claim otherwise.
+  std::string error;
   try {
-    if (e.portType == PORT_SERIAL) {
-      if (comm.PortOpen()) comm.Close();
-      s.CurrentComPort = ParseInteger(e.addressText).value_or(0);
-      comm.SetCommPort(static_cast<int16_t>(s.CurrentComPort));
-      comm.Open();
-    } else {
-      x.Host = IntToIP(static_cast<uint32_t>(e.address));
-      x.Port = static_cast<uint16_t>(ParseInteger(e.tcpPortText).value_or(0));
-      x.BoundIP = e.localAddress;
-      x.Connect(s.TimeoutMs);
-    }
-    desk_.queries.WriteDeviceMemory(answer, e.portType, 16, 0x06B0);
-    desk_.transport.SendCommand("GG", 0, e.portType);
-  } catch (const EComError& error) {
-    desk_.message(error.what());
+    if (portType == PORT_SERIAL)
+      OpenEntryPort(desk_.transport, ParseInteger(e.addressText).value_or(0));
+    else
+      error = ConnectEntryTcp(desk_.transport, e, IntToIP(e.address));
+  } catch (const EComError& failure) {
+    error = failure.what();
   }
-  if (e.portType == PORT_SERIAL) comm.Close();
-  else x.Disconnect();
+  if (error.empty()) {
+    desk_.queries.WriteDeviceMemory(answer, portType, 16, 0x06B0);
+    desk_.transport.SendCommand("GG", 0, portType);
+    e.description = answer;
+    fillList();
+    SendDlgItemMessage(hwnd_, kDeviceList, LB_SETCURSEL, static_cast<WPARAM>(selected_), 0);
+  } else {
+    desk_.message(error);
+  }
+  ReleaseEntry(desk_.transport, portType);
 }
 
 void MainForm::btnAllClick() {

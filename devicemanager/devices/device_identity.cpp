@@ -22,7 +22,7 @@ bool isFourDigitText(const std::string& text) {
 double DeviceQueries::GetFirmwareRev(int32_t address, int16_t portType, int16_t modelCode) {
   MSComm& comm = t_.comm();
   bool opened = false;
-  if (portType == PORT_SERIAL && !comm.PortOpen()) {
+  if (portType == PORT_SERIAL && !comm.PortOpenOn(static_cast<int16_t>(address))) {
     comm.Baud = 38400;
     comm.Settings = "38400,n,8,1";
     comm.StopBits = sbONE;

@@ -48,12 +48,12 @@ MSComm::~MSComm() {
   ui::DestroyWindow(notifyWindow_);
 }
 
-void MSComm::SetCommPort(int16_t n) {
-  if (n > 0 && n < 256)
-    Port = (n < 10 ? "COM" : "\\\\.\\COM") + std::to_string(n);
-  else
-    Port.clear();
+std::string MSComm::PortName(int16_t n) {
+  if (n > 0 && n < 256) return (n < 10 ? "COM" : "\\\\.\\COM") + std::to_string(n);
+  return "";
 }
+
+void MSComm::SetCommPort(int16_t n) { Port = PortName(n); }
 
 int16_t MSComm::CommPort() {
   const size_t at = Port.find("COM");
@@ -92,7 +92,8 @@ std::string MSComm::Terminator() const {
 }
 
 void MSComm::Open() {
-  if (portOpen_) return;
+  if (portOpen_ && openedPort_ == Port) return;
+  Close();
   plat::SerialPort port = plat::SerialPort::Open(Port);
   if (!port) throw EComError("MSComm : cannot open " + Port + "\r" + plat::SystemErrorText(plat::GetLastError()));
   // The port's start state: 38400 baud, 8 data bits, no parity, one stop bit, binary; empty
@@ -128,6 +129,7 @@ void MSComm::Open() {
     return;
   }
   portOpen_ = true;
+  openedPort_ = Port;
   if (OnPortOpen) OnPortOpen();
 }
 

@@ -64,6 +64,10 @@ class MSComm {
   // makes it empty. Reading gives the number after "COM" in Port.
   void SetCommPort(int16_t n);
   int16_t CommPort();
+  // The Port text of a port number.
+  static std::string PortName(int16_t n);
+  // Whether the port is open on COMn: the device it opened, whatever Port was set to since.
+  bool PortOpenOn(int16_t n) const { return portOpen_ && openedPort_ == PortName(n); }
   // A second name for ReceiveMode.
   TReceiveMode InputMode() const { return ReceiveMode; }
   void SetInputMode(TReceiveMode mode) { ReceiveMode = mode; }
@@ -77,7 +81,9 @@ class MSComm {
   bool PortOpen() const { return portOpen_; }
 
   // Opens Port (EComError "MSComm : cannot open " + Port + CR + the system's text when it
-  // cannot be opened) and sets it from Baud, DataBits, Parity and StopBits.
+  // cannot be opened) and sets it from Baud, DataBits, Parity and StopBits. Open on Port already,
+  // it does nothing; open on another device (Port was set since), it closes that one first, so
+  // that what is written after Open goes to the port named.
   void Open();
   void Close();
   // 1 raises the line, 0 drops it, other values and a closed port do nothing.
@@ -101,6 +107,7 @@ class MSComm {
   std::unique_ptr<CommEventThread> thread_;
   ui::HWND notifyWindow_ = 0;
   bool portOpen_ = false;
+  std::string openedPort_;  // the Port the open port was opened as
   int16_t cachedPort_ = 1;
   std::string terminator_ = "\r";
   int64_t inBufferCount_ = 0;

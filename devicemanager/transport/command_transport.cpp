@@ -54,7 +54,7 @@ void CommandTransport::WriteSerialText(const std::string& text) {
 }
 
 bool CommandTransport::OpenSerialIfClosed(int32_t comPort) {
-  if (comm_.PortOpen()) return false;
+  if (comm_.PortOpenOn(static_cast<int16_t>(comPort))) return false;
   comm_.Settings = "38400,n,8,1";
   comm_.Baud = 38400;
   comm_.RThreshold = 1;

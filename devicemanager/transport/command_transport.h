@@ -49,7 +49,8 @@ class CommandTransport {
   void WriteSerialText(const std::string& text);
 
   // Opens the serial port for comPort with the command settings ("38400,n,8,1", DTR and RTS
-  // raised) unless it is open; true when this call opened it.
+  // raised) unless it is open on that port; true when this call opened it. A port left open on
+  // another instrument is closed first: the command must reach the instrument of comPort.
   bool OpenSerialIfClosed(int32_t comPort);
   // One poll of a wait: pause ms milliseconds, then let the user interface process its messages
   // (with the gate told that an exchange is waiting).

@@ -119,6 +119,23 @@ TEST(CardDirectory, UnreadableBlocksAreSkippedAndBounded) {
   }
 }
 
+// A card that was changed on a computer holds deleted entries and long-name parts beside the
+// files: only the files are listed (a long-name part's date words are no date at all).
+TEST(CardDirectory, DeletedEntriesAndLongNamePartsAreNoFiles) {
+  std::vector<std::uint8_t> image = sim::BuildCardImage(cardWithFiles(4));
+  const std::size_t entry3 = 64000 + 3 * 32, entry4 = 64000 + 4 * 32;
+  image[entry3] = 0xE5;        // LOG10001 deleted
+  image[entry4 + 11] = 0x0F;   // LOG10002's slot holds a long-name part
+  image[entry4 + 24] = 0xFF;   // whose "date" is month 15
+  image[entry4 + 25] = 0xFF;
+  test::ImageReader card{image};
+  std::vector<CardFileEntry> list;
+  EXPECT_EQ(ReadCardDirectory(card.reader(), 64000, list), 2);
+  std::vector<std::string> names;
+  for (const CardFileEntry& e : list) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LOG10000.KVD", "LOG10003.KVD"}));
+}
+
 TEST(CardDirectory, AnImpossibleDateIsAnErrorNamingTheFile) {
   std::vector<std::uint8_t> image = sim::BuildCardImage(cardWithFiles(1));
   image[64000 + 2 * 32 + 24] = 0xA0;  // month 13 (bits 5-8 of the date word)

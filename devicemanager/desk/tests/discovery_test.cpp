@@ -154,6 +154,30 @@ TEST_F(DiscoveryTest, EveryRoadFindsItsInstrumentsAndPreparesTheirFoldersOnce) {
   }
 }
 
+// "Status" of one USB instrument leaves its port open; the next run still asks every instrument
+// on its own port, so each row shows that instrument and each folder is prepared for it.
+TEST_F(DiscoveryTest, ARunAfterAPortWasLeftOpenAsksEachInstrumentOnItsOwnPort) {
+  addUsb(5, "ttyACM0", "cdc_acm", unit(913, "00011111", true));
+  addUsb(6, "ttyACM1", "cdc_acm", unit(913, "00066666"));
+  addUsb(7, "ttyUSB0", "ftdi_sio", unit(4180, "00077777"));
+  desk_.state.SkipRoads = 6;  // the USB road only
+  const std::vector<std::vector<std::string>> expected = {
+      {"Test instrument", "KX-913-ULS", "Available", "00011111", "N/A", "5", ""},
+      {"Test instrument", "KX-913-UL", "Available", "00066666", "N/A", "6", ""},
+      {"00077777", "KX-418-U", "Available", "00077777", "N/A", "7", ""},
+  };
+  for (int leftOpen : {5, 6, 7}) {
+    SCOPED_TRACE(leftOpen);
+    transport_->OpenSerialIfClosed(leftOpen);
+    ASSERT_TRUE(comm_->PortOpenOn(static_cast<int16_t>(leftOpen)));
+    RunDiscoveryRoads(desk_);
+    EXPECT_EQ(rows(), expected);
+    comm_->Close();
+  }
+  for (const char* serial : {"00011111", "00066666", "00077777"})
+    EXPECT_TRUE(fs::exists(state_.programFolder + "/" + serial + "/Dizeraro.bin")) << serial;
+}
+
 // The debug log follows the Ethernet road step by step: each adapter, the broadcast, and for each
 // responder the client's close and open with the polls they took, or that it did not open.
 TEST_F(DiscoveryTest, TheEthernetRoadLogsEachAdapterAndEachConnection) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "devicemanager/desk/main_form.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
@@ -103,6 +104,48 @@ TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrume
   form.FunctionsClick(static_cast<int>(at - items.begin()));
   EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); }),
             "Short           ");
+}
+
+// An instrument that cannot be reached any more (its TCP module gone, its USB port unplugged)
+// cannot store a new description: the list keeps showing the one the instrument has, and the
+// user is told why.
+TEST_F(MainFormTest, ChangeDescriptionOfAnInstrumentThatCannotBeReachedKeepsItsDescription) {
+  sim::UnitConfig config;
+  config.standAlone = true;
+  addRemote(config);
+  MainForm& form = create();
+  form.Timer1Tick();
+  ASSERT_EQ(listCount(), 1);
+  TMyGlobals serialEntry = table_[0];
+  serialEntry.portType = PORT_SERIAL;
+  serialEntry.address = 9;  // no instrument and no port there
+  serialEntry.addressText = "9";
+  serialEntry.ipText = "N/A";
+  serialEntry.tcpPortText = "9";
+  struct Case {
+    const char* road;
+    std::function<void()> loseInstrument;
+  };
+  const Case cases[] = {
+      {"TCP", [&] { tcp_.reset(); }},
+      {"serial", [&] { table_[0] = serialEntry; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    c.loseInstrument();
+    form.SelectRow(0);
+    const std::string before = table_[0].description;
+    const std::string row = listText(0);
+    const auto& items = form.menu().items;
+    const auto at = std::find(items.begin(), items.end(), "Change Description");
+    ASSERT_NE(at, items.end());
+    const size_t shown = host_.boxes().size();
+    host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "Never stored"), "OK"}));
+    form.FunctionsClick(static_cast<int>(at - items.begin()));
+    EXPECT_EQ(table_[0].description, before);
+    EXPECT_EQ(listText(0), row);
+    EXPECT_EQ(host_.boxes().size(), shown + 1);
+  }
 }
 
 TEST_F(MainFormTest, InstallModeOkWritesTheCountsAndCancelEndsWithMinusTwo) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "testing/devicemanager/desk_fixture.h"
 
 namespace kx::dm::test {
@@ -194,6 +196,44 @@ TEST_F(DeviceQueriesTest, DeviceMemoryBytesOnTheWire) {
   EXPECT_EQ(transcript(tcp), "~E06B0\r~y0010");
   read = queries_.ReadDeviceMemory("06C0", PORT_TCP, false, 2);
   EXPECT_EQ(read.data, "0CF000");
+}
+
+// A dialog leaves the serial port open on its instrument; a query for another instrument must
+// still reach that one, on every road a query takes to the port.
+TEST_F(DeviceQueriesTest, AQueryReachesTheInstrumentOfItsPortWhenAnotherPortWasLeftOpen) {
+  constexpr int kOtherPort = 3;
+  SerialUnit other(kOtherPort, config(4180, "12"));
+  ASSERT_TRUE(other.ok());
+  sim::UnitConfig own = config(913, "0207");
+  own.serialNumber = "00055555";
+  own.description = "Mixer line 5";
+  SerialUnit& unit = serialUnit(own);
+  struct Case {
+    const char* road;
+    std::function<std::string()> query;
+    std::string expected;  // what the instrument on COM5 answers
+  };
+  const Case cases[] = {
+      {"SendCommand", [&] { return transport_->SendCommand("A1", -4, PORT_SERIAL); }, "0913"},
+      {"GetSerialNumber", [&] { return queries_.GetSerialNumber(PORT_SERIAL); }, "00055555"},
+      {"ReadDeviceMemory", [&] { return queries_.ReadDeviceMemory("06B0", PORT_SERIAL, true, 16).data; },
+       "Mixer line 5    "},
+      {"GetFirmwareRev",
+       [&] { return std::to_string(queries_.GetFirmwareRev(kComPort, PORT_SERIAL, 913)); }, std::to_string(2.07)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    clear(unit);
+    clear(other);
+    state_.CurrentComPort = kOtherPort;
+    transport_->OpenSerialIfClosed(kOtherPort);  // as "Status" leaves it for the instrument on COM3
+    ASSERT_TRUE(comm_->PortOpenOn(kOtherPort));
+    state_.CurrentComPort = kComPort;
+    EXPECT_EQ(c.query(), c.expected);
+    EXPECT_EQ(transcript(other), "");
+    EXPECT_NE(transcript(unit), "");
+    comm_->Close();
+  }
 }
 
 // A long text read expects more characters than a 16-bit count holds.

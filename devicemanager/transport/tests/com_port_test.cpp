@@ -157,6 +157,23 @@ TEST_F(ComPortTest, OpenAndCloseFireTheirEventsAndTheLinesFollowSetDtrAndSetRts)
   comm_.Output("ignored");
 }
 
+// Open after CommPort was changed on an open port writes to the port now named, not to the one
+// left open.
+TEST_F(ComPortTest, OpenAfterTheNumberChangedMovesThePortToTheNamedOne) {
+  plat::SimulatedPort six = plat::CreateSimulatedPort(6);
+  ASSERT_TRUE(six.valid());
+  comm_.Open();
+  comm_.SetCommPort(6);
+  comm_.Open();
+  EXPECT_TRUE(comm_.PortOpenOn(6));
+  EXPECT_FALSE(comm_.PortOpenOn(5));
+  comm_.Output("A1");
+  char got[8] = {};
+  EXPECT_EQ(six.read(got, sizeof got, 2000), 2);
+  EXPECT_EQ(std::string(got, 2), "A1");
+  EXPECT_LE(pty_->read(got, sizeof got, 50), 0);  // nothing reached COM5
+}
+
 TEST_F(ComPortTest, ReceivedBytesReachTheOwningThreadInOrderAndCountPast16Bits) {
   comm_.ReceiveMode = rmRAW;
   comm_.Open();
