@@ -34,13 +34,13 @@ void RegisterCardDialogs() {
 }
 
 int GoTimeDialog(ui::HWND owner, OpenFileState& state, TimePositions& positions, std::int64_t cursorSample,
-                 std::int64_t& chosenScan) {
+                 std::int64_t& chosenScan, const PositionView& view) {
   const std::int64_t cursorScan = state.N ? cursorSample / state.N : 0;
   GoTimeSource source;
-  source.cursorTime = [&] { return std::uint64_t{SampleToTime(state, positions, cursorSample)} << 32; };
+  source.cursorTime = [&] { return std::uint64_t{SampleToTime(state, positions, cursorSample, view)} << 32; };
   // Whole seconds: the fraction of the typed seconds is dropped.
   source.scanAt = [&](std::uint64_t time) {
-    const GoToTimeResult found = FindTimePosition(state, positions, static_cast<std::uint32_t>(time >> 32), cursorScan);
+    const GoToTimeResult found = FindTimePosition(state, positions, static_cast<std::uint32_t>(time >> 32), cursorScan, view);
     return state.scanBytes ? static_cast<std::int64_t>((found.fileOffset - state.dataStart) / state.scanBytes) : 0;
   };
   source.editLimit = 8;

@@ -20,7 +20,7 @@ void RegisterCardDialogs();
 // GOTIMEBOX over the open card recording, starting at the cursor's second: 1 when a time was
 // chosen (`chosenScan` set to its scan), 0 on Cancel.
 int GoTimeDialog(ui::HWND owner, OpenFileState& state, TimePositions& positions, std::int64_t cursorSample,
-                 std::int64_t& chosenScan);
+                 std::int64_t& chosenScan, const PositionView& view = {});
 
 // SEARCHINGBOX while a search runs: created modeless over the window that has the focus, with the
 // main window disabled; Cancel re-enables it and destroys the box. Cancelled() is the search's

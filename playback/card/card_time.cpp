@@ -32,6 +32,10 @@ std::int64_t LastCursorScan(std::int64_t lastScan, const PositionView& view) {
 // last whose fixed-point time lies below T + 1.
 std::uint64_t LastInstantOf(std::uint32_t T) { return (static_cast<std::uint64_t>(T) << 32) | 0xFFFFFFFFu; }
 
+// A card recording still wrapping in its ring (bits 6-7 of byte 65 are display options in an
+// ordinary data file, which the edition times as the playback program does).
+bool WrappingRing(const OpenFileState& state) { return IsCardFile(state) && RecordingState(state) == kCardWrapping; }
+
 // FindTimePosition in a recording that is still wrapping (state 0x80). The newest part (scans
 // before W) runs from t0, the time of its first scan, as its marks time it; the older part ends
 // just before t0.
@@ -79,7 +83,7 @@ std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::
   HeldForAccess held(state);
   const std::int64_t s = sampleOffset / std::max<unsigned>(1, state.N);
   const double interval = state.sampleInterval();
-  if (RecordingState(state) == kCardWrapping && s >= static_cast<std::int64_t>(WritePosition(state))) {
+  if (WrappingRing(state) && s >= static_cast<std::int64_t>(WritePosition(state))) {
     // The older part ends just before the newest part's first scan (physical scan 0): it counts
     // back from that scan's time, never from a mark stamped later in the newest part.
     const std::int64_t f = positions.ReferenceAt(0, view).first;
@@ -94,7 +98,7 @@ std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, st
                               std::int64_t scans, const PositionView& view) {
   const std::int64_t N = std::max<unsigned>(1, state.N);
   const std::int64_t s = sampleOffset / N, W = WritePosition(state);
-  if (RecordingState(state) != kCardWrapping || s >= W || s + scans < W) {
+  if (!WrappingRing(state) || s >= W || s + scans < W) {
     return SampleToTime(state, positions, (s + scans) * N, view);
   }
   HeldForAccess held(state);
@@ -107,7 +111,7 @@ void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card) {
   if (StatesStopTime(card.storedStop) || scans == 0) return;
   // The last scan in recording order: in a ring still wrapping, the one before the write position.
   const std::uint64_t W = WritePosition(state);
-  const std::uint64_t last = RecordingState(state) == kCardWrapping && W != 0 ? W - 1 : scans - 1;
+  const std::uint64_t last = WrappingRing(state) && W != 0 ? W - 1 : scans - 1;
   TimePositions positions(state);
   const std::uint32_t after = SampleTimeAfter(state, positions, static_cast<std::int64_t>(last * state.N), 1);
   if (state.field<std::uint32_t>(40) < after) state.setField<std::uint32_t>(40, after);
@@ -121,7 +125,7 @@ GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, 
     result.fileOffset = state.dataStart + static_cast<std::uint64_t>(cursorScan) * state.scanBytes;
     return result;
   }
-  if (RecordingState(state) == kCardWrapping) return FindInWrappingFile(state, positions, T, cursorScan, view);
+  if (WrappingRing(state)) return FindInWrappingFile(state, positions, T, cursorScan, view);
   return positions.GoToTime(LastInstantOf(T), cursorScan, view, false);
 }
 

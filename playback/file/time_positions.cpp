@@ -260,7 +260,10 @@ GoToTimeResult TimePositions::GoToTime(std::uint64_t time, std::int64_t cursorSc
   }
   if (seconds < refTime) return finish(refScan, PbString::timeBeforeData);
   const double interval = file_.sampleInterval() > 0 ? file_.sampleInterval() : 1.0;
-  const double scans = (static_cast<double>(time) / kFixedOne - static_cast<double>(refTime)) / interval;
+  // Whole seconds and the fraction apart: a calendar time in fixed point has more bits than a
+  // double keeps, and the fraction just below the next second would round up to it.
+  const double elapsed = static_cast<double>(seconds - refTime) + static_cast<double>(time & 0xFFFFFFFFu) / kFixedOne;
+  const double scans = elapsed / interval;
   std::int64_t scan = scans < static_cast<double>(total) ? refScan + static_cast<std::int64_t>(std::max(0.0, scans)) : total;
   if (scan >= total) {
     if (following) return finish(following->markScan, PbString::timeInGap);

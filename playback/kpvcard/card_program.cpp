@@ -63,6 +63,11 @@ const ProgramEdition& CardProgramEdition() {
     e.editMenu = EditCardMenu;
     e.command = CardCommand;
     e.compressionChosen = CardCompressionChosen;
+    // Whole seconds, and a ring still wrapping in its recording order.
+    e.goTimeDialog = [](PlaybackProgram& p, ui::HWND window, std::int64_t cursorSample, const PositionView& view,
+                        std::int64_t& scan) {
+      return GoTimeDialog(window, p.file, *p.positions, cursorSample, scan, view);
+    };
     e.save = SaveCardRecording;
     e.calibrationByInputType = false;
     e.fractionalSecondTexts = false;

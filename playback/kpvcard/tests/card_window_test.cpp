@@ -2,15 +2,19 @@
 // KivrelAlarm (code 259 in the low word, lParam 0) with its new scans, also while a dialog of the
 // window is open; other codes are ignored; the synchronisation of playback windows is not there;
 // "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
-// cursor time has no fraction of a second.
+// cursor time has no fraction of a second, and in a ring still wrapping the older scans after the
+// write position show and are found at their times before the newest part.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "playback/card/card_edition.h"
 #include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/marks/readout_text.h"
+#include "playback/measure/go_time_dialog.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/program/view_calls.h"
@@ -28,12 +32,22 @@ namespace {
 
 using ui::test::Click;
 using ui::test::Script;
+using ui::test::Type;
 
 class CardWindow : public CardWindowRig {
  protected:
   // A recording in state 0x40 whose header says `written` scans of the 400 in the file.
   static void WriteGrowing(std::uint32_t written) { Write({.state = 0x40, .dataBytes = 0u, .writePosition = written}); }
   std::uint64_t ScansShown() { return p().file.totalScans(); }
+  // The cursor time of the status line ("C: " and the date and time).
+  std::string CursorTimeShown() {
+    p().file.view.timeReadout = 0;
+    const std::string line = StatusLineFor(p());
+    const std::size_t at = line.find("C: ");
+    const std::size_t perDivision = line.find(" T: ", at);
+    if (at == std::string::npos || perDivision == std::string::npos) return line;
+    return line.substr(at, perDivision - at);
+  }
   ui::LRESULT Alarm(ui::WPARAM wParam, ui::LPARAM lParam) {
     const ui::LRESULT r = ui::SendMessage(window, ui::RegisterWindowMessage(kAlarmMessageName), wParam, lParam);
     Pump();
@@ -225,6 +239,54 @@ TEST_F(CardWindow, TheCursorTimeNeverShowsMicroseconds) {
   const std::size_t perDivision = line.find(" T: ", at);
   ASSERT_NE(perDivision, std::string::npos) << line;
   EXPECT_EQ(line.substr(at, perDivision - at), "C: 09-13-20 12:28:20") << line;
+}
+
+// A ring the instrument still writes round (state 0x80, 400 scans, one a second, the write
+// position at 300): scans 0-299 are the newest part from the start time on, scans 300-399 the
+// older part that ends just before it. The cursor time and Go to Time follow that order at the
+// first and last scan of both parts. An ordinary data file whose byte 65 has its top bit set
+// (its column method) is no ring: every scan lies after its start time.
+TEST_F(CardWindow, EveryScanIsShownAndFoundAtItsRecordingTime) {
+  constexpr std::int64_t kStart = 1600000000, kScans = 400, kWrite = 300;
+  Write({.state = 0x80, .writePosition = kWrite});
+  kx::pb::test::Fixture data = StepFixture(kScans);
+  data.sampleInterval = 1.0;
+  data.displayOptions2 = 0x80;
+  WriteFixture("PLAIN.KVR", data);
+  struct Case {
+    const char* file;
+    std::function<std::uint32_t(std::int64_t)> timeOf;
+  };
+  const Case cases[] = {
+      {"CARD0001.KVD",
+       [](std::int64_t scan) {
+         return static_cast<std::uint32_t>(scan < kWrite ? kStart + scan : kStart - (kScans - scan - 1) - 1);
+       }},
+      {"PLAIN.KVR", [](std::int64_t scan) { return static_cast<std::uint32_t>(kStart + scan); }},
+  };
+  const std::int64_t scans[] = {0, 10, kWrite - 1, kWrite, kWrite + 50, kScans - 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_NE(Start({c.file}, CardProgramEdition()), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    for (const std::int64_t scan : scans) {
+      SCOPED_TRACE(scan);
+      GoToSyncPosition(p(), window, scan);
+      ASSERT_EQ(CursorScan(p()), scan);
+      EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(c.timeOf(scan)));
+    }
+    for (const std::int64_t scan : scans) {
+      SCOPED_TRACE(scan);
+      GoToSyncPosition(p(), window, 200);
+      const std::size_t boxes = host.boxes().size();
+      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, FormatDateTime(c.timeOf(scan)).substr(9)), "OK"}));
+      ui::SendMessage(window, ui::WM_COMMAND, kCmdGoToTime, 0);
+      Pump();
+      EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+      EXPECT_EQ(CursorScan(p()), scan);
+    }
+    Close();
+  }
 }
 
 }  // namespace

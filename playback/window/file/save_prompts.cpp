@@ -6,6 +6,7 @@
 #include "playback/display/display_rings.h"
 #include "playback/export/export_dialogs.h"
 #include "playback/export/parameter_bytes.h"
+#include "playback/file/time_positions.h"
 #include "playback/marks/readout_text.h"
 #include "playback/save/data_file_save.h"
 #include "playback/window/file/saved_view.h"
@@ -90,7 +91,7 @@ std::string CursorDateTimeText(PlaybackProgram& p) {
   const std::int64_t sample =
       XyPaneActive(p) ? ScanOfColumn(p.display.layout, XyCrosshairColumn(p)) * std::max(1, p.display.layout.channels)
                       : ComputeCursorOffset(p.display);
-  const std::string text = FormatSampleTimeText(o, p.positions->SampleToTime(sample));
+  const std::string text = FormatSampleTimeText(o, EditionSampleTime(p.file, *p.positions, sample));
   return text.size() > 3 ? text.substr(3) : std::string();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback/file/open_file_state.h"
+#include "playback/file/time_positions.h"
 #include "ui/base/win_types.h"
 #include "ui/window/menu.h"
 
@@ -47,6 +48,10 @@ struct ProgramEdition {
   // to be built again even though the compression did not change (the edition may re-read a
   // recording still being written first). Nothing: only a changed compression rebuilds it.
   std::function<bool(PlaybackProgram&, ui::HWND, int answer)> compressionChosen;
+  // Go to Time's dialog on the edition's time base, opened at the time of `cursorSample`: 1 with
+  // the scan of the chosen time, 0 on Cancel. Nothing: the playback program's dialog.
+  std::function<int(PlaybackProgram&, ui::HWND, std::int64_t cursorSample, const PositionView&, std::int64_t& scan)>
+      goTimeDialog;
   // The edition's own menu rules, applied last when the title and menus are refreshed.
   std::function<void(PlaybackProgram&, ui::HMENU)> refreshMenus;
   // The edition's own texts and dialog templates, registered at the program's start.

@@ -34,8 +34,10 @@ int GoToTimeCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   view.expansion = p.display.layout.E;
   const bool fractional = (p.file.parameterDisplayOptions & 0x80) != 0 && p.edition->fractionalSecondTexts;
   std::int64_t target = -1;
-  if (GoToTimeDialog(window, p.file, *p.positions, cursorSample, view, fractional, target) == 1 && target >= 0)
-    GoToSyncPosition(p, window, target);
+  const int chosen = p.edition->goTimeDialog
+                         ? p.edition->goTimeDialog(p, window, cursorSample, view, target)
+                         : GoToTimeDialog(window, p.file, *p.positions, cursorSample, view, fractional, target);
+  if (chosen == 1 && target >= 0) GoToSyncPosition(p, window, target);
   return 0;
 }
 

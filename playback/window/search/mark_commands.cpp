@@ -7,6 +7,7 @@
 #include "playback/display/screen_formats.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/time_positions.h"
 #include "playback/marks/mark_edit.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/marks/readout_text.h"
@@ -202,7 +203,7 @@ std::string StatusLineFor(PlaybackProgram& p) {
     if (p.timeMarkerOn && word >= 0 && word < l.totalSampleWords) point.markerWord = SampleWordAt(p.file, p.buffer, word);
   }
   r.dataBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, l.dataBytes));
-  if (in.timeField == 0 && p.positions) r.cursorTime = p.positions->SampleToTime(point.sample);
+  if (in.timeField == 0 && p.positions) r.cursorTime = EditionSampleTime(p.file, *p.positions, point.sample);
   return StatusLineWithReadouts(in, point, r);
 }
 
