@@ -65,10 +65,15 @@ uint32_t kx_status_read(int16_t* destination, uint32_t n) {
     available = ConfirmedAvailable(cursor, view, ringSize);
   }
   if (available == kLapped || n == 0) return available;
-  if (CopyFromRing(cursor.index, destination, n, view) != 0) return kLapped;
+  uint32_t positionAtCopy = kNoPosition;
+  if (CopyFromRing(cursor.index, destination, n, view, &positionAtCopy) != 0) return kLapped;
+  // The producer may have moved on between the look above and the copy. The copied samples are
+  // the ones the cursor stands at only when the producer, while they were copied, was still less
+  // than a ring ahead of their start; otherwise it had already written newer ones over the first
+  // of them, and the reader is told it was lapped.
+  const bool overwritten = AvailableSamples(cursor, positionAtCopy, ringSize) == kLapped;
   AdvanceCursor(cursor, n, ringSize);
-  uint32_t after = ConfirmedAvailable(cursor, view, ringSize);
-  if (after == kLapped) return kLapped;   // the producer overtook the reader during the copy
+  if (overwritten) return kLapped;
   return available - n;
 }
 

@@ -94,7 +94,8 @@ RingView RingInUse(const DiskBufferAccess* disk) {
   return ring;
 }
 
-int32_t CopyFromRing(uint32_t start, int16_t* destination, uint32_t count, const DiskBufferAccess* disk) {
+int32_t CopyFromRing(uint32_t start, int16_t* destination, uint32_t count, const DiskBufferAccess* disk,
+                     uint32_t* positionAtCopy) {
   std::optional<DiskBufferAccess> temporary;
   if (!disk && DiskBufferIsTheRing(Block())) disk = &temporary.emplace();
   RingMutexLock lock;
@@ -106,6 +107,8 @@ int32_t CopyFromRing(uint32_t start, int16_t* destination, uint32_t count, const
   uint32_t first = count < ring.size - start ? count : ring.size - start;
   std::memcpy(destination, ring.samples + start, first * sizeof(int16_t));
   std::memcpy(destination + first, ring.samples, (count - first) * sizeof(int16_t));
+  // Every producer moves its position only while it holds the ring mutex.
+  if (positionAtCopy) *positionAtCopy = ProducerPosition(0, disk);
   return KX_NO_ERROR;
 }
 

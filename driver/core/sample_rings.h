@@ -49,7 +49,9 @@ RingView RingInUse(const DiskBufferAccess* disk);
 
 // kx_copy_buffer: copies count samples from ring index start, continuing at index 0 at the end.
 // 0, or KX_ERROR_CODE_INVALID (nothing copied) when there is no ring, start is outside it or
-// count is larger than the ring.
-int32_t CopyFromRing(uint32_t start, int16_t* destination, uint32_t count, const DiskBufferAccess* disk);
+// count is larger than the ring. positionAtCopy (may be null) receives the producer position
+// word read under the ring mutex, i.e. where the producer stood while the samples were copied.
+int32_t CopyFromRing(uint32_t start, int16_t* destination, uint32_t count, const DiskBufferAccess* disk,
+                     uint32_t* positionAtCopy = nullptr);
 
 }  // namespace kx::drv

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "common/control_block.h"
 #include "common/driver_errors.h"
@@ -220,6 +225,84 @@ TEST_F(ExportsFixture, LargestInputBufferWrapsAt65536) {
   EXPECT_EQ(statusRead(out.data(), 10), 0u);
   EXPECT_EQ(out, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   bind<int32_t (*)(uint32_t)>("kx_buffer_free")(0);
+}
+
+// True once the thread is asleep in a futex wait: blocked on the ring mutex this test holds.
+bool ThreadWaitsOnAFutex(pid_t tid) {
+  std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return (syscall >> number) && number == SYS_futex;
+}
+
+// A reader that found its samples waits for the ring mutex while the producer goes on storing.
+// When the producer has meanwhile written over the first of those samples, the reader is told it
+// was lapped; it is never handed the newer samples in their place (which it would then read a
+// second time a ring later). A producer that stayed less than a ring ahead costs nothing.
+TEST_F(ExportsFixture, ReaderIsNeverHandedSamplesWrittenOverBeforeItsCopy) {
+  constexpr uint32_t kRingSize = 64;
+  constexpr uint32_t kRead = 8;
+  const std::string mutexName = "CirchdMutexRd" + std::to_string(plat::GetCurrentProcessId());
+  plat::HANDLE32 ringMutex = plat::CreateMutex(mutexName.c_str(), false);
+  ASSERT_NE(ringMutex, 0u);
+  {
+    BlockView block(copy.path);
+    ASSERT_TRUE(block);
+    std::strcpy(block->circularMutexName, mutexName.c_str());
+  }
+  auto alloc = bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc");
+  auto putIndex = bind<uint16_t (*)(uint16_t)>("putibficx");
+  auto incWrap = bind<void (*)()>("incibfwct");
+  auto statusRead = bind<uint32_t (*)(int16_t*, uint32_t)>("kx_status_read");
+  auto statusReset = bind<uint32_t (*)()>("kx_status_reset");
+  int16_t* ring = alloc(0, kRingSize);
+  ASSERT_NE(ring, nullptr);
+
+  struct Case {
+    uint32_t movedMeanwhile;   // samples stored between the reader's look and its copy
+    bool lapped;
+  };
+  // The reader stands at sample 0 of its ring with 10 samples there; it reads 8.
+  const Case cases[] = {
+      {50, false},   // 60 stored in all: the ring still holds samples 0-7
+      {55, true},    // 65: sample 0 was written over
+      {61, true},    // 71: samples 0-6 were written over, 7 was not
+  };
+  for (const Case& c : cases) {
+    uint32_t produced = 0;
+    auto produce = [&](uint32_t count) {
+      for (uint32_t k = 0; k < count; ++k, ++produced) {
+        ring[produced % kRingSize] = static_cast<int16_t>(produced);
+        if ((produced + 1) % kRingSize == 0) incWrap();
+      }
+      putIndex(static_cast<uint16_t>(produced % kRingSize));
+    };
+    putIndex(0);
+    statusReset();
+    produce(10);
+    ASSERT_EQ(plat::WaitForSingleObject(ringMutex, plat::INFINITE), plat::WAIT_OBJECT_0);
+    std::atomic<pid_t> readerTid{0};
+    std::vector<int16_t> got(kRead, -1);
+    uint32_t result = 0;
+    std::thread reader([&] {
+      readerTid = static_cast<pid_t>(syscall(SYS_gettid));
+      result = statusRead(got.data(), kRead);
+    });
+    EXPECT_TRUE(WaitUntil([&] { return readerTid != 0 && ThreadWaitsOnAFutex(readerTid); }));
+    produce(c.movedMeanwhile);
+    plat::ReleaseMutex(ringMutex);
+    reader.join();
+
+    if (c.lapped) {
+      EXPECT_EQ(result, 0xFFFFu) << c.movedMeanwhile << " stored meanwhile: values " << got[0] << " ...";
+      continue;
+    }
+    EXPECT_EQ(result, 2u) << "samples still available when the reader looked, less those read";
+    for (uint32_t k = 0; k < kRead; ++k) EXPECT_EQ(got[k], static_cast<int16_t>(k)) << k;
+    EXPECT_EQ(statusRead(got.data(), 4), 60u - kRead - 4) << "the next read follows on";
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(got[k], static_cast<int16_t>(kRead + k)) << k;
+  }
+  bind<int32_t (*)(uint32_t)>("kx_buffer_free")(0);
+  plat::CloseHandle(ringMutex);
 }
 
 TEST_F(ExportsFixture, HandshakeReleasesReportFailure) {

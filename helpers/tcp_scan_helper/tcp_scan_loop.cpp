@@ -55,8 +55,24 @@ class DiskBufferWriter {
   // Decodes a block into the ring (under the ring mutex): true when scans were stored.
   bool feed(const uint8_t* bytes, uint32_t n) {
     const uint32_t before = producerWord().load();
+    if (resumePending_) resume();
     decoder_.feed(control(), ring(), {bytes, n});
     stream::AfterParsedBlock(control());
+    return producerWord().load() != before;
+  }
+
+  // The link failed (under the ring mutex): nothing more comes from this connection. The last
+  // scan the instrument sent is whole and waits for a next first byte that will not come: it is
+  // stored now, before the gap, and the averaging period ends with it. The parser waits for a
+  // scan's first byte on the next connection. True when a scan was stored.
+  bool linkLost() {
+    if (!base_) return false;
+    const uint32_t before = producerWord().load();
+    decoder_.finishRun(control(), ring());
+    stream::AfterParsedBlock(control());
+    decoder_.clearAccumulation();
+    decoder_.setParserState(stream::kStateBinWait);
+    resumePending_ = true;
     return producerWord().load() != before;
   }
 
@@ -78,6 +94,21 @@ class DiskBufferWriter {
   void detach() { bookkeeping_.CloseEventFile(control(), stream::RecordingBookkeeping::CloseForm::Detach); }
 
  private:
+  // The first bytes after a lost link came back (the driver's restart reconnected): the time
+  // that passed is no scans of the recording. As after a device pause on the serial road, the
+  // segment before the gap is closed and a start entry with the scan number at which the file
+  // goes on, the seconds since the arm and the gap-restart comment is written; the next scan's
+  // first sample carries the whole flag mask.
+  void resume() {
+    resumePending_ = false;
+    // Only a recording under way: a start still pending sets its own positions at its first scan.
+    if (stream::Acquiring(control())) {
+      bookkeeping_.CloseSegment(control());
+      bookkeeping_.WriteResumeEntry(control());
+    }
+    decoder_.markResumed();
+  }
+
   stream::ControlBlock& control() { return *reinterpret_cast<stream::ControlBlock*>(base_); }
   std::atomic_ref<uint32_t> producerWord() { return std::atomic_ref<uint32_t>(*producerWordOf(control())); }
   int16_t* ring() { return reinterpret_cast<int16_t*>(base_ + DISK_HEADER_BYTES); }
@@ -88,6 +119,7 @@ class DiskBufferWriter {
   stream::PlatformEventFile eventFile_;
   stream::RecordingBookkeeping bookkeeping_{eventFile_, [] { return plat::GetTickCount(); }, [](std::string_view) {}};
   stream::StreamDecoder decoder_;
+  bool resumePending_ = false;
 };
 
 bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }
@@ -119,7 +151,13 @@ bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::Partn
   while (Scanning(x) && !opener.ended()) {
     int32_t got = ReadBlock(x, into, buffer.data());
     if (got == kReadFailed) {
-      if (into) into->instrumentLost(true);
+      if (into) {
+        x.WaitForCirchdMutex();
+        const bool stored = into->linkLost();
+        x.ReleaseCirchdMutex();
+        if (stored) into->wakeRingReaders();
+        into->instrumentLost(true);
+      }
       x.kx_sclose();
       if (!opener.wait([&] { x.WaitForKXDevSem1(); })) return false;
       x.kx_sopen();

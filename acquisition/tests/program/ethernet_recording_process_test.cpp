@@ -98,9 +98,14 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
 // program tells the user and restarts the device, and the recording goes on once the instrument
 // takes connections again, into a sound file. The ring's readers (the disk writer, the
 // compressor) are woken by the scan helper's stores, as by the serial server's, and not left to
-// find the scans at the end of their sleep.
+// find the scans at the end of their sleep. The seconds the instrument was away hold no scans:
+// the file says at which scan it goes on and at what time, as after a serial device's pause.
 TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack) {
   ASSERT_NO_FATAL_FAILURE(startRecording());
+  const std::uint64_t startedAt =
+      std::uint64_t{cb().startWrapCount} * cb().ringSamples + cb().startWriteIndex;
+  const std::uint32_t channels = cb().scanChannels;
+  ASSERT_GT(channels, 0u);
   std::uint32_t* const word = producerWordOf(cb());
   const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*word).load();
   EXPECT_EQ(plat::WaitForCountedWordChange(word, seen, 20000, ringWaitersOf(cb())), plat::WAIT_OBJECT_0)
@@ -108,13 +113,21 @@ TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack
 
   instrument_.refuseFor(3000);  // the connection drops; connections are refused for 3 s
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("Device quit"); })) << Record();
+  const std::uint64_t scansBeforeTheGap = (produced() - startedAt) / channels;
   ASSERT_TRUE(advances(200)) << "the scan goes on after the device's restart: " << Record();
   EXPECT_EQ(cb().deviceLost, 0) << "the instrument is back";
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << Record();
   const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  EXPECT_GT(f.scans.size(), 1u);
+  EXPECT_GT(f.scans.size(), scansBeforeTheGap + 1);
+  ASSERT_EQ(f.marks.size(), 2u) << "the recording's start and where it goes on after the gap: "
+                                << ::testing::PrintToString(f.entries);
+  ASSERT_TRUE(f.marks[0].stamp && f.marks[1].stamp);
+  EXPECT_EQ(f.marks[0].scan, 0u);
+  EXPECT_EQ(f.marks[1].scan, scansBeforeTheGap) << "the first scan the instrument sent after it was back";
+  EXPECT_EQ(f.marks[1].comment, std::optional<std::string>("gap restart"));
+  EXPECT_GE(*f.marks[1].stamp - *f.marks[0].stamp, 3u) << "it was away for at least 3 s";
 }
 
 }  // namespace
