@@ -362,9 +362,9 @@ int GetDisplayedValue(const RingTarget& rings, unsigned selector, int column, un
   return ColumnValueByMethod(low, high, method) >> 1;
 }
 
-int BaselineValue(std::int16_t baseline, bool halfDivisionLayout, unsigned divisions) {
+int BaselineValue(std::int16_t baseline, bool halfDivisionLayout, int divisions) {
   int b = baseline;
-  if (halfDivisionLayout && divisions != 0) b = Word(b - 0x4000 / static_cast<int>(divisions) - 1);
+  if (halfDivisionLayout && divisions != 0) b = Word(b - 0x4000 / divisions - 1);
   return -(b >> 1);
 }
 

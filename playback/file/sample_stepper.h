@@ -144,8 +144,9 @@ int ColumnValueByMethod(int minimum, int maximum, unsigned method);
 // combination; the column may lie one ring length outside and is wrapped once.
 int GetDisplayedValue(const RingTarget& rings, unsigned selector, int column, unsigned N, unsigned R,
                       bool transformInSlot1, std::int32_t compression, unsigned method);
-// With the Data Cursor off: the value from the channel's strip baseline.
-int BaselineValue(std::int16_t baseline, bool halfDivisionLayout, unsigned divisions);
+// With the Data Cursor off: the count at the strip's centre line, from the channel's strip
+// baseline; an odd strip height's half-division term (16384 / divisions + 1) is taken off first.
+int BaselineValue(std::int16_t baseline, bool halfDivisionLayout, int divisions);
 
 // True when the whole file shows on one screen: whole-file columns exist (their compression
 // F > 0), F <= K, and scans x E / K fits the visible columns.

@@ -22,6 +22,9 @@ StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSampl
   } else {
     end = H + 2 * p + B;
     start = end - B * ((end - H - 2 * m) / B);
+    // A marker inside a column (set at a lower compression) still has its column counted: whole
+    // columns back from the cursor's end would otherwise stop after the marker's scan.
+    if ((start - H) / scan > (2 * m) / scan) start = std::max(start - B, H);
   }
   if (start >= dataEnd) return r;
   const bool clipped = end > dataEnd;

@@ -110,6 +110,8 @@ TEST_F(CardSaveAs, ANoteHoldsTheShownChannelsOfACardRecording) {
     SCOPED_TRACE(ms ? "milliseconds" : "seconds");
     WriteParameterFile(0x80, ms ? 0x04 : 0x00);
     Open();
+    // The values at the cursor: with the data cursor off a note holds the strips' centre lines.
+    if (!p().dataCursor) DoMenuCommand(p(), window, kCmdDataCursor);
     GoToSyncPosition(p(), window, 250);
     ASSERT_EQ(CursorScan(p()), 250);
     fs::remove("NOTES.TXT");

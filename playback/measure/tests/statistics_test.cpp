@@ -1,6 +1,7 @@
 // Statistics over fixtures: the range between cursor and marker, and every result checked
 // against values worked out by hand or by a plain two-pass computation in the test.
 #include "playback/measure/statistics.h"
+#include "playback/measure/statistics_run.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,35 @@ TEST_F(StatisticsTest, RangeCoversWholeColumnsFromCursorToMarkerClippedToTheData
     EXPECT_EQ(r.points, c.points) << c.cursor << " " << c.marker;
     if (c.points) {
       EXPECT_EQ(r.firstScan, c.first) << c.cursor << " " << c.marker;
+    }
+  }
+}
+
+// The figures shown cover every scan from the cursor's column to the time marker's column, both
+// included, whichever comes first; a marker set at a lower compression may lie inside a column.
+TEST_F(StatisticsTest, TheRangeReachesTheMarkersScanOnEitherSideOfTheCursor) {
+  const int scans = 40;
+  std::vector<int> ramp(scans);
+  for (int k = 0; k < scans; ++k) ramp[std::size_t(k)] = k;  // channel 1's count is its scan
+  Open(ramp, 0.25);
+  const double a = file.record(1).calSlope, b = file.record(1).calIntercept;
+  for (int K : {1, 2, 4, 5}) {
+    for (int cursorColumn = 0; cursorColumn * K < scans; ++cursorColumn) {
+      for (int markerScan = 0; markerScan < scans; ++markerScan) {
+        StatisticsView view;
+        view.cursorSample = std::int64_t{cursorColumn} * K * file.N;  // the cursor sits on a column start
+        view.markerSample = std::int64_t{markerScan} * file.N;
+        view.compression = K;
+        const int first = std::min(cursorColumn, markerScan / K) * K;
+        const int last = std::min(std::max(cursorColumn, markerScan / K) * K + K - 1, scans - 1);
+        const StatisticsResult r = ChannelStatistics(file, block, 1, view);
+        SCOPED_TRACE(testing::Message() << "K " << K << " cursor column " << cursorColumn << " marker scan " << markerScan);
+        ASSERT_EQ(r.points, std::uint64_t(last - first + 1));
+        EXPECT_DOUBLE_EQ(r.minimum, a * first + b);
+        EXPECT_DOUBLE_EQ(r.maximum, a * last + b);
+        EXPECT_DOUBLE_EQ(r.startTime, first * 0.25);
+        EXPECT_DOUBLE_EQ(r.endTime, last * 0.25);
+      }
     }
   }
 }

@@ -448,6 +448,15 @@ void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan, in
 
 int GetValueAtCursor(PlaybackProgram& p, int channel) {
   PlaybackDisplay& d = p.display;
+  if (!p.dataCursor) {
+    // No data cursor: the readouts show the value at the strip's centre line.
+    auto index = static_cast<unsigned>(channel) & 0xFF;
+    if (index >= p.file.N) {
+      if (index != p.file.R + 1 || !d.strips.transformInSlot1) return 0;
+      index = p.file.N;
+    }
+    return BaselineValue(d.scales.baselineOffset[index], d.strips.stripHeight % 2 == 1, d.scales.pixelScale[index]);
+  }
   if (!d.rings.allocated) return 0;
   const DisplayLayout& l = d.layout;
   const int column = d.rings.wrap(std::int64_t{d.rings.ringLeft} + l.halfW + d.cursor.cursorColumn);

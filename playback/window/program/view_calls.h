@@ -38,7 +38,8 @@ std::string ShownStatusLine(PlaybackProgram& p);
 // Moves the view to a scan (a sync target, Go to Range, Go to Time); with an expansion the cursor
 // stands on the scan's copy `subColumn`, the middle one when it is -1.
 void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan, int subColumn = -1);
-// The raw value (entry >> 2 as displayed) of `channel` at the cursor's column.
+// The raw value (entry >> 2 as displayed) of `channel` at the cursor's column; with the Data
+// Cursor off, the count at the channel's strip centre line.
 int GetValueAtCursor(PlaybackProgram& p, int channel);
 // Around a long operation that reads the file with the display's reader: the scroll direction,
 // the read position and the ring positions saved and the busy flag set (painting then only

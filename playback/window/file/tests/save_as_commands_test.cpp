@@ -324,6 +324,7 @@ TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChose
   Fixture f;
   f.channels = 3;
   f.strips = 1;
+  f.displayOptions = kDisplayDataCursor;  // the values at the cursor, not the strips' centre lines
   for (int scan = 0; scan < 400; ++scan)
     for (int c = 0; c < 3; ++c) f.samples.push_back(static_cast<std::int16_t>(4 * 400 * (c + 1)));
   WriteFixture("THREE.KVR", f);

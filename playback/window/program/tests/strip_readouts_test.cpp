@@ -9,6 +9,7 @@
 #include "playback/window/program/strip_readouts.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/scaling/display_setting_dialogs.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -115,6 +116,43 @@ TEST_F(StripReadouts, TheValuesFollowTheCursorOnScreen) {
   EXPECT_NE(ColumnPixels(second.top, second.bottom), before) << "the second strip's value is redrawn";
   MoveCursorToColumn(p(), window, p().display.cursor.cursorColumn - 150);
   EXPECT_EQ(ColumnPixels(second.top, second.bottom), before) << "and back as it was";
+}
+
+// With the data cursor off ("BASE") each slot reads the value at its strip's centre line: half way
+// between the strip's top and bottom scale values, wherever the waveform was scaled or moved, for
+// strips of even and odd height.
+TEST_F(StripReadouts, WithoutTheDataCursorTheValueIsTheStripsCentreLine) {
+  StartStep();
+  DoMenuCommand(p(), window, kCmdDataDisplay);
+  ui::RECT frame{};
+  ui::GetWindowRect(window, &frame);
+  const struct {
+    double scale, offset;
+  } cases[] = {{1, 0}, {1, 0.25}, {2, -0.3}, {0.5, 0.5}, {4, -0.5}};
+  bool oddStrip = false;
+  for (int taller = 0; taller < 4; ++taller) {
+    ui::SetWindowPos(window, 0, 0, 0, frame.width(), frame.height() + taller, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+    Pump();
+    const int stripHeight = p().display.strips.stripHeight;
+    oddStrip = oddStrip || stripHeight % 2 == 1;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "strip height " << stripHeight << " scale " << c.scale << " offset " << c.offset);
+      SetChannelDisplay(p(), window, 0, c.scale, c.offset);
+      SetChannelDisplay(p(), window, 1, c.scale, -c.offset);
+      ASSERT_EQ(DoMenuCommand(p(), window, kCmdDataCursor), 0);  // off
+      ASSERT_FALSE(p().dataCursor);
+      for (int slot = 0; slot < 2; ++slot) {
+        const ChannelRecord r = p().file.record(static_cast<unsigned>(slot));
+        const double top = (0.5 / r.displayScale - r.displayOffset) * r.calSlope * 16384 + r.calIntercept;
+        const double bottom = (-0.5 / r.displayScale - r.displayOffset) * r.calSlope * 16384 + r.calIntercept;
+        const std::string shown = SlotReadouts(p(), slot).value;
+        EXPECT_NEAR(std::stod(shown), (top + bottom) / 2, r.calSlope + 1e-4) << "slot " << slot << " shows " << shown;
+      }
+      ASSERT_EQ(DoMenuCommand(p(), window, kCmdDataCursor), 0);  // on again: the cursor's value
+      EXPECT_EQ(SlotReadouts(p(), 0).value, "    2.4414 ");
+    }
+  }
+  EXPECT_TRUE(oddStrip) << "no strip of odd height was tried";
 }
 
 TEST_F(StripReadouts, AScaleChangeRedrawsTheScaleValuesWithoutARepaint) {
