@@ -47,11 +47,6 @@ RingPosition ProducerPosition(AcquisitionControlBlock& cb) {
   }
 }
 
-// Each MiB written is sent on to the disk at once, without waiting: the periodic and final syncs
-// then find little left to write and hold the writer up for less (a sync that found 256 MB
-// waiting took twice as long as putting them into the page cache had).
-constexpr std::int64_t kWriteBackBytes = 1 << 20;
-
 bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED; }
 
 // One open data file being written while the writer holds KivrelMutex.
@@ -199,6 +194,9 @@ class FileWriter {
     }
     read_ = Advance(read_, samples, ringSamples);
     partial_ = (partial_ + samples) % channels;
+    // Each MiB is sent on to the disk at once, without waiting: the periodic and final syncs then
+    // find little left to write and hold the writer up for less (a sync that found 256 MB
+    // waiting took twice as long as putting them into the page cache had).
     if (filePosition_ - writeBackFrom_ >= kWriteBackBytes) {
       file_.startWriteBack(writeBackFrom_, filePosition_ - writeBackFrom_);
       writeBackFrom_ = filePosition_;

@@ -81,6 +81,9 @@ struct WriterTiming {
   std::uint32_t holdMs = 20;  // longest wait of stored scans for a whole block of the file
 };
 
+// Between syncs, each run of this many bytes written is sent on to the disk without waiting.
+inline constexpr std::int64_t kWriteBackBytes = 1 << 20;
+
 using OwnerAlive = std::function<bool()>;
 
 int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const WriterTiming& timing = {});
