@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "common/control_block.h"
 #include "helpers/disk_writer/ring_copy.h"
@@ -69,7 +70,13 @@ class FileWriter {
     for (;;) {
       if (Load(cb_.fileBytesLeft) == 0) break;
       const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
-      if (!step()) {
+      if (step()) {
+        // The write gave room back to the server, which stores next: often on this processor,
+        // woken there by the writer's last wake-up. Letting it run first, the writer finds more
+        // than half a block when it looks again and writes on, where it would find less, sleep
+        // and be woken by the store (a sleep and a write of 16 KiB for each store).
+        std::this_thread::yield();
+      } else {
         plat::WaitForCountedWordChange(producerWordOf(cb_), seen,
                                        heldSince_ != 0 ? std::min(timing_.idleWaitMs, timing_.holdMs)
                                                        : timing_.idleWaitMs,
