@@ -1,16 +1,20 @@
-// Recording throughput of the disk writer beside a plain sequential write of the same bytes to
-// the same folder, in one run. The writer runs its real hand-shake and copy loop on a thread
-// against a disk buffer that this process fills as the server does (whole scans, round the ring,
-// none that would reach the writer's position, and wakes the ring's readers after each store as
-// the server does); the plain write puts the same number of bytes into a file in 64 KiB writes
-// and syncs once at the end. Before the samples flow, the writer holds the open file with nothing
-// to write for two seconds: its wake-ups per second then are its idle cost. Counters: bytes per
-// second of each, their ratio (writer / plain), the CPU seconds of the writer's thread over those
-// of the plain write's (above 1: the writer's own work costs; the rest of a lower rate is
-// waiting), the writer thread's sleeps and write calls per 64 MB recorded (and the plain write's
-// write calls), and its idle wake-ups per second. --kx_megabytes sets the size (default 256),
-// --kx_rounds the rounds of the two (default 5, the order alternating); each figure is given as
-// min, median and max.
+// Recording throughput of the disk writer beside plain sequential writes of the same bytes to the
+// same folder, in one run. The writer runs its real hand-shake and copy loop on a thread against
+// a disk buffer that this process fills as the server does (whole scans, round the ring, none
+// that would reach the writer's position, and wakes the ring's readers after each store as the
+// server does). The plain writes put the same number of bytes into a file in 64 KiB writes: one
+// syncs once at its end; the synced one syncs as the writer must while recording (each MiB sent
+// on to the disk without waiting, a sync every syncIntervalMs and one at the end). The synced one
+// is the writer's yardstick: the one-sync write leaves a crash the whole file to lose, and on a
+// disk its single sync waits for every byte at once, which the writer's write-back spares it.
+// Before the samples flow, the writer holds the open file with nothing to write for two seconds:
+// its wake-ups per second then are its idle cost. Counters: bytes per second of each, the writer's
+// ratio to each plain write, the CPU seconds of the writer's thread over those of the one-sync
+// plain write's (above 1: the writer's own work costs; the rest of a lower rate is waiting), the
+// writer thread's sleeps and write calls per 64 MB recorded (and the plain write's write calls),
+// and its idle wake-ups per second. --kx_megabytes sets the size (default 256), --kx_rounds the
+// rounds (default 5, the order of the writer and the plain writes alternating); each figure is
+// given as min, median and max.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,8 +55,13 @@ struct Figures {
   double idleWakeUpsPerS = 0;
 };
 
+// How a plain write syncs its file: once at its end, or as the writer must while recording
+// without write-through (each MiB sent on to the disk without waiting, a sync at least every
+// syncIntervalMs and one at the end), so that the file is as safe from a crash as the writer's.
+enum class PlainSync { atTheEnd, asTheWriter };
+
 // A plain sequential write of `bytes` into `path`.
-Figures PlainWrite(const std::string& path, std::uint64_t bytes) {
+Figures PlainWrite(const std::string& path, std::uint64_t bytes, PlainSync syncs) {
   const int pid = static_cast<int>(plat::GetCurrentProcessId());
   const int self = bench::CurrentThreadId();
   std::vector<char> chunk(65536, 'x');
@@ -60,9 +69,26 @@ Figures PlainWrite(const std::string& path, std::uint64_t bytes) {
                                      plat::FileDisposition::CreateAlways, plat::FileFlags::Sequential);
   const bench::Usage from = bench::UsageOfThread(pid, self);
   const std::uint64_t start = plat::GetTickCount64();
-  for (std::uint64_t done = 0; done < bytes; done += chunk.size()) {
+  const std::uint32_t syncIntervalMs = dsk::WriterTiming{}.syncIntervalMs;
+  std::uint64_t lastSync = start;
+  std::uint64_t writeBackFrom = 0;
+  for (std::uint64_t done = 0; done < bytes;) {
     plat::DWORD written = 0;
-    file.write(chunk.data(), static_cast<plat::DWORD>(std::min<std::uint64_t>(chunk.size(), bytes - done)), &written);
+    if (!file.write(chunk.data(), static_cast<plat::DWORD>(std::min<std::uint64_t>(chunk.size(), bytes - done)),
+                    &written) ||
+        written == 0) {
+      break;
+    }
+    done += written;
+    if (syncs == PlainSync::atTheEnd) continue;
+    if (done - writeBackFrom >= static_cast<std::uint64_t>(dsk::kWriteBackBytes)) {
+      file.startWriteBack(static_cast<std::int64_t>(writeBackFrom), static_cast<std::int64_t>(done - writeBackFrom));
+      writeBackFrom = done;
+    }
+    if (plat::GetTickCount64() - lastSync >= syncIntervalMs) {
+      file.flush();
+      lastSync = plat::GetTickCount64();
+    }
   }
   file.flush();
   const double seconds = Seconds(start);
@@ -196,12 +222,16 @@ void SetSpread(benchmark::State& st, const std::string& name, const Spread& s) {
 void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   const std::string folder = plat::TempFolder();
   const std::uint64_t bytes = gMegabytes << 20;
-  std::vector<double> plain, writer, ratio, cpuRatio, wakeUps, writes, plainWrites;
+  std::vector<double> plain, synced, writer, ratio, syncedRatio, cpuRatio, wakeUps, writes, plainWrites;
   double idleWakeUps = 0;
   for (auto _ : st) {
     for (unsigned round = 0; round < gRounds; ++round) {
-      Figures plainWrite, recorded;
-      const auto runPlain = [&] { plainWrite = PlainWrite(folder + "kx-plain-bench.bin", bytes); };
+      Figures plainWrite, syncedWrite, recorded;
+      const std::string plainPath = folder + "kx-plain-bench.bin";
+      const auto runPlain = [&] {
+        plainWrite = PlainWrite(plainPath, bytes, PlainSync::atTheEnd);
+        syncedWrite = PlainWrite(plainPath, bytes, PlainSync::asTheWriter);
+      };
       const auto runWriter = [&] { recorded = WriterRecording(folder + "kx-writer-bench.KVR", bytes); };
       if (round % 2 == 0) {
         runPlain();
@@ -211,8 +241,10 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
         runPlain();
       }
       plain.push_back(plainWrite.bytesPerS / 1e6);
+      synced.push_back(syncedWrite.bytesPerS / 1e6);
       writer.push_back(recorded.bytesPerS / 1e6);
       ratio.push_back(recorded.bytesPerS / plainWrite.bytesPerS);
+      syncedRatio.push_back(recorded.bytesPerS / syncedWrite.bytesPerS);
       cpuRatio.push_back(recorded.cpuSeconds / plainWrite.cpuSeconds);
       const double per64MB = 64.0 * (1 << 20) / static_cast<double>(bytes);
       wakeUps.push_back(recorded.wakeUps * per64MB);
@@ -223,7 +255,9 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   }
   SetSpread(st, "plain_MBps", SpreadOf(plain));
   SetSpread(st, "writer_MBps", SpreadOf(writer));
+  SetSpread(st, "plain_synced_MBps", SpreadOf(synced));
   SetSpread(st, "writer_over_plain", SpreadOf(ratio));
+  SetSpread(st, "writer_over_plain_synced", SpreadOf(syncedRatio));
   SetSpread(st, "writer_cpu_over_plain_cpu", SpreadOf(cpuRatio));
   SetSpread(st, "writer_wakeups_per_64MB", SpreadOf(wakeUps));
   SetSpread(st, "writer_writes_per_64MB", SpreadOf(writes));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "common/control_block.h"
 #include "helpers/disk_writer/ring_copy.h"
@@ -47,11 +48,6 @@ RingPosition ProducerPosition(AcquisitionControlBlock& cb) {
   }
 }
 
-// Each MiB written is sent on to the disk at once, without waiting: the periodic and final syncs
-// then find little left to write and hold the writer up for less (a sync that found 256 MB
-// waiting took twice as long as putting them into the page cache had).
-constexpr std::int64_t kWriteBackBytes = 1 << 20;
-
 bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED; }
 
 // One open data file being written while the writer holds KivrelMutex.
@@ -74,7 +70,13 @@ class FileWriter {
     for (;;) {
       if (Load(cb_.fileBytesLeft) == 0) break;
       const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
-      if (!step()) {
+      if (step()) {
+        // The write gave room back to the server, which stores next: often on this processor,
+        // woken there by the writer's last wake-up. Letting it run first, the writer finds more
+        // than half a block when it looks again and writes on, where it would find less, sleep
+        // and be woken by the store (a sleep and a write of 16 KiB for each store).
+        std::this_thread::yield();
+      } else {
         plat::WaitForCountedWordChange(producerWordOf(cb_), seen,
                                        heldSince_ != 0 ? std::min(timing_.idleWaitMs, timing_.holdMs)
                                                        : timing_.idleWaitMs,
@@ -199,6 +201,9 @@ class FileWriter {
     }
     read_ = Advance(read_, samples, ringSamples);
     partial_ = (partial_ + samples) % channels;
+    // Each MiB is sent on to the disk at once, without waiting: the periodic and final syncs then
+    // find little left to write and hold the writer up for less (a sync that found 256 MB
+    // waiting took twice as long as putting them into the page cache had).
     if (filePosition_ - writeBackFrom_ >= kWriteBackBytes) {
       file_.startWriteBack(writeBackFrom_, filePosition_ - writeBackFrom_);
       writeBackFrom_ = filePosition_;

@@ -56,7 +56,8 @@
 //   - Waiting: a turn that copied nothing sleeps on the ring's producer word (woken by the
 //     server when it stores, and when its instrument goes away or pauses), bounded by idleWaitMs
 //     (holdMs while scans wait) so that stops, closes and a dead program or producer are still
-//     seen when nothing wakes it.
+//     seen when nothing wakes it. After a turn that wrote, it lets the server run before it looks
+//     again, so that the server stores into the room the write gave back.
 //   - End of the process: when woken with the disk buffer gone, or when idle and the program that
 //     started it has ended (a program that died never leaves a writer holding the file).
 #pragma once
@@ -80,6 +81,9 @@ struct WriterTiming {
   std::uint32_t syncIntervalMs = 500;
   std::uint32_t holdMs = 20;  // longest wait of stored scans for a whole block of the file
 };
+
+// Between syncs, each run of this many bytes written is sent on to the disk without waiting.
+inline constexpr std::int64_t kWriteBackBytes = 1 << 20;
 
 using OwnerAlive = std::function<bool()>;
 
