@@ -37,10 +37,10 @@ std::string UnitTag(const OpenFileState& file, unsigned channel) {
 std::vector<unsigned> SeriesPositions(const OpenFileState& file, const ExportJob& job) {
   std::vector<unsigned> out;
   if (!job.visibleChannelsOnly) {
-    for (unsigned c = 0; c < file.N; ++c) out.push_back(c + 1);
+    for (unsigned c = 0; c < EditionOf(file).displayChannels(file); ++c) out.push_back(c + 1);
   } else {
     for (std::size_t k = 0; k < job.slotChannels.size(); ++k)
-      if (job.slotChannels[k] < file.N) out.push_back(static_cast<unsigned>(k + 1));
+      if (SlotExportChannel(file, job, k)) out.push_back(static_cast<unsigned>(k + 1));
   }
   return out;
 }

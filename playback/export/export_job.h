@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/file/sample_stepper.h"
 #include "playback/save/calibration_file.h"
 #include "playback/save/header_writer.h"
 #include "ui/base/win_types.h"
@@ -54,6 +55,9 @@ struct ExportJob {
   std::vector<unsigned> slotChannels;  // the channel each strip shows, in strip order (>= N: none)
   int selectedSlot = -1;               // the selected waveform slot (-1: none)
   bool spectrumShown = false;          // a spectrum fills the lower pane
+  // The inverse transform strip 2 shows in place of a channel (slot 1 holds the id R + 1); no
+  // values: none. Its samples are the extra word of each scan, converted with record N.
+  TransformSource transform;
   bool eventMarksShown = false;        // Options Event Marks
 
   // Parameter-file options.

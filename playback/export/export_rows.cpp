@@ -15,26 +15,33 @@ double RawToEngineeringUnits(const OpenFileState& file, double count, unsigned c
   return r.calSlope * count + r.calIntercept;
 }
 
+std::optional<unsigned> SlotExportChannel(const OpenFileState& file, const ExportJob& job, std::size_t slot) {
+  if (slot >= job.slotChannels.size()) return std::nullopt;
+  const unsigned c = job.slotChannels[slot];
+  if (c < EditionOf(file).displayChannels(file)) return c;  // a channel never displayed is not exported
+  constexpr std::size_t kTransformSlot = 1;
+  if (slot == kTransformSlot && c == file.R + 1 && job.transform.values && file.N < file.R) return file.N;
+  return std::nullopt;
+}
+
 std::vector<unsigned> ExportChannels(const OpenFileState& file, const ExportJob& job) {
   std::vector<unsigned> out;
-  const unsigned shown = EditionOf(file).displayChannels(file);  // a channel never displayed is not exported
   if (!job.visibleChannelsOnly) {
-    for (unsigned c = 0; c < shown; ++c) out.push_back(c);
+    for (unsigned c = 0; c < EditionOf(file).displayChannels(file); ++c) out.push_back(c);
   } else {
-    for (unsigned c : job.slotChannels)
-      if (c < shown) out.push_back(c);
+    for (std::size_t k = 0; k < job.slotChannels.size(); ++k)
+      if (const auto c = SlotExportChannel(file, job, k)) out.push_back(*c);
   }
   return out;
 }
 
 int SelectedExportPosition(const OpenFileState& file, const ExportJob& job) {
-  const std::size_t selected = static_cast<std::size_t>(job.selectedSlot);
-  if (job.selectedSlot < 0 || selected >= job.slotChannels.size()) return -1;
-  const unsigned shown = EditionOf(file).displayChannels(file);
-  if (job.slotChannels[selected] >= shown) return -1;
+  if (job.selectedSlot < 0 || !SlotExportChannel(file, job, static_cast<std::size_t>(job.selectedSlot))) return -1;
   // The slots before it that are exported: empty slots write nothing.
-  return static_cast<int>(std::count_if(job.slotChannels.begin(), job.slotChannels.begin() + job.selectedSlot,
-                                        [shown](unsigned c) { return c < shown; }));
+  int position = 0;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(job.selectedSlot); ++k)
+    if (SlotExportChannel(file, job, k)) ++position;
+  return position;
 }
 
 std::string FormatSampleRateText(const OpenFileState& file, const ExportJob& job, unsigned outputChannels) {
@@ -81,7 +88,8 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
     totalWords_ = static_cast<std::int64_t>(file.totalScans()) * N;
   }
   if (job.progress) job.progress(0, rows_);  // the progress display learns the row count first
-  scan_.assign(static_cast<std::size_t>(N), 0);
+  if (std::find(channels_.begin(), channels_.end(), file.N) != channels_.end()) transform_ = job.transform;
+  scan_.assign(static_cast<std::size_t>(N) + 1, 0);
   if (K_ > 1) {
     stepper_ = std::make_unique<SampleStepper>(file, buffer_);
     StepperState& s = stepper_->state();
@@ -89,6 +97,10 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
     s.compression = K_;
     s.columnMethod = job.columnMethod;
     s.eventMarksShown = true;
+    // A column of the transform is one more position after the scan's channels.
+    s.visibleChannelsOnly = transform_.values != nullptr;
+    s.transformInSlot1 = transform_.values != nullptr;
+    s.transform = transform_;
   }
   Seek(0);
 }
@@ -98,7 +110,7 @@ void ExportRows::Seek(std::uint64_t row) {
   if (stepper_) {
     StepperState& s = stepper_->state();
     s.readerSample = Round((firstScan_ + static_cast<std::int64_t>(row) * K_) * file_.N);
-    s.readerChannel = static_cast<int>(file_.N) - 1;
+    s.readerChannel = stepper_->positions() - 1;
     s.scrollDirection = 1;
   }
 }
@@ -107,12 +119,14 @@ bool ExportRows::Next() {
   if (row_ >= rows_) return false;
   const unsigned N = file_.N;
   if (stepper_) {
-    for (unsigned c = 0; c < N; ++c) scan_[c] = stepper_->NextSample();
+    for (int c = 0; c < stepper_->positions(); ++c) scan_[static_cast<std::size_t>(c)] = stepper_->NextSample();
   } else {
     const std::int64_t first = Round((firstScan_ + static_cast<std::int64_t>(row_)) * N);
     const std::int64_t total = static_cast<std::int64_t>(file_.totalScans() * N);
     for (unsigned c = 0; c < N; ++c)
       scan_[c] = first + c < total ? SampleWordAt(file_, buffer_, first + c) : std::int16_t{0};
+    // The transform is read at the scan's last word, as the display reads it.
+    if (transform_.values) scan_[N] = TransformWordAt(transform_, first + N - 1).value_or(kNoDataSample);
   }
   ++row_;
   return true;

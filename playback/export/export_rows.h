@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace kx::pb {
 // slope x count + intercept of channel position `channel`; 0 beyond the records.
 double RawToEngineeringUnits(const OpenFileState& file, double count, unsigned channel);
 
+// The channel strip `slot` gives with "Visible channels only": its channel when the display
+// shows it, N (the transform's record) when it is strip 2 showing the inverse transform; nothing
+// for a strip that shows no channel.
+std::optional<unsigned> SlotExportChannel(const OpenFileState& file, const ExportJob& job, std::size_t slot);
 // The output channels of `job` for `file` (record indices).
 std::vector<unsigned> ExportChannels(const OpenFileState& file, const ExportJob& job);
 // With "Visible channels only": the output position of the channel the selected slot shows, or
@@ -60,7 +65,8 @@ class ExportRows {
   std::unique_ptr<SampleStepper> stepper_;
   std::vector<unsigned> channels_;
   std::vector<double> slope_, intercept_;
-  std::vector<std::int16_t> scan_;
+  std::vector<std::int16_t> scan_;  // the scan's words, and the transform's word after them
+  TransformSource transform_;       // values only when a strip's transform is exported
   std::int32_t K_ = 1;
   std::int64_t firstScan_ = 0;
   std::uint64_t rows_ = 0, row_ = 0;

@@ -70,13 +70,9 @@ std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, boo
   noData = false;
   std::int16_t word;
   if (position >= N) {
-    const TransformSource& t = s_.transform;
-    if (t.values && index >= t.first && index < t.first + t.count) {
-      word = t.values[(index - t.first) / std::max<std::int64_t>(1, t.stride)];
-    } else {
-      word = kNoDataSample;
-      noData = true;
-    }
+    const std::optional<std::int16_t> value = TransformWordAt(s_.transform, index);
+    noData = !value;
+    word = value.value_or(kNoDataSample);
     if (!forward) s_.readerSample += 1;  // the transform position consumes no sample word
   } else if (index < 0 || index >= totalWords) {
     word = digital_[position] ? rest_[position] : std::int16_t{0};
@@ -334,6 +330,11 @@ std::int16_t SampleStepper::NextCompressed() {
     if (a.secondKind && !((returned & 2) && s_.columnMethod != kMethodMax)) returned = Word(returned | 3);
   }
   return Deliver(position, minimum, maximum, printed, returned);
+}
+
+std::optional<std::int16_t> TransformWordAt(const TransformSource& t, std::int64_t index) {
+  if (!t.values || index < t.first || index >= t.first + t.count) return std::nullopt;
+  return t.values[(index - t.first) / std::max<std::int64_t>(1, t.stride)];
 }
 
 int ColumnValueByMethod(int minimum, int maximum, unsigned method) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "playback/file/open_file_state.h"
@@ -44,6 +45,10 @@ struct TransformSource {
   std::int64_t count = 0;
   std::int64_t stride = 1;
 };
+
+// The transform's word for the transform position read at sample index `index` (the last word of
+// its scan); nothing outside the range the transform covers.
+std::optional<std::int16_t> TransformWordAt(const TransformSource& t, std::int64_t index);
 
 struct StepperState {
   std::int64_t readerSample = 0;  // sample-word index: scan x N + channel

@@ -6,6 +6,7 @@
 // the samples must be the source's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -79,6 +80,22 @@ const RangeCase kRanges[] = {
     {"CALC visible channels", kFormatCalc, 0, 199, 1, false, {0, 2}},
 };
 
+// The channels a case writes: all, or the strips' (an empty strip skipped).
+std::vector<unsigned> OutputChannels(const RangeCase& c) {
+  std::vector<unsigned> channels;
+  for (unsigned ch : c.slots.empty() ? std::vector<unsigned>{0, 1, 2} : c.slots)
+    if (ch < kChannels) channels.push_back(ch);
+  return channels;
+}
+
+// A sheet's date and time cells (local time) as calendar seconds.
+std::int64_t SheetSeconds(const std::string& date, const std::string& time) {
+  std::tm tm{};
+  strptime((date + " " + time).c_str(), "%m-%d-%y %H:%M:%S", &tm);
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
 ExportJob RangeJob(const RangeCase& c, const std::string& out) {
   ExportJob job = JobFor(c.format, kChannels, c.last, c.first, out);  // the marker before the cursor
   job.compression = c.compression;
@@ -99,9 +116,7 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
     CloseFileLayer(file);
     const std::int32_t K = c.allValues ? 1 : c.compression;
     const unsigned rows = (c.last - c.first) / K + 1;
-    std::vector<unsigned> channels;
-    for (unsigned ch : c.slots.empty() ? std::vector<unsigned>{0, 1, 2} : c.slots)
-      if (ch < kChannels) channels.push_back(ch);
+    const std::vector<unsigned> channels = OutputChannels(c);
 
     const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
     ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
@@ -169,13 +184,6 @@ TEST_F(ExportTest, ACopyAndASheetFromTheScanOfTwoStartEntriesTakeTheLaterOnesTim
     if (scan >= 300) return kStart + 20 + (scan - 300) * kInterval;
     return scan >= 200 ? kStart + 14 + (scan - 200) * kInterval : kStart + scan * kInterval;
   };
-  // A sheet's date and time cells (local time) as calendar seconds.
-  const auto sheetSeconds = [](const std::string& date, const std::string& time) {
-    std::tm tm{};
-    strptime((date + " " + time).c_str(), "%m-%d-%y %H:%M:%S", &tm);
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
-  };
   for (const unsigned first : {199u, 200u, 201u}) {
     SCOPED_TRACE(first);
     OpenFileState file;
@@ -199,8 +207,68 @@ TEST_F(ExportTest, ACopyAndASheetFromTheScanOfTwoStartEntriesTakeTheLaterOnesTim
     for (unsigned j = 0; j < 3; ++j) {
       const std::vector<std::string> cells = Cells(lines[j], ',');
       ASSERT_EQ(cells.size(), kChannels + 2) << lines[j];
-      EXPECT_EQ(sheetSeconds(cells[kChannels], cells[kChannels + 1]), static_cast<std::int64_t>(std::floor(sourceTime(first + j))))
+      EXPECT_EQ(SheetSeconds(cells[kChannels], cells[kChannels + 1]), static_cast<std::int64_t>(std::floor(sourceTime(first + j))))
           << lines[j];
+    }
+  }
+}
+
+// The spreadsheet's lines against the source: each line's date and time is the real time of its
+// first scan, each event mark lands on the line whose scans hold it with its number, stamp flag,
+// time and comment, and the values are the stored samples through the calibration, for the
+// ranges above and a range of one scan and of the last scan.
+TEST_F(ExportTest, EverySpreadsheetLineTellsItsScansTimeMarkAndValues) {
+  const Fixture source = PausedSource();
+  WriteFixture("run.KVR", source);
+  std::vector<RangeCase> ranges(std::begin(kRanges), std::end(kRanges));
+  ranges.push_back({"one scan on a mark", kFormatSpreadsheet, 250, 250, 1, false, {}});
+  ranges.push_back({"last scan", kFormatSpreadsheet, kScans - 1, kScans - 1, 1, false, {}});
+  const struct {
+    unsigned scan;
+    bool stamped;
+    double time;
+    const char* comment;
+  } marks[] = {{100, true, kStart + 7.0, nullptr}, {250, false, SourceTime(250), nullptr}, {300, true, kStart + 9.0, "late"}};
+  const double slope = FixtureChannel{}.slope;
+  for (const RangeCase& c : ranges) {
+    SCOPED_TRACE(c.what);
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    ExportJob job = RangeJob(c, "out.CSV");
+    job.format = kFormatSpreadsheet;
+    job.sheetOptions = kSheetDateTime;
+    job.markChannel = 1;
+    job.eventMarksShown = true;
+    ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+    CloseFileLayer(file);
+    const std::int32_t K = c.allValues ? 1 : c.compression;
+    const unsigned rows = (c.last - c.first) / K + 1;
+    const std::vector<unsigned> channels = OutputChannels(c);
+    const std::size_t n = channels.size();
+    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    ASSERT_EQ(lines.size(), rows);
+    for (unsigned j = 0; j < rows; ++j) {
+      const unsigned scan = c.first + j * K;
+      const std::vector<std::string> cells = Cells(lines[j], ',');
+      ASSERT_GE(cells.size(), n + 5) << lines[j];
+      for (std::size_t k = 0; k < n && K == 1; ++k) {
+        const double stored = slope * (source.samples[scan * kChannels + channels[k]] >> 2);
+        EXPECT_NEAR(std::atof(cells[k].c_str()), stored, 1e-4 * std::fabs(stored)) << lines[j];
+      }
+      const auto mark = std::find_if(std::begin(marks), std::end(marks),
+                                     [&](const auto& m) { return m.scan >= scan && m.scan < scan + K; });
+      if (mark == std::end(marks)) {
+        EXPECT_EQ(cells[n + 1] + cells[n + 2], "00") << lines[j];
+        EXPECT_EQ(SheetSeconds(cells[n + 3], cells[n + 4]), static_cast<std::int64_t>(std::floor(SourceTime(scan))))
+            << lines[j];
+        EXPECT_EQ(cells.size(), n + 5) << lines[j];
+        continue;
+      }
+      EXPECT_EQ(cells[n + 1], std::to_string(mark - std::begin(marks) + 1)) << lines[j];
+      EXPECT_EQ(cells[n + 2], mark->stamped ? "1" : "0") << lines[j];
+      EXPECT_EQ(SheetSeconds(cells[n + 3], cells[n + 4]), static_cast<std::int64_t>(std::floor(mark->time))) << lines[j];
+      const std::string comment = mark->comment ? std::string("\"") + mark->comment + "\"" : "";
+      EXPECT_EQ(cells.size() > n + 5 ? cells[n + 5] : "", comment) << lines[j];
     }
   }
 }

@@ -172,3 +172,85 @@ TEST_F(ExportTest, AFailedWriteIsReportedAndLeavesNoPartialOutput) {
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// Strip 2 showing the inverse transform: with "Visible channels only" every format writes the
+// transform as the strip's own column, its value at each scan converted with the transform's
+// record (after the file's channels), and no-data outside the stretch it covers.
+TEST_F(ExportTest, TheInverseTransformStrip2ShowsIsExportedAsItsColumn) {
+  constexpr unsigned N = 2, kScans = 20, kPseudoId = 29 + 1;  // 29 records
+  Fixture f;
+  f.channels = N;
+  for (unsigned s = 0; s < kScans; ++s) {
+    f.samples.push_back(static_cast<std::int16_t>(4 * s));
+    f.samples.push_back(static_cast<std::int16_t>(4 * (100 + s)));
+  }
+  WritePatchedFixture("run.KVR", f, UnitSlopes(N));
+  // Ten points from scan 4, one per scan (a point stands for the N words of its scan).
+  std::vector<std::int16_t> points;
+  for (int i = 0; i < 10; ++i) points.push_back(static_cast<std::int16_t>(4 * 10 * i));
+  const TransformSource transform{points.data(), 4 * N, 10 * N, N};
+  // The transform's value at scan s as strip 2 shows it: no data (the lowest word) outside.
+  const auto shown = [&](unsigned s) { return s >= 4 && s < 14 ? 0.5 * 10 * (s - 4) : 0.5 * (-32768 >> 2); };
+  const unsigned first = 2, last = 15;
+
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  // The transform's record after the file's channels, as showing the transform stores it.
+  ChannelRecord inverse = file.record(1);
+  inverse.calSlope = 0.5;
+  std::memcpy(inverse.unitTag, "Inv\0\0", 6);
+  std::memcpy(file.image.data() + DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * N, &inverse, CHANNEL_RECORD_BYTES);
+  ExportJob job = JobFor(kFormatAscii, N, first, last, "out.TXT");
+  job.visibleChannelsOnly = true;
+  job.slotChannels = {1, kPseudoId};
+  job.transform = transform;
+  ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+  const std::string ascii = ReadAll("out.TXT");
+  const std::vector<std::string> values = Cells(ascii, ',');
+  ASSERT_EQ(values.size(), 2 * (last - first + 1) + 1) << ascii;
+  for (unsigned s = first; s <= last; ++s) {
+    EXPECT_DOUBLE_EQ(std::atof(values[2 * (s - first)].c_str()), 100.0 + s) << s;
+    EXPECT_DOUBLE_EQ(std::atof(values[2 * (s - first) + 1].c_str()), shown(s)) << s;
+  }
+
+  // Compressed by 2: one value per column, the middle of the column's lowest and highest.
+  job.compression = 2;
+  ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+  const std::vector<std::string> columns = Cells(ReadAll("out.TXT"), ',');
+  ASSERT_EQ(columns.size(), 2 * 7 + 1u);
+  for (unsigned c = 0; c < 7; ++c) {
+    const unsigned s = first + 2 * c;
+    EXPECT_DOUBLE_EQ(std::atof(columns[2 * c + 1].c_str()), (shown(s) + shown(s + 1)) / 2) << s;
+  }
+  job.compression = 1;
+
+  // The samples alone: the strip's channel, then the transform's word, scan by scan.
+  job.format = kFormatBinary;
+  job.outputPath = "out.BIN";
+  ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+  const std::string words = ReadAll("out.BIN");
+  ASSERT_EQ(words.size(), 2u * 2 * (last - first + 1));
+  for (unsigned s = first; s <= last; ++s) {
+    EXPECT_EQ(At<std::int16_t>(words, 4 * (s - first)) >> 2, static_cast<int>(100 + s)) << s;
+    EXPECT_DOUBLE_EQ(0.5 * (At<std::int16_t>(words, 4 * (s - first) + 2) >> 2), shown(s)) << s;
+  }
+
+  // A data file of the range: two channels, the second with the transform's record, read back.
+  job.format = kFormatBinaryWithHeader;
+  job.outputPath = "copy.KVR";
+  ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+  CloseFileLayer(file);
+  OpenFileState copy;
+  ASSERT_EQ(OpenFileLayer(copy, "copy.KVR"), 0) << LastBox();
+  ASSERT_EQ(copy.N, 2u);
+  ASSERT_EQ(copy.totalScans(), last - first + 1);
+  EXPECT_DOUBLE_EQ(copy.record(1).calSlope, 0.5);
+  EXPECT_EQ(std::string(copy.record(1).unitTag, 3), "Inv");
+  CloseFileLayer(copy);
+}
+
+}  // namespace
+}  // namespace kx::pb::test

@@ -157,6 +157,7 @@ ExportJob ViewExportJob(PlaybackProgram& p, const SavedView& view) {
     job.slotChannels.push_back(static_cast<unsigned>(std::max(0, strips.slotChannel[static_cast<std::size_t>(slot)])));
   job.selectedSlot = p.selectedSlot;
   job.spectrumShown = SpectrumShown(p);
+  if (strips.transformInSlot1 && p.stepper) job.transform = p.stepper->state().transform;
   job.eventMarksShown = p.display.marksShown;
   job.delimiterByte = p.parameters.block[773];
   job.exportFlags = p.parameters.playbackOptions;

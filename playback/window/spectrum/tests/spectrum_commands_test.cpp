@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
 
 #include "common/parameter_file/parameter_patch.h"
@@ -18,6 +20,10 @@
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/program/menu_state.h"
 #include "playback/window/file/save_prompts.h"
+#include "playback/export/convert_driver.h"
+#include "playback/export/export_rows.h"
+#include "playback/window/file/save_as_commands.h"
+#include "playback/window/file/saved_view.h"
 #include "playback/window/spectrum/spectrum_dialogs.h"
 #include "playback/window/spectrum/spectrum_pane.h"
 #include "playback/window/program/view_calls.h"
@@ -605,6 +611,36 @@ TEST_F(SpectrumCommands, InverseTransformShowsTheSignalInStrip2UntilTheSpectrumI
   EXPECT_EQ(d.rings.maxOf(int(N))[ring(300)], -32768);
   // The pseudo channel's record is the transformed channel's.
   EXPECT_EQ(p().records()[N].calSlope, p().records()[0].calSlope);
+  // Save As of the visible channels writes strip 2's transform beside strip 1's channel: over
+  // the span the two columns agree as the strips do.
+  {
+    const SavedView view = CurrentSavedView(p());
+    ExportJob job = ViewExportJob(p(), view);
+    job.format = kFormatAscii;
+    job.outputPath = "inverse.TXT";
+    job.visibleChannelsOnly = true;
+    job.compression = 1;
+    job.cursorSample = p().spectrum.inverse.startPosition;
+    job.markerSample = job.cursorSample + 255 * std::int64_t{N};
+    const std::vector<unsigned> exported = ExportChannels(p().file, job);
+    ASSERT_GE(exported.size(), 2u);
+    ASSERT_EQ(exported[1], N);
+    ASSERT_EQ(ConvertDataFile(p().file, job), 0) << LastBox();
+    std::ifstream in("inverse.TXT", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> cells;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t comma = text.find(',', at);
+      if (comma == std::string::npos) break;
+      cells.push_back(std::atof(text.substr(at, comma - at).c_str()));
+      at = comma + 1;
+    }
+    const std::size_t M = exported.size();
+    ASSERT_EQ(cells.size(), 256 * M);
+    const double count = p().records()[0].calSlope;
+    for (std::size_t row = 0; row < 256; ++row)
+      EXPECT_NEAR(cells[row * M + 1], cells[row * M], 8 * std::fabs(count)) << row;
+  }
 
   // A high-pass at the peak's group and a second inverse: the signal is gone.
   DoMenuCommand(p(), window, kCmdLowPassFilter);  // low-pass above the cursor's group: the peak stays
