@@ -145,8 +145,14 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     std::vector<std::pair<double, double>> points;
     const Clock::time_point start = Clock::now();
     std::uint64_t last = p.storedSamples();
-    for (double t = 0; t < kMeasureSeconds; t = std::chrono::duration<double>(Clock::now() - start).count()) {
+    for (;;) {
+      // The clock is read after the count: a note's count is then never from later than its
+      // time, even when this test is held up between the two (a time read first would date a
+      // count taken after a hold-up too early, and the least-behind note would run ahead of
+      // the instrument by the hold-up).
       const std::uint64_t now = p.storedSamples();
+      const double t = std::chrono::duration<double>(Clock::now() - start).count();
+      if (t >= kMeasureSeconds) break;
       if (now != last) {
         points.emplace_back(t, static_cast<double>(now) / channels);
         last = now;
