@@ -13,7 +13,7 @@
 //   0    1    u8       controlFlags        ControlFlag bits
 //   1    1    u8       storageFlags        StorageFlag bits
 //   2    2    u16      scanChannels        samples per scan
-//   4    2    u16      compressionCode     display compression / skip factor - 1
+//   4    2    u16      compressionCode     display compression / skip columns - 1
 //   6    2    u16      ringSamples         samples of the ring in use (whole scans)
 //   8    2    u16      screenRingColumns   columns per channel of the screen buffer
 //   10   2    u16      armIndex            writeIndex when the server took an arm request
@@ -27,7 +27,8 @@
 //   32   4    i32      baudOrError         baud for the server (-2400 special); its error code
 //   36   4    u16[2]   armStatus           cleared when a scan is armed
 //   40   2    u16      gainCodes           gain pairs, or enabled-channel bits 0-15
-//   42   2    u16      skipSamples         (skip factor - 1) x channels
+//   42   2    u16      skipSamples         (skip columns - 1) x channels; skip columns =
+//                                            (skip factor - 1) div rate divisor + 1
 //   44   2    u16      writerFileOpen      1 while the disk writer holds recordingPath open (our
 //                                          own programs: the word was free in every party)
 //   46   2    u16      screenBufferHandle  low 16 bits of the screen-buffer handle; 0 = let go

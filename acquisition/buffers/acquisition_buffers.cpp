@@ -176,9 +176,9 @@ bool AcquisitionBuffers::releaseDiskBuffer() {
   return released;
 }
 
-void AcquisitionBuffers::setCompressionCode(std::uint32_t compression, std::uint32_t skipFactor) {
+void AcquisitionBuffers::setCompressionCode(std::uint32_t compression, std::uint32_t skipScans) {
   if (AcquisitionControlBlock* cb = controlBlock()) {
-    cb->compressionCode = CompressionCodeFor(compression, skipFactor);
+    cb->compressionCode = CompressionCodeFor(compression, skipScans);
   }
 }
 

@@ -76,8 +76,9 @@ class AcquisitionBuffers {
   bool releaseDiskBuffer();
   // Unmaps the disk buffer without a request to the producer (shutdown, after its quit).
   void closeDiskBuffer() { disk_.close(); }
-  // compressionCode from the compression and the skip factor.
-  void setCompressionCode(std::uint32_t compression, std::uint32_t skipFactor);
+  // compressionCode from the compression and the scans a skip spans (the skip factor, or at a
+  // rate divisor the skip columns): the compression rounded to a multiple of them, divided, less 1.
+  void setCompressionCode(std::uint32_t compression, std::uint32_t skipScans);
 
   // Creates the screen buffer for a screen `screenWidth` pixels wide and `channels` scanned
   // channels and announces it in the control block: 0, or -1 after error 33 (the device is then

@@ -67,8 +67,8 @@ void RunSkipFactor(ProgramState& s, ui::HWND window) {
   long value = s.settings.skipFactor;
   if (!RunIntegerDialog(window, IntegerPreference::skipFactor, value)) return;
   s.settings.skipFactor = static_cast<std::uint16_t>(value);
-  if (AcquisitionControlBlock* cb = s.acquisitionOpen ? s.controlBlock() : nullptr) {
-    cb->skipSamples = static_cast<std::uint16_t>(SkippedColumnWord(static_cast<std::uint32_t>(value), s.enabledCount()));
+  if (s.acquisitionOpen && s.controlBlock() != nullptr) {
+    SetCompressorColumns(s);
     RequestProducerRestart(s);
   }
   RelayoutDisplay(s, window);

@@ -9,6 +9,7 @@
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/ring_lock.h"
 #include "acquisition/device/device_groups.h"
+#include "acquisition/display/sample_rate.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/messages/program_exception.h"
 #include "common/command_byte.h"
@@ -80,18 +81,22 @@ void ShowDeviceStopError(AcquisitionLinks& s, ui::HWND owner) {
   ErrorBox(owner, cb && cb->deviceCode == 0xFF ? StringId::deviceDidNotStop : StringId::deviceNotResponding);
 }
 
-void SetCompressionCode(ProgramState& s) {
+void SetCompressorColumns(ProgramState& s) {
+  AcquisitionControlBlock* cb = s.controlBlock();
+  if (cb == nullptr) return;
   const std::uint32_t compression = s.header.compressionSetting > 0 ? static_cast<std::uint32_t>(s.header.compressionSetting) : 1;
-  s.buffers->setCompressionCode(compression, s.settings.skipFactor ? s.settings.skipFactor : 1);
+  const std::uint32_t skipColumns = SkipColumnsFor(std::max<std::uint16_t>(1, s.settings.skipFactor),
+                                                   std::max<std::uint16_t>(1, s.header.rateDivisor));
+  s.buffers->setCompressionCode(compression, skipColumns);
+  cb->skipSamples = static_cast<std::uint16_t>((skipColumns - 1) * std::max(1u, s.enabledCount()));
 }
 
 void StartAcquisition(ProgramState& s, bool restartServer) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   const DeviceGroups& g = s.device.groups();
   const unsigned n = std::max(1u, s.enabledCount());
-  const std::uint32_t skip = s.settings.skipFactor ? s.settings.skipFactor : 1;
   // The producer compresses the live display as the display is laid out (the user's Compress).
-  SetCompressionCode(s);
+  SetCompressorColumns(s);
   // The USB text-list devices are told the burst divisor of the pair the rate set-up found, the
   // one the header's seconds per scan are worked from; only before any set-up, the floor.
   if (g.usbTextList && (cb.listDivisor == 0 || cb.listDivisor == kListDivisorZero)) {
@@ -99,7 +104,6 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   }
   // Frames per stored scan: the sample-rate divisor (4 when the list divisor stands for 0).
   cb.averageCount = cb.listDivisor == kListDivisorZero ? 4 : std::max<std::uint16_t>(1, s.header.rateDivisor);
-  cb.skipSamples = static_cast<std::uint16_t>((skip - 1) * n);
   cb.rateWord = s.settings.sampleRateDivisor;
   {
     RingLock lock(s);

@@ -34,9 +34,11 @@ void ShowDeviceStopError(AcquisitionLinks& state, ui::HWND owner);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the
 // producer is restarted (raises the program's exception 5 when it fails).
 void StartAcquisition(ProgramState& state, bool restartServer);
-// The producer's compression code from the display's compression (the header's, at least 1) and
-// the skip factor.
-void SetCompressionCode(ProgramState& state);
+// What the producer puts into one display column: the display compression's scans (the
+// header's compression, at least 1, as a multiple of the skip columns), taken as compressionCode
+// + 1 times one scan followed by the skip columns less one passed over (skipSamples). The skip
+// factor counts frames at the full rate: at a rate divisor it spans fewer scans.
+void SetCompressorColumns(ProgramState& state);
 // Screen buffer, scan start: 0, or -1 after its message.
 int OpenAcquisition(ProgramState& state, ui::HWND owner);
 // Device code 'F': the burst divisor as a negative command byte.

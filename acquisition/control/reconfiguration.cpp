@@ -71,7 +71,7 @@ void ReopenAcquisition(ProgramState& s) {
 void RequestProducerRestart(ProgramState& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (!s.scanStarted || cb == nullptr) return;
-  SetCompressionCode(s);
+  SetCompressorColumns(s);
   atomicControlFlags(*cb).fetch_or(ControlFlag::RESTART);
 }
 

@@ -57,9 +57,4 @@ std::uint8_t WithGridSpacing(std::uint8_t slotsAndGrid, unsigned spacing) {
   return static_cast<std::uint8_t>((slotsAndGrid & 0x03) | ((spacing & 0x3F) << 2));
 }
 
-std::uint32_t SkippedColumnWord(std::uint32_t compression, std::uint32_t skipFactor) {
-  const std::uint64_t v = (std::uint64_t{compression} - (compression ? 1 : 0)) * skipFactor;
-  return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
-}
-
 }  // namespace kx::acq

@@ -53,7 +53,5 @@ inline constexpr IntegerLimits kGridSpacingLimits{0, 63};
 
 // Header byte 25 with the grid spacing (0 to 63) in bits 2-7 and its bits 0-1 kept.
 std::uint8_t WithGridSpacing(std::uint8_t slotsAndGrid, unsigned spacing);
-// The control block's word at 42 after a new skip factor while acquiring.
-std::uint32_t SkippedColumnWord(std::uint32_t compression, std::uint32_t skipFactor);
 
 }  // namespace kx::acq

@@ -283,8 +283,11 @@ TEST_F(DiskBuffer, ReleaseAsksTheServerToLetGoWithItsFamilysCommand) {
     device.isEthernet = false;
     b.controlBlock()->commandByte = c.before;
     std::atomic<std::uint8_t> seen{0};
-    std::thread server([&] {
-      auto mapping = plat::SharedMapping::openExisting(objectName(kDiskBufferName, code));
+    // The server's view is opened before the release: a thread that starts late would find the
+    // buffer already gone.
+    auto mapping = plat::SharedMapping::openExisting(objectName(kDiskBufferName, code));
+    ASSERT_TRUE(mapping);
+    std::thread server([&, mapping = std::move(mapping)] {
       AcquisitionControlBlock& cb = *controlBlockOf(mapping.data());
       const std::uint64_t end = plat::GetTickCount64() + 5000;
       while (cb.commandByte == c.before && plat::GetTickCount64() < end) plat::Sleep(1);

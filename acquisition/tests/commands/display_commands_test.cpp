@@ -18,6 +18,7 @@
 #include "acquisition/commands/display_mode_commands.h"
 #include "acquisition/device/parameter_settings.h"
 #include "acquisition/display/display_geometry.h"
+#include "acquisition/display/number_formats.h"
 #include "acquisition/dialogs/calibration_dialogs.h"
 #include "acquisition/dialogs/template_style.h"
 #include "acquisition/display_dialogs/palette_dialog.h"
@@ -30,6 +31,7 @@
 #include "acquisition/view/program_scaling.h"
 #include "common/parameter_file/parameter_file.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
+#include "helpers/compressor/column_reduction.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/tests/support/dialog_script.h"
 
@@ -172,6 +174,83 @@ TEST_F(DisplayCommands, ANewCompressionReachesTheProducerWithTheScansRestart) {
   Run(kCmdCompressionDouble);
   EXPECT_EQ(cb.compressionCode, 80 / 4 - 1);
   EXPECT_NE(cb.controlFlags & ControlFlag::RESTART, 0);
+}
+
+// Seconds of a time-per-division text ("min/DIV: 1.5").
+double ShownSeconds(const std::string& text) {
+  const std::pair<const char*, double> units[] = {
+      {"hr /DIV", 3600}, {"min/DIV", 60}, {"sec/DIV", 1}, {"ms /DIV", 1e-3}, {"us /DIV", 1e-6}};
+  for (const auto& [unit, seconds] : units) {
+    if (text.rfind(unit, 0) == 0) return std::stod(text.substr(std::string(unit).size() + 2)) * seconds;
+  }
+  ADD_FAILURE() << "no unit in \"" << text << "\"";
+  return 0;
+}
+
+// What the status lines say a display column holds is what the producer is told to put into
+// one: Skip Factor and Compress set while scanning at several rate divisors, the producer's
+// column reduction run over a ramp of scans with the words the program wrote, and the scans
+// between two columns' first samples set against the compression shown, the time per division
+// (20 columns) and the scans a triggered sweep spans.
+TEST_F(DisplayCommands, TheStatusLinesTimeTheColumnsTheProducerMakes) {
+  ASSERT_TRUE(CreateDiskBuffer());
+  AcquisitionControlBlock& cb = *s->controlBlock();
+  s->acquisitionOpen = true;
+  s->scanStarted = true;
+  s->settings.maximumAggregateRate = 600;
+  s->displayMode = DisplayMode::triggered;
+  s->header.pretriggerPoints = 30;
+  s->header.posttriggerPoints = 70;
+  struct Case {
+    std::uint16_t rateDivisor;
+    const char *skipFactor, *compression;
+  };
+  const Case cases[] = {{1, "1", "5"},  {1, "10", "25"}, {3, "10", "5"}, {3, "10", "9"},
+                        {4, "7", "1"},  {8, "4", "3"},   {7, "100", "50"}, {2, "5", "12"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rate divisor " << c.rateDivisor << ", skip factor " << c.skipFactor
+                                      << ", compression " << c.compression);
+    s->header.rateDivisor = c.rateDivisor;
+    messages.host.scriptDialog(Script("SKIPFACTBOX", {Type(kIntegerEdit, c.skipFactor), "OK"}));
+    Run(kCmdSkipFactor);
+    messages.host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, c.compression), "OK"}));
+    Run(kCmdCompressionDialog);
+    Paint();
+
+    // The producer's reduction with what the control block tells it, channel 0 a ramp of the
+    // scan numbers.
+    const std::uint32_t channels = s->enabledCount();
+    ASSERT_EQ(channels, 2u);
+    cmpr::ReductionSettings r;
+    r.channels = channels;
+    r.ringColumns = 4;
+    r.scansPerColumn = std::uint32_t{cb.compressionCode} + 1;
+    r.skipSamples = cb.skipSamples;
+    const std::uint32_t scansPerColumnAtMost = r.scansPerColumn * (1 + r.skipSamples / channels);
+    const std::uint32_t scans = 3 * scansPerColumnAtMost;
+    ASSERT_LT(scans * 4, 32768u);
+    std::vector<std::int16_t> ring(scans * channels, 0);
+    for (std::uint32_t i = 0; i < scans; ++i) ring[i * channels] = static_cast<std::int16_t>(i * 4);
+    std::vector<ScreenCell> screen(r.ringColumns * channels);
+    cmpr::ReductionState state;
+    state.restart(0, r);
+    cmpr::ReduceSamples(ring, ring.size(), r, state, screen);
+    ASSERT_GE(state.columns, 2u);
+    const std::uint32_t scansPerColumn = static_cast<std::uint32_t>(screen[channels].minimum - screen[0].minimum) / 4;
+
+    const StatusFigures shown = StatusFiguresOf(*s);
+    EXPECT_EQ(shown.displayCompression, scansPerColumn) << "Compress(F7)";
+    // Per channel a scan every channels x divisor / throughput seconds.
+    const double secondsPerDivision = 20.0 * scansPerColumn * channels * c.rateDivisor / shown.maxThroughput;
+    EXPECT_NEAR(ShownSeconds(TimePerDivisionText(shown.displayCompression, shown.maxThroughput, shown.channels,
+                                                 shown.rateDivisor)),
+                secondsPerDivision, secondsPerDivision * 0.005)
+        << "time per division";
+    const std::uint32_t sweepScans = s->header.pretriggerPoints + s->header.posttriggerPoints;
+    const auto sweepColumns = static_cast<std::uint32_t>(s->display->display.plotColumns());
+    EXPECT_GE(sweepColumns * scansPerColumn, sweepScans) << "the sweep holds the triggered scans";
+    EXPECT_LT((sweepColumns - 1) * scansPerColumn, sweepScans) << "and no more";
+  }
 }
 
 TEST_F(DisplayCommands, ScreenFormatsSetTheHeaderAndTheirMenuItem) {

@@ -113,8 +113,6 @@ TEST(Compression, BoundsAndSteps) {
   EXPECT_EQ(DoubledCompression(65536), 65536u);
   EXPECT_EQ(HalvedCompression(1), 1u);
   EXPECT_EQ(HalvedCompression(5), 2u);
-  EXPECT_EQ(SkippedColumnWord(4, 3), 9u);
-  EXPECT_EQ(SkippedColumnWord(65536, 100), 6553500u);
 }
 
 TEST(IntegerPreferences, LimitsOfEachPreference) {
