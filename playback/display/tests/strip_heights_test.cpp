@@ -142,12 +142,19 @@ TEST(StripHeights, TinyWindowsEmptySlotsAndAOneScanFileStayInTheirRows) {
     RedrawWaveforms(f.d, dc);
     for (int x = 0; x < f.d.layout.V; ++x) EXPECT_TRUE(f.rowsWith(x, 0x00AA00).empty()) << x;
   }
-  // A one-scan file: the single scan's column carries each trace, the columns beyond the data none.
+  // A one-scan file: one column carries each strip's sample at its row (the columns beyond the
+  // data draw the rest value).
   {
     StripsFixture f(2, 16 + 64, 300, 1);
-    int drawn = 0;
-    for (int x = 0; x < f.d.layout.V; ++x) drawn += f.rowsWith(x, 0x00AA00).empty() ? 0 : 1;
-    EXPECT_GE(drawn, 1);
+    const StripLayout& s = f.d.strips;
+    for (int k = 0; k < s.slots; ++k) {
+      const Strip& st = s.strip[std::size_t(k)];
+      const double ideal = IdealRow(st, s.stripHeight, kCases[k].value & ~3, f.records[std::size_t(k)]);
+      int columns = 0;
+      for (int x = 0; x < f.d.layout.V; ++x)
+        for (const int y : f.rowsWith(x, 0x00AA00)) columns += y >= st.top && y <= st.bottom && std::fabs(y - ideal) <= 1 ? 1 : 0;
+      EXPECT_GE(columns, 1) << "slot " << k;
+    }
   }
 }
 
