@@ -2,6 +2,7 @@
 #include "playback/display/display_setup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kx::pb {
@@ -34,6 +35,19 @@ void ClampLimitColumns(CursorState& c, int halfW) {
   }
   if (c.cursorColumn < c.leftLimit || c.cursorColumn > c.rightLimit)
     c.cursorColumn = (c.leftLimit + c.rightLimit) / 2;
+}
+
+bool ClampScalesToStripArea(std::span<ChannelRecord> records, int count, int H) {
+  const double max = GetMaxScale(H);
+  bool changed = false;
+  for (int ch = 0; ch < count && ch < static_cast<int>(records.size()); ++ch) {
+    ChannelRecord& r = records[static_cast<std::size_t>(ch)];
+    const double scale = r.displayScale;
+    if (std::fabs(scale) <= max) continue;
+    r.displayScale = static_cast<float>(std::copysign(max, scale));
+    changed = true;
+  }
+  return changed;
 }
 
 void ApplyStripScales(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records) {
@@ -69,10 +83,11 @@ int SetScreenFormat(PlaybackDisplay& d, ui::DC& dc, DataFileHeader& h, std::span
   return 0;
 }
 
-int ApplyWindowHeight(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records,
+int ApplyWindowHeight(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelRecord> records,
                       int previousH, int previousPane, int& selectedSlot) {
   if (d.layout.H == previousH && d.layout.paneHeight == previousPane) return 0;
   h.savedPlotHeight = static_cast<std::uint16_t>(std::max(0, d.layout.paneHeight + d.layout.H - 1));
+  ClampScalesToStripArea(records, d.displayedChannels(), d.layout.H);
   ApplyStripScales(d, h, records);
   if (selectedSlot >= d.strips.slots) selectedSlot = -1;
   UpdateScrollRange(d.layout);

@@ -21,6 +21,11 @@ void ResetViewState(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelReco
 // cross) and the cursor between them (at their midpoint when it lies outside).
 void ClampLimitColumns(CursorState& c, int halfW);
 
+// A taller strip area lowers the largest scale (GetMaxScale): each of the first `count`
+// channels' scales above it comes down to it, sign kept, so that its pixel scale still fits and
+// its trace spans the range the strip's labels give. True when a scale changed.
+bool ClampScalesToStripArea(std::span<ChannelRecord> records, int count, int H);
+
 // Strip layout and the raster scale and baseline of every channel (and the transform channel
 // when slot 1 shows it) from the header and the channel records.
 void ApplyStripScales(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records);
@@ -33,9 +38,9 @@ int SetScreenFormat(PlaybackDisplay& d, ui::DC& dc, DataFileHeader& h, std::span
                     int index, int& selectedSlot);
 
 // After a size change: 0 when the strip area and the pane kept their heights; else the header's
-// plot height word, the strips and scales, the selected slot and the display bitmaps are
-// renewed and 1 is returned.
-int ApplyWindowHeight(PlaybackDisplay& d, DataFileHeader& h, std::span<const ChannelRecord> records,
+// plot height word, the scales beyond the new largest one, the strips and scales, the selected
+// slot and the display bitmaps are renewed and 1 is returned.
+int ApplyWindowHeight(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelRecord> records,
                       int previousH, int previousPane, int& selectedSlot);
 
 // In exclusive-or drawing, draws the channel's slots once more, which takes its trace off.

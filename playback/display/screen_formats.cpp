@@ -53,7 +53,11 @@ void ComputeStripLayout(StripLayout& s, DataFileHeader& h, int H, int textHeight
   s.records = records;
   // Without a spare channel record there is no transform channel.
   if (channels >= records) s.transformInSlot1 = false;
-  int n = std::max<int>(1, h.stripCount);
+  // A strip shows one waveform or two overlapped ones, and every slot has its strip: byte 24
+  // above 2, a slot multiplier above 1 or more strips than slots (fields no format of this
+  // program writes) would leave slots without rows or strips beyond the geometry kept.
+  const int perStrip = h.screenFormat > 1 ? 2 : 1;
+  int n = std::clamp<int>(h.stripCount, 1, kMaxSlots / perStrip);
   int height = (H - 1) / n;
   while (height < 2 * textHeight + 2 && n > 1) {
     --n;
@@ -62,11 +66,9 @@ void ComputeStripLayout(StripLayout& s, DataFileHeader& h, int H, int textHeight
   h.stripCount = static_cast<std::uint8_t>(n);
   s.strips = n;
   s.stripHeight = std::max(0, height);
-  const int perStrip = std::max<int>(1, h.screenFormat);
-  const int multiplier = std::max(1, h.slotsAndGrid & 3);
   s.overlapped = perStrip > 1;
-  s.slots = std::min(kMaxSlots, n * perStrip * multiplier);
-  for (int i = 0; i < n && i < kMaxSlots; ++i) {
+  s.slots = n * perStrip;
+  for (int i = 0; i < n; ++i) {
     Strip& st = s.strip[static_cast<std::size_t>(i)];
     st.top = i * (H - 1) / n + 1;
     st.bottom = s.stripHeight + i * (H - 1) / n;

@@ -122,6 +122,7 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
   const int oldHalf = previousV > 0 ? (previousV + 1) / 2 : std::numeric_limits<int>::max();
   DataFileHeader h = p.header();
   std::vector<ChannelRecord> records = p.records();
+  if (ClampScalesToStripArea(records, d.displayedChannels(), l.H)) p.storeRecords(records);
   ApplyStripScales(d, h, records);
   p.storeHeader(h);
   UpdateScrollRange(l);

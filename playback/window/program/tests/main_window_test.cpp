@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -577,6 +578,52 @@ TEST_F(PlaybackWindow, LimitLinesOnTheEdgesStayOnTheEdgesWhenTheWindowIsResized)
   ASSERT_GT(p().display.layout.halfW, halfBefore);
   EXPECT_EQ(c.leftLimit, -p().display.layout.halfW) << "on the new left edge";
   EXPECT_EQ(c.rightLimit, 10) << "a line inside stays where it was";
+}
+
+TEST_F(PlaybackWindow, AScaleGrownInALowWindowSpansItsLabelsRangeAfterTheWindowGrows) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture(400, 4));  // channel 0: 0 counts, then 4 from scan 200
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  ui::RECT frame{};
+  ui::GetWindowRect(window, &frame);
+  const int tall = frame.height();
+  for (const int height : {130, 180}) {
+    SCOPED_TRACE(height);
+    ui::SetWindowPos(window, 0, 0, 0, frame.width(), height, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+    Pump();
+    // Grow and Invert until the largest scale of the low window.
+    p().selectedSlot = 0;
+    for (int i = 0; i < 16; ++i) DoMenuCommand(p(), window, kCmdGrow);
+    DoMenuCommand(p(), window, kCmdInvert);
+    const float grown = p().records()[0].displayScale;
+    ASSERT_LE(grown, -256.0f) << "far beyond the largest scale of the tall window";
+    ui::SetWindowPos(window, 0, 0, 0, frame.width(), tall, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+    Pump();
+    ui::UpdateWindow(window);
+
+    // The strip's labels span (±0.5 / scale - offset) x 16384 counts: a sample is drawn where
+    // that range puts it, whichever scale the taller window left the channel.
+    const DisplayLayout& l = p().display.layout;
+    const ChannelRecord r = p().records()[0];
+    EXPECT_LE(std::fabs(r.displayScale), GetMaxScale(l.H));
+    EXPECT_LT(r.displayScale, 0.0f) << "inverted still";
+    const Strip& strip = p().display.strips.strip[0];
+    const int h = p().display.strips.stripHeight;
+    int width = 0, pixelsHeight = 0;
+    const std::vector<std::uint32_t> pixels = ClientPixels(window, width, pixelsHeight);
+    const std::uint32_t background = IndexColour(p().display.modes.background);
+    const int centre = l.readoutWidth + l.halfW;
+    for (const auto& [x, word] : {std::pair{centre - 100, 0}, std::pair{centre + 100, 16}}) {
+      const double ideal = strip.centre - (word / 65536.0 + r.displayOffset) * h * r.displayScale;
+      // Inverted: the trace's lowest row is its value.
+      int lowest = -1;
+      for (int y = strip.top + 1; y <= strip.bottom - 1; ++y)
+        if ((pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF) != (background & 0xFFFFFF)) lowest = y;
+      ASSERT_GE(lowest, 0) << "word " << word;
+      EXPECT_NEAR(lowest, ideal, 1.5) << "word " << word;
+    }
+    DoMenuCommand(p(), window, kCmdShowDynamicRange);
+  }
 }
 
 TEST_F(PlaybackWindow, PagesAndLinesScrollTheViewAndStopAtTheEnds) {
