@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "acquisition/dialogs/channel_settings_dialog.h"
 #include "acquisition/menu/menu_state.h"
@@ -42,9 +43,27 @@ std::string LastCommand(sim::PortRunner& runner, char letter) {
   });
 }
 
+// Records into `path` until the server has stored a few hundred samples, runs `meanwhile`
+// while recording, then stops and closes the file; false when the recording did not start.
+bool RecordAWhile(ProgramState& s, ui::HWND window, const std::string& path,
+                  const std::function<void()>& meanwhile = {}) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  if (!ChooseDataFile(s, path)) return false;
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdRecord, 0);
+  if (s.recording.state != 1) return false;
+  const std::uint32_t wraps = atomicWrapCount(cb).load();
+  if (!kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb).load() > wraps || atomicWriteIndex(cb).load() > 200; })) {
+    return false;
+  }
+  if (meanwhile) meanwhile();
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdStop, 0);
+  ui::SendMessage(window, ui::WM_COMMAND, kCmdClose, 0);
+  return true;
+}
+
 class ChannelRoad : public test::InProcessProgram {
  protected:
-  void SetUp() override { StartInstrument(12, 2); }
+  void SetUp() override { StartInstrument(12, 2, '-', true); }
 
   // The channels the instrument scans and the last channel selection it was sent.
   std::vector<std::uint32_t> InstrumentChannels() {
@@ -88,6 +107,16 @@ TEST_F(ChannelRoad, TypedChannelsReachTheInstrumentsScan) {
   }
   EXPECT_EQ(messages_.texts().size(), boxes) << ::testing::PrintToString(messages_.texts());
   ui::SendMessage(window_, ui::WM_CHAR, '\b', 0);
+
+  // The file recorded next holds the typed channels: one record per scanned channel, with its
+  // channel number, and scans as wide as the instrument's.
+  const std::string path = work_ / "TYPED.KVR";
+  ASSERT_TRUE(RecordAWhile(s, window_, path)) << ::testing::PrintToString(messages_.texts());
+  const test::ReadDataFile file = test::ReadDataFileAt(path);
+  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  EXPECT_EQ(file.physicalChannels, (std::vector<unsigned>{2, 3, 4})) << "channels 2, 3 and 4 as typed";
+  ASSERT_FALSE(file.scans.empty());
+  EXPECT_EQ(file.scans.front().size(), InstrumentChannels().size());
 }
 
 class GainRoad : public test::InProcessProgram {
@@ -117,18 +146,14 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning again";
 
   const std::string path = work_ / "GAIN.KVR";
-  ASSERT_TRUE(ChooseDataFile(s, path));
-  ui::SendMessage(window_, ui::WM_COMMAND, kCmdRecord, 0);
-  ASSERT_EQ(s.recording.state, 1) << ::testing::PrintToString(messages_.texts());
-  const std::uint32_t wraps = atomicWrapCount(cb).load();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb).load() > wraps || atomicWriteIndex(cb).load() > 200; }));
-  ui::ClearRecordedSounds();
-  ui::SendMessage(window_, ui::WM_COMMAND, kCmdInsertMark, 0);
-  const std::vector<ui::SoundRecord> sounds = ui::RecordedSounds();
+  std::vector<ui::SoundRecord> sounds;
+  ASSERT_TRUE(RecordAWhile(s, window_, path, [&] {
+    ui::ClearRecordedSounds();
+    ui::SendMessage(window_, ui::WM_COMMAND, kCmdInsertMark, 0);
+    sounds = ui::RecordedSounds();
+  })) << ::testing::PrintToString(messages_.texts());
   ASSERT_EQ(sounds.size(), 1u) << "Insert Mark beeps once the server took the mark";
   EXPECT_EQ(sounds[0].type, static_cast<ui::UINT>(ui::MB_ICONASTERISK));
-  ui::SendMessage(window_, ui::WM_COMMAND, kCmdStop, 0);
-  ui::SendMessage(window_, ui::WM_COMMAND, kCmdClose, 0);
   const test::ReadDataFile file = test::ReadDataFileAt(path);
   EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
   ASSERT_EQ(file.recordGains.size(), 2u);
