@@ -428,7 +428,12 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   // The frequency scales are taken at the header's own rate, before the rate set-up moves it.
   ResetCalibrationStates(s, s.calibration, UnitContextOf(s));
   ExpandChannelTable(s);
-  SetHeaderRecordCount(s);
+  // A file appended to keeps its header's record count: its samples start where they were.
+  if (s.recording.appendMode && s.recording.file) {
+    s.headerRecordCount = recordsInHeader;
+  } else {
+    SetHeaderRecordCount(s);
+  }
   if (takesSettings) {
     ApplyScanSettings(s);
     // The rate the header's time axis assumes, set up before any start sends its divisors to the

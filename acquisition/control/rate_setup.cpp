@@ -122,7 +122,7 @@ RateInputs RateInputsOf(const ProgramState& s, unsigned n, double aggregateRate)
 
 }  // namespace
 
-std::optional<RateWarning> RateBoundOf(const ProgramState& s, unsigned channels, double aggregateRate) {
+RateRun RateRunFor(const ProgramState& s, unsigned channels, double aggregateRate) {
   RateInputs in = RateInputsOf(s, std::max(1u, channels), aggregateRate);
   // Letter 'd' runs five samples a second per channel over the burst divisor: its maximum
   // follows the channels asked about, as the channel set-up makes it.
@@ -130,8 +130,33 @@ std::optional<RateWarning> RateBoundOf(const ProgramState& s, unsigned channels,
     in.rate.maxThroughput = in.device.channels * 5.0 / std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
   }
   const RateResult result = ApplySampleRate(in.rate, in.device, false);
-  if (result.warnings.empty()) return std::nullopt;
-  return result.warnings.front();
+  RateRun run;
+  if (!result.warnings.empty()) run.bound = result.warnings.front();
+  // The rate the set-up leaves the header with (as SetUpSampleRate takes it).
+  run.rate = in.rate.maxThroughput / std::max<std::uint32_t>(1, in.rate.rateDivisor);
+  return run;
+}
+
+double NeighbourRunRate(const ProgramState& s, unsigned channels, double aggregateRate, bool above) {
+  // The rate run grows with the rate asked for: the first request whose rate passes
+  // `aggregateRate` on that side, found by halving the span of requests.
+  const auto passes = [&](double run) { return above ? run > aggregateRate : run < aggregateRate; };
+  double near = aggregateRate, far = aggregateRate;
+  for (int k = 0; k < 64; ++k) {
+    far = above ? far * 2 : far / 2;
+    const RateRun run = RateRunFor(s, channels, far);
+    if (passes(run.rate) || run.bound) break;
+  }
+  if (!passes(RateRunFor(s, channels, far).rate)) return RateRunFor(s, channels, far).rate;
+  for (int k = 0; k < 64; ++k) {
+    const double mid = (near + far) / 2;
+    if (passes(RateRunFor(s, channels, mid).rate)) {
+      far = mid;
+    } else {
+      near = mid;
+    }
+  }
+  return RateRunFor(s, channels, far).rate;
 }
 
 void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool quiet) {

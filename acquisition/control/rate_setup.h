@@ -36,10 +36,18 @@ bool LineTooSlowForInstrument(const DeviceBinding& state);
 // the channel list handed to the driver again.
 void SetUpSampleRate(ProgramState& state, ui::HWND owner, double aggregateRate, bool quiet);
 
-// The bound the rate set-up puts on `aggregateRate` over `channels` channels on this device, as
-// the warning it shows (53, 77, 146 or 147 with the bound); none when the device runs that rate.
-// Nothing is changed.
-std::optional<RateWarning> RateBoundOf(const ProgramState& state, unsigned channels, double aggregateRate);
+// What the rate set-up makes of `aggregateRate` over `channels` channels on this device: the
+// warning it shows when it bounds the rate (53, 77, 146 or 147 with the bound) and the total
+// rate it then runs, which lies on the device's divisor grid. Nothing is changed.
+struct RateRun {
+  std::optional<RateWarning> bound;
+  double rate = 0;
+};
+RateRun RateRunFor(const ProgramState& state, unsigned channels, double aggregateRate);
+
+// The nearest total rate the device runs above (or below) `aggregateRate` over `channels`
+// channels; the bound when there is none on that side.
+double NeighbourRunRate(const ProgramState& state, unsigned channels, double aggregateRate, bool above);
 
 // A rate chosen in a rate dialog (total samples per second): the scan stops, letter 'F' gets its
 // rate command, the set-up runs, frequency channels follow, the status is redrawn and the scan

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display/display_geometry.h"
+#include "acquisition/display/number_formats.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/view/program_menu_state.h"
 #include "acquisition/messages/message_boxes.h"
@@ -231,7 +233,11 @@ DataFileImage BuildFileHeader(const ProgramState& s) {
   const unsigned n = s.enabledCount();
   bool above16 = false;
   for (unsigned c : s.scanOrder) above16 = above16 || s.channels[c].physicalChannel > 16;
-  const unsigned records = std::min(channelRecordCountFor(n, above16), kHeaderImageMaxRecords);
+  // A file appended to keeps its header's size: its samples start where they always did (a
+  // range copy keeps the large header of its source with fewer channels).
+  const unsigned fresh = std::min(channelRecordCountFor(n, above16), kHeaderImageMaxRecords);
+  const unsigned kept = s.recording.appendMode && s.recording.file ? s.headerRecordCount : 0;
+  const unsigned records = kept > n && kept <= kHeaderImageMaxRecords ? kept : fresh;
   image.records.assign(records, ChannelRecord{});
   const std::uint8_t mask = physicalChannelMask(records);
   for (unsigned i = 0; i < n && i < records; ++i) {
@@ -512,6 +518,7 @@ void KeepReopenedFile(ProgramState& s, const std::string& path, std::unique_ptr<
   ShowDataFileInTitle(s);
   r.file = std::move(file);
   r.existingDataBytes = r.file->existingDataBytes();
+  s.headerRecordCount = image.recordCount();
   r.startTime = image.header.startTime;
   r.appendMode = true;
 }
@@ -528,15 +535,8 @@ bool SameTimeAxis(const DataFileImage& a, const DataFileImage& b) {
   return a.header.sampleInterval == b.header.sampleInterval && a.header.rateDivisor == b.header.rateDivisor;
 }
 
-// A file recorded at a rate the instrument cannot run now (the maximum sample rate was lowered
-// since, or the line is slower) would be appended at the bounded rate, and once closed its
-// older samples would be told at that rate too: the refusal (143, 144, 148 or 149 with the
-// bound). The running set-up's rate is one the instrument runs.
-std::optional<RateWarning> FileRateOutsideDevice(const ProgramState& s, const DataFileImage& image) {
-  if (!(image.header.sampleInterval > 0)) return std::nullopt;
-  if (image.channels() == s.enabledCount() && SameTimeAxis(image, BuildFileHeader(s))) return std::nullopt;
-  return RateBoundOf(s, image.channels(), image.channels() / image.header.sampleInterval);
-}
+constexpr StringId kRateOffMaximumRateGrid = static_cast<StringId>(42);
+constexpr double kSameRate = 1e-9;  // relative: files written elsewhere may round the interval
 
 StringId FileRateRefusal(RateWarningId bound) {
   switch (bound) {
@@ -546,6 +546,32 @@ StringId FileRateRefusal(RateWarningId bound) {
     case RateWarningId::raisedPerChannel: return static_cast<StringId>(149);
   }
   return static_cast<StringId>(143);
+}
+
+// A file is appended to at the rate it was recorded with or not at all: its closed header gives
+// every sample, old and new, one interval. A rate the instrument cannot run now (the maximum
+// sample rate was lowered since, or the line is slower) would be bounded: 143, 144, 148 or 149
+// with the bound. A rate within the bounds that the instrument's divisors do not reach (the
+// file was recorded over another line or with another maximum sample rate) would be moved to
+// the nearest one: 42 with the rates the instrument runs on either side. True when refused.
+// The running set-up's rate is one the instrument runs.
+bool RefuseFileRate(ProgramState& s, const DataFileImage& image) {
+  const double interval = image.header.sampleInterval;
+  if (!(interval > 0)) return false;
+  if (image.channels() == s.enabledCount() && SameTimeAxis(image, BuildFileHeader(s))) return false;
+  const unsigned n = image.channels();
+  const double fileRate = n / interval;
+  const RateRun run = RateRunFor(s, n, fileRate);
+  if (run.bound) {
+    WarnBoxS(s.mainWindow, FileRateRefusal(run.bound->id), run.bound->value);
+    return true;
+  }
+  if (std::abs(n / run.rate - interval) <= kSameRate * interval) return false;
+  const bool burst = IsBurstFamily(s.device.groups());
+  const double below = run.rate < fileRate ? run.rate : NeighbourRunRate(s, n, fileRate, false);
+  const double above = run.rate > fileRate ? run.rate : NeighbourRunRate(s, n, fileRate, true);
+  WarnBoxSs(s.mainWindow, kRateOffMaximumRateGrid, FormatRateValue(below, burst), FormatRateValue(above, burst));
+  return true;
 }
 
 }  // namespace
@@ -568,11 +594,7 @@ bool AppendableFile(ProgramState& s, const std::string& path) {
     ErrorBox(s.mainWindow, *refusal);
     return false;
   }
-  if (const std::optional<RateWarning> bound = FileRateOutsideDevice(s, *image)) {
-    WarnBoxS(s.mainWindow, FileRateRefusal(bound->id), bound->value);
-    return false;
-  }
-  return true;
+  return !RefuseFileRate(s, *image);
 }
 
 namespace {

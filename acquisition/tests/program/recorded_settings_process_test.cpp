@@ -215,7 +215,7 @@ std::string UnfinishedHeader(std::uint16_t fileFlags = 0, std::uint8_t first = 1
   b[24] = 1;
   b[25] = 1;
   b[26] = 2;
-  Put(b, 28, 0.01);
+  Put(b, 28, 2 / 240.0);  // 240 samples/s in all, a rate the instrument runs
   Put<std::int32_t>(b, 44, 1);
   Put<std::uint16_t>(b, 100, fileFlags);
   for (unsigned r = 0; r < 2; ++r) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/dialogs/recording_dialogs.h"
@@ -24,6 +25,7 @@
 #include "acquisition/recording/file_full.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
+#include "acquisition/recording/reference_header.h"
 #include "acquisition/recording/remote_modes.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/status_rig.h"
@@ -115,6 +117,16 @@ class OpenRig : public ::testing::Test {
         << name << " could be created anew";
     ASSERT_TRUE(ChooseDataFile(s, path(name)));
     s.recording.state = 1;
+  }
+  // Open on `file`, answered Yes to the append and OK to its size; the boxes seen before are
+  // forgotten. True when the command ran.
+  bool openAndAppend(const std::string& file) {
+    s.recording.fileChosen = false;
+    host.answerFileDialog(file);
+    host.answerBox(ui::IDYES);
+    host.scriptDialog(Script("FILESIZEBOX", {"OK"}));
+    rig.rig.newTexts();
+    return DispatchRecordingCommand(s, kCmdOpen);
   }
   std::string fileText(const std::string& name) const {
     std::ifstream in(path(name), std::ios::binary);
@@ -592,12 +604,7 @@ TEST_F(OpenRig, AFileThatCannotBeAppendedToIsNeverWrittenAnew) {
       ASSERT_EQ(recording.close(image, RecordedAnnotations(s), env), 0);
     }
     const std::string before = fileText("RUN3.KVR");
-    s.recording.fileChosen = false;
-    host.answerFileDialog(file);
-    host.answerBox(ui::IDYES);
-    host.scriptDialog(Script("FILESIZEBOX", {"OK"}));
-    rig.rig.newTexts();
-    EXPECT_TRUE(DispatchRecordingCommand(s, kCmdOpen));
+    EXPECT_TRUE(openAndAppend(file));
     std::string message = c.message;
     if (const auto at = message.find("%s"); at != std::string::npos) message.replace(at, 2, file);
     EXPECT_EQ(rig.rig.newTexts(), (std::vector<std::string>{kAppendQuestion, message}));
@@ -618,21 +625,160 @@ TEST_F(OpenRig, AFileThatCannotBeAppendedToIsNeverWrittenAnew) {
   }
 }
 
+// A file is appended to only at the rate its samples were stored at: once closed, its header's
+// seconds per scan hold for its older samples and for those the instrument is set to add. A file
+// recorded over another line, or with another maximum sample rate, at a rate within the bounds
+// but off the divisors the instrument takes now, is refused (it would be appended at the nearest
+// rate and the closed header would give its older samples that one too); a file at a rate the
+// instrument runs is appended at that rate. On each family's divisor grid, by Open and at
+// start-up.
+TEST_F(OpenRig, AnAppendedFileKeepsTheIntervalItsSamplesWereStoredAt) {
+  struct Link {
+    std::uint8_t letter;
+    int baud;
+    bool ethernet;
+    std::uint16_t maximumRateDivisor;  // the Maximum Sample Rate setting (burst families)
+    double maximumRate;                // samples/s the line carries (the other families)
+  };
+  struct Case {
+    const char* name;
+    Link link;
+    double recordedRate;                  // 2 channels in all, as the file's samples were stored
+    std::uint16_t recordedDivisor;
+    bool appended;
+  };
+  constexpr double k91x = 14400, kT0 = 14745600;
+  const std::vector<Case> cases = {
+      // Over the serial line the 91x family's burst divisor starts at 8: 14400/17 samples/s
+      // (burst 1, divisor 17 over Ethernet) lies between the 900 and 800 it runs.
+      {"91x at 38400 baud, a file of its Ethernet link", {'G', 38400, false, 1, 0}, k91x / 17, 17, false},
+      {"91x at 38400 baud, a rate the line runs", {'G', 38400, false, 1, 0}, k91x / 24, 3, true},
+      // The T0 family's Maximum Sample Rate divisor 3: burst 1 x divisor 7 is out of reach.
+      {"T0 over Ethernet, a file of a higher maximum rate", {':', 0, true, 3, 0}, kT0 / 7, 7, false},
+      {"T0 over Ethernet, a rate the maximum rate runs", {':', 0, true, 3, 0}, kT0 / 12, 4, true},
+      // A plain line's rates are its 480 samples/s over whole divisors: 960/7 of a file recorded
+      // at 19200 baud lies between 160 and 120.
+      {"plain line at 9600 baud, a file of 19200 baud", {'-', 9600, false, 1, 480}, 960.0 / 7, 7, false},
+      {"plain line at 9600 baud, a rate it runs", {'-', 9600, false, 1, 480}, 960.0 / 8, 4, true},
+  };
+  const std::string file = path("RUN5.KVR");
+  const auto intervalOnDisk = [&] {
+    plat::File f = plat::File::Open(file, plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                    plat::FileDisposition::OpenExisting);
+    const std::optional<DataFileImage> image = f ? ReadHeaderImage(f) : std::nullopt;
+    return image ? image->header.sampleInterval : -1.0;
+  };
+  const auto refusals = [](const std::vector<std::string>& texts) {
+    return std::count_if(texts.begin(), texts.end(), [](const std::string& text) { return text.rfind("Sample rate", 0) == 0; });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.device.letters = ClassifyDeviceLetter(c.link.letter);
+    s.configuredLetter = c.link.letter;
+    s.device.baudRate = c.link.baud;
+    s.device.isEthernet = c.link.ethernet;
+    s.settings.sampleRateDivisor = c.link.maximumRateDivisor;
+    s.settings.maximumAggregateRate = c.link.maximumRate;
+    s.header.sampleInterval = 0.001;
+    s.header.rateDivisor = 1;
+    DataFileImage image = BuildFileHeader(s);
+    image.header.sampleInterval = 2 / c.recordedRate;
+    image.header.rateDivisor = c.recordedDivisor;
+    {
+      RecordingEnvironment env = quietEnvironment();
+      RecordingFile recording;
+      ASSERT_EQ(recording.create(file, image, RecordedAnnotations(s), env), 0);
+      std::ofstream(file, std::ios::binary | std::ios::app) << std::string(400, '\x10');
+      ASSERT_EQ(recording.close(image, RecordedAnnotations(s), env), 0);
+    }
+    const double stored = image.header.sampleInterval;
+    rig.rig.newTexts();
+
+    // The file named at start-up: appended to, the acquisition takes its header's rate as the
+    // set-up does (quietly), and the file is closed again.
+    const bool appended = ReopenAtStartup(s, file) == 0;
+    EXPECT_EQ(appended, c.appended);
+    EXPECT_EQ(refusals(rig.rig.newTexts()), appended ? 0 : 1);
+    if (appended) {
+      s.recording.state = 1;
+      TakeReferenceSetup(s, ReferenceSetup{image, std::vector<std::string>(2)});
+      SetUpSampleRate(s, s.mainWindow, AggregateRate(s), true);
+      EXPECT_NEAR(s.header.sampleInterval, stored, stored * 1e-12) << "the new samples' time";
+      EXPECT_EQ(CloseRecording(s), CloseResult::closed);
+    }
+    EXPECT_NEAR(intervalOnDisk(), stored, stored * 1e-12) << "the older samples' time";
+
+    // Open refuses the same file with the same message and leaves it as it was.
+    if (!appended) {
+      EXPECT_TRUE(openAndAppend(file));
+      EXPECT_EQ(refusals(rig.rig.newTexts()), 1);
+      EXPECT_EQ(s.recording.state, 0);
+      EXPECT_NEAR(intervalOnDisk(), stored, stored * 1e-12);
+    }
+    s.recording.file.reset();
+    s.recording.state = 0;
+    s.recording.appendMode = false;
+    std::filesystem::remove(file);
+    test::TakePostedCommands();
+  }
+}
+
+// A file appended to keeps the header it has: its samples are read where they were stored, before
+// and after the append. A range copy of a file with inputs above 16 keeps its source's large
+// header with only low inputs left (the header this program would give those channels is the
+// small one); a file of this program has the header its channels get.
+TEST_F(OpenRig, AnAppendedFilesSamplesStayWhereTheyWereStored) {
+  const std::string file = path("RUN6.KVR");
+  for (unsigned records : {kSmallHeaderRecords, kLargeHeaderMinRecords}) {
+    SCOPED_TRACE(records);
+    std::vector<std::uint16_t> samples(200);
+    for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<std::uint16_t>(1000 + k);
+    {
+      RecordingEnvironment env = quietEnvironment();
+      DataFileImage image = BuildFileHeader(s);
+      image.records.resize(records);
+      image.header.channelCount = 2;
+      RecordingFile recording;
+      ASSERT_EQ(recording.create(file, image, RecordedAnnotations(s), env), 0);
+      std::ofstream(file, std::ios::binary | std::ios::app)
+          .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+      ASSERT_EQ(recording.close(image, RecordedAnnotations(s), env), 0);
+    }
+    const auto samplesOnDisk = [&] {
+      plat::File f = plat::File::Open(file, plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                      plat::FileDisposition::OpenExisting);
+      const std::optional<DataFileImage> image = f ? ReadHeaderImage(f) : std::nullopt;
+      if (!image) return std::vector<std::uint16_t>{};
+      std::vector<std::uint16_t> read(image->header.dataBytes / 2);
+      if (!ReadAt(f, image->headerSize(), read.data(), read.size() * 2)) return std::vector<std::uint16_t>{};
+      return read;
+    };
+    ASSERT_EQ(samplesOnDisk(), samples);
+    EXPECT_TRUE(openAndAppend(file));
+    // No disk writer here: the appended file is closed again at once, with nothing added.
+    EXPECT_EQ(samplesOnDisk(), samples) << ::testing::PrintToString(rig.rig.newTexts());
+    s.recording.file.reset();
+    s.recording.state = 0;
+    std::filesystem::remove(file);
+    test::TakePostedCommands();
+  }
+}
+
 // The File Size dialog of an append counts the file the user goes on with: a recording time is
 // time at the rate the file was recorded with (the rate chosen since gives way to it), so the
-// 100 KB offered are 102.4 s of a file of 500 samples/s in all, not the 25.6 s of the 2000 the
+// 100 KB offered are 106.7 s (shown rounded up) of a file of 480 samples/s in all, not the 25.6 s of the 2000 the
 // acquisition runs at now. Its Cancel appends nothing and leaves the file as it is: a Record after
 // it asks for a file and never writes the recording anew.
 TEST_F(OpenRig, AnAppendsSizeIsCountedAtTheFilesRateAndItsCancelKeepsTheFile) {
   const std::string file = path("RUN4.KVR");
-  s.header.sampleInterval = 0.004;  // 2 channels: 500 samples/s in all
+  s.header.sampleInterval = 2 / 480.0;  // 2 channels: 480 samples/s in all, a rate the instrument runs
   ASSERT_NO_FATAL_FAILURE(writeDataFile("RUN4.KVR"));
   s.header.sampleInterval = 0.001;  // another rate chosen since: 2000 samples/s
   const std::string before = fileText("RUN4.KVR");
   s.recording.fileChosen = false;
   host.answerFileDialog(file);
   host.answerBox(ui::IDYES);
-  host.scriptDialog(Script("FILESIZEBOX", {Expect(kFileSizeEdit, "100"), Expect(kFileSizeTimeEdit, "0:01:42"), "Cancel"}));
+  host.scriptDialog(Script("FILESIZEBOX", {Expect(kFileSizeEdit, "100"), Expect(kFileSizeTimeEdit, "0:01:47"), "Cancel"}));
   rig.rig.newTexts();
   EXPECT_NO_THROW(DispatchRecordingCommand(s, kCmdOpen)) << "the time of 100 KB at the file's rate";
   EXPECT_EQ(rig.rig.newTexts(), std::vector<std::string>{kAppendQuestion});
