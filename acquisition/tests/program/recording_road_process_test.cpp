@@ -643,7 +643,13 @@ TEST_F(RecordingRoadT0, ADsrDropPausesTheRecordingAndItsReturnContinuesItAfterAG
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); }));
   const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  ASSERT_EQ(f.marks.size(), 2u) << "the recording's start and the resume after the pause";
+  ASSERT_EQ(f.marks.size(), 2u) << "the recording's start and the resume after the pause; marks at scans "
+                                << [&] {
+                                     std::string at;
+                                     for (const auto& m : f.marks) at += std::to_string(m.scan) + " ";
+                                     return at;
+                                   }()
+                                << "of " << f.scans.size() << ", gaps counted " << atomicGapCount(cb()).load() - gapsBefore;
   const std::uint32_t resumed = f.marks[1].scan;
   ASSERT_GT(resumed, 0u);
   ASSERT_GE(f.scans.size(), resumed + 50u) << "the recording went on after the pause (100 samples of 2 channels)";
