@@ -157,6 +157,7 @@ class Instrument : public LinkEngine {
   // link without a speed): scans due beyond it wait; a short stall of the link thread is made up
   // with the bytes the line would have carried meanwhile, never more.
   double lineBytesPerMs_ = 0;
+  size_t scanBytes_ = 0;  // line bytes of the scan sent last
   bool linePaced_ = true;
   double lineBudget_ = 0;       // bytes the line can carry now
   uint64_t pauseUntilMs_ = 0;   // DSR drop in progress until then

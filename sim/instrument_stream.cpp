@@ -124,12 +124,23 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
     nowMs_ += step;
     // The text family's USB link carries what it makes; the others are held to their line.
     const bool paced = linePaced_ && lineBytesPerMs_ > 0 && !profile_.text;
-    if (paced) lineBudget_ = std::min(lineBudget_ + static_cast<double>(step) * lineBytesPerMs_, kLineSliceMs * lineBytesPerMs_);
-    if (!scanning_) continue;
+    const double lineBytes = static_cast<double>(step) * lineBytesPerMs_;
+    if (!scanning_) {
+      if (paced) lineBudget_ = std::min(lineBudget_ + lineBytes, kLineSliceMs * lineBytesPerMs_);
+      continue;
+    }
     scanClockMs_ += static_cast<double>(step);
     uint64_t due = static_cast<uint64_t>(scanClockMs_ * scanRate() / 1000.0);
     uint64_t emitted = 0;
     if (scanLimit_ != 0) due = std::min(due, scanLimit_);
+    // The line carried the bytes of the scans that fell due during a stall of this thread, however
+    // long it was: their line time is kept (else the instrument would fall behind its own clock
+    // for good, and the store after it would run slower than its rate). Only unused line time
+    // beyond the slice is lost.
+    if (paced) {
+      const double owed = static_cast<double>(due > scanIndex_ ? due - scanIndex_ : 0) * static_cast<double>(scanBytes_);
+      lineBudget_ = std::min(lineBudget_ + lineBytes, kLineSliceMs * lineBytesPerMs_ + owed);
+    }
     while (scanIndex_ < due && emitted < kMaximumScansPerStep && (!paced || lineBudget_ > 0)) {
       const Fault* drop = faults_.find(FaultKind::DsrDrop);
       if (drop && !dsrDropDone_ && profile_.t0 && scanIndex_ == drop->atFrame) {
@@ -141,7 +152,8 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
       }
       const size_t before = out.size();
       emitScan(out);
-      if (paced) lineBudget_ -= static_cast<double>(out.size() - before);
+      scanBytes_ = out.size() - before;
+      if (paced) lineBudget_ -= static_cast<double>(scanBytes_);
       ++emitted;
     }
     if (emitted == kMaximumScansPerStep) scanClockMs_ = static_cast<double>(scanIndex_) * 1000.0 / scanRate();

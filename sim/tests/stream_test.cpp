@@ -204,6 +204,46 @@ TEST(InstrumentScan, TheStreamIsPacedToTheLineUnlessPacingIsOff) {
   }
 }
 
+// A stall of the simulator's thread (one long step) does not slow the instrument down: the line
+// went on carrying the scans that fell due meanwhile, so after the stall the scans sent are the
+// time passed at the family's rate, also for the families whose scans fill their whole line.
+TEST(InstrumentScan, AStallOfTheThreadKeepsTheInstrumentsClock) {
+  struct Case {
+    const char* what;
+    uint8_t code;
+    std::string setup;
+    std::string start;
+    uint32_t hostBaud;
+    size_t channels;
+    double scansPerSecond;
+  };
+  const std::string list2 = kNul + "L00" + "0000" + "0001" + kNul + "C02";
+  const Case cases[] = {
+      {"'2' at 4800 baud: the whole line", '2', "C2", "S1", 4800, 2, 120},
+      {"'Z' at 4800 baud, one channel: the whole line", 'Z', "C0", "S1", 4800, 1, 240},
+      {"T0 held to its 2400 baud line", '0', "MFFFF" + list2, "S3", 2400, 2, 60},
+      {"'F' with burst 1", 'F', "\xFF", "\x19", 19200, 4, 200},
+      {"T0 below its line", ':', "M3000" + list2, "S3", 38400, 2, 600},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t stall : {600u, 2000u}) {
+      SCOPED_TRACE(std::string(c.what) + ", a stall of " + std::to_string(stall) + " ms");
+      Instrument inst(*profileFor(c.code));
+      inst.hostPortSettings({.baud = c.hostBaud});
+      const bool raw = c.code == 'F';
+      send(inst, (raw ? "" : kNul) + c.setup);
+      send(inst, (raw ? "" : kNul) + c.start);
+      ASSERT_TRUE(inst.scanning());
+      size_t bytes = 0;
+      for (int step = 0; step < 100; ++step) bytes += run(inst, 10).size();
+      bytes += run(inst, stall).size();
+      for (int step = 0; step < 100; ++step) bytes += run(inst, 10).size();
+      const double seconds = 2.0 + stall / 1000.0;
+      EXPECT_NEAR(static_cast<double>(bytes / (2 * c.channels)), c.scansPerSecond * seconds, 1.0);
+    }
+  }
+}
+
 // Each family scans at the rate its commands and its line give, not at a rate of its own: a
 // second of scanning brings that many scans (the host's line at `hostBaud`, 0: no speed known).
 TEST(InstrumentScan, EachFamilyScansAtTheRateItIsToldOrItsLineGives) {

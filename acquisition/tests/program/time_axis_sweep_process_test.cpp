@@ -72,7 +72,15 @@ using ui::test::Type;
 // for the 91x family.
 constexpr std::uint16_t kBaud460800 = 0xFFFD;
 constexpr std::uint16_t kBaud115200 = 0xFFFF;
+// The store is watched for at least kMeasureSeconds and until it has grown by kLongRunScans: its
+// two anchors are each up to about one scan behind (a busy machine's lag comes in steps of the
+// scans the server stores), which at 50 scans a second over 3 s is as much as the tolerance; over
+// 450 scans the anchors lie some 300 scans apart and a scan's step is a third of it. The watch
+// ends sooner when the file has less than a second of room left (a file that fills stops the
+// store) or after kLongestMeasure.
 constexpr double kMeasureSeconds = 3.0;
+constexpr double kLongRunScans = 450;
+constexpr double kLongestMeasure = 12.0;
 constexpr double kTolerance = 0.005;
 constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
@@ -134,6 +142,10 @@ Published ReadPublished(test::RunningAcquisition& p) {
 
 class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
  protected:
+  // Scans the file being recorded has room for yet.
+  static double RoomScans(test::RunningAcquisition& p, unsigned channels) {
+    return static_cast<double>(p.cb().fileBytesLeft) / (2.0 * channels);
+  }
   // Samples the ring holds, counted against the test's clock while the file stores: each change
   // is noted with its time. The instrument paces itself and the store can only lag behind it, by
   // however long a busy machine holds up the server, the program or this test's own look; so the
@@ -145,6 +157,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     std::vector<std::pair<double, double>> points;
     const Clock::time_point start = Clock::now();
     std::uint64_t last = p.storedSamples();
+    double measured = 0;
     for (;;) {
       // The clock is read after the count: a note's count is then never from later than its
       // time, even when this test is held up between the two (a time read first would date a
@@ -152,7 +165,16 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       // the instrument by the hold-up).
       const std::uint64_t now = p.storedSamples();
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
-      if (t >= kMeasureSeconds) break;
+      // Each anchor needs a note in its third: a store that stood still for a while (the scans
+      // back up in the line meanwhile) is watched on until both thirds have one.
+      const bool anchored = !points.empty() && points.front().first <= t / 3 && points.back().first >= 2 * t / 3;
+      const bool longRun = anchored && points.back().second - points.front().second >= kLongRunScans;
+      if (t >= kLongestMeasure ||
+          (t >= kMeasureSeconds && !points.empty() &&
+           (longRun || RoomScans(p, channels) < (points.back().second - points.front().second) / t))) {
+        measured = t;
+        break;
+      }
       if (now != last) {
         points.emplace_back(t, static_cast<double>(now) / channels);
         last = now;
@@ -168,8 +190,11 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       longestPause = std::max(longestPause, points[i].first - points[i - 1].first);
       wentBack = wentBack || points[i].second < points[i - 1].second;
     }
-    measuring_ = std::to_string(points.size()) + " notes over " + std::to_string(kMeasureSeconds) +
-                 " s, longest pause " + std::to_string(longestPause) + " s" + (wentBack ? ", the count went back" : "");
+    measuring_ = std::to_string(points.size()) + " notes over " + std::to_string(measured) + " s" +
+                 (points.empty() ? std::string()
+                                 : " (the first at " + std::to_string(points.front().first) + " s, the last at " +
+                                       std::to_string(points.back().first) + " s)") +
+                 ", longest pause " + std::to_string(longestPause) + " s" + (wentBack ? ", the count went back" : "");
     if (points.size() < 2) return 0;
     double rate = (points.back().second - points.front().second) / (points.back().first - points.front().first);
     // Least behind at a given rate: the note farthest above the line of that rate. Twice, the
@@ -182,8 +207,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       return best;
     };
     for (int pass = 0; pass < 2; ++pass) {
-      const auto* a = leastBehind(0, kMeasureSeconds / 3, rate);
-      const auto* b = leastBehind(2 * kMeasureSeconds / 3, kMeasureSeconds, rate);
+      const auto* a = leastBehind(0, measured / 3, rate);
+      const auto* b = leastBehind(2 * measured / 3, measured, rate);
       if (!a || !b || b->first <= a->first) return 0;
       rate = (b->second - a->second) / (b->first - a->first);
     }
