@@ -142,21 +142,24 @@ double NeighbourRunRate(const ProgramState& s, unsigned channels, double aggrega
   // `aggregateRate` on that side, found by halving the span of requests.
   const auto passes = [&](double run) { return above ? run > aggregateRate : run < aggregateRate; };
   double near = aggregateRate, far = aggregateRate;
+  RateRun farRun;
   for (int k = 0; k < 64; ++k) {
     far = above ? far * 2 : far / 2;
-    const RateRun run = RateRunFor(s, channels, far);
-    if (passes(run.rate) || run.bound) break;
+    farRun = RateRunFor(s, channels, far);
+    if (passes(farRun.rate) || farRun.bound) break;
   }
-  if (!passes(RateRunFor(s, channels, far).rate)) return RateRunFor(s, channels, far).rate;
+  if (!passes(farRun.rate)) return farRun.rate;  // the bound: no rate on that side
   for (int k = 0; k < 64; ++k) {
     const double mid = (near + far) / 2;
-    if (passes(RateRunFor(s, channels, mid).rate)) {
+    const RateRun run = RateRunFor(s, channels, mid);
+    if (passes(run.rate)) {
       far = mid;
+      farRun = run;
     } else {
       near = mid;
     }
   }
-  return RateRunFor(s, channels, far).rate;
+  return farRun.rate;
 }
 
 void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool quiet) {
