@@ -15,6 +15,7 @@
 #include "playback/window/program/menu_state.h"
 #include "playback/window/xy/xy_pane.h"
 #include "playback/window/file/save_as_commands.h"
+#include "playback/window/search/mark_commands.h"
 #include "playback/window/spectrum/spectrum_commands.h"
 #include "playback/window/view/view_commands.h"
 #include "playback/file/older_header_import.h"
@@ -82,6 +83,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   d.grid.division = p.file.field<std::uint8_t>(25) >> 2;  // the grid spacing (0: every 20 pixels)
   d.marksShown = p.file.view.eventMarksShown();
   p.timeMarkerOn = p.file.view.timeMarkerOn();
+  TakeStoredTimeMarker(p);
   p.dataCursor = p.file.view.dataCursorOn();
   d.rings.scrollDirection = p.file.view.scrollDirection;
   // The time readouts' decimals (parameter byte 782 bit 2: milliseconds).

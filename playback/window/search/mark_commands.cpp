@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "playback/display/display_rings.h"
 #include "playback/display/screen_formats.h"
+#include "playback/file/sample_stepper.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/time_positions.h"
 #include "playback/marks/mark_edit.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/marks/readout_text.h"
+#include "playback/marks/time_marker.h"
 #include "playback/window/program/channel_values.h"
 #include "playback/window/program/view_calls.h"
 #include "ui/window/window.h"
@@ -33,10 +36,26 @@ std::int64_t AbsoluteColumn(const PlaybackDisplay& d, int column) {
   return d.rings.columnAt(d.rings.ringLeft) + d.layout.halfW + column;
 }
 
-// True when the time marker's flags lie in that column on that channel.
+// True when the time marker's flags lie in that column on that channel: the column shows the
+// marker's scan at the present compression and expansion.
 bool MarkerIn(const PlaybackProgram& p, std::int64_t absoluteColumn, int channel) {
   const TimeMarker& m = p.timeMarker;
-  return m.on && m.channel == channel && absoluteColumn >= m.firstColumn && absoluteColumn < m.firstColumn + std::max(1, m.columns);
+  if (!m.on || m.channel != channel) return false;
+  const DisplayLayout& l = p.display.layout;
+  const std::int64_t markerScan = m.markerSample / std::max(1, l.channels);
+  return ScanOfColumn(l, absoluteColumn) == ScanOfColumn(l, ColumnOfScan(l, markerScan, 0));
+}
+
+// The sample stepper gives the marker's column its flags each time it reads that column again
+// (a scroll, another compression, a rebuilt view), so it is told where the marker stands: the
+// marker's scan and channel, or no marker.
+void StepperFollowsTimeMarker(PlaybackProgram& p) {
+  if (!p.stepper) return;
+  StepperState& s = p.stepper->state();
+  const TimeMarker& m = p.timeMarker;
+  s.timeMarkerOn = p.timeMarkerOn && m.on && m.channel >= 0 && m.channel < static_cast<int>(p.file.N);
+  s.markerSample = m.markerSample + std::max(0, m.channel);
+  s.markerStash[0] = m.stash[0];
 }
 
 }  // namespace
@@ -78,9 +97,15 @@ void ToggleTimeMarker(PlaybackProgram& p, ui::HWND window) {
   PlaybackDisplay& d = p.display;
   ViewState& v = p.file.view;
   if (p.timeMarkerOn) {
+    // The column the marker was set in may show other scans now (another compression), and the
+    // entries kept when it was set those of a column read since: the view is read again from the
+    // file, whole-file columns included, with no marker.
     ClearTimeMarker(p.timeMarker, d.rings, d.columns, d.layout);
     p.timeMarkerOn = false;
     v.displayOptions = static_cast<std::uint8_t>(v.displayOptions & ~kDisplayTimeMarker);
+    StepperFollowsTimeMarker(p);
+    d.columns.fitCompression = 0;
+    SetViewCompression(p, window, d.layout.K, d.layout.E);
     ui::InvalidateRect(window, nullptr, false);
     return;
   }
@@ -99,7 +124,22 @@ void ToggleTimeMarker(PlaybackProgram& p, ui::HWND window) {
   p.timeMarkerOn = true;
   v.markerSample = s;
   v.displayOptions = static_cast<std::uint8_t>(v.displayOptions | kDisplayTimeMarker);
+  StepperFollowsTimeMarker(p);
   ui::InvalidateRect(window, nullptr, false);
+}
+
+void TakeStoredTimeMarker(PlaybackProgram& p) {
+  TimeMarker& m = p.timeMarker;
+  m = TimeMarker{};
+  if (p.timeMarkerOn) {
+    m.on = true;
+    m.markerSample = p.file.view.markerSample;
+    const DataFileHeader h = p.header();
+    const int first = h.waveformChannels[0];
+    m.channel = first < static_cast<int>(p.file.N) ? first : -1;
+    ReadMarkerScan(m, p.file, p.buffer);
+  }
+  StepperFollowsTimeMarker(p);
 }
 
 void EditMark(PlaybackProgram& p, ui::HWND window, bool insert) {

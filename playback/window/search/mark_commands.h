@@ -15,6 +15,9 @@ void GoToMarkerPosition(PlaybackProgram& p, ui::HWND window);
 // Options, Time Marker (907): sets the marker on the cursor's scan (refused with message 23 or 24)
 // or takes it off.
 void ToggleTimeMarker(PlaybackProgram& p, ui::HWND window);
+// The marker a file was saved with, taken up at its open: on the scan stored, on the channel of
+// the first strip.
+void TakeStoredTimeMarker(PlaybackProgram& p);
 void EditMark(PlaybackProgram& p, ui::HWND window, bool insert);
 // End: refreshes a growing recording; true when the view was rebuilt at its new end.
 bool RefreshViewAtEnd(PlaybackProgram& p, ui::HWND window);

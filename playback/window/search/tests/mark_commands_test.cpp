@@ -11,6 +11,7 @@
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/view/event_dialog.h"
+#include "playback/window/view/strip_assignment.h"
 #include "playback/window/search/mark_commands.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
@@ -238,6 +239,96 @@ TEST_F(TimeMarkerCommands, AMarkUnderTheTimeMarkerIsFoundAndShownAgainWhenItGoes
   ASSERT_GE(after, 0);
   EXPECT_EQ(r.minOf(0)[after] & 3, 2);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+
+// The display's columns against the file's samples: for every shown column of both channels,
+// the min entry's value is the least sample of the column's scans, and its flags are 01 only in
+// the time marker's column on the marker's channel (the fixture has no event marks). Returns the
+// columns that disagree, as "channel:scan" texts.
+std::vector<std::string> ColumnsAgainstTheSamples(PlaybackProgram& p, const std::vector<std::int16_t>& samples,
+                                                  int markerChannel, std::int64_t markerScan) {
+  const DisplayLayout& l = p.display.layout;
+  const DisplayRings& r = p.display.rings;
+  const std::int64_t scans = std::int64_t(samples.size()) / l.channels;
+  std::vector<std::string> wrong;
+  for (int j = 0; j < l.V; ++j) {
+    const int i = r.wrap(std::int64_t{r.ringLeft} + j);
+    const std::int64_t first = ScanOfColumn(l, r.columnAt(i));
+    if (first < 0 || first >= scans) continue;
+    const std::int64_t end = std::min(scans, first + (l.E > 1 ? 1 : l.K));
+    for (int ch = 0; ch < l.channels; ++ch) {
+      int least = 0x7FFF;
+      for (std::int64_t s = first; s < end; ++s) least = std::min(least, samples[std::size_t(s * l.channels + ch)] >> 2);
+      const bool marker = ch == markerChannel && markerScan >= first && markerScan < end;
+      const std::int16_t entry = r.minOf(ch)[i];
+      if ((entry >> 2) != least || (entry & 3) != (marker ? 1 : 0))
+        wrong.push_back(std::to_string(ch) + ":" + std::to_string(first));
+    }
+  }
+  return wrong;
+}
+
+// The time marker set on the strip 1 channel, then the view changed under it (a compression, a
+// page scrolled away and back) or the marker stored in the file: while it is on, its own scan's
+// column carries it; once off, every column shows the file's samples again, at any compression.
+TEST_F(TimeMarkerCommands, TheMarkersColumnFollowsItsScanAndTakingItOffLeavesTheSamples) {
+  const struct {
+    const char* name;
+    bool stored;       // the file was saved with the marker on at scan 1000
+    int stripChannel;  // the channel strip 1 shows (typed)
+    int compression;   // the view's compression after the marker was set
+    bool pageAway;     // a page scrolled away and back
+    std::int64_t offAt;  // the scan the view shows when the marker is taken off
+  } cases[] = {
+      {"set, then compression 2", false, 0, 2, false, 1000},
+      {"set, then compression 2, taken off at scan 2000", false, 0, 2, false, 2000},
+      {"set, then compression 4", false, 1, 4, false, 1000},
+      {"set, a page away and back", false, 1, 1, true, 1000},
+      {"stored in the file", true, 0, 1, false, 1000},
+      {"stored, then compression 3", true, 0, 3, false, 1000},
+  };
+  constexpr std::int64_t kMarker = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteParameterFile();
+    Fixture f = StepFixture(4000);
+    f.displayOptions |= 0x80;  // event marks shown
+    if (c.stored) {
+      f.displayOptions |= 0x08;  // the time marker on
+      f.markerScan = kMarker;
+    }
+    WriteFixture("MARK.KVR", f);
+    ASSERT_NE(Start({"MARK.KVR"}), 0u);
+    OnCharInput(p(), window, '1');
+    if (c.stripChannel != 0) {
+      for (const char typed : {'=', char('1' + c.stripChannel), '\r'}) OnCharInput(p(), window, unsigned(typed));
+    }
+    ASSERT_EQ(GetSelectedChannel(p().display.strips, 0), c.stripChannel);
+    GoToSyncPosition(p(), window, kMarker);
+    if (!c.stored) DoMenuCommand(p(), window, kCmdTimeMarker);
+    ASSERT_TRUE(p().timeMarkerOn);
+    SetViewCompression(p(), window, c.compression, 1);
+    if (c.pageAway) {
+      ScrollMainView(p(), window, ui::SB_PAGEDOWN, 0);
+      ScrollMainView(p(), window, ui::SB_PAGEDOWN, 0);
+      GoToSyncPosition(p(), window, kMarker);
+    }
+    Pump();
+    ASSERT_EQ(p().display.layout.K, c.compression);
+    EXPECT_EQ(ColumnsAgainstTheSamples(p(), f.samples, c.stripChannel, kMarker), std::vector<std::string>{})
+        << "marker on";
+    GoToSyncPosition(p(), window, c.offAt);
+    DoMenuCommand(p(), window, kCmdTimeMarker);
+    ASSERT_FALSE(p().timeMarkerOn);
+    Pump();
+    EXPECT_EQ(ColumnsAgainstTheSamples(p(), f.samples, -1, -1), std::vector<std::string>{}) << "marker off";
+    // The view built again from the file shows the same.
+    SetViewCompression(p(), window, c.compression == 1 ? 2 : 1, 1);
+    GoToSyncPosition(p(), window, kMarker);
+    EXPECT_EQ(ColumnsAgainstTheSamples(p(), f.samples, -1, -1), std::vector<std::string>{}) << "rebuilt";
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  }
 }
 
 
