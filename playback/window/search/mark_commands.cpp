@@ -46,6 +46,12 @@ bool MarkerIn(const PlaybackProgram& p, std::int64_t absoluteColumn, int channel
   return ScanOfColumn(l, absoluteColumn) == ScanOfColumn(l, ColumnOfScan(l, markerScan, 0));
 }
 
+// The entry the marker's flags stand in for in the ring's marker column: the sample stepper keeps
+// it for the column it read last (at the present compression), seeded when the marker is set.
+std::int16_t& MarkerStash(PlaybackProgram& p) {
+  return p.stepper ? p.stepper->state().markerStash[0] : p.timeMarker.stash[0];
+}
+
 // The sample stepper gives the marker's column its flags each time it reads that column again
 // (a scroll, another compression, a rebuilt view), so it is told where the marker stands: the
 // marker's scan and channel, or no marker.
@@ -76,7 +82,7 @@ void NextPreviousMark(PlaybackProgram& p, ui::HWND window, int direction) {
     s.samplesPerColumn = d.layout.samplesPerColumn;
     s.entries = [&p, &d, ch](int column) {
       const int i = RingIndex(d, column);
-      const std::int16_t stash = MarkerIn(p, AbsoluteColumn(d, column), ch) ? p.timeMarker.stash[0] : std::int16_t{0};
+      const std::int16_t stash = MarkerIn(p, AbsoluteColumn(d, column), ch) ? MarkerStash(p) : std::int16_t{0};
       return ColumnFlags{d.rings.maxOf(ch)[i], d.rings.minOf(ch)[i], stash};
     };
   }
@@ -162,7 +168,7 @@ void EditMark(PlaybackProgram& p, ui::HWND window, bool insert) {
       c.column.max.push_back(&d.rings.maxOf(ch)[i]);
       c.column.min.push_back(&d.rings.minOf(ch)[i]);
     }
-    if (MarkerIn(p, AbsoluteColumn(d, d.cursor.cursorColumn), ch)) c.column.markerStash = &p.timeMarker.stash[0];
+    if (MarkerIn(p, AbsoluteColumn(d, d.cursor.cursorColumn), ch)) c.column.markerStash = &MarkerStash(p);
   }
   c.wholeFileColumn = [&p, ch](std::uint64_t scanOffset) {
     const std::int64_t scan = static_cast<std::int64_t>((scanOffset - p.file.dataStart) / std::max<std::uint64_t>(1, p.file.scanBytes));

@@ -332,6 +332,46 @@ TEST_F(TimeMarkerCommands, TheMarkersColumnFollowsItsScanAndTakingItOffLeavesThe
 }
 
 
+// A mark of the first channel (flags 10) in the time marker's column is still found by Next and
+// Previous Mark after the view went to another compression with the marker on: the column's own
+// flags are the ones the marker covers now, not those of the scan it was set on.
+TEST_F(TimeMarkerCommands, AMarkInTheMarkersColumnIsFoundAtAnotherCompression) {
+  WriteParameterFile();
+  Fixture f = StepFixture(4000);
+  f.displayOptions |= 0x80;  // event marks shown
+  // At compression 2 the mark at 1001 shares the marker's column, at the whole-file compression
+  // (7) the one at 995 does.
+  const std::vector<std::int64_t> marks = {500, 995, 1001, 3000};
+  for (const std::int64_t scan : marks) f.samples[std::size_t(2 * scan)] = std::int16_t((f.samples[std::size_t(2 * scan)] & ~3) | 2);
+  WriteFixture("MARK.KVR", f);
+  ASSERT_NE(Start({"MARK.KVR"}), 0u);
+  p().selectedSlot = 0;  // channel 0
+  GoToSyncPosition(p(), window, 1000);
+  DoMenuCommand(p(), window, kCmdTimeMarker);  // on scan 1000, next to the mark at 1001
+  ASSERT_TRUE(p().timeMarkerOn);
+  const int whole = static_cast<int>(CountScreens(p().display.layout));
+  for (const int k : {2, whole}) {
+    SCOPED_TRACE("compression " + std::to_string(k));
+    SetViewCompression(p(), window, k, 1);
+    GoToSyncPosition(p(), window, 0);
+    std::vector<std::int64_t> expected, found;
+    for (const std::int64_t scan : marks) expected.push_back(scan / k);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      DoMenuCommand(p(), window, kCmdNextMark);
+      found.push_back(CursorScan(p()) / k);
+    }
+    EXPECT_EQ(found, expected);
+    std::vector<std::int64_t> back;
+    for (std::size_t i = 1; i < marks.size(); ++i) {
+      DoMenuCommand(p(), window, kCmdPreviousMark);
+      back.push_back(CursorScan(p()) / k);
+    }
+    EXPECT_EQ(back, std::vector<std::int64_t>(expected.rbegin() + 1, expected.rend()));
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+
 // End on a recording that grew since it was shown: the cursor stands on the new last scan, the
 // status line gives that scan's time, and the display's column under the cursor holds the last
 // scan written, whether the recording still fits the screen, has outgrown it or never fitted.
