@@ -319,8 +319,10 @@ TEST_F(TimeMarkerCommands, TheMarkersColumnFollowsItsScanAndTakingItOffLeavesThe
     EXPECT_EQ(ColumnsAgainstTheSamples(p(), f.samples, c.stripChannel, kMarker), std::vector<std::string>{})
         << "marker on";
     GoToSyncPosition(p(), window, c.offAt);
+    const std::int64_t cursor = CursorScan(p());
     DoMenuCommand(p(), window, kCmdTimeMarker);
     ASSERT_FALSE(p().timeMarkerOn);
+    EXPECT_EQ(CursorScan(p()), cursor) << "the cursor stays where it was";
     Pump();
     EXPECT_EQ(ColumnsAgainstTheSamples(p(), f.samples, -1, -1), std::vector<std::string>{}) << "marker off";
     // The view built again from the file shows the same.
