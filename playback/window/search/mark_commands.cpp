@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "playback/display/display_rings.h"
+#include "playback/display/display_view.h"
 #include "playback/display/screen_formats.h"
 #include "playback/file/sample_stepper.h"
 #include "playback/marks/cursor_moves.h"
@@ -111,7 +112,10 @@ void ToggleTimeMarker(PlaybackProgram& p, ui::HWND window) {
     v.displayOptions = static_cast<std::uint8_t>(v.displayOptions & ~kDisplayTimeMarker);
     StepperFollowsTimeMarker(p);
     d.columns.fitCompression = 0;
-    SetViewCompression(p, window, d.layout.K, d.layout.E);
+    if (ui::DC* dc = ui::GetDC(window)) {
+      SetCompression(d, *dc, d.layout.K, d.layout.E);
+      ui::ReleaseDC(window, dc);
+    }
     ui::InvalidateRect(window, nullptr, false);
     return;
   }
