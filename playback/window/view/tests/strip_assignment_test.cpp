@@ -239,3 +239,25 @@ TEST_F(StripKeys, TheCaretFollowsTheDigitsTypedInTheStripsLabel) {
 
 }  // namespace
 }  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+class StripKeysKept : public StripKeys {};
+
+// Channels typed into the strips are what the file shows when it is opened again after Save.
+TEST_F(StripKeysKept, TypedChannelsComeBackAfterSaveAndAReopen) {
+  OpenZeros("EIGHT.KVR", 8);
+  Type("1:3");
+  Type("4=8");
+  const std::vector<int> typed = {2, 3, 4, 7};
+  ASSERT_EQ((std::vector<int>{SlotChannel(0), SlotChannel(1), SlotChannel(2), SlotChannel(3)}), typed);
+  DoMenuCommand(p(), window, kCmdSave);
+  Pump();
+  ASSERT_NE(Start({"EIGHT.KVR"}), 0u);
+  EXPECT_EQ((std::vector<int>{SlotChannel(0), SlotChannel(1), SlotChannel(2), SlotChannel(3)}), typed);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+}  // namespace
+}  // namespace kx::pb::test
