@@ -538,16 +538,6 @@ bool SameTimeAxis(const DataFileImage& a, const DataFileImage& b) {
 constexpr StringId kRateOffMaximumRateGrid = static_cast<StringId>(42);
 constexpr double kSameRate = 1e-9;  // relative: files written elsewhere may round the interval
 
-StringId FileRateRefusal(RateWarningId bound) {
-  switch (bound) {
-    case RateWarningId::reduced: return static_cast<StringId>(143);
-    case RateWarningId::raised: return static_cast<StringId>(144);
-    case RateWarningId::reducedPerChannel: return static_cast<StringId>(148);
-    case RateWarningId::raisedPerChannel: return static_cast<StringId>(149);
-  }
-  return static_cast<StringId>(143);
-}
-
 // A file is appended to at the rate it was recorded with or not at all: its closed header gives
 // every sample, old and new, one interval. A rate the instrument cannot run now (the maximum
 // sample rate was lowered since, or the line is slower) would be bounded: 143, 144, 148 or 149
@@ -561,15 +551,12 @@ bool RefuseFileRate(ProgramState& s, const DataFileImage& image) {
   if (image.channels() == s.enabledCount() && SameTimeAxis(image, BuildFileHeader(s))) return false;
   const unsigned n = image.channels();
   const double fileRate = n / interval;
-  const RateRun run = RateRunFor(s, n, fileRate);
-  if (run.bound) {
-    WarnBoxS(s.mainWindow, FileRateRefusal(run.bound->id), run.bound->value);
-    return true;
-  }
-  if (std::abs(n / run.rate - interval) <= kSameRate * interval) return false;
+  const std::optional<RateRun> run = RunnableRate(s, s.mainWindow, n, fileRate);
+  if (!run) return true;
+  if (std::abs(n / run->rate - interval) <= kSameRate * interval) return false;
   const bool burst = IsBurstFamily(s.device.groups());
-  const double below = run.rate < fileRate ? run.rate : NeighbourRunRate(s, n, fileRate, false);
-  const double above = run.rate > fileRate ? run.rate : NeighbourRunRate(s, n, fileRate, true);
+  const double below = run->rate < fileRate ? run->rate : NeighbourRunRate(s, n, fileRate, false);
+  const double above = run->rate > fileRate ? run->rate : NeighbourRunRate(s, n, fileRate, true);
   WarnBoxSs(s.mainWindow, kRateOffMaximumRateGrid, FormatRateValue(below, burst), FormatRateValue(above, burst));
   return true;
 }

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/display/display_geometry.h"
 #include "acquisition/messages/message_boxes.h"
 #include "common/recording_format.h"
@@ -20,35 +20,21 @@ constexpr StringId kPackedFile = static_cast<StringId>(128);
 constexpr StringId kNoPhysicalChannels = static_cast<StringId>(84);
 constexpr StringId kCalculatedChannels = static_cast<StringId>(83);
 constexpr StringId kChannelsNotInHardware = static_cast<StringId>(105);
-constexpr StringId kRateAboveMaximum = static_cast<StringId>(143);
-constexpr StringId kRateBelowMinimum = static_cast<StringId>(144);
 
-std::string RateText(double rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", rate);
-  return text;
+// The set-up's bound of a rate, told as a file's rate the instrument cannot run: 143 and 144
+// for the total rate, 148 and 149 for the rate per channel.
+StringId RateRefusal(RateWarningId bound) {
+  switch (bound) {
+    case RateWarningId::reduced: return static_cast<StringId>(143);
+    case RateWarningId::raised: return static_cast<StringId>(144);
+    case RateWarningId::reducedPerChannel: return static_cast<StringId>(148);
+    case RateWarningId::raisedPerChannel: return static_cast<StringId>(149);
+  }
+  return static_cast<StringId>(143);
 }
 
 unsigned RecordChannel(const DataFileImage& image, unsigned record) {
   return image.records[record].physicalChannel & physicalChannelMask(image.recordCount());
-}
-
-// The rate check: true when the header's rate is within the device's.
-bool RateFits(const DeviceBinding& s, ui::HWND owner, const DataFileImage& image) {
-  const double maximum = s.settings.maximumAggregateRate;
-  const double interval = image.header.sampleInterval;
-  if (maximum <= 0 || !(interval > 0)) return true;
-  const double rate = image.channels() / interval;
-  if (rate > maximum * (1 + 1e-9)) {
-    WarnBoxS(owner, kRateAboveMaximum, RateText(maximum));
-    return false;
-  }
-  const double minimum = maximum / 32767;
-  if (rate < minimum * (1 - 1e-9)) {
-    WarnBoxS(owner, kRateBelowMinimum, RateText(minimum));
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -94,7 +80,10 @@ std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& s, ui::HWND
     ErrorBox(owner, kNoPhysicalChannels);
     return std::nullopt;
   }
-  if (!RateFits(s, owner, *image)) return std::nullopt;
+  if (const double interval = image->header.sampleInterval; interval > 0 &&
+      !RunnableRate(s, owner, image->channels(), image->channels() / interval)) {
+    return std::nullopt;
+  }
 
   ReferenceSetup setup;
   if (check.state == DataFileState::finished) {
@@ -111,6 +100,13 @@ std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& s, ui::HWND
   }
   setup.image = std::move(*image);
   return setup;
+}
+
+std::optional<RateRun> RunnableRate(const ProgramState& s, ui::HWND owner, unsigned channels, double rate) {
+  RateRun run = RateRunFor(s, channels, rate);
+  if (!run.bound) return run;
+  WarnBoxS(owner, RateRefusal(run.bound->id), run.bound->value);
+  return std::nullopt;
 }
 
 std::optional<StringId> AppendRefusal(const ProgramState& s, const DataFileImage& image) {

@@ -9,8 +9,8 @@
 //   93 invalid header        the end mark 0x8001 missing after the R records
 //   128 packed file          fileFlags bit 14
 //   84 no physical channels  no record names a channel the device has
-//   143 / 144 rate           channels / sampleInterval above the device's maximum aggregate
-//                            rate, or below maximum / 32767 (only when the maximum is known)
+//   143 / 144 / 148 / 149    channels / sampleInterval outside the rates the rate set-up
+//                            takes for those channels on this instrument (RunnableRate)
 // An unfinished file (dataBytes 1, no annotations) gives its records; its .KVU is not read.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/data_file/data_file.h"
 #include "acquisition/program/program_state.h"
 
@@ -32,6 +33,11 @@ struct ReferenceSetup {
 // Reads and checks `path`: the set-up, or nothing after its message.
 std::optional<ReferenceSetup> ReadReferenceSetup(const ProgramState& state, ui::HWND owner,
                                                  const std::string& path);
+
+// What the rate set-up runs for `rate` samples a second over `channels` channels, when that rate
+// lies within the instrument's bounds; otherwise nothing after the bound is shown as a refusal
+// of the file's rate: 143 / 144 (total rate above / below), 148 / 149 (per channel).
+std::optional<RateRun> RunnableRate(const ProgramState& state, ui::HWND owner, unsigned channels, double rate);
 
 // The next file size a reference gives: its sample bytes and a header of its records, when its
 // samples hold at least one second at its own rate and four blocks of `blockBytes`; else nothing.

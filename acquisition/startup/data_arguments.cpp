@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "acquisition/buffers/ring_layout.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/data_file/next_file_name.h"
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/display/display_geometry.h"
@@ -94,20 +95,28 @@ bool CanOpen(const std::string& path, plat::FileAccess access) {
 struct HeaderStart {
   unsigned channels = 1;
   std::uint32_t dataBytes = 0;
-  double totalRate = 0;  // samples per second of all its channels; 0 when it does not say
+  double totalRate = 0;  // samples per second of all its channels as recorded; 0 when it does not say
   std::uint32_t fileHeaderSize = 0;  // the header of the data file recorded from it
 };
 double TotalRateOf(std::uint16_t channelCount, double sampleInterval, std::uint8_t countMask) {
   const unsigned channels = channelCount & countMask;
   return sampleInterval > 0 && channels > 0 ? channels / sampleInterval : 0;
 }
-std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& path) {
+// The samples a second a recording from a header runs: a file appended to goes on at its own
+// rate (it is appended to at no other), a new file at the rate the set-up makes of the header's
+// on this instrument, which lies on the instrument's divisors and within its bounds.
+double RecordedRateOf(const ProgramState& s, std::uint16_t channelCount, double sampleInterval, bool appending) {
+  const double rate = TotalRateOf(channelCount, sampleInterval, s.channelCountMask);
+  if (appending || rate <= 0) return rate;
+  return RateRunFor(s, channelCount & s.channelCountMask, rate).rate;
+}
+std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& path, bool appending) {
   if (path.empty()) {
     HeaderStart h;
     h.channels = s.parameterFile.file ? s.parameterFile.file->imageRecords() : 1;
     if (s.parameterFile.file) {
       if (const std::optional<HeaderImage> image = s.parameterFile.file->readHeaderImage()) {
-        h.totalRate = TotalRateOf(image->header.channelCount, image->header.sampleInterval, s.channelCountMask);
+        h.totalRate = RecordedRateOf(s, image->header.channelCount, image->header.sampleInterval, false);
         // A file holds 29 records for inputs 1-16, more for higher inputs: not the image's own.
         const unsigned count = std::min<unsigned>(image->header.channelCount & s.channelCountMask,
                                                   static_cast<unsigned>(image->records.size()));
@@ -126,7 +135,7 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
   HeaderStart h;
   h.channels = header.channelCount & 0xFF;
   h.dataBytes = header.dataBytes;
-  if (done == sizeof header) h.totalRate = TotalRateOf(header.channelCount, header.sampleInterval, s.channelCountMask);
+  if (done == sizeof header) h.totalRate = RecordedRateOf(s, header.channelCount, header.sampleInterval, appending);
   h.fileHeaderSize = header.headerSize;
   return h;
 }
@@ -159,7 +168,7 @@ int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::optional<Head
   }
   // The header of the file to be recorded (or appended to): a duration fills what follows it.
   const std::uint32_t headerSize = start->fileHeaderSize;
-  // A duration is counted at the rate the acquisition is set up with: the header source's.
+  // A duration is counted at the rate the acquisition is set up with from the header source.
   const double samplesPerSecond = start->totalRate > 0 ? start->totalRate : 1;
   const std::uint32_t newFileSize = s.data.sizeWord ? SizeWordBytes(*s.data.sizeWord, samplesPerSecond, headerSize)
                                                     : static_cast<std::uint32_t>(s.parameterFile.defaultFileSize);
@@ -235,7 +244,7 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     }
     return -1;
   }
-  const std::optional<HeaderStart> start = ReadHeaderStart(s, headerSource);
+  const std::optional<HeaderStart> start = ReadHeaderStart(s, headerSource, appending);
   const int checked = CheckArgumentSize(s, window, start, headerSource, appending);
   if (checked < 0) return -1;
   if (checked == 0 && s.exitCode == 0) {

@@ -472,6 +472,11 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     return -1;
   }
 
+  // The rate limits and the parameter block's rate settings come first: a recording time among
+  // the data-file arguments is counted at the rate the acquisition will run.
+  SetRateLimits(s);
+  ApplyParameterBlock(block, s.device, LimitsFor(s), nullptr, s.settings);
+
   // The data-file arguments and options.
   if (ApplyDataArguments(s, window) != 0) return -1;
   if (!s.data.any) ShowSplash(window);
@@ -492,7 +497,6 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   const std::string model = ModelName(s.device, s.configuredLetter, false);
   s.windowTitle = model + " Acquisition" + s.link.titleSuffix;
   ui::SetWindowText(window, s.windowTitle);
-  SetRateLimits(s);
   s.device.featureFlagD = IsModuleChain(s.configuredLetter);
   ApplyParameterBlock(block, s.device, LimitsFor(s), &s.driver, s.settings);
 

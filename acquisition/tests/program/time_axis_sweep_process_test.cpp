@@ -740,6 +740,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The command line's size word as a recording time (one that holds the two blocks the size
         // check asks for: a smaller one is refused and the File Size dialog decides).
         SweepCase{"Zero38400_2_SizeWordTime", '0', 38400, 2, Road::sizeWordTime, "0:10:00"},
+        // A default header whose rate the instrument does not run: 100 scans/s of 2 channels on a
+        // 4800-baud line run at its whole 240 samples/s; 666.7 scans/s lie off the 91x family's
+        // divisors at 38400 baud. The time typed is the time at the rate run.
+        SweepCase{"Dash4800_2_SizeWordTimeOffTheLine", '-', 4800, 2, Road::sizeWordTime, "0:10:00", 0.01},
+        SweepCase{"G38400_2_SizeWordTimeOffTheGrid", 'G', 38400, 2, Road::sizeWordTime, "0:10:00", 0.0015},
         // The program started again on its first file with a recording time to add: the file is
         // appended to for that time.
         SweepCase{"Zero38400_2_SizeWordTimeAppend", '0', 38400, 2, Road::sizeWordTimeAppend, "0:10:00"},

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/recording/reference_commands.h"
 #include "acquisition/recording/reference_header.h"
@@ -59,7 +60,7 @@ struct RefusalCase {
   const char* name;
   std::function<void(std::string&)> change;
   std::string message;  // "%s" stands for the file's path
-  double maximumRate = 0;
+  int baud = 0;         // the line of the 91x instrument (0: no line limits it)
 };
 
 // Printed as its name.
@@ -119,7 +120,7 @@ TEST_P(ReferenceRefusal, IsReportedAndLeavesTheSetUp) {
   const RefusalCase& c = GetParam();
   std::string bytes = FinishedReference();
   c.change(bytes);
-  state_.settings.maximumAggregateRate = c.maximumRate;
+  state_.device.baudRate = c.baud;
   const std::string path = write(bytes);
   if (bytes.empty()) std::remove(path.c_str());
   EXPECT_EQ(OpenReferenceFile(state_, 0, path), -1);
@@ -151,11 +152,82 @@ INSTANTIATE_TEST_SUITE_P(
                       b[110 + 36 + 32] = 20;
                     },
                     "Cannot set up from header with no physical channels."},
-        RefusalCase{"rate_above_the_maximum", [](std::string&) {}, "Sample rate exceeds 1000 (maximum sample rate).",
-                    1000},
+        // 2000 samples/s where a 38400-baud line carries 1800; 2 samples in 1000 s where the
+        // slowest the instrument runs over it is 0.0293 a second.
+        RefusalCase{"rate_above_the_maximum", [](std::string&) {}, "Sample rate exceeds 1800 (maximum sample rate).",
+                    38400},
         RefusalCase{"rate_below_the_minimum", [](std::string& b) { PutDouble(b, 28, 1000.0); },
-                    "Sample rate is below 0.122074 (minimum sample rate).", 4000}),
+                    "Sample rate is below .0292978 (minimum sample rate).", 38400}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A reference is refused for its rate exactly when the instrument cannot run that rate for the
+// reference's channels: a reference the rate set-up runs as it stands is taken, whatever rate the
+// acquisition ran before (a slow rate moves the burst divisor of the burst families, and with it
+// the maximum the status line tells), and the new file is set up at the reference's own rate.
+TEST_F(ReferenceHeader, IsRefusedForItsRateOnlyWhenTheInstrumentCannotRunIt) {
+  struct Case {
+    const char* name;
+    std::uint8_t letter;
+    int baud;
+    bool ethernet;
+    std::uint16_t maximumRateDivisor;  // the Maximum Sample Rate setting
+    double runningRate;                // samples/s in all over 2 channels before the reference
+    double referenceInterval;          // seconds per scan of the 2-channel reference
+    std::string refusal;               // empty: taken
+  };
+  constexpr double k91x = 14400, kT0 = 14745600;
+  const std::vector<Case> cases = {
+      // The line carries 1800 samples/s (burst divisor 8); 0.03 samples/s needs divisor 15.
+      {"91x at 38400 baud running slowly, a reference at the line's maximum", 'G', 38400, false, 1, 0.03,
+       2 / 1800.0, ""},
+      {"91x at 38400 baud, a reference above the line's maximum", 'G', 38400, false, 1, 0.03, 2 / 1920.0,
+       "Sample rate exceeds 1800 (maximum sample rate)."},
+      // The slowest rate over that line is 14400 / (15 x 32767) = 0.0293 samples/s.
+      {"91x at 38400 baud, a reference slower than 1800 / 32767", 'G', 38400, false, 1, 100, 64, ""},
+      {"91x at 38400 baud, a reference below its slowest rate", 'G', 38400, false, 1, 100, 100,
+       "Sample rate is below .0292978 (minimum sample rate)."},
+      // Maximum Sample Rate divisor 3; 2 samples/s run at burst divisor 384.
+      {"T0 over Ethernet running slowly, a reference near its maximum", ':', 0, true, 3, 2, 2 / (kT0 / 12), ""},
+      {"T0 over Ethernet, a reference above its maximum", ':', 0, true, 3, 2, 2 / (kT0 / 2),
+       "Sample rate exceeds 4915200 (maximum sample rate)."},
+      {"91x over Ethernet, a reference at its maximum", 'G', 0, true, 1, 100, 2 / k91x, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.device.letters = ClassifyDeviceLetter(c.letter);
+    state_.configuredLetter = c.letter;
+    state_.device.baudRate = c.baud;
+    state_.device.isEthernet = c.ethernet;
+    state_.settings.sampleRateDivisor = c.maximumRateDivisor;
+    state_.settings.maximumAggregateRate = 0;
+    state_.enabled.fill(false);
+    state_.enabled[0] = state_.enabled[1] = true;
+    state_.scanOrder = {0, 1};
+    state_.header.rateDivisor = 1;
+    SetUpSampleRate(state_, 0, c.runningRate, true);
+    ASSERT_TRUE(rig_.newTexts().empty());
+
+    std::string bytes = FinishedReference();
+    PutDouble(bytes, 28, c.referenceInterval);
+    const std::optional<ReferenceSetup> setup = ReadReferenceSetup(state_, 0, write(bytes));
+    EXPECT_EQ(rig_.newTexts(), c.refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
+    EXPECT_EQ(setup.has_value(), c.refusal.empty());
+
+    // The rate set-up over the reference's channels (inputs 3 and 5), as the new file is set up.
+    state_.enabled.fill(false);
+    state_.enabled[2] = state_.enabled[4] = true;
+    state_.scanOrder = {2, 4};
+    SetUpSampleRate(state_, 0, 2 / c.referenceInterval, false);
+    const std::vector<std::string> bounded = rig_.newTexts();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(bounded.empty()) << ::testing::PrintToString(bounded);
+      EXPECT_NEAR(state_.header.sampleInterval, c.referenceInterval, c.referenceInterval * 1e-12)
+          << "the new file's seconds per scan";
+    } else {
+      EXPECT_EQ(bounded.size(), 1u) << "the instrument cannot run the reference's rate";
+    }
+  }
+}
 
 // The next file size follows a reference that holds at least a second of samples and four
 // blocks: its samples plus a header of its records (2 channels, 29 records, 1 ms per scan: a
