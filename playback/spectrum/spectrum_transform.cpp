@@ -48,15 +48,16 @@ std::vector<std::int32_t> PointsFromRings(std::span<const std::int16_t> columnMa
 }
 
 std::vector<std::int32_t> PointsFromSamples(std::span<const std::int16_t> samples, int averaging,
-                                            int N) {
-  const int a = std::max(averaging, 1);
-  const std::size_t count =
-      std::min<std::size_t>(std::size_t(std::max(N, 0)), samples.size() / std::size_t(a));
+                                            int N, std::size_t firstInside, std::size_t endInside) {
+  const std::size_t a = std::size_t(std::max(averaging, 1));
+  const std::size_t count = std::min<std::size_t>(std::size_t(std::max(N, 0)), samples.size() / a);
   std::vector<std::int32_t> points(count);
   for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t first = std::max(i * a, firstInside), end = std::min(i * a + a, endInside);
+    if (end <= first) continue;  // no sample of the data
     std::int64_t sum = 0;
-    for (int j = 0; j < a; ++j) sum += samples[i * a + j] & ~3;
-    points[i] = std::int32_t(DivideRounded(sum, a));
+    for (std::size_t j = first; j < end; ++j) sum += samples[j] & ~3;
+    points[i] = std::int32_t(DivideRounded(sum, std::int64_t(end - first)));
   }
   return points;
 }

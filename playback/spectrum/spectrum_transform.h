@@ -9,6 +9,7 @@
 // size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -53,9 +54,11 @@ std::vector<std::int32_t> PointsFromRings(std::span<const std::int16_t> columnMa
 // Points from the channel's samples over the span (one sample word per scan, flag bits
 // included): each point the mean of `averaging` consecutive samples with their two flag bits
 // cleared, rounded half away from zero. Samples past N x averaging are ignored; a short span
-// gives fewer points.
+// gives fewer points. Only samples[firstInside, endInside) are data: a point whose samples run
+// past either end of the data is the mean of those it has, one without any is 0.
 std::vector<std::int32_t> PointsFromSamples(std::span<const std::int16_t> samples, int averaging,
-                                            int N);
+                                            int N, std::size_t firstInside = 0,
+                                            std::size_t endInside = SIZE_MAX);
 
 // Removes the mean and scales the points into work[0 .. N-1] (imaginary parts 0).
 ScaledInput ScaleInput(std::span<const std::int32_t> points, Complex16* work);

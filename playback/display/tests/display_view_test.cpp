@@ -187,6 +187,58 @@ TEST(DisplayRings, ScrollingPaintsWhatARedrawAtTheNewPlacePaints) {
   }
 }
 
+// Every shown column holds the extremes of the scans the cursor reports on that column: at
+// each compression and expansion, after scrolling either way, at both ends of the data (the
+// partial last column, the empty columns beyond) and in the whole-file view.
+TEST(DisplayRings, EveryColumnHoldsTheScansTheCursorReportsThere) {
+  constexpr std::int64_t kTotal = 1003;
+  struct Case {
+    int K, E;
+    std::int64_t cursorScan;
+    int direction, steps;  // scrolled by steps x 7 columns
+  };
+  const Case cases[] = {
+      {1, 1, 500, 1, 3},          {3, 1, 500, -1, 3},        {4, 1, 17, -1, 5},
+      {5, 1, kTotal - 30, 1, 4},  {7, 1, kTotal - 1, -1, 2}, {1, 3, 40, -1, 4},
+      {1, 4, kTotal - 5, 1, 2},   {2, 1, 3, -1, 2},          {0, 1, 0, 1, 0},  // 0: the whole-file view
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "K " << c.K << " E " << c.E << " scan " << c.cursorScan << " dir "
+                                      << c.direction);
+    ViewFixture f(64, kTotal, std::max(c.K, 1), c.E);
+    ASSERT_EQ(f.alloc(), 0);
+    ui::DC dc(f.surface);
+    int K = c.K;
+    if (K == 0) {
+      K = static_cast<int>(CountScreens(f.d.layout));
+      SetCompression(f.d, dc, K, 1);
+      ASSERT_TRUE(FileFitsScreen(f.d.layout));
+    } else {
+      f.d.cursor.cursorSample = c.cursorScan;
+      RedrawWaveforms(f.d, dc);
+    }
+    for (int i = 0; i < c.steps; ++i) ScrollView(f.d, dc, c.direction, 7);
+    const CursorState saved = f.d.cursor;
+    int inData = 0;
+    for (int x = 0; x < f.d.layout.V; ++x) {
+      f.d.cursor.cursorColumn = x - f.d.layout.halfW;
+      const std::int64_t first = ComputeCursorOffset(f.d);
+      const int index = f.d.rings.wrap(std::int64_t{f.d.rings.ringLeft} + x);
+      const int max = f.d.rings.maxOf(0)[index], min = f.d.rings.minOf(0)[index];
+      if (first < 0 || first >= kTotal) {
+        EXPECT_EQ(max, 0) << x;
+        EXPECT_EQ(min, 0) << x;
+        continue;
+      }
+      ++inData;
+      EXPECT_EQ(min, 4 * first) << x;
+      EXPECT_EQ(max, Entry(std::min(first + K, kTotal) - 1)) << x;
+    }
+    EXPECT_GT(inData, 0);
+    f.d.cursor = saved;
+  }
+}
+
 TEST(DisplayRings, DisplayedValueByMethodAndNoTransformRingWithoutASpareRecord) {
   ViewFixture f(32, 100);
   ASSERT_EQ(f.alloc(), 0);

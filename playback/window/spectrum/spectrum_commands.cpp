@@ -55,17 +55,22 @@ std::vector<std::int32_t> PointsFromDisplay(const PlaybackProgram& p, int channe
   return PointsFromRings(maxima, minima);
 }
 
-// The points of the span from the file: the channel's sample of each scan, averaged. Scans
-// outside the data count as 0.
+// The points of the span from the file: the channel's sample of each scan, averaged. A point
+// whose scans run past an end of the data is the mean of the scans it has, as its display column
+// shows them; one without any is 0.
 std::vector<std::int32_t> PointsFromFile(PlaybackProgram& p, int channel, const TransformSpan& span) {
   const std::int64_t channels = std::max(1, p.display.layout.channels);
   const std::int64_t total = p.display.layout.totalSampleWords;
   std::vector<std::int16_t> samples(std::size_t(span.points) * std::size_t(std::max(1, span.averaging)));
+  std::size_t firstInside = samples.size(), endInside = 0;
   for (std::size_t k = 0; k < samples.size(); ++k) {
     const std::int64_t word = span.startPosition + channel + std::int64_t(k) * channels;
-    samples[k] = word >= 0 && word < total ? SampleWordAt(p.file, p.buffer, word) : std::int16_t{0};
+    if (word < 0 || word >= total) continue;
+    samples[k] = SampleWordAt(p.file, p.buffer, word);
+    firstInside = std::min(firstInside, k);
+    endInside = k + 1;
   }
-  return PointsFromSamples(samples, span.averaging, span.points);
+  return PointsFromSamples(samples, span.averaging, span.points, firstInside, endInside);
 }
 
 // Gives up a transform that could not be shown: the pane gets back its size.

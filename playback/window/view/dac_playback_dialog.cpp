@@ -30,7 +30,7 @@ namespace kx::pb {
 namespace {
 
 enum : int {
-  kAcqRate = 3705, kStartTime = 3707, kStatus = 3708, kGaps = 3709, kAbort = 3712, kClear = 3713, kAbortGo = 3716,
+  kAcqRate = 3705, kStartTime = 3707, kStatus = 3708, kGaps = 3709, kAbort = 3712, kAbortGo = 3716,
 };
 constexpr ui::UINT kRefillTimer = 2;
 
@@ -76,7 +76,7 @@ void RegisterDacTemplate() {
        label("Status =", 65), value(kStatus, 65),
        label("Gaps =", 76), value(kGaps, 76),
        button(kDacStart, "Start/Resume", 4, 89, ui::BS_DEFPUSHBUTTON), button(kDacPause, "&Pause", 72, 89),
-       button(kAbort, "&Abort", 140, 89), button(kClear, "&Clear Marks", 4, 105),
+       button(kAbort, "&Abort", 140, 89), button(kDacClearMarks, "&Clear Marks", 4, 105),
        button(kDacMarkUp, "Mark &Up", 72, 105), button(kDacMarkDown, "Mark &Down", 140, 105),
        button(kAbortGo, "Abort and &Go", 4, 121), button(kDacExit, "E&xit DAC Playback", 72, 121)}});
 }
@@ -189,7 +189,7 @@ class DacDialog {
     const dac::DacMarkButtons b = dac::MarkButtonsFor(play_.channel(), p_.file.packed.packed);
     ui::EnableWindow(ui::GetDlgItem(d, kDacMarkUp), b.markUp);
     ui::EnableWindow(ui::GetDlgItem(d, kDacMarkDown), b.markDown);
-    ui::EnableWindow(ui::GetDlgItem(d, kClear), b.clearMarks);
+    ui::EnableWindow(ui::GetDlgItem(d, kDacClearMarks), b.clearMarks);
   }
   // SetDacRate with its message; false when the device did not answer.
   bool SetRate(ui::HWND d, double interval) {
@@ -319,7 +319,7 @@ class DacDialog {
       case kDacMarkDown:
         ShowMarkResult(d, play_.Mark(id == kDacMarkUp));
         return;
-      case kClear:
+      case kDacClearMarks:
         if (!ApplyEntries(d)) return;
         Stop(d);
         ui::SetDlgItemText(d, kStatus, "CLEARING MARKS");
@@ -376,8 +376,9 @@ class DacDialog {
 
 int DacPlaybackCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   if (!p.fileOpen || !p.display.rings.allocated) return 0;
+  // Any scan of the data will do, the last one of a one-channel file too.
   const std::int64_t cursor = ComputeCursorOffset(p.display);
-  if (cursor < 0 || cursor >= p.display.layout.totalSampleWords - 1) {
+  if (cursor < 0 || cursor >= p.display.layout.totalSampleWords) {
     MessageById(window, MarksText::cursorOutsideData);
     return 0;
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/folders.h"
+#include "playback/display/display_layout.h"
 #include "playback/print/print_options.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
@@ -320,6 +321,59 @@ TEST_F(PrintCommands, HardCopyJobTakesTheStripsChannelsAndTheTimeFormat) {
     job = BuildHardCopyJob(p());
     EXPECT_EQ(job.minutes, c.minutes) << int(c.options);
     EXPECT_DOUBLE_EQ(job.timePerWord, c.perWord) << int(c.options);
+  }
+}
+
+// The hard copy prints, group after group from the earlier of the cursor and the time marker,
+// the extremes of the scans each group stands for, up to the group that holds the later one:
+// at every compression, in either order, and with the last group cut short by the data's end.
+TEST_F(PrintCommands, EachPrintedGroupHoldsTheExtremesOfItsScans) {
+  constexpr int kScans = 3001;
+  const auto sample = [](int s, int c) { return c == 0 ? ((s * 37) % 200 - 100) * 4 : (s % 500) * 4 + 1; };
+  Fixture f;
+  f.channels = 2;
+  f.strips = 2;
+  for (int s = 0; s < kScans; ++s)
+    for (int c = 0; c < 2; ++c) f.samples.push_back(static_cast<std::int16_t>(sample(s, c)));
+  WriteParameterFile();
+  WriteFixture("GROUPS.KVR", f);
+  ASSERT_NE(Start({"GROUPS.KVR"}), 0u);
+  Pump();
+  struct Case {
+    int K;
+    std::int64_t cursorScan, markerScan;
+  } const cases[] = {{1, 100, 400}, {3, 1000, 117}, {4, 2000, kScans - 1}, {0, kScans - 1, 2500}};  // 0: whole file
+  for (Case c : cases) {
+    if (c.K == 0) c.K = static_cast<int>(CountScreens(p().display.layout));
+    SCOPED_TRACE(::testing::Message() << "K " << c.K << " cursor " << c.cursorScan << " marker " << c.markerScan);
+    SetViewCompression(p(), window, c.K, 1);
+    GoToSyncPosition(p(), window, c.cursorScan);
+    Pump();
+    ASSERT_EQ(p().display.layout.K, c.K);
+    const std::int64_t cursor = ComputeCursorOffset(p().display) / 2;  // the cursor column's first scan
+    ASSERT_LE(cursor, c.cursorScan);
+    ASSERT_GT(cursor + c.K, c.cursorScan);
+    p().file.view.markerSample = c.markerScan * 2;
+    const HardCopyJob job = BuildHardCopyJob(p());
+    const std::int64_t first = std::min(cursor, c.markerScan), last = std::max(cursor, c.markerScan);
+    EXPECT_EQ(job.startWord, first * 2);
+    ASSERT_EQ(job.totalWords % 2, 0);
+    const std::int64_t groups = job.totalWords / 2;
+    EXPECT_LE(first + (groups - 1) * c.K, last) << "no group after the later position's";
+    EXPECT_GT(first + groups * c.K, last) << "the group that holds it is printed";
+    std::vector<std::pair<int, int>> words(2);
+    for (std::int64_t g = 0; g < groups; ++g) {
+      job.extents(g, words);
+      for (int ch = 0; ch < 2; ++ch) {
+        int lo = 0x7FFF, hi = -0x8000;
+        for (std::int64_t s = first + g * c.K; s < std::min<std::int64_t>(first + (g + 1) * c.K, kScans); ++s) {
+          lo = std::min(lo, sample(int(s), ch) & ~3);
+          hi = std::max(hi, sample(int(s), ch) & ~3);
+        }
+        ASSERT_EQ(words[std::size_t(ch)].first & ~3, lo) << "group " << g << " channel " << ch;
+        ASSERT_EQ(words[std::size_t(ch)].second & ~3, hi) << "group " << g << " channel " << ch;
+      }
+    }
   }
 }
 

@@ -252,6 +252,87 @@ TEST_F(SpectrumCommands, AnExpandedDftTakesTheScansBetweenTheLimitLines) {
   }
 }
 
+// The column at the end of the data holds fewer scans than the compression. The display draws it
+// from the scans it has, and so the transform takes its points: on a constant signal every
+// point is that constant, the mean is the constant and no bin holds anything, whichever road
+// (limit lines or time marker) reaches the last column.
+TEST_F(SpectrumCommands, APartialColumnAtAnEndOfTheDataKeepsAConstantSpectrumFlat) {
+  constexpr int kDataScans = 10006;  // 1 past a multiple of 3 and 5, 4 past a multiple of 6
+  constexpr int kLevel = 1000;      // counts
+  Fixture f;
+  f.channels = 2;
+  f.strips = 2;
+  f.plotWidth = 512;
+  f.displayOptions = 0x01;
+  for (int s = 0; s < kDataScans; ++s) {
+    f.samples.push_back(static_cast<std::int16_t>(kLevel * 4 + 1));  // a digital flag bit set
+    f.samples.push_back(static_cast<std::int16_t>((s % 100) * 40));
+  }
+  WriteParameterFile();
+  WriteFixture("LEVEL.KVR", f);
+  ASSERT_NE(Start({"LEVEL.KVR"}), 0u);
+  Pump();
+
+  struct Case {
+    const char* what;
+    int compression;
+    std::int64_t cursorScan;  // the view goes there
+    std::int64_t endScan;     // the scan whose column the span must reach
+    bool marker;              // from the cursor's column to the time marker at markerScan
+    std::int64_t markerScan;
+  };
+  const Case cases[] = {
+      {"lines, last column 1 of 3 scans", 3, kDataScans - 1, kDataScans - 1, false, 0},
+      {"lines, last column 1 of 5 scans", 5, kDataScans - 1, kDataScans - 1, false, 0},
+      {"lines, last column 4 of 6 scans", 6, kDataScans - 1, kDataScans - 1, false, 0},
+      {"marker before the cursor on the last column", 5, kDataScans - 1, kDataScans - 1, true, 7000},
+      {"marker on the last scan after the cursor", 3, 800, kDataScans - 1, true, kDataScans - 1},
+  };
+  CursorState& cursor = p().display.cursor;
+  const auto firstScanOf = [&](int column) {
+    const int saved = cursor.cursorColumn;
+    cursor.cursorColumn = column;
+    const std::int64_t scan = ComputeCursorOffset(p().display) / 2;
+    cursor.cursorColumn = saved;
+    return scan;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetViewCompression(p(), window, c.compression, 1);
+    GoToSyncPosition(p(), window, c.cursorScan);
+    Pump();
+    if (c.marker && c.markerScan > c.cursorScan) {
+      // The span runs in whole columns from the cursor's to the marker's, the last one partial.
+      ASSERT_EQ(c.markerScan, kDataScans - 1);
+      ASSERT_NE((kDataScans - firstScanOf(cursor.cursorColumn)) % c.compression, 0);
+    } else {
+      const int halfW = p().display.layout.halfW;
+      int endColumn = -halfW - 1;
+      for (int column = -halfW; column < halfW; ++column) {
+        const std::int64_t first = firstScanOf(column);
+        if (first <= c.endScan && c.endScan < first + c.compression) endColumn = column;
+      }
+      ASSERT_GT(endColumn, -halfW - 1);
+      const std::int64_t first = firstScanOf(endColumn);
+      ASSERT_GT(first + c.compression, kDataScans) << first;  // a partial column
+      cursor.leftLimit = endColumn - 40;
+      cursor.rightLimit = endColumn;
+      cursor.cursorColumn = c.marker ? endColumn : cursor.leftLimit;
+    }
+    p().timeMarkerOn = c.marker;
+    p().file.view.markerSample = c.markerScan * 2;
+    DoMenuCommand(p(), window, kCmdDft);
+    Pump();
+    p().timeMarkerOn = false;
+    ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+    ASSERT_GT(state().points, 8);
+    EXPECT_EQ(state().mean, kLevel * 4);
+    int nonzero = 0;
+    for (const Complex16& bin : state().halfSpectrum) nonzero += bin.re != 0 || bin.im != 0;
+    EXPECT_EQ(nonzero, 0);
+  }
+}
+
 TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpectrumShown) {
   Open();
   // Without a spectrum the view commands do nothing.

@@ -3,6 +3,7 @@
 // next Start, refused entries, the channel kept for the file, and a library without output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "platform/folders.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
+#include "playback/window/program/view_calls.h"
 #include "playback/window/view/dac_playback_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/tests/support/dialog_script.h"
@@ -168,6 +170,62 @@ TEST_F(DacPlaybackWindow, TheOutputRunsAtTheShownRateEachTimeTheDialogOpens) {
     EXPECT_NEAR(std::stod(shown.at(kDacPlayRate).text), acquisition * std::stod(step.ratio), 1e-3);
     ASSERT_NE(ticksPerPoint(), 0u);
     EXPECT_NEAR(16000000.0 / ticksPerPoint(), step.pointsPerSecond, 1e-9) << "the device's pace";
+  }
+}
+
+// The cursor may stand on any scan of the data, the last one included, whatever the channel
+// count: the dialog opens and its range reaches the last scan, whose mark Clear Marks takes off
+// (a mark before the range stays).
+TEST_F(DacPlaybackWindow, ACursorOnTheLastScanPlaysUpToTheLastScan) {
+  constexpr std::uint32_t kScans = 3000;  // more than the window shows at once
+  struct Case {
+    unsigned channels;
+    std::uint32_t cursorScan, markerScan;
+  } const cases[] = {{1, kScans - 1, 200}, {2, kScans - 1, 200}, {1, 200, kScans - 1}, {1, 0, kScans - 1}};
+  bool started = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.channels << " channels, cursor " << c.cursorScan);
+    Fixture f;
+    f.channels = c.channels;
+    f.strips = c.channels;
+    f.cursorScan = c.cursorScan;
+    f.markerScan = c.markerScan;
+    f.displayOptions |= kDisplayTimeMarker;
+    const std::uint32_t first = std::min(c.cursorScan, c.markerScan);
+    for (std::uint32_t s = 0; s < kScans; ++s)
+      for (unsigned ch = 0; ch < c.channels; ++ch) {
+        const bool marked = s == kScans - 1 || (first > 0 && s == first - 1);  // Mark Down flags
+        f.samples.push_back(static_cast<std::int16_t>(400 + 4 * s + (marked ? 2 : 1)));
+      }
+    WriteFixture("LAST.KVR", f);
+    if (!started) {
+      ASSERT_NE(Start({"-D" + standin, "LAST.KVR"}), 0u);
+      started = true;
+    } else {
+      ASSERT_EQ(OpenOrAskAgain(p(), window, "LAST.KVR"), 1);
+    }
+    Pump();
+    GoToSyncPosition(p(), window, c.cursorScan);
+    Pump();
+    ASSERT_EQ(p().display.cursor.cursorSample, std::int64_t{c.cursorScan} * c.channels);
+    const std::size_t dialogs = host.dialogs().size();
+    host.scriptDialog(Script("DACOUTBOX", {Click(kDacClearMarks), Click(kDacExit)}));
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+    ASSERT_EQ(host.dialogs().size(), dialogs + 1);
+    const std::uint64_t scanBytes = 2 * c.channels;
+    std::ifstream in("LAST.KVR", std::ios::binary);
+    const auto word = [&](std::uint32_t scan) {
+      in.seekg(static_cast<std::streamoff>(p().file.dataStart + scan * scanBytes));
+      std::int16_t w = 0;
+      in.read(reinterpret_cast<char*>(&w), 2);
+      return w;
+    };
+    EXPECT_EQ(word(kScans - 1) & 3, 1) << "the last scan's mark cleared";
+    if (first > 0) {
+      EXPECT_EQ(word(first - 1) & 3, 2) << "the mark before the range kept";
+    }
   }
 }
 
