@@ -1,0 +1,186 @@
+// A copy of a range read back against the source as the viewer shows it, for the sources whose
+// samples or marks are not simply stored scans and a trailer: a packed file (each channel at its
+// own fraction of the rate, shown rebuilt to full rate), a recording still being written (marks
+// in its side files; its last scan the last one written) and an unfinished packed file. Ranges
+// of one scan, on the last scan, across the marks, and compressed. The copy must be an ordinary
+// finished file whose every scan holds the samples the viewer showed for the scan it was taken
+// from, at that scan's time (to the whole second the header keeps), with the range's marks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "acquisition/tests/support/data_file_reader.h"
+#include "playback/export/convert_driver.h"
+#include "playback/export/tests/support/export_test_support.h"
+#include "playback/file/data_file_open.h"
+#include "playback/file/sample_reader.h"
+#include "playback/file/time_positions.h"
+
+namespace kx::pb::test {
+namespace {
+
+constexpr std::uint32_t kStart = 1600000000;
+constexpr double kInterval = 0.01;
+constexpr unsigned kChannels = 3, kScans = 203;
+const std::vector<unsigned> kDivisors = {1, 4, 3};
+
+// Marks: scan 100 stamped 7 s (a pause of 6 s before it), scan 150 without a stamp, scan 180
+// stamped 9 s with the comment "late".
+double SourceTime(double scan) {
+  if (scan >= 180) return kStart + 9 + (scan - 180) * kInterval;
+  if (scan >= 100) return kStart + 7 + (scan - 100) * kInterval;
+  return kStart + scan * kInterval;
+}
+
+struct SourceMark {
+  unsigned scan;
+  int stamp;  // -1: none
+  const char* comment;
+};
+const SourceMark kMarks[] = {{100, 7, nullptr}, {150, -1, nullptr}, {180, 9, "late"}};
+// A recording still being written also has its start entry, a mark on scan 0 stamped 0.
+const SourceMark kStartMark = {0, 0, nullptr};
+
+enum class Source { packed, growing, growingPacked };
+
+Fixture SourceFixture(Source source) {
+  Fixture f;
+  f.channels = kChannels;
+  f.sampleInterval = kInterval;
+  f.startTime = kStart;
+  f.annotations = {"a", "b", "c"};  // block of 6 bytes
+  if (source == Source::growing) {
+    f.samples = RampSamples(kChannels, kScans);
+  } else {
+    f.packed = true;
+    f.packedScans = kScans;
+    std::mt19937 random(7);
+    for (unsigned i = 0; i < kChannels; ++i) {
+      f.channelRecords.push_back({20.0 / 32768.0, static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(kDivisors[i])});
+      std::vector<std::int16_t> words;
+      for (unsigned k = 0; k < (kScans + kDivisors[i] - 1) / kDivisors[i]; ++k)
+        words.push_back(static_cast<std::int16_t>((static_cast<int>(random() % 16000) - 8000) * 4));
+      f.packedWords.push_back(words);
+    }
+  }
+  if (source == Source::packed) {
+    f.entries = {100, 7, -150, 180, 9, static_cast<std::int32_t>(0x80000000u + 6)};
+    f.pool = std::string("late\0", 5);
+  } else {
+    // A recording still being written: its start entry, then the marks in its side files.
+    f.unfinished = true;
+    f.sideFiles = true;
+    f.kve = {0, 0, 100, 7, -150, 180, 9, static_cast<std::int32_t>(0x80000003u)};
+    f.kvn = std::string("late\0", 5);
+    f.kvu = std::string("a\0b\0c\0", 6);
+  }
+  return f;
+}
+
+struct RangeCase {
+  const char* what;
+  unsigned first;
+  std::optional<unsigned> last;  // none: the last scan the viewer shows
+  std::int32_t compression;
+};
+
+const RangeCase kRanges[] = {
+    {"whole file", 0, std::nullopt, 1},
+    {"across the marks", 90, 190, 1},
+    {"one scan", 150, 150, 1},
+    {"the last scan alone", 0, std::nullopt, 0},  // first = last (0 marks the case)
+    {"to the last scan", 170, std::nullopt, 1},
+    {"compressed to the last scan", 95, std::nullopt, 3},
+};
+
+// A copy's time of scan j from what the independent reader found.
+double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j) {
+  double base = copy.startTime, from = 0;
+  for (const acq::test::ReadMark& m : copy.marks)
+    if (m.stamp && m.scan <= j) base = copy.startTime + static_cast<double>(*m.stamp), from = m.scan;
+  return base + (j - from) * copy.sampleInterval;
+}
+
+TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerShows) {
+  const struct {
+    const char* what;
+    Source source;
+  } sources[] = {{"packed", Source::packed}, {"growing", Source::growing}, {"growing packed", Source::growingPacked}};
+  for (const auto& s : sources) {
+    for (const RangeCase& c : kRanges) {
+      SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+      WriteFixture("run.KVR", SourceFixture(s.source));
+      OpenFileState file;
+      OpenForExport(file, "run.KVR");
+      const unsigned total = static_cast<unsigned>(file.totalScans());
+      ASSERT_GT(total, 190u);
+      const unsigned last = c.last.value_or(total - 1);
+      const unsigned first = c.compression == 0 ? last : c.first;
+      const std::int32_t K = std::max<std::int32_t>(1, c.compression);
+      const unsigned rows = (last - first) / K + 1;
+      // What the viewer shows of the source: every channel of every scan.
+      std::vector<std::int16_t> shown;
+      {
+        SampleBlockBuffer buffer;
+        for (std::int64_t i = 0; i < std::int64_t{total} * kChannels; ++i) shown.push_back(SampleWordAt(file, buffer, i));
+      }
+      ExportJob job = JobFor(kFormatBinaryWithHeader, kChannels, last, first, "copy.KVR");
+      job.compression = K;
+      ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+      CloseFileLayer(file);
+
+      const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
+      ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+      ASSERT_EQ(copy.channels, kChannels);
+      ASSERT_EQ(copy.scans.size(), rows);
+      EXPECT_FALSE(copy.unfinished());
+      EXPECT_EQ(At<std::uint16_t>(ReadAll("copy.KVR"), 100) & 0x4000, 0) << "an ordinary file";
+      EXPECT_DOUBLE_EQ(copy.sampleInterval, kInterval * K);
+      for (unsigned j = 0; j < rows; ++j) {
+        const double t = CopyTime(copy, j);
+        ASSERT_GT(t, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
+        ASSERT_LE(t, SourceTime(first + double(j) * K + K - 1) + 1e-6) << "scan " << j;
+        if (K != 1) continue;
+        for (unsigned k = 0; k < kChannels; ++k)
+          ASSERT_EQ(copy.scans[j][k], shown[(first + j) * kChannels + k]) << "scan " << j << " channel " << k;
+      }
+      std::size_t found = 0;
+      std::vector<SourceMark> marks(std::begin(kMarks), std::end(kMarks));
+      if (s.source != Source::packed) marks.insert(marks.begin(), kStartMark);
+      for (const SourceMark& m : marks) {
+        if (m.scan < first || m.scan >= first + rows * K) continue;
+        ASSERT_LT(found, copy.marks.size()) << m.scan;
+        const acq::test::ReadMark& got = copy.marks[found++];
+        EXPECT_EQ(got.scan, (m.scan - first) / K) << m.scan;
+        if (m.stamp >= 0) {
+          ASSERT_TRUE(got.stamp.has_value()) << m.scan;
+          EXPECT_EQ(copy.startTime + *got.stamp, kStart + static_cast<std::uint32_t>(m.stamp)) << m.scan;
+        }
+        EXPECT_EQ(got.comment.value_or(""), m.comment ? m.comment : "") << m.scan;
+      }
+      EXPECT_EQ(found, copy.marks.size());
+
+      // The playback program reads the copy as the same scans at the same times.
+      OpenFileState reopened;
+      ASSERT_EQ(OpenFileLayer(reopened, "copy.KVR"), 0) << LastBox();
+      EXPECT_FALSE(reopened.isPacked());
+      ASSERT_EQ(reopened.totalScans(), rows);
+      TimePositions positions(reopened);
+      SampleBlockBuffer buffer;
+      for (unsigned j : {0u, rows / 2, rows - 1}) {
+        const double seconds =
+            static_cast<double>(EditionSampleTime(reopened, positions, std::int64_t{j} * kChannels)) / 4294967296.0;
+        EXPECT_GT(seconds, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
+        EXPECT_LE(seconds, SourceTime(first + double(j) * K + K - 1) + 1e-6) << "scan " << j;
+        for (unsigned k = 0; k < kChannels; ++k)
+          EXPECT_EQ(SampleWordAt(reopened, buffer, std::int64_t{j} * kChannels + k), copy.scans[j][k]) << j;
+      }
+      CloseFileLayer(reopened);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
