@@ -4,7 +4,8 @@
 // in its side files; its last scan the last one written) and an unfinished packed file. Ranges
 // of one scan, on the last scan, across the marks, and compressed. The copy must be an ordinary
 // finished file whose every scan holds the samples the viewer showed for the scan it was taken
-// from, at that scan's time (to the whole second the header keeps), with the range's marks.
+// from, at that scan's time (to the whole second the header keeps), with the range's marks; the
+// samples without header and the per-channel values hold the same scans.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,22 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
       ExportJob job = JobFor(kFormatBinaryWithHeader, kChannels, last, first, "copy.KVR");
       job.compression = K;
       ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+      if (K == 1) {
+        // The samples alone, and one file of values per channel, hold the same scans.
+        ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinary, kChannels, last, first, "raw.DAT")), 0) << LastBox();
+        const std::string raw = ReadAll("raw.DAT");
+        ASSERT_EQ(raw.size(), 2u * kChannels * rows);
+        for (unsigned i = 0; i < kChannels * rows; ++i)
+          ASSERT_EQ(At<std::int16_t>(raw, 2 * i), shown[first * kChannels + i]) << "word " << i;
+        ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatPerChannel, kChannels, last, first, "out.NCD")), 0) << LastBox();
+        for (unsigned k = 0; k < kChannels; ++k) {
+          const std::string values = ReadAll("out.N0" + std::to_string(k + 1));
+          ASSERT_GE(values.size(), 512u + 4 * rows) << k;
+          for (unsigned j = 0; j < rows; ++j)
+            ASSERT_EQ(At<float>(values, 512 + 4 * j), static_cast<float>((shown[(first + j) * kChannels + k] >> 2) * (20.0 / 32768.0)))
+                << "channel " << k << " scan " << j;
+        }
+      }
       CloseFileLayer(file);
 
       const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
