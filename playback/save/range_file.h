@@ -56,7 +56,7 @@ class RangeWriter {
   const std::vector<unsigned>& outputChannels() const { return outputChannels_; }
 
  private:
-  void BuildTrailer(std::int64_t startScan, std::int64_t endScan, std::uint32_t outputStart, std::int32_t K);
+  void BuildTrailer(std::int64_t startScan, std::int64_t lastScan, std::uint32_t outputStart, std::int32_t K);
 
   OpenFileState& file_;
   TimePositions& positions_;
