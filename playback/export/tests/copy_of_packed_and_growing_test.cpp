@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <random>
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "playback/export/convert_driver.h"
 #include "playback/export/tests/support/export_test_support.h"
 #include "playback/file/data_file_open.h"
+#include "playback/file/growing_file.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/time_positions.h"
 
@@ -197,6 +199,46 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
       CloseFileLayer(reopened);
     }
   }
+}
+
+// The recording grows after it was opened: more scans, and marks and a comment added to its side
+// files. After the refresh a copy to the new last scan holds every scan and every mark written.
+TEST_F(ExportTest, ACopyAfterTheRecordingGrewReachesItsNewLastScanAndMarks) {
+  Fixture f = SourceFixture(Source::growing);
+  const std::vector<std::int16_t> all = f.samples;
+  f.samples.resize(150 * kChannels);
+  f.kve = {0, 0, 100, 7};
+  f.kvn.clear();
+  WriteFixture("run.KVR", f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  ASSERT_EQ(file.totalScans(), 150u);
+  {
+    // What the recorder writes meanwhile.
+    std::ofstream data("run.KVR", std::ios::binary | std::ios::app);
+    data.write(reinterpret_cast<const char*>(all.data() + 150 * kChannels), 2 * (all.size() - 150 * kChannels));
+    const std::int32_t more[] = {-150, 180, 9, static_cast<std::int32_t>(0x80000003u)};
+    std::ofstream("run.KVE", std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(more), sizeof more);
+    std::ofstream("run.KVN", std::ios::binary | std::ios::app).write("late", 5);
+  }
+  EXPECT_EQ(RefreshGrowingFile(file), kRefreshGrew);
+  ASSERT_EQ(file.totalScans(), kScans);
+  ASSERT_EQ(ConvertDataFile(file, JobFor(kFormatBinaryWithHeader, kChannels, kScans - 1, 90, "copy.KVR")), 0) << LastBox();
+  CloseFileLayer(file);
+
+  const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
+  ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+  ASSERT_EQ(copy.scans.size(), kScans - 90);
+  for (unsigned j = 0; j < kScans - 90; ++j) {
+    for (unsigned k = 0; k < kChannels; ++k) ASSERT_EQ(copy.scans[j][k], all[(90 + j) * kChannels + k]) << j;
+    ASSERT_GT(CopyTime(copy, j), SourceTime(90 + j) - 1.0) << j;
+    ASSERT_LE(CopyTime(copy, j), SourceTime(90 + j) + 1e-6) << j;
+  }
+  ASSERT_EQ(copy.marks.size(), 3u);
+  EXPECT_EQ(copy.marks[0].scan, 10u);
+  EXPECT_EQ(copy.marks[1].scan, 60u);
+  EXPECT_EQ(copy.marks[2].scan, 90u);
+  EXPECT_EQ(copy.marks[2].comment.value_or(""), "late");
 }
 
 }  // namespace
