@@ -37,14 +37,9 @@ double SourceTime(double scan) {
   return kStart + scan * kInterval;
 }
 
-struct SourceMark {
-  unsigned scan;
-  int stamp;  // -1: none
-  const char* comment;
-};
-const SourceMark kMarks[] = {{100, 7, nullptr}, {150, -1, nullptr}, {180, 9, "late"}};
+const ExpectedMark kMarks[] = {{100, 7, nullptr}, {150, -1, nullptr}, {180, 9, "late"}};
 // A recording still being written also has its start entry, a mark on scan 0 stamped 0.
-const SourceMark kStartMark = {0, 0, nullptr};
+const ExpectedMark kStartMark = {0, 0, nullptr};
 
 enum class Source { packed, growing, growingPacked };
 
@@ -97,14 +92,6 @@ const RangeCase kRanges[] = {
     {"to the last scan", 170, std::nullopt, 1},
     {"compressed to the last scan", 95, std::nullopt, 3},
 };
-
-// A copy's time of scan j from what the independent reader found.
-double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j) {
-  double base = copy.startTime, from = 0;
-  for (const acq::test::ReadMark& m : copy.marks)
-    if (m.stamp && m.scan <= j) base = copy.startTime + static_cast<double>(*m.stamp), from = m.scan;
-  return base + (j - from) * copy.sampleInterval;
-}
 
 TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerShows) {
   const struct {
@@ -165,21 +152,9 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
         for (unsigned k = 0; k < kChannels; ++k)
           ASSERT_EQ(copy.scans[j][k], shown[(first + j) * kChannels + k]) << "scan " << j << " channel " << k;
       }
-      std::size_t found = 0;
-      std::vector<SourceMark> marks(std::begin(kMarks), std::end(kMarks));
+      std::vector<ExpectedMark> marks(std::begin(kMarks), std::end(kMarks));
       if (s.source != Source::packed) marks.insert(marks.begin(), kStartMark);
-      for (const SourceMark& m : marks) {
-        if (m.scan < first || m.scan >= first + rows * K) continue;
-        ASSERT_LT(found, copy.marks.size()) << m.scan;
-        const acq::test::ReadMark& got = copy.marks[found++];
-        EXPECT_EQ(got.scan, (m.scan - first) / K) << m.scan;
-        if (m.stamp >= 0) {
-          ASSERT_TRUE(got.stamp.has_value()) << m.scan;
-          EXPECT_EQ(copy.startTime + *got.stamp, kStart + static_cast<std::uint32_t>(m.stamp)) << m.scan;
-        }
-        EXPECT_EQ(got.comment.value_or(""), m.comment ? m.comment : "") << m.scan;
-      }
-      EXPECT_EQ(found, copy.marks.size());
+      ExpectRangeMarks(copy, marks, first, rows, static_cast<unsigned>(K), kStart);
 
       // The playback program reads the copy as the same scans at the same times.
       OpenFileState reopened;

@@ -1,10 +1,10 @@
-// Save As onto a disk that fills up: the Nth write of the output fails (N = 1, 2, ... until the
-// export gets through) for every format. Each failure is told and reported as a failure, leaves
-// no partial output behind, and leaves the viewed file as it was: its bytes unchanged, open for
-// shared reading (so that the acquisition program may write on), and a later export of it whole.
+// Save As onto a disk that fills up: the Nth write (or sync) of the output fails (N = 1, 2, ...
+// until the export gets through) for every format. Each failure is told and reported as a
+// failure, leaves no partial output behind, and leaves the viewed file as it was: its bytes
+// unchanged, open for shared reading (so that the acquisition program may write on), and a later
+// export of it whole.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,30 +14,10 @@
 #include "playback/export/tests/support/export_test_support.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/file_access.h"
+#include "playback/file/tests/support/failing_writes.h"
 
 namespace kx::pb::test {
 namespace {
-
-long gFailAt = 0, gSeen = 0;
-
-bool Fails() { return ++gSeen == gFailAt; }
-
-plat::Syscalls FullDisk() {
-  plat::Syscalls calls = plat::realSyscalls();
-  calls.write = [](int fd, const void* b, size_t n) -> long {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().write(fd, b, n);
-  };
-  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().pwrite(fd, b, n, o);
-  };
-  calls.writev = [](int fd, const struct ::iovec* pieces, int count) -> long {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().writev(fd, pieces, count);
-  };
-  return calls;
-}
 
 // The files of the working folder other than the source.
 std::vector<std::string> Outputs() {
@@ -72,14 +52,13 @@ TEST_F(ExportTest, AnExportOntoAFullDiskLeavesNoPartialOutputAndTheViewedFileAsI
       OpenFileState file;
       OpenForExport(file, "run.KVR");
       const std::size_t boxes = host.boxes().size();
-      gFailAt = n;
-      gSeen = 0;
+      WriteFaults plan{n};
       int result = 0;
       {
-        plat::ScopedSyscalls faults(FullDisk());
+        plat::ScopedSyscalls faults(FailingWrites(plan));
         result = ConvertDataFile(file, JobFor(c.format, kChannels, 0, kScans - 1, c.name));
       }
-      through = gSeen < n;
+      through = plan.seen < n;
       if (through) {
         EXPECT_EQ(result, 0) << LastBox();
         for (const std::string& name : Outputs()) std::filesystem::remove(name);

@@ -12,6 +12,7 @@
 
 #include "platform/syscalls.h"
 #include "playback/file/data_file_open.h"
+#include "playback/file/tests/support/failing_writes.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/time_positions.h"
 #include "playback/marks/event_list.h"
@@ -359,39 +360,6 @@ TEST_F(SaveTest, AFinishedPackedRecordingShowsTheScansItShowedUnfinished) {
 
 // --- Failed writes ------------------------------------------------------------------------------
 
-struct FaultPlan {
-  long failAt = 0;
-  long seen = 0;
-};
-FaultPlan* gPlan = nullptr;
-
-bool Fails() { return ++gPlan->seen == gPlan->failAt; }
-
-plat::Syscalls FaultyCalls() {
-  plat::Syscalls calls = plat::realSyscalls();
-  calls.write = [](int fd, const void* b, size_t n) -> long {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().write(fd, b, n);
-  };
-  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().pwrite(fd, b, n, o);
-  };
-  calls.fsync = [](int fd) -> int {
-    if (Fails()) return errno = EIO, -1;
-    return plat::realSyscalls().fsync(fd);
-  };
-  calls.fdatasync = [](int fd) -> int {
-    if (Fails()) return errno = EIO, -1;
-    return plat::realSyscalls().fdatasync(fd);
-  };
-  calls.ftruncate = [](int fd, int64_t length) -> int {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().ftruncate(fd, length);
-  };
-  return calls;
-}
-
 enum class Start { unfinished, finished, older };
 
 class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Start> {
@@ -427,14 +395,12 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
       const std::string path = writeStart(state);
       const SavedView view = ViewAt(7, 9);
       const std::size_t boxesBefore = host.boxes().size();
-      FaultPlan plan{n};
-      gPlan = &plan;
+      WriteFaults plan{n};
       int result = 0;
       {
-        plat::ScopedSyscalls faults(FaultyCalls());
+        plat::ScopedSyscalls faults(FailingWrites(plan));
         result = SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
       }
-      gPlan = nullptr;
       reachedTheEnd = plan.seen < n;
       if (reachedTheEnd) {
         EXPECT_EQ(result, 0);
