@@ -110,8 +110,8 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
   edition.AdjustCopyHeader(file_, image);
 
   const std::int64_t startScan = N ? choice.firstSample / N : 0;
-  const std::int64_t endScan = N ? choice.lastSample / N + K : 0;
-  BuildTrailer(startScan, endScan, start, K);
+  const std::int64_t lastScan = N ? choice.lastSample / N : 0;
+  BuildTrailer(startScan, lastScan, start, K);
   set(12, static_cast<std::uint32_t>(eventMarkBytes_));
   set(16, static_cast<std::uint16_t>(annotationBytes_));
   dataStart_ = endMarkAt + 2;
@@ -121,7 +121,7 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
   return WriteFileAt(out_, rest, image.data() + rest, endMarkAt + 2 - rest) ? 0 : 1;
 }
 
-void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t endScan, std::uint32_t outputStart, std::int32_t K) {
+void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, std::uint32_t outputStart, std::int32_t K) {
   // The output channels' texts, when the source has annotation text at all.
   std::string annotations;
   for (unsigned channel : file_.annotationText.empty() ? std::vector<unsigned>{} : outputChannels_) {
@@ -132,10 +132,12 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t endScan, std
   std::string pool;
   std::int64_t lastStamp = 0;
   const std::int64_t shift = static_cast<std::int64_t>(file_.startTime()) - outputStart;
-  // A range that ends at or before its start runs past the end of the data (a ring read in its
-  // recording order) and on from scan 0: its marks after the start come first.
+  // A range whose last column starts before its first scan runs past the end of the data (a ring
+  // read in its recording order) and on from scan 0: its marks after the start come first. Its
+  // last column may reach past the start again; those scans are the range's first ones.
   const std::int64_t total = static_cast<std::int64_t>(file_.totalScans());
-  const bool across = endScan <= startScan;
+  const std::int64_t endScan = lastScan + K;
+  const bool across = lastScan < startScan;
   std::vector<std::pair<std::int64_t, SourceMark>> inRange;  // scans after the range's start
   for (const SourceMark& m : SourceMarks(file_)) {
     if (m.scan >= startScan && (across || m.scan < endScan)) {

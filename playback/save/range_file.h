@@ -13,9 +13,9 @@
 // (scan - first scan) / K, a stamp is rebased to the output's startTime, a mark without stamp
 // that lands on scan 0 becomes a stamped mark at scan 0 with the last stamp written (0 when
 // none), and a lone mark on scan 0 without a comment gets an empty one (readers take a lone pair
-// of entries at scan 0 for the file's time base); the annotations of the output channels in output order (one per channel, empty when the
-// source has none, so that the output is a finished file for every reader); the comments the
-// marks refer to, in reference order, predefined texts written out.
+// of entries at scan 0 for the file's time base); the annotations of the output channels in
+// output order (none when the source has no annotation text); the comments the marks refer to,
+// in reference order, predefined texts written out.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +56,7 @@ class RangeWriter {
   const std::vector<unsigned>& outputChannels() const { return outputChannels_; }
 
  private:
-  void BuildTrailer(std::int64_t startScan, std::int64_t endScan, std::uint32_t outputStart, std::int32_t K);
+  void BuildTrailer(std::int64_t startScan, std::int64_t lastScan, std::uint32_t outputStart, std::int32_t K);
 
   OpenFileState& file_;
   TimePositions& positions_;

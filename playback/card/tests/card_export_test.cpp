@@ -344,7 +344,8 @@ TEST_F(CardExport, ASpreadsheetListsTheFoundMarksWithWholeSecondTimes) {
 
 // A ring still wrapping (state 0x80), exported in recording order over the physical end of its
 // data: every row of the range copy ('2') and of the spreadsheet ('5') carries the scan and the
-// time the card gives it, and the marks on both sides of the end are kept.
+// time the card gives it, and the marks on both sides of the end are kept, also when the whole
+// ring is taken in rows that do not divide it (the last row then holds the newest scans only).
 constexpr unsigned kScans = 600, kW = 200;
 constexpr std::uint32_t kStart = 1600000000;
 
@@ -379,10 +380,12 @@ TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
       {"the whole ring, from W - 1 to W", kW - 1, kW, kW, kScans, {-360, -390, -420, -500}},
       {"from scan 550 over the end to scan 150", 150, 550, 550, 201, {-10, -40, -70, -150}},
       {"the same compressed by 7", 150, 550, 550, 29, {-1, -5, -10, -21}, 7},
+      // 600 scans in rows of 7: the last row holds the newest scan alone.
+      {"the whole ring compressed by 7", kW - 1, kW, kW, 86, {-51, -55, -60, -71}, 7},
+      {"the whole ring compressed by 3", kW - 1, kW, kW, 200, {-120, -130, -140, -166}, 3},
   };
   for (const Case& c : ranges) {
     for (char format : {kFormatBinaryWithHeader, kFormatSpreadsheet}) {
-      if (format == kFormatSpreadsheet && c.compression != 1) continue;
       SCOPED_TRACE(std::string(c.what) + ", format " + format);
       ASSERT_EQ(Open(f), 0) << LastBox();
       ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-20, -100, -560, -590}));
@@ -404,15 +407,19 @@ TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
         if (!lines.empty() && lines.back().empty()) lines.pop_back();
         ASSERT_EQ(lines.size(), c.rows);
         for (unsigned row = 0; row < c.rows; ++row) {
-          const unsigned p = (c.first + row) % kScans;
+          const unsigned p = (c.first + row * K) % kScans;
           const std::vector<std::string> cells = Cells(lines[row], ',');
           ASSERT_EQ(cells.size(), 7u) << lines[row];
-          const auto mark = std::find(marks.begin(), marks.end(), p);
+          // The mark among the row's K scans (the range's first scans again past its end).
+          auto mark = marks.end();
+          for (unsigned k = 0; k < K && row * K + k < kScans && mark == marks.end(); ++k)
+            mark = std::find(marks.begin(), marks.end(), (c.first + row * K + k) % kScans);
           const std::string event = mark == marks.end() ? "0" : std::to_string(mark - marks.begin() + 1);
-          check(cells[2] == (mark == marks.end() ? "0" : "3"), row, "mark digit " + cells[2]);
+          if (K == 1) check(cells[2] == (mark == marks.end() ? "0" : "3"), row, "mark digit " + cells[2]);
           check(cells[3] == event, row, "event " + cells[3] + ", expected " + event);
-          check(cells[5] + "," + cells[6] == DateTime(CardTime(p)), row,
-                "time " + cells[5] + " " + cells[6] + ", expected " + DateTime(CardTime(p)));
+          // A row with a mark tells the mark's time, others their first scan's.
+          const std::string time = DateTime(CardTime(mark == marks.end() ? p : *mark));
+          check(cells[5] + "," + cells[6] == time, row, "time " + cells[5] + " " + cells[6] + ", expected " + time);
         }
       } else {
         OpenFileState copy;  // the playback program's own reading of the copy

@@ -47,15 +47,6 @@ double SourceTime(double scan) {
   return kStart + scan * kInterval;
 }
 
-// A copy's time of scan j from what the independent reader found: the last stamped mark at or
-// before j, else the start time, plus the scans since at the copy's interval.
-double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j) {
-  double base = copy.startTime, from = 0;
-  for (const acq::test::ReadMark& m : copy.marks)
-    if (m.stamp && m.scan <= j) base = copy.startTime + static_cast<double>(*m.stamp), from = m.scan;
-  return base + (j - from) * copy.sampleInterval;
-}
-
 struct RangeCase {
   const char* what;
   char format;
@@ -136,24 +127,8 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
         ASSERT_EQ(copy.scans[j][k] & ~3, source[(c.first + j) * kChannels + channels[k]] & ~3) << j;
     }
     // Every source mark inside the range, at its column, stamped ones keeping their second.
-    const struct {
-      unsigned scan;
-      int stamp;  // -1: none
-      const char* comment;
-    } marks[] = {{100, 7, nullptr}, {250, -1, nullptr}, {300, 9, "late"}};
-    std::size_t found = 0;
-    for (const auto& m : marks) {
-      if (m.scan < c.first || m.scan >= c.first + rows * K) continue;
-      ASSERT_LT(found, copy.marks.size());
-      const acq::test::ReadMark& got = copy.marks[found++];
-      EXPECT_EQ(got.scan, (m.scan - c.first) / K) << m.scan;
-      if (m.stamp >= 0) {
-        ASSERT_TRUE(got.stamp.has_value()) << m.scan;
-        EXPECT_EQ(copy.startTime + *got.stamp, kStart + static_cast<std::uint32_t>(m.stamp)) << m.scan;
-      }
-      EXPECT_EQ(got.comment.value_or(""), m.comment ? m.comment : "") << m.scan;
-    }
-    EXPECT_EQ(found, copy.marks.size());
+    ExpectRangeMarks(copy, {{100, 7, nullptr}, {250, -1, nullptr}, {300, 9, "late"}}, c.first, rows,
+                     static_cast<unsigned>(K), kStart);
 
     // The playback program's reader gives the same axis.
     OpenFileState reopened;

@@ -12,6 +12,7 @@
 
 #include "platform/syscalls.h"
 #include "playback/file/data_file_open.h"
+#include "playback/file/tests/support/failing_writes.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/time_positions.h"
 #include "playback/marks/event_list.h"
@@ -295,40 +296,69 @@ TEST_F(SaveTest, AnUnfinishedPackedFileIsFinishedWithItsTailScan) {
   EXPECT_TRUE(again.packed.finished);
 }
 
-// --- Failed writes ------------------------------------------------------------------------------
+// Finishing a packed recording keeps what the viewer showed of it: every scan shown before the
+// save reads the same after it and after the file is opened again, for last intervals complete
+// and incomplete, a channel that stored one word so far, and the times stay those of the
+// scans.
+TEST_F(SaveTest, AFinishedPackedRecordingShowsTheScansItShowedUnfinished) {
+  const struct {
+    const char* what;
+    std::vector<unsigned> divisors;
+    unsigned scans;  // full-rate scans whose words the writer stored
+  } cases[] = {
+      {"every last interval complete", {1, 4}, 40},
+      {"the slow channel's last interval open", {1, 4}, 42},
+      {"three rates, two intervals open", {1, 3, 5}, 58},
+      {"no channel at the full rate", {2, 3}, 31},
+      {"the slow channel with its first word only", {1, 8}, 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.packed = true;
+    f.unfinished = true;
+    f.sampleInterval = 0.01;
+    f.packedScans = c.scans;
+    for (unsigned i = 0; i < c.divisors.size(); ++i) {
+      f.channelRecords.push_back(FixtureChannel{20.0 / 32768, static_cast<std::uint8_t>(i + 1),
+                                                static_cast<std::uint8_t>(c.divisors[i])});
+      std::vector<std::int16_t> words;
+      for (unsigned k = 0; k < c.scans / c.divisors[i]; ++k)
+        words.push_back(static_cast<std::int16_t>(((k * 37 + i * 500) % 4000) * 4));
+      f.packedWords.push_back(words);
+    }
+    f.channels = static_cast<unsigned>(c.divisors.size());
+    const std::string path = WriteFixture("pack.KVR", f);
+    OpenFileState state;
+    OpenForTest(state, path);
+    const auto shown = [](OpenFileState& s, std::uint64_t scans) {
+      SampleBlockBuffer buffer;
+      std::vector<std::int16_t> words;
+      for (std::uint64_t i = 0; i < scans * s.N; ++i) words.push_back(SampleWordAt(s, buffer, static_cast<std::int64_t>(i)));
+      return words;
+    };
+    const std::uint64_t before = state.totalScans();
+    const std::vector<std::int16_t> seen = shown(state, before);
+    TimePositions positions(state);
+    const std::uint64_t lastTime = EditionSampleTime(state, positions, static_cast<std::int64_t>((before - 1) * state.N));
+    host.answerBox(ui::IDYES);
+    ASSERT_EQ(SaveDataFile(state, SaveContext{}), 0) << ::testing::PrintToString(BoxTexts());
+    ASSERT_GE(state.totalScans(), before);
+    EXPECT_EQ(shown(state, before), seen) << "after the save";
+    CloseFileLayer(state);
 
-struct FaultPlan {
-  long failAt = 0;
-  long seen = 0;
-};
-FaultPlan* gPlan = nullptr;
-
-bool Fails() { return ++gPlan->seen == gPlan->failAt; }
-
-plat::Syscalls FaultyCalls() {
-  plat::Syscalls calls = plat::realSyscalls();
-  calls.write = [](int fd, const void* b, size_t n) -> long {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().write(fd, b, n);
-  };
-  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().pwrite(fd, b, n, o);
-  };
-  calls.fsync = [](int fd) -> int {
-    if (Fails()) return errno = EIO, -1;
-    return plat::realSyscalls().fsync(fd);
-  };
-  calls.fdatasync = [](int fd) -> int {
-    if (Fails()) return errno = EIO, -1;
-    return plat::realSyscalls().fdatasync(fd);
-  };
-  calls.ftruncate = [](int fd, int64_t length) -> int {
-    if (Fails()) return errno = ENOSPC, -1;
-    return plat::realSyscalls().ftruncate(fd, length);
-  };
-  return calls;
+    OpenFileState again;
+    OpenForTest(again, path);
+    EXPECT_TRUE(again.packed.finished);
+    EXPECT_EQ(again.totalScans(), c.scans) << "every scan the writer stored";
+    EXPECT_EQ(shown(again, before), seen) << "opened again";
+    TimePositions againPositions(again);
+    EXPECT_EQ(EditionSampleTime(again, againPositions, static_cast<std::int64_t>((before - 1) * again.N)), lastTime);
+    CloseFileLayer(again);
+  }
 }
+
+// --- Failed writes ------------------------------------------------------------------------------
 
 enum class Start { unfinished, finished, older };
 
@@ -365,14 +395,12 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
       const std::string path = writeStart(state);
       const SavedView view = ViewAt(7, 9);
       const std::size_t boxesBefore = host.boxes().size();
-      FaultPlan plan{n};
-      gPlan = &plan;
+      WriteFaults plan{n};
       int result = 0;
       {
-        plat::ScopedSyscalls faults(FaultyCalls());
+        plat::ScopedSyscalls faults(FailingWrites(plan));
         result = SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
       }
-      gPlan = nullptr;
       reachedTheEnd = plan.seen < n;
       if (reachedTheEnd) {
         EXPECT_EQ(result, 0);

@@ -51,6 +51,30 @@ ExportJob JobFor(char format, unsigned N, std::int64_t first, std::int64_t last,
   return job;
 }
 
+double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j) {
+  double base = copy.startTime, from = 0;
+  for (const acq::test::ReadMark& m : copy.marks)
+    if (m.stamp && m.scan <= j) base = copy.startTime + static_cast<double>(*m.stamp), from = m.scan;
+  return base + (j - from) * copy.sampleInterval;
+}
+
+void ExpectRangeMarks(const acq::test::ReadDataFile& copy, const std::vector<ExpectedMark>& source, unsigned first,
+                      unsigned rows, unsigned K, std::uint32_t sourceStart) {
+  std::size_t found = 0;
+  for (const ExpectedMark& m : source) {
+    if (m.scan < first || m.scan >= first + rows * K) continue;
+    ASSERT_LT(found, copy.marks.size()) << m.scan;
+    const acq::test::ReadMark& got = copy.marks[found++];
+    EXPECT_EQ(got.scan, (m.scan - first) / K) << m.scan;
+    if (m.stamp >= 0) {
+      ASSERT_TRUE(got.stamp.has_value()) << m.scan;
+      EXPECT_EQ(copy.startTime + *got.stamp, sourceStart + static_cast<std::uint32_t>(m.stamp)) << m.scan;
+    }
+    EXPECT_EQ(got.comment.value_or(""), m.comment ? m.comment : "") << m.scan;
+  }
+  EXPECT_EQ(found, copy.marks.size());
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

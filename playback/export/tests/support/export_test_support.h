@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/tests/support/data_file_reader.h"
 #include "playback/export/export_job.h"
 #include "playback/file/open_file_state.h"
 #include "playback/file/tests/support/fixture_writer.h"
@@ -36,6 +37,22 @@ void OpenRamp(OpenFileState& state, unsigned channels, unsigned scans, const std
 
 // A job for `format` from scan `first` to scan `last` (of N channels), output "out.<ext>".
 ExportJob JobFor(char format, unsigned N, std::int64_t first, std::int64_t last, const std::string& out);
+
+// A mark of a copy's source: its scan, its stamp in seconds after the source's start time (-1:
+// none) and its comment (none: nullptr).
+struct ExpectedMark {
+  unsigned scan;
+  int stamp;
+  const char* comment;
+};
+// A copy's time of scan j (seconds) from what the independent reader found: the last stamped
+// mark at or before j, else the start time, plus the scans since at the copy's interval.
+double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j);
+// The copy of the source's scans [first, first + rows x K) holds the marks of `source` in that
+// range and no other: each at its row, a stamped one at its second (the source starting at
+// `sourceStart`), with its comment.
+void ExpectRangeMarks(const acq::test::ReadDataFile& copy, const std::vector<ExpectedMark>& source, unsigned first,
+                      unsigned rows, unsigned K, std::uint32_t sourceStart);
 
 std::string ReadAll(const std::string& path);
 template <class T>
