@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "devicemanager/devices/device_queries.h"
 #include "devicemanager/globals/day_count.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/logger/clock_set.h"
@@ -79,11 +80,17 @@ void ConfigForm::configureInstrument() {
     if (auto warning = ConfigureWarning(config.sampleRate))
       ShowWarningOnce(dialog_, *warning, setup_.helpFile, desk_.SdWarningOff);
   if (!scanStateAllowsAccess("Configure Device")) return;
+  bool held = false;
   {
     WaitCursor wait;
     transport_.SendCommand("RR", 0, entry_.portType);
     WriteSettingsSection(config, kLastConfiguredSet, setup_.settingsFile);
-    RunConfiguration(link(), config, modelCode(), setup_.remoteOptions, [this](int, bool) { UpdateWindow(dialog_); });
+    held = RunConfiguration(link(), config, modelCode(), setup_.remoteOptions, [this](int, bool) { UpdateWindow(dialog_); });
+  }
+  if (!held) {
+    // The dialog stays open with the configuration, to configure again or close.
+    message(kCommunicationError, "Configure Device");
+    return;
   }
   MessageBox(dialog_, "The " + entry_.modelName + " has been successfully configured.", "", MB_OK);
   EndDialog(dialog_, IDOK);
