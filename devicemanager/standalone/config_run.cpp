@@ -119,8 +119,19 @@ void ConfigForm::setInstrumentClock() {
     const std::string instrumentText = InstrumentTimeText(reply, pcTime, NowUTC());
     if (MessageBox(dialog_, ClockQuestionText(DateTimeText(pcTime), instrumentText), "Set Instrument Clock",
                    MB_YESNO) == IDYES) {
-      SetInstrumentClock(link(), std::chrono::sys_seconds{std::chrono::seconds{DayCountToUnix(NowUTC())}});
-      MessageBox(dialog_, "Clock Set Successfully", "KX913 Set Instrument Clock", MB_OK);
+      using std::chrono::seconds;
+      using std::chrono::sys_seconds;
+      const sys_seconds sent{seconds{DayCountToUnix(NowUTC())}};
+      SetInstrumentClock(link(), sent);
+      // The card's files take their times from this clock: it is read back, and only a clock
+      // that runs on from the time sent is reported as set (a field the instrument refused
+      // leaves it elsewhere).
+      const auto held = ParseInstrumentTime(ReadInstrumentClock(link()));
+      const sys_seconds after{seconds{DayCountToUnix(NowUTC())}};
+      if (held && *held >= sent - seconds{1} && *held <= after + seconds{1})
+        MessageBox(dialog_, "Clock Set Successfully", "KX913 Set Instrument Clock", MB_OK);
+      else
+        MessageBox(dialog_, kCommunicationError, "KX913 Set Instrument Clock", MB_OK);
     }
   }
   for (const auto& [control, enabled] : before) EnableWindow(control, enabled);

@@ -1,6 +1,7 @@
 // The Stand-alone Setup dialog and its sub-dialogs on the scripted host, against a simulated
 // logger: settings sets loaded, deleted and saved; Channel Settings from a right click; Remote
 // Options written at once; the rate dialog and its warning; the clock; the service controls.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -344,6 +345,34 @@ TEST_F(SetupDialogs, SetInstrumentClockAsksThenSetsTheInstrumentToUtcNow) {
   const int64_t set = unit.with([](sim::UnitInstrument& i) { return i.clock(); });
   EXPECT_NEAR(static_cast<double>(set), static_cast<double>(now), 5);
   EXPECT_TRUE(finalForm().at(kConfigure).enabled);  // the controls are back
+}
+
+// "Clock Set Successfully" means the instrument's clock, which dates its card files, now runs on
+// from the PC's UTC time: a clock that did not take one of the three commands is reported.
+TEST_F(SetupDialogs, AClockThatDidNotTakeTheTimeIsReported) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  // Each field of this time differs from now's: year, hour and minute.
+  const int64_t before = now - (400 * 86400 + 5 * 3600 + 17 * 60);
+  for (const char command : {'I', 'J', 'K'}) {
+    SCOPED_TRACE(std::string("not taken: ") + command);
+    const std::size_t firstBox = host_.boxes().size();
+    TcpUnit& unit = tcpLogger(kModel913);
+    unit.with([&](sim::UnitInstrument& i) {
+      i.setClock(before);
+      i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = static_cast<std::uint8_t>(command)});
+      return 0;
+    });
+    expectOpening();
+    post(form_, kSetClock);
+    host_.answerBox(ui::IDYES);
+    post(form_, ui::IDCANCEL);
+    form_.Run(0);
+
+    ASSERT_EQ(host_.boxes().size(), firstBox + 2);
+    EXPECT_EQ(host_.boxes().back().request.text, kCommunicationError);
+    EXPECT_GT(std::abs(unit.with([](sim::UnitInstrument& i) { return i.clock(); }) - now), 60);
+  }
 }
 
 TEST_F(SetupDialogs, ConfiguringAfterALoadWritesTheLoadedSetsRemoteFlags) {
