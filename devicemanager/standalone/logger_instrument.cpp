@@ -79,13 +79,16 @@ bool MemoryHolds(LoggerLink link, const std::vector<MemoryWrite>& writes) {
   for (const MemoryWrite& w : writes)
     for (std::size_t i = 0; i < w.bytes.size(); ++i)
       expected[static_cast<std::uint16_t>(w.address + i)] = w.bytes[i];
-  // Addresses close together are read in one span: one read covers a run of channel records.
+  // Addresses close together are read in one span of at most kLongestRead bytes: a few short
+  // reads cover the channel records.
   constexpr int kLargestGap = 16;
+  constexpr int kLongestRead = 64;
   for (auto first = expected.begin(); first != expected.end();) {
     const std::uint16_t start = first->first;
     auto end = std::next(first);
     int last = start;
-    while (end != expected.end() && end->first - last <= kLargestGap) last = (end++)->first;
+    while (end != expected.end() && end->first - last <= kLargestGap && end->first - start < kLongestRead)
+      last = (end++)->first;
     const int count = last - start + 1;
     const std::string data = read(link, start, true, count);
     if (static_cast<int>(data.size()) != count) return false;
