@@ -152,7 +152,7 @@ bool ReadSettingsSection(KX_913& config, const std::string& name, const std::str
   return changed;
 }
 
-void WriteSettingsSection(const KX_913& config, const std::string& name, const std::string& fileName) {
+bool WriteSettingsSection(const KX_913& config, const std::string& name, const std::string& fileName) {
   std::vector<std::pair<std::string, std::optional<std::string>>> values;
   auto w = [&](const std::string& key, const std::string& value) { values.emplace_back(key, value); };
   auto hex = [](unsigned value) { return HexText(value, 1); };
@@ -188,12 +188,12 @@ void WriteSettingsSection(const KX_913& config, const std::string& name, const s
   values.emplace_back(kOldBaudRateKey, std::nullopt);
   values.emplace_back(kOldDividerKey, std::nullopt);
   // One rewrite of the file for the whole set.
-  plat::WritePrivateProfileValues(name.c_str(), values, fileName.c_str());
+  return plat::WritePrivateProfileValues(name.c_str(), values, fileName.c_str()) != 0;
 }
 
-void WriteDefaultCommPort(const KX_913& config, const std::string& fileName) {
-  plat::WritePrivateProfileString(kDefaultSet, "Comm Port", std::to_string(config.commPort).c_str(),
-                                  fileName.c_str());
+bool WriteDefaultCommPort(const KX_913& config, const std::string& fileName) {
+  return plat::WritePrivateProfileString(kDefaultSet, "Comm Port", std::to_string(config.commPort).c_str(),
+                                         fileName.c_str()) != 0;
 }
 
 bool SameSetName(const std::string& a, const std::string& b) {

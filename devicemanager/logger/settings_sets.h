@@ -36,11 +36,12 @@ double HexToDouble(const std::string& text);  // throws ConversionError
 bool ReadSettingsSection(KX_913& config, const std::string& name, const std::string& fileName,
                          int modelCode, bool& incompatibleFlag);
 
-// Writes every key of the set (creating the file and section when needed).
-void WriteSettingsSection(const KX_913& config, const std::string& name, const std::string& fileName);
+// Writes every key of the set (creating the file and section when needed); false when the file
+// could not be rewritten (the set is not stored).
+bool WriteSettingsSection(const KX_913& config, const std::string& name, const std::string& fileName);
 
-// "&Save Settings" on the set "Default" writes only its communication port.
-void WriteDefaultCommPort(const KX_913& config, const std::string& fileName);
+// "&Save Settings" on the set "Default" writes only its communication port; false as above.
+bool WriteDefaultCommPort(const KX_913& config, const std::string& fileName);
 
 // Set names compare without regard to letter case, as the file's sections do.
 bool SameSetName(const std::string& a, const std::string& b);

@@ -6,6 +6,7 @@
 #include "devicemanager/logger/sample_rate.h"
 #include "devicemanager/standalone/setup_dialogs.h"
 #include "devicemanager/standalone/small_dialogs.h"
+#include "platform/ini_file.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/help.h"
@@ -159,12 +160,7 @@ void ConfigForm::command(int id, int code) {
       ShowDescription();
       CountEnabledChannels(config, modelCode());
       break;
-    case kSaveSettings:
-      if (SameSetName(setup_.currentSetName, kDefaultSet))
-        WriteDefaultCommPort(config, setup_.settingsFile);
-      else
-        WriteSettingsSection(config, setup_.currentSetName, setup_.settingsFile);
-      break;
+    case kSaveSettings: SaveSet(setup_.currentSetName); break;
     case kSaveSettingsAs: RunSaveSettings(*this); break;
     case kAccessHelp: WinHelp(dialog_, setup_.helpFile, HELP_CONTENTS, 0); break;
     case kReadFram: runHandler(&ConfigForm::readFram); break;
@@ -294,8 +290,11 @@ void ConfigForm::LoadSet(const std::string& name) {
   SetFocus(GetDlgItem(dialog_, kConfigure));
 }
 
-void ConfigForm::SaveSet(const std::string& name) {
-  WriteSettingsSection(setup_.config, name, setup_.settingsFile);
+bool ConfigForm::SaveSet(const std::string& name) {
+  const bool stored = SameSetName(name, kDefaultSet) ? WriteDefaultCommPort(setup_.config, setup_.settingsFile)
+                                                     : WriteSettingsSection(setup_.config, name, setup_.settingsFile);
+  if (!stored) message("Cannot write " + plat::ProfilePath(setup_.settingsFile) + ".", "");
+  return stored;
 }
 
 void ConfigForm::subclassChannelBoxes() {

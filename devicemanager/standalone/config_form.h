@@ -49,7 +49,9 @@ class ConfigForm {
   bool ReadSet(const std::string& name);
   // A set chosen in Load Settings: read, shown, the remote rule applied.
   void LoadSet(const std::string& name);
-  void SaveSet(const std::string& name);
+  // Writes the configuration as set `name`; false (and the user told) when the file could not
+  // take it.
+  bool SaveSet(const std::string& name);
 
  private:
   ui::INT_PTR procedure(ui::HWND dialog, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "devicemanager/devices/device_queries.h"
 #include "devicemanager/globals/day_count.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/logger/clock_set.h"
@@ -79,11 +80,17 @@ void ConfigForm::configureInstrument() {
     if (auto warning = ConfigureWarning(config.sampleRate))
       ShowWarningOnce(dialog_, *warning, setup_.helpFile, desk_.SdWarningOff);
   if (!scanStateAllowsAccess("Configure Device")) return;
+  bool held = false;
   {
     WaitCursor wait;
     transport_.SendCommand("RR", 0, entry_.portType);
     WriteSettingsSection(config, kLastConfiguredSet, setup_.settingsFile);
-    RunConfiguration(link(), config, modelCode(), setup_.remoteOptions, [this](int, bool) { UpdateWindow(dialog_); });
+    held = RunConfiguration(link(), config, modelCode(), setup_.remoteOptions, [this](int, bool) { UpdateWindow(dialog_); });
+  }
+  if (!held) {
+    // The dialog stays open with the configuration, to configure again or close.
+    message(kCommunicationError, "Configure Device");
+    return;
   }
   MessageBox(dialog_, "The " + entry_.modelName + " has been successfully configured.", "", MB_OK);
   EndDialog(dialog_, IDOK);
@@ -112,8 +119,19 @@ void ConfigForm::setInstrumentClock() {
     const std::string instrumentText = InstrumentTimeText(reply, pcTime, NowUTC());
     if (MessageBox(dialog_, ClockQuestionText(DateTimeText(pcTime), instrumentText), "Set Instrument Clock",
                    MB_YESNO) == IDYES) {
-      SetInstrumentClock(link(), std::chrono::sys_seconds{std::chrono::seconds{DayCountToUnix(NowUTC())}});
-      MessageBox(dialog_, "Clock Set Successfully", "KX913 Set Instrument Clock", MB_OK);
+      using std::chrono::seconds;
+      using std::chrono::sys_seconds;
+      const sys_seconds sent{seconds{DayCountToUnix(NowUTC())}};
+      SetInstrumentClock(link(), sent);
+      // The card's files take their times from this clock: it is read back, and only a clock
+      // that runs on from the time sent is reported as set (a field the instrument refused
+      // leaves it elsewhere).
+      const auto held = ParseInstrumentTime(ReadInstrumentClock(link()));
+      const sys_seconds after{seconds{DayCountToUnix(NowUTC())}};
+      if (held && *held >= sent - seconds{1} && *held <= after + seconds{1})
+        MessageBox(dialog_, "Clock Set Successfully", "KX913 Set Instrument Clock", MB_OK);
+      else
+        MessageBox(dialog_, kCommunicationError, "KX913 Set Instrument Clock", MB_OK);
     }
   }
   for (const auto& [control, enabled] : before) EnableWindow(control, enabled);

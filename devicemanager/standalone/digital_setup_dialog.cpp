@@ -3,7 +3,8 @@
 #include "devicemanager/standalone/small_dialogs.h"
 #include "devicemanager/standalone/digital_setup_dialog.h"
 
-
+#include "devicemanager/devices/device_queries.h"
+#include "devicemanager/devices/entry_link.h"
 #include "devicemanager/logger/digital_setup.h"
 #include "devicemanager/globals/number_text.h"
 #include "devicemanager/standalone/logger_instrument.h"
@@ -102,11 +103,8 @@ class DigitalSetupDialog {
       plat::Sleep(100);
     } else {
       portType_ = PORT_TCP;
-      TcpClient& xport = transport_.xport();
-      xport.Host = entry_.ipText;
-      xport.Port = static_cast<std::uint16_t>(ParseInteger(entry_.tcpPortText).value_or(0));
-      xport.BoundIP = entry_.localAddress;
-      xport.Connect(desk_.TimeoutMs);
+      const std::string error = ConnectEntryTcp(transport_, entry_, entry_.ipText);
+      if (!error.empty()) MessageBox(dialog_, error, "", MB_OK);
     }
     const int model = entry_.modelCode;
     const DigitalLayout layout = DigitalLayoutFor(model);
@@ -116,7 +114,8 @@ class DigitalSetupDialog {
     enableLine(0, use.line0Enabled);
     enableLine(1, use.line1Enabled);
 
-    bool ok = true;
+    // Without a connection there is nothing to read: the buttons stay as they are.
+    bool ok = portType_ == PORT_SERIAL || transport_.xport().Connected();
     direction_ = layout.bytesInMemory ? readByte(kDigitalDirectionAddress, &ok) : 0;
     if (ok) show(ShowDirections(direction_, model, setup_.config), kInputButton, kOutputButton);
     defaults_ = layout.bytesInMemory && ok ? readByte(kDigitalDefaultAddress, &ok) : 0;
@@ -132,7 +131,13 @@ class DigitalSetupDialog {
     else if (id > kLowButton && id <= kLowButton + 8) defaults_ &= static_cast<std::uint8_t>(~bit(id, kLowButton));
     else if (id == IDOK) {
       transport_.gate().Run([this] {
-        WriteDigitalSetup({transport_, queries_, portType_}, entry_.modelCode, direction_, defaults_);
+        // Done only when the instrument was reached and holds the lines; otherwise the dialog
+        // stays open with the user's choice, to try again or cancel.
+        const bool reached = portType_ == PORT_SERIAL || transport_.xport().Connected();
+        if (!reached || !WriteDigitalSetup({transport_, queries_, portType_}, entry_.modelCode, direction_, defaults_)) {
+          MessageBox(dialog_, kCommunicationError, "", MB_OK);
+          return;
+        }
         MessageBox(dialog_, kDigitalSetupDone, "", MB_OK);
         EndDialog(dialog_, IDOK);
       });

@@ -1,6 +1,9 @@
 // The stand-alone logger's exchanges with its instrument.
 #include "devicemanager/standalone/logger_instrument.h"
 
+#include <iterator>
+#include <map>
+
 #include "devicemanager/logger/clock_set.h"
 #include "devicemanager/logger/digital_setup.h"
 #include "devicemanager/globals/number_text.h"
@@ -71,21 +74,55 @@ void ReadGainFactors(LoggerLink link, KX_913& config, int modelCode) {
   }
 }
 
-void RunConfiguration(LoggerLink link, KX_913& config, int modelCode, std::uint8_t remoteOptions,
+bool MemoryHolds(LoggerLink link, const std::vector<MemoryWrite>& writes) {
+  std::map<std::uint16_t, std::uint8_t> expected;  // a later write of an address wins
+  for (const MemoryWrite& w : writes)
+    for (std::size_t i = 0; i < w.bytes.size(); ++i)
+      expected[static_cast<std::uint16_t>(w.address + i)] = w.bytes[i];
+  // Addresses close together are read in one span of at most kLongestRead bytes: a few short
+  // reads cover the channel records.
+  constexpr int kLargestGap = 16;
+  constexpr int kLongestRead = 64;
+  for (auto first = expected.begin(); first != expected.end();) {
+    const std::uint16_t start = first->first;
+    auto end = std::next(first);
+    int last = start;
+    while (end != expected.end() && end->first - last <= kLargestGap && end->first - start < kLongestRead)
+      last = (end++)->first;
+    const int count = last - start + 1;
+    const std::string data = read(link, start, true, count);
+    if (static_cast<int>(data.size()) != count) return false;
+    for (; first != end; ++first)
+      if (static_cast<std::uint8_t>(data[static_cast<std::size_t>(first->first - start)]) != first->second) return false;
+  }
+  return true;
+}
+
+bool RunConfiguration(LoggerLink link, KX_913& config, int modelCode, std::uint8_t remoteOptions,
                       const std::function<void(int channel, bool writing)>& onChannel) {
   ReadGainFactors(link, config, modelCode);
+  std::vector<MemoryWrite> written;
+  auto writeAll = [&](const std::vector<MemoryWrite>& writes) {
+    for (const MemoryWrite& w : writes) {
+      WriteConfigBytes(link, w);
+      written.push_back(w);
+    }
+  };
   const auto steps = ChannelConfigSteps(config, modelCode);
   for (const ChannelConfigStep& step : steps) {
     if (onChannel) onChannel(step.channel, true);
     link.transport.SendCommand(step.scanListCommand, 0, link.portType);
-    for (const MemoryWrite& w : step.writes) WriteConfigBytes(link, w);
+    writeAll(step.writes);
     if (onChannel) onChannel(step.channel, false);
   }
-  for (const MemoryWrite& w : ScanListTrailerWrites(config, static_cast<int>(steps.size())))
-    WriteConfigBytes(link, w);
+  writeAll(ScanListTrailerWrites(config, static_cast<int>(steps.size())));
   const std::uint8_t startStop = ReadMemoryByte(link, kStartStopAddress);
-  for (const MemoryWrite& w : ControlWrites(config, remoteOptions, startStop)) WriteConfigBytes(link, w);
+  writeAll(ControlWrites(config, remoteOptions, startStop));
+  // The writes get no answer. The instrument records with what its memory holds (the header of
+  // its files included), so the configuration is taken over only when it holds all of it.
+  if (!MemoryHolds(link, written)) return false;
   link.transport.SendCommand("GG", 0, link.portType);
+  return true;
 }
 
 std::string ReadInstrumentClock(LoggerLink link) {
@@ -96,11 +133,12 @@ void SetInstrumentClock(LoggerLink link, std::chrono::sys_seconds utc) {
   for (const std::string& command : ClockSetCommands(utc)) link.transport.SendCommand(command, 0, link.portType);
 }
 
-std::uint8_t WriteRemoteOptions(LoggerLink link, const RemoteChoices& choices) {
+std::optional<std::uint8_t> WriteRemoteOptions(LoggerLink link, const RemoteChoices& choices) {
   const std::uint8_t startStop = RemoteStartStopByte(ReadMemoryByte(link, kStartStopAddress), choices);
   WriteConfigBytes(link, {startStop}, kStartStopAddress);
   const std::uint8_t events = RemoteEventByte(ReadMemoryByte(link, kEventBitsAddress), choices);
   WriteConfigBytes(link, {events}, kEventBitsAddress);
+  if (!MemoryHolds(link, {{kStartStopAddress, {startStop}}, {kEventBitsAddress, {events}}})) return std::nullopt;
   return RemoteOptionsFromBytes(startStop, events);
 }
 
@@ -108,11 +146,21 @@ std::uint8_t ReadDigitalByte(LoggerLink link, std::uint16_t address) {
   return DigitalByteFromReply(read(link, address, false, 1));
 }
 
-void WriteDigitalSetup(LoggerLink link, int modelCode, std::uint8_t direction, std::uint8_t defaults) {
+bool WriteDigitalSetup(LoggerLink link, int modelCode, std::uint8_t direction, std::uint8_t defaults) {
   const DigitalSetupActions actions = DigitalSetupOk(modelCode, direction, defaults);
   for (const MemoryWrite& w : actions.writes)
     write(link, w.bytes, w.address);
+  // The instrument does not answer a memory write: what it holds is read back before it is told
+  // to take the lines over, so that a write it did not take is not reported as done.
+  for (const MemoryWrite& w : actions.writes) {
+    try {
+      if (ReadDigitalByte(link, w.address) != w.bytes.front()) return false;
+    } catch (const ConversionError&) {
+      return false;
+    }
+  }
   for (const std::string& command : actions.commands) link.transport.SendCommand(command, 0, link.portType);
+  return true;
 }
 
 }  // namespace kx::dm

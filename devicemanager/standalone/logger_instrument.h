@@ -47,22 +47,28 @@ std::int16_t ReadGainRangeSet(LoggerLink link);
 // The calibration factor per gain index into config.gainFactors.
 void ReadGainFactors(LoggerLink link, KX_913& config, int modelCode);
 
+// Whether the instrument's memory holds the bytes of the writes (read back in binary).
+bool MemoryHolds(LoggerLink link, const std::vector<MemoryWrite>& writes);
+
 // Writes the configuration after "RR": per channel its scan-list entry and memory (onChannel is
-// told before and after each channel, for showing progress), then the scan-list tail, the
-// control bytes and "GG".
-void RunConfiguration(LoggerLink link, KX_913& config, int modelCode, std::uint8_t remoteOptions,
+// told before and after each channel, for showing progress), then the scan-list tail and the
+// control bytes; reads them back and, when the instrument holds them all, sends "GG". False (no
+// "GG") when it does not.
+bool RunConfiguration(LoggerLink link, KX_913& config, int modelCode, std::uint8_t remoteOptions,
                       const std::function<void(int channel, bool writing)>& onChannel);
 
 // The instrument's clock text ("Q0") and the three commands that set it to a UTC instant.
 std::string ReadInstrumentClock(LoggerLink link);
 void SetInstrumentClock(LoggerLink link, std::chrono::sys_seconds utc);
 
-// Remote Options "OK": rewrites the two remote bytes and returns the remote options byte.
-std::uint8_t WriteRemoteOptions(LoggerLink link, const RemoteChoices& choices);
+// Remote Options "OK": rewrites the two remote bytes and returns the remote options byte;
+// nothing when the instrument does not hold them afterwards.
+std::optional<std::uint8_t> WriteRemoteOptions(LoggerLink link, const RemoteChoices& choices);
 
 // Digital Setup: a memory byte read as text (throws ConversionError on an unreadable reply), and
-// "OK"'s writes and commands for the model.
+// "OK"'s writes and commands for the model. A logger's bytes are read back before "G0"; false
+// (and nothing taken over) when the instrument does not hold them.
 std::uint8_t ReadDigitalByte(LoggerLink link, std::uint16_t address);
-void WriteDigitalSetup(LoggerLink link, int modelCode, std::uint8_t direction, std::uint8_t defaults);
+bool WriteDigitalSetup(LoggerLink link, int modelCode, std::uint8_t direction, std::uint8_t defaults);
 
 }  // namespace kx::dm

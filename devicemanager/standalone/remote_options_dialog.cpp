@@ -1,12 +1,16 @@
 // "Remote Options": the remote storage (start/stop) input and the remote event input, written
 // into the instrument at once on "OK".
 
+#include <optional>
+
+#include "devicemanager/devices/device_queries.h"
 #include "devicemanager/logger/remote_options.h"
 #include "devicemanager/standalone/small_dialogs.h"
 #include "devicemanager/standalone/config_form.h"
 #include "devicemanager/standalone/setup_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
+#include "ui/window/message_box.h"
 
 namespace kx::dm {
 
@@ -58,8 +62,14 @@ void RunRemoteOptions(ConfigForm& form) {
       const RemoteChoices choices{checked(d, kStorageEnable), checked(d, kStorageHighTrue), checked(d, kEventsEnable),
                                   checked(d, kEventsRising)};
       StandaloneSetup& setup = form.setup();
+      const std::optional<std::uint8_t> options = WriteRemoteOptions(form.link(), choices);
+      if (!options) {
+        // The dialog stays open with the user's choice, to try again or cancel.
+        MessageBox(d, kCommunicationError, "", MB_OK);
+        return;
+      }
       form.ApplyRemoteAvailability(ApplyRemoteChoices(setup.config, choices));
-      setup.remoteOptions = WriteRemoteOptions(form.link(), choices);
+      setup.remoteOptions = *options;
       setup.changed = true;
       form.ApplyChannelBoxes();
       CountEnabledChannels(setup.config, form.modelCode());

@@ -110,8 +110,8 @@ void RunSaveSettings(ConfigForm& form) {
           MessageBox(d, refusal, "", MB_OK);
           return TRUE;
         }
+        if (!form.SaveSet(*name)) return TRUE;  // not stored: the dialog stays open
         setup.currentSetName = *name;
-        form.SaveSet(*name);
         setup.changed = false;
         EndDialog(d, IDOK);
         return TRUE;
@@ -129,8 +129,8 @@ void RunSaveSettings(ConfigForm& form) {
           MessageBox(d, refusal, "", MB_OK);
           return TRUE;
         }
+        if (!form.SaveSet(name)) return TRUE;  // not stored: the dialog stays open
         setup.currentSetName = name;
-        form.SaveSet(name);
         form.ShowDescription();
         EndDialog(d, IDOK);
         return TRUE;

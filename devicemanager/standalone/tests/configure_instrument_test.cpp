@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "devicemanager/devices/device_queries.h"
 #include "devicemanager/logger/tests/support/config_scenarios.h"
 #include "devicemanager/standalone/tests/standalone_fixture.h"
 
@@ -117,6 +118,34 @@ TEST_F(ConfigureRuns, AScanningInstrumentIsNotWritten) {
   EXPECT_EQ(host_.boxes()[0].request.text, "The KX913 is scanning and cannot access this function");
   EXPECT_EQ(host_.boxes()[0].request.caption, "Configure Device");
   EXPECT_EQ(memory(unit), before);
+}
+
+// "Successfully configured" means the instrument holds what its card files will be written with.
+// One write it did not take (a channel record's first byte, the sample interval's last) is
+// reported, and the configuration is not taken over.
+TEST_F(ConfigureRuns, AWriteTheInstrumentDidNotTakeIsReportedAndNotTakenOver) {
+  const ConfigScenario s = testing::EightPairs();
+  constexpr int kBytesWritten = 26 * 8 + 8 + 11;  // eight channel records, the list's tail, the control bytes
+  for (const int skip : {0, kBytesWritten - 1}) {
+    SCOPED_TRACE("write " + std::to_string(skip) + " dropped");
+    const std::size_t firstBox = host_.boxes().size();
+    TcpUnit& unit = tcpLogger(s.model);
+    const auto before = prepare(unit, s);
+    unit.with([&](sim::UnitInstrument& i) {
+      i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .times = 1, .skip = skip});
+      return 0;
+    });
+    expectOpening();
+    post(form_, kConfigure);
+    post(form_, ui::IDCANCEL);
+    form_.Run(0);
+
+    ASSERT_EQ(host_.boxes().size(), firstBox + 1);
+    EXPECT_EQ(host_.boxes().back().request.text, kCommunicationError);
+    EXPECT_EQ(host_.boxes().back().request.caption, "Configure Device");
+    EXPECT_NE(memory(unit), testing::ExpectedImage(before, s.channels, s.control));  // the byte was lost
+    EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commits(); }), 0);  // no "GG"
+  }
 }
 
 }  // namespace

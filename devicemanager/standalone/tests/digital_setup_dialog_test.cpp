@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devicemanager/devices/device_queries.h"
 #include "devicemanager/logger/digital_setup.h"
 #include "devicemanager/standalone/tests/standalone_fixture.h"
 #include "ui/tests/support/dialog_script.h"
@@ -59,6 +60,41 @@ TEST_F(DigitalSetupDialog, AKx418TakesTheDirectionCommand) {
   EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.digitalDirection(); }), 0x11);
   EXPECT_EQ(memory(unit), before);
   EXPECT_NE(transcript(unit).find("d11"), std::string::npos);
+}
+
+// "Successfully completed" means the instrument holds the lines the user chose: a logger that
+// did not take the writes, or an Ethernet instrument that cannot be reached, is reported, the
+// dialog stays open with the choice, and nothing is taken over.
+TEST_F(DigitalSetupDialog, LinesTheInstrumentDidNotTakeAreReportedNotDone) {
+  struct Case {
+    const char* name;
+    int model;
+    bool refused;  // the instrument has gone since the list was made
+  };
+  for (const Case& c : {Case{"logger that does not take its memory writes", kModel913, false},
+                        Case{"logger whose connection is refused", kModel913, true},
+                        Case{"KX-418 whose connection is refused", 4180, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t firstBox = host_.boxes().size();
+    TcpUnit& unit = tcpLogger(c.model);
+    unit.with([](sim::UnitInstrument& i) {
+      i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W'});
+      return 0;
+    });
+    const auto before = memory(unit);
+    if (c.refused) tcp_.reset();
+    host_.scriptDialog(Script(kDigitalSetupTemplate, {Click(kOutputButton + 3), Click(kInputButton + 4), "OK", "Cancel"}));
+    RunDigitalSetup(0, setup_, state_, *transport_, queries_, entry_);
+
+    ASSERT_GT(host_.boxes().size(), firstBox);
+    EXPECT_EQ(host_.boxes().back().request.text, kCommunicationError);
+    for (std::size_t b = firstBox; b < host_.boxes().size(); ++b)
+      EXPECT_NE(host_.boxes()[b].request.text, kDigitalSetupDone);
+    if (!c.refused) {
+      EXPECT_EQ(memory(unit), before);
+      EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commits(); }), 0);  // no "G0"
+    }
+  }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(LoggerInstrument, RemoteOptionsRewriteOnlyTheRemoteBits) {
       i.memory()[0x05F5] = c.eventIn;
       return 0;
     });
-    const std::uint8_t options = WriteRemoteOptions(link, c.choices);
+    const std::optional<std::uint8_t> options = WriteRemoteOptions(link, c.choices);
     const auto image = memory(unit);
     EXPECT_EQ(image[0x0617], c.startStopOut);
     EXPECT_EQ(image[0x05F5], c.eventOut);

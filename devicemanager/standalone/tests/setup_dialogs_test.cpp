@@ -1,17 +1,23 @@
 // The Stand-alone Setup dialog and its sub-dialogs on the scripted host, against a simulated
 // logger: settings sets loaded, deleted and saved; Channel Settings from a right click; Remote
 // Options written at once; the rate dialog and its warning; the clock; the service controls.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "devicemanager/devices/device_queries.h"
 #include "devicemanager/logger/channel_settings.h"
 #include "devicemanager/logger/sample_rate.h"
 #include "devicemanager/standalone/setup_dialogs.h"
 #include "devicemanager/standalone/small_dialogs.h"
 #include "devicemanager/standalone/tests/standalone_fixture.h"
+#include "platform/file.h"
+#include "platform/ini_file.h"
+#include "platform/process.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -125,6 +131,35 @@ TEST_F(SetupDialogs, SaveAsRefusesTheReservedNamesAndSavesANewOne) {
   EXPECT_EQ(fileText().find("[Default]"), std::string::npos);
 }
 
+// A settings file that cannot be rewritten: each way of saving a set tells the user it was not
+// stored, the list stays open, and the dialog does not take the name of a set that is not there.
+TEST_F(SetupDialogs, ASetTheFileCannotTakeIsReportedAndItsNameNotTaken) {
+  serialLogger(kModel913);
+  WriteSettingsSection(KX_913{}, "Lab", setup_.settingsFile);
+  const std::string before = fileText();
+  const std::string path = plat::ProfilePath(setup_.settingsFile);
+  // A folder where the rewrite puts its new copy of the file makes every rewrite fail.
+  const std::string blocker = path + "." + std::to_string(plat::GetCurrentProcessId()) + "-" +
+                              std::to_string(plat::GetCurrentThreadId()) + ".tmp~";
+  ASSERT_TRUE(plat::CreateDirectory(blocker));
+
+  expectOpening();
+  post(form_, kSaveSettingsAs);  // under a new name
+  host_.scriptDialog(Script(kSaveSettingsTemplate, {Click(kSettingsNew), "Cancel"}));
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "Bench"), "OK"}));
+  post(form_, kSaveSettingsAs);  // over "Lab"
+  host_.scriptDialog(Script(kSaveSettingsTemplate, {"OK", "Cancel"}));
+  post(form_, kSaveSettings);  // the set in use
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  EXPECT_EQ(boxTexts(), std::vector<std::string>(3, "Cannot write " + path + "."));
+  EXPECT_EQ(setup_.currentSetName, kLastConfiguredSet);
+  EXPECT_EQ(finalForm().at(kDescriptionLabel).text, "Settings Description: Last Configured");
+  EXPECT_EQ(fileText(), before);
+  std::filesystem::remove(blocker);
+}
+
 TEST_F(SetupDialogs, ChannelSettingsFromARightClickCalibrateTheChannel) {
   SerialUnit& unit = serialLogger(kModel913);
   unit.with([](sim::UnitInstrument& i) { i.memory()[0x060D] = 1; return 0; });
@@ -232,6 +267,29 @@ TEST_F(SetupDialogs, RemoteOptionsAreWrittenAtOnce) {
   EXPECT_EQ(finalForm().at(kCloseAtEnd).check, ui::BST_CHECKED);
 }
 
+// Remote Options are the instrument's at once: when it does not take them, the user is told, the
+// dialog stays open, and the setup keeps what the instrument has.
+TEST_F(SetupDialogs, RemoteOptionsTheInstrumentDidNotTakeAreReported) {
+  TcpUnit& unit = tcpLogger(kModel913);
+  unit.with([](sim::UnitInstrument& i) {
+    i.memory()[0x0617] = 0x21;
+    i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W'});
+    return 0;
+  });
+  expectOpening();
+  post(form_, kRemoteOptions);
+  host_.scriptDialog(Script(kRemoteControlTemplate, {Click(kStorageEnable), Click(kStorageHighTrue), "OK", "Cancel"}));
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{kCommunicationError});
+  EXPECT_EQ(memory(unit)[0x0617], 0x21);
+  EXPECT_EQ(setup_.config.storageEnabled, 0);
+  EXPECT_EQ(setup_.config.storageLevel, 0);
+  EXPECT_EQ(setup_.remoteOptions, 0x01);  // as opened: storage off, events off
+  EXPECT_TRUE(finalForm().at(kCircular).enabled);
+}
+
 TEST_F(SetupDialogs, RevisionsUpTo205HaveNoRemoteOptions) {
   serialLogger(kModel913, "0205");
   expectOpening();
@@ -287,6 +345,34 @@ TEST_F(SetupDialogs, SetInstrumentClockAsksThenSetsTheInstrumentToUtcNow) {
   const int64_t set = unit.with([](sim::UnitInstrument& i) { return i.clock(); });
   EXPECT_NEAR(static_cast<double>(set), static_cast<double>(now), 5);
   EXPECT_TRUE(finalForm().at(kConfigure).enabled);  // the controls are back
+}
+
+// "Clock Set Successfully" means the instrument's clock, which dates its card files, now runs on
+// from the PC's UTC time: a clock that did not take one of the three commands is reported.
+TEST_F(SetupDialogs, AClockThatDidNotTakeTheTimeIsReported) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  // Each field of this time differs from now's: year, hour and minute.
+  const int64_t before = now - (400 * 86400 + 5 * 3600 + 17 * 60);
+  for (const char command : {'I', 'J', 'K'}) {
+    SCOPED_TRACE(std::string("not taken: ") + command);
+    const std::size_t firstBox = host_.boxes().size();
+    TcpUnit& unit = tcpLogger(kModel913);
+    unit.with([&](sim::UnitInstrument& i) {
+      i.setClock(before);
+      i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = static_cast<std::uint8_t>(command)});
+      return 0;
+    });
+    expectOpening();
+    post(form_, kSetClock);
+    host_.answerBox(ui::IDYES);
+    post(form_, ui::IDCANCEL);
+    form_.Run(0);
+
+    ASSERT_EQ(host_.boxes().size(), firstBox + 2);
+    EXPECT_EQ(host_.boxes().back().request.text, kCommunicationError);
+    EXPECT_GT(std::abs(unit.with([](sim::UnitInstrument& i) { return i.clock(); }) - now), 60);
+  }
 }
 
 TEST_F(SetupDialogs, ConfiguringAfterALoadWritesTheLoadedSetsRemoteFlags) {

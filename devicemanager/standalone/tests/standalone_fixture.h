@@ -33,6 +33,23 @@ class StandaloneFixture : public DeskFixture {
     return u;
   }
 
+  // An Ethernet instrument of the model on a loopback port and its device entry; the client is
+  // left disconnected, as the dialogs connect themselves.
+  TcpUnit& tcpLogger(int model) {
+    sim::UnitConfig unit;
+    unit.modelCode = model;
+    TcpUnit& u = tcpUnit(unit);
+    xport_.Disconnect();
+    entry_ = TMyGlobals{};
+    entry_.modelCode = static_cast<std::int16_t>(model);
+    entry_.modelName = "KX-" + std::to_string(model);
+    entry_.portType = PORT_TCP;
+    entry_.ipText = "127.0.0.1";
+    entry_.tcpPortText = std::to_string(u.port());
+    state_.SelectedAddress = 0x7F000001;
+    return u;
+  }
+
   // The bytes of the instrument's memory from 0 to `size`.
   template <typename Runner>
   static std::vector<std::uint8_t> memory(Runner& unit, std::size_t size = 0x0800) {
