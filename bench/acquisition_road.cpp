@@ -145,8 +145,9 @@ std::unique_ptr<ScanSequenceCheck> AcquisitionRoad::sequenceCheck() const {
 }
 
 uint64_t AcquisitionRoad::storedSamples() {
-  const AcquisitionControlBlock& c = session_.cb();
-  return uint64_t{c.wrapCount} * c.ringSamples + c.writeIndex;
+  AcquisitionControlBlock& c = session_.cb();
+  const RingPosition here = producerPositionOf(c);
+  return uint64_t{here.wrap} * c.ringSamples + here.index;
 }
 
 uint64_t AcquisitionRoad::scansSent() { return session_.scansEmitted(); }

@@ -131,6 +131,15 @@ std::uint32_t* ringWaitersOf(AcquisitionControlBlock& cb) {
 std::atomic_ref<std::uint32_t> atomicWrapCount(AcquisitionControlBlock& cb) {
   return atomicAt<std::uint32_t>(cb, offsetof(AcquisitionControlBlock, wrapCount));
 }
+RingPosition producerPositionOf(AcquisitionControlBlock& cb) {
+  std::uint32_t wrap = atomicWrapCount(cb).load();
+  for (;;) {
+    const std::uint16_t index = atomicWriteIndex(cb).load();
+    const std::uint32_t again = atomicWrapCount(cb).load();
+    if (again == wrap) return {index, wrap};
+    wrap = again;
+  }
+}
 std::atomic_ref<std::uint32_t> atomicColumnsProduced(AcquisitionControlBlock& cb) {
   return atomicAt<std::uint32_t>(cb, offsetof(AcquisitionControlBlock, columnsProduced));
 }

@@ -463,6 +463,12 @@ std::uint32_t* producerWordOf(AcquisitionControlBlock& cb);
 // while it is not 0 (plat::WakeCountedWordWaiters).
 std::uint32_t* ringWaitersOf(AcquisitionControlBlock& cb);
 
+// The producer's position, its wrap count and write index taken so that they belong together:
+// the two words are stored one after the other, and a reader held up between its two loads across
+// a wrap would put the index of one ring with the count of another (a position a ring off). The
+// wrap count is read again after the index until it stands still.
+RingPosition producerPositionOf(AcquisitionControlBlock& cb);
+
 // The control block at the start of a mapped disk buffer, and the ring after it.
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase);
 std::int16_t* ringOf(void* diskBufferBase);

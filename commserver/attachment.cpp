@@ -29,7 +29,7 @@ Server::Server(DriverBinding& driver, const InstanceCode& code)
         calc_.call(scan, 1, static_cast<int32_t>(count));
       },
       [] { return plat::GetTickCount(); }});
-  lastTick_ = plat::GetTickCount();
+  tickWraps_.start(plat::GetTickCount());
   // The acquisition program is the process in slot 0 (slot 0 naming the server itself: it ended
   // before the server attached).
   if (driver_.GetDevProcess) acquisition_.watch(driver_.GetDevProcess(0), objectName(kCommSem1Name, code_));

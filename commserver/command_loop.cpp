@@ -25,7 +25,7 @@ LoopEnd Server::commandLoop() {
     if (acquisition_.ended(now)) return LoopEnd::OpenerEnded;
     LoopEnd end;
     if (dispatchCommand(&end)) return end;
-    countTickWraps(plat::TickCountAt(now));
+    tickWraps_.count(*cb_, plat::TickCountAt(now));
     if (pausedState_ == -1) {
       pauseTurn();
     } else {
@@ -44,11 +44,6 @@ bool Server::dispatchCommand(LoopEnd* end) {
   if (family_.streamFamily()) return streamCommand(v, end);
   if (family_.groupedPortRules() && portConfigured_ && (v & CommandByte::FAILED) == 0) return false;
   return binaryCommand(v, end);
-}
-
-void Server::countTickWraps(uint32_t now) {
-  if (now < lastTick_) ++cb_->tickWraps;
-  lastTick_ = now;
 }
 
 // One turn of a paused device. Each turn makes one attempt to bring the device back, so that

@@ -70,7 +70,6 @@ class Server {
   void storeStream(uint32_t got, bool endOfRun = false);
   // Wakes the ring's readers (the disk writer, the compressor) asleep on the producer word.
   void wakeRingReaders();
-  void countTickWraps(uint32_t now);
   // commands.cpp
   bool binaryCommand(uint8_t v, LoopEnd* end);
   bool streamCommand(uint8_t v, LoopEnd* end);
@@ -117,7 +116,7 @@ class Server {
   stream::RecordingBookkeeping bookkeeping_;
   stream::StreamDecoder decoder_;
   int pausedState_ = 0;  // 0 normal, -1 paused (DSR dropped), 1 just resumed
-  uint32_t lastTick_ = 0;
+  stream::TickWrapCounter tickWraps_;
   uint32_t reportedReadError_ = 0;  // the read failure last reported on standard error
   std::array<uint8_t, 6144> readBuffer_{};
 };

@@ -53,17 +53,9 @@ ReductionSettings ScreenFeeder::readSettings() const {
 }
 
 bool ScreenFeeder::producerPosition(std::uint32_t ringSamples, std::uint64_t* position) {
-  AcquisitionControlBlock& cb = cb_;
-  std::uint32_t wraps = atomicWrapCount(cb).load();
-  std::uint16_t index = 0;
-  for (;;) {
-    index = atomicWriteIndex(cb).load();
-    const std::uint32_t again = atomicWrapCount(cb).load();
-    if (again == wraps) break;
-    wraps = again;
-  }
-  if (index >= ringSamples) return false;
-  *position = std::uint64_t{wraps} * ringSamples + index;
+  const RingPosition here = producerPositionOf(cb_);
+  if (here.index >= ringSamples) return false;
+  *position = std::uint64_t{here.wrap} * ringSamples + here.index;
   return true;
 }
 

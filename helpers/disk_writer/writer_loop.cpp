@@ -40,14 +40,6 @@ T Load(const T& field) {
   return value;
 }
 
-RingPosition ProducerPosition(AcquisitionControlBlock& cb) {
-  for (;;) {
-    const std::uint32_t wrap = atomicWrapCount(cb).load();
-    const std::uint16_t index = atomicWriteIndex(cb).load();
-    if (atomicWrapCount(cb).load() == wrap) return {index, wrap};
-  }
-}
-
 bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED; }
 
 // One open data file being written while the writer holds KivrelMutex.
@@ -89,7 +81,7 @@ class FileWriter {
     }
     // The program went while scans waited for a whole block: they go in as they are. A file the
     // program closes takes nothing more.
-    if (inSegment_ && Load(cb_.fileBytesLeft) != 0) copyUpTo(ProducerPosition(cb_), true);
+    if (inSegment_ && Load(cb_.fileBytesLeft) != 0) copyUpTo(producerPositionOf(cb_), true);
     // Closed with part of a scan in the file: the file ends at the last whole scan.
     cutPartialScan(2 * partial_);
     sync();
@@ -119,7 +111,7 @@ class FileWriter {
     // Everything stored goes into the file at a stop, while the producer has stopped storing,
     // before a sync, with write-through and once scans have waited holdMs; otherwise a copy may
     // end on the file's last whole block or page.
-    const bool copied = copyUpTo(ProducerPosition(cb_),
+    const bool copied = copyUpTo(producerPositionOf(cb_),
                                  !recording || producerHalted() || syncDue || heldLong || writeThrough());
     if (!recording && inSegment_) {  // stopped: what was stored before the stop is in the file
       inSegment_ = false;
@@ -154,7 +146,7 @@ class FileWriter {
       // a position read between the two lies a ring ahead (or behind) and looks like an
       // overrun. Only a position read under the mutex counts as one.
       plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
-      produced = ProducerPosition(cb_);
+      produced = producerPositionOf(cb_);
       plan = PlanCopy(read_, produced, ringSamples, channels, Load(cb_.fileBytesLeft), partial_);
       if (plan.overrun) {
         atomicGapCount(cb_).fetch_add(1);

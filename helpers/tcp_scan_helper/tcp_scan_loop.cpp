@@ -55,6 +55,9 @@ class DiskBufferWriter {
   // Decodes a block into the ring (under the ring mutex): true when scans were stored.
   bool feed(const uint8_t* bytes, uint32_t n) {
     const uint32_t before = producerWord().load();
+    // A wrap while the link was down (or between two blocks) is counted before the resume
+    // entry, a mark or a start stamps its seconds.
+    tickWraps_.count(control(), plat::GetTickCount());
     if (resumePending_) resume();
     decoder_.feed(control(), ring(), {bytes, n});
     stream::AfterParsedBlock(control());
@@ -120,6 +123,7 @@ class DiskBufferWriter {
   stream::RecordingBookkeeping bookkeeping_{eventFile_, [] { return plat::GetTickCount(); }, [](std::string_view) {}};
   stream::StreamDecoder decoder_;
   bool resumePending_ = false;
+  stream::TickWrapCounter tickWraps_;
 };
 
 bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }

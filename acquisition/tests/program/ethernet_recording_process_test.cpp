@@ -8,12 +8,16 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_road_rig.h"
 #include "platform/dynamic_library.h"
 #include "platform/sync_objects.h"
+#include "platform/ticks.h"
 
 namespace kx::acq {
 namespace {
@@ -128,6 +132,80 @@ TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack
   EXPECT_EQ(f.marks[1].scan, scansBeforeTheGap) << "the first scan the instrument sent after it was back";
   EXPECT_EQ(f.marks[1].comment, std::optional<std::string>("gap restart"));
   EXPECT_GE(*f.marks[1].stamp - *f.marks[0].stamp, 3u) << "it was away for at least 3 s";
+}
+
+// The instrument drops off the network twice while it records. Each gap is marked where the
+// instrument went on, stamped with the seconds from the recording's start to its return. The
+// machine's 32-bit millisecond tick count wraps (after 49.7 days up) while the instrument is
+// away the first time: the stamps still tell the clock's seconds.
+TEST_F(EthernetRecording, EachGapIsStampedWithTheTimeTheInstrumentCameBackAcrossTheTickWrap) {
+  using Clock = std::chrono::steady_clock;
+  const auto secondsSince = [](Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+  };
+  // The tick count wraps kWrapAfterMs from here, in this process and in every process the program
+  // starts; this process's count is its own again after the test.
+  struct TickOffset {
+    explicit TickOffset(std::uint64_t wrapAt) {
+      ::setenv("KX_TICK_OFFSET", std::to_string((0x100000000ull - (wrapAt & 0xFFFFFFFFull)) & 0xFFFFFFFFull).c_str(), 1);
+      plat::ReloadTickOffset();
+    }
+    ~TickOffset() {
+      ::unsetenv("KX_TICK_OFFSET");
+      plat::ReloadTickOffset();
+    }
+  };
+  constexpr std::uint64_t kWrapAfterMs = 12000;
+  const Clock::time_point began = Clock::now();
+  const std::uint64_t wrapAt = plat::GetTickCount64() + kWrapAfterMs;
+  const TickOffset offset(wrapAt);
+  ASSERT_NO_FATAL_FAILURE(startRecording());
+  const double recording = secondsSince(began);  // the recording started before this
+  ASSERT_GT(cb().startTick, 0xFFFFFFFFu - kWrapAfterMs) << "the recording started before the tick count wraps";
+  const std::uint64_t startedAt = std::uint64_t{cb().startWrapCount} * cb().ringSamples + cb().startWriteIndex;
+  const std::uint32_t channels = cb().scanChannels;
+  ASSERT_GT(channels, 0u);
+
+  struct Gap {
+    std::uint64_t scansBefore = 0;
+    double leftAfter = 0, backBefore = 0;  // seconds from `began`
+  };
+  Gap gaps[2];
+  for (std::size_t g = 0; g < 2; ++g) {
+    if (g == 0) {
+      // Away from half a second before the wrap.
+      while (plat::GetTickCount64() + 500 < wrapAt) plat::Sleep(20);
+    }
+    gaps[g].leftAfter = secondsSince(began);
+    instrument_.refuseFor(3000);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return saidTimes("Device quit") == g + 1; })) << Record();
+    gaps[g].scansBefore = (produced() - startedAt) / channels;
+    ASSERT_TRUE(advances(200)) << "the scan goes on after the device's restart: " << Record();
+    gaps[g].backBefore = secondsSince(began);
+  }
+  ASSERT_LT(plat::GetTickCount(), 0x80000000u) << "the tick count wrapped";
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << Record();
+
+  const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_EQ(f.marks.size(), 3u) << "the start and the two gaps: " << ::testing::PrintToString(f.entries);
+  ASSERT_TRUE(f.marks[0].stamp);
+  EXPECT_EQ(f.marks[0].scan, 0u);
+  for (std::size_t g = 0; g < 2; ++g) {
+    SCOPED_TRACE("gap " + std::to_string(g + 1));
+    const Gap& gap = gaps[g];
+    const test::ReadMark& m = f.marks[g + 1];
+    EXPECT_EQ(m.scan, gap.scansBefore) << "the first scan the instrument sent after it was back";
+    EXPECT_EQ(m.comment, std::optional<std::string>("gap restart"));
+    ASSERT_TRUE(m.stamp);
+    // Seconds from the start: the instrument came back at least 3 s after it went away, and
+    // before the test saw the scan go on again (the stamps count whole seconds).
+    const std::int64_t since = std::int64_t{*m.stamp} - std::int64_t{*f.marks[0].stamp};
+    EXPECT_GE(since, static_cast<std::int64_t>(gap.leftAfter + 3 - recording)) << "left at " << gap.leftAfter << " s";
+    EXPECT_LE(since, static_cast<std::int64_t>(gap.backBefore) + 1) << "back before " << gap.backBefore << " s";
+  }
+  EXPECT_GE(std::int64_t{*f.marks[2].stamp} - std::int64_t{*f.marks[1].stamp}, 3) << "away again for 3 s";
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ class EthernetRoad : public ::testing::Test {
   }
   AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
   std::uint64_t produced() {
-    return std::uint64_t{atomicWrapCount(cb()).load()} * cb().ringSamples + atomicWriteIndex(cb()).load();
+    const RingPosition here = producerPositionOf(cb());
+    return std::uint64_t{here.wrap} * cb().ringSamples + here.index;
   }
   bool advances(std::uint64_t by) {
     const std::uint64_t from = produced();

@@ -335,7 +335,8 @@ class RunningAcquisition {
     return runner_->with(f);
   }
   std::uint64_t storedSamples() {
-    return std::uint64_t{atomicWrapCount(cb()).load()} * cb().ringSamples + atomicWriteIndex(cb()).load();
+    const RingPosition here = producerPositionOf(cb());
+    return std::uint64_t{here.wrap} * cb().ringSamples + here.index;
   }
   // Waits until the server has put `samples` more samples into the ring.
   void waitStored(std::uint64_t samples) {
