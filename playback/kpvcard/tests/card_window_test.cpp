@@ -3,7 +3,8 @@
 // window is open; other codes are ignored; the synchronisation of playback windows is not there;
 // "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
 // cursor time has no fraction of a second, and in a ring still wrapping the older scans after the
-// write position show and are found at their times before the newest part.
+// write position show, are listed with their marks and are found at their times before the
+// newest part.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,10 +18,12 @@
 #include "playback/measure/go_time_dialog.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/search/mark_commands.h"
+#include "playback/window/view/event_dialog.h"
 #include "playback/window/program/view_calls.h"
 #include "playback/display/display_layout.h"
 #include "ui/bus/message_bus.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/clipboard.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -287,6 +290,57 @@ TEST_F(CardWindow, EveryScanIsShownAndFoundAtItsRecordingTime) {
     }
     Close();
   }
+}
+
+// The event list of a ring still wrapping (state 0x80, write position 300) whose marks lie in both
+// parts: unstamped marks at scans 10, 200 (after a 50 s pause the stamped mark at 100 tells),
+// 310 and 390 (the older part, before the start time). Every listed mark and the cursor's date
+// and time show the scan's recording time, whether the cursor lies in the newest or the older part.
+TEST_F(CardWindow, EveryListedMarkAndTheCursorShowTheirRecordingTime) {
+  constexpr std::int64_t kStart = 1600000000, kScans = 400, kWrite = 300;
+  CardFixture f = UnmarkedRecording();
+  f.recordingState = 0x80;
+  f.writePosition = kWrite;
+  f.stopTime = 0;
+  MarkScan(f, 10, 1);
+  MarkScan(f, 100, 2, 150);
+  MarkScan(f, 200, 1);
+  MarkScan(f, 310, 1);
+  MarkScan(f, 390, 1);
+  WriteCardFixture("CARD0001.KVD", f);
+  const auto timeOf = [](std::int64_t scan) {
+    if (scan >= kWrite) return static_cast<std::uint32_t>(kStart - (kScans - scan - 1) - 1);
+    return static_cast<std::uint32_t>(scan < 100 ? kStart + scan : kStart + 50 + scan);
+  };
+  Open();
+  constexpr int kCursorDateTime = 1800;
+  for (const std::int64_t cursor : {std::int64_t{0}, std::int64_t{150}, kWrite - 1, kWrite, std::int64_t{350}, kScans - 1}) {
+    SCOPED_TRACE(cursor);
+    GoToSyncPosition(p(), window, cursor);
+    host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), Click(ui::IDCANCEL)}));
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0);
+    Pump();
+    ASSERT_FALSE(host.dialogs().empty());
+    EXPECT_EQ(host.dialogs().back().final.at(kCursorDateTime).text,
+              "Cursor Date and Time = " + FormatDateTime(timeOf(cursor)));
+    ASSERT_TRUE(ui::OpenClipboard(window));
+    const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+    ui::CloseClipboard();
+    ASSERT_TRUE(copied) << LastBox();
+    const std::string text(reinterpret_cast<const char*>(copied->bytes.data()));
+    std::size_t at = 0;
+    for (const std::int64_t mark : {10, 100, 200, 310, 390}) {
+      SCOPED_TRACE(mark);
+      const std::size_t end = text.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << text;
+      const std::string line = text.substr(at, end - at);
+      EXPECT_NE(line.find(FormatDateTime(timeOf(mark))), std::string::npos) << line;
+      at = end + 2;
+    }
+    EXPECT_EQ(at, text.size()) << text;
+    EXPECT_EQ(CursorScan(p()), cursor);
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
 }  // namespace
