@@ -7,6 +7,7 @@
 // newest part.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -244,49 +245,54 @@ TEST_F(CardWindow, TheCursorTimeNeverShowsMicroseconds) {
   EXPECT_EQ(line.substr(at, perDivision - at), "C: 09-13-20 12:28:20") << line;
 }
 
-// A ring the instrument still writes round (state 0x80, 400 scans, one a second, the write
-// position at 300): scans 0-299 are the newest part from the start time on, scans 300-399 the
-// older part that ends just before it. The cursor time and Go to Time follow that order at the
-// first and last scan of both parts. An ordinary data file whose byte 65 has its top bit set
-// (its column method) is no ring: every scan lies after its start time.
+// A ring the instrument still writes round (state 0x80, 400 scans, the write position at 300):
+// scans 0-299 are the newest part from the start time on, scans 300-399 the older part that was
+// recorded before it, scan 399 one interval before scan 0. At every interval the cursor time shows
+// the whole second each scan was recorded in, at the first and last scan of both parts, and Go to
+// Time on that time puts the cursor on a scan of that second (on the scan itself when no two scans
+// share a second). An ordinary data file whose byte 65 has its top bit set (its column method) is
+// no ring: every scan lies after its start time.
 TEST_F(CardWindow, EveryScanIsShownAndFoundAtItsRecordingTime) {
   constexpr std::int64_t kStart = 1600000000, kScans = 400, kWrite = 300;
-  Write({.state = 0x80, .writePosition = kWrite});
   kx::pb::test::Fixture data = StepFixture(kScans);
   data.sampleInterval = 1.0;
   data.displayOptions2 = 0x80;
   WriteFixture("PLAIN.KVR", data);
   struct Case {
     const char* file;
-    std::function<std::uint32_t(std::int64_t)> timeOf;
+    double interval;
   };
-  const Case cases[] = {
-      {"CARD0001.KVD",
-       [](std::int64_t scan) {
-         return static_cast<std::uint32_t>(scan < kWrite ? kStart + scan : kStart - (kScans - scan - 1) - 1);
-       }},
-      {"PLAIN.KVR", [](std::int64_t scan) { return static_cast<std::uint32_t>(kStart + scan); }},
-  };
-  const std::int64_t scans[] = {0, 10, kWrite - 1, kWrite, kWrite + 50, kScans - 1};
+  const Case cases[] = {{"CARD0001.KVD", 1.0}, {"CARD0001.KVD", 0.5}, {"CARD0001.KVD", 2.5},
+                        {"CARD0001.KVD", 60.0}, {"PLAIN.KVR", 1.0}};
+  const std::int64_t scans[] = {0, 10, kWrite - 1, kWrite, kWrite + 50, kWrite + 51, kScans - 1};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.interval) + " s");
+    const bool ring = std::string(c.file) == "CARD0001.KVD";
+    if (ring) Write({.state = 0x80, .writePosition = kWrite, .interval = c.interval});
+    // The whole second the scan was recorded in.
+    const auto timeOf = [&](std::int64_t scan) {
+      const double recorded = ring && scan >= kWrite ? kStart - (kScans - scan) * c.interval
+                                                     : kStart + scan * c.interval;
+      return static_cast<std::uint32_t>(std::floor(recorded));
+    };
     ASSERT_NE(Start({c.file}, CardProgramEdition()), 0u);
     ASSERT_TRUE(p().fileOpen) << LastBox();
     for (const std::int64_t scan : scans) {
       SCOPED_TRACE(scan);
       GoToSyncPosition(p(), window, scan);
       ASSERT_EQ(CursorScan(p()), scan);
-      EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(c.timeOf(scan)));
+      EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(timeOf(scan)));
     }
     for (const std::int64_t scan : scans) {
       SCOPED_TRACE(scan);
       GoToSyncPosition(p(), window, 200);
       const std::size_t boxes = host.boxes().size();
-      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, FormatDateTime(c.timeOf(scan)).substr(9)), "OK"}));
+      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, FormatDateTime(timeOf(scan)).substr(9)), "OK"}));
       ui::SendMessage(window, ui::WM_COMMAND, kCmdGoToTime, 0);
       Pump();
       EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
-      EXPECT_EQ(CursorScan(p()), scan);
+      EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(timeOf(scan)));
+      if (c.interval >= 1.0) EXPECT_EQ(CursorScan(p()), scan);
     }
     Close();
   }
