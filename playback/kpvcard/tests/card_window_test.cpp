@@ -183,6 +183,36 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
   EXPECT_EQ(state & 0xC0, 0xC0) << LastBox();
 }
 
+// A ring saved complete with the cursor on its oldest scan (the one after the newest data) keeps
+// the time of every scan, at one scan a second and at one a minute: the scans before and after
+// the write position show the same times in the complete circular recording.
+TEST_F(CardWindow, ARingSavedCompleteKeepsTheTimeOfEveryScan) {
+  constexpr std::int64_t kScans = 400, kWrite = 300;
+  for (const double interval : {1.0, 60.0}) {
+    SCOPED_TRACE(interval);
+    Write({.state = 0x80, .writePosition = kWrite, .interval = interval});
+    Open();
+    const std::int64_t physical[] = {kWrite, kWrite + 1, kScans - 1, 0, 1, kWrite - 1};
+    std::vector<std::string> before;
+    for (const std::int64_t scan : physical) {
+      GoToSyncPosition(p(), window, scan);
+      before.push_back(CursorTimeShown());
+    }
+    GoToSyncPosition(p(), window, kWrite);
+    host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
+    Pump();
+    ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
+    for (std::size_t i = 0; i < std::size(physical); ++i) {
+      const std::int64_t logical = (physical[i] - kWrite + kScans) % kScans;
+      SCOPED_TRACE(physical[i]);
+      GoToSyncPosition(p(), window, logical);
+      EXPECT_EQ(CursorTimeShown(), before[i]);
+    }
+    Close();
+  }
+}
+
 // The ring saved complete reads from the cursor's scan on: the view starts there, at logical scan
 // 0, and reads the new order rather than blocks of the old one.
 TEST_F(CardWindow, AfterARingWasSavedCompleteTheViewStartsAtItsNewOldestScan) {
