@@ -22,6 +22,7 @@ std::optional<CardRecordingHeader> readCardRecordingHeader(std::span<const std::
 }
 
 std::int64_t cardRingSecondsBeforeStart(std::int64_t scansBefore, double interval) {
+  if (scansBefore <= 0) return 0;  // physical scan 0 itself (the time after the ring's last scan)
   const double step = interval > 0 ? std::ceil(interval) : 1.0;
   const double seconds = std::trunc(static_cast<double>(scansBefore - 1) * interval) + step;
   return static_cast<std::int64_t>(std::clamp(seconds, -9.0e18, 9.0e18));

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/file.h"
+#include "playback/card/card_time.h"
 #include "playback/card/tests/support/card_test_env.h"
 #include "playback/export/convert_driver.h"
 #include "playback/export/output_checks.h"
@@ -204,6 +205,19 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingEndsAfterItsLastScan) {
     const std::string b = ReadAll("ring.KVR");
     EXPECT_EQ(static_cast<std::int64_t>(At<std::uint32_t>(b, 36)) - f.startTime, c.start);
     EXPECT_EQ(static_cast<std::int64_t>(At<std::uint32_t>(b, 40)) - f.startTime, c.stop);
+  }
+  CloseFileLayer(state);
+  // Ending on the last stored scan at other intervals: the stop lies after that scan's time.
+  for (const double interval : {0.5, 2.5, 60.0}) {
+    SCOPED_TRACE(interval);
+    CardFixture slower = Ring();
+    slower.interval = interval;
+    ASSERT_EQ(Open(slower), 0) << LastBox();
+    TimePositions positions(state);
+    const std::uint32_t last = SampleToTime(state, positions, 9 * 3);
+    ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 9, 6, "ring.KVR")), 0) << LastBox();
+    EXPECT_GT(At<std::uint32_t>(ReadAll("ring.KVR"), 40), last);
+    CloseFileLayer(state);
   }
 }
 
