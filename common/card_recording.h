@@ -129,6 +129,13 @@ constexpr std::size_t cardChannelNumberOffset(unsigned index) {
 }
 static_assert(cardChannelNumberOffset(0) == 142);
 
+// A ring still being written round (state 0x80) holds its older part after the write position,
+// recorded before its start time, the time of physical scan 0. The scan `scansBefore` scans
+// before physical scan 0 (1: the ring's last scan, recorded one interval before scan 0) lies this
+// many whole seconds before the start time: one second at an interval of up to a second, else
+// the whole seconds of the intervals between them.
+std::int64_t cardRingSecondsBeforeStart(std::int64_t scansBefore, double interval);
+
 constexpr unsigned cardChannelCount(const CardRecordingHeader& h) {
   return h.fixed.channelCount & kCardChannelCountMask;
 }

@@ -41,7 +41,7 @@ std::optional<WrappingRing> WrappingRingOf(const CardFileInfo& info) {
 
 CardFileRange WrappingRingRange(const WrappingRing& ring, double duration) {
   const std::int64_t olderScans = ring.scans - ring.oldest;  // at least 1: physical W is the oldest
-  const std::int64_t start = ring.t0 - static_cast<std::int64_t>(std::trunc((olderScans - 1) * ring.interval)) - 1;
+  const std::int64_t start = ring.t0 - cardRingSecondsBeforeStart(olderScans, ring.interval);
   return {start, start + static_cast<std::int64_t>(duration)};
 }
 
@@ -50,7 +50,7 @@ namespace {
 // The card's time of physical scan k of the ring, as the memory-card edition reads it.
 std::int64_t CardScanTime(const WrappingRing& ring, std::uint32_t k) {
   if (k >= ring.oldest)
-    return ring.t0 - static_cast<std::int64_t>(std::trunc((ring.scans - k - 1.0) * ring.interval)) - 1;
+    return ring.t0 - cardRingSecondsBeforeStart(static_cast<std::int64_t>(ring.scans) - k, ring.interval);
   return ring.t0 + static_cast<std::int64_t>(std::floor(k * ring.interval));
 }
 
@@ -58,7 +58,7 @@ std::int64_t CardScanTime(const WrappingRing& ring, std::uint32_t k) {
 // physical scan 0 on and its older part the scans 0..m-1: its time less the copy's start time.
 std::int64_t CopyScanOffset(double interval, std::uint32_t m, std::uint32_t j) {
   if (j >= m) return static_cast<std::int64_t>(std::floor((j - m) * interval));
-  return -static_cast<std::int64_t>(std::trunc((m - j - 1.0) * interval)) - 1;
+  return -cardRingSecondsBeforeStart(static_cast<std::int64_t>(m) - j, interval);
 }
 
 struct SplitChoice {

@@ -4,7 +4,7 @@
 //
 // On the card the ring holds S scans; the physical scans from the write position W on are the
 // older ones and lie before the start time t0, which belongs to physical scan 0 (physical scan k
-// >= W lies at t0 - trunc((S - k - 1) x interval) - 1, scan k < W at t0 + k x interval). A stop
+// >= W lies cardRingSecondsBeforeStart(S - k) before t0, scan k < W at t0 + k x interval). A stop
 // time holding -k moves t0 back by k ring lengths. A selection is taken in recording order,
 // counted from the oldest scan (physical W), as for a complete circular recording.
 //

@@ -56,7 +56,7 @@ GoToTimeResult FindInWrappingFile(OpenFileState& state, TimePositions& positions
   };
   const std::int64_t newest = W != 0 ? SampleToTime(state, positions, (W - 1) * state.N, view) : t0 - 1;
   if (W != 0) {
-    const std::int64_t oldest = t0 - Trunc(static_cast<double>(S - W - 1) * interval) - 1;
+    const std::int64_t oldest = t0 - cardRingSecondsBeforeStart(S - W, interval);
     if (T < oldest) return answer(W, PbString::timeBeforeData);
     if (T > newest) return answer(W - 1, PbString::timeAfterData);
     if (T >= t0) {
@@ -88,7 +88,7 @@ std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::
     // back from that scan's time, never from a mark stamped later in the newest part.
     const std::int64_t f = positions.ReferenceAt(0, view).first;
     const auto S = static_cast<std::int64_t>(state.totalScans());
-    return Seconds(f - Trunc(static_cast<double>(S - s - 1) * interval) - 1);
+    return Seconds(f - cardRingSecondsBeforeStart(S - s, interval));
   }
   const auto [f, e] = positions.ReferenceAt(s, view);
   return Seconds(f + Trunc(std::floor(static_cast<double>(s - e) * interval)));

@@ -1,7 +1,7 @@
 // Time positions of the memory-card edition: whole seconds (32 bits) instead of fixed point,
 // counted from the same reference marks as in the playback program (playback/file/
 // time_positions.h). A recording still wrapping in its ring (state 0x80) has its older part after
-// writePosition: physical scan s >= W lies at startTime - trunc((S - s - 1) x interval) - 1.
+// writePosition: physical scan s >= W lies cardRingSecondsBeforeStart(S - s) before startTime.
 #pragma once
 
 #include <cstdint>

@@ -90,10 +90,15 @@ std::size_t FindEventMarkIndex(const EventMarkLists& lists, std::int64_t scan) {
   return lo;
 }
 
-std::string FormatSampleDateTime(const OpenFileState& file, const EventMarkLists& lists,
+std::string FormatSampleDateTime(OpenFileState& file, TimePositions& marks, const EventMarkLists& lists,
                                  std::int64_t scan, std::int64_t stamp) {
   std::int64_t time = stamp;
   if (time < 0) {
+    // The edition's rule when it times scans its own way: the older part of a ring still being
+    // written round lies before the start time, not after the newest scans.
+    if (const auto own = EditionOf(file).SampleTime(file, marks, scan * std::max(1u, file.N))) {
+      return FormatDateTime(static_cast<std::uint32_t>(*own >> 32));
+    }
     const auto after = std::find_if(lists.stamps.begin(), lists.stamps.end(),
                                     [scan](const TimeStampRecord& r) { return r.scan > scan; });
     if (after != lists.stamps.begin()) {
@@ -137,7 +142,7 @@ std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const Eve
     line += " ****";
   }
   if (EventListHasDates(file)) {
-    line += at ? " " + FormatSampleDateTime(file, lists, mark.markScan, mark.stamped() ? mark.stampTime : -1)
+    line += at ? " " + FormatSampleDateTime(file, marks, lists, mark.markScan, mark.stamped() ? mark.stampTime : -1)
                : "   ****     ****  ";
   }
   if (at && mark.commentRef >= 0) {

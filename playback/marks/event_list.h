@@ -51,9 +51,10 @@ int CollectEventMarkers(OpenFileState& file, TimePositions& marks, EventMarkList
 // The index of the last mark at or before `scan` (binary search; 0 for fewer than two marks).
 std::size_t FindEventMarkIndex(const EventMarkLists& lists, std::int64_t scan);
 
-// "%02d-..." of the scan's time: the stamp given (>= 0), else from the last stamp at or before the
-// scan, else from startTime.
-std::string FormatSampleDateTime(const OpenFileState& file, const EventMarkLists& lists,
+// "%02d-..." of the scan's time: the stamp given (>= 0), else the edition's own time of the scan
+// when it has one (a card ring), else from the last stamp at or before the scan, else from
+// startTime.
+std::string FormatSampleDateTime(OpenFileState& file, TimePositions& marks, const EventMarkLists& lists,
                                  std::int64_t scan, std::int64_t stamp);
 // The list line of mark `listIndex`, whose entries start at `entryIndex`; comments as stored (OEM).
 std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const EventListView& view,

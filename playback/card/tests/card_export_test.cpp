@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "platform/file.h"
+#include "playback/card/card_time.h"
 #include "playback/card/tests/support/card_test_env.h"
 #include "playback/export/convert_driver.h"
 #include "playback/export/output_checks.h"
@@ -203,6 +205,46 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingEndsAfterItsLastScan) {
     const std::string b = ReadAll("ring.KVR");
     EXPECT_EQ(static_cast<std::int64_t>(At<std::uint32_t>(b, 36)) - f.startTime, c.start);
     EXPECT_EQ(static_cast<std::int64_t>(At<std::uint32_t>(b, 40)) - f.startTime, c.stop);
+  }
+  CloseFileLayer(state);
+  // Ending on the last stored scan at other intervals: the stop lies after that scan's time.
+  for (const double interval : {0.5, 2.5, 60.0}) {
+    SCOPED_TRACE(interval);
+    CardFixture slower = Ring();
+    slower.interval = interval;
+    ASSERT_EQ(Open(slower), 0) << LastBox();
+    TimePositions positions(state);
+    const std::uint32_t last = SampleToTime(state, positions, 9 * 3);
+    ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 9, 6, "ring.KVR")), 0) << LastBox();
+    EXPECT_GT(At<std::uint32_t>(ReadAll("ring.KVR"), 40), last);
+    CloseFileLayer(state);
+  }
+}
+
+// A range copy of a ring still wrapping is an ordinary data file in recording order: read back,
+// each of its scans lies at the second the ring's scan was recorded in, on both sides of the end
+// of the ring, at one scan a second and slower (the ring's last scan one interval before its
+// first).
+TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsBackEveryScanAtItsRecordingTime) {
+  for (const double interval : {1.0, 2.0, 60.0}) {
+    SCOPED_TRACE(interval);
+    CardFixture f = Ring();
+    f.interval = interval;
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatBinaryWithHeader, 3, 2, 7, "ring.KVR")), 0) << LastBox();
+    CloseFileLayer(state);
+    ASSERT_EQ(OpenFileLayer(state, "ring.KVR"), 0) << LastBox();
+    const std::int64_t ringScans[] = {7, 8, 9, 0, 1, 2};
+    ASSERT_EQ(state.totalScans(), std::size(ringScans));
+    TimePositions positions(state);
+    for (std::size_t k = 0; k < std::size(ringScans); ++k) {
+      const std::int64_t s = ringScans[k];
+      const double recorded = s < 4 ? f.startTime + s * interval : f.startTime - (10 - s) * interval;
+      EXPECT_EQ(EditionSampleTime(state, positions, static_cast<std::int64_t>(k * state.N)) >> 32,
+                static_cast<std::uint64_t>(std::floor(recorded)))
+          << "ring scan " << s;
+    }
+    CloseFileLayer(state);
   }
 }
 

@@ -2,7 +2,8 @@
 // device manager into a .KVD file, opens in the memory-card edition and reads back the card's
 // samples in logical order, for a complete recording and for a complete circular one (whose copy
 // the upload writes oldest scan first), whole and in part; and a ring the instrument still wraps
-// round, whose copy reads back every scan in the card's order with the card's time.
+// round, whose copy reads back every scan in the card's order with the card's time, and whose time
+// range offered for the upload starts at the time the edition shows for its oldest scan.
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
@@ -37,6 +38,7 @@ class CardUploadRoundTrip : public CardFileTest {
     const auto info = dm::ReadCardFileInfo(image.reader(), address).info;
     ASSERT_TRUE(info.has_value());
     const dm::CardFileRange range = dm::CardFileRangeOf(*info, kSaved);
+    fileRange = range;
     const dm::CardSelection selection = dm::SelectCardRange(*info, range, range.start + from, range.start + to, {});
     std::string out;
     dm::CardUploadIo io;
@@ -48,6 +50,7 @@ class CardUploadRoundTrip : public CardFileTest {
     ASSERT_EQ(dm::UploadCardRange(io, address, *info, selection, false), dm::UploadResult::Done);
     pb::test::WriteBytes(path, out);
   }
+  dm::CardFileRange fileRange;  // the time range the device manager offered at the last upload
 };
 
 TEST_F(CardUploadRoundTrip, TheUploadedCopyReadsBackTheCardsSamples) {
@@ -169,6 +172,10 @@ TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
       {"the older part to its end at 0.3 s per scan", 0.3, 0, 100, 120, 333, 67},
       {"the newer part only at 0.3 s per scan", 0.3, 0, 125, 140, 416, 50},
       {"most of the newer part at 0.3 s per scan", 0.3, 0, 121, 179, 403, 193},
+      // Slower than a scan a second: the older part ends one interval before the start time.
+      {"across the write position at 2.5 s per scan", 2.5, 0, 900, 1100, 360, 80},
+      {"the older part only at 2.5 s per scan", 2.5, 0, 100, 300, 40, 80},
+      {"whole ring at 60 s per scan", 60.0, 0, 0, 36000, 0, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,6 +190,7 @@ TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
     ASSERT_EQ(card.size(), 600u);
 
     Upload(recording, c.from, c.to, "UP.KVD");
+    EXPECT_EQ(fileRange.start, card.front().time) << "the range offered starts at the oldest scan's time";
     ASSERT_EQ(OpenFileLayer(state, "UP.KVD"), 0) << LastBox();
     const std::vector<ShownScan> copy = ScansInRecordingOrder(state);
     CloseFileLayer(state);

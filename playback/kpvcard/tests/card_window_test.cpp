@@ -3,9 +3,11 @@
 // window is open; other codes are ignored; the synchronisation of playback windows is not there;
 // "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
 // cursor time has no fraction of a second, and in a ring still wrapping the older scans after the
-// write position show and are found at their times before the newest part.
+// write position show, are listed with their marks and are found at their times before the
+// newest part.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -17,10 +19,12 @@
 #include "playback/measure/go_time_dialog.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/search/mark_commands.h"
+#include "playback/window/view/event_dialog.h"
 #include "playback/window/program/view_calls.h"
 #include "playback/display/display_layout.h"
 #include "ui/bus/message_bus.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/clipboard.h"
 #include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
@@ -179,6 +183,36 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
   EXPECT_EQ(state & 0xC0, 0xC0) << LastBox();
 }
 
+// A ring saved complete with the cursor on its oldest scan (the one after the newest data) keeps
+// the time of every scan, at one scan a second and at one a minute: the scans before and after
+// the write position show the same times in the complete circular recording.
+TEST_F(CardWindow, ARingSavedCompleteKeepsTheTimeOfEveryScan) {
+  constexpr std::int64_t kScans = 400, kWrite = 300;
+  for (const double interval : {1.0, 60.0}) {
+    SCOPED_TRACE(interval);
+    Write({.state = 0x80, .writePosition = kWrite, .interval = interval});
+    Open();
+    const std::int64_t physical[] = {kWrite, kWrite + 1, kScans - 1, 0, 1, kWrite - 1};
+    std::vector<std::string> before;
+    for (const std::int64_t scan : physical) {
+      GoToSyncPosition(p(), window, scan);
+      before.push_back(CursorTimeShown());
+    }
+    GoToSyncPosition(p(), window, kWrite);
+    host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
+    Pump();
+    ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
+    for (std::size_t i = 0; i < std::size(physical); ++i) {
+      const std::int64_t logical = (physical[i] - kWrite + kScans) % kScans;
+      SCOPED_TRACE(physical[i]);
+      GoToSyncPosition(p(), window, logical);
+      EXPECT_EQ(CursorTimeShown(), before[i]);
+    }
+    Close();
+  }
+}
+
 // The ring saved complete reads from the cursor's scan on: the view starts there, at logical scan
 // 0, and reads the new order rather than blocks of the old one.
 TEST_F(CardWindow, AfterARingWasSavedCompleteTheViewStartsAtItsNewOldestScan) {
@@ -241,52 +275,108 @@ TEST_F(CardWindow, TheCursorTimeNeverShowsMicroseconds) {
   EXPECT_EQ(line.substr(at, perDivision - at), "C: 09-13-20 12:28:20") << line;
 }
 
-// A ring the instrument still writes round (state 0x80, 400 scans, one a second, the write
-// position at 300): scans 0-299 are the newest part from the start time on, scans 300-399 the
-// older part that ends just before it. The cursor time and Go to Time follow that order at the
-// first and last scan of both parts. An ordinary data file whose byte 65 has its top bit set
-// (its column method) is no ring: every scan lies after its start time.
+// A ring the instrument still writes round (state 0x80, 400 scans, the write position at 300):
+// scans 0-299 are the newest part from the start time on, scans 300-399 the older part that was
+// recorded before it, scan 399 one interval before scan 0. At every interval the cursor time shows
+// the whole second each scan was recorded in, at the first and last scan of both parts, and Go to
+// Time on that time puts the cursor on a scan of that second (on the scan itself when no two scans
+// share a second). An ordinary data file whose byte 65 has its top bit set (its column method) is
+// no ring: every scan lies after its start time.
 TEST_F(CardWindow, EveryScanIsShownAndFoundAtItsRecordingTime) {
   constexpr std::int64_t kStart = 1600000000, kScans = 400, kWrite = 300;
-  Write({.state = 0x80, .writePosition = kWrite});
   kx::pb::test::Fixture data = StepFixture(kScans);
   data.sampleInterval = 1.0;
   data.displayOptions2 = 0x80;
   WriteFixture("PLAIN.KVR", data);
   struct Case {
     const char* file;
-    std::function<std::uint32_t(std::int64_t)> timeOf;
+    double interval;
   };
-  const Case cases[] = {
-      {"CARD0001.KVD",
-       [](std::int64_t scan) {
-         return static_cast<std::uint32_t>(scan < kWrite ? kStart + scan : kStart - (kScans - scan - 1) - 1);
-       }},
-      {"PLAIN.KVR", [](std::int64_t scan) { return static_cast<std::uint32_t>(kStart + scan); }},
-  };
-  const std::int64_t scans[] = {0, 10, kWrite - 1, kWrite, kWrite + 50, kScans - 1};
+  const Case cases[] = {{"CARD0001.KVD", 1.0}, {"CARD0001.KVD", 0.5}, {"CARD0001.KVD", 2.5},
+                        {"CARD0001.KVD", 60.0}, {"PLAIN.KVR", 1.0}};
+  const std::int64_t scans[] = {0, 10, kWrite - 1, kWrite, kWrite + 50, kWrite + 51, kScans - 1};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.interval) + " s");
+    const bool ring = std::string(c.file) == "CARD0001.KVD";
+    if (ring) Write({.state = 0x80, .writePosition = kWrite, .interval = c.interval});
+    // The whole second the scan was recorded in.
+    const auto timeOf = [&](std::int64_t scan) {
+      const double recorded = ring && scan >= kWrite ? kStart - (kScans - scan) * c.interval
+                                                     : kStart + scan * c.interval;
+      return static_cast<std::uint32_t>(std::floor(recorded));
+    };
     ASSERT_NE(Start({c.file}, CardProgramEdition()), 0u);
     ASSERT_TRUE(p().fileOpen) << LastBox();
     for (const std::int64_t scan : scans) {
       SCOPED_TRACE(scan);
       GoToSyncPosition(p(), window, scan);
       ASSERT_EQ(CursorScan(p()), scan);
-      EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(c.timeOf(scan)));
+      EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(timeOf(scan)));
     }
     for (const std::int64_t scan : scans) {
       SCOPED_TRACE(scan);
       GoToSyncPosition(p(), window, 200);
       const std::size_t boxes = host.boxes().size();
-      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, FormatDateTime(c.timeOf(scan)).substr(9)), "OK"}));
+      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, FormatDateTime(timeOf(scan)).substr(9)), "OK"}));
       ui::SendMessage(window, ui::WM_COMMAND, kCmdGoToTime, 0);
       Pump();
       EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
-      EXPECT_EQ(CursorScan(p()), scan);
+      EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(timeOf(scan)));
+      if (c.interval >= 1.0) EXPECT_EQ(CursorScan(p()), scan);
     }
     Close();
   }
+}
+
+// The event list of a ring still wrapping (state 0x80, write position 300) whose marks lie in both
+// parts: unstamped marks at scans 10, 200 (after a 50 s pause the stamped mark at 100 tells),
+// 310 and 390 (the older part, before the start time). Every listed mark and the cursor's date
+// and time show the scan's recording time, whether the cursor lies in the newest or the older part.
+TEST_F(CardWindow, EveryListedMarkAndTheCursorShowTheirRecordingTime) {
+  constexpr std::int64_t kStart = 1600000000, kScans = 400, kWrite = 300;
+  CardFixture f = UnmarkedRecording();
+  f.recordingState = 0x80;
+  f.writePosition = kWrite;
+  f.stopTime = 0;
+  MarkScan(f, 10, 1);
+  MarkScan(f, 100, 2, 150);
+  MarkScan(f, 200, 1);
+  MarkScan(f, 310, 1);
+  MarkScan(f, 390, 1);
+  WriteCardFixture("CARD0001.KVD", f);
+  const auto timeOf = [](std::int64_t scan) {
+    if (scan >= kWrite) return static_cast<std::uint32_t>(kStart - (kScans - scan - 1) - 1);
+    return static_cast<std::uint32_t>(scan < 100 ? kStart + scan : kStart + 50 + scan);
+  };
+  Open();
+  constexpr int kCursorDateTime = 1800;
+  for (const std::int64_t cursor : {std::int64_t{0}, std::int64_t{150}, kWrite - 1, kWrite, std::int64_t{350}, kScans - 1}) {
+    SCOPED_TRACE(cursor);
+    GoToSyncPosition(p(), window, cursor);
+    host.scriptDialog(Script("EVENTBOX", {Click(kEventToClipboard), Click(ui::IDCANCEL)}));
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdEventMarkers, 0);
+    Pump();
+    ASSERT_FALSE(host.dialogs().empty());
+    EXPECT_EQ(host.dialogs().back().final.at(kCursorDateTime).text,
+              "Cursor Date and Time = " + FormatDateTime(timeOf(cursor)));
+    ASSERT_TRUE(ui::OpenClipboard(window));
+    const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
+    ui::CloseClipboard();
+    ASSERT_TRUE(copied) << LastBox();
+    const std::string text(reinterpret_cast<const char*>(copied->bytes.data()));
+    std::size_t at = 0;
+    for (const std::int64_t mark : {10, 100, 200, 310, 390}) {
+      SCOPED_TRACE(mark);
+      const std::size_t end = text.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << text;
+      const std::string line = text.substr(at, end - at);
+      EXPECT_NE(line.find(FormatDateTime(timeOf(mark))), std::string::npos) << line;
+      at = end + 2;
+    }
+    EXPECT_EQ(at, text.size()) << text;
+    EXPECT_EQ(CursorScan(p()), cursor);
+  }
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
     }
     if (msg == ui::WM_PAINT) headingDrawn = false;  // the next item drawn redraws the heading
     if (msg == ui::WM_INITDIALOG) {
-      ui::SetDlgItemText(d, kCursorTime, "Cursor Date and Time = " + FormatSampleDateTime(file, lists, cursorScan, -1));
+      ui::SetDlgItemText(d, kCursorTime, "Cursor Date and Time = " + FormatSampleDateTime(file, *p.positions, lists, cursorScan, -1));
       const int average = p.statusFont ? p.statusFont->metrics().tmAveCharWidth : 8;
       ui::SendDlgItemMessage(d, kEventList, ui::LB_SETHORIZONTALEXTENT, (11 * int(view.markerShown) + 80) * average, 0);
       const EventListStart start = EventListStartFor(lists);

@@ -18,6 +18,7 @@ void CardWindowRig::Write(const CardRecording& r) {
   f.dataBytes = r.dataBytes;
   f.samples = CardSamples(kN, r.scans);
   f.writePosition = r.writePosition;
+  f.interval = r.interval;
   f.channelModes = r.channelModes;
   f.stopTime = r.state == 0x00 || r.state == 0xC0 ? f.startTime + r.scans : 0;
   WriteCardFixture("CARD0001.KVD", f);

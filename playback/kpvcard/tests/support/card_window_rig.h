@@ -19,6 +19,7 @@ struct CardRecording {
   std::optional<std::uint32_t> dataBytes{};  // default: the samples' bytes
   std::uint32_t writePosition = 0;
   unsigned scans = 400;  // in the file
+  double interval = 1.0;  // seconds per scan
   std::vector<std::uint16_t> channelModes = {};  // word 34 of each record (default 0)
 };
 
