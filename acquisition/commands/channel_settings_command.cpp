@@ -243,7 +243,13 @@ void ApplyChannelSettingsAnswer(ProgramState& s, ui::HWND window, const ChannelS
     if (s.scanOrder[i] == channel) s.headerRecords[i] = r;
   }
   StoreGainCodes(s);
-  if (restart) ReopenAcquisition(s);
+  // A restart publishes the header; a change that needs none (a unit alone) publishes it here, so
+  // that the programs reading the published header take the channel's new line and unit.
+  if (restart) {
+    ReopenAcquisition(s);
+  } else {
+    PublishFileHeader(s);
+  }
   if (window) ui::InvalidateRect(window, nullptr, true);
 }
 

@@ -6,7 +6,10 @@
 #include "acquisition/commands/channel_commands.h"
 #include "acquisition/commands/companion_commands.h"
 #include "acquisition/commands/display_commands.h"
+#include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/calibration_state.h"
+#include "acquisition/control/frequency_level.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/control/channel_naming.h"
 #include "acquisition/device/parameter_settings.h"
 #include "acquisition/dialogs/calibration_dialogs.h"
@@ -72,9 +75,7 @@ void RunToggle(ProgramState& s, ui::HWND window, const OptionToggle& t) {
 // plot follows at once and the largest scale of the plot holds.
 CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, ui::HWND window, int channel) {
   CalibrationEnvironment env;
-  const double interval = s.header.sampleInterval;
-  const double rate = interval > 0 ? s.enabledCount() / interval : 0;
-  env.context.units = UnitContext{s.device.groups().usbTextList, rate, s.enabledCount()};
+  env.context.units = UnitContextOf(s);
   env.context.relativeAllowed = (s.settings.acquisitionFlags & AcquisitionFlag::allowRelativeCalibration) != 0;
   env.channelName = ChannelName(s, channel);
   env.newestSample = [&s, channel] { return static_cast<double>(NewestSampleCount(s, channel)); };
@@ -83,6 +84,15 @@ CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, ui::HWND windo
     SetChannelScale(s, window, c, scale, offset);
   };
   return env;
+}
+
+// A line a calibration dialog kept reaches the channel's settings and the published header at
+// once, so that the companions reading that header (the XY viewer, a linked playback) show the
+// channel in its new units, and the plot is redrawn.
+void AfterCalibration(ProgramState& s, ui::HWND window, int channel) {
+  RefreshChannelRecord(s, static_cast<unsigned>(channel));
+  PublishFileHeader(s);
+  ui::InvalidateRect(window, nullptr, true);
 }
 
 // A per-channel dialog run for the current channel and again for each channel it names.
@@ -105,13 +115,13 @@ void RunCalibrationPoint(ProgramState& s, ui::HWND window, ui::UINT command) {
   s.calibration.calibrationSampleCount = env.newestSample();
   const ui::INT_PTR changed = command == kCmdLowCalibration ? RunLowCalibrationDialog(s, s.calibration, window, env)
                                                             : RunHighCalibrationDialog(s, s.calibration, window, env);
-  if (changed) ui::InvalidateRect(window, nullptr, true);
+  if (changed) AfterCalibration(s, window, channel);
 }
 
 void RunFixedCalibration(ProgramState& s, ui::HWND window) {
   RunStepping(s, [&](int channel, ChannelStep& step) {
     if (RunFixedCalibrationDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, window, channel), step)) {
-      ui::InvalidateRect(window, nullptr, true);
+      AfterCalibration(s, window, channel);
     }
   });
 }
@@ -119,7 +129,7 @@ void RunFixedCalibration(ProgramState& s, ui::HWND window) {
 void RunEuSettings(ProgramState& s, ui::HWND window) {
   RunStepping(s, [&](int channel, ChannelStep& step) {
     if (RunEuDialog(s, s.calibration, window, CalibrationEnvironmentFor(s, window, channel), step)) {
-      ui::InvalidateRect(window, nullptr, true);
+      AfterCalibration(s, window, channel);
     }
   });
 }
@@ -189,7 +199,7 @@ bool RunCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
       const int channel = CurrentChannel(s);
       if (channel >= 0 &&
           ResetChannelEngineeringUnits(s, s.calibration, window, CalibrationEnvironmentFor(s, window, channel))) {
-        ui::InvalidateRect(window, nullptr, true);
+        AfterCalibration(s, window, channel);
       }
       return true;
     }

@@ -159,7 +159,10 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
     char tag[6] = {};
     double slope = 0, intercept = 0;
     if (cal) {
-      std::memcpy(tag, cal->tags[i].data(), 4);
+      // All five characters the file keeps, as Save Cal wrote them and a transfer takes them; a
+      // blank fifth one only pads a shorter unit, which keeps its four characters.
+      std::memcpy(tag, cal->tags[i].data(), 5);
+      if (tag[4] == ' ') tag[4] = '\0';
       slope = cal->slopes[i];
       intercept = cal->intercepts[i];
     } else {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "acquisition/commands/command_dispatch.h"
+#include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/dialogs/channel_settings_dialog.h"
 #include "acquisition/dialogs/template_style.h"
@@ -221,6 +222,44 @@ TEST_F(ChannelSettingsCommand, RateChannelsAndNewMethodsGetTheirLine) {
     EXPECT_EQ((r.channelMode >> 8) & 0x0F, c.method);
     EXPECT_EQ(r.displayOffset, c.offset);
   }
+}
+
+// A rate channel's unit chosen alone needs no restart of the acquisition; the header the program
+// publishes (which the XY viewer turns samples into values with) carries the channel's new line
+// and unit all the same, not the Hz line it had.
+std::vector<std::uint8_t> lastPublished;
+
+TEST_F(ChannelSettingsCommand, ARateChannelsNewUnitReachesThePublishedHeader) {
+  Device('1');
+  s().driver.set_acq_header = [](const void* p, std::uint32_t n) -> std::uint32_t {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    lastPublished.assign(b, b + n);
+    return 0;
+  };
+  ChannelRecord& r = s().channels[9];
+  r = makeDefaultChannelRecord(10);
+  r.channelMode = 0x6000;
+  r.gainRange = 0x03;  // Hz, rate-channel divisor 10
+  const double hz = 20000.0 / 10;
+  r.calSlope = hz / 16384;
+  r.calIntercept = hz / 2;
+  std::memcpy(r.unitTag, "Hz  \0", 6);
+  s().enabled[9] = true;
+  Select(9);
+  PublishFileHeader(s());
+  messages.host.scriptDialog(Script("GAINBOX", {Click(kUnitBox), "OK"}));
+  ASSERT_TRUE(DispatchCommand(s(), 0, kCmdChannelSettings));
+
+  const double cpm = 1200000.0 / 10;
+  const auto position = static_cast<std::size_t>(std::find(s().scanOrder.begin(), s().scanOrder.end(), 9u) -
+                                                  s().scanOrder.begin());
+  ChannelRecord published;
+  const std::size_t at = sizeof(DataFileHeader) + position * sizeof(ChannelRecord);
+  ASSERT_GE(lastPublished.size(), at + sizeof published);
+  std::memcpy(&published, lastPublished.data() + at, sizeof published);
+  EXPECT_DOUBLE_EQ(published.calSlope, cpm / 16384);
+  EXPECT_DOUBLE_EQ(published.calIntercept, cpm / 2);
+  EXPECT_EQ(std::string(published.unitTag, 4), "CPM ");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "acquisition/control/acquisition_control.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/dialogs/template_style.h"
@@ -266,6 +267,62 @@ TEST_F(CommandDispatch, AllowingRelativeCalibrationForgetsEveryChannelsPoints) {
     EXPECT_FALSE(s.calibration.points[c].highSet());
     EXPECT_EQ(s.calibration.points[c].previousSlope, 0);
   }
+}
+
+// The header the program publishes is what the XY viewer and a linked playback turn samples into
+// engineering units with: after each calibration command it holds the line the user entered (and
+// its unit) for the calibrated channel, not the line the channel had before.
+std::vector<std::uint8_t> lastPublished;
+
+TEST_F(CommandDispatch, ACalibrationReachesThePublishedHeaderAtOnce) {
+  s.driver.set_acq_header = [](const void* p, std::uint32_t n) -> std::uint32_t {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    lastPublished.assign(b, b + n);
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    ui::UINT command;
+    std::string script;  // none: Reset EU's question answered Yes
+    double slope, intercept;
+    const char* tag;
+  };
+  // Channel 2, a 5 V bipolar input (10 / 16384 V a count) calibrated in psi; its newest sample is
+  // count 0.
+  ChannelRecord& r = s.channels[2];
+  r.calSlope = 0.01;
+  r.calIntercept = 3;
+  std::memcpy(r.unitTag, "psi \0", 6);
+  const Case cases[] = {
+      {"Low: 2 at count 0", kCmdLowCalibration, Script("LOWCALBOX", {Type(kLowValue, "2"), "OK"}), 0.01, 2, "psi "},
+      {"High: 10 at 2.5 V", kCmdHighCalibration,
+       Script("HIGHCAL2BOX", {Type(kHighLevel, "2.5"), Type(kHighValue, "10"), "OK"}), 8.0 / 4096, 2, "psi "},
+      {"Fixed: 5 and -3 kPa", kCmdFixedCalibration,
+       Script("FIXEDCALBOX", {Type(kFixedHighValue, "5"), Type(kFixedLowValue, "-3"), Type(kFixedTag, "kPa"), "OK"}),
+       8.0 / 16384, 1, "kPa "},
+      {"EU: 0 to 100 psi", kCmdEuSettings,
+       Script("EUCALBOX", {Type(kHighValue, "100"), Type(kLowValue, "0"), Type(kHighTag, "psi"), "OK"}), 100.0 / 8192,
+       0, "psi "},
+      {"Reset EU", kCmdResetEu, "", 10.0 / 16384, 0, "Volt"},
+  };
+  PublishFileHeader(s);  // the header as published at the start
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.command == kCmdResetEu) {
+      rig.host.answerBox(ui::IDYES);
+    } else {
+      rig.host.scriptDialog(c.script);
+    }
+    ASSERT_TRUE(DispatchCommand(s, 0, c.command));
+    ChannelRecord published;
+    const std::size_t at = sizeof(DataFileHeader) + 2 * sizeof(ChannelRecord);  // scan position 2
+    ASSERT_GE(lastPublished.size(), at + sizeof published);
+    std::memcpy(&published, lastPublished.data() + at, sizeof published);
+    EXPECT_DOUBLE_EQ(published.calSlope, c.slope);
+    EXPECT_DOUBLE_EQ(published.calIntercept, c.intercept);
+    EXPECT_EQ(std::string(published.unitTag, 4), c.tag);
+  }
+  EXPECT_EQ(newBoxes().size(), 1u) << "only Reset EU's question";
 }
 
 // The toolbar's end unchecks its item and turns its option off (the saved set-up's byte 944 does

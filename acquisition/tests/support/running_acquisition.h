@@ -290,9 +290,14 @@ class RunningAcquisition {
   // The header the program publishes for other programs (its own header image), from the
   // instance's driver: empty when none is published.
   std::string publishedHeader() {
-    auto get = reinterpret_cast<void* (*)()>(driver_.GetProcAddress("kx_get_acq_header"));
-    const void* image = get ? get() : nullptr;
+    const void* image = publishedImage();
     return image ? std::string(static_cast<const char*>(image), 110) : std::string();
+  }
+  // The published header image with its channel records after the 110 header bytes; null when
+  // none is published.
+  const void* publishedImage() {
+    auto get = reinterpret_cast<void* (*)()>(driver_.GetProcAddress("kx_get_acq_header"));
+    return get ? get() : nullptr;
   }
   // The published header's change word as it was (0 when nothing is published); the bits of
   // `clearMask` are cleared in it, so that a later look tells whether the header was published

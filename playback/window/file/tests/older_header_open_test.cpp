@@ -12,9 +12,11 @@
 #include <sstream>
 
 #include "common/parameter_file/parameter_patch.h"
+#include "playback/calibration/two_point_calibration.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/file_access.h"
 #include "playback/marks/event_list.h"
+#include "playback/window/calibration/calibration_dialogs.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/view/event_dialog.h"
@@ -165,10 +167,30 @@ TEST_F(OlderHeaderOpen, TheCalibrationFileGivesUnitsSlopesAndIntercepts) {
   ASSERT_EQ(Open(OlderFile(3, 20)), 0) << LastBox();
   const std::vector<ChannelRecord> records = p().records();
   EXPECT_STREQ(records[0].unitTag, "psi ");
-  EXPECT_STREQ(records[1].unitTag, "Amps") << "four characters of the five";
+  EXPECT_EQ(std::string(records[1].unitTag, 6), std::string("Amps!\0", 6)) << "all five characters and a NUL";
   EXPECT_DOUBLE_EQ(records[0].calSlope, 0.5);
   EXPECT_DOUBLE_EQ(records[1].calSlope, 0.25);
   EXPECT_DOUBLE_EQ(records[0].calIntercept, 2.0);
+}
+
+// The unit a user types for a channel of an older file is kept in its ".CAL" file by Save Cal and
+// comes back whole when the file is opened again, as a transfer from that file brings it.
+TEST_F(OlderHeaderOpen, ATypedUnitComesBackFromTheCalibrationFile) {
+  for (const char* unit : {"V", "psi", "Volt", "l/min"}) {
+    SCOPED_TRACE(unit);
+    std::remove("OLD.CAL");
+    ASSERT_EQ(Open(OlderFile(3, 20)), 0) << LastBox();
+    p().selectedSlot = 0;  // the first strip, channel 1
+    host.scriptDialog(ui::test::Script("FIXEDCALBOX", {ui::test::Type(kFixedHighValue, "100"),
+                                                       ui::test::Type(kFixedLowValue, "-100"),
+                                                       ui::test::Type(kFixedTag, unit), "OK"}));
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
+    ASSERT_NE(SaveViewedCalibration(p()), 0) << LastBox();
+    ASSERT_EQ(Open(OlderFile(3, 20)), 0) << LastBox();
+    const ChannelRecord shown = p().records()[0];
+    EXPECT_EQ(ShownUnitTag(shown), unit);
+    EXPECT_DOUBLE_EQ(shown.calSlope, 200.0 / 16384);
+  }
 }
 
 TEST_F(OlderHeaderOpen, MalformedFilesAreRefusedWithTheirMessage) {
