@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/device_codes.h"
 #include "common/parameter_block.h"
 #include "common/parameter_file/parameter_patch.h"
 #include "platform/file.h"
@@ -29,16 +30,18 @@ std::optional<long> decimal(const std::string& text) {
   return value;
 }
 
-std::uint16_t storedBaud(BaudRule rule, std::uint32_t rate) {
+// The rate a device's rule makes of the rate typed.
+std::uint32_t ruledRate(BaudRule rule, std::uint32_t rate) {
   switch (rule) {
-    case BaudRule::zeroIs4800: return rate == 0 ? 4800 : static_cast<std::uint16_t>(rate);
+    case BaudRule::zeroIs4800: return rate == 0 ? 4800 : rate;
     case BaudRule::always19200: return 19200;
-    case BaudRule::only115200Coded: return rate == 115200 ? 0xFFFF : static_cast<std::uint16_t>(rate);
-    case BaudRule::unchanged: return static_cast<std::uint16_t>(rate);
-    case BaudRule::highRateCoded: return HighRateCode(rate);
+    case BaudRule::asTyped: return rate;
   }
-  return static_cast<std::uint16_t>(rate);
+  return rate;
 }
+
+constexpr std::uint32_t kHighestPlainRate = 57600;
+constexpr long kHighestPort = 0xFF;
 
 std::string portName(const char* format, int port) {
   char name[32];
@@ -57,12 +60,12 @@ const std::array<SetupDevice, kDeviceCount>& SetupDevices() {
       {1008, "KX-431RS", '6', {431}, BaudRule::zeroIs4800},
       {1009, "KX-474B", '_', {474}, BaudRule::zeroIs4800},
       {1022, "KX-473RS", '^', {473}, BaudRule::zeroIs4800},
-      {1030, "KX-3064", 'd', {3064}, BaudRule::only115200Coded},
-      {1031, "Transonic Flow Meter", 0x05, {5}, BaudRule::unchanged},
-      {1032, "KX-436", ':', {436}, BaudRule::highRateCoded},
-      {1033, "KX-913/915B", 'G', {903, 913, 915}, BaudRule::highRateCoded},
-      {1035, "KX-418", '0', {418}, BaudRule::highRateCoded},
-      {1038, "KX-918", 'I', {918}, BaudRule::highRateCoded},
+      {1030, "KX-3064", 'd', {3064}, BaudRule::asTyped},
+      {1031, "Transonic Flow Meter", 0x05, {5}, BaudRule::asTyped},
+      {1032, "KX-436", ':', {436}, BaudRule::asTyped},
+      {1033, "KX-913/915B", 'G', {903, 913, 915}, BaudRule::asTyped},
+      {1035, "KX-418", '0', {418}, BaudRule::asTyped},
+      {1038, "KX-918", 'I', {918}, BaudRule::asTyped},
   }};
   return devices;
 }
@@ -103,17 +106,26 @@ std::uint32_t RateOfCode(std::uint16_t code) {
   }
 }
 
+std::optional<std::uint16_t> BaudCodeOf(std::uint32_t rate) {
+  if (rate <= kHighestPlainRate) return static_cast<std::uint16_t>(rate);
+  const std::uint16_t code = HighRateCode(rate);
+  if (code < kBaudCode921600) return std::nullopt;  // not one of the four coded rates
+  return code;
+}
+
 std::optional<SerialValues> ValuesFromCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.size() != 3) return std::nullopt;
   const auto port = decimal(arguments[0]), model = decimal(arguments[1]), rate = decimal(arguments[2]);
-  if (!port || !model || !rate) return std::nullopt;
+  if (!port || !model || !rate || *port > kHighestPort) return std::nullopt;
   for (const SetupDevice& d : SetupDevices()) {
     for (int number : d.modelNumbers) {
       if (number != *model) continue;
+      const auto baudCode = BaudCodeOf(ruledRate(d.rule, static_cast<std::uint32_t>(*rate)));
+      if (!baudCode) return std::nullopt;
       SerialValues v;
       v.port = static_cast<std::uint8_t>(*port);
       v.code = number == 915 ? 'H' : d.code;
-      v.baudCode = storedBaud(d.rule, static_cast<std::uint32_t>(*rate));
+      v.baudCode = *baudCode;
       return v;
     }
   }

@@ -15,12 +15,12 @@
 
 namespace kx::setup {
 
+// What a device makes of the rate typed on the command line; the rate is then stored as its
+// baud code (BaudCodeOf).
 enum class BaudRule : std::uint8_t {
-  zeroIs4800,   // 0 (or 4800) is stored as 4800, anything else as given
+  zeroIs4800,  // 0 (or 4800) is stored as 4800, anything else as given
   always19200,
-  only115200Coded,
-  unchanged,
-  highRateCoded,  // 115200, 230400, 460800 and 921600 as their codes
+  asTyped,
 };
 
 struct SetupDevice {
@@ -59,9 +59,14 @@ struct SerialValues {
 std::uint16_t HighRateCode(std::uint32_t rate);
 // The rate a baud code stands for.
 std::uint32_t RateOfCode(std::uint16_t code);
+// The code stored for a rate: the rate itself up to 57600, the four high rates as their codes;
+// nothing for any other rate, which the 16-bit word cannot stand for (cut to 16 bits it would
+// be read as another rate).
+std::optional<std::uint16_t> BaudCodeOf(std::uint32_t rate);
 
 // The values of a command line's three arguments; nothing when they are not three decimal
-// numbers or the model number is not in the table (then nothing is written).
+// numbers, the model number is not in the table, the port does not fit its byte or the rate has
+// no baud code (then nothing is written).
 std::optional<SerialValues> ValuesFromCommandLine(const std::vector<std::string>& arguments);
 inline constexpr char kUsageCaption[] = "Command Line Usage";
 inline constexpr char kUsageText[] = "KXSETUP <CommPort> <Device> <Baud>\n    for example: KXSETUP 3 913 38400";

@@ -14,6 +14,7 @@
 #include <optional>
 #include <functional>
 
+#include "acquisition/device/command_line.h"
 #include "addons/serialsetup/serial_setup.h"
 #include "platform/error_text.h"
 #include "platform/syscalls.h"
@@ -83,13 +84,19 @@ class SerialSetupTest : public ::testing::Test {
   SetupFolders folders_;
 };
 
+// The rate the acquisition program runs the line at is the one typed (after the device's own
+// rule), read back with the program's reader of the baud word.
 TEST_F(SerialSetupTest, CommandLineValuesByTheDevicesBaudRule) {
-  struct Case { std::vector<std::string> args; std::uint8_t code; std::uint16_t baud; };
-  for (const Case& c : {Case{{"3", "913", "115200"}, 'G', 0xFFFF}, Case{{"3", "469", "0"}, 'Z', 4800},
-                        Case{{"2", "458", "9600"}, 'F', 19200}, Case{{"3", "915", "460800"}, 'H', 0xFFFD},
-                        Case{{"3", "903", "921600"}, 'G', 0xFFFC}, Case{{"3", "3064", "115200"}, 'd', 0xFFFF},
-                        Case{{"3", "423", "0"}, '2', 4800}, Case{{"3", "5", "9600"}, 0x05, 9600},
-                        Case{{"3", "918", "38400"}, 'I', 38400}}) {
+  struct Case { std::vector<std::string> args; std::uint8_t code; std::uint16_t baud; double runsAt; };
+  for (const Case& c : {Case{{"3", "913", "115200"}, 'G', 0xFFFF, 115200}, Case{{"3", "469", "0"}, 'Z', 4800, 4800},
+                        Case{{"2", "458", "9600"}, 'F', 19200, 19200}, Case{{"3", "915", "460800"}, 'H', 0xFFFD, 460800},
+                        Case{{"3", "903", "921600"}, 'G', 0xFFFC, 921600}, Case{{"3", "3064", "115200"}, 'd', 0xFFFF, 115200},
+                        Case{{"3", "423", "0"}, '2', 4800, 4800}, Case{{"3", "5", "9600"}, 0x05, 9600, 9600},
+                        Case{{"3", "918", "38400"}, 'I', 38400, 38400}, Case{{"255", "436", "57600"}, ':', 57600, 57600},
+                        // High rates for devices whose rule keeps the rate as typed: stored as
+                        // their codes, as the dialog stores them.
+                        Case{{"3", "3064", "230400"}, 'd', 0xFFFE, 230400}, Case{{"3", "469", "115200"}, 'Z', 0xFFFF, 115200},
+                        Case{{"3", "5", "460800"}, 0x05, 0xFFFD, 460800}, Case{{"3", "424", "921600"}, '3', 0xFFFC, 921600}}) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
     store(9, 'Z', 2400);
     const std::string before = fileBytes();
@@ -97,6 +104,7 @@ TEST_F(SerialSetupTest, CommandLineValuesByTheDevicesBaudRule) {
     EXPECT_EQ(stored().port, std::stoi(c.args[0]));
     EXPECT_EQ(stored().code, c.code);
     EXPECT_EQ(stored().baudCode, c.baud);
+    EXPECT_EQ(acq::BaudFromCode(stored().baudCode).rate, c.runsAt);
     const std::string after = fileBytes();
     EXPECT_EQ(after.substr(0, 952), before.substr(0, 952));
     EXPECT_EQ(after.substr(956), before.substr(956)) << "only bytes 952-955 change";
@@ -105,17 +113,22 @@ TEST_F(SerialSetupTest, CommandLineValuesByTheDevicesBaudRule) {
   EXPECT_TRUE(host_.boxes().empty());
 }
 
+// Besides what does not read as three known numbers: a port its byte cannot hold and a rate the
+// baud word cannot stand for (cut to 16 bits they would name another port or rate).
 TEST_F(SerialSetupTest, CommandLineThatIsNotThreeKnownNumbersShowsTheUsageAndWritesNothing) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"3", "913"},
-                                               std::vector<std::string>{"3", "913", "fast"},
-                                               std::vector<std::string>{"3", "999", "4800"}}) {
+  const std::vector<std::vector<std::string>> lines = {{"3", "913"},          {"3", "913", "fast"},
+                                                       {"3", "999", "4800"},  {"300", "913", "4800"},
+                                                       {"3", "469", "64000"}, {"3", "913", "100000"},
+                                                       {"3", "5", "76800"}};
+  for (const std::vector<std::string>& args : lines) {
+    SCOPED_TRACE(args.size() == 3 ? args[0] + " " + args[1] + " " + args[2] : "two arguments");
     store(9, 'Z', 2400);
     const std::string before = fileBytes();
     EXPECT_EQ(RunSerialSetup(args, folders_), 0);
     EXPECT_EQ(fileBytes(), before);
   }
-  ASSERT_EQ(host_.boxes().size(), 3u);
-  EXPECT_EQ(boxes()[0], std::string("Command Line Usage|") + kUsageText);
+  ASSERT_EQ(host_.boxes().size(), lines.size());
+  for (const std::string& box : boxes()) EXPECT_EQ(box, std::string("Command Line Usage|") + kUsageText);
 }
 
 TEST_F(SerialSetupTest, AParameterFileThatCannotBeWrittenIsToldAndEndsWithOne) {
