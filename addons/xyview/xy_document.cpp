@@ -163,6 +163,11 @@ int XyDoc::AcquireTrail() {
       yTrail_[Group(g)][static_cast<std::size_t>(k)] = ring_[static_cast<std::size_t>(k * n + yIndex_[Group(g)])];
     }
   }
+  for (int g = 0; g < kGroups; ++g) {
+    frameX_[Group(g)] = XChannel(g);
+    frameY_[Group(g)] = YChannel(g);
+  }
+  frameInterval_ = SampleInterval();
   points_ = depth;
   dataPresent_ = true;
   return 0;
@@ -267,40 +272,40 @@ double XyDoc::TemplateYValue(int raw, int g) const {
 std::string XyDoc::IndexOrTimeText() const {
   if (!dataPresent_) return "";
   if (settings_.UseIndex) return std::to_string(cursor_);
-  return Printf("%fsec", cursor_ * SampleInterval());
+  return Printf("%fsec", cursor_ * frameInterval_);
 }
 
 std::string XyDoc::CursorXText(int g) {
   if (!dataPresent_) return "";
-  return FormatX(xTrail_[Group(g)][static_cast<std::size_t>(std::clamp(cursor_, 0, kTrailCapacity - 1))], true, g);
+  return xText_ = Format(frameX_[Group(g)], xTrail_[Group(g)][static_cast<std::size_t>(std::clamp(cursor_, 0, kTrailCapacity - 1))], true);
 }
 
 std::string XyDoc::CursorYText(int g) {
   if (!dataPresent_) return "";
-  return FormatY(yTrail_[Group(g)][static_cast<std::size_t>(std::clamp(cursor_, 0, kTrailCapacity - 1))], true, g);
+  return yText_ = Format(frameY_[Group(g)], yTrail_[Group(g)][static_cast<std::size_t>(std::clamp(cursor_, 0, kTrailCapacity - 1))], true);
 }
 
 std::string XyDoc::ExportText() {
+  // The rows are the trails' samples, in the calibration and at the interval they were taken.
   std::string out;
   if (settings_.UseIndex) {
     out = "index, ";
-    for (int g = 0; g < kGroups; ++g) out += (g ? "," : "") + XChannel(g).unit + "," + YChannel(g).unit;
+    for (int g = 0; g < kGroups; ++g) out += (g ? "," : "") + frameX_[Group(g)].unit + "," + frameY_[Group(g)].unit;
   } else {
     RefreshHeader();
     out = "sec, ";
-    for (int g = 0; g < kGroups; ++g) out += XChannel(g).unit + "," + YChannel(g).unit + ",";
+    for (int g = 0; g < kGroups; ++g) out += frameX_[Group(g)].unit + "," + frameY_[Group(g)].unit + ",";
   }
   out += "\n";
-  const double interval = SampleInterval();
   double t = 0;
   for (int k = 0; k < points_; ++k) {
     const auto at = static_cast<std::size_t>(k);
     out += settings_.UseIndex ? std::to_string(k) + "," : Printf("%f,", t);
-    t += interval;
-    out += FormatX(xTrail_[0][at], false, 0) + "," + FormatY(yTrail_[0][at], false, 0);
-    for (int g = 1; g < kGroups; ++g) {
-      if (!GroupEnabled(g)) continue;
-      out += "," + FormatX(xTrail_[Group(g)][at], false, g) + "," + FormatY(yTrail_[Group(g)][at], false, g);
+    t += frameInterval_;
+    for (int g = 0; g < kGroups; ++g) {
+      if (g > 0 && !GroupEnabled(g)) continue;
+      out += (g ? "," : "") + Format(frameX_[Group(g)], xTrail_[Group(g)][at], false) + "," +
+             Format(frameY_[Group(g)], yTrail_[Group(g)][at], false);
     }
     out += "\n";
   }

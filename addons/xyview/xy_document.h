@@ -109,7 +109,11 @@ class XyDoc : public addons::Document {
   std::array<std::uint8_t, kHeaderCopyBytes> header_{};
   std::array<std::vector<std::int16_t>, kGroups> xTrail_, yTrail_;
   std::vector<std::int16_t> ring_;
-  int ringDepth_ = 0;  // the depth the ring copy was made for
+  int ringDepth_ = 0;
+  // The channel records and the interval of the header the trails were copied under: a later
+  // configuration read (another rate, a channel gone) does not relabel samples already taken.
+  std::array<ChannelCalibration, kGroups> frameX_, frameY_;
+  double frameInterval_ = 0;  // the depth the ring copy was made for
   std::array<int, kGroups> xIndex_{}, yIndex_{};
   int scanWidth_ = 0;
   int ringSamples_ = 0;

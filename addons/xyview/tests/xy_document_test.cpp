@@ -272,6 +272,80 @@ TEST_F(XyDocTest, ExportInIndexAndTimeModes) {
             "0.001000,1.5,2.0,2.5,1.5\n");
 }
 
+// A frame keeps the calibration and interval it was taken under: when the acquisition publishes
+// another configuration (another rate, a channel gone, the inputs moved) and the trails are not
+// taken again, the cursor panes and Save Data still give the stored samples' own values and times.
+TEST_F(XyDocTest, ATakenFrameReadsAsStoredAfterAConfigurationUpdate) {
+  // Each input has its own calibration: input 1 0.5 Volt, input 2 0.1 Amp, input 3 2 Bar a count.
+  const auto header = [](std::vector<int> inputs, double interval) {
+    HeaderFields fields;
+    fields.inputs = inputs;
+    fields.interval = interval;
+    std::vector<std::uint8_t> h = MakeHeader(fields);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      static constexpr double kSlopes[] = {0.5, 0.1, 2};
+      static constexpr const char* kUnits[] = {"Volt", "Amp", "Bar"};
+      const std::size_t r = 110 + 36 * i, input = static_cast<std::size_t>(inputs[i] - 1);
+      std::memcpy(&h[r + 8], &kSlopes[input], sizeof(double));
+      std::memset(&h[r + 24], 0, 6);
+      std::memcpy(&h[r + 24], kUnits[input], std::strlen(kUnits[input]));
+    }
+    return h;
+  };
+  const char* const kIndexExport =
+      "index, Volt,Amp,Bar,Volt,Volt,Volt,Volt,Volt\n"
+      "0,0.0,0.1,4,0.0\n"
+      "1,1.5,0.4,10,1.5\n";
+  const char* const kTimeExport =
+      "sec, Volt,Amp,Bar,Volt,Volt,Volt,Volt,Volt,\n"
+      "0.000000,0.0,0.1,4,0.0\n"
+      "0.001000,1.5,0.4,10,1.5\n";
+  struct Case {
+    const char* name;
+    std::vector<int> inputs;
+    double interval;
+  };
+  const Case cases[] = {
+      {"the same configuration", {1, 2, 3}, 0.001},
+      {"ten times slower", {1, 2, 3}, 0.01},
+      {"input 1 is gone", {2, 3}, 0.001},
+      {"the inputs moved", {3, 1, 2}, 0.001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = FakeDriver();
+    driver_.header = header({1, 2, 3}, 0.001);
+    driver_.ring.resize(60);
+    for (std::size_t i = 0; i < 60; ++i) driver_.ring[i] = static_cast<std::int16_t>(4 * i);
+    driver_.writePosition = 6;  // the newest two scans hold counts 0 1 2 and 3 4 5
+    settings_.XChannel = {0, 2, 0, 0};
+    settings_.YChannel = {1, 0, 0, 0};  // group 1: input 1 against input 2; group 2: input 3 against input 1
+    settings_.XYDepth = 2;
+    settings_.UseIndex = 0;
+    doc_.ReadConfiguration();
+    ASSERT_EQ(doc_.AcquireTrail(), 0);
+
+    driver_.header = header(c.inputs, c.interval);
+    doc_.ReadConfiguration();  // what KivrelUpdate does; the trails stay
+    doc_.SetCursorIndex(1);
+    EXPECT_EQ(doc_.IndexOrTimeText(), "0.001000sec");
+    EXPECT_EQ(doc_.CursorXText(0) + " " + doc_.CursorYText(0), "1.5Volt 0.4Amp");
+    EXPECT_EQ(doc_.CursorXText(1) + " " + doc_.CursorYText(1), "10Bar 1.5Volt");
+    EXPECT_EQ(doc_.ExportText(), kTimeExport);
+    settings_.UseIndex = 1;
+    EXPECT_EQ(doc_.ExportText(), kIndexExport);
+  }
+
+  // The next frame is taken, and read, under the configuration now published.
+  settings_.UseIndex = 0;
+  driver_.header = header({2, 1, 3}, 0.01);
+  doc_.ReadConfiguration();
+  ASSERT_EQ(doc_.AcquireTrail(), 0);
+  doc_.SetCursorIndex(1);
+  EXPECT_EQ(doc_.IndexOrTimeText(), "0.010000sec");
+  EXPECT_EQ(doc_.CursorXText(0) + " " + doc_.CursorYText(0), "2.0Volt 0.3Amp") << "input 1 now second in the scan";
+}
+
 TEST(XyTemplateFile, RoundTripAtItsOffsets) {
   XySettings s;
   s.TemplateMaxX = 2.5;
