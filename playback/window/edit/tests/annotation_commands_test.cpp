@@ -1,8 +1,8 @@
 // Edit, User Annotation and Options, User Annotation from the window's commands: the dialog starts
 // on the selected strip's channel, an edited text is written into the file (the comment pool and
 // its references moved along) and read back by the file layer, Cancel or OK without an edit
-// leaves the file as it was, a recording still unfinished is refused, and the strips' annotation
-// display is toggled.
+// leaves the file as it was, an edit survives a later Save and the next edit, a recording still
+// unfinished is refused, and the strips' annotation display is toggled.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,6 +18,9 @@
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/menu.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb::test {
@@ -88,6 +91,33 @@ TEST_F(AnnotationCommands, AnEditedTextIsWrittenIntoTheFile) {
   host.scriptDialog(
       Script("USERANNOBOX", {Pick(kAnnotationList, 0), Expect(kAnnotationEdit, "Left tank pressure"), "Cancel"}));
   DoMenuCommand(p(), window, kCmdUserAnnotation);
+}
+
+// An annotation edited and then a Save of the header (with a channel typed into the second
+// strip), then an edit of the other annotation after the Save: the file keeps both texts, the
+// typed channel, the marks and the comment of each.
+TEST_F(AnnotationCommands, AnEditedTextSurvivesASaveAndTheNextEdit) {
+  start();
+  host.scriptDialog(Script("USERANNOBOX", {Pick(kAnnotationList, 0), Type(kAnnotationEdit, "Left tank pressure"), "OK"}));
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+  for (char ch : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(ch), 0);
+  Pump();
+  p().selectedSlot = 1;
+  DoMenuCommand(p(), window, kCmdSave);
+  host.scriptDialog(Script("USERANNOBOX", {Pick(kAnnotationList, 1), Type(kAnnotationEdit, "Right"), "OK"}));
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+
+  OpenFileState again;
+  ASSERT_EQ(OpenFileLayer(again, "NOTE.KVR"), 0) << LastBox();
+  EXPECT_EQ(ChannelAnnotation(again, 0), "Left tank pressure");
+  EXPECT_EQ(ChannelAnnotation(again, 1), "Right");
+  EXPECT_EQ(ReadFile("NOTE.KVR")[68 + 1], 0) << "channel 1 typed into the second strip";
+  ASSERT_EQ(LoadEventMarks(again), 0);
+  ASSERT_EQ(again.markImage.size(), 4u);
+  EXPECT_EQ(again.markImage[0], 100);
+  EXPECT_EQ(again.markImage[3], -200);
+  EXPECT_EQ(CommentText(again, again.markImage[2]), "hi");
 }
 
 TEST_F(AnnotationCommands, CancelOrOkWithoutAnEditLeavesTheFile) {

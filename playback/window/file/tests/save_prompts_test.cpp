@@ -192,5 +192,81 @@ TEST_F(SavePrompts, SaveWritesTheStripsTypedIntoTheHeader) {
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
+
+// What the user typed (channel 1 in the second strip) reaches the file on every road off it only
+// when the question or the command says so, and a Cancel keeps it in the window to save later:
+// Open, the three Open Next commands and the window's close.
+TEST_F(SavePrompts, EveryRoadOffTheFileSavesWhatWasTypedOnlyWhenTheUserSaysSo) {
+  enum class Road { open, saveAllNext, saveCalNext, noSaveNext, close };
+  struct Case {
+    const char* what;
+    Road road;
+    const char* answer;      // the question's answer, "" when none is asked
+    const char* chosen;      // the Open dialog's answer ("" cancels), nullptr when it does not run
+    bool saved;              // the typed channel is in RUN01.KVR afterwards
+    const char* openedFile;  // the file open afterwards; nullptr: the window is gone
+  };
+  const Case cases[] = {
+      {"Open, Save All", Road::open, "1200", "RUN02.KVR", true, "RUN02.KVR"},
+      {"Open, Save All, the Open dialog cancelled", Road::open, "1200", "", true, "RUN01.KVR"},
+      {"Open, No Save", Road::open, "1202", "RUN02.KVR", false, "RUN02.KVR"},
+      {"Open, Cancel", Road::open, "Cancel", nullptr, false, "RUN01.KVR"},
+      {"Save All, Open Next", Road::saveAllNext, "", nullptr, true, "RUN02.KVR"},
+      {"Save Cal, Open Next", Road::saveCalNext, "", nullptr, false, "RUN02.KVR"},
+      {"No Save, Open Next", Road::noSaveNext, "", nullptr, false, "RUN02.KVR"},
+      {"close, Save All", Road::close, "1200", nullptr, true, nullptr},
+      {"close, Exit with No Save", Road::close, "1202", nullptr, false, nullptr},
+      {"close, Cancel", Road::close, "Cancel", nullptr, false, "RUN01.KVR"},
+  };
+  const auto secondStrip = [] {
+    std::ifstream in("RUN01.KVR", std::ios::binary);
+    in.seekg(68 + 1);
+    return in.get();
+  };
+  WriteParameterFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFixture("RUN01.KVR", StepFixture());
+    WriteFixture("RUN02.KVR", StepFixture());
+    ASSERT_NE(Start({"RUN01.KVR"}), 0u);
+    p().closeQuestion = nullptr;  // the window's own question
+    for (char ch : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(ch), 0);
+    Pump();
+    const char* prompt = c.road == Road::close ? "EXITSVBOX" : "SWFILEBOX";
+    const std::size_t dialogs = host.dialogs().size(), fileDialogs = host.fileDialogs().size();
+    if (*c.answer) {
+      const std::string answer = c.answer;
+      if (answer == "Cancel") host.scriptDialog(Script(prompt, {"Cancel"}));
+      else host.scriptDialog(Script(prompt, {Click(std::stoi(answer))}));
+    }
+    if (c.chosen) host.answerFileDialog(c.chosen);
+    switch (c.road) {
+      case Road::open: DoMenuCommand(p(), window, kCmdOpen); break;
+      case Road::saveAllNext: DoMenuCommand(p(), window, kCmdSaveAllOpenNext); break;
+      case Road::saveCalNext: DoMenuCommand(p(), window, kCmdSaveCalOpenNext); break;
+      case Road::noSaveNext: DoMenuCommand(p(), window, kCmdNoSaveOpenNext); break;
+      case Road::close: ui::SendMessage(window, ui::WM_CLOSE, 0, 0); break;
+    }
+    Pump();
+    EXPECT_EQ(host.dialogs().size(), dialogs + (*c.answer ? 1 : 0)) << "the question is asked when the road has one";
+    EXPECT_EQ(host.fileDialogs().size(), fileDialogs + (c.chosen ? 1 : 0));
+    EXPECT_EQ(secondStrip(), c.saved ? 0 : 1);
+    if (!c.openedFile) {
+      EXPECT_FALSE(ui::IsWindow(window));
+      window = 0;
+      continue;
+    }
+    ASSERT_TRUE(ui::IsWindow(window));
+    EXPECT_TRUE(p().currentName.ends_with(c.openedFile)) << p().currentName;
+    if (!c.saved && std::string(c.openedFile) == "RUN01.KVR") {
+      DoMenuCommand(p(), window, kCmdSave);
+      EXPECT_EQ(secondStrip(), 0) << "the typed channel was kept to be saved later";
+    }
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
 }  // namespace
 }  // namespace kx::pb::test

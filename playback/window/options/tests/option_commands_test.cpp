@@ -368,6 +368,45 @@ TEST_F(ClearMarks, TheMarksBetweenCursorAndMarkerGoAfterTheQuestion) {
   EXPECT_FALSE(p().busy);
 }
 
+// In a compressed view the marks go from the lower line's scan through the whole column of the
+// higher one, and nothing beside that range; a marker on the last scan clears the file's last
+// mark. The file is read back.
+TEST_F(ClearMarks, ACompressedViewClearsThroughTheHigherLinesColumnAndNoFurther) {
+  constexpr int kScans = 4000, kK = 4;
+  WriteParameterFile(0x80, 0x20);  // no question
+  for (const std::uint32_t marker : {100u, 3999u}) {
+    SCOPED_TRACE(marker);
+    Fixture f = StepFixture(kScans);
+    f.compression = kK;
+    f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker | kDisplayEventMarks;
+    f.markerScan = marker;
+    f.cursorScan = 200;
+    // Channel 1 marked around both lines, channel 0 on the same scans.
+    const std::int64_t lines[] = {200, marker};
+    const std::int64_t lo = std::min<std::int64_t>(200, marker), hi = std::max<std::int64_t>(200, marker);
+    std::vector<std::int64_t> marked;
+    for (std::int64_t s : {lo - 1, lo, lo + 1, hi - 1, hi, hi + kK - 1, hi + kK, std::int64_t{kScans - 1}})
+      if (s >= 0 && s < kScans) marked.push_back(s);
+    for (std::int64_t s : marked) {
+      f.samples[static_cast<std::size_t>(2 * s + 1)] |= 3;
+      f.samples[static_cast<std::size_t>(2 * s)] |= 2;
+    }
+    WriteFixture("MARKS.KVR", f);
+    ASSERT_NE(Start({"MARKS.KVR"}), 0u);
+    ASSERT_EQ(CursorScan(p()), lines[0]);
+    ASSERT_EQ(p().display.layout.K, kK);
+    p().selectedSlot = 1;
+    DoMenuCommand(p(), window, kCmdClearMarksToTm);
+    for (std::int64_t s : marked) {
+      const bool cleared = s >= lo && s < std::min<std::int64_t>(hi + kK, kScans);
+      EXPECT_EQ(Flags(static_cast<int>(s), 1), cleared ? 0 : 3) << "scan " << s;
+      EXPECT_EQ(Flags(static_cast<int>(s), 0), 2) << "scan " << s << ": the other channel keeps its mark";
+    }
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
 TEST_F(ClearMarks, TheParameterFileCanLeaveTheQuestionOutAndHiddenMarksAreRefused) {
   ASSERT_NO_FATAL_FAILURE(Open(0x20, true));
   const std::size_t boxes = host.boxes().size();

@@ -3,7 +3,7 @@
 // states of the selected strip, KivrelCmd and KivrelTime, the split line dragged with the mouse,
 // the close question of a sync-hidden window, the program's exceptions ending it with their
 // codes, context help from a menu, the painting held back during a long operation and the
-// status line from the window's left edge.
+// status line from the window's left edge, and Sync across a recording's pause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +215,83 @@ TEST_F(PlaybackWindow, KivrelTimeAnswersTheTimeOrTheCompression) {
                              static_cast<std::uint32_t>(answers[1].w);
   EXPECT_EQ(time >> 32, 1600000000u + 120u) << "scan 1200 at 0.1 s per scan";
   ui::DestroyWindow(requester);
+}
+
+// Sync on a file recorded in two runs (a stamped mark at scan 2000 dates the second run 100 s
+// after the first ended): a window that receives a time puts its cursor on the scan of that time,
+// and KivrelTime (the cursor's time, as Sync sends it) then answers that scan's time; first and last scan, both sides of the pause, a time
+// in the pause (the first scan after it) and times outside the data (the nearest end).
+TEST_F(PlaybackWindow, SyncTimesAreTheScansCalendarTimesAcrossARecordingsPause) {
+  constexpr std::int64_t kScans = 4000, kResumed = 2000;
+  constexpr double kPause = 100.0;
+  const auto secondsOf = [&](std::int64_t scan) {  // after the start, by the recording's own rule
+    return scan < kResumed ? scan * 0.1 : kResumed * 0.1 + kPause + (scan - kResumed) * 0.1;
+  };
+  const auto fixed = [](double seconds) {  // 32.32 fixed point after the start time
+    const double whole = std::floor(seconds);
+    return ((1600000000ull + static_cast<std::uint64_t>(whole)) << 32) +
+           static_cast<std::uint64_t>(std::llround((seconds - whole) * 4294967296.0));
+  };
+  // A window that takes the KivrelTime answers.
+  std::vector<std::uint64_t> answers;
+  ui::UINT msgTime = 0;
+  ui::WNDCLASS wc;
+  wc.lpszClassName = "SyncPeer";
+  wc.lpfnWndProc = [&](ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) -> ui::LRESULT {
+    const std::uint64_t time = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(lp)) << 32) | static_cast<std::uint32_t>(wp);
+    if (m == msgTime && lp != -1) answers.push_back(time);
+    return ui::DefWindowProc(w, m, wp, lp);
+  };
+  ui::UnregisterClass(wc.lpszClassName);
+  ui::RegisterClass(wc);
+  const ui::HWND peer = ui::CreateWindow("SyncPeer", "", 0, 0, 0, 10, 10, 0, 0);
+  const auto near = [](std::uint64_t got, double seconds) {
+    return std::abs(static_cast<double>(static_cast<std::int64_t>(got - (1600000000ull << 32))) / 4294967296.0 - seconds) < 1e-6;
+  };
+  struct Case {
+    const char* what;
+    double seconds;      // the time received
+    std::int64_t scan;   // the scan of that time
+  };
+  const Case cases[] = {
+      {"last scan", secondsOf(kScans - 1), kScans - 1},
+      {"first scan", 0.0, 0},
+      {"first scan after the pause", secondsOf(kResumed), kResumed},
+      {"last scan before the pause", secondsOf(kResumed - 1), kResumed - 1},
+      {"in the pause", secondsOf(kResumed - 1) + kPause / 2, kResumed},
+      {"inside a scan after the pause", secondsOf(kResumed + 9) + 0.05, kResumed + 9},
+      {"back to the pause", secondsOf(kResumed), kResumed},
+      {"before the data", -30.0, 0},
+      {"after the data", secondsOf(kScans - 1) + 500.0, kScans - 1},
+  };
+  WriteParameterFile();
+  for (const std::int32_t compression : {1, 4}) {
+    SCOPED_TRACE(compression);
+    Fixture f = StepFixture(static_cast<int>(kScans));
+    f.compression = compression;
+    f.entries = {0, 0, static_cast<std::int32_t>(kResumed), static_cast<std::int32_t>(kResumed * 0.1 + kPause)};
+    WriteFixture("RUNS.KVR", f);
+    ASSERT_NE(Start({"RUNS.KVR"}), 0u);
+    msgTime = p().msgTime;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ui::SendMessage(window, p().msgSync, static_cast<ui::WPARAM>(fixed(c.seconds) & 0xFFFFFFFFu),
+                      static_cast<ui::LPARAM>(fixed(c.seconds) >> 32));
+      Pump();
+      // The cursor's column holds the scan of the time.
+      const std::int64_t cursor = CursorScan(p());
+      EXPECT_LE(cursor, c.scan);
+      EXPECT_GT(cursor + compression, c.scan);
+      answers.clear();
+      ui::PostMessage(window, msgTime, peer, 0);
+      Pump();
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_TRUE(near(answers[0], secondsOf(cursor))) << "KivrelTime answers the cursor scan's time";
+    }
+    ui::DestroyWindow(window);
+    Pump();
+  }
+  ui::DestroyWindow(peer);
 }
 
 TEST_F(PlaybackWindow, TheSplitLineDraggedToTheBottomAndToTheTop) {
