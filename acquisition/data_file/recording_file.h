@@ -100,6 +100,7 @@ class RecordingFile {
   const std::string& path() const { return path_; }
   std::uint64_t existingDataBytes() const { return existingDataBytes_; }
   std::uint32_t kvnLength() const { return kvnLength_; }
+  bool takesComments() const { return kvn_.isOpen(); }
   bool keepsEventFile() const { return kve_.isOpen(); }
   // The side files whose deletion at close was refused (another program holds them open without
   // sharing deletion); the finished data file does not need them.

@@ -14,6 +14,7 @@
 #include "acquisition/recording/peer_watch.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/remote_modes.h"
+#include "common/file_trailer.h"
 #include "common/ring_scans.h"
 #include "ui/window/message_box.h"
 #include "ui/window/sound.h"
@@ -100,31 +101,34 @@ void WritePendingCommentAtEnd(ProgramState& s) {
   if (reference) AppendMarkAtEnd(s, *reference);
 }
 
-void InsertMark(ProgramState& s, const std::string* comment) {
-  RecordingState& r = s.recording;
-  if (r.state != 1 || !r.file || !Recording(s)) return;
+namespace {
+
+// One request holds one comment: a commented mark asked for before and not taken yet gets its
+// producer's chance first, and is written by the program when it still waits.
+void SettlePreviousRequest(ProgramState& s) {
+  if ((Flags(s) & kMarkRequest) != kMarkRequest) return;
+  WaitForMarkTaken(s);
+  WriteUntakenCommentedMark(s);
+}
+
+// Asks the producer for a mark on the next scan it stores, with the comment at `reference`.
+void AskForMark(ProgramState& s, std::optional<std::uint32_t> reference) {
   AcquisitionControlBlock& cb = *s.controlBlock();
-  // One request holds one comment: a commented mark asked for before and not taken yet gets its
-  // producer's chance first, and is written by the program when it still waits.
-  if ((Flags(s) & kMarkRequest) == kMarkRequest) {
-    WaitForMarkTaken(s);
-    WriteUntakenCommentedMark(s);
+  RingLock lock(s);
+  std::uint8_t flags = ControlFlag::MARK;
+  if (reference) {
+    cb.commentFileOffset = *reference;
+    flags |= ControlFlag::COMMENT;
   }
-  RecordingEnvironment env = RecordingEnvironmentOf(s);
-  std::optional<std::uint32_t> offset;
-  if (comment) offset = r.file->appendComment(comment->substr(0, kEventCommentChars), env);
-  {
-    RingLock lock(s);
-    std::uint8_t flags = ControlFlag::MARK;
-    if (offset) {
-      cb.commentFileOffset = *offset;
-      flags |= ControlFlag::COMMENT;
-    }
-    atomicControlFlags(cb).fetch_or(flags);
-  }
+  atomicControlFlags(cb).fetch_or(flags);
+}
+
+// Waits until the producer took the mark asked for and settles what it did not take.
+void SettleMark(ProgramState& s, bool commented) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
   WaitForMarkTaken(s);
   const bool lost = (Flags(s) & ControlFlag::MARK) && InstrumentLost(s);
-  if (offset && (Flags(s) & kMarkRequest) == kMarkRequest) {
+  if (commented && (Flags(s) & kMarkRequest) == kMarkRequest) {
     // The producer did not take the commented mark (its instrument does not answer, the
     // recording ended, or it is slow): the comment the user entered goes into the recording's
     // crash record now, at the end of what was recorded, so that a recovery after the end of
@@ -144,7 +148,47 @@ void InsertMark(ProgramState& s, const std::string* comment) {
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return;
   }
-  if (!comment) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
+  if (!commented) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
+}
+
+bool StoresMarks(ProgramState& s) {
+  const RecordingState& r = s.recording;
+  return r.state == 1 && r.file && Recording(s);
+}
+
+}  // namespace
+
+void InsertMark(ProgramState& s, const std::string* comment) {
+  RecordingState& r = s.recording;
+  if (!StoresMarks(s)) return;
+  SettlePreviousRequest(s);
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
+  std::optional<std::uint32_t> offset;
+  if (comment) offset = r.file->appendComment(comment->substr(0, kEventCommentChars), env);
+  AskForMark(s, offset);
+  SettleMark(s, offset.has_value());
+}
+
+std::optional<std::uint32_t> AskForCommentedMark(ProgramState& s) {
+  RecordingState& r = s.recording;
+  if (!StoresMarks(s) || !r.file->takesComments()) return std::nullopt;
+  SettlePreviousRequest(s);
+  if (!StoresMarks(s)) return std::nullopt;
+  // The next comment written to .KVN begins at its present end.
+  const std::uint32_t reference = kPredefinedCommentCount + r.file->kvnLength();
+  AskForMark(s, reference);
+  return reference;
+}
+
+void FinishCommentedMark(ProgramState& s, const std::string& text) {
+  RecordingState& r = s.recording;
+  if (!r.file) return;
+  // The recording commands wait while the dialog was open, so nothing else wrote to .KVN: the
+  // text lands where the mark's reference points. A failed write leaves the reference without
+  // text, which the readers drop.
+  RecordingEnvironment env = RecordingEnvironmentOf(s);
+  r.file->appendComment(text.substr(0, kEventCommentChars), env);
+  SettleMark(s, true);
 }
 
 void KeepCommentForInstrumentEvent(ProgramState& s, const std::string& text) {

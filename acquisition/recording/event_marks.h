@@ -7,6 +7,8 @@
 // side files (the recording's crash record) and ends in the file.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "acquisition/program/program_state.h"
@@ -17,6 +19,14 @@ namespace kx::acq {
 // the mark; a mark without a comment then beeps, a commented mark it did not take is written by
 // the program at the last scan the file holds. Nothing happens while no storage runs.
 void InsertMark(ProgramState& state, const std::string* comment);
+
+// Insert Commented Mark whose text is still to be asked: the mark is asked for now, at the scan
+// the user chose it, with the reference to where its comment will be written (the present end of
+// .KVN). Nothing when no storage runs or .KVN is not open; the caller then asks first and uses
+// InsertMark. After the dialog, FinishCommentedMark writes the text (empty when cancelled) and
+// waits for the producer as InsertMark does.
+std::optional<std::uint32_t> AskForCommentedMark(ProgramState& state);
+void FinishCommentedMark(ProgramState& state, const std::string& text);
 
 // True while a remote event or storage mode is on: the instrument marks its own events.
 bool AnyRemoteModeOn(const ProgramState& state);

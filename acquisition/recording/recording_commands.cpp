@@ -178,6 +178,13 @@ void RunRecordingCommand(ProgramState& s, ui::UINT command) {
         TakePendingComment(s, text);
         break;
       }
+      if (text.empty() && !AnyRemoteModeOn(s) && AskForCommentedMark(s)) {
+        // The mark goes on the scan of the moment the user chose it; its comment follows the
+        // dialog (empty when cancelled).
+        if (RunEventCommentDialog(s.mainWindow, text, true) == 0) text.clear();
+        FinishCommentedMark(s, text);
+        break;
+      }
       if (text.empty() && RunEventCommentDialog(s.mainWindow, text, true) == 0) text.clear();
       if (AnyRemoteModeOn(s)) {
         // The instrument marks its events itself: the comment waits for the display update.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
@@ -19,6 +20,9 @@
 #include "acquisition/tests/support/storing_file.h"
 #include "common/control_block.h"
 #include "common/recording_format.h"
+#include "ui/tests/support/dialog_script.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 
 namespace kx::acq {
 namespace {
@@ -155,6 +159,57 @@ TEST(EventMarks, ACommentKeptWithoutAnInstrumentSurvivesAKill) {
   ASSERT_TRUE(closed.sound()) << ::testing::PrintToString(closed.problems);
   ASSERT_EQ(closed.marks.size(), 1u) << "written once";
   EXPECT_EQ(closed.marks[0].comment, "c1");
+}
+
+// Insert Commented Mark whose text the dialog asks for: the mark belongs to the scan of the moment
+// the user chose the command, not to the one stored when the dialog closes. While the dialog is
+// open the mark is already asked for, with the reference to where its comment will be written;
+// the producer takes it on its next scan (scan 9 here) while more scans are stored; the comment
+// typed (or nothing, after Cancel) then follows, and the closed file holds the mark at scan 9
+// with that comment.
+TEST(EventMarks, ACommentedMarkGoesOnTheScanItWasChosenAtAndItsCommentFollowsTheDialog) {
+  struct Case {
+    const char* name;
+    ui::WPARAM button;
+    std::string comment;
+  };
+  const Case cases[] = {{"typed, OK", ui::IDOK, "pump started"}, {"cancelled", ui::IDCANCEL, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StatusRig rig;
+    ASSERT_TRUE(rig.created);
+    ProgramState& s = rig.s;
+    StoringFile file(rig, WorkFolder("kx_marks_dialog_"), 10);
+    ASSERT_TRUE(file.created);
+    ui::ScriptedHost& host = rig.rig.host;
+    host.scriptDialog(::ui::test::Script("EVTCMNTBOX", {::ui::test::Type(kEventCommentEdit, "pump started")}));
+    bool askedWhileOpen = false;
+    host.queueAction([&] {
+      // The producer's part while the user types: it takes the mark on the scan it stores next
+      // and records the reference it was given, then goes on storing.
+      AcquisitionControlBlock& cb = rig.cb();
+      askedWhileOpen = (atomicControlFlags(cb).load() & kMarkRequest) == kMarkRequest;
+      if (askedWhileOpen) {
+        const std::vector<EventMarkEntry> entries = {-9, makeCommentReference(cb.commentFileOffset)};
+        std::ofstream(file.path("KVE"), std::ios::binary | std::ios::app) << EntryBytes(entries);
+        atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));
+      }
+      std::ofstream(file.path("KVR"), std::ios::binary | std::ios::app) << std::string(5 * 4, '\x10');
+    });
+    host.queueAction([&] { ui::PostMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, c.button, 0); });
+
+    ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
+    EXPECT_TRUE(askedWhileOpen) << "the mark is asked for when the command is chosen";
+    EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, 0) << "nothing left asked for";
+
+    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+    const test::ReadDataFile closed = test::ReadDataFileAt(file.path("KVR"));
+    ASSERT_TRUE(closed.sound()) << ::testing::PrintToString(closed.problems);
+    ASSERT_EQ(closed.marks.size(), 1u);
+    EXPECT_EQ(closed.marks[0].scan, 9u) << "the scan stored when the command was chosen";
+    ASSERT_TRUE(closed.marks[0].comment.has_value());
+    EXPECT_EQ(*closed.marks[0].comment, c.comment);
+  }
 }
 
 }  // namespace
