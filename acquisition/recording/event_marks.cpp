@@ -123,8 +123,9 @@ void AskForMark(ProgramState& s, std::optional<std::uint32_t> reference) {
   atomicControlFlags(cb).fetch_or(flags);
 }
 
-// Waits until the producer took the mark asked for and settles what it did not take.
-void SettleMark(ProgramState& s, bool commented) {
+// Waits until the producer took the mark asked for and settles what it did not take. `commented`:
+// the request carries a comment reference; a commented mark is never confirmed by a beep.
+void SettleMark(ProgramState& s, bool commented, bool beep) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   WaitForMarkTaken(s);
   const bool lost = (Flags(s) & ControlFlag::MARK) && InstrumentLost(s);
@@ -148,7 +149,7 @@ void SettleMark(ProgramState& s, bool commented) {
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return;
   }
-  if (!commented) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
+  if (beep) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep
 }
 
 bool StoresMarks(ProgramState& s) {
@@ -166,7 +167,7 @@ void InsertMark(ProgramState& s, const std::string* comment) {
   std::optional<std::uint32_t> offset;
   if (comment) offset = r.file->appendComment(comment->substr(0, kEventCommentChars), env);
   AskForMark(s, offset);
-  SettleMark(s, offset.has_value());
+  SettleMark(s, offset.has_value(), comment == nullptr);
 }
 
 std::optional<std::uint32_t> AskForCommentedMark(ProgramState& s) {
@@ -188,7 +189,7 @@ void FinishCommentedMark(ProgramState& s, const std::string& text) {
   // text, which the readers drop.
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   r.file->appendComment(text.substr(0, kEventCommentChars), env);
-  SettleMark(s, true);
+  SettleMark(s, true, false);
 }
 
 void KeepCommentForInstrumentEvent(ProgramState& s, const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/ids/command_ids.h"
@@ -166,14 +167,22 @@ TEST(EventMarks, ACommentKeptWithoutAnInstrumentSurvivesAKill) {
 // open the mark is already asked for, with the reference to where its comment will be written;
 // the producer takes it on its next scan (scan 9 here) while more scans are stored; the comment
 // typed (or nothing, after Cancel) then follows, and the closed file holds the mark at scan 9
-// with that comment.
+// with that comment. Beside it: an instrument that does not answer takes no mark, and the program
+// writes it with the typed comment at the end of what was recorded once the dialog closed; and
+// the files as a kill leaves them while the dialog is open, recovered as the next start does,
+// hold the mark on its scan (without the comment nobody has written yet).
 TEST(EventMarks, ACommentedMarkGoesOnTheScanItWasChosenAtAndItsCommentFollowsTheDialog) {
   struct Case {
     const char* name;
     ui::WPARAM button;
     std::string comment;
+    bool instrumentLost = false;
+    bool killedWhileOpen = false;
   };
-  const Case cases[] = {{"typed, OK", ui::IDOK, "pump started"}, {"cancelled", ui::IDCANCEL, ""}};
+  const Case cases[] = {{"typed, OK", ui::IDOK, "pump started"},
+                        {"cancelled", ui::IDCANCEL, ""},
+                        {"instrument lost", ui::IDOK, "pump started", true},
+                        {"killed while the dialog is open", ui::IDOK, "pump started", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::StatusRig rig;
@@ -181,26 +190,50 @@ TEST(EventMarks, ACommentedMarkGoesOnTheScanItWasChosenAtAndItsCommentFollowsThe
     ProgramState& s = rig.s;
     StoringFile file(rig, WorkFolder("kx_marks_dialog_"), 10);
     ASSERT_TRUE(file.created);
+    if (c.instrumentLost) rig.cb().deviceLost = 1;
     ui::ScriptedHost& host = rig.rig.host;
     host.scriptDialog(::ui::test::Script("EVTCMNTBOX", {::ui::test::Type(kEventCommentEdit, "pump started")}));
     bool askedWhileOpen = false;
+    std::optional<test::ReadDataFile> recovered;
     host.queueAction([&] {
-      // The producer's part while the user types: it takes the mark on the scan it stores next
-      // and records the reference it was given, then goes on storing.
       AcquisitionControlBlock& cb = rig.cb();
       askedWhileOpen = (atomicControlFlags(cb).load() & kMarkRequest) == kMarkRequest;
+      if (c.instrumentLost) return;  // no scan comes, no mark is taken
+      // The producer's part while the user types: it takes the mark on the scan it stores next
+      // and records the reference it was given, then goes on storing.
       if (askedWhileOpen) {
         const std::vector<EventMarkEntry> entries = {-9, makeCommentReference(cb.commentFileOffset)};
         std::ofstream(file.path("KVE"), std::ios::binary | std::ios::app) << EntryBytes(entries);
         atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));
       }
       std::ofstream(file.path("KVR"), std::ios::binary | std::ios::app) << std::string(5 * 4, '\x10');
+      if (!c.killedWhileOpen) return;
+      const std::filesystem::path crash = WorkFolder("kx_marks_dialog_kill_");
+      std::filesystem::remove_all(crash);
+      std::filesystem::copy(file.folder(), crash);
+      std::vector<std::string> warnings;
+      EXPECT_TRUE(test::RecoverAndClose((crash / "RUN1.KVR").string(), warnings)) << ::testing::PrintToString(warnings);
+      recovered = test::ReadDataFileAt((crash / "RUN1.KVR").string());
+      std::filesystem::remove_all(crash);
     });
     host.queueAction([&] { ui::PostMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, c.button, 0); });
 
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     EXPECT_TRUE(askedWhileOpen) << "the mark is asked for when the command is chosen";
     EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, 0) << "nothing left asked for";
+    if (c.instrumentLost) {
+      EXPECT_NE(::testing::PrintToString(rig.rig.texts()).find("were written at the end of what was recorded"),
+                std::string::npos)
+          << ::testing::PrintToString(rig.rig.texts());
+    }
+    if (c.killedWhileOpen) {
+      ASSERT_TRUE(recovered.has_value());
+      ASSERT_TRUE(recovered->sound()) << ::testing::PrintToString(recovered->problems);
+      ASSERT_EQ(recovered->marks.size(), 1u);
+      EXPECT_EQ(recovered->marks[0].scan, 9u) << "the recovered mark keeps its scan";
+      EXPECT_FALSE(recovered->marks[0].comment.has_value() && !recovered->marks[0].comment->empty())
+          << "no text was written before the kill";
+    }
 
     ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
     const test::ReadDataFile closed = test::ReadDataFileAt(file.path("KVR"));
