@@ -93,7 +93,7 @@ int ApplyWindowHeight(PlaybackDisplay& d, DataFileHeader& h, std::span<ChannelRe
   UpdateScrollRange(d.layout);
   ClampLimitColumns(d.cursor, d.layout.halfW);
   d.painter.resize(d.layout.W, d.layout.H);
-  d.gridTile = BuildStripTile(d.strips, d.layout.H, d.grid, {}, {});
+  BuildGridTile(d);
   return 1;
 }
 

@@ -46,8 +46,7 @@ PaintScene PlaybackDisplay::scene() const {
   return s;
 }
 
-int AllocDisplay(PlaybackDisplay& d, const std::function<std::string(int)>& annotation,
-                 const std::shared_ptr<const ui::Font>& font) {
+int AllocDisplay(PlaybackDisplay& d) {
   if (AllocDisplayRings(d.rings, d.layout.W, d.displayedChannels()) != 0) {
     Report(d.outOfMemory, kMsgNotEnoughMemoryRings);
     return 1;
@@ -57,8 +56,17 @@ int AllocDisplay(PlaybackDisplay& d, const std::function<std::string(int)>& anno
     Report(d.outOfMemory, kMsgNotEnoughMemoryWaveforms);
     return 1;
   }
-  d.gridTile = BuildStripTile(d.strips, d.layout.H, d.grid, annotation, font);
+  BuildGridTile(d);
   return 0;
+}
+
+void BuildGridTile(PlaybackDisplay& d) {
+  d.gridTile = BuildStripTile(d.strips, d.layout.H, d.grid, d.annotationText, d.annotationFont);
+}
+
+void ApplyGridOptions(PlaybackDisplay& d) {
+  SetColumnTransfers(d.modes, d.grid.drawsIntoTile());
+  BuildGridTile(d);
 }
 
 void RedrawWaveforms(PlaybackDisplay& d, ui::DC& dc) {

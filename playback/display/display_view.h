@@ -37,6 +37,10 @@ struct PlaybackDisplay {
   ColumnBuffers columns;
   WaveformPainter painter;
   ui::Surface gridTile;
+  // The texts the strip tile shows while user annotations are on (channel to text) and their
+  // font; every rebuild of the tile takes them, so no layout change loses the annotations.
+  std::function<std::string(int)> annotationText;
+  std::shared_ptr<const ui::Font> annotationFont;
   ColumnSource* source = nullptr;
   // The out-of-memory path (message id; the caller ends the operation) and warnings.
   std::function<void(int)> outOfMemory;
@@ -49,8 +53,12 @@ struct PlaybackDisplay {
 // Rings, painter buffers and the grid tile for the current W, H and strips. 0, or 1 after the
 // out-of-memory message (67 rings, 65 row buffer, 69 grid tile); nothing is drawn until a
 // later allocation succeeds.
-int AllocDisplay(PlaybackDisplay& d, const std::function<std::string(int)>& annotation = {},
-                 const std::shared_ptr<const ui::Font>& font = {});
+int AllocDisplay(PlaybackDisplay& d);
+// The strip tile for the present strips, H and grid options, with the display's annotations.
+void BuildGridTile(PlaybackDisplay& d);
+// The options that draw into the tile (grid or user annotations) set how the first waveform
+// colour's columns are transferred; called whenever either option changes.
+void ApplyGridOptions(PlaybackDisplay& d);
 
 // Rebuilds every visible column from the file around the cursor and paints them.
 void RedrawWaveforms(PlaybackDisplay& d, ui::DC& dc);

@@ -33,6 +33,8 @@ struct GridOptions {
   bool grid = true;           // item 914
   bool annotations = false;   // item 915
   int division = 20;          // pixels between division rows (header byte 25 bits 2-7, 0 = 20)
+  // Something is drawn into the tile under the traces.
+  bool drawsIntoTile() const { return grid || annotations; }
 };
 
 // The strip tile for the strips. `annotation(channel)` gives the text of a real channel (empty

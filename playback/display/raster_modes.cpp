@@ -18,7 +18,6 @@ RasterModes ComputeRasterModes(const PaletteTable& table, int palette, const ui:
   m.background = colours.background;
   m.grid = colours.text;
   m.statusText = StatusTextColour(colours, m.swapGreys);
-  const bool blackBackground = colours.background == 0;
   const auto fill = [&](ColourMode& c, int waveform, int drawColour, bool andMode) {
     c.waveformColour = waveform;
     c.drawColour = n(drawColour);
@@ -38,16 +37,22 @@ RasterModes ComputeRasterModes(const PaletteTable& table, int palette, const ui:
       c.erase = ui::DPnaa;
       c.eraseBrush = c.drawColour & ~b & 15;
     }
-    c.columnTransfer = gridOrAnnotations ? c.transfer
-                                         : (m.twoColour && blackBackground ? ui::NOTSRCCOPY : ui::SRCCOPY);
+    // The second colour is laid over the first one's copy in overlapped formats: it never copies.
+    c.columnTransfer = c.transfer;
   };
   fill(m.colour[0], colours.first, d.drawColourA, d.andModeA);
   fill(m.colour[1], colours.second, d.drawColourB, d.andModeB);
-  // The second colour is laid over the first one's copy in overlapped formats: it never copies.
-  m.colour[1].columnTransfer = m.colour[1].transfer;
+  SetColumnTransfers(m, gridOrAnnotations);
   m.xorPen = {(colours.background ^ colours.first) & 15, (colours.background ^ colours.second) & 15};
   m.waveformPen = colours.first;
   return m;
+}
+
+void SetColumnTransfers(RasterModes& m, bool gridOrAnnotations) {
+  ColourMode& c = m.colour[0];
+  const bool blackBackground = m.background == 0;
+  c.columnTransfer = gridOrAnnotations ? c.transfer
+                                       : (m.twoColour && blackBackground ? ui::NOTSRCCOPY : ui::SRCCOPY);
 }
 
 ui::Palette CreateDisplayPalette(const ui::DeviceCaps& caps) {

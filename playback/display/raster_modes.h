@@ -46,6 +46,9 @@ struct RasterModes {
 // ApplyPaletteColors, ComputeRasterModes and CreateDisplayPens in one step.
 RasterModes ComputeRasterModes(const PaletteTable& table, int palette, const ui::DeviceCaps& caps,
                                bool gridOrAnnotations);
+// The first colour's column transfer: its drawing operation while the grid or user annotations
+// are in the tile under the traces, else a plain copy of the whole column.
+void SetColumnTransfers(RasterModes& m, bool gridOrAnnotations);
 
 // The display colour of an index (0x00BBGGRR).
 ui::ColorRef IndexColour(int index);

@@ -83,9 +83,7 @@ std::function<std::string(int)> StripAnnotations(const PlaybackProgram& p) {
   };
 }
 
-void RebuildStripTile(PlaybackProgram& p) {
-  p.display.gridTile = BuildStripTile(p.display.strips, p.display.layout.H, p.display.grid, StripAnnotations(p), p.statusFont);
-}
+void RebuildStripTile(PlaybackProgram& p) { ApplyGridOptions(p.display); }
 
 int ShowAnnotationsCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   p.display.grid.annotations = !p.display.grid.annotations;

@@ -23,7 +23,8 @@ int ShowAnnotationsCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command
 
 // The text the strips show for a real channel (empty for none).
 std::function<std::string(int)> StripAnnotations(const PlaybackProgram& p);
-// The strip tile again from the grid and annotation options.
+// The strip tile again from the grid and annotation options, and the column transfer they call
+// for.
 void RebuildStripTile(PlaybackProgram& p);
 
 // USERANNOBOX over the viewed file: `writable` when its handle may write. 1 when the annotations

@@ -97,7 +97,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   ClampChannelDisplays(records, stripArea);
   p.storeRecords(records);
   d.modes = ComputeRasterModes(DisplayPalettes(p), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
-                               d.grid.grid);
+                               d.grid.drawsIntoTile());
   p.fileOpen = true;
   RestoreXyPane(p);
   RestoreSpectrumSettings(p);

@@ -6,6 +6,7 @@
 #include "platform/ticks.h"
 #include "playback/display/bitmap_files.h"
 #include "playback/file/message_boxes.h"
+#include "playback/window/edit/annotation_commands.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/file_names.h"
@@ -47,6 +48,9 @@ std::shared_ptr<const ui::Font> DisplayFont() {
 
 void MeasureFont(PlaybackProgram& p) {
   p.statusFont = DisplayFont();
+  // The strips' user annotations are drawn in it from the open file.
+  p.display.annotationText = StripAnnotations(p);
+  p.display.annotationFont = p.statusFont;
   ui::Surface probe = ui::Surface::colour(8, 8);
   ui::DC dc(probe);
   dc.selectFont(p.statusFont);

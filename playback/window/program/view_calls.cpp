@@ -9,7 +9,6 @@
 #include "playback/display/display_setup.h"
 #include "playback/display/raster_modes.h"
 #include "playback/file/message_boxes.h"
-#include "playback/window/edit/annotation_commands.h"
 #include "playback/window/program/file_names.h"
 #include "playback/window/search/follow_chain.h"
 #include "playback/window/search/mark_commands.h"
@@ -153,7 +152,7 @@ void ResizeView(PlaybackProgram& p, ui::HWND window) {
     FreeColumnBuffers(d.columns);
     l.fitCompression = 0;
     d.outOfMemory = [](int) {};
-    const int allocResult = AllocDisplay(d, StripAnnotations(p), p.statusFont);
+    const int allocResult = AllocDisplay(d);
     if (allocResult != 0) FailOutOfMemory(kNotEnoughMemoryChannels);
     p.allocatedW = l.W;
     p.allocatedH = l.H;

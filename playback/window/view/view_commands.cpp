@@ -29,7 +29,7 @@ constexpr PbString kStrPaletteNumber = static_cast<PbString>(37);
 void ShowPalette(PlaybackProgram& p, ui::HWND window, const PaletteTable& table, unsigned number) {
   PlaybackDisplay& d = p.display;
   p.file.view.palette = number & 15;
-  d.modes = ComputeRasterModes(table, static_cast<int>(number & 15), ui::DeviceCaps{}, d.grid.grid);
+  d.modes = ComputeRasterModes(table, static_cast<int>(number & 15), ui::DeviceCaps{}, d.grid.drawsIntoTile());
   RedrawView(p, window);
 }
 
