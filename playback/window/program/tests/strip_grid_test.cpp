@@ -105,6 +105,8 @@ TEST_F(StripGrid, TheGridAndAnnotationsTheOptionsCallForAreOnScreenAfterEveryRoa
       {"four strips chosen", kGridsStored | kAnnotationsStored, {kCmdFormat4}, true, true},
       {"two overlapped waveforms chosen", kAnnotationsStored, {kCmdFormat2Overlapped}, false, true},
       {"four strips, then the grid off", kGridsStored | kAnnotationsStored, {kCmdFormat4, kCmdGrids}, false, true},
+      {"the next palette under the annotations", kAnnotationsStored, {kCmdNextPalette}, false, true},
+      {"the annotations turned on, then the next palette", 0, {kCmdShowAnnotations, kCmdNextPalette}, false, true},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.what);
