@@ -194,8 +194,12 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
                                              : EditionSampleTime(file, positions, reported * N);
         line += DateTimeCells(time >> 32, 0, false, D);
         if (comment) {
-          std::string text = CommentText(file, *comment).value_or("");
-          line += D + Quoted(ForSheet(text.substr(0, std::min(text.find('\0'), std::size_t(39)))));
+          // A text that cannot be read is reported and its cell left out.
+          if (const std::optional<std::string> text = CommentText(file, *comment)) {
+            line += D + Quoted(ForSheet(text->substr(0, std::min(text->find('\0'), std::size_t(39)))));
+          } else {
+            ReportCommentReadFailure(file, *comment);
+          }
         }
       }
     }

@@ -189,4 +189,13 @@ std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry refe
   return TextAt(state.fileHandle, state.trailerStart + state.eventMarkBytes() + offset);
 }
 
+void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
+  if (state.kve.present() || state.unfinished()) {
+    MessageByIdWithText(state.owner, PbString::cannotRead, state.kvn.path);
+    return;
+  }
+  const std::uint64_t at = state.trailerStart + state.eventMarkBytes() + commentReferenceOffset(reference);
+  ReportDataBlockError(state, static_cast<std::int64_t>(at));
+}
+
 }  // namespace kx::pb

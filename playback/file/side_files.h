@@ -42,5 +42,8 @@ std::string ChannelAnnotation(const OpenFileState& state, unsigned channel);
 // The comment text a reference entry points at: a predefined text, a .KVN text or a text of the
 // trailer's comment pool; nothing when the reference points outside its file.
 std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry reference);
+// Reports that the text of `reference` could not be read: message 1 with the .KVN side file's
+// name for an unfinished recording, else the data-block error at the text's place in the file.
+void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference);
 
 }  // namespace kx::pb

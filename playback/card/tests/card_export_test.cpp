@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -481,6 +482,72 @@ TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
         CloseFileLayer(copy);
       }
       EXPECT_EQ(wrong, 0u);
+    }
+  }
+}
+
+// Compressed exports of every display channel of a card recording with an event-marker channel:
+// each row is one column of K scans in recording order, its values those of the display channels
+// over the column's stored scans (the middle of each channel's range), the marker word dropped;
+// a finished recording and a ring still wrapping exported over its end, in the sequential and
+// ASYST layouts.
+TEST_F(CardExport, ACompressedExportOfTheDisplayChannelsKeepsEachColumnOnItsScans) {
+  constexpr unsigned kRingScans = 40, kRingW = 12;
+  const struct {
+    const char* what;
+    std::uint8_t recordingState;
+    unsigned cursor, marker;
+  } cases[] = {
+      {"finished, from mid-file to the last scan", 0xC0, 39, 5},
+      {"ring over its end", 0x80, 6, 30},
+  };
+  constexpr std::int32_t K = 4;
+  for (const auto& c : cases) {
+    for (const char format : {kFormatAscii, kFormatAsyst}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", format " << format);
+      CardFixture f = MarkerChannelRecording(kRingScans);
+      f.recordingState = c.recordingState;
+      if (c.recordingState == 0x80) f.writePosition = kRingW;
+      f.stopTime = f.startTime + kRingScans;
+      ASSERT_EQ(Open(f), 0) << LastBox();
+      std::vector<unsigned> order;  // recording order from the range's first scan
+      if (c.recordingState == 0x80) {
+        for (unsigned s = c.marker; s < kRingScans; ++s) order.push_back(s);
+        for (unsigned s = 0; s < kRingW; ++s) order.push_back(s);
+      } else {
+        for (unsigned s = c.marker; s < kRingScans; ++s) order.push_back(s);
+      }
+      const unsigned inRange = c.recordingState == 0x80 ? kRingScans - c.marker + c.cursor + 1 : c.cursor - c.marker + 1;
+      const unsigned rows = (inRange - 1) / K + 1;
+      ExportJob job = JobFor(format, 3, c.cursor, c.marker, "out.OUT");
+      job.compression = K;
+      job.dataType = kAsystReal;
+      ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+      CloseFileLayer(state);
+      const std::string out = ReadAll("out.OUT");
+      std::vector<std::vector<double>> table(rows, std::vector<double>(2));
+      if (format == kFormatAscii) {
+        const std::vector<std::string> cells = Cells(out, ',');
+        ASSERT_EQ(cells.size(), 2 * rows + 1);
+        for (unsigned j = 0; j < rows; ++j)
+          for (unsigned k = 0; k < 2; ++k) table[j][k] = std::atof(cells[2 * j + k].c_str());
+      } else {
+        ASSERT_EQ(At<std::uint16_t>(out, 2 * 18), 2u) << "channels per subfile";
+        ASSERT_EQ(At<std::uint16_t>(out, 2 * 17), rows);
+        for (unsigned j = 0; j < rows; ++j)
+          for (unsigned k = 0; k < 2; ++k) table[j][k] = At<float>(out, 256 + 4 * (k * rows + j));
+      }
+      for (unsigned j = 0; j < rows; ++j) {
+        for (unsigned k = 0; k < 2; ++k) {
+          int low = 32767, high = -32768;
+          for (unsigned i = j * K; i < std::min<unsigned>(j * K + K, static_cast<unsigned>(order.size())); ++i) {
+            low = std::min(low, CardSample(3, order[i], k) >> 2);
+            high = std::max(high, CardSample(3, order[i], k) >> 2);
+          }
+          const double expected = 20.0 / 32768.0 * std::floor((low + high) / 2.0);
+          EXPECT_NEAR(table[j][k], expected, 1e-4 * std::fabs(expected)) << "row " << j << ", channel " << k;
+        }
+      }
     }
   }
 }

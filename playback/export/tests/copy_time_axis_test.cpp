@@ -248,6 +248,44 @@ TEST_F(ExportTest, EverySpreadsheetLineTellsItsScansTimeMarkAndValues) {
   }
 }
 
+// A recording's sheet is the same while it is still being recorded (its marks and comments in the
+// side files) as once it is finished (its trailer): each mark on its own line with its number,
+// stamp, time and comment, every line's time that of its scans, over every range above.
+TEST_F(ExportTest, AnUnfinishedRecordingsSheetTellsWhatTheFinishedFilesTells) {
+  Fixture finished = PausedSource();
+  Fixture unfinished = PausedSource();
+  unfinished.unfinished = true;
+  unfinished.sideFiles = true;
+  unfinished.entries.clear();
+  unfinished.pool.clear();
+  unfinished.annotations.clear();
+  unfinished.kve = {100, 7, -250, 300, 9, static_cast<std::int32_t>(0x80000000u + 3)};  // .KVN text 0
+  unfinished.kvn = std::string("late\0", 5);
+  unfinished.kvu = std::string("a\0b\0c\0", 6);
+  WriteFixture("done.KVR", finished);
+  WriteFixture("open.KVR", unfinished);
+  for (const RangeCase& c : kRanges) {
+    SCOPED_TRACE(c.what);
+    std::string sheets[2];
+    for (int i = 0; i < 2; ++i) {
+      OpenFileState file;
+      OpenForExport(file, i == 0 ? "done.KVR" : "open.KVR");
+      ExportJob job = RangeJob(c, "out.CSV");
+      job.format = kFormatSpreadsheet;
+      job.sheetOptions = kSheetDateTime | kSheetRelativeTime | kSheetUnits;
+      job.markChannel = 1;
+      job.eventMarksShown = true;
+      ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+      CloseFileLayer(file);
+      sheets[i] = ReadAll("out.CSV");
+    }
+    const std::int32_t K = c.allValues ? 1 : c.compression;
+    const unsigned end = c.first + ((c.last - c.first) / K + 1) * K;  // past the last row's scans
+    EXPECT_EQ(sheets[0].find(",\"late\"") != std::string::npos, c.first <= 300 && 300 < end);
+    EXPECT_EQ(sheets[1], sheets[0]);
+  }
+}
+
 // The axis of the other exports: the one-file-per-channel header (points, rate, start time and
 // time per point, in seconds or milliseconds), the DADiSP interval and the spreadsheet's relative
 // time column, for the ranges above, at an ordinary rate and at fast rates whose scan time has

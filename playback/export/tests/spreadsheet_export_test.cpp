@@ -1,11 +1,13 @@
 // The spreadsheet export against lines written out by hand (times in UTC).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "playback/export/export_writers.h"
 #include "playback/export/tests/support/export_test_support.h"
+#include "playback/file/data_file_open.h"
 
 namespace kx::pb::test {
 namespace {
@@ -181,6 +183,52 @@ TEST_F(SpreadsheetTest, AnUnfinishedRecordingsPredefinedCommentIsWrittenOut) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[2], " 2.0000E+00,-2.0000E+00,0,1,0,09-13-20,12:26:40,\"check begin\"");
   EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0");
+}
+
+// A comment whose text cannot be read (its reference points past the data file's comment pool,
+// or a recording's .KVN side file is gone) is reported, and its cell is left out; the other
+// marks keep their comments.
+TEST_F(SpreadsheetTest, AnUnreadableCommentIsReportedAndItsCellLeftOut) {
+  const struct {
+    const char* what;
+    bool unfinished;
+    const char* comment;  // the readable comment of the mark at scan 1
+    const char* message;  // the start of the box shown for the mark at scan 3
+  } cases[] = {
+      {"finished: past the trailer's comment pool", false, "ok", "DATA FILE BLOCK"},
+      {"unfinished: the .KVN side file is gone", true, "check begin", "Cannot read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    if (c.unfinished) {
+      f.unfinished = true;
+      f.sideFiles = true;
+      // A predefined text, then the first text of .KVN.
+      f.kve = {-1, static_cast<std::int32_t>(0x80000001u), -3, static_cast<std::int32_t>(0x80000003u)};
+      f.kvn = std::string("ok\0", 3);
+    } else {
+      f.entries = {-1, static_cast<std::int32_t>(0x80000000u), -3, static_cast<std::int32_t>(0x80000000u + 50)};
+      f.pool = std::string("ok\0", 3);
+    }
+    WriteTwoChannels(5, {}, f);
+    if (c.unfinished) std::remove("run.KVN");
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    const std::size_t boxes = BoxTexts().size();
+    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 4, "out.CSV");
+    job.markChannel = 1;
+    job.eventMarksShown = true;
+    ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], std::string(" 1.0000E+00,-1.0000E+00,0,1,0,09-13-20,12:26:40,\"") + c.comment + "\"");
+    EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0,2,0,09-13-20,12:26:40");
+    ASSERT_EQ(BoxTexts().size(), boxes + 1) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(LastBox().rfind(c.message, 0), 0u) << LastBox();
+    if (c.unfinished) EXPECT_NE(LastBox().find("run.KVN"), std::string::npos) << LastBox();
+    CloseFileLayer(file);
+  }
 }
 
 }  // namespace
