@@ -99,7 +99,9 @@ void AssignWaveforms(OpenFileState& state) {
   const unsigned shown = EditionOf(state).displayChannels(state);
   for (unsigned k = 0; k < 32; ++k) {
     std::uint8_t& channel = state.image[68 + k];
-    if (channel >= shown) channel = static_cast<std::uint8_t>(k < shown ? state.R : k);
+    // A slot's own index stands for none only beyond the scan's channels: below them it would
+    // draw a channel that is not displayed (a card recording's event-marker channel).
+    if (channel >= shown) channel = static_cast<std::uint8_t>(k < shown || k < state.N ? state.R : k);
   }
 }
 

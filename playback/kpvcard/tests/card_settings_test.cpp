@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "playback/kpvcard/card_program.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
@@ -62,6 +63,51 @@ TEST_F(CardSettings, TheCountRangeNarrowsTheInputLevelsOfARangedChannel) {
     EXPECT_EQ(Row(0, "Input level bottom"), c.bottom);
     EXPECT_EQ(Row(0, "Input units"), "Volt");
     EXPECT_EQ(Row(0, "Sample rate divisor"), "1");
+    Close();
+  }
+}
+
+// The count range follows the channel's gain class (words 36-39 of the block) unless the block
+// holds a word of the channel's own; the levels listed are the range's volts at that gain scaled
+// by R / 32768, and so are the calibration dialogs' input units (the same routine).
+TEST_F(CardSettings, EachChannelsLevelsFollowItsGainClassOrItsOwnCountRange) {
+  struct Case {
+    const char* what;
+    std::uint8_t gainCode;  // byte 33 bits 0-3
+    bool ownWord;           // the block holds channel 1's own count range (16384)
+    double top;             // volts
+  };
+  const std::vector<Case> cases = {
+      {"gain 1, class 0", 0, false, 10.0},
+      {"gain 5, class 0", 2, false, 2.0},
+      {"gain 2, class 1", 1, false, 10.0 / 2 * 0.5},
+      {"gain 10, class 1", 3, false, 10.0 / 10 * 0.5},
+      {"gain 4, class 2", 8, false, 10.0 / 4 * 0.25},
+      {"gain 100, class 2", 5, false, 10.0 / 100 * 0.25},
+      {"gain 8, class 3", 9, false, 10.0 / 8 * 0.125},
+      {"gain 1000, class 3", 7, false, 10.0 / 1000 * 0.125},
+      {"gain 8, own word", 9, true, 10.0 / 8 * 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f;
+    f.channelNumbers = {1, 2, 3, 0x49};
+    const std::uint8_t gain = static_cast<std::uint8_t>(kRange10V | c.gainCode);
+    f.gainBytes = {gain, gain, gain, 0};
+    f.countRangeBlock[36] = 0x8000;
+    f.countRangeBlock[37] = 16384;
+    f.countRangeBlock[38] = 8192;
+    f.countRangeBlock[39] = 4096;
+    if (c.ownWord) {
+      f.countRangeBlock[0] = 1;  // channel 1 has a word of its own: word 1
+      f.countRangeBlock[1] = 16384;
+    }
+    f.samples = CardSamples(kN, 400);
+    f.stopTime = f.startTime + 400;
+    WriteCardFixture("CARD0001.KVD", f);
+    Open();
+    EXPECT_NEAR(std::stod(Row(0, "Input level top")), c.top, c.top * 1e-3);
+    EXPECT_NEAR(std::stod(Row(0, "Input level bottom")), -c.top, c.top * 1e-3);
     Close();
   }
 }

@@ -24,6 +24,11 @@ bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
 // The channel of a typed number n (1-based), or none when it is beyond the channels.
 int ChannelOfNumber(int n, int channels) { return n >= 1 && n <= channels ? n - 1 : -1; }
 
+// The channels a strip can be given: the display channels (a card recording's event-marker
+// channel, the last of its scan, is never drawn). A strip without one gets N, the scan's channel
+// count, which every part of the window reads as none.
+int StripChannels(const PlaybackProgram& p) { return static_cast<int>(EditionOf(p.file).displayChannels(p.file)); }
+
 // The strips of the current format in the header image.
 std::span<std::uint8_t> HeaderStrips(DataFileHeader& h, const PlaybackProgram& p) {
   return std::span<std::uint8_t>(h.waveformChannels, static_cast<std::size_t>(std::clamp(p.display.strips.slots, 1, kMaxSlots)));
@@ -105,10 +110,10 @@ TypedStep TypeAssignmentChar(TypedAssignment& t, unsigned c, int channels) {
   }
 }
 
-void AssignConsecutiveChannels(std::span<std::uint8_t> strips, int strip, int channel, int channels) {
+void AssignConsecutiveChannels(std::span<std::uint8_t> strips, int strip, int channel, int channels, int none) {
   const int count = static_cast<int>(strips.size());
   for (int k = 0; k < count; ++k) {
-    int value = channels;  // none
+    int value = none;
     if (channel >= 0 && channels > 0) value = ((channel + k - strip) % channels + channels) % channels;
     strips[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value);
   }
@@ -120,7 +125,7 @@ bool StepChannelRange(std::span<std::uint8_t> strips, int channels, bool forward
     for (int k = count - 1; k >= 0; --k) {
       const int ch = strips[static_cast<std::size_t>(k)];
       if (ch >= channels) continue;
-      AssignConsecutiveChannels(strips, 0, (ch + 1) % channels, channels);
+      AssignConsecutiveChannels(strips, 0, (ch + 1) % channels, channels, channels);
       return true;
     }
     return false;
@@ -130,7 +135,7 @@ bool StepChannelRange(std::span<std::uint8_t> strips, int channels, bool forward
   for (int k = 0; k < count; ++k) {
     const int ch = strips[static_cast<std::size_t>(k)];
     if (ch >= channels) continue;
-    AssignConsecutiveChannels(strips, count - 1, (ch + channels - 1) % channels, channels);
+    AssignConsecutiveChannels(strips, count - 1, (ch + channels - 1) % channels, channels, channels);
     return true;
   }
   return false;
@@ -170,7 +175,7 @@ void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned c) {
     else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'w') SelectStrip(p, window, 9 + static_cast<int>((c | 0x20) - 'a'));
     return;
   }
-  const int channels = static_cast<int>(p.file.N);
+  const int channels = StripChannels(p);
   const int cell = p.typing.state + 1;
   const TypedStep step = TypeAssignmentChar(p.typing, c, channels);
   if (IsDigit(c)) {
@@ -191,15 +196,16 @@ void OnCharInput(PlaybackProgram& p, ui::HWND window, unsigned c) {
   DataFileHeader h = p.header();
   std::span<std::uint8_t> strips = HeaderStrips(h, p);
   if (p.selectedSlot >= static_cast<int>(strips.size())) return;
-  if (range) AssignConsecutiveChannels(strips, p.selectedSlot, step.channel, channels);
-  else strips[static_cast<std::size_t>(p.selectedSlot)] = static_cast<std::uint8_t>(step.channel < 0 ? channels : step.channel);
+  const int none = static_cast<int>(p.file.N);
+  if (range) AssignConsecutiveChannels(strips, p.selectedSlot, step.channel, channels, none);
+  else strips[static_cast<std::size_t>(p.selectedSlot)] = static_cast<std::uint8_t>(step.channel < 0 ? none : step.channel);
   ApplyStrips(p, window, h);
 }
 
 void StepRange(PlaybackProgram& p, ui::HWND window, bool forward) {
   if (!p.fileOpen) return;
   DataFileHeader h = p.header();
-  if (!StepChannelRange(HeaderStrips(h, p), static_cast<int>(p.file.N), forward)) return;
+  if (!StepChannelRange(HeaderStrips(h, p), StripChannels(p), forward)) return;
   ApplyStrips(p, window, h);
 }
 

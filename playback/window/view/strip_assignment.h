@@ -21,9 +21,10 @@ TypedStep TypeAssignmentChar(TypedAssignment& t, unsigned character, int channel
 
 // Strips from `strip` on get channel, channel + 1, ... (wrapping to 0 after the last channel),
 // the strips before it channel - 1, channel - 2, ... (wrapping to the last one); with no channel
-// (-1) every strip gets `channels`, which stands for none.
-void AssignConsecutiveChannels(std::span<std::uint8_t> strips, int strip, int channel, int channels);
-// Forward (317) or backward (318) Range over the strips: false when no strip shows a channel.
+// (-1) every strip gets `none`.
+void AssignConsecutiveChannels(std::span<std::uint8_t> strips, int strip, int channel, int channels, int none);
+// Forward (317) or backward (318) Range over the strips' `channels` (a strip showing none of them
+// is stepped over): false when no strip shows one.
 bool StepChannelRange(std::span<std::uint8_t> strips, int channels, bool forward);
 
 // The window's side.

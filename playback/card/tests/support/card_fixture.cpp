@@ -46,6 +46,7 @@ std::string CardFixtureBytes(const CardFixture& f) {
   PutLe<std::uint16_t>(b, 56, static_cast<std::uint16_t>(f.writePosition));
   PutLe<std::uint16_t>(b, 58, static_cast<std::uint16_t>(f.writePosition >> 16));
   b[65] = static_cast<char>((f.recordingState & 0xC0) | (f.displayOptions2 & 0x3F));
+  for (std::size_t k = 0; k < f.waveformChannels.size() && k < 32; ++k) b[68 + k] = static_cast<char>(f.waveformChannels[k]);
   PutLe<std::uint16_t>(b, 100, f.fileFlags);
   PutLe<std::uint16_t>(b, 108, f.optionWord);
   for (unsigned i = 0; i < 29; ++i) {

@@ -33,6 +33,7 @@ struct CardFixture {
   std::string annotations;            // trailer annotation block
   std::string tail;                   // bytes appended after everything
   std::uint8_t strips = 4;
+  std::vector<std::uint8_t> waveformChannels;  // bytes 68.. (default 0: every strip channel 1)
 };
 
 std::string CardFixtureBytes(const CardFixture& f);

@@ -2,10 +2,13 @@
 // in the test's folder: Enable Kivrel/XL publishes the view (cursor scan, marker, pane bits) and
 // publishes it again as the cursor moves and the pane comes; Disable withdraws it; a packed file
 // never publishes; a bare library name is not looked up in the current folder; Enable Live
-// Display toggles the live field.
+// Display toggles the live field. What is published is the recording's own header (times,
+// records) with the scan, marker, compression and strips the window shows after each change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -13,8 +16,11 @@
 #include "platform/filenames.h"
 #include "platform/folders.h"
 #include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/scaling/setting_dialogs.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/menu.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
@@ -103,6 +109,70 @@ TEST_F(LiveLinkWindow, EnablePublishesTheViewAndDisableWithdrawsIt) {
   ui::DestroyWindow(window);
   Pump();
   EXPECT_EQ(getHeader(), nullptr);
+}
+
+TEST_F(LiveLinkWindow, EveryChangeOfTheViewPublishesWhatTheWindowShows) {
+  WriteFixture("RUN.KVR", Ordinary());
+  std::ifstream in("RUN.KVR", std::ios::binary);
+  std::vector<std::uint8_t> onDisk(110 + 36 * 2);
+  in.read(reinterpret_cast<char*>(onDisk.data()), static_cast<std::streamsize>(onDisk.size()));
+  ASSERT_NE(Start({"-D" + library, "RUN.KVR"}), 0u);
+  plat::Library reader = plat::Library::Load(library);
+  ASSERT_TRUE(reader);
+  Command(kCmdEnableLink);
+  ASSERT_TRUE(p().liveLink.active()) << (BoxTexts().empty() ? "" : LastBox());
+  const std::int64_t last = p().display.layout.scans() - 1;
+  ASSERT_EQ(last, 1999);
+
+  using ui::test::Script;
+  using ui::test::Type;
+  const auto compression = [&](const char* typed) {
+    host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, typed), "OK"}));
+    DoMenuCommand(p(), window, kCmdCompression);
+  };
+  const auto goTo = [&](std::int64_t scan) { GoToSyncPosition(p(), window, scan); };
+  const auto keys = [&](const char* text) {
+    for (const char* c = text; *c; ++c) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(*c), 0);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::int64_t cursorScan;  // -1: wherever the view put it
+  };
+  const std::vector<Step> steps = {
+      {"compression 4", [&] { compression("4"); }, -1},
+      // At compression 4 the cursor stands on its column's first scan.
+      {"the last scan", [&] { goTo(last); }, last / 4 * 4},
+      {"the time marker on the last column", [&] { DoMenuCommand(p(), window, kCmdTimeMarker); }, last / 4 * 4},
+      {"the first scan", [&] { goTo(0); }, 0},
+      {"expanded 2 times", [&] { compression("-2"); }, -1},
+      {"scan 1234 expanded", [&] { goTo(1234); }, 1234},
+      {"channel 1 typed into strip 2", [&] { keys("2=1"); }, 1234},
+      {"the time marker off", [&] { DoMenuCommand(p(), window, kCmdTimeMarker); }, 1234},
+      {"compression 1", [&] { compression("1"); }, 1234},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    Pump();
+    const std::vector<std::uint8_t> seen = Published(reader);
+    const DisplayLayout& l = p().display.layout;
+    if (s.cursorScan >= 0) EXPECT_EQ(CursorScan(p()), s.cursorScan);
+    EXPECT_EQ(At<std::uint32_t>(seen, 48), CursorScan(p()));
+    EXPECT_EQ(At<std::int32_t>(seen, 44), l.E > 1 ? -l.E : l.K);
+    const bool marker = p().timeMarkerOn;
+    EXPECT_EQ((seen[64] & 0x08) != 0, marker);
+    EXPECT_EQ(At<std::int32_t>(seen, 52), marker ? p().file.view.markerSample / p().file.N : -1);
+    EXPECT_TRUE(std::equal(seen.begin() + 68, seen.begin() + 100, p().file.image.begin() + 68)) << "strip channels";
+    // The recording's interval, start and stop times and channel records as the file holds them.
+    EXPECT_TRUE(std::equal(seen.begin(), seen.begin() + 8, onDisk.begin()));
+    EXPECT_TRUE(std::equal(seen.begin() + 28, seen.begin() + 44, onDisk.begin() + 28));
+    for (std::size_t r = 0; r < 2; ++r) {
+      const std::size_t at = 110 + 36 * r;
+      EXPECT_TRUE(std::equal(seen.begin() + at + 8, seen.begin() + at + 36, onDisk.begin() + at + 8)) << "record " << r;
+    }
+  }
+  EXPECT_EQ(p().display.strips.slotChannel[1], 0) << "channel 1 on strip 2";
 }
 
 TEST_F(LiveLinkWindow, APackedFileAndALibraryInTheCurrentFolderPublishNothing) {

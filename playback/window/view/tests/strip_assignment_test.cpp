@@ -72,7 +72,7 @@ TEST(TypedAssignment, RangesWrapAroundTheChannels) {
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> strips = c.before;
-    AssignConsecutiveChannels(strips, c.strip, c.channel, c.channels);
+    AssignConsecutiveChannels(strips, c.strip, c.channel, c.channels, c.channels);
     EXPECT_EQ(strips, c.after) << c.label;
   }
 }
