@@ -424,7 +424,12 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   }
   s.scanOrder = ScanOrderOf(s.enabled, s.channels);
   if (!kept.empty()) RenumberWaveforms(s, channelOfRecord);
-  if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+  if (IsModuleChain(s.configuredLetter)) {
+    if (s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+    // The chain's maximum follows the header's channels: the rate set-up that comes next counts
+    // its divisor in the chain's frames, never in those of the channels scanned before.
+    s.settings.maximumAggregateRate = ModuleChainMaximumRate(s, s.enabledCount());
+  }
   // The frequency scales are taken at the header's own rate, before the rate set-up moves it.
   ResetCalibrationStates(s, s.calibration, UnitContextOf(s));
   ExpandChannelTable(s);
