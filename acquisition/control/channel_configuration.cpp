@@ -377,6 +377,10 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
                                       static_cast<unsigned>(s.headerRecords.size()));
   const std::uint16_t cleared = kFile16BitData | (CountsChannelsFromZero(s) ? 0 : kFileChannelsFromZero);
   s.header.fileFlags = static_cast<std::uint16_t>(s.header.fileFlags & ~cleared);
+  // The display runs in the mode the header tells (scrolling, Oscilloscope or Triggered
+  // Storage), not in one chosen before it: the mode shown and the one the recorded and published
+  // header tell agree.
+  s.displayMode.reset();
   if (!ApplyDeviceChannelRules(s, owner, count)) {
     SetHeaderRecordCount(s);
     SetOptionMenuChecks(s);
