@@ -114,6 +114,8 @@ void RunMaximumRate(ProgramState& s, ui::HWND window) {
   if (RunMaximumRateDialog(window, ctx, entry) != 1) return;
   s.settings.sampleRateDivisor = ctx.sampleRateDivisor;
   if (!Listed(s)) s.settings.maximumAggregateRate = ctx.maxAggregateRate;
+  // A chain of modules makes its scans at five a second over the divisor, whatever its line's speed.
+  if (IsModuleChain(s.configuredLetter)) s.settings.maximumAggregateRate = ModuleChainMaximumRate(s, s.enabledCount());
   if (PlainTextList(s.device.groups())) {
     s.settings.acquisitionFlags = static_cast<std::uint16_t>(
         (s.settings.acquisitionFlags & ~AcquisitionFlag::autoMaximumRate) |

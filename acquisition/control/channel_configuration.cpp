@@ -377,6 +377,10 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
                                       static_cast<unsigned>(s.headerRecords.size()));
   const std::uint16_t cleared = kFile16BitData | (CountsChannelsFromZero(s) ? 0 : kFileChannelsFromZero);
   s.header.fileFlags = static_cast<std::uint16_t>(s.header.fileFlags & ~cleared);
+  // The display runs in the mode the header tells (scrolling, Oscilloscope or Triggered
+  // Storage), not in one chosen before it: the mode shown and the one the recorded and published
+  // header tell agree.
+  s.displayMode.reset();
   if (!ApplyDeviceChannelRules(s, owner, count)) {
     SetHeaderRecordCount(s);
     SetOptionMenuChecks(s);
@@ -424,7 +428,12 @@ int ApplyConfiguration(ProgramState& s, ui::HWND owner) {
   }
   s.scanOrder = ScanOrderOf(s.enabled, s.channels);
   if (!kept.empty()) RenumberWaveforms(s, channelOfRecord);
-  if (IsModuleChain(s.configuredLetter) && s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+  if (IsModuleChain(s.configuredLetter)) {
+    if (s.scanOrder.empty()) AdoptServerChannels(s, ServerChannelCount(s));
+    // The chain's maximum follows the header's channels: the rate set-up that comes next counts
+    // its divisor in the chain's frames, never in those of the channels scanned before.
+    s.settings.maximumAggregateRate = ModuleChainMaximumRate(s, s.enabledCount());
+  }
   // The frequency scales are taken at the header's own rate, before the rate set-up moves it.
   ResetCalibrationStates(s, s.calibration, UnitContextOf(s));
   ExpandChannelTable(s);

@@ -55,8 +55,7 @@ constexpr double kUsbClock = 750000;
 // allowed.
 void FollowChannelCount(ProgramState& s) {
   const unsigned n = std::max(1u, s.enabledCount());
-  const double divisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
-  if (IsModuleChain(s.configuredLetter)) s.settings.maximumAggregateRate = n * 5.0 / divisor;
+  if (IsModuleChain(s.configuredLetter)) s.settings.maximumAggregateRate = ModuleChainMaximumRate(s, n);
   if (!PlainTextList(s.device.groups())) return;
   const RateContext ctx = RateContextOf(s);
   const std::uint32_t needed = AutomaticDivisor(ctx);

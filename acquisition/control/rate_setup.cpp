@@ -49,6 +49,10 @@ std::uint32_t LargestBurstDivisor(const DeviceGroups& g) { return g.series91x ? 
 
 }  // namespace
 
+double ModuleChainMaximumRate(const DeviceBinding& s, unsigned channels) {
+  return std::max(1u, channels) * 5.0 / std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
+}
+
 bool LineTooSlowForInstrument(const DeviceBinding& s) {
   const DeviceGroups& g = s.device.groups();
   return LineCarriedDivisor(s) > LargestBurstDivisor(g);
@@ -124,11 +128,8 @@ RateInputs RateInputsOf(const ProgramState& s, unsigned n, double aggregateRate)
 
 RateRun RateRunFor(const ProgramState& s, unsigned channels, double aggregateRate) {
   RateInputs in = RateInputsOf(s, std::max(1u, channels), aggregateRate);
-  // Letter 'd' runs five samples a second per channel over the burst divisor: its maximum
-  // follows the channels asked about, as the channel set-up makes it.
-  if (IsModuleChain(s.configuredLetter)) {
-    in.rate.maxThroughput = in.device.channels * 5.0 / std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
-  }
+  // Letter 'd': its maximum follows the channels asked about, as the channel set-up makes it.
+  if (IsModuleChain(s.configuredLetter)) in.rate.maxThroughput = ModuleChainMaximumRate(s, in.device.channels);
   const RateResult result = ApplySampleRate(in.rate, in.device, false);
   RateRun run;
   if (!result.warnings.empty()) run.bound = result.warnings.front();

@@ -25,6 +25,12 @@ RateContext RateContextOf(const ProgramState& state);
 // The divisor the maximum USB burst rate gives (0 in the parameter block means 150).
 std::uint16_t MaxUsbBurstDivisor(const DeviceBinding& state);
 
+// Letter 'd' (a chain of modules) makes five scans a second over the burst divisor (the Maximum
+// Sample Rate setting): its maximum aggregate rate is `channels` x 5 / that divisor. Every road
+// that changes its channels or that divisor takes the maximum from here, so that the rate set-up
+// counts the header's seconds per scan in the chain's own frames.
+double ModuleChainMaximumRate(const DeviceBinding& state, unsigned channels);
+
 // True when the serial line cannot carry even the slowest stream of a burst family: the
 // smallest burst divisor whose samples the line carries is above the largest the instrument
 // takes (the T0 family at 2400 baud). No rate could then be set that the file's time axis tells.

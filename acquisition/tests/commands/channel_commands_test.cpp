@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/commands/command_dispatch.h"
+#include "acquisition/control/channel_configuration.h"
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/control/channel_selection.h"
 #include "acquisition/dialogs/channel_select_dialog.h"
 #include "acquisition/display_dialogs/rate_dialogs.h"
@@ -326,6 +328,60 @@ TEST_F(ChannelCommands, BurstRateSetsTheRateUp) {
     EXPECT_EQ(s().parameterFile.block.maxUsbBurstDivisor, static_cast<std::uint16_t>(750000 / std::stod(c.entry)));
     EXPECT_EQ(s().settings.sampleRateDivisor, c.divisor) << "4 channels x the burst divisor";
     EXPECT_NEAR(4 / s().header.sampleInterval, c.rate, c.rate * 1e-6);
+  }
+}
+
+// A chain of modules (letter 'd') makes five scans a second over the Maximum Sample Rate divisor
+// and the server stores one of every rate-divisor many (its averaging count): the header's
+// seconds per scan are rate divisor x that divisor / 5 after every road to a rate, however many
+// channels ran before and whatever the line's speed (start-up leaves a maximum from the line).
+// A header whose rate the chain runs keeps its seconds per scan.
+TEST_F(ChannelCommands, AModuleChainsHeaderTellsTheTimeOfTheScansItStores) {
+  struct Case {
+    const char* name;
+    unsigned before;        // channels selected before the header (0: the start-up's set-up)
+    std::uint16_t divisor;  // Maximum Sample Rate divisor
+    unsigned channels;      // of the header
+    double interval;        // the header's seconds per scan
+    ui::UINT command;       // a rate dialog after the header (0: none)
+    std::string script;
+    double expected;        // seconds per scan at the end
+  };
+  const Case cases[] = {
+      {"the start-up's header", 0, 1, 3, 0.4, 0, "", 0.4},
+      {"a header of 4 channels after 1 was selected", 1, 2, 4, 0.8, 0, "", 0.8},
+      {"a header of 1 channel after 8 were selected", 8, 1, 1, 2.0, 0, "", 2.0},
+      // 9600 / (300 x 16) gives the divisor 2; the header's 0.4 s then run at rate divisor 1.
+      {"Maximum Sample Rate after the header", 0, 1, 2, 0.4, kCmdMaximumSampleRate,
+       Script("MAXRATEBOX", {Type(kMaxRateEdit, "300"), "OK"}), 0.4},
+      // One scan a second of each channel: rate divisor 5.
+      {"Sample Rate after the header", 0, 1, 2, 0.4, kCmdSampleRate, Script("SAMPLERATEBOX", {Type(kRateEdit, "1"), "OK"}),
+       1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device('d', std::max(1u, c.before));
+    s().settings.sampleRateDivisor = c.divisor;
+    if (c.before != 0) ASSERT_EQ(ApplyChannelSelection(s()), 0);
+    // The header set-up, and the rate set-up of the acquisition's open that follows it.
+    s().header.headerSize = 112 + 36 * 29;
+    s().header.channelCount = static_cast<std::uint16_t>(c.channels);
+    s().header.sampleInterval = c.interval;
+    s().headerRecords.clear();
+    for (unsigned k = 0; k < c.channels; ++k) {
+      s().headerRecords.push_back(makeDefaultChannelRecord(static_cast<std::uint8_t>(k + 1)));
+    }
+    ASSERT_EQ(ApplyConfiguration(s(), 0), 0);
+    ASSERT_EQ(s().enabledCount(), c.channels);
+    SetUpSampleRate(s(), 0, AggregateRate(s()), true);
+    if (c.command != 0) {
+      messages.host.scriptDialog(c.script);
+      ASSERT_TRUE(DispatchCommand(s(), 0, c.command));
+    }
+    EXPECT_NEAR(s().header.sampleInterval, s().header.rateDivisor * s().settings.sampleRateDivisor / 5.0, 1e-12)
+        << "rate divisor " << s().header.rateDivisor << ", Maximum Sample Rate divisor " << s().settings.sampleRateDivisor;
+    EXPECT_NEAR(s().header.sampleInterval, c.expected, 1e-12);
+    EXPECT_TRUE(messages.newTexts().empty()) << ::testing::PrintToString(messages.texts());
   }
 }
 

@@ -11,6 +11,10 @@
 
 #include "acquisition/control/channel_naming.h"
 #include "acquisition/control/rate_setup.h"
+#include "acquisition/commands/display_mode_commands.h"
+#include "acquisition/display/display_modes.h"
+#include "acquisition/program/state_queries.h"
+#include "acquisition/recording/recording_session.h"
 #include "common/input_units.h"
 #include "acquisition/tests/support/program_rig.h"
 
@@ -89,6 +93,31 @@ TEST_F(ChannelConfiguration, NoUsableChannelEnablesTheFirst) {
   EXPECT_EQ(s.scanOrder, std::vector<unsigned>{0});
   EXPECT_EQ(messages.texts(),
             std::vector<std::string>{"First channel was enabled since all channels are on missing multiplexers."});
+}
+
+// A header taken as the set-up (a reference file, a file appended to) brings its display mode:
+// the display runs in the mode the header tells, whatever mode was chosen before, so that the
+// mode shown and the one the recorded file's header tells agree.
+TEST_F(ChannelConfiguration, TheDisplayRunsInTheModeOfTheHeaderTaken) {
+  const DisplayMode modes[] = {DisplayMode::scroll, DisplayMode::oscilloscope, DisplayMode::triggeredStorage};
+  const auto name = [](DisplayMode m) {
+    std::string text(DisplayModeName(m));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  for (DisplayMode running : modes) {
+    for (DisplayMode inHeader : modes) {
+      SCOPED_TRACE(name(running) + " running, " + name(inHeader) + " in the header");
+      ProgramState s;
+      StateFor(s, '-', {Record(1), Record(2)});
+      SetDisplayMode(s, inHeader);  // the header as the other file holds it
+      const DataFileHeader taken = s.header;
+      SetDisplayMode(s, running);  // the mode the user chose before
+      s.header = taken;
+      ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+      EXPECT_EQ(CurrentDisplayMode(s), inHeader);
+      EXPECT_EQ(DisplayModeOfHeader(BuildFileHeader(s).header), CurrentDisplayMode(s)) << "the recorded header's";
+    }
+  }
 }
 
 TEST_F(ChannelConfiguration, RecordCountFollowsTheHighestChannel) {
