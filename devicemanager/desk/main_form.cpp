@@ -236,13 +236,20 @@ void MainForm::runFixedFunction(int code, int row) {
     default: break;
   }
   desk_.table.SelectedDevice = static_cast<int16_t>(row);
-  connectFor(code, e);
-  if (code == kStandaloneSetup) {
-    ConfigForm(setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]).Run(hwnd_);
-  } else if (code == kDigitalSetup) {
-    RunDigitalSetup(hwnd_, setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]);
-  } else if (auto handler = functionHandlers.find(code); handler != functionHandlers.end()) {
-    handler->second(row);
+  // A serial port that cannot be opened (the instrument was unplugged since the list was made)
+  // raises its error in the middle of a dialog's exchanges: the user is told, and the program
+  // goes on.
+  try {
+    connectFor(code, e);
+    if (code == kStandaloneSetup) {
+      ConfigForm(setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]).Run(hwnd_);
+    } else if (code == kDigitalSetup) {
+      RunDigitalSetup(hwnd_, setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]);
+    } else if (auto handler = functionHandlers.find(code); handler != functionHandlers.end()) {
+      handler->second(row);
+    }
+  } catch (const EComError& failure) {
+    desk_.message(failure.what());
   }
   releaseAfter(code, e);
 }
