@@ -4,11 +4,13 @@
 
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/network_discovery.h"
+#include "devicemanager/devices/device_commands.h"
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/globals/number_text.h"
 #include "devicemanager/standalone/config_form.h"
 #include "devicemanager/standalone/digital_setup_dialog.h"
+#include "devicemanager/standalone/logger_instrument.h"
 #include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -331,14 +333,20 @@ void MainForm::btnRenameClick() {
     error = failure.what();
   }
   if (error.empty()) {
-    desk_.queries.WriteDeviceMemory(answer, portType, 16, 0x06B0);
-    desk_.transport.SendCommand("GG", 0, portType);
-    e.description = answer;
-    fillList();
-    SendDlgItemMessage(hwnd_, kDeviceList, LB_SETCURSEL, static_cast<WPARAM>(selected_), 0);
-  } else {
-    desk_.message(error);
+    desk_.queries.WriteDeviceMemory(answer, portType, 16, kDescriptionAddress);
+    // The writes get no answer: a byte the instrument did not take would leave the row showing a
+    // description the instrument does not hold, so it is read back before "GG" commits it.
+    const LoggerLink link{desk_.transport, desk_.queries, portType};
+    if (MemoryHolds(link, {{kDescriptionAddress, std::vector<std::uint8_t>(answer.begin(), answer.end())}})) {
+      desk_.transport.SendCommand("GG", 0, portType);
+      e.description = answer;
+      fillList();
+      SendDlgItemMessage(hwnd_, kDeviceList, LB_SETCURSEL, static_cast<WPARAM>(selected_), 0);
+    } else {
+      error = kCommunicationError;
+    }
   }
+  if (!error.empty()) desk_.message(error);
   ReleaseEntry(desk_.transport, portType);
 }
 

@@ -148,6 +148,45 @@ TEST_F(MainFormTest, ChangeDescriptionOfAnInstrumentThatCannotBeReachedKeepsItsD
   }
 }
 
+// The description's bytes get no answer from the instrument. One it did not take (the first or
+// the last of the sixteen) leaves the row with the description it had, is reported, and is not
+// committed with "GG".
+TEST_F(MainFormTest, ChangeDescriptionTheInstrumentDidNotTakeIsReportedAndNotShown) {
+  sim::UnitConfig config;
+  config.standAlone = true;
+  addRemote(config);
+  MainForm& form = create();
+  form.Timer1Tick();
+  ASSERT_EQ(listCount(), 1);
+  const auto stored = [&] {
+    return tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); });
+  };
+  for (const int lost : {0, 15}) {
+    SCOPED_TRACE("byte " + std::to_string(lost) + " lost");
+    tcp_->with([&](sim::UnitInstrument& i) {
+      i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .times = 1, .skip = lost});
+      return 0;
+    });
+    form.SelectRow(0);
+    const std::string before = table_[0].description;
+    const std::string row = listText(0);
+    const int commits = tcp_->with([](sim::UnitInstrument& i) { return i.commits(); });
+    const size_t shown = host_.boxes().size();
+    const auto& items = form.menu().items;
+    const auto at = std::find(items.begin(), items.end(), "Change Description");
+    ASSERT_NE(at, items.end());
+    const std::string typed(16, lost == 0 ? 'A' : 'B');  // differs from what the memory holds in every byte
+    host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, typed), "OK"}));
+    form.FunctionsClick(static_cast<int>(at - items.begin()));
+    EXPECT_NE(stored(), typed);  // the instrument lost the byte
+    EXPECT_EQ(table_[0].description, before);
+    EXPECT_EQ(listText(0), row);
+    ASSERT_EQ(host_.boxes().size(), shown + 1);
+    EXPECT_EQ(host_.boxes().back().request.text, kCommunicationError);
+    EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return i.commits(); }), commits);
+  }
+}
+
 TEST_F(MainFormTest, InstallModeOkWritesTheCountsAndCancelEndsWithMinusTwo) {
   state_.InstallMode = true;
   state_.SkipRoads = 7;
