@@ -352,7 +352,11 @@ void MainForm::btnRenameClick() {
 
 void MainForm::btnAllClick() {
   const int rows = desk_.table.DeviceCount;
-  if (!WriteInstallResult(desk_.state, desk_.counters, rows)) return;
+  switch (WriteInstallResult(desk_.state, desk_.counters, rows)) {
+    case InstallResultWrite::noRows: return;
+    case InstallResultWrite::failed: desk_.message("Cannot write " + InstallResultPath(desk_.state) + "."); return;
+    case InstallResultWrite::written: break;
+  }
   exitCode_ = 0;
   FormCloseQuery();
 }

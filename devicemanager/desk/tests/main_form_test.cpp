@@ -230,5 +230,22 @@ TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "InstallDevice", -1, result.c_str()), 0);
 }
 
+// The installer takes exit code 0 as "the counts are in the result file": when the file cannot be
+// written, "OK" says so and the program stays, so that the user can free the disk or cancel.
+TEST_F(MainFormTest, InstallModeOkThatCannotWriteTheResultSaysSoAndTheProgramStays) {
+  state_.InstallMode = true;
+  addRemote({});
+  MainForm& form = create();
+  form.Timer1Tick();
+  ASSERT_EQ(listCount(), 1);
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  fs::create_directory(result);  // a result file that cannot be written
+  const size_t shown = host_.boxes().size();
+  form.btnAllClick();
+  EXPECT_TRUE(ui::IsWindow(form.window()));
+  ASSERT_EQ(host_.boxes().size(), shown + 1);
+  EXPECT_EQ(host_.boxes().back().request.text, "Cannot write " + result + ".");
+}
+
 }  // namespace
 }  // namespace kx::dm::test
