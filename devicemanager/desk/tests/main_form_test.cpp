@@ -106,9 +106,10 @@ TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrume
             "Short           ");
 }
 
-// An instrument that cannot be reached any more (its TCP module gone, its USB port unplugged)
-// cannot store a new description: the list keeps showing the one the instrument has, and the
-// user is told why.
+// An instrument that does not store the new description keeps the row's: one that cannot be
+// reached any more (its TCP module gone, its USB port unplugged), and one that lost a byte of the
+// sixteen (the writes get no answer; the first or the last byte). The user is told why, and
+// nothing is committed with "GG".
 TEST_F(MainFormTest, ChangeDescriptionOfAnInstrumentThatCannotBeReachedKeepsItsDescription) {
   sim::UnitConfig config;
   config.standAlone = true;
@@ -122,68 +123,53 @@ TEST_F(MainFormTest, ChangeDescriptionOfAnInstrumentThatCannotBeReachedKeepsItsD
   serialEntry.addressText = "9";
   serialEntry.ipText = "N/A";
   serialEntry.tcpPortText = "9";
+  const auto loseByte = [&](int byte) {
+    return [this, byte] {
+      tcp_->with([&](sim::UnitInstrument& i) {
+        i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .times = 1, .skip = byte});
+        return 0;
+      });
+    };
+  };
+  const auto stored = [&] {
+    return tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); });
+  };
+  const auto commits = [&] { return tcp_ ? tcp_->with([](sim::UnitInstrument& i) { return i.commits(); }) : 0; };
   struct Case {
-    const char* road;
+    const char* what;
     std::function<void()> loseInstrument;
+    std::string typed;  // differs from what the memory holds in every byte
+    const char* error;  // the message, when it is known here
   };
   const Case cases[] = {
-      {"TCP", [&] { tcp_.reset(); }},
-      {"serial", [&] { table_[0] = serialEntry; }},
+      {"first byte lost", loseByte(0), std::string(16, 'A'), kCommunicationError},
+      {"last byte lost", loseByte(15), std::string(16, 'B'), kCommunicationError},
+      {"TCP", [&] { tcp_.reset(); }, "Never stored", nullptr},
+      {"serial", [&] { table_[0] = serialEntry; }, "Never stored", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.road);
+    SCOPED_TRACE(c.what);
     c.loseInstrument();
     form.SelectRow(0);
     const std::string before = table_[0].description;
     const std::string row = listText(0);
+    const int committed = commits();
     const auto& items = form.menu().items;
     const auto at = std::find(items.begin(), items.end(), "Change Description");
     ASSERT_NE(at, items.end());
     const size_t shown = host_.boxes().size();
-    host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "Never stored"), "OK"}));
+    host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, c.typed), "OK"}));
     form.FunctionsClick(static_cast<int>(at - items.begin()));
-    EXPECT_EQ(table_[0].description, before);
-    EXPECT_EQ(listText(0), row);
-    EXPECT_EQ(host_.boxes().size(), shown + 1);
-  }
-}
-
-// The description's bytes get no answer from the instrument. One it did not take (the first or
-// the last of the sixteen) leaves the row with the description it had, is reported, and is not
-// committed with "GG".
-TEST_F(MainFormTest, ChangeDescriptionTheInstrumentDidNotTakeIsReportedAndNotShown) {
-  sim::UnitConfig config;
-  config.standAlone = true;
-  addRemote(config);
-  MainForm& form = create();
-  form.Timer1Tick();
-  ASSERT_EQ(listCount(), 1);
-  const auto stored = [&] {
-    return tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); });
-  };
-  for (const int lost : {0, 15}) {
-    SCOPED_TRACE("byte " + std::to_string(lost) + " lost");
-    tcp_->with([&](sim::UnitInstrument& i) {
-      i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .times = 1, .skip = lost});
-      return 0;
-    });
-    form.SelectRow(0);
-    const std::string before = table_[0].description;
-    const std::string row = listText(0);
-    const int commits = tcp_->with([](sim::UnitInstrument& i) { return i.commits(); });
-    const size_t shown = host_.boxes().size();
-    const auto& items = form.menu().items;
-    const auto at = std::find(items.begin(), items.end(), "Change Description");
-    ASSERT_NE(at, items.end());
-    const std::string typed(16, lost == 0 ? 'A' : 'B');  // differs from what the memory holds in every byte
-    host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, typed), "OK"}));
-    form.FunctionsClick(static_cast<int>(at - items.begin()));
-    EXPECT_NE(stored(), typed);  // the instrument lost the byte
     EXPECT_EQ(table_[0].description, before);
     EXPECT_EQ(listText(0), row);
     ASSERT_EQ(host_.boxes().size(), shown + 1);
-    EXPECT_EQ(host_.boxes().back().request.text, kCommunicationError);
-    EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return i.commits(); }), commits);
+    if (c.error) {
+      EXPECT_EQ(host_.boxes().back().request.text, c.error);
+    }
+    if (tcp_) {
+      EXPECT_NE(stored(), c.typed);  // the instrument lost the byte
+      EXPECT_EQ(commits(), committed);
+    }
   }
 }
 
