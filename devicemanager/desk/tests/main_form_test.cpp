@@ -104,6 +104,22 @@ TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrume
   form.FunctionsClick(static_cast<int>(at - items.begin()));
   EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); }),
             "Short           ");
+
+  // The same over a USB instrument's serial port.
+  SerialUnit& usb = serialUnit(config);
+  table_[0].portType = PORT_SERIAL;
+  table_[0].address = kComPort;
+  table_[0].addressText = std::to_string(kComPort);
+  form.SelectRow(0);
+  const auto& usbItems = form.menu().items;
+  const auto usbAt = std::find(usbItems.begin(), usbItems.end(), "Change Description");
+  ASSERT_NE(usbAt, usbItems.end());
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "On the USB port"), "OK"}));
+  form.FunctionsClick(static_cast<int>(usbAt - usbItems.begin()));
+  EXPECT_EQ(table_[0].description, "On the USB port ");
+  EXPECT_EQ(usb.with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); }),
+            "On the USB port ");
+  EXPECT_EQ(usb.with([](sim::UnitInstrument& i) { return i.commits(); }), 1);
 }
 
 // An instrument that does not store the new description keeps the row's: one that cannot be
