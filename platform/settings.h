@@ -45,7 +45,8 @@ class SettingsKey {
 // One USB serial device as the system's USB serial drivers list it.
 struct UsbSerialDevice {
   std::string service;       // "usbser" (CDC ACM) or "FTSER2K" (FTDI)
-  std::string instancePath;  // "USB\VID_xxxx&PID_yyyy\serial" or "FTDIBUS\VID_xxxx+PID_yyyy+serialA\0000"
+  std::string instancePath;  // "USB\VID_xxxx&PID_yyyy\serial" or "FTDIBUS\VID_xxxx+PID_yyyy+serialA\0000";
+                             // "serial&ttyACM0" where terminals share a serial text
   std::string portName;      // "COMn"
   std::string friendlyName;  // product text
   std::string deviceNode;    // "/dev/ttyUSB0"

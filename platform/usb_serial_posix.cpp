@@ -91,6 +91,11 @@ std::vector<UsbSerialDevice> EnumerateUsbSerialDevices() {
     if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) ttys.push_back(entry.path());
   }
   std::sort(ttys.begin(), ttys.end());
+  struct Key {
+    std::string serial;
+    std::string tty;
+  };
+  std::vector<Key> keys;
   for (const fs::path& tty : ttys) {
     const fs::path usb = usbDeviceOf(tty);
     if (usb.empty()) continue;
@@ -101,14 +106,26 @@ std::vector<UsbSerialDevice> EnumerateUsbSerialDevices() {
     std::string serial = readLine(usb / "serial");
     if (serial.empty()) serial = usb.filename().string();  // the bus position stands in
     const std::string driver = fs::read_symlink(tty / "device/driver", ec).filename().string();
-    const bool ftdi = driver == "ftdi_sio";
-    d.service = ftdi ? "FTSER2K" : "usbser";
-    d.instancePath = ftdi ? "FTDIBUS\\VID_" + hex4(d.vendorId) + "+PID_" + hex4(d.productId) + "+" + serial + "A\\0000"
-                          : "USB\\VID_" + hex4(d.vendorId) + "&PID_" + hex4(d.productId) + "\\" + serial;
-    if (d.friendlyName.empty()) d.friendlyName = ftdi ? "USB Serial Port" : "USB Serial Device";
+    d.service = driver == "ftdi_sio" ? "FTSER2K" : "usbser";
+    if (d.friendlyName.empty()) d.friendlyName = d.service == "FTSER2K" ? "USB Serial Port" : "USB Serial Device";
     d.deviceNode = devRoot() + "/" + tty.filename().string();
     d.portName = assignPort(d.deviceNode);
     devices.push_back(std::move(d));
+    keys.push_back({serial, tty.filename().string()});
+  }
+  // Every terminal needs an instance key of its own: devices that report the same serial text
+  // (or two terminals of one device) would otherwise share one, and the last one's port would
+  // stand for all of them. Those are told apart by their terminal's name.
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    UsbSerialDevice& d = devices[i];
+    bool shared = false;
+    for (std::size_t j = 0; j < devices.size() && !shared; ++j)
+      shared = j != i && devices[j].service == d.service && devices[j].vendorId == d.vendorId &&
+               devices[j].productId == d.productId && keys[j].serial == keys[i].serial;
+    const std::string key = shared ? keys[i].serial + "&" + keys[i].tty : keys[i].serial;
+    d.instancePath = d.service == "FTSER2K"
+                         ? "FTDIBUS\\VID_" + hex4(d.vendorId) + "+PID_" + hex4(d.productId) + "+" + key + "A\\0000"
+                         : "USB\\VID_" + hex4(d.vendorId) + "&PID_" + hex4(d.productId) + "\\" + key;
   }
   return devices;
 }

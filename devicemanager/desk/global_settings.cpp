@@ -56,23 +56,23 @@ void InstallCounters::countNetwork(int modelNumber) {
   }
 }
 
-bool WriteInstallResult(const DeskState& state, const InstallCounters& c, int rows) {
+InstallResultWrite WriteInstallResult(const DeskState& state, const InstallCounters& c, int rows) {
   const std::string path = InstallResultPath(state);
   plat::DeleteFile(path);
-  if (rows <= 0) return false;
+  if (rows <= 0) return InstallResultWrite::noRows;
   const auto text = [](int v) { return std::optional<std::string>(std::to_string(v)); };
-  plat::WritePrivateProfileValues("Install",
-                                  {{"KX913U", text(c.usb913)},
-                                   {"KX418U", text(c.usb418)},
-                                   {"KX913EN", text(c.ethernet913)},
-                                   {"KX436EN", text(c.ethernet436)},
-                                   {"KX918EN", text(c.ethernet918)},
-                                   {"ETHERNET", text(c.ethernet913 + c.ethernet436 + c.ethernet918)},
-                                   {"USB", text(c.usb)},
-                                   {"InstallDevice", text(0)},
-                                   {"DevicesFound", text(rows)}},
-                                  path.c_str());
-  return true;
+  const bool written = plat::WritePrivateProfileValues("Install",
+                                                       {{"KX913U", text(c.usb913)},
+                                                        {"KX418U", text(c.usb418)},
+                                                        {"KX913EN", text(c.ethernet913)},
+                                                        {"KX436EN", text(c.ethernet436)},
+                                                        {"KX918EN", text(c.ethernet918)},
+                                                        {"ETHERNET", text(c.ethernet913 + c.ethernet436 + c.ethernet918)},
+                                                        {"USB", text(c.usb)},
+                                                        {"InstallDevice", text(0)},
+                                                        {"DevicesFound", text(rows)}},
+                                                       path.c_str());
+  return written ? InstallResultWrite::written : InstallResultWrite::failed;
 }
 
 void WriteInstallCancel(const DeskState& state, int rows) {

@@ -39,9 +39,10 @@ struct InstallCounters {
   void countNetwork(int modelNumber);
 };
 
-// "OK": deletes the result file; with rows in the list writes every key and returns true (the
-// program then ends with exit code 0), else returns false and the program stays.
-bool WriteInstallResult(const DeskState& state, const InstallCounters& counters, int rows);
+// "OK": deletes the result file; with rows in the list writes every key. Only `written` ends the
+// program with exit code 0: the installer takes that as "the counts are in the file".
+enum class InstallResultWrite { noRows, written, failed };
+InstallResultWrite WriteInstallResult(const DeskState& state, const InstallCounters& counters, int rows);
 // "Cancel": "InstallDevice" -2 and "DevicesFound".
 void WriteInstallCancel(const DeskState& state, int rows);
 

@@ -4,11 +4,13 @@
 
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/network_discovery.h"
+#include "devicemanager/devices/device_commands.h"
 #include "devicemanager/devices/entry_link.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/globals/number_text.h"
 #include "devicemanager/standalone/config_form.h"
 #include "devicemanager/standalone/digital_setup_dialog.h"
+#include "devicemanager/standalone/logger_instrument.h"
 #include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -236,13 +238,20 @@ void MainForm::runFixedFunction(int code, int row) {
     default: break;
   }
   desk_.table.SelectedDevice = static_cast<int16_t>(row);
-  connectFor(code, e);
-  if (code == kStandaloneSetup) {
-    ConfigForm(setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]).Run(hwnd_);
-  } else if (code == kDigitalSetup) {
-    RunDigitalSetup(hwnd_, setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]);
-  } else if (auto handler = functionHandlers.find(code); handler != functionHandlers.end()) {
-    handler->second(row);
+  // A serial port that cannot be opened (the instrument was unplugged since the list was made)
+  // raises its error in the middle of a dialog's exchanges: the user is told, and the program
+  // goes on.
+  try {
+    connectFor(code, e);
+    if (code == kStandaloneSetup) {
+      ConfigForm(setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]).Run(hwnd_);
+    } else if (code == kDigitalSetup) {
+      RunDigitalSetup(hwnd_, setup_, desk_.state, desk_.transport, desk_.queries, desk_.table[row]);
+    } else if (auto handler = functionHandlers.find(code); handler != functionHandlers.end()) {
+      handler->second(row);
+    }
+  } catch (const EComError& failure) {
+    desk_.message(failure.what());
   }
   releaseAfter(code, e);
 }
@@ -324,20 +333,30 @@ void MainForm::btnRenameClick() {
     error = failure.what();
   }
   if (error.empty()) {
-    desk_.queries.WriteDeviceMemory(answer, portType, 16, 0x06B0);
-    desk_.transport.SendCommand("GG", 0, portType);
-    e.description = answer;
-    fillList();
-    SendDlgItemMessage(hwnd_, kDeviceList, LB_SETCURSEL, static_cast<WPARAM>(selected_), 0);
-  } else {
-    desk_.message(error);
+    desk_.queries.WriteDeviceMemory(answer, portType, 16, kDescriptionAddress);
+    // The writes get no answer: a byte the instrument did not take would leave the row showing a
+    // description the instrument does not hold, so it is read back before "GG" commits it.
+    const LoggerLink link{desk_.transport, desk_.queries, portType};
+    if (MemoryHolds(link, {{kDescriptionAddress, std::vector<std::uint8_t>(answer.begin(), answer.end())}})) {
+      desk_.transport.SendCommand("GG", 0, portType);
+      e.description = answer;
+      fillList();
+      SendDlgItemMessage(hwnd_, kDeviceList, LB_SETCURSEL, static_cast<WPARAM>(selected_), 0);
+    } else {
+      error = kCommunicationError;
+    }
   }
+  if (!error.empty()) desk_.message(error);
   ReleaseEntry(desk_.transport, portType);
 }
 
 void MainForm::btnAllClick() {
   const int rows = desk_.table.DeviceCount;
-  if (!WriteInstallResult(desk_.state, desk_.counters, rows)) return;
+  switch (WriteInstallResult(desk_.state, desk_.counters, rows)) {
+    case InstallResultWrite::noRows: return;
+    case InstallResultWrite::failed: desk_.message("Cannot write " + InstallResultPath(desk_.state) + "."); return;
+    case InstallResultWrite::written: break;
+  }
   exitCode_ = 0;
   FormCloseQuery();
 }

@@ -120,7 +120,16 @@ HWND CreateFromTemplate(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARA
     if (KindOfControl(c) == ControlKind::PushButton && ButtonType(c) == BS_DEFPUSHBUTTON) state->defId = item.id;
   }
   HWND first = GetNextDlgTabItem(dialog, 0, FALSE);
-  if (SendMessage(dialog, WM_INITDIALOG, first, init) && first && IsWindow(dialog)) {
+  LRESULT focusFirst = 0;
+  try {
+    focusFirst = SendMessage(dialog, WM_INITDIALOG, first, init);
+  } catch (...) {
+    // A dialog whose procedure failed while it was set up is not left behind: its procedure
+    // belongs to a caller that is being left.
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    throw;
+  }
+  if (focusFirst && first && IsWindow(dialog)) {
     SetFocus(first);
     if (KindOfControl(first) == ControlKind::Edit) SendMessage(first, EM_SETSEL, 0, -1);
   }

@@ -55,10 +55,11 @@ class DiscoveryTest : public DeskFixture {
   }
 
   // A simulated USB instrument on COMn, listed in sysfs as tty by the driver (cdc_acm or ftdi_sio).
-  void addUsb(int n, const std::string& tty, const std::string& driver, const sim::UnitConfig& config) {
+  void addUsb(int n, const std::string& tty, const std::string& driver, const sim::UnitConfig& config,
+              const std::string& usbSerial = "") {
     usb_.push_back(std::make_unique<SerialUnit>(n, config));
     ASSERT_TRUE(usb_.back()->ok());
-    ListUsbSerialDevice(folder(), ports_.path(), n, tty, driver, config.modelCode);
+    ListUsbSerialDevice(folder(), ports_.path(), n, tty, driver, config.modelCode, usbSerial);
   }
 
   // A simulated Ethernet instrument at 127.0.0.last on the shared instrument port.
@@ -152,6 +153,23 @@ TEST_F(DiscoveryTest, EveryRoadFindsItsInstrumentsAndPreparesTheirFoldersOnce) {
     std::ifstream in(state_.programFolder + "/" + f.serial + "/Dizeraro.bin");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved by the acquisition program") << f.serial;
   }
+}
+
+// Instruments whose USB chips all report the same serial text (a firmware's fixed one) are still
+// each found on their own port, with either driver.
+TEST_F(DiscoveryTest, UsbInstrumentsThatReportTheSameUsbSerialAreEachFoundOnTheirOwnPort) {
+  addUsb(5, "ttyACM0", "cdc_acm", unit(913, "00011111"), "0001");
+  addUsb(6, "ttyACM1", "cdc_acm", unit(913, "00022222"), "0001");
+  addUsb(7, "ttyUSB0", "ftdi_sio", unit(4180, "00033333"), "0001");
+  addUsb(8, "ttyUSB1", "ftdi_sio", unit(4180, "00044444"), "0001");
+  state_.SkipRoads = 6;  // the USB road only
+  RunDiscoveryRoads(desk_);
+  std::vector<std::string> found;
+  for (int i = 0; i < table_.DeviceCount; ++i)
+    found.push_back(table_[i].addressText + " " + table_[i].serialNumber + " " + table_[i].modelName + " " +
+                    table_[i].status);
+  EXPECT_EQ(found, (std::vector<std::string>{"5 00011111 KX-913-UL Available", "6 00022222 KX-913-UL Available",
+                                             "7 00033333 KX-418-U Available", "8 00044444 KX-418-U Available"}));
 }
 
 // "Status" of one USB instrument leaves its port open; the next run still asks every instrument

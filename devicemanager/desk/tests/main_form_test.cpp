@@ -104,11 +104,28 @@ TEST_F(MainFormTest, DiscoveryFillsTheListAndChangeDescriptionReachesTheInstrume
   form.FunctionsClick(static_cast<int>(at - items.begin()));
   EXPECT_EQ(tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); }),
             "Short           ");
+
+  // The same over a USB instrument's serial port.
+  SerialUnit& usb = serialUnit(config);
+  table_[0].portType = PORT_SERIAL;
+  table_[0].address = kComPort;
+  table_[0].addressText = std::to_string(kComPort);
+  form.SelectRow(0);
+  const auto& usbItems = form.menu().items;
+  const auto usbAt = std::find(usbItems.begin(), usbItems.end(), "Change Description");
+  ASSERT_NE(usbAt, usbItems.end());
+  host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "On the USB port"), "OK"}));
+  form.FunctionsClick(static_cast<int>(usbAt - usbItems.begin()));
+  EXPECT_EQ(table_[0].description, "On the USB port ");
+  EXPECT_EQ(usb.with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); }),
+            "On the USB port ");
+  EXPECT_EQ(usb.with([](sim::UnitInstrument& i) { return i.commits(); }), 1);
 }
 
-// An instrument that cannot be reached any more (its TCP module gone, its USB port unplugged)
-// cannot store a new description: the list keeps showing the one the instrument has, and the
-// user is told why.
+// An instrument that does not store the new description keeps the row's: one that cannot be
+// reached any more (its TCP module gone, its USB port unplugged), and one that lost a byte of the
+// sixteen (the writes get no answer; the first or the last byte). The user is told why, and
+// nothing is committed with "GG".
 TEST_F(MainFormTest, ChangeDescriptionOfAnInstrumentThatCannotBeReachedKeepsItsDescription) {
   sim::UnitConfig config;
   config.standAlone = true;
@@ -122,29 +139,53 @@ TEST_F(MainFormTest, ChangeDescriptionOfAnInstrumentThatCannotBeReachedKeepsItsD
   serialEntry.addressText = "9";
   serialEntry.ipText = "N/A";
   serialEntry.tcpPortText = "9";
+  const auto loseByte = [&](int byte) {
+    return [this, byte] {
+      tcp_->with([&](sim::UnitInstrument& i) {
+        i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .times = 1, .skip = byte});
+        return 0;
+      });
+    };
+  };
+  const auto stored = [&] {
+    return tcp_->with([](sim::UnitInstrument& i) { return std::string(reinterpret_cast<char*>(i.memory()) + 0x06B0, 16); });
+  };
+  const auto commits = [&] { return tcp_ ? tcp_->with([](sim::UnitInstrument& i) { return i.commits(); }) : 0; };
   struct Case {
-    const char* road;
+    const char* what;
     std::function<void()> loseInstrument;
+    std::string typed;  // differs from what the memory holds in every byte
+    const char* error;  // the message, when it is known here
   };
   const Case cases[] = {
-      {"TCP", [&] { tcp_.reset(); }},
-      {"serial", [&] { table_[0] = serialEntry; }},
+      {"first byte lost", loseByte(0), std::string(16, 'A'), kCommunicationError},
+      {"last byte lost", loseByte(15), std::string(16, 'B'), kCommunicationError},
+      {"TCP", [&] { tcp_.reset(); }, "Never stored", nullptr},
+      {"serial", [&] { table_[0] = serialEntry; }, "Never stored", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.road);
+    SCOPED_TRACE(c.what);
     c.loseInstrument();
     form.SelectRow(0);
     const std::string before = table_[0].description;
     const std::string row = listText(0);
+    const int committed = commits();
     const auto& items = form.menu().items;
     const auto at = std::find(items.begin(), items.end(), "Change Description");
     ASSERT_NE(at, items.end());
     const size_t shown = host_.boxes().size();
-    host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, "Never stored"), "OK"}));
+    host_.scriptDialog(Script(kInputQueryTemplate, {Type(kInputQueryEdit, c.typed), "OK"}));
     form.FunctionsClick(static_cast<int>(at - items.begin()));
     EXPECT_EQ(table_[0].description, before);
     EXPECT_EQ(listText(0), row);
-    EXPECT_EQ(host_.boxes().size(), shown + 1);
+    ASSERT_EQ(host_.boxes().size(), shown + 1);
+    if (c.error) {
+      EXPECT_EQ(host_.boxes().back().request.text, c.error);
+    }
+    if (tcp_) {
+      EXPECT_NE(stored(), c.typed);  // the instrument lost the byte
+      EXPECT_EQ(commits(), committed);
+    }
   }
 }
 
@@ -189,6 +230,23 @@ TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "ETHERNET", -1, result.c_str()), 1);
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "DevicesFound", -1, result.c_str()), 1);
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "InstallDevice", -1, result.c_str()), 0);
+}
+
+// The installer takes exit code 0 as "the counts are in the result file": when the file cannot be
+// written, "OK" says so and the program stays, so that the user can free the disk or cancel.
+TEST_F(MainFormTest, InstallModeOkThatCannotWriteTheResultSaysSoAndTheProgramStays) {
+  state_.InstallMode = true;
+  addRemote({});
+  MainForm& form = create();
+  form.Timer1Tick();
+  ASSERT_EQ(listCount(), 1);
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  fs::create_directory(result);  // a result file that cannot be written
+  const size_t shown = host_.boxes().size();
+  form.btnAllClick();
+  EXPECT_TRUE(ui::IsWindow(form.window()));
+  ASSERT_EQ(host_.boxes().size(), shown + 1);
+  EXPECT_EQ(host_.boxes().back().request.text, "Cannot write " + result + ".");
 }
 
 }  // namespace

@@ -94,14 +94,14 @@ TEST_F(GlobalFilesTest, InstallResultHoldsTheCountsOnlyWhenDevicesWereFound) {
   const std::string file = InstallResultPath(state_);
   plat::WritePrivateProfileString("Install", "USB", "9", file.c_str());
   InstallCounters c;
-  EXPECT_FALSE(WriteInstallResult(state_, c, 0));
+  EXPECT_EQ(WriteInstallResult(state_, c, 0), InstallResultWrite::noRows);
   EXPECT_FALSE(std::filesystem::exists(file)) << "OK with an empty list deletes the old result";
 
   c.usb = 3;
   c.usb913 = 2;
   c.usb418 = 1;
   for (int model : {913, 915, 918, 436, 4361, 4180}) c.countNetwork(model);
-  ASSERT_TRUE(WriteInstallResult(state_, c, 9));
+  ASSERT_EQ(WriteInstallResult(state_, c, 9), InstallResultWrite::written);
   const std::vector<std::pair<const char*, const char*>> expected = {
       {"KX913U", "2"}, {"KX418U", "1"}, {"KX913EN", "2"},       {"KX436EN", "2"},      {"KX918EN", "1"},
       {"ETHERNET", "5"}, {"USB", "3"},  {"InstallDevice", "0"}, {"DevicesFound", "9"}};

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "devicemanager/card/status_dialog.h"
+#include "devicemanager/firmware/tests/support/generated_hex.h"
+#include "devicemanager/firmware/upload_dialog.h"
+#include "devicemanager/standalone/digital_setup_dialog.h"
+#include "devicemanager/standalone/standalone_setup.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
@@ -116,6 +121,46 @@ TEST_F(DeviceFunctionsTest, FlashButtonsWorkOnTheSelectedInstrumentWithBothButto
   ASSERT_EQ(host_.boxes().size(), 2u);
   EXPECT_EQ(host_.boxes()[0].request.text, "Save Flash Finished.");
   EXPECT_EQ(host_.boxes()[1].request.text, "Restore Flash Finished.");
+}
+
+// A USB instrument unplugged after the list was made: its port cannot be opened any more. Every
+// function that talks to it over that port tells the user so, and the program goes on.
+TEST_F(DeviceFunctionsTest, AFunctionOnAPortThatVanishedTellsTheUserAndTheProgramGoesOn) {
+  addRemote();
+  state_.LoaderMode = true;
+  MainForm& form = create();
+  form.Timer1Tick();
+  ASSERT_EQ(table_.DeviceCount, 1);
+  TMyGlobals& e = table_[0];
+  e.portType = PORT_SERIAL;
+  e.address = 9;  // no instrument and no port there any more
+  e.addressText = "9";
+  e.ipText = "N/A";
+  e.tcpPortText = "9";
+  const std::string hexFile = folder() + "LOGGERU.hex";
+  std::ofstream(hexFile, std::ios::binary) << JoinedLines(GeneratedHexLines(3));
+  struct Case {
+    const char* function;
+    std::function<void()> script;
+  };
+  const Case cases[] = {
+      {"Status", [&] { host_.scriptDialog(Script(kStatusTemplate, {"OK"})); }},
+      {"Stand-alone Setup", [&] { host_.scriptDialog(Script(kConfigFormTemplate, {"Cancel"})); }},
+      {"Digital I/O Setup", [&] { host_.scriptDialog(Script(kDigitalSetupTemplate, {"Cancel"})); }},
+      {"Update Firmware",
+       [&] { host_.scriptDialog(Script(kUploadTemplate, {ui::test::Type(kUploadFileName, hexFile), Click(kUploadNow)})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    form.SelectRow(0);
+    c.script();
+    const size_t shown = host_.boxes().size();
+    EXPECT_NO_THROW(choose(c.function));
+    ASSERT_GT(host_.boxes().size(), shown);
+    EXPECT_NE(host_.boxes()[shown].request.text.find("cannot open"), std::string::npos)
+        << host_.boxes()[shown].request.text;
+    EXPECT_TRUE(ui::IsWindow(form.window()));
+  }
 }
 
 TEST_F(DeviceFunctionsTest, InstallModeDiscoveryWithoutInstrumentsShowsTheNoDevicesDialog) {

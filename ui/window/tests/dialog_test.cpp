@@ -2,6 +2,8 @@
 // combo boxes, validation that refuses OK, keyboard navigation and the default button.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
@@ -114,6 +116,30 @@ TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRunsAndControlsAreWindows) {
   EXPECT_FALSE(ownerEnabledInside);
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_FALSE(IsWindow(progress));
+}
+
+// A procedure that fails while its dialog is set up leaves no dialog behind: the error reaches the
+// caller, the owner is enabled again, and destroying the owner later does not call the procedure.
+TEST_F(DialogTest, ADialogWhoseSetUpFailsIsDestroyedAndItsErrorReachesTheCaller) {
+  HWND owner = test::CreateTestWindow({});
+  HWND dialog = 0;
+  int callsAfterTheFailure = 0;
+  bool failed = false;
+  EXPECT_THROW(DialogBox("SAMPLEBOX", owner,
+                         [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+                           if (failed) ++callsAfterTheFailure;
+                           if (msg != WM_INITDIALOG) return FALSE;
+                           dialog = d;
+                           failed = true;
+                           throw std::runtime_error("set-up failed");
+                         }),
+               std::runtime_error);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  const int whileDestroyed = callsAfterTheFailure;  // its own WM_DESTROY, while the caller still stood
+  DestroyWindow(owner);
+  EXPECT_EQ(callsAfterTheFailure, whileDestroyed);
 }
 
 TEST_F(DialogTest, ItemIntegersAndMissingTemplate) {
