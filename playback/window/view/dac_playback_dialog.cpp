@@ -15,6 +15,7 @@
 #include "playback/display/display_view.h"
 #include "playback/display/screen_formats.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/open_file_state.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/marks/readout_text.h"
 #include "playback/window/program/view_calls.h"
@@ -221,12 +222,16 @@ class DacDialog {
     link.SendLinkHeader(image.data());
   }
 
+  // The channels that can be played and marked: a card recording's event-marker channel is not
+  // one of them, since its flag bits tell each event mark's kind.
+  int PlayableChannels() const { return static_cast<int>(EditionOf(p_.file).displayChannels(p_.file)); }
+
   void Init(ui::HWND d) {
     const std::int64_t cursor = ComputeCursorOffset(p_.display);
     const bool otherFile = p_.dacFile != p_.file.openRecord.fullPath;
-    if (otherFile || p_.dacChannel < 0 || p_.dacChannel >= static_cast<int>(p_.file.N)) {
+    if (otherFile || p_.dacChannel < 0 || p_.dacChannel >= PlayableChannels()) {
       const int ch = GetSelectedChannel(p_.display.strips, p_.selectedSlot);
-      p_.dacChannel = ch >= 0 && ch < static_cast<int>(p_.file.N) ? ch : 0;
+      p_.dacChannel = ch >= 0 && ch < PlayableChannels() ? ch : 0;
     }
     if (otherFile) {
       p_.dacFile = p_.file.openRecord.fullPath;
@@ -272,7 +277,7 @@ class DacDialog {
     if (channel != channelText_) {
       if (play_.playing()) Pause(d);
       const long n = std::strtol(channel.c_str(), nullptr, 10);
-      if (n < 1 || n > static_cast<long>(p_.file.N)) {
+      if (n < 1 || n > PlayableChannels()) {
         MessageById(d, static_cast<PbString>(kMsgInvalidChannel));
         ui::SetFocus(ui::GetDlgItem(d, kDacChannel));
         return false;
