@@ -31,11 +31,6 @@ std::string PadTo(std::string s, std::size_t width) {
 
 }  // namespace
 
-int TimeDecimalsFor(double sampleInterval) {
-  if (!(sampleInterval > 0) || !std::isfinite(sampleInterval)) return 0;
-  return std::max(0, 3 - static_cast<int>(std::floor(std::log10(sampleInterval))));
-}
-
 std::string FormatDateTime(std::uint32_t calendarSeconds) {
   const std::time_t t = static_cast<std::time_t>(calendarSeconds);
   std::tm local{};

@@ -38,9 +38,6 @@ struct TimeTextOptions {
   bool fractionalSeconds = false;
 };
 
-// The decimals of time displays: max(0, 3 - the decimal exponent of the scan interval).
-int TimeDecimalsFor(double sampleInterval);
-
 // "%02d-%02d-%02d %02d:%02d:%02d" in local time: month, day, year mod 100, hour, minute, second.
 std::string FormatDateTime(std::uint32_t calendarSeconds);
 // Eleven characters: FormatValue with the time decimals, or with the minutes option minutes,

@@ -57,8 +57,12 @@ std::uint64_t TimeOnDay(std::int64_t midnight, const TimeOfDay& time) {
   tm.tm_sec = static_cast<int>(whole);
   tm.tm_isdst = -1;
   const auto seconds = static_cast<std::uint64_t>(std::mktime(&tm));
-  const auto fraction = static_cast<std::uint64_t>(std::ldexp(time.seconds - whole, 32));
-  return seconds << 32 | (fraction & 0xFFFFFFFFu);
+  // Times are shown to the nearest microsecond, so a typed time stands for every instant shown
+  // as it: up to the last one below the next half microsecond. A scan whose time was rounded
+  // down for the readout is then found by its own text, not the scan before it.
+  const double micro = std::round((time.seconds - whole) * 1e6);
+  const auto fraction = static_cast<std::uint64_t>(std::ceil(std::ldexp(micro + 0.5, 32) / 1e6)) - 1;
+  return (seconds << 32) + fraction;
 }
 
 }  // namespace kx::pb

@@ -30,7 +30,8 @@ std::string DayText(std::int64_t seconds);
 std::int64_t StepDay(std::int64_t midnight, int days);
 
 // The 32.32 fixed-point time of `time` on the local day starting at `midnight`, as
-// TimePositions::GoToTime takes it to find the target scan.
+// TimePositions::GoToTime takes it to find the target scan (the last scan at or before it): the
+// latest instant that reads as the typed time to the microsecond.
 std::uint64_t TimeOnDay(std::int64_t midnight, const TimeOfDay& time);
 
 }  // namespace kx::pb

@@ -30,13 +30,6 @@ TEST_F(ReadoutText, SecondsInMinutesAndSecondsOrAsAValue) {
   EXPECT_EQ(FormatSeconds(plain, 1.5), "     1.500 ");
 }
 
-TEST_F(ReadoutText, TimeDecimalsFollowTheScanInterval) {
-  EXPECT_EQ(TimeDecimalsFor(0.1), 4);
-  EXPECT_EQ(TimeDecimalsFor(1.0), 3);
-  EXPECT_EQ(TimeDecimalsFor(0.004), 6);
-  EXPECT_EQ(TimeDecimalsFor(5000.0), 0);
-}
-
 TEST_F(ReadoutText, TimePerDivisionCarriesItsBlanksBehindTheUnit) {
   TimeTextOptions o;
   o.timeDecimals = 2;

@@ -8,6 +8,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "playback/marks/readout_text.h"
 #include "playback/measure/tests/support/utc_time_zone.h"
 #include "ui/tests/support/dialog_script.h"
 
@@ -73,6 +74,39 @@ TEST_F(GoTimeDialogTest, TypedTimesOfTheShownDayBecomeScans) {
       EXPECT_EQ(LastBox(), c.box);
     } else {
       EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    }
+  }
+}
+
+// The time the status line shows for a scan (to the microsecond), typed into the box or taken as
+// it stands, finds that scan, also at rates whose times fall between microseconds.
+TEST_F(GoTimeDialogTest, AScansShownTimeTypedBackFindsThatScan) {
+  constexpr int kScans = 40;
+  const double intervals[] = {1.0 / 3, 1.0 / 7, 1.0 / 30, 0.0015, 0.001, 0.1, 2.5};
+  TimeTextOptions shownAs;
+  shownAs.fractionalSeconds = true;
+  for (const double interval : intervals) {
+    Fixture f;
+    f.channels = 2;
+    f.sampleInterval = interval;
+    f.startTime = 1600000000;
+    f.samples.assign(2 * kScans, 0);
+    WriteFixture("rate.KVR", f);
+    OpenFileState rate;
+    ASSERT_EQ(OpenFileLayer(rate, "rate.KVR"), 0);
+    TimePositions positions(rate);
+    for (std::int64_t k = 0; k < kScans; ++k) {
+      SCOPED_TRACE(testing::Message() << "interval " << interval << ", scan " << k);
+      // "C: mm-dd-yy " before the time of day.
+      const std::string shown = FormatSampleTimeText(shownAs, positions.SampleToTime(2 * k)).substr(12);
+      std::int64_t scan = -1;
+      host.scriptDialog(Script("GOTIMEBOX", {Expect(kGoTimeEdit, shown), "OK"}));
+      ASSERT_EQ(GoToTimeDialog(0, rate, positions, 2 * k, {}, true, scan), 1) << LastBox();
+      EXPECT_EQ(scan, k) << "the cursor's own time taken as it stands";
+      const std::int64_t elsewhere = k < kScans / 2 ? kScans - 1 : 0;
+      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, shown), "OK"}));
+      ASSERT_EQ(GoToTimeDialog(0, rate, positions, 2 * elsewhere, {}, true, scan), 1) << LastBox();
+      EXPECT_EQ(scan, k) << shown << " typed with the cursor on scan " << elsewhere;
     }
   }
 }

@@ -172,7 +172,9 @@ struct PlaybackProgram {
   std::shared_ptr<const ui::Font> statusFont;
   bool dataCursor = true;
   bool timeMarkerOn = false;
-  int timeDecimals = 3;  // decimals of the time readouts
+  // Decimals of every time readout (status line, notes, statistics, lists, files): set at open
+  // from the interval and the recording's length so that its longest time keeps to its field.
+  int timeDecimals = 3;
   MarkerReturn markerReturn;  // where Go to TM Position came from
   TimeMarker timeMarker;      // the flagged display columns of the time marker
   bool engineeringDialogOpen = false;

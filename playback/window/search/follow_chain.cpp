@@ -9,6 +9,7 @@
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/program/menu_state.h"
 #include "playback/window/file/open_data_file.h"
+#include "playback/window/file/save_prompts.h"
 #include "playback/window/program/startup_files.h"
 #include "playback/window/program/view_calls.h"
 #include "ui/window/timer.h"
@@ -60,6 +61,9 @@ void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
 
 void StartFollowChain(PlaybackProgram& p, ui::HWND window) {
   StopAutoscroll(p, window);
+  // A calibration typed into this recording would go with it unsaved: the user saves it, leaves
+  // it, or stays on the recording (Cancel, or a save that failed), which ends the chain here.
+  if (p.calibration.calibrationChanged && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return;
   p.followChain.previousStart = p.file.startTime();
   p.previousName = p.currentName;
   CloseDataFile(p);

@@ -18,7 +18,7 @@ inline constexpr int kFollowRetries = 20;
 // A line right found nothing more to the right while autoscroll runs.
 void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window);
 // Leaves the current recording for the next one: autoscroll stops, the file is closed, the
-// first wait starts.
+// first wait starts. A changed calibration is offered for saving first; Cancel stays on the file.
 void StartFollowChain(PlaybackProgram& p, ui::HWND window);
 // The follow timer: one attempt to open the next recording.
 void ContinueFollowChain(PlaybackProgram& p, ui::HWND window);

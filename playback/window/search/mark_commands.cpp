@@ -231,7 +231,7 @@ std::string StatusLineFor(PlaybackProgram& p) {
   in.sampleInterval = p.file.sampleInterval();
   in.startTime = p.file.startTime();
   in.stopTime = p.file.field<std::uint32_t>(40);
-  in.time.timeDecimals = TimeDecimalsFor(in.sampleInterval);
+  in.time.timeDecimals = p.timeDecimals;
   in.time.milliseconds = (options & 0x04) != 0;
   in.time.minutesSeconds = (options & 0x10) != 0;
   in.time.fractionalSeconds = (options & 0x80) != 0 && p.edition->fractionalSecondTexts;

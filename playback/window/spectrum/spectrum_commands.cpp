@@ -185,7 +185,7 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
   settings.channels = std::max(1, p.display.layout.channels);
   settings.sampleInterval = p.file.sampleInterval();
   settings.milliseconds = (p.parameters.displayOptions & 0x04) != 0;
-  settings.timeDecimals = TimeDecimalsFor(settings.sampleInterval);
+  settings.timeDecimals = p.timeDecimals;
   settings.delimiter = ExportDelimiter(p.parameters.block[773]);
   settings.quarterNyquist = QuarterNyquist(p);
   settings.lowerCaseExponent = (p.parameters.playbackOptions & 0x04) != 0;

@@ -151,7 +151,7 @@ class DacDialog {
         play_(*device.device, file_, p.liveLink.driver().choice().bufferName, p.buffer.blockSize) {
     marks_.file = &p.file;
     marks_.block = &p.buffer;
-    time_.timeDecimals = TimeDecimalsFor(p.file.sampleInterval());
+    time_.timeDecimals = p.timeDecimals;
     time_.milliseconds = (p.file.parameterDisplayOptions & 0x14) == 0x04;
   }
 

@@ -121,7 +121,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
   EventListView view;
   view.markerShown = p.timeMarkerOn;
   view.markerSample = file.view.markerSample;
-  view.time.timeDecimals = TimeDecimalsFor(file.sampleInterval());
+  view.time.timeDecimals = p.timeDecimals;
   const std::uint8_t options = file.parameterDisplayOptions;
   view.time.milliseconds = (options & 0x04) != 0;
   view.time.minutesSeconds = (options & 0x10) != 0;

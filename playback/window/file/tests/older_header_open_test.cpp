@@ -284,11 +284,12 @@ TEST_F(OlderHeaderOpen, TheOlderLayoutIsReadAndWrittenAsItsHeaderSays) {
          const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
          ui::CloseClipboard();
          ASSERT_TRUE(copied);
-         // Scans 10, 50 and 120: from the start, no time-marker column value, % of the file.
+         // Scans 10, 50 and 120: from the start (with the decimals of every time readout of
+         // this recording), no time-marker column value, % of the file.
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied->bytes.data())),
-                   "    1   0.066667     **       3.3\r\n"
-                   "    2   0.333333     **      16.7\r\n"
-                   "    3   0.800000     **      40.0\r\n");
+                   "    1     0.0667     **       3.3\r\n"
+                   "    2     0.3333     **      16.7\r\n"
+                   "    3     0.8000     **      40.0\r\n");
        }},
       {"the time marker starts in the middle of the data, and Save As exports from it",
        {},

@@ -3,19 +3,27 @@
 // its messages meanwhile), or the recording left is opened again.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
+#include "playback/window/calibration/calibration_commands.h"
+#include "playback/window/file/save_prompts.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/search/follow_chain.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
+
+using ui::test::Click;
+using ui::test::Script;
 
 class FollowChainTest : public WindowRig {};
 
@@ -149,6 +157,77 @@ TEST_F(FollowChainTest, WithoutFollowModeAutoscrollStopsAtTheEnd) {
   EXPECT_EQ(CursorScan(p()), p().display.layout.lastScan);
   EXPECT_TRUE(p().fileOpen);
   EXPECT_EQ(p().followChain.attempt, -1) << "no chain without follow mode";
+}
+
+TEST_F(FollowChainTest, ACalibrationChangedOnTheRecordingLeftIsSavedOrKeptAsTheUserAnswers) {
+  constexpr double kStored = 20.0 / 32768.0, kTyped = 0.5;
+  const Fixture first = StepFixture(400);
+  Fixture next = StepFixture(300);
+  next.startTime = first.startTime + 100;
+  // Channel 0's slope in FIRST.KVR as stored on disk.
+  const auto storedSlope = [] {
+    std::ifstream in("FIRST.KVR", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    double slope = 0;
+    std::memcpy(&slope, bytes.data() + static_cast<std::uint8_t>(bytes.at(4)) + 8, sizeof slope);
+    return slope;
+  };
+  const struct {
+    const char* what;
+    bool typed;                  // a calibration was typed into FIRST.KVR's view
+    std::optional<int> answer;   // the button of SWFILEBOX (none: no question expected)
+    bool stays;                  // FIRST.KVR is still viewed, with the typed slope
+    double onDisk;               // channel 0's slope in FIRST.KVR afterwards
+  } cases[] = {
+      {"nothing typed: no question", false, std::nullopt, false, kStored},
+      {"typed, saved", true, kSaveAll, false, kTyped},
+      {"typed, left without a save", true, kNoSave, false, kStored},
+      {"typed, Cancel stays on the recording", true, ui::IDCANCEL, true, kStored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    WriteFixture("FIRST.KVR", first);
+    WriteFixture("NEXT.KVR", next);
+    std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+    ASSERT_NE(Start({"-A", "FIRST.KVR"}), 0u);
+    p().chainFlag = 0;
+    if (c.typed) {
+      ChannelRecord r = ChannelRecordAt(p(), 0);
+      r.calSlope = kTyped;
+      StoreChannelRecord(p(), 0, r);
+      p().calibration.calibrationChanged = true;
+    }
+    if (c.answer) host.scriptDialog(Script("SWFILEBOX", {*c.answer == ui::IDCANCEL ? "Cancel" : Click(*c.answer)}));
+    const std::size_t dialogs = host.dialogs().size();
+
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
+    for (int i = 0; i < 100 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    EXPECT_EQ(p().autoscroll, 0);
+    ASSERT_EQ(host.dialogs().size(), dialogs + (c.answer ? 1 : 0));
+    if (c.answer) {
+      EXPECT_EQ(host.dialogs().back().name, "SWFILEBOX");
+    }
+    if (c.stays) {
+      EXPECT_TRUE(p().fileOpen);
+      EXPECT_EQ(p().followChain.attempt, -1) << "no chain under way";
+      EXPECT_EQ(ui::GetWindowText(window), "KIVREL - FIRST.KVR");
+      EXPECT_EQ(p().file.record(0).calSlope, kTyped) << "what the user typed is still there";
+      EXPECT_TRUE(p().calibration.calibrationChanged);
+    } else {
+      EXPECT_FALSE(p().fileOpen) << "the recording is left";
+      host.advance(kFollowFirstWait);
+      Pump();
+      EXPECT_EQ(p().followChain.attempt, -1);
+      EXPECT_EQ(ui::GetWindowText(window), "KIVREL - NEXT.KVR");
+    }
+    EXPECT_EQ(storedSlope(), c.onDisk);
+    ui::DestroyWindow(window);
+    Pump();
+  }
 }
 
 }  // namespace

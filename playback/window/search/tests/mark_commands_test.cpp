@@ -4,6 +4,7 @@
 // are read back by plain offsets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -97,12 +98,13 @@ TEST_F(EventMarkers, ListCopiesItsLinesAndMovesTheCursorToTheChosenMark) {
   DoMenuCommand(p(), window, kCmdEventMarkers);
   ASSERT_FALSE(host.dialogs().empty());
   EXPECT_EQ(CursorScan(p()), 300);
-  // The status line at the mark: 150 s from the start, 75 % of the file.
-  EXPECT_EQ(StatusLineFor(p()).substr(0, 54), "DATA   150.0000 SEC(TBF)       off SEC(TM)  75.0 %EOF ");
+  // The status line at the mark: 150 s from the start, 75 % of the file (times with the decimals
+  // of a 200-s recording at 0.5 s, as its statistics and notes show them).
+  EXPECT_EQ(StatusLineFor(p()).substr(0, 54), "DATA     150.00 SEC(TBF)       off SEC(TM)  75.0 %EOF ");
   // Scan 100 at 0.5 s: 50 s from the start, 25 % of the file, stamped 50 s after 09-13-20 12:26:40.
   const std::string expected =
-      "    1*   50.0000  25.0 09-13-20 12:27:30 valve\r\n"
-      "    2*  150.0000  75.0 09-13-20 12:29:10\r\n";
+      "    1*     50.00  25.0 09-13-20 12:27:30 valve\r\n"
+      "    2*    150.00  75.0 09-13-20 12:29:10\r\n";
   ASSERT_TRUE(ui::OpenClipboard(window));
   const auto copied = ui::GetClipboardData(ui::CF_OEMTEXT);
   ui::CloseClipboard();
@@ -377,6 +379,50 @@ TEST_F(TimeMarkerCommands, AMarkInTheMarkersColumnIsFoundAtAnotherCompression) {
 // End on a recording that grew since it was shown: the cursor stands on the new last scan, the
 // status line gives that scan's time, and the display's column under the cursor holds the last
 // scan written, whether the recording still fits the screen, has outgrown it or never fitted.
+class StatusLineTimes : public WindowRig {};
+
+// The status line's time from the start and time from the time marker (at scan 0) against the
+// cursor scan's real time, at the first, a middle and the last scan, in seconds and in
+// milliseconds, on recordings long enough that a time with too many decimals no longer fits its
+// field: each readout tells the scan from its neighbours.
+TEST_F(StatusLineTimes, TheTimesShownAreTheCursorScansTime) {
+  const struct {
+    const char* what;
+    double interval;
+    int scans;
+    bool milliseconds;
+  } cases[] = {
+      {"1 kHz for 20 s, in ms", 0.001, 20000, true},   {"1 kHz for 1100 s", 0.001, 1100000, false},
+      {"300 Hz for 1200 s", 1.0 / 300, 360000, false}, {"10 Hz for 2000 s, in ms", 0.1, 20000, true},
+      {"2 s per scan for a day", 2.0, 43200, false},   {"4 ms for 1.6 s", 0.004, 400, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile(0x80, c.milliseconds ? 0x04 : 0x00);
+    Fixture f;
+    f.channels = 1;
+    f.sampleInterval = c.interval;
+    f.samples.assign(static_cast<std::size_t>(c.scans), 0);
+    f.displayOptions = kDisplayLive | kDisplayTimeMarker;
+    f.markerScan = 0;
+    WriteFixture("LONG.KVR", f);
+    ASSERT_NE(Start({"LONG.KVR"}), 0u);
+    ASSERT_TRUE(p().timeMarkerOn);
+    const double unit = c.milliseconds ? 1000.0 : 1.0;
+    for (const int scan : {0, 1, c.scans / 2 + 1, c.scans - 1}) {
+      GoToSyncPosition(p(), window, scan);
+      ASSERT_EQ(CursorScan(p()), scan);
+      const std::string line = StatusLineFor(p());
+      const double real = scan * c.interval * unit;
+      const double fromStart = std::stod(line.substr(5, 11)), fromMarker = std::stod(line.substr(24, 11));
+      EXPECT_LE(std::fabs(fromStart - real), c.interval * unit / 2) << "scan " << scan << ": " << line;
+      EXPECT_LE(std::fabs(fromMarker - real), c.interval * unit / 2) << "scan " << scan << ": " << line;
+    }
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
 class GrowingEnd : public WindowRig {};
 
 TEST_F(GrowingEnd, EndShowsTheLastScanWrittenAndItsTime) {
