@@ -123,10 +123,12 @@ int OpenDevice(ProgramState& s, ui::HWND window) {
       ErrorBox(window, StringId::deviceAlreadyOpen);
       return -1;
     }
-    // Left open by a program that ended without closing it (killed, while another process
-    // such as the toolbox kept the instance loaded): there is no one to end and nothing to
-    // unplug, so it is closed and opened again without asking.
-    if (!leftOpenClosed && !OtherHolderRuns(s)) {
+    // A serial instrument left open by a program that ended without closing it (killed, while
+    // another process such as the toolbox kept the instance loaded): its open only marked the
+    // instance and no process of it runs, so there is no one to end and nothing to unplug; it
+    // is closed and opened again without asking. (An Ethernet instrument keeps the question:
+    // its connection may still need the device reconnected.)
+    if (!s.device.isEthernet && !leftOpenClosed && !OtherHolderRuns(s)) {
       leftOpenClosed = true;
       s.driver.SetDevProcess(kOpenerProcessSlot, plat::GetCurrentProcessId());
       s.driver.kx_close();
