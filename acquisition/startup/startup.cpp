@@ -90,8 +90,18 @@ RateLimits LimitsFor(const DeviceBinding& s) {
   return limits;
 }
 
+// Whether a process other than this one that the instance's process table names still runs.
+bool OtherHolderRuns(const DeviceBinding& s) {
+  for (std::uint32_t slot = 0; slot < 4; ++slot) {
+    const std::int32_t pid = s.driver.GetDevProcess(slot);
+    if (pid != -1 && pid != 0 && pid != plat::GetCurrentProcessId()) return true;
+  }
+  return false;
+}
+
 // Step 16 with the take-over: 0, or -1 after its message.
 int OpenDevice(ProgramState& s, ui::HWND window) {
+  bool leftOpenClosed = false;
   for (;;) {
     std::int32_t result = kDeviceAlreadyOpen;
     if (s.driver.kx_open) {
@@ -112,6 +122,17 @@ int OpenDevice(ProgramState& s, ui::HWND window) {
     if (!s.driver.GetDevProcess) {
       ErrorBox(window, StringId::deviceAlreadyOpen);
       return -1;
+    }
+    // A serial instrument left open by a program that ended without closing it (killed, while
+    // another process such as the toolbox kept the instance loaded): its open only marked the
+    // instance and no process of it runs, so there is no one to end and nothing to unplug; it
+    // is closed and opened again without asking. (An Ethernet instrument keeps the question:
+    // its connection may still need the device reconnected.)
+    if (!s.device.isEthernet && !leftOpenClosed && !OtherHolderRuns(s)) {
+      leftOpenClosed = true;
+      s.driver.SetDevProcess(kOpenerProcessSlot, plat::GetCurrentProcessId());
+      s.driver.kx_close();
+      continue;
     }
     if (AskTakeOver(window) != ui::IDOK) return -1;
     if (EndInstanceHolders(s, window) != 0) return -1;

@@ -383,6 +383,19 @@ class RunningAcquisition {
     ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
     EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
   }
+  // Ends the program as a crash does: it closes nothing and tells no one. Its helpers (the
+  // server, the compressor, the disk writer) are kept, to be waited for.
+  void kill() {
+    ASSERT_TRUE(program_);
+    killedHelpers_ = kx::testing::InstanceHelpers(driver_);
+    if (auto server = plat::ProcessRefFromPid(serverPid_)) killedHelpers_.push_back(*server);
+    kxtest::killAndReap(*program_);
+  }
+  // Whether every helper of the killed program has ended.
+  bool killedProgramsHelpersEnded() const {
+    return std::none_of(killedHelpers_.begin(), killedHelpers_.end(),
+                        [](const plat::ProcessRef& p) { return plat::IsProcessAlive(p); });
+  }
 
  private:
   std::string work_;
@@ -399,6 +412,7 @@ class RunningAcquisition {
   plat::Library driver_;
   ui::HWND window_ = 0;
   std::int32_t serverPid_ = -1;
+  std::vector<plat::ProcessRef> killedHelpers_;
 };
 
 

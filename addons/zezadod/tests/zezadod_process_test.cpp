@@ -158,5 +158,36 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   EXPECT_TRUE(ui::IsWindow(app_->frame->hwnd())) << "the toolbox stays open";
 }
 
+// The program killed while its toolbox runs: the toolbox keeps the driver instance loaded, and
+// with it the device the killed program had opened. The next start opens the device without
+// asking the user to end another program (none runs) and records as before.
+TEST_F(ZezadodProcess, TheProgramStartedAgainAfterItWasKilledOpensTheDeviceWithoutAQuestion) {
+  acq_.emplace(19, work_.path());
+  ASSERT_TRUE(acq_->ready());
+  acq_->setFileSize("8192");
+  ASSERT_NO_FATAL_FAILURE(acq_->start());
+  acq_->command(acq::kCmdToolbar);
+  ui::HWND toolbox = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = startedToolbox_.find()) != 0; })) << acq_->boxes();
+  const std::string title = ui::GetWindowText(acq_->window()).substr(0, 31);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::GetWindowText(toolbox) == title; })) << "it serves the program";
+  ASSERT_NO_FATAL_FAILURE(acq_->kill());
+  // The killed program's helpers end by themselves; the toolbox stays, holding the instance.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->killedProgramsHelpersEnded(); }));
+  ASSERT_EQ(startedToolbox_.find(), toolbox);
+
+  acq_->setBoxAnswers("2");  // a question to end another program would be cancelled: the start fails
+  ASSERT_NO_FATAL_FAILURE(acq_->start());
+  EXPECT_EQ(acq_->boxes(), "");
+  ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));  // it serves the new program
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
+  ASSERT_NO_FATAL_FAILURE(WaitForSamples());
+  ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
+  acq_->exit();
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileAt(acq_->dataFile());
+  EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_GT(f.scans.size(), 0u);
+}
+
 }  // namespace
 }  // namespace kx::zezadod
