@@ -58,6 +58,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
   // Marks come from the trailer, or from .KVE while the recording is unfinished.
   const bool markList = file.newHeader && (file.hasTrailerMarks || (file.unfinished() && file.kve.present()));
   const bool eventColumns = markList && marksOn;
+  bool commentFailureReported = false;
   const bool relative = (opt & kSheetRelativeTime) != 0, dateTime = (opt & kSheetDateTime) != 0;
 
   if (opt & (kSheetSampleRate | kSheetComments)) WriteTextLines(out, job.headerComment);
@@ -195,11 +196,8 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
         line += DateTimeCells(time >> 32, 0, false, D);
         if (comment) {
           // A text that cannot be read is reported and its cell left out.
-          if (const std::optional<std::string> text = CommentText(file, *comment)) {
+          if (const std::optional<std::string> text = CommentTextOrReport(file, *comment, commentFailureReported))
             line += D + Quoted(ForSheet(text->substr(0, std::min(text->find('\0'), std::size_t(39)))));
-          } else {
-            ReportCommentReadFailure(file, *comment);
-          }
         }
       }
     }

@@ -198,4 +198,13 @@ void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
   ReportDataBlockError(state, static_cast<std::int64_t>(at));
 }
 
+std::optional<std::string> CommentTextOrReport(OpenFileState& state, EventMarkEntry reference, bool& reported) {
+  std::optional<std::string> text = CommentText(state, reference);
+  if (!text && !reported) {
+    ReportCommentReadFailure(state, reference);
+    reported = true;
+  }
+  return text;
+}
+
 }  // namespace kx::pb

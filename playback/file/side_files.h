@@ -45,5 +45,8 @@ std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry refe
 // Reports that the text of `reference` could not be read: message 1 with the .KVN side file's
 // name for an unfinished recording, else the data-block error at the text's place in the file.
 void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference);
+// CommentText, with a text that cannot be read reported as above; `reported` keeps one run (a
+// list, a copy, an export) to a single message however many of its texts fail.
+std::optional<std::string> CommentTextOrReport(OpenFileState& state, EventMarkEntry reference, bool& reported);
 
 }  // namespace kx::pb

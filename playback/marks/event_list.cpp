@@ -112,7 +112,8 @@ std::string FormatSampleDateTime(OpenFileState& file, TimePositions& marks, cons
 }
 
 std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const EventListView& view,
-                            const EventMarkLists& lists, std::size_t listIndex, std::uint64_t entryIndex) {
+                            const EventMarkLists& lists, std::size_t listIndex, std::uint64_t entryIndex,
+                            bool& commentFailureReported) {
   std::uint64_t index = entryIndex;
   const MarkSlot mark = NextListedMark(file, marks, index);
   const bool at = mark.present();
@@ -146,7 +147,9 @@ std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const Eve
                : "   ****     ****  ";
   }
   if (at && mark.commentRef >= 0) {
-    if (auto comment = CommentText(file, makeCommentReference(static_cast<std::uint32_t>(mark.commentRef)))) {
+    // A text that cannot be read leaves the comment out (reported once per list).
+    if (auto comment = CommentTextOrReport(file, makeCommentReference(static_cast<std::uint32_t>(mark.commentRef)),
+                                           commentFailureReported)) {
       line += " " + comment->substr(0, std::min(comment->size(), kCommentShown));
     }
   }
@@ -154,12 +157,12 @@ std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const Eve
 }
 
 std::string EventListClipboardText(OpenFileState& file, TimePositions& marks, const EventListView& view,
-                                   const EventMarkLists& lists) {
+                                   const EventMarkLists& lists, bool& commentFailureReported) {
   // Built line by line: shared comments, side-file comments and wide numbers make any size
   // worked out beforehand too small.
   std::string text;
   for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
-    text += FormatEventLine(file, marks, view, lists, i, lists.markEntry[i]) + "\r\n";
+    text += FormatEventLine(file, marks, view, lists, i, lists.markEntry[i], commentFailureReported) + "\r\n";
   }
   return text;
 }

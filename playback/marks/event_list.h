@@ -57,11 +57,13 @@ std::size_t FindEventMarkIndex(const EventMarkLists& lists, std::int64_t scan);
 std::string FormatSampleDateTime(OpenFileState& file, TimePositions& marks, const EventMarkLists& lists,
                                  std::int64_t scan, std::int64_t stamp);
 // The list line of mark `listIndex`, whose entries start at `entryIndex`; comments as stored (OEM).
+// A comment that cannot be read is left out and reported unless `commentFailureReported` (then set).
 std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const EventListView& view,
-                            const EventMarkLists& lists, std::size_t listIndex, std::uint64_t entryIndex);
+                            const EventMarkLists& lists, std::size_t listIndex, std::uint64_t entryIndex,
+                            bool& commentFailureReported);
 // Every line followed by CR LF, as long as the lines are.
 std::string EventListClipboardText(OpenFileState& file, TimePositions& marks, const EventListView& view,
-                                   const EventMarkLists& lists);
+                                   const EventMarkLists& lists, bool& commentFailureReported);
 // The heading over the list.
 std::string EventListHeading(const OpenFileState& file, const EventListView& view);
 

@@ -131,6 +131,7 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, st
   std::vector<EventMarkEntry> entries;
   std::string pool;
   std::int64_t lastStamp = 0;
+  bool commentFailureReported = false;
   const std::int64_t shift = static_cast<std::int64_t>(file_.startTime()) - outputStart;
   // A range whose last column starts before its first scan runs past the end of the data (a ring
   // read in its recording order) and on from scan 0: its marks after the start come first. Its
@@ -160,7 +161,8 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, st
       entries.push_back(static_cast<EventMarkEntry>(-scan));
     }
     if (!m.reference) continue;
-    const std::optional<std::string> text = CommentText(file_, *m.reference);
+    // A text that cannot be read is reported; its mark is kept without a comment.
+    const std::optional<std::string> text = CommentTextOrReport(file_, *m.reference, commentFailureReported);
     if (!text) continue;
     entries.push_back(trailerCommentReference(static_cast<std::uint32_t>(annotations.size()),
                                               static_cast<std::uint32_t>(pool.size())));

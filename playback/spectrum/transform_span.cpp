@@ -50,7 +50,11 @@ TransformSpan ComputeTransformSpan(const TransformSpanInput& in) {
     s.fromMarker = true;
     if (in.markerPosition < in.cursorPosition) {
       s.endPosition = in.cursorPosition + perColumn;
-      std::int64_t N = (s.endPosition - in.markerPosition) / perColumn;
+      // Whole columns back to the one holding the marker's scan: a marker set inside a column
+      // (at a lower compression) still has that column, and so its scan, transformed.
+      const std::int64_t channels = std::max(in.channels, 1);
+      const std::int64_t markerScanWord = in.markerPosition / channels * channels;
+      std::int64_t N = (s.endPosition - markerScanWord + perColumn - 1) / perColumn;
       std::int64_t l = 1;
       if (N > kMaxDftPoints) {
         l = (N - 1) / kMaxDftPoints + 1;

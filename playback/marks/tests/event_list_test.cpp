@@ -43,7 +43,8 @@ Fixture Finished() {
   f.annotations = {"abc", "def"};
   f.pool = std::string("first comment that is longer than thirty-nine characters") + '\0';
   const std::int32_t ref = std::int32_t(0x80000000u | 8u);
-  // A last mark at 90 whose reference points far past the end of the file shows no comment.
+  // A last mark at 90 whose reference points far past the end of the file shows no comment (its
+  // read failure is reported).
   f.entries = {10, 60, ref, -30, -50, ref, 80, 200, -90, std::int32_t(0x80000000u | 100000u)};
   return f;
 }
@@ -68,18 +69,20 @@ TEST_F(EventList, LinesOfAFinishedRecordingAndTheirClipboardText) {
       "    5        9.0 " " 90.0" " 09-13-20 12:30:01",
   };
   std::string clip;
+  bool reported = false;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(FormatEventLine(file, marks, view, lists, i, lists.markEntry[i]), expected[i]) << i;
+    EXPECT_EQ(FormatEventLine(file, marks, view, lists, i, lists.markEntry[i], reported), expected[i]) << i;
     clip += expected[i] + "\r\n";
   }
-  EXPECT_EQ(EventListClipboardText(file, marks, view, lists), clip);
+  bool clipReported = false;
+  EXPECT_EQ(EventListClipboardText(file, marks, view, lists, clipReported), clip);
   EXPECT_EQ(EventLinePrefixWidth(file, view), 40);
   EXPECT_EQ(EventListHeading(file, view), "Event #   TBF     %EOF   DATE     TIME     COMMENT");
 
   // With the time marker at scan 20: the column of times from it.
   view.markerShown = true;
   view.markerSample = 40;
-  EXPECT_EQ(FormatEventLine(file, marks, view, lists, 0, 0),
+  EXPECT_EQ(FormatEventLine(file, marks, view, lists, 0, 0, reported),
             "    1*       1.0       -1.0  10.0 09-13-20 12:27:40" + comment);
   EXPECT_EQ(EventLinePrefixWidth(file, view), 51);
 }
@@ -132,10 +135,46 @@ TEST_F(EventList, RecordingInProgressTakesCommentsFromItsSideFile) {
       "    3*        20 " " 40.0" " 09-13-20 12:28:20 valve opened",
       "    4         40 " " 80.0" " 09-13-20 12:28:40",
   };
+  bool reported = false;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(FormatEventLine(file, marks, view, lists, i, lists.markEntry[i]), expected[i]) << i;
+    EXPECT_EQ(FormatEventLine(file, marks, view, lists, i, lists.markEntry[i], reported), expected[i]) << i;
   }
+  EXPECT_FALSE(reported);
   EXPECT_EQ(lists.cursorMarkIndex, 3u);
+}
+
+// A comment whose text cannot be read (its reference points past the trailer's comment pool) is
+// reported once for the list and once for its clipboard text, however many marks refer to such
+// texts; those marks keep their lines, without a comment, and the readable comment stays.
+TEST_F(EventList, UnreadableCommentsAreReportedOnceAndTheirMarksListed) {
+  Fixture f;
+  f.channels = 2;
+  f.samples = RampSamples(2, 10);
+  f.sampleInterval = 1.0;
+  f.entries = {-1, std::int32_t(0x80000000u), -3, std::int32_t(0x80000000u + 50), -4, std::int32_t(0x80000000u + 60)};
+  f.pool = std::string("ok\0", 3);
+  Open(f);
+  TimePositions marks(file);
+  EventMarkLists lists;
+  ASSERT_EQ(CollectEventMarkers(file, marks, lists, 0), 0);
+  ASSERT_EQ(lists.markScan, (std::vector<std::int64_t>{1, 3, 4}));
+  EventListView view;
+  const std::size_t prefix = std::size_t(EventLinePrefixWidth(file, view));
+  const std::size_t boxes = BoxTexts().size();
+  bool reported = false;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < lists.markScan.size(); ++i)
+    lines.push_back(FormatEventLine(file, marks, view, lists, i, lists.markEntry[i], reported));
+  ASSERT_EQ(BoxTexts().size(), boxes + 1) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(LastBox().rfind("DATA FILE BLOCK", 0), 0u) << LastBox();
+  EXPECT_EQ(lines[0], lines[0].substr(0, prefix) + " ok");
+  EXPECT_EQ(lines[1], "    2          3 " " 30.0" " 09-13-20 12:26:43");
+  EXPECT_EQ(lines[2], "    3          4 " " 40.0" " 09-13-20 12:26:44");
+  bool clipReported = false;
+  std::string clip;
+  for (const std::string& line : lines) clip += line + "\r\n";
+  EXPECT_EQ(EventListClipboardText(file, marks, view, lists, clipReported), clip);
+  EXPECT_EQ(BoxTexts().size(), boxes + 2) << ::testing::PrintToString(BoxTexts());
 }
 
 }  // namespace

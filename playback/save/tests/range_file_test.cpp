@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "playback/file/data_file_open.h"
 #include "playback/file/side_files.h"
 #include "playback/save/tests/support/save_test_support.h"
@@ -197,6 +199,40 @@ TEST_F(SaveTest, AMarkOnTheFirstScanOfARangeStaysAMarkOfTheCopy) {
     EXPECT_TRUE(appended.hasTrailerMarks) << "still a mark after the append's close";
     CloseFileLayer(appended);
   }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// A comment whose text cannot be read (its reference points past the trailer's comment pool) is
+// reported once for the whole copy; its mark is still copied, at its scan, without a comment,
+// and the readable comment is kept.
+TEST_F(SaveTest, ARangeKeepsTheMarksOfUnreadableCommentsAndReportsThemOnce) {
+  Fixture f;
+  f.samples = RampSamples(2, 1000);
+  f.annotations = {"A", "B"};  // block of 4 bytes
+  f.entries = {-100, kRefPool(4, 0), -200, kRefPool(4, 50), -300, kRefPool(4, 60)};
+  f.pool = std::string("ok\0", 3);
+  OpenFileState state;
+  OpenForTest(state, WriteFixture("run.KVR", f));
+  const std::size_t boxes = BoxTexts().size();
+  RangeChoice choice;
+  choice.firstSample = 50 * 2;
+  choice.lastSample = 399 * 2;
+  SaveRange(state, "range.KVR", choice, 2);
+  ASSERT_EQ(BoxTexts().size(), boxes + 1) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(LastBox().rfind("DATA FILE BLOCK", 0), 0u) << LastBox();
+  const acq::test::ReadDataFile r = acq::test::ReadDataFileAt("range.KVR");
+  ASSERT_TRUE(r.sound()) << ::testing::PrintToString(r.problems);
+  ASSERT_EQ(r.marks.size(), 3u);
+  const std::uint32_t scans[] = {50, 150, 250};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r.marks[i].scan, scans[i]) << i;
+  EXPECT_EQ(r.marks[0].comment, std::optional<std::string>("ok"));
+  EXPECT_EQ(r.marks[1].comment, std::nullopt);
+  EXPECT_EQ(r.marks[2].comment, std::nullopt);
 }
 
 }  // namespace

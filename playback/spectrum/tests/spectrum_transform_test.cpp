@@ -262,5 +262,46 @@ TEST(TransformSpan, SpanRules) {
   EXPECT_EQ(ScreenPoints(1024), 1024);
 }
 
+// Between the cursor and the time marker the transform takes whole display columns, from the
+// cursor's column to the column holding the marker's scan, both included, on either side of the
+// cursor. The marker may lie anywhere inside its column (it was set at another compression).
+TEST(TransformSpan, TheMarkerSpanCoversTheCursorsAndTheMarkersColumns) {
+  for (const int channels : {1, 3}) {
+    for (const int K : {1, 2, 3, 4, 5, 7}) {
+      for (const std::int64_t origin : {0, 2}) {  // the first scan of a display column
+        for (const int apart : {0, 1, 7}) {        // columns between the marker's and the cursor's
+          for (const bool before : {true, false}) {
+            if (before && apart == 0) continue;  // a marker in the cursor's column is not before it
+            for (int inside = 0; inside < K; ++inside) {
+              const std::int64_t cursorColumn = origin + 8 * K;  // scans
+              const std::int64_t markerColumn = cursorColumn + (before ? -apart : apart) * K;
+              const std::int64_t markerScan = markerColumn + inside;
+              TransformSpanInput in;
+              in.waveformColumns = 500;
+              in.channels = channels;
+              in.compression = K;
+              in.cursorPosition = cursorColumn * channels;
+              in.markerOn = true;
+              in.markerPosition = markerScan * channels;
+              const TransformSpan s = ComputeTransformSpan(in);
+              SCOPED_TRACE(testing::Message() << channels << " channels, K " << K << ", origin "
+                                              << origin << ", marker " << (before ? "-" : "+")
+                                              << apart << " columns, scan " << inside << " inside");
+              const std::int64_t first = std::min(cursorColumn, markerColumn);
+              const std::int64_t end = std::max(cursorColumn, markerColumn) + K;
+              EXPECT_EQ(s.startPosition, first * channels);
+              EXPECT_EQ(s.endPosition, end * channels);
+              EXPECT_LE(s.startPosition, in.markerPosition);
+              // Every scan of the span is one point's share, no more and no less.
+              EXPECT_EQ(std::int64_t(s.points) * s.averaging, end - first);
+              EXPECT_EQ(s.averaging, K);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kx::pb

@@ -131,11 +131,12 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
   const std::string heading = EventListHeading(file, view);
   std::vector<std::string> lines;
   bool headingDrawn = false;
+  bool commentFailureReported = false;  // one message for the dialog, however often it lists
   const auto fillList = [&](ui::HWND d, std::size_t selected, std::size_t top) {
     ui::SendDlgItemMessage(d, kEventList, ui::LB_RESETCONTENT, 0, 0);
     lines.clear();
     for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
-      lines.push_back(ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i]), prefix));
+      lines.push_back(ShownLine(FormatEventLine(file, *p.positions, view, lists, i, lists.markEntry[i], commentFailureReported), prefix));
       ui::SendDlgItemMessage(d, kEventList, ui::LB_ADDSTRING, 0, reinterpret_cast<ui::LPARAM>(lines.back().c_str()));
     }
     ui::SendDlgItemMessage(d, kEventList, ui::LB_SETTOPINDEX, top, 0);
@@ -197,7 +198,7 @@ int RunEventMarkersDialog(PlaybackProgram& p, ui::HWND window) {
       return ui::TRUE;
     }
     if (id == kEventToClipboard) {
-      CopyListToClipboard(window, window, EventListClipboardText(file, *p.positions, view, lists), MarksText::noMemoryToCopyMarks);
+      CopyListToClipboard(window, window, EventListClipboardText(file, *p.positions, view, lists, commentFailureReported), MarksText::noMemoryToCopyMarks);
       return ui::TRUE;
     }
     return ui::FALSE;
