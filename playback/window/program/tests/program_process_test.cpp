@@ -463,7 +463,10 @@ TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram
 // or cut off by a kill of the program while it recorded (read with its side files): each line is
 // a scan of the range, its relative time the scan's distance from the range's first, its values
 // the stored samples in engineering units, and its date and time the moment the scan was stored:
-// the file's start, the stamp of the latest start entry before it and the scans since.
+// the file's start, the stamp of the latest start entry before it and the scans since. With the
+// event marks shown and the first channel's marks listed, each mark of the range is on the line
+// of its scan with its number in the file, its time and its comment, and every line carries the
+// stored mark flags of the channel.
 TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndValues) {
   if (!fs::exists(Bin("kxrecord"))) GTEST_SKIP() << "kxrecord is not built here";
   for (const bool killed : {false, true}) {
@@ -480,6 +483,7 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
       put(950, (kSheetRelativeTime | kSheetDateTime) ^ 3);  // relative time, date and time
       put(782, 0x80);                                  // clock times with microseconds
       put(773, 0);                                     // ',' between cells
+      put(989, 1);                                     // the first channel's marks
       ASSERT_TRUE(parameters.good());
     }
     const std::string output = folder + "/RUN1.CSV";
@@ -490,6 +494,7 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
     ui::HWND window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - RUN1.KVR")) != 0; }))
         << ::testing::PrintToString(Lines(folder + "/boxes.txt"));
+    ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdEventMarks, 0));  // Options, Event Marks on
     std::uint64_t cursorTime = 0;
     ASSERT_NO_FATAL_FAILURE(SaveAsFromTheMenu(window, folder, cursorTime));
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
@@ -518,10 +523,35 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
       const std::uint32_t markBytes = at(12, std::uint32_t{});
       for (std::size_t i = 0; i < markBytes / 4; ++i) entries.push_back(at(headerSize + dataBytes + 4 * i, std::int32_t{}));
     }
-    // Stamped marks (scan, seconds since the start), the start entries among them.
+    std::string kvn;
+    if (killed) {
+      std::ifstream side(folder + "/RUN1.KVN", std::ios::binary);
+      kvn.assign((std::istreambuf_iterator<char>(side)), std::istreambuf_iterator<char>());
+    }
+    // The marks in file order, and the stamped ones (scan, seconds since the start), the start
+    // entries among them.
+    struct Mark {
+      std::int64_t scan;
+      bool stampedMark;
+      std::string comment;
+    };
+    std::vector<Mark> marks;
     std::vector<std::pair<std::int64_t, std::int64_t>> stamped;
-    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
-      if (entries[i] >= 0) stamped.emplace_back(entries[i], entries[i + 1]), ++i;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::int32_t e = entries[i];
+      if (e >= 0 && i + 1 < entries.size()) {
+        stamped.emplace_back(e, entries[i + 1]);
+        marks.push_back({e, true, {}});
+        ++i;
+      } else if (e < 0 && e > -(1 << 30)) {
+        marks.push_back({-static_cast<std::int64_t>(e), false, {}});
+      } else if (!marks.empty()) {  // a comment reference: a text of the pool or of .KVN
+        const std::size_t r = static_cast<std::uint32_t>(e) & 0x7FFFFFFFu;
+        const std::uint32_t markBytes = at(12, std::uint32_t{});
+        const char* text = killed ? (r >= 3 && r - 3 < kvn.size() ? kvn.c_str() + (r - 3) : "")
+                                  : b.c_str() + headerSize + dataBytes + markBytes + r;
+        marks.back().comment = text;
+      }
     }
     ASSERT_FALSE(stamped.empty());
     ASSERT_EQ(stamped[0].first, 0) << "the recording's start entry";
@@ -541,6 +571,9 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
     CloseFileLayer(source);
     ASSERT_GT(last, first);
 
+    std::size_t marksInRange = 0;
+    for (const Mark& m : marks) marksInRange += m.scan >= first && m.scan <= last;
+    EXPECT_GE(marksInRange, 1u) << "the range holds a mark";
     const std::vector<std::string> lines = Lines(output);
     ASSERT_EQ(static_cast<std::int64_t>(lines.size()), last - first + 1) << "a line per scan of the range";
     for (std::int64_t scan = first; scan <= last; ++scan) {
@@ -549,7 +582,10 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
       std::vector<std::string> cells;
       std::stringstream split(line.substr(0, line.find('\r')));
       for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
-      ASSERT_EQ(cells.size(), n + 3) << "time, the values, date, time";
+      const auto mark = std::find_if(marks.begin(), marks.end(), [scan](const Mark& m) { return m.scan == scan; });
+      const bool marked = mark != marks.end();
+      ASSERT_EQ(cells.size(), n + 6 + (marked && !mark->comment.empty()))
+          << "time, the values, the mark flags, event, start, date, time (and comment)";
       // The relative time to the decimals it is shown with.
       const std::size_t point = cells[0].find('.');
       const int decimals = point == std::string::npos ? 0 : static_cast<int>(cells[0].size() - point - 1);
@@ -561,16 +597,27 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
         const double value = (word >> 2) * at(record + 8, double{}) + at(record + 16, double{});
         EXPECT_NEAR(std::stod(cells[1 + c]), value, std::abs(value) * 1e-4 + 1e-12) << "channel " << c;
       }
+      const auto flags = at(headerSize + static_cast<std::size_t>(scan) * n * 2, std::int16_t{}) & 3;
+      EXPECT_EQ(cells[n + 1], std::to_string(flags)) << "the first channel's stored mark flags";
       std::tm shown{};
-      int micro = -1;
-      ASSERT_EQ(std::sscanf((cells[n + 1] + " " + cells[n + 2]).c_str(), "%2d-%2d-%2d %2d:%2d:%2d.%6d", &shown.tm_mon,
-                            &shown.tm_mday, &shown.tm_year, &shown.tm_hour, &shown.tm_min, &shown.tm_sec, &micro),
-                7);
+      int micro = 0;
+      const int fields = std::sscanf((cells[n + 4] + " " + cells[n + 5]).c_str(), "%2d-%2d-%2d %2d:%2d:%2d.%6d",
+                                     &shown.tm_mon, &shown.tm_mday, &shown.tm_year, &shown.tm_hour, &shown.tm_min,
+                                     &shown.tm_sec, &micro);
+      ASSERT_EQ(fields, marked ? 6 : 7) << "a mark's time in whole seconds, a scan's to the microsecond";
       shown.tm_mon -= 1;
       shown.tm_year += 100;
       shown.tm_isdst = -1;
       const double clock = static_cast<double>(std::mktime(&shown)) + micro * 1e-6;
-      EXPECT_NEAR(clock, storedAt(scan), 2e-6) << "the moment the scan was stored";
+      if (!marked) {
+        EXPECT_EQ(cells[n + 2] + cells[n + 3], "00") << "no mark";
+        EXPECT_NEAR(clock, storedAt(scan), 2e-6) << "the moment the scan was stored";
+        continue;
+      }
+      EXPECT_EQ(cells[n + 2], std::to_string(mark - marks.begin() + 1)) << "the mark's number in the file";
+      EXPECT_EQ(cells[n + 3], mark->stampedMark ? "1" : "0") << "whether it is stamped";
+      EXPECT_LT(std::abs(clock - std::floor(storedAt(scan))), 1.0) << "the mark's time";
+      if (!mark->comment.empty()) EXPECT_EQ(cells[n + 6], "\"" + mark->comment + "\"");
     }
   }
 }
