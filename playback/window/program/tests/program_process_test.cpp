@@ -154,8 +154,8 @@ class PlaybackProgram : public PlaybackFileTest {
     return fs::exists(folder + "/RUN1.KVR") ? folder : std::string();
   }
 
-  // Records RUN1.KVR as Record() does and kills the acquisition program once the recording has a
-  // mark: the file is left unfinished beside its side files.
+  // Records RUN1.KVR as Record() does and kills the acquisition program once the recording has its
+  // mark and commented mark: the file is left unfinished beside its side files.
   static std::string RecordAndKill() {
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = fs::current_path().string();
@@ -170,9 +170,10 @@ class PlaybackProgram : public PlaybackFileTest {
       for (std::string line; std::getline(log, line);)
         if (line.rfind("KX361ANT started (pid ", 0) == 0) program = std::atoi(line.c_str() + 22);
       std::error_code ignored;
-      return program > 0 && fs::file_size(folder + "/RUN1.KVE", ignored) >= 12 && ignored.value() == 0;
+      // The start entry (8 bytes), the mark (4), the commented mark and its reference (8).
+      return program > 0 && fs::file_size(folder + "/RUN1.KVE", ignored) >= 20 && ignored.value() == 0;
     }, 60000);
-    EXPECT_TRUE(marked) << "the recording has its start entry and a mark";
+    EXPECT_TRUE(marked) << "the recording has its start entry and both marks";
     // The server and helpers the program started: they end by themselves once it is gone.
     std::vector<int> helpers;
     {
@@ -485,6 +486,26 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
       put(773, 0);                                     // ',' between cells
       put(989, 1);                                     // the first channel's marks
       ASSERT_TRUE(parameters.good());
+    }
+    {
+      // The time marker on the last scan (a recording cut off has it on scan 0), so that the
+      // range runs from the data cursor to the end.
+      std::fstream file(folder + "/RUN1.KVR", std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+      const std::uint64_t size = static_cast<std::uint64_t>(file.tellg());
+      std::uint16_t channels = 0, headerBytes = 0;
+      std::uint32_t dataBytes = 0;
+      file.seekg(0);
+      file.read(reinterpret_cast<char*>(&channels), 2);
+      file.seekg(6);
+      file.read(reinterpret_cast<char*>(&headerBytes), 2);
+      file.read(reinterpret_cast<char*>(&dataBytes), 4);
+      const std::uint64_t scanBytes = 2u * (channels & 0x1Fu);
+      ASSERT_GT(scanBytes, 0u);
+      const std::uint32_t lastScan =
+          static_cast<std::uint32_t>((dataBytes == 1 ? size - headerBytes : dataBytes) / scanBytes - 1);
+      file.seekp(52);
+      file.write(reinterpret_cast<const char*>(&lastScan), 4);
+      ASSERT_TRUE(file.good());
     }
     const std::string output = folder + "/RUN1.CSV";
     ::setenv("KX_UI_FILE_ANSWERS", output.c_str(), 1);
