@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -347,6 +348,50 @@ TEST_F(RecordingRoad, AKilledRecordingIsRecoveredFromItsSideFiles) {
   EXPECT_EQ(RampBreaks(f, {0}), 0u);
   ASSERT_EQ(f.marks.size(), 2u) << "the start entry and the commented mark";
   EXPECT_EQ(f.marks[1].comment, "before the crash");
+}
+
+// The program killed while it records, then started again on its file: the recovered file goes on
+// with the next Record on the file's own clock. Its start time stays the first recording's, and
+// the start entry of the recording after the restart stands at the scan where the recovered
+// samples end, stamped with the seconds from the file's start to that Record.
+TEST_F(RecordingRoad, AKilledRecordingGoesOnAfterTheRestartOnItsOwnClock) {
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  command(kCmdRecord);
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
+  waitWraps(1);
+  ASSERT_GE(kveSize(), 8u) << "the start entry";
+  const std::uint32_t started = test::ReadDataFileAt(dataFile_).startTime;
+  killProgram();
+  if (HasFatalFailure()) return;
+  // A restart a few seconds later, so that a stamp counted from the restart shows.
+  const std::time_t restart = std::time(nullptr) + 3;
+  while (std::time(nullptr) < restart) plat::Sleep(50);
+
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
+      << BoxRecord();
+  const test::ReadDataFile recovered = test::ReadDataFileAt(dataFile_);
+  const std::uint32_t recoveredScans = static_cast<std::uint32_t>(recovered.scans.size());
+  const std::uint32_t before = static_cast<std::uint32_t>(std::time(nullptr));
+  command(kCmdRecord);
+  ASSERT_NO_FATAL_FAILURE(waitRecording());
+  const std::uint32_t after = static_cast<std::uint32_t>(std::time(nullptr));
+  waitWraps(1);
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(work_ / "RUN1.KVN"); }));
+
+  const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.startTime, started) << "the first recording's start";
+  std::vector<const test::ReadMark*> starts;
+  for (const test::ReadMark& m : f.marks)
+    if (m.stamp) starts.push_back(&m);
+  ASSERT_EQ(starts.size(), 2u) << "the first recording and the one after the restart";
+  EXPECT_EQ(starts[1]->scan, recoveredScans) << "where the recovered samples end";
+  EXPECT_GE(f.startTime + *starts[1]->stamp + 1, before) << "stamped with the seconds to the Record after the restart";
+  EXPECT_LE(f.startTime + *starts[1]->stamp, after);
+  EXPECT_GE(f.stopTime, after) << "stopped at the Close";
+  ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
 // The disk writer killed while it writes: the program reports it, closes the file with what was

@@ -4,20 +4,28 @@
 // two instances follow each other's Sync through KivrelSync, and KivrelTime answers time and
 // compression to another process; a pipe in place of a file is refused without waiting.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
 #include "platform/ticks.h"
+#include "common/data_file_header.h"
 #include "playback/display/bitmap_files.h"
+#include "playback/export/export_job.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
@@ -99,6 +107,36 @@ class PlaybackProgram : public PlaybackFileTest {
     return ui::CreateWindow("TimeRequester", "requester", 0, 0, 0, 10, 10, 0, 0);
   }
 
+  // File, Save As in the running program; the KivrelTime answer that follows it says the command
+  // has run to its end. Its answer: the time of the data cursor, counted as the file counts it.
+  void SaveAsFromTheMenu(ui::HWND window, const std::string& folder, std::uint64_t& cursorTime) {
+    const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
+    std::vector<std::pair<ui::WPARAM, ui::LPARAM>> answers;
+    const ui::HWND requester = Requester(answers, msgTime);
+    ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdSaveAs, 0));
+    ASSERT_TRUE(ui::PostMessage(window, msgTime, requester, 0));
+    ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+    ui::DestroyWindow(requester);
+    for (const std::string& line : Lines(folder + "/boxes.txt"))
+      EXPECT_TRUE(line.rfind("FILEDIALOG|Save As|", 0) == 0 || line.rfind("DIALOG|", 0) == 0) << "no box: " << line;
+    cursorTime = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(answers[0].second)) << 32) |
+                 static_cast<std::uint32_t>(answers[0].first);
+  }
+  // The scans of `source` between the data cursor at `cursorTime` and the time marker: the range
+  // Save As writes. The time counts from the latest time-stamped mark before the scan (the
+  // recording has event marks, stamped in whole seconds), else from the start.
+  static void SavedRange(OpenFileState& source, std::uint64_t cursorTime, std::int64_t& first, std::int64_t& last) {
+    TimePositions positions(source);
+    std::int64_t cursorScan = -1;
+    for (std::int64_t scan = 0; scan < static_cast<std::int64_t>(source.totalScans()) && cursorScan < 0; ++scan) {
+      if (positions.SampleToTime(scan * source.N) == cursorTime) cursorScan = scan;
+    }
+    ASSERT_GE(cursorScan, 0) << "the answer is the time of a scan";
+    const std::int64_t markerScan = source.view.markerSample / source.N;
+    first = std::min(cursorScan, markerScan);
+    last = std::max(cursorScan, markerScan);
+  }
+
   // Records RUN1.KVR with the acquisition program against the simulated instrument (kxrecord):
   // the folder that holds it and the acquisition program's parameter file, or "" after a failure.
   static std::string Record() {
@@ -114,6 +152,44 @@ class PlaybackProgram : public PlaybackFileTest {
       if (entry.path().filename().string().rfind("kxrecord-", 0) == 0) folder = entry.path().string();
     EXPECT_TRUE(fs::exists(folder + "/RUN1.KVR"));
     return fs::exists(folder + "/RUN1.KVR") ? folder : std::string();
+  }
+
+  // Records RUN1.KVR as Record() does and kills the acquisition program once the recording has its
+  // mark and commented mark: the file is left unfinished beside its side files.
+  static std::string RecordAndKill() {
+    plat::SpawnOptions options = kxtest::attachedChild();
+    options.workingDir = fs::current_path().string();
+    options.logFile = (fs::current_path() / "kxrecord.log").string();
+    const auto run = kxtest::spawnTiedToTest({Bin("kxrecord"), "9"}, options);
+    EXPECT_TRUE(run);
+    if (!run) return {};
+    const std::string folder = (fs::current_path() / ("kxrecord-" + std::to_string(run->pid))).string();
+    int program = 0;
+    const bool marked = WaitFor([&] {
+      std::ifstream log(options.logFile);
+      for (std::string line; std::getline(log, line);)
+        if (line.rfind("KX361ANT started (pid ", 0) == 0) program = std::atoi(line.c_str() + 22);
+      std::error_code ignored;
+      // The start entry (8 bytes), the mark (4), the commented mark and its reference (8).
+      return program > 0 && fs::file_size(folder + "/RUN1.KVE", ignored) >= 20 && ignored.value() == 0;
+    }, 60000);
+    EXPECT_TRUE(marked) << "the recording has its start entry and both marks";
+    // The server and helpers the program started: they end by themselves once it is gone.
+    std::vector<int> helpers;
+    {
+      std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/children");
+      for (int pid; children >> pid;) helpers.push_back(pid);
+    }
+    EXPECT_FALSE(helpers.empty()) << "the server and the helpers run";
+    // The program is kxrecord's child, started by this test's own kxrecord.
+    if (program > 0) ::kill(program, SIGKILL);
+    EXPECT_EQ(plat::WaitForProcess(*run, 110000), plat::WAIT_OBJECT_0);
+    plat::GetExitCodeProcess(*run);
+    for (const int pid : helpers) {
+      EXPECT_TRUE(WaitFor([pid] { return !fs::exists("/proc/" + std::to_string(pid) + "/exe"); }, 60000))
+          << "helper " << pid << " is left running";
+    }
+    return marked && fs::exists(folder + "/RUN1.KVR") ? folder : std::string();
   }
 };
 
@@ -359,37 +435,16 @@ TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram
   ui::HWND window = 0;
   ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - RUN1.KVR")) != 0; }));
 
-  // File, Save As; the KivrelTime answer that follows it says the command has run to its end.
-  const ui::UINT msgTime = ui::RegisterWindowMessage("KivrelTime");
-  std::vector<std::pair<ui::WPARAM, ui::LPARAM>> answers;
-  const ui::HWND requester = Requester(answers, msgTime);
-  ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdSaveAs, 0));
-  ASSERT_TRUE(ui::PostMessage(window, msgTime, requester, 0));
-  ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
-  ui::DestroyWindow(requester);
-  for (const std::string& line : Lines(folder + "/boxes.txt"))
-    EXPECT_EQ(line.rfind("FILEDIALOG|Save As|", 0), 0u) << "no box: " << line;
-
-  // Read back: a recording of the same channels and rate whose samples are the source's between
-  // the data cursor (where KivrelTime says it is) and the time marker.
+  std::uint64_t cursorTime = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveAsFromTheMenu(window, folder, cursorTime));
   OpenFileState source, copy;
   ASSERT_EQ(OpenFileLayer(source, folder + "/RUN1.KVR"), 0);
+  std::int64_t first = -1, last = -1;
+  ASSERT_NO_FATAL_FAILURE(SavedRange(source, cursorTime, first, last));
+  ASSERT_GT(last, first) << "a range of more than one scan";
   ASSERT_EQ(OpenFileLayer(copy, output), 0) << "the copy opens as a recording";
   EXPECT_EQ(copy.N, source.N);
   EXPECT_DOUBLE_EQ(copy.sampleInterval(), source.sampleInterval());
-  // The answer is the cursor scan's time, counted as the file counts it: from the latest time-stamped
-  // mark before it (the recording has event marks, stamped in whole seconds), else from the start.
-  const std::uint64_t cursorTime = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(answers[0].second)) << 32) |
-                                   static_cast<std::uint32_t>(answers[0].first);
-  TimePositions positions(source);
-  std::int64_t cursorScan = -1;
-  for (std::int64_t scan = 0; scan < static_cast<std::int64_t>(source.totalScans()) && cursorScan < 0; ++scan) {
-    if (positions.SampleToTime(scan * source.N) == cursorTime) cursorScan = scan;
-  }
-  ASSERT_GE(cursorScan, 0) << "the answer is the time of a scan";
-  const std::int64_t markerScan = source.view.markerSample / source.N;
-  const std::int64_t first = std::min(cursorScan, markerScan), last = std::max(cursorScan, markerScan);
-  ASSERT_GT(last, first) << "a range of more than one scan";
   EXPECT_EQ(static_cast<std::int64_t>(copy.totalScans()), last - first + 1);
   std::ifstream a(folder + "/RUN1.KVR", std::ios::binary), b(output, std::ios::binary);
   const std::size_t bytes = static_cast<std::size_t>(copy.totalScans() * copy.scanBytes);
@@ -403,6 +458,189 @@ TEST_F(PlaybackProgram, SaveAsFromTheMenuCopiesARecordingOfTheAcquisitionProgram
   CloseFileLayer(source);
   CloseFileLayer(copy);
   ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
+}
+
+// A spreadsheet of a recording the acquisition program made from the simulated instrument, closed
+// or cut off by a kill of the program while it recorded (read with its side files): each line is
+// a scan of the range, its relative time the scan's distance from the range's first, its values
+// the stored samples in engineering units, and its date and time the moment the scan was stored:
+// the file's start, the stamp of the latest start entry before it and the scans since. With the
+// event marks shown and the first channel's marks listed, each mark of the range is on the line
+// of its scan with its number in the file, its time and its comment, and every line carries the
+// stored mark flags of the channel.
+TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndValues) {
+  if (!fs::exists(Bin("kxrecord"))) GTEST_SKIP() << "kxrecord is not built here";
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed while recording" : "closed");
+    const std::string folder = killed ? RecordAndKill() : Record();
+    ASSERT_FALSE(folder.empty());
+    {
+      std::fstream parameters(folder + "/DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+      const auto put = [&](std::streamoff at, std::uint8_t value) {
+        parameters.seekp(at);
+        parameters.put(static_cast<char>(value));
+      };
+      put(935, 5);                                     // Save As: spreadsheet
+      put(950, (kSheetRelativeTime | kSheetDateTime) ^ 3);  // relative time, date and time
+      put(782, 0x80);                                  // clock times with microseconds
+      put(773, 0);                                     // ',' between cells
+      put(989, 1);                                     // the first channel's marks
+      ASSERT_TRUE(parameters.good());
+    }
+    {
+      // The time marker on the last scan (a recording cut off has it on scan 0), so that the
+      // range runs from the data cursor to the end.
+      std::fstream file(folder + "/RUN1.KVR", std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+      const std::uint64_t size = static_cast<std::uint64_t>(file.tellg());
+      std::uint16_t channels = 0, headerBytes = 0;
+      std::uint32_t dataBytes = 0;
+      file.seekg(0);
+      file.read(reinterpret_cast<char*>(&channels), 2);
+      file.seekg(6);
+      file.read(reinterpret_cast<char*>(&headerBytes), 2);
+      file.read(reinterpret_cast<char*>(&dataBytes), 4);
+      const std::uint64_t scanBytes = 2u * (channels & 0x1Fu);
+      ASSERT_GT(scanBytes, 0u);
+      const std::uint32_t lastScan =
+          static_cast<std::uint32_t>((dataBytes == 1 ? size - headerBytes : dataBytes) / scanBytes - 1);
+      file.seekp(52);
+      file.write(reinterpret_cast<const char*>(&lastScan), 4);
+      ASSERT_TRUE(file.good());
+    }
+    const std::string output = folder + "/RUN1.CSV";
+    ::setenv("KX_UI_FILE_ANSWERS", output.c_str(), 1);
+    const auto program = Start(folder, {"RUN1.KVR"}, false, "LOTUSBOX:1;EXITSVBOX:1202");
+    ::unsetenv("KX_UI_FILE_ANSWERS");
+    ASSERT_TRUE(program);
+    ui::HWND window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled(*program, "KIVREL - RUN1.KVR")) != 0; }))
+        << ::testing::PrintToString(Lines(folder + "/boxes.txt"));
+    ASSERT_TRUE(ui::PostMessage(window, ui::WM_COMMAND, kCmdEventMarks, 0));  // Options, Event Marks on
+    std::uint64_t cursorTime = 0;
+    ASSERT_NO_FATAL_FAILURE(SaveAsFromTheMenu(window, folder, cursorTime));
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program, "KIVREL - RUN1.KVR"));
+
+    // The recording as stored, read from its bytes (and side file when it was cut off).
+    std::ifstream in(folder + "/RUN1.KVR", std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(b.size(), 1156u);
+    const auto at = [&b]<typename T>(std::size_t offset, T) {
+      T v;
+      std::memcpy(&v, b.data() + offset, sizeof v);
+      return v;
+    };
+    const unsigned n = at(0, std::uint16_t{}) & 0x1F;
+    const std::size_t headerSize = at(6, std::uint16_t{});
+    const std::uint32_t dataBytes = at(8, std::uint32_t{});
+    const double interval = at(28, double{});
+    const std::uint32_t startTime = at(36, std::uint32_t{});
+    EXPECT_EQ(dataBytes == 1, killed) << "unfinished only when cut off";
+    const std::size_t scans = (dataBytes == 1 ? b.size() - headerSize : dataBytes) / (2 * n);
+    std::vector<std::int32_t> entries;
+    if (killed) {
+      std::ifstream kve(folder + "/RUN1.KVE", std::ios::binary);
+      for (std::int32_t e; kve.read(reinterpret_cast<char*>(&e), 4);) entries.push_back(e);
+    } else {
+      const std::uint32_t markBytes = at(12, std::uint32_t{});
+      for (std::size_t i = 0; i < markBytes / 4; ++i) entries.push_back(at(headerSize + dataBytes + 4 * i, std::int32_t{}));
+    }
+    std::string kvn;
+    if (killed) {
+      std::ifstream side(folder + "/RUN1.KVN", std::ios::binary);
+      kvn.assign((std::istreambuf_iterator<char>(side)), std::istreambuf_iterator<char>());
+    }
+    // The marks in file order, and the stamped ones (scan, seconds since the start), the start
+    // entries among them.
+    struct Mark {
+      std::int64_t scan;
+      bool stampedMark;
+      std::string comment;
+    };
+    std::vector<Mark> marks;
+    std::vector<std::pair<std::int64_t, std::int64_t>> stamped;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::int32_t e = entries[i];
+      if (e >= 0 && i + 1 < entries.size()) {
+        stamped.emplace_back(e, entries[i + 1]);
+        marks.push_back({e, true, {}});
+        ++i;
+      } else if (e < 0 && e > -(1 << 30)) {
+        marks.push_back({-static_cast<std::int64_t>(e), false, {}});
+      } else if (!marks.empty()) {  // a comment reference: a text of the pool or of .KVN
+        const std::size_t r = static_cast<std::uint32_t>(e) & 0x7FFFFFFFu;
+        const std::uint32_t markBytes = at(12, std::uint32_t{});
+        const char* text = killed ? (r >= 3 && r - 3 < kvn.size() ? kvn.c_str() + (r - 3) : "")
+                                  : b.c_str() + headerSize + dataBytes + markBytes + r;
+        marks.back().comment = text;
+      }
+    }
+    ASSERT_FALSE(stamped.empty());
+    ASSERT_EQ(stamped[0].first, 0) << "the recording's start entry";
+    const auto storedAt = [&](std::int64_t scan) {
+      std::pair<std::int64_t, std::int64_t> from = stamped[0];
+      for (const auto& s : stamped)
+        if (s.first <= scan) from = s;
+      return static_cast<double>(startTime) + static_cast<double>(from.second) +
+             static_cast<double>(scan - from.first) * interval;
+    };
+
+    OpenFileState source;
+    ASSERT_EQ(OpenFileLayer(source, folder + "/RUN1.KVR"), 0);
+    EXPECT_EQ(source.totalScans(), scans) << "the viewer shows the stored scans";
+    std::int64_t first = -1, last = -1;
+    ASSERT_NO_FATAL_FAILURE(SavedRange(source, cursorTime, first, last));
+    CloseFileLayer(source);
+    ASSERT_GT(last, first);
+
+    std::size_t marksInRange = 0;
+    for (const Mark& m : marks) marksInRange += m.scan >= first && m.scan <= last;
+    EXPECT_GE(marksInRange, 1u) << "the range holds a mark";
+    const std::vector<std::string> lines = Lines(output);
+    ASSERT_EQ(static_cast<std::int64_t>(lines.size()), last - first + 1) << "a line per scan of the range";
+    for (std::int64_t scan = first; scan <= last; ++scan) {
+      const std::string& line = lines[static_cast<std::size_t>(scan - first)];
+      SCOPED_TRACE("scan " + std::to_string(scan) + ": " + line);
+      std::vector<std::string> cells;
+      std::stringstream split(line.substr(0, line.find('\r')));
+      for (std::string cell; std::getline(split, cell, ',');) cells.push_back(cell);
+      const auto mark = std::find_if(marks.begin(), marks.end(), [scan](const Mark& m) { return m.scan == scan; });
+      const bool marked = mark != marks.end();
+      ASSERT_EQ(cells.size(), n + 6 + (marked && !mark->comment.empty()))
+          << "time, the values, the mark flags, event, start, date, time (and comment)";
+      // The relative time to the decimals it is shown with.
+      const std::size_t point = cells[0].find('.');
+      const int decimals = point == std::string::npos ? 0 : static_cast<int>(cells[0].size() - point - 1);
+      EXPECT_NEAR(std::stod(cells[0]), static_cast<double>(scan - first) * interval, 0.5 * std::pow(10.0, -decimals) + 1e-9)
+          << "relative time";
+      for (unsigned c = 0; c < n; ++c) {
+        const std::size_t record = kChannelTableOffset + c * kChannelRecordSize;
+        const auto word = at(headerSize + (static_cast<std::size_t>(scan) * n + c) * 2, std::int16_t{});
+        const double value = (word >> 2) * at(record + 8, double{}) + at(record + 16, double{});
+        EXPECT_NEAR(std::stod(cells[1 + c]), value, std::abs(value) * 1e-4 + 1e-12) << "channel " << c;
+      }
+      const auto flags = at(headerSize + static_cast<std::size_t>(scan) * n * 2, std::int16_t{}) & 3;
+      EXPECT_EQ(cells[n + 1], std::to_string(flags)) << "the first channel's stored mark flags";
+      std::tm shown{};
+      int micro = 0;
+      const int fields = std::sscanf((cells[n + 4] + " " + cells[n + 5]).c_str(), "%2d-%2d-%2d %2d:%2d:%2d.%6d",
+                                     &shown.tm_mon, &shown.tm_mday, &shown.tm_year, &shown.tm_hour, &shown.tm_min,
+                                     &shown.tm_sec, &micro);
+      ASSERT_EQ(fields, marked ? 6 : 7) << "a mark's time in whole seconds, a scan's to the microsecond";
+      shown.tm_mon -= 1;
+      shown.tm_year += 100;
+      shown.tm_isdst = -1;
+      const double clock = static_cast<double>(std::mktime(&shown)) + micro * 1e-6;
+      if (!marked) {
+        EXPECT_EQ(cells[n + 2] + cells[n + 3], "00") << "no mark";
+        EXPECT_NEAR(clock, storedAt(scan), 2e-6) << "the moment the scan was stored";
+        continue;
+      }
+      EXPECT_EQ(cells[n + 2], std::to_string(mark - marks.begin() + 1)) << "the mark's number in the file";
+      EXPECT_EQ(cells[n + 3], mark->stampedMark ? "1" : "0") << "whether it is stamped";
+      EXPECT_LT(std::abs(clock - std::floor(storedAt(scan))), 1.0) << "the mark's time";
+      if (!mark->comment.empty()) EXPECT_EQ(cells[n + 6], "\"" + mark->comment + "\"");
+    }
+  }
 }
 
 }  // namespace
