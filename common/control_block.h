@@ -473,4 +473,12 @@ RingPosition producerPositionOf(AcquisitionControlBlock& cb);
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase);
 std::int16_t* ringOf(void* diskBufferBase);
 
+// Whether listDivisor stands for a divisor of 0. The families told their divisor with the scan
+// list (text, T0, 91x: `toldWithTheList`) always have one of 1 or more, and 0x8000 is for them
+// the divisor 32768, which their rate set-up can choose; only for the others does it stand for 0.
+inline bool ListDivisorStandsForZero(const AcquisitionControlBlock& cb, bool toldWithTheList) {
+  return !toldWithTheList && cb.listDivisor == kListDivisorZero;
+}
+
+
 }  // namespace kx

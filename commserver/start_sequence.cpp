@@ -62,7 +62,7 @@ int Server::startScanSequence(uint8_t v) {
   for (uint32_t i = 0; i < drv::kChannelListWords; ++i) {
     block_->channelList[i] = list && i < channels ? list[i] : 0;
   }
-  const uint16_t divisor = cb_->listDivisor == kListDivisorZero ? 0 : cb_->listDivisor;
+  const uint16_t divisor = ListDivisorStandsForZero(*cb_, family_.textT0or91x()) ? 0 : cb_->listDivisor;
   block_->burstDivisor = divisor;
   const uint8_t bits23 = (v >> 2) & 3;
 

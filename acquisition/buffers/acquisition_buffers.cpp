@@ -204,7 +204,13 @@ bool AcquisitionBuffers::withdrawScreenBuffer() {
   Handshake& handshake = *env_.handshake;
   handshake.drainCompressorAnswers();
   cb->screenBufferHandle = 0;
-  if (handshake.waitCompressor(env_.compressorAlive) != PeerAnswer::timedOut) return true;
+  // A buffer made after the compressor gave the last one back, and never handed to it (a start
+  // that failed before the hand-over), has no answer to wait for: the compressor is idle.
+  if (!handshake.compressorHandedBuffer()) return true;
+  if (handshake.waitCompressor(env_.compressorAlive) != PeerAnswer::timedOut) {
+    handshake.compressorGaveBufferBack();
+    return true;
+  }
   ErrorBoxS(env_.owner, StringId::compressorNotAnswering, env_.device->instanceCode.text());
   return false;
 }

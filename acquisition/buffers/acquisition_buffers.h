@@ -85,8 +85,9 @@ class AcquisitionBuffers {
   // closed).
   int createScreenBuffer(std::uint32_t screenWidth, std::uint32_t channels);
   // Takes the screen buffer back from the compressor: screenBufferHandle = 0, then the
-  // compressor's answer. False (after the message that the compressor does not answer) when it
-  // did not answer in time. The program's own mapping stays until closeScreenBuffer.
+  // compressor's answer when it was handed the buffer. False (after the message that the
+  // compressor does not answer) when it did not answer in time. The program's own mapping stays
+  // until closeScreenBuffer.
   bool withdrawScreenBuffer();
   void closeScreenBuffer() { screen_.close(); }
   // Withdraws and closes the screen buffer, creates it anew for the new sizes and hands it to the

@@ -44,6 +44,9 @@ PeerAnswer Handshake::waitServer(const PeerAlive& alive) {
 
 bool Handshake::releaseCompressor() {
   const plat::HANDLE32 h = semaphore(cmprSem1_, kCmprSem1Name);
+  // A release that finds the count at its maximum still hands the buffer over: the earlier
+  // release has not been taken yet, and the compressor will serve when it takes it.
+  if (h) compressorHanded_ = true;
   return h && plat::ReleaseSemaphore(h, 1, nullptr);
 }
 

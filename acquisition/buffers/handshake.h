@@ -49,6 +49,10 @@ class Handshake {
   PeerAnswer waitServer(const PeerAlive& alive);
   // Hands the screen buffer to the compressor (releases KXCmprSem1).
   bool releaseCompressor();
+  // Whether the compressor was handed a screen buffer since it last gave one back: only then is
+  // there an answer to wait for when the buffer is withdrawn.
+  bool compressorHandedBuffer() const { return compressorHanded_; }
+  void compressorGaveBufferBack() { compressorHanded_ = false; }
   // Takes any answer of the compressor left from an earlier request (a late answer to a request
   // that timed out), so that the next wait sees only the answer to its own request.
   void drainCompressorAnswers();
@@ -65,6 +69,7 @@ class Handshake {
   InstanceCode code_;
   HandshakeTimeouts timeouts_;
   plat::HANDLE32 commSem1_ = 0, commSem2_ = 0, cmprSem1_ = 0, cmprSem2_ = 0, writerMutex_ = 0;
+  bool compressorHanded_ = false;
 };
 
 // Waits for a named object of another process (a semaphore's count, a mutex: an abandoned one

@@ -203,8 +203,9 @@ void BroadcastPercent(ProgramState& s) {
 void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
   const DeviceGroups& g = s.device.groups();
   const std::uint32_t rateDivisor = s.header.rateDivisor ? s.header.rateDivisor : 1;
-  std::uint32_t listDivisor = cb.listDivisor == kListDivisorZero ? 0 : cb.listDivisor;
-  if (!g.t0Protocol && !g.series91x && !g.usbTextList) {
+  const bool toldWithTheList = g.t0Protocol || g.series91x || g.usbTextList;
+  std::uint32_t listDivisor = ListDivisorStandsForZero(cb, toldWithTheList) ? 0 : cb.listDivisor;
+  if (!toldWithTheList) {
     const std::uint32_t baud = s.baudDivisor ? s.baudDivisor : 1;
     const std::uint8_t letter = s.configuredLetter;
     const std::uint32_t burst = s.settings.sampleRateDivisor ? s.settings.sampleRateDivisor : 1;
@@ -216,8 +217,11 @@ void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
     }
     listDivisor = perLetter * baud;
   }
-  cb.listDivisor = listDivisor == 0 ? kListDivisorZero : static_cast<std::uint16_t>(std::min<std::uint32_t>(listDivisor, 0xFFFF));
-  cb.averageCount = listDivisor == 0 ? 4 : static_cast<std::uint16_t>(std::min<std::uint32_t>(rateDivisor, 0xFFFF));
+  // A divisor of 0 is stored as 0x8000 with 4 frames a scan; a family told its divisor with the
+  // list keeps what its rate set-up chose (0x8000 is then the divisor 32768).
+  const bool zero = listDivisor == 0 && !toldWithTheList;
+  cb.listDivisor = zero ? kListDivisorZero : static_cast<std::uint16_t>(std::min<std::uint32_t>(listDivisor, 0xFFFF));
+  cb.averageCount = zero ? 4 : static_cast<std::uint16_t>(std::min<std::uint32_t>(rateDivisor, 0xFFFF));
 }
 
 }  // namespace

@@ -211,6 +211,22 @@ TEST(ServerCommands, AnFListOfTheFirstInputReachesTheInstrumentWhateverItsCode) 
 // ---------------------------------------------------------------------------------------------
 // Stop, and a start after it.
 
+// The rate set-up of the families told their divisor with the scan list (T0, text) may choose
+// the divisor 32768: the instrument is told 32768, not the 0 that 0x8000 stands for elsewhere.
+TEST(ServerCommands, AListDivisorOf32768IsToldAsItIs) {
+  for (const char code : {':', '1'}) {
+    SCOPED_TRACE(code);
+    ServerSession session(SessionPort(7));
+    SessionSetup setup = SessionSetup::family(code, 38400);
+    setup.controlBlock = [](AcquisitionControlBlock& cb) { cb.listDivisor = 0x8000; };
+    ASSERT_EQ(session.begin(setup), "");
+    ASSERT_TRUE(session.acq().start(kLong));
+    EXPECT_EQ(session.cb().commandByte & CommandByte::FAILED, 0);
+    EXPECT_EQ(session.sim([](sim::Instrument& i) { return i.divisor(); }), 32768u) << CommandsTaken(session);
+    EXPECT_TRUE(session.end());
+  }
+}
+
 TEST(ServerCommands, StopEndsTheScanAndAStartResumesIt) {
   for (const char code : {'Z', '-'}) {
     SCOPED_TRACE(code);

@@ -205,6 +205,7 @@ TEST_F(ScreenBufferTest, HandedOverFilledByTheCompressorReadWithItsOwnSizesWithd
 TEST_F(ScreenBufferTest, ACompressorThatDoesNotAnswerFailsTheWithdrawalAndIsReported) {
   ASSERT_EQ(buffers.createScreenBuffer(4, 3), 0);
   const auto compressor = startChild("silent-compressor", {std::string(code.text()), folder / "holding"});
+  EXPECT_TRUE(handshake.releaseCompressor());
   ASSERT_TRUE(kxtest::waitForFile(folder / "holding"));
   const std::uint64_t start = plat::GetTickCount64();
   EXPECT_FALSE(buffers.withdrawScreenBuffer());
@@ -223,6 +224,7 @@ TEST_F(ScreenBufferTest, ACompressorThatEndedIsNotWaitedFor) {
   ASSERT_EQ(buffers.createScreenBuffer(4, 3), 0);
   handshake.timeouts().compressorAnswerMs = 60000;
   const auto compressor = startChild("silent-compressor", {std::string(code.text()), folder / "holding"});
+  EXPECT_TRUE(handshake.releaseCompressor());
   ASSERT_TRUE(kxtest::waitForFile(folder / "holding"));
   kxtest::killAndReap(compressor);
   const std::uint64_t start = plat::GetTickCount64();
@@ -240,6 +242,25 @@ TEST_F(ScreenBufferTest, ACompressorThatWasNeverStartedIsNotWaitedFor) {
   EXPECT_TRUE(buffers.withdrawScreenBuffer());
   EXPECT_LT(plat::GetTickCount64() - start, 10000u);
   EXPECT_TRUE(messages.texts().empty());
+}
+
+// A reconfiguration took the buffer back and made a new one; the start that would have handed
+// it over failed, and the program ends. The compressor, idle since it gave the last buffer back,
+// has nothing to answer: the withdrawal does not wait for it nor say that it does not answer.
+TEST_F(ScreenBufferTest, ABufferNeverHandedOverSinceTheLastWithdrawalIsNotWaitedFor) {
+  ASSERT_EQ(buffers.createScreenBuffer(4, 3), 0);
+  const auto compressor = startChild("answering-compressor", {std::string(code.text()), "3", folder / "wrote"});
+  EXPECT_TRUE(handshake.releaseCompressor());
+  ASSERT_TRUE(kxtest::waitForFile(folder / "wrote"));
+  EXPECT_TRUE(buffers.withdrawScreenBuffer()) << "the buffer it served is given back";
+  buffers.closeScreenBuffer();
+  ASSERT_EQ(plat::WaitForProcess(compressor, 30000), plat::WAIT_OBJECT_0);
+  child.reset();  // from here on the compressor counts as running, idle
+
+  ASSERT_EQ(buffers.createScreenBuffer(6, 2), 0);
+  EXPECT_TRUE(buffers.withdrawScreenBuffer());
+  EXPECT_EQ(buffers.controlBlock()->screenBufferHandle, 0);
+  EXPECT_TRUE(messages.texts().empty()) << "a compressor that was never handed the buffer is not said to be silent";
 }
 
 TEST_F(ScreenBufferTest, RecreatedForANewWidthAndHandedOverAgain) {

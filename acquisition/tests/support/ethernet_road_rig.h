@@ -35,8 +35,8 @@ class EthernetRoad : public ::testing::Test {
   EthernetRoad(const char* code, char family) : code_(code), instrument_(*sim::profileFor(family)), family_(family) {}
 
   // The instance's programs in the system folder and the parameter file (`options` ORed into
-  // its acquisition options).
-  void prepare(std::uint16_t options = 0) {
+  // its acquisition options; `setup` its channels, rate and file size, the letter the family's).
+  void prepare(std::uint16_t options = 0, InstrumentSetup setup = {}) {
     ASSERT_TRUE(instrument_.ok());
     const std::string bin = kx::testing::BuildFolder();
     system_ = work_ / "system/";
@@ -48,7 +48,6 @@ class EthernetRoad : public ::testing::Test {
       ASSERT_TRUE(plat::CopyFile(bin + built, system_ + copy, false)) << built;
     }
     ::setenv("KX_SYSTEM_DIR", system_.c_str(), 1);
-    InstrumentSetup setup;
     setup.letter = static_cast<std::uint8_t>(family_);
     std::vector<std::uint8_t> parameters = ParameterFileFor(setup);
     parameters[944] |= options;

@@ -1,0 +1,87 @@
+// Recordings over the Ethernet road at several rates and channel counts: the closed file's
+// header says as many scans a second as were stored, and as follow from the divisor the
+// instrument was told and the frames averaged into each scan.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/ethernet_road_rig.h"
+
+namespace kx::acq {
+namespace {
+
+struct AxisCase {
+  const char* name;
+  const char* code;  // the instance: 600-639 the T0 family, 640-669 the 91x series
+  char family;
+  unsigned channels;
+  double scansPerSecond;  // the parameter file's default header asks for this
+};
+
+// Frames a second the instrument makes from what it was told: T0 divides its clock 14745600 by
+// the "M" divisor, the 91x series its clock 14400 by its burst divisor, each for a whole scan.
+double ToldFramesPerSecond(sim::Instrument& i, char family) {
+  const double n = static_cast<double>(i.scanChannels().size());
+  return family == ':' ? 14745600.0 / i.divisor() / n : 14400.0 / i.seriesBurstDivisor() / n;
+}
+
+class EthernetTimeAxis : public test::EthernetRoad, public ::testing::WithParamInterface<AxisCase> {
+ protected:
+  EthernetTimeAxis() : EthernetRoad(GetParam().code, GetParam().family) {}
+  void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
+  bool storing() {
+    const std::uint8_t flags = atomicControlFlags(cb()).load();
+    return (flags & ControlFlag::RECORDING) && !(flags & ControlFlag::ARM);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, EthernetTimeAxis,
+                         ::testing::Values(AxisCase{"Colon2At100", "633", ':', 2, 100},
+                                           AxisCase{"Colon4At30", "634", ':', 4, 30},
+                                           AxisCase{"Colon1At450", "635", ':', 1, 450},
+                                           AxisCase{"G2At100", "663", 'G', 2, 100},
+                                           AxisCase{"G3At45", "664", 'G', 3, 45},
+                                           AxisCase{"G1At600", "665", 'G', 1, 600}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstrumentWasTold) {
+  const AxisCase& c = GetParam();
+  test::InstrumentSetup setup;
+  setup.channels = c.channels;
+  setup.sampleInterval = 1.0 / c.scansPerSecond;
+  ASSERT_NO_FATAL_FAILURE(prepare(0, setup));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storing(); })) << Record();
+  const unsigned n = cb().scanChannels;
+  ASSERT_EQ(n, c.channels);
+  ASSERT_TRUE(advances(n)) << "the scan runs: " << Record();
+
+  // Five seconds' worth of scans at the rate asked, timed by the test's clock.
+  using Clock = std::chrono::steady_clock;
+  const std::uint64_t scans = static_cast<std::uint64_t>(5 * c.scansPerSecond);
+  const std::uint64_t from = produced();
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return produced() >= from + scans * n; })) << Record();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double told = instrument_.with([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.family); }) /
+                      cb().averageCount;
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
+
+  const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  ASSERT_GT(f.sampleInterval, 0);
+  EXPECT_EQ(f.channels, c.channels);
+  EXPECT_GE(f.scans.size(), scans) << "the scans counted went into the file";
+  EXPECT_NEAR(1.0 / f.sampleInterval, told, told * 1e-6)
+      << "the header's scans per second against the instrument's frames over those averaged";
+  EXPECT_NEAR(scans / seconds, 1.0 / f.sampleInterval, 0.05 / f.sampleInterval)
+      << "stored scans per second against the header's";
+}
+
+}  // namespace
+}  // namespace kx::acq
