@@ -77,7 +77,10 @@ TEST_F(PlaybackGalleryQt, EveryDialogShowsAsLaidOut) {
   // Event marks for the Event Markers list (one with a comment), annotations for its strips.
   Fixture f = StepFixture(400, 4000);
   f.annotations = {"Furnace inlet", "Furnace outlet"};
-  f.entries = {100, 10, static_cast<std::int32_t>(0x80000000u + 6), -200};
+  // A comment reference counts from the start of the annotation block: the pool follows the two
+  // annotations and their NULs.
+  const auto poolStart = static_cast<std::uint32_t>(f.annotations[0].size() + f.annotations[1].size() + 2);
+  f.entries = {100, 10, static_cast<std::int32_t>(0x80000000u + poolStart), -200};
   f.pool = std::string("Door opened", 12);
   WriteFixture("RAMP.KVR", f);
   // With the stand-in analog-output library, for DAC Playback.
