@@ -480,5 +480,4 @@ inline bool ListDivisorStandsForZero(const AcquisitionControlBlock& cb, bool tol
   return !toldWithTheList && cb.listDivisor == kListDivisorZero;
 }
 
-
 }  // namespace kx

@@ -99,8 +99,8 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   SetCompressorColumns(s);
   // The USB text-list devices are told the burst divisor of the pair the rate set-up found, the
   // one the header's seconds per scan are worked from; only before any set-up, the floor.
-  const bool toldWithTheList = g.t0Protocol || g.series91x || g.usbTextList;
-  if (g.usbTextList && (cb.listDivisor == 0 || ListDivisorStandsForZero(cb, toldWithTheList))) {
+  const bool toldWithTheList = g.toldDivisorWithList();
+  if (g.usbTextList && cb.listDivisor == 0) {
     cb.listDivisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
   }
   // Frames per stored scan: the sample-rate divisor (4 when the list divisor stands for 0).

@@ -37,6 +37,10 @@ struct DeviceGroups {
   bool letterH = false;
   bool letterI = false;
 
+  // The families told their burst divisor with the scan list (text lists, T0, 91x): a list
+  // divisor of 0x8000 is for them the divisor 32768, never the one that stands for 0.
+  bool toldDivisorWithList() const { return t0Protocol || series91x || usbTextList; }
+
   bool any() const {
     return standardStream || selectableModel || gainPairs || letter3Device ||
            letterUnderscoreDevice || t0Protocol || series91x;

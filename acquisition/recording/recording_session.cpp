@@ -203,7 +203,7 @@ void BroadcastPercent(ProgramState& s) {
 void StoreRecordingRate(const ProgramState& s, AcquisitionControlBlock& cb) {
   const DeviceGroups& g = s.device.groups();
   const std::uint32_t rateDivisor = s.header.rateDivisor ? s.header.rateDivisor : 1;
-  const bool toldWithTheList = g.t0Protocol || g.series91x || g.usbTextList;
+  const bool toldWithTheList = g.toldDivisorWithList();
   std::uint32_t listDivisor = ListDivisorStandsForZero(cb, toldWithTheList) ? 0 : cb.listDivisor;
   if (!toldWithTheList) {
     const std::uint32_t baud = s.baudDivisor ? s.baudDivisor : 1;

@@ -101,7 +101,7 @@ void AssignWaveforms(OpenFileState& state) {
     std::uint8_t& channel = state.image[68 + k];
     // A slot's own index stands for none only beyond the scan's channels: below them it would
     // draw a channel that is not displayed (a card recording's event-marker channel).
-    if (channel >= shown) channel = static_cast<std::uint8_t>(k < shown || k < state.N ? state.R : k);
+    if (channel >= shown) channel = static_cast<std::uint8_t>(k < state.N ? state.R : k);
   }
 }
 

@@ -189,6 +189,9 @@ std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry refe
   return TextAt(state.fileHandle, state.trailerStart + state.eventMarkBytes() + offset);
 }
 
+namespace {
+
+// Reports that the text of `reference` could not be read.
 void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
   if (state.kve.present() || state.unfinished()) {
     MessageByIdWithText(state.owner, PbString::cannotRead, state.kvn.path);
@@ -197,6 +200,8 @@ void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
   const std::uint64_t at = state.trailerStart + state.eventMarkBytes() + commentReferenceOffset(reference);
   ReportDataBlockError(state, static_cast<std::int64_t>(at));
 }
+
+}  // namespace
 
 std::optional<std::string> CommentTextOrReport(OpenFileState& state, EventMarkEntry reference, bool& reported) {
   std::optional<std::string> text = CommentText(state, reference);

@@ -42,11 +42,10 @@ std::string ChannelAnnotation(const OpenFileState& state, unsigned channel);
 // The comment text a reference entry points at: a predefined text, a .KVN text or a text of the
 // trailer's comment pool; nothing when the reference points outside its file.
 std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry reference);
-// Reports that the text of `reference` could not be read: message 1 with the .KVN side file's
+// CommentText, with a text that cannot be read reported: message 1 with the .KVN side file's
 // name for an unfinished recording, else the data-block error at the text's place in the file.
-void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference);
-// CommentText, with a text that cannot be read reported as above; `reported` keeps one run (a
-// list, a copy, an export) to a single message however many of its texts fail.
+// `reported` keeps one run (a list, a copy, an export) to a single message however many of its
+// texts fail.
 std::optional<std::string> CommentTextOrReport(OpenFileState& state, EventMarkEntry reference, bool& reported);
 
 }  // namespace kx::pb
