@@ -142,9 +142,11 @@ void GiveAnnotationsToChannels(DeviceBinding& s, const DataFileImage& image, con
   for (unsigned k = 0; k < annotations.size() && k < image.recordCount(); ++k) {
     const unsigned c = RecordChannel(image, k);
     if (c == 0 || c > s.parameterFile.annotations.size()) continue;
+    // An entry of the table holds 32 characters without a terminator: a text of the full length
+    // comes back whole.
     ChannelAnnotation& a = s.parameterFile.annotations[c - 1];
     a.fill('\0');
-    std::memcpy(a.data(), annotations[k].data(), std::min(annotations[k].size(), a.size() - 1));
+    std::memcpy(a.data(), annotations[k].data(), std::min(annotations[k].size(), a.size()));
   }
 }
 

@@ -27,6 +27,7 @@
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/reference_header.h"
 #include "acquisition/recording/remote_modes.h"
+#include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "common/parameter_block.h"
@@ -878,6 +879,83 @@ TEST_F(OpenRig, AnAnnotationTypedWhileAFrozenFileIsReviewedIsKept) {
   });
   EXPECT_EQ(std::string(s.parameterFile.annotations[0].data()), "inlet, valve open") << "typed during the review";
   EXPECT_EQ(std::string(s.parameterFile.annotations[1].data()), "outlet") << "the file's";
+  s.parameterFile.annotations.clear();
+}
+
+// An annotation the user typed to its full length is what every file that carries it keeps. The
+// roads that give a file's annotations back to the channels (an append by Open, the start-up on
+// a finished file or on a recording that was cut off, a reference file's set-up) each leave the
+// channel the whole text, and the file closed after them, or the next one recorded, holds it.
+TEST_F(OpenRig, AFullLengthAnnotationIsKeptOnEveryRoadThatTakesAFilesAnnotations) {
+  const std::string full = "Inlet pressure, bar abs. (gauge)";  // the dialog's 32 characters
+  const std::string shorter = "Outlet";
+  ASSERT_EQ(full.size(), kAnnotationEntryBytes);
+  const std::string file = path("RUN7.KVR");
+  s.header.sampleInterval = 2 / 480.0;  // a rate the instrument runs: the reference is taken
+  const auto typed = [&] {
+    s.parameterFile.annotations.assign(16, ChannelAnnotation{});
+    StoreAnnotation(s.parameterFile.annotations[0], full);
+    StoreAnnotation(s.parameterFile.annotations[1], shorter);
+  };
+  const auto annotationsIn = [&](const std::string& name) { return test::ReadDataFileBytes(fileText(name)).annotations; };
+  const auto channelsTable = [&] {
+    return std::vector<std::string>{ShownAnnotation(s.parameterFile.annotations[0]),
+                                    ShownAnnotation(s.parameterFile.annotations[1])};
+  };
+  const std::vector<std::string> expected = {full, shorter};
+  struct Road {
+    const char* name;
+    bool finished;  // the file was closed before (else it was cut off while recording)
+    std::function<void()> take;
+  };
+  const std::vector<Road> roads = {
+      {"appended by Open", true, [&] { EXPECT_TRUE(openAndAppend(file)); }},
+      {"the start-up on a finished file", true,
+       [&] {
+         ASSERT_EQ(ReopenAtStartup(s, file), 0) << ::testing::PrintToString(rig.rig.newTexts());
+         s.recording.state = 1;
+         EXPECT_EQ(CloseRecording(s), CloseResult::closed);
+       }},
+      {"the start-up on a recording cut off", false,
+       [&] {
+         host.answerBox(ui::IDYES);  // the file system was checked after the crash
+         ASSERT_EQ(ReopenAtStartup(s, file), 0) << ::testing::PrintToString(rig.rig.newTexts());
+         s.recording.state = 1;
+         EXPECT_EQ(CloseRecording(s), CloseResult::closed);
+       }},
+      {"a reference file", true,
+       [&] {
+         const std::optional<ReferenceSetup> setup = ReadReferenceSetup(s, s.mainWindow, file);
+         ASSERT_TRUE(setup) << ::testing::PrintToString(rig.rig.newTexts());
+         TakeReferenceSetup(s, *setup);
+         ASSERT_NO_FATAL_FAILURE(writeDataFile("RUN8.KVR"));
+         EXPECT_EQ(annotationsIn("RUN8.KVR"), expected) << "the next recording";
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    typed();
+    if (road.finished) {
+      ASSERT_NO_FATAL_FAILURE(writeDataFile("RUN7.KVR"));
+      ASSERT_EQ(annotationsIn("RUN7.KVR"), expected) << "the file as recorded";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(recordInto("RUN7.KVR"));
+      std::ofstream(file, std::ios::binary | std::ios::app) << std::string(400, '\x10');
+      s.recording.file.reset();  // the program was killed: the trailer was never written
+      s.recording.state = 0;
+    }
+    s.parameterFile.annotations.assign(16, ChannelAnnotation{});  // a later start knows nothing
+    rig.rig.newTexts();
+    road.take();
+    EXPECT_EQ(channelsTable(), expected) << "the channels' annotations";
+    if (std::string(road.name) != "a reference file") EXPECT_EQ(annotationsIn("RUN7.KVR"), expected) << "the file";
+    s.recording.file.reset();
+    s.recording.state = 0;
+    s.recording.appendMode = false;
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    test::TakePostedCommands();
+  }
   s.parameterFile.annotations.clear();
 }
 
