@@ -590,11 +590,20 @@ bool AppendableFile(ProgramState& s, const std::string& path) {
 
 namespace {
 
+// The same inputs, each told in the same line with the same gain, range and method: what gives
+// a file's samples their values.
 bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
   if (a.channels() != b.channels()) return false;
   const std::uint8_t maskA = physicalChannelMask(a.recordCount()), maskB = physicalChannelMask(b.recordCount());
   for (unsigned i = 0; i < a.channels() && i < a.recordCount() && i < b.recordCount(); ++i) {
-    if ((a.records[i].physicalChannel & maskA) != (b.records[i].physicalChannel & maskB)) return false;
+    const ChannelRecord& x = a.records[i];
+    const ChannelRecord& y = b.records[i];
+    if ((x.physicalChannel & maskA) != (y.physicalChannel & maskB)) return false;
+    if (x.calSlope != y.calSlope || x.calIntercept != y.calIntercept ||
+        std::memcmp(x.unitTag, y.unitTag, sizeof x.unitTag) != 0 || x.gainRange != y.gainRange ||
+        x.channelMode != y.channelMode) {
+      return false;
+    }
   }
   return true;
 }
@@ -637,8 +646,10 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
     ForgetDataFile(s);
     return -1;
   }
-  // The file continues with the channels, rate and set-up it was recorded with: a rate chosen
-  // since (while a frozen file was shown, or before the file was opened) gives way to the file's.
+  // The file continues with the channels, rate and set-up it was recorded with: a rate, gain or
+  // calibration chosen since (while a frozen file was shown, or before the file was opened) gives
+  // way to the file's, and a line the playback program saved into a reviewed file is kept. One
+  // header tells the older samples and the new ones.
   const DataFileImage running = BuildFileHeader(s);
   if (!SameChannels(image, running) || !SameTimeAxis(image, running)) {
     TakeReferenceSetup(s, ReferenceSetup{image, annotations});
