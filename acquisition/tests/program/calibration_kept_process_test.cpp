@@ -74,60 +74,90 @@ TEST(CalibrationKept, AFixedCalibrationIsPublishedAtOnceAndSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
-// A file the user goes on recording into keeps the line its samples were recorded with: the
-// channel calibrated anew since, the file opened for append tells its older samples and the new
-// ones in the file's line (what the program publishes while it appends, and the closed file).
+// A file the user goes on recording into keeps the line its samples were recorded with: when the
+// channel was calibrated anew before the file was opened for append, or while the file was
+// frozen and shown in the playback program, the file tells its older samples and the new ones in
+// the file's line (what the program publishes while it appends, and the closed file).
 TEST(CalibrationKept, AFileAppendedToAfterItsChannelWasCalibratedAnewKeepsItsLine) {
   kxtest::TempFolder work;
   test::InstrumentSetup setup;
   setup.channels = 2;
   test::RunningAcquisition p(31, work.path(), setup);
   p.setFileSize("400");
-  p.setFileAnswers(p.dataFile());  // Open chooses the first recording again; the append is Yes
-  // The recording's line: 8 / 16384 kPa a count, 1 kPa at 0; then another one, 200 / 16384 psi.
-  const std::string recorded = test::Answer(
-      "FIXEDCALBOX", {Type(kFixedHighValue, "5"), Type(kFixedLowValue, "-3"), Type(kFixedTag, "kPa"), Click(ui::IDOK)});
-  const std::string anew = test::Answer(
-      "FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), Type(kFixedTag, "psi"), Click(ui::IDOK)});
+  // Open chooses the first recording again, each time; the append is Yes.
+  p.setFileAnswers(p.dataFile() + ";" + p.dataFile());
+  // The recording's line: 8 / 16384 kPa a count, 1 kPa at 0; then others, in psi and in bar.
+  const auto line = [](const char* high, const char* low, const char* unit) {
+    return test::Answer("FIXEDCALBOX",
+                        {Type(kFixedHighValue, high), Type(kFixedLowValue, low), Type(kFixedTag, unit), Click(ui::IDOK)});
+  };
   const std::string size = test::Answer("FILESIZEBOX", {Click(ui::IDOK)});
-  ASSERT_NO_FATAL_FAILURE(p.start(test::Answers({recorded, anew, size, size})));
+  ASSERT_NO_FATAL_FAILURE(p.start(test::Answers(
+      {line("5", "-3", "kPa"), line("100", "-100", "psi"), line("2", "-2", "bar"), size, size})));
   const auto isTheRecordedLine = [](double slope, double intercept, const std::string& unit) {
     return slope == 8.0 / 16384 && intercept == 1.0 && unit == "kPa ";
+  };
+  const auto publishedUnit = [&](const std::string& unit) {
+    return kx::testing::WaitUntil(test::kLong, [&] {
+      const std::optional<ChannelRecord> r = PublishedFirstRecord(p);
+      return r && std::string(r->unitTag, 4) == unit;
+    });
+  };
+  const auto recordAWhile = [&] {
+    p.command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+    p.waitStored(200);
+  };
+  const auto appendedInTheRecordedLine = [&] {
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    EXPECT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+      const std::optional<ChannelRecord> r = PublishedFirstRecord(p);
+      return r && isTheRecordedLine(r->calSlope, r->calIntercept, std::string(r->unitTag, 4));
+    })) << "the samples appended are told in the file's line";
+    const std::size_t before = test::ReadDataFileAt(p.dataFile()).scans.size();
+    ASSERT_NO_FATAL_FAILURE(recordAWhile());
+    ASSERT_NO_FATAL_FAILURE(p.close());
+    const test::ReadDataFile f = test::ReadDataFileAt(p.dataFile());
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_GT(f.scans.size(), before) << "the file was appended to";
+    EXPECT_TRUE(isTheRecordedLine(f.recordSlopes[0], f.recordIntercepts[0], f.unitTags[0]))
+        << "the file's line: " << f.recordSlopes[0] << " " << f.unitTags[0];
+    EXPECT_EQ(f.unitTags[1], "Volt") << "the other channel keeps its own";
   };
 
   p.command(kCmdFixedCalibration);
   ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
-  p.waitStored(200);
+  ASSERT_NO_FATAL_FAILURE(recordAWhile());
   ASSERT_NO_FATAL_FAILURE(p.close());
-  const std::size_t scansRecorded = test::ReadDataFileAt(p.dataFile()).scans.size();
-  ASSERT_GT(scansRecorded, 0u);
+  ASSERT_GT(test::ReadDataFileAt(p.dataFile()).scans.size(), 0u);
 
-  p.command(kCmdFixedCalibration);
-  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
-    const std::optional<ChannelRecord> r = PublishedFirstRecord(p);
-    return r && std::memcmp(r->unitTag, "psi ", 4) == 0;
-  })) << "the channel was calibrated anew";
-  p.command(kCmdOpen);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); })) << p.boxes();
-  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-  EXPECT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
-    const std::optional<ChannelRecord> r = PublishedFirstRecord(p);
-    return r && isTheRecordedLine(r->calSlope, r->calIntercept, std::string(r->unitTag, 4));
-  })) << "the samples appended are told in the file's line";
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
-  p.waitStored(200);
-  ASSERT_NO_FATAL_FAILURE(p.close());
-
-  const test::ReadDataFile f = test::ReadDataFileAt(p.dataFile());
-  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  EXPECT_GT(f.scans.size(), scansRecorded) << "the file was appended to";
-  EXPECT_TRUE(isTheRecordedLine(f.recordSlopes[0], f.recordIntercepts[0], f.unitTags[0]))
-      << "the file's line: " << f.recordSlopes[0] << " " << f.unitTags[0];
-  EXPECT_EQ(f.unitTags[1], "Volt") << "the other channel keeps its own";
+  {
+    SCOPED_TRACE("calibrated anew, then opened for append");
+    p.command(kCmdFixedCalibration);
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    ASSERT_TRUE(publishedUnit("psi ")) << "the channel was calibrated anew";
+    p.command(kCmdOpen);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(appendedInTheRecordedLine());
+  }
+  {
+    SCOPED_TRACE("calibrated anew while the frozen file was shown");
+    p.command(kCmdOpen);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    ASSERT_NO_FATAL_FAILURE(recordAWhile());
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    p.command(kCmdFreeze);
+    ui::HWND playback = 0;
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = p.playbackWindow()) != 0; })) << p.boxes();
+    p.command(kCmdFixedCalibration);
+    ASSERT_TRUE(publishedUnit("bar ")) << "the channel was calibrated anew: " << p.boxes();
+    ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+      return p.playbackWindow() == 0 && recordingPathText(p.cb()) == p.dataFile();
+    })) << "reopened once the playback program ended: " << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(appendedInTheRecordedLine());
+  }
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
