@@ -6,7 +6,8 @@
 // the whole plot into the window, as the program does above that limit) or 64 (a tick of fewer
 // new columns scrolls the window's plot and copies only the new strip). Counters: the program's CPU share (% of a core) live and
 // paused, min / median / max over the rounds; the display's share (median live - median
-// paused); the columns per second the compressor produced while live. The instrument scans two
+// paused); the program's wake-ups per second live and paused (medians: each costs the same
+// whatever is drawn); the columns per second the compressor produced while live. The instrument scans two
 // channels unpaced at the rate asked; the display's compression is 1, so a scan is a column.
 // --kx_seconds (per measurement, default 5) and --kx_rounds (default 3) set the run.
 #include <benchmark/benchmark.h>
@@ -75,8 +76,9 @@ void BM_LiveDisplayOfTheProgram(benchmark::State& st) {
       testing::WaitUntil(30000, [&] { return suspended() == paused; });
       plat::Sleep(1000);  // the display's restart (a whole plot) is not measured
     };
-    // One measurement: the program's CPU share over gSeconds, and the columns produced.
-    const auto measure = [&](double* columnsPerSecond) {
+    // One measurement: the program's CPU share over gSeconds, its wake-ups, and the columns
+    // produced.
+    const auto measure = [&](double* columnsPerSecond, std::vector<double>& wakeUps) {
       const std::uint32_t columnsBefore = cb.columnsProduced;
       const bench::Usage before = bench::UsageOfProcess(pid);
       const std::uint64_t begin = plat::GetTickCount64();
@@ -84,16 +86,17 @@ void BM_LiveDisplayOfTheProgram(benchmark::State& st) {
       const double seconds = (plat::GetTickCount64() - begin) / 1000.0;
       const bench::UsageRate r = bench::RateBetween(before, bench::UsageOfProcess(pid), seconds);
       if (columnsPerSecond) *columnsPerSecond = static_cast<std::uint32_t>(cb.columnsProduced - columnsBefore) / seconds;
+      wakeUps.push_back(r.wakeUpsPerS);
       return r.cpuShare;
     };
     plat::Sleep(2000);  // the start-up's drawing is done
-    std::vector<double> live, paused, columns;
+    std::vector<double> live, paused, columns, liveWakeUps, pausedWakeUps;
     for (int round = 0; round < gRounds; ++round) {
       double c = 0;
-      live.push_back(measure(&c));
+      live.push_back(measure(&c, liveWakeUps));
       columns.push_back(c);
       togglePause(true);
-      paused.push_back(measure(nullptr));
+      paused.push_back(measure(nullptr, pausedWakeUps));
       togglePause(false);
     }
     SetCounters(st, "live", live);
@@ -104,6 +107,10 @@ void BM_LiveDisplayOfTheProgram(benchmark::State& st) {
     st.counters["display_pct"] = 100 * (live[live.size() / 2] - paused[paused.size() / 2]);
     st.counters["asked_columns_per_s"] = rate;
     st.counters["columns_per_s"] = columns[columns.size() / 2];
+    std::sort(liveWakeUps.begin(), liveWakeUps.end());
+    std::sort(pausedWakeUps.begin(), pausedWakeUps.end());
+    st.counters["live_wakeups_per_s"] = liveWakeUps[liveWakeUps.size() / 2];
+    st.counters["paused_wakeups_per_s"] = pausedWakeUps[pausedWakeUps.size() / 2];
     // Under Qt the exit question would wait for a user: the road's end takes the program down.
     if (!qt) ui::PostMessage(road.window(), ui::WM_CLOSE, 0, 0);
     road.end(qt ? 0 : 30000);

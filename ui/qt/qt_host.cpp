@@ -210,6 +210,9 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
   // a decimal point whatever the desktop uses.
   std::setlocale(LC_NUMERIC, "C");
   d_->waitTimer.setSingleShot(true);
+  // The wait ends when the program's next timer is due. Qt's default (coarse) timer may end it up
+  // to 5% early: the loop then finds nothing due and wakes once more for the rest, twice a period.
+  d_->waitTimer.setTimerType(Qt::PreciseTimer);
   // Disabled captions in the system's grey text colour, which reads on the grey dialog face
   // (Qt's own disabled text is nearly that face colour).
   QPalette palette = QApplication::palette();

@@ -27,6 +27,7 @@
 #include "ui/window/menu.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/timer.h"
 #include "ui/qt/qt_host.h"
 #include "ui/tests/support/sample_dialog.h"
 #include "ui/window/window.h"
@@ -246,6 +247,46 @@ std::string CommaLocaleFolder() {
   if (std::filesystem::exists(built / "LC_NUMERIC", ignored)) return folder.string();
   std::filesystem::remove_all(folder, ignored);
   return {};
+}
+
+// The host waits for a window timer in one piece: the wait ends when the timer is due, never
+// before it, so each period of a program's timer (the live display's update timer) wakes the
+// program once. A wait that ends early finds nothing due and waits again for the rest.
+class CountingQtHost : public QtHost {
+ public:
+  void idle(IdleWait& wait) override {
+    ++waits;
+    QtHost::idle(wait);
+  }
+  int waits = 0;
+};
+
+TEST(QtHostTimerTest, EachPeriodOfAWindowTimerIsOneWaitOfTheHost) {
+  CountingQtHost host;
+  WNDCLASS wc;
+  wc.lpszClassName = "QtTimed";
+  wc.lpfnWndProc = MainProc;
+  UnregisterClass("QtTimed");
+  RegisterClass(wc);
+  const HWND w = CreateWindow("QtTimed", "Timed", WS_OVERLAPPEDWINDOW, 40, 40, 200, 100, 0, 0);
+  ASSERT_NE(w, 0u);
+  // What the window's creation left for Qt is done before counting.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  // Periods on and off Qt's rounding boundaries, the display's usual 100 ms among them.
+  for (const UINT period : {100u, 130u, 55u, 250u}) {
+    SCOPED_TRACE(period);
+    SetTimer(w, 1, period);
+    host.waits = 0;
+    constexpr int kPeriods = 4;
+    for (int timers = 0; timers < kPeriods;) {
+      MSG m;
+      ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+      if (m.message == WM_TIMER && m.hwnd == w) ++timers;
+    }
+    KillTimer(w, 1);
+    EXPECT_EQ(host.waits, kPeriods);
+  }
+  DestroyWindow(w);
 }
 
 // The programs write and read numbers in text (exports, parameter texts, entry fields) with the
