@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "playback/file/cursor_marker_range.h"
+
 namespace kx::pb::dac {
 
 using dacout::kHalfBytes;
@@ -20,10 +22,10 @@ bool DacPlayback::CreateBuffer() {
 
 void DacPlayback::SetRange(std::int64_t cursorSample, std::int64_t markerSample, int compression) {
   const DacFileShape s = file_.shape();
-  const std::int64_t first = std::min(cursorSample, markerSample);
-  const std::int64_t last = std::max(cursorSample, markerSample) + static_cast<std::int64_t>(compression) * s.channels;
-  startPos_ = static_cast<std::uint32_t>(s.headerSize + 2 * first);
-  endPos_ = static_cast<std::uint32_t>(std::min<std::int64_t>(s.headerSize + 2 * last, s.endOfData));
+  const ScanRange range = CursorMarkerScans(cursorSample, markerSample, s.channels, compression);
+  const std::int64_t scanBytes = s.scanBytes();
+  startPos_ = static_cast<std::uint32_t>(s.headerSize + range.first * scanBytes);
+  endPos_ = static_cast<std::uint32_t>(std::min<std::int64_t>(s.headerSize + (range.last + 1) * scanBytes, s.endOfData));
   resumePos_ = startPos_;
   device_.setoutpos(resumePos_ + ChannelOffset());
   device_.setstoppos(endPos_);

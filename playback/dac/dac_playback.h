@@ -29,8 +29,8 @@ class DacPlayback {
 
   // False when the output buffer cannot be created (message 381).
   bool CreateBuffer();
-  // The range from the smaller of the two sample indices to the larger plus one display column
-  // (`compression` scans), at most the end of the data; the output is set at its start.
+  // The range of the display columns from the cursor's to the marker's (`compression` scans
+  // each, CursorMarkerScans), at most the end of the data; the output is set at its start.
   void SetRange(std::int64_t cursorSample, std::int64_t markerSample, int compression);
   void SetChannel(unsigned channel);  // a pending mark is dropped
 

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "playback/export/rate_fraction.h"
+#include "playback/file/cursor_marker_range.h"
 
 namespace kx::pb {
 
@@ -75,12 +76,12 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
   }
   const std::int64_t N = std::max<std::int64_t>(1, file.N);
   K_ = job.outputAllValues ? 1 : std::max(1, job.compression);
-  const std::int64_t start = std::max<std::int64_t>(0, std::min(job.cursorSample, job.markerSample));
-  // A limit beyond the data ends the range at the last scan.
-  const std::int64_t lastWord = std::max<std::int64_t>(0, static_cast<std::int64_t>(file.totalScans()) * N - 1);
-  const std::int64_t end = std::clamp<std::int64_t>(std::max(job.cursorSample, job.markerSample), 0, lastWord);
-  firstScan_ = std::min(start, end) / N;
-  rows_ = static_cast<std::uint64_t>((end / N - firstScan_) / K_ + 1);
+  // The display columns from the cursor's to the marker's, every scan of them when all values
+  // are output; a limit beyond the data ends the range at the last scan.
+  const ScanRange range = CursorMarkerScans(job.cursorSample, job.markerSample, file.N, job.compression);
+  const std::int64_t lastScan = std::max<std::int64_t>(0, static_cast<std::int64_t>(file.totalScans()) - 1);
+  firstScan_ = std::min(range.first, lastScan);
+  rows_ = static_cast<std::uint64_t>((std::min(range.last, lastScan) - firstScan_) / K_ + 1);
   if (const auto across = EditionOf(file).ExportRange(file, job.cursorSample, job.markerSample)) {
     // Over the end of the data and on from its start: the reader goes round.
     firstScan_ = across->first / N;

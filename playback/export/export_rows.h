@@ -1,6 +1,6 @@
-// The rows an export writes: the range between the data cursor and the time marker, one row per
-// scan, or per display column of K scans when the view is compressed and not all values are
-// output (then each channel's value of the column by the compression method). The output
+// The rows an export writes: the display columns from the data cursor's to the time marker's
+// (both included, CursorMarkerScans), one row per scan, or per display column of K scans when the
+// view is compressed and not all values are output (then each channel's value of the column by the compression method). The output
 // channels are every channel in record order, or with "Visible channels only" the channels the
 // strips show, in strip order (a strip showing no channel is skipped, a channel shown twice is
 // written twice). Values are the channel's calibration applied to the 14-bit count.

@@ -6,6 +6,7 @@
 
 #include "platform/file.h"
 #include "playback/export/parameter_bytes.h"
+#include "playback/file/cursor_marker_range.h"
 #include "platform/filenames.h"
 #include "playback/file/message_boxes.h"
 #include "ui/window/common_dialogs.h"
@@ -193,10 +194,10 @@ void RegisterFileDialogResources() {
 
 std::string WholeFileNote(const OpenFileState& file, const ExportJob& view, bool visibleOnly, bool outputAll) {
   if (visibleOnly || (view.compression > 1 && !outputAll) || file.N == 0) return {};
-  const std::int64_t first = std::min(view.cursorSample, view.markerSample) / file.N;
-  const std::int64_t last = std::max(view.cursorSample, view.markerSample) / file.N;
+  // The range the export takes: the display columns from the cursor's to the marker's.
+  const ScanRange range = CursorMarkerScans(view.cursorSample, view.markerSample, file.N, view.compression);
   const std::int64_t scans = static_cast<std::int64_t>(file.totalScans());
-  return first == 0 && last == scans - 1 ? Text(kTextWholeFile) : std::string();
+  return range.first == 0 && range.last >= scans - 1 ? Text(kTextWholeFile) : std::string();
 }
 
 FileDialogMemory RememberedFileDialogs(std::span<const std::uint8_t> parameterBlock) {

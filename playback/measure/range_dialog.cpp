@@ -49,7 +49,7 @@ void RegisterRangeDialog() {
 }
 
 int RangeSearchDialog(ui::HWND owner, OpenFileState& file, SampleBlockBuffer& buffer, unsigned channel,
-                      std::int64_t cursorScan, int decimals, RangeSearchMemory& memory, std::int64_t& targetScan) {
+                      ScanRange cursorColumn, int decimals, RangeSearchMemory& memory, std::int64_t& targetScan) {
   const ChannelRecord record = file.record(channel);
   const auto proc = [&](ui::HWND dialog, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
@@ -86,7 +86,8 @@ int RangeSearchDialog(ui::HWND owner, OpenFileState& file, SampleBlockBuffer& bu
       Refuse(dialog, counts.message, counts.field);
       return ui::TRUE;
     }
-    const auto found = FindRangeScan(file, buffer, channel, cursorScan, forward, inside, counts);
+    const std::int64_t from = forward ? cursorColumn.last : cursorColumn.first;
+    const auto found = FindRangeScan(file, buffer, channel, from, forward, inside, counts);
     if (!found) {
       MessageByIdWithText(dialog, Text(NoRangeMatchMessage(forward, inside)), std::to_string(channel + 1));
       return ui::TRUE;

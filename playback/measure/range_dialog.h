@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "playback/file/cursor_marker_range.h"
 #include "playback/file/open_file_state.h"
 #include "playback/file/sample_reader.h"
 #include "ui/base/win_types.h"
@@ -27,8 +28,10 @@ struct RangeSearchMemory {
 void RegisterRangeDialog();
 
 // Runs the dialog for channel position `channel` (shown to the user as `channel` + 1) from the
-// cursor's scan; the readout shows `decimals` decimals. 1 with `targetScan` set, or 0.
+// cursor's display column (its first and last scan): the walk starts after it or before it, so
+// that a match moves the cursor to another column. The readout shows `decimals` decimals. 1 with
+// `targetScan` set, or 0.
 int RangeSearchDialog(ui::HWND owner, OpenFileState& file, SampleBlockBuffer& buffer, unsigned channel,
-                      std::int64_t cursorScan, int decimals, RangeSearchMemory& memory, std::int64_t& targetScan);
+                      ScanRange cursorColumn, int decimals, RangeSearchMemory& memory, std::int64_t& targetScan);
 
 }  // namespace kx::pb

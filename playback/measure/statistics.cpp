@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "playback/file/cursor_marker_range.h"
+
 namespace kx::pb {
 
 StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSample, std::int64_t markerSample,
@@ -13,27 +15,14 @@ StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSampl
   const std::int64_t scan = static_cast<std::int64_t>(file.scanBytes);
   const std::int64_t dataEnd = static_cast<std::int64_t>(file.endOfData);
   if (scan <= 0 || dataEnd <= H) return r;
-  const std::int64_t B = scan * std::max<std::int32_t>(compression, 1);
-  const std::int64_t p = std::max<std::int64_t>(cursorSample, 0), m = std::max<std::int64_t>(markerSample, 0);
-  std::int64_t start = 0, end = 0;
-  if (p <= m) {
-    start = H + 2 * p;
-    end = start + B * ((2 * (m - p)) / B + 1);
-  } else {
-    end = H + 2 * p + B;
-    start = end - B * ((end - H - 2 * m) / B);
-    // A marker inside a column (set at a lower compression) still has its column counted: whole
-    // columns back from the cursor's end would otherwise stop after the marker's scan.
-    if ((start - H) / scan > (2 * m) / scan) start = std::max(start - B, H);
-  }
+  const ScanRange columns = CursorMarkerScans(cursorSample, markerSample, file.N, compression);
+  const std::int64_t start = H + columns.first * scan;
+  std::int64_t end = H + (columns.last + 1) * scan;
   if (start >= dataEnd) return r;
-  const bool clipped = end > dataEnd;
-  if (clipped) end -= ((end - dataEnd + scan - 1) / scan) * scan;
-  r.firstScan = (start - H) / scan;
-  std::int64_t n = end > start ? (end - start) / scan : 0;
-  // Clipping from a channel other than the first leaves the last scan's sample inside the data.
-  if (clipped && end != dataEnd && r.firstScan + n < (dataEnd - H) / scan) ++n;
-  r.points = static_cast<std::uint64_t>(n);
+  // A range past the end of the data ends at its last whole scan.
+  if (end > dataEnd) end -= ((end - dataEnd + scan - 1) / scan) * scan;
+  r.firstScan = columns.first;
+  r.points = static_cast<std::uint64_t>(end > start ? (end - start) / scan : 0);
   return r;
 }
 

@@ -515,9 +515,11 @@ TEST_F(CardExport, ACompressedExportOfTheDisplayChannelsKeepsEachColumnOnItsScan
         for (unsigned s = c.marker; s < kRingScans; ++s) order.push_back(s);
         for (unsigned s = 0; s < kRingW; ++s) order.push_back(s);
       } else {
-        for (unsigned s = c.marker; s < kRingScans; ++s) order.push_back(s);
+        // From the display column that holds the marker (scan 5 lies in 4-7).
+        for (unsigned s = c.marker / K * K; s < kRingScans; ++s) order.push_back(s);
       }
-      const unsigned inRange = c.recordingState == 0x80 ? kRingScans - c.marker + c.cursor + 1 : c.cursor - c.marker + 1;
+      const unsigned inRange =
+          c.recordingState == 0x80 ? kRingScans - c.marker + c.cursor + 1 : c.cursor - c.marker / K * K + 1;
       const unsigned rows = (inRange - 1) / K + 1;
       ExportJob job = JobFor(format, 3, c.cursor, c.marker, "out.OUT");
       job.compression = K;

@@ -306,8 +306,9 @@ TEST_F(ExportTest, TheDeferredHardCopyOfAnOlderFileDescribesTheRangeAtTheSources
     const std::int32_t K = c.outputAllValues ? 1 : c.compression;
     EXPECT_EQ(At<std::int16_t>(b, 4), K);
     EXPECT_EQ(At<std::uint32_t>(b, 6), 1156u);
-    // The range: from the earlier of cursor and marker, whole rows of K scans up to the later.
-    const std::int64_t first = std::min(c.first, c.last), last = std::max(c.first, c.last);
+    // The range: the display columns from the cursor's to the marker's, in rows of K scans.
+    const std::int64_t first = ColumnStart(std::min(c.first, c.last), c.compression);
+    const std::int64_t last = std::min<std::int64_t>(ColumnEnd(std::max(c.first, c.last), c.compression), 199);
     const std::int64_t rows = (last - first) / K + 1;
     const std::uint32_t start = At<std::uint32_t>(b, 10), end = At<std::uint32_t>(b, 14);
     EXPECT_EQ(start, 1156u + 6 * first);

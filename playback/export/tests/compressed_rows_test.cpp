@@ -1,7 +1,7 @@
 // Compressed exports against the stored samples: each row is one display column of K scans, and
 // its value of every channel is the column's value by the view's compression method (MID, MIN,
-// MAX) over the stored scans of that column, for ranges that start mid-file, end on the last
-// scan (a last column shorter than K) or hold one scan, in the sequential, DADiSP and ASYST
+// MAX) over the stored scans of that column, for ranges that start mid-file (inside a column),
+// end on the last scan (a last column shorter than K) or hold one scan, in the sequential, DADiSP and ASYST
 // layouts, with all channels and with the strips' channels.
 #include <gtest/gtest.h>
 
@@ -116,11 +116,13 @@ TEST_F(ExportTest, EveryCompressedRowHoldsItsColumnsValueOfEachChannel) {
         const Table table = format == kFormatAscii    ? AsciiValues(out, channels.size())
                             : format == kFormatDadisp ? DadispValues(out, channels.size())
                                                       : AsystValues(out, channels.size());
-        const unsigned rows = (r.last - r.first) / static_cast<unsigned>(r.K) + 1;
+        // The rows are the display columns from the one that holds the earlier limit.
+        const unsigned first = static_cast<unsigned>(ColumnStart(r.first, r.K));
+        const unsigned rows = (r.last - first) / static_cast<unsigned>(r.K) + 1;
         ASSERT_EQ(table.size(), rows);
         for (unsigned j = 0; j < rows; ++j)
           for (std::size_t k = 0; k < channels.size(); ++k)
-            ASSERT_EQ(table[j][k], ColumnValue(samples, channels[k], r.first + j * static_cast<unsigned>(r.K),
+            ASSERT_EQ(table[j][k], ColumnValue(samples, channels[k], first + j * static_cast<unsigned>(r.K),
                                                static_cast<unsigned>(r.K), method))
                 << "row " << j << ", output channel " << k;
       }

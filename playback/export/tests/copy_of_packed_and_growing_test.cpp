@@ -107,8 +107,9 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
       const unsigned total = static_cast<unsigned>(file.totalScans());
       ASSERT_GT(total, 190u);
       const unsigned last = c.last.value_or(total - 1);
-      const unsigned first = c.compression == 0 ? last : c.first;
       const std::int32_t K = std::max<std::int32_t>(1, c.compression);
+      // From the display column that holds the marker (95 lies in 93-95 at K 3).
+      const unsigned first = c.compression == 0 ? last : static_cast<unsigned>(ColumnStart(c.first, K));
       const unsigned rows = (last - first) / K + 1;
       // What the viewer shows of the source: every channel of every scan.
       std::vector<std::int16_t> shown;
@@ -116,7 +117,7 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
         SampleBlockBuffer buffer;
         for (std::int64_t i = 0; i < std::int64_t{total} * kChannels; ++i) shown.push_back(SampleWordAt(file, buffer, i));
       }
-      ExportJob job = JobFor(kFormatBinaryWithHeader, kChannels, last, first, "copy.KVR");
+      ExportJob job = JobFor(kFormatBinaryWithHeader, kChannels, last, c.compression == 0 ? last : c.first, "copy.KVR");
       job.compression = K;
       ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
       if (K == 1) {

@@ -101,12 +101,13 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
   const std::vector<std::int16_t> source = RampSamples(kChannels, kScans);
   for (const RangeCase& c : kRanges) {
     SCOPED_TRACE(c.what);
+    const unsigned first = static_cast<unsigned>(ColumnStart(c.first, c.compression));
     OpenFileState file;
     OpenForExport(file, "run.KVR");
     ASSERT_EQ(ConvertDataFile(file, RangeJob(c, "copy.KVR")), 0) << LastBox();
     CloseFileLayer(file);
     const std::int32_t K = c.allValues ? 1 : c.compression;
-    const unsigned rows = (c.last - c.first) / K + 1;
+    const unsigned rows = (c.last - first) / K + 1;
     const std::vector<unsigned> channels = OutputChannels(c);
 
     const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
@@ -114,20 +115,20 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
     ASSERT_EQ(copy.channels, channels.size());
     ASSERT_EQ(copy.scans.size(), rows);
     EXPECT_DOUBLE_EQ(copy.sampleInterval, kInterval * K);
-    EXPECT_EQ(copy.startTime, static_cast<std::uint32_t>(std::floor(SourceTime(c.first))));
-    EXPECT_EQ(copy.stopTime, static_cast<std::uint32_t>(std::floor(SourceTime(c.first + double(rows) * K))));
+    EXPECT_EQ(copy.startTime, static_cast<std::uint32_t>(std::floor(SourceTime(first))));
+    EXPECT_EQ(copy.stopTime, static_cast<std::uint32_t>(std::floor(SourceTime(first + double(rows) * K))));
     // A compressed row is one of its K scans: its time lies between theirs (a stamped mark inside
     // the column gives the column its time).
     for (unsigned j = 0; j < rows; ++j) {
       const double t = CopyTime(copy, j);
-      ASSERT_GE(t, SourceTime(c.first + double(j) * K) - 1.0) << "scan " << j;
-      ASSERT_LE(t, SourceTime(c.first + double(j) * K + K - 1) + 1.0) << "scan " << j;
+      ASSERT_GE(t, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
+      ASSERT_LE(t, SourceTime(first + double(j) * K + K - 1) + 1.0) << "scan " << j;
       if (K != 1) continue;
       for (unsigned k = 0; k < channels.size(); ++k)
-        ASSERT_EQ(copy.scans[j][k] & ~3, source[(c.first + j) * kChannels + channels[k]] & ~3) << j;
+        ASSERT_EQ(copy.scans[j][k] & ~3, source[(first + j) * kChannels + channels[k]] & ~3) << j;
     }
     // Every source mark inside the range, at its column, stamped ones keeping their second.
-    ExpectRangeMarks(copy, {{100, 7, nullptr}, {250, -1, nullptr}, {300, 9, "late"}}, c.first, rows,
+    ExpectRangeMarks(copy, {{100, 7, nullptr}, {250, -1, nullptr}, {300, 9, "late"}}, first, rows,
                      static_cast<unsigned>(K), kStart);
 
     // The playback program's reader gives the same axis.
@@ -139,8 +140,8 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
     for (unsigned j : {0u, rows / 2, rows - 1}) {
       const double seconds = static_cast<double>(EditionSampleTime(reopened, positions, std::int64_t{j} * reopened.N)) /
                              4294967296.0;
-      EXPECT_GE(seconds, SourceTime(c.first + double(j) * K) - 1.0) << "scan " << j;
-      EXPECT_LE(seconds, SourceTime(c.first + double(j) * K + K - 1) + 1.0) << "scan " << j;
+      EXPECT_GE(seconds, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
+      EXPECT_LE(seconds, SourceTime(first + double(j) * K + K - 1) + 1.0) << "scan " << j;
     }
     CloseFileLayer(reopened);
   }
@@ -207,6 +208,7 @@ TEST_F(ExportTest, EverySpreadsheetLineTellsItsScansTimeMarkAndValues) {
   const double slope = FixtureChannel{}.slope;
   for (const RangeCase& c : ranges) {
     SCOPED_TRACE(c.what);
+    const unsigned first = static_cast<unsigned>(ColumnStart(c.first, c.compression));
     OpenFileState file;
     OpenForExport(file, "run.KVR");
     ExportJob job = RangeJob(c, "out.CSV");
@@ -217,13 +219,13 @@ TEST_F(ExportTest, EverySpreadsheetLineTellsItsScansTimeMarkAndValues) {
     ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
     CloseFileLayer(file);
     const std::int32_t K = c.allValues ? 1 : c.compression;
-    const unsigned rows = (c.last - c.first) / K + 1;
+    const unsigned rows = (c.last - first) / K + 1;
     const std::vector<unsigned> channels = OutputChannels(c);
     const std::size_t n = channels.size();
     const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
     ASSERT_EQ(lines.size(), rows);
     for (unsigned j = 0; j < rows; ++j) {
-      const unsigned scan = c.first + j * K;
+      const unsigned scan = first + j * K;
       const std::vector<std::string> cells = Cells(lines[j], ',');
       ASSERT_GE(cells.size(), n + 5) << lines[j];
       for (std::size_t k = 0; k < n && K == 1; ++k) {
@@ -266,6 +268,7 @@ TEST_F(ExportTest, AnUnfinishedRecordingsSheetTellsWhatTheFinishedFilesTells) {
   WriteFixture("open.KVR", unfinished);
   for (const RangeCase& c : kRanges) {
     SCOPED_TRACE(c.what);
+    const unsigned first = static_cast<unsigned>(ColumnStart(c.first, c.compression));
     std::string sheets[2];
     for (int i = 0; i < 2; ++i) {
       OpenFileState file;
@@ -280,8 +283,8 @@ TEST_F(ExportTest, AnUnfinishedRecordingsSheetTellsWhatTheFinishedFilesTells) {
       sheets[i] = ReadAll("out.CSV");
     }
     const std::int32_t K = c.allValues ? 1 : c.compression;
-    const unsigned end = c.first + ((c.last - c.first) / K + 1) * K;  // past the last row's scans
-    EXPECT_EQ(sheets[0].find(",\"late\"") != std::string::npos, c.first <= 300 && 300 < end);
+    const unsigned end = first + ((c.last - first) / K + 1) * K;  // past the last row's scans
+    EXPECT_EQ(sheets[0].find(",\"late\"") != std::string::npos, first <= 300 && 300 < end);
     EXPECT_EQ(sheets[1], sheets[0]);
   }
 }
@@ -300,8 +303,9 @@ TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
     for (const RangeCase& c : kRanges) {
       for (const bool ms : {false, true}) {
         SCOPED_TRACE(testing::Message() << interval << " s, " << c.what << (ms ? " in ms" : ""));
+        const unsigned first = static_cast<unsigned>(ColumnStart(c.first, c.compression));
         const std::int32_t K = c.allValues ? 1 : c.compression;
-        const unsigned rows = (c.last - c.first) / K + 1;
+        const unsigned rows = (c.last - first) / K + 1;
         const double unit = ms ? 1000.0 : 1.0;
         OpenFileState file;
         OpenForExport(file, "run.KVR");
@@ -314,7 +318,7 @@ TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
         ASSERT_GE(b.size(), 512u);
         EXPECT_EQ(At<float>(b, 0), static_cast<float>(rows));
         EXPECT_FLOAT_EQ(At<float>(b, 4), static_cast<float>(1 / (K * interval * unit)));
-        EXPECT_FLOAT_EQ(At<float>(b, 8), static_cast<float>(c.first * interval * unit));
+        EXPECT_FLOAT_EQ(At<float>(b, 8), static_cast<float>(first * interval * unit));
         EXPECT_FLOAT_EQ(At<float>(b, 12), static_cast<float>(K * interval * unit));
         EXPECT_EQ(std::string(b.data() + 448), ms ? "ms" : "Secs");
         EXPECT_EQ(b.size(), 512 + (4 * rows + 511) / 512 * 512);
@@ -390,7 +394,7 @@ TEST_F(ExportTest, ACopyOfAnOlderFileLastsAsLongAsTheScansItWasTakenFrom) {
     for (const RangeCase& c : kRanges) {
       if (c.format != kFormatBinaryWithHeader) continue;
       SCOPED_TRACE(testing::Message() << s.word0 << "/" << s.word1 << ": " << c.what);
-      const unsigned last = std::min(c.last, 299u), first = std::min(c.first, last);
+      const unsigned last = std::min(c.last, 299u), first = static_cast<unsigned>(ColumnStart(std::min(c.first, last), c.compression));
       OpenFileState file;
       OpenForExport(file, "OLD.DAT");
       OlderRate rate;

@@ -292,8 +292,9 @@ TEST_F(CardWindow, EveryScanIsShownAndFoundAtItsRecordingTime) {
     const char* file;
     double interval;
   };
-  const Case cases[] = {{"CARD0001.KVD", 1.0}, {"CARD0001.KVD", 0.5}, {"CARD0001.KVD", 2.5},
-                        {"CARD0001.KVD", 60.0}, {"PLAIN.KVR", 1.0}};
+  const Case cases[] = {{"CARD0001.KVD", 1.0},     {"CARD0001.KVD", 0.5},      {"CARD0001.KVD", 2.5},
+                        {"CARD0001.KVD", 60.0},    {"CARD0001.KVD", 1.0 / 3},  {"CARD0001.KVD", 1.0 / 7},
+                        {"CARD0001.KVD", 1.0 / 30}, {"CARD0001.KVD", 1.0 / 120}, {"PLAIN.KVR", 1.0}};
   const std::int64_t scans[] = {0, 10, kWrite - 1, kWrite, kWrite + 50, kWrite + 51, kScans - 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.interval) + " s");

@@ -111,5 +111,38 @@ TEST_F(GoTimeDialogTest, AScansShownTimeTypedBackFindsThatScan) {
   }
 }
 
+// The same far into a long recording and after a pause (a stamped mark moves the clock), at the
+// rates whose scan times fall between microseconds.
+TEST_F(GoTimeDialogTest, AScansShownTimeFarIntoTheFileAndAfterAPauseFindsThatScan) {
+  TimeTextOptions shownAs;
+  shownAs.fractionalSeconds = true;
+  for (const int rate : {3, 7, 30, 120}) {
+    const std::int64_t scans = 3600 * rate, mark = scans / 2;
+    Fixture f;
+    f.channels = 2;
+    f.sampleInterval = 1.0 / rate;
+    f.startTime = 1600000000;
+    f.samples.assign(std::size_t(2 * scans), 0);
+    f.entries = {static_cast<std::int32_t>(mark), 2000};  // half way, stamped 2000 s: a pause of 200 s
+    WriteFixture("long.KVR", f);
+    OpenFileState file;
+    ASSERT_EQ(OpenFileLayer(file, "long.KVR"), 0);
+    TimePositions positions(file);
+    ASSERT_GE((positions.SampleToTime(2 * mark) >> 32) - (positions.SampleToTime(2 * (mark - 1)) >> 32), 200u) << "the pause";
+    for (const std::int64_t k : {std::int64_t{1}, mark - 2, mark - 1, mark, mark + 1, mark + 5, scans - 2, scans - 1}) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, scan " << k);
+      const std::string shown = FormatSampleTimeText(shownAs, positions.SampleToTime(2 * k)).substr(12);
+      std::int64_t scan = -1;
+      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, shown), "OK"}));
+      ASSERT_EQ(GoToTimeDialog(0, file, positions, 0, {}, true, scan), 1) << LastBox();
+      EXPECT_EQ(scan, k) << shown;
+      host.scriptDialog(Script("GOTIMEBOX", {Type(kGoTimeEdit, shown), "OK"}));
+      ASSERT_EQ(GoToTimeDialog(0, file, positions, 2 * (scans - 1), {}, true, scan), 1) << LastBox();
+      EXPECT_EQ(scan, k) << shown << " from the last scan";
+    }
+    CloseFileLayer(file);
+  }
+}
+
 }  // namespace
 }  // namespace kx::pb::test

@@ -63,7 +63,7 @@ TEST_F(RangeDialogTest, SearchesEndWithTheFoundScanOrStayOpenWithTheirMessage) {
     host.scriptDialog(c.script);
     RangeSearchMemory memory;
     std::int64_t scan = -1;
-    EXPECT_EQ(RangeSearchDialog(0, file, block, 1, 5, 0, memory, scan), c.result);
+    EXPECT_EQ(RangeSearchDialog(0, file, block, 1, {5, 5}, 0, memory, scan), c.result);
     EXPECT_EQ(scan, c.scan);
     if (c.box) {
       EXPECT_EQ(LastBox(), c.box);
@@ -78,13 +78,13 @@ TEST_F(RangeDialogTest, TheLimitsComeBackForTheSameChannelOnly) {
   std::int64_t scan = -1;
   host.scriptDialog(
       Script("GORANGEBOX", {Type(kRangeLowerEdit, "10"), Type(kRangeUpperEdit, "12"), Click(kRangeInsideForward)}));
-  ASSERT_EQ(RangeSearchDialog(0, file, block, 1, 5, 0, memory, scan), 1);
+  ASSERT_EQ(RangeSearchDialog(0, file, block, 1, {5, 5}, 0, memory, scan), 1);
   host.scriptDialog(
       Script("GORANGEBOX", {Expect(kRangeLowerEdit, "10"), Expect(kRangeUpperEdit, "12"), Click(kRangeInsideForward)}));
-  EXPECT_EQ(RangeSearchDialog(0, file, block, 1, 10, 0, memory, scan), 1);
+  EXPECT_EQ(RangeSearchDialog(0, file, block, 1, {10, 10}, 0, memory, scan), 1);
   EXPECT_EQ(scan, 11);
   host.scriptDialog(Script("GORANGEBOX", {Expect(kRangeLowerEdit, ""), Expect(kRangeUpperEdit, ""), "Cancel"}));
-  EXPECT_EQ(RangeSearchDialog(0, file, block, 0, 10, 0, memory, scan), 0);
+  EXPECT_EQ(RangeSearchDialog(0, file, block, 0, {10, 10}, 0, memory, scan), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "playback/export/convert_driver.h"
+#include "playback/file/cursor_marker_range.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/mark_edit.h"
 #include "playback/marks/marks_strings.h"
@@ -32,10 +33,9 @@ void RegisterClearMarksText() {
   ui::RegisterStrings(kTexts);
 }
 
-ScanRange ClearedScans(std::int64_t cursorScan, std::int64_t markerScan, int compression, std::int64_t scans) {
-  const std::int64_t first = std::max<std::int64_t>(0, std::min(cursorScan, markerScan));
-  const std::int64_t end = std::min(std::max(cursorScan, markerScan) + std::max(1, compression), scans);
-  return {first, std::max(first, end)};
+ClearedRange ClearedScans(std::int64_t cursorScan, std::int64_t markerScan, int compression, std::int64_t scans) {
+  const ScanRange columns = CursorMarkerScans(cursorScan, markerScan, 1, compression);
+  return {columns.first, std::max(columns.first, std::min(columns.last + 1, scans))};
 }
 
 int ClearMarksCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
@@ -62,7 +62,7 @@ int ClearMarksCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
     std::snprintf(question, sizeof question, format.c_str(), ch + 1);
     if (ui::MessageBox(window, question, kPlaybackCaption, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) return 0;
   }
-  const ScanRange range = ClearedScans(cursor / n, p.file.view.markerSample / n, d.layout.K, scans);
+  const ClearedRange range = ClearedScans(cursor / n, p.file.view.markerSample / n, d.layout.K, scans);
   MarkEditContext c;
   c.file = &p.file;
   c.block = &p.buffer;

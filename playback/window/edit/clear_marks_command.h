@@ -10,12 +10,12 @@ namespace kx::pb {
 // Registers the question's text.
 void RegisterClearMarksText();
 
-// The scans cleared for a cursor and marker scan: from the lower one up to one display column
-// (`compression` scans) past the higher one, at most to the end of the data: [first, end).
-struct ScanRange {
+// The scans cleared for a cursor and marker scan: the display columns (`compression` scans each)
+// from the cursor's to the marker's, both included, at most to the end of the data: [first, end).
+struct ClearedRange {
   std::int64_t first = 0, end = 0;
 };
-ScanRange ClearedScans(std::int64_t cursorScan, std::int64_t markerScan, int compression, std::int64_t scans);
+ClearedRange ClearedScans(std::int64_t cursorScan, std::int64_t markerScan, int compression, std::int64_t scans);
 
 // 0. Refused with message 55 while event marks are not shown and 23 with the cursor outside the
 // data; parameter byte 782 bit 5 replaces the question by a beep.

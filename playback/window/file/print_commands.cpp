@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/folders.h"
+#include "playback/file/cursor_marker_range.h"
 #include "playback/file/message_boxes.h"
 #include "playback/display/display_view.h"
 #include "playback/display/grid_tiles.h"
@@ -315,11 +316,10 @@ HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
     job.channels.push_back(PrintedChannel(p, record, transform));
     rings.push_back(record);
   }
-  const std::int64_t cursor = ComputeCursorOffset(d);
-  const std::int64_t marker = p.file.view.markerSample;
-  const std::int64_t start = std::min(cursor, marker), end = std::max(cursor, marker);
-  job.startWord = start / n * n;
-  job.totalWords = ((end - start) / (std::int64_t(n) * k) + 1) * n;
+  // One scan group per display column from the cursor's to the time marker's.
+  const ScanRange range = CursorMarkerScans(ComputeCursorOffset(d), p.file.view.markerSample, unsigned(n), k);
+  job.startWord = range.first * n;
+  job.totalWords = range.scans() / k * n;
   job.fileName = std::filesystem::path(p.currentName).filename().string();
   job.stopTime = FormatDateTime(p.file.field<std::uint32_t>(40));
   job.comment = p.hardCopyComment;
@@ -331,7 +331,7 @@ HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
   job.timeDecimals = p.timeDecimals;
   job.grid = d.grid.grid;
   job.marksShown = d.marksShown;
-  const std::int64_t firstScan = start / n;
+  const std::int64_t firstScan = range.first;
   job.extents = [&d, n, k, firstScan, rings](std::int64_t group, std::vector<std::pair<int, int>>& e) {
     std::vector<std::int16_t> maxima(std::size_t(n + 1)), minima(maxima.size());
     if (!d.source || !d.source->ReadColumn(firstScan + group * k, k, maxima, minima)) return;

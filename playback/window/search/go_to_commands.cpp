@@ -1,6 +1,8 @@
 // Go to Range and Go to Time in the window (see go_to_commands.h).
 #include "playback/window/search/go_to_commands.h"
 
+#include <algorithm>
+
 #include "playback/measure/go_time_dialog.h"
 #include "playback/window/program/channel_values.h"
 #include "playback/window/program/view_calls.h"
@@ -14,11 +16,12 @@ int GoToRangeCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   RegisterRangeDialog();
   ComputeCursorOffset(p.display);
   const std::int64_t cursorScan = CursorScan(p);
+  const ScanRange cursorColumn{cursorScan, cursorScan + std::max(1, p.display.layout.K) - 1};
   const unsigned channel = static_cast<unsigned>(ch);
   // The walk reads with the display's block buffer: the view's reading state is put back after it.
   SaveViewState(p);
   std::int64_t target = -1;
-  const int found = RangeSearchDialog(window, p.file, p.buffer, channel, cursorScan,
+  const int found = RangeSearchDialog(window, p.file, p.buffer, channel, cursorColumn,
                                       ChannelReadoutDecimals(p.file.record(channel)), p.rangeSearch, target);
   RestoreViewState(p, window);
   if (found == 1 && target >= 0) GoToSyncPosition(p, window, target);

@@ -38,6 +38,11 @@ void OpenRamp(OpenFileState& state, unsigned channels, unsigned scans, const std
 // A job for `format` from scan `first` to scan `last` (of N channels), output "out.<ext>".
 ExportJob JobFor(char format, unsigned N, std::int64_t first, std::int64_t last, const std::string& out);
 
+// The first and the last scan of the display column (K scans counted from scan 0) that holds
+// `scan`: a range runs from the column of its earlier limit through the column of its later one.
+inline std::int64_t ColumnStart(std::int64_t scan, std::int64_t K) { return scan / K * K; }
+inline std::int64_t ColumnEnd(std::int64_t scan, std::int64_t K) { return scan / K * K + K - 1; }
+
 // A mark of a copy's source: its scan, its stamp in seconds after the source's start time (-1:
 // none) and its comment (none: nullptr).
 struct ExpectedMark {

@@ -324,9 +324,10 @@ TEST_F(PrintCommands, HardCopyJobTakesTheStripsChannelsAndTheTimeFormat) {
   }
 }
 
-// The hard copy prints, group after group from the earlier of the cursor and the time marker,
-// the extremes of the scans each group stands for, up to the group that holds the later one:
-// at every compression, in either order, and with the last group cut short by the data's end.
+// The hard copy prints, group after group from the display column of the earlier of the cursor
+// and the time marker, the extremes of the scans each group stands for, up to the group that
+// holds the later one: at every compression, in either order, with the marker inside a column,
+// and with the last group cut short by the data's end.
 TEST_F(PrintCommands, EachPrintedGroupHoldsTheExtremesOfItsScans) {
   constexpr int kScans = 3001;
   const auto sample = [](int s, int c) { return c == 0 ? ((s * 37) % 200 - 100) * 4 : (s % 500) * 4 + 1; };
@@ -355,7 +356,8 @@ TEST_F(PrintCommands, EachPrintedGroupHoldsTheExtremesOfItsScans) {
     ASSERT_GT(cursor + c.K, c.cursorScan);
     p().file.view.markerSample = c.markerScan * 2;
     const HardCopyJob job = BuildHardCopyJob(p());
-    const std::int64_t first = std::min(cursor, c.markerScan), last = std::max(cursor, c.markerScan);
+    const std::int64_t markerColumn = c.markerScan / c.K * c.K;
+    const std::int64_t first = std::min(cursor, markerColumn), last = std::max(cursor, c.markerScan);
     EXPECT_EQ(job.startWord, first * 2);
     ASSERT_EQ(job.totalWords % 2, 0);
     const std::int64_t groups = job.totalWords / 2;

@@ -310,15 +310,16 @@ TEST_F(OptionCommands, CopyPutsTheRectangleOnTheClipboardAsItIsShownAndTakesTheF
 namespace kx::pb::test {
 namespace {
 
-TEST(ClearMarksRange, FromTheLowerLineToOneColumnPastTheHigherWithinTheData) {
+TEST(ClearMarksRange, FromTheLowerLinesColumnThroughTheHigherLinesColumnWithinTheData) {
   struct Case {
     std::int64_t cursor, marker;
     int compression;
-    ScanRange expected;
+    ClearedRange expected;
   };
-  for (const Case& c : {Case{200, 100, 1, {100, 201}}, Case{100, 200, 4, {100, 204}}, Case{399, 10, 8, {10, 400}},
+  // A marker set at a lower compression lies inside a column (10 in 8..15): its whole column.
+  for (const Case& c : {Case{200, 100, 1, {100, 201}}, Case{100, 200, 4, {100, 204}}, Case{392, 10, 8, {8, 400}},
                         Case{5, 5, 1, {5, 6}}}) {
-    const ScanRange got = ClearedScans(c.cursor, c.marker, c.compression, 400);
+    const ClearedRange got = ClearedScans(c.cursor, c.marker, c.compression, 400);
     EXPECT_EQ(got.first, c.expected.first) << c.cursor << " " << c.marker;
     EXPECT_EQ(got.end, c.expected.end) << c.cursor << " " << c.marker;
   }

@@ -80,6 +80,34 @@ TEST_F(GoToCommands, GoToRangeMovesToTheFirstScanInTheWalksDirection) {
   }
 }
 
+// In a compressed view the search goes on from the column after the cursor's (or before it): a
+// match inside the cursor's own column would leave the cursor where it is, and every further
+// search would find it again.
+TEST_F(GoToCommands, GoToRangeInACompressedViewMovesOnToTheNextMatchingColumn) {
+  WriteParameterFile();
+  Fixture f = StepFixture(400, 0);
+  for (const int s : {101, 102, 150, 301}) f.samples[std::size_t(2 * s)] = 4000 * 4;  // channel 0 in range
+  WriteFixture("PULSES.KVR", f);
+  ASSERT_NE(Start({"PULSES.KVR"}), 0u);
+  p().selectedSlot = 0;
+  SetViewCompression(p(), window, 4, 1);
+  GoToSyncPosition(p(), window, 0);
+  ASSERT_EQ(CursorScan(p()), 0);
+  const auto search = [&](int button) {
+    host.scriptDialog(Script("GORANGEBOX", {Type(kRangeLowerEdit, "2"), Type(kRangeUpperEdit, "3"), Click(button)}));
+    DoMenuCommand(p(), window, kCmdGoToRange);
+    return CursorScan(p());
+  };
+  // The columns of four scans holding 101 and 102, 150, and 301, in turn.
+  EXPECT_EQ(search(kRangeInsideForward), 100);
+  EXPECT_EQ(search(kRangeInsideForward), 148);
+  EXPECT_EQ(search(kRangeInsideForward), 300);
+  EXPECT_EQ(search(kRangeInsideBackward), 148);
+  EXPECT_EQ(search(kRangeInsideBackward), 100);
+  EXPECT_EQ(search(kRangeOutsideForward), 104) << "the next column outside the range";
+  EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+}
+
 TEST_F(GoToCommands, TheLimitsAreOfferedAgainOnTheSameChannelOnly) {
   start();
   host.scriptDialog(
