@@ -2,6 +2,7 @@
 // the header with its end mark.
 #include "playback/card/card_save.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -127,12 +128,16 @@ class CardSave {
       SetRecordingState(state_, kCardCircularComplete);
       // The marks were found in the stored order; the complete ring reads from W on.
       if (card_.eventSearchMode == kMarksSearched) RebaseFoundMarks(state_.markImage, S, W, shift);
-      // The stored view follows: the cursor's scan is now the first, the marker moves with it.
+      // The view follows, the stored one and the one still shown: the cursor's scan is now the
+      // first, the time marker stays on its scan in the new order.
+      const auto inNewOrder = [&](std::uint64_t scan) { return (scan % S + S - W) % S; };
       if (context_.view) {
         rotatedView_ = *context_.view;
         rotatedView_->cursorScan = 0;
-        rotatedView_->markerScan = static_cast<std::uint32_t>((context_.view->markerScan % S + S - W) % S);
+        rotatedView_->markerScan = static_cast<std::uint32_t>(inNewOrder(context_.view->markerScan));
       }
+      const std::int64_t N = state_.N, marker = std::max<std::int64_t>(0, state_.view.markerSample);
+      state_.view.markerSample = static_cast<std::int64_t>(inNewOrder(static_cast<std::uint64_t>(marker / N))) * N + marker % N;
     } else if (rs == kCardGrowing) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);

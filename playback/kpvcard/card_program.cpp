@@ -7,6 +7,7 @@
 #include "playback/card/card_save.h"
 #include "playback/window/file/saved_view.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/search/mark_commands.h"
 #include "playback/window/view/view_commands.h"
 #include "playback/kpvcard/card_commands.h"
 
@@ -25,9 +26,11 @@ void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
 namespace {
 
 // A ring saved complete reads from its new oldest scan on: the blocks read before are stale, the
-// view is built again (the status line's times with it) and starts at the beginning.
+// time marker takes its scan at its place in the new order, the view is built again (the status
+// line's times with it) and starts at the beginning.
 void ShowCompletedRing(PlaybackProgram& p) {
   p.buffer.invalidate();
+  TakeStoredTimeMarker(p);
   if (!p.mainWindow) return;
   ShowRefreshedFile(p, p.mainWindow, p.file.endOfData, true);
   GoToSyncPosition(p, p.mainWindow, 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "playback/card/card_edition.h"
+#include "playback/file/sample_reader.h"
+#include "playback/file/time_positions.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
@@ -65,6 +67,40 @@ TEST_F(CardSavedView, ARingSavedCompleteKeepsTheMarkerOnItsScanInTheNewOrder) {
   EXPECT_EQ(p().display.layout.E, 2);
   EXPECT_EQ(CursorScan(p()), 0);
   EXPECT_EQ(MarkerScan(), 350);
+}
+
+// The window stays open on a ring saved complete from its oldest scan (the cursor on the write
+// position, where Go to Recent puts it): the time marker stays on the scan the user put it on, in
+// the newest part, in the older part, on the newest or the oldest scan, showing the same samples
+// recorded at the same time.
+TEST_F(CardSavedView, ARingSavedCompleteKeepsTheMarkerOnItsScanInTheOpenWindow) {
+  constexpr std::int64_t kCursor = 120;
+  for (const std::int64_t marker : {50, 300, 399, 119, 120}) {
+    SCOPED_TRACE(marker);
+    Write({.state = 0x80, .dataBytes = 3200u, .writePosition = 120});
+    Open();
+    GoToSyncPosition(p(), window, marker);
+    Pump();
+    DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
+    GoToSyncPosition(p(), window, kCursor);
+    Pump();
+    ASSERT_TRUE(p().timeMarkerOn);
+    ASSERT_EQ(MarkerScan(), marker);
+    const auto shown = [&] {
+      std::vector<std::int16_t> words;
+      for (unsigned c = 0; c < kN; ++c) words.push_back(SampleWordAt(p().file, p().buffer, p().file.view.markerSample + c));
+      return std::make_pair(words, EditionSampleTime(p().file, *p().positions, p().file.view.markerSample));
+    };
+    const auto before = shown();
+    host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
+    Pump();
+    ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
+    EXPECT_TRUE(p().timeMarkerOn);
+    EXPECT_EQ(shown(), before) << "the marker now on scan " << MarkerScan();
+    EXPECT_EQ(p().timeMarker.markerSample, p().file.view.markerSample) << "the marker the display flags";
+    Close();
+  }
 }
 
 }  // namespace
