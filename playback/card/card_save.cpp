@@ -2,7 +2,6 @@
 // the header with its end mark.
 #include "playback/card/card_save.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_time.h"
+#include "playback/card/circular_reader.h"
 #include "playback/card/event_search.h"
 #include "playback/export/convert_driver.h"
 #include "playback/file/file_access.h"
@@ -130,14 +130,13 @@ class CardSave {
       if (card_.eventSearchMode == kMarksSearched) RebaseFoundMarks(state_.markImage, S, W, shift);
       // The view follows, the stored one and the one still shown: the cursor's scan is now the
       // first, the time marker stays on its scan in the new order.
-      const auto inNewOrder = [&](std::uint64_t scan) { return (scan % S + S - W) % S; };
+      const std::int64_t N = state_.N;
       if (context_.view) {
         rotatedView_ = *context_.view;
         rotatedView_->cursorScan = 0;
-        rotatedView_->markerScan = static_cast<std::uint32_t>(inNewOrder(context_.view->markerScan));
+        rotatedView_->markerScan = static_cast<std::uint32_t>(CircularSampleOf(state_, context_.view->markerScan * N) / N);
       }
-      const std::int64_t N = state_.N, marker = std::max<std::int64_t>(0, state_.view.markerSample);
-      state_.view.markerSample = static_cast<std::int64_t>(inNewOrder(static_cast<std::uint64_t>(marker / N))) * N + marker % N;
+      state_.view.markerSample = CircularSampleOf(state_, state_.view.markerSample);
     } else if (rs == kCardGrowing) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);

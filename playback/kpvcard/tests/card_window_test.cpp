@@ -18,6 +18,7 @@
 #include "playback/marks/readout_text.h"
 #include "playback/measure/go_time_dialog.h"
 #include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/view/event_dialog.h"
 #include "playback/window/program/view_calls.h"
@@ -85,6 +86,44 @@ TEST_F(CardWindow, AGrowingRecordingFollowsTheAlarmOnlyForCode259WithLParam0) {
   const DisplayLayout& l = p().display.layout;
   EXPECT_EQ(l.dataBytes, static_cast<std::int64_t>(300 * kScanBytes)) << "the view follows the new length";
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// The instrument completes a recording the window shows in storage order (a ring still wrapping,
+// also one whose write position moved on since, or a growing recording) as a complete circular
+// one: the alarm shows it from its oldest scan on, and the time marker and the cursor stay on the
+// stored scans the user had them on.
+TEST_F(CardWindow, ARecordingTheInstrumentCompletesAsARingKeepsTheMarkerAndCursorOnTheirScans) {
+  const CardCase<CardRecording> cases[] = {
+      {"a ring still wrapping", {.state = 0x80, .writePosition = 120}, {.state = 0xC0, .writePosition = 120}},
+      {"a ring written on since", {.state = 0x80, .writePosition = 120}, {.state = 0xC0, .writePosition = 200}},
+      {"a growing recording", {.state = 0x40, .dataBytes = 0u, .writePosition = 400}, {.state = 0xC0, .writePosition = 150}},
+  };
+  constexpr std::int64_t kMarker = 50, kCursor = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.recording);
+    Open();
+    GoToSyncPosition(p(), window, kMarker);
+    Pump();
+    DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
+    GoToSyncPosition(p(), window, kCursor);
+    Pump();
+    ASSERT_TRUE(p().timeMarkerOn);
+    const auto scanAt = [&](std::int64_t sample) {
+      std::vector<std::int16_t> words;
+      for (unsigned ch = 0; ch < kN; ++ch) words.push_back(SampleWordAt(p().file, p().buffer, sample + ch));
+      return words;
+    };
+    const auto markerScan = scanAt(p().file.view.markerSample), cursorScan = scanAt(CursorScan(p()) * kN);
+    Write(c.expected);
+    Alarm(259, 0);
+    ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
+    EXPECT_EQ(scanAt(p().file.view.markerSample), markerScan) << "the marker on scan " << p().file.view.markerSample / kN;
+    EXPECT_EQ(p().timeMarker.markerSample, p().file.view.markerSample) << "the marker the display flags";
+    EXPECT_EQ(scanAt(CursorScan(p()) * kN), cursorScan) << "the cursor on scan " << CursorScan(p());
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    Close();
+  }
 }
 
 TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
