@@ -29,7 +29,10 @@ std::uint64_t MapCircularOffset(const OpenFileState& state, std::uint64_t x) {
 std::int64_t CircularSampleOf(const OpenFileState& state, std::int64_t stored) {
   const auto N = static_cast<std::int64_t>(state.N);
   const auto S = static_cast<std::int64_t>(state.scanBytes ? state.dataBytes() / state.scanBytes : 0);
-  if (N == 0 || S == 0 || stored < 0) return stored;
+  // Only a card recording reads in circular order (bits 6-7 of byte 65 and bytes 56-59 are
+  // display and trigger fields of an ordinary data file).
+  if (!IsCardFile(state) || RecordingState(state) != kCardCircularComplete || N == 0 || S == 0 || stored < 0)
+    return stored;
   const std::int64_t W = WritePosition(state) % S;
   return ((stored / N % S) - W + S) % S * N + stored % N;
 }

@@ -2,7 +2,7 @@
 // channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
 // exported from a marker after the write position on over the end of the buffer to a cursor
 // before it, a range copy that the playback program opens as an ordinary 29-record data file,
-// per-channel files named after the whole base, a hard copy that keeps the recording state,
+// per-channel files named after the whole base and starting at their first point's time, a hard copy that keeps the recording state,
 // copies of a finished recording refused while another open writes it, and the rows and marks of
 // a wrapping ring's copies and spreadsheets over the end of the ring.
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
 // File Save in KPVCARD keeps the view the user left: a complete card recording reopens with the
 // same compression, cursor and marker; a ring saved complete keeps the marker on the same scan in
-// its new order, where the cursor's scan is the first.
+// its new order, where the cursor's scan is the first, in the file and in the window that stays open.
 #include <gtest/gtest.h>
 
 #include "playback/card/card_edition.h"
-#include "playback/file/sample_reader.h"
 #include "playback/file/time_positions.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/program/command_ids.h"
@@ -29,11 +28,7 @@ class CardSavedView : public CardWindowRig {
   void ViewAndSave(std::int64_t cursor) {
     host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "-2"), "OK"}));
     DoMenuCommand(p(), window, kCmdCompression);
-    GoToSyncPosition(p(), window, 50);
-    Pump();
-    DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
-    GoToSyncPosition(p(), window, cursor);
-    Pump();
+    SetMarkerThenCursor(50, cursor);
     ASSERT_EQ(CursorScan(p()), cursor);
     ASSERT_EQ(MarkerScan(), 50);
     host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?" where it is asked
@@ -79,17 +74,12 @@ TEST_F(CardSavedView, ARingSavedCompleteKeepsTheMarkerOnItsScanInTheOpenWindow) 
     SCOPED_TRACE(marker);
     Write({.state = 0x80, .dataBytes = 3200u, .writePosition = 120});
     Open();
-    GoToSyncPosition(p(), window, marker);
-    Pump();
-    DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
-    GoToSyncPosition(p(), window, kCursor);
-    Pump();
+    SetMarkerThenCursor(marker, kCursor);
     ASSERT_TRUE(p().timeMarkerOn);
     ASSERT_EQ(MarkerScan(), marker);
     const auto shown = [&] {
-      std::vector<std::int16_t> words;
-      for (unsigned c = 0; c < kN; ++c) words.push_back(SampleWordAt(p().file, p().buffer, p().file.view.markerSample + c));
-      return std::make_pair(words, EditionSampleTime(p().file, *p().positions, p().file.view.markerSample));
+      return std::make_pair(ScanWords(p().file.view.markerSample),
+                            EditionSampleTime(p().file, *p().positions, p().file.view.markerSample));
     };
     const auto before = shown();
     host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"

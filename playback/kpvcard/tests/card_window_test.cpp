@@ -4,7 +4,8 @@
 // "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
 // cursor time has no fraction of a second, and in a ring still wrapping the older scans after the
 // write position show, are listed with their marks and are found at their times before the
-// newest part.
+// newest part; a recording the instrument completes as a ring keeps the marker and the cursor on
+// their scans.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,6 @@
 #include "playback/marks/readout_text.h"
 #include "playback/measure/go_time_dialog.h"
 #include "playback/window/program/command_ids.h"
-#include "playback/window/program/commands.h"
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/view/event_dialog.h"
 #include "playback/window/program/view_calls.h"
@@ -103,27 +103,32 @@ TEST_F(CardWindow, ARecordingTheInstrumentCompletesAsARingKeepsTheMarkerAndCurso
     SCOPED_TRACE(c.what);
     Write(c.recording);
     Open();
-    GoToSyncPosition(p(), window, kMarker);
-    Pump();
-    DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
-    GoToSyncPosition(p(), window, kCursor);
-    Pump();
+    SetMarkerThenCursor(kMarker, kCursor);
     ASSERT_TRUE(p().timeMarkerOn);
-    const auto scanAt = [&](std::int64_t sample) {
-      std::vector<std::int16_t> words;
-      for (unsigned ch = 0; ch < kN; ++ch) words.push_back(SampleWordAt(p().file, p().buffer, sample + ch));
-      return words;
-    };
-    const auto markerScan = scanAt(p().file.view.markerSample), cursorScan = scanAt(CursorScan(p()) * kN);
+    const auto markerScan = ScanWords(p().file.view.markerSample), cursorScan = ScanWords(CursorScan(p()) * kN);
     Write(c.expected);
     Alarm(259, 0);
     ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
-    EXPECT_EQ(scanAt(p().file.view.markerSample), markerScan) << "the marker on scan " << p().file.view.markerSample / kN;
+    EXPECT_EQ(ScanWords(p().file.view.markerSample), markerScan) << "the marker on scan " << p().file.view.markerSample / kN;
     EXPECT_EQ(p().timeMarker.markerSample, p().file.view.markerSample) << "the marker the display flags";
-    EXPECT_EQ(scanAt(CursorScan(p()) * kN), cursorScan) << "the cursor on scan " << CursorScan(p());
+    EXPECT_EQ(ScanWords(CursorScan(p()) * kN), cursorScan) << "the cursor on scan " << CursorScan(p());
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
     Close();
   }
+  // An ordinary data file is no ring, whatever its byte 65 (the column method) and its bytes 56-59
+  // (trigger counts) hold: an alarm moves neither the marker nor the cursor.
+  kx::pb::test::Fixture plain = StepFixture(400);
+  plain.displayOptions2 = 0xC0;
+  std::string bytes = kx::pb::test::FixtureBytes(plain);
+  bytes[56] = 100;
+  kx::pb::test::WriteBytes("CARD0001.KVD", bytes);
+  Open();
+  SetMarkerThenCursor(kMarker, kCursor);
+  ASSERT_TRUE(p().timeMarkerOn);
+  Alarm(259, 0);
+  EXPECT_EQ(p().file.view.markerSample, kMarker * 2) << "an ordinary file's marker";
+  EXPECT_EQ(CursorScan(p()), kCursor) << "an ordinary file's cursor";
+  Close();
 }
 
 TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
