@@ -117,6 +117,11 @@ std::optional<std::uint64_t> CardEdition::SampleTimeAfter(OpenFileState& state, 
   return static_cast<std::uint64_t>(card::SampleTimeAfter(state, positions, sampleOffset, scans)) << 32;
 }
 
+std::int64_t CardEdition::ScansAfterStart(const OpenFileState& state, std::int64_t scan) const {
+  if (!wrapsLongOperations(state) || scan < static_cast<std::int64_t>(WritePosition(state))) return scan;
+  return scan - static_cast<std::int64_t>(state.totalScans());
+}
+
 std::string CardEdition::DataFilePattern() const { return kCardDataPattern; }
 
 void RegisterCardFileDialogTexts() { ui::RegisterStrings({{465, kCardDataFilter}}); }

@@ -63,6 +63,8 @@ class CardEdition : public FileEdition {
                                           std::int64_t sampleOffset) const override;
   std::optional<std::uint64_t> SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
                                                std::int64_t scans) const override;
+  // A ring still wrapping has its older part, from the write position on, before its start time.
+  std::int64_t ScansAfterStart(const OpenFileState& state, std::int64_t scan) const override;
   bool wholeSecondClock() const override { return true; }
   std::uint64_t physicalOffset(const OpenFileState& state, std::uint64_t logical) const override;
   // A length that is not final yet, or an instrument that still adds scans or writes round its ring.

@@ -11,6 +11,7 @@
 #include "playback/card/card_header.h"
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_time.h"
+#include "playback/card/circular_reader.h"
 #include "playback/card/event_search.h"
 #include "playback/export/convert_driver.h"
 #include "playback/file/file_access.h"
@@ -127,12 +128,15 @@ class CardSave {
       SetRecordingState(state_, kCardCircularComplete);
       // The marks were found in the stored order; the complete ring reads from W on.
       if (card_.eventSearchMode == kMarksSearched) RebaseFoundMarks(state_.markImage, S, W, shift);
-      // The stored view follows: the cursor's scan is now the first, the marker moves with it.
+      // The view follows, the stored one and the one still shown: the cursor's scan is now the
+      // first, the time marker stays on its scan in the new order.
+      const std::int64_t N = state_.N;
       if (context_.view) {
         rotatedView_ = *context_.view;
         rotatedView_->cursorScan = 0;
-        rotatedView_->markerScan = static_cast<std::uint32_t>((context_.view->markerScan % S + S - W) % S);
+        rotatedView_->markerScan = static_cast<std::uint32_t>(CircularSampleOf(state_, context_.view->markerScan * N) / N);
       }
+      state_.view.markerSample = CircularSampleOf(state_, state_.view.markerSample);
     } else if (rs == kCardGrowing) {
       state_.setField<std::uint32_t>(8, static_cast<std::uint32_t>(state_.trailerStart - state_.headerSize()));
       SetWritePosition(state_, 0);

@@ -26,6 +26,17 @@ std::uint64_t MapCircularOffset(const OpenFileState& state, std::uint64_t x) {
   return y >= state.trailerStart ? y - state.dataBytes() : y;
 }
 
+std::int64_t CircularSampleOf(const OpenFileState& state, std::int64_t stored) {
+  const auto N = static_cast<std::int64_t>(state.N);
+  const auto S = static_cast<std::int64_t>(state.scanBytes ? state.dataBytes() / state.scanBytes : 0);
+  // Only a card recording reads in circular order (bits 6-7 of byte 65 and bytes 56-59 are
+  // display and trigger fields of an ordinary data file).
+  if (!IsCardFile(state) || RecordingState(state) != kCardCircularComplete || N == 0 || S == 0 || stored < 0)
+    return stored;
+  const std::int64_t W = WritePosition(state) % S;
+  return ((stored / N % S) - W + S) % S * N + stored % N;
+}
+
 std::int64_t ReadCircularBlock(OpenFileState& state, std::int64_t start, std::uint8_t* out, std::size_t size) {
   if (start < 0) {  // before the file, as the standard reader reports it
     std::memset(out, 0, size);

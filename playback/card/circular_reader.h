@@ -15,6 +15,11 @@ namespace kx::pb::card {
 // The physical offset of logical offset x (unchanged unless the recording state is 0xC0).
 std::uint64_t MapCircularOffset(const OpenFileState& state, std::uint64_t x);
 
+// The sample word of a 0xC0 card recording that shows the word stored at sample word `stored`
+// of the data in storage order (the order a recording shows before it is complete circular);
+// `stored` itself for any other file.
+std::int64_t CircularSampleOf(const OpenFileState& state, std::int64_t stored);
+
 // Reads the block of `size` bytes that starts at logical offset `start` of a 0xC0 recording into
 // `out`: the bytes read, or -1 after the data-block error was reported (a short read is not an
 // error where the position reached lies at or beyond endOfData). Missing bytes are zero.

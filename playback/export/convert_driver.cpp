@@ -308,6 +308,9 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
   const bool ms = (job.displayOptions & 0x04) && !(job.displayOptions & 0x10);
   const double unit = ms ? 1000.0 : 1.0;
   const double pointTime = probe.rowSeconds() * unit;
+  // The first point's time after the recording's start time (before it in a ring's older part).
+  const double startTime =
+      static_cast<double>(EditionOf(file).ScansAfterStart(file, probe.firstScan())) * file.sampleInterval() * unit;
   // A failure removes the channel files already written with the one that failed: the set is
   // whole or absent.
   std::vector<std::string> written;
@@ -327,7 +330,7 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
     std::vector<std::uint8_t> header(512, 0);
     Store(header, 0, static_cast<float>(probe.rows()));
     Store(header, 4, static_cast<float>(pointTime > 0 ? 1.0 / pointTime : 0.0));
-    Store(header, 8, static_cast<float>(probe.firstScan() * file.sampleInterval() * unit));
+    Store(header, 8, static_cast<float>(startTime));
     Store(header, 12, static_cast<float>(pointTime));
     Store(header, 128, std::uint16_t{1});
     Store(header, 130, std::uint16_t{3});

@@ -262,6 +262,9 @@ class FileEdition {
                                                        std::int64_t /*sampleOffset*/, std::int64_t /*scans*/) const {
     return std::nullopt;
   }
+  // Where the scan `scan` (as the program sees the file) lies in the recording, in scans after the
+  // scan that the header's start time belongs to: the scan itself; nothing comes before that scan.
+  virtual std::int64_t ScansAfterStart(const OpenFileState& /*state*/, std::int64_t scan) const { return scan; }
   // Whether clock times are whole seconds only (and no row is given a clock time for its mark
   // flags alone).
   virtual bool wholeSecondClock() const { return false; }

@@ -5,8 +5,10 @@
 #include "playback/card/card_edition.h"
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_save.h"
+#include "playback/card/circular_reader.h"
 #include "playback/window/file/saved_view.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/search/mark_commands.h"
 #include "playback/window/view/view_commands.h"
 #include "playback/kpvcard/card_commands.h"
 
@@ -17,17 +19,29 @@ void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
   auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
   if (!edition) return;
   const std::uint64_t before = p.file.endOfData;
+  const std::int64_t cursorSample = CursorScan(p) * static_cast<std::int64_t>(p.file.N);
   const AlarmResponse response = OnAlarmMessage(p.file, edition->card(), p.buffer);
   if (response == AlarmResponse::none) return;
-  ShowRefreshedFile(p, window, before, response == AlarmResponse::relayout);
+  if (response != AlarmResponse::relayout) {
+    ShowRefreshedFile(p, window, before, false);
+    return;
+  }
+  // Shown in storage order until now and from its oldest scan on from now: the time marker and
+  // the cursor stay on the scans they were on.
+  p.file.view.markerSample = CircularSampleOf(p.file, p.file.view.markerSample);
+  TakeStoredTimeMarker(p);
+  ShowRefreshedFile(p, window, before, true);
+  GoToSyncPosition(p, window, CircularSampleOf(p.file, cursorSample) / static_cast<std::int64_t>(p.file.N));
 }
 
 namespace {
 
 // A ring saved complete reads from its new oldest scan on: the blocks read before are stale, the
-// view is built again (the status line's times with it) and starts at the beginning.
+// time marker takes its scan at its place in the new order, the view is built again (the status
+// line's times with it) and starts at the beginning.
 void ShowCompletedRing(PlaybackProgram& p) {
   p.buffer.invalidate();
+  TakeStoredTimeMarker(p);
   if (!p.mainWindow) return;
   ShowRefreshedFile(p, p.mainWindow, p.file.endOfData, true);
   GoToSyncPosition(p, p.mainWindow, 0);

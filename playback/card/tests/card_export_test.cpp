@@ -2,7 +2,7 @@
 // channel's word dropped in every format, binary copies rescaled by count range, a wrapping ring
 // exported from a marker after the write position on over the end of the buffer to a cursor
 // before it, a range copy that the playback program opens as an ordinary 29-record data file,
-// per-channel files named after the whole base, a hard copy that keeps the recording state,
+// per-channel files named after the whole base and starting at their first point's time, a hard copy that keeps the recording state,
 // copies of a finished recording refused while another open writes it, and the rows and marks of
 // a wrapping ring's copies and spreadsheets over the end of the ring.
 #include <gtest/gtest.h>
@@ -285,6 +285,53 @@ TEST_F(CardExport, PerChannelFilesKeepTheWholeBaseName) {
   EXPECT_TRUE(plat::IsRegularFile("RECORDING1x02.DAT"));
   EXPECT_FALSE(plat::IsRegularFile("RECORDING1x03.DAT"));  // the event-marker channel has none
   EXPECT_EQ(ReadAll("RECORDING1x01.DAT").size(), 1024u);  // header and 4 floats padded
+}
+
+// A per-channel file's header gives the time of its first point after the viewed recording's
+// start time: added to the start time the display shows, it is the second that point was
+// recorded in, so that the files of two ranges lie in the order the ring was recorded. In a ring
+// still wrapping the older part (from the write position on) lies before the start time, and a
+// range over the end of the ring starts there; a complete circular recording counts from its
+// oldest scan.
+TEST_F(CardExport, APerChannelFileStartsAtTheTimeItsFirstPointWasRecorded) {
+  struct Case {
+    const char* what;
+    std::uint8_t recordingState;
+    unsigned cursor, marker;  // scans as the display shows them
+    unsigned first;           // the first exported scan (as the display shows it)
+  };
+  const std::vector<Case> cases = {
+      {"a ring over its end", 0x80, 2, 7, 7},
+      {"a ring's older part", 0x80, 9, 6, 6},
+      {"a ring's older part from its oldest scan", 0x80, 4, 8, 4},
+      {"a ring's newest part", 0x80, 3, 1, 1},
+      {"a complete circular recording", 0xC0, 5, 2, 2},
+      {"a finished recording", 0x00, 3, 8, 3},
+  };
+  for (const double interval : {1.0, 2.5}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << " at " << interval << " s");
+      CardFixture f = Ring();
+      f.interval = interval;
+      f.recordingState = c.recordingState;
+      f.stopTime = f.startTime + 100;
+      ASSERT_EQ(Open(f), 0) << LastBox();
+      // Ring scans before the write position follow the start time, the others come before it;
+      // the other recordings run from their start time in the order shown.
+      const unsigned S = 10, W = 4;
+      const double recorded = c.recordingState != 0x80 ? c.first * interval
+                              : c.first < W            ? c.first * interval
+                                                       : -static_cast<double>(S - c.first) * interval;
+      const unsigned stored = c.recordingState == 0xC0 ? (c.first + W) % S : c.first;
+      ASSERT_EQ(ConvertDataFile(state, JobFor(kFormatPerChannel, 3, c.cursor, c.marker, "P.DAT")), 0) << LastBox();
+      CloseFileLayer(state);
+      const std::string b = ReadAll("Px01.DAT");
+      ASSERT_GE(b.size(), 516u);
+      EXPECT_NEAR(At<float>(b, 8), recorded, 1e-4) << "seconds after the start time";
+      EXPECT_FLOAT_EQ(At<float>(b, 512), static_cast<float>(20.0 / 32768.0 * (CardSample(3, stored, 0) >> 2)))
+          << "the first point is stored scan " << stored;
+    }
+  }
 }
 
 // A copy reads a finished recording while no one may write it: refused while another open still

@@ -4,7 +4,8 @@
 // "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
 // cursor time has no fraction of a second, and in a ring still wrapping the older scans after the
 // write position show, are listed with their marks and are found at their times before the
-// newest part.
+// newest part; a recording the instrument completes as a ring keeps the marker and the cursor on
+// their scans.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,6 +86,49 @@ TEST_F(CardWindow, AGrowingRecordingFollowsTheAlarmOnlyForCode259WithLParam0) {
   const DisplayLayout& l = p().display.layout;
   EXPECT_EQ(l.dataBytes, static_cast<std::int64_t>(300 * kScanBytes)) << "the view follows the new length";
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// The instrument completes a recording the window shows in storage order (a ring still wrapping,
+// also one whose write position moved on since, or a growing recording) as a complete circular
+// one: the alarm shows it from its oldest scan on, and the time marker and the cursor stay on the
+// stored scans the user had them on.
+TEST_F(CardWindow, ARecordingTheInstrumentCompletesAsARingKeepsTheMarkerAndCursorOnTheirScans) {
+  const CardCase<CardRecording> cases[] = {
+      {"a ring still wrapping", {.state = 0x80, .writePosition = 120}, {.state = 0xC0, .writePosition = 120}},
+      {"a ring written on since", {.state = 0x80, .writePosition = 120}, {.state = 0xC0, .writePosition = 200}},
+      {"a growing recording", {.state = 0x40, .dataBytes = 0u, .writePosition = 400}, {.state = 0xC0, .writePosition = 150}},
+  };
+  constexpr std::int64_t kMarker = 50, kCursor = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.recording);
+    Open();
+    SetMarkerThenCursor(kMarker, kCursor);
+    ASSERT_TRUE(p().timeMarkerOn);
+    const auto markerScan = ScanWords(p().file.view.markerSample), cursorScan = ScanWords(CursorScan(p()) * kN);
+    Write(c.expected);
+    Alarm(259, 0);
+    ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
+    EXPECT_EQ(ScanWords(p().file.view.markerSample), markerScan) << "the marker on scan " << p().file.view.markerSample / kN;
+    EXPECT_EQ(p().timeMarker.markerSample, p().file.view.markerSample) << "the marker the display flags";
+    EXPECT_EQ(ScanWords(CursorScan(p()) * kN), cursorScan) << "the cursor on scan " << CursorScan(p());
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    Close();
+  }
+  // An ordinary data file is no ring, whatever its byte 65 (the column method) and its bytes 56-59
+  // (trigger counts) hold: an alarm moves neither the marker nor the cursor.
+  kx::pb::test::Fixture plain = StepFixture(400);
+  plain.displayOptions2 = 0xC0;
+  std::string bytes = kx::pb::test::FixtureBytes(plain);
+  bytes[56] = 100;
+  kx::pb::test::WriteBytes("CARD0001.KVD", bytes);
+  Open();
+  SetMarkerThenCursor(kMarker, kCursor);
+  ASSERT_TRUE(p().timeMarkerOn);
+  Alarm(259, 0);
+  EXPECT_EQ(p().file.view.markerSample, kMarker * 2) << "an ordinary file's marker";
+  EXPECT_EQ(CursorScan(p()), kCursor) << "an ordinary file's cursor";
+  Close();
 }
 
 TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {

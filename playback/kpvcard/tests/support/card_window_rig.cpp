@@ -1,7 +1,11 @@
 // The card program's window rig.
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 
+#include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/program/view_calls.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::card::test {
@@ -43,6 +47,20 @@ void CardWindowRig::Close() {
   ui::DestroyWindow(window);
   window = 0;
   Pump();
+}
+
+void CardWindowRig::SetMarkerThenCursor(std::int64_t marker, std::int64_t cursor) {
+  GoToSyncPosition(p(), window, marker);
+  Pump();
+  DoMenuCommand(p(), window, kCmdTimeMarker);  // the time marker at the cursor
+  GoToSyncPosition(p(), window, cursor);
+  Pump();
+}
+
+std::vector<std::int16_t> CardWindowRig::ScanWords(std::int64_t sample) {
+  std::vector<std::int16_t> words;
+  for (unsigned ch = 0; ch < kN; ++ch) words.push_back(SampleWordAt(p().file, p().buffer, sample + ch));
+  return words;
 }
 
 }  // namespace kx::pb::card::test

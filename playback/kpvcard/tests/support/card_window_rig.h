@@ -41,6 +41,10 @@ class CardWindowRig : public kx::pb::test::WindowRig {
   // Starts the card program on CARD0001.KVD (with `arguments` before the name).
   void Open(std::vector<std::string> arguments = {});
   void Close();
+  // The time marker set on scan `marker`, then the cursor put on scan `cursor`.
+  void SetMarkerThenCursor(std::int64_t marker, std::int64_t cursor);
+  // The kN words the window reads from sample word `sample` on (one scan).
+  std::vector<std::int16_t> ScanWords(std::int64_t sample);
 };
 
 }  // namespace kx::pb::card::test
