@@ -52,6 +52,15 @@ class SetupDialogs : public StandaloneFixture {
       host_.mouse(box, ui::WM_RBUTTONUP, 2, 2);
     });
   }
+  // Opens the dialog, loads the first set of the list and configures the instrument with it.
+  void loadFirstSetAndConfigure() {
+    expectOpening();
+    post(form_, kLoadSettings);
+    host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 0), "OK"}));
+    post(form_, kConfigure);
+    host_.answerBox(ui::IDOK);
+    form_.Run(0);
+  }
   std::vector<std::string> boxTexts() const {
     std::vector<std::string> texts;
     for (const ui::ShownBox& b : host_.boxes()) texts.push_back(b.request.text);
@@ -384,12 +393,7 @@ TEST_F(SetupDialogs, ConfiguringAfterALoadWritesTheLoadedSetsRemoteFlags) {
   remote.eventEnabled = 1;
   WriteSettingsSection(remote, "Remote", setup_.settingsFile);
 
-  expectOpening();
-  post(form_, kLoadSettings);
-  host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 0), "OK"}));
-  post(form_, kConfigure);
-  host_.answerBox(ui::IDOK);
-  form_.Run(0);
+  loadFirstSetAndConfigure();
 
   const auto image = memory(unit);
   // Storage input active low and on, events on the falling edge and enabled.
@@ -424,12 +428,7 @@ TEST_P(LoadedSetRemoteStorage, ReachesTheInstrumentsStartStopByte) {
   set.startStopFlags = c.storageEnabled ? 0x01 : 0x00;  // remote storage closes the file at the card's end
   WriteSettingsSection(set, "Remote", setup_.settingsFile);
 
-  expectOpening();
-  post(form_, kLoadSettings);
-  host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 0), "OK"}));
-  post(form_, kConfigure);
-  host_.answerBox(ui::IDOK);
-  form_.Run(0);
+  loadFirstSetAndConfigure();
   ASSERT_EQ(boxTexts(), std::vector<std::string>{"The KX-913 has been successfully configured."});
 
   const auto image = memory(unit);
