@@ -131,8 +131,14 @@ std::vector<MemoryWrite> ScanListTrailerWrites(const KX_913& config, int configu
 
 std::vector<MemoryWrite> ControlWrites(const KX_913& config, std::uint8_t remoteOptions,
                                        std::uint8_t instrumentStartStop) {
+  // A loaded set or the set of an earlier opening can choose another storage input than the one
+  // a past Remote Options left in the instrument; kept, the instrument would wait for a start
+  // input the scan list and the files' header do not have, or ignore the one they have.
+  static_assert((kRemoteStorageHigh | kRemoteStorageOn) == kStartStopRemoteBits, "the same bits in both bytes");
+  const bool remoteInputs = config.firmwareRevision > kLastRevisionWithoutRemote;
+  const std::uint8_t remoteBits = remoteInputs ? remoteOptions : instrumentStartStop;
   const auto startStop = static_cast<std::uint8_t>((config.startStopFlags & kStartStopWritten) |
-                                                   (instrumentStartStop & kStartStopKept));
+                                                   (remoteBits & kStartStopRemoteBits));
   return {
       byteWrite(kRemoteFlagsAddress, RemoteFlagsByte(remoteOptions)),
       byteWrite(kEventBitsAddress, static_cast<std::uint8_t>(remoteOptions & 3)),

@@ -71,9 +71,9 @@ inline constexpr std::uint16_t kGainCal918Address = 0x0728;
 inline constexpr std::uint16_t kFirmwareRevisionAddress = 0x06C0;
 inline constexpr std::uint16_t kStorageListWord = 0x0010;
 
-// startStopFlags bits that configuring writes; bits 6-7 of the instrument's byte are kept.
+// startStopFlags bits that configuring writes; bits 6-7 are the remote storage input's.
 inline constexpr std::uint8_t kStartStopWritten = 0x3F;
-inline constexpr std::uint8_t kStartStopKept = 0xC0;
+inline constexpr std::uint8_t kStartStopRemoteBits = 0xC0;
 
 // Address of field `fieldOffset` of the record of configured channel n.
 constexpr std::uint16_t ChannelRecordAddress(int n, std::size_t fieldOffset) {
@@ -116,8 +116,10 @@ std::vector<ChannelConfigStep> ChannelConfigSteps(const KX_913& config, int mode
 // After the channels: the remote storage word, the list marker, lengths, divider and burst.
 std::vector<MemoryWrite> ScanListTrailerWrites(const KX_913& config, int configured);
 
-// Last: the remote flags, event bits, start/stop byte (instrumentStartStop is the byte read
-// from the instrument, whose bits 6-7 stay) and the sample interval.
+// Last: the remote flags, event bits, start/stop byte and the sample interval. The start/stop
+// byte's remote storage bits (6-7) follow remoteOptions, as the header flags and the scan list
+// do; on firmware without remote inputs they stay as in instrumentStartStop, the byte read from
+// the instrument.
 std::vector<MemoryWrite> ControlWrites(const KX_913& config, std::uint8_t remoteOptions,
                                        std::uint8_t instrumentStartStop);
 

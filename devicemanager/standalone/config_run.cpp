@@ -80,6 +80,14 @@ void ConfigForm::configureInstrument() {
     if (auto warning = ConfigureWarning(config.sampleRate))
       ShowWarningOnce(dialog_, *warning, setup_.helpFile, desk_.SdWarningOff);
   if (!scanStateAllowsAccess("Configure Device")) return;
+  // The gain codes of the files' header follow the input range set of this instrument, which
+  // may differ from the one the setup last read (another instrument, or none this run).
+  try {
+    config.gainRangeSet = ReadGainRangeSet(link());
+  } catch (const ConversionError&) {
+    message(kCommunicationError, "Configure Device");
+    return;
+  }
   bool held = false;
   {
     WaitCursor wait;

@@ -28,6 +28,7 @@ class ConfigureFixture : public StandaloneFixture {
         i.memory()[0x06A5 + 2 * k] = testing::kGainWords[k] >> 8;
       }
       i.memory()[0x0617] = s.instrumentStartStop;
+      i.memory()[0x060D] = static_cast<std::uint8_t>(s.config.gainRangeSet);
       return 0;
     });
     // The set the dialog opens with, and the input range set the instrument reported before.
@@ -145,6 +146,46 @@ TEST_F(ConfigureRuns, AWriteTheInstrumentDidNotTakeIsReportedAndNotTakenOver) {
     EXPECT_EQ(host_.boxes().back().request.caption, "Configure Device");
     EXPECT_NE(memory(unit), testing::ExpectedImage(before, s.channels, s.control));  // the byte was lost
     EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commits(); }), 0);  // no "GG"
+  }
+}
+
+// The header of the card's files names each channel's range by its gain code, and the codes of
+// a gain index differ between the two input range sets. They follow the range set of the
+// instrument being configured, not the one the setup last read (from another instrument, or none
+// when no Channel Settings was opened); a range set it cannot report writes nothing.
+TEST_F(ConfigureRuns, TheHeadersGainCodesAreThoseOfTheInstrumentsInputRanges) {
+  KX_913 set = testing::AllOff();
+  for (int ch = 1; ch <= 4; ++ch) testing::SetChannel(set, ch, false, ch - 1, 10.0 / 8192, 0, "Volt");
+  const std::uint8_t codes[2][4] = {{0x10, 0x13, 0x15, 0x17}, {0x10, 0x11, 0x18, 0x19}};
+  struct Case { std::uint8_t instrumentSet; std::int16_t setupSet; };
+  for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0x0A, 0}}) {
+    SCOPED_TRACE("instrument " + std::to_string(c.instrumentSet) + ", setup " + std::to_string(c.setupSet));
+    const std::size_t firstBox = host_.boxes().size();
+    TcpUnit& unit = tcpLogger(kModel913);
+    unit.with([&](sim::UnitInstrument& i) { i.memory()[0x060D] = c.instrumentSet; return 0; });
+    WriteSettingsSection(set, kLastConfiguredSet, setup_.settingsFile);
+    setup_.config.gainRangeSet = c.setupSet;
+    const auto before = memory(unit);
+    expectOpening();
+    post(form_, kConfigure);
+    const bool readable = c.instrumentSet <= 1;  // "00A" is no range set
+    if (readable)
+      host_.answerBox(ui::IDOK);  // the success message closes the dialog
+    else
+      post(form_, ui::IDCANCEL);  // the dialog stays open after the error
+    form_.Run(0);
+
+    ASSERT_EQ(host_.boxes().size(), firstBox + 1);
+    const auto image = memory(unit);
+    if (!readable) {
+      EXPECT_EQ(host_.boxes().back().request.text, kCommunicationError);
+      EXPECT_EQ(image, before);
+      EXPECT_EQ(unit.with([](sim::UnitInstrument& i) { return i.commits(); }), 0);
+      continue;
+    }
+    EXPECT_EQ(host_.boxes().back().request.text, "The KX-913 has been successfully configured.");
+    for (int n = 0; n < 4; ++n)
+      EXPECT_EQ(image[0x006E + 36 * n + 33], codes[c.instrumentSet][n]) << "gain index " << n;
   }
 }
 

@@ -52,6 +52,15 @@ class SetupDialogs : public StandaloneFixture {
       host_.mouse(box, ui::WM_RBUTTONUP, 2, 2);
     });
   }
+  // Opens the dialog, loads the first set of the list and configures the instrument with it.
+  void loadFirstSetAndConfigure() {
+    expectOpening();
+    post(form_, kLoadSettings);
+    host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 0), "OK"}));
+    post(form_, kConfigure);
+    host_.answerBox(ui::IDOK);
+    form_.Run(0);
+  }
   std::vector<std::string> boxTexts() const {
     std::vector<std::string> texts;
     for (const ui::ShownBox& b : host_.boxes()) texts.push_back(b.request.text);
@@ -384,12 +393,7 @@ TEST_F(SetupDialogs, ConfiguringAfterALoadWritesTheLoadedSetsRemoteFlags) {
   remote.eventEnabled = 1;
   WriteSettingsSection(remote, "Remote", setup_.settingsFile);
 
-  expectOpening();
-  post(form_, kLoadSettings);
-  host_.scriptDialog(Script(kLoadSettingsTemplate, {Pick(kSettingsList, 0), "OK"}));
-  post(form_, kConfigure);
-  host_.answerBox(ui::IDOK);
-  form_.Run(0);
+  loadFirstSetAndConfigure();
 
   const auto image = memory(unit);
   // Storage input active low and on, events on the falling edge and enabled.
@@ -398,6 +402,58 @@ TEST_F(SetupDialogs, ConfiguringAfterALoadWritesTheLoadedSetsRemoteFlags) {
   EXPECT_EQ(image[0x05F1], 3);  // two channels and the storage word
   EXPECT_EQ(image[0x0644], 0x10);
 }
+
+// The remote storage input a loaded set chooses is the one the instrument then uses: its start/stop
+// byte agrees with the header flags and scan list written by the same Configure, whatever an
+// earlier Remote Options left in it. Firmware without remote inputs keeps the byte's remote bits.
+struct LoadedRemoteCase {
+  const char* name;
+  const char* firmware;
+  std::uint8_t instrumentByte;  // 0x0617 before
+  int storageEnabled, storageLevel;
+  std::uint8_t expected;  // 0x0617 after
+};
+
+class LoadedSetRemoteStorage : public SetupDialogs, public ::testing::WithParamInterface<LoadedRemoteCase> {};
+
+TEST_P(LoadedSetRemoteStorage, ReachesTheInstrumentsStartStopByte) {
+  const LoadedRemoteCase& c = GetParam();
+  SerialUnit& unit = serialLogger(kModel913, c.firmware);
+  unit.with([&c](sim::UnitInstrument& i) { i.memory()[0x0617] = c.instrumentByte; return 0; });
+  WriteSettingsSection(KX_913{}, kLastConfiguredSet, setup_.settingsFile);
+  KX_913 set;
+  for (int ch = 3; ch <= 16; ++ch) set.channel(ch).enabled = false;
+  set.storageEnabled = static_cast<std::int16_t>(c.storageEnabled);
+  set.storageLevel = static_cast<std::int16_t>(c.storageLevel);
+  set.startStopFlags = c.storageEnabled ? 0x01 : 0x00;  // remote storage closes the file at the card's end
+  WriteSettingsSection(set, "Remote", setup_.settingsFile);
+
+  loadFirstSetAndConfigure();
+  ASSERT_EQ(boxTexts(), std::vector<std::string>{"The KX-913 has been successfully configured."});
+
+  const auto image = memory(unit);
+  EXPECT_EQ(image[0x0617], c.expected);
+  const bool remote = std::string(c.firmware) > "0205";
+  const bool storageOn = remote && c.storageEnabled == 1;
+  if (remote) {
+    // One storage input throughout: the start/stop byte, the files' header flags and the scan
+    // list's storage word.
+    EXPECT_EQ((image[0x0617] & 0x40) != 0, storageOn);
+    EXPECT_EQ((image[0x0617] & 0x80) != 0, c.storageLevel == 1);
+    EXPECT_EQ((image[0x006D] & 0x80) == 0, c.storageLevel == 1);
+  }
+  EXPECT_EQ((image[0x006D] & 0x20) != 0, storageOn);
+  EXPECT_EQ(image[0x05F1], 2 + (storageOn ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadedSetRemoteStorage,
+    ::testing::Values(LoadedRemoteCase{"OnHighOverNone", "0207", 0x21, 1, 1, 0xC1},
+                      LoadedRemoteCase{"OnLowOverHigh", "0207", 0x80, 1, 0, 0x41},
+                      LoadedRemoteCase{"OffOverOnHigh", "0207", 0xC1, 0, 1, 0x80},
+                      LoadedRemoteCase{"OffLowOverOn", "0210", 0x40, 0, 0, 0x00},
+                      LoadedRemoteCase{"FirmwareWithoutRemoteInputsKeepsTheBits", "0205", 0xC0, 1, 1, 0xC1}),
+    [](const ::testing::TestParamInfo<LoadedRemoteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SetupDialogs, SettingTheClockGivesEachControlItsStateBack) {
   serialLogger(kModel918);

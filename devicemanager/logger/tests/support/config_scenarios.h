@@ -31,6 +31,7 @@ inline KX_913 AllOff() {
   KX_913 c;
   for (Daq_Channel& ch : c.channels) ch.enabled = false;
   c.gainFactors = {1.0, 0.5, 0.75, 1.25, 1.0, 1.0, 1.0, 1.0};
+  c.firmwareRevision = 207;  // as the simulated logger reports: remote inputs
   return c;
 }
 
@@ -56,8 +57,9 @@ inline ConfigScenario EightPairs() {
   for (int ch = 1; ch <= 8; ++ch)
     s.channels.push_back({static_cast<std::uint8_t>(0x40 + ch), words[ch - 1], 0.001 * ch * kGainFactors[(ch - 1) % 4],
                           double(-ch), Units("Volt\0\0"), codes[(ch - 1) % 4]});
-  // No remote inputs: storage input active low, falling edge, events off.
-  s.control = {40.0 / 900.0, 0xC0, 8, 32, 15, 0x01, 0xE1, false};
+  // No remote inputs: storage input active low, falling edge, events off; the storage input the
+  // instrument had on (0xC4) is switched off with them.
+  s.control = {40.0 / 900.0, 0xC0, 8, 32, 15, 0x01, 0x21, false};
   return s;
 }
 
@@ -93,8 +95,8 @@ inline ConfigScenario SixteenInputs() {
     s.channels.push_back({static_cast<std::uint8_t>(ch), static_cast<std::uint16_t>(gain * 64 + ch - 1),
                           0.5 * kGainFactors[gain], 0.25 * ch, unitBytes, codes[gain]});
   }
-  // Storage input active high, events on the rising edge and enabled.
-  s.control = {768.0 / 14400.0, 0x10, 16, 752, 0, 0x02, 0x00, false};
+  // Storage input active high (in the start/stop byte too), events on the rising edge and enabled.
+  s.control = {768.0 / 14400.0, 0x10, 16, 752, 0, 0x02, 0x80, false};
   return s;
 }
 
@@ -114,7 +116,7 @@ inline ConfigScenario RemoteStorage() {
                 {0x44, 0x13, 0.004, -2.0, Units("bar \0\0"), 0x10},
                 {0x0D, 0xCC, 0.008 * 1.25, 0.0, Units("kN    "), 0x19}};
   // Storage input active low and on, events on the falling edge and enabled; the list has the
-  // storage word after the three channels; the instrument's bit 6 stays.
+  // storage word after the three channels; the start/stop byte has the storage input on.
   s.control = {104.0 / 14400.0, 0xF0, 4, 100, 0, 0x00, 0x41, true};
   return s;
 }
@@ -123,7 +125,8 @@ inline ConfigScenario NothingSelected() {
   ConfigScenario s{"nothing selected", kModel913, AllOff(), 0x80, {}, {}, {}};
   s.config.gainRangeSet = 1;
   s.config.sampleRate = 100;  // fitted for one channel
-  s.control = {144.0 / 14400.0, 0xC0, 0, 143, 0, 0x01, 0x80, false};
+  // The storage input the instrument had active high (0x80) is active low, as the header says.
+  s.control = {144.0 / 14400.0, 0xC0, 0, 143, 0, 0x01, 0x00, false};
   return s;
 }
 
