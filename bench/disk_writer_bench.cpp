@@ -141,26 +141,33 @@ Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
   figures.idleWakeUpsPerS = bench::RateBetween(idleFrom, recordingFrom, Seconds(idleStart)).wakeUpsPerS;
 
   const std::uint64_t start = plat::GetTickCount64();
-  // Quarter rings, each stored once it does not reach the writer's position (armIndex, which
-  // moves on with what it took from the ring), as the server stores a scan: the ring at most a
-  // scan short of full.
-  const std::uint32_t half = cb.ringSamples / 4 / kChannels * kChannels;
+  // As the server stores: every whole scan that does not reach the writer's position (armIndex,
+  // which moves on with what it wrote from the ring) is stored as soon as there is room for it,
+  // so that the ring stands at most a scan short of full. A store takes at most a quarter ring,
+  // to keep the producer's own calls few. (Waiting for room for a whole quarter ring left the
+  // ring up to a quarter short of full when the writer looked, and so its writes smaller than
+  // the server lets them be.)
+  const std::uint32_t quarter = cb.ringSamples / 4 / kChannels * kChannels;
   std::uint64_t produced = 0;  // samples
-  std::vector<std::int16_t> block(half);
-  for (std::uint32_t i = 0; i < half; ++i) block[i] = static_cast<std::int16_t>(i << 2);
-  const auto roomForABlock = [&] {
+  std::vector<std::int16_t> block(quarter);
+  for (std::uint32_t i = 0; i < quarter; ++i) block[i] = static_cast<std::int16_t>(i << 2);
+  // Whole scans the next store may take.
+  const auto room = [&]() -> std::uint32_t {
     std::uint16_t armIndex;
     std::uint32_t armWrap;
     std::memcpy(&armIndex, &cb.armIndex, 2);
     std::memcpy(&armWrap, &cb.armIndexWrap, 4);
     const std::uint64_t taken = std::uint64_t{armWrap} * cb.ringSamples + armIndex;
-    return produced - taken + half <= cb.ringSamples - kChannels;
+    const std::uint64_t held = produced - taken;
+    const std::uint64_t most = cb.ringSamples - kChannels;  // a full ring would meet armIndex
+    if (held >= most) return 0u;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(quarter, (most - held) / kChannels * kChannels));
   };
   while (true) {
     std::uint32_t left;
     std::memcpy(&left, &cb.fileBytesLeft, 4);
     if (left == 0) break;
-    if (!roomForABlock()) {
+    if (room() == 0) {
       std::this_thread::yield();
       continue;
     }
@@ -168,16 +175,18 @@ Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
       // Stored as the server stores: under the ring mutex, which the writer takes when it must
       // see a position whole (and under which it moves armIndex on).
       plat::WaitForSingleObject(ring, 10000);
-      if (!roomForABlock()) {
+      const std::uint32_t n = room();
+      if (n == 0) {
         plat::ReleaseMutex(ring);
         continue;
       }
       const std::uint16_t index = atomicWriteIndex(cb).load();
-      // Stored as the server stores a block: the piece up to the ring's end, then from its start.
-      const std::uint32_t first = std::min<std::uint32_t>(half, cb.ringSamples - index);
+      // Stored as the server stores a run of scans: the piece up to the ring's end, then from
+      // its start.
+      const std::uint32_t first = std::min<std::uint32_t>(n, cb.ringSamples - index);
       std::memcpy(samples + index, block.data(), first * 2u);
-      std::memcpy(samples, block.data() + first, (half - first) * 2u);
-      std::uint32_t next = index + half;
+      std::memcpy(samples, block.data() + first, (n - first) * 2u);
+      std::uint32_t next = index + n;
       if (next >= cb.ringSamples) {
         next -= cb.ringSamples;
         atomicWrapCount(cb).fetch_add(1);
@@ -185,7 +194,7 @@ Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
       atomicWriteIndex(cb).store(static_cast<std::uint16_t>(next));
       plat::ReleaseMutex(ring);
       plat::WakeCountedWordWaiters(producerWordOf(cb), ringWaitersOf(cb));
-      produced += half;
+      produced += n;
     }
   }
   plat::WaitForSingleObject(mutex, 60000);  // the writer synced, closed and let go

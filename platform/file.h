@@ -94,6 +94,9 @@ class File {
   // waiting for them: a later flush then has only the rest to wait for. False when the file
   // system cannot (nothing is lost; a flush still writes everything).
   bool startWriteBack(int64_t offset, int64_t bytes);
+  // True when the file lives in memory only (a memory-backed folder): its page cache is the file
+  // itself, kept page by page, and nothing is written to a disk.
+  bool inMemory() const;
   // CloseHandle: false (with the error) when the final flush or close fails.
   bool close();
   // LockFileEx on the whole file, exclusive: an advisory lock that waits while another open

@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -357,6 +359,12 @@ bool File::startWriteBack(int64_t offset, int64_t bytes) {
     return false;
   }
   return true;
+}
+
+bool File::inMemory() const {
+  struct statfs fs {};
+  if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0) return false;
+  return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -46,8 +46,11 @@ std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, s
   return unitEnd > filePosition ? static_cast<std::uint32_t>((unitEnd - filePosition) / 2) : 0;
 }
 
-std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples) {
-  if (2 * std::uint64_t{samples} > kFileHalfBlockBytes) return AlignedSamples(samples, filePosition, kFileHalfBlockBytes);
+std::uint32_t LargeWriteEndBytes(bool fileInMemory) { return fileInMemory ? kFilePageBytes : kFileHalfBlockBytes; }
+
+std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples,
+                             std::uint32_t largeEndBytes) {
+  if (2 * std::uint64_t{samples} > kFileHalfBlockBytes) return AlignedSamples(samples, filePosition, largeEndBytes);
   const bool crowded = samples >= ringSamples / 4 * 3;
   return AlignedSamples(samples, filePosition, crowded ? kFilePageBytes : kFileBlockBytes);
 }

@@ -48,16 +48,26 @@ inline constexpr std::uint32_t kFileBlockBytes = 32768;
 // two halves, each given back on its own, took a write for every half block.
 inline constexpr std::uint32_t kFileHalfBlockBytes = kFileBlockBytes / 2;
 
+// Where a write of more than half a block ends: on a disk, on the file's last whole half block
+// (above); in a memory-backed folder, on the file's last whole page. There the page cache is the
+// file, kept page by page, so larger pieces gain nothing; but a full ring (less than 64 KiB)
+// reaches at most 48 KiB to its last half block and about 60 KiB to its last page, and while the
+// server is as fast as the writer every write costs the two a turn of the processor (a server
+// that fills the ring waits for the write to give room back).
+std::uint32_t LargeWriteEndBytes(bool fileInMemory);
+
 // The most of `samples` (written from file offset `filePosition`) that ends on a multiple of
 // `unitBytes` (a power of two) in the file: 0 when they do not reach the next one; all of them
 // from an odd offset, where no sample ends on one.
 std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, std::uint32_t unitBytes);
 
 // How much of `samples` waiting in the ring (whole scans, the file at `filePosition`) a turn
-// writes while recording: more than half a block as far as the file's last whole half block;
-// less waits for a whole block, or goes in as far as the file's last page once three quarters of
-// a ring of `ringSamples` wait (a ring too small to hold half a block).
-std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples);
+// writes while recording: more than half a block as far as the file's last multiple of
+// `largeEndBytes` (LargeWriteEndBytes); less waits for a whole block, or goes in as far as the
+// file's last page once three quarters of a ring of `ringSamples` wait (a ring too small to hold
+// half a block).
+std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples,
+                             std::uint32_t largeEndBytes = kFileHalfBlockBytes);
 
 // The disk writer's answer for a failed open or write, from the system error code: 0xFEFF for a
 // full disk, 5 and 6 as they are, the disk error texts' codes (low byte 0xFF) for the errors they

@@ -53,7 +53,8 @@ class FileWriter {
         ringMutex_(ringMutex),
         timing_(timing),
         filePosition_(fileEnd),
-        writeBackFrom_(fileEnd) {}
+        writeBackFrom_(fileEnd),
+        largeWriteEnd_(LargeWriteEndBytes(file.inMemory())) {}
 
   // Writes until fileBytesLeft is 0 or `ownerAlive` says the program has gone.
   void run(const OwnerAlive& ownerAlive) {
@@ -165,7 +166,7 @@ class FileWriter {
       return false;
     }
     const std::uint32_t samples =
-        all || plan.fileFull ? plan.samples : SamplesToWrite(plan.samples, filePosition_, ringSamples);
+        all || plan.fileFull ? plan.samples : SamplesToWrite(plan.samples, filePosition_, ringSamples, largeWriteEnd_);
     if (samples < plan.samples && heldSince_ == 0) heldSince_ = now_;
     if (samples == plan.samples) heldSince_ = 0;
     if (samples == 0) return false;  // short of the next block: it waits for more
@@ -237,6 +238,7 @@ class FileWriter {
   const WriterTiming& timing_;
   std::int64_t filePosition_;   // where the next write goes
   std::int64_t writeBackFrom_;  // the file's bytes from here on have not been sent to the disk
+  std::uint32_t largeWriteEnd_;  // where a write of more than half a block ends (ring_copy.h)
   RingPosition read_;
   unsigned partial_ = 0;  // samples of the scan at read_ that are in the file already
   bool inSegment_ = false;

@@ -4,7 +4,9 @@
 // file-name patterns.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -635,6 +637,26 @@ TEST_F(FileTest, DispositionsCreateTruncateAndKeep) {
   f = File::Open(path("a.INI"), A::Write, S::Read, D::CreateAlways);
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(f.size(), 0);
+}
+
+// A file in a memory-backed folder says so; the test program's own file, on the build's disk,
+// does not.
+TEST_F(FileTest, AFileInAMemoryBackedFolderIsInMemory) {
+  char folder[] = "/dev/shm/kx-file-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no memory-backed folder";
+  const std::string name = std::string(folder) + "/RUN.KVR";
+  {
+    File f = File::Open(name, A::ReadWrite, S::Read, D::CreateAlways);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f.inMemory());
+  }
+  std::filesystem::remove_all(folder);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  struct statfs fs {};
+  ASSERT_EQ(::statfs(self.c_str(), &fs), 0);
+  if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "the build lies in a memory-backed folder";
+  EXPECT_FALSE(File::Open(self, A::Read, S::ReadWrite, D::OpenExisting).inMemory());
+  EXPECT_FALSE(File().inMemory()) << "no file";
 }
 
 TEST_F(FileTest, CopyKeepsModeBitsAndHonoursFailIfExists) {

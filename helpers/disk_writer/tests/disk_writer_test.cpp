@@ -113,28 +113,35 @@ TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
   }
 }
 
-// While recording: more than half a block waiting goes in as far as the file's last half block;
-// less waits for a whole block, or for the last page once three quarters of a small ring wait.
+// While recording: more than half a block waiting goes in as far as the file's last half block
+// (in a memory-backed folder its last page); less waits for a whole block, or for the last page
+// once three quarters of a small ring wait.
 TEST(RingCopy, WritesEndOnHalfBlocksOnceMoreThanHalfABlockWaits) {
   struct Case {
     const char* name;
     std::uint32_t samples;
     std::int64_t position;
     std::uint32_t ringSamples;
+    bool inMemory;
     std::uint32_t written;
   };
   constexpr std::uint32_t ring = 31488;
   for (const Case& c : {
-           Case{"header_then_a_half_block", 9000, 1156, ring, 7614},    // to 16384
-           Case{"three_half_blocks", 25000, 16384, ring, 24576},        // to 65536
-           Case{"just_over_half_a_block", 8193, 20480, ring, 6144},     // to 32768
-           Case{"half_a_block_waits", 8192, 36864, ring, 0},            // short of the next block
-           Case{"less_reaching_a_block", 7000, 20480, ring, 6144},      // the block's end
-           Case{"small_ring_crowded", 3000, 8192, 4000, 2048},          // to the last page
-           Case{"small_ring_not_crowded", 2000, 8192, 4000, 0},
-           Case{"odd_position", 9000, 1157, ring, 9000},
+           Case{"header_then_a_half_block", 9000, 1156, ring, false, 7614},   // to 16384
+           Case{"three_half_blocks", 25000, 16384, ring, false, 24576},       // to 65536
+           Case{"just_over_half_a_block", 8193, 20480, ring, false, 6144},    // to 32768
+           Case{"half_a_block_waits", 8192, 36864, ring, false, 0},           // short of the next block
+           Case{"less_reaching_a_block", 7000, 20480, ring, false, 6144},     // the block's end
+           Case{"small_ring_crowded", 3000, 8192, 4000, false, 2048},         // to the last page
+           Case{"small_ring_not_crowded", 2000, 8192, 4000, false, 0},
+           Case{"odd_position", 9000, 1157, ring, false, 9000},
+           Case{"full_ring_in_memory", 31480, 16384, ring, true, 30720},      // to 77824, not 65536
+           Case{"header_then_pages_in_memory", 10000, 1156, ring, true, 9662},  // to 20480, not 16384
+           Case{"half_a_block_waits_in_memory", 8192, 36864, ring, true, 0},  // as on a disk
+           Case{"less_reaching_a_block_in_memory", 7000, 20480, ring, true, 6144},
        }) {
-    EXPECT_EQ(SamplesToWrite(c.samples, c.position, c.ringSamples), c.written) << c.name;
+    EXPECT_EQ(SamplesToWrite(c.samples, c.position, c.ringSamples, LargeWriteEndBytes(c.inMemory)), c.written)
+        << c.name;
   }
 }
 
@@ -160,12 +167,14 @@ class WriterRig : public ::testing::Test {
     ring_ = plat::CreateMutex(objectName(kCirchdMutexName, code_).c_str(), false);
     cb().scanChannels = kChannels;
     cb().ringSamples = static_cast<std::uint16_t>(DISK_RING_SAMPLES / kChannels * kChannels);
-    path_ = folder_ / "RUN.KVR";
+    path_ = dataFolder() + "RUN.KVR";
     std::ofstream(path_, std::ios::binary) << std::string(header_, 'H');
     // A rig's system calls are in place before the writer starts and stay until it has ended.
     if (calls_) hooked_.emplace(*calls_);
     startWriter();
   }
+  // Where the recording's data file lies (ends in "/").
+  virtual std::string dataFolder() { return folder_.path(); }
   virtual void startWriter() {
     writer_ = std::thread([this] {
       writerThread_ = kxtest::currentThreadId();
@@ -558,9 +567,30 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
+// The page writer's data file in a memory-backed folder (/dev/shm), where there is one.
+class MemoryPageWriterRig : public PageWriterRig {
+ protected:
+  void SetUp() override {
+    char folder[] = "/dev/shm/kx-writer-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no memory-backed folder";
+    memoryFolder_ = folder;
+    PageWriterRig::SetUp();
+  }
+  void TearDown() override {
+    PageWriterRig::TearDown();
+    if (!memoryFolder_.empty()) std::filesystem::remove_all(memoryFolder_);
+  }
+  std::string dataFolder() override { return memoryFolder_ + "/"; }
+  std::string memoryFolder_;
+};
+
 // More than half a block waiting goes into the file at once, without waiting for a whole block,
 // as far as the file's last half block; the file gets every scan once and in order.
 TEST_F(PageWriterRig, MoreThanHalfABlockGoesInAsFarAsTheLastHalfBlock) {
+  if (plat::File::Open(path_, plat::FileAccess::Read, plat::FileShare::ReadWrite, plat::FileDisposition::OpenExisting)
+          .inMemory()) {
+    GTEST_SKIP() << "the temporary folder is memory-backed";
+  }
   ASSERT_EQ(startFile(1u << 30), 0);
   arm();
   produce(3000);  // 18000 bytes after a header of 1156: past the first half block
@@ -582,6 +612,35 @@ TEST_F(PageWriterRig, MoreThanHalfABlockGoesInAsFarAsTheLastHalfBlock) {
   ASSERT_EQ(scansRead.size(), scans);
   for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
+
+// In a memory-backed folder a ring holding more than half a block goes into the file as far as
+// the file's last page, where a disk's file stops at its last half block (up to 16 KiB less).
+// Each segment is armed with its scans already in the ring, so the writer finds them all at
+// once; at its stop the rest follows, and the file holds every scan once and in order.
+TEST_F(MemoryPageWriterRig, MoreThanHalfABlockGoesInAsFarAsTheLastPage) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  unsigned scans = 0;
+  for (const unsigned stored : {3500u, 7000u, 10400u, 5000u}) {  // up to a ring all but a few scans full
+    SCOPED_TRACE(testing::Message() << stored << " scans");
+    const std::int64_t start = fileSize();
+    const RingPosition armAt{atomicWriteIndex(cb()).load(), atomicWrapCount(cb()).load()};
+    produce(stored);
+    scans += stored;
+    cb().armIndex = armAt.index;
+    cb().armIndexWrap = armAt.wrap;
+    atomicControlFlags(cb()).store(ControlFlag::RECORDING);
+    const std::int64_t end = start + 2 * kChannels * stored;
+    ASSERT_GT(end / kFilePageBytes * kFilePageBytes, end / kFileHalfBlockBytes * kFileHalfBlockBytes);
+    EXPECT_TRUE(waitFor([&] { return fileSize() == end / kFilePageBytes * kFilePageBytes; })) << fileSize();
+    stop();
+    ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1 && fileSize() == end; })) << fileSize();
+  }
+  closeFile();
+  const std::vector<long> scansRead = fileScans();
+  ASSERT_EQ(scansRead.size(), scans);
+  for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
+}
+
 
 // With no sync due, every MiB written is sent on to the disk in turn, from the header's end on,
 // so that a later sync has little left to wait for.
