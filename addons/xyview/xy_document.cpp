@@ -219,18 +219,23 @@ std::string XyDoc::Format(const ChannelCalibration& c, int raw, bool withUnit) c
   return text;
 }
 
-std::string XyDoc::FormatX(int raw, bool withUnit, int g) { return xText_ = Format(XChannel(g), raw, withUnit); }
-std::string XyDoc::FormatY(int raw, bool withUnit, int g) { return yText_ = Format(YChannel(g), raw, withUnit); }
+ChannelCalibration XyDoc::ShownX(int g) const { return dataPresent_ ? frameX_[Group(g)] : XChannel(g); }
+ChannelCalibration XyDoc::ShownY(int g) const { return dataPresent_ ? frameY_[Group(g)] : YChannel(g); }
+
+// The axis labels and the plot read the frame on screen; the dialogs' values (view area, limit
+// lines) set what the next frames show, so they follow the header as published now.
+std::string XyDoc::FormatX(int raw, bool withUnit, int g) { return xText_ = Format(ShownX(g), raw, withUnit); }
+std::string XyDoc::FormatY(int raw, bool withUnit, int g) { return yText_ = Format(ShownY(g), raw, withUnit); }
 
 bool XyDoc::XAxisFormat(std::string& format, bool withUnit) const {
   if (!dataPresent_) return false;
-  format = PrintFormat(XChannel(0).decimals, withUnit);
+  format = PrintFormat(ShownX(0).decimals, withUnit);
   return true;
 }
 
 bool XyDoc::YAxisFormat(std::string& format, bool withUnit) const {
   if (!dataPresent_) return false;
-  format = PrintFormat(YChannel(0).decimals, withUnit);
+  format = PrintFormat(ShownY(0).decimals, withUnit);
   return true;
 }
 
@@ -259,13 +264,13 @@ void XyDoc::SetViewAreaFromValues(double xMin, double xMax, double yMin, double 
 
 double XyDoc::TemplateXValue(int raw, int g) const {
   if (!dataPresent_) return raw;
-  const ChannelCalibration c = XChannel(g);
+  const ChannelCalibration c = ShownX(g);
   return (raw / 4) * c.slope + c.intercept;
 }
 
 double XyDoc::TemplateYValue(int raw, int g) const {
   if (!dataPresent_) return raw;
-  const ChannelCalibration c = YChannel(g);
+  const ChannelCalibration c = ShownY(g);
   return (raw / 4) * c.slope + c.intercept;
 }
 

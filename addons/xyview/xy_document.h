@@ -103,17 +103,21 @@ class XyDoc : public addons::Document {
   static std::size_t Group(int g) { return g >= 0 && g < kGroups ? static_cast<std::size_t>(g) : 0; }
   ChannelCalibration Record(int index) const;
   std::string Format(const ChannelCalibration& c, int raw, bool withUnit) const;
+  // The records that read what the view shows: the frame's while one is held, else the header's.
+  ChannelCalibration ShownX(int g) const;
+  ChannelCalibration ShownY(int g) const;
 
   XySettings& settings_;
   XyDriver& driver_;
   std::array<std::uint8_t, kHeaderCopyBytes> header_{};
   std::array<std::vector<std::int16_t>, kGroups> xTrail_, yTrail_;
   std::vector<std::int16_t> ring_;
-  int ringDepth_ = 0;
+  int ringDepth_ = 0;  // the depth the ring copy was made for
   // The channel records and the interval of the header the trails were copied under: a later
-  // configuration read (another rate, a channel gone) does not relabel samples already taken.
+  // configuration read (another rate, a channel gone, a new calibration) does not relabel or
+  // move samples already taken.
   std::array<ChannelCalibration, kGroups> frameX_, frameY_;
-  double frameInterval_ = 0;  // the depth the ring copy was made for
+  double frameInterval_ = 0;
   std::array<int, kGroups> xIndex_{}, yIndex_{};
   int scanWidth_ = 0;
   int ringSamples_ = 0;

@@ -277,16 +277,16 @@ TEST_F(XyDocTest, ExportInIndexAndTimeModes) {
 // taken again, the cursor panes and Save Data still give the stored samples' own values and times.
 TEST_F(XyDocTest, ATakenFrameReadsAsStoredAfterAConfigurationUpdate) {
   // Each input has its own calibration: input 1 0.5 Volt, input 2 0.1 Amp, input 3 2 Bar a count.
-  const auto header = [](std::vector<int> inputs, double interval) {
+  const auto header = [](std::vector<int> inputs, double interval, double input1Slope = 0.5) {
     HeaderFields fields;
     fields.inputs = inputs;
     fields.interval = interval;
     std::vector<std::uint8_t> h = MakeHeader(fields);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      static constexpr double kSlopes[] = {0.5, 0.1, 2};
+      const double slopes[] = {input1Slope, 0.1, 2};
       static constexpr const char* kUnits[] = {"Volt", "Amp", "Bar"};
       const std::size_t r = 110 + 36 * i, input = static_cast<std::size_t>(inputs[i] - 1);
-      std::memcpy(&h[r + 8], &kSlopes[input], sizeof(double));
+      std::memcpy(&h[r + 8], &slopes[input], sizeof(double));
       std::memset(&h[r + 24], 0, 6);
       std::memcpy(&h[r + 24], kUnits[input], std::strlen(kUnits[input]));
     }
@@ -304,12 +304,14 @@ TEST_F(XyDocTest, ATakenFrameReadsAsStoredAfterAConfigurationUpdate) {
     const char* name;
     std::vector<int> inputs;
     double interval;
+    double input1Slope = 0.5;
   };
   const Case cases[] = {
       {"the same configuration", {1, 2, 3}, 0.001},
       {"ten times slower", {1, 2, 3}, 0.01},
       {"input 1 is gone", {2, 3}, 0.001},
       {"the inputs moved", {3, 1, 2}, 0.001},
+      {"input 1 recalibrated", {1, 2, 3}, 0.001, 0.02},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,9 +326,19 @@ TEST_F(XyDocTest, ATakenFrameReadsAsStoredAfterAConfigurationUpdate) {
     settings_.UseIndex = 0;
     doc_.ReadConfiguration();
     ASSERT_EQ(doc_.AcquireTrail(), 0);
+    const int x1 = doc_.GetXTrail(0)[1], y1 = doc_.GetYTrail(0)[1], x2 = doc_.GetXTrail(1)[1], y2 = doc_.GetYTrail(1)[1];
 
-    driver_.header = header(c.inputs, c.interval);
+    driver_.header = header(c.inputs, c.interval, c.input1Slope);
     doc_.ReadConfiguration();  // what KivrelUpdate does; the trails stay
+    // The frame on screen: its points placed on a value scale and its axis labelled.
+    EXPECT_EQ(doc_.TemplateXValue(x1, 0), 1.5);
+    EXPECT_EQ(doc_.TemplateYValue(y1, 0), 0.4);
+    EXPECT_EQ(doc_.TemplateXValue(x2, 1), 10);
+    EXPECT_EQ(doc_.TemplateYValue(y2, 1), 1.5);
+    EXPECT_EQ(doc_.FormatX(400, true, 0) + " " + doc_.FormatY(400, true, 0), "50.0Volt 10.0Amp") << "axis ends";
+    std::string xAxis, yAxis;
+    ASSERT_TRUE(doc_.XAxisFormat(xAxis, true) && doc_.YAxisFormat(yAxis, true));
+    EXPECT_EQ(xAxis + " " + yAxis, "%-.1f%s %-.1f%s");
     doc_.SetCursorIndex(1);
     EXPECT_EQ(doc_.IndexOrTimeText(), "0.001000sec");
     EXPECT_EQ(doc_.CursorXText(0) + " " + doc_.CursorYText(0), "1.5Volt 0.4Amp");
