@@ -199,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{"G2ChannelsAt38400", 'G', 38400, 2, 100, 100},
                       AxisCase{"G4ChannelsAt4800", 'G', 4800, 4, 100, 60},
                       AxisCase{"I3ChannelsAt38400", 'I', 38400, 3, 100, 100},
+                      // A line fast enough for the 91x family's burst divisor 1 ("X00" or "M0000").
+                      AxisCase{"G1ChannelAt460800", 'G', 0xFFFD, 1, 100, 100},
+                      AxisCase{"I2ChannelsAt460800", 'I', 0xFFFD, 2, 100, 100},
                       AxisCase{"Text2Channels", '1', 38400, 2, 100, 100},
                       AxisCase{"F4ChannelsAt19200", 'F', 19200, 4, 100, 100}),
     [](const auto& info) { return std::string(info.param.name); });
