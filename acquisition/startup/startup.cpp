@@ -482,7 +482,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.device.featureFlagA = s.device.letters.featureFlagA;
   // A line family's rates are those of the speed its line runs at, which is not always the one
   // asked: the header's rate must be what the instrument streams.
-  if (StreamsAtLineSpeed(s.device.workingLetter(), s.device.groups())) {
+  if (StreamsAtLineSpeed(s.configuredLetter, s.device.workingLetter(), s.device.groups())) {
     const BaudSetting line =
         LineFamilySpeed(baud, (block.acquisitionFlags & AcquisitionFlag::special2400Baud) != 0);
     s.device.baudRate = line.rate;
