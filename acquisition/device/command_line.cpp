@@ -126,6 +126,14 @@ BaudSetting BaudFromCode(std::uint16_t code) {
   return {rate, d};
 }
 
+BaudSetting LineFamilySpeed(const BaudSetting& asked, bool special2400) {
+  if (special2400) return BaudFromCode(2400);
+  // The server is given the speed as a whole number of bits per second.
+  const auto given = static_cast<std::int32_t>(asked.rate);
+  if (given == 9600 || given == 2400) return asked;
+  return BaudFromCode(4800);
+}
+
 int DriverVersionOf(const std::uint8_t* info) {
   auto digit = [&](int at) { return static_cast<int>(info[at]) - '0'; };
   return 100 * digit(75) + 10 * digit(77) + digit(78);

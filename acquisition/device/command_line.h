@@ -59,6 +59,11 @@ struct BaudSetting {
   std::uint32_t divisor = 1;
 };
 BaudSetting BaudFromCode(std::uint16_t code);
+// The speed a line family's line really runs at (see StreamsAtLineSpeed) for the speed asked:
+// the server opens its port at 4800 and moves the line to 9600 or 2400 only when asked for
+// exactly that speed; with the special 2400-baud setting it opens the port at 2400 and tells the
+// instrument nothing. Every other speed asked leaves the line at 4800.
+BaudSetting LineFamilySpeed(const BaudSetting& asked, bool special2400);
 
 // The driver version of a kx_info record: 100 x digit(75) + 10 x digit(77) + digit(78).
 int DriverVersionOf(const std::uint8_t* infoRecord);

@@ -97,6 +97,15 @@ inline bool SelectsGainsPerChannel(const DeviceGroups& g) {
 // The module chain and the plain text list: the sample rate is given per channel.
 inline bool RatePerChannel(std::uint8_t letter, const DeviceGroups& g) { return IsModuleChain(letter) || PlainTextList(g); }
 
+// The grouped letters without a scan clock, and 'Z' itself ('^', '6', '2', '3', '_', 'Z'): they
+// stream at their line's whole speed, which the server sets with the instrument's raw speed codes
+// (9600, 4800 or 2400 only). Letter '-' streams so too, but the server leaves its port as it
+// finds it; its speed is counted as 4800 whatever is asked.
+inline bool StreamsAtLineSpeed(std::uint8_t configuredLetter, std::uint8_t workingLetter,
+                               const DeviceGroups& g) {
+  return workingLetter == kWorkingLetterGrouped && configuredLetter != '-' && !g.t0Protocol && !g.series91x;
+}
+
 // Working letters whose channels are chosen with the Channels command: the grouped letters and
 // the instruments that stream on their own.
 inline bool TakesChannelsCommand(std::uint8_t workingLetter) {

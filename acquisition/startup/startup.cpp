@@ -9,6 +9,7 @@
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/device/command_line.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/device/parameter_settings.h"
 #include "acquisition/device/usb_lookup.h"
@@ -22,6 +23,7 @@
 #include "common/command_byte.h"
 #include "common/device_codes.h"
 #include "common/info_record.h"
+#include "common/parameter_block.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/last_error.h"
@@ -478,6 +480,14 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   s.device.letters = ClassifyDeviceLetter(s.configuredLetter);
   s.configuredLetter = s.device.letters.configuredLetter;
   s.device.featureFlagA = s.device.letters.featureFlagA;
+  // A line family's rates are those of the speed its line runs at, which is not always the one
+  // asked: the header's rate must be what the instrument streams.
+  if (StreamsAtLineSpeed(s.configuredLetter, s.device.workingLetter(), s.device.groups())) {
+    const BaudSetting line =
+        LineFamilySpeed(baud, (block.acquisitionFlags & AcquisitionFlag::special2400Baud) != 0);
+    s.device.baudRate = line.rate;
+    s.baudDivisor = line.divisor;
+  }
   EnableMenuCommand(s, kCmdFreeze, false);
   // The free-running families of device codes 4 and 5 have no start command the program could
   // send: it says so rather than run a scan that never comes.

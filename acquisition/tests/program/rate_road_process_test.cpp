@@ -21,6 +21,7 @@
 #include "acquisition/tests/support/in_process_program.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "common/control_block.h"
+#include "common/parameter_block.h"
 #include "platform/socket.h"
 #include "sim/tcp_instrument.h"
 
@@ -166,6 +167,7 @@ struct AxisCase {
   unsigned channels;
   double scansPerSecond;  // the parameter file's default header asks for this
   double stored;          // and the file holds this many scans a second
+  std::uint16_t flags = 0;  // of the parameter file (word 956)
 };
 
 // The whole rate of the line families is baud / 20 samples a second, averaged down to the
@@ -181,12 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{"Gain2ChannelsAt4800", '2', 4800, 2, 60, 60},
                       AxisCase{"Gain2ChannelsAt9600", '2', 9600, 2, 100, 120},
                       AxisCase{"Z1ChannelAt4800", 'Z', 4800, 1, 80, 80},
+                      // A speed the server does not set for these families (it sets 9600 and
+                      // 2400 when asked, else 4800): their lines run at 4800 whatever the
+                      // parameter file says (19200, 115200, 460800).
+                      AxisCase{"Z1ChannelAt19200", 'Z', 19200, 1, 80, 80},
+                      AxisCase{"Z2ChannelsAt115200", 'Z', 0xFFFF, 2, 100, 120},
+                      AxisCase{"Gain2ChannelsAt460800", '2', 0xFFFD, 2, 60, 60},
+                      AxisCase{"Gain1ChannelAt38400", '2', 38400, 1, 100, 120},
+                      // The special 2400-baud setting: the server opens the line at 2400 without
+                      // telling the instrument, which was set to 2400 beforehand.
+                      AxisCase{"ZSpecial2400", 'Z', 4800, 1, 60, 60, AcquisitionFlag::special2400Baud},
                       AxisCase{"Colon2ChannelsAt38400", ':', 38400, 2, 100, 100},
                       AxisCase{"Colon2ChannelsAt4800", ':', 4800, 2, 100, 14745600.0 / 65535 / 2},
                       AxisCase{"Zero4ChannelsAt38400", '0', 38400, 4, 50, 50},
                       AxisCase{"G2ChannelsAt38400", 'G', 38400, 2, 100, 100},
                       AxisCase{"G4ChannelsAt4800", 'G', 4800, 4, 100, 60},
                       AxisCase{"I3ChannelsAt38400", 'I', 38400, 3, 100, 100},
+                      // A line fast enough for the 91x family's burst divisor 1 ("X00" or "M0000").
+                      AxisCase{"G1ChannelAt460800", 'G', 0xFFFD, 1, 100, 100},
+                      AxisCase{"I2ChannelsAt460800", 'I', 0xFFFD, 2, 100, 100},
                       AxisCase{"Text2Channels", '1', 38400, 2, 100, 100},
                       AxisCase{"F4ChannelsAt19200", 'F', 19200, 4, 100, 100}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -202,6 +217,14 @@ TEST_P(TimeAxis, TheScansStoredEachSecondAreThoseTheHeaderSays) {
   test::RunningAcquisition p(21, work.path(), setup);
   ASSERT_TRUE(p.ready());
   p.setFileSize("2000");
+  if (c.flags & AcquisitionFlag::special2400Baud) {
+    p.setAcquisitionFlags(c.flags);
+    p.withInstrument([](sim::Instrument& i) {
+      const std::uint8_t raw2400[3] = {0, 'B', 2};
+      std::vector<std::uint8_t> echo;
+      i.receive(raw2400, echo);
+    });
+  }
   ASSERT_NO_FATAL_FAILURE(p.start());
   p.command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();

@@ -707,6 +707,10 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Z2400_2_Append", 'Z', 2400, 2, Road::append, ""},
         SweepCase{"Z4800_1_Channels", 'Z', 4800, 1, Road::channels, "2\r\r"},
         SweepCase{"Z9600_2_SampleRate", 'Z', 9600, 2, Road::sampleRate, "200"},
+        // A speed the server does not set for the line families ('Z', '2'): it sets 9600 and
+        // 2400 when asked for them, else the line runs at 4800.
+        SweepCase{"Z19200_2_SampleRate", 'Z', 19200, 2, Road::sampleRate, "100"},
+        SweepCase{"Gain460800_1_Channels", '2', kBaud460800, 1, Road::channels, "2\r\r"},
         // The roads that restart the scan at the rate it has, one per family.
         SweepCase{"Dash9600_4_RemoteEvents", '-', 9600, 4, Road::remoteEvents, ""},
         SweepCase{"Text38400_2_Frequency", '1', 38400, 2, Road::frequency, "20"},
