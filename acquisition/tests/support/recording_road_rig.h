@@ -126,6 +126,10 @@ class RecordingRoad : public ::testing::Test {
 
   void startProgram(const std::vector<std::string>& extra = {}) {
     ASSERT_NO_FATAL_FAILURE(spawnProgram(extra));
+    // A killed program's helpers hold its disk buffer until they end by themselves: the buffer
+    // of the name is this start's from then on.
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !anyKilledHelperRuns(); }))
+        << "the killed program's helpers end by themselves";
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
       return static_cast<bool>(disk_);
@@ -232,6 +236,20 @@ class RecordingRoad : public ::testing::Test {
       return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
     })) << "the killed instance's disk buffer is gone";
   }
+  // Kills the program while its helpers go on to their own end: they are still running when this
+  // returns (the caller checks), and this test holds neither the instance nor its disk buffer.
+  void killProgramLeavingItsHelpers() {
+    killedHelpers_ = kx::testing::InstanceHelpers(driver_);
+    if (auto server = plat::ProcessRefFromPid(processSlot(1))) killedHelpers_.push_back(*server);
+    ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+    plat::GetExitCodeProcess(*program_);
+    driver_.close();
+    disk_.close();
+  }
+  bool anyKilledHelperRuns() const {
+    return std::any_of(killedHelpers_.begin(), killedHelpers_.end(), [](const plat::ProcessRef& p) { return plat::IsProcessAlive(p); });
+  }
   bool boxSaid(const std::string& text) const { return BoxRecord().find(text) != std::string::npos; }
   // After the program ended: this test's hold on the instance goes, and so does its disk buffer.
   void waitInstanceGone() {
@@ -263,6 +281,7 @@ class RecordingRoad : public ::testing::Test {
   plat::SharedMapping disk_;
   plat::Library driver_;
   std::uint32_t window_ = 0;
+  std::vector<plat::ProcessRef> killedHelpers_;
   std::int32_t serverPid_ = -1;
   std::string dataFile_;
   std::string fileAnswers_;  // the paths the program's file dialogs are answered with
