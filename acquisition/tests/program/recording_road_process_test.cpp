@@ -25,6 +25,7 @@ using test::Exists;
 using test::kLong;
 using test::kRampStep;
 using test::RampBreaks;
+using test::ScanCarriesMarkFlags;
 using test::RecordingRoad;
 
 TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndStops) {
@@ -63,12 +64,7 @@ TEST_F(RecordingRoad, RecordsConsecutiveScansMarksAndCommentsOverRingWrapsAndSto
   EXPECT_EQ(starts[0], 0u);
   ASSERT_EQ(marks.size(), 2u);
   EXPECT_EQ(comment, "valve opened");
-  for (std::uint32_t scan : marks) {
-    ASSERT_LT(scan, f.scans.size());
-    bool flagged = false;
-    for (std::int16_t sample : f.scans[scan]) flagged = flagged || (sample & 3) == 3;
-    EXPECT_TRUE(flagged) << "the mark's scan carries the mark flags: " << scan;
-  }
+  for (std::uint32_t scan : marks) EXPECT_TRUE(ScanCarriesMarkFlags(f, scan)) << "the mark's scan carries the mark flags: " << scan;
   // Every scan follows the one before it, except where a segment starts.
   const std::size_t breaks = RampBreaks(f, starts);
   EXPECT_EQ(breaks, 0u) << "no lost, doubled or reordered scan inside a segment";
@@ -433,12 +429,7 @@ TEST_F(RecordingRoad, AStartWhileTheKilledProgramsHelpersStillRunRecordsOnIntoIt
   ASSERT_EQ(marks.size(), 2u) << "one mark in each recording";
   EXPECT_LT(marks[0], recoveredScans);
   EXPECT_GT(marks[1], recoveredScans);
-  for (std::uint32_t scan : marks) {
-    ASSERT_LT(scan, f.scans.size());
-    bool flagged = false;
-    for (std::int16_t sample : f.scans[scan]) flagged = flagged || (sample & 3) == 3;
-    EXPECT_TRUE(flagged) << "the mark's scan carries the mark flags: " << scan;
-  }
+  for (std::uint32_t scan : marks) EXPECT_TRUE(ScanCarriesMarkFlags(f, scan)) << "the mark's scan carries the mark flags: " << scan;
   EXPECT_GT(f.scans.size(), recoveredScans + DISK_RING_SAMPLES / 2) << "the second recording's scans";
   EXPECT_EQ(RampBreaks(f, starts), 0u) << "no lost, doubled or reordered scan inside a recording";
   // The start after the kill asked what every start on a cut-off file asks, and told nothing.

@@ -70,6 +70,12 @@ inline std::size_t RampBreaks(const test::ReadDataFile& f, const std::vector<std
   return breaks;
 }
 
+// Whether an event mark's scan carries the mark flags (both low bits of a sample set).
+inline bool ScanCarriesMarkFlags(const test::ReadDataFile& f, std::uint32_t scan) {
+  if (scan >= f.scans.size()) return false;
+  return std::any_of(f.scans[scan].begin(), f.scans[scan].end(), [](std::int16_t sample) { return (sample & 3) == 3; });
+}
+
 class RecordingRoad : public ::testing::Test {
  protected:
   void SetUp() override {

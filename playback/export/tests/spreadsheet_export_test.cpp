@@ -43,6 +43,14 @@ class SpreadsheetTest : public ExportTest {
     records[1].tag = "degC  ";
     WritePatchedFixture("run.KVR", f, records);
   }
+  // The lines of scans 0-4 with channel 1's marks and the event columns.
+  std::vector<std::string> SheetOfMarkedScans(OpenFileState& file) {
+    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 4, "out.CSV");
+    job.markChannel = 1;
+    job.eventMarksShown = true;
+    EXPECT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+    return CrLfLines(ReadAll("out.CSV"));
+  }
 
  private:
   std::string savedTz_;
@@ -216,11 +224,7 @@ TEST_F(SpreadsheetTest, AnUnreadableCommentIsReportedAndItsCellLeftOut) {
     OpenFileState file;
     OpenForExport(file, "run.KVR");
     const std::size_t boxes = BoxTexts().size();
-    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 4, "out.CSV");
-    job.markChannel = 1;
-    job.eventMarksShown = true;
-    ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
-    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    const std::vector<std::string> lines = SheetOfMarkedScans(file);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], std::string(" 1.0000E+00,-1.0000E+00,0,1,0,09-13-20,12:26:40,\"") + c.comment + "\"");
     EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0,2,0,09-13-20,12:26:40");
@@ -245,11 +249,7 @@ TEST_F(SpreadsheetTest, ACommentWhoseTextIsStillToComeLeavesItsCellOutWithoutAMe
   OpenFileState file;
   OpenForExport(file, "run.KVR");
   const std::size_t boxes = BoxTexts().size();
-  ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 4, "out.CSV");
-  job.markChannel = 1;
-  job.eventMarksShown = true;
-  ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
-  const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+  const std::vector<std::string> lines = SheetOfMarkedScans(file);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[1], " 1.0000E+00,-1.0000E+00,0,1,0,09-13-20,12:26:40,\"ok\"");
   EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0,2,0,09-13-20,12:26:40");

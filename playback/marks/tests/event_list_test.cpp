@@ -114,13 +114,19 @@ TEST_F(EventList, MarkSearchStartAndTarget) {
   EXPECT_EQ(EventListStartFor(many).selected, 12u);
 }
 
-TEST_F(EventList, RecordingInProgressTakesCommentsFromItsSideFile) {
+// One channel, 50 scans of 1 s, still being recorded: the entries and texts are in the side files.
+Fixture RecordingInProgress() {
   Fixture f;
   f.channels = 1;
   f.unfinished = true;
   f.sideFiles = true;
   f.samples = RampSamples(1, 50);
   f.sampleInterval = 1.0;
+  return f;
+}
+
+TEST_F(EventList, RecordingInProgressTakesCommentsFromItsSideFile) {
+  Fixture f = RecordingInProgress();
   // .KVE: the start entry (scan 0, +0 s), a mark at 5 with the predefined "check begin", a stamped
   // mark at 20 (+100 s) with the .KVN text at 6, and an unstamped mark at 40.
   f.kvn = std::string("early\0valve opened\0", 19);
@@ -164,12 +170,7 @@ TEST_F(EventList, ACutOffRecordingListsTheMarksItsEventFileHoldsWhateverItsComme
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Fixture f;
-    f.channels = 1;
-    f.unfinished = true;
-    f.sideFiles = true;
-    f.samples = RampSamples(1, 50);
-    f.sampleInterval = 1.0;
+    Fixture f = RecordingInProgress();
     // The start entry, a mark at 5 with "check begin", a mark at 20 (+100 s) with the .KVN text at
     // 6, and a mark at 40 whose reference points at the end of the whole .KVN.
     f.kve = {0, 0, -5, std::int32_t(0x80000001u), 20, 100, std::int32_t(0x80000003u + 6u), -40,
