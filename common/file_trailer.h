@@ -95,6 +95,9 @@ constexpr std::int64_t sideFileCommentBound(std::uint32_t kvnBytes) {
 constexpr std::int64_t trailerCommentBound(std::uint32_t scans) {
   return -static_cast<std::int64_t>(scans);
 }
+// A side-file entry this far below zero, beyond the recording's scans, is a comment reference
+// whose text never reached .KVN (a .KVN cut short by a crash), never a mark.
+inline constexpr std::int64_t kFarScan = std::int64_t{1} << 30;
 constexpr bool isCommentReference(EventMarkEntry entry, std::int64_t bound) {
   return entry <= bound;
 }

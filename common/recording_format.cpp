@@ -9,8 +9,6 @@ namespace kx {
 namespace {
 
 constexpr std::int64_t kReferenceBase = static_cast<std::int64_t>(INT32_MIN);
-// A negative entry this far below zero directly after a mark is a reference, never a mark.
-constexpr std::int64_t kFarScan = std::int64_t{1} << 30;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 

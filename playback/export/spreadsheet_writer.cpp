@@ -100,9 +100,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
     if (LoadEventMarks(file) != 0) return false;
     entries = file.markImage;
   }
-  const std::int64_t bound = file.unfinished() && file.kvn.present()
-                                 ? INT32_MIN + 3 + file.kvn.handle.size()
-                                 : -static_cast<std::int64_t>(file.totalScans());
+  const std::int64_t bound = EntryCommentBound(file);
   std::size_t entry = 0;
   std::uint32_t counter = 0;
   // A ring that the recorder still writes round is exported in recording order over the end of

@@ -177,6 +177,18 @@ std::string ChannelAnnotation(const OpenFileState& state, unsigned channel) {
   return block.substr(at, std::min<std::size_t>(kEditedAnnotationMaxChars, (nul == std::string::npos ? block.size() : nul) - at));
 }
 
+std::int64_t EntryCommentBound(OpenFileState& state) {
+  const std::int64_t scans = static_cast<std::int64_t>(std::min<std::uint64_t>(state.totalScans(), 0x7FFFFFFF));
+  if (state.unfinished() && state.kve.present() && state.kvn.present()) {
+    const std::int64_t kvn = state.kvn.handle.size();
+    if (kvn >= 0 && kvn <= 0x7FFFFFFC) {
+      return std::max<std::int64_t>(sideFileCommentReference(static_cast<std::uint32_t>(kvn)),
+                                    -std::max(scans, kFarScan));
+    }
+  }
+  return trailerCommentBound(static_cast<std::uint32_t>(scans));
+}
+
 std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry reference) {
   const std::uint32_t offset = commentReferenceOffset(reference);
   if (state.kve.present() || state.unfinished()) {
@@ -201,11 +213,20 @@ void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
   ReportDataBlockError(state, static_cast<std::int64_t>(at));
 }
 
+// A reference to the end of .KVN: the acquisition program asks for a commented mark before its
+// comment dialog and writes the text after it, so the text has not arrived yet (or never will,
+// when the program ended meanwhile). The mark has no comment; nothing failed to read.
+bool TextStillToCome(OpenFileState& state, EventMarkEntry reference) {
+  if (!state.unfinished() || !state.kve.present() || !state.kvn.present()) return false;
+  return static_cast<std::int64_t>(commentReferenceOffset(reference)) ==
+         kPredefinedCommentCount + state.kvn.handle.size();
+}
+
 }  // namespace
 
 std::optional<std::string> CommentTextOrReport(OpenFileState& state, EventMarkEntry reference, bool& reported) {
   std::optional<std::string> text = CommentText(state, reference);
-  if (!text && !reported) {
+  if (!text && !reported && !TextStillToCome(state, reference)) {
     ReportCommentReadFailure(state, reference);
     reported = true;
   }

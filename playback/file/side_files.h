@@ -39,6 +39,13 @@ int AppendSideFileMarks(OpenFileState& state);
 // The annotation of channel position i (empty when there is none; at most 39 characters).
 std::string ChannelAnnotation(const OpenFileState& state, unsigned channel);
 
+// The highest entry value that is a comment reference among the viewed file's event-mark entries.
+// Read from .KVE: every value up to the reference to the end of .KVN (a commented mark's reference
+// is written before its text, so one may point at the end), and every value far below zero beyond
+// the scans (the reference of a text lost with the end of a .KVN cut short by a crash). When
+// .KVN's size cannot be taken (the file is gone), and in a trailer: -(scans in the file).
+std::int64_t EntryCommentBound(OpenFileState& state);
+
 // The comment text a reference entry points at: a predefined text, a .KVN text or a text of the
 // trailer's comment pool; nothing when the reference points outside its file.
 std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry reference);

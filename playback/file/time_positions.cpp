@@ -7,6 +7,7 @@
 
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/side_files.h"
 
 namespace kx::pb {
 namespace {
@@ -38,14 +39,6 @@ std::uint64_t TimePositions::EntryCount() const {
   return file_.hasTrailerMarks ? file_.markEntryCount : 0;
 }
 
-std::int64_t TimePositions::CommentBound() const {
-  if (UsesSideEntries(file_)) {
-    const std::int64_t kvn = file_.kvn.present() ? const_cast<plat::File&>(file_.kvn.handle).size() : 0;
-    return sideFileCommentBound(static_cast<std::uint32_t>(std::max<std::int64_t>(0, kvn)));
-  }
-  return trailerCommentBound(static_cast<std::uint32_t>(std::min<std::uint64_t>(file_.totalScans(), 0x7FFFFFFF)));
-}
-
 std::optional<std::int32_t> TimePositions::Entry(std::uint64_t index) {
   if (index >= EntryCount()) return std::nullopt;
   if (UsesImage(file_)) return file_.markImage[index];
@@ -61,7 +54,7 @@ std::optional<std::int32_t> TimePositions::Entry(std::uint64_t index) {
 // The mark that starts at or after entry `index`; stray references are passed over. `index`
 // moves past it.
 MarkSlot TimePositions::DecodeForward(std::uint64_t& index) {
-  const std::int64_t bound = CommentBound();
+  const std::int64_t bound = EntryCommentBound(file_);
   MarkSlot mark;
   while (auto e = Entry(index)) {
     const std::uint64_t at = index++;
@@ -88,7 +81,7 @@ MarkSlot TimePositions::DecodeForward(std::uint64_t& index) {
 
 // The mark that ends at entry index `end`.
 MarkSlot TimePositions::DecodeBackward(std::uint64_t end) {
-  const std::int64_t bound = CommentBound();
+  const std::int64_t bound = EntryCommentBound(file_);
   MarkSlot mark;
   std::uint64_t index = end;
   std::optional<std::int32_t> ref;

@@ -67,7 +67,6 @@ class TimePositions {
 
  private:
   std::optional<std::int32_t> Entry(std::uint64_t index);
-  std::int64_t CommentBound() const;
   MarkSlot DecodeBackward(std::uint64_t end);
   void FindReferenceBefore(std::uint64_t end);
   void PositionFor(std::int64_t scan, const PositionView& view);

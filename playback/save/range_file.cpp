@@ -23,13 +23,7 @@ std::vector<SourceMark> SourceMarks(OpenFileState& file) {
   const bool side = file.unfinished() && file.kve.present();
   if (!side && !file.hasTrailerMarks) return marks;
   if (LoadEventMarks(file) != 0) return marks;
-  std::int64_t bound;
-  if (side) {
-    const std::int64_t kvn = file.kvn.present() ? file.kvn.handle.size() : 0;
-    bound = sideFileCommentBound(static_cast<std::uint32_t>(std::max<std::int64_t>(0, kvn)));
-  } else {
-    bound = trailerCommentBound(static_cast<std::uint32_t>(std::min<std::uint64_t>(file.totalScans(), 0x7FFFFFFF)));
-  }
+  const std::int64_t bound = EntryCommentBound(file);
   const std::vector<EventMarkEntry>& e = file.markImage;
   for (std::size_t i = 0; i < e.size(); ++i) {
     if (isCommentReference(e[i], bound)) {

@@ -70,6 +70,12 @@ inline std::size_t RampBreaks(const test::ReadDataFile& f, const std::vector<std
   return breaks;
 }
 
+// Whether an event mark's scan carries the mark flags (both low bits of a sample set).
+inline bool ScanCarriesMarkFlags(const test::ReadDataFile& f, std::uint32_t scan) {
+  if (scan >= f.scans.size()) return false;
+  return std::any_of(f.scans[scan].begin(), f.scans[scan].end(), [](std::int16_t sample) { return (sample & 3) == 3; });
+}
+
 class RecordingRoad : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,6 +132,10 @@ class RecordingRoad : public ::testing::Test {
 
   void startProgram(const std::vector<std::string>& extra = {}) {
     ASSERT_NO_FATAL_FAILURE(spawnProgram(extra));
+    // A killed program's helpers hold its disk buffer until they end by themselves: the buffer
+    // of the name is this start's from then on.
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !anyKilledHelperRuns(); }))
+        << "the killed program's helpers end by themselves";
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
       return static_cast<bool>(disk_);
@@ -232,6 +242,20 @@ class RecordingRoad : public ::testing::Test {
       return !plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
     })) << "the killed instance's disk buffer is gone";
   }
+  // Kills the program while its helpers go on to their own end: they are still running when this
+  // returns (the caller checks), and this test holds neither the instance nor its disk buffer.
+  void killProgramLeavingItsHelpers() {
+    killedHelpers_ = kx::testing::InstanceHelpers(driver_);
+    if (auto server = plat::ProcessRefFromPid(processSlot(1))) killedHelpers_.push_back(*server);
+    ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+    plat::GetExitCodeProcess(*program_);
+    driver_.close();
+    disk_.close();
+  }
+  bool anyKilledHelperRuns() const {
+    return std::any_of(killedHelpers_.begin(), killedHelpers_.end(), [](const plat::ProcessRef& p) { return plat::IsProcessAlive(p); });
+  }
   bool boxSaid(const std::string& text) const { return BoxRecord().find(text) != std::string::npos; }
   // After the program ended: this test's hold on the instance goes, and so does its disk buffer.
   void waitInstanceGone() {
@@ -263,6 +287,7 @@ class RecordingRoad : public ::testing::Test {
   plat::SharedMapping disk_;
   plat::Library driver_;
   std::uint32_t window_ = 0;
+  std::vector<plat::ProcessRef> killedHelpers_;
   std::int32_t serverPid_ = -1;
   std::string dataFile_;
   std::string fileAnswers_;  // the paths the program's file dialogs are answered with

@@ -43,6 +43,14 @@ class SpreadsheetTest : public ExportTest {
     records[1].tag = "degC  ";
     WritePatchedFixture("run.KVR", f, records);
   }
+  // The lines of scans 0-4 with channel 1's marks and the event columns.
+  std::vector<std::string> SheetOfMarkedScans(OpenFileState& file) {
+    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 4, "out.CSV");
+    job.markChannel = 1;
+    job.eventMarksShown = true;
+    EXPECT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+    return CrLfLines(ReadAll("out.CSV"));
+  }
 
  private:
   std::string savedTz_;
@@ -216,11 +224,7 @@ TEST_F(SpreadsheetTest, AnUnreadableCommentIsReportedAndItsCellLeftOut) {
     OpenFileState file;
     OpenForExport(file, "run.KVR");
     const std::size_t boxes = BoxTexts().size();
-    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 4, "out.CSV");
-    job.markChannel = 1;
-    job.eventMarksShown = true;
-    ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
-    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    const std::vector<std::string> lines = SheetOfMarkedScans(file);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], std::string(" 1.0000E+00,-1.0000E+00,0,1,0,09-13-20,12:26:40,\"") + c.comment + "\"");
     EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0,2,0,09-13-20,12:26:40");
@@ -229,6 +233,28 @@ TEST_F(SpreadsheetTest, AnUnreadableCommentIsReportedAndItsCellLeftOut) {
     if (c.unfinished) EXPECT_NE(LastBox().find("run.KVN"), std::string::npos) << LastBox();
     CloseFileLayer(file);
   }
+}
+
+// A recording whose last commented mark waits for its text (the acquisition program asks for the
+// mark before its comment dialog and was ended while the dialog was open): that mark's line has
+// no comment cell, and nothing is reported, since nothing failed to read. The mark before it
+// keeps its comment.
+TEST_F(SpreadsheetTest, ACommentWhoseTextIsStillToComeLeavesItsCellOutWithoutAMessage) {
+  Fixture f;
+  f.unfinished = true;
+  f.sideFiles = true;
+  f.kve = {-1, static_cast<std::int32_t>(0x80000003u), -3, static_cast<std::int32_t>(0x80000003u + 3u)};
+  f.kvn = std::string("ok\0", 3);
+  WriteTwoChannels(5, {}, f);
+  OpenFileState file;
+  OpenForExport(file, "run.KVR");
+  const std::size_t boxes = BoxTexts().size();
+  const std::vector<std::string> lines = SheetOfMarkedScans(file);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], " 1.0000E+00,-1.0000E+00,0,1,0,09-13-20,12:26:40,\"ok\"");
+  EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0,2,0,09-13-20,12:26:40");
+  EXPECT_EQ(BoxTexts().size(), boxes) << testing::PrintToString(BoxTexts());
+  CloseFileLayer(file);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ctime>
 
 #include "playback/file/data_file_open.h"
@@ -112,13 +114,19 @@ TEST_F(EventList, MarkSearchStartAndTarget) {
   EXPECT_EQ(EventListStartFor(many).selected, 12u);
 }
 
-TEST_F(EventList, RecordingInProgressTakesCommentsFromItsSideFile) {
+// One channel, 50 scans of 1 s, still being recorded: the entries and texts are in the side files.
+Fixture RecordingInProgress() {
   Fixture f;
   f.channels = 1;
   f.unfinished = true;
   f.sideFiles = true;
   f.samples = RampSamples(1, 50);
   f.sampleInterval = 1.0;
+  return f;
+}
+
+TEST_F(EventList, RecordingInProgressTakesCommentsFromItsSideFile) {
+  Fixture f = RecordingInProgress();
   // .KVE: the start entry (scan 0, +0 s), a mark at 5 with the predefined "check begin", a stamped
   // mark at 20 (+100 s) with the .KVN text at 6, and an unstamped mark at 40.
   f.kvn = std::string("early\0valve opened\0", 19);
@@ -141,6 +149,62 @@ TEST_F(EventList, RecordingInProgressTakesCommentsFromItsSideFile) {
   }
   EXPECT_FALSE(reported);
   EXPECT_EQ(lists.cursorMarkIndex, 3u);
+}
+
+// A recording cut off by the end of the acquisition program, whatever state its comment file was
+// left in, lists exactly the marks its .KVE holds, at their scans, each with the comment whose text
+// reached .KVN. The last mark's reference points at the end of .KVN: the program was ended while
+// its comment dialog was open, so that text was never written.
+TEST_F(EventList, ACutOffRecordingListsTheMarksItsEventFileHoldsWhateverItsCommentFileHolds) {
+  const std::string kvn("early\0valve opened\0", 19);
+  const struct {
+    const char* what;
+    std::optional<std::string> kvn;  // nothing: the file is gone
+    std::vector<std::string> comments;
+    std::size_t reports;  // boxes while the list is drawn
+  } cases[] = {
+      {"as written", kvn, {"", " check begin", " valve opened", ""}, 0},
+      {"gone", std::nullopt, {"", " check begin", "", ""}, 1},
+      {"cut inside its last text", kvn.substr(0, 11), {"", " check begin", " valve", ""}, 1},
+      {"cut before its last text", kvn.substr(0, 6), {"", " check begin", "", ""}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f = RecordingInProgress();
+    // The start entry, a mark at 5 with "check begin", a mark at 20 (+100 s) with the .KVN text at
+    // 6, and a mark at 40 whose reference points at the end of the whole .KVN.
+    f.kve = {0, 0, -5, std::int32_t(0x80000001u), 20, 100, std::int32_t(0x80000003u + 6u), -40,
+             std::int32_t(0x80000003u + 19u)};
+    f.kvn = c.kvn.value_or("");
+    WriteFixture("run.KVR", f);
+    if (!c.kvn) std::remove("run.KVN");
+    OpenFileState cut;
+    ASSERT_EQ(OpenFileLayer(cut, "run.KVR"), 0);
+    ASSERT_EQ(LoadEventMarks(cut), 0);
+    TimePositions marks(cut);
+    EventMarkLists lists;
+    ASSERT_EQ(CollectEventMarkers(cut, marks, lists, 0), 0);
+    EXPECT_EQ(lists.markScan, (std::vector<std::int64_t>{0, 5, 20, 40}));
+    EventListView view;
+    const std::size_t prefix = std::size_t(EventLinePrefixWidth(cut, view));
+    const std::size_t boxes = BoxTexts().size();
+    bool reported = false;
+    for (std::size_t i = 0; i < lists.markScan.size() && i < c.comments.size(); ++i) {
+      EXPECT_EQ(FormatEventLine(cut, marks, view, lists, i, lists.markEntry[i], reported).substr(prefix), c.comments[i]) << i;
+    }
+    EXPECT_EQ(BoxTexts().size(), boxes + c.reports) << ::testing::PrintToString(BoxTexts());
+    if (c.reports) EXPECT_NE(LastBox().find("run.KVN"), std::string::npos) << LastBox();
+    // Moving from mark to mark finds the same marks.
+    std::vector<std::int64_t> walked;
+    std::uint64_t index = 0;
+    while (index < marks.EntryCount()) {
+      const MarkSlot m = marks.DecodeForward(index);
+      if (!m.present()) break;
+      walked.push_back(m.markScan);
+    }
+    EXPECT_EQ(walked, lists.markScan);
+    CloseFileLayer(cut);
+  }
 }
 
 // A comment whose text cannot be read (its reference points past the trailer's comment pool) is
