@@ -42,6 +42,7 @@
 #include "ui/window/messages.h"
 #include "ui/window/process_messages.h"
 #include "ui/window/sound.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
@@ -645,7 +646,12 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
     ReconfigureAcquisition(s);
     FitWindowToHeader(s, s.mainWindow);
   } else {
+    // The same set-up goes on with the calibration the file holds (the playback program may have
+    // saved one into it since it was recorded): the close writes that back, not the program's.
+    GiveCalibrationsToChannels(s, image);
     GiveAnnotationsToChannels(s, image, annotations);
+    PublishFileHeader(s);
+    if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, true);
   }
   KeepReopenedFile(s, path, std::move(file), image);
   StartRecordingFile(s, false);
