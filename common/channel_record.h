@@ -57,6 +57,10 @@ static_assert(offsetof(ChannelRecord, physicalChannel) == 32);
 static_assert(offsetof(ChannelRecord, gainRange) == 33);
 static_assert(offsetof(ChannelRecord, channelMode) == 34);
 
+// The calibration part of a record (display scale and offset, slope, intercept, unit tag): what
+// Save Cal writes back and what a calibration taken from another file replaces.
+inline constexpr std::size_t kCalibrationBytesInRecord = offsetof(ChannelRecord, reserved30);
+
 inline constexpr float kDefaultDisplayScale = 1.0f;
 inline constexpr double kDefaultCalSlope = 20.0 / 32768.0;  // volts per count
 inline constexpr char kDefaultUnitTag[] = "Volt";

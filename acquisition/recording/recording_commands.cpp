@@ -2,10 +2,13 @@
 #include "acquisition/recording/recording_commands.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "acquisition/control/acquisition_control.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/messages/message_boxes.h"
@@ -261,6 +264,25 @@ void KeepAnnotationsTyped(ProgramState& s, const std::vector<ChannelAnnotation>&
   if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, false);
 }
 
+// Likewise the channels whose calibration (display scale and offset, slope, intercept, unit tag)
+// was changed here while the file was reviewed keep it over the one the reopened file gives.
+void KeepCalibrationsTyped(ProgramState& s, const std::array<ChannelRecord, kChannelTableSize>& before,
+                           const std::array<ChannelRecord, kChannelTableSize>& typed) {
+  bool kept = false;
+  for (unsigned c = 0; c < kChannelTableSize; ++c) {
+    if (std::memcmp(&typed[c], &before[c], kCalibrationBytesInRecord) == 0) continue;
+    if (std::memcmp(&s.channels[c], &typed[c], kCalibrationBytesInRecord) == 0) continue;
+    std::memcpy(&s.channels[c], &typed[c], kCalibrationBytesInRecord);
+    for (std::size_t i = 0; i < s.scanOrder.size() && i < s.headerRecords.size(); ++i) {
+      if (s.scanOrder[i] == c) std::memcpy(&s.headerRecords[i], &typed[c], kCalibrationBytesInRecord);
+    }
+    kept = true;
+  }
+  if (!kept) return;
+  PublishFileHeader(s);
+  if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, false);
+}
+
 }  // namespace
 
 // Freeze closes and reopens the file: like the other recording commands it runs alone, after
@@ -277,14 +299,18 @@ void FreezeRecording(ProgramState& s, const std::function<bool(const std::string
     const std::uint64_t room = r.fileLimit > r.headerSize ? r.fileLimit - r.headerSize : 0;
     r.keepNameOnClose = true;
     const std::vector<ChannelAnnotation> closedWith = s.parameterFile.annotations;
+    const auto calibratedWith = s.channels;
     const CloseResult closed = CloseRecording(s);
     r.keepNameOnClose = false;
     if (closed == CloseResult::closed && (!review || review(path))) {
-      // The reopened file gives its annotations back to the channels (the playback program may
-      // have changed them); one the user typed here while the file was reviewed is kept instead.
+      // The reopened file gives its annotations and calibrations back to the channels (the
+      // playback program may have changed them); what the user typed here while the file was
+      // reviewed is kept instead.
       const std::vector<ChannelAnnotation> typed = s.parameterFile.annotations;
+      const auto calibrated = s.channels;
       ReopenAfterReview(s, path, room);
       KeepAnnotationsTyped(s, closedWith, typed);
+      KeepCalibrationsTyped(s, calibratedWith, calibrated);
     }
     SetMenusFor(s);
   });

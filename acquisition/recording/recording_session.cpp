@@ -42,6 +42,7 @@
 #include "ui/window/messages.h"
 #include "ui/window/process_messages.h"
 #include "ui/window/sound.h"
+#include "ui/window/window.h"
 
 namespace kx::acq {
 namespace {
@@ -590,8 +591,8 @@ bool AppendableFile(ProgramState& s, const std::string& path) {
 
 namespace {
 
-// The same inputs, each told in the same line with the same gain, range and method: what gives
-// a file's samples their values.
+// The same inputs, each with the same gain, range and method: what the instrument is told, so
+// what a count of the file's samples stands for. The calibration line only reads the counts.
 bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
   if (a.channels() != b.channels()) return false;
   const std::uint8_t maskA = physicalChannelMask(a.recordCount()), maskB = physicalChannelMask(b.recordCount());
@@ -599,11 +600,7 @@ bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
     const ChannelRecord& x = a.records[i];
     const ChannelRecord& y = b.records[i];
     if ((x.physicalChannel & maskA) != (y.physicalChannel & maskB)) return false;
-    if (x.calSlope != y.calSlope || x.calIntercept != y.calIntercept ||
-        std::memcmp(x.unitTag, y.unitTag, sizeof x.unitTag) != 0 || x.gainRange != y.gainRange ||
-        x.channelMode != y.channelMode) {
-      return false;
-    }
+    if (x.gainRange != y.gainRange || x.channelMode != y.channelMode) return false;
   }
   return true;
 }
@@ -649,14 +646,20 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
   // The file continues with the channels, rate and set-up it was recorded with: a rate, gain or
   // calibration chosen since (while a frozen file was shown, or before the file was opened) gives
   // way to the file's, and a line the playback program saved into a reviewed file is kept. One
-  // header tells the older samples and the new ones.
+  // header tells the older samples and the new ones. (Freeze then gives back a calibration typed
+  // here during the review, as a calibration typed during a pause holds for the whole file.)
   const DataFileImage running = BuildFileHeader(s);
   if (!SameChannels(image, running) || !SameTimeAxis(image, running)) {
     TakeReferenceSetup(s, ReferenceSetup{image, annotations});
     ReconfigureAcquisition(s);
     FitWindowToHeader(s, s.mainWindow);
   } else {
+    // The same set-up goes on with the calibration the file holds (the playback program may have
+    // saved one into it since it was recorded): the close writes that back, not the program's.
+    GiveCalibrationsToChannels(s, image);
     GiveAnnotationsToChannels(s, image, annotations);
+    PublishFileHeader(s);
+    if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, true);
   }
   KeepReopenedFile(s, path, std::move(file), image);
   StartRecordingFile(s, false);

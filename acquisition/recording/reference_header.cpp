@@ -150,6 +150,13 @@ void GiveAnnotationsToChannels(DeviceBinding& s, const DataFileImage& image, con
   }
 }
 
+void GiveCalibrationsToChannels(ChannelTable& t, const DataFileImage& image) {
+  for (unsigned i = 0; i < t.scanOrder.size() && i < image.recordCount() && i < image.records.size(); ++i) {
+    std::memcpy(&t.channels[t.scanOrder[i]], &image.records[i], kCalibrationBytesInRecord);
+    if (i < t.headerRecords.size()) std::memcpy(&t.headerRecords[i], &image.records[i], kCalibrationBytesInRecord);
+  }
+}
+
 void TakeReferenceSetup(ProgramState& s, const ReferenceSetup& setup) {
   s.header = setup.image.header;
   NormalizeScreenFormat(s.header);

@@ -48,6 +48,12 @@ std::optional<std::uint32_t> ReferenceFileSize(const DataFileImage& image, std::
 void GiveAnnotationsToChannels(DeviceBinding& state, const DataFileImage& image,
                                const std::vector<std::string>& annotations);
 
+// The calibration part of each of the first records (display scale and offset, slope, intercept,
+// unit tag) becomes that of the channel it records in the scan order, in the channel table and
+// in the header records. For an appended file with the program's own channels: what another
+// program saved into the file (the playback program's calibration) goes on into the recording.
+void GiveCalibrationsToChannels(ChannelTable& table, const DataFileImage& image);
+
 // An existing data file is appended to only with channels the instrument has: the refusal (83 for
 // a record without a channel number among the recorded ones, 105 for a channel beyond the
 // instrument's or for records not in the order the instrument scans them), or nothing when every

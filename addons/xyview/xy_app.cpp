@@ -231,6 +231,12 @@ void AddFrameMessages(XyApp& app) {
     ui::DestroyWindow(app.frame->hwnd());
     return 0;
   });
+  // At the end of the session the process ends once every window has agreed, without returning
+  // from its message loop: the settings are written here, as at any other end.
+  f.onMessage(ui::WM_ENDSESSION, [&app](ui::WPARAM ending, ui::LPARAM) -> ui::LRESULT {
+    if (ending) XySaveSettings(app);
+    return 0;
+  });
   f.onMessage(ui::WM_SYSCOMMAND, [&app](ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
     if ((w & 0xFFF0) != kTopMostItem && w != kTopMostItem) return ui::DefWindowProc(app.frame->hwnd(), ui::WM_SYSCOMMAND, w, l);
     app.topMost = !app.topMost;

@@ -1,7 +1,7 @@
 // PAIRVIEW's application: the start (command line, driver library, the check that an acquisition
 // runs, settings), the frame with its menus, tool row, status line, "Always On Top" and minimum
 // size, the registered messages KivrelUpdate and KivrelExit, printing, and the exit that writes
-// the settings.
+// the settings (also when the session ends).
 #pragma once
 
 #include <memory>

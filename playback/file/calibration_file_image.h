@@ -18,7 +18,6 @@ namespace kx::pb {
 inline constexpr std::size_t kCalibrationFileBytes = 336;
 inline constexpr unsigned kCalibrationFileEntries = 16;
 inline constexpr std::size_t kCalibrationTagBytes = 5;
-inline constexpr std::size_t kCalibrationBytesInRecord = 30;
 
 struct CalibrationFileImage {
   std::array<std::array<char, kCalibrationTagBytes>, kCalibrationFileEntries> tags{};

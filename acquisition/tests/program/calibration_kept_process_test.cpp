@@ -94,9 +94,13 @@ TEST(CalibrationKept, AFileAppendedToAfterItsChannelWasCalibratedAnewKeepsItsLin
   const std::string size = test::Answer("FILESIZEBOX", {Click(ui::IDOK)});
   ASSERT_NO_FATAL_FAILURE(p.start(test::Answers(
       {line("5", "-3", "kPa"), line("100", "-100", "psi"), line("2", "-2", "bar"), size, size})));
-  const auto isTheRecordedLine = [](double slope, double intercept, const std::string& unit) {
-    return slope == 8.0 / 16384 && intercept == 1.0 && unit == "kPa ";
+  struct Line {
+    double slope, intercept;
+    std::string unit;
+    bool is(double s, double i, const std::string& u) const { return s == slope && i == intercept && u == unit; }
   };
+  const Line recorded{8.0 / 16384, 1.0, "kPa "};
+  const Line typedInTheReview{4.0 / 16384, 0.0, "bar "};
   const auto publishedUnit = [&](const std::string& unit) {
     return kx::testing::WaitUntil(test::kLong, [&] {
       const std::optional<ChannelRecord> r = PublishedFirstRecord(p);
@@ -108,11 +112,11 @@ TEST(CalibrationKept, AFileAppendedToAfterItsChannelWasCalibratedAnewKeepsItsLin
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
     p.waitStored(200);
   };
-  const auto appendedInTheRecordedLine = [&] {
+  const auto appendedInLine = [&](const Line& line) {
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
     EXPECT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
       const std::optional<ChannelRecord> r = PublishedFirstRecord(p);
-      return r && isTheRecordedLine(r->calSlope, r->calIntercept, std::string(r->unitTag, 4));
+      return r && line.is(r->calSlope, r->calIntercept, std::string(r->unitTag, 4));
     })) << "the samples appended are told in the file's line";
     const std::size_t before = test::ReadDataFileAt(p.dataFile()).scans.size();
     ASSERT_NO_FATAL_FAILURE(recordAWhile());
@@ -120,7 +124,7 @@ TEST(CalibrationKept, AFileAppendedToAfterItsChannelWasCalibratedAnewKeepsItsLin
     const test::ReadDataFile f = test::ReadDataFileAt(p.dataFile());
     ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
     EXPECT_GT(f.scans.size(), before) << "the file was appended to";
-    EXPECT_TRUE(isTheRecordedLine(f.recordSlopes[0], f.recordIntercepts[0], f.unitTags[0]))
+    EXPECT_TRUE(line.is(f.recordSlopes[0], f.recordIntercepts[0], f.unitTags[0]))
         << "the file's line: " << f.recordSlopes[0] << " " << f.unitTags[0];
     EXPECT_EQ(f.unitTags[1], "Volt") << "the other channel keeps its own";
   };
@@ -138,9 +142,11 @@ TEST(CalibrationKept, AFileAppendedToAfterItsChannelWasCalibratedAnewKeepsItsLin
     ASSERT_TRUE(publishedUnit("psi ")) << "the channel was calibrated anew";
     p.command(kCmdOpen);
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); })) << p.boxes();
-    ASSERT_NO_FATAL_FAILURE(appendedInTheRecordedLine());
+    ASSERT_NO_FATAL_FAILURE(appendedInLine(recorded));
   }
   {
+    // A line typed while the file is reviewed is the user's for the whole file, as one typed
+    // during a pause of the recording is: the file and what is appended to it read in it.
     SCOPED_TRACE("calibrated anew while the frozen file was shown");
     p.command(kCmdOpen);
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !recordingPathText(p.cb()).empty(); })) << p.boxes();
@@ -156,7 +162,7 @@ TEST(CalibrationKept, AFileAppendedToAfterItsChannelWasCalibratedAnewKeepsItsLin
     ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
       return p.playbackWindow() == 0 && recordingPathText(p.cb()) == p.dataFile();
     })) << "reopened once the playback program ended: " << p.boxes();
-    ASSERT_NO_FATAL_FAILURE(appendedInTheRecordedLine());
+    ASSERT_NO_FATAL_FAILURE(appendedInLine(typedInTheReview));
   }
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }

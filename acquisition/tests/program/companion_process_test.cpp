@@ -92,6 +92,26 @@ class Companions : public ::testing::Test {
 
   // The frame of the toolbox this test's program started, 0 when none is open.
   ui::HWND Toolbox() { return toolbox_.find(); }
+  // Records a while and freezes the recording: the real playback program's window that shows it
+  // and the file as it was frozen.
+  void RecordAndFreeze(ui::HWND& playback, test::ReadDataFile& frozen) {
+    acq_->command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
+    acq_->waitWraps(1);
+    acq_->command(kCmdFreeze);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = acq_->playbackWindow()) != 0; })) << acq_->boxes();
+    frozen = test::ReadDataFileAt(acq_->dataFile());
+    ASSERT_TRUE(frozen.sound()) << ::testing::PrintToString(frozen.problems);
+  }
+  // Records on into the reopened file, closes it and reads it.
+  void RecordOnAndClose(test::ReadDataFile& f) {
+    acq_->command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
+    acq_->waitWraps(1);
+    acq_->close();
+    f = test::ReadDataFileAt(acq_->dataFile());
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  }
 
   kxtest::TempFolder work_;
   std::optional<RunningAcquisition> acq_;
@@ -230,15 +250,10 @@ TEST_F(Companions, AnAddOnThatEndedIsCollectedWithoutAnotherStart) {
 // are dropped meanwhile), then opened again, and Record appends to it.
 TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
-  acq_->waitWraps(1);
-  acq_->command(kCmdFreeze);
   // The real playback program shows the frozen recording.
   ui::HWND playback = 0;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = acq_->playbackWindow()) != 0; })) << acq_->boxes();
-  const test::ReadDataFile frozen = test::ReadDataFileAt(acq_->dataFile());
-  ASSERT_TRUE(frozen.sound()) << ::testing::PrintToString(frozen.problems);
+  test::ReadDataFile frozen;
+  ASSERT_NO_FATAL_FAILURE(RecordAndFreeze(playback, frozen));
   EXPECT_FALSE(frozen.unfinished()) << "the playback program reads a finished file";
   ASSERT_GT(frozen.scans.size(), 0u);
   EXPECT_TRUE(recordingPathText(acq_->cb()).empty());
@@ -256,12 +271,8 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->playbackWindow() == 0; }));
   EXPECT_FALSE(acq_->recording()) << "the Record that came during the wait was dropped";
 
-  acq_->command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
-  acq_->waitWraps(1);
-  acq_->close();
-  const test::ReadDataFile f = test::ReadDataFileAt(acq_->dataFile());
-  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  test::ReadDataFile f;
+  ASSERT_NO_FATAL_FAILURE(RecordOnAndClose(f));
   EXPECT_GT(f.scans.size(), frozen.scans.size());
   EXPECT_EQ(std::vector<std::vector<std::int16_t>>(f.scans.begin(), f.scans.begin() + static_cast<std::ptrdiff_t>(frozen.scans.size())),
             frozen.scans)
@@ -270,6 +281,53 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   for (const test::ReadMark& m : f.marks) starts += m.stamp ? 1 : 0;
   EXPECT_EQ(starts, 2u) << "one start entry before and one after Freeze";
   EXPECT_EQ(acq_->boxes(), "") << "no message from either program";
+  acq_->exit();
+}
+
+// What the user enters in the playback program during Freeze and saves there (a fixed
+// calibration with its unit, a channel annotation) is what the acquisition program records on
+// with when it appends: the closed file holds it, beside the scans recorded before and after.
+TEST_F(Companions, WhatThePlaybackSavedDuringFreezeIsKeptByTheAppend) {
+  // The playback program's commands and its dialogs' fields (its own ids).
+  constexpr ui::UINT kPlaybackSave = 102, kPlaybackFixedCalibration = 204, kPlaybackUserAnnotation = 210;
+  constexpr int kFixedHigh = 2104, kFixedLow = 2109, kFixedTag = 2110, kAnnotationEdit = 4601;
+  constexpr double kSlope = 20.0 / 16384;  // +full scale reads 10, -full scale -10
+  ASSERT_NO_FATAL_FAILURE(acq_->start(Answers(
+      {Answer("FIXEDCALBOX", {Type(kFixedHigh, "10"), Type(kFixedLow, "-10"), Type(kFixedTag, "bar"), Click(ui::IDOK)}),
+       Answer("USERANNOBOX", {Type(kAnnotationEdit, "probe B"), Click(ui::IDOK)})})));
+  ui::HWND playback = 0;
+  test::ReadDataFile frozen;
+  ASSERT_NO_FATAL_FAILURE(RecordAndFreeze(playback, frozen));
+  ASSERT_GE(frozen.channels, 1u);
+
+  // In the playback program: strip 1 (the first record's channel) selected, calibrated,
+  // annotated and saved.
+  ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CHAR, '1', 0));
+  ASSERT_TRUE(ui::PostMessage(playback, ui::WM_COMMAND, kPlaybackFixedCalibration, 0));
+  ASSERT_TRUE(ui::PostMessage(playback, ui::WM_COMMAND, kPlaybackUserAnnotation, 0));
+  ASSERT_TRUE(ui::PostMessage(playback, ui::WM_COMMAND, kPlaybackSave, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    const test::ReadDataFile saved = test::ReadDataFileAt(acq_->dataFile());
+    return saved.sound() && !saved.recordSlopes.empty() && saved.recordSlopes[0] == kSlope &&
+           !saved.annotations.empty() && saved.annotations[0] == "probe B";
+  })) << "the playback program saved what was entered; " << acq_->boxes();
+  ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(acq_->cb()) == acq_->dataFile(); }))
+      << "reopened for append once the playback program ended";
+
+  test::ReadDataFile f;
+  ASSERT_NO_FATAL_FAILURE(RecordOnAndClose(f));
+  EXPECT_GT(f.scans.size(), frozen.scans.size()) << "recorded on after the append";
+  ASSERT_EQ(f.channels, frozen.channels);
+  EXPECT_EQ(f.recordSlopes[0], kSlope);
+  EXPECT_EQ(f.recordIntercepts[0], 0.0);
+  EXPECT_EQ(f.unitTags[0], "bar ");
+  ASSERT_FALSE(f.annotations.empty());
+  EXPECT_EQ(f.annotations[0], "probe B");
+  for (unsigned i = 1; i < f.channels; ++i) {
+    EXPECT_EQ(f.recordSlopes[i], frozen.recordSlopes[i]) << "record " << i;
+    EXPECT_EQ(f.unitTags[i], frozen.unitTags[i]) << "record " << i;
+  }
   acq_->exit();
 }
 

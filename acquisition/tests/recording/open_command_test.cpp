@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -957,6 +958,47 @@ TEST_F(OpenRig, AFullLengthAnnotationIsKeptOnEveryRoadThatTakesAFilesAnnotations
     test::TakePostedCommands();
   }
   s.parameterFile.annotations.clear();
+}
+
+// A calibration the playback program saves into a frozen file while it is reviewed goes on into
+// the recording: the header the close writes holds it. A channel the user calibrated in this
+// program meanwhile keeps that calibration instead.
+TEST_F(OpenRig, ACalibrationSavedIntoAFrozenFileGoesOnUnlessOneWasTypedHere) {
+  const auto calibration = [](double slope, double intercept, const char* tag, float scale) {
+    ChannelRecord r{};
+    r.displayScale = scale;
+    r.calSlope = slope;
+    r.calIntercept = intercept;
+    std::memcpy(r.unitTag, tag, std::strlen(tag));
+    return r;
+  };
+  const auto sameCalibration = [](const ChannelRecord& a, const ChannelRecord& b) {
+    return std::memcmp(&a, &b, kCalibrationBytesInRecord) == 0;
+  };
+  ASSERT_NO_FATAL_FAILURE(recordInto("RUN1.KVR"));
+  ASSERT_GE(s.scanOrder.size(), 2u);
+  RecordingState& r = s.recording;
+  r.headerSize = BuildFileHeader(s).headerSize();
+  r.fileLimit = r.headerSize + 60 * 1024;
+  std::ofstream(path("RUN1.KVR"), std::ios::binary | std::ios::app) << std::string(4000, '\x10');
+  const ChannelRecord saved0 = calibration(0.5, -1.0, "bar", 2.0f), saved1 = calibration(0.25, 0, "psi", 1.0f);
+  const ChannelRecord typed1 = calibration(2.0, 3.0, "mV", 0.5f);
+  const unsigned first = s.scanOrder[0], second = s.scanOrder[1];
+  FreezeRecording(s, [&](const std::string& frozen) {
+    // The playback program saves both records' calibration; here the second channel is calibrated.
+    std::fstream f(frozen, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(kChannelTableOffset);
+    f.write(reinterpret_cast<const char*>(&saved0), kCalibrationBytesInRecord);
+    f.seekp(kChannelTableOffset + CHANNEL_RECORD_BYTES);
+    f.write(reinterpret_cast<const char*>(&saved1), kCalibrationBytesInRecord);
+    std::memcpy(&s.channels[second], &typed1, kCalibrationBytesInRecord);
+    return true;
+  });
+  EXPECT_TRUE(sameCalibration(s.channels[first], saved0)) << "the file's, as the playback program saved it";
+  EXPECT_TRUE(sameCalibration(s.channels[second], typed1)) << "typed here during the review";
+  const DataFileImage written = BuildFileHeader(s);
+  EXPECT_TRUE(sameCalibration(written.records[0], saved0)) << "what the close writes";
+  EXPECT_TRUE(sameCalibration(written.records[1], typed1));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_app.h"
+#include "addons/xyview/xy_dialogs.h"
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -22,10 +23,14 @@
 #include "ui/window/window_decorations.h"
 #include "ui/window/controls.h"
 #include "ui/window/message_queue.h"
+#include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
 
 namespace kx::xy {
 namespace {
+
+using ui::test::Script;
+using ui::test::Type;
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -123,6 +128,42 @@ TEST_F(XyAppTest, TemplatesUpdatesAndTheExitMessage) {
   XySaveSettings(app_);
   EXPECT_EQ(plat::GetPrivateProfileInt("Setting-DKX104NT.DLL", "InvertX", 0, kProfileFile), 1);
   EXPECT_EQ(ReadSettings("Setting-DKX104NT.DLL", kProfileFile).InvertX, 1) << "set again at the next start";
+}
+
+// The session ends (log-off or shut-down) while the viewer runs: once every window agreed, the
+// process ends without leaving its message loop, so the channels and remarks the user entered
+// must already be in the profile for the next start. A session end refused elsewhere goes on.
+TEST_F(XyAppTest, WhatTheUserEnteredIsKeptWhenTheSessionEnds) {
+  const struct {
+    const char* what;
+    ui::LPARAM flags;
+  } cases[] = {{"log-off", ui::ENDSESSION_LOGOFF}, {"shut-down", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(plat::ProfilePath(kProfileFile));
+    XyApp app;
+    ASSERT_TRUE(XyInitInstance(app, {"-DKX104NT.DLL"}, running()));
+    const ui::HWND frame = app.frame->hwnd();
+    host_.scriptDialog(Script(kChannelBox, {Type(kChannelX[0], "3"), Type(kChannelY[0], "1"), "OK"}));
+    app.frame->RunCommand(ID_CHANNELS);
+    host_.scriptDialog(Script(kRemarksBox, {Type(kFirstRemarkEdit + 1, "Bench 3 probe B"), "OK"}));
+    app.frame->RunCommand(ID_REMARKS);
+    ASSERT_EQ(app.settings.XChannel[0], 2) << "the dialog took the entry";
+
+    // Another window refused: nothing ends, and nothing needs writing yet.
+    ASSERT_NE(ui::SendMessage(frame, ui::WM_QUERYENDSESSION, 0, c.flags), 0) << "the viewer agrees";
+    ui::SendMessage(frame, ui::WM_ENDSESSION, ui::FALSE, c.flags);
+    EXPECT_TRUE(ui::IsWindow(frame));
+    // Every window agreed: the process ends here.
+    ui::SendMessage(frame, ui::WM_ENDSESSION, ui::TRUE, c.flags);
+
+    const XySettings next = ReadSettings("Setting-DKX104NT.DLL", kProfileFile);
+    EXPECT_EQ(next.XChannel[0], 2) << "channel 3, numbered from 1";
+    EXPECT_EQ(next.YChannel[0], 0);
+    EXPECT_EQ(next.Lines[1], "Bench 3 probe B");
+    app.frame.reset();
+    pump();
+  }
 }
 
 TEST_F(XyAppTest, LoopTimerStatusPanesTopmostAndMinimumSize) {

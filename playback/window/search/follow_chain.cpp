@@ -61,9 +61,11 @@ void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
 
 void StartFollowChain(PlaybackProgram& p, ui::HWND window) {
   StopAutoscroll(p, window);
-  // A calibration typed into this recording would go with it unsaved: the user saves it, leaves
-  // it, or stays on the recording (Cancel, or a save that failed), which ends the chain here.
-  if (p.calibration.calibrationChanged && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return;
+  // A calibration typed into this recording, applied or still in the open Engineering Unit
+  // Settings, would go with it unsaved: the user saves it, leaves it, or stays on the recording
+  // (Cancel, or a save that failed), which ends the chain here.
+  const bool typing = p.engineeringDialog != 0;
+  if ((p.calibration.calibrationChanged || typing) && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return;
   p.followChain.previousStart = p.file.startTime();
   p.previousName = p.currentName;
   CloseDataFile(p);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "playback/window/calibration/calibration_commands.h"
+#include "playback/window/calibration/eu_settings_dialog.h"
 #include "playback/window/file/save_prompts.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/command_ids.h"
@@ -17,6 +18,9 @@
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/dialog.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -172,17 +176,21 @@ TEST_F(FollowChainTest, ACalibrationChangedOnTheRecordingLeftIsSavedOrKeptAsTheU
     std::memcpy(&slope, bytes.data() + static_cast<std::uint8_t>(bytes.at(4)) + 8, sizeof slope);
     return slope;
   };
+  enum class Typed { nothing, applied, inOpenDialog };
   const struct {
     const char* what;
-    bool typed;                  // a calibration was typed into FIRST.KVR's view
+    Typed typed;                 // a calibration typed into FIRST.KVR's view, or still in the open
+                                 // Engineering Unit Settings (not yet applied with OK)
     std::optional<int> answer;   // the button of SWFILEBOX (none: no question expected)
     bool stays;                  // FIRST.KVR is still viewed, with the typed slope
     double onDisk;               // channel 0's slope in FIRST.KVR afterwards
   } cases[] = {
-      {"nothing typed: no question", false, std::nullopt, false, kStored},
-      {"typed, saved", true, kSaveAll, false, kTyped},
-      {"typed, left without a save", true, kNoSave, false, kStored},
-      {"typed, Cancel stays on the recording", true, ui::IDCANCEL, true, kStored},
+      {"nothing typed: no question", Typed::nothing, std::nullopt, false, kStored},
+      {"typed, saved", Typed::applied, kSaveAll, false, kTyped},
+      {"typed, left without a save", Typed::applied, kNoSave, false, kStored},
+      {"typed, Cancel stays on the recording", Typed::applied, ui::IDCANCEL, true, kStored},
+      {"typed into the open dialog, left without a save", Typed::inOpenDialog, kNoSave, false, kStored},
+      {"typed into the open dialog, Cancel stays on the recording", Typed::inOpenDialog, ui::IDCANCEL, true, kStored},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,7 +200,15 @@ TEST_F(FollowChainTest, ACalibrationChangedOnTheRecordingLeftIsSavedOrKeptAsTheU
     std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
     ASSERT_NE(Start({"-A", "FIRST.KVR"}), 0u);
     p().chainFlag = 0;
-    if (c.typed) {
+    if (c.typed == Typed::inOpenDialog) {
+      // The rows that make the slope 0.5: count 8192 reads 4096, count 0 reads 0.
+      p().selectedSlot = 0;
+      DoMenuCommand(p(), window, kCmdEuSettings);
+      ASSERT_NE(p().engineeringDialog, 0u);
+      ui::SetDlgItemText(p().engineeringDialog, kEuUpperValue, "4096");
+      ui::SetDlgItemText(p().engineeringDialog, kEuLowerValue, "0");
+    }
+    if (c.typed == Typed::applied) {
       ChannelRecord r = ChannelRecordAt(p(), 0);
       r.calSlope = kTyped;
       StoreChannelRecord(p(), 0, r);
@@ -215,10 +231,17 @@ TEST_F(FollowChainTest, ACalibrationChangedOnTheRecordingLeftIsSavedOrKeptAsTheU
       EXPECT_TRUE(p().fileOpen);
       EXPECT_EQ(p().followChain.attempt, -1) << "no chain under way";
       EXPECT_EQ(ui::GetWindowText(window), "KIVREL - FIRST.KVR");
+      if (c.typed == Typed::inOpenDialog) {
+        ASSERT_NE(p().engineeringDialog, 0u) << "the dialog is still open with what was typed";
+        EXPECT_EQ(ui::GetDlgItemText(p().engineeringDialog, kEuUpperValue), "4096");
+        ui::SendMessage(p().engineeringDialog, ui::WM_COMMAND, ui::IDOK, 0);
+        Pump();
+      }
       EXPECT_EQ(p().file.record(0).calSlope, kTyped) << "what the user typed is still there";
       EXPECT_TRUE(p().calibration.calibrationChanged);
     } else {
       EXPECT_FALSE(p().fileOpen) << "the recording is left";
+      EXPECT_EQ(p().engineeringDialog, 0u);
       host.advance(kFollowFirstWait);
       Pump();
       EXPECT_EQ(p().followChain.attempt, -1);
