@@ -96,14 +96,20 @@ class FileWriter {
     if (!inSegment_) {
       if (!recording) {
         plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
-        if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
-        return false;
+        if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) != 0) return false;
+        // An arm the server took and a stop that both fell between two looks: the server
+        // stored a segment from its arm position that this writer never saw running. It goes
+        // into the file as any stopped segment does before the stop is acknowledged.
+        if (!missedSegment()) {
+          cb_.armStatus[1] = 1;
+          return false;
+        }
+        enterSegment();
+      } else {
+        if (flags & ControlFlag::ARM) return false;
+        plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+        enterSegment();
       }
-      if (flags & ControlFlag::ARM) return false;
-      plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
-      read_ = {Load(cb_.armIndex), Load(cb_.armIndexWrap)};
-      inSegment_ = true;
-      cb_.armStatus[1] = 0;
     }
     now_ = plat::GetTickCount64();
     const bool syncDue = now_ - lastSync_ >= timing_.syncIntervalMs;
@@ -117,11 +123,26 @@ class FileWriter {
       inSegment_ = false;
       sync();
       plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+      segmentSeen_ = segmentStart(cb_);  // a resume inside the segment moved it on
       if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
     } else if (syncDue) {
       sync();
     }
     return copied;
+  }
+
+  // Under the ring mutex: a segment runs from the server's arm position.
+  void enterSegment() {
+    read_ = {Load(cb_.armIndex), Load(cb_.armIndexWrap)};
+    segmentSeen_ = segmentStart(cb_);
+    inSegment_ = true;
+    cb_.armStatus[1] = 0;
+  }
+  // Under the ring mutex, with RECORDING clear: the server took an arm since this writer last
+  // entered or left a segment (every arm it takes sets the segment's start where it stores
+  // next). With the stop still pending the server leaves armIndex at that arm position.
+  bool missedSegment() const {
+    return segmentStart(cb_) != segmentSeen_ && (Load(cb_.controlFlags) & ControlFlag::ARM) != 0;
   }
 
   bool writeThrough() const { return (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0; }
@@ -240,6 +261,7 @@ class FileWriter {
   RingPosition read_;
   unsigned partial_ = 0;  // samples of the scan at read_ that are in the file already
   bool inSegment_ = false;
+  RingPosition segmentSeen_ = segmentStart(cb_);  // the server's segment start when last looked at
   std::uint64_t lastSync_ = 0;
   std::uint64_t now_ = 0;        // the tick count at the start of the turn
   std::uint64_t heldSince_ = 0;  // when scans began to wait for a whole block; 0 while none do
