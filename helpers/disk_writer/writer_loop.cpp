@@ -45,15 +45,18 @@ bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_A
 // One open data file being written while the writer holds KivrelMutex.
 class FileWriter {
  public:
+  // `segmentAtOpen`: the server's segment start when the file was opened, before the program
+  // could arm for it (an arm taken before this writer runs is then seen as one it missed).
   FileWriter(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file, std::int64_t fileEnd,
-             plat::HANDLE32 ringMutex, const WriterTiming& timing)
+             plat::HANDLE32 ringMutex, const WriterTiming& timing, RingPosition segmentAtOpen)
       : cb_(cb),
         ring_(ring),
         file_(file),
         ringMutex_(ringMutex),
         timing_(timing),
         filePosition_(fileEnd),
-        writeBackFrom_(fileEnd) {}
+        writeBackFrom_(fileEnd),
+        segmentSeen_(segmentAtOpen) {}
 
   // Writes until fileBytesLeft is 0 or `ownerAlive` says the program has gone.
   void run(const OwnerAlive& ownerAlive) {
@@ -258,10 +261,10 @@ class FileWriter {
   const WriterTiming& timing_;
   std::int64_t filePosition_;   // where the next write goes
   std::int64_t writeBackFrom_;  // the file's bytes from here on have not been sent to the disk
+  RingPosition segmentSeen_;    // the server's segment start when last looked at
   RingPosition read_;
   unsigned partial_ = 0;  // samples of the scan at read_ that are in the file already
   bool inSegment_ = false;
-  RingPosition segmentSeen_ = segmentStart(cb_);  // the server's segment start when last looked at
   std::uint64_t lastSync_ = 0;
   std::uint64_t now_ = 0;        // the tick count at the start of the turn
   std::uint64_t heldSince_ = 0;  // when scans began to wait for a whole block; 0 while none do
@@ -309,6 +312,7 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     const std::uint16_t answer =
         fileEnd >= 0 ? DiskWriterResult::fileOpen : ResultForError(plat::GetLastError());
     cb.armStatus[1] = 1;
+    const RingPosition segmentAtOpen = segmentStart(cb);
     if (answer == DiskWriterResult::fileOpen) atomicWriterFileOpen(cb).store(1);
     atomicDiskWriterResult(cb).store(answer);
     plat::ReleaseMutex(handles.mutex);
@@ -316,7 +320,7 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     // 2. The go: write while holding the mutex.
     if (WaitWhileOwnerLives(handles.sem, ownerAlive, timing) != Waited::taken) return kExitEnded;
     if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing) != Waited::taken) return kExitEnded;
-    FileWriter(cb, ringOf(disk.data()), file, fileEnd, handles.ringMutex, timing).run(ownerAlive);
+    FileWriter(cb, ringOf(disk.data()), file, fileEnd, handles.ringMutex, timing, segmentAtOpen).run(ownerAlive);
     file.close();
     atomicWriterFileOpen(cb).store(0);
     plat::ReleaseMutex(handles.mutex);

@@ -577,7 +577,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   // the start entry of its first Record: scan 0, stamped with the seconds from the file's start
   // to that Record's arm, which follows the file's creation at once.
   static void ExpectFileBeginsWithStartEntry(const test::ReadDataFile& file) {
-    ASSERT_GE(file.entries.size(), 2u) << "a start entry";
+    ASSERT_GE(file.entries.size(), 2u) << "a start entry (the file holds " << file.scans.size() << " scans)";
     EXPECT_EQ(file.entries[0], 0) << "at scan 0";
     EXPECT_GE(file.entries[1], 0) << "stamped from the file's start";
     EXPECT_LE(file.entries[1], 2) << "stamped from the file's start";

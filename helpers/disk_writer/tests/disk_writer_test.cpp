@@ -185,7 +185,8 @@ class WriterRig : public ::testing::Test {
   std::int16_t* ring() { return ringOf(disk_.data()); }
 
   // The program's request and go: the answer.
-  std::uint16_t startFile(std::uint32_t bytes) {
+  // `beforeTheGo` runs between the writer's answer and the go.
+  std::uint16_t startFile(std::uint32_t bytes, const std::function<void()>& beforeTheGo = {}) {
     setRecordingPath(cb(), path_);
     cb().fileBytesLeft = bytes;
     plat::ReleaseMutex(mutex_);
@@ -195,6 +196,7 @@ class WriterRig : public ::testing::Test {
     EXPECT_EQ(plat::WaitForSingleObject(mutex_, 10000), plat::WAIT_OBJECT_0);
     const std::uint16_t answer = atomicDiskWriterResult(cb()).load();
     if (answer == 0) {
+      if (beforeTheGo) beforeTheGo();
       plat::ReleaseMutex(mutex_);
       plat::ReleaseSemaphore(sem_, 1, nullptr);
     }
@@ -361,7 +363,7 @@ TEST_F(WriterRig, APositionHalfStoredAtTheRingsWrapIsNoOverrun) {
 // once): the server took the arm and stored scans, the writer next sees the stop pending. The
 // scans stored from the arm are the recording's and go into the file before the stop is
 // acknowledged, for a file's first recording and for one appended after a recording the writer
-// saw.
+// saw, and for one armed and stopped before the writer took the go to write the file.
 TEST_F(WriterRig, ARecordingStoppedBeforeTheWriterLookedReachesTheFile) {
   for (const bool appended : {false, true}) {
     SCOPED_TRACE(appended ? "appended" : "first");
@@ -396,6 +398,23 @@ TEST_F(WriterRig, ARecordingStoppedBeforeTheWriterLookedReachesTheFile) {
     EXPECT_EQ(fileScans(), expected);
     atomicControlFlags(cb()).store(0);
   }
+}
+
+TEST_F(WriterRig, ARecordingStoppedBeforeTheWriterTookTheGoReachesTheFile) {
+  produce(20);  // before the arm: not recorded
+  ASSERT_EQ(startFile(1u << 30,
+                      [&] {
+                        cb().armStatus[1] = 0;
+                        arm();
+                        produce(30);
+                        atomicControlFlags(cb()).store(ControlFlag::ARM);
+                      }),
+            0);
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  std::vector<long> expected;
+  for (long i = 20; i < 50; ++i) expected.push_back(i);
+  EXPECT_EQ(fileScans(), expected);
 }
 
 TEST_F(WriterRig, TheFileHoldsExactlyItsCapacity) {
