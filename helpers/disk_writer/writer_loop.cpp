@@ -45,8 +45,10 @@ bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_A
 // One open data file being written while the writer holds KivrelMutex.
 class FileWriter {
  public:
+  // `segmentAtOpen`: the server's segment start when the file was opened, before the program
+  // could arm for it (an arm taken before this writer runs is then seen as one it missed).
   FileWriter(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file, std::int64_t fileEnd,
-             plat::HANDLE32 ringMutex, const WriterTiming& timing)
+             plat::HANDLE32 ringMutex, const WriterTiming& timing, RingPosition segmentAtOpen)
       : cb_(cb),
         ring_(ring),
         file_(file),
@@ -54,7 +56,8 @@ class FileWriter {
         timing_(timing),
         filePosition_(fileEnd),
         writeBackFrom_(fileEnd),
-        largeWriteEnd_(LargeWriteEndBytes(file.inMemory())) {}
+        largeWriteEnd_(LargeWriteEndBytes(file.inMemory())),
+        segmentSeen_(segmentAtOpen) {}
 
   // Writes until fileBytesLeft is 0 or `ownerAlive` says the program has gone.
   void run(const OwnerAlive& ownerAlive) {
@@ -97,14 +100,20 @@ class FileWriter {
     if (!inSegment_) {
       if (!recording) {
         plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
-        if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
-        return false;
+        if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) != 0) return false;
+        // An arm the server took and a stop that both fell between two looks: the server
+        // stored a segment from its arm position that this writer never saw running. It goes
+        // into the file as any stopped segment does before the stop is acknowledged.
+        if (!missedSegment()) {
+          cb_.armStatus[1] = 1;
+          return false;
+        }
+        enterSegment();
+      } else {
+        if (flags & ControlFlag::ARM) return false;
+        plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+        enterSegment();
       }
-      if (flags & ControlFlag::ARM) return false;
-      plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
-      read_ = {Load(cb_.armIndex), Load(cb_.armIndexWrap)};
-      inSegment_ = true;
-      cb_.armStatus[1] = 0;
     }
     now_ = plat::GetTickCount64();
     const bool syncDue = now_ - lastSync_ >= timing_.syncIntervalMs;
@@ -118,11 +127,26 @@ class FileWriter {
       inSegment_ = false;
       sync();
       plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+      segmentSeen_ = segmentStart(cb_);  // a resume inside the segment moved it on
       if ((Load(cb_.controlFlags) & ControlFlag::RECORDING) == 0) cb_.armStatus[1] = 1;
     } else if (syncDue) {
       sync();
     }
     return copied;
+  }
+
+  // Under the ring mutex: a segment runs from the server's arm position.
+  void enterSegment() {
+    read_ = {Load(cb_.armIndex), Load(cb_.armIndexWrap)};
+    segmentSeen_ = segmentStart(cb_);
+    inSegment_ = true;
+    cb_.armStatus[1] = 0;
+  }
+  // Under the ring mutex, with RECORDING clear: the server took an arm since this writer last
+  // entered or left a segment (every arm it takes sets the segment's start where it stores
+  // next). With the stop still pending the server leaves armIndex at that arm position.
+  bool missedSegment() const {
+    return segmentStart(cb_) != segmentSeen_ && (Load(cb_.controlFlags) & ControlFlag::ARM) != 0;
   }
 
   bool writeThrough() const { return (Load(cb_.storageFlags) & StorageFlag::writeThrough) != 0; }
@@ -239,6 +263,7 @@ class FileWriter {
   std::int64_t filePosition_;   // where the next write goes
   std::int64_t writeBackFrom_;  // the file's bytes from here on have not been sent to the disk
   std::uint32_t largeWriteEnd_;  // where a write of more than half a block ends (ring_copy.h)
+  RingPosition segmentSeen_;     // the server's segment start when last looked at
   RingPosition read_;
   unsigned partial_ = 0;  // samples of the scan at read_ that are in the file already
   bool inSegment_ = false;
@@ -289,6 +314,7 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     const std::uint16_t answer =
         fileEnd >= 0 ? DiskWriterResult::fileOpen : ResultForError(plat::GetLastError());
     cb.armStatus[1] = 1;
+    const RingPosition segmentAtOpen = segmentStart(cb);
     if (answer == DiskWriterResult::fileOpen) atomicWriterFileOpen(cb).store(1);
     atomicDiskWriterResult(cb).store(answer);
     plat::ReleaseMutex(handles.mutex);
@@ -296,7 +322,7 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     // 2. The go: write while holding the mutex.
     if (WaitWhileOwnerLives(handles.sem, ownerAlive, timing) != Waited::taken) return kExitEnded;
     if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing) != Waited::taken) return kExitEnded;
-    FileWriter(cb, ringOf(disk.data()), file, fileEnd, handles.ringMutex, timing).run(ownerAlive);
+    FileWriter(cb, ringOf(disk.data()), file, fileEnd, handles.ringMutex, timing, segmentAtOpen).run(ownerAlive);
     file.close();
     atomicWriterFileOpen(cb).store(0);
     plat::ReleaseMutex(handles.mutex);

@@ -28,7 +28,9 @@
 //     and sets the word at 38 (armStatus[1], which the program clears when it arms) to 1; the
 //     program waits for that before it arms again, so that the scans in the file are exactly fileLimit - headerSize - fileBytesLeft over 2 x channels (the base
 //     the server numbers the next segment's marks from). With no segment running and RECORDING
-//     clear the word is 1 too (a stop that came before the writer saw its arm).
+//     clear the word is 1 too, once a segment the server stored while the writer did not look
+//     (its arm and stop both between two turns: the server's segment start moved, the stop still
+//     pending) is in the file as well.
 //   - fileBytesLeft: decremented after each write by the bytes written, under CirchdMutex (the
 //     program sets it to 0 under the same mutex), so a close is never undone by a late update.
 //     Scans are written only as far as the bytes left allow.

@@ -3,12 +3,12 @@
 // instrument was told and the frames averaged into each scan.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_road_rig.h"
+#include "acquisition/tests/support/stored_rate.h"
 
 namespace kx::acq {
 namespace {
@@ -60,13 +60,9 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   ASSERT_EQ(n, c.channels);
   ASSERT_TRUE(advances(n)) << "the scan runs: " << Record();
 
-  // Five seconds' worth of scans at the rate asked, timed by the test's clock.
-  using Clock = std::chrono::steady_clock;
-  const std::uint64_t scans = static_cast<std::uint64_t>(5 * c.scansPerSecond);
-  const std::uint64_t from = produced();
-  const Clock::time_point start = Clock::now();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return produced() >= from + scans * n; })) << Record();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // The scans stored each second against the test's clock, from the moments the store was least
+  // behind the instrument.
+  const test::StoredRate stored = test::MeasureStoredRate([&] { return produced(); }, n);
   const double told = instrument_.with([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.family); }) /
                       cb().averageCount;
   command(kCmdClose);
@@ -76,11 +72,11 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
   ASSERT_GT(f.sampleInterval, 0);
   EXPECT_EQ(f.channels, c.channels);
-  EXPECT_GE(f.scans.size(), scans) << "the scans counted went into the file";
+  EXPECT_GE(f.scans.size(), stored.scans) << "the scans counted went into the file";
   EXPECT_NEAR(1.0 / f.sampleInterval, told, told * 1e-6)
       << "the header's scans per second against the instrument's frames over those averaged";
-  EXPECT_NEAR(scans / seconds, 1.0 / f.sampleInterval, 0.05 / f.sampleInterval)
-      << "stored scans per second against the header's";
+  EXPECT_NEAR(stored.scansPerSecond, 1.0 / f.sampleInterval, 0.05 / f.sampleInterval)
+      << "stored scans per second against the header's (" << stored.how << ")";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 // lines that cannot carry the rate the header asked for.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "acquisition/tests/support/ethernet_program.h"
 #include "acquisition/tests/support/in_process_program.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "acquisition/tests/support/stored_rate.h"
 #include "common/control_block.h"
 #include "common/parameter_block.h"
 #include "platform/socket.h"
@@ -230,22 +230,18 @@ TEST_P(TimeAxis, TheScansStoredEachSecondAreThoseTheHeaderSays) {
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
   ASSERT_NO_FATAL_FAILURE(p.waitIdle());
 
-  // Five seconds' worth of scans at the rate the file will say, timed by the test's clock.
-  using Clock = std::chrono::steady_clock;
-  const std::uint64_t scans = static_cast<std::uint64_t>(5 * c.stored);
-  const std::uint64_t from = p.storedSamples();
-  const Clock::time_point start = Clock::now();
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storedSamples() >= from + scans * c.channels; }));
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // The scans stored each second against the test's clock, from the moments the store was least
+  // behind the instrument.
+  const test::StoredRate stored = test::MeasureStoredRate([&] { return p.storedSamples(); }, c.channels);
   ASSERT_NO_FATAL_FAILURE(p.close());
 
   const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
   ASSERT_GT(file.sampleInterval, 0) << p.boxes();
   EXPECT_EQ(file.channels, c.channels);
-  EXPECT_GE(file.scans.size(), scans) << "the scans counted went into the file";
+  EXPECT_GE(file.scans.size(), stored.scans) << "the scans counted went into the file";
   EXPECT_NEAR(1.0 / file.sampleInterval, c.stored, c.stored * 1e-6) << "the header's scans per second";
-  EXPECT_NEAR(scans / seconds, 1.0 / file.sampleInterval, 0.05 / file.sampleInterval)
-      << "stored scans per second against the header's";
+  EXPECT_NEAR(stored.scansPerSecond, 1.0 / file.sampleInterval, 0.05 / file.sampleInterval)
+      << "stored scans per second against the header's (" << stored.how << ")";
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 

@@ -41,7 +41,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -49,7 +48,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "acquisition/dialogs/file_size_dialog.h"
@@ -58,6 +56,7 @@
 #include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "acquisition/tests/support/stored_rate.h"
 #include "common/control_block.h"
 #include "common/data_file_header.h"
 #include "common/parameter_block.h"
@@ -72,15 +71,6 @@ using ui::test::Type;
 // for the 91x family.
 constexpr std::uint16_t kBaud460800 = 0xFFFD;
 constexpr std::uint16_t kBaud115200 = 0xFFFF;
-// The store is watched for at least kMeasureSeconds and until it has grown by kLongRunScans: its
-// two anchors are each up to about one scan behind (a busy machine's lag comes in steps of the
-// scans the server stores), which at 50 scans a second over 3 s is as much as the tolerance; over
-// 450 scans the anchors lie some 300 scans apart and a scan's step is a third of it. The watch
-// ends sooner when the file has less than a second of room left (a file that fills stops the
-// store) or after kLongestMeasure.
-constexpr double kMeasureSeconds = 3.0;
-constexpr double kLongRunScans = 450;
-constexpr double kLongestMeasure = 12.0;
 constexpr double kTolerance = 0.005;
 constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
@@ -146,73 +136,13 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   static double RoomScans(test::RunningAcquisition& p, unsigned channels) {
     return static_cast<double>(p.cb().fileBytesLeft) / (2.0 * channels);
   }
-  // Samples the ring holds, counted against the test's clock while the file stores: each change
-  // is noted with its time. The instrument paces itself and the store can only lag behind it, by
-  // however long a busy machine holds up the server, the program or this test's own look; so the
-  // rate is the slope between the moments the store was least behind, one in the first third of
-  // the measuring time and one in the last (scans a second). A slope over late notes, or the
-  // median over many spans, takes the lag of a loaded machine for a slower instrument.
+  // The scans the file stores each second, from the moments the store was least behind.
   double MeasureScansPerSecond(test::RunningAcquisition& p, unsigned channels) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<std::pair<double, double>> points;
-    const Clock::time_point start = Clock::now();
-    std::uint64_t last = p.storedSamples();
-    double measured = 0;
-    for (;;) {
-      // The clock is read after the count: a note's count is then never from later than its
-      // time, even when this test is held up between the two (a time read first would date a
-      // count taken after a hold-up too early, and the least-behind note would run ahead of
-      // the instrument by the hold-up).
-      const std::uint64_t now = p.storedSamples();
-      const double t = std::chrono::duration<double>(Clock::now() - start).count();
-      // Each anchor needs a note in its third: a store that stood still for a while (the scans
-      // back up in the line meanwhile) is watched on until both thirds have one.
-      const bool anchored = !points.empty() && points.front().first <= t / 3 && points.back().first >= 2 * t / 3;
-      const bool longRun = anchored && points.back().second - points.front().second >= kLongRunScans;
-      if (t >= kLongestMeasure ||
-          (t >= kMeasureSeconds && !points.empty() &&
-           (longRun || RoomScans(p, channels) < (points.back().second - points.front().second) / t))) {
-        measured = t;
-        break;
-      }
-      if (now != last) {
-        points.emplace_back(t, static_cast<double>(now) / channels);
-        last = now;
-      }
-      std::this_thread::yield();
-    }
-    measuredScans_ = points.empty() ? 0 : points.back().second - points.front().second;
-    // What the store did while it was measured, for a rate that comes out wrong: the notes, the
-    // longest pause between two of them and whether the count ever went back.
-    double longestPause = 0;
-    bool wentBack = false;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      longestPause = std::max(longestPause, points[i].first - points[i - 1].first);
-      wentBack = wentBack || points[i].second < points[i - 1].second;
-    }
-    measuring_ = std::to_string(points.size()) + " notes over " + std::to_string(measured) + " s" +
-                 (points.empty() ? std::string()
-                                 : " (the first at " + std::to_string(points.front().first) + " s, the last at " +
-                                       std::to_string(points.back().first) + " s)") +
-                 ", longest pause " + std::to_string(longestPause) + " s" + (wentBack ? ", the count went back" : "");
-    if (points.size() < 2) return 0;
-    double rate = (points.back().second - points.front().second) / (points.back().first - points.front().first);
-    // Least behind at a given rate: the note farthest above the line of that rate. Twice, the
-    // second time at the rate the first pair gave.
-    const auto leastBehind = [&](double from, double to, double r) {
-      const std::pair<double, double>* best = nullptr;
-      for (const auto& q : points)
-        if (q.first >= from && q.first <= to && (!best || q.second - r * q.first > best->second - r * best->first))
-          best = &q;
-      return best;
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-      const auto* a = leastBehind(0, measured / 3, rate);
-      const auto* b = leastBehind(2 * measured / 3, measured, rate);
-      if (!a || !b || b->first <= a->first) return 0;
-      rate = (b->second - a->second) / (b->first - a->first);
-    }
-    return rate;
+    const test::StoredRate r = test::MeasureStoredRate([&] { return p.storedSamples(); }, channels,
+                                                       [&] { return RoomScans(p, channels); });
+    measuredScans_ = r.scans;
+    measuring_ = r.how;
+    return r.scansPerSecond;
   }
 
   // Record, measure, close: the file holds the scans measured, its header's rate is what was
@@ -647,7 +577,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   // the start entry of its first Record: scan 0, stamped with the seconds from the file's start
   // to that Record's arm, which follows the file's creation at once.
   static void ExpectFileBeginsWithStartEntry(const test::ReadDataFile& file) {
-    ASSERT_GE(file.entries.size(), 2u) << "a start entry";
+    ASSERT_GE(file.entries.size(), 2u) << "a start entry (the file holds " << file.scans.size() << " scans)";
     EXPECT_EQ(file.entries[0], 0) << "at scan 0";
     EXPECT_GE(file.entries[1], 0) << "stamped from the file's start";
     EXPECT_LE(file.entries[1], 2) << "stamped from the file's start";

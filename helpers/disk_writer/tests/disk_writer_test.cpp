@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -193,7 +194,8 @@ class WriterRig : public ::testing::Test {
   std::int16_t* ring() { return ringOf(disk_.data()); }
 
   // The program's request and go: the answer.
-  std::uint16_t startFile(std::uint32_t bytes) {
+  // `beforeTheGo` runs between the writer's answer and the go.
+  std::uint16_t startFile(std::uint32_t bytes, const std::function<void()>& beforeTheGo = {}) {
     setRecordingPath(cb(), path_);
     cb().fileBytesLeft = bytes;
     plat::ReleaseMutex(mutex_);
@@ -203,16 +205,31 @@ class WriterRig : public ::testing::Test {
     EXPECT_EQ(plat::WaitForSingleObject(mutex_, 10000), plat::WAIT_OBJECT_0);
     const std::uint16_t answer = atomicDiskWriterResult(cb()).load();
     if (answer == 0) {
+      if (beforeTheGo) beforeTheGo();
       plat::ReleaseMutex(mutex_);
       plat::ReleaseSemaphore(sem_, 1, nullptr);
     }
     return answer;
   }
-  // The server taking an arm request: the arm position is where it stores next.
+  // The server taking an arm request: the arm position, and the segment's start, is where it
+  // stores next.
   void arm() {
     cb().armIndex = atomicWriteIndex(cb()).load();
     cb().armIndexWrap = atomicWrapCount(cb()).load();
+    setSegmentStart(cb(), {atomicWriteIndex(cb()).load(), atomicWrapCount(cb()).load()});
     atomicControlFlags(cb()).store(ControlFlag::RECORDING);
+  }
+  // Waits until the writer waits for the ring mutex this test holds: a futex wait on a lock word
+  // whose waiters bit is set (the producer word it otherwise sleeps on holds writeIndex, far
+  // below that bit).
+  bool writerWaitsForTheRingMutex() {
+    constexpr std::uint64_t kLockWaiters = 0x80000000u;
+    return kxtest::waitUntilSleepingIn(
+        static_cast<int>(::getpid()), writerThread_,
+        [&](const std::vector<std::uint64_t>& call) {
+          return call.size() > 3 && call[0] == SYS_futex && (call[3] & kLockWaiters) != 0;
+        },
+        20000);
   }
   void stop() { atomicControlFlags(cb()).store(0); }
   // Stores `scans` scans that count on from the last one (the server's part), under the ring
@@ -336,16 +353,7 @@ TEST_F(WriterRig, APositionHalfStoredAtTheRingsWrapIsNoOverrun) {
   ++next_;
   atomicWrapCount(cb()).fetch_add(1);
   plat::WakeSharedWordWaiters(producerWordOf(cb()));
-  // The writer waits for the ring mutex: a futex wait on a lock word whose waiters bit is set
-  // (the producer word it otherwise sleeps on holds writeIndex, far below that bit).
-  constexpr std::uint64_t kLockWaiters = 0x80000000u;
-  EXPECT_TRUE(kxtest::waitUntilSleepingIn(
-      static_cast<int>(::getpid()), writerThread_,
-      [&](const std::vector<std::uint64_t>& call) {
-        return call.size() > 3 && call[0] == SYS_futex && (call[3] & kLockWaiters) != 0;
-      },
-      20000))
-      << "the writer waits for the store to end";
+  EXPECT_TRUE(writerWaitsForTheRingMutex()) << "the writer waits for the store to end";
   atomicWriteIndex(cb()).store(0);
   plat::ReleaseMutex(ring_);
   produceFollowed(10);
@@ -358,6 +366,64 @@ TEST_F(WriterRig, APositionHalfStoredAtTheRingsWrapIsNoOverrun) {
   for (std::size_t i = 0; i < scans.size(); ++i) {
     ASSERT_EQ(scans[i], static_cast<long>(i) % kCounterPeriod) << i;
   }
+}
+
+// Record and Stop both between two of the writer's looks (a busy machine, a Record closed at
+// once): the server took the arm and stored scans, the writer next sees the stop pending. The
+// scans stored from the arm are the recording's and go into the file before the stop is
+// acknowledged, for a file's first recording and for one appended after a recording the writer
+// saw, and for one armed and stopped before the writer took the go to write the file.
+TEST_F(WriterRig, ARecordingStoppedBeforeTheWriterLookedReachesTheFile) {
+  for (const bool appended : {false, true}) {
+    SCOPED_TRACE(appended ? "appended" : "first");
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << std::string(header_, 'H');
+    next_ = 0;
+    ASSERT_EQ(startFile(1u << 30), 0);
+    produce(20);  // before the arm: not recorded
+    std::vector<long> expected;
+    if (appended) {
+      cb().armStatus[1] = 0;
+      arm();
+      produceFollowed(40);
+      atomicControlFlags(cb()).store(ControlFlag::ARM);
+      ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+      for (long i = 20; i < 60; ++i) expected.push_back(i);
+      produce(5);
+    }
+    // The writer, idle, looks for a stop under the ring mutex; it waits there while the program
+    // arms, the server takes the arm and stores, and the program asks for the stop.
+    ASSERT_EQ(plat::WaitForSingleObject(ring_, 10000), plat::WAIT_OBJECT_0);
+    ASSERT_TRUE(writerWaitsForTheRingMutex()) << "the writer looks while the test holds the ring";
+    cb().armStatus[1] = 0;
+    arm();
+    const long first = static_cast<long>(next_);
+    produce(30);
+    atomicControlFlags(cb()).store(ControlFlag::ARM);
+    plat::ReleaseMutex(ring_);
+    for (long i = first; i < first + 30; ++i) expected.push_back(i);
+    ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+    EXPECT_EQ((1u << 30) - cb().fileBytesLeft, 2u * kChannels * expected.size()) << "the scans in the file counted";
+    closeFile();
+    EXPECT_EQ(fileScans(), expected);
+    atomicControlFlags(cb()).store(0);
+  }
+}
+
+TEST_F(WriterRig, ARecordingStoppedBeforeTheWriterTookTheGoReachesTheFile) {
+  produce(20);  // before the arm: not recorded
+  ASSERT_EQ(startFile(1u << 30,
+                      [&] {
+                        cb().armStatus[1] = 0;
+                        arm();
+                        produce(30);
+                        atomicControlFlags(cb()).store(ControlFlag::ARM);
+                      }),
+            0);
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  std::vector<long> expected;
+  for (long i = 20; i < 50; ++i) expected.push_back(i);
+  EXPECT_EQ(fileScans(), expected);
 }
 
 TEST_F(WriterRig, TheFileHoldsExactlyItsCapacity) {
