@@ -111,7 +111,7 @@ void KeepWritePositionInData(OpenFileState& state, std::uint64_t fileSize) {
 }
 
 std::uint64_t UnfinishedCardEnd(const OpenFileState& state, std::uint64_t fileSize) {
-  const std::uint64_t present = state.dataStart + (fileSize > state.dataStart ? (fileSize - state.dataStart) & ~1ull : 0);
+  const std::uint64_t present = WholeScansEnd(state, fileSize);
   const std::uint8_t rs = RecordingState(state);
   std::uint64_t end = present;
   if (rs & kCardWrapping) {

@@ -38,7 +38,7 @@ void RepairCardTimes(OpenFileState& state, std::uint64_t fileSize);
 // recording (complete or still wrapping), inside its ring of S scans.
 void KeepWritePositionInData(OpenFileState& state, std::uint64_t fileSize);
 
-// The end of the data of a recording that is not complete, never beyond the even bytes the file
+// The end of the data of a recording that is not complete, never beyond the whole scans the file
 // holds: a ring (bit 7 of the state) ends at headerSize + dataBytes, a growing recording at its
 // write position, any other at the end of the file.
 std::uint64_t UnfinishedCardEnd(const OpenFileState& state, std::uint64_t fileSize);

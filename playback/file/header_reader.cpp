@@ -157,9 +157,17 @@ void RestoreViewState(OpenFileState& state) {
 
 }  // namespace
 
-void SetUnfinishedDataEnd(OpenFileState& state, std::uint64_t fileSize) {
+std::uint64_t WholeScansEnd(const OpenFileState& state, std::uint64_t fileSize) {
+  // The disk writer writes whole blocks, so the file usually ends inside a scan: its last channels
+  // are not written yet. The data ends after the last scan every channel has reached, or every
+  // position from there on (the cursor, the last scan, the times) would take one channel's sample
+  // for another's.
   const std::uint64_t present = fileSize > state.dataStart ? (fileSize - state.dataStart) & ~1ull : 0;
-  state.endOfData = state.trailerStart = state.dataStart + present;
+  return state.dataStart + (state.scanBytes ? present - present % state.scanBytes : present);
+}
+
+void SetUnfinishedDataEnd(OpenFileState& state, std::uint64_t fileSize) {
+  state.endOfData = state.trailerStart = WholeScansEnd(state, fileSize);
 }
 
 int ReadFileHeader(OpenFileState& state) {

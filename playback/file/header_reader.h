@@ -22,8 +22,11 @@ int CheckDataLengths(OpenFileState& state);
 // hasTrailerMarks, markEntryCount, timeBaseOffset.
 void CheckTrailerMarks(OpenFileState& state);
 
+// The file offset after the last whole scan a file of `fileSize` bytes holds.
+std::uint64_t WholeScansEnd(const OpenFileState& state, std::uint64_t fileSize);
+
 // The end of the data of a file that is still being recorded (dataBytes below 2): the data
-// runs to the last even byte of the file. A packed file's end is worked out by
+// runs to the last whole scan in the file. A packed file's end is worked out by
 // ComputePackedDataEnd (playback/file/packed_layout.h).
 void SetUnfinishedDataEnd(OpenFileState& state, std::uint64_t fileSize);
 

@@ -84,15 +84,19 @@ TEST_F(CardRefresh, EndOfTheDataByState) {
     std::uint8_t state;
     std::uint32_t dataBytes, writePosition;
     std::uint64_t endOfData;
+    std::size_t partWords = 0;  // words of scan 100 the file holds (its other channels not yet written)
   };
   // The file holds 100 scans of 8 bytes.
   const std::vector<Case> cases = {
       {"wrapping, length not final", 0x80, 0, 10, 1536},
       {"wrapping", 0x80, 640, 10, 1536 + 640},
       {"wrapping, length beyond the file", 0x80, 8000, 10, 1536 + 800},
+      {"wrapping, length beyond a file ending inside a scan", 0x80, 8000, 10, 1536 + 800, 3},
       {"growing", 0x40, 0, 70, 1536 + 560},
       {"growing, write position beyond the file", 0x40, 0, 7000, 1536 + 800},
+      {"growing, write position beyond a file ending inside a scan", 0x40, 0, 7000, 1536 + 800, 1},
       {"complete, length not final", 0x00, 0, 0, 1536 + 800},
+      {"complete, length not final, ending inside a scan", 0x00, 0, 0, 1536 + 800, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,6 +109,8 @@ TEST_F(CardRefresh, EndOfTheDataByState) {
     f.recordingState = c.state;
     f.dataBytes = c.dataBytes;
     f.writePosition = c.writePosition;
+    const std::vector<std::int16_t> next = CardSamples(4, 101);
+    f.samples.insert(f.samples.end(), next.begin() + 400, next.begin() + 400 + c.partWords);
     WriteCardFixture("REC.KVD", f);
     RefreshGrowingFile(state);
     EXPECT_EQ(state.endOfData, c.endOfData);

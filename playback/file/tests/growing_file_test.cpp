@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "common/recording_format.h"
@@ -14,6 +15,7 @@
 #include "platform/tests/support/child_process.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/file_access.h"
+#include "playback/file/sample_reader.h"
 #include "playback/file/side_files.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
@@ -123,6 +125,66 @@ TEST_F(Growing, TheRefreshFollowsAnotherProcessWritingTheRecordingUntilItIsFinis
   kxtest::writeFile(std::filesystem::current_path().string() + "/quit");
   EXPECT_EQ(plat::WaitForProcess(recorder, 30000), plat::WAIT_OBJECT_0);
   plat::GetExitCodeProcess(recorder);
+}
+
+// The disk writer writes whole blocks, so a recording being written (or whose program was killed)
+// usually ends inside a scan. The program sees the data up to the last scan every channel has
+// reached: a cursor stored beyond the data lands on that scan's first channel, every channel's
+// value there is its own sample, and the refresh takes a scan once its last channel is written.
+TEST_F(Growing, AFileEndingInsideAScanShowsItsLastWholeScanOnItsOwnChannels) {
+  struct Case {
+    unsigned channels;
+    std::size_t tailWords;  // words of the next scan already written
+    bool oddByte;           // and one byte of the word after them
+  };
+  const Case cases[] = {{4, 1, false}, {4, 3, false}, {4, 3, true}, {3, 2, true}, {1, 0, true}, {16, 9, false}};
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.channels) + " channels, " + std::to_string(c.tailWords) +
+                             " words" + (c.oddByte ? " and a byte" : "") + " of scan 10";
+    const unsigned N = c.channels;
+    const std::vector<std::int16_t> all = RampSamples(N, 12);
+    Fixture f;
+    f.channels = N;
+    f.unfinished = true;
+    f.cursorScan = 5000;
+    f.markerScan = 6000;
+    f.samples.assign(all.begin(), all.begin() + 10 * N + c.tailWords);
+    if (c.oddByte) f.tail = std::string(1, static_cast<char>(all[10 * N + c.tailWords] & 0xFF));
+    const std::string path = std::filesystem::absolute("PART.KVR").string();
+    WriteFixture(path, f);
+
+    OpenFileState state;
+    ASSERT_EQ(OpenFileLayer(state, path), 0) << what << ": " << LastBox();
+    SampleBlockBuffer buffer;
+    EXPECT_EQ(state.totalScans(), 10u) << what;
+    EXPECT_EQ(state.view.totalSampleWords, 10 * static_cast<std::int64_t>(N)) << what << ": the words shown";
+    EXPECT_EQ(state.view.cursorSample, 9 * static_cast<std::int64_t>(N)) << what << ": the cursor on the last whole scan";
+    EXPECT_EQ(state.view.markerSample, 9 * static_cast<std::int64_t>(N)) << what << ": the marker on the last whole scan";
+    for (unsigned ch = 0; ch < N; ++ch) {
+      EXPECT_EQ(SampleWordAt(state, buffer, state.view.cursorSample + ch), all[9 * N + ch]) << what << ", channel " << ch;
+    }
+
+    // The rest of scan 10 arrives (the odd byte's word completed) with part of scan 11.
+    {
+      std::string more;
+      const std::size_t from = 10 * N + c.tailWords;
+      for (std::size_t i = from; i < 11 * N + (N > 1 ? 1 : 0); ++i) {
+        more.push_back(static_cast<char>(all[i] & 0xFF));
+        more.push_back(static_cast<char>((all[i] >> 8) & 0xFF));
+      }
+      if (c.oddByte) more.erase(0, 1);
+      std::ofstream(path, std::ios::binary | std::ios::app) << more;
+    }
+    EXPECT_EQ(RefreshGrowingFile(state), kRefreshGrew) << what;
+    ASSERT_EQ(state.totalScans(), 11u) << what;
+    buffer.invalidate();
+    EXPECT_EQ(state.endOfData, state.dataStart + 11 * state.scanBytes) << what << ": no part of scan 11 is shown";
+    for (unsigned ch = 0; ch < N; ++ch) {
+      EXPECT_EQ(SampleWordAt(state, buffer, 10 * N + ch), all[10 * N + ch]) << what << ", scan 10 channel " << ch;
+    }
+    EXPECT_EQ(RefreshGrowingFile(state), kRefreshNothingNew) << what << ": nothing new since";
+    CloseFileLayer(state);
+  }
 }
 
 }  // namespace

@@ -204,6 +204,9 @@ TEST_F(RealRoad, ARecordingWhoseProgramWasKilledOpensWithItsSideFiles) {
   EXPECT_TRUE(file.kve.present() && file.kvn.present() && file.kvu.present());
   ASSERT_GT(file.totalScans(), 0u);
   EXPECT_EQ(file.totalScans(), (bytes.size() - file.dataStart) / file.scanBytes);
+  // The file may end inside a scan: the program shows no more than the whole scans, so a position
+  // at the end still reads each channel's own sample.
+  EXPECT_EQ(file.view.totalSampleWords, static_cast<std::int64_t>(file.totalScans() * file.N));
   SampleBlockBuffer buffer;
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(file.totalScans() * file.N); ++i) {
     std::int16_t word;

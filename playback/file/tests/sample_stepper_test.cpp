@@ -282,6 +282,7 @@ TEST_F(BlockReduction, ColumnsMatchTheWordByWordFoldAcrossBlocksFileEndsAndOddCh
     SCOPED_TRACE(c.name);
     const unsigned N = c.channels;
     const std::int64_t total = std::int64_t{c.scans} * N + c.extraWords;
+    const std::int64_t dataWords = std::int64_t{c.scans} * N;  // a half-written scan is not data yet
     Fixture f;
     f.channels = N;
     f.unfinished = c.extraWords != 0;
@@ -297,7 +298,7 @@ TEST_F(BlockReduction, ColumnsMatchTheWordByWordFoldAcrossBlocksFileEndsAndOddCh
     OpenFileState file;
     ASSERT_EQ(OpenFileLayer(file, "BLOCK.KVR"), 0) << LastBox();
     ASSERT_EQ(static_cast<std::int64_t>(file.dataStart), dataStart);
-    ASSERT_EQ(static_cast<std::int64_t>((file.endOfData - file.dataStart) / 2), total);
+    ASSERT_EQ(static_cast<std::int64_t>((file.endOfData - file.dataStart) / 2), dataWords);
 
     SampleBlockBuffer buffer;
     buffer.setSmallBlocks(c.smallBlocks);
@@ -349,7 +350,7 @@ TEST_F(BlockReduction, ColumnsMatchTheWordByWordFoldAcrossBlocksFileEndsAndOddCh
         for (std::int64_t scan = first; scan < first + c.compression; ++scan) {
           if (p < N) {
             const std::int64_t i = scan * N + p;
-            if (i < 0 || i >= total) continue;
+            if (i < 0 || i >= dataWords) continue;
             fold(WordAt(i, boundary));
             marker |= i == s.markerSample;
           } else {
