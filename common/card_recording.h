@@ -110,6 +110,9 @@ inline constexpr std::uint8_t kCardComplete = 0x00;
 inline constexpr std::uint8_t kCardGrowing = 0x40;
 inline constexpr std::uint8_t kCardWrapping = 0x80;
 inline constexpr std::uint8_t kCardCircularComplete = 0xC0;
+// A stop time from here on holds a negative count -k of recording lengths: the recording started
+// k lengths before the start time the header holds.
+inline constexpr std::uint32_t kCardNegativeStopFrom = 0xFFFF0000u;
 
 // Header offsets that writers patch in a copied image.
 inline constexpr std::size_t kCardDataBytesOffset = offsetof(CardRecordingHeader, fixed.dataBytes);

@@ -28,6 +28,22 @@ std::optional<std::int64_t> lastScanSeconds(const CardFileInfo& info) {
   return static_cast<std::int64_t>(std::trunc((scans - 1) * info.interval + 1e-9));
 }
 
+std::uint32_t Seconds(double value) { return static_cast<std::uint32_t>(std::clamp(value, 0.0, 4294967295.0)); }
+
+// A stop time holding -k ring lengths in a recording that is no ring still wrapping (which counts
+// from the header's own fields, card_ring.h): the recording started k lengths before the header's
+// start time and stops just after its last scan from there, as the memory-card edition reads it.
+void TakeNegativeStopCount(CardFileInfo& info) {
+  if (info.recordingState == kCardComplete || info.recordingState == kCardWrapping || info.startTime == 0 ||
+      info.stopTime < kCardNegativeStopFrom)
+    return;
+  const std::uint32_t scans = info.dataBytes / (2 * info.channels);
+  if (scans == 0) return;
+  const double k = 4294967296.0 - info.stopTime;
+  info.startTime = Seconds(info.startTime - std::trunc(k * scans * info.interval));
+  info.stopTime = Seconds(info.startTime + std::trunc((scans - 1) * info.interval) + 1);
+}
+
 std::uint32_t clampToData(std::int64_t bytes, std::uint32_t dataBytes) {
   if (bytes < 0) return 0;
   return bytes > dataBytes ? dataBytes : static_cast<std::uint32_t>(bytes);
@@ -57,6 +73,7 @@ std::optional<CardFileInfo> CardFileInfoOf(const CardBlock& firstBlock, const Ca
                        (static_cast<std::uint32_t>(*loadLe<std::uint16_t>(firstBlock, kCardWritePositionOffset + 2)) << 16);
   const std::size_t marker = cardChannelNumberOffset(info.channels - 1) % kCardBlockBytes;
   info.remoteStorage = channelBlock[marker] == kEventMarkerChannel;
+  TakeNegativeStopCount(info);
   return info;
 }
 

@@ -27,7 +27,9 @@ struct CardFileInfo {
   double rate = 0;              // R
   std::uint32_t dataBytes = 0;  // D
   double duration = 0;          // T, seconds
-  std::uint32_t startTime = 0;  // seconds since 1970 UTC, 0 = unknown
+  // Seconds since 1970 UTC, 0 = unknown; a stop holding -k ring lengths (card_recording.h) is
+  // taken into both, except in a ring still wrapping (card_ring.h reads it there).
+  std::uint32_t startTime = 0;
   std::uint32_t stopTime = 0;
   bool remoteStorage = false;
   std::uint8_t recordingState = 0;  // header byte 65 bits 6-7

@@ -11,8 +11,6 @@
 namespace kx::dm {
 namespace {
 
-constexpr std::uint32_t kNegativeCountFrom = 0xFFFF0000u;
-
 std::uint32_t Seconds(std::int64_t value) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, 0xFFFFFFFFll));
 }
@@ -31,9 +29,9 @@ std::optional<WrappingRing> WrappingRingOf(const CardFileInfo& info) {
   const double length = ring.scans * info.interval;
   const std::uint32_t stop = info.stopTime;
   if (info.startTime != 0) {
-    const double k = stop != 0 && stop >= kNegativeCountFrom ? 4294967296.0 - stop : 0.0;
+    const double k = stop != 0 && stop >= kCardNegativeStopFrom ? 4294967296.0 - stop : 0.0;
     ring.t0 = static_cast<std::int64_t>(info.startTime) - static_cast<std::int64_t>(std::trunc(k * length));
-  } else if (stop != 0 && stop < kNegativeCountFrom) {
+  } else if (stop != 0 && stop < kCardNegativeStopFrom) {
     ring.t0 = static_cast<std::int64_t>(stop) - static_cast<std::int64_t>(std::ceil(length));
   }
   return ring;
@@ -52,6 +50,15 @@ std::int64_t CardScanTime(const WrappingRing& ring, std::uint32_t k) {
   if (k >= ring.oldest)
     return ring.t0 - cardRingSecondsBeforeStart(static_cast<std::int64_t>(ring.scans) - k, ring.interval);
   return ring.t0 + static_cast<std::int64_t>(std::floor(k * ring.interval));
+}
+
+// The stop of a ring whose newest scan is physical scan k, as the memory-card edition gives it:
+// the second after that scan's, or the end of its interval when later (the newer part's next
+// interval, or the older part's next scan, after whose last scan comes the newer part's first).
+std::int64_t CardStopAfter(const WrappingRing& ring, std::uint32_t k) {
+  const std::int64_t end = k < ring.oldest ? ring.t0 + static_cast<std::int64_t>(std::floor((k + 1.0) * ring.interval))
+                                           : CardScanTime(ring, k + 1);
+  return std::max(CardScanTime(ring, k) + 1, end);
 }
 
 // A copy's scan j of n, when the copy's newer part holds selection scans m..n-1 from its
@@ -98,7 +105,7 @@ RingCopy WrappingRingCopy(const WrappingRing& ring, unsigned channels, std::uint
     copy.writePosition = copy.first.bytes / scanBytes;
     if (ring.t0 == 0) return copy;
     copy.startTime = Seconds(ring.t0);
-    copy.stopTime = Seconds(ring.t0 + static_cast<std::int64_t>(std::trunc((n - 1.0) * ring.interval)) + 1);
+    copy.stopTime = Seconds(CardStopAfter(ring, copy.writePosition - 1));
     return copy;
   }
   // One part of the ring. The copy's older part (scans 0..m-1 of the selection) is timed back from
@@ -120,7 +127,7 @@ RingCopy WrappingRingCopy(const WrappingRing& ring, unsigned channels, std::uint
   copy.writePosition = n - m;
   if (ring.t0 == 0) return copy;  // the times stay unknown
   copy.startTime = Seconds(choice.start);
-  copy.stopTime = Seconds(choice.start + static_cast<std::int64_t>(std::trunc((n - 1.0) * ring.interval)) + 1);
+  copy.stopTime = Seconds(CardStopAfter(ring, first + n - 1));
   return copy;
 }
 

@@ -49,7 +49,7 @@ struct RingCopy {
   Run first, second;                  // written in this order (newer part, then older part)
   std::uint32_t writePosition = 0;    // scans of the newer part (0: the whole copy is its older part)
   std::uint32_t startTime = 0;        // the copy's start time (its newer part's first second)
-  std::uint32_t stopTime = 0;         // startTime + trunc((S' - 1) x interval) + 1
+  std::uint32_t stopTime = 0;         // the second after the last selected scan's card time
 };
 RingCopy WrappingRingCopy(const WrappingRing& ring, unsigned channels, std::uint32_t startByte,
                           std::uint32_t endByte);

@@ -57,9 +57,12 @@ void PatchCardHeader(std::span<std::uint8_t> header, const CardFileInfo& info, c
   storeLe<std::uint16_t>(header, offsetof(CardRecordingHeader, fixed.annotationBytes), std::uint16_t{0});
   if (info.startTime != 0 && !info.remoteStorage)
     storeLe<std::uint32_t>(header, kCardStartTimeOffset, static_cast<std::uint32_t>(selection.firstScanUtc));
-  if (!wholeRemoteFile)
+  if (!wholeRemoteFile) {
     storeLe<std::uint32_t>(header, kCardStopTimeOffset,
                            info.remoteStorage ? 0u : static_cast<std::uint32_t>(selection.endUtc));
+    // A count of ring lengths the stop held goes with it: its copy keeps the start it moved back.
+    if (info.remoteStorage) storeLe<std::uint32_t>(header, kCardStartTimeOffset, info.startTime);
+  }
   const std::uint32_t scans = selection.bytes / (2 * info.channels);
   storeLe<std::uint32_t>(header, kCardTimeMarkerOffset, scans);
   // A circular recording's copy is written oldest scan first: its ring starts at scan 0.

@@ -5,11 +5,12 @@
 // first copied scan, to the nearest second, when the start was known (nonzero) and the file is
 // no remote-storage file (the selected start can lie up to a scan from that scan, which is more
 // than a second for slow recordings: so the copy's scans keep their times); stopTime = 0 for a
-// remote-storage file, else the selected end (a whole-file remote-storage copy keeps it);
-// timeMarkerScan = B / 2N, the scans copied; writePosition the same, except for a complete
-// circular recording (state 0xC0): its selection is read in logical order (from the oldest scan at
-// the card copy's writePosition, on past the end of the ring at its start) and written straight,
-// so the copy's ring starts at scan 0 and writePosition is 0. A ring still wrapping (state 0x80)
+// remote-storage file, else the selected end (a whole-file remote-storage copy keeps it; a
+// remote-storage file's stop holding -k ring lengths, card_range.h, leaves its start moved back by
+// them when the stop is rewritten); timeMarkerScan = B / 2N, the scans copied; writePosition the
+// same, except for a complete circular recording (state 0xC0): its selection is read in logical
+// order (from the oldest scan at the card copy's writePosition, on past the end of the ring at its
+// start) and written straight, so the copy's ring starts at scan 0 and writePosition is 0. A ring still wrapping (state 0x80)
 // is copied as card_ring.h lays it out, with that write position, start time and stop time, so
 // that its scans keep the card's order and times. The copy keeps the recording state, and with it
 // the search of marks held in the samples.

@@ -113,8 +113,13 @@ void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card) {
   const std::uint64_t W = WritePosition(state);
   const std::uint64_t last = WrappingRing(state) && W != 0 ? W - 1 : scans - 1;
   TimePositions positions(state);
-  const std::uint32_t after = SampleTimeAfter(state, positions, static_cast<std::int64_t>(last * state.N), 1);
-  if (state.field<std::uint32_t>(40) < after) state.setField<std::uint32_t>(40, after);
+  const auto lastWord = static_cast<std::int64_t>(last * state.N);
+  // The second after the last scan's, or the end of its interval when that comes later.
+  const std::uint32_t after = std::max(Seconds(std::int64_t{SampleToTime(state, positions, lastWord)} + 1),
+                                       SampleTimeAfter(state, positions, lastWord, 1));
+  // The stop the time repair gives a ring counts its scans from the start time in stored order,
+  // as if the older part came after the newest scan: a ring ends just after its newest scan.
+  if (WrappingRing(state) || state.field<std::uint32_t>(40) < after) state.setField<std::uint32_t>(40, after);
 }
 
 GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, std::uint32_t T,

@@ -21,9 +21,11 @@ std::uint32_t SampleToTime(OpenFileState& state, TimePositions& positions, std::
 std::uint32_t SampleTimeAfter(OpenFileState& state, TimePositions& positions, std::int64_t sampleOffset,
                               std::int64_t scans, const PositionView& view = {});
 
-// A recording whose header gives no stop time (card.storedStop) ends no earlier than just after
-// its last scan in recording order (the newest of a ring still wrapping), at the time its marks
-// give that scan: the stop time in the image is moved there when it lies before.
+// A recording whose header gives no stop time (card.storedStop) ends no earlier than the second
+// after its last scan in recording order (or the end of that scan's interval when later), at the
+// time its marks give that scan: the stop time in the image is moved there when it lies before.
+// A ring still wrapping ends there exactly, after its newest scan (the one before the write
+// position).
 void KeepStopAfterLastScan(OpenFileState& state, const CardFileState& card);
 
 // The scan at calendar second T (its file offset in the result): the cursor scan when T is its

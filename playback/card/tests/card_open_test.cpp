@@ -34,8 +34,9 @@ TEST_F(CardOpen, RecordingStatesSetTheEndOfTheDataAndRepairTheTimes) {
       {"growing", 0x40, 100, 0u, 60, kStart, 0, "", 1536 + 480, kStart, kStart + 60, 60},
       {"growing, write position beyond the file", 0x40, 100, 0u, 1000, kStart, 0, "", 1536 + 800, kStart,
        kStart + 100, 100},
+      // Two ring lengths back; the ring ends just after its newest scan, 29.
       {"wrapping, stop holds -2", 0x80, 100, 800u, 30, kStart, 0xFFFFFFFE, "", 1536 + 800, kStart - 200,
-       kStart - 100, 30},
+       kStart - 200 + 30, 30},
       {"wrapping, odd size", 0x80, 100, 800u, 30, kStart, kStart + 100, "y", 1536 + 800, kStart, kStart + 100, 30},
       {"wrapping, the file holds more than the ring", 0x80, 100, 640u, 30, kStart, kStart + 100, "zzz", 1536 + 640,
        kStart, kStart + 100, 30},

@@ -1,13 +1,16 @@
 // Whole-second times of card recordings: scans of a complete recording, of a wrapping recording
 // whose older part lies after the write position, of one whose marks were found in its samples,
-// and going to a time in them.
+// the stop time of a ring still wrapping, and going to a time in them.
 #include "playback/card/card_time.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "playback/card/tests/support/card_test_env.h"
+#include "playback/file/growing_file.h"
 
 namespace kx::pb::card::test {
 namespace {
@@ -97,6 +100,59 @@ TEST_F(CardTime, TheOlderPartOfAWrappingRecordingEndsJustBeforeScanZero) {
     EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
     CloseFileLayer(state);
   }
+}
+
+// The stop time of a ring still wrapping whose header gives none (0, or a negative count of ring
+// lengths), as "E:" and the printed header show it: the end of the last data recorded, after the
+// latest scan shown and no later than the end of that scan's interval, whatever the
+// write position (at the ring's start, inside it, on its last scan) and the interval; followed
+// when the instrument writes on. A stop the header gives stays as it is.
+TEST_F(CardTime, TheStopOfAWrappingRingIsTheEndOfItsNewestScan) {
+  constexpr unsigned S = 100;
+  const auto latestShown = [&] {
+    TimePositions positions(state);
+    std::uint32_t latest = 0;
+    for (std::int64_t scan = 0; scan < S; ++scan) latest = std::max(latest, SampleToTime(state, positions, 2 * scan));
+    return latest;
+  };
+  const auto expectStopAtTheLatestScan = [&](double interval) {
+    const std::uint32_t latest = latestShown(), stop = state.field<std::uint32_t>(40);
+    EXPECT_GT(stop, latest) << "the stop is not after the latest scan's second";
+    EXPECT_LE(stop, latest + static_cast<std::uint32_t>(std::ceil(interval))) << "the latest scan lies at " << latest;
+  };
+  for (const double interval : {1.0, 0.1, 2.5, 60.0}) {
+    for (const std::uint32_t W : {30u, 99u, 0u}) {
+      for (const std::uint32_t stop : {0u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(testing::Message() << interval << " s, W " << W << ", stop " << stop);
+        CardFixture f;
+        f.channels = 2;
+        f.interval = interval;
+        f.recordingState = 0x80;
+        f.samples = CardSamples(2, S);
+        f.writePosition = W;
+        f.startTime = kStart;
+        f.stopTime = stop;
+        ASSERT_EQ(Open(f), 0) << LastBox();
+        expectStopAtTheLatestScan(interval);
+        // The instrument writes on round the ring.
+        f.writePosition = (W + 40) % S;
+        WriteCardFixture("REC.KVD", f);
+        RefreshGrowingFile(state);
+        ASSERT_EQ(WritePosition(state), f.writePosition);
+        expectStopAtTheLatestScan(interval);
+        CloseFileLayer(state);
+      }
+    }
+  }
+  CardFixture stated;
+  stated.channels = 2;
+  stated.recordingState = 0x80;
+  stated.samples = CardSamples(2, S);
+  stated.writePosition = 30;
+  stated.startTime = kStart;
+  stated.stopTime = kStart + 500;
+  ASSERT_EQ(Open(stated), 0) << LastBox();
+  EXPECT_EQ(state.field<std::uint32_t>(40), kStart + 500);
 }
 
 TEST_F(CardTime, GoingToATimeInAWrappingRecording) {

@@ -2,9 +2,14 @@
 // device manager into a .KVD file, opens in the memory-card edition and reads back the card's
 // samples in logical order, for a complete recording and for a complete circular one (whose copy
 // the upload writes oldest scan first), whole and in part; and a ring the instrument still wraps
-// round, whose copy reads back every scan in the card's order with the card's time, and whose time
-// range offered for the upload starts at the time the edition shows for its oldest scan.
+// round, whose copy reads back every scan in the card's order with the card's time and ends just
+// after its latest scan, and whose time range offered for the upload starts at the time the
+// edition shows for its oldest scan.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "common/byte_order.h"
 
@@ -25,12 +30,14 @@ constexpr std::uint32_t kStart = 1600000000;
 class CardUploadRoundTrip : public CardFileTest {
  protected:
   // Uploads seconds [from, to) of the card's only recording (counted from the start of its time
-  // range) into `path`.
-  void Upload(const sim::CardRecordingSpec& recording, std::int64_t from, std::int64_t to, const std::string& path) {
-    Upload(sim::GenerateCardRecording(recording), from, to, path);
+  // range), or of a remote-storage recording the leading `percentage`, into `path`.
+  void Upload(const sim::CardRecordingSpec& recording, std::int64_t from, std::int64_t to, const std::string& path,
+              std::optional<double> percentage = {}) {
+    Upload(sim::GenerateCardRecording(recording), from, to, path, percentage);
   }
   // The same for a card file of the given bytes.
-  void Upload(std::vector<std::uint8_t> file, std::int64_t from, std::int64_t to, const std::string& path) {
+  void Upload(std::vector<std::uint8_t> file, std::int64_t from, std::int64_t to, const std::string& path,
+              std::optional<double> percentage = {}) {
     sim::CardImageSpec card;
     card.files.push_back({"LOG00001", "KVD", kSaved, std::move(file)});
     dm::test::ImageReader image(sim::BuildCardImage(card));
@@ -39,7 +46,8 @@ class CardUploadRoundTrip : public CardFileTest {
     ASSERT_TRUE(info.has_value());
     const dm::CardFileRange range = dm::CardFileRangeOf(*info, kSaved);
     fileRange = range;
-    const dm::CardSelection selection = dm::SelectCardRange(*info, range, range.start + from, range.start + to, {});
+    const dm::CardSelection selection =
+        dm::SelectCardRange(*info, range, range.start + from, range.start + to, percentage);
     std::string out;
     dm::CardUploadIo io;
     io.read = image.reader();
@@ -47,7 +55,7 @@ class CardUploadRoundTrip : public CardFileTest {
       out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       return true;
     };
-    ASSERT_EQ(dm::UploadCardRange(io, address, *info, selection, false), dm::UploadResult::Done);
+    ASSERT_EQ(dm::UploadCardRange(io, address, *info, selection, percentage == 100.0), dm::UploadResult::Done);
     pb::test::WriteBytes(path, out);
   }
   dm::CardFileRange fileRange;  // the time range the device manager offered at the last upload
@@ -148,6 +156,56 @@ std::vector<ShownScan> ScansInRecordingOrder(OpenFileState& state) {
   return scans;
 }
 
+// A complete circular recording whose stop holds a count of ring lengths started that many
+// lengths before its header's start time: the range offered starts at its oldest scan's time, and
+// a copy, whole or in part, by times or (remote storage) by a leading percentage, shows every
+// copied scan with the card's words and time.
+TEST_F(CardUploadRoundTrip, ACircularRecordingsCopyKeepsTheTimesItsRingCountGives) {
+  struct Case {
+    const char* what;
+    std::uint32_t stopTime;
+    bool remoteStorage;
+    std::int64_t from, to;           // seconds from the oldest scan (times mode)
+    std::optional<double> percentage;  // remote storage
+    std::uint32_t firstScan, scans;  // recording-order scans of the card the copy holds
+  };
+  // 3 channels (the last the event-marker channel for remote storage), 1000 scans at 10 ms, the
+  // oldest at scan 377.
+  const std::vector<Case> cases = {
+      {"whole, stop -1", 0xFFFFFFFFu, false, 0, 10, {}, 0, 1000},
+      {"seconds 2 to 7, stop -2", 0xFFFFFFFEu, false, 2, 7, {}, 200, 500},
+      {"remote storage, half, stop -1", 0xFFFFFFFFu, true, 0, 0, 50.0, 0, 500},
+      {"remote storage, whole, stop -2", 0xFFFFFFFEu, true, 0, 0, 100.0, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const sim::CardRecordingSpec recording{.channels = 3, .interval = 0.01, .scans = 1000, .startTime = kStart,
+                                           .stopTime = c.stopTime, .markerChannel = c.remoteStorage,
+                                           .recordingState = 0xC0, .writePosition = 377};
+    const std::vector<std::uint8_t> bytes = sim::GenerateCardRecording(recording);
+    pb::test::WriteBytes("CARD.KVD", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(OpenFileLayer(state, "CARD.KVD"), 0) << LastBox();
+    const std::vector<ShownScan> card = ScansInRecordingOrder(state);
+    CloseFileLayer(state);
+    ASSERT_EQ(card.size(), 1000u);
+
+    Upload(recording, c.from, c.to, "UP.KVD", c.percentage);
+    if (!c.remoteStorage) EXPECT_EQ(fileRange.start, card.front().time) << "the range offered starts at the oldest scan";
+    ASSERT_EQ(OpenFileLayer(state, "UP.KVD"), 0) << LastBox();
+    const std::vector<ShownScan> copy = ScansInRecordingOrder(state);
+    CloseFileLayer(state);
+    ASSERT_EQ(copy.size(), c.scans);
+    std::size_t wrong = 0;
+    for (std::uint32_t k = 0; k < c.scans; ++k) {
+      const ShownScan& expected = card[c.firstScan + k];
+      if (!(copy[k] == expected) && ++wrong < 5)
+        ADD_FAILURE() << "copy scan " << k << ": time " << copy[k].time << ", card " << expected.time;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  }
+}
+
 TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
   struct Case {
     const char* what;
@@ -193,8 +251,14 @@ TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
     EXPECT_EQ(fileRange.start, card.front().time) << "the range offered starts at the oldest scan's time";
     ASSERT_EQ(OpenFileLayer(state, "UP.KVD"), 0) << LastBox();
     const std::vector<ShownScan> copy = ScansInRecordingOrder(state);
+    const std::uint32_t copyStop = state.field<std::uint32_t>(40);
     CloseFileLayer(state);
     ASSERT_EQ(copy.size(), c.scans);
+    // The copy's stop ("E:") is the end of its latest scan.
+    std::uint32_t latest = 0;
+    for (const ShownScan& scan : copy) latest = std::max(latest, scan.time);
+    EXPECT_GT(copyStop, latest);
+    EXPECT_LE(copyStop, latest + static_cast<std::uint32_t>(std::ceil(c.interval))) << "the latest scan lies at " << latest;
     std::size_t wrong = 0;
     for (std::uint32_t k = 0; k < c.scans; ++k) {
       const ShownScan& expected = card[c.firstScan + k];
