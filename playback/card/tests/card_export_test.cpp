@@ -544,9 +544,12 @@ TEST_F(CardExport, ACompressedExportOfTheDisplayChannelsKeepsEachColumnOnItsScan
     const char* what;
     std::uint8_t recordingState;
     unsigned cursor, marker;
+    unsigned oldest = 0;  // a complete circular recording's oldest stored scan
   } cases[] = {
       {"finished, from mid-file to the last scan", 0xC0, 39, 5},
       {"ring over its end", 0x80, 6, 30},
+      // Logical scans 26-29 are stored scans 38, 39, 0, 1: the end of the ring inside a column.
+      {"finished circular, the ring's end inside the range", 0xC0, 39, 5, kRingW},
   };
   constexpr std::int32_t K = 4;
   for (const auto& c : cases) {
@@ -555,6 +558,7 @@ TEST_F(CardExport, ACompressedExportOfTheDisplayChannelsKeepsEachColumnOnItsScan
       CardFixture f = MarkerChannelRecording(kRingScans);
       f.recordingState = c.recordingState;
       if (c.recordingState == 0x80) f.writePosition = kRingW;
+      if (c.recordingState == 0xC0) f.writePosition = c.oldest;
       f.stopTime = f.startTime + kRingScans;
       ASSERT_EQ(Open(f), 0) << LastBox();
       std::vector<unsigned> order;  // recording order from the range's first scan
@@ -562,8 +566,9 @@ TEST_F(CardExport, ACompressedExportOfTheDisplayChannelsKeepsEachColumnOnItsScan
         for (unsigned s = c.marker; s < kRingScans; ++s) order.push_back(s);
         for (unsigned s = 0; s < kRingW; ++s) order.push_back(s);
       } else {
-        // From the display column that holds the marker (scan 5 lies in 4-7).
-        for (unsigned s = c.marker / K * K; s < kRingScans; ++s) order.push_back(s);
+        // From the display column that holds the marker (scan 5 lies in 4-7), stored from the
+        // oldest scan on.
+        for (unsigned s = c.marker / K * K; s < kRingScans; ++s) order.push_back((s + c.oldest) % kRingScans);
       }
       const unsigned inRange =
           c.recordingState == 0x80 ? kRingScans - c.marker + c.cursor + 1 : c.cursor - c.marker / K * K + 1;
