@@ -191,9 +191,10 @@ class CardSave {
     state_.annotationText.clear();
     CloseViewedFile(state_, rotatedView_ ? &*rotatedView_ : context_.view, true);
     // A recording the instrument still writes keeps "no stop time yet": the one the program made
-    // up for it would bound the stamps of its marks at the next open.
+    // up for it would bound the stamps of its marks at the next open, and stay behind the scans
+    // written after. A count of ring lengths the stop held is in the start time written with it.
     const std::uint8_t now = RecordingState(state_);
-    if (card_.storedStop == 0 && (state_.dataBytes() == 0 || now == kCardGrowing || now == kCardWrapping)) {
+    if (!StatesStopTime(card_.storedStop) && (state_.dataBytes() == 0 || now == kCardGrowing || now == kCardWrapping)) {
       state_.setField<std::uint32_t>(40, 0);
     }
     const std::uint16_t mark = HEADER_END_MARK;

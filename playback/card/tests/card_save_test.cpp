@@ -1,5 +1,6 @@
 // File Save of card recordings: a wrapping ring saved as a complete circular recording whose
-// logical order and times start at the cursor's scan, a growing recording cut after its data,
+// logical order and times start at the cursor's scan, a ring saved while still written keeping
+// its time axis, a growing recording cut after its data,
 // found marks written into the trailer (and not searched again; also alone, ahead of a rewrite of
 // the annotation block), an empty list writing nothing,
 // and the refusals (Cancel, the cursor outside the data, a file another open still writes).
@@ -14,6 +15,7 @@
 #include "playback/card/card_time.h"
 #include "playback/card/tests/support/card_test_env.h"
 #include "playback/export/output_checks.h"
+#include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/time_positions.h"
@@ -137,6 +139,50 @@ TEST_F(CardSaveTest, AGrowingRecordingWithoutStopTimeKeepsItsTimeAxisOverASave) 
     TimePositions positions(state);
     EXPECT_EQ(SampleToTime(state, positions, 3 * 9), f.startTime + 104) << "the last scan keeps its time";
     if (c.stop) EXPECT_GE(state.field<std::uint32_t>(40), f.startTime + 104) << "the stop time lies after the last scan";
+    CloseFileLayer(state);
+    state.edition = &edition;
+  }
+}
+
+// A ring saved while the instrument still writes round it (No to "acquisition complete") keeps
+// the times of its scans and a stop that follows its newest scan, also once the instrument has
+// written on: the saved file reads as the card file itself would, whether the header had no stop
+// time or a count of ring lengths.
+TEST_F(CardSaveTest, ARingSavedWhileStillWrittenKeepsItsTimesAndAStopAfterItsNewestScan) {
+  // The scans' times and the stop time of the open file.
+  const auto timeAxis = [&] {
+    TimePositions positions(state);
+    std::vector<std::uint32_t> times;
+    for (std::int64_t scan = 0; scan < 10; ++scan) times.push_back(SampleToTime(state, positions, 2 * scan));
+    times.push_back(state.field<std::uint32_t>(40));
+    return times;
+  };
+  // Moves the write position of the file on disk, as the instrument does writing on.
+  const auto writeOn = [](const std::string& path, std::uint16_t writePosition) {
+    std::string b = FileBytes(path);
+    b[56] = static_cast<char>(writePosition & 0xFF);
+    b[57] = static_cast<char>(writePosition >> 8);
+    pb::test::WriteBytes(path, b);
+  };
+  for (const std::uint32_t stop : {0u, 0xFFFFFFFEu}) {
+    SCOPED_TRACE(stop);
+    CardFixture f = Recording(0x80, 4);
+    f.stopTime = stop;
+    WriteCardFixture("CARD.KVD", f);
+    writeOn("CARD.KVD", 7);
+    ASSERT_EQ(OpenFileLayer(state, "CARD.KVD"), 0) << LastBox();
+    const std::vector<std::uint32_t> card = timeAxis();
+    CloseFileLayer(state);
+
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    host.answerBox(ui::IDNO);
+    ASSERT_EQ(Save(), 0) << LastBox();
+    CloseFileLayer(state);
+    writeOn("REC.KVD", 7);
+    CardEdition again;
+    state.edition = &again;
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    EXPECT_EQ(timeAxis(), card) << "scans 0-9, then the stop";
     CloseFileLayer(state);
     state.edition = &edition;
   }
