@@ -156,6 +156,29 @@ std::vector<ShownScan> ScansInRecordingOrder(OpenFileState& state) {
   return scans;
 }
 
+// The scans the memory-card edition shows, in recording order, for `recording` on the card.
+std::vector<ShownScan> ShownCardScans(OpenFileState& state, const sim::CardRecordingSpec& recording) {
+  const std::vector<std::uint8_t> bytes = sim::GenerateCardRecording(recording);
+  pb::test::WriteBytes("CARD.KVD", std::string(bytes.begin(), bytes.end()));
+  if (OpenFileLayer(state, "CARD.KVD") != 0) return {};
+  std::vector<ShownScan> scans = ScansInRecordingOrder(state);
+  CloseFileLayer(state);
+  return scans;
+}
+
+// Copied scan k shows the words and the time of the card's scan firstScan + k.
+void ExpectTheCardsScans(const std::vector<ShownScan>& copy, const std::vector<ShownScan>& card,
+                         std::uint32_t firstScan) {
+  std::size_t wrong = 0;
+  for (std::size_t k = 0; k < copy.size(); ++k) {
+    const bool same = firstScan + k < card.size() && copy[k] == card[firstScan + k];
+    if (!same && ++wrong < 5)
+      ADD_FAILURE() << "copy scan " << k << ": time " << copy[k].time << ", card "
+                    << (firstScan + k < card.size() ? card[firstScan + k].time : 0u);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 // A complete circular recording whose stop holds a count of ring lengths started that many
 // lengths before its header's start time: the range offered starts at its oldest scan's time, and
 // a copy, whole or in part, by times or (remote storage) by a leading percentage, shows every
@@ -182,11 +205,7 @@ TEST_F(CardUploadRoundTrip, ACircularRecordingsCopyKeepsTheTimesItsRingCountGive
     const sim::CardRecordingSpec recording{.channels = 3, .interval = 0.01, .scans = 1000, .startTime = kStart,
                                            .stopTime = c.stopTime, .markerChannel = c.remoteStorage,
                                            .recordingState = 0xC0, .writePosition = 377};
-    const std::vector<std::uint8_t> bytes = sim::GenerateCardRecording(recording);
-    pb::test::WriteBytes("CARD.KVD", std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(OpenFileLayer(state, "CARD.KVD"), 0) << LastBox();
-    const std::vector<ShownScan> card = ScansInRecordingOrder(state);
-    CloseFileLayer(state);
+    const std::vector<ShownScan> card = ShownCardScans(state, recording);
     ASSERT_EQ(card.size(), 1000u);
 
     Upload(recording, c.from, c.to, "UP.KVD", c.percentage);
@@ -195,13 +214,7 @@ TEST_F(CardUploadRoundTrip, ACircularRecordingsCopyKeepsTheTimesItsRingCountGive
     const std::vector<ShownScan> copy = ScansInRecordingOrder(state);
     CloseFileLayer(state);
     ASSERT_EQ(copy.size(), c.scans);
-    std::size_t wrong = 0;
-    for (std::uint32_t k = 0; k < c.scans; ++k) {
-      const ShownScan& expected = card[c.firstScan + k];
-      if (!(copy[k] == expected) && ++wrong < 5)
-        ADD_FAILURE() << "copy scan " << k << ": time " << copy[k].time << ", card " << expected.time;
-    }
-    EXPECT_EQ(wrong, 0u);
+    ExpectTheCardsScans(copy, card, c.firstScan);
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
   }
 }
@@ -240,11 +253,7 @@ TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
     const sim::CardRecordingSpec recording{.channels = 2, .interval = c.interval, .scans = 600,
                                            .startTime = kStart, .stopTime = c.stopTime,
                                            .recordingState = 0x80, .writePosition = 200};
-    const std::vector<std::uint8_t> bytes = sim::GenerateCardRecording(recording);
-    pb::test::WriteBytes("CARD.KVD", std::string(bytes.begin(), bytes.end()));
-    ASSERT_EQ(OpenFileLayer(state, "CARD.KVD"), 0) << LastBox();
-    const std::vector<ShownScan> card = ScansInRecordingOrder(state);
-    CloseFileLayer(state);
+    const std::vector<ShownScan> card = ShownCardScans(state, recording);
     ASSERT_EQ(card.size(), 600u);
 
     Upload(recording, c.from, c.to, "UP.KVD");
@@ -259,13 +268,7 @@ TEST_F(CardUploadRoundTrip, AWrappingRingsCopyShowsTheCardsOrderAndTimes) {
     for (const ShownScan& scan : copy) latest = std::max(latest, scan.time);
     EXPECT_GT(copyStop, latest);
     EXPECT_LE(copyStop, latest + static_cast<std::uint32_t>(std::ceil(c.interval))) << "the latest scan lies at " << latest;
-    std::size_t wrong = 0;
-    for (std::uint32_t k = 0; k < c.scans; ++k) {
-      const ShownScan& expected = card[c.firstScan + k];
-      if (!(copy[k] == expected) && ++wrong < 5)
-        ADD_FAILURE() << "copy scan " << k << ": time " << copy[k].time << ", card " << expected.time;
-    }
-    EXPECT_EQ(wrong, 0u);
+    ExpectTheCardsScans(copy, card, c.firstScan);
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
   }
 }
