@@ -7,14 +7,19 @@
 // on to the disk without waiting, a sync every syncIntervalMs and one at the end). The synced one
 // is the writer's yardstick: the one-sync write leaves a crash the whole file to lose, and on a
 // disk its single sync waits for every byte at once, which the writer's write-back spares it.
+// A simple reader of the same ring (BareRingCopy) records the same bytes from the same producer:
+// the ring is 63 KB, so every reader of it hands over to the producer about once a ring, which
+// the plain write never does. That copy over the plain write is what the ring costs a simple
+// reader; the writer over that copy, what the writer's own code costs or saves.
 // Before the samples flow, the writer holds the open file with nothing to write for two seconds:
 // its wake-ups per second then are its idle cost. Counters: bytes per second of each, the writer's
-// ratio to each plain write, the CPU seconds of the writer's thread over those of the one-sync
-// plain write's (above 1: the writer's own work costs; the rest of a lower rate is waiting), the
-// writer thread's sleeps and write calls per 64 MB recorded (and the plain write's write calls),
-// and its idle wake-ups per second. --kx_megabytes sets the size (default 256), --kx_rounds the
-// rounds (default 5, the order of the writer and the plain writes alternating); each figure is
-// given as min, median and max.
+// ratio to each plain write and to the ring copy, the ring copy's ratio to the plain write, the
+// CPU seconds of the writer's thread over those of the one-sync plain write's (above 1: the
+// writer's own work costs; the rest of a lower rate is waiting), the writer thread's sleeps and
+// write calls per 64 MB recorded (and the plain write's write calls), and its idle wake-ups per
+// second. --kx_megabytes sets the size (default 256), --kx_rounds the rounds (default 5, the order
+// of the writer and the plain writes alternating; the ring copy runs with the plain writes); each
+// figure is given as min, median and max.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +34,7 @@
 #include "bench/process_usage.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
+#include "helpers/disk_writer/ring_copy.h"
 #include "helpers/disk_writer/writer_loop.h"
 #include "platform/file.h"
 #include "platform/folders.h"
@@ -99,8 +105,58 @@ Figures PlainWrite(const std::string& path, std::uint64_t bytes, PlainSync syncs
           static_cast<double>(to.writeCalls - from.writeCalls), 0};
 }
 
-// The disk writer recording `bytes` into `path`.
-Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
+// Who reads the ring into the file.
+enum class RingReader { diskWriter, bareCopy };
+
+// A simple reader of the ring: it writes all that is stored up to the file's last whole page (the
+// piece up to the ring's end and the piece from its start in one write), gives the room back under
+// the ring mutex, lets the producer run when that is nothing, and syncs once at the end. The
+// ring's hand-overs stay; the writer's own choices (where large and small writes end, holds,
+// syncs, write-back, the hand-shake) are left out.
+void BareRingCopy(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file,
+                  plat::HANDLE32 ringMutex) {
+  const std::uint32_t ringSamples = cb.ringSamples;
+  RingPosition read{};
+  std::int64_t written = 0;
+  std::uint32_t left;
+  std::memcpy(&left, &cb.fileBytesLeft, 4);
+  while (left != 0) {
+    const std::int64_t stored = dsk::SamplesBetween(read, producerPositionOf(cb), ringSamples);
+    // A position read between the producer's two stores (wrap count, then index) lies a ring
+    // off; the producer never overruns this reader, so such a look is taken again.
+    if (stored < 0 || stored >= ringSamples) continue;
+    std::uint32_t samples = static_cast<std::uint32_t>(std::min<std::int64_t>(stored, left / 2));
+    // Up to the file's last whole page (a page written twice costs more than its bytes), the
+    // file's last bytes as they are.
+    if (2 * samples < left) samples = dsk::AlignedSamples(samples, written, dsk::kFilePageBytes);
+    if (samples == 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    const std::uint32_t first = std::min(samples, ringSamples - read.index);
+    const plat::File::Piece pieces[] = {{ring + read.index, first * 2u}, {ring, (samples - first) * 2u}};
+    plat::DWORD done = 0;
+    const bool ok =
+        samples > first ? file.writeGather(pieces, &done) : file.write(pieces[0].data, pieces[0].count, &done);
+    if (!ok) {  // the producer stops storing once the file takes nothing more
+      left = 0;
+      std::memcpy(&cb.fileBytesLeft, &left, 4);
+      break;
+    }
+    read = dsk::Advance(read, samples, ringSamples);
+    left -= 2 * samples;
+    written += 2 * samples;
+    plat::WaitForSingleObject(ringMutex, 10000);
+    std::memcpy(&cb.armIndex, &read.index, 2);
+    std::memcpy(&cb.armIndexWrap, &read.wrap, 4);
+    std::memcpy(&cb.fileBytesLeft, &left, 4);
+    plat::ReleaseMutex(ringMutex);
+  }
+  file.flush();
+}
+
+// `reader` recording `bytes` into `path` from the ring this process fills as the server does.
+Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingReader reader) {
   const auto code = *InstanceCode::fromText("9" + std::to_string(plat::GetCurrentProcessId() % 90 + 10));
   plat::SharedMapping disk = plat::SharedMapping::create(objectName(kDiskBufferName, code), DISK_BUFFER_BYTES);
   const plat::HANDLE32 sem = plat::CreateSemaphore(objectName(kKivrelSemName, code).c_str(), 0, 1);
@@ -117,28 +173,41 @@ Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
   std::atomic<int> writerThread{0};
   std::thread writer([&] {
     writerThread = bench::CurrentThreadId();
-    dsk::RunDiskWriter(code, [&] { return !ownerGone.load(); });
+    if (reader == RingReader::diskWriter) {
+      dsk::RunDiskWriter(code, [&] { return !ownerGone.load(); });
+      return;
+    }
+    plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read,
+                                       plat::FileDisposition::OpenExisting, plat::FileFlags::Sequential);
+    while (!(atomicControlFlags(cb).load() & ControlFlag::RECORDING)) std::this_thread::yield();
+    BareRingCopy(cb, samples, file, ring);
   });
-  plat::ReleaseMutex(mutex);
-  atomicDiskWriterResult(cb).store(DiskWriterResult::pending);
-  plat::ReleaseSemaphore(sem, 1, nullptr);
-  while (atomicDiskWriterResult(cb).load() == DiskWriterResult::pending) plat::Sleep(1);
-  plat::WaitForSingleObject(mutex, 10000);
-  plat::ReleaseMutex(mutex);
-  plat::ReleaseSemaphore(sem, 1, nullptr);
+  Figures figures;
+  const int pid = static_cast<int>(plat::GetCurrentProcessId());
+  if (reader == RingReader::diskWriter) {
+    // The program's hand-shake: the writer opens the file, answers, and takes the go.
+    plat::ReleaseMutex(mutex);
+    atomicDiskWriterResult(cb).store(DiskWriterResult::pending);
+    plat::ReleaseSemaphore(sem, 1, nullptr);
+    while (atomicDiskWriterResult(cb).load() == DiskWriterResult::pending) plat::Sleep(1);
+    plat::WaitForSingleObject(mutex, 10000);
+    plat::ReleaseMutex(mutex);
+    plat::ReleaseSemaphore(sem, 1, nullptr);
+  }
   cb.armIndex = 0;
   cb.armIndexWrap = 0;
   atomicControlFlags(cb).store(ControlFlag::RECORDING);
-
-  // Idle: the file open, recording, nothing stored.
-  plat::Sleep(200);
-  const int pid = static_cast<int>(plat::GetCurrentProcessId());
-  const bench::Usage idleFrom = bench::UsageOfThread(pid, writerThread);
-  const std::uint64_t idleStart = plat::GetTickCount64();
-  plat::Sleep(2000);
-  Figures figures;
+  while (writerThread == 0) std::this_thread::yield();
+  if (reader == RingReader::diskWriter) {
+    // Idle: the file open, recording, nothing stored.
+    plat::Sleep(200);
+    const bench::Usage idleFrom = bench::UsageOfThread(pid, writerThread);
+    const std::uint64_t idleStart = plat::GetTickCount64();
+    plat::Sleep(2000);
+    figures.idleWakeUpsPerS =
+        bench::RateBetween(idleFrom, bench::UsageOfThread(pid, writerThread), Seconds(idleStart)).wakeUpsPerS;
+  }
   const bench::Usage recordingFrom = bench::UsageOfThread(pid, writerThread);
-  figures.idleWakeUpsPerS = bench::RateBetween(idleFrom, recordingFrom, Seconds(idleStart)).wakeUpsPerS;
 
   const std::uint64_t start = plat::GetTickCount64();
   // As the server stores: every whole scan that does not reach the writer's position (armIndex,
@@ -197,14 +266,18 @@ Figures WriterRecording(const std::string& path, std::uint64_t bytes) {
       produced += n;
     }
   }
-  plat::WaitForSingleObject(mutex, 60000);  // the writer synced, closed and let go
+  if (reader == RingReader::diskWriter) {
+    plat::WaitForSingleObject(mutex, 60000);  // the writer synced, closed and let go
+  } else {
+    writer.join();  // the copy synced
+  }
   const double seconds = Seconds(start);
   const bench::Usage recordingTo = bench::UsageOfThread(pid, writerThread);
   figures.cpuSeconds = recordingTo.cpuSeconds - recordingFrom.cpuSeconds;
   figures.wakeUps = static_cast<double>(recordingTo.wakeUps - recordingFrom.wakeUps);
   figures.writeCalls = static_cast<double>(recordingTo.writeCalls - recordingFrom.writeCalls);
   ownerGone = true;
-  writer.join();
+  if (writer.joinable()) writer.join();
   for (plat::HANDLE32 h : {sem, mutex, ring}) plat::CloseHandle(h);
   plat::DeleteFile(path);
   figures.bytesPerS = bytes / seconds;
@@ -231,17 +304,21 @@ void SetSpread(benchmark::State& st, const std::string& name, const Spread& s) {
 void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   const std::string folder = plat::TempFolder();
   const std::uint64_t bytes = gMegabytes << 20;
-  std::vector<double> plain, synced, writer, ratio, syncedRatio, cpuRatio, wakeUps, writes, plainWrites;
+  std::vector<double> plain, synced, writer, ratio, syncedRatio, cpuRatio, wakeUps, writes, plainWrites, bareRatio,
+      bareOverPlain;
   double idleWakeUps = 0;
   for (auto _ : st) {
     for (unsigned round = 0; round < gRounds; ++round) {
-      Figures plainWrite, syncedWrite, recorded;
+      Figures plainWrite, syncedWrite, recorded, bareCopy;
       const std::string plainPath = folder + "kx-plain-bench.bin";
       const auto runPlain = [&] {
         plainWrite = PlainWrite(plainPath, bytes, PlainSync::atTheEnd);
         syncedWrite = PlainWrite(plainPath, bytes, PlainSync::asTheWriter);
+        bareCopy = RecordingThroughRing(folder + "kx-ring-bench.bin", bytes, RingReader::bareCopy);
       };
-      const auto runWriter = [&] { recorded = WriterRecording(folder + "kx-writer-bench.KVR", bytes); };
+      const auto runWriter = [&] {
+        recorded = RecordingThroughRing(folder + "kx-writer-bench.KVR", bytes, RingReader::diskWriter);
+      };
       if (round % 2 == 0) {
         runPlain();
         runWriter();
@@ -255,6 +332,8 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
       ratio.push_back(recorded.bytesPerS / plainWrite.bytesPerS);
       syncedRatio.push_back(recorded.bytesPerS / syncedWrite.bytesPerS);
       cpuRatio.push_back(recorded.cpuSeconds / plainWrite.cpuSeconds);
+      bareRatio.push_back(recorded.bytesPerS / bareCopy.bytesPerS);
+      bareOverPlain.push_back(bareCopy.bytesPerS / plainWrite.bytesPerS);
       const double per64MB = 64.0 * (1 << 20) / static_cast<double>(bytes);
       wakeUps.push_back(recorded.wakeUps * per64MB);
       writes.push_back(recorded.writeCalls * per64MB);
@@ -268,6 +347,8 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   SetSpread(st, "writer_over_plain", SpreadOf(ratio));
   SetSpread(st, "writer_over_plain_synced", SpreadOf(syncedRatio));
   SetSpread(st, "writer_cpu_over_plain_cpu", SpreadOf(cpuRatio));
+  SetSpread(st, "writer_over_bare_ring_copy", SpreadOf(bareRatio));
+  SetSpread(st, "bare_ring_copy_over_plain", SpreadOf(bareOverPlain));
   SetSpread(st, "writer_wakeups_per_64MB", SpreadOf(wakeUps));
   SetSpread(st, "writer_writes_per_64MB", SpreadOf(writes));
   SetSpread(st, "plain_writes_per_64MB", SpreadOf(plainWrites));
