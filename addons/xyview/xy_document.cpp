@@ -35,6 +35,11 @@ std::string PrintFormat(int decimals, bool withUnit) {
   return format;
 }
 
+// The two low bits of a sample word are its flags: the count is the word shifted right with its
+// sign, as the acquisition and the playback read it. A division by 4 would move a flagged
+// negative sample one count towards zero.
+double EngineeringValue(const ChannelCalibration& c, int raw) { return (raw >> 2) * c.slope + c.intercept; }
+
 }  // namespace
 
 int DecimalPlaces(double slope) {
@@ -210,7 +215,7 @@ double XyDoc::SampleInterval() const { return At<double>(header_.data(), 28); }
 std::string XyDoc::Format(const ChannelCalibration& c, int raw, bool withUnit) const {
   const std::string format = PrintFormat(c.decimals, withUnit);
   char text[128];
-  const double value = (raw / 4) * c.slope + c.intercept;
+  const double value = EngineeringValue(c, raw);
   if (withUnit) {
     std::snprintf(text, sizeof text, format.c_str(), value, c.unit.c_str());
   } else {
@@ -264,14 +269,12 @@ void XyDoc::SetViewAreaFromValues(double xMin, double xMax, double yMin, double 
 
 double XyDoc::TemplateXValue(int raw, int g) const {
   if (!dataPresent_) return raw;
-  const ChannelCalibration c = ShownX(g);
-  return (raw / 4) * c.slope + c.intercept;
+  return EngineeringValue(ShownX(g), raw);
 }
 
 double XyDoc::TemplateYValue(int raw, int g) const {
   if (!dataPresent_) return raw;
-  const ChannelCalibration c = ShownY(g);
-  return (raw / 4) * c.slope + c.intercept;
+  return EngineeringValue(ShownY(g), raw);
 }
 
 std::string XyDoc::IndexOrTimeText() const {

@@ -3,6 +3,8 @@
 // texts, the export and the template file.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "addons/xyview/tests/support/fake_driver.h"
@@ -238,7 +240,7 @@ TEST_F(XyDocTest, ValuesAndTexts) {
   publish(fields);
   doc_.ReadConfiguration();
   EXPECT_EQ(doc_.FormatX(123 * 4, true, 0), "12.3Volt");
-  EXPECT_EQ(doc_.FormatY(-7, false, 0), "-0.1") << "raw / 4 truncates toward zero";
+  EXPECT_EQ(doc_.FormatY(-7, false, 0), "-0.2") << "word -7: count -2 with flag 1";
 
   fields.slope = 20.0 / 32768;
   publish(fields);
@@ -246,6 +248,50 @@ TEST_F(XyDocTest, ValuesAndTexts) {
   EXPECT_EQ(doc_.ValueToRaw(90, true), 32764) << "the count is limited to 8191";
   EXPECT_EQ(doc_.ValueToRaw(-90, false), -32768);
   EXPECT_DOUBLE_EQ(doc_.RawToDisplayValue(32764, true), 4.9994) << "rounded to the 4 places of the slope";
+}
+
+// A sample word carries event, gap and digital flags in its two low bits. Every road that shows a
+// sample (cursor panes, Save Data, the plot's value scale) reads the word's count through the
+// channel's line, as the acquisition and the playback read the same sample: for every flag value,
+// negative counts included, with an offset and a falling line.
+TEST_F(XyDocTest, AFlaggedSampleReadsAsItsCountThroughTheLine) {
+  const int counts[] = {-8192, -3, -2, -1, 0, 1, 8191};
+  std::vector<std::int16_t> words;
+  for (int count : counts)
+    for (int flags = 0; flags < 4; ++flags) words.push_back(static_cast<std::int16_t>(count * 4 + flags));
+  HeaderFields fields{{1, 2}};
+  fields.slope = -0.5;
+  fields.intercept = 1.5;
+  fields.unit = "psi";
+  publish(fields, 2 * words.size() * 4);
+  for (std::size_t k = 0; k < words.size(); ++k) driver_.ring[2 * k] = driver_.ring[2 * k + 1] = words[k];
+  settings_.XChannel = {0, 0, 0, 0};
+  settings_.YChannel = {1, 0, 0, 0};
+  settings_.XYDepth = static_cast<int>(words.size());
+  settings_.UseIndex = 1;
+  driver_.writePosition = static_cast<std::uint16_t>(2 * words.size());
+  doc_.ReadConfiguration();
+  ASSERT_EQ(doc_.AcquireTrail(), 0);
+
+  const std::string exported = doc_.ExportText();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = exported.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(exported.substr(at, end - at));
+  ASSERT_EQ(lines.size(), words.size() + 1);
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const double count = std::floor(words[k] / 4.0);
+    const double value = -0.5 * count + 1.5;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f", value);  // slope 0.5: one decimal place
+    SCOPED_TRACE("word " + std::to_string(words[k]));
+    ASSERT_EQ(doc_.GetXTrail(0)[k], words[k]);
+    doc_.SetCursorIndex(static_cast<int>(k));
+    EXPECT_EQ(doc_.CursorXText(0), std::string(shown) + "psi");
+    EXPECT_EQ(doc_.CursorYText(0), std::string(shown) + "psi");
+    EXPECT_EQ(lines[k + 1], std::to_string(k) + "," + shown + "," + shown);
+    EXPECT_EQ(doc_.TemplateXValue(words[k], 0), value);
+    EXPECT_EQ(doc_.TemplateYValue(words[k], 0), value);
+  }
 }
 
 TEST_F(XyDocTest, ExportInIndexAndTimeModes) {
