@@ -8,25 +8,25 @@
 #include "playback/export/export_writers.h"
 #include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
+#include "playback/text/clock_time.h"
 #include "playback/text/number_text.h"
 #include "ui/base/codepage.h"
 
 namespace kx::pb {
 namespace {
 
-// "%02d-%02d-%02d" date and "%02d:%02d:%02d" time of calendar seconds (local time), joined by
-// the delimiter; ".%06d" microseconds of a 32-bit fraction when asked.
-std::string DateTimeCells(std::uint64_t seconds, std::uint32_t fraction, bool micro, char delimiter) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
+// "%02d-%02d-%02d" date and "%02d:%02d:%02d" time (local time), joined by the delimiter, of a
+// fixed-point time: its whole second, or with `micro` the second its microseconds round to and
+// ".%06d" microseconds.
+std::string DateTimeCells(std::uint64_t time, bool micro, char delimiter) {
+  const ClockTime clock = ClockTimeShown(time, micro);
+  const std::time_t t = static_cast<std::time_t>(clock.seconds);
   std::tm tm{};
   localtime_r(&t, &tm);
   char text[64];
   int n = std::snprintf(text, sizeof text, "%02d-%02d-%02d%c%02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
                         tm.tm_year % 100, delimiter, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  if (micro) {
-    const long us = static_cast<long>((static_cast<std::uint64_t>(fraction) * 1000000 + 0x80000000u) >> 32);
-    n += std::snprintf(text + n, sizeof text - std::size_t(n), ".%06ld", us);
-  }
+  if (micro) n += std::snprintf(text + n, sizeof text - std::size_t(n), ".%06u", unsigned{clock.microseconds});
   return std::string(text, std::size_t(n));
 }
 
@@ -191,7 +191,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
         line += D + std::to_string(number + 1) + D + (stampSeen ? '1' : '0') + D;
         const std::uint64_t time = stampSeen ? static_cast<std::uint64_t>(stamp) << 32
                                              : EditionSampleTime(file, positions, reported * N);
-        line += DateTimeCells(time >> 32, 0, false, D);
+        line += DateTimeCells(time, false, D);
         if (comment) {
           // A text that cannot be read is reported and its cell left out.
           if (const std::optional<std::string> text = CommentTextOrReport(file, *comment, commentFailureReported))
@@ -205,7 +205,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
         if (marksOn) line += std::string(1, D) + '0' + D + '0';
         const std::int64_t fileScan = wraps ? rowScan % total : rowScan;
         const std::uint64_t time = EditionSampleTime(file, positions, fileScan * N);
-        line += D + DateTimeCells(time >> 32, static_cast<std::uint32_t>(time), fractional, D);
+        line += D + DateTimeCells(time, fractional, D);
       }
     }
     line += "\r\n";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "playback/text/clock_time.h"
 #include "playback/text/number_text.h"
 #include "ui/base/codepage.h"
 
@@ -63,14 +64,9 @@ std::string FormatTimePerDiv(const TimeTextOptions& o, double sampleInterval, in
 }
 
 std::string FormatSampleTimeText(const TimeTextOptions& o, std::uint64_t time) {
-  std::uint32_t seconds = static_cast<std::uint32_t>(time >> 32);
-  long micro = std::lround(static_cast<double>(time & 0xFFFFFFFFu) * 1e6 / 4294967296.0);
-  if (micro >= 1000000) {  // a fraction that rounds up to the next second
-    micro -= 1000000;
-    ++seconds;
-  }
-  std::string text = "C: " + FormatDateTime(seconds);
-  if (o.fractionalSeconds) text += Printf(".%06ld", micro);
+  const ClockTime t = ClockTimeShown(time, o.fractionalSeconds);
+  std::string text = "C: " + FormatDateTime(static_cast<std::uint32_t>(t.seconds));
+  if (o.fractionalSeconds) text += Printf(".%06u", unsigned{t.microseconds});
   return text;
 }
 

@@ -8,6 +8,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/marks/readout_text.h"
 #include "playback/measure/go_to_time.h"
+#include "playback/text/clock_time.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/string_table.h"
@@ -34,13 +35,15 @@ int GoToTimeDialog(ui::HWND owner, const GoTimeSource& source, std::int64_t& tar
   std::int64_t midnight = 0;
   const auto proc = [&](ui::HWND dialog, ui::UINT msg, ui::WPARAM wParam, ui::LPARAM) -> ui::INT_PTR {
     if (msg == ui::WM_INITDIALOG) {
+      // The cursor's time as the status line shows it: with fractions, the second its
+      // microseconds round to (also the day shown and stepped from).
       const std::uint64_t t = source.cursorTime();
-      const auto seconds = static_cast<std::uint32_t>(t >> 32);
+      const ClockTime clock = ClockTimeShown(t, source.fractionalSeconds);
+      const auto seconds = static_cast<std::uint32_t>(clock.seconds);
       std::string text = FormatDateTime(seconds);
       if (source.fractionalSeconds) {
-        const double micro = std::round(std::ldexp(static_cast<double>(t & 0xFFFFFFFFu), -32) * 1e6);
         char fraction[16];
-        std::snprintf(fraction, sizeof fraction, ".%06d", static_cast<int>(std::min(micro, 999999.0)));
+        std::snprintf(fraction, sizeof fraction, ".%06u", unsigned{clock.microseconds});
         text += fraction;
       }
       ui::SetDlgItemText(dialog, kGoTimeDate, text.substr(0, 8));

@@ -1,6 +1,7 @@
 // The spreadsheet export against lines written out by hand (times in UTC).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -105,6 +106,39 @@ TEST_F(SpreadsheetTest, AFlaggedMarkChannelWordCarriesTheRowsTimeWithMicrosecond
   ASSERT_EQ(WriteConvertedData(file, job), 0);
   EXPECT_EQ(CrLfLines(ReadAll("out.CSV")),
             (std::vector<std::string>{" 0.0000E+00, 0.0000E+00,0", " 1.0000E+00,-1.0000E+00,3,0,0,09-13-20,12:26:40.100000"}));
+}
+
+// With fractions of a second asked for, each line's clock time is its scan's time to the nearest
+// microsecond, also where that time lies less than half a microsecond before a whole second.
+TEST_F(SpreadsheetTest, EachLinesClockTimeIsItsScansTimeToTheNearestMicrosecond) {
+  constexpr unsigned kRows = 6;
+  for (const double interval : {0.1, 1.0 / 3, 2.5, 0.9999996, 2.9999998}) {
+    SCOPED_TRACE(testing::Message() << "interval " << interval);
+    Fixture f;
+    f.sampleInterval = interval;
+    WriteTwoChannels(kRows, {}, f);
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, kRows - 1, "out.CSV");
+    job.sheetOptions = kSheetDateTime;
+    job.displayOptions = 0x80;
+    ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+    CloseFileLayer(file);
+    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    ASSERT_EQ(lines.size(), kRows);
+    for (unsigned k = 0; k < kRows; ++k) {
+      const long long us = std::llround(k * interval * 1e6);
+      const std::time_t seconds = static_cast<std::time_t>(f.startTime + us / 1000000);
+      std::tm tm{};
+      gmtime_r(&seconds, &tm);
+      char date[16], time[32];
+      std::snprintf(date, sizeof date, "%02d-%02d-%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
+      std::snprintf(time, sizeof time, "%02d:%02d:%02d.%06lld", tm.tm_hour, tm.tm_min, tm.tm_sec, us % 1000000);
+      const std::vector<std::string> cells = Cells(lines[k], ',');
+      ASSERT_EQ(cells.size(), 4u) << lines[k];
+      EXPECT_EQ(cells[2] + " " + cells[3], std::string(date) + " " + time) << "scan " << k;
+    }
+  }
 }
 
 TEST_F(SpreadsheetTest, TwoMarksInOneRowAreBothCountedAndTheStampedOneIsShown) {

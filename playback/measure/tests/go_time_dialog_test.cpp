@@ -79,10 +79,11 @@ TEST_F(GoTimeDialogTest, TypedTimesOfTheShownDayBecomeScans) {
 }
 
 // The time the status line shows for a scan (to the microsecond), typed into the box or taken as
-// it stands, finds that scan, also at rates whose times fall between microseconds.
+// it stands, finds that scan, also at rates whose times fall between microseconds and where a
+// scan's time lies less than half a microsecond before a whole second (shown as that second).
 TEST_F(GoTimeDialogTest, AScansShownTimeTypedBackFindsThatScan) {
   constexpr int kScans = 40;
-  const double intervals[] = {1.0 / 3, 1.0 / 7, 1.0 / 30, 0.0015, 0.001, 0.1, 2.5};
+  const double intervals[] = {1.0 / 3, 1.0 / 7, 1.0 / 30, 0.0015, 0.001, 0.1, 2.5, 0.9999996, 2.9999998};
   TimeTextOptions shownAs;
   shownAs.fractionalSeconds = true;
   for (const double interval : intervals) {
