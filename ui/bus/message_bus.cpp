@@ -54,9 +54,11 @@ Bus& B() {
   return *owner.bus;
 }
 
+// The reader waits without a time limit: it runs for the process's life, and a wait that ended
+// every second would wake the process for nothing.
 void ReadLoop(plat::LocalEndpoint* endpoint, void (*deliver)(const BusDatagram&)) {
   for (;;) {
-    auto bytes = endpoint->receive(1000);
+    auto bytes = endpoint->receive(plat::INFINITE);
     if (!bytes) continue;
     if (auto d = DecodeBusDatagram(bytes->data(), bytes->size())) deliver(*d);
   }

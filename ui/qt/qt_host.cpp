@@ -288,8 +288,10 @@ void QtHost::idle(IdleWait& wait) {
 
 void QtHost::poll() {
   RefreshDrawnWindows();
-  FreeGivenUpObjects();
   QCoreApplication::processEvents();
+  // After Qt's own events are delivered: a free that passes over events still posted (the
+  // repaint a scroll or an update just asked for) wakes Qt's loop once more for nothing.
+  FreeGivenUpObjects();
 }
 
 void QtHost::wake() {
