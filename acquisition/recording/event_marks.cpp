@@ -29,10 +29,16 @@ std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock(
 bool Recording(ProgramState& s) { return (Flags(s) & ControlFlag::RECORDING) != 0; }
 
 // Waits (bounded) until the producer took the mark asked for, the recording ended or the
-// instrument is seen lost.
+// instrument is seen lost. The producer takes a mark with the next scan it stores, so the bound
+// covers two scan intervals beyond the answer time: at the slow rates (a scan every half minute)
+// a mark is not settled before its scan comes.
 void WaitForMarkTaken(ProgramState& s) {
+  const double stored = s.header.sampleInterval;
+  const double interval = stored > 0 ? std::min(stored, 3600.0) : 0.0;  // a damaged value adds nothing
+  const std::uint64_t bound = RecordingWaits().serverArmMs + static_cast<std::uint64_t>(interval * 2000);
   PumpMessagesUntil([&] { return (Flags(s) & ControlFlag::MARK) == 0 || !Recording(s) || InstrumentLost(s); },
-                    RecordingWaits().serverArmMs, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, 0xFFFFFFFFu)),
+                    PeerAliveFromDriver(&s.driver, kServerProcessSlot));
 }
 
 // Writes a waiting comment's text to .KVN.

@@ -259,11 +259,15 @@ TEST(EventMarks, ACommentedMarkGoesOnTheScanItWasChosenAtAndItsCommentFollowsThe
 enum class Producer { stores, beyondFullFile, cannotWrite };
 
 // The producer's part, as another process plays it: each mark asked for is taken on the scan it
-// stores next (scan 9), written with its comment's reference when `act` lets it store.
+// stores next, written with its comment's reference when `act` lets it store. By default that
+// scan is 9, already stored; with `nextScanMs` the scan comes that long after the mark was asked
+// for, and the producer stores it into `data` (one scan of 2 channels) and takes the mark there.
 class MarkProducer {
  public:
-  MarkProducer(AcquisitionControlBlock& cb, std::string kve, Producer first)
-      : act(first), cb_(cb), kve_(std::move(kve)), thread_([this] { run(); }) {}
+  MarkProducer(AcquisitionControlBlock& cb, std::string kve, Producer first, std::string data = {},
+               int nextScanMs = 0)
+      : act(first), cb_(cb), kve_(std::move(kve)), data_(std::move(data)), nextScanMs_(nextScanMs),
+        thread_([this] { run(); }) {}
   ~MarkProducer() { stop(); }
   void stop() {
     done_ = true;
@@ -279,8 +283,16 @@ class MarkProducer {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
       }
+      EventMarkEntry scan = -9;
+      if (nextScanMs_ > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(nextScanMs_));
+        std::ofstream(data_, std::ios::binary | std::ios::app) << std::string(4, '\x10');
+        nextScanMs_ = 0;  // one scan comes
+        if ((atomicControlFlags(cb_).load() & ControlFlag::MARK) == 0) continue;  // taken back
+        scan = -10;
+      }
       if (act == Producer::stores) {
-        std::vector<EventMarkEntry> entries = {-9};
+        std::vector<EventMarkEntry> entries = {scan};
         if (flags & ControlFlag::COMMENT) entries.push_back(makeCommentReference(cb_.commentFileOffset));
         std::ofstream(kve_, std::ios::binary | std::ios::app) << EntryBytes(entries);
         atomicControlFlags(cb_).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));
@@ -293,6 +305,8 @@ class MarkProducer {
   }
   AcquisitionControlBlock& cb_;
   std::string kve_;
+  std::string data_;
+  int nextScanMs_;
   std::atomic<bool> done_ = false;
   std::thread thread_;
 };
@@ -368,6 +382,49 @@ TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce)
         << "the comment entered, once";
     const bool firstKept = !c.commented && c.producer == Producer::stores;
     EXPECT_EQ(plain, firstKept ? 2u : 1u) << "the plain marks the user was given a beep for";
+  }
+}
+
+// A slow recording (a scan every 2 s here): the producer takes a mark with the scan it stores
+// next, long after the usual answer time. The mark waits for that scan: the command ends with
+// the mark in .KVE (a plain mark's beep confirms it stored), and the closed file holds it once on
+// that scan with its comment, not on the scan before.
+TEST(EventMarks, ASlowRecordingsMarkWaitsForTheScanThatTakesIt) {
+  for (const bool commented : {false, true}) {
+    SCOPED_TRACE(commented ? "commented" : "plain");
+    test::StatusRig rig;
+    ASSERT_TRUE(rig.created);
+    ProgramState& s = rig.s;
+    StoringFile file(rig, WorkFolder("kx_marks_slow_"), 10);
+    ASSERT_TRUE(file.created);
+    s.header.sampleInterval = 2.0;
+    AcquisitionControlBlock& cb = rig.cb();
+    cb.fileScanBase = 10;
+    cb.fileCapacityScans = 100;
+    ui::ClearRecordedSounds();
+    MarkProducer producer(cb, file.path("KVE"), Producer::stores, file.path("KVR"), 400);
+    if (commented) {
+      s.recording.slotComment = "valve opened";
+      ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
+    } else {
+      ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
+    }
+    const std::string kve = file.sideFile("KVE");
+    EXPECT_FALSE(kve.empty()) << "the command ends with its mark stored";
+    const std::vector<ui::SoundRecord> sounds = ui::RecordedSounds();
+    const bool beeped = std::any_of(sounds.begin(), sounds.end(), [](const ui::SoundRecord& r) {
+      return r.kind == ui::SoundRecord::Kind::MessageBeep && r.type == ui::MB_ICONASTERISK;
+    });
+    EXPECT_EQ(beeped, !commented);
+    producer.stop();
+
+    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+    const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    ASSERT_EQ(f.scans.size(), 11u);
+    ASSERT_EQ(f.marks.size(), 1u);
+    EXPECT_EQ(f.marks[0].scan, 10u) << "the scan stored after the command";
+    EXPECT_EQ(f.marks[0].comment.value_or(""), commented ? "valve opened" : "");
   }
 }
 
