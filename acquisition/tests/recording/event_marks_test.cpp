@@ -311,6 +311,20 @@ class MarkProducer {
   std::thread thread_;
 };
 
+// Insert Mark, or Insert Commented Mark with "valve opened" left in the dialog-text slot.
+void InsertMarkAs(ProgramState& s, bool commented) {
+  if (commented) s.recording.slotComment = "valve opened";
+  EXPECT_TRUE(DispatchRecordingCommand(s, commented ? kCmdInsertCommentedMark : kCmdInsertMark));
+}
+
+// The beep that confirms a plain mark taken (a message box sounds otherwise).
+bool ConfirmedByBeep() {
+  const std::vector<ui::SoundRecord> sounds = ui::RecordedSounds();
+  return std::any_of(sounds.begin(), sounds.end(), [](const ui::SoundRecord& r) {
+    return r.kind == ui::SoundRecord::Kind::MessageBeep && r.type == ui::MB_ICONASTERISK;
+  });
+}
+
 TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce) {
   struct Case {
     const char* name;
@@ -339,16 +353,8 @@ TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce)
     cb.fileCapacityScans = c.producer == Producer::beyondFullFile ? 10 : 100;
     ui::ClearRecordedSounds();
     MarkProducer producer(cb, file.path("KVE"), c.producer);
-    if (c.commented) {
-      s.recording.slotComment = "valve opened";
-      ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
-    } else {
-      ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
-    }
-    const std::vector<ui::SoundRecord> sounds = ui::RecordedSounds();
-    const bool beeped = std::any_of(sounds.begin(), sounds.end(), [](const ui::SoundRecord& r) {
-      return r.kind == ui::SoundRecord::Kind::MessageBeep && r.type == ui::MB_ICONASTERISK;
-    });
+    InsertMarkAs(s, c.commented);
+    const bool beeped = ConfirmedByBeep();
     const std::string told = ::testing::PrintToString(rig.rig.texts());
     EXPECT_EQ(beeped, !c.commented && c.producer == Producer::stores) << "a beep confirms a mark stored";
     if (*c.told) {
@@ -403,18 +409,10 @@ TEST(EventMarks, ASlowRecordingsMarkWaitsForTheScanThatTakesIt) {
     cb.fileCapacityScans = 100;
     ui::ClearRecordedSounds();
     MarkProducer producer(cb, file.path("KVE"), Producer::stores, file.path("KVR"), 400);
-    if (commented) {
-      s.recording.slotComment = "valve opened";
-      ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
-    } else {
-      ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
-    }
+    InsertMarkAs(s, commented);
     const std::string kve = file.sideFile("KVE");
     EXPECT_FALSE(kve.empty()) << "the command ends with its mark stored";
-    const std::vector<ui::SoundRecord> sounds = ui::RecordedSounds();
-    const bool beeped = std::any_of(sounds.begin(), sounds.end(), [](const ui::SoundRecord& r) {
-      return r.kind == ui::SoundRecord::Kind::MessageBeep && r.type == ui::MB_ICONASTERISK;
-    });
+    const bool beeped = ConfirmedByBeep();
     EXPECT_EQ(beeped, !commented);
     producer.stop();
 
