@@ -229,6 +229,8 @@ bool RecordingFile::deleteSideFilesLeft() {
   return sideFilesLeft_.empty();
 }
 
+std::int64_t RecordingFile::eventFileBytes() { return kve_.isOpen() && !closed_ ? kve_.size() : -1; }
+
 bool RecordingFile::appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds,
                                     std::uint32_t commentReference, RecordingEnvironment& env,
                                     std::uint64_t scansStored) {

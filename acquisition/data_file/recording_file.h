@@ -102,6 +102,10 @@ class RecordingFile {
   std::uint32_t kvnLength() const { return kvnLength_; }
   bool takesComments() const { return kvn_.isOpen(); }
   bool keepsEventFile() const { return kve_.isOpen(); }
+  // The size of .KVE as every writer has left it: -1 without one. A mark the producer took grows
+  // it; one it could not store leaves it as it was.
+  std::int64_t eventFileBytes();
+  const std::string& eventFilePath() const { return kvePath_; }
   // The side files whose deletion at close was refused (another program holds them open without
   // sharing deletion); the finished data file does not need them.
   const std::vector<std::string>& sideFilesLeft() const { return sideFilesLeft_; }

@@ -218,6 +218,10 @@ constexpr ProgramString kStrings[] = {
     {488, "Cannot delete %s. Another program holds it open; the recording is complete without it."},
     {489, "The instrument does not answer: the mark and its comment were written at the end of what "
           "was recorded."},
+    {490, "The file is full: the mark was not recorded."},
+    {491, "The mark was not recorded: %s cannot be written."},
+    {492, "The mark could not be recorded on its scan: it was written with its comment at the end of "
+          "what was recorded."},
 };
 
 constexpr StringId kNamed[] = {

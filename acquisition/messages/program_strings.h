@@ -52,7 +52,10 @@ namespace kx::acq {
   X(channelsLimited, 461)                   \
   X(lineTooSlow, 462)                       \
   X(sideFileLeft, 488)                      \
-  X(markWrittenAtEnd, 489)
+  X(markWrittenAtEnd, 489)                  \
+  X(markBeyondFullFile, 490)                \
+  X(markNotWritten, 491)                    \
+  X(markMovedToEnd, 492)
 
 enum class StringId : std::uint32_t {
 #define KX_ACQ_STRING_ENUM(name, id) name = id,

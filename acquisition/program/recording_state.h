@@ -39,6 +39,7 @@ struct RecordingState {
   bool commentPending = false;
   std::string pendingComment;
   std::string slotComment;             // a comment text another process left with command 208
+  std::int64_t eventBytesAtMark = -1;  // .KVE's size when the last mark was asked for (-1: no .KVE)
   std::uint16_t lastDiskError = 0;
   bool fullShown = false;
   std::uint32_t lastGapCount = 0;

@@ -29,10 +29,16 @@ std::uint8_t Flags(ProgramState& s) { return atomicControlFlags(*s.controlBlock(
 bool Recording(ProgramState& s) { return (Flags(s) & ControlFlag::RECORDING) != 0; }
 
 // Waits (bounded) until the producer took the mark asked for, the recording ended or the
-// instrument is seen lost.
+// instrument is seen lost. The producer takes a mark with the next scan it stores, so the bound
+// covers two scan intervals beyond the answer time: at the slow rates (a scan every half minute)
+// a mark is not settled before its scan comes.
 void WaitForMarkTaken(ProgramState& s) {
+  const double stored = s.header.sampleInterval;
+  const double interval = stored > 0 ? std::min(stored, 3600.0) : 0.0;  // a damaged value adds nothing
+  const std::uint64_t bound = RecordingWaits().serverArmMs + static_cast<std::uint64_t>(interval * 2000);
   PumpMessagesUntil([&] { return (Flags(s) & ControlFlag::MARK) == 0 || !Recording(s) || InstrumentLost(s); },
-                    RecordingWaits().serverArmMs, PeerAliveFromDriver(&s.driver, kServerProcessSlot));
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, 0xFFFFFFFFu)),
+                    PeerAliveFromDriver(&s.driver, kServerProcessSlot));
 }
 
 // Writes a waiting comment's text to .KVN.
@@ -60,7 +66,7 @@ namespace {
 // them, and the mark belongs after everything taken before the user entered it. A closed segment
 // or a stopped recording leaves the file's own end: after Stop the segment stays open while the
 // ring goes on filling with scans the file never takes.
-void AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
+bool AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
   RecordingState& r = s.recording;
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   DataFileImage image = BuildFileHeader(s);
@@ -70,7 +76,7 @@ void AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
     RingLock lock(s);
     if (cb->segmentOpen && Recording(s)) stored = std::min<std::uint64_t>(ScansStoredForFile(*cb), cb->fileCapacityScans);
   }
-  r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env, stored);
+  return r.file->appendMarkAtEnd(image, env.now() - r.startTime, reference, env, stored);
 }
 
 }  // namespace
@@ -115,12 +121,49 @@ void SettlePreviousRequest(ProgramState& s) {
 void AskForMark(ProgramState& s, std::optional<std::uint32_t> reference) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   RingLock lock(s);
+  s.recording.eventBytesAtMark = s.recording.file ? s.recording.file->eventFileBytes() : -1;
   std::uint8_t flags = ControlFlag::MARK;
   if (reference) {
     cb.commentFileOffset = *reference;
     flags |= ControlFlag::COMMENT;
   }
   atomicControlFlags(cb).fetch_or(flags);
+}
+
+// The producer took the mark asked for without storing it: its scan lies beyond the full file,
+// or .KVE could not be written (it may not exist). .KVE did not grow, and the comment's reference,
+// written only with its mark, is still asked for. The user is told, never given the beep of a
+// mark taken; a commented mark is written by the program at the end of what was recorded, so that
+// its comment is in the file and no later mark of the producer's picks up its reference.
+void ReportMarkNotStored(ProgramState& s, bool commented) {
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  RecordingState& r = s.recording;
+  bool full = false;
+  std::optional<std::uint32_t> reference;
+  {
+    RingLock lock(s);
+    full = ScansStoredForFile(cb) >= cb.fileCapacityScans;
+    const std::uint8_t before =
+        atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::COMMENT));
+    if (commented && (before & ControlFlag::COMMENT)) reference = std::uint32_t{cb.commentFileOffset};
+  }
+  if (reference) {
+    // A failed write has told the user itself (Cannot write .KVE).
+    if (AppendMarkAtEnd(s, *reference)) WarnBox(s.mainWindow, StringId::markMovedToEnd);
+    return;
+  }
+  if (full) {
+    WarnBox(s.mainWindow, StringId::markBeyondFullFile);
+  } else {
+    WarnBoxS(s.mainWindow, StringId::markNotWritten, r.file ? r.file->eventFilePath() : r.dataFileName);
+  }
+}
+
+// True when .KVE grew since the mark was asked for: the producer wrote the mark's entries.
+bool MarkStored(ProgramState& s) {
+  RecordingState& r = s.recording;
+  const std::int64_t now = r.file ? r.file->eventFileBytes() : -1;
+  return r.eventBytesAtMark >= 0 && now > r.eventBytesAtMark;
 }
 
 // Waits until the producer took the mark asked for and settles what it did not take. `commented`:
@@ -147,6 +190,10 @@ void SettleMark(ProgramState& s, bool commented, bool beep) {
     }
     ui::MessageBox(s.mainWindow, "The mark was not recorded: the instrument does not answer.", kBoxCaption,
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  if ((Flags(s) & ControlFlag::MARK) == 0 && !MarkStored(s)) {
+    ReportMarkNotStored(s, commented);
     return;
   }
   if (beep) ui::MessageBeep(ui::MB_ICONASTERISK);  // a plain mark is confirmed by a beep

@@ -16,8 +16,10 @@
 namespace kx::acq {
 
 // An event mark, with a comment when `comment` is given. Waits (bounded) until the producer took
-// the mark; a mark without a comment then beeps, a commented mark it did not take is written by
-// the program at the last scan the file holds. Nothing happens while no storage runs.
+// the mark; a mark without a comment then beeps when the producer stored it (.KVE grew), a
+// commented mark it did not take or could not store is written by the program at the last scan
+// the file holds, and a plain mark it could not store is reported. Nothing happens while no
+// storage runs.
 void InsertMark(ProgramState& state, const std::string* comment);
 
 // Insert Commented Mark whose text is still to be asked: the mark is asked for now, at the scan

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/ids/command_ids.h"
@@ -24,6 +28,8 @@
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
+#include "ui/window/message_box.h"
+#include "ui/window/sound.h"
 
 namespace kx::acq {
 namespace {
@@ -242,6 +248,181 @@ TEST(EventMarks, ACommentedMarkGoesOnTheScanItWasChosenAtAndItsCommentFollowsThe
     EXPECT_EQ(closed.marks[0].scan, 9u) << "the scan stored when the command was chosen";
     ASSERT_TRUE(closed.marks[0].comment.has_value());
     EXPECT_EQ(*closed.marks[0].comment, c.comment);
+  }
+}
+
+// A mark is confirmed (the beep of a plain mark) only when the producer stored it: a mark it took
+// beyond the full file, or one it could not write to .KVE, is reported and never beeped; the text
+// of such a commented mark still ends in the file once, at the end of what was recorded, and is
+// not given to the next mark. The producer stand-in follows the server's rule: it clears MARK,
+// and writes the mark with its comment's reference (clearing COMMENT) only when it can.
+enum class Producer { stores, beyondFullFile, cannotWrite };
+
+// The producer's part, as another process plays it: each mark asked for is taken on the scan it
+// stores next, written with its comment's reference when `act` lets it store. By default that
+// scan is 9, already stored; with `nextScanMs` the scan comes that long after the mark was asked
+// for, and the producer stores it into `data` (one scan of 2 channels) and takes the mark there.
+class MarkProducer {
+ public:
+  MarkProducer(AcquisitionControlBlock& cb, std::string kve, Producer first, std::string data = {},
+               int nextScanMs = 0)
+      : act(first), cb_(cb), kve_(std::move(kve)), data_(std::move(data)), nextScanMs_(nextScanMs),
+        thread_([this] { run(); }) {}
+  ~MarkProducer() { stop(); }
+  void stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<Producer> act;
+
+ private:
+  void run() {
+    while (!done_) {
+      const std::uint8_t flags = atomicControlFlags(cb_).load();
+      if ((flags & ControlFlag::MARK) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      EventMarkEntry scan = -9;
+      if (nextScanMs_ > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(nextScanMs_));
+        std::ofstream(data_, std::ios::binary | std::ios::app) << std::string(4, '\x10');
+        nextScanMs_ = 0;  // one scan comes
+        if ((atomicControlFlags(cb_).load() & ControlFlag::MARK) == 0) continue;  // taken back
+        scan = -10;
+      }
+      if (act == Producer::stores) {
+        std::vector<EventMarkEntry> entries = {scan};
+        if (flags & ControlFlag::COMMENT) entries.push_back(makeCommentReference(cb_.commentFileOffset));
+        std::ofstream(kve_, std::ios::binary | std::ios::app) << EntryBytes(entries);
+        atomicControlFlags(cb_).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));
+      } else {
+        // Beyond the full file, or a failed write: the mark is taken, nothing is written and the
+        // comment's reference stays asked for.
+        atomicControlFlags(cb_).fetch_and(static_cast<std::uint8_t>(~ControlFlag::MARK));
+      }
+    }
+  }
+  AcquisitionControlBlock& cb_;
+  std::string kve_;
+  std::string data_;
+  int nextScanMs_;
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
+// Insert Mark, or Insert Commented Mark with "valve opened" left in the dialog-text slot.
+void InsertMarkAs(ProgramState& s, bool commented) {
+  if (commented) s.recording.slotComment = "valve opened";
+  EXPECT_TRUE(DispatchRecordingCommand(s, commented ? kCmdInsertCommentedMark : kCmdInsertMark));
+}
+
+// The beep that confirms a plain mark taken (a message box sounds otherwise).
+bool ConfirmedByBeep() {
+  const std::vector<ui::SoundRecord> sounds = ui::RecordedSounds();
+  return std::any_of(sounds.begin(), sounds.end(), [](const ui::SoundRecord& r) {
+    return r.kind == ui::SoundRecord::Kind::MessageBeep && r.type == ui::MB_ICONASTERISK;
+  });
+}
+
+TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce) {
+  struct Case {
+    const char* name;
+    Producer producer;
+    bool commented;
+    const char* told;  // the box the user gets, empty: none
+  };
+  const Case cases[] = {
+      {"plain, stored", Producer::stores, false, ""},
+      {"commented, stored", Producer::stores, true, ""},
+      {"plain, beyond the full file", Producer::beyondFullFile, false, "The file is full: the mark was not recorded."},
+      {"commented, beyond the full file", Producer::beyondFullFile, true, "written with its comment at the end"},
+      {"plain, .KVE not written", Producer::cannotWrite, false, "RUN1.KVE cannot be written."},
+      {"commented, .KVE not written", Producer::cannotWrite, true, "written with its comment at the end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StatusRig rig;
+    ASSERT_TRUE(rig.created);
+    ProgramState& s = rig.s;
+    StoringFile file(rig, WorkFolder("kx_marks_stored_"), 10);
+    ASSERT_TRUE(file.created);
+    AcquisitionControlBlock& cb = rig.cb();
+    // The producer has stored the file's 10 scans; the full file holds no more.
+    cb.fileScanBase = c.producer == Producer::beyondFullFile ? 10 : 9;
+    cb.fileCapacityScans = c.producer == Producer::beyondFullFile ? 10 : 100;
+    ui::ClearRecordedSounds();
+    MarkProducer producer(cb, file.path("KVE"), c.producer);
+    InsertMarkAs(s, c.commented);
+    const bool beeped = ConfirmedByBeep();
+    const std::string told = ::testing::PrintToString(rig.rig.texts());
+    EXPECT_EQ(beeped, !c.commented && c.producer == Producer::stores) << "a beep confirms a mark stored";
+    if (*c.told) {
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    } else {
+      EXPECT_EQ(rig.rig.texts().size(), 0u) << told;
+    }
+    EXPECT_EQ(atomicControlFlags(cb).load() & kMarkRequest, 0) << "nothing left asked for";
+
+    // The next mark the producer stores is a plain one: it carries no comment.
+    cb.fileCapacityScans = 100;
+    cb.fileScanBase = 9;
+    producer.act = Producer::stores;
+    ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
+    producer.stop();
+
+    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+    const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    std::vector<std::string> comments;
+    std::size_t plain = 0;
+    for (const test::ReadMark& m : f.marks) {
+      EXPECT_EQ(m.scan, 9u) << "on its scan, the file's last";
+      if (m.comment) {
+        comments.push_back(*m.comment);
+      } else {
+        ++plain;
+      }
+    }
+    EXPECT_EQ(comments, c.commented ? std::vector<std::string>{"valve opened"} : std::vector<std::string>{})
+        << "the comment entered, once";
+    const bool firstKept = !c.commented && c.producer == Producer::stores;
+    EXPECT_EQ(plain, firstKept ? 2u : 1u) << "the plain marks the user was given a beep for";
+  }
+}
+
+// A slow recording (a scan every 2 s here): the producer takes a mark with the scan it stores
+// next, long after the usual answer time. The mark waits for that scan: the command ends with
+// the mark in .KVE (a plain mark's beep confirms it stored), and the closed file holds it once on
+// that scan with its comment, not on the scan before.
+TEST(EventMarks, ASlowRecordingsMarkWaitsForTheScanThatTakesIt) {
+  for (const bool commented : {false, true}) {
+    SCOPED_TRACE(commented ? "commented" : "plain");
+    test::StatusRig rig;
+    ASSERT_TRUE(rig.created);
+    ProgramState& s = rig.s;
+    StoringFile file(rig, WorkFolder("kx_marks_slow_"), 10);
+    ASSERT_TRUE(file.created);
+    s.header.sampleInterval = 2.0;
+    AcquisitionControlBlock& cb = rig.cb();
+    cb.fileScanBase = 10;
+    cb.fileCapacityScans = 100;
+    ui::ClearRecordedSounds();
+    MarkProducer producer(cb, file.path("KVE"), Producer::stores, file.path("KVR"), 400);
+    InsertMarkAs(s, commented);
+    const std::string kve = file.sideFile("KVE");
+    EXPECT_FALSE(kve.empty()) << "the command ends with its mark stored";
+    const bool beeped = ConfirmedByBeep();
+    EXPECT_EQ(beeped, !commented);
+    producer.stop();
+
+    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+    const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    ASSERT_EQ(f.scans.size(), 11u);
+    ASSERT_EQ(f.marks.size(), 1u);
+    EXPECT_EQ(f.marks[0].scan, 10u) << "the scan stored after the command";
+    EXPECT_EQ(f.marks[0].comment.value_or(""), commented ? "valve opened" : "");
   }
 }
 
