@@ -145,9 +145,8 @@ std::unique_ptr<ScanSequenceCheck> AcquisitionRoad::sequenceCheck() const {
 }
 
 uint64_t AcquisitionRoad::storedSamples() {
-  AcquisitionControlBlock& c = session_.cb();
-  const RingPosition here = producerPositionOf(c);
-  return uint64_t{here.wrap} * c.ringSamples + here.index;
+  if (!storedCount_) storedCount_.emplace(session_.instanceFolder().code);
+  return (*storedCount_)(session_.cb());
 }
 
 uint64_t AcquisitionRoad::scansSent() { return session_.scansEmitted(); }

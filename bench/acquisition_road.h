@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/process_usage.h"
 #include "bench/scan_sequence_check.h"
+#include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "sim/waveform.h"
 
@@ -67,6 +69,7 @@ class AcquisitionRoad {
 
   FamilyRun family_;
   testing::ServerSession session_;
+  std::optional<testing::StoredSampleCount> storedCount_;
   bool listFamily_ = false;    // the host downloads the scan list
   bool streamFamily_ = false;  // started by command 25 instead of the binary start command
   std::string error_;

@@ -111,9 +111,7 @@ void BM_LiveDisplayOfTheProgram(benchmark::State& st) {
     std::sort(pausedWakeUps.begin(), pausedWakeUps.end());
     st.counters["live_wakeups_per_s"] = liveWakeUps[liveWakeUps.size() / 2];
     st.counters["paused_wakeups_per_s"] = pausedWakeUps[pausedWakeUps.size() / 2];
-    // Under Qt the exit question would wait for a user: the road's end takes the program down.
-    if (!qt) ui::PostMessage(road.window(), ui::WM_CLOSE, 0, 0);
-    road.end(qt ? 0 : 30000);
+    road.close();
   }
 }
 BENCHMARK(BM_LiveDisplayOfTheProgram)

@@ -12,6 +12,9 @@
 #include "platform/folders.h"
 #include "sim/family_profile.h"
 #include "testing/server/server_session.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
+#include "ui/window/window.h"
 
 namespace kx::bench {
 
@@ -98,6 +101,18 @@ std::optional<plat::ProcessRef> ProgramRoad::helper(std::uint32_t slot) {
 
 std::uint64_t ProgramRoad::scansSent() {
   return runner_->with([](sim::Instrument& i) { return i.scansEmitted(); });
+}
+
+void ProgramRoad::close() {
+  if (!program_) return;
+  ui::PostMessage(window(), ui::WM_CLOSE, 0, 0);
+  ui::HWND question = 0;
+  testing::WaitUntil(30000, [&] {
+    question = ui::FindProcessWindow(program_->pid, "", "Exit");
+    return question != 0 || !plat::IsProcessAlive(*program_);
+  });
+  if (question != 0) ui::PostMessage(question, ui::WM_COMMAND, ui::IDOK, 0);
+  end(30000);
 }
 
 void ProgramRoad::end(std::uint32_t waitMs) {

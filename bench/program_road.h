@@ -44,6 +44,10 @@ class ProgramRoad {
   std::optional<plat::ProcessRef> helper(std::uint32_t slot);
   std::uint64_t scansSent();
 
+  // Closes the window as a person does: WM_CLOSE, and OK to the exit question where the host
+  // leaves it to a person (the Qt host); then the program, its server, compressor and disk writer
+  // are given 30 s to end by themselves (end).
+  void close();
   // Waits for the program to end by itself (after a close) for up to waitMs, then ends what is
   // left of the road.
   void end(std::uint32_t waitMs);

@@ -84,8 +84,7 @@ void BM_RecordingRoad(benchmark::State& st) {
     testing::WaitUntil(60000, [&] { return recordingPathText(cb).empty(); });
     const std::uint32_t gaps = atomicGapCount(cb).load();
     // Closed as a user closes it; the server, compressor and disk writer end with it.
-    ui::PostMessage(window, ui::WM_CLOSE, 0, 0);
-    road.end(30000);
+    road.close();
 
     std::ifstream in(dataFile, std::ios::binary);
     const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

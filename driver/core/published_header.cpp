@@ -21,16 +21,35 @@ std::atomic_ref<int32_t> ChangeWord(SharedDriverBlock& block) {
   return std::atomic_ref<int32_t>(block.changedBits);
 }
 
+std::atomic_ref<int32_t> PublishedMark(const SharedDriverBlock& block) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(block.headerPublished));
+}
+
 }  // namespace
 
 namespace {
 
 // Bytes a copy actually placed in destination.
 uint32_t CopiedBytes(const SharedDriverBlock& block, int32_t position, const void* destination, uint32_t length) {
-  return block.headerPublished && destination ? HeaderCopyLength(block, position, length) : 0;
+  return IsHeaderPublished(block) && destination ? HeaderCopyLength(block, position, length) : 0;
 }
 
 }  // namespace
+
+bool IsHeaderPublished(const SharedDriverBlock& block) {
+  return PublishedMark(block).load(std::memory_order_acquire) != 0;
+}
+
+void StorePublishedHeader(SharedDriverBlock& block, const void* image, uint32_t length) {
+  const bool first = !IsHeaderPublished(block);
+  if (first) block.publishedLength = length;
+  uint32_t stored = std::min(length, kPublishedHeaderCapacity);
+  std::memcpy(block.PublishedHeader, image, stored);
+  block.lastPublishedLength = stored;
+  ChangeWord(block).store(0xFFFF);
+  // Named last: a reader that finds the header published copies a whole image.
+  if (first) PublishedMark(block).store(1, std::memory_order_release);
+}
 
 uint32_t HeaderCopyLength(const SharedDriverBlock& block, int32_t position, uint32_t length) {
   if (position < 0) return 0;
@@ -42,7 +61,7 @@ uint32_t HeaderCopyLength(const SharedDriverBlock& block, int32_t position, uint
 
 uint16_t CopyPublishedHeader(SharedDriverBlock& block, int32_t position, void* destination,
                              uint32_t length, uint16_t clearMask) {
-  if (!block.headerPublished) return 0;
+  if (!IsHeaderPublished(block)) return 0;
   uint32_t count = destination ? HeaderCopyLength(block, position, length) : 0;
   if (count) std::memcpy(destination, block.PublishedHeader + position, count);
   int32_t before = ChangeWord(block).fetch_and(~static_cast<int32_t>(clearMask));
@@ -77,16 +96,11 @@ uint16_t CopyPublishedHeader32(SharedDriverBlock& block, uint32_t gap, uint32_t 
 namespace {
 
 uint32_t Publish(SharedDriverBlock& block, const void* image, uint32_t length) {
-  if (!block.headerPublished) {
-    block.publishedLength = length;
+  if (!IsHeaderPublished(block)) {
     block.updateMsgId = RegisterBroadcastMessage(kKivrelUpdateMessage);
     block.exitMsgId = RegisterBroadcastMessage(kKivrelExitMessage);
-    block.headerPublished = 1;
   }
-  uint32_t stored = std::min(length, kPublishedHeaderCapacity);
-  std::memcpy(block.PublishedHeader, image, stored);
-  block.lastPublishedLength = stored;
-  ChangeWord(block).store(0xFFFF);
+  StorePublishedHeader(block, image, length);
   if (block.updateMsgId < kFirstRegisteredMessage) return block.updateMsgId;
   plat::DWORD error = 0;
   if (!BroadcastToTopLevelWindows(block.updateMsgId, 0, block.broadcastParam, &error)) return error;
@@ -94,13 +108,13 @@ uint32_t Publish(SharedDriverBlock& block, const void* image, uint32_t length) {
 }
 
 uint32_t Withdraw(SharedDriverBlock& block) {
-  if (block.headerPublished) ChangeWord(block).store(0);
+  if (IsHeaderPublished(block)) ChangeWord(block).store(0);
   uint32_t result = block.exitMsgId;
   if (block.exitMsgId >= kFirstRegisteredMessage) {
     plat::DWORD error = 0;
     result = BroadcastToTopLevelWindows(block.exitMsgId, 0, block.broadcastParam, &error) ? 1 : 0;
   }
-  block.headerPublished = 0;
+  PublishedMark(block).store(0, std::memory_order_release);
   return result;
 }
 
@@ -111,7 +125,7 @@ uint32_t set_acq_header(const void* image, uint32_t length) {
 
 void* kx_get_acq_header() {
   auto& block = Block();
-  return block.headerPublished ? block.PublishedHeader : nullptr;
+  return IsHeaderPublished(block) ? block.PublishedHeader : nullptr;
 }
 
 uint16_t kx_copy_header(int16_t position, void* destination, uint32_t length, uint16_t clearMask) {

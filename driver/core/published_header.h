@@ -8,6 +8,15 @@
 
 namespace kx::drv {
 
+// Whether a header is published (the mark a publication sets once its image is in place).
+bool IsHeaderPublished(const SharedDriverBlock& block);
+
+// What set_acq_header stores for a publication, without its announcement: the first after a
+// withdrawal fixes publishedLength; the image, its length and the change word are in place
+// before the block shows the header as published, so a reader that finds it published never
+// copies an image that is not there yet.
+void StorePublishedHeader(SharedDriverBlock& block, const void* image, uint32_t length);
+
 // Number of bytes a copy of `length` bytes from `position` may take: at most the length fixed by
 // the first publication, never beyond what the latest publication wrote, never outside the
 // image; 0 for a negative position.

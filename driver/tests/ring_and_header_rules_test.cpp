@@ -1,10 +1,16 @@
 // Cursor arithmetic of the ring reader and the bounds of copies out of the published header.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "driver/core/driver_process.h"
 #include "driver/core/published_header.h"
@@ -56,15 +62,12 @@ class HeaderFixture : public ::testing::Test {
   // Publishes an image whose byte i is i & 0xFF (what set_acq_header stores, without the
   // broadcast).
   void Publish(uint32_t length) {
-    if (!block->headerPublished) {
-      block->headerPublished = 1;
-      block->publishedLength = length;
-    }
-    uint32_t stored = std::min(length, kPublishedHeaderCapacity);
-    for (uint32_t i = 0; i < stored; ++i) block->PublishedHeader[i] = static_cast<uint8_t>(i);
-    block->lastPublishedLength = stored;
-    block->changedBits = 0xFFFF;
+    std::vector<uint8_t> image(length);
+    for (uint32_t i = 0; i < length; ++i) image[i] = static_cast<uint8_t>(i);
+    StorePublishedHeader(*block, image.data(), length);
   }
+  // What a withdrawal leaves for the readers.
+  void Withdraw() { std::atomic_ref<int32_t>(block->headerPublished).store(0); }
 
   std::unique_ptr<SharedDriverBlock> block = std::make_unique<SharedDriverBlock>();
 };
@@ -84,7 +87,7 @@ TEST_F(HeaderFixture, CopyLengthIsBoundedByFirstLengthLatestPublicationAndImage)
       {1200, 1200, 1200, 10, 0},
   };
   for (const auto& c : cases) {
-    block->headerPublished = 0;
+    Withdraw();
     Publish(c.first);
     Publish(c.latest);
     EXPECT_EQ(HeaderCopyLength(*block, c.position, c.length), c.expected)
@@ -100,10 +103,68 @@ TEST_F(HeaderFixture, ChangeBitsAreReturnedThenClearedPerReader) {
   EXPECT_EQ(CopyPublishedHeader(*block, 4, copy.data(), 106, 1), 0xFFFE);
   EXPECT_EQ(copy[0], 4);
   EXPECT_EQ(copy[105], 109);
-  block->headerPublished = 0;
+  Withdraw();
   copy.fill(0xEE);
   EXPECT_EQ(CopyPublishedHeader(*block, 0, copy.data(), 106, 0), 0);
   EXPECT_EQ(copy[0], 0xEE);
+}
+
+// A reader in another process looks at the header at any moment, the playback program's view as
+// soon as it is published: a reader that looks while a publication is under way must find either
+// nothing published or the whole new image, never nothing or an earlier image under the name.
+// The image to publish lies on a page the publisher cannot read at first: its first read of the
+// image stops there, and a reader looks at that moment.
+struct MidPublication {
+  SharedDriverBlock* block = nullptr;
+  uint8_t* image = nullptr;
+  size_t imageBytes = 0;
+  uint8_t value = 0;
+  bool looked = false;
+  bool published = false;
+  uint32_t wrongBytes = 0;
+};
+MidPublication gMid;
+
+void LookMidPublication(int, siginfo_t*, void*) {
+  ::mprotect(gMid.image, gMid.imageBytes, PROT_READ | PROT_WRITE);
+  gMid.looked = true;
+  gMid.published = IsHeaderPublished(*gMid.block);
+  if (!gMid.published) return;
+  static uint8_t copy[kPublishedHeaderCapacity];
+  std::memset(copy, 0, sizeof copy);
+  CopyPublishedHeader(*gMid.block, 0, copy, static_cast<uint32_t>(sizeof copy), 0);
+  for (uint32_t i = 0; i < 9516; ++i) gMid.wrongBytes += copy[i] != gMid.value;
+}
+
+TEST_F(HeaderFixture, AReaderLookingWhileAPublicationIsUnderWayFindsNothingOrTheWholeImage) {
+  constexpr uint32_t kLength = 9516;
+  const size_t bytes = (kLength + 4095) / 4096 * 4096;
+  void* page = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  struct sigaction look = {}, before = {};
+  look.sa_sigaction = LookMidPublication;
+  look.sa_flags = SA_SIGINFO;
+  ASSERT_EQ(::sigaction(SIGSEGV, &look, &before), 0);
+  struct Case {
+    const char* what;
+    bool earlierImage;  // an earlier publication was withdrawn and its image is still in the block
+  } cases[] = {{"a new instance", false}, {"after a withdrawal", true}};
+  for (const auto& c : cases) {
+    InitialiseBlock(*block, "107");
+    if (c.earlierImage) {
+      Publish(kLength);
+      Withdraw();
+    }
+    gMid = MidPublication{block.get(), static_cast<uint8_t*>(page), bytes, 0xC5};
+    std::memset(page, gMid.value, bytes);
+    ASSERT_EQ(::mprotect(page, bytes, PROT_NONE), 0);
+    StorePublishedHeader(*block, page, kLength);
+    EXPECT_TRUE(gMid.looked) << c.what;
+    EXPECT_EQ(gMid.wrongBytes, 0u) << c.what << ": the reader found the header published without its image";
+    EXPECT_TRUE(IsHeaderPublished(*block)) << c.what;
+  }
+  ::sigaction(SIGSEGV, &before, nullptr);
+  ::munmap(page, bytes);
 }
 
 TEST_F(HeaderFixture, Copy32LeavesRoomForTheCallersExtraField) {

@@ -59,6 +59,12 @@ bool ScreenFeeder::producerPosition(std::uint32_t ringSamples, std::uint64_t* po
   return true;
 }
 
+bool ScreenFeeder::confirmRingAhead(std::uint32_t ringSamples, std::uint64_t* position) {
+  plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+  if (ringMutex_ != 0 && !lock.held()) return false;  // looked at again on a later turn
+  return producerPosition(ringSamples, position);
+}
+
 bool ScreenFeeder::step() {
   const std::uint16_t handle = atomicScreenBufferHandle(cb_).load();
   if (handle == 0) return false;
@@ -79,6 +85,14 @@ bool ScreenFeeder::step() {
   if (!fits || ringSamples == 0 || ringSamples > DISK_RING_SAMPLES ||
       !producerPosition(ringSamples, &producer) || (flags & ControlFlag::displaySuspended)) {
     started_ = false;  // nothing is written; the samples meanwhile are passed over
+    return false;
+  }
+  // The producer stores its wrap count and then its index, both under the ring mutex: a position
+  // read between the two stores lies a whole ring ahead of where the producer stands, and the
+  // ring there holds the last lap's samples, not yet written over. A producer a ring or more
+  // ahead is taken only as read under the mutex.
+  if (started_ && producer >= state_.position + ringSamples && !confirmRingAhead(ringSamples, &producer)) {
+    restartSeen_ = false;  // a restart request is taken on the turn that looks
     return false;
   }
   if (!started_) {

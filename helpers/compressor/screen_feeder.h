@@ -39,6 +39,9 @@ class ScreenFeeder {
   // The producer's absolute position (wrapCount x ringSamples + writeIndex, read so that the
   // two belong together); false when the index lies outside the ring.
   bool producerPosition(std::uint32_t ringSamples, std::uint64_t* position);
+  // The producer's position read again under the ring mutex; false when the mutex or the
+  // position cannot be had this turn.
+  bool confirmRingAhead(std::uint32_t ringSamples, std::uint64_t* position);
   void publish(std::uint64_t producer);
 
   AcquisitionControlBlock& cb_;

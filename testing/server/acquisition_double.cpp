@@ -8,6 +8,7 @@
 #include "common/command_byte.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
+#include "platform/scoped_mutex.h"
 #include "platform/shared_memory.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
@@ -38,6 +39,31 @@ bool WaitFor(uint32_t handle, uint32_t timeoutMs) {
 std::string BuildFolder() {
   const char* bin = std::getenv("KX_BIN_DIR");
   return bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder();
+}
+
+namespace {
+
+uint64_t StoredSamplesIn(AcquisitionControlBlock& cb) {
+  const RingPosition here = producerPositionOf(cb);
+  return uint64_t{here.wrap} * cb.ringSamples + here.index;
+}
+
+}  // namespace
+
+uint64_t StoredSampleCount::operator()(AcquisitionControlBlock& cb) {
+  uint64_t count = StoredSamplesIn(cb);
+  if (!counted_ || count >= last_ + cb.ringSamples) {
+    // Opened for the look only: the test holds none of the instance's objects past it.
+    const plat::HANDLE32 mutex = plat::OpenMutex(objectName(kCirchdMutexName, code_).c_str());
+    {
+      plat::ScopedMutex lock(mutex, 10000);
+      count = StoredSamplesIn(cb);
+    }
+    if (mutex != 0) plat::CloseHandle(mutex);
+  }
+  last_ = count;
+  counted_ = true;
+  return count;
 }
 
 bool WaitUntil(uint32_t timeoutMs, const std::function<bool()>& done) {

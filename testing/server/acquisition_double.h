@@ -50,6 +50,22 @@ void RemoveInstanceFolder(const InstanceFolder& instance);
 // process may start again.
 std::vector<plat::ProcessRef> InstanceHelpers(const plat::Library& driver);
 
+// The samples the producer has stored into the instance's ring so far, its wraps counted, for a
+// test that follows the store. The producer stores its wrap count and then its index while it
+// holds the instance's ring mutex; a look between the two counts a whole ring too many. The first
+// count, and one a ring or more beyond the last, is therefore read again under the mutex (which
+// the producer holds only for the moment of a store); the others are read without it.
+class StoredSampleCount {
+ public:
+  explicit StoredSampleCount(const InstanceCode& code) : code_(code) {}
+  uint64_t operator()(AcquisitionControlBlock& cb);
+
+ private:
+  InstanceCode code_;
+  uint64_t last_ = 0;
+  bool counted_ = false;
+};
+
 // Where the built programs and libraries are (KX_BIN_DIR, else this program's folder); ends in "/".
 std::string BuildFolder();
 

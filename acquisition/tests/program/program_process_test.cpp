@@ -2,10 +2,10 @@
 // a COM port, the real driver copy and the real server: the server identifies the instrument,
 // the ring fills, the published header reaches another process; the helpers that are not
 // installed are reported and the program goes on; the real compressor produces display columns;
-// WM_CLOSE and SIGTERM both end it in order after the exit question (Cancel keeps it running):
-// the server and the compressor end and no object or instance copy is left. A size word the
-// file cannot use is decided by the File Size dialog: OK goes on, Cancel or no answer ends the
-// start.
+// WM_CLOSE and SIGTERM both end it in order after the exit question (Cancel keeps it running),
+// and so does the close button under the Qt host: the server and the compressor end and no
+// object or instance copy is left. A size word the file cannot use is decided by the File Size
+// dialog: OK goes on, Cancel or no answer ends the start.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "acquisition/dialogs/file_size_dialog.h"
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/ethernet_program.h"
 #include "acquisition/tests/support/instrument_setup.h"
@@ -152,11 +153,13 @@ class ProgramProcess : public ::testing::Test {
   std::string name(std::string_view base) const { return objectName(base, instance_.code); }
 
   // Starts KX361ANT with `arguments` after "-D" (without it when `withLibrary` is false); its
-  // dialogs are answered with `dialogAnswers_`.
-  void startProgram(bool withLibrary = true, const std::vector<std::string>& arguments = {}) {
+  // dialogs are answered with `dialogAnswers_`. Under the Qt host (`qt`, offscreen) nobody
+  // answers them: the test finds them.
+  void startProgram(bool withLibrary = true, const std::vector<std::string>& arguments = {}, bool qt = false) {
     const char* bin = std::getenv("KX_BIN_DIR");
     const std::string program = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KX361ANT";
-    ::setenv("KX_UI_HOST", "script", 1);
+    ::setenv("KX_UI_HOST", qt ? "" : "script", 1);
+    if (qt) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("KX_UI_BOX_RECORD", record().c_str(), 1);
     ::setenv("KX_UI_DIALOG_ANSWERS", dialogAnswers_.c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
@@ -366,6 +369,43 @@ TEST_F(ProgramProcess, AUsbInstrumentRunsOnAPrivateCopyOfTheDriver) {
   for (const std::string& file : {"KX" + code + "NT.so", "KXCOM" + code, "KXCMP" + code}) {
     EXPECT_FALSE(std::filesystem::exists(copies + file)) << "no instance copy remains: " << file;
     std::filesystem::remove(copies + file);
+  }
+}
+
+// Under the Qt host a person closes the window (its close button) and answers the exit question
+// with OK, while the program scans and while it records: the program ends with 0, and so do its
+// server, compressor and disk writer, leaving nothing of the instance; a recording is closed
+// into its file first.
+TEST_F(ProgramProcess, UnderTheQtHostTheCloseEndsTheProgramAndItsHelpers) {
+  // The disk writer too: a warning that it is missing would wait for a person.
+  const char* bin = std::getenv("KX_BIN_DIR");
+  const std::string built = (bin && *bin ? std::string(bin) + "/" : plat::ProgramFolder()) + "KVRDK100";
+  ASSERT_TRUE(plat::CopyFile(built, instance_.folder + "KVRDK" + std::string(instance_.code.text()), false));
+  for (const bool recording : {false, true}) {
+    SCOPED_TRACE(recording ? "recording" : "scanning");
+    const std::string file = work_ / (recording ? "RUN2.KVR" : "RUN1.KVR");
+    ASSERT_NO_FATAL_FAILURE(startProgram(true, {file, "1000"}, true));
+    ASSERT_NO_FATAL_FAILURE(expectScanning());
+    if (recording) {
+      ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, kCmdRecord, 0));
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::filesystem::exists(work_ / "RUN2.KVE"); }));
+    }
+    // What the window's close button sends.
+    ASSERT_TRUE(ui::PostMessage(window_, ui::WM_SYSCOMMAND, ui::SC_CLOSE, 0));
+    ui::HWND question = 0;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      question = ui::FindProcessWindow(program_->pid, "", "Exit");
+      return question != 0 || !plat::IsProcessAlive(*program_);
+    }));
+    ASSERT_NE(question, 0u) << "the exit question is asked";
+    ASSERT_TRUE(ui::PostMessage(question, ui::WM_COMMAND, ui::IDOK, 0));
+    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+    expectCleanEnd();
+    if (recording) {
+      EXPECT_FALSE(std::filesystem::exists(work_ / "RUN2.KVE")) << "the recording was closed into its file";
+      EXPECT_GT(std::filesystem::file_size(file), 110u);
+    }
   }
 }
 

@@ -67,6 +67,7 @@ class EthernetRoad : public ::testing::Test {
 
   // Starts the program on data file RUN1.KVR of 1000 KB and waits for its window.
   void startProgram() {
+    storedCount_.reset();  // a new ring counts from 0
     const std::string program = kx::testing::BuildFolder() + "KX361ANT";
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
@@ -89,8 +90,8 @@ class EthernetRoad : public ::testing::Test {
   }
   AcquisitionControlBlock& cb() { return *controlBlockOf(disk_.data()); }
   std::uint64_t produced() {
-    const RingPosition here = producerPositionOf(cb());
-    return std::uint64_t{here.wrap} * cb().ringSamples + here.index;
+    if (!storedCount_) storedCount_.emplace(*InstanceCode::fromText(code_));
+    return (*storedCount_)(cb());
   }
   bool advances(std::uint64_t by) {
     const std::uint64_t from = produced();
@@ -104,6 +105,7 @@ class EthernetRoad : public ::testing::Test {
   std::optional<plat::ProcessRef> program_;
   plat::SharedMapping disk_;
   std::uint32_t window_ = 0;
+  std::optional<kx::testing::StoredSampleCount> storedCount_;
 
  private:
   char family_;

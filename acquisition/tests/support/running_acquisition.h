@@ -210,6 +210,7 @@ class RunningAcquisition {
   // program started again after the last one ended makes its disk buffer anew: this test lets go
   // of its view of the last one's (and of the driver) first.
   void start(const std::string& dialogAnswers = "") {
+    storedCount_.reset();  // a new ring counts from 0
     disk_ = plat::SharedMapping();
     driver_ = plat::Library();
     window_ = 0;
@@ -340,8 +341,8 @@ class RunningAcquisition {
     return runner_->with(f);
   }
   std::uint64_t storedSamples() {
-    const RingPosition here = producerPositionOf(cb());
-    return std::uint64_t{here.wrap} * cb().ringSamples + here.index;
+    if (!storedCount_) storedCount_.emplace(instance_.code);
+    return (*storedCount_)(cb());
   }
   // Waits until the server has put `samples` more samples into the ring.
   void waitStored(std::uint64_t samples) {
@@ -398,6 +399,7 @@ class RunningAcquisition {
   }
 
  private:
+  std::optional<kx::testing::StoredSampleCount> storedCount_;
   std::string work_;
   std::optional<sim::PortRunner> runner_;
   int port_ = 0;

@@ -1,17 +1,23 @@
 // The compressor's turns over a disk buffer and a screen buffer of this test process, the test
 // acting as producer and program: it starts at the producer, publishes the counters, passes over
 // a pause, restarts after a reset of the counters, survives a producer a whole ring ahead, and
-// writes nothing into a buffer that is not the announced one or too small for the sizes.
+// writes nothing into a buffer that is not the announced one or too small for the sizes, and
+// shows nothing of the last lap when it looks while the producer is between the two stores of a
+// wrap.
 #include "helpers/compressor/screen_feeder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/screen_buffer.h"
 #include "common/tests/support/process_instance_code.h"
+#include "platform/scoped_mutex.h"
+#include "platform/sync_objects.h"
 
 namespace kx::cmpr {
 namespace {
@@ -132,6 +138,42 @@ TEST_F(ScreenFeederTest, AProducerAWholeRingAheadIsFollowed) {
   feeder.step();
   EXPECT_EQ(cb().columnsProduced, 2u);
   EXPECT_EQ(cell(1, 0), Flat(8));
+}
+
+// The producer stores a scan that ends the ring, then its wrap count, then its index 0, holding
+// the ring mutex. The compressor looks between the two stores: the position it reads then lies a
+// ring ahead, over samples of the last lap not yet written again. The display shows each stored
+// scan once, in its column, and nothing of the last lap.
+TEST_F(ScreenFeederTest, AWrapHalfStoredShowsNothingOfTheLastLap) {
+  const plat::HANDLE32 ringMutex = plat::CreateMutex(nullptr, false);
+  ASSERT_NE(ringMutex, 0u);
+  ScreenFeeder guarded{cb(), ringOf(disk.data()), ringMutex, code};
+  guarded.step();
+  produce({{4, 4}, {8, 8}, {12, 12}, {16, 16}});
+  guarded.step();
+  ASSERT_EQ(cb().columnsProduced, 4u);
+
+  std::promise<void> halfStored, goOn;
+  std::thread producer([&] {
+    plat::ScopedMutex lock(ringMutex, 10000);
+    std::int16_t* ring = ringOf(disk.data());
+    ring[8] = W(20);
+    ring[9] = W(24);
+    cb().wrapCount = 1;  // the index still says 8
+    halfStored.set_value();
+    goOn.get_future().wait();
+    cb().writeIndex = 0;
+  });
+  halfStored.get_future().wait();
+  guarded.step();  // looks while the producer holds the ring between its two stores
+  goOn.set_value();
+  producer.join();
+  guarded.step();
+  EXPECT_EQ(cb().columnsProduced, 5u) << "one scan was stored";
+  EXPECT_EQ(cell(4, 0), Flat(20));
+  EXPECT_EQ(cell(4, 1), Flat(24));
+  EXPECT_EQ(cell(5, 0), ScreenCell{}) << "nothing of the last lap";
+  plat::CloseHandle(ringMutex);
 }
 
 TEST_F(ScreenFeederTest, WritesNothingIntoABufferThatIsNotTheOneAnnounced) {
