@@ -276,5 +276,36 @@ TEST_P(SlowLine, TheProgramSaysTheLineIsTooSlowAndDoesNotStart) {
   EXPECT_FALSE(std::filesystem::exists(p.dataFile())) << "nothing recorded";
 }
 
+// An instrument that does not take the line speed the parameter file asks for streams on at its
+// own speed: a line family's whole rate would then be half (or twice) the header's, and a burst
+// family's line would not carry the rates the program allows. The program says the device does
+// not respond and records nothing, rather than start on a line at another speed.
+class RefusedLineSpeed : public ::testing::TestWithParam<SlowLineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Families, RefusedLineSpeed,
+                         ::testing::Values(SlowLineCase{"GainAt9600", '2', 9600}, SlowLineCase{"ZAt2400", 'Z', 2400},
+                                           SlowLineCase{"ColonAt460800", ':', 0xFFFD},
+                                           SlowLineCase{"GAt115200", 'G', 0xFFFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(RefusedLineSpeed, TheProgramSaysTheDeviceDoesNotRespondAndRecordsNothing) {
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup;
+  setup.letter = GetParam().letter;
+  setup.baudCode = GetParam().baudCode;
+  test::RunningAcquisition p(23, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  p.withInstrument([](sim::Instrument& i) { i.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'B'}); });
+  ASSERT_NO_FATAL_FAILURE(p.spawn());
+  const auto scanning = [&] { return p.withInstrument([](sim::Instrument& i) { return i.scanning(); }); };
+  const std::string said = "Serial Device is not responding.";
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.boxes().find(said) != std::string::npos || scanning(); }))
+      << p.startState();
+  EXPECT_FALSE(scanning()) << "a scan on a line at another speed than asked";
+  EXPECT_NE(p.boxes().find(said), std::string::npos) << p.startState();
+  EXPECT_EQ(p.waitEnd(), std::optional<std::uint32_t>(0u)) << "the start-up ends";
+  EXPECT_FALSE(std::filesystem::exists(p.dataFile())) << "nothing recorded";
+}
+
 }  // namespace
 }  // namespace kx::acq
