@@ -251,6 +251,14 @@ struct SlowLineCase {
   std::uint16_t baudCode;
 };
 
+// The instrument of a case's letter at its line speed.
+test::InstrumentSetup LineSetup(const SlowLineCase& c) {
+  test::InstrumentSetup setup;
+  setup.letter = c.letter;
+  setup.baudCode = c.baudCode;
+  return setup;
+}
+
 // A line too slow for the family's slowest scan: the T0 family's smallest burst the line carries
 // at 2400 baud (122880) is above the largest it takes (65535), the 91x family's at 1200 baud (240)
 // above its 128. No rate would give a true time axis: the program says so and does not start.
@@ -263,10 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Families, SlowLine,
 
 TEST_P(SlowLine, TheProgramSaysTheLineIsTooSlowAndDoesNotStart) {
   kxtest::TempFolder work;
-  test::InstrumentSetup setup;
-  setup.letter = GetParam().letter;
-  setup.baudCode = GetParam().baudCode;
-  test::RunningAcquisition p(22, work.path(), setup);
+  test::RunningAcquisition p(22, work.path(), LineSetup(GetParam()));
   ASSERT_TRUE(p.ready());
   ASSERT_NO_FATAL_FAILURE(p.spawn());
   const std::string said = "The line at " + std::to_string(GetParam().baudCode) + " baud is too slow for this instrument";
@@ -290,10 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Families, RefusedLineSpeed,
 
 TEST_P(RefusedLineSpeed, TheProgramSaysTheDeviceDoesNotRespondAndRecordsNothing) {
   kxtest::TempFolder work;
-  test::InstrumentSetup setup;
-  setup.letter = GetParam().letter;
-  setup.baudCode = GetParam().baudCode;
-  test::RunningAcquisition p(23, work.path(), setup);
+  test::RunningAcquisition p(23, work.path(), LineSetup(GetParam()));
   ASSERT_TRUE(p.ready());
   p.withInstrument([](sim::Instrument& i) { i.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'B'}); });
   ASSERT_NO_FATAL_FAILURE(p.spawn());
