@@ -93,9 +93,12 @@ bool Server::speedAndIdentification() {
   exchange_.writeLogged(kNul);
   if (!serial::LineQuiet(exchange_)) stopStreaming();
   if (!family_.textT0or91x()) {
-    if (raw != 3 && exchange_.sendDeviceCommand('B', raw, 1) == serial::kExchangeOk &&
-        (raw == 0 || raw == 2)) {
-      portConfigured_ = link_.setSpeed(raw == 0 ? 9600 : 2400);
+    if (raw != 3) {
+      const bool told = exchange_.sendDeviceCommand('B', raw, 1) == serial::kExchangeOk;
+      // 9600 and 2400 move the line. An instrument that does not take the change streams on at
+      // its own speed, while the program works its rates out from the speed it asked for: the
+      // set-up fails rather than record a time axis that is not the instrument's.
+      if (raw == 0 || raw == 2) portConfigured_ = told && link_.setSpeed(raw == 0 ? 9600 : 2400);
     }
     if (portConfigured_) cb_->commandByte &= static_cast<uint8_t>(~CommandByte::FAILED);
     return portConfigured_;
@@ -114,11 +117,13 @@ bool Server::speedAndIdentification() {
     for (int i = 0; i < 9; ++i) {
       if (block_->BAUD_TABLE[i] == requested) index = i;
     }
-    // An unknown speed keeps the power-on speed (index 3, 38400).
-    if (index >= 0 && index != 3 &&
-        exchange_.sendDeviceCommand('B', static_cast<uint8_t>('0' + index), 1) ==
-            serial::kExchangeOk) {
-      link_.setSpeed(static_cast<uint32_t>(block_->BAUD_TABLE[index]));
+    // An unknown speed keeps the power-on speed (index 3, 38400). A speed the instrument does
+    // not take fails the set-up: the program's rate limits are those of the speed asked, and a
+    // line left at 38400 would not carry the rates they allow.
+    if (index >= 0 && index != 3 && portConfigured_) {
+      portConfigured_ = exchange_.sendDeviceCommand('B', static_cast<uint8_t>('0' + index), 1) ==
+                            serial::kExchangeOk &&
+                        link_.setSpeed(static_cast<uint32_t>(block_->BAUD_TABLE[index]));
     }
   }
   if (!portConfigured_) return false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "commserver/server_exit.h"
 #include "testing/server/acquisition_double.h"
@@ -65,6 +66,64 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpCase{"FOptionsByteAlways55", 'F', 19200,
                   [](sim::Instrument& i) { i.setOptionsByte(0x55); }, false}),
     [](const ::testing::TestParamInfo<SetUpCase>& info) { return std::string(info.param.name); });
+
+// The speed the program asks for and the one the line then runs at. The program works its rates
+// out from the speed it asked (the line families stream at their line's whole speed, the burst
+// families are allowed what the speed carries), so a set-up reported as done must have the host's
+// port and the instrument at that speed; an instrument that does not take the speed change fails
+// the set-up. A speed the line is at already needs no change and is done whatever the instrument
+// makes of the command.
+struct LineSpeedCase {
+  const char* name;
+  char code;
+  int32_t asked;
+  bool refusesSpeedChange;
+  bool answered;
+};
+
+void PrintTo(const LineSpeedCase& c, std::ostream* out) { *out << c.name; }
+
+class LineSpeed : public ::testing::TestWithParam<LineSpeedCase> {};
+
+TEST_P(LineSpeed, ASetUpReportedAsDoneRunsTheLineAtTheSpeedAsked) {
+  const LineSpeedCase& c = GetParam();
+  ServerSession session(SessionPort(9));
+  SessionSetup setup = SessionSetup::family(c.code, c.asked);
+  if (c.refusesSpeedChange)
+    setup.instrument = [](sim::Instrument& i) { i.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'B'}); };
+  ASSERT_EQ(session.begin(setup), "");
+  const bool done = !CommandByte::failed(session.setUpAnswer());
+  // The simulator learns the host's port settings on its next turn.
+  const auto speeds = [&] {
+    return session.sim([](sim::Instrument& i) {
+      const auto& ports = i.portSettingsHistory();
+      return std::pair{ports.empty() ? 0u : ports.back().baud, i.baud()};
+    });
+  };
+  const uint32_t asked = static_cast<uint32_t>(c.asked);
+  if (done) {
+    WaitUntil(5000, [&] { return speeds().first == asked; });
+    const auto [line, instrument] = speeds();
+    EXPECT_EQ(line, asked) << "the host's port";
+    EXPECT_EQ(instrument, asked) << "the instrument";
+  }
+  EXPECT_EQ(done, c.answered) << "line " << speeds().first << ", instrument " << speeds().second;
+  EXPECT_TRUE(session.end()) << "the quit ends the server with code 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, LineSpeed,
+    ::testing::Values(LineSpeedCase{"Z9600", 'Z', 9600, false, true},
+                      LineSpeedCase{"Z9600Refused", 'Z', 9600, true, false},
+                      LineSpeedCase{"Gain2400Refused", '2', 2400, true, false},
+                      LineSpeedCase{"Z4800Refused", 'Z', 4800, true, true},
+                      LineSpeedCase{"Colon460800", ':', 460800, false, true},
+                      LineSpeedCase{"Colon460800Refused", ':', 460800, true, false},
+                      LineSpeedCase{"Zero115200Refused", '0', 115200, true, false},
+                      LineSpeedCase{"Colon38400Refused", ':', 38400, true, true},
+                      LineSpeedCase{"G115200Refused", 'G', 115200, true, false},
+                      LineSpeedCase{"I19200Refused", 'I', 19200, true, false}),
+    [](const ::testing::TestParamInfo<LineSpeedCase>& info) { return std::string(info.param.name); });
 
 // On COM1 the byte held 0 (the COM number minus 1) before the set-up: a Modbus chain whose
 // second module never answers must still be reported as a failure. COM1 and the objects of

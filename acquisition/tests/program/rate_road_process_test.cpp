@@ -251,6 +251,14 @@ struct SlowLineCase {
   std::uint16_t baudCode;
 };
 
+// The instrument of a case's letter at its line speed.
+test::InstrumentSetup LineSetup(const SlowLineCase& c) {
+  test::InstrumentSetup setup;
+  setup.letter = c.letter;
+  setup.baudCode = c.baudCode;
+  return setup;
+}
+
 // A line too slow for the family's slowest scan: the T0 family's smallest burst the line carries
 // at 2400 baud (122880) is above the largest it takes (65535), the 91x family's at 1200 baud (240)
 // above its 128. No rate would give a true time axis: the program says so and does not start.
@@ -263,15 +271,40 @@ INSTANTIATE_TEST_SUITE_P(Families, SlowLine,
 
 TEST_P(SlowLine, TheProgramSaysTheLineIsTooSlowAndDoesNotStart) {
   kxtest::TempFolder work;
-  test::InstrumentSetup setup;
-  setup.letter = GetParam().letter;
-  setup.baudCode = GetParam().baudCode;
-  test::RunningAcquisition p(22, work.path(), setup);
+  test::RunningAcquisition p(22, work.path(), LineSetup(GetParam()));
   ASSERT_TRUE(p.ready());
   ASSERT_NO_FATAL_FAILURE(p.spawn());
   const std::string said = "The line at " + std::to_string(GetParam().baudCode) + " baud is too slow for this instrument";
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.boxes().find(said) != std::string::npos; }))
       << p.startState();
+  EXPECT_EQ(p.waitEnd(), std::optional<std::uint32_t>(0u)) << "the start-up ends";
+  EXPECT_FALSE(std::filesystem::exists(p.dataFile())) << "nothing recorded";
+}
+
+// An instrument that does not take the line speed the parameter file asks for streams on at its
+// own speed: a line family's whole rate would then be half (or twice) the header's, and a burst
+// family's line would not carry the rates the program allows. The program says the device does
+// not respond and records nothing, rather than start on a line at another speed.
+class RefusedLineSpeed : public ::testing::TestWithParam<SlowLineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Families, RefusedLineSpeed,
+                         ::testing::Values(SlowLineCase{"GainAt9600", '2', 9600}, SlowLineCase{"ZAt2400", 'Z', 2400},
+                                           SlowLineCase{"ColonAt460800", ':', 0xFFFD},
+                                           SlowLineCase{"GAt115200", 'G', 0xFFFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(RefusedLineSpeed, TheProgramSaysTheDeviceDoesNotRespondAndRecordsNothing) {
+  kxtest::TempFolder work;
+  test::RunningAcquisition p(23, work.path(), LineSetup(GetParam()));
+  ASSERT_TRUE(p.ready());
+  p.withInstrument([](sim::Instrument& i) { i.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'B'}); });
+  ASSERT_NO_FATAL_FAILURE(p.spawn());
+  const auto scanning = [&] { return p.withInstrument([](sim::Instrument& i) { return i.scanning(); }); };
+  const std::string said = "Serial Device is not responding.";
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.boxes().find(said) != std::string::npos || scanning(); }))
+      << p.startState();
+  EXPECT_FALSE(scanning()) << "a scan on a line at another speed than asked";
+  EXPECT_NE(p.boxes().find(said), std::string::npos) << p.startState();
   EXPECT_EQ(p.waitEnd(), std::optional<std::uint32_t>(0u)) << "the start-up ends";
   EXPECT_FALSE(std::filesystem::exists(p.dataFile())) << "nothing recorded";
 }
