@@ -33,7 +33,26 @@ int HoldInstance(const std::vector<std::string>& args) {
   kxtest::writeFile(args.at(2));
   for (;;) plat::Sleep(1000);
 }
-const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-instance", HoldInstance}});
+// A helper of a program that was killed: it holds the instance that program opened, in the
+// server's slot, with the program's slot empty. "ends" ends a second after another process
+// came to hold the instance, as a disk writer that first puts its last scans into the file (a
+// new start meets it on its way out, well before the start has opened the device); "stays"
+// never ends by itself.
+int LeftHelper(const std::vector<std::string>& args) {
+  plat::Library library = plat::Library::Load(args.at(0));
+  auto open = library.proc<std::int32_t (*)(std::uint32_t)>("kx_open");
+  auto setProcess = library.proc<std::uint32_t (*)(std::uint32_t, std::int32_t)>("SetDevProcess");
+  auto attached = library.proc<std::int32_t (*)()>("GetAttachCount");
+  if (!open || !setProcess || !attached || open(0x8000 | ('-' << 8) | std::stoi(args.at(1))) != 0) return 3;
+  setProcess(0, -1);
+  setProcess(1, plat::GetCurrentProcessId());
+  kxtest::writeFile(args.at(2));
+  const bool ends = args.at(3) == "ends";
+  while (!ends || attached() < 2) plat::Sleep(10);
+  plat::Sleep(1000);
+  return 0;
+}
+const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-instance", HoldInstance}, {"left-helper", LeftHelper}});
 
 std::int32_t OldDriverInfo(void* record) {
   std::memcpy(static_cast<char*>(record) + 62, "SDK VERSION  3.10  ", 19);
@@ -53,6 +72,7 @@ struct Row {
   bool badLibraryOption = false;
   std::function<void(const std::string& folder)> prepare;  // the parameter file's folder
   bool usbWithoutPort = false;  // port 0 in the parameter file: the USB look-up finds nothing
+  const char* leftHelper = nullptr;  // "ends" or "stays": a killed program's helper holds the instance
 };
 
 class StartupFailures : public ::testing::Test {
@@ -110,6 +130,12 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
        false},
       {"a USB instrument that is not plugged in", {}, {}, false, false, false,
        {"Could not open data acquisition device."}, 0, false, {}, true},
+      // A killed program's helper on its way out is waited for: nobody is asked to end it.
+      {"a killed program's helper that ends by itself", {}, {}, true, false, false,
+       {"The port COM%P is not available in Windows."}, 0, false, {}, false, "ends"},
+      {"a killed program's helper that does not end", {}, {}, true, false, false,
+       {"Another program is using device. To end it, unplug device and select OK.",
+        "Reconnect device and select OK.", "The port COM%P is not available in Windows."}, 0, false, {}, false, "stays"},
   };
   int slot = 20;
   for (const Row& row : rows) {
@@ -129,6 +155,11 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
       holder = kxtest::startChild("hold-instance", {instance.libraryPath, std::to_string(port), ready});
       ASSERT_TRUE(kxtest::waitForFile(ready));
     }
+    if (row.leftHelper) {
+      const std::string ready = folder_ / "helper-ready";
+      holder = kxtest::startChild("left-helper", {instance.libraryPath, std::to_string(port), ready, row.leftHelper});
+      ASSERT_TRUE(kxtest::waitForFile(ready));
+    }
     if (row.removeDriverTooOldText) {
       std::map<ui::UINT, std::string> texts;
       for (const ProgramString& s : ProgramStrings()) {
@@ -143,6 +174,8 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     // a server, and the silent start creates no semaphore, so nothing waits for it.
     StartupHooks hooks;
     hooks.afterBind = row.afterBind;
+    // A helper that stays is taken over soon; one that ends keeps the program's own bound.
+    if (row.leftHelper && std::string(row.leftHelper) == "stays") hooks.timeouts.leftHelpersMs = 500;
     const std::size_t before = messages.host.boxes().size();
     const int code = RunAcquisitionProgram(args, ui::SW_SHOWNORMAL, hooks);
     const std::vector<std::string> all = messages.texts();
