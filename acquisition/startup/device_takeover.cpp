@@ -7,7 +7,9 @@
 
 #include "acquisition/messages/message_boxes.h"
 #include "ui/window/messages.h"
+#include "common/object_names.h"
 #include "platform/process.h"
+#include "platform/shared_memory.h"
 #include "platform/ticks.h"
 
 namespace kx::acq {
@@ -16,6 +18,7 @@ namespace {
 constexpr std::uint32_t kPassiveOpen = 0x8000;
 constexpr std::int32_t kDeviceAlreadyOpen = 21;
 constexpr std::uint32_t kProcessSlots = 4;
+constexpr plat::DWORD kDiskBufferLookMs = 10;
 
 // The process a slot of the instance's process table names while it runs, unless it is this one.
 std::optional<plat::ProcessRef> OtherProcessInSlot(const DeviceBinding& s, std::uint32_t slot) {
@@ -51,15 +54,33 @@ int WaitForLeftHelpers(ProgramState& s, ui::HWND window) {
   // Slot 0 names the program of the instance; a live one other than this keeps its helpers (the
   // open then asks about taking it over).
   if (OtherProcessInSlot(s, kOpenerProcessSlot)) return 0;
-  std::vector<plat::ProcessRef> left;
+  std::vector<plat::ProcessRef> named;
   for (std::uint32_t slot = kOpenerProcessSlot + 1; slot < kProcessSlots; ++slot) {
-    if (std::optional<plat::ProcessRef> helper = OtherProcessInSlot(s, slot)) left.push_back(*helper);
+    if (std::optional<plat::ProcessRef> helper = OtherProcessInSlot(s, slot)) named.push_back(*helper);
   }
   const std::uint64_t end = plat::GetTickCount64() + s.handshake->timeouts().leftHelpersMs;
-  for (const plat::ProcessRef& helper : left) {
+  const auto rest = [end] {
     const std::uint64_t now = plat::GetTickCount64();
-    const auto rest = static_cast<plat::DWORD>(now < end ? end - now : 0);
-    if (plat::WaitForProcess(helper, rest) != plat::WAIT_OBJECT_0) return TakeOverDevice(s, window);
+    return static_cast<plat::DWORD>(now < end ? end - now : 0);
+  };
+  bool namedEnded = true;
+  for (const plat::ProcessRef& helper : named) {
+    if (plat::WaitForProcess(helper, rest()) != plat::WAIT_OBJECT_0) {
+      namedEnded = false;
+      break;
+    }
+  }
+  if (!namedEnded && TakeOverDevice(s, window) != 0) return -1;
+  // The compressor and the disk writer do not load the driver: once the server has gone, the
+  // process table may have been started afresh without them. They hold the killed program's
+  // disk buffer until they end, and the disk writer its data file.
+  const std::string diskBuffer = objectName(kDiskBufferName, s.device.instanceCode);
+  while (plat::SharedMapping::openExisting(diskBuffer)) {
+    if (rest() == 0) {
+      ErrorBox(window, StringId::deviceAlreadyOpen);
+      return -1;
+    }
+    plat::Sleep(kDiskBufferLookMs);
   }
   return 0;
 }

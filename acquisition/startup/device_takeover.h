@@ -7,14 +7,15 @@
 
 namespace kx::acq {
 
-// Before the start touches the data file, the disk buffer or the device: helpers (server or
-// scan helper, compressor, disk writer) that the instance's process table names while no other
-// program of the instance runs belong to one that ended without its shutdown. Until they notice
-// and end by themselves they hold its disk buffer, its data file (the disk writer first puts
-// the scans still in the ring into the file) and the device, so the start waits for their end,
-// bounded by the hand-shake's leftHelpersMs. Helpers that do not end in time are ended as the
-// take-over ends another program's, after its question. 0, or -1 after the take-over's message
-// (or when the user does not take the device over).
+// Before the start touches the data file, the disk buffer or the device, while no other program
+// of the instance runs: helpers (server or scan helper, compressor, disk writer) of one that
+// ended without its shutdown (killed) hold its disk buffer, its data file (the disk writer first
+// puts the scans still in the ring into the file) and the device until they notice and end by
+// themselves. The start waits for the helpers the process table names to end and for the disk
+// buffer to go, bounded by the hand-shake's leftHelpersMs. Named helpers that do not end in time
+// are ended by the take-over, after its question; a disk buffer that stays (held by helpers the
+// table no longer names) ends the start with message 124. 0, or -1 after the message (or when
+// the user does not take the device over).
 int WaitForLeftHelpers(ProgramState& state, ui::HWND window);
 
 // Opens the device (passive for a serial instrument, the connection for an Ethernet one), with
