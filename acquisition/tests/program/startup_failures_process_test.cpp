@@ -13,7 +13,11 @@
 #include "acquisition/window/program_entry.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
+#include "common/control_block.h"
+#include "common/object_names.h"
 #include "platform/dynamic_library.h"
+#include "platform/filenames.h"
+#include "platform/shared_memory.h"
 #include "platform/ticks.h"
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
@@ -37,8 +41,21 @@ int HoldInstance(const std::vector<std::string>& args) {
 // server's slot, with the program's slot empty. "ends" ends a second after another process
 // came to hold the instance, as a disk writer that first puts its last scans into the file (a
 // new start meets it on its way out, well before the start has opened the device); "stays"
+// never ends by itself; "buffer" stands for a disk writer that the process table no longer names
+// (the table was started afresh after the server left): it holds the program's disk buffer and
 // never ends by itself.
 int LeftHelper(const std::vector<std::string>& args) {
+  if (args.at(3) == "buffer") {
+    plat::Library library = plat::Library::Load(args.at(0));
+    auto setProcess = library.proc<std::uint32_t (*)(std::uint32_t, std::int32_t)>("SetDevProcess");
+    if (!setProcess) return 3;
+    setProcess(0, -1);
+    const auto code = kx::InstanceCode::fromModuleFileName(plat::FileNamePart(args.at(0)));
+    plat::SharedMapping disk = plat::SharedMapping::create(objectName(kDiskBufferName, *code), DISK_BUFFER_BYTES);
+    if (!disk) return 3;
+    kxtest::writeFile(args.at(2));
+    for (;;) plat::Sleep(1000);
+  }
   plat::Library library = plat::Library::Load(args.at(0));
   auto open = library.proc<std::int32_t (*)(std::uint32_t)>("kx_open");
   auto setProcess = library.proc<std::uint32_t (*)(std::uint32_t, std::int32_t)>("SetDevProcess");
@@ -72,7 +89,7 @@ struct Row {
   bool badLibraryOption = false;
   std::function<void(const std::string& folder)> prepare;  // the parameter file's folder
   bool usbWithoutPort = false;  // port 0 in the parameter file: the USB look-up finds nothing
-  const char* leftHelper = nullptr;  // "ends" or "stays": a killed program's helper holds the instance
+  const char* leftHelper = nullptr;  // "ends", "stays" or "buffer": a killed program's helper holds the instance
 };
 
 class StartupFailures : public ::testing::Test {
@@ -136,6 +153,8 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
       {"a killed program's helper that does not end", {}, {}, true, false, false,
        {"Another program is using device. To end it, unplug device and select OK.",
         "Reconnect device and select OK.", "The port COM%P is not available in Windows."}, 0, false, {}, false, "stays"},
+      {"a killed program's disk buffer that stays", {}, {}, true, false, false,
+       {"Data acquisition device is already open."}, 0, false, {}, false, "buffer"},
   };
   int slot = 20;
   for (const Row& row : rows) {
@@ -156,7 +175,7 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
       ASSERT_TRUE(kxtest::waitForFile(ready));
     }
     if (row.leftHelper) {
-      const std::string ready = folder_ / "helper-ready";
+      const std::string ready = folder_ / ("helper-ready-" + std::string(row.leftHelper));
       holder = kxtest::startChild("left-helper", {instance.libraryPath, std::to_string(port), ready, row.leftHelper});
       ASSERT_TRUE(kxtest::waitForFile(ready));
     }
@@ -175,7 +194,8 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     StartupHooks hooks;
     hooks.afterBind = row.afterBind;
     // A helper that stays is taken over soon; one that ends keeps the program's own bound.
-    if (row.leftHelper && std::string(row.leftHelper) == "stays") hooks.timeouts.leftHelpersMs = 500;
+    const bool staysOn = row.leftHelper && std::string(row.leftHelper) != "ends";
+    if (staysOn) hooks.timeouts.leftHelpersMs = 500;
     const std::size_t before = messages.host.boxes().size();
     const int code = RunAcquisitionProgram(args, ui::SW_SHOWNORMAL, hooks);
     const std::vector<std::string> all = messages.texts();
@@ -184,7 +204,9 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     for (const std::string& text : row.boxes) expected.push_back(Expand(text, library, port, folder_.path()));
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(code, row.exitCode);
-    if (holder) {
+    if (holder && row.leftHelper && std::string(row.leftHelper) == "buffer") {
+      kxtest::killAndReap(*holder);  // nobody knew it to end it
+    } else if (holder) {
       EXPECT_EQ(plat::WaitForProcess(*holder, 10000), plat::WAIT_OBJECT_0) << "the holder was ended";
       if (plat::IsProcessAlive(*holder)) kxtest::killAndReap(*holder);
     }
