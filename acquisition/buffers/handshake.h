@@ -27,6 +27,7 @@ struct HandshakeTimeouts {
   std::uint32_t serverAnswerMs = 30000;      // port set-up, identification, a command
   std::uint32_t compressorAnswerMs = 10000;  // the compressor letting go of the screen buffer
   std::uint32_t diskWriterMutexMs = 10000;   // the disk writer giving its mutex back at the end
+  std::uint32_t leftHelpersMs = 10000;       // a killed program's helpers ending by themselves
 };
 
 // Answers whether the peer process still runs.

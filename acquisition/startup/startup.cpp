@@ -19,6 +19,7 @@
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/remote_modes.h"
 #include "acquisition/startup/data_arguments.h"
+#include "acquisition/startup/device_takeover.h"
 #include "acquisition/startup/splash_window.h"
 #include "common/command_byte.h"
 #include "common/device_codes.h"
@@ -41,8 +42,6 @@ namespace kx::acq {
 
 namespace {
 
-constexpr std::uint32_t kPassiveOpen = 0x8000;
-constexpr std::int32_t kDeviceAlreadyOpen = 21;
 constexpr std::uint8_t kUnrecordedCode4 = 4;  // device codes of free-running families
 constexpr std::uint8_t kUnrecordedCode5 = 5;
 
@@ -90,61 +89,6 @@ RateLimits LimitsFor(const DeviceBinding& s) {
     limits.maximumDivisor = 32768;
   }
   return limits;
-}
-
-// Whether a process other than this one that the instance's process table names still runs.
-bool OtherHolderRuns(const DeviceBinding& s) {
-  for (std::uint32_t slot = 0; slot < 4; ++slot) {
-    const std::int32_t pid = s.driver.GetDevProcess(slot);
-    if (pid != -1 && pid != 0 && pid != plat::GetCurrentProcessId()) return true;
-  }
-  return false;
-}
-
-// Step 16 with the take-over: 0, or -1 after its message.
-int OpenDevice(ProgramState& s, ui::HWND window) {
-  bool leftOpenClosed = false;
-  for (;;) {
-    std::int32_t result = kDeviceAlreadyOpen;
-    if (s.driver.kx_open) {
-      result = s.device.isEthernet
-                   ? s.driver.openAddress(s.link.portText.c_str())
-                   : s.driver.openSerial((std::uint32_t{s.configuredLetter} << 8) |
-                                         s.device.activeComPort | kPassiveOpen);
-    }
-    if (result == 0) break;
-    if (result != kDeviceAlreadyOpen) {
-      if (s.device.isEthernet && result >= 10000) {
-        ErrorBoxS(window, StringId::ethernetConnectFailed, std::to_string(result));
-      } else {
-        ErrorBox(window, StringId::deviceNotResponding);
-      }
-      return -1;
-    }
-    if (!s.driver.GetDevProcess) {
-      ErrorBox(window, StringId::deviceAlreadyOpen);
-      return -1;
-    }
-    // A serial instrument left open by a program that ended without closing it (killed, while
-    // another process such as the toolbox kept the instance loaded): its open only marked the
-    // instance and no process of it runs, so there is no one to end and nothing to unplug; it
-    // is closed and opened again without asking. (An Ethernet instrument keeps the question:
-    // its connection may still need the device reconnected.)
-    if (!s.device.isEthernet && !leftOpenClosed && !OtherHolderRuns(s)) {
-      leftOpenClosed = true;
-      s.driver.SetDevProcess(kOpenerProcessSlot, plat::GetCurrentProcessId());
-      s.driver.kx_close();
-      continue;
-    }
-    if (AskTakeOver(window) != ui::IDOK) return -1;
-    if (EndInstanceHolders(s, window) != 0) return -1;
-    s.driver.SetDevProcess(kOpenerProcessSlot, plat::GetCurrentProcessId());
-    s.driver.kx_close();
-    WarnBox(window, StringId::reconnectDevice);
-  }
-  s.driverOpen = true;
-  s.driver.kx_msg_enable(window, 0, 0);
-  return 0;
 }
 
 // The 'BX' variant of the 91x series: 16 analog inputs and "BX" after the model number.
@@ -387,30 +331,6 @@ void RetypeFromIdentification(ProgramState& s, std::uint8_t code) {
   }
 }
 
-int EndInstanceHolders(DeviceBinding& s, ui::HWND owner) {
-  for (std::uint32_t slot = 0; slot < 4; ++slot) {
-    const std::int32_t pid = s.driver.GetDevProcess(slot);
-    if (pid == -1 || pid == 0) continue;
-    if (pid == plat::GetCurrentProcessId()) continue;
-    const std::optional<plat::ProcessRef> holder = plat::ProcessRefFromPid(pid);
-    if (!holder) {  // already gone
-      s.driver.SetDevProcess(slot, -1);
-      continue;
-    }
-    if (!plat::TerminateProcessChecked(*holder) && plat::IsProcessAlive(*holder)) {
-      ErrorBox(owner, StringId::couldNotOpenDevice);
-      return -1;
-    }
-    // Wait for it to end before taking its slot: a process still running keeps the device.
-    if (plat::WaitForProcess(*holder, 10000) != plat::WAIT_OBJECT_0) {
-      ErrorBox(owner, StringId::couldNotOpenDevice);
-      return -1;
-    }
-    s.driver.SetDevProcess(slot, -1);
-  }
-  return 0;
-}
-
 int RunStartup(ProgramState& s, ui::HWND window) {
   s.mainWindow = window;
   BoxState().mainWindow = window;
@@ -462,6 +382,9 @@ int RunStartup(ProgramState& s, ui::HWND window) {
   if (s.hooks.afterBind) s.hooks.afterBind(s.driver);
   s.handshake.emplace(s.device.instanceCode);
   s.handshake->timeouts() = s.hooks.timeouts;
+  // A program of this instance killed a moment ago: its helpers let go of the file, the disk
+  // buffer and the device before this start looks at any of them.
+  if (WaitForLeftHelpers(s, window) != 0) return -1;
 
   s.durvexCapable = s.device.isEthernet || s.device.activeComPort != 0;
   // A family whose port runs at a speed of its own (the F family's server sets 19200 whatever the

@@ -28,9 +28,4 @@ std::string ModelName(const DeviceState& device, std::uint8_t configuredLetter, 
 // and with them the divisor limits (T0) or the maximum display rate.
 void RetypeFromIdentification(ProgramState& state, std::uint8_t code);
 
-// Ends the processes that hold the driver instance (process-table slots 0 to 3), each only after
-// checking that it is the process recorded there, and waits for each to end: 0, or -1 after
-// error box 41 (or 124 without the right to end them).
-int EndInstanceHolders(DeviceBinding& state, ui::HWND owner);
-
 }  // namespace kx::acq

@@ -390,6 +390,76 @@ TEST_F(RecordingRoad, AKilledRecordingGoesOnAfterTheRestartOnItsOwnClock) {
   ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
+// The program killed while it records, or while it pauses after Stop, and started again at once,
+// while the killed program's server, disk writer and compressor are still on their way out: the
+// new start just works. It recovers the file and records on into it; the file holds the scans of
+// both recordings, whole and consecutive within each, a start entry for each and each
+// recording's mark on its scan, and its header keeps the first recording's start and rate.
+TEST_F(RecordingRoad, AStartWhileTheKilledProgramsHelpersStillRunRecordsOnIntoItsFile) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "killed while paused" : "killed while recording");
+    dataFile_ = work_ / (paused ? "RUN2.KVR" : "RUN1.KVR");
+    const std::string sideFiles = dataFile_.substr(0, dataFile_.size() - 1);
+    std::remove((work_ / "boxes.txt").c_str());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    command(kCmdRecord);
+    ASSERT_NO_FATAL_FAILURE(waitRecording());
+    const test::ReadDataFile atRecord = test::ReadDataFileAt(dataFile_);
+    waitWraps(1);
+    command(kCmdInsertMark);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= 12; })) << "start entry and mark";
+    waitWraps(1);  // the disk writer, less than a ring behind, has written the mark's scan
+    if (paused) {
+      command(kCmdStop);
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !flag(ControlFlag::RECORDING) && cb().armStatus[1] == 1; }))
+          << "stopped, and what was stored is in the file";
+    }
+    ASSERT_NO_FATAL_FAILURE(killProgramLeavingItsHelpers());
+    ASSERT_TRUE(anyKilledHelperRuns()) << "the start falls inside the helpers' last moments";
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
+        << BoxRecord();
+    const std::uint32_t recoveredScans = static_cast<std::uint32_t>(test::ReadDataFileAt(dataFile_).scans.size());
+    command(kCmdRecord);
+    ASSERT_NO_FATAL_FAILURE(waitRecording());
+    waitWraps(1);
+    const std::uint64_t kveBefore = kveSize();
+    command(kCmdInsertMark);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return kveSize() >= kveBefore + 4; })) << "the second mark";
+    waitWraps(1);
+    command(kCmdClose);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty() && !Exists(sideFiles + "N"); }))
+        << BoxRecord();
+
+    const test::ReadDataFile f = test::ReadDataFileAt(dataFile_);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_FALSE(f.unfinished());
+    EXPECT_EQ(f.startTime, atRecord.startTime) << "the first recording's start";
+    EXPECT_EQ(f.sampleInterval, atRecord.sampleInterval) << "the rate both recordings ran at";
+    std::vector<std::uint32_t> starts, marks;
+    for (const test::ReadMark& m : f.marks) (m.stamp ? starts : marks).push_back(m.scan);
+    ASSERT_EQ(starts, (std::vector<std::uint32_t>{0, recoveredScans})) << "the first recording and the one after the restart";
+    ASSERT_EQ(marks.size(), 2u) << "one mark in each recording";
+    EXPECT_LT(marks[0], recoveredScans);
+    EXPECT_GT(marks[1], recoveredScans);
+    for (std::uint32_t scan : marks) EXPECT_TRUE(ScanCarriesMarkFlags(f, scan)) << "the mark's scan carries the mark flags: " << scan;
+    EXPECT_GT(f.scans.size(), recoveredScans + DISK_RING_SAMPLES / 2) << "the second recording's scans";
+    EXPECT_EQ(RampBreaks(f, starts), 0u) << "no lost, doubled or reordered scan inside a recording";
+    // The start after the kill asked what every start on a cut-off file asks, and told nothing.
+    std::istringstream boxes(BoxRecord());
+    for (std::string line; std::getline(boxes, line);) {
+      const bool asked = line == "DIALOG|FILESIZEBOX" ||
+                         line == "34|Kivrel Serial Acquisition|File already exists. Do you want to append to it?" ||
+                         line == "34|Kivrel Serial Acquisition|Were file system errors fixed on drive with file " + dataFile_ +
+                                     " after failure or crash?";
+      EXPECT_TRUE(asked) << line;
+    }
+    ASSERT_NO_FATAL_FAILURE(closeProgram());
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+  }
+}
+
 // The disk writer killed while it writes: the program reports it, closes the file with what was
 // written, and goes on.
 TEST_F(RecordingRoad, AKilledDiskWriterIsReportedAndTheFileClosed) {

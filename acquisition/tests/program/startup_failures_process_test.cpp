@@ -13,7 +13,11 @@
 #include "acquisition/window/program_entry.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
+#include "common/control_block.h"
+#include "common/object_names.h"
 #include "platform/dynamic_library.h"
+#include "platform/filenames.h"
+#include "platform/shared_memory.h"
 #include "platform/ticks.h"
 #include "platform/process.h"
 #include "platform/tests/support/child_process.h"
@@ -33,7 +37,39 @@ int HoldInstance(const std::vector<std::string>& args) {
   kxtest::writeFile(args.at(2));
   for (;;) plat::Sleep(1000);
 }
-const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-instance", HoldInstance}});
+// A helper of a program that was killed: it holds the instance that program opened, in the
+// server's slot, with the program's slot empty. "ends" ends a second after another process
+// came to hold the instance, as a disk writer that first puts its last scans into the file (a
+// new start meets it on its way out, well before the start has opened the device); "stays"
+// never ends by itself; "buffer" stands for a disk writer that the process table no longer names
+// (the table was started afresh after the server left): it holds the program's disk buffer and
+// never ends by itself.
+int LeftHelper(const std::vector<std::string>& args) {
+  if (args.at(3) == "buffer") {
+    plat::Library library = plat::Library::Load(args.at(0));
+    auto setProcess = library.proc<std::uint32_t (*)(std::uint32_t, std::int32_t)>("SetDevProcess");
+    if (!setProcess) return 3;
+    setProcess(0, -1);
+    const auto code = kx::InstanceCode::fromModuleFileName(plat::FileNamePart(args.at(0)));
+    plat::SharedMapping disk = plat::SharedMapping::create(objectName(kDiskBufferName, *code), DISK_BUFFER_BYTES);
+    if (!disk) return 3;
+    kxtest::writeFile(args.at(2));
+    for (;;) plat::Sleep(1000);
+  }
+  plat::Library library = plat::Library::Load(args.at(0));
+  auto open = library.proc<std::int32_t (*)(std::uint32_t)>("kx_open");
+  auto setProcess = library.proc<std::uint32_t (*)(std::uint32_t, std::int32_t)>("SetDevProcess");
+  auto attached = library.proc<std::int32_t (*)()>("GetAttachCount");
+  if (!open || !setProcess || !attached || open(0x8000 | ('-' << 8) | std::stoi(args.at(1))) != 0) return 3;
+  setProcess(0, -1);
+  setProcess(1, plat::GetCurrentProcessId());
+  kxtest::writeFile(args.at(2));
+  const bool ends = args.at(3) == "ends";
+  while (!ends || attached() < 2) plat::Sleep(10);
+  plat::Sleep(1000);
+  return 0;
+}
+const bool kRoles = kxtest::runChildRoleIfRequested({{"hold-instance", HoldInstance}, {"left-helper", LeftHelper}});
 
 std::int32_t OldDriverInfo(void* record) {
   std::memcpy(static_cast<char*>(record) + 62, "SDK VERSION  3.10  ", 19);
@@ -53,6 +89,7 @@ struct Row {
   bool badLibraryOption = false;
   std::function<void(const std::string& folder)> prepare;  // the parameter file's folder
   bool usbWithoutPort = false;  // port 0 in the parameter file: the USB look-up finds nothing
+  const char* leftHelper = nullptr;  // "ends", "stays" or "buffer": a killed program's helper holds the instance
 };
 
 class StartupFailures : public ::testing::Test {
@@ -110,6 +147,14 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
        false},
       {"a USB instrument that is not plugged in", {}, {}, false, false, false,
        {"Could not open data acquisition device."}, 0, false, {}, true},
+      // A killed program's helper on its way out is waited for: nobody is asked to end it.
+      {"a killed program's helper that ends by itself", {}, {}, true, false, false,
+       {"The port COM%P is not available in Windows."}, 0, false, {}, false, "ends"},
+      {"a killed program's helper that does not end", {}, {}, true, false, false,
+       {"Another program is using device. To end it, unplug device and select OK.",
+        "Reconnect device and select OK.", "The port COM%P is not available in Windows."}, 0, false, {}, false, "stays"},
+      {"a killed program's disk buffer that stays", {}, {}, true, false, false,
+       {"Data acquisition device is already open."}, 0, false, {}, false, "buffer"},
   };
   int slot = 20;
   for (const Row& row : rows) {
@@ -129,6 +174,11 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
       holder = kxtest::startChild("hold-instance", {instance.libraryPath, std::to_string(port), ready});
       ASSERT_TRUE(kxtest::waitForFile(ready));
     }
+    if (row.leftHelper) {
+      const std::string ready = folder_ / ("helper-ready-" + std::string(row.leftHelper));
+      holder = kxtest::startChild("left-helper", {instance.libraryPath, std::to_string(port), ready, row.leftHelper});
+      ASSERT_TRUE(kxtest::waitForFile(ready));
+    }
     if (row.removeDriverTooOldText) {
       std::map<ui::UINT, std::string> texts;
       for (const ProgramString& s : ProgramStrings()) {
@@ -143,6 +193,9 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     // a server, and the silent start creates no semaphore, so nothing waits for it.
     StartupHooks hooks;
     hooks.afterBind = row.afterBind;
+    // A helper that stays is taken over soon; one that ends keeps the program's own bound.
+    const bool staysOn = row.leftHelper && std::string(row.leftHelper) != "ends";
+    if (staysOn) hooks.timeouts.leftHelpersMs = 500;
     const std::size_t before = messages.host.boxes().size();
     const int code = RunAcquisitionProgram(args, ui::SW_SHOWNORMAL, hooks);
     const std::vector<std::string> all = messages.texts();
@@ -151,7 +204,9 @@ TEST_F(StartupFailures, EachEndsWithItsMessageAndExitCode) {
     for (const std::string& text : row.boxes) expected.push_back(Expand(text, library, port, folder_.path()));
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(code, row.exitCode);
-    if (holder) {
+    if (holder && row.leftHelper && std::string(row.leftHelper) == "buffer") {
+      kxtest::killAndReap(*holder);  // nobody knew it to end it
+    } else if (holder) {
       EXPECT_EQ(plat::WaitForProcess(*holder, 10000), plat::WAIT_OBJECT_0) << "the holder was ended";
       if (plat::IsProcessAlive(*holder)) kxtest::killAndReap(*holder);
     }

@@ -206,7 +206,7 @@ class RecordingRoad : public ::testing::Test {
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWrapCount(cb()).load() >= target; }));
   }
   std::uint64_t kveSize() {
-    std::ifstream in(work_ / "RUN1.KVE", std::ios::binary | std::ios::ate);
+    std::ifstream in(dataFile_.substr(0, dataFile_.size() - 1) + "E", std::ios::binary | std::ios::ate);
     return in ? static_cast<std::uint64_t>(in.tellg()) : 0;
   }
   // Stops the disk writer where it is (SIGSTOP): the program's next wait for it stays unanswered.
