@@ -55,8 +55,21 @@ std::optional<SavePlan> planFor(const ParameterFileLayout& layout, std::size_t r
   return plan;
 }
 
+// Whether the file's own layout would lose part of the set-up: recorded channels beyond its
+// table, a record count that would tell the next start a narrower channel-number mask than the
+// records were built with, or the annotation of a channel beyond its table.
+bool ownLayoutLoses(const DefaultSetup& s, const ParameterFileLayout& own) {
+  const auto records = static_cast<unsigned>(s.records.size());
+  if (recordedChannels(s.header.channelCount, records) > own.channels) return true;
+  if (channelCountMask(records) != channelCountMask(std::min(own.channels, records))) return true;
+  for (std::size_t c = own.channels; c < s.annotations.size() && c < s.tableChannels; ++c) {
+    if (s.annotations[c][0] != '\0') return true;
+  }
+  return false;
+}
+
 SavePlan planSave(const DefaultSetup& s, const ParameterFileLayout& own, std::uint64_t fileSize) {
-  if (s.tableChannels > own.channels) {
+  if (s.tableChannels > own.channels && ownLayoutLoses(s, own)) {
     const std::uint64_t laidOut = parameterFileSizeHolding(s.tableChannels);
     if (const auto wider = parameterFileLayout(laidOut); wider && wider->channels == s.tableChannels) {
       if (auto plan = planFor(*wider, s.records.size(), fileSize, laidOut)) return *plan;

@@ -12,11 +12,12 @@
 // programs set them while the acquisition runs, and the program has nothing of its own to store
 // there. Bytes 964-971 (the password) and everything else are never touched.
 //
-// The file is written in the layout of the program's channel table: the file's own, or, when
-// the program widened a smaller table to the instrument's channels (144 or 256), that wider one:
-// the annotations then lie at 1024, the image at (n + 32) x 32, and the file grows to 1134 +
-// 68 x n bytes (zeros after the image), the size whose layout that is. A save never leaves the
-// file at a size that would read back in another layout.
+// The file keeps its own layout unless that would lose part of the set-up (recorded channels
+// beyond its table, a channel above 31 whose number needs the large header's mask, an
+// annotation beyond its table) while the program widened its table to the instrument's channels
+// (144 or 256): then the file is written in that wider layout, the annotations at 1024, the image
+// at (n + 32) x 32, and it grows to 1134 + 68 x n bytes (zeros after the image), the size whose
+// layout that is. A save never leaves the file at a size that would read back in another layout.
 //
 // m, the records written, is the smaller of the layout's channel count n and the records of the
 // rebuilt header (R: 29 while no channel above 16 is recorded, else at least 144), so that the

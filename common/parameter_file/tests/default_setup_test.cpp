@@ -26,22 +26,28 @@ struct SaveCase {
   unsigned recordedChannels;
   unsigned headerRecords;   // R of the rebuilt header
   unsigned tableChannels;   // the program's channel table
+  unsigned annotated;       // the channels with an annotation
   std::size_t sizeAfter;    // expected
   unsigned recordsWritten;  // expected
 };
 
 const SaveCase kSaveCases[] = {
-    {"16 channels, annotations inside the block, 4 recorded", 2734, false, false, 4, 29, 16, 2734, 16},
-    {"k = 49 with Exit on Full and the letter '1'", 4466, true, true, 49, 144, 49, 4466, 49},
-    {"k = 83: 144 annotations, the 29th record grows the file", 1134 + 68 * 83, false, false, 10, 29, 144,
+    {"16 channels, annotations inside the block, 4 recorded", 2734, false, false, 4, 29, 16, 256, 2734, 16},
+    {"k = 49 with Exit on Full and the letter '1'", 4466, true, true, 49, 144, 49, 256, 4466, 49},
+    {"k = 83: 144 annotations, the 29th record grows the file", 1134 + 68 * 83, false, false, 10, 29, 144, 256,
      5632 + 110 + 36 * 29, 29},
-    {"256-channel form holding 100 records, 144 written", 9326 + 36 * 100, true, false, 120, 144, 256,
+    {"256-channel form holding 100 records, 144 written", 9326 + 36 * 100, true, false, 120, 144, 256, 256,
      9326 + 36 * 144, 144},
-    {"no channels, no room for records", 1134, false, false, 2, 29, 0, 1134, 0},
-    // The program widened the table to the instrument's channels: the file is laid out anew.
-    {"16-channel file, 17 channels of a 144-channel table", 2734, false, false, 17, 144, 144, 1134 + 68 * 144, 144},
-    {"16-channel file, 3 channels of a 256-channel table", 2734, true, false, 3, 144, 256, 1134 + 68 * 256, 144},
-    {"k = 49 file, 5 channels of a 144-channel table", 4466, false, false, 5, 29, 144, 1134 + 68 * 144, 29},
+    {"no channels, no room for records", 1134, false, false, 2, 29, 0, 256, 1134, 0},
+    // The program widened its table to the instrument's channels: the file is laid out anew when
+    // its own layout would lose a channel, a channel number or an annotation, else it stays.
+    {"16-channel file, 17 channels of a 144-channel table", 2734, false, false, 17, 144, 144, 16,
+     1134 + 68 * 144, 144},
+    {"16-channel file, a channel above 31 of a 256-channel table", 2734, true, false, 3, 144, 256, 16,
+     1134 + 68 * 256, 144},
+    {"k = 49 file, channel 100 annotated in a 144-channel table", 4466, false, false, 5, 29, 144, 100,
+     1134 + 68 * 144, 29},
+    {"16-channel file, 2 channels of a 144-channel table", 2734, false, false, 2, 29, 144, 16, 2734, 16},
 };
 
 DefaultSetup setupFor(const SaveCase& c) {
@@ -64,7 +70,7 @@ DefaultSetup setupFor(const SaveCase& c) {
   s.maxUsbBurstDivisor = 150;
   for (unsigned i = 0; i < 256; ++i) {
     ChannelAnnotation a{};
-    std::snprintf(a.data(), a.size(), "channel %u annotation", i + 1);
+    if (i < c.annotated) std::snprintf(a.data(), a.size(), "channel %u annotation", i + 1);
     s.annotations.push_back(a);
   }
   s.header.channelCount = static_cast<std::uint16_t>(c.recordedChannels);
@@ -137,8 +143,8 @@ TEST_F(SaveDefaultSetupFile, TouchesOnlyTheNamedRangesAndReadsBack) {
     ASSERT_EQ(after.size(), c.sizeAfter);
     ASSERT_EQ(write.fileSize, c.sizeAfter);
     const ParameterFileLayout written = *parameterFileLayout(c.sizeAfter);
-    EXPECT_EQ(written.channels, std::max(layout.channels, c.tableChannels))
-        << "the file reads back in the layout of the program's table";
+    EXPECT_EQ(written.channels, c.sizeAfter == c.size ? layout.channels : c.tableChannels)
+        << "the file reads back in the layout it was written in";
     EXPECT_EQ(strayChanges(before, after, allowedRanges(c, written)), std::vector<std::size_t>{});
     EXPECT_EQ(0, std::memcmp(&before[950], &after[950], 6)) << "export options, port, type, baud";
     EXPECT_EQ(0, std::memcmp(&before[964], &after[964], 8)) << "the password";
