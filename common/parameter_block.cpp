@@ -36,4 +36,8 @@ std::optional<ParameterFileLayout> parameterFileLayout(std::uint64_t fileSize) {
   return std::nullopt;
 }
 
+std::uint64_t parameterFileSizeHolding(unsigned channels) {
+  return kSizeBase + kBytesPerChannel * channels;
+}
+
 }  // namespace kx

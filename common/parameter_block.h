@@ -207,4 +207,9 @@ struct ParameterFileLayout {
 // The layout of a file of `fileSize` bytes; nothing for a size no layout has (the file is refused).
 std::optional<ParameterFileLayout> parameterFileLayout(std::uint64_t fileSize);
 
+// The size of a file of a table of `channels` channels (more than 16) with room for as many
+// header records: 1134 + 68 x channels. Its layout has those channels for every count but 83 and
+// 135 (which stand for 144 and 256).
+std::uint64_t parameterFileSizeHolding(unsigned channels);
+
 }  // namespace kx

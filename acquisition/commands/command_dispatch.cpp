@@ -149,7 +149,6 @@ void RunSaveDefaultSetup(ProgramState& s, ui::HWND window) {
   const DataFileImage image = BuildFileHeader(s);
   d.header = image.header;
   d.records = image.records;
-  d.recordedChannels = image.channels();
   SaveDefaultSetup(s.parameterFile.path, s.parameterFile, s.settings, s.device, d, window);
 }
 

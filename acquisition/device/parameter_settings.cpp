@@ -167,12 +167,13 @@ int SaveDefaultSetup(const std::string& path, const ParameterFileState& file,
   s.writeMaxUsbBurstDivisor = KeepsMaxBurstDivisor(device.letters.configuredLetter);
   s.maxUsbBurstDivisor = file.block.maxUsbBurstDivisor;
   s.annotations = state.annotations;
+  s.tableChannels = static_cast<unsigned>(state.annotations.size());
   s.header = state.header;
   s.records = state.records;
-  s.recordedChannels = state.recordedChannels;
   s.defaultFileSize = file.defaultFileSize;
 
-  error = writeParameterPatches(path, defaultSetupPatches(s, layout, size));
+  const DefaultSetupWrite write = defaultSetupPatches(s, layout, size);
+  error = writeParameterPatches(path, write.patches, write.fileSize);
   if (error == ParameterFileError::none) return 0;
   Report(owner, error, path);
   return 1;

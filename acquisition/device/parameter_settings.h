@@ -53,12 +53,12 @@ struct DefaultSetupState {
   std::array<std::int16_t, 2> windowOrigin{};   // left and top of the main window
   std::vector<ChannelAnnotation> annotations;   // one per channel of the channel table
   DataFileHeader header{};                      // rebuilt from the current state
-  std::vector<ChannelRecord> records;           // its records in record order
-  unsigned recordedChannels = 0;
+  std::vector<ChannelRecord> records;           // its R records in record order
 };
 
-// Writes the current settings into the existing parameter file at `path`: 0, or 1 after warning
-// 0, 1, 4 ("Cannot seek %s."), 2 or 3 with the path.
+// Writes the current settings into the existing parameter file at `path`, in the layout of the
+// program's channel table (`state.annotations`, which may have been widened to the instrument's
+// channels): 0, or 1 after warning 0, 1, 4 ("Cannot seek %s."), 2 or 3 with the path.
 int SaveDefaultSetup(const std::string& path, const ParameterFileState& file,
                      const AcquisitionSettings& settings, const DeviceState& device,
                      const DefaultSetupState& state, ui::HWND owner);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/byte_order.h"
 
@@ -29,6 +30,57 @@ class Bytes {
   std::vector<std::uint8_t> data_;
 };
 
+bool sameLayout(const std::optional<ParameterFileLayout>& a, const ParameterFileLayout& b) {
+  return a && a->channels == b.channels && a->annotationOffset == b.annotationOffset &&
+         a->headerImageOffset == b.headerImageOffset;
+}
+
+// Where the save puts the table and the image, how many records it writes and the file's size
+// afterwards.
+struct SavePlan {
+  ParameterFileLayout layout;
+  unsigned records;
+  std::uint64_t fileSize;
+};
+
+// The plan for `layout` with up to `records` records, when the file it leaves reads back in
+// that layout.
+std::optional<SavePlan> planFor(const ParameterFileLayout& layout, std::size_t records,
+                                std::uint64_t fileSize, std::uint64_t laidOutSize) {
+  SavePlan plan{layout, static_cast<unsigned>(std::min<std::size_t>(layout.channels, records)), 0};
+  const std::uint64_t imageEnd = std::uint64_t{layout.headerImageOffset} + DATA_FILE_HEADER_BYTES +
+                                 std::uint64_t{plan.records} * CHANNEL_RECORD_BYTES;
+  plan.fileSize = std::max({fileSize, imageEnd, laidOutSize});
+  if (!sameLayout(parameterFileLayout(plan.fileSize), layout)) return std::nullopt;
+  return plan;
+}
+
+// Whether the file's own layout would lose part of the set-up: recorded channels beyond its
+// table, a record count that would tell the next start a narrower channel-number mask than the
+// records were built with, or the annotation of a channel beyond its table.
+bool ownLayoutLoses(const DefaultSetup& s, const ParameterFileLayout& own) {
+  const auto records = static_cast<unsigned>(s.records.size());
+  if (recordedChannels(s.header.channelCount, records) > own.channels) return true;
+  if (channelCountMask(records) != channelCountMask(std::min(own.channels, records))) return true;
+  for (std::size_t c = own.channels; c < s.annotations.size() && c < s.tableChannels; ++c) {
+    if (s.annotations[c][0] != '\0') return true;
+  }
+  return false;
+}
+
+SavePlan planSave(const DefaultSetup& s, const ParameterFileLayout& own, std::uint64_t fileSize) {
+  if (s.tableChannels > own.channels && ownLayoutLoses(s, own)) {
+    const std::uint64_t laidOut = parameterFileSizeHolding(s.tableChannels);
+    if (const auto wider = parameterFileLayout(laidOut); wider && wider->channels == s.tableChannels) {
+      if (auto plan = planFor(*wider, s.records.size(), fileSize, laidOut)) return *plan;
+    }
+  }
+  if (auto plan = planFor(own, s.records.size(), fileSize, 0)) return *plan;
+  const unsigned room = std::min({own.channels, static_cast<unsigned>(s.records.size()),
+                                  headerImageRoom(own, fileSize)});
+  return {own, room, fileSize};
+}
+
 }  // namespace
 
 unsigned headerImageRoom(const ParameterFileLayout& layout, std::uint64_t fileSize) {
@@ -37,8 +89,10 @@ unsigned headerImageRoom(const ParameterFileLayout& layout, std::uint64_t fileSi
   return static_cast<unsigned>((fileSize - start) / CHANNEL_RECORD_BYTES);
 }
 
-std::vector<FilePatch> defaultSetupPatches(const DefaultSetup& s, const ParameterFileLayout& layout,
-                                           std::uint64_t fileSize) {
+DefaultSetupWrite defaultSetupPatches(const DefaultSetup& s, const ParameterFileLayout& fileLayout,
+                                      std::uint64_t fileSize) {
+  const SavePlan plan = planSave(s, fileLayout, fileSize);
+  const ParameterFileLayout& layout = plan.layout;
   std::vector<FilePatch> patches;
   patches.push_back({116, Bytes().put(s.displayModeCode).take()});
   patches.push_back({kSettingsRunOffset, Bytes()
@@ -73,9 +127,7 @@ std::vector<FilePatch> defaultSetupPatches(const DefaultSetup& s, const Paramete
     patches.push_back({layout.annotationOffset, table.take()});
   }
 
-  const unsigned written = std::min({layout.channels, s.recordedChannels,
-                                     static_cast<unsigned>(s.records.size()),
-                                     headerImageRoom(layout, fileSize)});
+  const unsigned written = plan.records;
   const std::uint32_t headerSize = headerSizeFor(written);
   DataFileHeader header = s.header;  // the caller's copy keeps its own values
   header.headerSize = static_cast<std::uint16_t>(headerSize);
@@ -85,7 +137,13 @@ std::vector<FilePatch> defaultSetupPatches(const DefaultSetup& s, const Paramete
   image.put(&header, sizeof header);
   image.put(s.records.data(), std::size_t{written} * CHANNEL_RECORD_BYTES);
   patches.push_back({layout.headerImageOffset, image.take()});
-  return patches;
+  // A file laid out anew grows to the size of its new layout.
+  const std::uint64_t end =
+      std::max<std::uint64_t>(fileSize, layout.headerImageOffset + patches.back().bytes.size());
+  if (plan.fileSize > end) {
+    patches.push_back({static_cast<std::uint32_t>(end), std::vector<std::uint8_t>(plan.fileSize - end, 0)});
+  }
+  return {std::move(patches), plan.fileSize};
 }
 
 }  // namespace kx

@@ -12,10 +12,20 @@
 // programs set them while the acquisition runs, and the program has nothing of its own to store
 // there. Bytes 964-971 (the password) and everything else are never touched.
 //
-// m, the records written, is the smaller of the layout's channel count n, the recorded channels
-// and the records the file has room for after the image's fixed header; the image's header-size
-// field says m records and its data-byte field is the default file size minus that header size,
-// so that the file reads back with the same default data-file size.
+// The file keeps its own layout unless that would lose part of the set-up (recorded channels
+// beyond its table, a channel above 31 whose number needs the large header's mask, an
+// annotation beyond its table) while the program widened its table to the instrument's channels
+// (144 or 256): then the file is written in that wider layout, the annotations at 1024, the image
+// at (n + 32) x 32, and it grows to 1134 + 68 x n bytes (zeros after the image), the size whose
+// layout that is. A save never leaves the file at a size that would read back in another layout.
+//
+// m, the records written, is the smaller of the layout's channel count n and the records of the
+// rebuilt header (R: 29 while no channel above 16 is recorded, else at least 144), so that the
+// image's record count tells the next start the same channel-number mask the records were built
+// with; the file grows to hold them when its own layout has less room (k = 83 and k = 135 files,
+// and 256-channel files that hold fewer records). The image's header-size field says m records
+// and its data-byte field is the default file size minus that header size, so that the file
+// reads back with the same default data-file size.
 #pragma once
 
 #include <array>
@@ -48,19 +58,25 @@ struct DefaultSetup {
   // One entry per channel of the program's table; the first n are written (missing ones as
   // zeros).
   std::vector<ChannelAnnotation> annotations;
-  // The rebuilt data-file header, its channel records in record order and the channels it
-  // records (the records written come first).
+  // The channels of the program's table (0: the file's layout).
+  unsigned tableChannels = 0;
+  // The rebuilt data-file header and its R channel records in record order (the recorded
+  // channels first).
   DataFileHeader header{};
   std::vector<ChannelRecord> records;
-  unsigned recordedChannels = 0;
   std::uint64_t defaultFileSize = 0;
 };
 
-// The ranges to write into a file of `fileSize` bytes with `layout`, in the order they are
-// written.
-std::vector<FilePatch> defaultSetupPatches(const DefaultSetup& setup,
-                                           const ParameterFileLayout& layout,
-                                           std::uint64_t fileSize);
+// What Save Default Setup writes: the ranges in the order they are written, and the size the
+// file has afterwards (larger than before when it is laid out anew or needs room for records).
+struct DefaultSetupWrite {
+  std::vector<FilePatch> patches;
+  std::uint64_t fileSize = 0;
+};
+
+// The ranges to write into a file of `fileSize` bytes with `layout`.
+DefaultSetupWrite defaultSetupPatches(const DefaultSetup& setup, const ParameterFileLayout& layout,
+                                      std::uint64_t fileSize);
 
 // The records of the header image a file has room for.
 unsigned headerImageRoom(const ParameterFileLayout& layout, std::uint64_t fileSize);

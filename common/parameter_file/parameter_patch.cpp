@@ -1,6 +1,7 @@
 // Writing byte ranges into an existing parameter file.
 #include "common/parameter_file/parameter_patch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -19,7 +20,8 @@ StoredPassword storedPasswordOf(const ParameterBlock& block) {
 }
 
 ParameterFileError writeParameterPatches(const std::string& path,
-                                         const std::vector<FilePatch>& patches) {
+                                         const std::vector<FilePatch>& patches,
+                                         std::uint64_t growTo) {
   plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::ReadWrite,
                                      plat::FileDisposition::OpenExisting);
   if (!file.isOpen()) return ParameterFileError::cannotOpen;
@@ -28,8 +30,9 @@ ParameterFileError writeParameterPatches(const std::string& path,
   if (!file.lock()) return ParameterFileError::cannotWrite;
   const std::int64_t size = file.size();
   if (size < 0) return ParameterFileError::cannotSeek;
+  const std::uint64_t end = std::max(static_cast<std::uint64_t>(size), growTo);
   for (const FilePatch& patch : patches) {
-    if (std::uint64_t{patch.offset} + patch.bytes.size() > static_cast<std::uint64_t>(size)) {
+    if (std::uint64_t{patch.offset} + patch.bytes.size() > end) {
       return ParameterFileError::cannotWrite;
     }
   }

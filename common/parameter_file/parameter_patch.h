@@ -27,9 +27,11 @@ StoredPassword storedPasswordOf(const ParameterBlock& block);
 // program that writes the file goes through here), writes each patch after a seek, in order,
 // and closes it. Stops at the first failure: cannotOpen, cannotSeek, cannotWrite (a short write)
 // or cannotClose; the file keeps what was written before it. A patch that would reach past the
-// file's end is refused with cannotWrite before anything is written (the file's size chooses its
-// layout, so a write that grew it would move every part of it).
+// file's end, or past `growTo` when that is larger, is refused with cannotWrite before anything
+// is written (the file's size chooses its layout, so only a writer that lays the whole file out
+// anew for its new size may grow it).
 ParameterFileError writeParameterPatches(const std::string& path,
-                                         const std::vector<FilePatch>& patches);
+                                         const std::vector<FilePatch>& patches,
+                                         std::uint64_t growTo = 0);
 
 }  // namespace kx

@@ -8,6 +8,11 @@
 
 #include <cstring>
 
+#include "acquisition/commands/command_dispatch.h"
+#include "acquisition/control/channel_configuration.h"
+#include "acquisition/ids/command_ids.h"
+#include "acquisition/program/program_state.h"
+#include "acquisition/tests/support/instrument_setup.h"
 #include "acquisition/tests/support/program_rig.h"
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
@@ -176,13 +181,12 @@ TEST_F(ParameterSettings, SaveDefaultSetupStoresTheProgramsSettings) {
     DefaultSetupState state;
     state.displayMode = 2;
     state.windowOrigin = {100, 200};
-    state.annotations.assign(256, ChannelAnnotation{});
+    state.annotations.assign(16, ChannelAnnotation{});
     std::strcpy(state.annotations[0].data(), "Pressure");
     state.header.channelCount = 2;
     state.records.assign(29, ChannelRecord{});
     state.records[0].physicalChannel = 1;
     state.records[1].physicalChannel = 2;
-    state.recordedChannels = 2;
     ASSERT_EQ(SaveDefaultSetup(file.path, file, settings, device, state, 0), 0);
 
     ParameterFileState back;
@@ -194,7 +198,7 @@ TEST_F(ParameterSettings, SaveDefaultSetupStoresTheProgramsSettings) {
     EXPECT_EQ(back.block.acquisitionWindowOrigin[0], 100);
     EXPECT_EQ(back.block.acquisitionWindowOrigin[1], 200);
     EXPECT_STREQ(back.annotations[0].data(), "Pressure");
-    EXPECT_EQ(back.file->imageRecords(), 2u);
+    EXPECT_EQ(back.file->imageRecords(), 16u) << "as many of the 29 records as the 16-channel table holds";
     EXPECT_EQ(back.defaultFileSize, file.defaultFileSize);
     // Only the letter '1' instrument writes its burst divisor.
     std::uint16_t stored;
@@ -204,6 +208,78 @@ TEST_F(ParameterSettings, SaveDefaultSetupStoresTheProgramsSettings) {
 
   EXPECT_EQ(SaveDefaultSetup(current / "gone.BIN", {}, {}, {}, {}, 0), 1);
   EXPECT_EQ(boxTexts().back(), "Cannot open " + current / "gone.BIN" + ".");
+}
+
+// The channels of a set-up saved on the shipped 16-channel file come back at the next start,
+// whichever channels the instrument offers beyond 16: a 91x's digital input 17 and the 70th
+// channel of a module chain, both with their annotations.
+TEST_F(ParameterSettings, SavedChannelsBeyondTheShippedTableComeBackAtTheNextStart) {
+  struct Case {
+    std::uint8_t letter;
+    unsigned analogInputs;
+    std::vector<unsigned> channels;  // 1-based
+  };
+  const Case cases[] = {
+      {'G', 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+      {'d', 80, {1, 2, 70}},
+      {'d', 80, {3, 16}},  // a small set-up keeps the small header
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.letter)) + " up to " + std::to_string(c.channels.back()));
+    test::InstrumentSetup instrument;
+    instrument.letter = c.letter;
+    kx::test::writeBytes(current / "DIZERARO.BIN", test::ParameterFileFor(instrument));
+    const auto start = [&](ProgramState& s) {
+      ASSERT_EQ(LoadParameterFile(s.parameterFile, program.path(), 0), 0);
+      s.configuredLetter = c.letter;
+      s.device.letters = ClassifyDeviceLetter(c.letter);
+      s.device.analogInputs = c.analogInputs;
+      auto image = s.parameterFile.file->readHeaderImage();
+      ASSERT_TRUE(image);
+      s.header = image->header;
+      s.headerRecords = image->records;
+      s.parameterFile.file->close();
+      ASSERT_EQ(ApplyConfiguration(s, 0), 0);
+    };
+
+    // The user's set-up: the channels, a calibration and an annotation on the last one.
+    auto before = std::make_unique<ProgramState>();
+    ASSERT_NO_FATAL_FAILURE(start(*before));
+    before->header.channelCount = static_cast<std::uint16_t>(c.channels.size());
+    before->header.headerSize = static_cast<std::uint16_t>(headerSizeFor(c.channels.back() > 16 ? 144 : 29));
+    before->headerRecords.clear();
+    for (unsigned number : c.channels) {
+      ChannelRecord r{};
+      r.physicalChannel = static_cast<std::uint8_t>(number);
+      r.gainRange = 0x10;
+      r.calSlope = 0.001 * number;
+      std::memcpy(r.unitTag, "bar", 3);
+      before->headerRecords.push_back(r);
+    }
+    ASSERT_EQ(ApplyConfiguration(*before, 0), 0);
+    ASSERT_EQ(before->enabledCount(), c.channels.size());
+    const unsigned last = c.channels.back() - 1;
+    ASSERT_GT(before->parameterFile.annotations.size(), last);
+    std::strcpy(before->parameterFile.annotations[last].data(), "Tank level");
+    ASSERT_TRUE(DispatchCommand(*before, 0, kCmdSaveDefaultSetup));
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{});
+
+    auto after = std::make_unique<ProgramState>();
+    ASSERT_NO_FATAL_FAILURE(start(*after));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(after->scanOrder, before->scanOrder);
+    for (unsigned number : c.channels) {
+      SCOPED_TRACE(number);
+      const ChannelRecord& r = after->channels[number - 1];
+      EXPECT_TRUE(after->enabled[number - 1]);
+      EXPECT_EQ(r.calSlope, before->channels[number - 1].calSlope);
+      EXPECT_EQ(r.channelMode & kInputShownDigital, before->channels[number - 1].channelMode & kInputShownDigital)
+          << "shown as digital or not, as saved";
+    }
+    ASSERT_GT(after->parameterFile.annotations.size(), last);
+    EXPECT_STREQ(after->parameterFile.annotations[last].data(), "Tank level");
+    EXPECT_EQ(after->parameterFile.defaultFileSize, before->parameterFile.defaultFileSize);
+  }
 }
 
 }  // namespace

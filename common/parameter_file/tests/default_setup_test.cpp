@@ -24,16 +24,30 @@ struct SaveCase {
   bool exitOnFull;
   bool letter1;
   unsigned recordedChannels;
+  unsigned headerRecords;   // R of the rebuilt header
+  unsigned tableChannels;   // the program's channel table
+  unsigned annotated;       // the channels with an annotation
+  std::size_t sizeAfter;    // expected
   unsigned recordsWritten;  // expected
 };
 
 const SaveCase kSaveCases[] = {
-    {"16 channels, annotations inside the block, 4 recorded", 2734, false, false, 4, 4},
-    {"16 channels, 20 recorded: only 16 fit", 2734, false, false, 20, 16},
-    {"k = 49 with Exit on Full and the letter '1'", 4466, true, true, 49, 49},
-    {"k = 83: 144 annotations, room for 28 records", 1134 + 68 * 83, false, false, 40, 28},
-    {"256-channel form", 9326 + 36 * 100, true, false, 120, 100},
-    {"no channels, no room for records", 1134, false, false, 2, 0},
+    {"16 channels, annotations inside the block, 4 recorded", 2734, false, false, 4, 29, 16, 256, 2734, 16},
+    {"k = 49 with Exit on Full and the letter '1'", 4466, true, true, 49, 144, 49, 256, 4466, 49},
+    {"k = 83: 144 annotations, the 29th record grows the file", 1134 + 68 * 83, false, false, 10, 29, 144, 256,
+     5632 + 110 + 36 * 29, 29},
+    {"256-channel form holding 100 records, 144 written", 9326 + 36 * 100, true, false, 120, 144, 256, 256,
+     9326 + 36 * 144, 144},
+    {"no channels, no room for records", 1134, false, false, 2, 29, 0, 256, 1134, 0},
+    // The program widened its table to the instrument's channels: the file is laid out anew when
+    // its own layout would lose a channel, a channel number or an annotation, else it stays.
+    {"16-channel file, 17 channels of a 144-channel table", 2734, false, false, 17, 144, 144, 16,
+     1134 + 68 * 144, 144},
+    {"16-channel file, a channel above 31 of a 256-channel table", 2734, true, false, 3, 144, 256, 16,
+     1134 + 68 * 256, 144},
+    {"k = 49 file, channel 100 annotated in a 144-channel table", 4466, false, false, 5, 29, 144, 100,
+     1134 + 68 * 144, 29},
+    {"16-channel file, 2 channels of a 144-channel table", 2734, false, false, 2, 29, 144, 16, 2734, 16},
 };
 
 DefaultSetup setupFor(const SaveCase& c) {
@@ -56,29 +70,31 @@ DefaultSetup setupFor(const SaveCase& c) {
   s.maxUsbBurstDivisor = 150;
   for (unsigned i = 0; i < 256; ++i) {
     ChannelAnnotation a{};
-    std::snprintf(a.data(), a.size(), "channel %u annotation", i + 1);
+    if (i < c.annotated) std::snprintf(a.data(), a.size(), "channel %u annotation", i + 1);
     s.annotations.push_back(a);
   }
   s.header.channelCount = static_cast<std::uint16_t>(c.recordedChannels);
   s.header.rateDivisor = 10;
   s.header.channelTableOffset = kChannelTableOffset;
   s.header.channelRecordSize = kChannelRecordSize;
-  s.header.headerSize = static_cast<std::uint16_t>(headerSizeFor(144));
+  s.header.headerSize = static_cast<std::uint16_t>(headerSizeFor(c.headerRecords));
   s.header.dataBytes = 1;  // the copy's own value, not what the image gets
   s.header.startTime = 1600000000;
-  s.records.resize(144);
+  s.records.resize(c.headerRecords);
   for (unsigned i = 0; i < s.records.size(); ++i) {
     s.records[i] = ChannelRecord{};
     s.records[i].calSlope = kDefaultCalSlope * (i + 1);
     s.records[i].physicalChannel = static_cast<std::uint8_t>(i < c.recordedChannels ? i + 1 : 0);
   }
-  s.recordedChannels = c.recordedChannels;
+  s.tableChannels = c.tableChannels;
   s.defaultFileSize = 368640;
   return s;
 }
 
+// `layout` is the one written; a file that grew may change anywhere after its old end.
 std::vector<Range> allowedRanges(const SaveCase& c, const ParameterFileLayout& layout) {
   std::vector<Range> r = {{116, 118}, {936, 950}, {956, c.exitOnFull ? 964u : 960u}, {992, 998}};
+  r.push_back({c.size, c.sizeAfter});
   if (c.letter1) r.push_back({1002, 1004});
   r.push_back({layout.annotationOffset, layout.annotationOffset + 32 * layout.channels});
   r.push_back({layout.headerImageOffset, layout.headerImageOffset + 110 + 36 * c.recordsWritten});
@@ -121,11 +137,15 @@ TEST_F(SaveDefaultSetupFile, TouchesOnlyTheNamedRangesAndReadsBack) {
     ParameterFileLayout layout;
     const auto before = freshFile(c, &layout);
     const DefaultSetup s = setupFor(c);
-    ASSERT_EQ(writeParameterPatches(path, defaultSetupPatches(s, layout, c.size)),
-              ParameterFileError::none);
+    const DefaultSetupWrite write = defaultSetupPatches(s, layout, c.size);
+    ASSERT_EQ(writeParameterPatches(path, write.patches, write.fileSize), ParameterFileError::none);
     const auto after = test::readBytes(path);
-    ASSERT_EQ(after.size(), before.size()) << "the file keeps its size, hence its layout";
-    EXPECT_EQ(strayChanges(before, after, allowedRanges(c, layout)), std::vector<std::size_t>{});
+    ASSERT_EQ(after.size(), c.sizeAfter);
+    ASSERT_EQ(write.fileSize, c.sizeAfter);
+    const ParameterFileLayout written = *parameterFileLayout(c.sizeAfter);
+    EXPECT_EQ(written.channels, c.sizeAfter == c.size ? layout.channels : c.tableChannels)
+        << "the file reads back in the layout it was written in";
+    EXPECT_EQ(strayChanges(before, after, allowedRanges(c, written)), std::vector<std::size_t>{});
     EXPECT_EQ(0, std::memcmp(&before[950], &after[950], 6)) << "export options, port, type, baud";
     EXPECT_EQ(0, std::memcmp(&before[964], &after[964], 8)) << "the password";
 
@@ -149,16 +169,18 @@ TEST_F(SaveDefaultSetupFile, TouchesOnlyTheNamedRangesAndReadsBack) {
     if (c.letter1) {
       EXPECT_EQ(b.maxUsbBurstDivisor, 150);
     }
-    for (unsigned ch = 0; ch < layout.channels; ++ch) EXPECT_EQ(*pf->annotation(ch), s.annotations[ch]);
+    for (unsigned ch = 0; ch < written.channels; ++ch) EXPECT_EQ(*pf->annotation(ch), s.annotations[ch]);
 
     EXPECT_EQ(pf->imageRecords(), c.recordsWritten) << "the header names the records it holds";
+    EXPECT_EQ(pf->imageRecords() > 29, c.headerRecords > 29)
+        << "the record count tells the next start the channel-number mask the records were built with";
     EXPECT_EQ(pf->defaultFileSize(), s.defaultFileSize);
     const auto image = pf->readHeaderImage();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->header.startTime, 1600000000u);
     for (unsigned r = 0; r < c.recordsWritten; ++r) {
       EXPECT_EQ(image->records[r].calSlope, s.records[r].calSlope);
-      EXPECT_EQ(image->records[r].physicalChannel, r + 1);
+      EXPECT_EQ(image->records[r].physicalChannel, r < c.recordedChannels ? r + 1 : 0);
     }
   }
 }
@@ -166,7 +188,7 @@ TEST_F(SaveDefaultSetupFile, TouchesOnlyTheNamedRangesAndReadsBack) {
 // Each write failing in turn (disk full): the save reports it, and what was written before it
 // still lies only in the named ranges.
 TEST_F(SaveDefaultSetupFile, AFailedWriteIsReportedAndStraysNowhere) {
-  const SaveCase& c = kSaveCases[2];
+  const SaveCase& c = kSaveCases[1];
   static int writesLeft;
   plat::Syscalls table = plat::realSyscalls();
   table.write = [](int fd, const void* buffer, size_t count) -> long {
@@ -177,7 +199,7 @@ TEST_F(SaveDefaultSetupFile, AFailedWriteIsReportedAndStraysNowhere) {
     return plat::realSyscalls().write(fd, buffer, count);
   };
   ParameterFileLayout layout;
-  const auto patches = defaultSetupPatches(setupFor(c), *parameterFileLayout(c.size), c.size);
+  const auto patches = defaultSetupPatches(setupFor(c), *parameterFileLayout(c.size), c.size).patches;
   for (std::size_t n = 1; n <= patches.size(); ++n) {
     SCOPED_TRACE(n);
     const auto before = freshFile(c, &layout);
