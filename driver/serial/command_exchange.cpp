@@ -1,6 +1,8 @@
 // Command exchange: echo checks, retry counters, the stop exchange and the hex replies.
 #include "driver/serial/command_exchange.h"
 
+#include <algorithm>
+
 namespace kx::serial {
 namespace {
 
@@ -95,18 +97,22 @@ int CommandExchange::sendTextCommand(std::string_view text) {
   return std::string_view(reinterpret_cast<const char*>(echo), text.size()) == text ? kExchangeOk : kExchangeFailed;
 }
 
-int CommandExchange::sendDeviceCommand(uint8_t letter, uint8_t argument, int mode) {
+int CommandExchange::sendDeviceCommand(uint8_t letter, uint8_t argument, int mode, uint32_t characters) {
   if (mode == 3) return stopExchange();
   int counter = 0;
   bool sendNul = mode != 0;
   for (bool retry = false;; retry = true) {
     // An instrument that still holds the letter of a failed attempt (its echo came after the
-    // read gave up) takes this NUL as that letter's argument and echoes it. A retry first
-    // listens until the line is quiet; an echo later than that comes after the purge, ahead
-    // of the new letter's, and is passed over, or every attempt would read the echo of the
-    // NUL before it.
+    // read gave up) takes this NUL as that letter's argument and echoes it; one still taking a
+    // longer command (a divisor's four digits) takes as many NULs as the command has characters
+    // after its letter, so that the retry's letter starts a command of its own instead of
+    // becoming digits of the old one. A retry first listens until the line is quiet; an echo
+    // later than that comes after the purge, ahead of the new letter's, and is passed over, or
+    // every attempt would read the echo of the NUL before it.
     const bool nulWritten = sendNul;
-    if (sendNul) writeLogged(kNul);
+    if (sendNul) {
+      for (uint32_t i = 0; i < (retry ? std::max<uint32_t>(1, characters) : 1); ++i) writeLogged(kNul);
+    }
     sendNul = true;  // mode 0 behaves like mode 1 after its first attempt
     if (retry) awaitQuietLine();
     io_.purgeReceive();
@@ -133,7 +139,8 @@ void CommandExchange::awaitQuietLine() {
 
 int CommandExchange::sendDeviceString(std::string_view text) {
   if (text.size() < 2) return kExchangeFailed;
-  if (sendDeviceCommand(static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1]), 1) != kExchangeOk)
+  const auto characters = static_cast<uint32_t>(text.size() - 1);
+  if (sendDeviceCommand(static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1]), 1, characters) != kExchangeOk)
     return kExchangeFailed;
   for (size_t i = 2; i < text.size(); ++i)
     if (echoByte(static_cast<uint8_t>(text[i])) != kExchangeOk) return kExchangeFailed;

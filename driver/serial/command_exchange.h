@@ -56,7 +56,10 @@ class CommandExchange final : public link::DeviceLink {
   // refused before anything is written.
   int sendTextCommand(std::string_view text);
   // Letter and argument with the retry rules of modes 0-2; mode 3 is the 'T0' stop exchange.
-  int sendDeviceCommand(uint8_t letter, uint8_t argument, int mode);
+  // `characters`: the command's characters after its letter (more for the start of a longer
+  // string); a retry first writes that many NULs, so that an instrument still taking the failed
+  // attempt's command completes it with them and takes the retry as a command of its own.
+  int sendDeviceCommand(uint8_t letter, uint8_t argument, int mode, uint32_t characters = 1);
   // Letter and first character as one command (mode 1), then each further character echoed.
   int sendDeviceString(std::string_view text);
   // The 'T0' stop exchange (mode 3): waits for 'T' '0' among the bytes that arrive; fails after

@@ -267,6 +267,72 @@ TEST(SerialExchange, ALateEchoIsNotReadAsTheNextAttempts) {
   }
 }
 
+// A link whose instrument takes one write (the `lateWrite`-th) only after the host's read of its
+// echo has given up (250 ms on); what the host writes meanwhile reaches the instrument after it,
+// in the order written, as on a serial line.
+class OneLateWriteLink : public SimLink {
+ public:
+  OneLateWriteLink(sim::Instrument& inst, int lateWrite) : SimLink(inst), lateWrite_(lateWrite) {}
+  bool readTimed(uint8_t* buffer, uint32_t max, uint32_t* got) override {
+    for (int ms = 0; ms < 200 && queue_.empty(); ++ms) sleep(1);
+    *got = take(buffer, max);
+    return true;
+  }
+  bool write(const uint8_t* bytes, uint32_t count) override {
+    if (++writes_ == lateWrite_ || !held_.empty()) {
+      if (held_.empty()) due_ = now_ + 250;
+      held_.insert(held_.end(), bytes, bytes + count);
+      return true;
+    }
+    return SimLink::write(bytes, count);
+  }
+  void sleep(uint32_t ms) override {
+    now_ += ms;
+    if (!held_.empty() && now_ >= due_) {
+      const std::vector<uint8_t> bytes(held_.begin(), held_.end());
+      held_.clear();
+      SimLink::write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    SimLink::sleep(ms);
+  }
+
+ private:
+  int lateWrite_;
+  int writes_ = 0;
+  uint64_t now_ = 0, due_ = 0;
+  std::vector<uint8_t> held_;
+};
+
+// A command of several characters (the scan list's divisor "M" and its four digits, the list
+// "L...") whose first argument's echo comes late: the instrument, still taking that command's
+// characters, must not take the retry's bytes as the rest of its argument. It is told the
+// command as sent, or the exchange fails; never another value reported as sent.
+TEST(SerialExchange, ALateEchoInsideALongerCommandLeavesTheInstrumentTheCommandSent) {
+  struct Case {
+    uint8_t code;
+    std::string text;
+  };
+  for (const Case& c : {Case{'0', "M3000"}, Case{'0', "M6000"}, Case{'0', "L0001030109"}, Case{'G', "M0008"}}) {
+    SCOPED_TRACE(c.text);
+    sim::Instrument inst(*sim::profileFor(c.code));
+    OneLateWriteLink link(inst, 3);  // NUL, the letter, then its first argument late
+    CommandExchange x(link);
+    const int result = x.sendDeviceString(c.text);
+    // The next command's NUL ends an open-ended one (the list); whatever followed is taken in
+    // full, and the line quiet, before the instrument is looked at.
+    x.writeLogged(uint8_t{0});
+    link.sleep(500);
+    if (result != kExchangeOk) continue;
+    ASSERT_FALSE(inst.commands().empty());
+    std::string last;
+    for (const std::string& command : inst.commands()) {
+      if (!command.empty() && command[0] == c.text[0]) last = command;
+    }
+    EXPECT_EQ(last, c.text) << "the last " << c.text[0] << " the instrument took; all: " << ::testing::PrintToString(inst.commands());
+    if (c.text[0] == 'M') EXPECT_EQ(inst.divisor(), std::stoul(c.text.substr(1), nullptr, 16));
+  }
+}
+
 TEST(SerialExchange, TextCommandTooLongForItsEchoIsNotWritten) {
   EndlessStream link;
   CommandExchange x(link);
