@@ -267,7 +267,9 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->dialogText().empty(); }));
   ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(acq_->cb()) == acq_->dataFile(); }))
-      << "reopened for append once the playback program ended";
+      << "reopened for append once the playback program ended; playback window still up: "
+      << (acq_->playbackWindow() != 0) << ", boxes: \"" << acq_->boxes() << "\", path in the block: \""
+      << recordingPathText(acq_->cb()) << "\"";
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->playbackWindow() == 0; }));
   EXPECT_FALSE(acq_->recording()) << "the Record that came during the wait was dropped";
 
