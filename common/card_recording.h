@@ -113,6 +113,10 @@ inline constexpr std::uint8_t kCardCircularComplete = 0xC0;
 // A stop time from here on holds a negative count -k of recording lengths: the recording started
 // k lengths before the start time the header holds.
 inline constexpr std::uint32_t kCardNegativeStopFrom = 0xFFFF0000u;
+// Whether a stored stop time gives the recording's stop (not 0, not a negative count of lengths).
+inline bool StatesStopTime(std::uint32_t stop) { return stop != 0 && stop < kCardNegativeStopFrom; }
+// The k of a stop time holding -k recording lengths; 0 for any other stop time.
+inline double CardStopLengths(std::uint32_t stop) { return stop >= kCardNegativeStopFrom ? 4294967296.0 - stop : 0.0; }
 
 // Header offsets that writers patch in a copied image.
 inline constexpr std::size_t kCardDataBytesOffset = offsetof(CardRecordingHeader, fixed.dataBytes);

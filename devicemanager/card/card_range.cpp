@@ -39,7 +39,7 @@ void TakeNegativeStopCount(CardFileInfo& info) {
     return;
   const std::uint32_t scans = info.dataBytes / (2 * info.channels);
   if (scans == 0) return;
-  const double k = 4294967296.0 - info.stopTime;
+  const double k = CardStopLengths(info.stopTime);
   info.startTime = Seconds(info.startTime - std::trunc(k * scans * info.interval));
   info.stopTime = Seconds(info.startTime + std::trunc((scans - 1) * info.interval) + 1);
 }

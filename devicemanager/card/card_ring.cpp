@@ -29,9 +29,9 @@ std::optional<WrappingRing> WrappingRingOf(const CardFileInfo& info) {
   const double length = ring.scans * info.interval;
   const std::uint32_t stop = info.stopTime;
   if (info.startTime != 0) {
-    const double k = stop != 0 && stop >= kCardNegativeStopFrom ? 4294967296.0 - stop : 0.0;
+    const double k = CardStopLengths(stop);
     ring.t0 = static_cast<std::int64_t>(info.startTime) - static_cast<std::int64_t>(std::trunc(k * length));
-  } else if (stop != 0 && stop < kCardNegativeStopFrom) {
+  } else if (StatesStopTime(stop)) {
     ring.t0 = static_cast<std::int64_t>(stop) - static_cast<std::int64_t>(std::ceil(length));
   }
   return ring;

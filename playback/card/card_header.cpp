@@ -85,7 +85,7 @@ void RepairCardTimes(OpenFileState& state, std::uint64_t fileSize) {
   const double S = static_cast<double>(scans);
   const double D = S * interval;
   if (start != 0) {
-    const double k = stop == 0 ? 0.0 : 4294967296.0 - stop;
+    const double k = CardStopLengths(stop);
     const std::uint32_t newStart = Seconds(static_cast<double>(start) - std::trunc(k * D));
     state.setField<std::uint32_t>(36, newStart);
     state.setField<std::uint32_t>(40, Seconds(static_cast<double>(newStart) + std::trunc((S - 1) * interval) + 1));

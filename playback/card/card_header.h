@@ -25,10 +25,6 @@ int OpenCardFile(OpenFileState& state, CardFileState& card, const std::function<
 // recording state (message 116 and the file closed for a growing file without scans).
 int SetCardEndOfData(OpenFileState& state, CardFileState& card, std::uint64_t fileSize);
 
-// Whether a stored stop time gives the recording's stop (not 0, not a negative count of lengths).
-inline constexpr std::uint32_t kNegativeStopFrom = 0xFFFF0000u;
-inline bool StatesStopTime(std::uint32_t stop) { return stop != 0 && stop < kNegativeStopFrom; }
-
 // The time repair of a card recording whose start or stop time is unknown, or whose stop time
 // holds a negative count of recording lengths. A recording whose length is not final yet counts
 // the scans the file (of `fileSize` bytes) holds. Results are kept inside 0..0xFFFFFFFF.
