@@ -2,12 +2,15 @@
 #include "playback/xy/xy_areas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx::pb {
 
 double XyAreaUnit(double slopeX, int scaleX, double slopeY, int scaleY) {
   if (scaleX == 0 || scaleY == 0) return 0;
-  return (slopeY * 16384.0 / scaleY) * (slopeX * 16384.0 / scaleX);
+  // A pixel's size in each unit, whichever way the channel's line and its display run: a new
+  // area counts up and a withdrawn one down.
+  return std::fabs(slopeY * 16384.0 / scaleY) * std::fabs(slopeX * 16384.0 / scaleX);
 }
 
 XyAreas::XyAreas(int width, int height)

@@ -11,7 +11,7 @@
 
 namespace kx::pb {
 
-// (slope Y x 16384 / Y scale) x (slope X x 16384 / X scale).
+// The engineering-unit area of one pixel: |slope Y x 16384 / Y scale| x |slope X x 16384 / X scale|.
 double XyAreaUnit(double slopeX, int scaleX, double slopeY, int scaleY);
 
 class XyAreas {

@@ -21,8 +21,8 @@ XyDeltas ComputeXyDeltas(std::span<const XyValues> columns, double slopeX, doubl
     minY = std::min(minY, c.y);
     maxY = std::max(maxY, c.y);
   }
-  return {std::fabs(double(maxX) - minX) * slopeX * 0.5,
-          std::fabs(double(maxY) - minY) * slopeY * 0.5};
+  // A delta is the size of a range: a channel on a falling calibration line spans as much.
+  return {(double(maxX) - minX) * std::fabs(slopeX) * 0.5, (double(maxY) - minY) * std::fabs(slopeY) * 0.5};
 }
 
 XySlopeRange ChooseXySlopeRange(long cursor, std::optional<long> marker, long leftLimit,

@@ -22,7 +22,7 @@ struct XyDeltas {
   double y = 0;
 };
 
-// |max - min| x channel slope x 0.5 for each axis over the given columns.
+// (max - min) x |channel slope| x 0.5 for each axis over the given columns.
 XyDeltas ComputeXyDeltas(std::span<const XyValues> columns, double slopeX, double slopeY);
 
 // The columns Slopes reads, relative to the screen centre, every `step` columns.

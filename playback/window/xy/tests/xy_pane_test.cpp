@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/command_ids.h"
@@ -274,6 +275,85 @@ TEST_F(XyPane, DeltasAndSlopesOfALineThreeTimesSteeper) {
   Command(kCmdXyDeltas);
   EXPECT_EQ(LastBox(), "Y channel not assigned.");
   EXPECT_EQ(p().xy.live.kind, -1);
+}
+
+// Deltas and areas are sizes in the channels' engineering units, whichever way a channel's line
+// or its display runs: on an ellipse of 4000 counts across each axis, a falling calibration
+// line (with an offset) or a display scale turned over changes neither the deltas, worked out
+// from the samples between the limit lines, nor the area inside the trace, which comes near
+// pi x 4000 x 4000 counts through both lines; a new area adds and its withdrawal takes away.
+TEST_F(XyPane, DeltasAndAreasAreSizesWhicheverWayTheLinesAndTheDisplayRun) {
+  struct Channel {
+    float displayScale;
+    double slope, intercept;
+  };
+  struct Case {
+    const char* what;
+    Channel x, y;
+  };
+  const Case cases[] = {
+      {"rising lines", {1.0f, kSlope, 0.0}, {1.0f, 2 * kSlope, 0.0}},
+      {"Y on a falling line with an offset", {1.0f, kSlope, 0.0}, {1.0f, -0.25, 1.5}},
+      {"X on a falling line", {1.0f, -kSlope, 3.0}, {1.0f, 2 * kSlope, 0.0}},
+      {"both falling", {1.0f, -kSlope, 0.0}, {1.0f, -0.25, 1.5}},
+      {"Y shown upside down", {1.0f, kSlope, 0.0}, {-1.0f, 2 * kSlope, 0.0}},
+      {"X shown the other way round", {-1.0f, kSlope, 0.0}, {1.0f, 2 * kSlope, 0.0}},
+  };
+  const auto counts = [](int s) {
+    const double a = 2 * 3.14159265358979 * s / 360;
+    return std::pair<int, int>(static_cast<int>(std::lround(4000 * std::cos(a))),
+                               static_cast<int>(std::lround(4000 * std::sin(a))));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    WriteFixture("XY.KVR", TwoChannels(counts));
+    {
+      // The records from byte 110, 36 bytes each: display scale at +0, slope +8, intercept +16.
+      std::fstream file("XY.KVR", std::ios::binary | std::ios::in | std::ios::out);
+      for (int i = 0; i < 2; ++i) {
+        const Channel& ch = i == 0 ? c.x : c.y;
+        file.seekp(110 + 36 * i);
+        file.write(reinterpret_cast<const char*>(&ch.displayScale), 4);
+        file.seekp(110 + 36 * i + 8);
+        file.write(reinterpret_cast<const char*>(&ch.slope), 8);
+        file.write(reinterpret_cast<const char*>(&ch.intercept), 8);
+      }
+    }
+    ASSERT_NE(Start({"XY.KVR"}), 0u);
+    Command(kCmdExitEnterXy);
+    ASSERT_TRUE(XyPaneActive(p()));
+
+    // Columns -50 .. 60 are scans 950 .. 1060.
+    SetLines(-50, 0, 60);
+    Command(kCmdXyDeltas);
+    int minX = 1 << 20, maxX = -minX, minY = minX, maxY = maxX;
+    for (int s = 950; s <= 1060; ++s) {
+      const auto [x, y] = counts(s);
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    ASSERT_EQ(p().xy.live.kind, 9);
+    ASSERT_EQ(p().xy.marker.kind, 10);
+    EXPECT_NEAR(*p().xy.live.value, (maxX - minX) * std::fabs(c.x.slope), 1e-9) << "DELTA X";
+    EXPECT_NEAR(*p().xy.marker.value, (maxY - minY) * std::fabs(c.y.slope), 1e-9) << "DELTA Y";
+
+    // The whole turn between the lines; the crosshair to the ellipse's centre.
+    const int halfW = p().display.layout.halfW;
+    SetLines(-halfW, 0, halfW - 1);
+    const ui::Rect pane = XyPaneRect(p());
+    p().xy.freeCrosshair = ui::Point{pane.width() / 2, pane.height() / 2};
+    p().xy.freeCursorColumn = CursorAbsoluteColumn(p());
+    Command(kCmdXyArea);
+    ASSERT_EQ(p().xy.live.kind, 6) << LastBox();
+    const double ellipse = 3.14159265358979 * 4000 * 4000 * std::fabs(c.x.slope * c.y.slope);
+    EXPECT_NEAR(*p().xy.live.value, ellipse, 0.08 * ellipse) << "NEWAREA";
+    EXPECT_NEAR(*p().xy.marker.value, *p().xy.live.value, 1e-9 * ellipse) << "TOTAREA";
+    Command(kCmdXyArea);
+    EXPECT_LT(*p().xy.live.value, 0) << "the withdrawal";
+    EXPECT_NEAR(*p().xy.marker.value, 0, 1e-9 * ellipse);
+    ui::DestroyWindow(window);
+    Pump();
+  }
 }
 
 // Pixels 4-connected to (x, y) that no segment covers, counted in the test's own way.
