@@ -55,6 +55,18 @@ class CompressedSpectrum : public WindowRig {
     ASSERT_NE(Start({"SINE.KVR"}), 0u);
     Pump();
   }
+  // The view at compression K with the cursor on `scan` at the centre and the limit lines 100
+  // columns either side; the cursor's scan.
+  std::int64_t ViewAt(int K, std::int64_t scan) {
+    SetViewCompression(p(), window, K, 1);
+    GoToSyncPosition(p(), window, scan);
+    Pump();
+    CursorState& cursor = p().display.cursor;
+    cursor.cursorColumn = 0;
+    cursor.leftLimit = -100;
+    cursor.rightLimit = 99;
+    return ComputeCursorOffset(p().display) / 2;
+  }
   const SpectrumState& state() { return p().spectrum.state; }
   double FrequencyShown() { return std::stod(WithSpectrumReadouts(p(), StatusLineFor(p())).substr(5, 11)); }
 };
@@ -66,14 +78,7 @@ TEST_F(CompressedSpectrum, EveryRoadsPeakReadsTheSinusoidsFrequencyAtEveryCompre
   for (const int K : {1, 2, 3, 4, 5, 6, 8}) {
     for (const Road road : {kLines, kMarkerAfter, kMarkerBefore, kWindowed}) {
       SCOPED_TRACE(std::string(names[road]) + ", compression " + std::to_string(K));
-      SetViewCompression(p(), window, K, 1);
-      GoToSyncPosition(p(), window, kScans / 2);
-      Pump();
-      CursorState& cursor = p().display.cursor;
-      cursor.cursorColumn = 0;
-      cursor.leftLimit = -100;
-      cursor.rightLimit = 99;
-      const std::int64_t cursorScan = ComputeCursorOffset(p().display) / 2;
+      const std::int64_t cursorScan = ViewAt(K, kScans / 2);
       p().timeMarkerOn = road == kMarkerAfter || road == kMarkerBefore;
       p().file.view.markerSample = (cursorScan + (road == kMarkerAfter ? 3001 : -2999)) * 2;
       if (road == kWindowed) {
@@ -127,13 +132,7 @@ TEST_F(CompressedSpectrum, TheExportedInverseIsEachPointsMeanThroughTheChannelsC
     Pump();
     for (const int K : {1, 3, 4}) {
       SCOPED_TRACE("slope " + std::to_string(cal.slope) + ", compression " + std::to_string(K));
-      SetViewCompression(p(), window, K, 1);
-      GoToSyncPosition(p(), window, kSlowScans / 2);
-      Pump();
-      CursorState& cursor = p().display.cursor;
-      cursor.cursorColumn = 0;
-      cursor.leftLimit = -100;
-      cursor.rightLimit = 99;
+      ViewAt(K, kSlowScans / 2);
       DoMenuCommand(p(), window, kCmdDft);
       Pump();
       ASSERT_TRUE(SpectrumShown(p())) << LastBox();
