@@ -12,6 +12,7 @@
 
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/command_ids.h"
+#include "playback/window/program/view_calls.h"
 #include "playback/window/scaling/display_setting_dialogs.h"
 #include "playback/window/scaling/setting_dialogs.h"
 #include "playback/window/file/save_prompts.h"
@@ -280,8 +281,9 @@ TEST_F(XyPane, DeltasAndSlopesOfALineThreeTimesSteeper) {
 // Deltas and areas are sizes in the channels' engineering units, whichever way a channel's line
 // or its display runs: on an ellipse of 4000 counts across each axis, a falling calibration
 // line (with an offset) or a display scale turned over changes neither the deltas, worked out
-// from the samples between the limit lines, nor the area inside the trace, which comes near
-// pi x 4000 x 4000 counts through both lines; a new area adds and its withdrawal takes away.
+// from the samples between the limit lines at compressions 1, 3 and 4, nor the area inside the
+// trace, which comes near pi x 4000 x 4000 counts through both lines; a new area adds and its
+// withdrawal takes away.
 TEST_F(XyPane, DeltasAndAreasAreSizesWhicheverWayTheLinesAndTheDisplayRun) {
   struct Channel {
     float displayScale;
@@ -324,18 +326,34 @@ TEST_F(XyPane, DeltasAndAreasAreSizesWhicheverWayTheLinesAndTheDisplayRun) {
     Command(kCmdExitEnterXy);
     ASSERT_TRUE(XyPaneActive(p()));
 
-    // Columns -50 .. 60 are scans 950 .. 1060.
-    SetLines(-50, 0, 60);
-    Command(kCmdXyDeltas);
-    int minX = 1 << 20, maxX = -minX, minY = minX, maxY = maxX;
-    for (int s = 950; s <= 1060; ++s) {
-      const auto [x, y] = counts(s);
-      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    // Deltas over columns -50 .. 60, compressed too: each column's value is the middle of its
+    // scans' smallest and largest count.
+    for (const int K : {1, 3, 4}) {
+      SCOPED_TRACE("compression " + std::to_string(K));
+      SetViewCompression(p(), window, K, 1);
+      GoToSyncPosition(p(), window, 1000);
+      SetLines(-50, 0, 60);
+      Command(kCmdXyDeltas);
+      double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+      for (int column = -50; column <= 60; ++column) {
+        p().display.cursor.cursorColumn = column;
+        const std::int64_t first = ComputeCursorOffset(p().display) / 2;
+        int loX = 1 << 20, hiX = -loX, loY = loX, hiY = hiX;
+        for (std::int64_t s = first; s < first + K; ++s) {
+          const auto [x, y] = counts(int(s));
+          loX = std::min(loX, x), hiX = std::max(hiX, x), loY = std::min(loY, y), hiY = std::max(hiY, y);
+        }
+        minX = std::min(minX, (loX + hiX) / 2.0), maxX = std::max(maxX, (loX + hiX) / 2.0);
+        minY = std::min(minY, (loY + hiY) / 2.0), maxY = std::max(maxY, (loY + hiY) / 2.0);
+      }
+      p().display.cursor.cursorColumn = 0;
+      ASSERT_EQ(p().xy.live.kind, 9);
+      ASSERT_EQ(p().xy.marker.kind, 10);
+      EXPECT_NEAR(*p().xy.live.value, (maxX - minX) * std::fabs(c.x.slope), 1e-9) << "DELTA X";
+      EXPECT_NEAR(*p().xy.marker.value, (maxY - minY) * std::fabs(c.y.slope), 1e-9) << "DELTA Y";
     }
-    ASSERT_EQ(p().xy.live.kind, 9);
-    ASSERT_EQ(p().xy.marker.kind, 10);
-    EXPECT_NEAR(*p().xy.live.value, (maxX - minX) * std::fabs(c.x.slope), 1e-9) << "DELTA X";
-    EXPECT_NEAR(*p().xy.marker.value, (maxY - minY) * std::fabs(c.y.slope), 1e-9) << "DELTA Y";
+    SetViewCompression(p(), window, 1, 1);
+    GoToSyncPosition(p(), window, 1000);
 
     // The whole turn between the lines; the crosshair to the ellipse's centre.
     const int halfW = p().display.layout.halfW;
