@@ -169,7 +169,10 @@ TEST_F(ScreenBufferTest, HandedOverFilledByTheCompressorReadWithItsOwnSizesWithd
   EXPECT_NE(cb.screenBufferHandle, 0);
   EXPECT_EQ(MappingFiles(screenName), 1);
 
-  // The real compressor, one scan a column; the test is the producer.
+  // The real compressor, one scan a column; the test is the producer. It answers the withdrawal,
+  // so it gets the program's own bound: the short one is for the stand-in that never answers,
+  // and a loaded machine can keep a live compressor from answering within it.
+  handshake.timeouts().compressorAnswerMs = HandshakeTimeouts{}.compressorAnswerMs;
   cb.scanChannels = 3;
   cb.compressionCode = 0;
   cb.sampleFlagMask = 3;
