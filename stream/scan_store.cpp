@@ -75,11 +75,13 @@ void StreamDecoder::storeScan(const uint16_t* frame) {
   const uint16_t mask = control_->sampleFlagMask;
   bool mark = false;
   if ((control_->controlFlags & ControlFlag::MARK)) {
-    if (hooks_.bookkeeping && hooks_.bookkeeping->WriteEventMark(*control_)) {
-      hooks_.bookkeeping->WriteCommentRef(*control_);
-    }
+    // The scan carries the mark's flag bits only when .KVE holds the mark: a mark beyond the
+    // full file or one .KVE did not take is reported to the user as not recorded, and a flagged
+    // sample would show it in the waveform while the event list lacks it.
+    const bool written = hooks_.bookkeeping && hooks_.bookkeeping->WriteEventMark(*control_);
+    if (written) hooks_.bookkeeping->WriteCommentRef(*control_);
     control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::MARK));
-    mark = mask != 0;
+    mark = written && mask != 0;
   }
   const uint16_t flags = (digitalFlags_ | stickyFlags_) & mask;
 

@@ -142,8 +142,10 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
       // kSkipStamp: the stamp of a mark before the range, which the row does not report.
       enum { kNone, kStampExpected, kStampRead, kSkipStamp } state = kNone;
       std::int64_t stamp = -1, reported = -1;
+      // The line reports one mark with its own comment: a reference is taken only when it
+      // follows the mark the line reports.
       std::optional<std::int32_t> comment;
-      bool commentFromStamp = false, stampSeen = false;
+      bool lastMarkReported = false, stampSeen = false;
       std::uint32_t number = 0;
       while (true) {
         if (entry == entries.size() && wraps && passShift == 0 && nextScan > total) {
@@ -164,25 +166,28 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
         } else if (e >= 0) {
           if (at >= nextScan) break;
           ++counter;
-          if (at < rowScan) {
+          lastMarkReported = at >= rowScan;
+          if (!lastMarkReported) {
             state = kSkipStamp;
           } else {
             number = counter - 1;
             reported = e;
+            comment.reset();
             marked = true;
             state = kStampExpected;
           }
         } else if (e > bound) {
           if (-at >= nextScan) break;
-          if (-at >= rowScan && !stampSeen) {
+          lastMarkReported = -at >= rowScan && !stampSeen;
+          if (lastMarkReported) {
             number = counter;
             reported = -static_cast<std::int64_t>(e);
+            comment.reset();
             marked = true;
           }
           ++counter;
           state = kNone;
-        } else if (reported >= 0 && (state == kStampRead || !commentFromStamp)) {
-          commentFromStamp = state == kStampRead;
+        } else if (lastMarkReported) {
           comment = e;
         }
         ++entry;

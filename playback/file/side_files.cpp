@@ -48,16 +48,34 @@ int ReadEntries(OpenFileState& state, plat::File& file, const std::string& name,
   return 0;
 }
 
+struct StoredText {
+  std::string text;
+  bool cutAtEnd = false;  // the file ends inside the text, before its NUL
+};
+
 // A NUL-terminated text of at most kCommentTextMax characters at `offset` of `file`.
-std::optional<std::string> TextAt(plat::File& file, std::uint64_t offset) {
+std::optional<StoredText> TextAt(plat::File& file, std::uint64_t offset) {
   const std::uint64_t size = SizeOf(file);
   if (offset >= size) return std::nullopt;
-  std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(kCommentTextMax, size - offset)), '\0');
+  StoredText stored;
+  std::string& text = stored.text;
+  text.assign(static_cast<std::size_t>(std::min<std::uint64_t>(kCommentTextMax, size - offset)), '\0');
   const std::int64_t got = ReadAt(file, offset, text.data(), text.size());
   if (got < 0) return std::nullopt;
   text.resize(static_cast<std::size_t>(got));
-  text.resize(std::min(text.size(), text.find('\0')));
-  return text;
+  const std::size_t nul = text.find('\0');
+  stored.cutAtEnd = nul == std::string::npos && offset + text.size() >= size;
+  text.resize(std::min(text.size(), nul));
+  return stored;
+}
+
+// The .KVN text at `offset`. A text that reaches the file's end without its NUL is still being
+// written, or was cut off by a crash: the recovery and the close leave its mark without a
+// comment, and so does every reader here.
+std::optional<std::string> SideCommentAt(plat::File& kvn, std::uint64_t offset) {
+  std::optional<StoredText> stored = TextAt(kvn, offset);
+  if (!stored || stored->cutAtEnd) return std::nullopt;
+  return std::move(stored->text);
 }
 
 }  // namespace
@@ -194,11 +212,13 @@ std::optional<std::string> CommentText(OpenFileState& state, EventMarkEntry refe
   if (state.kve.present() || state.unfinished()) {
     if (offset < kPredefinedCommentCount) return std::string(kPredefinedCommentTexts[offset]);
     if (!state.kvn.present()) return std::nullopt;
-    return TextAt(state.kvn.handle, offset - kPredefinedCommentCount);
+    return SideCommentAt(state.kvn.handle, offset - kPredefinedCommentCount);
   }
   if (offset < state.annotationBytes()) return std::nullopt;
   HeldForAccess held(state);
-  return TextAt(state.fileHandle, state.trailerStart + state.eventMarkBytes() + offset);
+  std::optional<StoredText> stored = TextAt(state.fileHandle, state.trailerStart + state.eventMarkBytes() + offset);
+  if (!stored) return std::nullopt;
+  return std::move(stored->text);
 }
 
 namespace {
@@ -215,11 +235,15 @@ void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
 
 // A reference to the end of .KVN: the acquisition program asks for a commented mark before its
 // comment dialog and writes the text after it, so the text has not arrived yet (or never will,
-// when the program ended meanwhile). The mark has no comment; nothing failed to read.
+// when the program ended meanwhile). Likewise a text that .KVN ends inside of. The mark has no
+// comment; nothing failed to read.
 bool TextStillToCome(OpenFileState& state, EventMarkEntry reference) {
   if (!state.unfinished() || !state.kve.present() || !state.kvn.present()) return false;
-  return static_cast<std::int64_t>(commentReferenceOffset(reference)) ==
-         kPredefinedCommentCount + state.kvn.handle.size();
+  const std::int64_t offset = static_cast<std::int64_t>(commentReferenceOffset(reference)) - kPredefinedCommentCount;
+  if (offset == state.kvn.handle.size()) return true;
+  if (offset < 0) return false;
+  const std::optional<StoredText> stored = TextAt(state.kvn.handle, static_cast<std::uint64_t>(offset));
+  return stored && stored->cutAtEnd;
 }
 
 }  // namespace

@@ -183,6 +183,43 @@ TEST_F(Bookkeeping, MarksAtOrBeyondTheFileCapacityAreNotWritten) {
   EXPECT_TRUE(entries().empty());
 }
 
+// The waveform and the event list show the same marks: the scan taken for a mark carries the
+// mark's flag bits exactly when .KVE holds the mark's entry, and the request is taken either way.
+TEST_F(Bookkeeping, AScanShowsAMarkOnlyWhenTheEventFileHoldsIt) {
+  struct Case {
+    const char* what;
+    uint32_t capacity;
+    bool fileExists;
+    bool writesFail;
+    bool stored;
+  };
+  for (const Case& k : {Case{"stored", 100000, true, false, true},
+                        Case{"on the last scan the file takes", 5, true, false, true},
+                        Case{"beyond the full file", 4, true, false, false},
+                        Case{".KVE not there", 100000, false, false, false},
+                        Case{".KVE refuses the write", 100000, true, true, false}}) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    entries().clear();
+    rig.eventFile.groups.clear();
+    c().fileCapacityScans = k.capacity;
+    Arm();
+    Scans(5);  // scans 0-3 stored, scan 4 still open
+    entries().clear();
+    rig.eventFile.exists = k.fileExists;
+    rig.eventFile.failWrites = k.writesFail;
+    rig.bookkeeping.CloseEventFile(c(), RecordingBookkeeping::CloseForm::Abandon);
+    const uint32_t at = c().writeIndex;  // where scan 4 goes
+    c().controlFlags |= ControlFlag::MARK;
+    Scans(2);  // scan 4 is stored and takes the mark
+    const bool listed = entries() == std::vector<int32_t>{-4};
+    EXPECT_EQ(listed, k.stored);
+    EXPECT_EQ((rig.sample(at) & 3) == 3, listed) << "the marked scan's first sample";
+    EXPECT_EQ(rig.sample(at + 1) & 3, 0);
+    EXPECT_EQ(c().controlFlags & ControlFlag::MARK, 0);
+  }
+}
+
 TEST_F(Bookkeeping, PauseAndResumeWriteAStartEntryAndAGapRestart) {
   c().fileScanBase = 100;
   Arm();

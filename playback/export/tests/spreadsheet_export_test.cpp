@@ -175,6 +175,59 @@ TEST_F(SpreadsheetTest, TwoMarksInOneRowAreBothCountedAndTheStampedOneIsShown) {
   EXPECT_EQ(Cells(again[2], ',')[3], "3");
 }
 
+// A row holding two marks reports one of them (the last stamped one, else the last one) with
+// that mark's own comment, never the other mark's; in a finished file and in a recording still
+// being written (.KVE and .KVN).
+TEST_F(SpreadsheetTest, ARowWithTwoMarksShowsTheReportedMarksOwnComment) {
+  const auto ref = [](std::uint32_t k) { return static_cast<std::int32_t>(0x80000000u + k); };
+  // Pool texts at 0 "a", 2 "d", 4 "e", 6 "h", 8 "i", 10 "j"; marks 1-10 two to a row of ten scans.
+  const std::string pool("a\0d\0e\0h\0i\0j\0", 12);
+  const auto entries = [&](std::uint32_t base) {
+    return std::vector<std::int32_t>{-12, ref(base + 0), -15,          // A "a", B
+                                     22,  1,             -25, ref(base + 2),  // C stamped, D "d"
+                                     32,  2,             ref(base + 4), 35, 3,  // E stamped "e", F stamped
+                                     -42, -45,           ref(base + 6),       // G, H "h"
+                                     51,  4,             ref(base + 8), -55, ref(base + 10)};  // I stamped "i", J "j"
+  };
+  struct Expected {
+    const char* number;
+    const char* stamped;
+    const char* comment;  // "" for none
+  };
+  const std::vector<Expected> rows = {{"2", "0", ""}, {"3", "1", ""}, {"6", "1", ""}, {"8", "0", "\"h\""},
+                                      {"9", "1", "\"i\""}};
+  for (const bool recording : {false, true}) {
+    SCOPED_TRACE(recording ? "recording still being written" : "finished file");
+    Fixture f;
+    if (recording) {
+      f.unfinished = true;
+      f.sideFiles = true;
+      f.kve = entries(3);
+      f.kvn = pool;
+    } else {
+      f.entries = entries(0);
+      f.pool = pool;
+    }
+    WriteTwoChannels(60, {}, f);
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    ExportJob job = JobFor(kFormatSpreadsheet, 2, 0, 59, "out.CSV");
+    job.compression = 10;
+    job.markChannel = 1;
+    job.eventMarksShown = true;
+    ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+    const std::vector<std::string> lines = CrLfLines(ReadAll("out.CSV"));
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::vector<std::string> cells = Cells(lines[r + 1], ',');
+      ASSERT_GE(cells.size(), 7u) << lines[r + 1];
+      EXPECT_EQ(cells[3], rows[r].number) << lines[r + 1];
+      EXPECT_EQ(cells[4], rows[r].stamped) << lines[r + 1];
+      EXPECT_EQ(cells.size() == 8 ? cells[7] : std::string(), rows[r].comment) << lines[r + 1];
+    }
+  }
+}
+
 // Texts kept in the OEM set (0xF8 degree, 0x8E A-umlaut, 0x81 u-umlaut) reach the spreadsheet in
 // the Windows set (0xB0, 0xC4, 0xFC); annotations a file keeps in the Windows set stay as they are.
 TEST_F(SpreadsheetTest, StoredTextsReachTheSheetInTheWindowsCharacterSet) {

@@ -165,7 +165,8 @@ TEST_F(EventList, ACutOffRecordingListsTheMarksItsEventFileHoldsWhateverItsComme
   } cases[] = {
       {"as written", kvn, {"", " check begin", " valve opened", ""}, 0},
       {"gone", std::nullopt, {"", " check begin", "", ""}, 1},
-      {"cut inside its last text", kvn.substr(0, 11), {"", " check begin", " valve", ""}, 1},
+      // The recovery and Save keep the mark without the text the crash cut.
+      {"cut inside its last text", kvn.substr(0, 11), {"", " check begin", "", ""}, 1},
       {"cut before its last text", kvn.substr(0, 6), {"", " check begin", "", ""}, 1},
   };
   for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/failing_writes.h"
 #include "playback/file/sample_reader.h"
+#include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
 #include "playback/marks/event_list.h"
 #include "playback/save/tests/support/save_test_support.h"
@@ -116,6 +117,51 @@ TEST_F(SaveTest, YesFinishesTheRecordingFromItsSideFiles) {
   EXPECT_EQ(f.stopTime, 1600000000u + 410u);
   EXPECT_EQ(f.scans.size(), 3000u);
   ExpectAppendKeepsTheRecording(path);
+}
+
+// A recording whose .KVN a crash cut short: the playback lists each mark with the comment that
+// the saved file and the acquisition program's recovery keep for it, never a text they drop.
+TEST_F(SaveTest, ACutOffRecordingListsTheCommentsItsSavedAndRecoveredFileKeep) {
+  const struct {
+    const char* what;
+    std::string kvn;
+  } cases[] = {{"whole", std::string("hello", 6)}, {"cut inside the text", "hel"}, {"cut before the text", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fixture = Unfinished();
+    fixture.kvn = c.kvn;
+    const std::string path = WriteFixture("run.KVR", fixture);
+    std::vector<std::optional<std::string>> listed;
+    {
+      OpenFileState state;
+      OpenForTest(state, path);
+      ASSERT_EQ(LoadEventMarks(state), 0);
+      TimePositions marks(state);
+      EventMarkLists lists;
+      ASSERT_EQ(CollectEventMarkers(state, marks, lists, 0), 0);
+      const std::size_t prefix = std::size_t(EventLinePrefixWidth(state, EventListView{}));
+      bool reported = false;
+      for (std::size_t i = 0; i < lists.markEntry.size(); ++i) {
+        const std::string line = FormatEventLine(state, marks, EventListView{}, lists, i, lists.markEntry[i], reported);
+        listed.push_back(line.size() > prefix ? std::optional(line.substr(prefix + 1)) : std::nullopt);
+      }
+      EXPECT_FALSE(reported) << ::testing::PrintToString(BoxTexts());
+      host.answerBox(ui::IDYES);
+      ASSERT_EQ(SaveDataFile(state, SaveContext{nullptr, &marks}), 0) << ::testing::PrintToString(BoxTexts());
+    }
+    const acq::test::ReadDataFile saved = acq::test::ReadDataFileAt(path);
+    ASSERT_TRUE(saved.sound()) << ::testing::PrintToString(saved.problems);
+    std::vector<std::optional<std::string>> kept;
+    for (const auto& m : saved.marks) kept.push_back(m.comment);
+    EXPECT_EQ(listed, kept) << "the saved file";
+
+    WriteFixture("run.KVR", fixture);
+    const AppendResult recovered = AcquisitionAppend(path);
+    ASSERT_EQ(recovered.reopen, 0) << ::testing::PrintToString(recovered.warnings);
+    kept.clear();
+    for (const auto& m : recovered.closed.marks) kept.push_back(m.comment);
+    EXPECT_EQ(listed, kept) << "the recovered file";
+  }
 }
 
 // Times of the recording's scans after the save, from its trailer: a pause before the mark at

@@ -14,6 +14,7 @@
 #include "playback/window/program/menu_state.h"
 #include "playback/window/program/mouse_handlers.h"
 #include "playback/window/file/open_data_file.h"
+#include "playback/window/file/save_as_commands.h"
 #include "playback/window/program/placement.h"
 #include "playback/window/file/save_prompts.h"
 #include "playback/window/program/startup.h"
@@ -258,6 +259,11 @@ ui::LRESULT Handle(PlaybackProgram& p, ui::HWND window, ui::UINT message, ui::WP
       return 0;
     case ui::WM_QUERYENDSESSION:
       return CloseAllowed(p, window) ? 1 : 0;
+    case ui::WM_ENDSESSION:
+      // The process ends with the session, without the window's destruction: the note file is
+      // closed as when the data file is left (its end byte when the options ask for one).
+      if (wParam) CloseViewedNoteFile(p);
+      return 0;
     case ui::WM_ERASEBKGND: {
       ui::RECT client{};
       ui::GetClientRect(window, &client);

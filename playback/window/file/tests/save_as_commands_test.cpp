@@ -318,6 +318,26 @@ TEST_F(SaveAsCommands, NotesGoToTheFileChosenOnceAndItEndsWithByte26WhenTheDataF
   EXPECT_FALSE(p().note.open);
 }
 
+// The session's end closes the note file as leaving the data file does: while a refused end lets
+// the session go on the note file stays open without an end; when the session ends it ends with
+// byte 26.
+TEST_F(SaveAsCommands, TheNoteFileEndsWithByte26WhenTheSessionEnds) {
+  WriteParameters(0x02, 0x81);  // byte 951 bit 0: byte 26 at the close of the note file
+  WriteFixture("REC.KVR", Recording());
+  ASSERT_NE(Start({"REC.KVR"}), 0u);
+  host.answerFileDialog(fs::absolute("NOTES.TXT").string());
+  DoMenuCommand(p(), window, kCmdNote);
+  for (const bool ends : {false, true}) {
+    SCOPED_TRACE(ends ? "the session ends" : "the session goes on");
+    ASSERT_NE(ui::SendMessage(window, ui::WM_QUERYENDSESSION, 0, ui::ENDSESSION_LOGOFF), 0) << LastBox();
+    ui::SendMessage(window, ui::WM_ENDSESSION, ends ? ui::TRUE : ui::FALSE, ui::ENDSESSION_LOGOFF);
+    const std::string text = ReadAll("NOTES.TXT");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back() == '\x1A', ends) << "the note file's end";
+    EXPECT_EQ(p().note.open, !ends);
+  }
+}
+
 // A note holds every displayed channel's value at the cursor in channel order, however many strips
 // show which channels, and its times in the unit the time option (byte 782 bit 2) chooses.
 TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChosenUnit) {
