@@ -21,6 +21,7 @@
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "acquisition/tests/support/stored_rate.h"
+#include "acquisition/tests/support/told_rate.h"
 #include "common/control_block.h"
 
 namespace kx::acq {
@@ -41,14 +42,6 @@ struct HandoverCase {
   Road road;
   Change change;
 };
-
-// Frames a second the instrument makes for one scan, from what it was told: the T0 family's "M"
-// divisor divides its clock 14745600 for each sample of the scan; the '-' family streams at its
-// line's whole speed (two ten-bit characters a sample).
-double ToldFramesPerSecond(sim::Instrument& i, std::uint8_t letter) {
-  const double n = static_cast<double>(i.scanChannels().size());
-  return letter == ':' ? 14745600.0 / i.divisor() / n : i.baud() / 20.0 / n;
-}
 
 bool GridShown(test::RunningAcquisition& p) {
   const std::string image = p.publishedHeader();
@@ -101,7 +94,7 @@ class HandoverLock : public ::testing::TestWithParam<HandoverCase> {
     test::StoredRateWatch watch;
     watch.longRunScans = 150;
     const test::StoredRate stored = test::MeasureStoredRate([&] { return p.storedSamples(); }, scanned, {}, watch);
-    const double frames = p.withInstrument([&](sim::Instrument& i) { return ToldFramesPerSecond(i, GetParam().letter); });
+    const double frames = p.withInstrument([&](sim::Instrument& i) { return test::ToldFramesPerSecond(i, GetParam().letter); });
     const test::ReadDataFile file = test::ReadDataFileAt(path);
     EXPECT_GT(file.sampleInterval, 0) << p.boxes();
     if (file.sampleInterval <= 0) return r;
