@@ -223,8 +223,8 @@ void TypedKey(ProgramState& s, ui::HWND window, char key) {
   ChannelSets sets = ChannelSetsOf(s);
   switch (entry.key(key, sets)) {
     case TypedChannelEntry::Outcome::committed:
-      // A file opened while the list was typed keeps the channels it records.
-      if (s.recording.state != 0) {
+      // A file opened (or being opened) while the list was typed keeps the channels it records.
+      if (s.recording.fileHeld()) {
         EndTypedList(s, window);
         return;
       }

@@ -133,7 +133,7 @@ bool LockedDisplayMode(const ProgramState& s) {
 }  // namespace
 
 bool LockedWhileFileOpen(const ProgramState& s, ui::UINT command) {
-  if (s.recording.state == 0) return false;
+  if (!s.recording.fileHeld()) return false;
   switch (command) {
     case kCmdOpen:
     case kCmdOpenReference:

@@ -24,7 +24,9 @@ void SetStartupMenuState(ProgramState& state);
 // While a data file is open (RecordingState nonzero) the commands that would change its scans or
 // their time axis are grayed: Open, Open Reference File, Sample Rate, Channels, Maximum Sample
 // Rate, Maximum USB Burst Rate, Triggered Storage (Scroll Mode and Oscilloscope Mode in display
-// modes 2 and 3), Channel Settings, Frequency and RMS Window Size. True for such a command now.
+// modes 2 and 3), Channel Settings, Frequency and RMS Window Size. True for such a command now,
+// also while the file is being opened or handed to the disk writer (the menu still shows them
+// enabled then; a command that comes meanwhile is not taken).
 bool LockedWhileFileOpen(const ProgramState& state, ui::UINT command);
 // Grays those commands while a file is open and enables them again (as far as the device and the
 // driver offer them) once it is closed; Channel Settings and Frequency follow the menu state of

@@ -28,6 +28,9 @@ struct RecordingState {
   std::string lastRecordedPath;        // the file a recording last started in (kept after Close)
   std::unique_ptr<RecordingFile> file; // while a recording file is open
   int state = 0;                       // RecordingState: 0, 1, 2
+  // A file is being reopened for append: from the first look at its header until the disk
+  // writer has answered (the waits and boxes on the way pump the program's messages).
+  bool opening = false;
   bool appendMode = false;
   bool keepNameOnClose = false;
   bool stopClosing = false;            // Stop runs as the first half of Close (Exit on Full)
@@ -60,6 +63,10 @@ struct RecordingState {
   int filterIndex = 2;
   // Free bytes of the drive that holds a path (the file system's answer when empty).
   std::function<std::uint64_t(const std::string&)> diskFreeBytes;
+
+  // A data file is open, or on its way to being open: created or reopened and not yet answered
+  // by the disk writer. Its header already states the channels and the rate its scans are taken at.
+  bool fileHeld() const { return state != 0 || file != nullptr || opening; }
 };
 
 // The data file as the command line and the start-up set it.

@@ -607,7 +607,27 @@ bool SameChannels(const DataFileImage& a, const DataFileImage& b) {
 
 }  // namespace
 
+namespace {
+
+// Marks a reopen for append for its scope (RecordingState::opening): the commands that would
+// change the file's channels or rate are not taken while its header is read, the set-up follows
+// it and the disk writer is given the file.
+class ReopeningFile {
+ public:
+  explicit ReopeningFile(RecordingState& r) : r_(r), outer_(r.opening) { r.opening = true; }
+  ~ReopeningFile() { r_.opening = outer_; }
+  ReopeningFile(const ReopeningFile&) = delete;
+  ReopeningFile& operator=(const ReopeningFile&) = delete;
+
+ private:
+  RecordingState& r_;
+  bool outer_;
+};
+
+}  // namespace
+
 int ReopenAtStartup(ProgramState& s, const std::string& path) {
+  ReopeningFile reopening(s.recording);
   if (!AppendableFile(s, path)) return -1;
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   auto file = std::make_unique<RecordingFile>();
@@ -630,6 +650,7 @@ void ForgetDataFile(ProgramState& s) {
 
 int ReopenForAppend(ProgramState& s, const std::string& path) {
   RecordingState& r = s.recording;
+  ReopeningFile reopening(r);
   // A file that cannot be appended to is no longer the data file: Record must not write it anew.
   if (!AppendableFile(s, path)) {
     ForgetDataFile(s);

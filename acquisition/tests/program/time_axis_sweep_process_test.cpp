@@ -57,6 +57,7 @@
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "acquisition/tests/support/stored_rate.h"
+#include "acquisition/tests/support/told_rate.h"
 #include "common/control_block.h"
 #include "common/data_file_header.h"
 #include "common/parameter_block.h"
@@ -91,29 +92,6 @@ struct SweepCase {
   std::string entry;  // what the road's dialog is given (keys for the typed channel list)
   double interval = 0.02;  // seconds per scan at the start
 };
-
-// Frames a second the instrument makes for one scan of its n channels, from what it was told: the
-// text family's "sr" divides 750000; the T0 family's "M" divisor its clock 14745600 and the 91x
-// family's burst divisor its clock 14400, both for each sample of the scan; the 'F' family sends
-// its line speed over 24 bits a sample, or over 16 x its burst divisor; the other families
-// stream at their line's whole speed (two ten-bit characters a sample).
-double ToldFramesPerSecond(sim::Instrument& i, std::uint8_t letter) {
-  const double n = static_cast<double>(i.scanChannels().size());
-  switch (letter) {
-    case '1':
-      return 750000.0 / i.divisor();
-    case '0':
-    case ':':
-      return 14745600.0 / i.divisor() / n;
-    case 'G':
-    case 'I':
-      return 14400.0 / i.seriesBurstDivisor() / n;
-    case 'F':
-      return (i.burstDivisor() <= 1 ? i.baud() / 24.0 : i.baud() / (16.0 * i.burstDivisor())) / n;
-    default:
-      return i.baud() / 20.0 / n;
-  }
-}
 
 // The header fields a reader of the published image takes: channels and seconds per scan.
 struct Published {
@@ -171,7 +149,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     }
     const std::string measuredIn(recordingPathText(p.cb()));
     const double stored = MeasureScansPerSecond(p, n);
-    const double frames = p.withInstrument([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.letter); });
+    const double frames = p.withInstrument([&](sim::Instrument& i) { return test::ToldFramesPerSecond(i, c.letter); });
     const std::size_t scanned = p.withInstrument([](sim::Instrument& i) { return i.scanChannels().size(); });
     if (remote) {
       ASSERT_NO_FATAL_FAILURE(probe_.post(p.window(), kCmdStop));

@@ -23,6 +23,7 @@
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/instrument_setup.h"
+#include "acquisition/tests/support/stopped_writer.h"
 #include "common/control_block.h"
 #include "common/object_names.h"
 #include "common/parameter_block.h"
@@ -32,7 +33,6 @@
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/last_error.h"
-#include "platform/object_table.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/tests/support/child_process.h"
@@ -108,7 +108,7 @@ class RecordingRoad : public ::testing::Test {
     dataFile_ = work_ / "RUN1.KVR";
   }
   void TearDown() override {
-    if (writerStopped_) ::kill(writerPid_, SIGKILL);
+    writer_.killWriter();
     const std::vector<plat::ProcessRef> helpers = kx::testing::InstanceHelpers(driver_);
     driver_.close();
     if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
@@ -210,18 +210,7 @@ class RecordingRoad : public ::testing::Test {
     return in ? static_cast<std::uint64_t>(in.tellg()) : 0;
   }
   // Stops the disk writer where it is (SIGSTOP): the program's next wait for it stays unanswered.
-  // Only once the writer holds both hand-shake objects and waits for a request: while it opens
-  // them it holds the table of named objects, and stopped there it would hold up the program too.
-  void stopWriter() {
-    writerPid_ = processSlot(3);
-    ASSERT_GT(writerPid_, 0);
-    const std::string handshakeMutex = objectName(kKivrelMutexName, instance_.code);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      return plat::detail::liveHolderCountByName(plat::detail::ObjectKind::Mutex, handshakeMutex) >= 2;
-    })) << "the program and its disk writer hold the hand-shake mutex";
-    ASSERT_EQ(::kill(writerPid_, SIGSTOP), 0);
-    writerStopped_ = true;
-  }
+  void stopWriter() { writer_.stop(driver_, instance_.code, kLong); }
   // SIGKILL of the program; its disk writer ends by itself (a stopped one is killed too), its
   // server is ended here.
   void killProgram() {
@@ -230,8 +219,7 @@ class RecordingRoad : public ::testing::Test {
     ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
     ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
     plat::GetExitCodeProcess(*program_);
-    if (writerStopped_) ::kill(writerPid_, SIGKILL);
-    writerStopped_ = false;
+    writer_.killWriter();
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::ProcessRefFromPid(writerPid); }))
         << "the disk writer ended with its program";
     if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
@@ -292,8 +280,7 @@ class RecordingRoad : public ::testing::Test {
   std::string dataFile_;
   std::string fileAnswers_;  // the paths the program's file dialogs are answered with
   std::string laterDialogAnswers_;  // answers for the dialogs after the start-up's (test::Answers)
-  std::int32_t writerPid_ = -1;
-  bool writerStopped_ = false;
+  StoppedWriter writer_;
   rlim_t fileSizeLimit_ = 0;  // the program's file-size limit; 0 = none
 };
 

@@ -19,6 +19,7 @@
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/instrument_setup.h"
+#include "acquisition/tests/support/stopped_writer.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "common/control_block.h"
@@ -151,6 +152,7 @@ class RunningAcquisition {
 
  public:
   ~RunningAcquisition() {
+    writer_.resume();  // a stopped writer could not end with its program
     const std::vector<plat::ProcessRef> helpers = kx::testing::InstanceHelpers(driver_);
     driver_.close();
     if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
@@ -334,6 +336,10 @@ class RunningAcquisition {
   bool recording() { return (atomicControlFlags(cb()).load() & ControlFlag::RECORDING) != 0; }
   bool storing() { return recording() && (atomicControlFlags(cb()).load() & ControlFlag::ARM) == 0; }
   void command(ui::UINT id) { ASSERT_TRUE(ui::PostMessage(window_, ui::WM_COMMAND, id, 0)); }
+  // Stops the disk writer where it waits (SIGSTOP) until `resumeWriter`: the program's next wait
+  // for it stays unanswered.
+  void stopWriter() { writer_.stop(driver_, instance_.code, kLong); }
+  void resumeWriter() { writer_.resume(); }
   // Samples the server has put into the ring so far (its wraps counted).
   // The simulated instrument, for a look at what it was told.
   template <typename F>
@@ -415,6 +421,7 @@ class RunningAcquisition {
   ui::HWND window_ = 0;
   std::int32_t serverPid_ = -1;
   std::vector<plat::ProcessRef> killedHelpers_;
+  StoppedWriter writer_;
 };
 
 
