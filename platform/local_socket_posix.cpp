@@ -2,6 +2,13 @@
 // Every send is MSG_DONTWAIT: when the receiver's queue is full the datagram is dropped and the
 // sender goes on. The receiver asks for the sender's credentials (SO_PASSCRED) and drops
 // datagrams of other users.
+//
+// A name whose socket refuses a connection is taken for one left by a dead process and removed.
+// A live socket refuses too for a moment while it is being bound (its file exists before the
+// socket is attached to it), and a name found refusing may be taken again by a new endpoint
+// before the one who found it removes it: either removal would leave a live endpoint without a
+// name, deaf for good, and its name free for another process. So binding, and the removal of a
+// name found refusing (looked at again first), hold the folder's lock file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -53,6 +60,23 @@ bool endpointAlive(const sockaddr_un& sa) {
   return !refused;
 }
 
+// The endpoint folder's lock (see the top), held while the object lives.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : fd_(sys().open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (fd_ >= 0) RetryOnInterrupt([&] { return sys().flock(fd_, LOCK_EX); });
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) sys().close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 std::string EndpointFolder() {
@@ -101,6 +125,7 @@ LocalEndpoint LocalEndpoint::bind(const std::string& name) {
     if (fd >= 0) sys().close(fd);
     return endpoint;
   }
+  const FolderLock lock(EndpointFolder());
   int rc = sys().bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   if (rc != 0 && errno == EADDRINUSE && !endpointAlive(sa)) {
     sys().unlink(sa.sun_path);
@@ -194,8 +219,11 @@ std::vector<std::string> listEndpoints(const std::string& prefix) {
     struct stat st {};
     if (!addressOf(name, &sa) || sys().lstat(sa.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
     if (!endpointAlive(sa)) {
-      sys().unlink(sa.sun_path);
-      continue;
+      const FolderLock lock(folder);
+      if (!endpointAlive(sa)) {
+        sys().unlink(sa.sun_path);
+        continue;
+      }
     }
     names.push_back(name);
   }

@@ -1,5 +1,6 @@
 // Local datagram endpoints: delivery between processes, sends that never block on a full
-// receiver, names of live endpoints, and endpoints left by dead processes.
+// receiver, names of live endpoints, and endpoints left by dead processes (also one taken
+// again while another process is removing it).
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -7,13 +8,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/last_error.h"
 #include "platform/local_socket.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 #include "platform/tests/support/child_process.h"
 
 namespace plat {
@@ -109,6 +114,73 @@ TEST_F(LocalSocketTest, NamesAndEndpointsOfDeadProcesses) {
   b.close();
   EXPECT_EQ(listEndpoints("bus-"), (std::vector<std::string>{"bus-b"}));
   EXPECT_TRUE(LocalEndpoint::bind("bus-a")) << "a closed name is free again";
+}
+
+// A name left by a dead process, as a lister finds it refusing and goes to remove it, is taken
+// by a new endpoint in that moment (a program joining the bus while another broadcasts): the
+// new endpoint keeps its name and gets what is sent to it.
+struct TakenWhileRemoved {
+  static inline std::string stale;
+  static inline std::thread::id lister;
+  static inline std::mutex lock;
+  static inline std::condition_variable changed;
+  static inline bool binderAsksForLock = false, binderDone = false, started = false;
+  static inline LocalEndpoint taken;
+  static inline std::thread binder;
+
+  // The lister's removal of the stale name lets the new endpoint be bound first; it goes on once
+  // that bind is done or waits for the lister's lock.
+  static int unlinkHook(const char* path) {
+    if (std::this_thread::get_id() == lister && path == stale && !started) {
+      started = true;
+      binder = std::thread([] {
+        LocalEndpoint e = LocalEndpoint::bind("bus-stale");
+        std::lock_guard guard(lock);
+        taken = std::move(e);
+        binderDone = true;
+        changed.notify_all();
+      });
+      std::unique_lock guard(lock);
+      changed.wait(guard, [] { return binderDone || binderAsksForLock; });
+    }
+    return realSyscalls().unlink(path);
+  }
+  static int flockHook(int fd, int operation) {
+    if (std::this_thread::get_id() != lister) {
+      std::lock_guard guard(lock);
+      binderAsksForLock = true;
+      changed.notify_all();
+    }
+    return realSyscalls().flock(fd, operation);
+  }
+};
+
+TEST_F(LocalSocketTest, ANameTakenAgainWhileADeadOnesIsRemovedStaysBound) {
+  LocalEndpoint other = LocalEndpoint::bind("other");
+  ASSERT_TRUE(other);
+  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  TakenWhileRemoved::stale = EndpointFolder() + "bus-stale";
+  std::strcpy(sa.sun_path, TakenWhileRemoved::stale.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  close(fd);
+  TakenWhileRemoved::lister = std::this_thread::get_id();
+  TakenWhileRemoved::started = TakenWhileRemoved::binderDone = TakenWhileRemoved::binderAsksForLock = false;
+  {
+    Syscalls table = realSyscalls();
+    table.unlink = &TakenWhileRemoved::unlinkHook;
+    table.flock = &TakenWhileRemoved::flockHook;
+    ScopedSyscalls hooked(table);
+    listEndpoints("bus-");
+    ASSERT_TRUE(TakenWhileRemoved::started) << "the lister found the dead name";
+    TakenWhileRemoved::binder.join();
+  }
+  LocalEndpoint taken = std::move(TakenWhileRemoved::taken);
+  ASSERT_TRUE(taken) << "bound after the dead name was removed";
+  EXPECT_EQ(listEndpoints("bus-"), (std::vector<std::string>{"bus-stale"}));
+  EXPECT_TRUE(other.sendTo("bus-stale", "x", 1)) << "error " << GetLastError();
+  EXPECT_EQ(text(taken.receive(1000)), "x");
 }
 
 }  // namespace

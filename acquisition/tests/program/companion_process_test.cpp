@@ -80,6 +80,12 @@ class Companions : public ::testing::Test {
   void SetUp() override {
     acq_.emplace(13, work_.path());
     ASSERT_TRUE(acq_->ready());
+    // Room for minutes of scans: the parameter file's default size (64 KB) fills within seconds
+    // at the instrument's rate, and a loaded machine may take that long between a Record and the
+    // next command. A full file ends the recording: a mark asked for then has no recording to go
+    // to, and a file that filled before a Freeze has no room left to append to, so it is not
+    // reopened.
+    acq_->setFileSize("20000");
   }
   void TearDown() override {
     // A toolbox outlives its program; one left by a failed test is closed.
@@ -121,9 +127,6 @@ class Companions : public ::testing::Test {
 
 TEST_F(Companions, SlaveCommandsRecordStopAndInsertCommentedMarks) {
   const std::string comment = Answer("EVTCMNTBOX", {Type(kEventCommentEdit, "typed in the box"), Click(ui::IDOK)});
-  // Room for minutes of the road's scans: the default size fills in some 16 s, and a full file is
-  // closed, after which the marks asked for would have no recording to go to.
-  acq_->setFileSize("20000");
   ASSERT_NO_FATAL_FAILURE(acq_->start(comment));
   // The start waited until the program was idle: one Record is taken.
   probe_.post(acq_->window(), kCmdRecord);
