@@ -53,7 +53,7 @@ void registerTemplate() {
         {kHighVolts, "Edit", "", RECT{80, 54, 140, 66}, edit, 24},
         {kHighValue, "Edit", "", RECT{150, 54, 230, 66}, edit, 24},
         {-1, "Static", "Calibrated Units", RECT{8, 74, 76, 84}, WS_VISIBLE, 0},
-        {kUnitsEdit, "Edit", "", RECT{80, 72, 140, 84}, edit, 16},
+        {kUnitsEdit, "Edit", "", RECT{80, 72, 140, 84}, edit, kUnitChars},
         {kPreviousChannel, "Button", "Previous Channel", RECT{8, 100, 80, 114}, tab, 0},
         {kNextChannel, "Button", "Next Channel", RECT{84, 100, 156, 114}, tab, 0},
         {kSetAllChannels, "Button", "Set ALL Channels", RECT{160, 100, 232, 114}, tab, 0},

@@ -233,6 +233,39 @@ TEST_F(SetupDialogs, CalibratedValuesComeBackAsTypedAndOkKeepsThem) {
   EXPECT_DOUBLE_EQ(ch.offset, -1e-7 - 0.5 * m);
 }
 
+// The units typed into Channel Settings are the units the channel keeps, the instrument is given
+// and the next opening reads back from "Last Configured", for a + input and a - input alike.
+TEST_F(SetupDialogs, TheUnitsTypedAreTheUnitsKeptSentAndReadBack) {
+  SerialUnit& unit = serialLogger(kModel913);
+  expectOpening();
+  const int boxes[] = {kPlusBox + 2, kMinusBox + 3};  // channels 3 and 12
+  for (const int box : boxes) {
+    rightClick(box);
+    host_.scriptDialog(Script(kChannelSettingsTemplate, {Type(kUnitsEdit, "mmHg/s"), "OK"}));
+  }
+  post(form_, kConfigure);
+  host_.answerBox(ui::IDOK);
+  form_.Run(0);
+  ASSERT_EQ(boxTexts().back(), "The KX-913 has been successfully configured.");
+
+  const auto image = memory(unit);
+  KX_913 lastConfigured;
+  bool incompatible = false;
+  ReadSettingsSection(lastConfigured, kLastConfiguredSet, setup_.settingsFile, kModel913, incompatible);
+  for (const int c : {3, 12}) {
+    SCOPED_TRACE(c);
+    const std::string kept = setup_.config.channel(c).units;
+    int n = 0;
+    while (n < image[0x05F1] && (image[0x006E + 36 * n + 32] & 0x1F) != c) ++n;
+    ASSERT_LT(n, image[0x05F1]) << "the channel is in the scan list";
+    std::string sent(reinterpret_cast<const char*>(&image[0x006E + 36 * n + 24]), 6);
+    sent = sent.substr(0, sent.find_first_of(std::string(" \0", 2)));
+    EXPECT_EQ(kept, "mmHg") << "the box takes what reaches the instrument";
+    EXPECT_EQ(sent, kept);
+    EXPECT_EQ(lastConfigured.channel(c).units, kept);
+  }
+}
+
 // "Set ALL Channels" with "Differential" makes eight pairs and leaves every - input on; closing
 // Channel Settings with Cancel keeps that. The instrument is given the eight pairs, and the rate
 // shown and the interval its files will carry are those of the scan list it was given.
