@@ -5,12 +5,20 @@
 
 namespace kx::xy {
 
+namespace {
+
+// A group's "none" is -1 as stored and 255 once it went through the profile, which keeps a
+// channel's low byte; both show as the -1 they were stored from (0 when numbering from 1).
+int ShownChannel(int channel, int shift) { return (channel == 0xFF ? -1 : channel) + shift; }
+
+}  // namespace
+
 ChannelFields ShownChannels(const XySettings& s, bool zeroBased) {
   ChannelFields f;
   const int shift = zeroBased ? 0 : 1;
   for (std::size_t g = 0; g < kGroups; ++g) {
-    f.x[g] = s.XChannel[g] + shift;
-    f.y[g] = s.YChannel[g] + shift;
+    f.x[g] = g == 0 ? s.XChannel[g] + shift : ShownChannel(s.XChannel[g], shift);
+    f.y[g] = g == 0 ? s.YChannel[g] + shift : ShownChannel(s.YChannel[g], shift);
   }
   f.depth = s.XYDepth;
   return f;

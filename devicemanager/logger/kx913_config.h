@@ -34,13 +34,16 @@ inline constexpr std::uint8_t kRemoteEventsOff = 0x01;
 // Firmware revisions (times 100) up to this one have no remote inputs.
 inline constexpr int kLastRevisionWithoutRemote = 205;
 
+// Characters of a channel's units that reach the instrument and that a named set keeps.
+inline constexpr int kUnitChars = 4;
+
 struct Daq_Channel {
   bool differential = false;  // channels 1 to 8: + input of the pair n / n+8
   bool enabled = true;
   std::int16_t gainIndex = 0;  // 0 to 3, index into the model's input ranges
   double offset = 0.0;         // calibration intercept, engineering units
   double slope = 10.0 / 8192;  // engineering units per count
-  std::string units = "Volt";  // four characters reach the instrument
+  std::string units = "Volt";  // at most kUnitChars characters
   double loCalVolts = 0.0;
   double hiCalVolts = 10.0;
 };

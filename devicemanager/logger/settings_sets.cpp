@@ -141,7 +141,7 @@ bool ReadSettingsSection(KX_913& config, const std::string& name, const std::str
     }
     ch.offset = HexToDouble(value(channelKey(c, "Offset"), "0000000000000000", 17));
     ch.slope = HexToDouble(value(channelKey(c, "Slope"), "000000000000543F", 17));
-    ch.units = value(channelKey(c, "Units"), "Volts", 5);
+    ch.units = value(channelKey(c, "Units"), "Volts", kUnitChars + 1);
     ch.hiCalVolts = HexToDouble(value(channelKey(c, "HiCal"), "0000000000002440", 17));
     ch.loCalVolts = HexToDouble(value(channelKey(c, "LoCal"), "0000000000000000", 17));
   }

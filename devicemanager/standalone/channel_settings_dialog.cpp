@@ -1,6 +1,10 @@
 // "Channel Settings": the input range, enable and differential flags, two-point calibration and
 // units of one channel, with the previous / next channel and "Set ALL Channels".
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/logger/channel_settings.h"
@@ -17,6 +21,17 @@ namespace kx::dm {
 using namespace ui;
 
 namespace {
+
+// The two "Calibrated Value" boxes' numbers: rounded to 6 decimals, or finer for small values,
+// to twelve significant digits of the larger one. That takes off the calibration arithmetic's
+// last-digit noise and nothing typed (0.0000012, 12.3456789), so the values read back as typed
+// and "OK" with nothing changed keeps the calibration.
+std::pair<double, double> ShownCalibratedValues(double low, double high) {
+  const double scale = std::max(std::abs(low), std::abs(high));
+  const int decimals = scale > 0 ? 12 - static_cast<int>(std::floor(std::log10(scale))) : 6;
+  const auto places = static_cast<std::int16_t>(std::clamp(decimals, 6, 18));
+  return {RoundDecimals(places, low), RoundDecimals(places, high)};
+}
 
 void registerTemplate() {
   if (FindDialogTemplate(kChannelSettingsTemplate)) return;  // registered by an earlier opening
@@ -38,7 +53,7 @@ void registerTemplate() {
         {kHighVolts, "Edit", "", RECT{80, 54, 140, 66}, edit, 24},
         {kHighValue, "Edit", "", RECT{150, 54, 230, 66}, edit, 24},
         {-1, "Static", "Calibrated Units", RECT{8, 74, 76, 84}, WS_VISIBLE, 0},
-        {kUnitsEdit, "Edit", "", RECT{80, 72, 140, 84}, edit, 16},
+        {kUnitsEdit, "Edit", "", RECT{80, 72, 140, 84}, edit, kUnitChars},
         {kPreviousChannel, "Button", "Previous Channel", RECT{8, 100, 80, 114}, tab, 0},
         {kNextChannel, "Button", "Next Channel", RECT{84, 100, 156, 114}, tab, 0},
         {kSetAllChannels, "Button", "Set ALL Channels", RECT{160, 100, 232, 114}, tab, 0},
@@ -84,8 +99,9 @@ class ChannelSettingsDialog {
     CheckDlgButton(dialog_, kDifferentialBox, f.differential ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemText(dialog_, kHighVolts, GeneralNumberText(f.hiVolts, 15));
     SetDlgItemText(dialog_, kLowVolts, GeneralNumberText(f.loVolts, 15));
-    SetDlgItemText(dialog_, kLowValue, GeneralNumberText(RoundDecimals(6, f.loValue), 15));
-    SetDlgItemText(dialog_, kHighValue, GeneralNumberText(RoundDecimals(6, f.hiValue), 15));
+    const auto [low, high] = ShownCalibratedValues(f.loValue, f.hiValue);
+    SetDlgItemText(dialog_, kLowValue, GeneralNumberText(low, 15));
+    SetDlgItemText(dialog_, kHighValue, GeneralNumberText(high, 15));
     SetDlgItemText(dialog_, kUnitsEdit, f.units);
   }
 

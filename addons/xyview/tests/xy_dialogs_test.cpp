@@ -75,6 +75,44 @@ TEST_F(XyDialogsTest, ChannelSelectionNumbersFromOneOrZero) {
   EXPECT_EQ(s_.XChannel[0], 243);
 }
 
+// A channel of groups 2 to 4 typed as 0 (numbering from 1: no channel) is kept through the
+// profile, which holds only a channel's low byte, shows as that 0 at the next start, and OK
+// keeps it.
+TEST_F(XyDialogsTest, AGroupTypedOffComesBackAsTypedAtTheNextStart) {
+  const kxtest::TempFolder folder;
+  const std::string file = folder.path() + "PAIRVIEW.INI";
+  const int fields[] = {kChannelX[1], kChannelY[1], kChannelX[2], kChannelY[2], kChannelX[3], kChannelY[3]};
+  for (const int field : fields) {
+    SCOPED_TRACE(field);
+    s_ = XySettings{};
+    s_.XChannel = {0, 2, 1, 3};
+    s_.YChannel = {1, 3, 2, 0};
+    publish(0);
+    host_.scriptDialog(Script(kChannelBox, {Type(field, "0"), "OK"}));
+    ASSERT_TRUE(RunChannelDialog(0, doc_));
+    const auto typedX = s_.XChannel, typedY = s_.YChannel;
+    std::array<std::string, 8> expected = {"1", "3", "2", "4", "2", "4", "3", "1"};  // X1..X4, Y1..Y4
+    for (std::size_t g = 1; g < kGroups; ++g) {
+      if (kChannelX[g] == field) expected[g] = "0";
+      if (kChannelY[g] == field) expected[4 + g] = "0";
+    }
+
+    ASSERT_TRUE(WriteSettings(s_, "Setting", file));
+    s_ = ReadSettings("Setting", file);
+    doc_.ReadConfiguration();
+    const std::size_t boxes = host_.boxes().size();
+    host_.scriptDialog(Script(kChannelBox, {"OK"}));
+    EXPECT_TRUE(RunChannelDialog(0, doc_));
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      EXPECT_EQ(lastDialog().initial.at(kChannelX[g]).text, expected[g]) << "X of group " << g + 1;
+      EXPECT_EQ(lastDialog().initial.at(kChannelY[g]).text, expected[4 + g]) << "Y of group " << g + 1;
+    }
+    EXPECT_EQ(host_.boxes().size(), boxes) << "nothing typed was refused";
+    EXPECT_EQ(s_.XChannel, typedX);
+    EXPECT_EQ(s_.YChannel, typedY);
+  }
+}
+
 TEST_F(XyDialogsTest, OutOfRangeFieldsKeepTheDialogOpen) {
   publish(0);
   struct Case {

@@ -190,6 +190,82 @@ TEST_F(SetupDialogs, ChannelSettingsFromARightClickCalibrateTheChannel) {
   EXPECT_TRUE(setup_.changed);
 }
 
+// The calibrated values typed come back as the numbers typed at the next opening, and "OK" with nothing
+// changed keeps the channel's calibration; a value that only carries the arithmetic's last-digit
+// noise shows rounded.
+TEST_F(SetupDialogs, CalibratedValuesComeBackAsTypedAndOkKeepsThem) {
+  struct Case {
+    const char* low;
+    const char* high;
+  };
+  const Case cases[] = {
+      {"0", "100"}, {"0.0000012", "0.0000034"}, {"0.0000001", "0.0000004"}, {"12.3456789", "-0.25"}, {"-1E-7", "2.5"},
+  };
+  SerialUnit& unit = serialLogger(kModel913);
+  unit.with([](sim::UnitInstrument& i) { i.memory()[0x060D] = 1; return 0; });
+  expectOpening();
+  for (const Case& c : cases) {
+    rightClick(kPlusBox + 2);
+    host_.scriptDialog(Script(kChannelSettingsTemplate, {Type(kLowVolts, "0.5"), Type(kHighVolts, "7.3"),
+                                                         Type(kLowValue, c.low), Type(kHighValue, c.high), "OK"}));
+    rightClick(kPlusBox + 2);
+    host_.scriptDialog(Script(kChannelSettingsTemplate, {"OK"}));
+  }
+  post(form_, ui::IDCANCEL);
+  form_.Run(0);
+
+  std::vector<const ui::ShownDialog*> shown;
+  for (const ui::ShownDialog& d : host_.dialogs())
+    if (d.name == kChannelSettingsTemplate) shown.push_back(&d);
+  ASSERT_EQ(shown.size(), 2 * std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].low);
+    const ui::ShownDialog& again = *shown[2 * k + 1];
+    const auto number = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
+    EXPECT_EQ(number(again.initial.at(kLowValue).text), number(cases[k].low)) << again.initial.at(kLowValue).text;
+    EXPECT_EQ(number(again.initial.at(kHighValue).text), number(cases[k].high)) << again.initial.at(kHighValue).text;
+  }
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{}) << "no entry was refused";
+  // The last case's calibration as typed: 0.5 V reads -1e-7, 7.3 V reads 2.5 on the 10 V range.
+  const Daq_Channel& ch = setup_.config.channel(3);
+  const double m = (-1e-7 - 2.5) / (0.5 - 7.3);
+  EXPECT_DOUBLE_EQ(ch.slope, m * 10 / 8192);
+  EXPECT_DOUBLE_EQ(ch.offset, -1e-7 - 0.5 * m);
+}
+
+// The units typed into Channel Settings are the units the channel keeps, the instrument is given
+// and the next opening reads back from "Last Configured", for a + input and a - input alike.
+TEST_F(SetupDialogs, TheUnitsTypedAreTheUnitsKeptSentAndReadBack) {
+  SerialUnit& unit = serialLogger(kModel913);
+  expectOpening();
+  const int boxes[] = {kPlusBox + 2, kMinusBox + 3};  // channels 3 and 12
+  for (const int box : boxes) {
+    rightClick(box);
+    host_.scriptDialog(Script(kChannelSettingsTemplate, {Type(kUnitsEdit, "mmHg/s"), "OK"}));
+  }
+  post(form_, kConfigure);
+  host_.answerBox(ui::IDOK);
+  form_.Run(0);
+  ASSERT_EQ(boxTexts().back(), "The KX-913 has been successfully configured.");
+
+  const auto image = memory(unit);
+  KX_913 lastConfigured;
+  bool incompatible = false;
+  ReadSettingsSection(lastConfigured, kLastConfiguredSet, setup_.settingsFile, kModel913, incompatible);
+  for (const int c : {3, 12}) {
+    SCOPED_TRACE(c);
+    const std::string kept = setup_.config.channel(c).units;
+    int n = 0;
+    while (n < image[0x05F1] && (image[0x006E + 36 * n + 32] & 0x1F) != c) ++n;
+    ASSERT_LT(n, image[0x05F1]) << "the channel is in the scan list";
+    std::string sent(reinterpret_cast<const char*>(&image[0x006E + 36 * n + 24]), 6);
+    sent = sent.substr(0, sent.find_first_of(std::string(" \0", 2)));
+    EXPECT_EQ(kept, "mmHg") << "the box takes what reaches the instrument";
+    EXPECT_EQ(sent, kept);
+    EXPECT_EQ(lastConfigured.channel(c).units, kept);
+  }
+}
+
 // "Set ALL Channels" with "Differential" makes eight pairs and leaves every - input on; closing
 // Channel Settings with Cancel keeps that. The instrument is given the eight pairs, and the rate
 // shown and the interval its files will carry are those of the scan list it was given.
