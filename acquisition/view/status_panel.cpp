@@ -188,6 +188,7 @@ std::string ChannelsFieldText(const ProgramState& s) {
 
 std::vector<StatusField> StatusFields(const ProgramState& s) {
   std::vector<StatusField> fields;
+  fields.reserve(16);  // every field the three lines can have: one allocation at each update
   PanelLine0(s, fields);
   PanelLine1(s, fields);
   StatusLine(s, fields);
