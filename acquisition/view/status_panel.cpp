@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "acquisition/control/channel_keyboard.h"
 #include "acquisition/device/device_groups.h"
@@ -103,13 +104,28 @@ bool Overlap(const StatusField& a, const StatusField& b) {
   return a.line == b.line && a.column < bEnd && b.column < aEnd;
 }
 
-// Draws the fields whose text differs from the one drawn last (all with `all`).
-void DrawChanged(ProgramState& s, ui::DC& dc, bool all) {
+// The fields of the state (none without a display), once a new recording has put away
+// "FILE FULL".
+std::vector<StatusField> CurrentFields(ProgramState& s) {
   if (Storing(s)) s.status.fileFullShown = false;  // a new recording is under way
-  if (!s.display) return;
+  return s.display ? StatusFields(s) : std::vector<StatusField>{};
+}
+
+// Whether every field shows its text already and no other place holds a text: the display
+// update then draws nothing (it asks at every tick, and the texts seldom change).
+bool AllDrawn(const std::map<int, std::string>& drawn, const std::vector<StatusField>& fields) {
+  if (drawn.size() != fields.size()) return false;
+  return std::all_of(fields.begin(), fields.end(), [&](const StatusField& field) {
+    const auto at = drawn.find(KeyOf(field));
+    return at != drawn.end() && at->second == field.text;
+  });
+}
+
+// Draws those of `fields` whose text differs from the one drawn last (all with `all`).
+void DrawChanged(ProgramState& s, ui::DC& dc, std::vector<StatusField> fields, bool all) {
+  if (!s.display || (!all && AllDrawn(s.status.drawn, fields))) return;
   const DisplaySettings& st = s.display->display.settings();
   const auto& table = DisplayColourTable();
-  std::vector<StatusField> fields = StatusFields(s);
   // A place no longer drawn (the storing mark after a stop) counts as blank the next time.
   std::map<int, std::string> kept;
   for (const StatusField& field : fields) kept[KeyOf(field)] = s.status.drawn[KeyOf(field)];
@@ -172,6 +188,7 @@ std::string ChannelsFieldText(const ProgramState& s) {
 
 std::vector<StatusField> StatusFields(const ProgramState& s) {
   std::vector<StatusField> fields;
+  fields.reserve(16);  // every field the three lines can have: one allocation at each update
   PanelLine0(s, fields);
   PanelLine1(s, fields);
   StatusLine(s, fields);
@@ -189,16 +206,18 @@ void DrawStatusFields(ui::DC& dc, const PlotLayout& layout, const std::shared_pt
 
 void PaintStatusPanel(ProgramState& s, ui::DC& dc) {
   s.status.drawn.clear();
-  DrawChanged(s, dc, true);
+  DrawChanged(s, dc, CurrentFields(s), true);
 }
 
-void RedrawStatusPanel(ProgramState& s, ui::DC& dc) { DrawChanged(s, dc, false); }
+void RedrawStatusPanel(ProgramState& s, ui::DC& dc) { DrawChanged(s, dc, CurrentFields(s), false); }
 
 void UpdateStatusPanel(ProgramState& s) {
   if (s.status.drawn.empty() || !s.mainWindow) return;
+  std::vector<StatusField> fields = CurrentFields(s);
+  if (!s.display || AllDrawn(s.status.drawn, fields)) return;
   ui::DC* dc = ui::GetDC(s.mainWindow);
   if (dc == nullptr) return;
-  RedrawStatusPanel(s, *dc);
+  DrawChanged(s, *dc, std::move(fields), false);
   ui::ReleaseDC(s.mainWindow, dc);
 }
 

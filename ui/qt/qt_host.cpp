@@ -2,6 +2,8 @@
 #include "ui/qt/qt_host.h"
 
 #include <clocale>
+#include <utility>
+#include <vector>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -46,6 +48,7 @@ struct QtHost::Impl {
   QTimer waitTimer;
   std::unique_ptr<qthost::DesktopSounds> sounds;
   SIZE savedBaseUnits;
+  bool justWaited = false;  // the last wait's pass over Qt's loop was the last pass made
 };
 
 namespace {
@@ -175,8 +178,10 @@ void ShowPaintedStatic(HWND hwnd, Entry& e) {
 // Windows drawn into (in WM_PAINT or through kept contexts) are shown again: what was drawn,
 // after what the canvas shows of a column ring is moved as the ring was (Qt moves those pixels
 // of its own store and paints only the columns that came in).
-void RefreshDrawnWindows() {
-  for (const DrawnWindow& d : TakeDrawnWindows()) {
+// Whether any window was.
+bool RefreshDrawnWindows() {
+  const std::vector<DrawnWindow> drawn = TakeDrawnWindows();
+  for (const DrawnWindow& d : drawn) {
     Entry* e = EntryOf(d.hwnd);
     if (!e) continue;
     if (IsChild(d.hwnd)) ShowPaintedStatic(d.hwnd, *e);
@@ -191,6 +196,7 @@ void RefreshDrawnWindows() {
     }
     e->client->update(QtRect(d.damage));
   }
+  return !drawn.empty();
 }
 
 // Objects given up with deleteLater() from the program's own code (its menus replaced when it
@@ -284,10 +290,15 @@ void QtHost::idle(IdleWait& wait) {
   if (timeout != INFINITE_WAIT) d_->waitTimer.start(static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   d_->waitTimer.stop();
+  d_->justWaited = true;
 }
 
 void QtHost::poll() {
-  RefreshDrawnWindows();
+  const bool drawn = RefreshDrawnWindows();
+  // Straight after a wait Qt has just delivered what ended it. Another pass (a system call at
+  // every timer tick) would find only what that delivery posted, which the next pass, or the
+  // next wait before it sleeps, delivers; a window drawn meanwhile is shown at once.
+  if (std::exchange(d_->justWaited, false) && !drawn) return;
   QCoreApplication::processEvents();
   // After Qt's own events are delivered: a free that passes over events still posted (the
   // repaint a scroll or an update just asked for) wakes Qt's loop once more for nothing.
