@@ -75,6 +75,16 @@ void OpenSideFiles(OpenFileState& state) {
   }
 }
 
+bool SideFilesBeside(const OpenFileState& state) {
+  for (const std::string_view extension :
+       {kEventSideFileExtension, kCommentSideFileExtension, kAnnotationSideFileExtension}) {
+    if (plat::GetFileAttributes(SideFilePath(state.openRecord.fullPath, extension)) != plat::INVALID_FILE_ATTRIBUTES) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void CloseSideFiles(OpenFileState& state) {
   for (SideFile* side : {&state.kve, &state.kvn, &state.kvu}) side->handle.close();
 }
@@ -179,7 +189,7 @@ std::string ChannelAnnotation(const OpenFileState& state, unsigned channel) {
 
 std::int64_t EntryCommentBound(OpenFileState& state) {
   const std::int64_t scans = static_cast<std::int64_t>(std::min<std::uint64_t>(state.totalScans(), 0x7FFFFFFF));
-  if (state.unfinished() && state.kve.present() && state.kvn.present()) {
+  if (state.readsSideFiles() && state.kve.present() && state.kvn.present()) {
     const std::int64_t kvn = state.kvn.handle.size();
     if (kvn >= 0 && kvn <= 0x7FFFFFFC) {
       return std::max<std::int64_t>(sideFileCommentReference(static_cast<std::uint32_t>(kvn)),
@@ -217,7 +227,7 @@ void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
 // comment dialog and writes the text after it, so the text has not arrived yet (or never will,
 // when the program ended meanwhile). The mark has no comment; nothing failed to read.
 bool TextStillToCome(OpenFileState& state, EventMarkEntry reference) {
-  if (!state.unfinished() || !state.kve.present() || !state.kvn.present()) return false;
+  if (!state.readsSideFiles() || !state.kve.present() || !state.kvn.present()) return false;
   return static_cast<std::int64_t>(commentReferenceOffset(reference)) ==
          kPredefinedCommentCount + state.kvn.handle.size();
 }
