@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+
+#include "platform/file_identity.h"
 
 namespace kx {
 
@@ -19,21 +22,72 @@ StoredPassword storedPasswordOf(const ParameterBlock& block) {
   return StoredPassword::fromBytes(bytes);
 }
 
+namespace {
+
+constexpr int kOpenAttempts = 5;
+
+// The file's new contents whole, staged beside it and put in its place in one rename: a program
+// that ends part-way leaves the file as it was, in its old layout, or the new one complete.
+// cannotWrite when the staged copy cannot be written (the file is untouched); nothing when the
+// file cannot be replaced (another program holds it without sharing deletion), the caller then
+// writes in place.
+std::optional<ParameterFileError> replaceWhole(plat::File& file, const std::string& path,
+                                               const std::vector<FilePatch>& patches, std::uint64_t end) {
+  std::vector<std::uint8_t> bytes(end, 0);
+  const std::int64_t size = file.size();
+  plat::DWORD got = 0;
+  if (size < 0 || !file.readAt(0, bytes.data(), static_cast<plat::DWORD>(size), &got) ||
+      got != static_cast<plat::DWORD>(size)) {
+    return ParameterFileError::cannotWrite;
+  }
+  for (const FilePatch& patch : patches) std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + patch.offset);
+  const std::string staged = path + ".new";
+  plat::File copy = plat::File::Open(staged, plat::FileAccess::Write, plat::FileShare::None,
+                                     plat::FileDisposition::CreateAlways);
+  plat::DWORD done = 0;
+  const bool written = copy.isOpen() && copy.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) &&
+                       done == bytes.size() && copy.flush();
+  const bool closed = copy.close();
+  if (!written || !closed) {
+    plat::DeleteFile(staged);
+    return ParameterFileError::cannotWrite;
+  }
+  if (plat::MoveFileEx(staged, path, plat::MOVEFILE_REPLACE_EXISTING)) return ParameterFileError::none;
+  plat::DeleteFile(staged);
+  return std::nullopt;
+}
+
+}  // namespace
+
 ParameterFileError writeParameterPatches(const std::string& path,
                                          const std::vector<FilePatch>& patches,
                                          std::uint64_t growTo) {
-  plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::ReadWrite,
-                                     plat::FileDisposition::OpenExisting);
-  if (!file.isOpen()) return ParameterFileError::cannotOpen;
+  plat::File file;
   // The acquisition program, the playback program, the setup tool and the device manager all
-  // write into this file; the lock keeps each writer's check and writes whole.
-  if (!file.lock()) return ParameterFileError::cannotWrite;
+  // write into this file; the lock keeps each writer's check and writes whole. A file replaced
+  // while this one waited for the lock is opened again, so that nothing is written into the
+  // file it replaced.
+  for (int attempt = 0;; ++attempt) {
+    file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::ReadWrite | plat::FileShare::Delete,
+                            plat::FileDisposition::OpenExisting);
+    if (!file.isOpen()) return ParameterFileError::cannotOpen;
+    if (!file.lock()) return ParameterFileError::cannotWrite;
+    if (plat::StillNamedBy(file, path) || attempt + 1 == kOpenAttempts) break;
+    file.close();
+  }
   const std::int64_t size = file.size();
   if (size < 0) return ParameterFileError::cannotSeek;
   const std::uint64_t end = std::max(static_cast<std::uint64_t>(size), growTo);
   for (const FilePatch& patch : patches) {
     if (std::uint64_t{patch.offset} + patch.bytes.size() > end) {
       return ParameterFileError::cannotWrite;
+    }
+  }
+  // The file's size chooses its layout: a file that grows changes in one step.
+  if (end > static_cast<std::uint64_t>(size)) {
+    if (const std::optional<ParameterFileError> replaced = replaceWhole(file, path, patches, end)) {
+      if (*replaced != ParameterFileError::none) return *replaced;
+      return file.close() ? ParameterFileError::none : ParameterFileError::cannotClose;
     }
   }
   for (const FilePatch& patch : patches) {

@@ -166,7 +166,12 @@ int OpenFileLayer(OpenFileState& state, const std::string& name, bool asOlderLay
       CloseHandle(state);
       return 13;
     }
-    if (state.unfinished() && EditionOf(state).usesSideFiles()) OpenSideFiles(state);
+    // A recording in progress reads its marks from the side files; so does a file whose
+    // finishing stopped before its trailer was written, until a save writes that trailer.
+    if (EditionOf(state).usesSideFiles() &&
+        (state.unfinished() || (state.trailerCountsMissing() && SideFilesBeside(state)))) {
+      OpenSideFiles(state);
+    }
   }
   if (state.newHeader && state.endOfData <= state.dataStart) {
     if (state.followMode) {

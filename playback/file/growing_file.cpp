@@ -57,7 +57,7 @@ int RefreshOnce(OpenFileState& state) {
     } else {
       SetUnfinishedDataEnd(state, static_cast<std::uint64_t>(size));
     }
-  } else {
+  } else if (!state.trailerInSideFiles()) {  // (a stopped finishing keeps its length and side files)
     TakeFinishedFile(state);
     result = kRefreshFinished;
   }

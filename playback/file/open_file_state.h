@@ -173,6 +173,17 @@ struct OpenFileState {
   std::uint32_t startTime() const { return field<std::uint32_t>(36); }
   bool isPacked() const { return (fileFlags() & kFilePacked) != 0; }
   bool unfinished() const { return dataBytes() < 2; }
+  // The header holds the sample length but no trailer counts: a finishing (File Save, or the
+  // acquisition program's close) that stopped before its trailer was written, or a file that
+  // never had one.
+  bool trailerCountsMissing() const { return !unfinished() && eventMarkBytes() == 0 && annotationBytes() == 0; }
+  // Such a file with the side files of its recording open beside it: they still hold its marks,
+  // comments and annotations, and the next save writes them into the trailer.
+  bool trailerInSideFiles() const {
+    return trailerCountsMissing() && (kve.present() || kvn.present() || kvu.present());
+  }
+  // The marks, comments and annotations come from the side files, not from a trailer.
+  bool readsSideFiles() const { return unfinished() || trailerInSideFiles(); }
   // The viewed file's name as the program names it after the open: its full path.
   const std::string& currentName() const { return openRecord.fullPath.empty() ? fileName : openRecord.fullPath; }
   // Total scans of the data as the program sees it.

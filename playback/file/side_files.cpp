@@ -93,6 +93,16 @@ void OpenSideFiles(OpenFileState& state) {
   }
 }
 
+bool SideFilesBeside(const OpenFileState& state) {
+  for (const std::string_view extension :
+       {kEventSideFileExtension, kCommentSideFileExtension, kAnnotationSideFileExtension}) {
+    if (plat::GetFileAttributes(SideFilePath(state.openRecord.fullPath, extension)) != plat::INVALID_FILE_ATTRIBUTES) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void CloseSideFiles(OpenFileState& state) {
   for (SideFile* side : {&state.kve, &state.kvn, &state.kvu}) side->handle.close();
 }
@@ -197,7 +207,7 @@ std::string ChannelAnnotation(const OpenFileState& state, unsigned channel) {
 
 std::int64_t EntryCommentBound(OpenFileState& state) {
   const std::int64_t scans = static_cast<std::int64_t>(std::min<std::uint64_t>(state.totalScans(), 0x7FFFFFFF));
-  if (state.unfinished() && state.kve.present() && state.kvn.present()) {
+  if (state.readsSideFiles() && state.kve.present() && state.kvn.present()) {
     const std::int64_t kvn = state.kvn.handle.size();
     if (kvn >= 0 && kvn <= 0x7FFFFFFC) {
       return std::max<std::int64_t>(sideFileCommentReference(static_cast<std::uint32_t>(kvn)),
@@ -238,7 +248,7 @@ void ReportCommentReadFailure(OpenFileState& state, EventMarkEntry reference) {
 // when the program ended meanwhile). Likewise a text that .KVN ends inside of. The mark has no
 // comment; nothing failed to read.
 bool TextStillToCome(OpenFileState& state, EventMarkEntry reference) {
-  if (!state.unfinished() || !state.kve.present() || !state.kvn.present()) return false;
+  if (!state.readsSideFiles() || !state.kve.present() || !state.kvn.present()) return false;
   const std::int64_t offset = static_cast<std::int64_t>(commentReferenceOffset(reference)) - kPredefinedCommentCount;
   if (offset == state.kvn.handle.size()) return true;
   if (offset < 0) return false;

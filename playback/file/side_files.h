@@ -22,6 +22,8 @@ inline constexpr std::size_t kAnnotationBlockMax = (kAnnotationMaxChars + 1) * k
 // delete); a missing one is reported with message 0 and left absent.
 void OpenSideFiles(OpenFileState& state);
 void CloseSideFiles(OpenFileState& state);
+// True when any of the three side files lies beside the viewed file.
+bool SideFilesBeside(const OpenFileState& state);
 
 // Fills markImage from the trailer or from .KVE: 0 (also when already loaded), 1 after a read or
 // seek error (messages 5 and 1), -1 when the memory is missing (message 386).

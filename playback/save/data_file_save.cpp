@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
+#include "playback/file/header_reader.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
 #include "playback/save/packed_finish.h"
@@ -89,6 +90,15 @@ std::optional<Trailer> SideFileTrailer(OpenFileState& state, std::uint64_t scans
   }
 }
 
+// Side files left beside a file whose trailer is written (a finishing stopped after its finished
+// header): the trailer holds what they held. One another program holds open is left to it.
+void DeleteSideFilesLeftBeside(const OpenFileState& state) {
+  for (const std::string_view extension :
+       {kEventSideFileExtension, kCommentSideFileExtension, kAnnotationSideFileExtension}) {
+    plat::DeleteFile(SideFilePath(state.openRecord.fullPath, extension));
+  }
+}
+
 // Closes and deletes the side files the trailer was made from (one that could not be opened is
 // left where it is).
 void DeleteSideFiles(OpenFileState& state) {
@@ -135,16 +145,21 @@ class Save {
         RefreshGrowingFile(state_);
         finishing = answer == ui::IDYES && state_.unfinished();
       }
+    } else {
+      // A finishing that stopped before its trailer: the length was settled then, the side
+      // files still hold the marks.
+      finishing = state_.trailerInSideFiles();
     }
     if (state_.accessMode != kModeDenyWriteWrite) return 1;  // the refresh lost write access
     if (finishing) return finish();
     CloseViewedFile(state_, context_.view, false);
     if (const std::int64_t at = WriteHeader(state_, state_.image)) return failAt(at);
+    if (!state_.readsSideFiles()) DeleteSideFilesLeftBeside(state_);
     return 0;
   }
 
   int finish() {
-    if (state_.isPacked()) {
+    if (state_.isPacked() && state_.unfinished()) {
       if (FinishPackedFile(state_) != 0) return back();
     }
     const std::uint64_t samples = state_.isPacked() ? state_.field<std::uint32_t>(8)
@@ -177,6 +192,10 @@ class Save {
     CloseViewedFile(state_, context_.view, true);
     if (const std::int64_t at = WriteHeader(state_, state_.image)) return failAt(at);
     DeleteSideFiles(state_);
+    // The open file now reads its marks, comments and annotations from the trailer.
+    CheckTrailerMarks(state_);
+    ++state_.indexGeneration;
+    ReadAnnotationText(state_, true);
     return 0;
   }
 

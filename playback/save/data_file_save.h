@@ -14,6 +14,10 @@
 //   otherwise   the header in one write
 // Answering No to "Is acquisition complete on this file?" stores only the display state: the
 // file stays an unfinished recording and keeps its side files, which hold its marks.
+// A finishing stopped after its "closing" header (the program ended there) leaves the sample
+// length with the side files beside it: the next open reads the marks from them and the next
+// save writes their trailer without asking again. One stopped after the finished header leaves
+// only side files the trailer already holds: the next save deletes them.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "common/parameter_file/tests/support/parameter_file_image.h"
@@ -213,6 +214,61 @@ TEST_F(SaveDefaultSetupFile, AFailedWriteIsReportedAndStraysNowhere) {
     const auto after = test::readBytes(path);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(strayChanges(before, after, allowedRanges(c, layout)), std::vector<std::size_t>{});
+  }
+}
+
+// The program stopped at each write, sync, rename or deletion of a save that grows the file (N =
+// 1, 2, ...): the next start reads either the file as it was or the whole new set-up, never a
+// file whose size names another layout than its bytes follow; the next save then leaves no
+// staged copy behind.
+TEST_F(SaveDefaultSetupFile, AProgramStoppedPartWayLeavesTheOldFileOrTheNewOne) {
+  static long stopAt, seen;
+  plat::Syscalls table = plat::realSyscalls();
+  table.write = [](int fd, const void* b, size_t n) -> long {
+    return ++seen >= stopAt ? (errno = EIO, -1) : plat::realSyscalls().write(fd, b, n);
+  };
+  table.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
+    return ++seen >= stopAt ? (errno = EIO, -1) : plat::realSyscalls().pwrite(fd, b, n, o);
+  };
+  table.fsync = [](int fd) -> int { return ++seen >= stopAt ? (errno = EIO, -1) : plat::realSyscalls().fsync(fd); };
+  table.rename = [](const char* a, const char* b) -> int {
+    return ++seen >= stopAt ? (errno = EIO, -1) : plat::realSyscalls().rename(a, b);
+  };
+  table.renameat2 = [](const char* a, const char* b, unsigned f) -> int {
+    return ++seen >= stopAt ? (errno = EIO, -1) : plat::realSyscalls().renameat2(a, b, f);
+  };
+  table.unlink = [](const char* a) -> int {
+    return ++seen >= stopAt ? (errno = EIO, -1) : plat::realSyscalls().unlink(a);
+  };
+  for (const SaveCase& c : kSaveCases) {
+    if (c.sizeAfter == c.size) continue;
+    SCOPED_TRACE(c.what);
+    ParameterFileLayout layout;
+    const DefaultSetup s = setupFor(c);
+    const DefaultSetupWrite write = defaultSetupPatches(s, *parameterFileLayout(c.size), c.size);
+    freshFile(c, &layout);
+    ASSERT_EQ(writeParameterPatches(path, write.patches, write.fileSize), ParameterFileError::none);
+    const auto saved = test::readBytes(path);
+    bool reachedTheEnd = false;
+    for (long n = 1; n < 50 && !reachedTheEnd; ++n) {
+      SCOPED_TRACE(n);
+      const auto before = freshFile(c, &layout);
+      stopAt = n;
+      seen = 0;
+      {
+        plat::ScopedSyscalls stopped(table);
+        writeParameterPatches(path, write.patches, write.fileSize);
+      }
+      reachedTheEnd = seen < n;
+      const auto after = test::readBytes(path);
+      EXPECT_TRUE(after == before || after == saved) << "a file of " << after.size() << " bytes, mixed";
+      ParameterFileError error;
+      EXPECT_TRUE(ParameterFile::load(path, &error)) << static_cast<int>(error);
+      ASSERT_EQ(writeParameterPatches(path, write.patches, write.fileSize), ParameterFileError::none);
+      EXPECT_EQ(test::readBytes(path), saved);
+      EXPECT_FALSE(std::filesystem::exists(path + ".new")) << "staged copy left behind";
+    }
+    EXPECT_TRUE(reachedTheEnd);
   }
 }
 

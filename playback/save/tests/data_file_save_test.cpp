@@ -16,6 +16,7 @@
 #include "playback/file/sample_reader.h"
 #include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
+#include "playback/file/side_files.h"
 #include "playback/marks/event_list.h"
 #include "playback/save/tests/support/save_test_support.h"
 #include "ui/window/message_box.h"
@@ -472,12 +473,94 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
   EXPECT_TRUE(reachedTheEnd);
 }
 
+// What the playback program shows of a file: its scans, the event-mark list (times, stamps and
+// comments as the Event Markers dialog copies it) and the channels' annotations.
+struct Shown {
+  std::uint64_t scans = 0;
+  std::string marks;
+  std::vector<std::string> annotations;
+  bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* out) {
+  *out << s.scans << " scans, marks:\n" << s.marks << "annotations: " << ::testing::PrintToString(s.annotations);
+}
+
+Shown ShownOf(OpenFileState& state) {
+  Shown shown;
+  shown.scans = state.totalScans();
+  TimePositions positions(state);
+  EventMarkLists lists;
+  EXPECT_EQ(CollectEventMarkers(state, positions, lists, 0), 0);
+  bool reported = false;
+  shown.marks = EventListClipboardText(state, positions, EventListView{}, lists, reported);
+  for (unsigned c = 0; c < state.N; ++c) shown.annotations.push_back(ChannelAnnotation(state, c));
+  return shown;
+}
+
+// The program stopped at each write, sync, truncation or deletion of the save in turn (N = 1, 2,
+// ...) and started again: the file shows what it showed before, the next save finishes it with
+// every scan, mark, comment and annotation and leaves no side file, and the acquisition program
+// appends to it with its marks once.
+class SaveKillLoop : public SaveFaultLoop {};
+
+TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart) {
+  Shown before;
+  {
+    OpenFileState state;
+    writeStart(state);
+    before = ShownOf(state);
+  }
+  ASSERT_FALSE(before.marks.empty());
+  const std::size_t marks = GetParam() == Start::unfinished ? 4 : 2;
+  bool reachedTheEnd = false;
+  for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
+    SCOPED_TRACE(n);
+    {
+      OpenFileState state;
+      writeStart(state);
+      const SavedView view = ViewAt(7, 9);
+      WriteFaults plan{n, 0, true};
+      {
+        plat::ScopedSyscalls killed(FailingWrites(plan));
+        SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
+      }
+      reachedTheEnd = plan.seen < n;
+    }
+    {
+      OpenFileState reopened;
+      OpenForTest(reopened, "run.KVR");
+      EXPECT_EQ(ShownOf(reopened), before) << "opened after the kill";
+      if (reopened.unfinished()) host.answerBox(ui::IDYES);
+      const SavedView view = ViewAt(7, 9);
+      EXPECT_EQ(SaveDataFile(reopened, SaveContext{&view, nullptr, 100, false}), 0) << ::testing::PrintToString(BoxTexts());
+      EXPECT_EQ(ShownOf(reopened), before) << "in the window that saved it";
+    }
+    for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_FALSE(Exists(side)) << side << " left behind";
+    OpenFileState saved;
+    OpenForTest(saved, "run.KVR");
+    EXPECT_FALSE(saved.unfinished());
+    EXPECT_EQ(ShownOf(saved), before) << "saved again";
+    CloseFileLayer(saved);
+    const AppendResult append = AcquisitionAppend("run.KVR");
+    ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+    EXPECT_EQ(append.closed.scans.size(), before.scans);
+    EXPECT_EQ(append.closed.marks.size(), marks) << "each mark once";
+    for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU"}) std::remove(name);
+  }
+  EXPECT_TRUE(reachedTheEnd);
+}
+
 INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
                          [](const auto& info) {
                            return info.param == Start::unfinished ? "unfinished"
                                   : info.param == Start::finished ? "finished"
                                                                   : "older";
                          });
+
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished),
+                         [](const auto& info) { return info.param == Start::unfinished ? "unfinished" : "finished"; });
 
 }  // namespace
 }  // namespace kx::pb::test

@@ -185,7 +185,7 @@ int UserAnnotationCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   if (!p.fileOpen) return 0;
   RegisterResources();
   OpenFileState& file = p.file;
-  if (file.unfinished()) {
+  if (file.readsSideFiles()) {
     MessageById(window, static_cast<PbString>(kStrFinishFirst));
     return 0;
   }

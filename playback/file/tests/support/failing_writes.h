@@ -1,6 +1,8 @@
 // System calls whose Nth write, sync or truncation fails as on a full disk (ENOSPC; EIO for a
 // sync), the others going to the system: for tests that fail every write of an operation in turn
-// (N = 1, 2, ...) until the operation gets through (`seen` then stays below `failAt`).
+// (N = 1, 2, ...) until the operation gets through (`seen` then stays below `failAt`). A plan
+// marked `killed` stands for a process stopped at its Nth write, sync, truncation or deletion:
+// that one and every later one fail, so the files stay as the Nth step found them.
 #pragma once
 
 #include <cerrno>
@@ -11,7 +13,8 @@ namespace kx::pb::test {
 
 struct WriteFaults {
   long failAt = 0;  // the write that fails, counted from 1
-  long seen = 0;    // writes, syncs and truncations so far
+  long seen = 0;    // writes, syncs and truncations so far (and deletions when killed)
+  bool killed = false;
 };
 
 inline WriteFaults*& ActiveWriteFaults() {
@@ -21,7 +24,9 @@ inline WriteFaults*& ActiveWriteFaults() {
 
 inline bool FailsNow() {
   WriteFaults* plan = ActiveWriteFaults();
-  return plan && ++plan->seen == plan->failAt;
+  if (!plan) return false;
+  ++plan->seen;
+  return plan->killed ? plan->seen >= plan->failAt : plan->seen == plan->failAt;
 }
 
 // Install with plat::ScopedSyscalls while `plan` lives.
@@ -51,6 +56,10 @@ inline plat::Syscalls FailingWrites(WriteFaults& plan) {
   calls.ftruncate = [](int fd, int64_t length) -> int {
     if (FailsNow()) return errno = ENOSPC, -1;
     return plat::realSyscalls().ftruncate(fd, length);
+  };
+  calls.unlink = [](const char* path) -> int {
+    if (ActiveWriteFaults() && ActiveWriteFaults()->killed && FailsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().unlink(path);
   };
   return calls;
 }
