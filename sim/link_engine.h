@@ -3,6 +3,7 @@
 // lines and port settings, and hears when a TCP host's connection ends.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,6 +33,24 @@ class LinkEngine {
   virtual void hostPortSettings(const HostPortSettings& settings) = 0;
   // The TCP host's connection ended (closed, reset or dropped by a fault).
   virtual void linkLost() {}
+};
+
+// The time of a link thread's engine, in whole milliseconds up to the moment the thread looks.
+// A thread lets the time up to now pass before it hands the engine the host's bytes, so that the
+// scans due before them go out first and a scan they start is timed from their arrival, however
+// long the thread was held up before it took them.
+class EngineClock {
+ public:
+  void advanceToNow(LinkEngine& engine, std::vector<uint8_t>& out) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();
+    if (ms <= 0) return;
+    engine.advance(static_cast<uint32_t>(ms), out);
+    last_ += std::chrono::milliseconds(ms);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace kx::sim

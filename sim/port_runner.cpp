@@ -38,34 +38,23 @@ void PtyLink::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void PtyLink::pump(std::vector<uint8_t>& out) {
+bool PtyLink::pump(std::vector<uint8_t>& out) {
   uint8_t buffer[4096];
   long got = port_.read(buffer, sizeof buffer, kPollMs);
   std::lock_guard<std::mutex> lock(mutex_);
+  clock_.advanceToNow(engine_, out);
   engine_.hostLines(port_.dtr(), port_.rts(), port_.breakOn());
   plat::PtyLineSettings settings;
   if (plat::ReadPtyLineSettings(port_.masterFd(), &settings)) engine_.hostPortSettings(toHostSettings(settings));
   if (got > 0) engine_.receive({buffer, static_cast<size_t>(got)}, out);
+  return engine_.dsr();
 }
 
 void PtyLink::run() {
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
   std::vector<uint8_t> out;
   while (!stop_) {
     out.clear();
-    pump(out);
-    auto now = Clock::now();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
-    bool dsr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (ms > 0) {
-        engine_.advance(static_cast<uint32_t>(ms), out);
-        last += std::chrono::milliseconds(ms);
-      }
-      dsr = engine_.dsr();
-    }
+    const bool dsr = pump(out);
     // Lines change only after the bytes that came before them have been written.
     size_t done = 0;
     while (done < out.size() && !stop_) {

@@ -32,11 +32,13 @@ class PtyLink {
 
  private:
   void run();
-  void pump(std::vector<uint8_t>& out);
+  // One turn: the host's bytes in, what is due out; the instrument's DSR.
+  bool pump(std::vector<uint8_t>& out);
 
   LinkEngine& engine_;
   plat::SimulatedPort port_;
   std::mutex mutex_;
+  EngineClock clock_;  // engine_'s, under mutex_
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

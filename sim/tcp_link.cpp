@@ -103,13 +103,13 @@ bool TcpLink::pumpConnection(std::vector<uint8_t>& out) {
   if (got < 0 && plat::WSAGetLastError() != plat::WSAETIMEDOUT) return false;
   if (got > 0) {
     std::lock_guard<std::mutex> lock(mutex_);
+    clock_.advanceToNow(engine_, out);
     engine_.receive({buffer, static_cast<size_t>(got)}, out);
   }
   return true;
 }
 
 void TcpLink::run() {
-  auto last = Clock::now();
   std::vector<uint8_t> out;
   while (!stop_) {
     if (uint32_t ms = refuseRequestMs_.exchange(0)) {
@@ -134,11 +134,9 @@ void TcpLink::run() {
       dropConnection(false);
       out.clear();
     }
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
-    if (ms > 0) {
+    {
       std::lock_guard<std::mutex> lock(mutex_);
-      engine_.advance(static_cast<uint32_t>(ms), out);
-      last += std::chrono::milliseconds(ms);
+      clock_.advanceToNow(engine_, out);
     }
     if (!connection_ || silent_ || out.empty()) continue;
     if (connection_.send(out.data(), static_cast<int>(out.size())) != static_cast<int>(out.size())) {

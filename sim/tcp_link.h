@@ -57,6 +57,7 @@ class TcpLink {
 
   LinkEngine& engine_;
   std::mutex mutex_;  // engine_
+  EngineClock clock_;  // engine_'s, under mutex_
   plat::Socket listener_;
   plat::Socket connection_;
   uint16_t port_ = 0;

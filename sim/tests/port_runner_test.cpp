@@ -76,6 +76,40 @@ TEST_F(PortRunnerTest, HostTalksToTheInstrumentThroughComN) {
   });
 }
 
+// An instrument's scans are due from the moment it takes the start: a link thread held up while
+// the start arrives (a loaded machine) does not count the time it waited as scanning time, which
+// would send a burst of scans at once with the start's echo or before the host is ready for them.
+TEST_F(PortRunnerTest, AStartTakenLateIsTimedFromWhenTheInstrumentTakesIt) {
+  using Clock = std::chrono::steady_clock;
+  constexpr double kRate = 200;
+  PortRunner runner(12, *profileFor('F'));
+  ASSERT_TRUE(runner.ok());
+  runner.with([&](Instrument& i) {
+    i.setScanRate(kRate);
+    i.setLinePaced(false);
+    return 0;
+  });
+  plat::SerialPort port = plat::SerialPort::Open("COM12");
+  ASSERT_TRUE(port);
+  Clock::time_point released;
+  runner.with([&](Instrument&) {
+    const uint8_t start = 0x19;
+    plat::DWORD written = 0;
+    EXPECT_TRUE(port.Write(&start, 1, &written));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    released = Clock::now();
+    return 0;
+  });
+  const auto started = [&] { return runner.with([](Instrument& i) { return i.starts() > 0; }); };
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!started() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(started());
+  const uint64_t sent = runner.with([](Instrument& i) { return i.scansEmitted(); });
+  const double seconds = std::chrono::duration<double>(Clock::now() - released).count();
+  EXPECT_LE(sent, static_cast<uint64_t>(seconds * kRate) + 1)
+      << "scans sent within " << seconds << " s of the start";
+}
+
 TEST_F(PortRunnerTest, APortInUseBySomeoneElseCannotBeCreatedTwice) {
   PortRunner first(11, *profileFor('G'));
   ASSERT_TRUE(first.ok());

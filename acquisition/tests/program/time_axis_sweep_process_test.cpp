@@ -165,6 +165,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     }
     const auto closeAsked = static_cast<std::uint32_t>(std::time(nullptr));
     ASSERT_NO_FATAL_FAILURE(p.close());
+    const CloseWindow close{closeAsked, static_cast<std::uint32_t>(std::time(nullptr))};
 
     EXPECT_EQ(scanned, n) << "the instrument scans the file's channels";
     // A file that filled went on into the next numbered ones: each of them is checked, the
@@ -197,7 +198,7 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         EXPECT_DOUBLE_EQ(file.sampleInterval, fileInterval_) << "the file before's";
       }
       ExpectClockTimes(file, f == files.front() ? StartWindowFor(recordAsked, closeAsked) : StartWindow{recordAsked, closeAsked},
-                       closeAsked, f == files.back());
+                       close, f == files.back());
       CheckCapacity(when, f, file, f == files.back());
       ExpectFileBeginsWithStartEntry(file);
       scans += file.scans.size();
@@ -502,15 +503,20 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
   StartWindow StartWindowFor(std::uint32_t recordAsked, std::uint32_t closeAsked) const {
     return appendedStart_.earliest != 0 ? appendedStart_ : StartWindow{recordAsked, closeAsked};
   }
+  // The calendar seconds from the Close asked to the file seen closed (a loaded machine may take
+  // seconds between them: the program stops the storage and waits for the disk writer first).
+  struct CloseWindow {
+    std::uint32_t asked = 0, done = 0;
+  };
   // The file's start and stop times (calendar seconds) against the test's clock: the start as
-  // above, the stop at the Close (or, for a file that filled, before it), and the samples cover
-  // no more time than the file was open for.
-  void ExpectClockTimes(const test::ReadDataFile& file, StartWindow start, std::uint32_t closeAsked, bool closed) {
+  // above, the stop when the file was closed, at the Close (or, for a file that filled, before
+  // it), and the samples cover no more time than the file was open for.
+  void ExpectClockTimes(const test::ReadDataFile& file, StartWindow start, CloseWindow close, bool closed) {
     EXPECT_GE(file.startTime, start.earliest) << "the start time is the file's first Record";
     EXPECT_LE(file.startTime, start.latest) << "the start time is the file's first Record";
-    EXPECT_LE(file.stopTime, closeAsked + 2);
+    EXPECT_LE(file.stopTime, close.done) << "the stop time is no later than the file's close";
     if (closed) {
-      EXPECT_GE(file.stopTime, closeAsked) << "the stop time is the Close's";
+      EXPECT_GE(file.stopTime, close.asked) << "the stop time is the Close's";
     }
     const double covered = static_cast<double>(file.scans.size()) * file.sampleInterval;
     EXPECT_LE(covered, static_cast<double>(file.stopTime) - file.startTime + 2.0)
