@@ -108,6 +108,9 @@ inline constexpr std::string_view kCardFileExtension = ".KVD";
 inline constexpr std::string_view kEventSideFileExtension = ".KVE";
 inline constexpr std::string_view kCommentSideFileExtension = ".KVN";
 inline constexpr std::string_view kAnnotationSideFileExtension = ".KVU";
+// The three side files of a recording in progress: its marks, their comments, its annotations.
+inline constexpr std::string_view kSideFileExtensions[] = {kEventSideFileExtension, kCommentSideFileExtension,
+                                                           kAnnotationSideFileExtension};
 inline constexpr std::string_view kAutoRecordFileName = "AUTORCRD.INI";
 
 }  // namespace kx

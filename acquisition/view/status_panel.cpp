@@ -123,7 +123,7 @@ bool AllDrawn(const std::map<int, std::string>& drawn, const std::vector<StatusF
 
 // Draws those of `fields` whose text differs from the one drawn last (all with `all`).
 void DrawChanged(ProgramState& s, ui::DC& dc, std::vector<StatusField> fields, bool all) {
-  if (!s.display || (!all && AllDrawn(s.status.drawn, fields))) return;
+  if (!s.display) return;
   const DisplaySettings& st = s.display->display.settings();
   const auto& table = DisplayColourTable();
   // A place no longer drawn (the storing mark after a stop) counts as blank the next time.

@@ -56,7 +56,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
   const std::vector<unsigned>& channels = rows.channels();
   const bool marksOn = job.markChannel != 0 && job.markChannel <= file.N && job.eventMarksShown;
   // Marks come from the trailer, or from .KVE while the recording is unfinished.
-  const bool markList = file.newHeader && (file.hasTrailerMarks || (file.readsSideFiles() && file.kve.present()));
+  const bool markList = file.newHeader && (file.hasTrailerMarks || file.marksInSideFile());
   const bool eventColumns = markList && marksOn;
   bool commentFailureReported = false;
   const bool relative = (opt & kSheetRelativeTime) != 0, dateTime = (opt & kSheetDateTime) != 0;

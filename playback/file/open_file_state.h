@@ -184,6 +184,8 @@ struct OpenFileState {
   }
   // The marks, comments and annotations come from the side files, not from a trailer.
   bool readsSideFiles() const { return unfinished() || trailerInSideFiles(); }
+  // Its marks are the .KVE entries.
+  bool marksInSideFile() const { return readsSideFiles() && kve.present(); }
   // The viewed file's name as the program names it after the open: its full path.
   const std::string& currentName() const { return openRecord.fullPath.empty() ? fileName : openRecord.fullPath; }
   // Total scans of the data as the program sees it.

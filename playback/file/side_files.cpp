@@ -94,8 +94,7 @@ void OpenSideFiles(OpenFileState& state) {
 }
 
 bool SideFilesBeside(const OpenFileState& state) {
-  for (const std::string_view extension :
-       {kEventSideFileExtension, kCommentSideFileExtension, kAnnotationSideFileExtension}) {
+  for (const std::string_view extension : kSideFileExtensions) {
     if (plat::GetFileAttributes(SideFilePath(state.openRecord.fullPath, extension)) != plat::INVALID_FILE_ATTRIBUTES) {
       return true;
     }
@@ -207,7 +206,7 @@ std::string ChannelAnnotation(const OpenFileState& state, unsigned channel) {
 
 std::int64_t EntryCommentBound(OpenFileState& state) {
   const std::int64_t scans = static_cast<std::int64_t>(std::min<std::uint64_t>(state.totalScans(), 0x7FFFFFFF));
-  if (state.readsSideFiles() && state.kve.present() && state.kvn.present()) {
+  if (state.marksInSideFile() && state.kvn.present()) {
     const std::int64_t kvn = state.kvn.handle.size();
     if (kvn >= 0 && kvn <= 0x7FFFFFFC) {
       return std::max<std::int64_t>(sideFileCommentReference(static_cast<std::uint32_t>(kvn)),

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kFixedOne = 4294967296.0;  // 2^32
 
-bool UsesSideEntries(const OpenFileState& file) { return file.readsSideFiles() && file.kve.present(); }
+bool UsesSideEntries(const OpenFileState& file) { return file.marksInSideFile(); }
 // The entries are those of markImage: the .KVE entries, or the marks an edition found elsewhere.
 bool UsesImage(const OpenFileState& file) { return UsesSideEntries(file) || EditionOf(file).marksFromImage(file); }
 

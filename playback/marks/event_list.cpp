@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kCommentShown = 39;
 
-bool UsesSideEntries(const OpenFileState& file) { return file.readsSideFiles() && file.kve.present(); }
+bool UsesSideEntries(const OpenFileState& file) { return file.marksInSideFile(); }
 
 // The mark listed from entry `index` on, and `index` moved past it. An older header keeps its
 // marks as file offsets in a table of its own: a mark per entry at (offset - first data byte) /

@@ -93,8 +93,7 @@ std::optional<Trailer> SideFileTrailer(OpenFileState& state, std::uint64_t scans
 // Side files left beside a file whose trailer is written (a finishing stopped after its finished
 // header): the trailer holds what they held. One another program holds open is left to it.
 void DeleteSideFilesLeftBeside(const OpenFileState& state) {
-  for (const std::string_view extension :
-       {kEventSideFileExtension, kCommentSideFileExtension, kAnnotationSideFileExtension}) {
+  for (const std::string_view extension : kSideFileExtensions) {
     plat::DeleteFile(SideFilePath(state.openRecord.fullPath, extension));
   }
 }

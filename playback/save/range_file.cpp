@@ -20,7 +20,7 @@ struct SourceMark {
 // trailer's), with stray references passed over.
 std::vector<SourceMark> SourceMarks(OpenFileState& file) {
   std::vector<SourceMark> marks;
-  const bool side = file.readsSideFiles() && file.kve.present();
+  const bool side = file.marksInSideFile();
   if (!side && !file.hasTrailerMarks) return marks;
   if (LoadEventMarks(file) != 0) return marks;
   const std::int64_t bound = EntryCommentBound(file);
