@@ -7,6 +7,7 @@
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_time.h"
 #include "playback/card/circular_reader.h"
+#include "playback/save/staged_data_file.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb::card {
@@ -24,7 +25,9 @@ bool CardEdition::ownsFile(std::span<const std::uint8_t> firstBytes) const {
 }
 
 std::optional<int> CardEdition::OpenOwnFile(OpenFileState& state) {
-  return OpenCardFile(state, card_, searchCancelled);
+  const int result = OpenCardFile(state, card_, searchCancelled);
+  if (result == 0) StagedDataFile::RemoveLeftOver(state.openRecord.fullPath);
+  return result;
 }
 
 bool CardEdition::acceptsZeroSlope(const OpenFileState& state) const {

@@ -2,7 +2,9 @@
 // the header with its end mark.
 #include "playback/card/card_save.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
 #include "playback/save/header_writer.h"
+#include "playback/save/staged_data_file.h"
 #include "playback/save/save_strings.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -55,13 +58,7 @@ class CardSave {
     if (card_.eventSearchMode != kMarksSearched || !complete) return 0;
     remembered_ = state_.accessMode;
     if (TakeWriteAccess(state_) != 0) return 1;
-    if (writeFoundMarks() != 0) return 1;
-    // The count goes to the header only once the entries are all in the trailer.
-    const std::uint32_t bytes = state_.eventMarkBytes();
-    if (!WriteFileAt(state_.fileHandle, 12, &bytes, 4) || !state_.fileHandle.flush()) {
-      ReportDataBlockError(state_, 12);
-      return back();
-    }
+    if (writeFoundMarks(false) != 0) return 1;
     if (remembered_ != kModeDenyWriteWrite && ReopenDataFileReadOnly(state_) != 0) return 1;
     return 0;
   }
@@ -99,7 +96,7 @@ class CardSave {
       // written they would lie where the instrument writes next.
       const std::uint8_t after = RecordingState(state_);
       const bool complete = state_.dataBytes() != 0 && (after == kCardComplete || after == kCardCircularComplete);
-      if (card_.eventSearchMode == kMarksSearched && complete && writeFoundMarks() != 0) return 1;
+      if (card_.eventSearchMode == kMarksSearched && complete) return writeFoundMarks(true);
       if (cutAfterTrailer_ && cutAfterTrailer() != 0) return 1;
     }
     return writeHeader();
@@ -150,9 +147,54 @@ class CardSave {
   }
 
   // The found marks at the trailer's start, before the annotation block and whatever follows it
-  // (read first: with no marks in the header they lie where the marks go). An empty list writes
-  // no entry: a file without marks gets no mark.
-  int writeFoundMarks() {
+  // (read first: with no marks in the header they lie where the marks go), then the header
+  // (`wholeHeader`) or only the marks' count in it. No order of these writes in place reads right
+  // at every step (the annotations and the marks take each other's bytes until the count is in
+  // the header), so they go into a copy of the file that then takes its place; in place, in that
+  // order, only when no copy can be made or put there (a full disk, another window holding the
+  // file). An empty list writes no entry: a file without marks gets no mark.
+  int writeFoundMarks(bool wholeHeader) {
+    std::string trailer;
+    if (const int failed = foundMarksTrailer(trailer)) return failed;
+    const auto markBytes = static_cast<std::uint32_t>(4 * state_.markImage.size());
+    std::uint64_t end = state_.trailerStart + trailer.size();
+    if (cutAfterTrailer_) {
+      // A completed growing file ends with its trailer; it is not cut when its length moved since
+      // it was last read (someone wrote it meanwhile).
+      if (state_.fileHandle.size() != seenSize_) return cannot(PbString::cannotWrite);
+      end = state_.trailerStart + markBytes + state_.annotationBytes();
+    }
+    state_.setField<std::uint32_t>(12, markBytes);
+    if (wholeHeader) prepareHeader();
+    // The part of the trailer past the file's end goes first: on a full disk it fails before any
+    // byte the file shows has changed, and the rest then needs no room.
+    const auto writes = [&](plat::File& out) {
+      const std::int64_t size = out.size();
+      const std::size_t room = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(size - static_cast<std::int64_t>(state_.trailerStart), 0, static_cast<std::int64_t>(trailer.size())));
+      return size >= 0 &&
+             WriteFileAt(out, state_.trailerStart + room, trailer.data() + room, trailer.size() - room) &&
+             WriteFileAt(out, state_.trailerStart, trailer.data(), room) && CutFileAt(out, end) &&
+             (wholeHeader ? writeHeaderTo(out) : WriteFileAt(out, 12, &markBytes, 4)) && out.flush();
+    };
+    const Replaced replaced = writtenBeside(state_.trailerStart, writes);
+    if (replaced == Replaced::noWriteAccess) return notWritten();
+    if (replaced == Replaced::no && !writes(state_.fileHandle)) {
+      MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
+      return notWritten();
+    }
+    state_.markEntryCount = markBytes / 4;  // read from the trailer from now on
+    card_.eventSearchMode = kMarksInSamplesSaved;
+    if (wholeHeader) finishSave();
+    return 0;
+  }
+  int notWritten() {
+    state_.setField<std::uint32_t>(12, 0);
+    return back();
+  }
+
+  // The trailer with the found marks: the entries, then the bytes that follow the marks' place now.
+  int foundMarksTrailer(std::string& trailer) {
     const std::int64_t size = state_.fileHandle.size();
     if (size < 0) return cannot(PbString::cannotSeek);
     const std::uint64_t from = state_.trailerStart + state_.eventMarkBytes();
@@ -160,24 +202,31 @@ class CardSave {
     if (ReadAt(state_.fileHandle, from, rest.data(), rest.size()) != static_cast<std::int64_t>(rest.size())) {
       return cannot(PbString::cannotRead);
     }
-    std::string bytes(4 * state_.markImage.size(), '\0');
+    trailer.assign(4 * state_.markImage.size(), '\0');
     for (std::size_t i = 0; i < state_.markImage.size(); ++i) {
       const auto e = static_cast<std::uint32_t>(state_.markImage[i]);
-      for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<char>(e >> (8 * b));
+      for (int b = 0; b < 4; ++b) trailer[4 * i + b] = static_cast<char>(e >> (8 * b));
     }
-    bytes += rest;
-    if (!WriteFileAt(state_.fileHandle, state_.trailerStart, bytes.data(), bytes.size()) || !state_.fileHandle.flush()) {
-      return cannot(PbString::cannotWrite);
-    }
-    state_.setField<std::uint32_t>(12, static_cast<std::uint32_t>(4 * state_.markImage.size()));
-    state_.markEntryCount = static_cast<std::uint32_t>(state_.markImage.size());  // read from the trailer from now on
-    seenSize_ = state_.fileHandle.size();
-    card_.eventSearchMode = kMarksInSamplesSaved;
+    trailer += rest;
     return 0;
   }
 
-  // A completed growing file ends with its trailer; it is not cut when its length moved since it
-  // was last read (someone wrote it meanwhile).
+  // `writes` done into a copy of the file's first `keep` bytes that is then renamed over it; the
+  // handle is the saver's again afterwards (noWriteAccess when it could not be had back).
+  enum class Replaced { yes, no, noWriteAccess };
+  Replaced writtenBeside(std::uint64_t keep, const std::function<bool(plat::File&)>& writes) {
+    StagedDataFile staged;
+    if (!staged.Begin(state_.fileHandle, state_.openRecord.fullPath, keep) || !writes(staged.file()) ||
+        !staged.Finish()) {
+      return Replaced::no;
+    }
+    CloseHandle(state_);  // the file's own opens must let it go
+    const bool replaced = staged.Replace();
+    ReopenDataFile(state_, kModeDenyWriteWrite);
+    if (replaced) return Replaced::yes;
+    return state_.accessMode == kModeDenyWriteWrite ? Replaced::no : Replaced::noWriteAccess;
+  }
+
   int cutAfterTrailer() {
     if (state_.fileHandle.size() != seenSize_) return cannot(PbString::cannotWrite);
     const std::uint64_t end = state_.trailerStart + state_.eventMarkBytes() + state_.annotationBytes();
@@ -186,6 +235,17 @@ class CardSave {
   }
 
   int writeHeader() {
+    prepareHeader();
+    if (!writeHeaderTo(state_.fileHandle)) {
+      ReportDataBlockError(state_, 4);
+      return back();
+    }
+    finishSave();
+    return 0;
+  }
+
+  // The display state and the times into the header image.
+  void prepareHeader() {
     // The annotation text is read again from the saved trailer (the view's options leave the
     // recording state as it is).
     state_.annotationText.clear();
@@ -197,13 +257,16 @@ class CardSave {
     if (!StatesStopTime(card_.storedStop) && (state_.dataBytes() == 0 || now == kCardGrowing || now == kCardWrapping)) {
       state_.setField<std::uint32_t>(40, 0);
     }
+  }
+
+  bool writeHeaderTo(plat::File& out) {
     const std::uint16_t mark = HEADER_END_MARK;
     const std::uint64_t markAt = state_.headerSize() == kCardHeaderSize ? kCardEndMarkAt : DATA_FILE_HEADER_BYTES + 36ull * state_.R;
-    if (WriteHeaderAndRecords(state_.fileHandle, state_.image, state_.N) != 0 ||
-        !WriteFileAt(state_.fileHandle, markAt, &mark, 2) || !state_.fileHandle.flush()) {
-      ReportDataBlockError(state_, 4);
-      return back();
-    }
+    return WriteHeaderAndRecords(out, state_.image, state_.N) == 0 && WriteFileAt(out, markAt, &mark, 2) && out.flush();
+  }
+
+  // The open file as the save left it.
+  void finishSave() {
     const std::int64_t size = state_.fileHandle.size();
     if (size >= 0) {
       state_.trailerStart = static_cast<std::uint64_t>(size);
@@ -213,7 +276,6 @@ class CardSave {
     const std::uint8_t rs = card_.lastRecordingState;
     if (state_.dataBytes() != 0 && rs != kCardGrowing && rs != kCardWrapping) ReadAnnotationText(state_, true);
     ++state_.indexGeneration;  // time positions start again from the times just written
-    return 0;
   }
 
   OpenFileState& state_;

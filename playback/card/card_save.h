@@ -8,7 +8,8 @@
 //
 // The save holds the file with write access denied to every other open (the share lock our
 // programs honour), and checks the file's length again before it cuts it: a file that changed
-// length since it was read is not cut.
+// length since it was read is not cut. A save that writes found marks builds the new file beside
+// the old one and renames it over it, so that a program stopped part-way leaves one or the other.
 #pragma once
 
 #include <cstdint>

@@ -2,12 +2,19 @@
 // logical order and times start at the cursor's scan, a ring saved while still written keeping
 // its time axis, a growing recording cut after its data,
 // found marks written into the trailer (and not searched again; also alone, ahead of a rewrite of
-// the annotation block), an empty list writing nothing,
+// the annotation block; in place where no copy of the file can take its place), an empty list
+// writing nothing,
 // and the refusals (Cancel, the cursor outside the data, a file another open still writes).
 #include "playback/card/card_save.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -18,8 +25,10 @@
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/sample_reader.h"
+#include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
 #include "playback/save/save_strings.h"
+#include "platform/syscalls.h"
 #include "ui/window/messages.h"
 
 namespace kx::pb::card::test {
@@ -322,6 +331,61 @@ TEST_F(FoundMarks, OfARecordingTheInstrumentCompletedGiveWayToItsTrailer) {
   const std::string b = FileBytes("REC.KVD");
   EXPECT_EQ(U32(b, 12), 8u);
   EXPECT_EQ(b.substr(1536 + 20 * 4), CardFixtureBytes(f).substr(1536 + 20 * 4));
+}
+
+// A disk without room: a write that would make a file longer writes what still fits in it, then
+// fails with ENOSPC.
+plat::Syscalls FullDisk() {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* bytes, size_t count) -> long {
+    struct stat st {};
+    const std::int64_t at = plat::realSyscalls().lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || plat::realSyscalls().fstat(fd, &st) != 0) return -1;
+    const auto fits = static_cast<size_t>(std::max<std::int64_t>(st.st_size - at, 0));
+    if (fits == 0 && count > 0) return errno = ENOSPC, -1;
+    return plat::realSyscalls().write(fd, bytes, std::min(count, fits));
+  };
+  return calls;
+}
+
+// Where no copy of the file can be put in its place (another window views it and so keeps its
+// name, or the disk has no room for one), the marks go in place: before any byte the file shows
+// changes, the trailer gets the room it needs, so that a full disk refuses the save and leaves
+// the file as it was, annotations and all.
+TEST_F(FoundMarks, WithoutACopyBesideTheFileAreSavedInPlaceOrNotAtAll) {
+  const CardFixture f = Recording({5, 9});
+  const std::size_t trailer = 1536 + 20 * 4;
+  {
+    SCOPED_TRACE("another window views the file");
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    plat::File viewer = plat::File::Open("REC.KVD", plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                         plat::FileDisposition::OpenExisting);
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(Save(), 0) << LastBox();
+    EXPECT_EQ(ChannelAnnotation(state, 0), "left");
+    CloseFileLayer(state);
+    const std::string b = FileBytes("REC.KVD");
+    EXPECT_EQ(U32(b, 12), 8u);
+    EXPECT_EQ(b.substr(trailer), Le32(-5) + Le32(-9) + std::string("left\0right\0", 11) + "pool");
+    EXPECT_FALSE(std::filesystem::exists("REC.KVD.new"));
+  }
+  {
+    SCOPED_TRACE("a full disk");
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    const std::string before = FileBytes("REC.KVD");
+    {
+      plat::ScopedSyscalls full(FullDisk());
+      EXPECT_EQ(Save(), 1);
+    }
+    EXPECT_EQ(LastBox(), "Cannot write REC.KVD.");
+    CloseFileLayer(state);
+    EXPECT_TRUE(FileBytes("REC.KVD").substr(0, before.size()) == before) << "every byte the file had, as it was";
+    EXPECT_FALSE(std::filesystem::exists("REC.KVD.new"));
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    EXPECT_EQ(ChannelAnnotation(state, 0), "left");
+    EXPECT_EQ(ChannelAnnotation(state, 1), "right");
+    EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5, -9}));
+  }
 }
 
 TEST_F(FoundMarks, AnEmptyListWritesNoMark) {

@@ -18,6 +18,7 @@
 #include "playback/file/time_positions.h"
 #include "playback/file/side_files.h"
 #include "playback/marks/event_list.h"
+#include "playback/marks/tests/support/shown_file.h"
 #include "playback/save/tests/support/save_test_support.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -471,31 +472,6 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
     for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU"}) std::remove(name);
   }
   EXPECT_TRUE(reachedTheEnd);
-}
-
-// What the playback program shows of a file: its scans, the event-mark list (times, stamps and
-// comments as the Event Markers dialog copies it) and the channels' annotations.
-struct Shown {
-  std::uint64_t scans = 0;
-  std::string marks;
-  std::vector<std::string> annotations;
-  bool operator==(const Shown&) const = default;
-};
-
-void PrintTo(const Shown& s, std::ostream* out) {
-  *out << s.scans << " scans, marks:\n" << s.marks << "annotations: " << ::testing::PrintToString(s.annotations);
-}
-
-Shown ShownOf(OpenFileState& state) {
-  Shown shown;
-  shown.scans = state.totalScans();
-  TimePositions positions(state);
-  EventMarkLists lists;
-  EXPECT_EQ(CollectEventMarkers(state, positions, lists, 0), 0);
-  bool reported = false;
-  shown.marks = EventListClipboardText(state, positions, EventListView{}, lists, reported);
-  for (unsigned c = 0; c < state.N; ++c) shown.annotations.push_back(ChannelAnnotation(state, c));
-  return shown;
 }
 
 // The program stopped at each write, sync, truncation or deletion of the save in turn (N = 1, 2,

@@ -1,0 +1,69 @@
+// The new version of a data file written beside it and renamed over it.
+#include "playback/save/staged_data_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "playback/file/file_access.h"
+#include "playback/save/header_writer.h"
+
+namespace kx::pb {
+
+namespace {
+
+std::string StagedPath(const std::string& path) { return path + ".new"; }
+
+}  // namespace
+
+StagedDataFile::~StagedDataFile() { Remove(); }
+
+void StagedDataFile::RemoveLeftOver(const std::string& path) {
+  if (plat::GetFileAttributes(StagedPath(path)) != plat::INVALID_FILE_ATTRIBUTES) plat::DeleteFile(StagedPath(path));
+}
+
+void StagedDataFile::Remove() {
+  if (!created_) return;
+  staged_.close();
+  plat::DeleteFile(stagedPath_);
+  created_ = false;
+}
+
+bool StagedDataFile::Begin(plat::File& source, const std::string& path, std::uint64_t keep) {
+  Remove();
+  path_ = path;
+  stagedPath_ = StagedPath(path);
+  staged_ = plat::File::Open(stagedPath_, plat::FileAccess::ReadWrite, plat::FileShare::None,
+                             plat::FileDisposition::CreateAlways);
+  if (!staged_) return false;
+  created_ = true;
+  std::vector<std::uint8_t> piece(1 << 20);
+  for (std::uint64_t at = 0; at < keep;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(keep - at, piece.size()));
+    if (ReadAt(source, at, piece.data(), want) != static_cast<std::int64_t>(want) ||
+        !WriteFileAt(staged_, at, piece.data(), want)) {
+      Remove();
+      return false;
+    }
+    at += want;
+  }
+  return true;
+}
+
+bool StagedDataFile::Finish() {
+  const bool synced = staged_.flush();
+  if (staged_.close() && synced) return true;
+  Remove();
+  return false;
+}
+
+bool StagedDataFile::Replace() {
+  if (!created_) return false;
+  if (!plat::MoveFileEx(stagedPath_, path_, plat::MOVEFILE_REPLACE_EXISTING)) {
+    Remove();
+    return false;
+  }
+  created_ = false;
+  return true;
+}
+
+}  // namespace kx::pb
