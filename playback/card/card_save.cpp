@@ -216,7 +216,7 @@ class CardSave {
   enum class Replaced { yes, no, noWriteAccess };
   Replaced writtenBeside(std::uint64_t keep, const std::function<bool(plat::File&)>& writes) {
     StagedDataFile staged;
-    if (!staged.Begin(state_.fileHandle, state_.openRecord.fullPath, keep) || !writes(staged.file()) ||
+    if (staged.Begin(state_.fileHandle, state_.openRecord.fullPath, keep) || !writes(staged.file()) ||
         !staged.Finish()) {
       return Replaced::no;
     }

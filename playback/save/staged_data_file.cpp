@@ -1,6 +1,8 @@
 // The new version of a data file written beside it and renamed over it.
 #include "playback/save/staged_data_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +12,8 @@
 namespace kx::pb {
 
 namespace {
+
+constexpr std::uint64_t kCopyPiece = std::uint64_t{1} << 20;
 
 std::string StagedPath(const std::string& path) { return path + ".new"; }
 
@@ -28,25 +32,28 @@ void StagedDataFile::Remove() {
   created_ = false;
 }
 
-bool StagedDataFile::Begin(plat::File& source, const std::string& path, std::uint64_t keep) {
+std::optional<PbString> StagedDataFile::Begin(plat::File& source, const std::string& path, std::uint64_t keep) {
   Remove();
   path_ = path;
   stagedPath_ = StagedPath(path);
   staged_ = plat::File::Open(stagedPath_, plat::FileAccess::ReadWrite, plat::FileShare::None,
                              plat::FileDisposition::CreateAlways);
-  if (!staged_) return false;
+  if (!staged_) return PbString::cannotWrite;
   created_ = true;
-  std::vector<std::uint8_t> piece(1 << 20);
+  const auto failed = [this](PbString message) {
+    Remove();
+    return message;
+  };
+  struct stat st {};
+  if (::fstat(source.fd(), &st) != 0 || ::fchmod(staged_.fd(), st.st_mode & 07777) != 0) return failed(PbString::cannotWrite);
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(keep, kCopyPiece)));
   for (std::uint64_t at = 0; at < keep;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(keep - at, piece.size()));
-    if (ReadAt(source, at, piece.data(), want) != static_cast<std::int64_t>(want) ||
-        !WriteFileAt(staged_, at, piece.data(), want)) {
-      Remove();
-      return false;
-    }
+    if (ReadAt(source, at, piece.data(), want) != static_cast<std::int64_t>(want)) return failed(PbString::cannotRead);
+    if (!WriteFileAt(staged_, at, piece.data(), want)) return failed(PbString::cannotWrite);
     at += want;
   }
-  return true;
+  return std::nullopt;
 }
 
 bool StagedDataFile::Finish() {

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file.h"
+#include "playback/file/message_boxes.h"
 
 namespace kx::pb {
 
@@ -24,9 +26,9 @@ class StagedDataFile {
   // Removes a copy that did not take the file's place.
   ~StagedDataFile();
 
-  // Creates the copy of `path` holding the first `keep` bytes read from `source`: false (nothing
-  // left beside the file) when it cannot be created, read or written.
-  bool Begin(plat::File& source, const std::string& path, std::uint64_t keep);
+  // Creates the copy of `path` holding the first `keep` bytes read from `source`, with the file's
+  // permissions. The message of a failure (cannotRead, cannotWrite; nothing is left beside the file).
+  std::optional<PbString> Begin(plat::File& source, const std::string& path, std::uint64_t keep);
   // The copy, for the save's writes.
   plat::File& file() { return staged_; }
   // Syncs and closes the copy: false (the copy removed) when that fails.
