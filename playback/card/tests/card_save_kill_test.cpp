@@ -99,11 +99,18 @@ std::vector<Start> Starts() {
   notFinal.file.dataBytes = 0;
   Start ring{"ring still wrapping, completed at its write position", WithMarksOption(0x80, 12), ui::IDYES, 12};
   ring.file.stopTime = 0;
+  // Without marks held in the samples the save writes in place: the cut, then the header.
+  Start plainGrowing{"growing without marks in its samples, completed", WithMarksOption(0x40, 16), ui::IDYES};
+  plainGrowing.file.optionWord = 0;
+  plainGrowing.file.dataBytes = 0;
+  plainGrowing.file.stopTime = 0;
+  plainGrowing.file.samples = CardSamples(2, 20);
   return {
       {"complete, marker channel", WithTrailer(WithMarkerChannel(0x00))},
       {"complete circular", WithTrailer(WithMarksOption(0xC0, 7))},
       ring,
       growing,
+      plainGrowing,
       notFinal,
       {"marks alone, ahead of an annotation edit", WithTrailer(WithMarkerChannel(0x00)), 0, 0, true},
   };
@@ -134,11 +141,12 @@ TEST_F(CardSaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextSt
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Open(c.file), 0) << LastBox();
     const CardShown before = ShownOfCard(state);
-    ASSERT_NE(before.shown.marks, "");
     if (c.answer) host.answerBox(c.answer);
     ASSERT_EQ(Save(c), 0) << LastBox();
     const CardShown after = Reopened();
-    ASSERT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved) << "the marks are in the trailer";
+    if (!before.shown.marks.empty()) {
+      ASSERT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved) << "the marks are in the trailer";
+    }
     // The list the user saw: the same marks at the same times (a ring completed from its write
     // position lists them from its new first scan on).
     EXPECT_EQ(MarkTimes(after.shown.marks), MarkTimes(before.shown.marks));
