@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,9 +176,9 @@ class CardSave {
              WriteFileAt(out, state_.trailerStart, trailer.data(), room) && CutFileAt(out, end) &&
              (wholeHeader ? writeHeaderTo(out) : WriteFileAt(out, 12, &markBytes, 4)) && out.flush();
     };
-    const Replaced replaced = writtenBeside(state_.trailerStart, writes);
-    if (replaced == Replaced::noWriteAccess) return notWritten();
-    if (replaced == Replaced::no && !writes(state_.fileHandle)) {
+    const Replacement replaced = ReplaceViewedFile(state_, state_.trailerStart, writes);
+    if (replaced == Replacement::handleLost) return notWritten();
+    if (replaced == Replacement::notReplaced && !writes(state_.fileHandle)) {
       MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
       return notWritten();
     }
@@ -209,22 +208,6 @@ class CardSave {
     }
     trailer += rest;
     return 0;
-  }
-
-  // `writes` done into a copy of the file's first `keep` bytes that is then renamed over it; the
-  // handle is the saver's again afterwards (noWriteAccess when it could not be had back).
-  enum class Replaced { yes, no, noWriteAccess };
-  Replaced writtenBeside(std::uint64_t keep, const std::function<bool(plat::File&)>& writes) {
-    StagedDataFile staged;
-    if (staged.Begin(state_.fileHandle, state_.openRecord.fullPath, keep) || !writes(staged.file()) ||
-        !staged.Finish()) {
-      return Replaced::no;
-    }
-    CloseHandle(state_);  // the file's own opens must let it go
-    const bool replaced = staged.Replace();
-    ReopenDataFile(state_, kModeDenyWriteWrite);
-    if (replaced) return Replaced::yes;
-    return state_.accessMode == kModeDenyWriteWrite ? Replaced::no : Replaced::noWriteAccess;
   }
 
   int cutAfterTrailer() {

@@ -52,23 +52,14 @@ int RewriteAnnotationBlock(OpenFileState& state, const std::string& block) {
     const std::string trailer = EntryBytes(ShiftPoolReferences(EntriesOf(entries), static_cast<std::uint32_t>(annotations),
                                                                static_cast<std::uint32_t>(poolBytes), shift)) +
                                 block + pool;
-    const std::string& path = state.openRecord.fullPath.empty() ? name : state.openRecord.fullPath;
     // The new file beside the old one: its bytes before the trailer, the annotation count at 16
     // and the new trailer.
-    StagedDataFile staged;
-    if (const std::optional<PbString> failure = staged.Begin(state.fileHandle, path, state.trailerStart)) return fail(*failure);
     const auto count = static_cast<std::uint16_t>(block.size());
-    if (!WriteFileAt(staged.file(), kAnnotationCountAt, &count, sizeof count) ||
-        !WriteFileAt(staged.file(), state.trailerStart, trailer.data(), trailer.size()) || !staged.Finish())
-      return fail(PbString::cannotWrite);
-    // The program's own handle refuses deletion, and a file held that way is not replaced: the
-    // handle lets the file go for the replace and is opened again, in the same mode, on whichever
-    // file then bears the name.
-    const std::uint32_t mode = state.accessMode;
-    CloseHandle(state);
-    const bool replaced = staged.Replace();
-    ReopenDataFile(state, mode);
-    if (!replaced) return fail(PbString::cannotWrite);
+    const Replacement replaced = ReplaceViewedFile(state, state.trailerStart, [&](plat::File& out) {
+      return WriteFileAt(out, kAnnotationCountAt, &count, sizeof count) &&
+             WriteFileAt(out, state.trailerStart, trailer.data(), trailer.size()) && out.flush();
+    });
+    if (replaced != Replacement::replaced) return fail(PbString::cannotWrite);
   }
   // Position tables keep the marks' comment references: they start again from the new entries.
   ++state.indexGeneration;

@@ -13,6 +13,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
 #include "playback/save/packed_finish.h"
+#include "playback/save/staged_data_file.h"
 #include "playback/save/save_strings.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -237,15 +238,27 @@ class Save {
     storeLe<std::uint16_t>(image, 16, static_cast<std::uint16_t>(annotations.size()));
     CloseViewedFile(state_, context_.view, true);
     storeLe<std::uint16_t>(image, EndMarkAt(state_), HEADER_END_MARK);
-    if (!WriteFileAt(state_.fileHandle, trailerAt, trailer.data(), trailer.size()) ||
-        !CutFileAt(state_.fileHandle, trailerAt + trailer.size()) || !state_.fileHandle.flush()) {
-      restoreLength(oldSize);
-      MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
-      return back();
-    }
-    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R))) {
-      restoreLength(oldSize);
-      return failAt(0);
+    // The older header reads every byte after it as samples, so a trailer behind it reads as
+    // scans until the new header is in: the converted file is written beside the old one and
+    // takes its place. In place (the trailer, then the header, the length put back on a failure)
+    // only where that cannot be done.
+    const std::uint64_t headerBytes = headerSizeFor(state_.R);
+    const Replacement replaced = ReplaceViewedFile(state_, trailerAt, [&](plat::File& out) {
+      return WriteFileAt(out, trailerAt, trailer.data(), trailer.size()) && CutFileAt(out, trailerAt + trailer.size()) &&
+             WriteFileAt(out, 0, image.data(), headerBytes) && out.flush();
+    });
+    if (replaced == Replacement::handleLost) return back();
+    if (replaced == Replacement::notReplaced) {
+      if (!WriteFileAt(state_.fileHandle, trailerAt, trailer.data(), trailer.size()) ||
+          !CutFileAt(state_.fileHandle, trailerAt + trailer.size()) || !state_.fileHandle.flush()) {
+        restoreLength(oldSize);
+        MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
+        return back();
+      }
+      if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerBytes)) {
+        restoreLength(oldSize);
+        return failAt(0);
+      }
     }
     state_.newHeader = true;
     state_.trailerStart = trailerAt;

@@ -73,4 +73,21 @@ bool StagedDataFile::Replace() {
   return true;
 }
 
+Replacement ReplaceViewedFile(OpenFileState& state, std::uint64_t keep, const std::function<bool(plat::File&)>& writes) {
+  const std::string& path = state.openRecord.fullPath.empty() ? state.fileName : state.openRecord.fullPath;
+  StagedDataFile staged;
+  if (staged.Begin(state.fileHandle, path, keep) || !writes(staged.file()) || !staged.Finish()) {
+    return Replacement::notReplaced;
+  }
+  // The program's own handle refuses deletion, and a file held that way is not replaced: the
+  // handle lets the file go for the replace and is opened again, in the same mode, on whichever
+  // file then bears the name.
+  const std::uint32_t mode = state.accessMode;
+  CloseHandle(state);
+  const bool replaced = staged.Replace();
+  ReopenDataFile(state, mode);
+  if (replaced) return Replacement::replaced;
+  return state.accessMode == mode ? Replacement::notReplaced : Replacement::handleLost;
+}
+
 }  // namespace kx::pb

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/file.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/open_file_state.h"
 
 namespace kx::pb {
 
@@ -48,5 +50,13 @@ class StagedDataFile {
   plat::File staged_;
   bool created_ = false;
 };
+
+// The viewed file's new version: `writes` done on a copy of its first `keep` bytes, which then
+// takes its place; the file's handle is opened again, in the mode it had, on the file that bears
+// the name (a failure of that reopen is reported; the handle then reads shared). notReplaced: the
+// file is as it was and the handle as before (the caller may write in place or give up);
+// handleLost: the file is as it was and the handle could not be had back in its mode.
+enum class Replacement { replaced, notReplaced, handleLost };
+Replacement ReplaceViewedFile(OpenFileState& state, std::uint64_t keep, const std::function<bool(plat::File&)>& writes);
 
 }  // namespace kx::pb

@@ -410,6 +410,13 @@ TEST_F(SaveTest, AFinishedPackedRecordingShowsTheScansItShowedUnfinished) {
 
 enum class Start { unfinished, finished, older };
 
+// The file at `path` has the current header.
+bool OlderConvertedAt(const std::string& path) {
+  OpenFileState state;
+  OpenForTest(state, path);
+  return state.newHeader;
+}
+
 class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Start> {
  protected:
   // The file of the start, opened for the save.
@@ -450,7 +457,9 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
         result = SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
       }
       reachedTheEnd = plan.seen < n;
-      if (reachedTheEnd) {
+      // A conversion whose copy beside the file failed converts the file in place.
+      const bool convertedInPlace = GetParam() == Start::older && result == 0 && OlderConvertedAt(path);
+      if (reachedTheEnd || convertedInPlace) {
         EXPECT_EQ(result, 0);
       } else {
         EXPECT_EQ(result, 1) << "a failed write is never reported as success";
@@ -474,10 +483,10 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
   EXPECT_TRUE(reachedTheEnd);
 }
 
-// The program stopped at each write, sync, truncation or deletion of the save in turn (N = 1, 2,
-// ...) and started again: the file shows what it showed before, the next save finishes it with
-// every scan, mark, comment and annotation and leaves no side file, and the acquisition program
-// appends to it with its marks once.
+// The program stopped at each write, sync, truncation, deletion or rename of the save in turn (N =
+// 1, 2, ...) and started again: the file shows what it showed before, the next save finishes it
+// with every scan, mark, comment and annotation and leaves no side file, and the acquisition
+// program appends to it with its marks once.
 class SaveKillLoop : public SaveFaultLoop {};
 
 TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart) {
@@ -527,16 +536,68 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
   EXPECT_TRUE(reachedTheEnd);
 }
 
+std::string StartName(const ::testing::TestParamInfo<Start>& info) {
+  return info.param == Start::unfinished ? "unfinished" : info.param == Start::finished ? "finished" : "older";
+}
+
 INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
-                         [](const auto& info) {
-                           return info.param == Start::unfinished ? "unfinished"
-                                  : info.param == Start::finished ? "finished"
-                                                                  : "older";
-                         });
+                         StartName);
 
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished),
-                         [](const auto& info) { return info.param == Start::unfinished ? "unfinished" : "finished"; });
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished), StartName);
+
+// An older header converted, the program stopped at each write, sync, truncation, deletion or
+// rename (N = 1, 2, ...) and started again: the file reads as the older file it was or as the
+// converted one, with its 300 scans (never a trailer read as scans) and its mark, and the next
+// save converts it and leaves nothing beside it.
+class OlderKillLoop : public SaveFaultLoop {};
+
+TEST_P(OlderKillLoop, AConversionStoppedPartWayLeavesTheOlderFileOrTheConvertedOne) {
+  const auto shownAt = [](const char* path) {
+    OpenFileState state;
+    OpenForTest(state, path);
+    return ShownOf(state);
+  };
+  const SavedView view = ViewAt(7, 9);
+  Shown older, converted;
+  {
+    OpenFileState state;
+    writeStart(state);
+    older = shownAt("run.KVR");
+    ASSERT_EQ(SaveDataFile(state, SaveContext{&view, nullptr, 100, false}), 0) << ::testing::PrintToString(BoxTexts());
+  }
+  converted = shownAt("run.KVR");
+  ASSERT_EQ(converted.scans, 300u);
+  ASSERT_NE(converted.marks, "");
+  bool reachedTheEnd = false;
+  for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
+    SCOPED_TRACE(n);
+    {
+      OpenFileState state;
+      writeStart(state);
+      WriteFaults plan{n, 0, true};
+      {
+        plat::ScopedSyscalls killed(FailingWrites(plan));
+        SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
+      }
+      reachedTheEnd = plan.seen < n;
+    }
+    const Shown next = shownAt("run.KVR");
+    EXPECT_TRUE(next == older || next == converted) << "opened after the kill:\n" << ::testing::PrintToString(next);
+    EXPECT_EQ(FileBytes("run.KVR").substr(1156, 4 * 300), FixtureBytes(Fixture{.samples = RampSamples(2, 300)}).substr(1156));
+    if (next == older) {
+      OpenFileState again;
+      writeStart(again);
+      ASSERT_EQ(SaveDataFile(again, SaveContext{&view, nullptr, 100, false}), 0) << ::testing::PrintToString(BoxTexts());
+    }
+    EXPECT_EQ(shownAt("run.KVR"), converted) << "saved again";
+    EXPECT_FALSE(Exists("run.KVR.new")) << "left beside the file";
+    std::remove("run.KVR");
+  }
+  EXPECT_TRUE(reachedTheEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, OlderKillLoop, ::testing::Values(Start::older), StartName);
 
 }  // namespace
 }  // namespace kx::pb::test
