@@ -6,7 +6,8 @@
 // The copy is `<path>.new`: the first bytes of the file read through the saver's own handle, then
 // the save's writes. The rename replaces the file only while no open of it refuses deletion (the
 // saver closes its own handle first); when it cannot, the copy is removed and the file is as it was.
-// A copy left by a program stopped before the rename is removed at the file's next open.
+// A copy left by a program stopped before the rename is replaced by the file's next such save; the
+// memory-card edition removes it when it opens the card recording again.
 #pragma once
 
 #include <cstdint>
