@@ -177,14 +177,23 @@ void RecordingBookkeeping::CloseSegment(ControlBlock& c) {
   c.fileScanBase = c.fileScanBase + scans;
 }
 
-void RecordingBookkeeping::WriteResumeEntry(ControlBlock& c) {
+void RecordingBookkeeping::StartAfterGap(ControlBlock& c) {
   // The file continues at fileScanBase from here (CloseSegment has counted the closed segment
   // into it): later marks count their scans from this position, not from the recording's
   // start, or the closed segments would be counted twice.
   setMarkBase(c, Current(c));
   WriteStartEntry(c, AfterStart::gapRestart);
   ++c.gapCount;
+}
+
+void RecordingBookkeeping::WriteResumeEntry(ControlBlock& c) {
+  StartAfterGap(c);
   c.pauseState = 0;
+}
+
+void RecordingBookkeeping::RestartAfterLostScans(ControlBlock& c) {
+  CloseSegment(c);
+  StartAfterGap(c);
 }
 
 void RecordingBookkeeping::CloseEventFile(ControlBlock& c, CloseForm form) {

@@ -63,6 +63,11 @@ class RecordingBookkeeping {
   void WriteCommentRef(ControlBlock& control);
   void CloseSegment(ControlBlock& control);
   void WriteResumeEntry(ControlBlock& control);
+  // Scans the instrument sent while recording were not stored (the ring was full up to the disk
+  // writer's position): called before the next scan that is stored, it closes the segment
+  // before them and writes a start entry with the scan number at which the file goes on, the
+  // seconds since the arm and the gap-restart comment, so that the time lost stays in the file.
+  void RestartAfterLostScans(ControlBlock& control);
   void CloseEventFile(ControlBlock& control, CloseForm form);
 
   const std::string& eventPath() const { return eventPath_; }
@@ -70,6 +75,8 @@ class RecordingBookkeeping {
 
  private:
   void SetStartPositions(ControlBlock& control);
+  // The start entry after a gap (mark base moved, gap-restart comment, the gap counted).
+  void StartAfterGap(ControlBlock& control);
   bool StartEntryDue(ControlBlock& control) const;
   uint64_t SecondsSinceArm(ControlBlock& control) const;
   // One group of entries in one appending write, followed by the pending comment's reference

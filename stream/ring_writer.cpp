@@ -70,21 +70,32 @@ Advance AdvanceShortScan(uint32_t first, uint32_t wraps, uint32_t n, uint32_t ri
   return a;
 }
 
+// Where a scan of n samples would end; indices from shared memory are checked before they
+// address the ring (not stored when they are out of it).
+Advance Plan(const ControlBlock& control, const int16_t* ring, uint32_t n) {
+  const uint32_t ringSamples = control.ringSamples;
+  const uint32_t first = control.writeIndex;
+  if (ring == nullptr || ringSamples == 0 || ringSamples > DISK_RING_SAMPLES ||
+      first >= ringSamples) {
+    return {};
+  }
+  const uint32_t arm = control.armIndex;
+  return n < ringSamples ? AdvanceShortScan(first, control.wrapCount, n, ringSamples, arm)
+                         : AdvanceBySample(first, control.wrapCount, n, ringSamples, arm);
+}
+
 }  // namespace
+
+bool ScanFits(const ControlBlock& control, const int16_t* ring, uint32_t n) {
+  return Plan(control, ring, n).stored;
+}
 
 bool WriteScan(ControlBlock& control, int16_t* ring, std::span<int16_t> samples,
                const CalcChanHook& calcChan) {
   const uint32_t ringSamples = control.ringSamples;
   const uint32_t first = control.writeIndex;
-  // Indices from shared memory are checked before they address the ring.
-  if (ring == nullptr || ringSamples == 0 || ringSamples > DISK_RING_SAMPLES ||
-      first >= ringSamples) {
-    return false;
-  }
   const auto n = static_cast<uint32_t>(samples.size());
-  const uint32_t arm = control.armIndex;
-  const Advance a = n < ringSamples ? AdvanceShortScan(first, control.wrapCount, n, ringSamples, arm)
-                                    : AdvanceBySample(first, control.wrapCount, n, ringSamples, arm);
+  const Advance a = Plan(control, ring, n);
   if (a.gap) ++control.gapCount;
   if (!a.stored) return false;
   // The scan fits: store it, let the calculated-channel library see it contiguous.

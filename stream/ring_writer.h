@@ -19,6 +19,9 @@ using CalcChanHook = std::function<void(int16_t* scan, uint32_t count)>;
 bool WriteScan(ControlBlock& control, int16_t* ring, std::span<int16_t> samples,
                const CalcChanHook& calcChan);
 
+// Whether WriteScan would store a scan of n samples now (the ring has room up to armIndex).
+bool ScanFits(const ControlBlock& control, const int16_t* ring, uint32_t n);
+
 // Where a scan of n samples (n > 0) can be built in place: at writeIndex, when it ends before
 // the ring's end and does not reach armIndex. Null otherwise: the scan is built aside and
 // WriteScan decides. A scan built in place is stored by CommitInPlace.

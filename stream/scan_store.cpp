@@ -70,6 +70,7 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
 
 void StreamDecoder::storeScan(const uint16_t* frame) {
   if ((control_->controlFlags & ControlFlag::ARM) && hooks_.bookkeeping) {
+    lostWhileRecording_ = false;  // a start sets its own positions, a stop ends the recording
     if (hooks_.bookkeeping->StartStopRequest(*control_)) stickyFlags_ |= 3;
   }
   const uint16_t mask = control_->sampleFlagMask;
@@ -97,13 +98,25 @@ void StreamDecoder::storeScan(const uint16_t* frame) {
                                  : groupScan(scan, mask, flags);
   if (count > 0) {
     if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);
+    // Scans dropped at the full ring while recording: without an entry the file would join the
+    // scans on both sides as if no time had passed between them. The first scan stored again
+    // begins a new segment, as after a device pause.
+    if (lostWhileRecording_ && (slot || ScanFits(*control_, ring_, count))) {
+      lostWhileRecording_ = false;
+      if (Acquiring(*control_) && hooks_.bookkeeping) {
+        hooks_.bookkeeping->RestartAfterLostScans(*control_);
+        resumed_ = true;
+      }
+    }
     if (resumed_) scan[0] = static_cast<int16_t>(scan[0] | mask);
     resumed_ = false;
+    bool stored = true;
     if (slot) {
       CommitInPlace(*control_, slot, count, hooks_.calcChan);
     } else {
-      WriteScan(*control_, ring_, scan.first(count), hooks_.calcChan);
+      stored = WriteScan(*control_, ring_, scan.first(count), hooks_.calcChan);
     }
+    if (!stored && Acquiring(*control_)) lostWhileRecording_ = true;
   }
   digitalFlags_ = 0;
   stickyFlags_ = 0;

@@ -40,6 +40,7 @@ void StreamDecoder::attach(const DecoderSetup& setup, ControlBlock& control) {
   framesSeen_ = false;
   digitalFlags_ = stickyFlags_ = 0;
   resumed_ = false;
+  lostWhileRecording_ = false;
   if (setup_.family.modbus()) modbus_.reset();
 }
 

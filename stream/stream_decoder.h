@@ -104,7 +104,11 @@ class StreamDecoder {
 
   // The device came back after a pause: the next scan's first sample carries the whole
   // sampleFlagMask.
-  void markResumed() { resumed_ = true; }
+  // Its resume entry also stands for scans the full ring dropped before the pause.
+  void markResumed() {
+    resumed_ = true;
+    lostWhileRecording_ = false;
+  }
   // Clears the accumulators and the frame count (pause and resume).
   void clearAccumulation();
 
@@ -264,6 +268,7 @@ class StreamDecoder {
   uint8_t digitalFlags_ = 0;  // digital inputs carried as sample flags
   uint8_t stickyFlags_ = 0;   // gap, mark and start flags due in the next scan
   bool resumed_ = false;
+  bool lostWhileRecording_ = false;  // the ring had no room for a scan of the recording
   bool decodingPaused_ = false;
   bool framesSeen_ = false;
 

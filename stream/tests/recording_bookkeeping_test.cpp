@@ -251,6 +251,47 @@ TEST_F(Bookkeeping, MarkAfterAResumeAgreesWithTheResumeEntry) {
   EXPECT_EQ(entries(), (std::vector<int32_t>{-(110 + 5)}));
 }
 
+// Scans the full ring drops while recording (the disk writer is behind) are time the file keeps:
+// where the store goes on, a start entry with the scan at which the file continues and the seconds
+// since the arm, with the gap-restart comment, on a scan whose first sample carries the flags; a
+// later mark counts from there. A stop asked while the ring was full ends the recording instead.
+TEST_F(Bookkeeping, ScansTheFullRingDropsLeaveAStartEntryWhereTheStoreGoesOn) {
+  struct Case {
+    const char* what;
+    bool stopAsked;
+  };
+  for (const Case& k : {Case{"recording", false}, Case{"a stop asked while the ring was full", true}}) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    entries().clear();
+    c().fileScanBase = 100;
+    Arm();
+    Scans(11);  // 10 scans stored
+    entries().clear();
+    const uint32_t gaps = c().gapCount;
+    c().armIndex = static_cast<uint16_t>(c().writeIndex + 2);  // the writer's position: no room
+    Scans(4);                                                  // 4 scans dropped
+    EXPECT_EQ(c().gapCount, gaps + 4);
+    rig.now += 3000;
+    if (k.stopAsked) c().controlFlags = ControlFlag::ARM;
+    c().armIndex = static_cast<uint16_t>(c().writeIndex + 1000);  // the writer caught up
+    const uint32_t at = c().writeIndex;
+    Scans(3);  // 3 scans stored
+    if (k.stopAsked) {
+      EXPECT_TRUE(entries().empty());
+      continue;
+    }
+    EXPECT_EQ(entries(), (std::vector<int32_t>{110, 3, static_cast<int32_t>(0x80000000u)}));
+    EXPECT_EQ(c().gapCount, gaps + 5) << "the dropped scans and the gap restart";
+    EXPECT_EQ(rig.sample(at) & 3, 3) << "the first scan stored again";
+    EXPECT_EQ(rig.sample(at + 2) & 3, 0);
+    entries().clear();
+    c().controlFlags |= ControlFlag::MARK;
+    Scans(1);
+    EXPECT_EQ(entries(), (std::vector<int32_t>{-(110 + 3)}));
+  }
+}
+
 TEST_F(Bookkeeping, StopClosesOnlyWhenTheWriterIsDone) {
   Arm();
   c().controlFlags = ControlFlag::ARM;  // stop request

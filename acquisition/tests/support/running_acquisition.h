@@ -169,6 +169,7 @@ class RunningAcquisition {
 
   bool ready() const { return port_ > 0; }
   std::int32_t pid() const { return program_ ? program_->pid : 0; }
+  std::int32_t serverPid() const { return serverPid_; }  // once started
   const kx::testing::InstanceFolder& instance() const { return instance_; }
   std::string libraryName() const { return "KX" + std::string(instance_.code.text()) + "NT.DLL"; }
   std::string dataFile() const { return work_ + "RUN1.KVR"; }
