@@ -426,5 +426,66 @@ TEST(EventMarks, ASlowRecordingsMarkWaitsForTheScanThatTakesIt) {
   }
 }
 
+
+// A plain mark its producer has not taken when the command's wait ends (the server is held up)
+// stays asked for. Whatever the user does next, the mark is in the closed file once, at the scan
+// recorded when it was entered (the last one here: nothing more is stored meanwhile): a Record
+// after Stop arms again, a second mark or a commented mark asks again, Close ends the file, or
+// the producer takes the mark late after all.
+TEST(EventMarks, AMarkItsProducerHasNotTakenYetIsInTheFileOnceWhateverFollows) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned> next;  // the commands that follow the untaken mark
+    bool takenLate = false;      // the producer takes the first mark before they run
+    std::size_t plain;
+    std::vector<std::string> comments;
+  };
+  const Case cases[] = {
+      {"Stop, then Record again", {kCmdStop, kCmdRecord}, false, 1, {}},
+      {"a second mark", {kCmdInsertMark}, false, 2, {}},
+      {"a commented mark", {kCmdInsertCommentedMark}, false, 1, {"valve opened"}},
+      {"Close", {}, false, 1, {}},
+      {"taken late, then a second mark", {kCmdInsertMark}, true, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StatusRig rig;
+    ASSERT_TRUE(rig.created);
+    ProgramState& s = rig.s;
+    StoringFile file(rig, WorkFolder("kx_marks_untaken_"), 10);
+    ASSERT_TRUE(file.created);
+    AcquisitionControlBlock& cb = rig.cb();
+    cb.fileScanBase = 9;
+    cb.fileCapacityScans = 100;
+    ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
+    ASSERT_NE(atomicControlFlags(cb).load() & ControlFlag::MARK, 0) << "the held-up producer has not taken it";
+    if (c.takenLate) {
+      // The producer's part: the mark on the scan it stores next (scan 9, the last one).
+      std::ofstream(file.path("KVE"), std::ios::binary | std::ios::app) << EntryBytes(std::vector<EventMarkEntry>{-9});
+      atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::MARK));
+    }
+    for (unsigned command : c.next) {
+      if (command == kCmdInsertCommentedMark) s.recording.slotComment = "valve opened";
+      ASSERT_TRUE(DispatchRecordingCommand(s, command));
+    }
+
+    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+    const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    std::vector<std::string> comments;
+    std::size_t plain = 0;
+    for (const test::ReadMark& m : f.marks) {
+      EXPECT_EQ(m.scan, 9u) << "on the scan recorded when it was entered";
+      if (m.comment) {
+        comments.push_back(*m.comment);
+      } else {
+        ++plain;
+      }
+    }
+    EXPECT_EQ(plain, c.plain) << "each plain mark entered, once";
+    EXPECT_EQ(comments, c.comments);
+  }
+}
+
 }  // namespace
 }  // namespace kx::acq
