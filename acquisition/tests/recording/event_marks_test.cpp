@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "acquisition/tests/support/recover_file.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "acquisition/tests/support/storing_file.h"
+#include "acquisition/window/main_window.h"
 #include "common/control_block.h"
 #include "common/recording_format.h"
 #include "ui/tests/support/dialog_script.h"
@@ -59,7 +61,7 @@ TEST(EventMarks, InARemoteModeTheCommentWaitsForTheDisplayUpdate) {
     StoringFile file(rig, WorkFolder("kx_marks_remote_"), 10);
     ASSERT_TRUE(file.created);
     StoreRemoteModes(s.header, c.modes);
-    s.recording.slotComment = "waits";
+    s.recording.slotComments.push_back("waits");
 
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     const bool remote = c.modes.events != 0 || c.modes.storage != 0;
@@ -109,7 +111,7 @@ TEST(EventMarks, EveryCommentEnteredWithoutAnInstrumentEndsInTheFile) {
     rig.cb().deviceLost = 1;
     for (const char* mark : c.marks) {
       if (mark) {
-        s.recording.slotComment = mark;
+        s.recording.slotComments.push_back(mark);
         ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
       } else {
         ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
@@ -141,7 +143,7 @@ TEST(EventMarks, ACommentKeptWithoutAnInstrumentSurvivesAKill) {
   StoringFile file(rig, WorkFolder("kx_marks_kill_"), 10);
   ASSERT_TRUE(file.created);
   rig.cb().deviceLost = 1;
-  s.recording.slotComment = "c1";
+  s.recording.slotComments.push_back("c1");
   ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
   EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, 0) << "nothing left asked for";
   EXPECT_NE(::testing::PrintToString(rig.rig.texts()).find("were written at the end of what was recorded"),
@@ -313,7 +315,7 @@ class MarkProducer {
 
 // Insert Mark, or Insert Commented Mark with "valve opened" left in the dialog-text slot.
 void InsertMarkAs(ProgramState& s, bool commented) {
-  if (commented) s.recording.slotComment = "valve opened";
+  if (commented) s.recording.slotComments.push_back("valve opened");
   EXPECT_TRUE(DispatchRecordingCommand(s, commented ? kCmdInsertCommentedMark : kCmdInsertMark));
 }
 
@@ -465,7 +467,7 @@ TEST(EventMarks, AMarkItsProducerHasNotTakenYetIsInTheFileOnceWhateverFollows) {
       atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::MARK));
     }
     for (unsigned command : c.next) {
-      if (command == kCmdInsertCommentedMark) s.recording.slotComment = "valve opened";
+      if (command == kCmdInsertCommentedMark) s.recording.slotComments.push_back("valve opened");
       ASSERT_TRUE(DispatchRecordingCommand(s, command));
     }
 
@@ -485,6 +487,70 @@ TEST(EventMarks, AMarkItsProducerHasNotTakenYetIsInTheFileOnceWhateverFollows) {
     EXPECT_EQ(plain, c.plain) << "each plain mark entered, once";
     EXPECT_EQ(comments, c.comments);
   }
+}
+
+// Commented marks another process sends (each command 208 with its text in the dialog-text
+// slot) while the user's own commented mark waits for its dialog: they run after it, each with
+// its own text. Every comment is in the file once and no dialog opens for the ones sent.
+namespace sent_comments {
+ProgramState* program = nullptr;
+std::string slot;
+std::uint32_t CopyText(char* out, std::uint32_t, std::uint32_t max) {
+  std::strncpy(out, slot.c_str(), max);
+  return static_cast<std::uint32_t>(slot.empty() ? 0 : slot.size() + 1);
+}
+void SetText(const char* text, std::uint32_t) { slot = text; }
+ui::LRESULT WindowProc(ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) {
+  if (m != ui::WM_COMMAND || program == nullptr) return ui::DefWindowProc(w, m, wp, lp);
+  DispatchRecordingCommand(*program, ui::LOWORD(wp));
+  return 0;
+}
+}  // namespace sent_comments
+
+TEST(EventMarks, CommentsSentWhileACommandRunsEachKeepTheirText) {
+  test::StatusRig rig;
+  ASSERT_TRUE(rig.created);
+  ProgramState& s = rig.s;
+  StoringFile file(rig, WorkFolder("kx_marks_sent_"), 10);
+  ASSERT_TRUE(file.created);
+  sent_comments::program = &s;
+  s.driver.kx_copy_dlg_text = sent_comments::CopyText;
+  s.driver.kx_set_dlg_text = sent_comments::SetText;
+  ui::WNDCLASS wc;
+  wc.lpszClassName = "KX361AC-sent";
+  wc.lpfnWndProc = sent_comments::WindowProc;
+  ui::UnregisterClass(wc.lpszClassName);
+  ui::RegisterClass(wc);
+  s.mainWindow = ui::CreateWindow(wc.lpszClassName, "KX-361 Acquisition", ui::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0);
+  ASSERT_NE(s.mainWindow, 0u);
+
+  ui::ScriptedHost& host = rig.rig.host;
+  host.scriptDialog(::ui::test::Script("EVTCMNTBOX", {::ui::test::Type(kEventCommentEdit, "typed")}));
+  host.scriptDialog(::ui::test::Script("EVTCMNTBOX", {::ui::test::Click(ui::IDCANCEL)}));  // none expected
+  host.queueAction([&] {
+    for (const char* text : {"sent 1", "sent 2"}) {
+      sent_comments::slot = text;
+      HandleSlaveCommand(s, kCmdInsertCommentedMark, [&](ui::UINT command) { DispatchRecordingCommand(s, command); });
+    }
+  });
+  host.queueAction([&] { ui::PostMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, ui::IDOK, 0); });
+  ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
+  // The commands that waited for it run now.
+  ui::MSG msg;
+  while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+  EXPECT_EQ(host.dialogs().size(), 1u) << "the comment dialog opens for the user's mark only";
+
+  ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+  ui::DestroyWindow(s.mainWindow);
+  s.mainWindow = 0;
+  sent_comments::program = nullptr;
+  const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  std::vector<std::string> comments;
+  for (const test::ReadMark& m : f.marks) {
+    if (m.comment) comments.push_back(*m.comment);
+  }
+  EXPECT_EQ(comments, (std::vector<std::string>{"typed", "sent 1", "sent 2"})) << "each comment once, in their order";
 }
 
 }  // namespace
