@@ -327,6 +327,27 @@ bool ConfirmedByBeep() {
   });
 }
 
+// Closes the recording and reads its marks: the comments in their order and the plain marks
+// counted. Every mark is to be at `scan`, for the reason `why`.
+struct FileMarks {
+  std::vector<std::string> comments;
+  std::size_t plain = 0;
+};
+void CloseAndReadMarks(test::StatusRig& rig, const StoringFile& file, std::uint32_t scan, const char* why,
+                       FileMarks& marks) {
+  ASSERT_EQ(CloseRecording(rig.s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+  const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  for (const test::ReadMark& m : f.marks) {
+    EXPECT_EQ(m.scan, scan) << why;
+    if (m.comment) {
+      marks.comments.push_back(*m.comment);
+    } else {
+      ++marks.plain;
+    }
+  }
+}
+
 TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce) {
   struct Case {
     const char* name;
@@ -373,23 +394,12 @@ TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce)
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
     producer.stop();
 
-    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
-    const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
-    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-    std::vector<std::string> comments;
-    std::size_t plain = 0;
-    for (const test::ReadMark& m : f.marks) {
-      EXPECT_EQ(m.scan, 9u) << "on its scan, the file's last";
-      if (m.comment) {
-        comments.push_back(*m.comment);
-      } else {
-        ++plain;
-      }
-    }
-    EXPECT_EQ(comments, c.commented ? std::vector<std::string>{"valve opened"} : std::vector<std::string>{})
+    FileMarks marks;
+    ASSERT_NO_FATAL_FAILURE(CloseAndReadMarks(rig, file, 9, "on its scan, the file's last", marks));
+    EXPECT_EQ(marks.comments, c.commented ? std::vector<std::string>{"valve opened"} : std::vector<std::string>{})
         << "the comment entered, once";
     const bool firstKept = !c.commented && c.producer == Producer::stores;
-    EXPECT_EQ(plain, firstKept ? 2u : 1u) << "the plain marks the user was given a beep for";
+    EXPECT_EQ(marks.plain, firstKept ? 2u : 1u) << "the plain marks the user was given a beep for";
   }
 }
 
@@ -471,21 +481,10 @@ TEST(EventMarks, AMarkItsProducerHasNotTakenYetIsInTheFileOnceWhateverFollows) {
       ASSERT_TRUE(DispatchRecordingCommand(s, command));
     }
 
-    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
-    const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
-    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-    std::vector<std::string> comments;
-    std::size_t plain = 0;
-    for (const test::ReadMark& m : f.marks) {
-      EXPECT_EQ(m.scan, 9u) << "on the scan recorded when it was entered";
-      if (m.comment) {
-        comments.push_back(*m.comment);
-      } else {
-        ++plain;
-      }
-    }
-    EXPECT_EQ(plain, c.plain) << "each plain mark entered, once";
-    EXPECT_EQ(comments, c.comments);
+    FileMarks marks;
+    ASSERT_NO_FATAL_FAILURE(CloseAndReadMarks(rig, file, 9, "on the scan recorded when it was entered", marks));
+    EXPECT_EQ(marks.plain, c.plain) << "each plain mark entered, once";
+    EXPECT_EQ(marks.comments, c.comments);
   }
 }
 
@@ -540,17 +539,14 @@ TEST(EventMarks, CommentsSentWhileACommandRunsEachKeepTheirText) {
   while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
   EXPECT_EQ(host.dialogs().size(), 1u) << "the comment dialog opens for the user's mark only";
 
-  ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
   ui::DestroyWindow(s.mainWindow);
   s.mainWindow = 0;
   sent_comments::program = nullptr;
-  const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
-  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  std::vector<std::string> comments;
-  for (const test::ReadMark& m : f.marks) {
-    if (m.comment) comments.push_back(*m.comment);
-  }
-  EXPECT_EQ(comments, (std::vector<std::string>{"typed", "sent 1", "sent 2"})) << "each comment once, in their order";
+  FileMarks marks;
+  ASSERT_NO_FATAL_FAILURE(CloseAndReadMarks(rig, file, 9, "at the last scan: no producer takes them here", marks));
+  EXPECT_EQ(marks.comments, (std::vector<std::string>{"typed", "sent 1", "sent 2"}))
+      << "each comment once, in their order";
+  EXPECT_EQ(marks.plain, 0u);
 }
 
 }  // namespace
