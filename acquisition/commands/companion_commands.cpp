@@ -67,6 +67,9 @@ int FirstEnabledChannel(const ChannelTable& s) {
 
 // 206: the annotation of the current channel (the first enabled one when none has the focus),
 // again for each channel the dialog names; after an OK the display and the .KVU side file follow.
+// The side file follows whenever a recording file is held, also while it is being handed to the
+// disk writer (the recording state is still 0 then): .KVU is what a recovery and a playback
+// program following the recording read.
 void RunUserAnnotation(ProgramState& s, ui::HWND window) {
   int channel = CurrentChannel(s);
   if (channel < 0) channel = FirstEnabledChannel(s);
@@ -77,7 +80,7 @@ void RunUserAnnotation(ProgramState& s, ui::HWND window) {
     channel = step.channel;
   }
   if (!changed) return;
-  if (s.recording.state != 0) WriteAnnotationSideFile(s);
+  if (s.recording.file) WriteAnnotationSideFile(s);
   RebuildDisplay(s, window);
 }
 

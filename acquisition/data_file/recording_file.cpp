@@ -232,7 +232,7 @@ bool RecordingFile::deleteSideFilesLeft() {
 std::int64_t RecordingFile::eventFileBytes() { return kve_.isOpen() && !closed_ ? kve_.size() : -1; }
 
 bool RecordingFile::appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds,
-                                    std::uint32_t commentReference, RecordingEnvironment& env,
+                                    std::optional<std::uint32_t> commentReference, RecordingEnvironment& env,
                                     std::uint64_t scansStored) {
   if (!kve_.isOpen() || closed_) return false;
   File data = File::Open(path_, FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting);
@@ -250,7 +250,7 @@ bool RecordingFile::appendMarkAtEnd(const DataFileImage& image, std::uint32_t se
   } else {
     entries = {-static_cast<EventMarkEntry>(last)};
   }
-  entries.push_back(makeCommentReference(commentReference));
+  if (commentReference) entries.push_back(makeCommentReference(*commentReference));
   const std::string bytes = EntryBytes(entries);
   // One appending write: the mark and its reference stay together after whatever the server
   // has appended meanwhile.

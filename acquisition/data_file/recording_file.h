@@ -80,13 +80,14 @@ class RecordingFile {
   int close(DataFileImage& image, const std::vector<std::string>& annotations, RecordingEnvironment& env);
 
   // Appends to .KVE a mark at the last whole scan of the data file (`image` gives its geometry;
-  // at scan 0 the mark takes the time-stamped form with `seconds`) and the reference
-  // `commentReference` (0x80000000 not set) to its comment: true when written. `scansStored`
+  // at scan 0 the mark takes the time-stamped form with `seconds`) and, for a commented mark, the
+  // reference `commentReference` (0x80000000 not set) to its comment: true when written. `scansStored`
   // counts the scans the producer has stored for the file, which the disk writer may not have
   // written yet: the mark goes at the last of them when they are more. No scan, no .KVE or a
   // failed write (warning 2) write nothing.
-  bool appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds, std::uint32_t commentReference,
-                       RecordingEnvironment& env, std::uint64_t scansStored = 0);
+  bool appendMarkAtEnd(const DataFileImage& image, std::uint32_t seconds,
+                       std::optional<std::uint32_t> commentReference, RecordingEnvironment& env,
+                       std::uint64_t scansStored = 0);
 
   // Writes .KVU anew with the channels' annotations: 0, or 1 after its warning.
   int writeAnnotations(const std::vector<std::string>& annotations, RecordingEnvironment& env);

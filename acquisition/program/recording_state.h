@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,7 +42,9 @@ struct RecordingState {
   std::uint32_t startTime = 0;
   bool commentPending = false;
   std::string pendingComment;
-  std::string slotComment;             // a comment text another process left with command 208
+  // The comment texts other processes left with command 208, one for each such command still to
+  // run (a command that arrives while a recording command runs waits for it), in their order.
+  std::deque<std::string> slotComments;
   std::int64_t eventBytesAtMark = -1;  // .KVE's size when the last mark was asked for (-1: no .KVE)
   std::uint16_t lastDiskError = 0;
   bool fullShown = false;

@@ -60,13 +60,13 @@ bool AnyRemoteModeOn(const ProgramState& s) {
 
 namespace {
 
-// A mark at the last scan recorded, with the reference to the comment at `reference`. While the
-// recording runs with the producer's segment open (its instrument stopped answering
-// mid-recording), the scans it stored count too: the disk writer may still hold the last of
-// them, and the mark belongs after everything taken before the user entered it. A closed segment
-// or a stopped recording leaves the file's own end: after Stop the segment stays open while the
-// ring goes on filling with scans the file never takes.
-bool AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
+// A mark at the last scan recorded, with the reference to the comment at `reference` when it has
+// one. While the recording runs with the producer's segment open (its instrument stopped
+// answering mid-recording), the scans it stored count too: the disk writer may still hold the
+// last of them, and the mark belongs after everything taken before the user entered it. A closed
+// segment or a stopped recording leaves the file's own end: after Stop the segment stays open
+// while the ring goes on filling with scans the file never takes.
+bool AppendMarkAtEnd(ProgramState& s, std::optional<std::uint32_t> reference) {
   RecordingState& r = s.recording;
   RecordingEnvironment env = RecordingEnvironmentOf(s);
   DataFileImage image = BuildFileHeader(s);
@@ -81,18 +81,21 @@ bool AppendMarkAtEnd(ProgramState& s, std::uint32_t reference) {
 
 }  // namespace
 
-void WriteUntakenCommentedMark(ProgramState& s) {
+void WriteUntakenMark(ProgramState& s) {
   RecordingState& r = s.recording;
   AcquisitionControlBlock* cb = s.controlBlock();
-  if (!cb || !r.file || (Flags(s) & kMarkRequest) != kMarkRequest) return;
-  std::uint8_t before = 0;
-  std::uint32_t reference = 0;
+  if (!cb || !r.file || (Flags(s) & ControlFlag::MARK) == 0) return;
+  std::optional<std::uint32_t> reference;
   {
     RingLock lock(s);
-    before = atomicControlFlags(*cb).fetch_and(static_cast<std::uint8_t>(~kMarkRequest));
-    reference = cb->commentFileOffset;
+    // The producer takes a mark under the same lock: what is still asked for here is not taken.
+    const std::uint8_t asked = Flags(s);
+    if ((asked & ControlFlag::MARK) == 0) return;  // the producer took it meanwhile
+    // A commented mark asks for MARK and COMMENT together; a plain one leaves COMMENT alone.
+    const bool commented = (asked & kMarkRequest) == kMarkRequest;
+    atomicControlFlags(*cb).fetch_and(static_cast<std::uint8_t>(~(commented ? kMarkRequest : ControlFlag::MARK)));
+    if (commented) reference = std::uint32_t{cb->commentFileOffset};
   }
-  if ((before & kMarkRequest) != kMarkRequest) return;  // the producer took it meanwhile
   AppendMarkAtEnd(s, reference);
 }
 
@@ -109,12 +112,13 @@ void WritePendingCommentAtEnd(ProgramState& s) {
 
 namespace {
 
-// One request holds one comment: a commented mark asked for before and not taken yet gets its
-// producer's chance first, and is written by the program when it still waits.
+// One request holds one mark and one comment: a mark asked for before and not taken yet gets its
+// producer's chance first, and is written by the program when it still waits (a second request
+// would otherwise merge with it into one mark).
 void SettlePreviousRequest(ProgramState& s) {
-  if ((Flags(s) & kMarkRequest) != kMarkRequest) return;
+  if ((Flags(s) & ControlFlag::MARK) == 0) return;
   WaitForMarkTaken(s);
-  WriteUntakenCommentedMark(s);
+  WriteUntakenMark(s);
 }
 
 // Asks the producer for a mark on the next scan it stores, with the comment at `reference`.
@@ -177,7 +181,7 @@ void SettleMark(ProgramState& s, bool commented, bool beep) {
     // recording ended, or it is slow): the comment the user entered goes into the recording's
     // crash record now, at the end of what was recorded, so that a recovery after the end of
     // any process keeps it and nothing writes it a second time.
-    WriteUntakenCommentedMark(s);
+    WriteUntakenMark(s);
     if (lost) WarnBox(s.mainWindow, StringId::markWrittenAtEnd);
     return;
   }

@@ -41,9 +41,9 @@ void KeepCommentForInstrumentEvent(ProgramState& state, const std::string& text)
 // written to .KVN once the recording stores with no arm and no comment request pending.
 void FlushEventComment(ProgramState& state);
 
-// A commented mark whose request no producer took is taken back and written by the program: the
-// mark at the last scan the file holds, then its comment's reference. Nothing when none waits.
-void WriteUntakenCommentedMark(ProgramState& state);
+// A mark whose request no producer took is taken back and written by the program: the mark at
+// the last scan the file holds, then a commented mark's reference. Nothing when none waits.
+void WriteUntakenMark(ProgramState& state);
 
 // Close's part: the comment that waited for the next Record of the open file is written as a
 // mark at the last scan the file holds with its reference (without a scan its text alone joins

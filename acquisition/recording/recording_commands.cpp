@@ -175,8 +175,11 @@ void RunRecordingCommand(ProgramState& s, ui::UINT command) {
     case kCmdInsertCommentedMark: {
       // The text another process left in the dialog-text slot, else the comment dialog's; a
       // cancelled dialog leaves the mark with an empty comment.
-      std::string text = std::move(s.recording.slotComment);
-      s.recording.slotComment.clear();
+      std::string text;
+      if (!s.recording.slotComments.empty()) {
+        text = std::move(s.recording.slotComments.front());
+        s.recording.slotComments.pop_front();
+      }
       if (!Storing(s)) {
         TakePendingComment(s, text);
         break;

@@ -328,9 +328,8 @@ void ArmAndWaitScan(ProgramState& s) {
   RecordingState& r = s.recording;
   r.freeBytes = FileBytesLeft(s);
   const unsigned n = std::max(1u, s.enabledCount());
-  // The arm replaces the mark requests: a commented mark still waiting for its producer is
-  // written first.
-  WriteUntakenCommentedMark(s);
+  // The arm replaces the mark requests: a mark still waiting for its producer is written first.
+  WriteUntakenMark(s);
   // A comment entered while no recording ran belongs to the recording's start: its text goes to
   // .KVN first, then the server writes its reference with the start entry.
   std::optional<std::uint32_t> comment;
@@ -487,7 +486,7 @@ CloseResult CloseRecording(ProgramState& s) {
     ReportDiskError(s);
   }
   if (r.state != 2) {
-    WriteUntakenCommentedMark(s);
+    WriteUntakenMark(s);
     WritePendingCommentAtEnd(s);
   }
   RecordingEnvironment env = RecordingEnvironmentOf(s);

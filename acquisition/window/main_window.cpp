@@ -282,7 +282,7 @@ void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<v
     if (length > 1) {
       if (s.driver.kx_set_dlg_text) s.driver.kx_set_dlg_text("", 0);
       if (command == kCmdInsertCommentedMark) {
-        s.recording.slotComment = text;
+        s.recording.slotComments.push_back(text);
         dispatch(command);
       }
       return;

@@ -10,15 +10,20 @@
 //  - the header's seconds per scan are its rate divisor's frames of what the instrument was told;
 //  - the header's channels are the channels the instrument scans, and the published header is
 //    the file's.
+// Beside it, on the same roads: an annotation typed while the file is handed over is the one the
+// recording keeps, in what a crash leaves of it and in the closed file.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/recover_file.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "acquisition/tests/support/stored_rate.h"
 #include "acquisition/tests/support/told_rate.h"
@@ -48,6 +53,66 @@ bool GridShown(test::RunningAcquisition& p) {
   return image.size() > kGridByte && (image[kGridByte] & 1) != 0;
 }
 
+// The program waits for the disk writer's answer with a file named in the control block.
+bool HandingOver(test::RunningAcquisition& p) {
+  return !recordingPathText(p.cb()).empty() && atomicDiskWriterResult(p.cb()).load() == DiskWriterResult::pending;
+}
+
+ui::HWND PlaybackOf(const std::string& path) {
+  return ui::FindWindow("PlaybackWClass", "KIVREL - " + std::filesystem::path(path).filename().string());
+}
+
+// While the program waits at the hand-over: `send` gives the user's commands and keys, then
+// Grids; once the grid has turned, every one of them was dispatched. Then the writer goes on.
+void DispatchedDuringHandover(test::RunningAcquisition& p, const std::function<void()>& send) {
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return HandingOver(p); })) << p.boxes();
+  const bool grid = GridShown(p);
+  send();
+  p.command(kCmdGrids);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return GridShown(p) != grid; })) << p.boxes();
+  p.resumeWriter();
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !HandingOver(p); })) << p.boxes();
+}
+
+// Brings a started program to the hand-over of `road` with its writer stopped: Record of a new
+// file; the first file closed and opened again to append to (its file answer set before the
+// start); the file Freeze closed, shown and reopened. `first` checks the first recording of the
+// append and Freeze roads; `before` runs just before the road's last step. The file's path.
+std::string ToTheHandover(test::RunningAcquisition& p, Road road, const std::function<void()>& first,
+                          const std::function<void()>& before) {
+  const auto failed = [] { return ::testing::Test::HasFatalFailure(); };
+  std::string path = p.dataFile();
+  if (road == Road::record) {
+    p.stopWriter();
+    if (failed()) return path;
+    before();
+    p.command(kCmdRecord);
+    return path;
+  }
+  first();
+  if (failed()) return path;
+  if (road == Road::append) {
+    p.close();
+    if (!failed()) p.stopWriter();
+    if (failed()) return path;
+    before();
+    p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
+    return path;
+  }
+  path = recordingPathText(p.cb());
+  p.command(kCmdFreeze);
+  ui::HWND playback = 0;
+  if (!kx::testing::WaitUntil(test::kLong, [&] { return (playback = PlaybackOf(path)) != 0; })) {
+    [&] { FAIL() << "no playback program shows " << path << ": " << p.boxes(); }();
+    return path;
+  }
+  p.stopWriter();
+  if (failed()) return path;
+  before();
+  EXPECT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+  return path;
+}
+
 // What a recording's check found: the header's seconds per scan and channels.
 struct Recorded {
   double interval = 0;
@@ -56,29 +121,19 @@ struct Recorded {
 
 class HandoverLock : public ::testing::TestWithParam<HandoverCase> {
  protected:
-  // The program waits for the disk writer's answer with a file named in the control block.
-  static bool HandingOver(test::RunningAcquisition& p) {
-    return !recordingPathText(p.cb()).empty() && atomicDiskWriterResult(p.cb()).load() == DiskWriterResult::pending;
-  }
-
-  // While the program waits at the hand-over: the change comes as the user's commands and keys,
-  // then Grids; once the grid has turned, every one of them was dispatched. Then the writer goes on.
+  // While the program waits at the hand-over the change comes as the user's commands and keys.
   void ChangeDuringHandover(test::RunningAcquisition& p) {
-    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return HandingOver(p); })) << p.boxes();
-    const bool grid = GridShown(p);
-    if (GetParam().change == Change::sampleRate) {
-      p.command(kCmdSampleRate);
-    } else {
+    DispatchedDuringHandover(p, [&] {
+      if (GetParam().change == Change::sampleRate) {
+        p.command(kCmdSampleRate);
+        return;
+      }
       for (char k : std::string("3\r\r")) {
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
           return ui::PostMessage(p.window(), ui::WM_CHAR, static_cast<ui::WPARAM>(k), 0);
         }));
       }
-    }
-    p.command(kCmdGrids);
-    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return GridShown(p) != grid; })) << p.boxes();
-    p.resumeWriter();
-    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !HandingOver(p); })) << p.boxes();
+    });
   }
 
   // Records (unless it already stores) and checks the file's header as it is while the scans are
@@ -116,10 +171,6 @@ class HandoverLock : public ::testing::TestWithParam<HandoverCase> {
     r.channels = file.channels;
     return r;
   }
-
-  static ui::HWND PlaybackOf(const std::string& path) {
-    return ui::FindWindow("PlaybackWClass", "KIVREL - " + std::filesystem::path(path).filename().string());
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, HandoverLock,
@@ -150,30 +201,11 @@ TEST_P(HandoverLock, TheFileKeepsTheRateAndChannelsItsHeaderStates) {
   };
 
   std::vector<Recorded> recorded;
-  std::string path = p.dataFile();
-  if (c.road == Road::record) {
-    ASSERT_NO_FATAL_FAILURE(p.stopWriter());
-    beginChannelList();
-    p.command(kCmdRecord);
-    ASSERT_NO_FATAL_FAILURE(ChangeDuringHandover(p));
-  } else {
-    recorded.push_back(RecordAndCheck(p, "first recording"));
-    if (HasFatalFailure()) return;
-    if (c.road == Road::append) {
-      ASSERT_NO_FATAL_FAILURE(p.close());
-      ASSERT_NO_FATAL_FAILURE(p.stopWriter());
-      beginChannelList();
-      p.command(kCmdOpen);  // the file dialog chooses the first file; Yes appends to it
-    } else {
-      path = recordingPathText(p.cb());
-      p.command(kCmdFreeze);
-      ui::HWND playback = 0;
-      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return (playback = PlaybackOf(path)) != 0; })) << p.boxes();
-      ASSERT_NO_FATAL_FAILURE(p.stopWriter());
-      beginChannelList();
-      ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
-    }
-    ASSERT_NO_FATAL_FAILURE(ChangeDuringHandover(p));
+  const std::string path = ToTheHandover(
+      p, c.road, [&] { recorded.push_back(RecordAndCheck(p, "first recording")); }, beginChannelList);
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(ChangeDuringHandover(p));
+  if (c.road != Road::record) {
     ASSERT_EQ(std::string(recordingPathText(p.cb())), path) << "the file was reopened: " << p.boxes();
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
   }
@@ -187,6 +219,72 @@ TEST_P(HandoverLock, TheFileKeepsTheRateAndChannelsItsHeaderStates) {
     EXPECT_DOUBLE_EQ(file.sampleInterval, r.interval) << "the closed file's seconds per scan are each recording's";
     EXPECT_EQ(file.channels, r.channels) << "the closed file's channels are each recording's";
   }
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+
+// An annotation typed while the file is handed to the disk writer: once the file stores, what a
+// crash leaves of the recording (its files as they are then, recovered as the next start does)
+// holds it, and so does the closed file.
+class HandoverAnnotation : public ::testing::TestWithParam<Road> {};
+
+std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
+  switch (info.param) {
+    case Road::record: return "Record";
+    case Road::append: return "Append";
+    case Road::freeze: return "Freeze";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, HandoverAnnotation, ::testing::Values(Road::record, Road::append, Road::freeze),
+                         RoadName);
+
+TEST_P(HandoverAnnotation, TheAnnotationTypedIsTheOneTheRecordingKeeps) {
+  const std::string typed = "typed at the hand-over";
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup;
+  setup.letter = '-';
+  setup.baudCode = 9600;
+  test::RunningAcquisition p(34, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  p.setFileSize("2000");
+  if (GetParam() == Road::append) p.setFileAnswers(p.dataFile());
+  ASSERT_NO_FATAL_FAILURE(p.start(test::Answers({test::Answer("USERANNOBOX", {Type(kAnnotationEdit, typed), Click(ui::IDOK)}),
+                                                  test::Answer("FILESIZEBOX", {Click(ui::IDOK)})})));
+  const auto storing = [&] {
+    if (!p.storing()) p.command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  };
+  const std::string path = ToTheHandover(p, GetParam(), storing, [] {});
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(DispatchedDuringHandover(p, [&] { p.command(kCmdUserAnnotation); }));
+  ASSERT_NO_FATAL_FAILURE(storing());
+  // Scans past the header are in the file: the writer has had its turn.
+  std::error_code ec;
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return std::filesystem::file_size(path, ec) > 2048; }));
+
+  const std::filesystem::path crash = std::filesystem::path(work.path()) / "crash";
+  std::filesystem::create_directories(crash);
+  for (const char* extension : {"KVR", "KVE", "KVN", "KVU"}) {
+    std::filesystem::path side = path;
+    side.replace_extension(extension);
+    if (std::filesystem::exists(side)) std::filesystem::copy_file(side, crash / side.filename());
+  }
+  const std::string left = (crash / std::filesystem::path(path).filename()).string();
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(test::RecoverAndClose(left, warnings)) << ::testing::PrintToString(warnings);
+  const test::ReadDataFile recovered = test::ReadDataFileAt(left);
+  EXPECT_TRUE(recovered.sound()) << ::testing::PrintToString(recovered.problems);
+  EXPECT_EQ(std::count(recovered.annotations.begin(), recovered.annotations.end(), typed), 1)
+      << "what a crash leaves: " << ::testing::PrintToString(recovered.annotations);
+
+  ASSERT_NO_FATAL_FAILURE(p.close());
+  const test::ReadDataFile file = test::ReadDataFileAt(path);
+  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  EXPECT_EQ(std::count(file.annotations.begin(), file.annotations.end(), typed), 1)
+      << "the closed file: " << ::testing::PrintToString(file.annotations);
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "acquisition/tests/support/recover_file.h"
 #include "acquisition/tests/support/status_rig.h"
 #include "acquisition/tests/support/storing_file.h"
+#include "acquisition/window/main_window.h"
 #include "common/control_block.h"
 #include "common/recording_format.h"
 #include "ui/tests/support/dialog_script.h"
@@ -59,7 +61,7 @@ TEST(EventMarks, InARemoteModeTheCommentWaitsForTheDisplayUpdate) {
     StoringFile file(rig, WorkFolder("kx_marks_remote_"), 10);
     ASSERT_TRUE(file.created);
     StoreRemoteModes(s.header, c.modes);
-    s.recording.slotComment = "waits";
+    s.recording.slotComments.push_back("waits");
 
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     const bool remote = c.modes.events != 0 || c.modes.storage != 0;
@@ -109,7 +111,7 @@ TEST(EventMarks, EveryCommentEnteredWithoutAnInstrumentEndsInTheFile) {
     rig.cb().deviceLost = 1;
     for (const char* mark : c.marks) {
       if (mark) {
-        s.recording.slotComment = mark;
+        s.recording.slotComments.push_back(mark);
         ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
       } else {
         ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
@@ -141,7 +143,7 @@ TEST(EventMarks, ACommentKeptWithoutAnInstrumentSurvivesAKill) {
   StoringFile file(rig, WorkFolder("kx_marks_kill_"), 10);
   ASSERT_TRUE(file.created);
   rig.cb().deviceLost = 1;
-  s.recording.slotComment = "c1";
+  s.recording.slotComments.push_back("c1");
   ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
   EXPECT_EQ(atomicControlFlags(rig.cb()).load() & kMarkRequest, 0) << "nothing left asked for";
   EXPECT_NE(::testing::PrintToString(rig.rig.texts()).find("were written at the end of what was recorded"),
@@ -313,7 +315,7 @@ class MarkProducer {
 
 // Insert Mark, or Insert Commented Mark with "valve opened" left in the dialog-text slot.
 void InsertMarkAs(ProgramState& s, bool commented) {
-  if (commented) s.recording.slotComment = "valve opened";
+  if (commented) s.recording.slotComments.push_back("valve opened");
   EXPECT_TRUE(DispatchRecordingCommand(s, commented ? kCmdInsertCommentedMark : kCmdInsertMark));
 }
 
@@ -323,6 +325,27 @@ bool ConfirmedByBeep() {
   return std::any_of(sounds.begin(), sounds.end(), [](const ui::SoundRecord& r) {
     return r.kind == ui::SoundRecord::Kind::MessageBeep && r.type == ui::MB_ICONASTERISK;
   });
+}
+
+// Closes the recording and reads its marks: the comments in their order and the plain marks
+// counted. Every mark is to be at `scan`, for the reason `why`.
+struct FileMarks {
+  std::vector<std::string> comments;
+  std::size_t plain = 0;
+};
+void CloseAndReadMarks(test::StatusRig& rig, const StoringFile& file, std::uint32_t scan, const char* why,
+                       FileMarks& marks) {
+  ASSERT_EQ(CloseRecording(rig.s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
+  const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  for (const test::ReadMark& m : f.marks) {
+    EXPECT_EQ(m.scan, scan) << why;
+    if (m.comment) {
+      marks.comments.push_back(*m.comment);
+    } else {
+      ++marks.plain;
+    }
+  }
 }
 
 TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce) {
@@ -371,23 +394,12 @@ TEST(EventMarks, AMarkIsConfirmedOnlyWhenTheFileHoldsItAndEveryCommentLandsOnce)
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
     producer.stop();
 
-    ASSERT_EQ(CloseRecording(s), CloseResult::closed) << ::testing::PrintToString(rig.rig.texts());
-    const test::ReadDataFile f = test::ReadDataFileAt(file.path("KVR"));
-    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-    std::vector<std::string> comments;
-    std::size_t plain = 0;
-    for (const test::ReadMark& m : f.marks) {
-      EXPECT_EQ(m.scan, 9u) << "on its scan, the file's last";
-      if (m.comment) {
-        comments.push_back(*m.comment);
-      } else {
-        ++plain;
-      }
-    }
-    EXPECT_EQ(comments, c.commented ? std::vector<std::string>{"valve opened"} : std::vector<std::string>{})
+    FileMarks marks;
+    ASSERT_NO_FATAL_FAILURE(CloseAndReadMarks(rig, file, 9, "on its scan, the file's last", marks));
+    EXPECT_EQ(marks.comments, c.commented ? std::vector<std::string>{"valve opened"} : std::vector<std::string>{})
         << "the comment entered, once";
     const bool firstKept = !c.commented && c.producer == Producer::stores;
-    EXPECT_EQ(plain, firstKept ? 2u : 1u) << "the plain marks the user was given a beep for";
+    EXPECT_EQ(marks.plain, firstKept ? 2u : 1u) << "the plain marks the user was given a beep for";
   }
 }
 
@@ -424,6 +436,117 @@ TEST(EventMarks, ASlowRecordingsMarkWaitsForTheScanThatTakesIt) {
     EXPECT_EQ(f.marks[0].scan, 10u) << "the scan stored after the command";
     EXPECT_EQ(f.marks[0].comment.value_or(""), commented ? "valve opened" : "");
   }
+}
+
+
+// A plain mark its producer has not taken when the command's wait ends (the server is held up)
+// stays asked for. Whatever the user does next, the mark is in the closed file once, at the scan
+// recorded when it was entered (the last one here: nothing more is stored meanwhile): a Record
+// after Stop arms again, a second mark or a commented mark asks again, Close ends the file, or
+// the producer takes the mark late after all.
+TEST(EventMarks, AMarkItsProducerHasNotTakenYetIsInTheFileOnceWhateverFollows) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned> next;  // the commands that follow the untaken mark
+    bool takenLate = false;      // the producer takes the first mark before they run
+    std::size_t plain;
+    std::vector<std::string> comments;
+  };
+  const Case cases[] = {
+      {"Stop, then Record again", {kCmdStop, kCmdRecord}, false, 1, {}},
+      {"a second mark", {kCmdInsertMark}, false, 2, {}},
+      {"a commented mark", {kCmdInsertCommentedMark}, false, 1, {"valve opened"}},
+      {"Close", {}, false, 1, {}},
+      {"taken late, then a second mark", {kCmdInsertMark}, true, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StatusRig rig;
+    ASSERT_TRUE(rig.created);
+    ProgramState& s = rig.s;
+    StoringFile file(rig, WorkFolder("kx_marks_untaken_"), 10);
+    ASSERT_TRUE(file.created);
+    AcquisitionControlBlock& cb = rig.cb();
+    cb.fileScanBase = 9;
+    cb.fileCapacityScans = 100;
+    ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertMark));
+    ASSERT_NE(atomicControlFlags(cb).load() & ControlFlag::MARK, 0) << "the held-up producer has not taken it";
+    if (c.takenLate) {
+      // The producer's part: the mark on the scan it stores next (scan 9, the last one).
+      std::ofstream(file.path("KVE"), std::ios::binary | std::ios::app) << EntryBytes(std::vector<EventMarkEntry>{-9});
+      atomicControlFlags(cb).fetch_and(static_cast<std::uint8_t>(~ControlFlag::MARK));
+    }
+    for (unsigned command : c.next) {
+      if (command == kCmdInsertCommentedMark) s.recording.slotComments.push_back("valve opened");
+      ASSERT_TRUE(DispatchRecordingCommand(s, command));
+    }
+
+    FileMarks marks;
+    ASSERT_NO_FATAL_FAILURE(CloseAndReadMarks(rig, file, 9, "on the scan recorded when it was entered", marks));
+    EXPECT_EQ(marks.plain, c.plain) << "each plain mark entered, once";
+    EXPECT_EQ(marks.comments, c.comments);
+  }
+}
+
+// Commented marks another process sends (each command 208 with its text in the dialog-text
+// slot) while the user's own commented mark waits for its dialog: they run after it, each with
+// its own text. Every comment is in the file once and no dialog opens for the ones sent.
+namespace sent_comments {
+ProgramState* program = nullptr;
+std::string slot;
+std::uint32_t CopyText(char* out, std::uint32_t, std::uint32_t max) {
+  std::strncpy(out, slot.c_str(), max);
+  return static_cast<std::uint32_t>(slot.empty() ? 0 : slot.size() + 1);
+}
+void SetText(const char* text, std::uint32_t) { slot = text; }
+ui::LRESULT WindowProc(ui::HWND w, ui::UINT m, ui::WPARAM wp, ui::LPARAM lp) {
+  if (m != ui::WM_COMMAND || program == nullptr) return ui::DefWindowProc(w, m, wp, lp);
+  DispatchRecordingCommand(*program, ui::LOWORD(wp));
+  return 0;
+}
+}  // namespace sent_comments
+
+TEST(EventMarks, CommentsSentWhileACommandRunsEachKeepTheirText) {
+  test::StatusRig rig;
+  ASSERT_TRUE(rig.created);
+  ProgramState& s = rig.s;
+  StoringFile file(rig, WorkFolder("kx_marks_sent_"), 10);
+  ASSERT_TRUE(file.created);
+  sent_comments::program = &s;
+  s.driver.kx_copy_dlg_text = sent_comments::CopyText;
+  s.driver.kx_set_dlg_text = sent_comments::SetText;
+  ui::WNDCLASS wc;
+  wc.lpszClassName = "KX361AC-sent";
+  wc.lpfnWndProc = sent_comments::WindowProc;
+  ui::UnregisterClass(wc.lpszClassName);
+  ui::RegisterClass(wc);
+  s.mainWindow = ui::CreateWindow(wc.lpszClassName, "KX-361 Acquisition", ui::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0);
+  ASSERT_NE(s.mainWindow, 0u);
+
+  ui::ScriptedHost& host = rig.rig.host;
+  host.scriptDialog(::ui::test::Script("EVTCMNTBOX", {::ui::test::Type(kEventCommentEdit, "typed")}));
+  host.scriptDialog(::ui::test::Script("EVTCMNTBOX", {::ui::test::Click(ui::IDCANCEL)}));  // none expected
+  host.queueAction([&] {
+    for (const char* text : {"sent 1", "sent 2"}) {
+      sent_comments::slot = text;
+      HandleSlaveCommand(s, kCmdInsertCommentedMark, [&](ui::UINT command) { DispatchRecordingCommand(s, command); });
+    }
+  });
+  host.queueAction([&] { ui::PostMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, ui::IDOK, 0); });
+  ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
+  // The commands that waited for it run now.
+  ui::MSG msg;
+  while (ui::PeekMessage(&msg, 0, 0, 0, ui::PM_REMOVE)) ui::DispatchMessage(&msg);
+  EXPECT_EQ(host.dialogs().size(), 1u) << "the comment dialog opens for the user's mark only";
+
+  ui::DestroyWindow(s.mainWindow);
+  s.mainWindow = 0;
+  sent_comments::program = nullptr;
+  FileMarks marks;
+  ASSERT_NO_FATAL_FAILURE(CloseAndReadMarks(rig, file, 9, "at the last scan: no producer takes them here", marks));
+  EXPECT_EQ(marks.comments, (std::vector<std::string>{"typed", "sent 1", "sent 2"}))
+      << "each comment once, in their order";
+  EXPECT_EQ(marks.plain, 0u);
 }
 
 }  // namespace

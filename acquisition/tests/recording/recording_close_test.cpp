@@ -46,7 +46,7 @@ TEST(RecordingClose, ACommentEnteredWhileStoppedGoesIntoTheClosedFile) {
       rig.cb().scanChannels = 2;
       atomicWrapCount(rig.cb()).store(3);
     }
-    s.recording.slotComment = "c1";
+    s.recording.slotComments.push_back("c1");
     ASSERT_TRUE(DispatchRecordingCommand(s, kCmdInsertCommentedMark));
     ASSERT_TRUE(s.recording.commentPending) << "the comment waits for the next Record";
 

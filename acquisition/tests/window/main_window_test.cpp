@@ -111,7 +111,7 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeDriver::slot = c.slotText;
-    state_->recording.slotComment.clear();
+    state_->recording.slotComments.clear();
     state_->nestingDepth = c.nesting;
     EnableMenuCommand(*state_, kCmdRecord, !c.grayed);
     std::vector<ui::UINT> ran;
@@ -123,7 +123,9 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
     EXPECT_EQ(ran, c.ran);
     EXPECT_EQ(state_->syncSender, 0u);
     EXPECT_TRUE(FakeDriver::slot.empty()) << "the dialog-text slot is cleared in every case";
-    EXPECT_EQ(state_->recording.slotComment, c.command == kCmdInsertCommentedMark ? c.slotText : "")
+    const std::deque<std::string> kept =
+        c.command == kCmdInsertCommentedMark ? std::deque<std::string>{c.slotText} : std::deque<std::string>{};
+    EXPECT_EQ(state_->recording.slotComments, kept)
         << "only the commented mark keeps the text, so a later one never finds a stale one";
   }
   state_->nestingDepth = 0;
