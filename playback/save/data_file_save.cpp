@@ -1,12 +1,14 @@
 // SaveDataFile: header, trailer from the side files, packed finish, older-header conversion.
 #include "playback/save/data_file_save.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "common/recording_format.h"
 #include "platform/file.h"
+#include "platform/staged_copy.h"
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/header_reader.h"
@@ -19,6 +21,8 @@
 
 namespace kx::pb {
 namespace {
+
+constexpr std::size_t kCopyBlockBytes = 1 << 16;
 
 std::uint64_t EndMarkAt(const OpenFileState& state) { return DATA_FILE_HEADER_BYTES + 36ull * state.R; }
 
@@ -200,7 +204,6 @@ class Save {
 
   int convertOlderHeader() {
     const std::uint64_t samples = WholeScanBytes(state_.endOfData - state_.dataStart, state_.N);
-    const std::int64_t oldSize = state_.fileHandle.size();
     std::vector<EventMarkEntry> scans;
     for (const std::uint64_t offset : state_.oldMarkOffsets) {
       // Empty entries inside the table, and marks past the samples, mark nothing.
@@ -237,6 +240,17 @@ class Save {
     storeLe<std::uint16_t>(image, 16, static_cast<std::uint16_t>(annotations.size()));
     CloseViewedFile(state_, context_.view, true);
     storeLe<std::uint16_t>(image, EndMarkAt(state_), HEADER_END_MARK);
+    // The converted file is written whole beside the old one and takes its name in one rename:
+    // the old header is the only place that holds its marks and its sample length, so no order
+    // of writes into the file itself leaves it whole at every step.
+    switch (replaceWithConverted(image, samples, trailer)) {
+      case Replaced::yes: return convertedInto(trailerAt, samples);
+      case Replaced::notWritten: return back();
+      case Replaced::refused: break;
+    }
+    // Another program holds the file open and keeps it from being replaced: written in place.
+    if (state_.accessMode != kModeDenyWriteWrite) return 1;
+    const std::int64_t oldSize = state_.fileHandle.size();
     if (!WriteFileAt(state_.fileHandle, trailerAt, trailer.data(), trailer.size()) ||
         !CutFileAt(state_.fileHandle, trailerAt + trailer.size()) || !state_.fileHandle.flush()) {
       restoreLength(oldSize);
@@ -247,11 +261,56 @@ class Save {
       restoreLength(oldSize);
       return failAt(0);
     }
-    state_.newHeader = true;
-    state_.trailerStart = trailerAt;
-    state_.storedDataBytes = samples;
+    convertedInto(trailerAt, samples);
     // Written but not known to be on the disk: the converted header stays with its trailer.
     if (!state_.fileHandle.flush()) return failAt(0);
+    return 0;
+  }
+
+  enum class Replaced { yes, notWritten, refused };
+
+  // The converted file (header, the whole scans copied from the viewed file, trailer) staged
+  // beside the viewed file and renamed over it; the handle then holds the converted file for
+  // writing. notWritten after its message (the file is as it was); refused when the file cannot
+  // be replaced (the handle holds it for writing again).
+  Replaced replaceWithConverted(const std::vector<std::uint8_t>& image, std::uint64_t samples,
+                                const std::string& trailer) {
+    plat::StagedCopy copy(state_.currentName());
+    bool readFailed = false;
+    const bool written = copy.write([&](plat::File& out) {
+      if (!WriteFileAt(out, 0, image.data(), headerSizeFor(state_.R))) return false;
+      std::vector<char> block(kCopyBlockBytes);
+      for (std::uint64_t at = 0; at < samples; at += block.size()) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), samples - at));
+        if (ReadAt(state_.fileHandle, kOldHeaderDataStart + at, block.data(), count) != static_cast<std::int64_t>(count)) {
+          readFailed = true;
+          return false;
+        }
+        if (!WriteFileAt(out, kOldHeaderDataStart + at, block.data(), count)) return false;
+      }
+      return WriteFileAt(out, kOldHeaderDataStart + samples, trailer.data(), trailer.size());
+    });
+    if (!written) {
+      MessageByIdWithText(state_.owner, readFailed ? PbString::cannotRead : PbString::cannotWrite, state_.fileName);
+      return Replaced::notWritten;
+    }
+    // This program's own handle would keep the file from being replaced.
+    CloseHandle(state_);
+    const bool replaced = copy.replace();
+    ReopenDataFile(state_, kModeDenyWriteWrite);
+    return replaced ? Replaced::yes : Replaced::refused;
+  }
+
+  // The open file reads as the converted one: its samples up to the trailer, its marks and
+  // annotations from the trailer.
+  int convertedInto(std::uint64_t trailerAt, std::uint64_t samples) {
+    state_.newHeader = true;
+    state_.trailerStart = trailerAt;
+    state_.endOfData = trailerAt;
+    state_.storedDataBytes = samples;
+    CheckTrailerMarks(state_);
+    ++state_.indexGeneration;
+    ReadAnnotationText(state_, true);
     return 0;
   }
 

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 
 #include "platform/syscalls.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/failing_writes.h"
+#include "playback/file/older_header_import.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
@@ -477,68 +480,129 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
 // comments as the Event Markers dialog copies it) and the channels' annotations.
 struct Shown {
   std::uint64_t scans = 0;
-  std::string marks;
+  std::uint64_t firstTime = 0, lastTime = 0;  // of the first and the last scan
+  std::vector<std::string> marks;             // each mark's scan, time and comment
+  std::string list;                           // the list as copied (its columns follow the layout)
+  bool currentLayout = false;
   std::vector<std::string> annotations;
-  bool operator==(const Shown&) const = default;
+  bool operator==(const Shown& o) const {
+    return scans == o.scans && firstTime == o.firstTime && lastTime == o.lastTime && marks == o.marks &&
+           annotations == o.annotations && (currentLayout != o.currentLayout || list == o.list);
+  }
 };
 
 void PrintTo(const Shown& s, std::ostream* out) {
-  *out << s.scans << " scans, marks:\n" << s.marks << "annotations: " << ::testing::PrintToString(s.annotations);
+  *out << s.scans << " scans, times " << s.firstTime << " to " << s.lastTime << ", marks "
+       << ::testing::PrintToString(s.marks) << ", list:\n"
+       << s.list << "annotations: " << ::testing::PrintToString(s.annotations);
 }
 
 Shown ShownOf(OpenFileState& state) {
   Shown shown;
   shown.scans = state.totalScans();
+  shown.currentLayout = state.newHeader;
   TimePositions positions(state);
+  if (shown.scans > 0) {
+    shown.firstTime = positions.SampleToTime(0);
+    shown.lastTime = positions.SampleToTime(static_cast<std::int64_t>((shown.scans - 1) * state.N));
+  }
   EventMarkLists lists;
   EXPECT_EQ(CollectEventMarkers(state, positions, lists, 0), 0);
   bool reported = false;
-  shown.marks = EventListClipboardText(state, positions, EventListView{}, lists, reported);
+  const EventListView view;
+  shown.list = EventListClipboardText(state, positions, view, lists, reported);
+  const std::size_t prefix = static_cast<std::size_t>(EventLinePrefixWidth(state, view));
+  std::size_t at = 0;
+  for (const std::int64_t scan : lists.markScan) {
+    const std::size_t end = shown.list.find("\r\n", at);
+    const std::string line = shown.list.substr(at, end - at);
+    at = end + 2;
+    shown.marks.push_back(std::to_string(scan) + " at " +
+                          std::to_string(positions.SampleToTime(scan * static_cast<std::int64_t>(state.N))) + ": " +
+                          (line.size() > prefix ? line.substr(prefix) : std::string()));
+  }
   for (unsigned c = 0; c < state.N; ++c) shown.annotations.push_back(ChannelAnnotation(state, c));
   return shown;
 }
 
-// The program stopped at each write, sync, truncation or deletion of the save in turn (N = 1, 2,
-// ...) and started again: the file shows what it showed before, the next save finishes it with
-// every scan, mark, comment and annotation and leaves no side file, and the acquisition program
-// appends to it with its marks once.
-class SaveKillLoop : public SaveFaultLoop {};
+// The program stopped at each write, sync, truncation, deletion or rename of the save in turn (N =
+// 1, 2, ...) and started again: the file shows what it showed before (its scans, their times, the
+// marks with their comments and the annotations), the next save finishes it with all of that and
+// leaves nothing beside it, the file keeps who may read and write it, and the acquisition program
+// appends to it with its marks once. An older file is opened as the window opens it: its header
+// taken in with the parameter block's defaults, its times counted back from the file's
+// modification time.
+class SaveKillLoop : public SaveFaultLoop {
+ protected:
+  static constexpr std::filesystem::perms kMode = std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write |
+                                                  std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_write;
+
+  // The file of the start, opened for the save; the context the window gives the save.
+  SaveContext start(OpenFileState& state) {
+    if (GetParam() == Start::older) {
+      WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
+      std::filesystem::last_write_time("run.KVR", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+                                                      std::chrono::seconds(1600000000))));
+    } else {
+      WriteFixture("run.KVR", GetParam() == Start::unfinished ? Unfinished() : Finished());
+    }
+    std::filesystem::permissions("run.KVR", kMode);
+    return open(state);
+  }
+  SaveContext open(OpenFileState& state) {
+    OpenForTest(state, "run.KVR");
+    SaveContext context{nullptr, nullptr, 0, false};
+    if (!state.newHeader) {
+      OlderRate rate;
+      EXPECT_EQ(ImportOlderHeader(state, OlderHeaderDefaults{}, rate), 0);
+      context.olderRateValue = rate.rateValue;
+      context.olderRateFromDecadeCode = rate.fromDecadeCode;
+    }
+    if (state.unfinished()) host.answerBox(ui::IDYES);
+    return context;
+  }
+};
 
 TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart) {
   Shown before;
   {
     OpenFileState state;
-    writeStart(state);
+    start(state);
     before = ShownOf(state);
   }
   ASSERT_FALSE(before.marks.empty());
-  const std::size_t marks = GetParam() == Start::unfinished ? 4 : 2;
+  const std::size_t marks = GetParam() == Start::unfinished ? 4 : GetParam() == Start::finished ? 2 : 1;
+  const SavedView view = ViewAt(7, 9);
   bool reachedTheEnd = false;
   for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
     SCOPED_TRACE(n);
     {
       OpenFileState state;
-      writeStart(state);
-      const SavedView view = ViewAt(7, 9);
+      SaveContext context = start(state);
+      context.view = &view;
       WriteFaults plan{n, 0, true};
       {
         plat::ScopedSyscalls killed(FailingWrites(plan));
-        SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
+        SaveDataFile(state, context);
       }
       reachedTheEnd = plan.seen < n;
     }
     {
       OpenFileState reopened;
-      OpenForTest(reopened, "run.KVR");
+      SaveContext context = open(reopened);
       EXPECT_EQ(ShownOf(reopened), before) << "opened after the kill";
-      if (reopened.unfinished()) host.answerBox(ui::IDYES);
-      const SavedView view = ViewAt(7, 9);
-      EXPECT_EQ(SaveDataFile(reopened, SaveContext{&view, nullptr, 100, false}), 0) << ::testing::PrintToString(BoxTexts());
+      context.view = &view;
+      EXPECT_EQ(SaveDataFile(reopened, context), 0) << ::testing::PrintToString(BoxTexts());
       EXPECT_EQ(ShownOf(reopened), before) << "in the window that saved it";
     }
-    for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_FALSE(Exists(side)) << side << " left behind";
+    for (const char* beside : {"run.KVE", "run.KVN", "run.KVU", "run.KVR.new"})
+      EXPECT_FALSE(Exists(beside)) << beside << " left behind";
+    EXPECT_EQ(std::filesystem::status("run.KVR").permissions(), kMode);
     OpenFileState saved;
     OpenForTest(saved, "run.KVR");
+    EXPECT_TRUE(saved.newHeader);
     EXPECT_FALSE(saved.unfinished());
     EXPECT_EQ(ShownOf(saved), before) << "saved again";
     CloseFileLayer(saved);
@@ -546,7 +610,7 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
     ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
     EXPECT_EQ(append.closed.scans.size(), before.scans);
     EXPECT_EQ(append.closed.marks.size(), marks) << "each mark once";
-    for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU"}) std::remove(name);
+    for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU", "run.KVR.new"}) std::remove(name);
   }
   EXPECT_TRUE(reachedTheEnd);
 }
@@ -559,8 +623,12 @@ INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinish
                          });
 
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished),
-                         [](const auto& info) { return info.param == Start::unfinished ? "unfinished" : "finished"; });
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+                         [](const auto& info) {
+                           return info.param == Start::unfinished ? "unfinished"
+                                  : info.param == Start::finished ? "finished"
+                                                                  : "older";
+                         });
 
 }  // namespace
 }  // namespace kx::pb::test

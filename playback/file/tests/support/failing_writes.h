@@ -1,7 +1,7 @@
 // System calls whose Nth write, sync or truncation fails as on a full disk (ENOSPC; EIO for a
 // sync), the others going to the system: for tests that fail every write of an operation in turn
 // (N = 1, 2, ...) until the operation gets through (`seen` then stays below `failAt`). A plan
-// marked `killed` stands for a process stopped at its Nth write, sync, truncation or deletion:
+// marked `killed` stands for a process stopped at its Nth write, sync, truncation, deletion or rename:
 // that one and every later one fail, so the files stay as the Nth step found them.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace kx::pb::test {
 
 struct WriteFaults {
   long failAt = 0;  // the write that fails, counted from 1
-  long seen = 0;    // writes, syncs and truncations so far (and deletions when killed)
+  long seen = 0;    // writes, syncs and truncations so far (and deletions and renames when killed)
   bool killed = false;
 };
 
@@ -60,6 +60,14 @@ inline plat::Syscalls FailingWrites(WriteFaults& plan) {
   calls.unlink = [](const char* path) -> int {
     if (ActiveWriteFaults() && ActiveWriteFaults()->killed && FailsNow()) return errno = EIO, -1;
     return plat::realSyscalls().unlink(path);
+  };
+  calls.rename = [](const char* from, const char* to) -> int {
+    if (ActiveWriteFaults() && ActiveWriteFaults()->killed && FailsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().rename(from, to);
+  };
+  calls.renameat2 = [](const char* from, const char* to, unsigned flags) -> int {
+    if (ActiveWriteFaults() && ActiveWriteFaults()->killed && FailsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().renameat2(from, to, flags);
   };
   return calls;
 }
