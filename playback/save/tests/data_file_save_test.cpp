@@ -263,12 +263,17 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
       {"a sole mark at scan 0", {1156}, {0}},
       {"a sole mark later on", {1156 + 4 * 7}, {7}},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  for (const bool shownElsewhere : {false, true}) {
     SCOPED_TRACE(c.what);
+    // Another window showing the file keeps it from being replaced: it is converted in place.
+    SCOPED_TRACE(shownElsewhere ? "another window shows the file" : "shown here only");
     const std::vector<std::int16_t> samples = RampSamples(2, 300);
     WriteBytes("old.KVR", OlderHeaderBytes(2, c.markOffsets, samples));
     const std::string before = FileBytes("old.KVR");
     {
+      OpenFileState elsewhere;
+      if (shownElsewhere) OpenForTest(elsewhere, "old.KVR");
       OpenFileState state;
       OpenForTest(state, "old.KVR");
       ASSERT_FALSE(state.newHeader);
@@ -277,7 +282,10 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
       const std::string current = FixtureBytes(shape);
       std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
       ASSERT_EQ(SaveDataFile(state, SaveContext{nullptr, nullptr, 100, false}), 0);
+      EXPECT_TRUE(state.newHeader);
+      EXPECT_EQ(state.totalScans(), 300u);
     }
+    EXPECT_FALSE(Exists("old.KVR.new"));
     const std::string after = FileBytes("old.KVR");
     EXPECT_EQ(after.substr(1156, 1200), before.substr(1156)) << "samples in place";
     const auto marksAt = [](const acq::test::ReadDataFile& f) {
