@@ -8,7 +8,6 @@
 
 #include "common/recording_format.h"
 #include "platform/file.h"
-#include "platform/staged_copy.h"
 #include "playback/file/file_access.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/header_reader.h"
@@ -16,13 +15,12 @@
 #include "playback/file/side_files.h"
 #include "playback/save/packed_finish.h"
 #include "playback/save/save_strings.h"
+#include "playback/save/viewed_file_replace.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
 
 namespace kx::pb {
 namespace {
-
-constexpr std::size_t kCopyBlockBytes = 1 << 16;
 
 std::uint64_t EndMarkAt(const OpenFileState& state) { return DATA_FILE_HEADER_BYTES + 36ull * state.R; }
 
@@ -269,36 +267,23 @@ class Save {
 
   enum class Replaced { yes, notWritten, refused };
 
-  // The converted file (header, the whole scans copied from the viewed file, trailer) staged
-  // beside the viewed file and renamed over it; the handle then holds the converted file for
-  // writing. notWritten after its message (the file is as it was); refused when the file cannot
-  // be replaced (the handle holds it for writing again).
+  // The converted file (header, the whole scans copied from the viewed file, trailer) in the
+  // viewed file's place; the handle then holds the converted file for writing. notWritten after
+  // its message (the file is as it was); refused when the file cannot be replaced.
   Replaced replaceWithConverted(const std::vector<std::uint8_t>& image, std::uint64_t samples,
                                 const std::string& trailer) {
-    plat::StagedCopy copy(state_.currentName());
-    bool readFailed = false;
-    const bool written = copy.write([&](plat::File& out) {
-      if (!WriteFileAt(out, 0, image.data(), headerSizeFor(state_.R))) return false;
-      std::vector<char> block(kCopyBlockBytes);
-      for (std::uint64_t at = 0; at < samples; at += block.size()) {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), samples - at));
-        if (ReadAt(state_.fileHandle, kOldHeaderDataStart + at, block.data(), count) != static_cast<std::int64_t>(count)) {
-          readFailed = true;
-          return false;
-        }
-        if (!WriteFileAt(out, kOldHeaderDataStart + at, block.data(), count)) return false;
-      }
-      return WriteFileAt(out, kOldHeaderDataStart + samples, trailer.data(), trailer.size());
+    const ViewedFileReplace replace = ReplaceViewedFile(state_, [&](plat::File& out) -> std::optional<PbString> {
+      if (!WriteFileAt(out, 0, image.data(), headerSizeFor(state_.R))) return PbString::cannotWrite;
+      if (const std::optional<PbString> failure = CopyViewedBytes(state_, kOldHeaderDataStart, out, kOldHeaderDataStart, samples))
+        return failure;
+      if (!WriteFileAt(out, kOldHeaderDataStart + samples, trailer.data(), trailer.size())) return PbString::cannotWrite;
+      return std::nullopt;
     });
-    if (!written) {
-      MessageByIdWithText(state_.owner, readFailed ? PbString::cannotRead : PbString::cannotWrite, state_.fileName);
+    if (replace.failure) {
+      MessageByIdWithText(state_.owner, *replace.failure, state_.fileName);
       return Replaced::notWritten;
     }
-    // This program's own handle would keep the file from being replaced.
-    CloseHandle(state_);
-    const bool replaced = copy.replace();
-    ReopenDataFile(state_, kModeDenyWriteWrite);
-    return replaced ? Replaced::yes : Replaced::refused;
+    return replace.replaced ? Replaced::yes : Replaced::refused;
   }
 
   // The open file reads as the converted one: its samples up to the trailer, its marks and
