@@ -120,6 +120,9 @@ class File {
 // True when both paths name one existing file (the same device and inode), whatever links or
 // spellings lead there; false when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
+// True while `path` names the very file `file` holds open: a writer that waited for a shared
+// file's lock learns whether the file was replaced (renamed over) or deleted meanwhile.
+bool StillNamedBy(const File& file, const std::string& path);
 // True when `path` names a regular file (links followed).
 bool IsRegularFile(const std::string& path);
 

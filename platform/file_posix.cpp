@@ -3,7 +3,6 @@
 // files are opened: a pipe or a device node named as a data, parameter or profile file is
 // refused at once (its open could wait for a partner for ever), and the open itself never waits.
 #include "platform/file.h"
-#include "platform/file_identity.h"
 #include "platform/file_internal.h"
 #include "platform/file_share_locks.h"
 #include "platform/interrupted.h"
@@ -368,16 +367,21 @@ bool File::inMemory() const {
   return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
+namespace {
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameInode(sa, sb);
 }
 
 bool StillNamedBy(const File& file, const std::string& path) {
   struct stat open {}, named {};
-  if (!file.isOpen() || sys().fstat(file.fd(), &open) != 0 || sys().stat(path.c_str(), &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  return file.isOpen() && sys().fstat(file.fd(), &open) == 0 && sys().stat(path.c_str(), &named) == 0 &&
+         SameInode(open, named);
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/file_identity.h"
+#include "platform/staged_copy.h"
 
 namespace kx {
 
@@ -26,8 +26,8 @@ namespace {
 
 constexpr int kOpenAttempts = 5;
 
-// The file's new contents whole, staged beside it and put in its place in one rename: a program
-// that ends part-way leaves the file as it was, in its old layout, or the new one complete.
+// The file's new contents whole, put in its place in one rename (StagedCopy): a program that
+// ends part-way leaves the file as it was, in its old layout, or the new one complete.
 // cannotWrite when the staged copy cannot be written (the file is untouched); nothing when the
 // file cannot be replaced (another program holds it without sharing deletion), the caller then
 // writes in place.
@@ -41,19 +41,13 @@ std::optional<ParameterFileError> replaceWhole(plat::File& file, const std::stri
     return ParameterFileError::cannotWrite;
   }
   for (const FilePatch& patch : patches) std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + patch.offset);
-  const std::string staged = path + ".new";
-  plat::File copy = plat::File::Open(staged, plat::FileAccess::Write, plat::FileShare::None,
-                                     plat::FileDisposition::CreateAlways);
-  plat::DWORD done = 0;
-  const bool written = copy.isOpen() && copy.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) &&
-                       done == bytes.size() && copy.flush();
-  const bool closed = copy.close();
-  if (!written || !closed) {
-    plat::DeleteFile(staged);
-    return ParameterFileError::cannotWrite;
-  }
-  if (plat::MoveFileEx(staged, path, plat::MOVEFILE_REPLACE_EXISTING)) return ParameterFileError::none;
-  plat::DeleteFile(staged);
+  plat::StagedCopy copy(path);
+  const bool written = copy.write([&](plat::File& staged) {
+    plat::DWORD done = 0;
+    return staged.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
+  });
+  if (!written) return ParameterFileError::cannotWrite;
+  if (copy.replace()) return ParameterFileError::none;
   return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_time.h"
 #include "playback/card/circular_reader.h"
-#include "playback/save/staged_data_file.h"
+#include "platform/staged_copy.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb::card {
@@ -26,7 +26,7 @@ bool CardEdition::ownsFile(std::span<const std::uint8_t> firstBytes) const {
 
 std::optional<int> CardEdition::OpenOwnFile(OpenFileState& state) {
   const int result = OpenCardFile(state, card_, searchCancelled);
-  if (result == 0) StagedDataFile::RemoveLeftOver(state.openRecord.fullPath);
+  if (result == 0) plat::StagedCopy::RemoveLeftOver(state.currentName());
   return result;
 }
 

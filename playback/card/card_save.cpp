@@ -19,7 +19,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
 #include "playback/save/header_writer.h"
-#include "playback/save/staged_data_file.h"
+#include "playback/save/viewed_file_replace.h"
 #include "playback/save/save_strings.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -176,11 +176,19 @@ class CardSave {
              WriteFileAt(out, state_.trailerStart, trailer.data(), room) && CutFileAt(out, end) &&
              (wholeHeader ? writeHeaderTo(out) : WriteFileAt(out, 12, &markBytes, 4)) && out.flush();
     };
-    const Replacement replaced = ReplaceViewedFile(state_, state_.trailerStart, writes);
-    if (replaced == Replacement::handleLost) return notWritten();
-    if (replaced == Replacement::notReplaced && !writes(state_.fileHandle)) {
-      MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
-      return notWritten();
+    const std::uint32_t mode = state_.accessMode;
+    const ViewedFileReplace replaced = ReplaceViewedFile(state_, [&](plat::File& out) -> std::optional<PbString> {
+      if (const std::optional<PbString> failure = CopyViewedBytes(state_, 0, out, 0, state_.trailerStart)) return failure;
+      if (!writes(out)) return PbString::cannotWrite;
+      return std::nullopt;
+    });
+    if (!replaced.replaced) {
+      // The handle let the file go for a rename that was refused and could not have it back.
+      if (state_.accessMode != mode) return notWritten();
+      if (!writes(state_.fileHandle)) {
+        MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
+        return notWritten();
+      }
     }
     state_.markEntryCount = markBytes / 4;  // read from the trailer from now on
     card_.eventSearchMode = kMarksInSamplesSaved;

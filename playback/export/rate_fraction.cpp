@@ -4,14 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kx::pb {
+#include "playback/file/older_header_import.h"
 
-std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord) {
-  const unsigned v = std::min<unsigned>(rateWord, 34);
-  std::uint32_t throughput = v % 9 + 1;
-  for (unsigned k = 0; k < v / 9; ++k) throughput *= 10;
-  return throughput;
-}
+namespace kx::pb {
 
 OlderRateWords ReadOlderRateWords(std::uint16_t word0, std::uint16_t word1, unsigned records) {
   const unsigned shift = records <= 29 ? 5 : 8;

@@ -12,10 +12,6 @@ namespace kx::pb {
 // 0x3FFFF when no approximation exists).
 std::int32_t ReduceRateFraction(std::uint32_t& divisor, std::uint32_t factor, unsigned records);
 
-// The throughput in samples per second of an older-layout file whose word 0 holds no rate factor:
-// its rate word is a decade code v (above 34 counting as 34), (v mod 9 + 1) x 10^(v div 9).
-std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord);
-
 // The rate words of an older-layout file read as a scan lasting channels x factor / divisor
 // seconds: the factor from word 0 above the channel field (bits 5-14, or 8-14 with 30 or more
 // channel records) and the divisor from word 1 (plus 65536 with word 0 bit 15); without a factor

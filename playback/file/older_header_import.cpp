@@ -14,7 +14,6 @@
 #include "common/input_units.h"
 #include "platform/file.h"
 #include "playback/file/file_access.h"
-#include "playback/export/rate_fraction.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/calibration_file_image.h"
 
@@ -97,6 +96,13 @@ OlderHeaderDefaults OlderHeaderDefaults::FromParameterBlock(const std::vector<st
     d.offsetWords[i] = loadLe<std::uint16_t>(block, 97 + 2 * i).value_or(0);
   }
   return d;
+}
+
+std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord) {
+  const unsigned v = std::min<unsigned>(rateWord, 34);
+  std::uint32_t throughput = v % 9 + 1;
+  for (unsigned k = 0; k < v / 9; ++k) throughput *= 10;
+  return throughput;
 }
 
 double ComputeOldHeaderRate(std::uint16_t word0, std::uint16_t rateWord, unsigned records) {

@@ -32,6 +32,10 @@ struct OlderRate {
   bool fromDecadeCode = false;
 };
 
+// The throughput in samples per second of an older-layout file whose word 0 holds no rate factor:
+// its rate word is a decade code v (above 34 counting as 34), (v mod 9 + 1) x 10^(v div 9).
+std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord);
+
 // The sample interval of rate word `rateWord` when word 0 carries a divisor: channel count x
 // divisor / denominator, the divisor word 0's bits above the channel mask (bits 5-14 with 29
 // records or fewer, 8-14 otherwise), the denominator the rate word plus 65536 with word 0 bit 15.

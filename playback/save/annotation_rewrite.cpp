@@ -1,15 +1,17 @@
 // The annotation block rewrite (see annotation_rewrite.h).
 #include "playback/save/annotation_rewrite.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "common/recording_format.h"
 #include "platform/file.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/save/header_writer.h"
-#include "playback/save/staged_data_file.h"
+#include "playback/save/viewed_file_replace.h"
 
 namespace kx::pb {
 namespace {
@@ -52,14 +54,18 @@ int RewriteAnnotationBlock(OpenFileState& state, const std::string& block) {
     const std::string trailer = EntryBytes(ShiftPoolReferences(EntriesOf(entries), static_cast<std::uint32_t>(annotations),
                                                                static_cast<std::uint32_t>(poolBytes), shift)) +
                                 block + pool;
-    // The new file beside the old one: its bytes before the trailer, the annotation count at 16
-    // and the new trailer.
-    const auto count = static_cast<std::uint16_t>(block.size());
-    const Replacement replaced = ReplaceViewedFile(state, state.trailerStart, [&](plat::File& out) {
-      return WriteFileAt(out, kAnnotationCountAt, &count, sizeof count) &&
-             WriteFileAt(out, state.trailerStart, trailer.data(), trailer.size()) && out.flush();
+    // The new file: the old one's bytes before the trailer with the new annotation count, then
+    // the trailer.
+    const auto blockBytes = static_cast<std::uint16_t>(block.size());
+    const std::uint8_t count[2] = {static_cast<std::uint8_t>(blockBytes & 0xFF), static_cast<std::uint8_t>(blockBytes >> 8)};
+    const ViewedFileReplace replace = ReplaceViewedFile(state, [&](plat::File& out) -> std::optional<PbString> {
+      if (const std::optional<PbString> failure = CopyViewedBytes(state, 0, out, 0, state.trailerStart)) return failure;
+      if (!WriteFileAt(out, kAnnotationCountAt, count, sizeof count) ||
+          !WriteFileAt(out, state.trailerStart, trailer.data(), trailer.size()))
+        return PbString::cannotWrite;
+      return std::nullopt;
     });
-    if (replaced != Replacement::replaced) return fail(PbString::cannotWrite);
+    if (!replace.replaced) return fail(replace.failure.value_or(PbString::cannotWrite));
   }
   // Position tables keep the marks' comment references: they start again from the new entries.
   ++state.indexGeneration;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/staged_copy.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/save/header_writer.h"
@@ -139,23 +140,18 @@ int SaveCalibration(OpenFileState& state, CalibrationState& calibration, const s
   }
   // The new file is written beside the old one and renamed over it, so a failed write leaves
   // the previous calibration file as it was.
-  const std::string written = name + ".new";
-  plat::File file = plat::File::Open(written, plat::FileAccess::Write, plat::FileShare::None,
-                                     plat::FileDisposition::CreateAlways);
-  if (!file) {
-    MessageByIdWithText(state.owner, PbString::cannotOpen, name);
-    return 0;
-  }
   const std::vector<std::uint8_t> bytes = image.bytes();
-  if (!WriteFileAt(file, 0, bytes.data(), bytes.size())) {
-    MessageByIdWithText(state.owner, PbString::cannotWrite, name);
-    file.close();
-    plat::DeleteFile(written);
+  plat::StagedCopy copy(name);
+  bool created = false;
+  if (!copy.write([&](plat::File& file) {
+        created = true;
+        return WriteFileAt(file, 0, bytes.data(), bytes.size());
+      })) {
+    MessageByIdWithText(state.owner, created ? PbString::cannotWrite : PbString::cannotOpen, name);
     return 0;
   }
-  if (!file.close() || !plat::MoveFileEx(written, name, plat::MOVEFILE_REPLACE_EXISTING)) {
+  if (!copy.replace()) {
     MessageByIdWithText(state.owner, PbString::cannotClose, name);
-    plat::DeleteFile(written);
     return 0;
   }
   calibration.calibrationChanged = false;

@@ -1,6 +1,7 @@
 // SaveDataFile: header, trailer from the side files, packed finish, older-header conversion.
 #include "playback/save/data_file_save.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@
 #include "playback/file/message_boxes.h"
 #include "playback/file/side_files.h"
 #include "playback/save/packed_finish.h"
-#include "playback/save/staged_data_file.h"
 #include "playback/save/save_strings.h"
+#include "playback/save/viewed_file_replace.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
 
@@ -201,7 +202,6 @@ class Save {
 
   int convertOlderHeader() {
     const std::uint64_t samples = WholeScanBytes(state_.endOfData - state_.dataStart, state_.N);
-    const std::int64_t oldSize = state_.fileHandle.size();
     std::vector<EventMarkEntry> scans;
     for (const std::uint64_t offset : state_.oldMarkOffsets) {
       // Empty entries inside the table, and marks past the samples, mark nothing.
@@ -238,33 +238,64 @@ class Save {
     storeLe<std::uint16_t>(image, 16, static_cast<std::uint16_t>(annotations.size()));
     CloseViewedFile(state_, context_.view, true);
     storeLe<std::uint16_t>(image, EndMarkAt(state_), HEADER_END_MARK);
-    // The older header reads every byte after it as samples, so a trailer behind it reads as
-    // scans until the new header is in: the converted file is written beside the old one and
-    // takes its place. In place (the trailer, then the header, the length put back on a failure)
-    // only where that cannot be done.
-    const std::uint64_t headerBytes = headerSizeFor(state_.R);
-    const Replacement replaced = ReplaceViewedFile(state_, trailerAt, [&](plat::File& out) {
-      return WriteFileAt(out, trailerAt, trailer.data(), trailer.size()) && CutFileAt(out, trailerAt + trailer.size()) &&
-             WriteFileAt(out, 0, image.data(), headerBytes) && out.flush();
-    });
-    if (replaced == Replacement::handleLost) return back();
-    if (replaced == Replacement::notReplaced) {
-      if (!WriteFileAt(state_.fileHandle, trailerAt, trailer.data(), trailer.size()) ||
-          !CutFileAt(state_.fileHandle, trailerAt + trailer.size()) || !state_.fileHandle.flush()) {
-        restoreLength(oldSize);
-        MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
-        return back();
-      }
-      if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerBytes)) {
-        restoreLength(oldSize);
-        return failAt(0);
-      }
+    // The converted file is written whole beside the old one and takes its name in one rename:
+    // the old header is the only place that holds its marks and its sample length, so no order
+    // of writes into the file itself leaves it whole at every step.
+    switch (replaceWithConverted(image, samples, trailer)) {
+      case Replaced::yes: return convertedInto(trailerAt, samples);
+      case Replaced::notWritten: return back();
+      case Replaced::refused: break;
     }
-    state_.newHeader = true;
-    state_.trailerStart = trailerAt;
-    state_.storedDataBytes = samples;
+    // Another program holds the file open and keeps it from being replaced: written in place.
+    if (state_.accessMode != kModeDenyWriteWrite) return 1;
+    const std::int64_t oldSize = state_.fileHandle.size();
+    if (!WriteFileAt(state_.fileHandle, trailerAt, trailer.data(), trailer.size()) ||
+        !CutFileAt(state_.fileHandle, trailerAt + trailer.size()) || !state_.fileHandle.flush()) {
+      restoreLength(oldSize);
+      MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
+      return back();
+    }
+    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R))) {
+      restoreLength(oldSize);
+      return failAt(0);
+    }
+    convertedInto(trailerAt, samples);
     // Written but not known to be on the disk: the converted header stays with its trailer.
     if (!state_.fileHandle.flush()) return failAt(0);
+    return 0;
+  }
+
+  enum class Replaced { yes, notWritten, refused };
+
+  // The converted file (header, the whole scans copied from the viewed file, trailer) in the
+  // viewed file's place; the handle then holds the converted file for writing. notWritten after
+  // its message (the file is as it was); refused when the file cannot be replaced.
+  Replaced replaceWithConverted(const std::vector<std::uint8_t>& image, std::uint64_t samples,
+                                const std::string& trailer) {
+    const ViewedFileReplace replace = ReplaceViewedFile(state_, [&](plat::File& out) -> std::optional<PbString> {
+      if (!WriteFileAt(out, 0, image.data(), headerSizeFor(state_.R))) return PbString::cannotWrite;
+      if (const std::optional<PbString> failure = CopyViewedBytes(state_, kOldHeaderDataStart, out, kOldHeaderDataStart, samples))
+        return failure;
+      if (!WriteFileAt(out, kOldHeaderDataStart + samples, trailer.data(), trailer.size())) return PbString::cannotWrite;
+      return std::nullopt;
+    });
+    if (replace.failure) {
+      MessageByIdWithText(state_.owner, *replace.failure, state_.fileName);
+      return Replaced::notWritten;
+    }
+    return replace.replaced ? Replaced::yes : Replaced::refused;
+  }
+
+  // The open file reads as the converted one: its samples up to the trailer, its marks and
+  // annotations from the trailer.
+  int convertedInto(std::uint64_t trailerAt, std::uint64_t samples) {
+    state_.newHeader = true;
+    state_.trailerStart = trailerAt;
+    state_.endOfData = trailerAt;
+    state_.storedDataBytes = samples;
+    CheckTrailerMarks(state_);
+    ++state_.indexGeneration;
+    ReadAnnotationText(state_, true);
     return 0;
   }
 

@@ -9,8 +9,10 @@
 //   finishing   [packed: tail scan, cut] -> header "closing" (the sample length in whole scans,
 //               no trailer counts; the acquisition program's recovery still rebuilds from the side
 //               files) -> trailer, cut after it -> finished header -> side files deleted
-//   older       trailer after the whole scans -> the whole current header in one write (on a
-//               failure the file is cut back to its old length)
+//   older       the converted file (current header, the whole scans, trailer) written beside
+//               as "<name>.new" and renamed over the file; when another program's open keeps the
+//               file from being replaced: trailer after the whole scans -> the whole current
+//               header in one write (on a failure the file is cut back to its old length)
 //   otherwise   the header in one write
 // Answering No to "Is acquisition complete on this file?" stores only the display state: the
 // file stays an unfinished recording and keeps its side files, which hold its marks.

@@ -272,6 +272,36 @@ TEST_F(SaveDefaultSetupFile, AProgramStoppedPartWayLeavesTheOldFileOrTheNewOne) 
   }
 }
 
+// A save that grows the file replaces it: the file keeps who may read and write it (a set-up
+// shared by a group of users stays theirs), and a name that is a link to a shared file stays a
+// link, the shared file taking the new set-up.
+TEST_F(SaveDefaultSetupFile, AGrowingSaveKeepsTheFilesPermissionsAndTheLinkToIt) {
+  namespace fs = std::filesystem;
+  const SaveCase& c = kSaveCases[2];
+  ASSERT_NE(c.sizeAfter, c.size);
+  const DefaultSetupWrite write = defaultSetupPatches(setupFor(c), *parameterFileLayout(c.size), c.size);
+  ParameterFileLayout layout;
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write;
+  const std::string target = folder / "shared.BIN";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "the file itself");
+    fs::remove(path);
+    freshFile(c, &layout);
+    if (linked) {
+      fs::rename(path, target);
+      fs::create_symlink(target, path);
+    }
+    fs::permissions(path, shared);
+    ASSERT_EQ(writeParameterPatches(path, write.patches, write.fileSize), ParameterFileError::none);
+    EXPECT_EQ(fs::status(path).permissions(), shared);
+    EXPECT_EQ(fs::is_symlink(path), linked);
+    EXPECT_EQ(test::readBytes(path).size(), c.sizeAfter);
+    EXPECT_TRUE(ParameterFile::load(path, nullptr));
+    EXPECT_FALSE(fs::exists(path + ".new") || fs::exists(target + ".new")) << "staged copy left behind";
+  }
+}
+
 TEST_F(SaveDefaultSetupFile, WriterRefusalsLeaveTheFileAlone) {
   EXPECT_EQ(writeParameterPatches(folder / "missing.bin", {{0, {1}}}),
             ParameterFileError::cannotOpen);

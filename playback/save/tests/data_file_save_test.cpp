@@ -9,14 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 
 #include "platform/syscalls.h"
 #include "playback/file/data_file_open.h"
 #include "playback/file/tests/support/failing_writes.h"
+#include "playback/file/older_header_import.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
-#include "playback/file/side_files.h"
 #include "playback/marks/event_list.h"
 #include "playback/marks/tests/support/shown_file.h"
 #include "playback/save/tests/support/save_test_support.h"
@@ -261,12 +263,17 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
       {"a sole mark at scan 0", {1156}, {0}},
       {"a sole mark later on", {1156 + 4 * 7}, {7}},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+  for (const bool shownElsewhere : {false, true}) {
     SCOPED_TRACE(c.what);
+    // Another window showing the file keeps it from being replaced: it is converted in place.
+    SCOPED_TRACE(shownElsewhere ? "another window shows the file" : "shown here only");
     const std::vector<std::int16_t> samples = RampSamples(2, 300);
     WriteBytes("old.KVR", OlderHeaderBytes(2, c.markOffsets, samples));
     const std::string before = FileBytes("old.KVR");
     {
+      OpenFileState elsewhere;
+      if (shownElsewhere) OpenForTest(elsewhere, "old.KVR");
       OpenFileState state;
       OpenForTest(state, "old.KVR");
       ASSERT_FALSE(state.newHeader);
@@ -275,7 +282,10 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
       const std::string current = FixtureBytes(shape);
       std::copy(current.begin() + 8, current.begin() + 1156, state.image.begin() + 8);
       ASSERT_EQ(SaveDataFile(state, SaveContext{nullptr, nullptr, 100, false}), 0);
+      EXPECT_TRUE(state.newHeader);
+      EXPECT_EQ(state.totalScans(), 300u);
     }
+    EXPECT_FALSE(Exists("old.KVR.new"));
     const std::string after = FileBytes("old.KVR");
     EXPECT_EQ(after.substr(1156, 1200), before.substr(1156)) << "samples in place";
     const auto marksAt = [](const acq::test::ReadDataFile& f) {
@@ -484,46 +494,83 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
 }
 
 // The program stopped at each write, sync, truncation, deletion or rename of the save in turn (N =
-// 1, 2, ...) and started again: the file shows what it showed before, the next save finishes it
-// with every scan, mark, comment and annotation and leaves no side file, and the acquisition
-// program appends to it with its marks once.
-class SaveKillLoop : public SaveFaultLoop {};
+// 1, 2, ...) and started again: the file shows what it showed before (its scans, their times, the
+// marks with their comments and the annotations), the next save finishes it with all of that and
+// leaves nothing beside it, the file keeps who may read and write it, and the acquisition program
+// appends to it with its marks once. An older file is opened as the window opens it: its header
+// taken in with the parameter block's defaults, its times counted back from the file's
+// modification time.
+class SaveKillLoop : public SaveFaultLoop {
+ protected:
+  static constexpr std::filesystem::perms kMode = std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write |
+                                                  std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_write;
+
+  // The file of the start, opened for the save; the context the window gives the save.
+  SaveContext start(OpenFileState& state) {
+    if (GetParam() == Start::older) {
+      WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
+      std::filesystem::last_write_time("run.KVR", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+                                                      std::chrono::seconds(1600000000))));
+    } else {
+      WriteFixture("run.KVR", GetParam() == Start::unfinished ? Unfinished() : Finished());
+    }
+    std::filesystem::permissions("run.KVR", kMode);
+    return open(state);
+  }
+  SaveContext open(OpenFileState& state) {
+    OpenForTest(state, "run.KVR");
+    SaveContext context{nullptr, nullptr, 0, false};
+    if (!state.newHeader) {
+      OlderRate rate;
+      EXPECT_EQ(ImportOlderHeader(state, OlderHeaderDefaults{}, rate), 0);
+      context.olderRateValue = rate.rateValue;
+      context.olderRateFromDecadeCode = rate.fromDecadeCode;
+    }
+    if (state.unfinished()) host.answerBox(ui::IDYES);
+    return context;
+  }
+};
 
 TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart) {
   Shown before;
   {
     OpenFileState state;
-    writeStart(state);
+    start(state);
     before = ShownOf(state);
   }
   ASSERT_FALSE(before.marks.empty());
-  const std::size_t marks = GetParam() == Start::unfinished ? 4 : 2;
+  const std::size_t marks = GetParam() == Start::unfinished ? 4 : GetParam() == Start::finished ? 2 : 1;
+  const SavedView view = ViewAt(7, 9);
   bool reachedTheEnd = false;
   for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
     SCOPED_TRACE(n);
     {
       OpenFileState state;
-      writeStart(state);
-      const SavedView view = ViewAt(7, 9);
+      SaveContext context = start(state);
+      context.view = &view;
       WriteFaults plan{n, 0, true};
       {
         plat::ScopedSyscalls killed(FailingWrites(plan));
-        SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
+        SaveDataFile(state, context);
       }
       reachedTheEnd = plan.seen < n;
     }
     {
       OpenFileState reopened;
-      OpenForTest(reopened, "run.KVR");
+      SaveContext context = open(reopened);
       EXPECT_EQ(ShownOf(reopened), before) << "opened after the kill";
-      if (reopened.unfinished()) host.answerBox(ui::IDYES);
-      const SavedView view = ViewAt(7, 9);
-      EXPECT_EQ(SaveDataFile(reopened, SaveContext{&view, nullptr, 100, false}), 0) << ::testing::PrintToString(BoxTexts());
+      context.view = &view;
+      EXPECT_EQ(SaveDataFile(reopened, context), 0) << ::testing::PrintToString(BoxTexts());
       EXPECT_EQ(ShownOf(reopened), before) << "in the window that saved it";
     }
-    for (const char* side : {"run.KVE", "run.KVN", "run.KVU"}) EXPECT_FALSE(Exists(side)) << side << " left behind";
+    for (const char* beside : {"run.KVE", "run.KVN", "run.KVU", "run.KVR.new"})
+      EXPECT_FALSE(Exists(beside)) << beside << " left behind";
+    EXPECT_EQ(std::filesystem::status("run.KVR").permissions(), kMode);
     OpenFileState saved;
     OpenForTest(saved, "run.KVR");
+    EXPECT_TRUE(saved.newHeader);
     EXPECT_FALSE(saved.unfinished());
     EXPECT_EQ(ShownOf(saved), before) << "saved again";
     CloseFileLayer(saved);
@@ -531,7 +578,7 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
     ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
     EXPECT_EQ(append.closed.scans.size(), before.scans);
     EXPECT_EQ(append.closed.marks.size(), marks) << "each mark once";
-    for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU"}) std::remove(name);
+    for (const char* name : {"run.KVR", "run.KVE", "run.KVN", "run.KVU", "run.KVR.new"}) std::remove(name);
   }
   EXPECT_TRUE(reachedTheEnd);
 }
@@ -543,61 +590,8 @@ std::string StartName(const ::testing::TestParamInfo<Start>& info) {
 INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
                          StartName);
 
-
-INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished), StartName);
-
-// An older header converted, the program stopped at each write, sync, truncation, deletion or
-// rename (N = 1, 2, ...) and started again: the file reads as the older file it was or as the
-// converted one, with its 300 scans (never a trailer read as scans) and its mark, and the next
-// save converts it and leaves nothing beside it.
-class OlderKillLoop : public SaveFaultLoop {};
-
-TEST_P(OlderKillLoop, AConversionStoppedPartWayLeavesTheOlderFileOrTheConvertedOne) {
-  const auto shownAt = [](const char* path) {
-    OpenFileState state;
-    OpenForTest(state, path);
-    return ShownOf(state);
-  };
-  const SavedView view = ViewAt(7, 9);
-  Shown older, converted;
-  {
-    OpenFileState state;
-    writeStart(state);
-    older = shownAt("run.KVR");
-    ASSERT_EQ(SaveDataFile(state, SaveContext{&view, nullptr, 100, false}), 0) << ::testing::PrintToString(BoxTexts());
-  }
-  converted = shownAt("run.KVR");
-  ASSERT_EQ(converted.scans, 300u);
-  ASSERT_NE(converted.marks, "");
-  bool reachedTheEnd = false;
-  for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
-    SCOPED_TRACE(n);
-    {
-      OpenFileState state;
-      writeStart(state);
-      WriteFaults plan{n, 0, true};
-      {
-        plat::ScopedSyscalls killed(FailingWrites(plan));
-        SaveDataFile(state, SaveContext{&view, nullptr, 100, false});
-      }
-      reachedTheEnd = plan.seen < n;
-    }
-    const Shown next = shownAt("run.KVR");
-    EXPECT_TRUE(next == older || next == converted) << "opened after the kill:\n" << ::testing::PrintToString(next);
-    EXPECT_EQ(FileBytes("run.KVR").substr(1156, 4 * 300), FixtureBytes(Fixture{.samples = RampSamples(2, 300)}).substr(1156));
-    if (next == older) {
-      OpenFileState again;
-      writeStart(again);
-      ASSERT_EQ(SaveDataFile(again, SaveContext{&view, nullptr, 100, false}), 0) << ::testing::PrintToString(BoxTexts());
-    }
-    EXPECT_EQ(shownAt("run.KVR"), converted) << "saved again";
-    EXPECT_FALSE(Exists("run.KVR.new")) << "left beside the file";
-    std::remove("run.KVR");
-  }
-  EXPECT_TRUE(reachedTheEnd);
-}
-
-INSTANTIATE_TEST_SUITE_P(Saves, OlderKillLoop, ::testing::Values(Start::older), StartName);
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+                         StartName);
 
 }  // namespace
 }  // namespace kx::pb::test

@@ -1,0 +1,43 @@
+// A file's new contents put in its place in one step: they are written whole into a copy beside
+// it ("<name>.new", with the file's permission bits), synced, and renamed over the file. A program
+// that ends part-way leaves the file as it was, or the new file complete; a staged copy it leaves
+// is written anew by the next replace of that file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/file.h"
+
+namespace plat {
+
+class StagedCopy {
+ public:
+  // For the file `path` names (through links, so that the file itself is replaced, not the link).
+  explicit StagedCopy(const std::string& path);
+  ~StagedCopy();  // deletes a staged copy that was not put in place
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+
+  // Creates the copy, has `fill` write the new contents into it, then syncs and closes it: false
+  // (with the error) when any of that fails; the copy is then gone.
+  bool write(const std::function<bool(File&)>& fill);
+  // Renames the written copy over the file: false (with the error) when that is refused, for
+  // example because another open of the file does not share deletion; the copy is then gone and
+  // the file as it was.
+  bool replace();
+
+  const std::string& target() const { return target_; }
+
+  // Removes the copy a replace of `path` left when its program was stopped before the rename (a
+  // copy a replace in progress holds refuses deletion and stays).
+  static void RemoveLeftOver(const std::string& path);
+
+ private:
+  void discard();
+  std::string target_;
+  std::string staged_;
+  bool pending_ = false;
+};
+
+}  // namespace plat
