@@ -175,6 +175,9 @@ struct PlaybackProgram {
   // Decimals of every time readout (status line, notes, statistics, lists, files): set at open
   // from the interval and the recording's length so that its longest time keeps to its field.
   int timeDecimals = 3;
+  // The same for the times counted from the start of the file in their own unit (seconds while
+  // minutes and seconds are shown, even with milliseconds chosen).
+  int timeFromStartDecimals = 3;
   MarkerReturn markerReturn;  // where Go to TM Position came from
   TimeMarker timeMarker;      // the flagged display columns of the time marker
   bool engineeringDialogOpen = false;
