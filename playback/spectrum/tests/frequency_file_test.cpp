@@ -35,6 +35,22 @@ std::vector<std::string> FileLines(const SpectrumState& state, const FrequencyFi
   return lines;
 }
 
+// The spectrum state of a DFT over the N samples of one channel, as the transform leaves it.
+SpectrumState StateOf(SpectrumWork& storage, const std::vector<std::int16_t>& samples, int N) {
+  const SpectrumResult r = TransformPoints(storage, PointsFromSamples(samples, 1, N), false, kHanning);
+  SpectrumState state;
+  state.points = N;
+  state.averaging = 1;
+  state.startPosition = 0;
+  state.endPosition = N;
+  state.exponent = r.exponent;
+  state.mean = r.mean;
+  state.halfSpectrum = r.halfSpectrum;
+  state.power = SmoothSpectrum(r.halfSpectrum, N, 1, false);
+  state.view.frequencyDecimals = 3;
+  return state;
+}
+
 // A recording of one channel: a cosine of A counts (16-bit words are 4 x counts) at bin k.
 struct SineFixture {
   int N, k;
@@ -47,17 +63,7 @@ struct SineFixture {
     for (int n = 0; n < N; ++n)
       samples.push_back(
           std::int16_t(4 * std::lround(A * std::cos(2 * kPi * k * n / N + phase) + 200)));
-    const auto points = PointsFromSamples(samples, 1, N);
-    const SpectrumResult r = TransformPoints(storage, points, false, kHanning);
-    state.points = N;
-    state.averaging = 1;
-    state.startPosition = 0;
-    state.endPosition = N;
-    state.exponent = r.exponent;
-    state.mean = r.mean;
-    state.halfSpectrum = r.halfSpectrum;
-    state.power = SmoothSpectrum(r.halfSpectrum, N, 1, false);
-    state.view.frequencyDecimals = 3;
+    state = StateOf(storage, samples, N);
   }
 
   std::vector<std::string> File(const FrequencyFileSettings& f) { return FileLines(state, f); }
@@ -119,16 +125,7 @@ TEST(FrequencyFile, ItsSeriesSumsBackToTheChannelsEngineeringValues) {
       samples.push_back(std::int16_t(4 * c));
     }
     SpectrumWork storage;
-    const SpectrumResult r = TransformPoints(storage, PointsFromSamples(samples, 1, N), false, kHanning);
-    SpectrumState state;
-    state.points = N;
-    state.averaging = 1;
-    state.endPosition = N;
-    state.exponent = r.exponent;
-    state.mean = r.mean;
-    state.halfSpectrum = r.halfSpectrum;
-    state.power = SmoothSpectrum(r.halfSpectrum, N, 1, false);
-    state.view.frequencyDecimals = 3;
+    const SpectrumState state = StateOf(storage, samples, N);
     for (const Line cal : {Line{0.01, 0}, Line{-0.01, 0}, Line{-0.25, 1.5}, Line{0.5, -40}}) {
       for (const int type : {int(kCosineSine), int(kMagRadians), int(kMagDegrees)}) {
         FrequencyFileSettings f;
