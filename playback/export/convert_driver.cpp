@@ -305,7 +305,7 @@ void StoreText(std::vector<std::uint8_t>& header, std::size_t at, const std::str
 bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
   const ExportRows probe(file, job);
   const std::vector<unsigned> channels = probe.channels();
-  const bool ms = (job.displayOptions & 0x04) && !(job.displayOptions & 0x10);
+  const bool ms = job.milliseconds();
   const double unit = ms ? 1000.0 : 1.0;
   const double pointTime = probe.rowSeconds() * unit;
   // The first point's time after the recording's start time (before it in a ring's older part).

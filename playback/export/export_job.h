@@ -13,6 +13,7 @@
 #include "playback/file/sample_stepper.h"
 #include "playback/save/calibration_file.h"
 #include "playback/save/header_writer.h"
+#include "playback/text/time_unit.h"
 #include "ui/base/win_types.h"
 
 namespace kx::pb {
@@ -98,7 +99,7 @@ struct ExportJob {
   }
   bool lowerCaseExponent() const { return (exportFlags & 0x04) != 0; }
   bool endWithCtrlZ() const { return (exportFlags & 0x01) != 0; }
-  bool milliseconds() const { return (displayOptions & 0x04) != 0; }
+  bool milliseconds() const { return TimesFromStartInMilliseconds(displayOptions); }
   bool fractionalSeconds() const { return (displayOptions & 0x80) != 0; }
 };
 

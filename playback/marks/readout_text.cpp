@@ -119,14 +119,16 @@ int WidestStatusLineCells(bool fractionalSeconds) {
 std::string StatusLineText(const StatusLineInput& in) {
   std::string line;
   Place(line, kStatusModeColumn, ModeFieldText(in.dataCursorOn, in.compression, in.method));
-  const bool ms = in.time.milliseconds && !in.time.minutesSeconds;
+  // Each label states the unit of its value: the time from the beginning is in seconds whenever
+  // minutes and seconds are shown, the time from the marker is a plain number in milliseconds
+  // whenever they are chosen.
   if (in.liveKind <= 3) {
     Place(line, kStatusLiveColumn, kFieldOff);
-    Place(line, kStatusLiveLabelColumn, LiveLabelText(in.liveKind, ms));
+    Place(line, kStatusLiveLabelColumn, LiveLabelText(in.liveKind, in.time.milliseconds && !in.time.minutesSeconds));
   }
   if (in.markerKind <= 3) {
     Place(line, kStatusMarkerColumn, kFieldOff);
-    Place(line, kStatusMarkerLabelColumn, MarkerLabelText(in.markerKind, ms));
+    Place(line, kStatusMarkerLabelColumn, MarkerLabelText(in.markerKind, in.time.milliseconds));
   }
   Place(line, kStatusEofLabelColumn, "%EOF ");
   if (!in.eofOn) Place(line, kStatusEofColumn, "  off ");

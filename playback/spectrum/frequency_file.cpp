@@ -86,7 +86,9 @@ int WriteFrequencyFile(const SpectrumState& s, const FrequencyFileSettings& f,
 
   const std::string delimiter(1, f.delimiter);
   const double unit = std::ldexp(1.0, s.exponent + 1) / N;  // 2^(e+1) / N
-  const double slope = std::abs(f.calibrationSlope);
+  // Magnitudes are sizes; the cosine, sine and phase are those of the engineering values, so a
+  // falling calibration line turns them over as it turns the signal over (the DC line likewise).
+  const double slope = f.calibrationSlope, size = std::abs(slope);
   const bool halveLast = N % 2 == 0 && f.quarterNyquist;
   for (int bin = 0; bin <= N / 2 && bin < int(s.halfSpectrum.size()); ++bin) {
     std::string line = FormatValue(decimals, bin * binHz).substr(std::min(blanks, std::size_t(10)));
@@ -100,7 +102,7 @@ int WriteFrequencyFile(const SpectrumState& s, const FrequencyFileSettings& f,
         const double P = bin < int(s.power.size()) ? double(s.power[bin]) : 0;
         const double L = unit * unit * (P > 0 ? P : kBottomLevel);
         line += DbText(10 * std::log10(L)) + delimiter;
-        line += FormatExponential(P > 0 ? std::sqrt(L) * 0.25 * slope : 0, f.lowerCaseExponent);
+        line += FormatExponential(P > 0 ? std::sqrt(L) * 0.25 * size : 0, f.lowerCaseExponent);
         break;
       }
       case kCosineSine: {
@@ -119,8 +121,8 @@ int WriteFrequencyFile(const SpectrumState& s, const FrequencyFileSettings& f,
         if (bin > 0) {
           double power = (double(x.re) * x.re + double(x.im) * x.im) * unit * unit;
           if (halveLast && bin == N / 2) power /= 4;
-          mag = std::sqrt(power) * 0.25 * slope;
-          phase = mag != 0 ? std::atan2(double(x.im), double(x.re)) : 0;
+          mag = std::sqrt(power) * 0.25 * size;
+          phase = mag != 0 ? std::atan2(slope * x.im, slope * x.re) : 0;
         }
         const bool degrees = f.type == kMagDegrees;
         std::string angle =

@@ -290,9 +290,10 @@ TEST_F(ExportTest, AnUnfinishedRecordingsSheetTellsWhatTheFinishedFilesTells) {
 }
 
 // The axis of the other exports: the one-file-per-channel header (points, rate, start time and
-// time per point, in seconds or milliseconds), the DADiSP interval and the spreadsheet's relative
-// time column, for the ranges above, at an ordinary rate and at fast rates whose scan time has
-// many decimals.
+// time per point), the DADiSP interval, the spreadsheet's relative time column and the EASYEST
+// time block, for the ranges above, at an ordinary rate and at fast rates whose scan time has many
+// decimals, under every display time setting: in milliseconds only while the display shows them,
+// in seconds beside minutes and seconds.
 TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
   for (const double interval : {kInterval, 1 / 750000.0, 1 / 3000.0}) {
     Fixture source = PausedSource();
@@ -301,8 +302,9 @@ TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
     // The window's time decimals: 3 less the decimal exponent of the scan time.
     const int decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(interval))));
     for (const RangeCase& c : kRanges) {
-      for (const bool ms : {false, true}) {
-        SCOPED_TRACE(testing::Message() << interval << " s, " << c.what << (ms ? " in ms" : ""));
+      for (const std::uint8_t options : {0x00, 0x04, 0x10, 0x14}) {
+        const bool ms = options == 0x04;
+        SCOPED_TRACE(testing::Message() << interval << " s, " << c.what << ", options " << int(options));
         const unsigned first = static_cast<unsigned>(ColumnStart(c.first, c.compression));
         const std::int32_t K = c.allValues ? 1 : c.compression;
         const unsigned rows = (c.last - first) / K + 1;
@@ -311,7 +313,7 @@ TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
         OpenForExport(file, "run.KVR");
         ExportJob job = RangeJob(c, "out.NCD");
         job.format = kFormatPerChannel;
-        job.displayOptions = ms ? 0x04 : 0;
+        job.displayOptions = options;
         ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
         const unsigned firstChannel = c.slots.empty() ? 0 : c.slots[0];
         const std::string b = ReadAll(ChannelOutputName("out.NCD", firstChannel));
@@ -325,7 +327,7 @@ TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
 
         job = RangeJob(c, "out.DAT");
         job.format = kFormatDadisp;
-        job.displayOptions = ms ? 0x04 : 0;
+        job.displayOptions = options;
         ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
         const std::string d = ReadAll("out.DAT");
         const std::size_t at = d.find("\r\nINTERVAL ");
@@ -336,7 +338,7 @@ TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
 
         job = RangeJob(c, "out.CSV");
         job.format = kFormatSpreadsheet;
-        job.displayOptions = ms ? 0x04 : 0;
+        job.displayOptions = options;
         job.sheetOptions = kSheetRelativeTime;
         job.timeDecimals = decimals;
         ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
@@ -346,6 +348,17 @@ TEST_F(ExportTest, EveryExportsTimeAxisIsTheRangesOwn) {
         for (unsigned j : {0u, rows / 2, rows - 1})
           EXPECT_NEAR(std::atof(Cells(lines[j], ',')[0].c_str()), j * K * interval * unit,
                       0.51 * std::pow(10.0, -decimals) * unit) << j;
+
+        job = RangeJob(c, "out.EAS");
+        job.format = kFormatEasyest;
+        job.dataType = kAsystReal;
+        job.displayOptions = options;
+        ASSERT_EQ(WriteConvertedData(file, job), 0) << LastBox();
+        const std::string e = ReadAll("out.EAS");
+        const std::size_t block = (4 * rows + 511) / 512 * 512;  // the first channel's data, then its times
+        ASSERT_GE(e.size(), 1536 + 2 * block);
+        for (unsigned j : {1u, rows / 2, rows - 1})
+          EXPECT_FLOAT_EQ(At<float>(e, 1536 + block + 4 * j), static_cast<float>(j * K * interval * unit)) << j;
         CloseFileLayer(file);
       }
     }

@@ -112,6 +112,46 @@ TEST_F(ReadoutText, LiveAndMarkerValues) {
   EXPECT_EQ(EofValueText(50, 400), " 25.0 ");
 }
 
+// Under every display time setting, each time on the status line, read in the unit its label
+// states, is the time worked out from the scans: cursor at scan 251 and marker at scan 20 of a file
+// at 0.5 s per scan.
+TEST_F(ReadoutText, EveryTimeOnTheStatusLineIsInTheUnitItsLabelStates) {
+  const auto seconds = [](std::string field, const std::string& label) {
+    const auto colon = field.find(':');
+    double value = colon == std::string::npos
+                       ? std::strtod(field.c_str(), nullptr)
+                       : std::strtod(field.c_str(), nullptr) * 60 +
+                             (field.find('-') != std::string::npos ? -1 : 1) * std::strtod(field.c_str() + colon + 1, nullptr);
+    if (label.rfind("MS(", 0) == 0) value /= 1000;
+    else EXPECT_EQ(label.rfind("SEC(", 0), 0u) << label;
+    return value;
+  };
+  for (const bool ms : {false, true}) {
+    for (const bool minutes : {false, true}) {
+      StatusLineInput in;
+      in.sampleInterval = 0.5;
+      in.time.timeDecimals = 1;
+      in.time.milliseconds = ms;
+      in.time.minutesSeconds = minutes;
+      in.timeField = 3;
+      in.markerOn = true;
+      ReadoutPoint p;
+      p.channels = 2;
+      p.sampleInterval = 0.5;
+      p.sample = 2 * 251;
+      p.markerSample = 2 * 20;
+      const std::string line = StatusLineWithReadouts(in, p, CursorReadouts{});
+      const std::string what = std::string(ms ? "ms" : "s") + (minutes ? " with minutes: " : ": ") + line;
+      EXPECT_NEAR(seconds(line.substr(5, 11), line.substr(16, 8)), 125.5, 0.05) << what;
+      EXPECT_NEAR(seconds(line.substr(24, 11), line.substr(35, 8)), 115.5, 0.05) << what;
+      in.markerOn = false;  // the labels drawn before any value
+      const std::string labels = StatusLineText(in);
+      EXPECT_EQ(labels.substr(16, 8), line.substr(16, 8)) << what;
+      EXPECT_EQ(labels.substr(35, 8), line.substr(35, 8)) << what;
+    }
+  }
+}
+
 TEST_F(ReadoutText, TheStatusLineWithTheValuesAtTheCursor) {
   StatusLineInput in;
   in.sampleInterval = 0.5;

@@ -35,6 +35,22 @@ std::vector<std::string> FileLines(const SpectrumState& state, const FrequencyFi
   return lines;
 }
 
+// The spectrum state of a DFT over the N samples of one channel, as the transform leaves it.
+SpectrumState StateOf(SpectrumWork& storage, const std::vector<std::int16_t>& samples, int N) {
+  const SpectrumResult r = TransformPoints(storage, PointsFromSamples(samples, 1, N), false, kHanning);
+  SpectrumState state;
+  state.points = N;
+  state.averaging = 1;
+  state.startPosition = 0;
+  state.endPosition = N;
+  state.exponent = r.exponent;
+  state.mean = r.mean;
+  state.halfSpectrum = r.halfSpectrum;
+  state.power = SmoothSpectrum(r.halfSpectrum, N, 1, false);
+  state.view.frequencyDecimals = 3;
+  return state;
+}
+
 // A recording of one channel: a cosine of A counts (16-bit words are 4 x counts) at bin k.
 struct SineFixture {
   int N, k;
@@ -47,17 +63,7 @@ struct SineFixture {
     for (int n = 0; n < N; ++n)
       samples.push_back(
           std::int16_t(4 * std::lround(A * std::cos(2 * kPi * k * n / N + phase) + 200)));
-    const auto points = PointsFromSamples(samples, 1, N);
-    const SpectrumResult r = TransformPoints(storage, points, false, kHanning);
-    state.points = N;
-    state.averaging = 1;
-    state.startPosition = 0;
-    state.endPosition = N;
-    state.exponent = r.exponent;
-    state.mean = r.mean;
-    state.halfSpectrum = r.halfSpectrum;
-    state.power = SmoothSpectrum(r.halfSpectrum, N, 1, false);
-    state.view.frequencyDecimals = 3;
+    state = StateOf(storage, samples, N);
   }
 
   std::vector<std::string> File(const FrequencyFileSettings& f) { return FileLines(state, f); }
@@ -91,13 +97,63 @@ TEST(FrequencyFile, SineAtAnExactBinReadsItsAmplitudeFrequencyAndPhase) {
 
     f.type = kMagRadians;
     const auto radians = s.File(f);
+    // The phase of the engineering values: the falling line turns the cosine over.
     std::vector<test::Cd> input;
-    for (auto v : s.samples) input.emplace_back(v, 0);
+    for (auto v : s.samples) input.emplace_back(slope * v, 0);
     const double expectedPhase = std::arg(test::ReferenceDft(input)[s.k]);
     const auto mag = Split(radians[11 + s.k], ',');
     EXPECT_NEAR(std::stod(mag[1]), s.A * std::abs(slope), s.A * std::abs(slope) * 1e-3) << N;
     EXPECT_NEAR(std::stod(mag[2]), expectedPhase, 2e-3) << N;
-    EXPECT_NEAR(expectedPhase, 0.6, 1e-4);
+    EXPECT_NEAR(expectedPhase, 0.6 - kPi, 1e-4);
+  }
+}
+
+// The cosine and sine (or magnitude and phase) columns are the Fourier series of the channel's
+// engineering values: summed back with the DC line they give slope x count + intercept at every
+// point, on a rising or a falling calibration line, through the power-of-two and the chirp road.
+TEST(FrequencyFile, ItsSeriesSumsBackToTheChannelsEngineeringValues) {
+  struct Line {
+    double slope, intercept;
+  };
+  for (const int N : {64, 60}) {
+    std::vector<std::int16_t> samples;
+    std::vector<double> counts;
+    for (int n = 0; n < N; ++n) {
+      const double c = std::lround(900 * std::cos(2 * kPi * 3 * n / N + 0.4) +
+                                   500 * std::sin(2 * kPi * 7 * n / N) + 200);
+      counts.push_back(c);
+      samples.push_back(std::int16_t(4 * c));
+    }
+    SpectrumWork storage;
+    const SpectrumState state = StateOf(storage, samples, N);
+    for (const Line cal : {Line{0.01, 0}, Line{-0.01, 0}, Line{-0.25, 1.5}, Line{0.5, -40}}) {
+      for (const int type : {int(kCosineSine), int(kMagRadians), int(kMagDegrees)}) {
+        FrequencyFileSettings f;
+        f.type = type;
+        f.sampleInterval = 0.001;
+        f.calibrationSlope = cal.slope;
+        f.calibrationIntercept = cal.intercept;
+        const auto lines = FileLines(state, f);
+        ASSERT_EQ(lines.size(), std::size_t(11 + N / 2 + 1));
+        std::vector<double> sum(std::size_t(N), 0.0);
+        for (int k = 0; k < N / 2; ++k) {  // the signal has nothing at N/2
+          const auto row = Split(lines[std::size_t(11 + k)], ',');
+          ASSERT_EQ(row.size(), 3u) << lines[std::size_t(11 + k)];
+          const double u = std::stod(row[1]), v = std::stod(row[2]);
+          for (int n = 0; n < N; ++n) {
+            const double w = 2 * kPi * k * n / N;
+            double term = u;  // the DC line: the mean in engineering units
+            if (k > 0 && type == kCosineSine) term = u * std::cos(w) + v * std::sin(w);
+            if (k > 0 && type != kCosineSine) term = u * std::cos(w + (type == kMagDegrees ? v / 57.29577951308232 : v));
+            sum[std::size_t(n)] += term;
+          }
+        }
+        for (int n = 0; n < N; ++n)
+          ASSERT_NEAR(sum[std::size_t(n)], cal.slope * counts[std::size_t(n)] + cal.intercept,
+                      3 * std::abs(cal.slope))
+              << "N " << N << " slope " << cal.slope << " type " << type << " point " << n;
+      }
+    }
   }
 }
 

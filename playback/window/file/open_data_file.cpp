@@ -10,6 +10,7 @@
 #include "playback/display/raster_modes.h"
 #include "playback/window/calibration/eu_settings_dialog.h"
 #include "playback/file/data_file_open.h"
+#include "playback/text/time_unit.h"
 #include "playback/window/program/channel_values.h"
 #include "playback/window/file/conversion_road.h"
 #include "playback/window/program/menu_state.h"
@@ -89,6 +90,9 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   // The time readouts' decimals (parameter byte 782 bit 2: milliseconds).
   p.timeDecimals = TimeReadoutDecimals(p.file.sampleInterval(), (p.parameters.displayOptions & 0x04) != 0,
                                        static_cast<double>(p.file.totalScans()));
+  p.timeFromStartDecimals = TimeReadoutDecimals(p.file.sampleInterval(),
+                                                TimesFromStartInMilliseconds(p.parameters.displayOptions),
+                                                static_cast<double>(p.file.totalScans()));
   const DataFileHeader h = p.header();
   l.overlapped = h.screenFormat > 1;
 

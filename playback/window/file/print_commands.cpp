@@ -16,6 +16,7 @@
 #include "playback/marks/readout_text.h"
 #include "playback/print/hard_copy.h"
 #include "playback/print/hard_copy_text.h"
+#include "playback/text/time_unit.h"
 #include "playback/window/program/view_calls.h"
 #include "playback/print/print_picture.h"
 #include "playback/print/printer_errors.h"
@@ -326,9 +327,8 @@ HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
   job.compression = k;
   const std::uint8_t options = p.file.parameterDisplayOptions;
   job.minutes = (options & 0x10) != 0;
-  const bool milliseconds = (options & 0x04) != 0 && !job.minutes;
-  job.timePerWord = p.file.sampleInterval() / n * (milliseconds ? 1000 : 1);
-  job.timeDecimals = p.timeDecimals;
+  job.timePerWord = p.file.sampleInterval() / n * (TimesFromStartInMilliseconds(options) ? 1000 : 1);
+  job.timeDecimals = p.timeFromStartDecimals;
   job.grid = d.grid.grid;
   job.marksShown = d.marksShown;
   const std::int64_t firstScan = range.first;

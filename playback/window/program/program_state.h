@@ -172,9 +172,12 @@ struct PlaybackProgram {
   std::shared_ptr<const ui::Font> statusFont;
   bool dataCursor = true;
   bool timeMarkerOn = false;
-  // Decimals of every time readout (status line, notes, statistics, lists, files): set at open
-  // from the interval and the recording's length so that its longest time keeps to its field.
+  // Decimals of the time readouts in the display's time unit (status line, notes, lists): set at
+  // open from the interval and the recording's length so that its longest time keeps to its field.
   int timeDecimals = 3;
+  // The same for the times counted from the start of the file in their own unit (seconds while
+  // minutes and seconds are shown, even with milliseconds chosen): statistics, files, hard copy.
+  int timeFromStartDecimals = 3;
   MarkerReturn markerReturn;  // where Go to TM Position came from
   TimeMarker timeMarker;      // the flagged display columns of the time marker
   bool engineeringDialogOpen = false;

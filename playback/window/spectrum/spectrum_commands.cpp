@@ -16,6 +16,7 @@
 #include "playback/spectrum/spectrum_painter.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/spectrum_readouts.h"
+#include "playback/text/time_unit.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/file_names.h"
 #include "playback/window/program/menu_state.h"
@@ -184,8 +185,8 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
   settings.fileName = FilePartOf(p.currentName);
   settings.channels = std::max(1, p.display.layout.channels);
   settings.sampleInterval = p.file.sampleInterval();
-  settings.milliseconds = (p.parameters.displayOptions & 0x04) != 0;
-  settings.timeDecimals = p.timeDecimals;
+  settings.milliseconds = TimesFromStartInMilliseconds(p.file.parameterDisplayOptions);
+  settings.timeDecimals = p.timeFromStartDecimals;
   settings.delimiter = ExportDelimiter(p.parameters.block[773]);
   settings.quarterNyquist = QuarterNyquist(p);
   settings.lowerCaseExponent = (p.parameters.playbackOptions & 0x04) != 0;

@@ -18,6 +18,7 @@
 #include "playback/file/open_file_state.h"
 #include "playback/marks/marks_strings.h"
 #include "playback/marks/readout_text.h"
+#include "playback/text/time_unit.h"
 #include "playback/window/program/view_calls.h"
 #include "platform/os_version.h"
 #include "ui/window/controls.h"
@@ -151,8 +152,9 @@ class DacDialog {
         play_(*device.device, file_, p.liveLink.driver().choice().bufferName, p.buffer.blockSize) {
     marks_.file = &p.file;
     marks_.block = &p.buffer;
-    time_.timeDecimals = p.timeDecimals;
-    time_.milliseconds = (p.file.parameterDisplayOptions & 0x14) == 0x04;
+    time_.timeDecimals = p.timeFromStartDecimals;
+    time_.milliseconds = TimesFromStartInMilliseconds(p.file.parameterDisplayOptions);
+    time_.minutesSeconds = (p.file.parameterDisplayOptions & 0x10) != 0;
   }
 
   bool Run() {

@@ -1,6 +1,7 @@
 // View, Statistics (see statistics_dialog.h).
 #include "playback/window/view/statistics_dialog.h"
 
+#include "playback/text/time_unit.h"
 #include "playback/window/file/save_as_commands.h"
 
 #include "playback/file/message_boxes.h"
@@ -25,7 +26,6 @@ constexpr int kListTabStop = 75;
 constexpr char kCommentCaption[] = "Statistics Comment";
 constexpr char kCommentLabel[] = "&Statistics Comment =";
 constexpr char kOpenTitle[] = "Open Statistics File";
-constexpr std::uint8_t kMillisecondsOption = 0x04;  // parameter byte 782: times in milliseconds
 constexpr std::uint8_t kLowerCaseExponent = 0x04;   // parameter byte 951: "e" in exponents
 constexpr std::size_t kDelimiterByte = 773;
 
@@ -57,7 +57,7 @@ void ReportFileFailure(ui::HWND owner, int message, const std::string& path) {
 StatisticsLabels BaseLabels(const PlaybackProgram& p) {
   StatisticsLabels labels;
   labels.fileName = FilePartOf(p.currentName);
-  labels.timeDecimals = p.timeDecimals;
+  labels.timeDecimals = p.timeFromStartDecimals;
   labels.lowerCase = (p.parameters.playbackOptions & kLowerCaseExponent) != 0;
   return labels;
 }
@@ -67,7 +67,7 @@ StatisticsView ViewOf(const PlaybackProgram& p, std::int64_t cursorSample) {
   view.cursorSample = cursorSample;
   view.markerSample = p.file.view.markerSample;
   view.compression = p.display.layout.K;
-  view.milliseconds = (p.file.parameterDisplayOptions & kMillisecondsOption) != 0;
+  view.milliseconds = TimesFromStartInMilliseconds(p.file.parameterDisplayOptions);
   return view;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -67,8 +68,9 @@ class SpectrumCommands : public WindowRig {
     return f;
   }
 
-  void Open() {
-    WriteParameterFile();
+  // `byte782`: the display's time options.
+  void Open(std::uint8_t byte782 = 0) {
+    WriteParameterFile(0x80, byte782);
     WriteFixture("SINE.KVR", SineFixture());
     ASSERT_NE(Start({"SINE.KVR"}), 0u);
     Pump();
@@ -468,6 +470,37 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
   DoMenuCommand(p(), window, kCmdOutputFrqData);
   Pump();
   EXPECT_TRUE(Lines("OTHER.FRQ").empty());
+}
+
+// Under every display time setting the file's points lie at the times of scans 0, 128 and 255 in
+// the unit the status line states for the time from the beginning (seconds beside minutes and
+// seconds, even with milliseconds chosen).
+TEST_F(SpectrumCommands, TheFrequencyFilesTimesAreInTheUnitTheStatusLineStates) {
+  for (const std::uint8_t options : {0x00, 0x04, 0x10, 0x14}) {
+    SCOPED_TRACE(int(options));
+    Open(options);
+    const std::string label = StatusLineFor(p()).substr(16, 8);
+    ASSERT_TRUE(label == "SEC(TBF)" || label == "MS(TBF) ") << label;
+    const double unit = label == "MS(TBF) " ? 1000 : 1;
+    DftOf256();
+    const std::string name = "TIMES" + std::to_string(options) + ".FRQ";
+    host.answerFileDialog(name);
+    host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 1), "OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+    const std::vector<std::string> lines = Lines(name);
+    ASSERT_GT(lines.size(), 5u) << LastBox();
+    const struct {
+      std::size_t line;
+      const char* text;
+      double seconds;
+    } points[] = {{2, "TBF OF LEFT POINT = ", 0.0}, {3, "TBF OF CENTER POINT = ", 12.8}, {4, "TBF OF RIGHT POINT = ", 25.5}};
+    for (const auto& point : points) {
+      const std::string& line = lines[point.line];
+      ASSERT_EQ(line.rfind(point.text, 0), 0u) << line;
+      EXPECT_NEAR(std::stod(line.substr(std::strlen(point.text))) / unit, point.seconds, 1e-9) << line;
+    }
+  }
 }
 
 // The dialog offers the frequency file's extension the parameter file remembers; an existing file

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/search/mark_commands.h"
 #include "playback/window/view/dac_playback_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/tests/support/dialog_script.h"
@@ -65,6 +67,39 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
   EXPECT_TRUE(BoxTexts().empty()) << LastBox();
   EXPECT_EQ(FileWord(start) & 3, 2) << "Mark Down written at the start of the range";
   EXPECT_EQ(FileWord(start + p().file.scanBytes) & 3, before) << "the next scan untouched";
+}
+
+// Under every display time setting the starting time and the status's TBF are the time of the
+// range's first scan (1001 at 10 scans a second) in the unit the status line states for the time
+// from the beginning, to its tenth of a second; minutes and seconds read as seconds.
+TEST_F(DacPlaybackWindow, ItsTimesAreInTheUnitTheStatusLineStates) {
+  const auto seconds = [](const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return std::strtod(text.c_str(), nullptr);
+    return std::strtod(text.c_str(), nullptr) * 60 + std::strtod(text.c_str() + colon + 1, nullptr);
+  };
+  for (const std::uint8_t options : {0x00, 0x04, 0x10, 0x14}) {
+    SCOPED_TRACE(int(options));
+    WriteParameterFile(0x80, options);
+    Fixture f = StepFixture(2000);
+    f.cursorScan = 1200;
+    f.markerScan = 1001;
+    f.displayOptions |= kDisplayTimeMarker;
+    WriteFixture("RUN.KVR", f);
+    ASSERT_TRUE(StartWith(standin));
+    const std::string label = StatusLineFor(p()).substr(16, 8);
+    ASSERT_TRUE(label == "SEC(TBF)" || label == "MS(TBF) ") << label;
+    const double unit = label == "MS(TBF) " ? 1000 : 1;
+    host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    ASSERT_FALSE(host.dialogs().empty());
+    const ui::ShownDialog& shown = host.dialogs().back();
+    const std::string start = shown.final.at(3707).text, status = shown.final.at(3708).text;
+    EXPECT_NEAR(seconds(start) / unit, 100.1, 0.01) << start;
+    ASSERT_EQ(status.rfind("TBF = ", 0), 0u) << status;
+    EXPECT_NEAR(seconds(status.substr(6)) / unit, 100.1, 0.01) << status;
+  }
 }
 
 TEST_F(DacPlaybackWindow, RefusedEntriesKeepTheDialogOpen) {

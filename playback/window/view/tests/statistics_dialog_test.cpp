@@ -15,6 +15,7 @@
 #include "playback/window/view/statistics_dialog.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/search/mark_commands.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
 #include "ui/window/common_dialogs.h"
@@ -43,9 +44,10 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 
 class Statistics : public WindowRig {
  protected:
-  // The time marker on scan 300, the cursor on scan 100, channel 1 selected.
-  void start() {
-    WriteParameterFile();
+  // The time marker on scan 300, the cursor on scan 100, channel 1 selected; `byte782` the
+  // display's time options.
+  void start(std::uint8_t byte782 = 0) {
+    WriteParameterFile(0x80, byte782);
     WriteFixture("RAMP.KVR", StepFixture(400, 4000));
     ASSERT_NE(Start({"RAMP.KVR"}), 0u);
     GoToSyncPosition(p(), window, 300);
@@ -131,6 +133,41 @@ TEST_F(Statistics, RowsAreAppendedToTheStatisticsFileInEitherLayout) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].substr(0, 18), "\"CH\", \"# POINTS\", ");
   EXPECT_EQ(rows[1].substr(0, 15), "  2,       201,");
+}
+
+// Under every display time setting the first and last point's times (dialog and file row) are
+// the times of scans 100 and 300, in the unit the status line states for the time from the
+// beginning: milliseconds only while it shows them, seconds beside minutes and seconds.
+TEST_F(Statistics, TheFirstAndLastPointTimesAreInTheUnitTheStatusLineStates) {
+  for (const std::uint8_t options : {0x00, 0x04, 0x10, 0x14}) {
+    SCOPED_TRACE(int(options));
+    start(options);
+    const std::string label = StatusLineFor(p()).substr(16, 8);
+    ASSERT_TRUE(label == "SEC(TBF)" || label == "MS(TBF) ") << label;
+    const double unit = label == "MS(TBF) " ? 1000 : 1;
+    const std::string file = "times" + std::to_string(options) + ".csv";
+    host.answerFileDialog(file);
+    host.scriptDialog(Script("STATSBOX", {Click(kStatsToClipboard), Click(kStatsOpenNewFile)}));
+    host.scriptDialog(Script("COMMENTBOX", {Type(kCommentEdit, "t"), "OK"}));
+    DoMenuCommand(p(), window, kCmdStatistics);
+    const std::vector<std::string> lines = CrLfLines(clipboard() + "\r\n");
+    ASSERT_GE(lines.size(), 17u);
+    ASSERT_EQ(lines[15].rfind("START POINT TBF\t", 0), 0u) << lines[15];
+    ASSERT_EQ(lines[16].rfind("END POINT TBF\t", 0), 0u) << lines[16];
+    EXPECT_NEAR(std::stod(lines[15].substr(16)) / unit, 10.0, 1e-9) << lines[15];
+    EXPECT_NEAR(std::stod(lines[16].substr(14)) / unit, 30.0, 1e-9) << lines[16];
+    const std::vector<std::string> rows = CrLfLines(ReadFile(file));
+    ASSERT_EQ(rows.size(), 2u);
+    const auto fields = [&] {
+      std::vector<std::string> out;
+      std::size_t at = 0;
+      for (std::size_t end; (end = rows[1].find(',', at)) != std::string::npos; at = end + 1) out.push_back(rows[1].substr(at, end - at));
+      return out;
+    }();
+    ASSERT_GE(fields.size(), 17u) << rows[1];
+    EXPECT_NEAR(std::stod(fields[15]) / unit, 10.0, 1e-9) << rows[1];
+    EXPECT_NEAR(std::stod(fields[16]) / unit, 30.0, 1e-9) << rows[1];
+  }
 }
 
 // The statistics file's dialog: its hint about all channels is shown only while no channel is
