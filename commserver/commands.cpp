@@ -140,10 +140,11 @@ bool Server::streamCommand(uint8_t v, LoopEnd* end) {
     // as quit and release.
     std::atomic_thread_fence(std::memory_order_acquire);
     const uint8_t out = v == CommandByte::DEVICE_BYTE ? cb_->deviceByte : v;
-    if (link_.write(&out, 1)) {
-      if (v == kStartStream) link_.purgeReceive();
-      cb_->commandByte = 0;
-    }
+    // The start drops what the port holds from before it, and does so before the start byte
+    // goes out: the instrument streams from the moment it takes the byte, and a purge after the
+    // write would also drop the run's first scans whenever the server is held up between the two.
+    if (v == kStartStream) link_.purgeReceive();
+    if (link_.write(&out, 1)) cb_->commandByte = 0;
   }
   if (releaseWait()) return false;
   *end = LoopEnd::OpenerEnded;

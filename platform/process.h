@@ -28,6 +28,10 @@ struct ProcessRef {
 enum class PriorityClass { Idle, BelowNormal, Normal, AboveNormal, High, RealTime };
 int NiceValueFor(PriorityClass priority);
 
+// Runs the calling thread alone at the nice value of a priority class. false when the system
+// refuses (the right to raise a priority is missing): the thread then runs as it did.
+bool SetCurrentThreadPriority(PriorityClass priority);
+
 struct SpawnOptions {
   PriorityClass priority = PriorityClass::Normal;
   uint32_t affinityMask = 0;   // 0 = inherit

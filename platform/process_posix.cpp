@@ -308,6 +308,12 @@ int NiceValueFor(PriorityClass priority) {
   return 0;
 }
 
+bool SetCurrentThreadPriority(PriorityClass priority) {
+  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), NiceValueFor(priority)) == 0) return true;
+  SetLastErrorFromErrno();
+  return false;
+}
+
 std::optional<ProcessRef> SpawnProcess(const std::vector<std::string>& argv,
                                        const SpawnOptions& options, DWORD* error) {
   auto fail = [&](DWORD code) -> std::optional<ProcessRef> {

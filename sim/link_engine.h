@@ -8,7 +8,17 @@
 #include <span>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace kx::sim {
+
+// Called first on a link thread. The thread stands for the instrument's hardware, which echoes,
+// answers and streams whatever load the computer carries; the helpers that talk to it (the
+// serial acquisition server, the TCP scan helper) run at the real-time class and time their
+// reads from their own side. At an ordinary priority a loaded computer held the thread back for
+// hundreds of milliseconds, longer than an echo is waited for; so it runs at the helpers' class.
+// Without the right to raise a priority it runs as it was.
+inline void RunAsTheInstrumentsHardware() { plat::SetCurrentThreadPriority(plat::PriorityClass::RealTime); }
 
 // Port settings the host chose, as the transport saw them.
 struct HostPortSettings {

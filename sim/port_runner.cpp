@@ -51,6 +51,7 @@ bool PtyLink::pump(std::vector<uint8_t>& out) {
 }
 
 void PtyLink::run() {
+  RunAsTheInstrumentsHardware();
   std::vector<uint8_t> out;
   while (!stop_) {
     out.clear();

@@ -110,6 +110,7 @@ bool TcpLink::pumpConnection(std::vector<uint8_t>& out) {
 }
 
 void TcpLink::run() {
+  RunAsTheInstrumentsHardware();
   std::vector<uint8_t> out;
   while (!stop_) {
     if (uint32_t ms = refuseRequestMs_.exchange(0)) {

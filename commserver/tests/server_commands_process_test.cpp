@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "testing/server/server_session.h"
 #include "common/command_byte.h"
@@ -607,6 +610,18 @@ void ExpectEveryScanStoredWhenTheInstrumentLeaves(ServerSession& session) {
   EXPECT_EQ(cb.gapCount, 0u);
 }
 
+// An 'F' instrument (begun) that sends kLastScans scans of the two inputs of its scan list, at
+// the lowest gain, from its start.
+void StartFWithScanLimit(ServerSession& session) {
+  session.sim([](sim::Instrument& i) { i.setScanLimit(kLastScans); return 0; });
+  ASSERT_TRUE(session.acq().command(CommandByte::CHANNEL_LIST_F, kLong));
+  for (const uint8_t code : {0x00, 0x20}) {
+    session.cb().deviceByte = code;
+    ASSERT_TRUE(session.acq().command(CommandByte::DEVICE_BYTE, kLong)) << int{code};
+  }
+  ASSERT_TRUE(session.acq().command(CommandByte::START_FD, kLong));
+}
+
 TEST_F(Recording, TheLastScanBeforeTheInstrumentLeavesThePortIsStored) {
   for (const char code : {'Z', ':'}) {
     SCOPED_TRACE(code);
@@ -619,16 +634,37 @@ TEST_F(Recording, TheLastScanBeforeTheInstrumentLeavesThePortIsStored) {
   }
   SCOPED_TRACE("F");
   ServerSession session(port);
-  SessionSetup setup = SessionSetup::family('F', 19200);
-  setup.instrument = [](sim::Instrument& i) { i.setScanLimit(kLastScans); };
-  ASSERT_EQ(session.begin(setup), "");
-  // The two inputs of the scan list, at the lowest gain, then the start.
-  ASSERT_TRUE(session.acq().command(CommandByte::CHANNEL_LIST_F, kLong));
-  for (const uint8_t code : {0x00, 0x20}) {
-    session.cb().deviceByte = code;
-    ASSERT_TRUE(session.acq().command(CommandByte::DEVICE_BYTE, kLong)) << int{code};
-  }
-  ASSERT_TRUE(session.acq().command(CommandByte::START_FD, kLong));
+  ASSERT_EQ(session.begin(SessionSetup::family('F', 19200)), "");
+  ASSERT_NO_FATAL_FAILURE(StartFWithScanLimit(session));
+  ExpectEveryScanStoredWhenTheInstrumentLeaves(session);
+}
+
+// The 'F' instrument streams from the moment it takes the start byte. A server held up right
+// after writing that byte (a loaded machine) finds the run's first scans already in the port,
+// and keeps them: what was in the port before the start is gone before the byte goes out.
+TEST_F(Recording, TheFirstScansOfAnFRunAreStoredWhenTheServerIsHeldUpAfterItsStartByte) {
+  const std::string note = folder + "held.log";
+  const std::string preload = BuildFolder() + "kxholdafterbyte.so";
+  ASSERT_TRUE(std::filesystem::exists(preload)) << preload;
+  // Told to the server this session starts, through its environment.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan ? asan : "";
+  const std::vector<std::pair<const char*, std::string>> hold = {
+      {"LD_PRELOAD", preload},
+      {"KX_HOLD_PROGRAM", "KXCOM"},
+      {"KX_HOLD_BYTE", std::to_string(CommandByte::START_FD)},
+      {"KX_HOLD_MS", "500"},
+      {"KX_HOLD_NOTE", note},
+      // A sanitised build: its run-time library is then not the first one loaded.
+      {"ASAN_OPTIONS", asanBefore + ":verify_asan_link_order=0"}};
+  for (const auto& [name, value] : hold) ::setenv(name, value.c_str(), 1);
+  ServerSession session(port);
+  const std::string begun = session.begin(SessionSetup::family('F', 19200));
+  for (const auto& [name, value] : hold) ::unsetenv(name);
+  if (!asanBefore.empty()) ::setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  ASSERT_EQ(begun, "");
+  ASSERT_NO_FATAL_FAILURE(StartFWithScanLimit(session));
+  EXPECT_NE(ReadAll(note), "") << "the server was held after its start byte";
   ExpectEveryScanStoredWhenTheInstrumentLeaves(session);
 }
 
