@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "platform/ticks.h"
 #include "ui/window/dialog.h"
@@ -175,12 +177,41 @@ void ShowPaintedStatic(HWND hwnd, Entry& e) {
   SyncChild(hwnd, e);
 }
 
+// Moves what Qt's store shows of `area` of the canvas left by -dx and paints `exposed` (the
+// columns that came in, with what else was drawn) before it returns, so that no repaint is left
+// for Qt's loop (a posted repaint wakes the loop and costs a pass over it at every tick). False,
+// with nothing done, where only Qt's own scroll is right: a widget over the area would move with
+// the pixels, and a window Qt does not show keeps its repaints for later.
+bool ScrollShownAtOnce(QWidget* canvas, const QRect& area, int dx, const QRegion& exposed) {
+  if (!canvas->isVisible() || !canvas->updatesEnabled() || canvas->testAttribute(Qt::WA_WState_InPaintEvent))
+    return false;
+  QWidget* top = canvas->window();
+  QWindow* window = top->windowHandle();
+  QBackingStore* store = canvas->backingStore();
+  if (!window || !window->isExposed() || !store || (area & canvas->rect()) != area) return false;
+  for (QObject* child : canvas->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(area)) return false;
+  }
+  if (!(QRegion(area) - canvas->visibleRegion()).isEmpty()) return false;
+  // Repaints Qt still owes the window are made first: the pixels moved must be the picture.
+  QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+  const QPoint offset = canvas->mapTo(top, QPoint(0, 0));
+  // Qt's store moves the pixels of the part that stays in the area.
+  const QRect moved(area.left(), area.top(), area.width() + dx, area.height());
+  if (!store->scroll(moved.translated(offset - QPoint(dx, 0)), dx, 0)) return false;
+  canvas->repaint(exposed | QRect(moved.right() + 1, area.top(), -dx, area.height()));
+  store->flush(QRegion(moved.translated(offset)), window);
+  return true;
+}
+
 // Windows drawn into (in WM_PAINT or through kept contexts) are shown again: what was drawn,
 // after what the canvas shows of a column ring is moved as the ring was (Qt moves those pixels
 // of its own store and paints only the columns that came in).
-// Whether any window was.
+// Whether a repaint was left for Qt's loop.
 bool RefreshDrawnWindows() {
   const std::vector<DrawnWindow> drawn = TakeDrawnWindows();
+  bool leftToQt = false;
   for (const DrawnWindow& d : drawn) {
     Entry* e = EntryOf(d.hwnd);
     if (!e) continue;
@@ -189,14 +220,18 @@ bool RefreshDrawnWindows() {
     if (d.scrollDx != 0) {
       // A caret drawn over the canvas would move with the pixels: that part is painted again.
       const CaretState caret = GetCaretState();
-      if (caret.owner == d.hwnd || WindowPainterWasSet())
+      if (caret.owner == d.hwnd || WindowPainterWasSet()) {
         e->client->update(QtRect(d.scrollArea));
-      else
+      } else if (d.scrollDx < 0 && ScrollShownAtOnce(e->client, QtRect(d.scrollArea), d.scrollDx, QtRect(d.damage))) {
+        continue;
+      } else {
         e->client->scroll(d.scrollDx, 0, QtRect(d.scrollArea));
+      }
     }
     e->client->update(QtRect(d.damage));
+    leftToQt = true;
   }
-  return !drawn.empty();
+  return leftToQt;
 }
 
 // Objects given up with deleteLater() from the program's own code (its menus replaced when it
@@ -294,11 +329,11 @@ void QtHost::idle(IdleWait& wait) {
 }
 
 void QtHost::poll() {
-  const bool drawn = RefreshDrawnWindows();
+  const bool leftToQt = RefreshDrawnWindows();
   // Straight after a wait Qt has just delivered what ended it. Another pass (a system call at
   // every timer tick) would find only what that delivery posted, which the next pass, or the
-  // next wait before it sleeps, delivers; a window drawn meanwhile is shown at once.
-  if (std::exchange(d_->justWaited, false) && !drawn) return;
+  // next wait before it sleeps, delivers; a repaint left to Qt is made at once.
+  if (std::exchange(d_->justWaited, false) && !leftToQt) return;
   QCoreApplication::processEvents();
   // After Qt's own events are delivered: a free that passes over events still posted (the
   // repaint a scroll or an update just asked for) wakes Qt's loop once more for nothing.
