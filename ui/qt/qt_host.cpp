@@ -181,11 +181,13 @@ void ShowPaintedStatic(HWND hwnd, Entry& e) {
 // columns that came in, with what else was drawn) before it returns, so that no repaint is left
 // for Qt's loop (a posted repaint wakes the loop and costs a pass over it at every tick). False,
 // with nothing done, where only Qt's own scroll is right: a widget over the area would move with
-// the pixels, and a window Qt does not show keeps its repaints for later.
+// the pixels, a window Qt does not show keeps its repaints for later, and a repaint Qt still
+// owes the window would find its place moved (Qt's scroll moves it along).
 bool ScrollShownAtOnce(QWidget* canvas, const QRect& area, int dx, const QRegion& exposed) {
   if (!canvas->isVisible() || !canvas->updatesEnabled() || canvas->testAttribute(Qt::WA_WState_InPaintEvent))
     return false;
-  QWidget* top = canvas->window();
+  auto* top = dynamic_cast<Frame*>(canvas->window());
+  if (!top) return false;
   QWindow* window = top->windowHandle();
   QBackingStore* store = canvas->backingStore();
   if (!window || !window->isExposed() || !store || (area & canvas->rect()) != area) return false;
@@ -193,9 +195,7 @@ bool ScrollShownAtOnce(QWidget* canvas, const QRect& area, int dx, const QRegion
     auto* w = qobject_cast<QWidget*>(child);
     if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(area)) return false;
   }
-  if (!(QRegion(area) - canvas->visibleRegion()).isEmpty()) return false;
-  // Repaints Qt still owes the window are made first: the pixels moved must be the picture.
-  QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+  if (!(QRegion(area) - canvas->visibleRegion()).isEmpty() || top->repaintOwed()) return false;
   const QPoint offset = canvas->mapTo(top, QPoint(0, 0));
   // Qt's store moves the pixels of the part that stays in the area.
   const QRect moved(area.left(), area.top(), area.width() + dx, area.height());
