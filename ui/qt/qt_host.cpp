@@ -30,6 +30,7 @@
 #include "ui/qt/qt_menu.h"
 #include "ui/qt/qt_print_dialog.h"
 #include "ui/qt/qt_sound.h"
+#include "ui/qt/qt_wait_end.h"
 #include "ui/qt/qt_widgets.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/window.h"
@@ -48,6 +49,7 @@ struct QtHost::Impl {
   std::unique_ptr<QApplication> ownApp;
   std::function<void(HWND)> idleHook;
   QTimer waitTimer;
+  qthost::WaitEnd* waitEnd = nullptr;  // null where the wait timer ends the waits
   std::unique_ptr<qthost::DesktopSounds> sounds;
   SIZE savedBaseUnits;
   bool justWaited = false;  // the last wait's pass over Qt's loop was the last pass made
@@ -177,38 +179,37 @@ void ShowPaintedStatic(HWND hwnd, Entry& e) {
   SyncChild(hwnd, e);
 }
 
-// Moves what Qt's store shows of `area` of the canvas left by -dx and paints `exposed` (the
-// columns that came in, with what else was drawn) before it returns, so that no repaint is left
-// for Qt's loop (a posted repaint wakes the loop and costs a pass over it at every tick). False,
-// with nothing done, where only Qt's own scroll is right: a widget over the area would move with
-// the pixels, a window Qt does not show keeps its repaints for later, and a repaint Qt still
-// owes the window would find its place moved (Qt's scroll moves it along).
-bool ScrollShownAtOnce(QWidget* canvas, const QRect& area, int dx, const QRegion& exposed) {
-  if (!canvas->isVisible() || !canvas->updatesEnabled() || canvas->testAttribute(Qt::WA_WState_InPaintEvent))
-    return false;
+// Whether Qt can paint the widget at once: it is shown, in a window Qt shows, and not painting.
+// A repaint asked of Qt's loop instead wakes the loop and costs a pass over it.
+bool PaintableNow(QWidget* w) {
+  if (!w->isVisible() || !w->updatesEnabled() || w->testAttribute(Qt::WA_WState_InPaintEvent)) return false;
+  const QWindow* window = w->window()->windowHandle();
+  return window && window->isExposed();
+}
+
+// Moves what Qt's store shows of `area` of the canvas left by -dx, as Qt's scroll would, but
+// leaves the columns that came in and the showing of the moved part to the caller (Qt's scroll
+// asks its loop for the repaint). False, with nothing done, where only Qt's scroll is right: a
+// widget over the area would move with the pixels, and a repaint Qt still owes the window would
+// find its place moved (Qt's scroll moves it along).
+bool MoveShownPixels(QWidget* canvas, const QRect& area, int dx) {
   auto* top = dynamic_cast<Frame*>(canvas->window());
-  if (!top) return false;
-  QWindow* window = top->windowHandle();
   QBackingStore* store = canvas->backingStore();
-  if (!window || !window->isExposed() || !store || (area & canvas->rect()) != area) return false;
+  if (!top || !store || (area & canvas->rect()) != area) return false;
   for (QObject* child : canvas->children()) {
     auto* w = qobject_cast<QWidget*>(child);
     if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(area)) return false;
   }
   if (!(QRegion(area) - canvas->visibleRegion()).isEmpty() || top->repaintOwed()) return false;
-  const QPoint offset = canvas->mapTo(top, QPoint(0, 0));
   // Qt's store moves the pixels of the part that stays in the area.
-  const QRect moved(area.left(), area.top(), area.width() + dx, area.height());
-  if (!store->scroll(moved.translated(offset - QPoint(dx, 0)), dx, 0)) return false;
-  canvas->repaint(exposed | QRect(moved.right() + 1, area.top(), -dx, area.height()));
-  store->flush(QRegion(moved.translated(offset)), window);
-  return true;
+  const QRect stays(area.left() - dx, area.top(), area.width() + dx, area.height());
+  return store->scroll(stays.translated(canvas->mapTo(top, QPoint(0, 0))), dx, 0);
 }
 
 // Windows drawn into (in WM_PAINT or through kept contexts) are shown again: what was drawn,
 // after what the canvas shows of a column ring is moved as the ring was (Qt moves those pixels
-// of its own store and paints only the columns that came in).
-// Whether a repaint was left for Qt's loop.
+// of its own store and paints only the columns that came in). Qt paints them at once where it
+// can. Whether a repaint was left for Qt's loop.
 bool RefreshDrawnWindows() {
   const std::vector<DrawnWindow> drawn = TakeDrawnWindows();
   bool leftToQt = false;
@@ -216,20 +217,35 @@ bool RefreshDrawnWindows() {
     Entry* e = EntryOf(d.hwnd);
     if (!e) continue;
     if (IsChild(d.hwnd)) ShowPaintedStatic(d.hwnd, *e);
-    if (!e->client) continue;
+    QWidget* client = e->client;
+    if (!client) continue;
+    QRegion damage(QtRect(d.damage));
+    bool now = PaintableNow(client);
+    QRect moved;  // moved in Qt's store, shown once the columns that came in are painted
     if (d.scrollDx != 0) {
+      const QRect area = QtRect(d.scrollArea);
       // A caret drawn over the canvas would move with the pixels: that part is painted again.
       const CaretState caret = GetCaretState();
       if (caret.owner == d.hwnd || WindowPainterWasSet()) {
-        e->client->update(QtRect(d.scrollArea));
-      } else if (d.scrollDx < 0 && ScrollShownAtOnce(e->client, QtRect(d.scrollArea), d.scrollDx, QtRect(d.damage))) {
-        continue;
+        damage += area;
+      } else if (now && d.scrollDx < 0 && MoveShownPixels(client, area, d.scrollDx)) {
+        moved = QRect(area.left(), area.top(), area.width() + d.scrollDx, area.height());
+        damage += QRect(moved.right() + 1, area.top(), -d.scrollDx, area.height());
       } else {
-        e->client->scroll(d.scrollDx, 0, QtRect(d.scrollArea));
+        client->scroll(d.scrollDx, 0, area);
+        now = false;  // Qt's scroll left the columns that came in to its loop
       }
     }
-    e->client->update(QtRect(d.damage));
-    leftToQt = true;
+    if (!now) {
+      client->update(damage);
+      leftToQt = true;
+      continue;
+    }
+    client->repaint(damage);
+    if (!moved.isEmpty()) {
+      QWidget* top = client->window();
+      client->backingStore()->flush(QRegion(moved.translated(client->mapTo(top, QPoint(0, 0)))), top->windowHandle());
+    }
   }
   return leftToQt;
 }
@@ -250,6 +266,7 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
   // read numbers in text (exports, parameter and INI texts, entry fields) in the C notation, with
   // a decimal point whatever the desktop uses.
   std::setlocale(LC_NUMERIC, "C");
+  d_->waitEnd = qthost::AttachWaitEnd();
   d_->waitTimer.setSingleShot(true);
   // The wait ends when the program's next timer is due. Qt's default (coarse) timer may end it up
   // to 5% early: the loop then finds nothing due and wakes once more for the rest, twice a period.
@@ -281,6 +298,7 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
 }
 
 QtHost::~QtHost() {
+  qthost::DetachWaitEnd(d_->waitEnd);
   SetDialogBaseUnits(d_->savedBaseUnits.cx, d_->savedBaseUnits.cy);
   SetShellOpener({});
   SetHost(nullptr);
@@ -322,6 +340,13 @@ void QtHost::idle(IdleWait& wait) {
     return;  // the hook may have acted: look at the queue again first
   }
   DWORD timeout = wait.timeoutMs();
+  if (d_->waitEnd) {
+    if (timeout != INFINITE_WAIT) qthost::EndWaitIn(d_->waitEnd, timeout);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    qthost::EndWaitIn(d_->waitEnd, INFINITE_WAIT);
+    d_->justWaited = true;
+    return;
+  }
   if (timeout != INFINITE_WAIT) d_->waitTimer.start(static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   d_->waitTimer.stop();
