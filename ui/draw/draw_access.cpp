@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/draw/pixel_blocks.h"
+
 namespace ui {
 
 namespace {
@@ -16,7 +18,7 @@ void DrawAccess::setFastPaths(bool on) { g_fastPaths = on; }
 void DrawAccess::mixColourRow(Surface& s, int x, int y, int n, std::uint32_t r0, std::uint32_t r1) {
   std::uint32_t* row = s.row32(y) + x;
   if (r0 == r1) {
-    std::fill(row, row + n, r0 & kRgbMask);
+    FillPixels(row, n, r0 & kRgbMask);
   } else {
     // Each result bit is r0's where the destination bit is 0 and r1's where it is 1.
     const std::uint32_t flip = r0 ^ r1;
@@ -26,32 +28,16 @@ void DrawAccess::mixColourRow(Surface& s, int x, int y, int n, std::uint32_t r0,
   s.addDamageRow(x, y, n);
 }
 
-namespace {
-
-// Four pixels, loaded and stored without alignment.
-using PixelBlock = std::uint32_t __attribute__((vector_size(16)));
-constexpr int kBlockPixels = 4;
-inline PixelBlock loadBlock(const std::uint32_t* p) {
-  PixelBlock v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void storeBlock(std::uint32_t* p, PixelBlock v) { std::memcpy(p, &v, sizeof v); }
-
-}  // namespace
-
 void DrawAccess::moveColourPixels(std::uint32_t* to, const std::uint32_t* from, int n) {
-  const PixelBlock mask = {kRgbMask, kRgbMask, kRgbMask, kRgbMask};
   // Each block is loaded before its store; walking away from the side the destination lies on
   // means no load meets pixels an earlier store has already replaced.
   if (to <= from) {
-    int i = 0;
-    for (; i + kBlockPixels <= n; i += kBlockPixels) storeBlock(to + i, loadBlock(from + i) & mask);
-    for (; i < n; ++i) to[i] = from[i] & kRgbMask;
+    CopyColourPixels(to, from, n);
   } else {
+    using namespace pixel_blocks;
+    const Block mask = splat(kRgbMask);
     int i = n;
-    for (; i >= kBlockPixels; i -= kBlockPixels)
-      storeBlock(to + i - kBlockPixels, loadBlock(from + i - kBlockPixels) & mask);
+    for (; i >= kPixels; i -= kPixels) store(to + i - kPixels, load(from + i - kPixels) & mask);
     for (; i > 0; --i) to[i - 1] = from[i - 1] & kRgbMask;
   }
 }

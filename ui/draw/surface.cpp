@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ui/draw/pixel_blocks.h"
+
 namespace ui {
 
 namespace {
@@ -148,8 +150,8 @@ void Surface::writeRingColumns(int x, int y, int n, const std::uint32_t* from) {
   const int first = std::min(n, ring_.right - at);
   std::uint32_t* row = pixels_.data() + std::size_t(y) * std::size_t(width_);
   // Stored as a copy stores them: the bits above the colour cleared.
-  std::transform(from, from + first, row + at, [](std::uint32_t v) { return v & kRgbMask; });
-  std::transform(from + first, from + n, row + ring_.left, [](std::uint32_t v) { return v & kRgbMask; });
+  CopyColourPixels(row + at, from, first);
+  CopyColourPixels(row + ring_.left, from + first, n - first);
   addDamageRow(x, y, n);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "platform/ticks.h"
 #include "ui/window/dialog.h"
@@ -28,6 +30,7 @@
 #include "ui/qt/qt_menu.h"
 #include "ui/qt/qt_print_dialog.h"
 #include "ui/qt/qt_sound.h"
+#include "ui/qt/qt_wait_end.h"
 #include "ui/qt/qt_widgets.h"
 #include "ui/window/system_metrics.h"
 #include "ui/window/window.h"
@@ -46,6 +49,7 @@ struct QtHost::Impl {
   std::unique_ptr<QApplication> ownApp;
   std::function<void(HWND)> idleHook;
   QTimer waitTimer;
+  qthost::WaitEnd* waitEnd = nullptr;  // null where the wait timer ends the waits
   std::unique_ptr<qthost::DesktopSounds> sounds;
   SIZE savedBaseUnits;
   bool justWaited = false;  // the last wait's pass over Qt's loop was the last pass made
@@ -175,28 +179,75 @@ void ShowPaintedStatic(HWND hwnd, Entry& e) {
   SyncChild(hwnd, e);
 }
 
+// Whether Qt can paint the widget at once: it is shown, in a window Qt shows, and not painting.
+// A repaint asked of Qt's loop instead wakes the loop and costs a pass over it.
+bool PaintableNow(QWidget* w) {
+  if (!w->isVisible() || !w->updatesEnabled() || w->testAttribute(Qt::WA_WState_InPaintEvent)) return false;
+  const QWindow* window = w->window()->windowHandle();
+  return window && window->isExposed();
+}
+
+// Moves what Qt's store shows of `area` of the canvas left by -dx, as Qt's scroll would, but
+// leaves the columns that came in and the showing of the moved part to the caller (Qt's scroll
+// asks its loop for the repaint). False, with nothing done, where only Qt's scroll is right: a
+// widget over the area would move with the pixels, and a repaint Qt still owes the window would
+// find its place moved (Qt's scroll moves it along).
+bool MoveShownPixels(QWidget* canvas, const QRect& area, int dx) {
+  auto* top = dynamic_cast<Frame*>(canvas->window());
+  QBackingStore* store = canvas->backingStore();
+  if (!top || !store || (area & canvas->rect()) != area) return false;
+  for (QObject* child : canvas->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(area)) return false;
+  }
+  if (!(QRegion(area) - canvas->visibleRegion()).isEmpty() || top->repaintOwed()) return false;
+  // Qt's store moves the pixels of the part that stays in the area.
+  const QRect stays(area.left() - dx, area.top(), area.width() + dx, area.height());
+  return store->scroll(stays.translated(canvas->mapTo(top, QPoint(0, 0))), dx, 0);
+}
+
 // Windows drawn into (in WM_PAINT or through kept contexts) are shown again: what was drawn,
 // after what the canvas shows of a column ring is moved as the ring was (Qt moves those pixels
-// of its own store and paints only the columns that came in).
-// Whether any window was.
+// of its own store and paints only the columns that came in). Qt paints them at once where it
+// can. Whether a repaint was left for Qt's loop.
 bool RefreshDrawnWindows() {
   const std::vector<DrawnWindow> drawn = TakeDrawnWindows();
+  bool leftToQt = false;
   for (const DrawnWindow& d : drawn) {
     Entry* e = EntryOf(d.hwnd);
     if (!e) continue;
     if (IsChild(d.hwnd)) ShowPaintedStatic(d.hwnd, *e);
-    if (!e->client) continue;
+    QWidget* client = e->client;
+    if (!client) continue;
+    QRegion damage(QtRect(d.damage));
+    bool now = PaintableNow(client);
+    QRect moved;  // moved in Qt's store, shown once the columns that came in are painted
     if (d.scrollDx != 0) {
+      const QRect area = QtRect(d.scrollArea);
       // A caret drawn over the canvas would move with the pixels: that part is painted again.
       const CaretState caret = GetCaretState();
-      if (caret.owner == d.hwnd || WindowPainterWasSet())
-        e->client->update(QtRect(d.scrollArea));
-      else
-        e->client->scroll(d.scrollDx, 0, QtRect(d.scrollArea));
+      if (caret.owner == d.hwnd || WindowPainterWasSet()) {
+        damage += area;
+      } else if (now && d.scrollDx < 0 && MoveShownPixels(client, area, d.scrollDx)) {
+        moved = QRect(area.left(), area.top(), area.width() + d.scrollDx, area.height());
+        damage += QRect(moved.right() + 1, area.top(), -d.scrollDx, area.height());
+      } else {
+        client->scroll(d.scrollDx, 0, area);
+        now = false;  // Qt's scroll left the columns that came in to its loop
+      }
     }
-    e->client->update(QtRect(d.damage));
+    if (!now) {
+      client->update(damage);
+      leftToQt = true;
+      continue;
+    }
+    client->repaint(damage);
+    if (!moved.isEmpty()) {
+      QWidget* top = client->window();
+      client->backingStore()->flush(QRegion(moved.translated(client->mapTo(top, QPoint(0, 0)))), top->windowHandle());
+    }
   }
-  return !drawn.empty();
+  return leftToQt;
 }
 
 // Objects given up with deleteLater() from the program's own code (its menus replaced when it
@@ -215,6 +266,7 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
   // read numbers in text (exports, parameter and INI texts, entry fields) in the C notation, with
   // a decimal point whatever the desktop uses.
   std::setlocale(LC_NUMERIC, "C");
+  d_->waitEnd = qthost::AttachWaitEnd();
   d_->waitTimer.setSingleShot(true);
   // The wait ends when the program's next timer is due. Qt's default (coarse) timer may end it up
   // to 5% early: the loop then finds nothing due and wakes once more for the rest, twice a period.
@@ -246,6 +298,7 @@ QtHost::QtHost() : d_(std::make_unique<Impl>()) {
 }
 
 QtHost::~QtHost() {
+  qthost::DetachWaitEnd(d_->waitEnd);
   SetDialogBaseUnits(d_->savedBaseUnits.cx, d_->savedBaseUnits.cy);
   SetShellOpener({});
   SetHost(nullptr);
@@ -287,6 +340,13 @@ void QtHost::idle(IdleWait& wait) {
     return;  // the hook may have acted: look at the queue again first
   }
   DWORD timeout = wait.timeoutMs();
+  if (d_->waitEnd) {
+    if (timeout != INFINITE_WAIT) qthost::EndWaitIn(d_->waitEnd, timeout);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    qthost::EndWaitIn(d_->waitEnd, INFINITE_WAIT);
+    d_->justWaited = true;
+    return;
+  }
   if (timeout != INFINITE_WAIT) d_->waitTimer.start(static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   d_->waitTimer.stop();
@@ -294,11 +354,11 @@ void QtHost::idle(IdleWait& wait) {
 }
 
 void QtHost::poll() {
-  const bool drawn = RefreshDrawnWindows();
+  const bool leftToQt = RefreshDrawnWindows();
   // Straight after a wait Qt has just delivered what ended it. Another pass (a system call at
   // every timer tick) would find only what that delivery posted, which the next pass, or the
-  // next wait before it sleeps, delivers; a window drawn meanwhile is shown at once.
-  if (std::exchange(d_->justWaited, false) && !drawn) return;
+  // next wait before it sleeps, delivers; a repaint left to Qt is made at once.
+  if (std::exchange(d_->justWaited, false) && !leftToQt) return;
   QCoreApplication::processEvents();
   // After Qt's own events are delivered: a free that passes over events still posted (the
   // repaint a scroll or an update just asked for) wakes Qt's loop once more for nothing.

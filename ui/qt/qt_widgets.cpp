@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -248,6 +249,25 @@ void Frame::holdToTrackSizes() {
   };
   setMinimumSize(frameSize(min));
   setMaximumSize(frameSize(max));
+}
+
+bool Frame::repaintOwed() {
+  // Qt asks its loop for a window's repaint with one request posted to the window: that request
+  // is taken out here and posted again.
+  askingRepaint_ = true;
+  repaintAsked_ = false;
+  QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+  askingRepaint_ = false;
+  if (repaintAsked_) QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+  return repaintAsked_;
+}
+
+bool Frame::event(QEvent* e) {
+  if (askingRepaint_ && e->type() == QEvent::UpdateRequest) {
+    repaintAsked_ = true;
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void Frame::closeEvent(QCloseEvent* e) {

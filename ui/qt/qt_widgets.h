@@ -47,8 +47,12 @@ class Frame : public QWidget {
   void layoutChildren(int clientWidth, int clientHeight, QSize scrollBars = {});
   // Asks the window for its track sizes (WM_GETMINMAXINFO) and holds this frame to them.
   void holdToTrackSizes();
+  // Whether Qt's loop still owes this window a repaint it was asked for (the repaint stays
+  // asked for). Pixels of its store may then be older than the window's.
+  bool repaintOwed();
 
  protected:
+  bool event(QEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   // The user minimizing or restoring the window reaches it as the system command.
@@ -63,6 +67,8 @@ class Frame : public QWidget {
   Canvas* canvas_;
   QMenuBar* bar_;
   QSize scrollBars_;
+  bool askingRepaint_ = false;
+  bool repaintAsked_ = false;
 };
 
 // Everything the host keeps per window.

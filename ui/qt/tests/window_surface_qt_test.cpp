@@ -265,8 +265,8 @@ TEST_F(WindowSurfaceQtTest, APaintAndARingScrollShowAgainOnlyWhatTheyDrewAndQtSh
 }
 
 // Ring scrolls mixed with whole-plot copies (the window then keeps no ring), a caret shown over
-// the scrolled part and hidden again, and a part of the window exposed: after each step Qt shows
-// the window's picture.
+// the scrolled part and hidden again, a part of the window exposed, and a paint over the ring
+// that Qt has yet to show when the ring scrolls: after each step Qt shows the window's picture.
 TEST_F(WindowSurfaceQtTest, QtShowsTheStoreAcrossRingScrollsWholeCopiesACaretAndAnExpose) {
   HWND w = createWindow();
   SetFocus(w);
@@ -275,11 +275,12 @@ TEST_F(WindowSurfaceQtTest, QtShowsTheStoreAcrossRingScrollsWholeCopiesACaretAnd
   Surface source = ScrollSource();
   DC sourceDc(source);
   const Rect band{10, 5, 170, 95};
-  enum class Step { scroll, wholeCopy, caretOn, caretOff, expose };
+  enum class Step { scroll, wholeCopy, caretOn, caretOff, expose, paintThenScroll };
   const struct {
     Step step;
     int n;
-  } steps[] = {{Step::scroll, 9},     {Step::wholeCopy, 3}, {Step::scroll, 16}, {Step::caretOn, 0},
+  } steps[] = {{Step::scroll, 9},     {Step::wholeCopy, 3}, {Step::scroll, 16}, {Step::paintThenScroll, 6},
+               {Step::scroll, 8},     {Step::paintThenScroll, 70},                  {Step::caretOn, 0},
                {Step::scroll, 25},    {Step::wholeCopy, 7}, {Step::scroll, 4},  {Step::expose, 0},
                {Step::scroll, 33},    {Step::caretOff, 0},  {Step::scroll, 1},  {Step::wholeCopy, 11},
                {Step::expose, 0},     {Step::scroll, 50}};
@@ -301,6 +302,14 @@ TEST_F(WindowSurfaceQtTest, QtShowsTheStoreAcrossRingScrollsWholeCopiesACaretAnd
         InvalidateRect(w, &part, FALSE);
         break;
       }
+      case Step::paintThenScroll: {
+        // The paint's repaint is left to Qt's loop; the scroll comes before the loop's next pass.
+        const RECT part{30, 20, 120, 70};
+        InvalidateRect(w, &part, FALSE);
+        UpdateWindow(w);
+        dc->scrollLeftFrom(band, s.n, sourceDc, s.n % 5, s.n % 3);
+        break;
+      }
     }
     ReleaseDC(w, dc);
     // The caret shows and goes with its blink, which asks the host to show the window again.
@@ -308,8 +317,8 @@ TEST_F(WindowSurfaceQtTest, QtShowsTheStoreAcrossRingScrollsWholeCopiesACaretAnd
     test::DrainMessages();
     host.poll();
     QCoreApplication::processEvents();
-    if (s.step == Step::scroll || s.step == Step::wholeCopy) {
-      ASSERT_EQ(GetWindowSurface(w, false)->ringPending(), s.step == Step::scroll);
+    if (s.step != Step::caretOn && s.step != Step::caretOff && s.step != Step::expose) {
+      ASSERT_EQ(GetWindowSurface(w, false)->ringPending(), s.step != Step::wholeCopy);
     }
     ExpectQtShowsTheStore(host, w, "after the step");
   }
