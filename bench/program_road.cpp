@@ -10,6 +10,7 @@
 #include "common/object_names.h"
 #include "platform/file.h"
 #include "platform/folders.h"
+#include "platform/tests/support/child_process.h"
 #include "sim/family_profile.h"
 #include "testing/server/server_session.h"
 #include "ui/window/message_queue.h"
@@ -75,7 +76,8 @@ bool ProgramRoad::start(const std::vector<std::string>& arguments,
   std::vector<std::string> command = {testing::BuildFolder() + "KX361ANT",
                                       "-DKX" + std::string(instance_.code.text()) + "NT.DLL", dataFile()};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  program_ = plat::SpawnProcess(command, options);
+  // Tied to the bench: a bench killed before its destructor runs takes the program with it.
+  program_ = kxtest::spawnTiedToTest(command, options);
   if (!program_) {
     error = "cannot start KX361ANT";
     return false;
