@@ -161,6 +161,10 @@ TEST_F(TcpDriverTest, LinkSettingsAndReadErrors) {
 class TcpScanTest : public TcpDriverTest {
  protected:
   void start(sim::TcpInstrument& instrument, LoadedCopy& copy, const std::string& code) {
+    open(instrument, copy, code);
+    scan(copy);
+  }
+  void open(sim::TcpInstrument& instrument, LoadedCopy& copy, const std::string& code) {
     disk_ = plat::SharedMapping::create("kxDskBuf" + code, DISK_BUFFER_BYTES);
     ASSERT_TRUE(disk_);
     auto& c = control();
@@ -169,6 +173,8 @@ class TcpScanTest : public TcpDriverTest {
     c.averageCount = 1;
     c.channelGroupMasks[0] = 0x03;
     ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+  }
+  void scan(LoadedCopy& copy) {
     uint8_t entries[2][16] = {};
     entries[1][0] = 1;
     ASSERT_EQ(copy.bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length")(2, 0), 0);
@@ -229,6 +235,56 @@ TEST_F(TcpScanTest, ScanHelperFillsTheDiskBufferAndAnswersTheStop) {
   for (uint64_t n = 0; n < emitted && !matched; ++n) matched = runMatches(n);
   EXPECT_TRUE(matched) << samples[0] << " " << samples[1];
   EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);  // the helper's answer, no time-out
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
+}
+
+// Bytes queued on the host's side of the connection to the instrument at this port.
+uint32_t HostReceiveQueue(uint16_t port) {
+  std::istringstream table(ReadFile("/proc/net/tcp"));
+  std::string line;
+  std::getline(table, line);  // column titles
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    const auto colon = remote.find(':');
+    if (colon == std::string::npos || state != "01") continue;  // established only
+    if (std::stoul(remote.substr(colon + 1), nullptr, 16) != port) continue;
+    return static_cast<uint32_t>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+  }
+  return 0;
+}
+
+// A scan helper held up from the start of a scan (here: the ring mutex taken by another
+// process, as on a loaded machine) while the instrument streams: the socket's receive buffer
+// runs full. What it holds is the instrument's stream, in order from the start; every scan the
+// instrument sent reaches the ring, and none is counted as lost.
+TEST_F(TcpScanTest, AScanHelperHeldUpUntilItsReceiveBufferIsFullStoresEveryScan) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("624");
+  open(instrument, copy, "624");
+  // Two channels: four bytes a scan; as many scans as fill the receive buffer.
+  const uint32_t receiveBuffer = copy.bind<uint32_t (*)()>("getrcvsz")();
+  ASSERT_EQ(receiveBuffer % 4, 0u);
+  const uint64_t scans = receiveBuffer / 4;
+  instrument.with([&](sim::Instrument& i) {
+    i.setScanLimit(scans);
+    return 0;
+  });
+  auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
+  auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
+  ASSERT_EQ(waitMutex(), 0u);
+  scan(copy);
+  const bool full = WaitUntil([&] { return HostReceiveQueue(instrument.port()) == receiveBuffer; });
+  EXPECT_EQ(releaseMutex(), 1);
+  ASSERT_TRUE(full) << HostReceiveQueue(instrument.port()) << " bytes queued of " << receiveBuffer;
+  // The last scan is whole only once a next scan's first byte comes: the one before it is the
+  // last the helper can store.
+  EXPECT_TRUE(WaitUntil([&] { return produced() >= 2 * (scans - 1); }))
+      << produced() / 2 << " of " << scans - 1 << " scans stored";
+  EXPECT_EQ(control().gapCount, 0u);
+  EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
   EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
   EXPECT_TRUE(HelperEnded(copy));
 }

@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   driver->bind("WaitForCirchdMutex", x.WaitForCirchdMutex);
   driver->bind("ReleaseCirchdMutex", x.ReleaseCirchdMutex);
   driver->bind("ReadCommBlock", x.ReadCommBlock);
-  driver->bind("PurgeSocket", x.PurgeSocket);
   driver->bind("GetWinRTHandle", x.GetWinRTHandle);
   driver->bind("getscanng", x.getscanng);
   driver->bind("gdbfad", x.gdbfad);

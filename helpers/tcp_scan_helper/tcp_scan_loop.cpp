@@ -12,6 +12,7 @@
 #include "common/control_block.h"
 #include "helpers/scan_helper/helper_startup.h"
 #include "helpers/scan_helper/scan_helper_loop.h"
+#include "platform/socket.h"
 #include "platform/sync_objects.h"
 #include "platform/ticks.h"
 
@@ -128,19 +129,27 @@ class DiskBufferWriter {
 
 bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }
 
+// The receive buffer ran full while the helper was held up, and ReadCommBlock only says so: what
+// it holds is the instrument's stream in order, every scan of it due in the ring, so a block of
+// it is taken from the socket here. The bytes read, or kReadFailed.
+int32_t ReadFromFullBuffer(const HelperExports& x, uint8_t* buffer) {
+  if (plat::WSAStartup(0x0202) != 0) return kReadFailed;
+  plat::Socket socket = plat::Socket::FromDescriptor(x.GetWinRTHandle());
+  const int got = socket.valid() ? socket.recv(buffer, static_cast<int>(kBlockBytes), 0) : plat::SOCKET_ERROR;
+  socket.release();  // the driver's socket: the driver closes it
+  plat::WSACleanup();
+  return got > 0 ? got : kReadFailed;
+}
+
 // One block under the ring mutex: the bytes read, 0, or kReadFailed.
 int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buffer) {
   x.WaitForCirchdMutex();
   int32_t got = x.ReadCommBlock(buffer, kBlockBytes);
+  if (got == kReceiveBufferFull) got = ReadFromFullBuffer(x, buffer);
   const bool stored = got > 0 && writer && writer->feed(buffer, static_cast<uint32_t>(got));
   x.ReleaseCirchdMutex();
   if (stored) writer->wakeRingReaders();
   if (got > 0 && writer) writer->instrumentLost(false);
-  if (got == kReceiveBufferFull) {
-    // The receive buffer ran full: what it holds is stale, drop it and go on.
-    x.PurgeSocket(x.GetWinRTHandle(), 2);
-    return 0;
-  }
   return got;
 }
 
@@ -178,7 +187,7 @@ bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::Partn
 
 bool Complete(const HelperExports& x) {
   return x.kx_sopen && x.kx_sclose && x.WaitForKXDevSem1 && x.ReleaseKXDevSem2 && x.WaitForCirchdMutex &&
-         x.ReleaseCirchdMutex && x.ReadCommBlock && x.PurgeSocket && x.GetWinRTHandle && x.getscanng && x.gdbfad &&
+         x.ReleaseCirchdMutex && x.ReadCommBlock && x.GetWinRTHandle && x.getscanng && x.gdbfad &&
          x.kxgetinplen && x.getinlst && x.GetAcqMethods && x.getcalbf && x.GetRMSAvgSmp && x.GetF2VWinSmp &&
          x.GetF2VTrig && x.GetResolutionMask;
 }

@@ -31,7 +31,6 @@ struct HelperExports {
   uint32_t (*WaitForCirchdMutex)() = nullptr;
   uint32_t (*ReleaseCirchdMutex)() = nullptr;
   int32_t (*ReadCommBlock)(uint8_t*, uint32_t) = nullptr;
-  uint32_t (*PurgeSocket)(int32_t, uint32_t) = nullptr;
   int32_t (*GetWinRTHandle)() = nullptr;
   int16_t (*getscanng)() = nullptr;
   uint8_t* (*gdbfad)() = nullptr;
