@@ -39,12 +39,37 @@ bool Queued(plat::Socket& s, plat::DWORD* count) {
   return false;
 }
 
+// At most max queued bytes (also into the receive ring): the count, 0 when nothing is queued,
+// -1 on a socket error or a connection the peer ended, and -2 when reportFull and the queue is
+// as large as the receive buffer. The exchanges of this library read a full receive buffer like
+// any other: they read through whatever the instrument sent before their reply.
+int32_t Receive(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t max, bool reportFull) {
+  auto& p = Tcp();
+  if (!p.socket) return -1;
+  plat::DWORD queued = 0;
+  if (!Queued(p.socket, &queued)) return -1;
+  if (queued == 0) {
+    // Readable with nothing queued: the peer closed or the link failed; the receive tells which
+    // (or takes a byte that arrived after the count was taken).
+    if (!p.socket.waitReadable(0)) return 0;
+    if (!Queued(p.socket, &queued)) return -1;
+    if (queued == 0) queued = 1;
+  }
+  if (reportFull && b.rcvSize > 0 && queued == static_cast<plat::DWORD>(b.rcvSize)) return -2;
+  if (max > queued) max = queued;
+  int got = p.socket.recv(buffer, static_cast<int>(max), 0);
+  if (got <= 0) {
+    p.lastError = got == 0 ? plat::WSAECONNRESET : plat::WSAGetLastError();
+    return -1;
+  }
+  ToReceiveRing(p, buffer, static_cast<uint32_t>(got));
+  return got;
+}
+
 // One byte if one is queued: 1 got, 0 none, -1 socket error.
 int ReceiveOne(drv::SharedDriverBlock& b, uint8_t* byte) {
-  plat::DWORD queued = 0;
-  if (!Queued(Tcp().socket, &queued)) return -1;
-  if (queued == 0) return 0;
-  return ReadCommBlock(b, byte, 1) == 1 ? 1 : -1;
+  const int32_t got = Receive(b, byte, 1, false);
+  return got < 0 ? -1 : got;
 }
 
 // Waits up to `polls` 10-ms steps for one byte: 1 got, 0 time-out, -1 socket error.
@@ -70,6 +95,10 @@ bool PauseReleasingRingMutex(uint32_t ms) {
 }
 
 int StopExchange(drv::SharedDriverBlock& b) {
+  // The stream of the run being stopped, which no reader takes any more (the scan helper stopped
+  // first), is drained before the stop goes out: the reply follows at most the bytes sent
+  // meanwhile, not a receive buffer of them.
+  if (PurgeSocket(Tcp().socket, 2) != 0) return kFailed;
   const uint8_t stop[3] = {kNul, 'T', '0'};
   if (SendWithReconnect(b, stop, 3) < 3) return kFailed;
   bool afterT = false;
@@ -184,34 +213,7 @@ int SendWithReconnect(drv::SharedDriverBlock& b, const uint8_t* bytes, uint32_t 
 }
 
 int32_t ReadCommBlock(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t max) {
-  auto& p = Tcp();
-  if (!p.socket) return -1;
-  plat::DWORD queued = 0;
-  if (!Queued(p.socket, &queued)) return -1;
-  if (queued == 0) {
-    // Readable with nothing queued: the peer closed or the link failed.
-    // (Bytes that arrived after the count was taken are read as usual.)
-    if (!p.socket.waitReadable(0)) return 0;
-    if (!Queued(p.socket, &queued)) return -1;
-    if (queued == 0) {
-      int got = p.socket.recv(buffer, 1, 0);
-      if (got <= 0) {
-        p.lastError = got == 0 ? plat::WSAECONNRESET : plat::WSAGetLastError();
-        return -1;
-      }
-      ToReceiveRing(p, buffer, 1);
-      return 1;
-    }
-  }
-  if (b.rcvSize > 0 && queued == static_cast<plat::DWORD>(b.rcvSize)) return -2;
-  if (max > queued) max = queued;
-  int got = p.socket.recv(buffer, static_cast<int>(max), 0);
-  if (got <= 0) {
-    p.lastError = got == 0 ? plat::WSAECONNRESET : plat::WSAGetLastError();
-    return -1;
-  }
-  ToReceiveRing(p, buffer, static_cast<uint32_t>(got));
-  return got;
+  return Receive(b, buffer, max, true);
 }
 
 int PurgeSocket(plat::Socket& socket, uint32_t flags) {
@@ -236,7 +238,7 @@ int ReadDeviceBytes(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t n, int 
   uint32_t have = 0;
   int empty = 0;
   while (have < n && empty < emptyReads) {
-    int32_t got = ReadCommBlock(b, buffer + have, n - have);
+    int32_t got = Receive(b, buffer + have, n - have, false);
     if (got == -1) return kFailed;
     if (got > 0) {
       have += static_cast<uint32_t>(got);

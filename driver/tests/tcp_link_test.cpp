@@ -289,6 +289,34 @@ TEST_F(TcpScanTest, AScanHelperHeldUpUntilItsReceiveBufferIsFullStoresEveryScan)
   EXPECT_TRUE(HelperEnded(copy));
 }
 
+// The scan stopped for a while (a reconfiguration that takes its time): the scan helper reads no
+// more, the instrument streams on, and the receive buffer runs full. The next start stops the
+// instrument through all that and starts it again, for either family.
+TEST_F(TcpScanTest, AStartAfterTheReceiveBufferRanFullStopsAndStartsTheInstrument) {
+  for (const auto& [code, letter] : {std::pair<std::string, uint8_t>{"625", ':'}, {"658", 'G'}}) {
+    SCOPED_TRACE(code);
+    sim::TcpInstrument instrument(*sim::profileFor(letter));
+    LoadedCopy copy = load(code);
+    start(instrument, copy, code);
+    ASSERT_TRUE(advances(100));
+    ASSERT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+    const uint32_t receiveBuffer = copy.bind<uint32_t (*)()>("getrcvsz")();
+    ASSERT_TRUE(WaitUntil([&] { return HostReceiveQueue(instrument.port()) >= receiveBuffer; }))
+        << HostReceiveQueue(instrument.port()) << " bytes queued of " << receiveBuffer;
+    auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
+    auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
+    ASSERT_EQ(waitMutex(), 0u);
+    EXPECT_EQ(copy.bind<int32_t (*)(char)>("sukx469")('3'), 0);
+    EXPECT_EQ(releaseMutex(), 1);
+    EXPECT_EQ(instrument.with([](sim::Instrument& i) { return i.starts(); }), 2u);
+    EXPECT_EQ(copy.bind<int32_t (*)(int32_t, int32_t, uint8_t, int32_t, int32_t)>("start_app_scan")(0, 0, 1, 0, 0), 1);
+    EXPECT_TRUE(advances(100)) << "the helper reads the new run";
+    EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+    EXPECT_TRUE(HelperEnded(copy));
+  }
+}
+
 TEST_F(TcpScanTest, RestartReconnectsThroughRefusalsWithoutHoldingTheRingMutex) {
   sim::TcpInstrument instrument(*sim::profileFor('G'));
   LoadedCopy copy = load("657");
