@@ -38,7 +38,10 @@ TEST(ScanHelperDecoder, DecodesTheSimulatedStreamWhateverTheReadSizes) {
   }
 }
 
-TEST(ScanHelperDecoder, CutScansAreDroppedAndLeadingBytesSkipped) {
+// Scans cut short on the line are dropped and the scan after each carries the gap flag, so a
+// reader that counts scans sees where some are missing; bytes before the first scan start are
+// skipped without a flag.
+TEST(ScanHelperDecoder, CutScansAreDroppedAndFlaggedAndLeadingBytesSkipped) {
   sim::Instrument inst(*sim::profileFor('0'));
   inst.setChannelCount(2);
   inst.setScanRate(1000);
@@ -51,10 +54,16 @@ TEST(ScanHelperDecoder, CutScansAreDroppedAndLeadingBytesSkipped) {
   Collector c;
   BinaryScanDecoder decoder(0xF8, 2, c.sink());
   decoder.feed(out);
+  // The scan after each dropped one carries the gap flag 2 in its words' low bits.
+  const auto afterGap = [&](uint64_t n) {
+    std::vector<uint16_t> words = inst.scanWords(n);
+    for (uint16_t& w : words) w |= 2;
+    return words;
+  };
   ASSERT_EQ(c.scans.size(), 4u);
   EXPECT_EQ(c.scans[0], inst.scanWords(0));
-  EXPECT_EQ(c.scans[1], inst.scanWords(2));
-  EXPECT_EQ(c.scans[2], inst.scanWords(4));
+  EXPECT_EQ(c.scans[1], afterGap(2));
+  EXPECT_EQ(c.scans[2], afterGap(4));
   EXPECT_EQ(c.scans[3], inst.scanWords(5));
   EXPECT_EQ(decoder.droppedScans(), 2u);
 }
