@@ -19,6 +19,7 @@ struct AxisCase {
   char family;
   unsigned channels;
   double scansPerSecond;  // the parameter file's default header asks for this
+  std::uint16_t baudCode = 4800;  // of the parameter file: the program's maximum rate follows it
 };
 
 // Frames a second the instrument makes from what it was told: T0 divides its clock 14745600 by
@@ -44,7 +45,19 @@ INSTANTIATE_TEST_SUITE_P(Families, EthernetTimeAxis,
                                            AxisCase{"Colon1At450", "635", ':', 1, 450},
                                            AxisCase{"G2At100", "663", 'G', 2, 100},
                                            AxisCase{"G3At45", "664", 'G', 3, 45},
-                                           AxisCase{"G1At600", "665", 'G', 1, 600}),
+                                           AxisCase{"G1At600", "665", 'G', 1, 600},
+                                           // Faster lines of the parameter file: higher maximum
+                                           // rates, down to the smallest burst divisors.
+                                           AxisCase{"Colon1At3000On115200", "636", ':', 1, 3000, 0xFFFF},
+                                           AxisCase{"Colon4At1000On921600", "637", ':', 4, 1000, 0xFFFC},
+                                           AxisCase{"Colon3At7On38400", "638", ':', 3, 7, 38400},
+                                           AxisCase{"G2At2000On115200", "666", 'G', 2, 2000, 0xFFFF},
+                                           AxisCase{"G1At14400On921600", "667", 'G', 1, 14400, 0xFFFC},
+                                           // The extended-calibration 91x: its burst divisor
+                                           // goes as "X" + (d - 1).
+                                           AxisCase{"I2At100", "673", 'I', 2, 100},
+                                           AxisCase{"I3At1000On115200", "674", 'I', 3, 1000, 0xFFFF},
+                                           AxisCase{"I1At7200On921600", "675", 'I', 1, 7200, 0xFFFC}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstrumentWasTold) {
@@ -52,6 +65,7 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   test::InstrumentSetup setup;
   setup.channels = c.channels;
   setup.sampleInterval = 1.0 / c.scansPerSecond;
+  setup.baudCode = c.baudCode;
   ASSERT_NO_FATAL_FAILURE(prepare(0, setup));
   ASSERT_NO_FATAL_FAILURE(startProgram());
   command(kCmdRecord);
