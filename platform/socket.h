@@ -92,9 +92,6 @@ class Socket {
   bool setReuseAddress(bool on);
   bool shutdownSend();
   bool close();
-  // Gives the descriptor up without closing it (a socket adopted from a descriptor that another
-  // owner closes); -1 when there was none.
-  int release();
 
  private:
   explicit Socket(int fd) : fd_(fd) {}

@@ -155,12 +155,6 @@ bool Socket::close() {
   return true;
 }
 
-int Socket::release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 bool Socket::connect(const SocketAddress& to, DWORD timeoutMs) {
   if (!started()) return false;
   const sockaddr_in sa = toSockaddr(to);

@@ -156,6 +156,45 @@ TEST_F(TcpDriverTest, LinkSettingsAndReadErrors) {
 }
 
 
+// A driver-run scan (kx_start_scan with the library's input buffer, no acquisition program and
+// no disk buffer): the scan helper fills the input buffer with the instrument's scans, in order,
+// as the serial build's helper does, for either family.
+TEST_F(TcpDriverTest, DriverRunScanFillsTheInputBufferWithTheInstrumentsScans) {
+  struct Case {
+    const char* code;
+    uint8_t simCode;
+    uint32_t burst;  // a few hundred scans a second of two channels
+  };
+  for (const Case& c : {Case{"627", ':', 0x3000}, Case{"659", 'G', 100}}) {
+    SCOPED_TRACE(c.code);
+    sim::TcpInstrument instrument(*sim::profileFor(c.simCode));
+    LoadedCopy copy = load(c.code);
+    ASSERT_EQ(copy.bind<OpenFn>("kx_open")(instrument.address().c_str()), 0);
+    ASSERT_EQ(copy.bind<int32_t (*)(uint32_t)>("kx_burst_rate")(c.burst), 0);
+    ASSERT_EQ(copy.bind<int32_t (*)(uint32_t, uint32_t)>("kx_list_length")(2, 0), 0);
+    uint8_t entries[2][16] = {};
+    entries[1][0] = 1;
+    ASSERT_EQ(copy.bind<int32_t (*)(void*)>("kx_inlist")(entries), 0);
+    ASSERT_NE(copy.bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc")(0, 1000), nullptr);
+    auto check = copy.bind<uint32_t (*)(uint32_t)>("kx_buffer_check");
+    ASSERT_EQ(copy.bind<VoidFn>("kx_start_scan")(), 0);
+    constexpr uint32_t kSamples = 80;
+    const bool filled = WaitUntil([&] { return (check(0) & 0xFFFF) >= kSamples; });
+    EXPECT_EQ(copy.bind<VoidFn>("kx_stop_scan")(), 0);
+    ASSERT_TRUE(filled) << "input buffer at " << (check(0) & 0xFFFF);
+    int16_t samples[kSamples] = {};
+    ASSERT_EQ(copy.bind<int32_t (*)(uint32_t, int16_t*, uint32_t)>("kx_copy_buffer")(0, samples, kSamples), 0);
+    // The helper joined the stream at the start: the buffer holds the run's first scans.
+    for (uint32_t k = 0; k < kSamples; k += 2) {
+      const auto words = instrument.with([k](sim::Instrument& i) { return i.scanWords(k / 2); });
+      EXPECT_EQ(static_cast<uint16_t>(samples[k]), words[0]) << "scan " << k / 2;
+      EXPECT_EQ(static_cast<uint16_t>(samples[k + 1]), words[1]) << "scan " << k / 2;
+    }
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+    EXPECT_TRUE(HelperEnded(copy));
+  }
+}
+
 // A running application scan: the disk buffer the acquisition program would create, a
 // two-channel list, start_app_scan and the start sequence.
 class TcpScanTest : public TcpDriverTest {

@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
   driver->bind("ReleaseCirchdMutex@0", x.ReleaseCirchdMutex);
   driver->bind("ReadCommBlock", x.ReadCommBlock);
   driver->bind("getscanng", x.getscanng);
-  driver->bind("KXGetBufferSizes", x.KXGetBufferSizes);
+  driver->bind("KXGetBufferSizes", x.inputBuffer.KXGetBufferSizes);
   driver->bind("kxgetinplen", x.kxgetinplen);
-  driver->bind("getibficx", x.getibficx);
-  driver->bind("putibficx", x.putibficx);
-  driver->bind("incibfwct", x.incibfwct);
+  driver->bind("getibficx", x.inputBuffer.getibficx);
+  driver->bind("putibficx", x.inputBuffer.putibficx);
+  driver->bind("incibfwct", x.inputBuffer.incibfwct);
   driver->bind("kx_get_data_mode", x.kx_get_data_mode);
   driver->bind("GetResolutionMask", x.GetResolutionMask);
   plat::PartnerWatch opener;

@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "common/device_codes.h"
-#include "common/sample_buffer_size.h"
-#include "helpers/scan_helper/binary_scan_decoder.h"
+#include "helpers/scan_helper/input_buffer_scan.h"
 #include "helpers/scan_helper/helper_startup.h"
-#include "platform/shared_memory.h"
 #include "platform/ticks.h"
 
 namespace kx::scanhelper {
@@ -28,12 +26,7 @@ bool ScanStarts(const HelperExports& x) {
 }
 
 void RunScan(const HelperExports& x, const std::string& inputBufferName, const plat::PartnerWatch& opener) {
-  const bool driverRun = (x.KXGetBufferSizes() & 0xFFFF) != 0;
-  plat::SharedMapping buffer = plat::SharedMapping::openExisting(inputBufferName);
-  const uint32_t ringSamples = BufferRingSamples(static_cast<uint16_t>(x.KXGetBufferSizes() & 0xFFFF),
-                                                 buffer ? static_cast<uint32_t>(buffer.size() / 2) : 0);
-  auto* ring = buffer ? static_cast<int16_t*>(buffer.data()) : nullptr;
-
+  const bool driverRun = InputBufferScan::TakesPart(x.inputBuffer);
   // kx_start_scan identifies the instrument under the ring mutex: its result is read once the
   // mutex is free.
   x.WaitForCirchdMutex();
@@ -41,25 +34,12 @@ void RunScan(const HelperExports& x, const std::string& inputBufferName, const p
                                     static_cast<uint8_t>(x.GetResolutionMask()));
   const uint16_t words = x.kxgetinplen();
   x.ReleaseCirchdMutex();
-  BinaryScanDecoder decoder(mask, words,
-                            [&](std::span<const uint16_t> words) {
-                              if (!ring || ringSamples == 0) return;
-                              uint32_t index = x.getibficx();
-                              for (uint16_t w : words) {
-                                if (index >= ringSamples) index = 0;
-                                ring[index++] = static_cast<int16_t>(w);
-                                if (index >= ringSamples) {
-                                  index = 0;
-                                  x.incibfwct();
-                                }
-                              }
-                              x.putibficx(static_cast<uint16_t>(index));
-                            });
+  InputBufferScan scan(x.inputBuffer, inputBufferName, mask, words);
   std::vector<uint8_t> bytes(4096);
-  while (Scanning(x) && (!driverRun || (x.KXGetBufferSizes() & 0xFFFF) != 0) && !opener.ended()) {
+  while (Scanning(x) && (!driverRun || InputBufferScan::TakesPart(x.inputBuffer)) && !opener.ended()) {
     x.WaitForCirchdMutex();
     uint32_t got = x.ReadCommBlock(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (got > 0) decoder.feed({bytes.data(), got});
+    if (got > 0) scan.feed({bytes.data(), got});
     x.ReleaseCirchdMutex();
     if (got == 0) plat::Sleep(kPollMs);
   }
@@ -77,8 +57,8 @@ uint8_t ScanDataMask(uint8_t codeLetter, uint8_t identified) {
 
 int RunScanHelper(const HelperExports& x, const std::string& inputBufferName, const plat::PartnerWatch& opener) {
   if (!x.kx_sopen || !x.WaitForKXDevSem1 || !x.ReleaseKXDevSem2 || !x.WaitForCirchdMutex || !x.ReleaseCirchdMutex ||
-      !x.ReadCommBlock || !x.getscanng || !x.KXGetBufferSizes || !x.kxgetinplen || !x.getibficx || !x.putibficx ||
-      !x.incibfwct || !x.kx_get_data_mode || !x.GetResolutionMask)
+      !x.ReadCommBlock || !x.getscanng || !x.inputBuffer.complete() || !x.kxgetinplen || !x.kx_get_data_mode ||
+      !x.GetResolutionMask)
     return 1;
   const bool havePort = x.kx_sopen() == 0;
   ServeWakeUps([&] { return opener.wait([&] { x.WaitForKXDevSem1(); }); }, x.ReleaseKXDevSem2, [&] {
@@ -87,7 +67,7 @@ int RunScanHelper(const HelperExports& x, const std::string& inputBufferName, co
       return false;
     }
     if (havePort) RunScan(x, inputBufferName, opener);
-    while (Scanning(x) && (x.KXGetBufferSizes() & 0xFFFF) != 0 && !opener.ended()) plat::Sleep(kPollMs);
+    while (Scanning(x) && InputBufferScan::TakesPart(x.inputBuffer) && !opener.ended()) plat::Sleep(kPollMs);
     return !opener.ended();
   });
   if (!opener.ended()) return havePort ? 0 : 1;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "helpers/scan_helper/input_buffer_scan.h"
 #include "platform/partner_watch.h"
 
 namespace kx::scanhelper {
@@ -34,11 +35,8 @@ struct HelperExports {
   uint32_t (*ReleaseCirchdMutex)() = nullptr;
   uint32_t (*ReadCommBlock)(uint8_t*, uint32_t) = nullptr;
   int16_t (*getscanng)() = nullptr;
-  uint32_t (*KXGetBufferSizes)() = nullptr;
+  InputBufferExports inputBuffer;
   uint16_t (*kxgetinplen)() = nullptr;
-  uint16_t (*getibficx)() = nullptr;
-  uint16_t (*putibficx)(uint16_t) = nullptr;
-  void (*incibfwct)() = nullptr;
   uint32_t (*kx_get_data_mode)() = nullptr;   // the open's mode word: the device code letter
   uint32_t (*GetResolutionMask)() = nullptr;  // the identification's mask
 };

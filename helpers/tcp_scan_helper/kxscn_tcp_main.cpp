@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
   driver->bind("GetF2VWinSmp", x.GetF2VWinSmp);
   driver->bind("GetF2VTrig", x.GetF2VTrig);
   driver->bind("GetResolutionMask", x.GetResolutionMask);
+  driver->bind("KXGetBufferSizes", x.inputBuffer.KXGetBufferSizes);
+  driver->bind("getibficx", x.inputBuffer.getibficx);
+  driver->bind("putibficx", x.inputBuffer.putibficx);
+  driver->bind("incibfwct", x.inputBuffer.incibfwct);
   plat::PartnerWatch opener;
   kx::scanhelper::WatchOpener(*driver, opener);
   return kx::tcpscan::RunTcpScanHelper(x, driver->instanceCode, opener);

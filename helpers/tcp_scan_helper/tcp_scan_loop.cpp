@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "stream/platform_event_file.h"
@@ -134,9 +135,11 @@ bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }
 // it is taken from the socket here. The bytes read, or kReadFailed.
 int32_t ReadFromFullBuffer(const HelperExports& x, uint8_t* buffer) {
   if (plat::WSAStartup(0x0202) != 0) return kReadFailed;
-  plat::Socket socket = plat::Socket::FromDescriptor(x.GetWinRTHandle());
-  const int got = socket.valid() ? socket.recv(buffer, static_cast<int>(kBlockBytes), 0) : plat::SOCKET_ERROR;
-  socket.release();  // the driver's socket: the driver closes it
+  // The driver's socket, read without being taken over: the object is placed here and never
+  // destroyed, since its destructor would close the driver's descriptor.
+  alignas(plat::Socket) unsigned char place[sizeof(plat::Socket)];
+  plat::Socket* socket = new (place) plat::Socket(plat::Socket::FromDescriptor(x.GetWinRTHandle()));
+  const int got = socket->valid() ? socket->recv(buffer, static_cast<int>(kBlockBytes), 0) : plat::SOCKET_ERROR;
   plat::WSACleanup();
   return got > 0 ? got : kReadFailed;
 }
@@ -183,13 +186,38 @@ bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::Partn
   return true;
 }
 
+// A driver-run scan: the stream into the input buffer until the scan stops or the input buffer
+// no longer takes part. A link that fails ends the reading (a driver-run scan is not restarted);
+// the helper then waits for the stop.
+void RunDriverScan(const HelperExports& x, const std::string& instanceCode, const plat::PartnerWatch& opener) {
+  const auto goOn = [&] { return Scanning(x) && scanhelper::InputBufferScan::TakesPart(x.inputBuffer) && !opener.ended(); };
+  // The start identified the instrument under the ring mutex: the set-up is read once it is free.
+  x.WaitForCirchdMutex();
+  const uint8_t mask = scanhelper::ScanDataMask(DeviceCodeOfInstance(instanceCode),
+                                                static_cast<uint8_t>(x.GetResolutionMask()));
+  const uint16_t words = x.kxgetinplen();
+  x.ReleaseCirchdMutex();
+  scanhelper::InputBufferScan scan(x.inputBuffer, "kxInpBuf" + instanceCode, mask, words);
+  std::vector<uint8_t> buffer(kBlockBytes);
+  while (goOn()) {
+    x.WaitForCirchdMutex();
+    int32_t got = x.ReadCommBlock(buffer.data(), kBlockBytes);
+    if (got == kReceiveBufferFull) got = ReadFromFullBuffer(x, buffer.data());
+    if (got > 0) scan.feed({buffer.data(), static_cast<uint32_t>(got)});
+    x.ReleaseCirchdMutex();
+    if (got == kReadFailed) break;
+    if (got == 0) plat::Sleep(5);
+  }
+  while (goOn()) plat::Sleep(5);
+}
+
 }  // namespace
 
 bool Complete(const HelperExports& x) {
   return x.kx_sopen && x.kx_sclose && x.WaitForKXDevSem1 && x.ReleaseKXDevSem2 && x.WaitForCirchdMutex &&
          x.ReleaseCirchdMutex && x.ReadCommBlock && x.GetWinRTHandle && x.getscanng && x.gdbfad &&
          x.kxgetinplen && x.getinlst && x.GetAcqMethods && x.getcalbf && x.GetRMSAvgSmp && x.GetF2VWinSmp &&
-         x.GetF2VTrig && x.GetResolutionMask;
+         x.GetF2VTrig && x.GetResolutionMask && x.inputBuffer.complete();
 }
 
 uint8_t DeviceCodeOfInstance(const std::string& instanceCode) {
@@ -204,7 +232,12 @@ int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode,
   DiskBufferWriter writer(x, DeviceCodeOfInstance(instanceCode));
   scanhelper::ServeWakeUps([&] { return opener.wait([&] { x.WaitForKXDevSem1(); }); }, x.ReleaseKXDevSem2, [&] {
     x.kx_sopen();
-    const bool goOn = Scanning(x) && RunScan(x, writer, opener);
+    bool goOn = Scanning(x);
+    if (goOn && scanhelper::InputBufferScan::TakesPart(x.inputBuffer)) {
+      RunDriverScan(x, instanceCode, opener);
+    } else if (goOn) {
+      goOn = RunScan(x, writer, opener);
+    }
     x.kx_sclose();
     return goOn && !opener.ended();
   });

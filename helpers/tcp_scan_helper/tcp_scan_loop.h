@@ -3,11 +3,14 @@
 // Contract with the TCP build of the driver library:
 //   - started by ExecKXScan80 (from kx_open) with the library's path as its argument; it loads
 //     that library and takes the socket with kx_sopen each time it is woken;
-//   - waits on KXDevSem1; woken with a scan running (scanningState 2) it reads the stream, under
-//     CirchdMutex for every block, and decodes it into the disk buffer kxDskBuf (write index,
-//     wrap counter, arm index, flag bits) with the acquisition server's stream decoder, keeping
-//     the recording's .KVE side file with the server's bookkeeping; when the scan stops
-//     (scanningState no longer 2) it drops its socket and answers on KXDevSem2;
+//   - waits on KXDevSem1; woken with an application scan running (scanningState 2) it reads the
+//     stream, under CirchdMutex for every block, and decodes it into the disk buffer kxDskBuf
+//     (write index, wrap counter, arm index, flag bits) with the acquisition server's stream
+//     decoder, keeping the recording's .KVE side file with the server's bookkeeping; woken for a
+//     driver-run scan (kx_start_scan with the input buffer taking part) it decodes the stream
+//     into the input buffer kxInpBuf as the serial build's helper does; when the scan stops
+//     (scanningState no longer 2, or the input buffer no longer takes part) it drops its socket
+//     and answers on KXDevSem2;
 //   - our choice where the contract is silent: woken with no scan running, the wake-up was
 //     kx_close's: it answers on KXDevSem2 and ends. When the link fails under it (a read
 //     error), it drops its socket and waits on KXDevSem1 for the driver's restart, which hands
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "helpers/scan_helper/input_buffer_scan.h"
 #include "platform/partner_watch.h"
 
 namespace kx::tcpscan {
@@ -42,6 +46,7 @@ struct HelperExports {
   int16_t (*GetF2VWinSmp)() = nullptr;
   int32_t (*GetF2VTrig)() = nullptr;
   uint32_t (*GetResolutionMask)() = nullptr;
+  scanhelper::InputBufferExports inputBuffer;
 };
 
 bool Complete(const HelperExports& x);
