@@ -149,7 +149,7 @@ bool RecordingBookkeeping::WriteStartEntry(ControlBlock& c, AfterStart after) {
   return AppendGroup(c, std::move(entries), after == AfterStart::pendingComment);
 }
 
-bool RecordingBookkeeping::WriteEventMark(ControlBlock& c) {
+bool RecordingBookkeeping::WriteEventMark(ControlBlock& c, MarkForm form) {
   const uint32_t since =
       ScansBetween(markBase(c), Current(c), c.ringSamples, c.scanChannels);
   const uint64_t s = uint64_t{since} + c.fileScanBase;
@@ -157,8 +157,8 @@ bool RecordingBookkeeping::WriteEventMark(ControlBlock& c) {
   setLastEntryPos(c, Current(c));
   // Scan 0 cannot be told as a negated scan number: the mark takes the time-stamped form.
   std::vector<uint32_t> entries;
-  if (s == 0) {
-    entries = {0, static_cast<uint32_t>(SecondsSinceArm(c))};
+  if (s == 0 || form == MarkForm::stamped) {
+    entries = {static_cast<uint32_t>(s), static_cast<uint32_t>(SecondsSinceArm(c))};
   } else {
     entries = {static_cast<uint32_t>(-static_cast<int64_t>(s))};
   }

@@ -57,8 +57,11 @@ class RecordingBookkeeping {
   // the predefined "gap restart" at a resume.
   enum class AfterStart { nothing, pendingComment, gapRestart };
   bool WriteStartEntry(ControlBlock& control, AfterStart after = AfterStart::nothing);
-  // A mark, with the pending comment's reference in the same group.
-  bool WriteEventMark(ControlBlock& control);
+  // A mark, with the pending comment's reference in the same group. A plain mark is the negated
+  // scan number (timed as its scan); a stamped one carries the seconds since the arm, for a mark
+  // whose own scan the file does not hold.
+  enum class MarkForm { plain, stamped };
+  bool WriteEventMark(ControlBlock& control, MarkForm form = MarkForm::plain);
   // A comment reference still pending (its group's write failed): alone.
   void WriteCommentRef(ControlBlock& control);
   void CloseSegment(ControlBlock& control);

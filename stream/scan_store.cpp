@@ -68,22 +68,27 @@ bool StreamDecoder::outputValue(uint32_t p, int32_t* value) const {
   }
 }
 
+// A mark asked for is taken with the scan being stored. The scan carries the mark's flag bits
+// only when .KVE holds the mark: a mark beyond the full file or one .KVE did not take is
+// reported to the user as not recorded, and a flagged sample would show it in the waveform while
+// the event list lacks it. A scan the full ring drops is not in the file: the mark then names
+// the scan the store goes on with, which the file times when the drop ends, so the mark carries
+// the seconds at which it was taken.
+bool StreamDecoder::takeMark(bool scanDropped) {
+  if ((control_->controlFlags & ControlFlag::MARK) == 0) return false;
+  const auto form = scanDropped ? RecordingBookkeeping::MarkForm::stamped : RecordingBookkeeping::MarkForm::plain;
+  const bool written = hooks_.bookkeeping && hooks_.bookkeeping->WriteEventMark(*control_, form);
+  if (written) hooks_.bookkeeping->WriteCommentRef(*control_);
+  control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::MARK));
+  return written;
+}
+
 void StreamDecoder::storeScan(const uint16_t* frame) {
   if ((control_->controlFlags & ControlFlag::ARM) && hooks_.bookkeeping) {
     lostWhileRecording_ = false;  // a start sets its own positions, a stop ends the recording
     if (hooks_.bookkeeping->StartStopRequest(*control_)) stickyFlags_ |= 3;
   }
   const uint16_t mask = control_->sampleFlagMask;
-  bool mark = false;
-  if ((control_->controlFlags & ControlFlag::MARK)) {
-    // The scan carries the mark's flag bits only when .KVE holds the mark: a mark beyond the
-    // full file or one .KVE did not take is reported to the user as not recorded, and a flagged
-    // sample would show it in the waveform while the event list lacks it.
-    const bool written = hooks_.bookkeeping && hooks_.bookkeeping->WriteEventMark(*control_);
-    if (written) hooks_.bookkeeping->WriteCommentRef(*control_);
-    control_->controlFlags &= static_cast<uint8_t>(~(ControlFlag::MARK));
-    mark = written && mask != 0;
-  }
   const uint16_t flags = (digitalFlags_ | stickyFlags_) & mask;
 
   std::array<int16_t, kMaxScanSamples> aside;  // the first `count` samples are set below
@@ -96,6 +101,9 @@ void StreamDecoder::storeScan(const uint16_t* frame) {
   const uint32_t count = modbus  ? modbusScan(scan, mask, flags)
                          : frame ? frameScan(frame, scan, mask, flags)
                                  : groupScan(scan, mask, flags);
+  // The scan the full ring has no room for while recording is dropped.
+  const bool dropped = count > 0 && Acquiring(*control_) && !(slot || ScanFits(*control_, ring_, count));
+  const bool mark = takeMark(dropped) && mask != 0;
   if (count > 0) {
     if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);
     // Scans dropped at the full ring while recording: without an entry the file would join the

@@ -148,6 +148,8 @@ class StreamDecoder {
   // Stores the averaging period as a scan; `frame` is the period's only frame when its samples
   // are taken from it directly (a period of one frame, every output a plain rule).
   void storeScan(const uint16_t* frame = nullptr);
+  // Takes a mark asked for with the scan being stored; true when .KVE holds it.
+  bool takeMark(bool scanDropped);
   bool outputValue(uint32_t p, int32_t* value) const;
   uint32_t groupCount() const;
   void resetAccumulator(uint32_t p);

@@ -2,7 +2,9 @@
 // segment close and resume entries of the .KVE side file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "stream/tests/support/decoder_rig.h"
 
@@ -289,6 +291,88 @@ TEST_F(Bookkeeping, ScansTheFullRingDropsLeaveAStartEntryWhereTheStoreGoesOn) {
     c().controlFlags |= ControlFlag::MARK;
     Scans(1);
     EXPECT_EQ(entries(), (std::vector<int32_t>{-(110 + 3)}));
+  }
+}
+
+// The seconds after the arm at which a reader of the entries tells each mark from entry `from` on
+// (the start entries left out): a stamped mark at its stamp; a plain one at the latest stamp at or before its scan,
+// a later entry on the same scan included (the file times the scan from its last start entry),
+// counted on at `secondsPerScan`. Comment references are passed over.
+std::vector<double> MarkTimes(const std::vector<int32_t>& e, std::size_t from, double secondsPerScan) {
+  struct Stamp {
+    int64_t scan, seconds;
+  };
+  std::vector<Stamp> stamps;
+  std::vector<std::pair<int64_t, std::optional<int64_t>>> marks;  // scan, own stamp
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    if (e[i] < -0x7FFF0000) continue;  // a comment reference
+    if (e[i] < 0) {
+      if (i >= from) marks.push_back({-int64_t{e[i]}, std::nullopt});
+      continue;
+    }
+    const Stamp stamp{e[i], e.at(i + 1)};
+    stamps.push_back(stamp);
+    const bool startEntry = i + 2 < e.size() && e[i + 2] == static_cast<int32_t>(0x80000000u);
+    if (!startEntry && i >= from) marks.push_back({stamp.scan, stamp.seconds});
+    ++i;
+  }
+  std::vector<double> times;
+  for (const auto& [scan, own] : marks) {
+    if (own) {
+      times.push_back(static_cast<double>(*own));
+      continue;
+    }
+    std::optional<Stamp> ref;
+    for (const Stamp& st : stamps) {
+      if (st.scan <= scan) ref = st;
+    }
+    times.push_back(ref ? ref->seconds + (scan - ref->scan) * secondsPerScan : -1);
+  }
+  return times;
+}
+
+// A mark asked while the full ring drops scans is told at the time it was asked: the scan it
+// names is the one the store goes on with, which the file times where the drop ends. Asked on
+// that scan, or with a stop asked before the writer caught up, it keeps its time too; the scans
+// after the drop keep theirs.
+TEST_F(Bookkeeping, AMarkAskedWhileTheFullRingDropsScansKeepsTheTimeItWasAskedAt) {
+  struct Case {
+    const char* what;
+    bool askedBeforeTheStoreGoesOn;
+    bool stopAsked;
+    double askedAt;  // seconds after the arm
+  };
+  for (const Case& k : {Case{"while scans are dropped", true, false, 2},
+                        Case{"on the scan the store goes on with", false, false, 4},
+                        Case{"while dropped, then a stop", true, true, 2}}) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    c().fileScanBase = 100;
+    c().commentFileOffset = 0x10;
+    Arm();
+    Scans(11);  // 10 scans stored
+    const std::size_t before = entries().size();  // the arm's start entry
+    c().armIndex = static_cast<uint16_t>(c().writeIndex + 2);  // the writer's position: no room
+    Scans(2);
+    rig.now += 2000;
+    if (k.askedBeforeTheStoreGoesOn) {
+      c().controlFlags |= ControlFlag::MARK | ControlFlag::COMMENT;
+      Scans(2);  // still dropped
+    }
+    rig.now += 2000;
+    if (k.stopAsked) c().controlFlags = ControlFlag::ARM;
+    c().armIndex = static_cast<uint16_t>(c().writeIndex + 1000);  // the writer caught up
+    if (!k.askedBeforeTheStoreGoesOn) c().controlFlags |= ControlFlag::MARK | ControlFlag::COMMENT;
+    Scans(3);
+    const std::vector<double> told = MarkTimes(entries(), before, 0.001);
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(entries());
+    EXPECT_DOUBLE_EQ(told[0], k.askedAt) << ::testing::PrintToString(entries());
+    EXPECT_NE(std::find(entries().begin(), entries().end(), static_cast<int32_t>(0x80000010u)), entries().end())
+        << "the mark's comment";
+    if (!k.stopAsked) {
+      const std::vector<int32_t> tail(entries().end() - 3, entries().end());
+      EXPECT_EQ(tail, (std::vector<int32_t>{110, 4, static_cast<int32_t>(0x80000000u)})) << "the store goes on at 4 s";
+    }
   }
 }
 
