@@ -7,7 +7,8 @@
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_time.h"
 #include "playback/card/circular_reader.h"
-#include "platform/staged_copy.h"
+#include "playback/card/event_search.h"
+#include "playback/file/side_files.h"
 #include "ui/window/string_table.h"
 
 namespace kx::pb::card {
@@ -25,9 +26,7 @@ bool CardEdition::ownsFile(std::span<const std::uint8_t> firstBytes) const {
 }
 
 std::optional<int> CardEdition::OpenOwnFile(OpenFileState& state) {
-  const int result = OpenCardFile(state, card_, searchCancelled);
-  if (result == 0) plat::StagedCopy::RemoveLeftOver(state.currentName());
-  return result;
+  return OpenCardFile(state, card_, searchCancelled);
 }
 
 bool CardEdition::acceptsZeroSlope(const OpenFileState& state) const {
@@ -60,6 +59,26 @@ bool CardEdition::wrapsLongOperations(const OpenFileState& state) const {
 
 bool CardEdition::marksFromImage(const OpenFileState& state) const {
   return CardOpen(state, card_) && card_.eventSearchMode == kMarksSearched;
+}
+
+void CardEdition::MarksEdited(OpenFileState& state) {
+  if (!CardOpen(state, card_) || card_.eventSearchMode == kMarksFromTrailer) return;
+  if (card_.eventSearchMode == kMarksInSamplesSaved) {
+    // The trailer holds the marks an earlier save found in the samples. Without a comment among
+    // them the samples are all they came from: found there again, they go into the trailer at
+    // the next save in place of the ones written before.
+    if (LoadEventMarks(state) != 0) return;
+    const auto bound = -static_cast<std::int64_t>(state.totalScans());
+    for (const EventMarkEntry e : state.markImage)
+      if (e <= bound) return;
+    card_.eventSearchMode = kMarksSearched;
+    card_.trailerMarksEdited = true;
+  } else if (!state.markImageLoaded) {
+    return;  // the next use searches them
+  }
+  card_.searched = {};
+  SearchEventMarks(state, card_.markerChannel, StatesStopTime(card_.storedStop), {}, card_.searched);
+  ++state.indexGeneration;
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> CardEdition::ExportRange(const OpenFileState& state,

@@ -33,6 +33,9 @@ struct CardFileState {
   // recording lengths), before the repair gave the image one.
   std::uint32_t storedStop = 0;
   SearchProgress searched;  // how far the search of the marks in the samples has read
+  // The trailer holds marks an earlier save found, and mark edits have since changed the samples:
+  // the marks found again replace them at the next save.
+  bool trailerMarksEdited = false;
 };
 
 class CardEdition : public FileEdition {
@@ -49,6 +52,7 @@ class CardEdition : public FileEdition {
   std::optional<int> RefreshFile(OpenFileState& state) override;
   bool wrapsLongOperations(const OpenFileState& state) const override;
   bool marksFromImage(const OpenFileState& state) const override;
+  void MarksEdited(OpenFileState& state) override;
   std::optional<std::pair<std::int64_t, std::int64_t>> ExportRange(const OpenFileState& state, std::int64_t cursorSample,
                                                                    std::int64_t markerSample) const override;
   std::int16_t CopyWord(const OpenFileState& state, unsigned channel, std::int16_t word) const override;

@@ -47,7 +47,7 @@ int TakeCompleteFile(OpenFileState& state, CardFileState& card, std::uint64_t si
   CheckTrailerMarks(state);
   // Marks held in the samples keep their event list whether or not a trailer was written yet.
   if (card.eventSearchMode != kMarksFromTrailer) state.hasTrailerMarks = true;
-  if (card.eventSearchMode == kMarksSearched && state.eventMarkBytes() != 0) {
+  if (card.eventSearchMode == kMarksSearched && state.eventMarkBytes() != 0 && !card.trailerMarksEdited) {
     // The instrument wrote the trailer with the marks (and what they refer to): it is read from
     // now on, as an open of the complete file reads it, and never written over by the search's.
     card.eventSearchMode = kMarksInSamplesSaved;

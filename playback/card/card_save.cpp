@@ -192,6 +192,7 @@ class CardSave {
     }
     state_.markEntryCount = markBytes / 4;  // read from the trailer from now on
     card_.eventSearchMode = kMarksInSamplesSaved;
+    card_.trailerMarksEdited = false;
     if (wholeHeader) finishSave();
     return 0;
   }

@@ -39,6 +39,7 @@ std::optional<std::int16_t> RecordingFile::ReadWord(std::uint32_t position) {
     ReopenDataFile(f, kModeDenyWriteWrite);
     if (f.accessMode != kModeDenyWriteWrite) return std::nullopt;
     editing_ = true;
+    writtenBefore_ = marks_.wordsWritten;
   }
   std::uint8_t bytes[2];
   if (ReadAt(f.fileHandle, EditionOf(f).physicalOffset(f, position), bytes, 2) != 2) {
@@ -55,6 +56,7 @@ bool RecordingFile::WriteWord(std::uint32_t position, std::int16_t word) {
     ReopenDataFile(f, kModeDenyWriteWrite);
     if (f.accessMode != kModeDenyWriteWrite) return false;
     editing_ = true;
+    writtenBefore_ = marks_.wordsWritten;
   }
   const unsigned channel = static_cast<unsigned>(((position - f.dataStart) / 2) % f.N);
   blocks_.invalidate();  // a block read before the write would show the old word
@@ -65,6 +67,8 @@ void RecordingFile::EndEdit() {
   if (!editing_) return;
   editing_ = false;
   ReopenDataFileReadOnly(file());
+  // Marks the playback wrote into the samples: a mark list found in them follows.
+  if (marks_.wordsWritten != writtenBefore_ && file().edition) file().edition->MarksEdited(file());
 }
 
 DacMarkButtons MarkButtonsFor(unsigned channel, bool packed) {

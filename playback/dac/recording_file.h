@@ -36,6 +36,7 @@ class RecordingFile : public DacFile {
   MarkEditContext& marks_;
   SampleBlockBuffer blocks_;
   bool editing_ = false;
+  long writtenBefore_ = 0;  // marks_.wordsWritten when the edit began
 };
 
 // The buttons of the dialog that a file allows: Mark Up never on the first channel; no mark

@@ -6,6 +6,7 @@
 
 #include "common/card_recording.h"
 #include "common/recording_format.h"
+#include "platform/staged_copy.h"
 #include "playback/file/file_access.h"
 #include "playback/file/header_reader.h"
 #include "playback/file/message_boxes.h"
@@ -186,6 +187,10 @@ int OpenFileLayer(OpenFileState& state, const std::string& name, bool asOlderLay
   state.accessMode = kModeSharedRead;
   if (state.newHeader) ReadAnnotationText(state, true);
   if (!state.openRecord.fixedDisk) CloseHandle(state);
+  // A save of the file or of its calibration file stopped before its staged copy was put in
+  // place left that copy beside it: the file is as it was before that save, the copy is litter.
+  plat::StagedCopy::RemoveLeftOver(state.currentName());
+  if (!state.calibrationFileName.empty()) plat::StagedCopy::RemoveLeftOver(state.calibrationFileName);
   return 0;
 }
 

@@ -235,6 +235,9 @@ class FileEdition {
   virtual bool wrapsLongOperations(const OpenFileState& /*state*/) const { return false; }
   // Whether the event-mark entries of the time positions come from markImage.
   virtual bool marksFromImage(const OpenFileState& /*state*/) const { return false; }
+  // A mark edit changed the flag bits of sample words: an edition whose event marks are the ones
+  // found in the samples finds them again, so that its list and what a save writes follow.
+  virtual void MarksEdited(OpenFileState& /*state*/) {}
 
   // Copies and exports. The range between the two limits (sample words) as the first word and
   // the length in words when it runs across the end of the data. Nothing: from the smaller limit

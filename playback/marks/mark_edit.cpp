@@ -79,6 +79,21 @@ void StoreEntries(MarkColumnEntries& col, std::optional<int> maxFlags, int minSe
   }
 }
 
+// Tells the file's edition, when the edit it guards ends, that sample words were written.
+class EditorFollows {
+ public:
+  explicit EditorFollows(MarkEditContext& c) : c_(c), before_(c.wordsWritten) {}
+  ~EditorFollows() {
+    if (c_.wordsWritten != before_ && c_.file->edition) c_.file->edition->MarksEdited(*c_.file);
+  }
+  EditorFollows(const EditorFollows&) = delete;
+  EditorFollows& operator=(const EditorFollows&) = delete;
+
+ private:
+  MarkEditContext& c_;
+  long before_;
+};
+
 }  // namespace
 
 std::optional<WholeFileColumn> ColumnBufferCell(ColumnBuffers& b, int channel, std::int64_t scan) {
@@ -124,6 +139,7 @@ bool WriteSampleWord(MarkEditContext& c, std::uint64_t scanOffset, unsigned ch, 
     MessageByIdWithText(f.owner, PbString::cannotWrite, f.openRecord.fullPath);
     return false;
   }
+  ++c.wordsWritten;
   if (c.block && c.block->blockStart[0] != kBlockEmpty) {
     const std::int64_t in = static_cast<std::int64_t>(offset) - c.block->blockStart[0];
     if (in >= 0 && in + 1 < static_cast<std::int64_t>(c.block->blockSize)) {
@@ -157,6 +173,7 @@ bool WriteSampleWord(MarkEditContext& c, std::uint64_t scanOffset, unsigned ch, 
 
 void InsertMark(MarkEditContext& c) {
   OpenFileState& f = *c.file;
+  const EditorFollows follows(c);
   const auto start = StartEdit(c);
   if (!start) return;
   const auto [ch, s] = *start;
@@ -214,6 +231,7 @@ void InsertMark(MarkEditContext& c) {
 
 void DeleteMark(MarkEditContext& c) {
   OpenFileState& f = *c.file;
+  const EditorFollows follows(c);
   const auto start = StartEdit(c);
   if (!start) return;
   const auto [ch, s] = *start;
@@ -245,6 +263,7 @@ void DeleteMark(MarkEditContext& c) {
 
 int ClearMarks(MarkEditContext& c, std::int64_t firstScan, std::int64_t endScan) {
   OpenFileState& f = *c.file;
+  const EditorFollows follows(c);
   const unsigned ch = BeginMarkEdit(c);
   if (ch == f.N) return -1;
   int changed = 0;

@@ -49,6 +49,7 @@ struct MarkEditContext {
   std::function<std::optional<WholeFileColumn>(std::uint64_t scanOffset)> wholeFileColumn;
   // Erases the cursor lines, repaints the mark's columns and draws the lines again.
   std::function<void()> repaint;
+  long wordsWritten = 0;  // by WriteSampleWord
 };
 
 // The whole-file column of the buffers that holds `scan` on `channel`, or nothing.
@@ -61,6 +62,8 @@ constexpr std::int16_t ClearedMarkWord(std::int16_t word, unsigned channel) {
 
 // The channel to edit with the file open for writing, or N after the refusal (messages 55, 56).
 unsigned BeginMarkEdit(MarkEditContext& c);
+// Insert Mark, Delete Mark and Clear Marks tell the file's edition when they wrote a word, however
+// they end (MarksEdited), so that a mark list found in the samples follows the edit.
 void InsertMark(MarkEditContext& c);
 void DeleteMark(MarkEditContext& c);
 // Clears the mark bits of the channel's words of scans [firstScan, endScan) (at most to the end of

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/staged_copy.h"
@@ -104,15 +105,18 @@ int SaveCalibration(OpenFileState& state, CalibrationState& calibration, const s
       ReopenDataFile(state, kModeDenyWriteWrite);
       if (state.accessMode != kModeDenyWriteWrite) return 0;
     }
-    bool written = true;
+    // The records as the file holds them, each with its calibration part replaced, go back in one
+    // write: a program stopped during the save leaves every channel's old calibration or every
+    // channel's new one, never some of each.
     const unsigned tableOffset = state.image[4], recordSize = state.image[5];
-    for (unsigned i = 0; i < state.N && written; ++i) {
-      const std::uint64_t at = tableOffset + static_cast<std::uint64_t>(recordSize) * i;
-      if (!WriteFileAt(state.fileHandle, at, RecordBytes(state, i), kCalibrationBytesInRecord)) {
-        ReportDataBlockError(state, static_cast<std::int64_t>(at));
-        written = false;
-      }
+    std::vector<std::uint8_t> table(state.N ? recordSize * (state.N - 1) + kCalibrationBytesInRecord : 0);
+    bool written = ReadAt(state.fileHandle, tableOffset, table.data(), table.size()) == static_cast<std::int64_t>(table.size());
+    if (written) {
+      for (unsigned i = 0; i < state.N; ++i)
+        std::memcpy(table.data() + std::size_t{recordSize} * i, RecordBytes(state, i), kCalibrationBytesInRecord);
+      written = WriteFileAt(state.fileHandle, tableOffset, table.data(), table.size());
     }
+    if (!written) ReportDataBlockError(state, tableOffset);
     if (written && !state.fileHandle.flush()) {
       ReportDataBlockError(state, tableOffset);
       written = false;

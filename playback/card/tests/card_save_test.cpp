@@ -27,6 +27,7 @@
 #include "playback/file/sample_reader.h"
 #include "playback/file/side_files.h"
 #include "playback/file/time_positions.h"
+#include "playback/marks/mark_edit.h"
 #include "playback/save/save_strings.h"
 #include "platform/syscalls.h"
 #include "ui/window/messages.h"
@@ -396,6 +397,73 @@ TEST_F(FoundMarks, AnEmptyListWritesNoMark) {
   const std::string b = FileBytes("REC.KVD");
   EXPECT_EQ(U32(b, 12), 0u);
   EXPECT_EQ(b.substr(1536 + 80), std::string("left\0right\0", 11) + "pool");
+}
+
+// Marks the user deleted from the samples (Clear Marks to TM, or Delete Mark on the event-marker
+// channel) leave the list the search found, in the window that deleted them and in the file the
+// save writes: they do not come back at the next open, whether the save wrote the marks that are
+// left or, with none left, no mark at all.
+TEST_F(FoundMarks, DeletedFromTheSamplesStayDeletedAfterASave) {
+  CardFixture marker = MarkerChannelRecording(20);
+  marker.recordingState = 0x00;
+  marker.stopTime = marker.startTime + 1000;
+  MarkScan(marker, 5, 2, 100);
+  MarkScan(marker, 12, 1);
+  struct Case {
+    const char* what;
+    CardFixture file;
+    std::vector<EventMarkEntry> found;
+    unsigned channel;                    // edited
+    std::int64_t clearFrom, clearTo;     // scans cleared; clearFrom < 0: Delete Mark at clearTo
+    std::vector<EventMarkEntry> left;
+    bool savedBefore = false;  // the found marks are in the trailer already
+  };
+  const std::vector<Case> cases = {
+      {"every mark cleared", Recording({5, 9}), {-5, -9}, 0, 0, 20, {}},
+      {"the first mark cleared", Recording({5, 9}), {-5, -9}, 0, 0, 7, {-9}},
+      {"a stamped mark deleted on the marker channel", marker, {5, 100, -12}, 2, -1, 5, {-12}},
+      {"the first mark cleared after a save", Recording({5, 9}), {-5, -9}, 0, 0, 7, {-9}, true},
+      {"every mark cleared after a save", marker, {5, 100, -12}, 0, 0, 20, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Open(c.file), 0) << LastBox();
+    if (c.savedBefore) {
+      ASSERT_EQ(Save(), 0) << LastBox();
+      CloseFileLayer(state);
+      edition = CardEdition();
+      ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+      ASSERT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved);
+      ASSERT_EQ(LoadEventMarks(state), 0);
+    }
+    ASSERT_EQ(state.markImage, c.found);
+    MarkEditContext edit;
+    edit.file = &state;
+    edit.marksShown = true;
+    edit.anyCompression = true;
+    edit.channel = static_cast<int>(c.channel);
+    std::int16_t shownMax = 0, shownMin = 2;  // the column shows the mark
+    if (c.clearFrom < 0) {
+      edit.cursorSample = c.clearTo * state.N;
+      edit.column.max = {&shownMax};
+      edit.column.min = {&shownMin};
+      DeleteMark(edit);
+    } else {
+      ASSERT_GT(ClearMarks(edit, c.clearFrom, c.clearTo), 0);
+    }
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    EXPECT_EQ(state.markImage, c.left) << "the list the window shows";
+    ASSERT_EQ(Save(), 0) << LastBox();
+    CloseFileLayer(state);
+
+    CardEdition again;
+    state.edition = &again;
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    if (again.card().eventSearchMode != kMarksSearched) ASSERT_EQ(LoadEventMarks(state), 0);
+    EXPECT_EQ(state.markImage, c.left) << "opened again";
+    CloseFileLayer(state);
+    state.edition = &edition;
+  }
 }
 
 TEST_F(CardSaveTest, RefusalsLeaveTheFileAsItWas) {

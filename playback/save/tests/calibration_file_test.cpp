@@ -1,5 +1,5 @@
-// Save Cal into a current header and into the 336-byte calibration file (read back here by
-// plain offsets), Transfer Calibration from a calibration file and from a data file with more
+// Save Cal into a current header (also stopped part-way) and into the 336-byte calibration file
+// (read back here by plain offsets), Transfer Calibration from a calibration file and from a data file with more
 // channels, the refusals of other sources, and Restore all EU there and back again.
 #include "playback/save/calibration_file.h"
 
@@ -10,6 +10,7 @@
 
 #include "playback/file/data_file_open.h"
 #include "platform/syscalls.h"
+#include "playback/file/tests/support/failing_writes.h"
 #include "playback/save/tests/support/save_test_support.h"
 #include "ui/window/messages.h"
 
@@ -124,6 +125,49 @@ TEST_F(SaveTest, SaveCalWritesTheChangedRecordsOfACurrentHeader) {
   EXPECT_EQ(after.substr(0, 146), before.substr(0, 146));
   EXPECT_EQ(after.substr(146 + 30), before.substr(146 + 30));
   EXPECT_FALSE(Exists(state.calibrationFileName));
+}
+
+// Save Cal stopped at any of its writes or syncs (N = 1, 2, ...): the file opens again with every
+// channel's calibration as it was before, or every channel's as the user set it.
+TEST_F(SaveTest, SaveCalStoppedPartWayLeavesEveryChannelOldOrEveryChannelNew) {
+  Fixture f;
+  f.channels = 3;
+  f.samples = RampSamples(3, 100);
+  const auto slopes = [](OpenFileState& state) {
+    std::vector<double> s;
+    for (unsigned i = 0; i < state.N; ++i) s.push_back(state.record(i).calSlope);
+    return s;
+  };
+  bool completed = false;
+  std::vector<double> before;
+  const std::vector<double> after = {0.25, 0.5, 0.75};
+  for (long n = 1; n < 20 && !completed; ++n) {
+    SCOPED_TRACE(n);
+    const std::string path = WriteFixture("run.KVR", f);
+    {
+      OpenFileState state;
+      OpenForTest(state, path);
+      before = slopes(state);
+      ASSERT_NE(before, after);
+      CalibrationState calibration;
+      for (unsigned i = 0; i < 3; ++i) SetCalibration(state, i, after[i], 0, "kPa");
+      calibration.calibrationChanged = true;
+      WriteFaults plan{n, 0, true};
+      {
+        plat::ScopedSyscalls killed(FailingWrites(plan));
+        SaveCalibration(state, calibration, state.calibrationFileName, CalibrationView{});
+      }
+      completed = plan.seen < n;
+      CloseFileLayer(state);
+    }
+    OpenFileState reopened;
+    OpenForTest(reopened, path);
+    const std::vector<double> shown = slopes(reopened);
+    EXPECT_TRUE(shown == before || shown == after) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(!completed || shown == after);
+    CloseFileLayer(reopened);
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(SaveTest, TransferFromACalibrationFileKeepsFiveCharacterTags) {

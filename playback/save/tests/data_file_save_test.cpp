@@ -561,6 +561,7 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
       OpenFileState reopened;
       SaveContext context = open(reopened);
       EXPECT_EQ(ShownOf(reopened), before) << "opened after the kill";
+      EXPECT_FALSE(Exists("run.KVR.new")) << "left beside the file at the next open";
       context.view = &view;
       EXPECT_EQ(SaveDataFile(reopened, context), 0) << ::testing::PrintToString(BoxTexts());
       EXPECT_EQ(ShownOf(reopened), before) << "in the window that saved it";
