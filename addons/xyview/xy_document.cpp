@@ -224,6 +224,13 @@ std::string XyDoc::Format(const ChannelCalibration& c, int raw, bool withUnit) c
   return text;
 }
 
+std::string XyDoc::FormatSpan(const ChannelCalibration& c, int rawSpan) const {
+  char text[128];
+  std::snprintf(text, sizeof text, PrintFormat(c.decimals, true).c_str(), rawSpan / 4.0 * std::fabs(c.slope),
+                c.unit.c_str());
+  return text;
+}
+
 ChannelCalibration XyDoc::ShownX(int g) const { return dataPresent_ ? frameX_[Group(g)] : XChannel(g); }
 ChannelCalibration XyDoc::ShownY(int g) const { return dataPresent_ ? frameY_[Group(g)] : YChannel(g); }
 
@@ -231,6 +238,9 @@ ChannelCalibration XyDoc::ShownY(int g) const { return dataPresent_ ? frameY_[Gr
 // lines) set what the next frames show, so they follow the header as published now.
 std::string XyDoc::FormatX(int raw, bool withUnit, int g) { return xText_ = Format(ShownX(g), raw, withUnit); }
 std::string XyDoc::FormatY(int raw, bool withUnit, int g) { return yText_ = Format(ShownY(g), raw, withUnit); }
+
+std::string XyDoc::FormatXSpan(int rawSpan, int g) const { return FormatSpan(ShownX(g), rawSpan); }
+std::string XyDoc::FormatYSpan(int rawSpan, int g) const { return FormatSpan(ShownY(g), rawSpan); }
 
 bool XyDoc::XAxisFormat(std::string& format, bool withUnit) const {
   if (!dataPresent_) return false;

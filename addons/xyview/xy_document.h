@@ -80,6 +80,10 @@ class XyDoc : public addons::Document {
   double SampleInterval() const;
   std::string FormatX(int raw, bool withUnit, int g);
   std::string FormatY(int raw, bool withUnit, int g);
+  // A length of the axis (a raw span, such as one grid division) in engineering units with the
+  // unit: the span times the size of the slope, so no intercept and no sign of the line.
+  std::string FormatXSpan(int rawSpan, int g) const;
+  std::string FormatYSpan(int rawSpan, int g) const;
   bool XAxisFormat(std::string& format, bool withUnit) const;
   bool YAxisFormat(std::string& format, bool withUnit) const;
   double RawToDisplayValue(int raw, bool isX) const;
@@ -103,6 +107,7 @@ class XyDoc : public addons::Document {
   static std::size_t Group(int g) { return g >= 0 && g < kGroups ? static_cast<std::size_t>(g) : 0; }
   ChannelCalibration Record(int index) const;
   std::string Format(const ChannelCalibration& c, int raw, bool withUnit) const;
+  std::string FormatSpan(const ChannelCalibration& c, int rawSpan) const;
   // The records that read what the view shows: the frame's while one is held, else the header's.
   ChannelCalibration ShownX(int g) const;
   ChannelCalibration ShownY(int g) const;

@@ -273,9 +273,9 @@ void XyView::PrintPage(ui::DC& dc) {
       if (s_.UseTemplate) {
         dc.textOut(0, under, "X Unit: " + s_.TemplateX + "   Y Unit: " + s_.TemplateY);
       } else {
-        dc.textOut(0, under, "X: " + doc_.FormatX(static_cast<int>(static_cast<long long>(g.xSpan) * s / w_), true, 0) + " /div");
+        dc.textOut(0, under, "X: " + doc_.FormatXSpan(static_cast<int>(static_cast<long long>(g.xSpan) * s / w_), 0) + " /div");
         RightAligned(dc, w_, under,
-                     "Y: " + doc_.FormatY(static_cast<int>(static_cast<long long>(g.ySpan) * s / h_), true, 0) + " /div");
+                     "Y: " + doc_.FormatYSpan(static_cast<int>(static_cast<long long>(g.ySpan) * s / h_), 0) + " /div");
       }
       for (int i = 0; i < 3; ++i) dc.textOut(0, h_ + (3 + i) * lineHeight, s_.Lines[static_cast<std::size_t>(i)]);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "playback/text/number_text.h"
 
@@ -31,7 +32,13 @@ std::string PairHalf(double value, int decimals) {
 std::string StripValueText(const SlotValue& v, const StripValueOptions& o) {
   if (v.empty) return FormatValue(0, 0.0);
   const auto eu = [&](int count) { return v.slope * count + v.intercept; };
-  if (o.maxMinPair) return PairHalf(eu(v.columnMaximum), v.decimals) + "/" + PairHalf(eu(v.columnMinimum), v.decimals);
+  if (o.maxMinPair) {
+    // The larger engineering value first: on a falling line the column's smallest count reads
+    // highest.
+    double high = eu(v.columnMaximum), low = eu(v.columnMinimum);
+    if (high < low) std::swap(high, low);
+    return PairHalf(high, v.decimals) + "/" + PairHalf(low, v.decimals);
+  }
   // The word as stored: the 14-bit count shifted back into the high bits.
   const auto word = static_cast<std::uint16_t>(v.count * 4);
   char text[32];

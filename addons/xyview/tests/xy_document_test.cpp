@@ -250,6 +250,33 @@ TEST_F(XyDocTest, ValuesAndTexts) {
   EXPECT_DOUBLE_EQ(doc_.RawToDisplayValue(32764, true), 4.9994) << "rounded to the 4 places of the slope";
 }
 
+// The printout's "X: ... /div" and "Y: ... /div" state how far apart in engineering units two
+// grid lines one division apart are: the values the axis labels show there differ by that much,
+// on a rising and a falling line, with and without an intercept.
+TEST_F(XyDocTest, APerDivisionTextIsTheDistanceBetweenTheValuesOneDivisionApart) {
+  struct Case {
+    double slope, intercept;
+  };
+  const int division = 4096;  // raw words: 1024 counts
+  for (const Case& c : {Case{0.01, 0}, Case{0.01, 25}, Case{-0.01, 0}, Case{-0.01, 25}, Case{-2.5, -40}}) {
+    SCOPED_TRACE(std::to_string(c.slope) + " " + std::to_string(c.intercept));
+    HeaderFields fields{{1, 2}};
+    fields.slope = c.slope;
+    fields.intercept = c.intercept;
+    fields.unit = "bar";
+    publish(fields);
+    doc_.ReadConfiguration();
+    for (const int from : {-8000, 0, 12000}) {
+      const double here = std::atof(doc_.FormatX(from, false, 0).c_str());
+      const double there = std::atof(doc_.FormatX(from + division, false, 0).c_str());
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.*fbar", DecimalPlaces(c.slope), std::fabs(there - here));
+      EXPECT_EQ(doc_.FormatXSpan(division, 0), expected);
+      EXPECT_EQ(doc_.FormatYSpan(division, 0), expected);
+    }
+  }
+}
+
 // A sample word carries event, gap and digital flags in its two low bits. Every road that shows a
 // sample (cursor panes, Save Data, the plot's value scale) reads the word's count through the
 // channel's line, as the acquisition and the playback read the same sample: for every flag value,
