@@ -94,9 +94,10 @@ INT_PTR RunTriggerDialog(HWND owner, const TriggerDialogInput& in, DataFileHeade
     if (enabled(work.channel)) {
       showLevel(d, true);
       enableSetLevel(d, !freeRun(d) && hasWaveform(work.channel));
-      const bool storageFirst = storage && TypedChannelNumber(text) == 1 && !text.empty() &&
-                                (text[0] < '0' || text[0] > '9');
-      if (onChange && complete && hasWaveform(work.channel) && !freeRun(d) && !storageFirst)
+      // Triggered Storage of these devices also takes channel 15 (number 16 with base 1, no
+      // level): after a "1" the next digit may still come, so the field keeps the focus.
+      const bool moreToCome = storage && otherLetters && TypedChannelNumber(text) == 1;
+      if (onChange && complete && hasWaveform(work.channel) && !freeRun(d) && !moreToCome)
         SetFocus(GetDlgItem(d, kTriggerSetLevel));
       return;
     }

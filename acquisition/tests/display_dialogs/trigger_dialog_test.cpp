@@ -82,6 +82,41 @@ TEST_F(TriggerDialog, PointsAfterTriggerInTriggeredStorage) {
   EXPECT_EQ(header.posttriggerPoints, 1);
 }
 
+// Typing a trigger channel moves the focus to Set Level once no further digit could follow. In
+// Triggered Storage a device outside the T0 and 91x groups also takes channel number 16 (index
+// 15, no level), so after a "1" the field keeps the focus there for the next digit: Enter then
+// presses OK. Elsewhere "1" is complete on an 8-channel device and Enter presses Set Level.
+TEST_F(TriggerDialog, FocusStaysInTheFieldWhileAnotherDigitCanFollow) {
+  in.rules.analogCount = 8;
+  struct Case {
+    int mode;
+    DeviceGroups groups;
+    bool setLevel;
+  };
+  DeviceGroups t0;
+  t0.t0Protocol = true;
+  const Case cases[] = {
+      {kTriggeredStorageMode, DeviceGroups{}, false},
+      {kOscilloscopeMode, DeviceGroups{}, true},
+      {kTriggeredStorageMode, t0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " t0 " << c.groups.t0Protocol);
+    in.mode = c.mode;
+    in.rules.groups = c.groups;
+    header.triggerOptions = 0x0200;  // trigger channel index 2 (shown as 3) before the entry
+    setLevel = false;
+    const char* name = c.mode == kTriggeredStorageMode ? "TRIGSTORAGEBOX" : "OSCILLTRIGBOX";
+    std::vector<std::string> steps = {Type(kTriggerChannelEdit, "1")};
+    if (c.mode == kTriggeredStorageMode) steps.insert(steps.begin(), Type(kTriggerPointsEdit, "100"));
+    steps.push_back("key:RETURN");
+    rig.host.scriptDialog(Script(name, steps));
+    EXPECT_EQ(RunTriggerDialog(0, in, header, setLevel), 1);
+    EXPECT_EQ(setLevel, c.setLevel);
+    EXPECT_EQ(ReadTriggerSettings(header).channel, 0u);
+  }
+}
+
 TEST_F(TriggerDialog, LevelTextOfAFrequencyChannelIsInVolts) {
   ChannelRecord r = state.channels[2];
   EXPECT_EQ(TriggerLevelText(r, 0xFFFC), "-.001 Volt");
