@@ -53,20 +53,22 @@ std::int64_t DacPlayback::LoadBlock(std::uint32_t position) {
   return first + got;
 }
 
-void DacPlayback::Start() {
-  if (playing_ || !buffer_.data()) return;
+std::optional<MarkResult> DacPlayback::Start() {
+  if (playing_ || !buffer_.data()) return std::nullopt;
   const std::uint32_t p = device_.setoutpos(resumePos_ + ChannelOffset());
   std::int64_t end = LoadBlock(p);
   const std::int64_t blockEnd = (p / blockSize_ + 1) * static_cast<std::int64_t>(blockSize_);
   if (end == blockEnd && end < file_.shape().endOfData) end = LoadBlock(static_cast<std::uint32_t>(end));
   filledPos_ = device_.setnxtpos(static_cast<std::uint32_t>(std::min<std::int64_t>(end, endPos_)));
-  if (pendingMark_ != 0) WriteMark(p, pendingMark_ > 0);
+  std::optional<MarkResult> mark;
+  if (pendingMark_ != 0) mark = WriteMark(p, pendingMark_ > 0);
   pendingMark_ = 0;
   shownGaps_ = 1;
   device_.setdacmiss(0);
   device_.dacfls();
   playing_ = true;
   device_.StartOutput({buffer_.handle(), file_.shape().channels, blockSize_});
+  return mark;
 }
 
 DacPlayback::TickResult DacPlayback::Tick() {

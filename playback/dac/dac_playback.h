@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "helpers/dac_output/dac_device.h"
@@ -34,7 +35,8 @@ class DacPlayback {
   void SetRange(std::int64_t cursorSample, std::int64_t markerSample, int compression);
   void SetChannel(unsigned channel);  // a pending mark is dropped
 
-  void Start();                 // Start/Resume
+  // Start/Resume; what became of a mark asked for while stopped (none without one).
+  std::optional<MarkResult> Start();
   enum class TickResult { kRunning, kEnded, kIdle };
   TickResult Tick();            // the refill timer
   void Pause();

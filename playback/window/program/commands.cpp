@@ -516,7 +516,11 @@ int DoMenuCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command) {
   if (p.edition->command && p.edition->command(p, window, command)) return 0;
   const CommandEntry* e = FindCommand(command);
   if (!e) return 0;  // an id of no command (a stray message) changes nothing
-  return e->handler(p, window, command);
+  const int opened = e->handler(p, window, command);
+  // A linked program sees the view the command left (a strip's scale or baseline, the strips'
+  // channels), also when the command drew no status line.
+  PublishLiveView(p);
+  return opened;
 }
 
 }  // namespace kx::pb

@@ -531,7 +531,13 @@ ui::LRESULT RunInExceptionFrame(PlaybackProgram& p, ui::HWND window, ui::UINT me
 
 ui::LRESULT PlaybackWndProc(ui::HWND window, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
   PlaybackProgram& p = Playback();
-  return RunInExceptionFrame(p, window, message, [&] { return Handle(p, window, message, wParam, lParam); });
+  return RunInExceptionFrame(p, window, message, [&] {
+    const ui::LRESULT result = Handle(p, window, message, wParam, lParam);
+    // A click or drag may have zoomed, fitted or moved a strip's waveform: a linked program
+    // sees the view as the window now shows it.
+    if (message >= ui::WM_LBUTTONDOWN && message <= ui::WM_RBUTTONDBLCLK) PublishLiveView(p);
+    return result;
+  });
 }
 
 }  // namespace kx::pb

@@ -304,8 +304,9 @@ class DacDialog {
   void Command(ui::HWND d, int id) {
     switch (id) {
       case kDacStart:
+      {
         if (!ApplyEntries(d) || play_.playing()) return;
-        play_.Start();
+        const std::optional<dac::MarkResult> pending = play_.Start();
         if (!ui::SetTimer(d, kRefillTimer, 1, [this](ui::HWND h, ui::UINT, std::uintptr_t, ui::DWORD) { Tick(h); })) {
           play_.Abort();
           MessageById(d, static_cast<PbString>(kMsgNoTimers));
@@ -313,7 +314,10 @@ class DacDialog {
         }
         ui::SetDlgItemText(d, kStatus, "ACTIVE...");
         ui::SetDlgItemText(d, kGaps, "     ");
+        // The mark asked for while stopped, refused or written: told once the refill runs.
+        if (pending) ShowMarkResult(d, *pending);
         return;
+      }
       case kDacPause:
         Pause(d);
         return;

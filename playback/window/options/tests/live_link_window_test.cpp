@@ -175,6 +175,58 @@ TEST_F(LiveLinkWindow, EveryChangeOfTheViewPublishesWhatTheWindowShows) {
   EXPECT_EQ(p().display.strips.slotChannel[1], 0) << "channel 1 on strip 2";
 }
 
+// A strip's scale or baseline changed by a command, a key or the mouse is published at once: the
+// linked program reads each channel's display scale and offset (record bytes 0-7) as the window
+// shows them, not the ones before the change.
+TEST_F(LiveLinkWindow, ScaleAndBaselineChangesArePublishedAtOnce) {
+  WriteFixture("RUN.KVR", Ordinary());
+  ASSERT_NE(Start({"-D" + library, "RUN.KVR"}), 0u);
+  plat::Library reader = plat::Library::Load(library);
+  ASSERT_TRUE(reader);
+  Command(kCmdEnableLink);
+  ASSERT_TRUE(p().liveLink.active()) << (BoxTexts().empty() ? "" : LastBox());
+  ui::SendMessage(window, ui::WM_CHAR, '1', 0);  // strip 1, channel 1
+  Pump();
+  ASSERT_EQ(p().selectedSlot, 0);
+  const auto key = [&](ui::WPARAM vk) {
+    ui::SendMessage(window, ui::WM_KEYDOWN, vk, 0);
+    ui::SendMessage(window, ui::WM_KEYUP, vk, 0);
+    Pump();
+  };
+  const auto click = [&](int x, int y) {
+    const auto at = static_cast<ui::LPARAM>((y << 16) | x);
+    ui::SendMessage(window, ui::WM_LBUTTONDOWN, 0, at);
+    ui::SendMessage(window, ui::WM_LBUTTONUP, 0, at);
+    Pump();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const std::vector<Step> steps = {
+      {"Grow", [&] { Command(kCmdGrow); }},
+      {"a click in strip 1's label margin (zoom)", [&] { click(4, p().display.strips.strip[0].centre); }},
+      {"Invert", [&] { Command(kCmdInvert); }},
+      {"Waveform Up 10 Pixels", [&] { Command(kCmdWaveformUp10); }},
+      {"Undo", [&] { Command(kCmdUndo); }},
+      {"the Down key (Shrink)", [&] { key(ui::VK_DOWN); }},
+      {"Autoscale", [&] { Command(kCmdAutoscale); }},
+      {"Show Dynamic Range", [&] { Command(kCmdShowDynamicRange); }},
+  };
+  float scale = 0, offset = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::vector<std::uint8_t> before(p().file.image.begin() + 110, p().file.image.begin() + 118);
+    s.act();
+    const std::vector<std::uint8_t> seen = Published(reader);
+    std::memcpy(&scale, p().file.image.data() + 110, 4);
+    std::memcpy(&offset, p().file.image.data() + 114, 4);
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), p().file.image.begin() + 110)) << "the step changed nothing";
+    EXPECT_EQ(At<float>(seen, 110), scale);
+    EXPECT_EQ(At<float>(seen, 114), offset);
+  }
+}
+
 TEST_F(LiveLinkWindow, APackedFileAndALibraryInTheCurrentFolderPublishNothing) {
   Fixture packed;
   packed.channels = 2;

@@ -69,6 +69,34 @@ TEST_F(DacPlaybackWindow, AMarkAskedWhileStoppedIsWrittenAtTheStart) {
   EXPECT_EQ(FileWord(start + p().file.scanBytes) & 3, before) << "the next scan untouched";
 }
 
+// A Mark Down asked for while stopped on a first-channel word that holds an event mark (value 3)
+// is refused when Start applies it, and the user is told so, as a Mark Down while playing is:
+// the event mark stays and no mark is taken for written.
+TEST_F(DacPlaybackWindow, AMarkRefusedAtTheStartIsToldAndLeavesTheEventMark) {
+  std::uint64_t start = 0;  // channel 0's word of the range's first scan, made an event mark
+  {
+    std::fstream f("RUN.KVR", std::ios::binary | std::ios::in | std::ios::out);
+    std::uint16_t headerSize = 0;
+    f.seekg(6);  // the header size
+    f.read(reinterpret_cast<char*>(&headerSize), 2);
+    start = headerSize + 1000 * 4;
+    f.seekg(static_cast<std::streamoff>(start));
+    std::int16_t w = 0;
+    f.read(reinterpret_cast<char*>(&w), 2);
+    w = static_cast<std::int16_t>(w | 3);
+    f.seekp(static_cast<std::streamoff>(start));
+    f.write(reinterpret_cast<const char*>(&w), 2);
+  }
+  ASSERT_TRUE(StartWith(standin));
+  ASSERT_EQ(p().file.dataStart + 1000 * p().file.scanBytes, start);
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart), Click(kDacPause), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  ASSERT_FALSE(BoxTexts().empty()) << "the refusal is told";
+  EXPECT_EQ(LastBox(), "Cannot toggle channel 1 mark.");
+  EXPECT_EQ(FileWord(start) & 3, 3) << "the event mark stays";
+}
+
 // Under every display time setting the starting time and the status's TBF are the time of the
 // range's first scan (1001 at 10 scans a second) in the unit the status line states for the time
 // from the beginning, to its tenth of a second; minutes and seconds read as seconds.
