@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QDesktopServices>
+#include <QImage>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPalette>
@@ -206,6 +207,40 @@ bool MoveShownPixels(QWidget* canvas, const QRect& area, int dx) {
   return store->scroll(stays.translated(canvas->mapTo(top, QPoint(0, 0))), dx, 0);
 }
 
+// Stores the window's pixels of `part` (canvas coordinates, inside a scrolled area that no child
+// covers and that Qt shows whole) straight into Qt's store of the top-level window, as the canvas's
+// paint stores them, without a pass through Qt's repaint. False, with nothing stored, where the
+// store is not an image of the window's own pixel size and format; the caller then repaints.
+bool StorePixelsDirectly(QWidget* canvas, HWND hwnd, const QRect& part) {
+  auto* shown = dynamic_cast<Canvas*>(canvas);
+  if (!shown || !shown->showsWindowPixels()) return false;
+  const Surface* pixels = WindowPainterWasSet() ? nullptr : GetWindowSurface(hwnd, false);
+  QBackingStore* store = canvas->backingStore();
+  if (!pixels || !store || !QRect(0, 0, pixels->width(), pixels->height()).contains(part)) return false;
+  const QPoint offset = canvas->mapTo(canvas->window(), QPoint(0, 0));
+  const QRect target = part.translated(offset);
+  store->beginPaint(QRegion(target));
+  QPaintDevice* device = store->paintDevice();
+  auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+  const bool fits = image && image->devicePixelRatio() == 1.0 && image->rect().contains(target) &&
+                    (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                     image->format() == QImage::Format_ARGB32_Premultiplied);
+  if (fits) {
+    const Rect wanted{part.left(), part.top(), part.right() + 1, part.bottom() + 1};
+    pixels->forEachPicturePart(wanted, [&](const Rect& from, const std::uint32_t* first) {
+      const std::size_t stride = static_cast<std::size_t>(pixels->strideBytes()) / 4;
+      for (int y = 0; y < from.height(); ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(image->scanLine(offset.y() + from.top + y)) + offset.x() + from.left;
+        const std::uint32_t* row = first + std::size_t(y) * stride;
+        // Opaque as Qt stores an RGB32 picture.
+        for (int x = 0; x < from.width(); ++x) to[x] = row[x] | 0xFF000000u;
+      }
+    });
+  }
+  store->endPaint();
+  return fits;
+}
+
 // Windows drawn into (in WM_PAINT or through kept contexts) are shown again: what was drawn,
 // after what the canvas shows of a column ring is moved as the ring was (Qt moves those pixels
 // of its own store and paints only the columns that came in). Qt paints them at once where it
@@ -241,11 +276,24 @@ bool RefreshDrawnWindows() {
       leftToQt = true;
       continue;
     }
-    client->repaint(damage);
     if (!moved.isEmpty()) {
+      // The columns that came in lie in the area just moved, which no child covers: they are
+      // stored straight, and only what was drawn elsewhere goes through Qt's repaint.
+      const QRect area = QtRect(d.scrollArea);
+      const QRegion rest = damage - area;
+      QRegion shown(moved);
+      for (const QRect& part : damage & area) {
+        if (StorePixelsDirectly(client, d.hwnd, part))
+          shown += part;
+        else
+          client->repaint(part);
+      }
+      if (!rest.isEmpty()) client->repaint(rest);
       QWidget* top = client->window();
-      client->backingStore()->flush(QRegion(moved.translated(client->mapTo(top, QPoint(0, 0)))), top->windowHandle());
+      client->backingStore()->flush(shown.translated(client->mapTo(top, QPoint(0, 0))), top->windowHandle());
+      continue;
     }
+    client->repaint(damage);
   }
   return leftToQt;
 }
