@@ -125,8 +125,25 @@ void transfer(DC& dc, Point origin, int w, int h, const Source* src, Rop3 rop) {
   const Rop3RowFn fn = rop3RowFunction(rop);
   const std::uint8_t table = rop3Table(rop);
   const Brush& brush = dc.brush();
+  // Unstretched, the rectangle lies inside the source: each row's source pixels are read straight
+  // from its row (the column plot's monochrome strips go through here on every display tick).
+  const bool directRows = usesSrc && !src->stretch && DrawAccess::fastPaths();
+  const std::uint32_t oneValue = conv(~0u), zeroValue = conv(0u);
   for (int y = r.top; y < r.bottom; ++y) {
-    if (usesSrc) {
+    if (directRows) {
+      const int syy = src->mapY(y - origin.y) - shiftY;
+      const int sx0 = src->mapX(r.left - origin.x) - shiftX;
+      if (from->isMono()) {
+        const std::uint8_t* bits = from->rowBits(syy);
+        for (int i = 0; i < n; ++i) {
+          const int px = sx0 + i;
+          sv[std::size_t(i)] = ((bits[px >> 3] >> (7 - (px & 7))) & 1) ? oneValue : zeroValue;
+        }
+      } else {
+        const std::uint32_t* row = from->row32(syy) + sx0;
+        for (int i = 0; i < n; ++i) sv[std::size_t(i)] = conv(row[i]);
+      }
+    } else if (usesSrc) {
       const int syy = src->mapY(y - origin.y) - shiftY;
       for (int i = 0; i < n; ++i) {
         const int sxx = src->mapX(r.left + i - origin.x) - shiftX;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QDesktopServices>
+#include <QImage>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPalette>
@@ -187,23 +188,62 @@ bool PaintableNow(QWidget* w) {
   return window && window->isExposed();
 }
 
+// Whether all of `area` of the canvas is shown, with no child widget over it, in a top-level
+// window Qt owes no repaint: Qt's store then holds there what the canvas shows.
+bool ShownAndUncovered(QWidget* canvas, const QRect& area) {
+  auto* top = dynamic_cast<Frame*>(canvas->window());
+  if (!top || !canvas->backingStore() || (area & canvas->rect()) != area) return false;
+  for (QObject* child : canvas->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(area)) return false;
+  }
+  return (QRegion(area) - canvas->visibleRegion()).isEmpty() && !top->repaintOwed();
+}
+
 // Moves what Qt's store shows of `area` of the canvas left by -dx, as Qt's scroll would, but
 // leaves the columns that came in and the showing of the moved part to the caller (Qt's scroll
 // asks its loop for the repaint). False, with nothing done, where only Qt's scroll is right: a
 // widget over the area would move with the pixels, and a repaint Qt still owes the window would
 // find its place moved (Qt's scroll moves it along).
 bool MoveShownPixels(QWidget* canvas, const QRect& area, int dx) {
-  auto* top = dynamic_cast<Frame*>(canvas->window());
-  QBackingStore* store = canvas->backingStore();
-  if (!top || !store || (area & canvas->rect()) != area) return false;
-  for (QObject* child : canvas->children()) {
-    auto* w = qobject_cast<QWidget*>(child);
-    if (w && !w->isWindow() && w->isVisible() && w->geometry().intersects(area)) return false;
-  }
-  if (!(QRegion(area) - canvas->visibleRegion()).isEmpty() || top->repaintOwed()) return false;
+  if (!ShownAndUncovered(canvas, area)) return false;
   // Qt's store moves the pixels of the part that stays in the area.
   const QRect stays(area.left() - dx, area.top(), area.width() + dx, area.height());
-  return store->scroll(stays.translated(canvas->mapTo(top, QPoint(0, 0))), dx, 0);
+  return canvas->backingStore()->scroll(stays.translated(canvas->mapTo(canvas->window(), QPoint(0, 0))), dx, 0);
+}
+
+// Stores the window's pixels of `part` (canvas coordinates, where no child covers the canvas and
+// Qt shows it whole) straight into Qt's store of the top-level window, as the canvas's
+// paint stores them, without a pass through Qt's repaint. False, with nothing stored, where the
+// store is not an image of the window's own pixel size and format; the caller then repaints.
+bool StorePixelsDirectly(QWidget* canvas, HWND hwnd, const QRect& part) {
+  auto* shown = dynamic_cast<Canvas*>(canvas);
+  if (!shown || !shown->showsWindowPixels()) return false;
+  const Surface* pixels = WindowPainterWasSet() ? nullptr : GetWindowSurface(hwnd, false);
+  QBackingStore* store = canvas->backingStore();
+  if (!pixels || !store || !QRect(0, 0, pixels->width(), pixels->height()).contains(part)) return false;
+  const QPoint offset = canvas->mapTo(canvas->window(), QPoint(0, 0));
+  const QRect target = part.translated(offset);
+  store->beginPaint(QRegion(target));
+  QPaintDevice* device = store->paintDevice();
+  auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+  const bool fits = image && image->devicePixelRatio() == 1.0 && image->rect().contains(target) &&
+                    (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                     image->format() == QImage::Format_ARGB32_Premultiplied);
+  if (fits) {
+    const Rect wanted{part.left(), part.top(), part.right() + 1, part.bottom() + 1};
+    pixels->forEachPicturePart(wanted, [&](const Rect& from, const std::uint32_t* first) {
+      const std::size_t stride = static_cast<std::size_t>(pixels->strideBytes()) / 4;
+      for (int y = 0; y < from.height(); ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(image->scanLine(offset.y() + from.top + y)) + offset.x() + from.left;
+        const std::uint32_t* row = first + std::size_t(y) * stride;
+        // Opaque as Qt stores an RGB32 picture.
+        for (int x = 0; x < from.width(); ++x) to[x] = row[x] | 0xFF000000u;
+      }
+    });
+  }
+  store->endPaint();
+  return fits;
 }
 
 // Windows drawn into (in WM_PAINT or through kept contexts) are shown again: what was drawn,
@@ -241,10 +281,28 @@ bool RefreshDrawnWindows() {
       leftToQt = true;
       continue;
     }
-    client->repaint(damage);
+    // What Qt's store may take straight: the columns that came in, which lie in the area just
+    // moved (no child covers it); a window drawn without a scroll (the whole plot copied again,
+    // texts) where Qt's store holds what the canvas shows and no caret is drawn over it. The rest
+    // goes through Qt's repaint.
+    QRegion direct;
     if (!moved.isEmpty()) {
+      direct = QtRect(d.scrollArea);
+    } else if (d.scrollDx == 0 && GetCaretState().owner != d.hwnd && ShownAndUncovered(client, damage.boundingRect())) {
+      direct = damage;
+    }
+    QRegion shown(moved);
+    for (const QRect& part : damage & direct) {
+      if (StorePixelsDirectly(client, d.hwnd, part))
+        shown += part;
+      else
+        client->repaint(part);
+    }
+    const QRegion rest = damage - direct;
+    if (!rest.isEmpty()) client->repaint(rest);
+    if (!shown.isEmpty()) {
       QWidget* top = client->window();
-      client->backingStore()->flush(QRegion(moved.translated(client->mapTo(top, QPoint(0, 0)))), top->windowHandle());
+      client->backingStore()->flush(shown.translated(client->mapTo(top, QPoint(0, 0))), top->windowHandle());
     }
   }
   return leftToQt;

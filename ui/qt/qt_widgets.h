@@ -18,6 +18,8 @@ class Canvas : public QWidget {
  public:
   Canvas(HWND hwnd, QWidget* parent, bool dialogBackground);
   HWND hwnd() const { return hwnd_; }
+  // Whether the canvas shows the window's own pixels (a dialog's shows the host's background).
+  bool showsWindowPixels() const { return !dialogBackground_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -64,6 +64,35 @@ std::vector<Case> cases() {
       }
     }
   }
+  // Operations that combine the source with the destination (the column plot's strips): from a
+  // monochrome source through the text and background colours, from a colour source, and from the
+  // destination itself, in every blit's place.
+  const Rop3 mixes[] = {SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY, MERGECOPY, DSxn, SRCCOPY};
+  for (int bits : {32, 1}) {
+    for (const Blit& b : blits) {
+      for (Rop3 rop : mixes) {
+        const std::string name = std::string(b.name) + " rop " + std::to_string(rop) + " on " + std::to_string(bits);
+        all.push_back({"monochrome source " + name, bits, [b, rop](DC& dc, DC&) {
+                         Surface mono = randomSurface(44, 30, 1, 13);
+                         DC monoDc(mono);
+                         dc.setTextColor(RGB(0x20, 0xC0, 0x40));
+                         dc.setBkColor(RGB(0xF0, 0x10, 0x90));
+                         dc.selectBrush(Brush::fromRows(kRows));
+                         dc.setViewportOrg(-1, 2);
+                         dc.bitBlt(b.x, b.y, b.w, b.h, &monoDc, b.sx, b.sy, rop);
+                       }});
+        all.push_back({"colour source " + name, bits, [b, rop](DC& dc, DC& source) {
+                         source.setBkColor(RGB(0x55, 0x66, 0x77));
+                         dc.selectBrush(Brush::solid(RGB(0x12, 0xAB, 0x77)));
+                         dc.intersectClipRect({0, 0, 36, 22});
+                         dc.bitBlt(b.x, b.y, b.w, b.h, &source, b.sx, b.sy, rop);
+                       }});
+        all.push_back({"own source " + name, bits, [b, rop](DC& dc, DC&) {
+                         dc.bitBlt(b.x, b.y, b.w, b.h, &dc, b.sx + 3, b.sy + 1, rop);
+                       }});
+      }
+    }
+  }
   // Moves within one surface: blits of the surface onto itself and scrolls, overlapping in every
   // direction (rows and columns read after or before they are written), hanging off the edges,
   // under a clip and a viewport origin.

@@ -258,7 +258,9 @@ TEST_F(WindowSurfaceQtTest, APaintAndARingScrollShowAgainOnlyWhatTheyDrewAndQtSh
     ReleaseDC(w, dc);
     host.poll();
     QCoreApplication::processEvents();
-    EXPECT_EQ(log.painted.boundingRect(), QRect(band.right - n, band.top, n, band.height()));
+    // Nothing beyond the columns that came in is painted again (where Qt's store takes them
+    // straight, nothing at all).
+    EXPECT_TRUE((log.painted - QRect(band.right - n, band.top, n, band.height())).isEmpty());
     ASSERT_TRUE(GetWindowSurface(w, false)->ringPending());
     ExpectQtShowsTheStore(host, w, "after a ring scroll");
   }
