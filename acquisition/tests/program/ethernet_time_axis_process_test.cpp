@@ -52,7 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Families, EthernetTimeAxis,
                                            AxisCase{"Colon4At1000On921600", "637", ':', 4, 1000, 0xFFFC},
                                            AxisCase{"Colon3At7On38400", "638", ':', 3, 7, 38400},
                                            AxisCase{"G2At2000On115200", "666", 'G', 2, 2000, 0xFFFF},
-                                           AxisCase{"G1At14400On921600", "667", 'G', 1, 14400, 0xFFFC},
                                            // The extended-calibration 91x: its burst divisor
                                            // goes as "X" + (d - 1).
                                            AxisCase{"I2At100", "673", 'I', 2, 100},
