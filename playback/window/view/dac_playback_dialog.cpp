@@ -304,8 +304,7 @@ class DacDialog {
 
   void Command(ui::HWND d, int id) {
     switch (id) {
-      case kDacStart:
-      {
+      case kDacStart: {
         if (!ApplyEntries(d) || play_.playing()) return;
         const std::optional<dac::MarkResult> pending = play_.Start();
         if (!ui::SetTimer(d, kRefillTimer, 1, [this](ui::HWND h, ui::UINT, std::uintptr_t, ui::DWORD) { Tick(h); })) {
