@@ -19,6 +19,7 @@
 #include "playback/marks/marks_strings.h"
 #include "playback/marks/readout_text.h"
 #include "playback/text/time_unit.h"
+#include "playback/window/options/live_link_commands.h"
 #include "playback/window/program/view_calls.h"
 #include "platform/os_version.h"
 #include "ui/window/controls.h"
@@ -303,8 +304,7 @@ class DacDialog {
 
   void Command(ui::HWND d, int id) {
     switch (id) {
-      case kDacStart:
-      {
+      case kDacStart: {
         if (!ApplyEntries(d) || play_.playing()) return;
         const std::optional<dac::MarkResult> pending = play_.Start();
         if (!ui::SetTimer(d, kRefillTimer, 1, [this](ui::HWND h, ui::UINT, std::uintptr_t, ui::DWORD) { Tick(h); })) {
@@ -409,6 +409,9 @@ int DacPlaybackCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
                             static_cast<std::int64_t>(std::max<std::uint64_t>(1, p.file.scanBytes));
   device.device.reset();
   p.liveLink.driver().Unload(p.liveLink.active());
+  // The output's one-channel header was the last one published: a linked program reads the
+  // recording's view again.
+  if (p.liveLink.active()) p.liveLink.Publish(LiveViewImage(p), true);
   RestoreViewState(p, window);
   // The marks written show once the view reads the file again.
   if (go || changed) GoToSyncPosition(p, window, go ? scan : CursorScan(p));

@@ -181,6 +181,34 @@ TEST_F(DacPlaybackWindow, ABoardDeviceIsDrivenThroughItsPortsAndSeesTheHeader) {
   EXPECT_EQ(p().file.image[0], 2) << "the program's own image is unchanged";
 }
 
+// With the live link on, the output's header (one channel, the played one first) is published while
+// the dialog is open; once it closes the linked program reads the recording's view again, not a
+// one-channel recording, whatever the view did meanwhile.
+TEST_F(DacPlaybackWindow, TheLinkedViewIsPublishedAgainWhenThePlaybackEnds) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  library.proc<void (*)(std::uint32_t)>("standin_set_class")(0);
+  {
+    std::fstream block("DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+    block.seekp(42);  // board kind 8: the live link binds the library
+    block.put(8);
+  }
+  ASSERT_TRUE(StartWith(standin));
+  DoMenuCommand(p(), window, kCmdEnableLink);
+  Pump();
+  ASSERT_TRUE(p().liveLink.active()) << (BoxTexts().empty() ? "" : LastBox());
+  const auto last = library.proc<std::uint32_t (*)(std::uint32_t)>("standin_last_header");
+  ASSERT_EQ(last(0), 2u);
+  host.scriptDialog(Script("DACOUTBOX", {Type(kDacChannel, "2"), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  library.proc<void (*)(std::uint32_t)>("standin_set_class")(8);
+  ASSERT_EQ(host.dialogs().size(), 1u) << (BoxTexts().empty() ? "" : LastBox());
+  EXPECT_TRUE(p().liveLink.active()) << "the link keeps its library";
+  EXPECT_EQ(last(0), 2u) << "the recording's two channels";
+  EXPECT_EQ(last(68), p().file.image[68]) << "strip 1's own channel";
+}
+
 // The output runs at the pace the dialog shows, the recording's own rate times the ratio, every
 // time the dialog opens: the library is loaded afresh for each opening (the test holds it, so
 // its rate is put back to the library's own between the openings, as a new load would find it),
