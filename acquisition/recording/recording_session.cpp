@@ -442,6 +442,10 @@ void StopRecording(ProgramState& s) {
       // Every stored scan in the file before the next arm counts the file's scans.
       WaitWhile([&] { return s.controlBlock()->armStatus[1] == 0 && FileBytesLeft(s) != 0; }, WriterAlive(s));
     });
+    // A mark the producer has still not taken (its instrument sent nothing since) would be taken
+    // with the first scan after the stop, past the last scan the file holds: the program writes
+    // it at that last scan now.
+    WriteUntakenMark(s);
   }
   r.freeBytes = kStoppedFreeBytes;
   CheckFileFull(s);

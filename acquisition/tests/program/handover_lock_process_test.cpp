@@ -265,14 +265,7 @@ TEST_P(HandoverAnnotation, TheAnnotationTypedIsTheOneTheRecordingKeeps) {
   std::error_code ec;
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return std::filesystem::file_size(path, ec) > 2048; }));
 
-  const std::filesystem::path crash = std::filesystem::path(work.path()) / "crash";
-  std::filesystem::create_directories(crash);
-  for (const char* extension : {"KVR", "KVE", "KVN", "KVU"}) {
-    std::filesystem::path side = path;
-    side.replace_extension(extension);
-    if (std::filesystem::exists(side)) std::filesystem::copy_file(side, crash / side.filename());
-  }
-  const std::string left = (crash / std::filesystem::path(path).filename()).string();
+  const std::string left = test::CopyRecordingFiles(path, std::filesystem::path(work.path()) / "crash");
   std::vector<std::string> warnings;
   ASSERT_TRUE(test::RecoverAndClose(left, warnings)) << ::testing::PrintToString(warnings);
   const test::ReadDataFile recovered = test::ReadDataFileAt(left);

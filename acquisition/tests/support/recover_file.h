@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ inline bool RecoverAndClose(const std::string& path, std::vector<std::string>& w
   DataFileImage image;
   std::vector<std::string> annotations;
   return recovered.reopen(path, image, annotations, env) == 0 && recovered.close(image, annotations, env) == 0;
+}
+
+// The data file at `path` and its side files as they are now (what a crash leaves of the
+// recording), copied into `folder`: the copy's path.
+inline std::string CopyRecordingFiles(const std::string& path, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  for (const char* extension : {"KVR", "KVE", "KVN", "KVU"}) {
+    std::filesystem::path side = path;
+    side.replace_extension(extension);
+    if (std::filesystem::exists(side)) std::filesystem::copy_file(side, folder / side.filename());
+  }
+  return (folder / std::filesystem::path(path).filename()).string();
 }
 
 }  // namespace kx::acq::test
