@@ -43,7 +43,7 @@ void SetTriggerSlope(ProgramState& s, DisplayMode mode) {
   const unsigned t = triggerChannel(s.header);
   const bool triggered = mode == DisplayMode::triggered ||
                          (!(s.header.fileFlags & kFileFreeRun) && t < kChannelTableSize && s.enabled[t]);
-  if (triggered && cb->triggerSlot < 255) cb->triggerSlope = (s.header.triggerOptions & kTriggerFallingSlope) ? -1 : 1;
+  if (triggered && cb->triggerSlot < 255) cb->triggerSlope = CountTriggerSlope(s.header, s.triggerRecord());
 }
 
 // The mode's text (or "Paused") on the first line, with the status panel.

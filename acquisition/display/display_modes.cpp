@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/input_units.h"
+
 namespace kx::acq {
 
 std::string_view DisplayModeName(DisplayMode mode) {
@@ -29,6 +31,12 @@ int SetSweepColumns(std::uint32_t pre, std::uint32_t post, std::uint32_t compres
   const std::uint64_t total = std::uint64_t{pre} + post;
   if (total == 0) return 1;
   return static_cast<int>(std::min<std::uint64_t>((total - 1) / std::max(1u, compression) + 1, 65535));
+}
+
+std::int8_t CountTriggerSlope(const DataFileHeader& h, const ChannelRecord* r) {
+  const std::int8_t chosen = (h.triggerOptions & kTriggerFallingSlope) ? -1 : 1;
+  const bool countsRunAgainstValues = r != nullptr && !IsFrequencyChannel(*r) && r->calSlope < 0;
+  return countsRunAgainstValues ? static_cast<std::int8_t>(-chosen) : chosen;
 }
 
 void ResetAcqCounters(AcquisitionControlBlock& cb, const CounterResetInputs& in) {
@@ -61,7 +69,7 @@ void ResetAcqCounters(AcquisitionControlBlock& cb, const CounterResetInputs& in)
   }
   cb.triggerSlot = triggerSlot;
   const bool freeRun = (h.fileFlags & kFileFreeRun) != 0;
-  std::int8_t slope = (h.triggerOptions & kTriggerFallingSlope) ? -1 : 1;
+  std::int8_t slope = CountTriggerSlope(h, in.triggerRecord);
   if (in.mode == DisplayMode::scroll || triggerSlot == 256 ||
       ((in.mode == DisplayMode::oscilloscope || storage) && freeRun) || notScanned) {
     slope = 0;

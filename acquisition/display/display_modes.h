@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "common/channel_record.h"
 #include "common/control_block.h"
 #include "common/data_file_header.h"
 
@@ -24,6 +25,13 @@ bool IsScrollMode(DisplayMode mode, const DataFileHeader& header);
 // Columns of a triggered sweep: (pre + post - 1) div compression + 1.
 int SetSweepColumns(std::uint32_t pretrigger, std::uint32_t posttrigger, std::uint32_t compression);
 
+// The way the trigger channel's counts run through the level when its value takes the slope the
+// header holds (1 rising, -1 falling). The slope is chosen in the units the trigger dialog shows
+// the level in: the channel's engineering units, which on a falling calibration line fall as the
+// counts rise; a frequency channel's level is shown in volts of its input line, which rise with
+// the counts. Without a record the counts take the header's slope.
+std::int8_t CountTriggerSlope(const DataFileHeader& header, const ChannelRecord* triggerRecord);
+
 // What the counter reset needs besides the control block.
 struct CounterResetInputs {
   const DataFileHeader* header = nullptr;
@@ -33,6 +41,7 @@ struct CounterResetInputs {
   bool t0Protocol = false;
   bool series91x = false;
   unsigned triggerChannel = 0;                // the trigger dialog's channel
+  const ChannelRecord* triggerRecord = nullptr;  // the header's trigger channel's record, if any
   int plotColumns = 0;
   std::uint32_t window = 0;
 };

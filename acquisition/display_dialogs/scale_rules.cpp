@@ -45,7 +45,8 @@ ScaleResult DivisionToScale(const ChannelScaleView& c, int gridSpacing, int stri
   ScaleResult r;
   if (std::fabs(unitsPerDivision) <= DBL_MIN || stripHeight <= 0) return {Refuse(kMagnitudeTooSmall)};
   r.scale = gridSpacing * c.slope * 16384 / (stripHeight * unitsPerDivision);
-  if (!std::isfinite(r.scale) || std::fabs(r.scale) > maxScale) return {Refuse(kMagnitudeTooSmall)};
+  // A channel without a slope has no units to divide: no scale would show the units typed.
+  if (!std::isfinite(r.scale) || r.scale == 0 || std::fabs(r.scale) > maxScale) return {Refuse(kMagnitudeTooSmall)};
   r.offset = (c.intercept - baseline) / (c.slope * 16384);
   if (std::isnan(r.offset)) r.offset = 0;  // no slope: any baseline is the intercept
   if (r.offset > 0.5)

@@ -23,6 +23,11 @@ struct ChannelTable {
   std::uint8_t channelCountMask = 0x1F;
 
   unsigned enabledCount() const { return static_cast<unsigned>(scanOrder.size()); }
+  // The record of the header's trigger channel; none for the pseudo-channel 255.
+  const ChannelRecord* triggerRecord() const {
+    const unsigned t = triggerChannel(header);
+    return t < kChannelTableSize ? &channels[t] : nullptr;
+  }
 };
 
 }  // namespace kx::acq

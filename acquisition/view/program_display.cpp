@@ -79,6 +79,7 @@ void ResetCounters(ProgramState& s, ProgramDisplay& d, ui::HWND window) {
   in.t0Protocol = s.device.groups().t0Protocol;
   in.series91x = s.device.groups().series91x;
   in.triggerChannel = triggerChannel(s.header);
+  in.triggerRecord = s.triggerRecord();
   in.plotColumns = d.display.plotColumns();
   in.window = window;
   const bool take = !s.mutexHeld && s.driver.WaitForCirchdMutex && s.driver.ReleaseCirchdMutex;

@@ -445,6 +445,73 @@ TEST_F(DisplayCommands, AModeSwitchGivesTheControlBlockTheDialogsTriggerLevel) {
   EXPECT_TRUE(messages.host.boxes().empty());
 }
 
+// The user picks the trigger slope in the units the dialog shows the level in. The compressor,
+// told by the control block, must trigger where that value passes the level the chosen way: on a
+// falling calibration line the engineering value rises while the counts fall. A frequency
+// channel's level is shown in volts of its input line, which rise with the counts.
+TEST_F(DisplayCommands, TheTriggerFiresWhereTheShownValuePassesTheLevelTheChosenWay) {
+  ASSERT_TRUE(CreateDiskBuffer());
+  AcquisitionControlBlock& cb = *s->controlBlock();
+  s->acquisitionOpen = s->scanStarted = true;
+  Paint();
+  s->header.triggerLevelWord = 0x1230;  // level 0x48C counts on channel 0
+  const int level = 0x48C;
+  // Channel 0: counts rise 60 above the level, fall 120 to below it and rise again.
+  std::vector<int> counts;
+  for (int c = level - 30; c < level + 30; ++c) counts.push_back(c);
+  for (int c = level + 30; c > level - 90; --c) counts.push_back(c);
+  for (int c = level - 90; c < level + 30; ++c) counts.push_back(c);
+  struct Case {
+    const char* what;
+    double slope;
+    bool frequency;
+    bool rising;  // the radio button clicked
+  };
+  const Case cases[] = {
+      {"rising line, rising", 0.01, false, true},    {"rising line, falling", 0.01, false, false},
+      {"falling line, rising", -0.01, false, true},  {"falling line, falling", -0.01, false, false},
+      {"falling frequency line, rising", -0.01, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChannelRecord& r = s->channels[0];
+    r.calSlope = c.slope;
+    r.calIntercept = 3;
+    r.channelMode = c.frequency ? 0x0400 : 0;
+    messages.host.scriptDialog(
+        Script("OSCILLTRIGBOX", {Click(c.rising ? kTriggerRising : kTriggerFalling), "OK"}));
+    Run(kCmdOscilloscopeMode);
+    Paint();
+
+    // The value the dialog shows for a count: engineering units, or the volts of the input line.
+    const auto shown = [&](int count) { return c.frequency ? double(count) : CountToEU(count, r); };
+    std::size_t expected = 0;
+    for (std::size_t i = 1; i < counts.size() && expected == 0; ++i) {
+      const double before = shown(counts[i - 1]), now = shown(counts[i]), at = shown(level);
+      if (c.rising ? before < at && now >= at : before > at && now <= at) expected = i;
+    }
+    ASSERT_NE(expected, 0u);
+
+    const std::uint32_t channels = s->enabledCount();
+    cmpr::ReductionSettings rs;
+    rs.channels = channels;
+    rs.ringColumns = static_cast<std::uint32_t>(counts.size());
+    rs.triggerSlope = cb.triggerSlope;
+    rs.triggerSlot = cb.triggerSlot;
+    rs.triggerLevel = static_cast<std::int16_t>(cb.displayMode & ~kScreenCellFlagBits);
+    rs.triggerHoldOff = cb.triggerWindow;  // one sweep: the first crossing stands
+    ASSERT_GT(rs.triggerHoldOff, counts.size());
+    std::vector<std::int16_t> ring(counts.size() * channels, 0);
+    for (std::size_t i = 0; i < counts.size(); ++i) ring[i * channels] = static_cast<std::int16_t>(counts[i] * 4);
+    std::vector<ScreenCell> screen(rs.ringColumns * channels);
+    cmpr::ReductionState state;
+    state.restart(0, rs);
+    cmpr::ReduceSamples(ring, ring.size(), rs, state, screen);
+    EXPECT_EQ(state.triggerColumn, expected + 1) << "the scan where the shown value passes the level";
+    EXPECT_EQ(cb.triggerFlags & 1, cb.triggerSlope < 0 ? 1 : 0) << "the server is told the same direction";
+  }
+}
+
 TEST_F(DisplayCommands, PauseGraphicsAndThePalettes) {
   Run(kCmdPauseGraphics);
   EXPECT_TRUE(s->graphicsPaused);

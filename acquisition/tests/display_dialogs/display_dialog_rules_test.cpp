@@ -45,21 +45,32 @@ TEST(DisplayLimits, StripEdgesAndTheScaleTypedLimitsGive) {
 
 TEST(UnitsPerDivision, StartValueAndTheScaleItGives) {
   const ChannelScaleView volts{kBipolar10, 0, 1, 0, 3};
+  // A falling line: the value rises down the strip, so its units per division are negative as
+  // shown, and the range's ends change places in the refusals.
+  const ChannelScaleView falling{-kBipolar10, 0, 1, 0, 3};
+  const ChannelScaleView noSlope{0, 1, 1, 0, 3};
   EXPECT_EQ(GridSpacingPixels(0), 20);
   EXPECT_DOUBLE_EQ(*UnitsPerDivision(volts, 20, 100), 4.0);  // 20 V over 100 rows, 20 a division
+  EXPECT_DOUBLE_EQ(*UnitsPerDivision(falling, 20, 100), -4.0);
   EXPECT_FALSE(UnitsPerDivision(volts, 20, 0));
   struct Case {
+    const ChannelScaleView* line;
     double units, baseline;
     unsigned id;
     const char* arg;
     double scale, offset;
   };
-  for (const Case& c : {Case{2, 0, 0, "", 2, 0}, Case{4, 5, 0, "", 1, -0.25}, Case{1e-320, 0, 157, "", 0, 0},
-                        Case{0.01, 0, 157, "", 0, 0},             // scale 800 beyond 64
-                        Case{4, -15, 44, "-10.000", 0, 0},        // below the bottom of the range
-                        Case{4, 15, 45, "10.000", 0, 0}}) {       // above its top
-    SCOPED_TRACE(testing::Message() << c.units << " / " << c.baseline);
-    const ScaleResult r = DivisionToScale(volts, 20, 100, c.units, c.baseline, 64);
+  for (const Case& c : {Case{&volts, 2, 0, 0, "", 2, 0}, Case{&volts, 4, 5, 0, "", 1, -0.25},
+                        Case{&volts, 1e-320, 0, 157, "", 0, 0},
+                        Case{&volts, 0.01, 0, 157, "", 0, 0},             // scale 800 beyond 64
+                        Case{&volts, 4, -15, 44, "-10.000", 0, 0},        // below the bottom of the range
+                        Case{&volts, 4, 15, 45, "10.000", 0, 0},          // above its top
+                        Case{&falling, -2, 0, 0, "", 2, 0}, Case{&falling, -4, -5, 0, "", 1, -0.25},
+                        Case{&falling, 2, 0, 0, "", -2, 0},               // a positive entry turns it over
+                        Case{&falling, -4, 15, 45, "10.000", 0, 0}, Case{&falling, -4, -15, 44, "-10.000", 0, 0},
+                        Case{&noSlope, 2, 1, 157, "", 0, 0}}) {          // no scale shows the units typed
+    SCOPED_TRACE(testing::Message() << c.line->slope << ": " << c.units << " / " << c.baseline);
+    const ScaleResult r = DivisionToScale(*c.line, 20, 100, c.units, c.baseline, 64);
     EXPECT_EQ(r.refusal.id, c.id);
     EXPECT_EQ(r.refusal.arg, c.arg);
     if (c.id == 0) {
