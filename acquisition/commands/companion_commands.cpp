@@ -2,6 +2,7 @@
 // companion_commands.h).
 #include "acquisition/commands/companion_commands.h"
 
+#include <cstring>
 #include <optional>
 
 #include "acquisition/commands/command_dispatch.h"
@@ -101,8 +102,19 @@ void RunAbout(ProgramState& s, ui::HWND window) {
   info.groups = s.device.groups();
   info.featureFlagA = s.device.featureFlagA;
   info.isEthernet = s.device.isEthernet;
+  const InstrumentIdentity& id = s.device.identity;
+  info.firmware = id.firmware;
+  info.ethernetSerial = id.serialNumber;
+  info.optionByte = id.optionByte;
+  info.calibrationTime = id.calibrationTime;
   if (const AcquisitionControlBlock* cb = s.controlBlock()) {
     std::copy(std::begin(cb->deviceSerial), std::end(cb->deviceSerial), info.identity.begin());
+    // A serial instrument's server leaves the calibration time of its identification here.
+    if (!s.device.isEthernet) {
+      std::uint32_t seconds = 0;
+      std::memcpy(&seconds, cb->deviceInfo, sizeof seconds);
+      info.calibrationTime = seconds;
+    }
   }
   RunAboutDialog(window, info, GetProgramDirFile(plat::ProgramFolder() + "KX361ANT", kLogoFileName));
 }

@@ -3,11 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "acquisition/device/device_groups.h"
 #include "common/object_names.h"
 
 namespace kx::acq {
+
+// What the information record of the driver tells of the instrument after its identification
+// (the About box shows it).
+struct InstrumentIdentity {
+  std::string firmware;               // the firmware revision, as "d.dd"
+  std::uint32_t serialNumber = 0;     // identification bytes 1 to 4, byte 1 the highest
+  std::uint32_t calibrationTime = 0;  // seconds since 1970 (Ethernet; serial: control block)
+  std::uint8_t optionByte = 0;        // record byte 100
+};
 
 struct DeviceState {
   InstanceCode instanceCode = *InstanceCode::fromText("100");
@@ -23,6 +33,7 @@ struct DeviceState {
   bool featureFlagD = false;
   bool bxVariant = false;            // the 91x series' 'BX' model
   std::uint8_t inputRangeCode = 0;   // letter 'F': the range code the channels get
+  InstrumentIdentity identity;
 
   std::uint8_t workingLetter() const { return letters.workingLetter; }
   const DeviceGroups& groups() const { return letters.groups; }

@@ -1,6 +1,7 @@
 // The start-up sequence of the acquisition program (see startup.h).
 #include "acquisition/startup/startup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,22 @@ void UseBxVariant(ProgramState& s, ui::HWND window) {
   ui::SetWindowText(window, s.windowTitle);
 }
 
+// The firmware revision (the DSP text's "d.dd" from character 13 on, to its end or first blank),
+// the serial number, calibration time and option byte of an information record.
+InstrumentIdentity IdentityOf(const std::array<std::uint8_t, KX_INFO_RECORD_BYTES>& info) {
+  KxInfoRecord r;
+  std::memcpy(&r, info.data(), sizeof r);
+  InstrumentIdentity id;
+  const char* revision = r.dspVersion + kVersionDigitPositions[0];
+  const std::size_t room = sizeof r.dspVersion - kVersionDigitPositions[0];
+  id.firmware.assign(revision, strnlen(revision, room));
+  id.firmware.erase(std::min(id.firmware.size(), id.firmware.find(' ')));
+  std::memcpy(&id.serialNumber, r.identification, sizeof id.serialNumber);  // stored bytes 4, 3, 2, 1
+  id.calibrationTime = r.calibrationOrId;
+  id.optionByte = r.gainGroupFlag;
+  return id;
+}
+
 // The information record after the identification: the 'BX' variant and versionDiffers; for
 // an Ethernet instrument also the feature flags. Returns the record.
 std::array<std::uint8_t, KX_INFO_RECORD_BYTES> TakeInfoRecord(ProgramState& s, ui::HWND window) {
@@ -117,6 +134,7 @@ std::array<std::uint8_t, KX_INFO_RECORD_BYTES> TakeInfoRecord(ProgramState& s, u
     }
   }
   s.versionDiffers = std::memcmp(info.data() + 55, "1.00", 4) != 0;
+  s.device.identity = IdentityOf(info);
   return info;
 }
 
