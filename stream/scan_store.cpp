@@ -101,9 +101,11 @@ void StreamDecoder::storeScan(const uint16_t* frame) {
   const uint32_t count = modbus  ? modbusScan(scan, mask, flags)
                          : frame ? frameScan(frame, scan, mask, flags)
                                  : groupScan(scan, mask, flags);
-  // The scan the full ring has no room for while recording is dropped.
-  const bool dropped = count > 0 && Acquiring(*control_) && !(slot || ScanFits(*control_, ring_, count));
-  const bool mark = takeMark(dropped) && mask != 0;
+  // The scan the full ring has no room for while recording is dropped (looked at only when a
+  // mark waits for it).
+  const bool markAsked = (control_->controlFlags & ControlFlag::MARK) != 0;
+  const bool dropped = markAsked && count > 0 && Acquiring(*control_) && !(slot || ScanFits(*control_, ring_, count));
+  const bool mark = markAsked && takeMark(dropped) && mask != 0;
   if (count > 0) {
     if (mark) scan[0] = static_cast<int16_t>(scan[0] | 3);
     // Scans dropped at the full ring while recording: without an entry the file would join the

@@ -145,7 +145,11 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, st
   for (const auto& [offset, m] : inRange) {
     const std::int64_t scan = offset / K;
     if (m.stamp) {
-      lastStamp = *m.stamp + shift;
+      // A stamp is seconds after the copy's start, never before it: a negative one would read
+      // as a mark without its stamp and the stamp as another mark. A mark stamped before the
+      // time of its scan (set while the recording stood still, before the start entry that
+      // times the scan) is told at the copy's start when the copy begins on that scan.
+      lastStamp = std::max<std::int64_t>(0, *m.stamp + shift);
       entries.push_back(static_cast<EventMarkEntry>(scan));
       entries.push_back(static_cast<EventMarkEntry>(lastStamp));
     } else if (scan == 0) {

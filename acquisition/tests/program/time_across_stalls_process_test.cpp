@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,47 +104,59 @@ class TimeAcrossStalls : public ::testing::TestWithParam<StallCase> {
     ::kill(pid, SIGCONT);
     ASSERT_TRUE(waited);
   }
+  // Records a while, runs `stall` (given the instrument's scans per second), records a while
+  // more, closes the file and reads it.
+  template <typename Stall>
+  static void RecordAcross(const StallCase& c, Stall stall, test::ReadDataFile& f, double& rate) {
+    kxtest::TempFolder work;
+    test::InstrumentSetup setup;
+    setup.letter = c.letter;
+    setup.baudCode = c.baudCode;
+    setup.channels = c.channels;
+    setup.sampleInterval = c.interval;
+    test::RunningAcquisition p(33, work.path(), setup);
+    ASSERT_TRUE(p.ready());
+    p.withInstrument([](sim::Instrument& i) {
+      i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 32768, kFine, 0});
+      i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 32768, kFine * kFine, 0});
+      return 0;
+    });
+    p.setFileSize("20000");
+    ASSERT_NO_FATAL_FAILURE(p.start(test::Answers({test::Answer("FILESIZEBOX", {Click(ui::IDOK)})})));
+    rate = p.withInstrument([](sim::Instrument& i) { return i.scanRate(); });
+    ASSERT_GT(rate, 0);
+
+    p.command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(RecordAWhile(p, 1, rate));
+    ASSERT_NO_FATAL_FAILURE(stall(p, rate));
+    ASSERT_NO_FATAL_FAILURE(RecordAWhile(p, 1, rate));
+    p.command(kCmdStop);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    ASSERT_NO_FATAL_FAILURE(p.close());
+    ASSERT_NO_FATAL_FAILURE(p.exit());
+    f = test::ReadDataFileAt(p.dataFile());
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    ASSERT_EQ(f.channels, 2u);
+    ASSERT_GT(f.scans.size(), 2u);
+  }
 };
 
 TEST_P(TimeAcrossStalls, EachScanTakesTheTimeTheInstrumentMadeItAt) {
   const StallCase& c = GetParam();
-  kxtest::TempFolder work;
-  test::InstrumentSetup setup;
-  setup.letter = c.letter;
-  setup.baudCode = c.baudCode;
-  setup.channels = c.channels;
-  setup.sampleInterval = c.interval;
-  test::RunningAcquisition p(33, work.path(), setup);
-  ASSERT_TRUE(p.ready());
-  p.withInstrument([](sim::Instrument& i) {
-    i.waves().set(0, sim::Waveform{sim::WaveKind::Ramp, 32768, kFine, 0});
-    i.waves().set(1, sim::Waveform{sim::WaveKind::Ramp, 32768, kFine * kFine, 0});
-    return 0;
-  });
-  p.setFileSize("20000");
-  ASSERT_NO_FATAL_FAILURE(p.start(test::Answers({test::Answer("FILESIZEBOX", {Click(ui::IDOK)})})));
-  const double rate = p.withInstrument([](sim::Instrument& i) { return i.scanRate(); });
-  ASSERT_GT(rate, 0);
-
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
-  ASSERT_NO_FATAL_FAILURE(RecordAWhile(p, 1, rate));
-  if (c.who == Stalled::diskWriter) {
-    ASSERT_NO_FATAL_FAILURE(StallTheWriter(p, c.seconds, rate));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(StallProcess(c.who == Stalled::server ? p.serverPid() : p.pid(), c.seconds));
-  }
-  ASSERT_NO_FATAL_FAILURE(RecordAWhile(p, 1, rate));
-  p.command(kCmdStop);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
-  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-  ASSERT_NO_FATAL_FAILURE(p.close());
-  ASSERT_NO_FATAL_FAILURE(p.exit());
-
-  const test::ReadDataFile f = test::ReadDataFileAt(p.dataFile());
-  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  ASSERT_EQ(f.channels, 2u);
-  ASSERT_GT(f.scans.size(), 2u);
+  test::ReadDataFile f;
+  double rate = 0;
+  ASSERT_NO_FATAL_FAILURE(RecordAcross(
+      c,
+      [&c](test::RunningAcquisition& p, double scansPerSecond) {
+        if (c.who == Stalled::diskWriter) {
+          ASSERT_NO_FATAL_FAILURE(StallTheWriter(p, c.seconds, scansPerSecond));
+        } else {
+          ASSERT_NO_FATAL_FAILURE(StallProcess(c.who == Stalled::server ? p.serverPid() : p.pid(), c.seconds));
+        }
+      },
+      f, rate));
   EXPECT_NEAR(f.sampleInterval * rate, 1.0, 1e-6) << "the header's seconds per scan are the instrument's";
   const std::vector<double> made = InstrumentScans(f.scans);
   const std::vector<double> times = ReadersTimes(f);
@@ -176,6 +189,55 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"ServerT0At460800", '0', 0xFFFD, 2, 1.0 / 5000, Stalled::server, 3},
                       StallCase{"ServerGainAt9600", '2', 9600, 2, 1.0 / 240, Stalled::server, 3},
                       StallCase{"ProgramTextUsb", '1', 38400, 2, 1.0 / 5000, Stalled::program, 3}),
+    [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+// A mark the user sets while the full ring drops the instrument's scans is told at the time it
+// was set: ahead of the first scan stored again by the time between the two, not with it.
+class MarkWhileTheRingIsFull : public TimeAcrossStalls {};
+
+TEST_P(MarkWhileTheRingIsFull, IsToldAtTheTimeItWasSet) {
+  const StallCase& c = GetParam();
+  test::ReadDataFile f;
+  double rate = 0;
+  double setBeforeTheStoreWentOn = 0;  // seconds of the instrument's scans
+  ASSERT_NO_FATAL_FAILURE(RecordAcross(
+      c,
+      [&](test::RunningAcquisition& p, double scansPerSecond) {
+        auto emitted = [&p] { return p.withInstrument([](sim::Instrument& i) { return i.scansEmitted(); }); };
+        const std::uint32_t gaps = atomicGapCount(p.cb()).load();
+        ASSERT_NO_FATAL_FAILURE(p.stopWriter());
+        auto dropped = [&] { return atomicGapCount(p.cb()).load() - gaps; };
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return dropped() >= scansPerSecond / 4; }));
+        const std::uint64_t setAt = emitted();
+        p.command(kCmdInsertMark);
+        ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+          return dropped() >= c.seconds * scansPerSecond && (atomicControlFlags(p.cb()).load() & ControlFlag::MARK) == 0 &&
+                 emitted() > setAt;
+        })) << "the mark is taken while the ring is full";
+        setBeforeTheStoreWentOn = static_cast<double>(emitted() - setAt) / scansPerSecond;
+        p.resumeWriter();
+      },
+      f, rate));
+  const std::vector<double> times = ReadersTimes(f);
+  std::optional<test::ReadMark> mark, restart;
+  for (std::size_t k = 1; k < f.marks.size(); ++k) {
+    (f.marks[k].comment == "gap restart" ? restart : mark) = f.marks[k];
+  }
+  ASSERT_TRUE(mark && restart) << ::testing::PrintToString(f.entries);
+  ASSERT_LT(restart->scan, f.scans.size());
+  ASSERT_LE(mark->scan, restart->scan);
+  const double told = mark->stamp ? double(*mark->stamp) : times[mark->scan];
+  const double expected = times[restart->scan] - setBeforeTheStoreWentOn;
+  constexpr double kStampCut = 1.0, kLineLag = 0.3;
+  EXPECT_NEAR(told, expected, kStampCut + kLineLag + f.sampleInterval)
+      << "the mark set " << setBeforeTheStoreWentOn << " s before the store went on; entries "
+      << ::testing::PrintToString(f.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, MarkWhileTheRingIsFull,
+    ::testing::Values(StallCase{"WriterTextUsb", '1', 38400, 2, 1.0 / 5000, Stalled::diskWriter, 3},
+                      StallCase{"WriterT0At460800", '0', 0xFFFD, 2, 1.0 / 5000, Stalled::diskWriter, 3}),
     [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

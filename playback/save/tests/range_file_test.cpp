@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "playback/file/data_file_open.h"
@@ -198,6 +200,70 @@ TEST_F(SaveTest, AMarkOnTheFirstScanOfARangeStaysAMarkOfTheCopy) {
     OpenForTest(appended, "range.KVR");
     EXPECT_TRUE(appended.hasTrailerMarks) << "still a mark after the append's close";
     CloseFileLayer(appended);
+  }
+}
+
+// A mark set while the recording stood still (the full ring dropped the instrument's scans) is
+// stamped with the time it was set, on the scan where the recording goes on, before that scan's
+// gap-restart start entry, which times the scans. A copy from that scan on starts at the later
+// time: the mark's stamp cannot be told before the copy's start, and written as seconds before it
+// the entry read as a mark without its stamp and its stamp as another mark. The copy holds the
+// two marks once each, stamped, with their comments, the set mark told at its time or at the
+// copy's start when that is later, and each scan at the source's time.
+TEST_F(SaveTest, AMarkStampedBeforeItsScansTimeIsCopiedOnceWithItsStamp) {
+  Fixture source = FourChannels();
+  // scans 0-449 at 10 a second from the start; "mid" set at 50 s; the store goes on at 60 s.
+  source.entries = {0, 0, 450, 50, kRefPool(12, 0), 450, 60, kRefPool(12, 4)};
+  source.pool = std::string("mid\0gap restart\0", 16);
+  const auto sourceTime = [](std::int64_t scan) { return scan >= 450 ? 60 + (scan - 450) * 0.1 : scan * 0.1; };
+  const struct {
+    std::int64_t first;
+    std::int32_t K;
+  } cases[] = {{450, 1}, {450, 10}, {449, 1}, {448, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "from scan " << c.first << " at compression " << c.K);
+    OpenFileState state;
+    OpenForTest(state, WriteFixture("run.KVR", source));
+    RangeChoice choice;
+    choice.firstSample = c.first * 4;
+    choice.lastSample = 600 * 4;
+    choice.compression = c.K;
+    SaveRange(state, "range.KVR", choice, 4);
+    CloseFileLayer(state);
+
+    const acq::test::ReadDataFile f = acq::test::ReadDataFileAt("range.KVR");
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    const double start = static_cast<double>(f.startTime) - 1600000000.0;
+    EXPECT_EQ(start, std::floor(sourceTime(c.first)));
+    ASSERT_EQ(f.marks.size(), 2u) << ::testing::PrintToString(f.entries);
+    const std::int64_t scan = (450 - c.first) / c.K;
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(f.marks[k].scan, scan) << k;
+      ASSERT_TRUE(f.marks[k].stamp) << k << " " << ::testing::PrintToString(f.entries);
+    }
+    EXPECT_EQ(f.marks[0].comment, "mid");
+    EXPECT_EQ(f.marks[1].comment, "gap restart");
+    EXPECT_EQ(start + *f.marks[0].stamp, std::max(50.0, start)) << "the set mark";
+    EXPECT_EQ(start + *f.marks[1].stamp, 60.0);
+    OpenFileState copy;
+    OpenForTest(copy, "range.KVR");
+    TimePositions positions(copy);
+    std::uint64_t index = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const MarkSlot read = positions.DecodeForward(index);
+      EXPECT_EQ(read.markScan, scan) << k;
+      EXPECT_TRUE(read.stamped()) << k;
+    }
+    EXPECT_FALSE(positions.DecodeForward(index).present()) << "two marks";
+    // A column holds K scans and a whole-second start cuts the first scan's time; the column
+    // that holds the gap is told from the store's restart.
+    std::vector<std::int64_t> columns = {scan + 1};
+    if (c.K == 1) columns = {0, scan, scan + 1};
+    for (std::int64_t j : columns) {
+      const double told = static_cast<double>(positions.SampleToTime(j * 4)) / 4294967296.0 - 1600000000.0;
+      EXPECT_NEAR(told, sourceTime(c.first + j * c.K), c.K == 1 ? 1.0 : 0.1 * c.K) << "scan " << j;
+    }
+    CloseFileLayer(copy);
   }
 }
 
