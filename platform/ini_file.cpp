@@ -1,6 +1,6 @@
 // Profile (INI) files: parsing and writing in the system's way (case-insensitive names, first
 // match wins, quotes around a value dropped on read, CR LF on write). File access goes through
-// the file service; a rewrite goes to a temporary file that then replaces the profile, so a
+// the file service; a rewrite goes to a staged copy that then replaces the profile, so a
 // crash never leaves half a profile, and writers of one profile take turns, so that two
 // processes setting different keys at once both keep their values.
 #include "platform/ini_file.h"
@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "platform/staged_copy.h"
 
 namespace plat {
 namespace {
@@ -55,21 +56,14 @@ class ProfileWriteLock {
   File lock_;
 };
 
+// The profile's new text put in its place in one rename (StagedCopy: synced, with the replaced
+// file's permissions, through a link to the file it names).
 bool writeWholeFile(const std::string& path, const std::string& text) {
-  const std::string temp = path + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(GetCurrentThreadId()) + ".tmp~";
-  File f = File::Open(temp, FileAccess::Write, FileShare::None, FileDisposition::CreateAlways);
-  if (!f) return false;
-  DWORD done = 0;
-  const bool ok = f.write(text.data(), static_cast<DWORD>(text.size()), &done) && f.flush() && f.close();
-  if (!ok || !MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD error = GetLastError();
-    f = File();
-    DeleteFile(temp);
-    SetLastError(error);
-    return false;
-  }
-  return true;
+  StagedCopy copy(path);
+  return copy.write([&](File& f) {
+    DWORD done = 0;
+    return f.write(text.data(), static_cast<DWORD>(text.size()), &done) && done == text.size();
+  }) && copy.replace();
 }
 
 // Copies a list of names as "a\0b\0\0" into out (the system's form). A list that does not fit

@@ -77,8 +77,10 @@ ParameterFileError writeParameterPatches(const std::string& path,
       return ParameterFileError::cannotWrite;
     }
   }
-  // The file's size chooses its layout: a file that grows changes in one step.
-  if (end > static_cast<std::uint64_t>(size)) {
+  // The file's size chooses its layout: a file that grows changes in one step. So does a save of
+  // several fields, so that a program stopped part-way leaves the old set-up or the new one, not
+  // some fields of each; a single field is one write in place.
+  if (end > static_cast<std::uint64_t>(size) || patches.size() > 1) {
     if (const std::optional<ParameterFileError> replaced = replaceWhole(file, path, patches, end)) {
       if (*replaced != ParameterFileError::none) return *replaced;
       return file.close() ? ParameterFileError::none : ParameterFileError::cannotClose;

@@ -6,6 +6,7 @@
 #include "devicemanager/flash/flash_image.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "platform/file.h"
+#include "platform/staged_copy.h"
 #include "ui/window/message_box.h"
 
 namespace kx::dm {
@@ -37,19 +38,15 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
   return bytes;
 }
 
-// Writes the file through a new copy that replaces it only once it is whole, so that a save that
-// fails part-way keeps the image of the last save.
+// Writes the file through a staged copy that replaces it only once it is whole and synced, with
+// the replaced file's permissions, so that a save that fails or is stopped part-way keeps the
+// image of the last save.
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temp = path + ".tmp~";
-  plat::File file = plat::File::Open(temp, plat::File::Access::Write, plat::File::Share::None,
-                                     plat::File::Disposition::CreateAlways);
-  plat::DWORD done = 0;
-  const bool whole = file && file.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) &&
-                     done == bytes.size() && file.close();
-  if (whole && plat::MoveFileEx(temp, path, plat::MOVEFILE_REPLACE_EXISTING)) return true;
-  file = plat::File();
-  plat::DeleteFile(temp);
-  return false;
+  plat::StagedCopy copy(path);
+  return copy.write([&](plat::File& file) {
+    plat::DWORD done = 0;
+    return file.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
+  }) && copy.replace();
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Profile files: case-insensitive sections and keys, values cut to the buffer, bare names in the
-// configuration folder, CR LF on write, deletions and the section and key lists.
+// configuration folder, CR LF on write, deletions and the section and key lists; a rewrite
+// stopped part-way, and the permissions and links of the file rewritten.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +15,7 @@
 #include "platform/ini_file.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 #include "platform/tests/support/child_process.h"
 
 namespace plat {
@@ -25,6 +31,32 @@ int writeKeys(const std::vector<std::string>& args) {
 }
 
 static const bool kRoles = kxtest::runChildRoleIfRequested({{"write-keys", writeKeys}});
+
+// A process stopped at its Nth write, sync, deletion or rename: that call and every later one
+// fail, so the files stay as the Nth step found them.
+long gStopAt = 0, gSteps = 0;
+bool stopsNow() { return ++gSteps >= gStopAt; }
+Syscalls stoppedAtStep(long n) {
+  gStopAt = n;
+  gSteps = 0;
+  Syscalls calls = realSyscalls();
+  calls.write = [](int fd, const void* b, size_t count) -> long {
+    return stopsNow() ? (errno = EIO, -1) : realSyscalls().write(fd, b, count);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t count, int64_t at) -> long {
+    return stopsNow() ? (errno = EIO, -1) : realSyscalls().pwrite(fd, b, count, at);
+  };
+  calls.fsync = [](int fd) { return stopsNow() ? (errno = EIO, -1) : realSyscalls().fsync(fd); };
+  calls.fdatasync = [](int fd) { return stopsNow() ? (errno = EIO, -1) : realSyscalls().fdatasync(fd); };
+  calls.unlink = [](const char* path) { return stopsNow() ? (errno = EIO, -1) : realSyscalls().unlink(path); };
+  calls.rename = [](const char* from, const char* to) {
+    return stopsNow() ? (errno = EIO, -1) : realSyscalls().rename(from, to);
+  };
+  calls.renameat2 = [](const char* from, const char* to, unsigned flags) {
+    return stopsNow() ? (errno = EIO, -1) : realSyscalls().renameat2(from, to, flags);
+  };
+  return calls;
+}
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -152,6 +184,44 @@ TEST_F(IniFileTest, NamesWithAFolderStayWhereTheyAre) {
   // A missing folder fails with the path error and leaves nothing behind.
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (folder_ / "none/x.ini").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// The profile a user keeps elsewhere and links to, readable by the group only: a rewrite stopped
+// at any of its steps (N = 1, 2, ...) leaves the old value or the new one, and the next rewrite
+// leaves nothing beside the profile; the link stays a link to it and the profile keeps its
+// permissions.
+TEST_F(IniFileTest, ARewriteStoppedPartWayLeavesTheOldOrTheNewProfile) {
+  namespace fs = std::filesystem;
+  const fs::path kept = folder_ / "kept";
+  fs::create_directories(kept);
+  const std::string profile = kept / "ZODAROZ.INI";
+  const std::string link = folder_ / "LINK.INI";
+  ASSERT_TRUE(WritePrivateProfileString("Global", "DLLName", "old", profile.c_str()));
+  ASSERT_EQ(chmod(profile.c_str(), 0640), 0);
+  fs::create_symlink(profile, link);
+  const auto value = [&] { return get("Global", "DLLName", "", 64, link.c_str()); };
+  bool completed = false;
+  for (long n = 1; n < 50 && !completed; ++n) {
+    SCOPED_TRACE(n);
+    {
+      ScopedSyscalls stopped(stoppedAtStep(n));
+      WritePrivateProfileString("Global", "DLLName", "new", link.c_str());
+      completed = gSteps < n;
+    }
+    const std::string after = value();
+    EXPECT_TRUE(after == "old" || after == "new") << after;
+    EXPECT_TRUE(!completed || after == "new");
+    ASSERT_TRUE(WritePrivateProfileString("Global", "DLLName", "old", link.c_str()));
+    EXPECT_EQ(value(), "old");
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(kept)) beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, std::vector<std::string>{"ZODAROZ.INI"});
+    EXPECT_TRUE(fs::is_symlink(link));
+    struct stat st {};
+    ASSERT_EQ(stat(profile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(IniFileTest, WritersInTwoProcessesKeepEachOthersKeys) {

@@ -9,6 +9,7 @@
 #include "playback/file/message_boxes.h"
 #include "playback/save/header_writer.h"
 #include "playback/text/number_text.h"
+#include "playback/text/time_unit.h"
 
 namespace kx::pb {
 namespace {
@@ -61,11 +62,15 @@ std::string NoteCommentLine(const std::string& comment, std::size_t channels) {
 
 std::string NoteValueLine(const NoteValues& values, const NoteOptions& options) {
   const bool lower = (options.options & 0x04) != 0;
-  const double scale = options.milliseconds ? 1000.0 : 1.0;
+  // Each time in the unit the status line shows it in: the cursor's time from the start of the
+  // file in seconds while minutes and seconds are shown, the time from the marker in
+  // milliseconds whenever they are chosen.
+  const double fromStart = TimesFromStartInMilliseconds(options.timeOptions) ? 1000.0 : 1.0;
+  const double fromMarker = (options.timeOptions & 0x04) ? 1000.0 : 1.0;
   std::vector<std::string> fields;
-  fields.push_back(NoteFixedField(values.timeDecimals, values.cursorSeconds * scale, lower));
+  fields.push_back(NoteFixedField(values.timeDecimals, values.cursorSeconds * fromStart, lower));
   fields.push_back(values.markerToCursorSeconds
-                       ? NoteFixedField(values.timeDecimals, *values.markerToCursorSeconds * scale, lower)
+                       ? NoteFixedField(values.timeDecimals, *values.markerToCursorSeconds * fromMarker, lower)
                        : std::string(".0000000000"));
   for (double v : values.channels) fields.push_back(NoteExponentialField(v, lower));
   const char delimiter = NoteDelimiter(options.delimiter);

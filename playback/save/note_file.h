@@ -28,7 +28,7 @@ struct NoteOptions {
   std::uint8_t options = 0;    // byte 951: bit 0 byte 26 at close, bit 1 delimiter after the last
                                // value, bit 2 lower-case exponent
   std::uint8_t delimiter = 0;  // byte 773: 0 ",", 1 " ", else the character itself
-  bool milliseconds = false;   // byte 782 bit 2: times in milliseconds
+  std::uint8_t timeOptions = 0;  // byte 782: bit 2 milliseconds, bit 4 minutes and seconds
 };
 
 struct NoteFileState {

@@ -186,8 +186,8 @@ TEST_F(SaveDefaultSetupFile, TouchesOnlyTheNamedRangesAndReadsBack) {
   }
 }
 
-// Each write failing in turn (disk full): the save reports it, and what was written before it
-// still lies only in the named ranges.
+// Each write failing in turn (disk full) until the save gets through: a failed save reports it,
+// and what was written before it still lies only in the named ranges.
 TEST_F(SaveDefaultSetupFile, AFailedWriteIsReportedAndStraysNowhere) {
   const SaveCase& c = kSaveCases[1];
   static int writesLeft;
@@ -201,7 +201,8 @@ TEST_F(SaveDefaultSetupFile, AFailedWriteIsReportedAndStraysNowhere) {
   };
   ParameterFileLayout layout;
   const auto patches = defaultSetupPatches(setupFor(c), *parameterFileLayout(c.size), c.size).patches;
-  for (std::size_t n = 1; n <= patches.size(); ++n) {
+  bool savedAtLast = false;
+  for (std::size_t n = 1; n <= patches.size() + 1 && !savedAtLast; ++n) {
     SCOPED_TRACE(n);
     const auto before = freshFile(c, &layout);
     writesLeft = static_cast<int>(n);
@@ -210,17 +211,19 @@ TEST_F(SaveDefaultSetupFile, AFailedWriteIsReportedAndStraysNowhere) {
       plat::ScopedSyscalls scoped(table);
       error = writeParameterPatches(path, patches);
     }
-    EXPECT_EQ(error, ParameterFileError::cannotWrite);
+    savedAtLast = writesLeft > 0;  // no write failed
+    EXPECT_EQ(error, savedAtLast ? ParameterFileError::none : ParameterFileError::cannotWrite);
     const auto after = test::readBytes(path);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(strayChanges(before, after, allowedRanges(c, layout)), std::vector<std::size_t>{});
   }
+  EXPECT_TRUE(savedAtLast);
 }
 
-// The program stopped at each write, sync, rename or deletion of a save that grows the file (N =
-// 1, 2, ...): the next start reads either the file as it was or the whole new set-up, never a
-// file whose size names another layout than its bytes follow; the next save then leaves no
-// staged copy behind.
+// The program stopped at each write, sync, rename or deletion of a save (N = 1, 2, ...), one that
+// grows the file or one that keeps its size: the next start reads either the file as it was or
+// the whole new set-up, never some fields of each nor a file whose size names another layout
+// than its bytes follow; the next save then leaves no staged copy behind.
 TEST_F(SaveDefaultSetupFile, AProgramStoppedPartWayLeavesTheOldFileOrTheNewOne) {
   static long stopAt, seen;
   plat::Syscalls table = plat::realSyscalls();
@@ -241,7 +244,6 @@ TEST_F(SaveDefaultSetupFile, AProgramStoppedPartWayLeavesTheOldFileOrTheNewOne) 
     return ++seen >= stopAt ? (errno = EIO, -1) : plat::realSyscalls().unlink(a);
   };
   for (const SaveCase& c : kSaveCases) {
-    if (c.sizeAfter == c.size) continue;
     SCOPED_TRACE(c.what);
     ParameterFileLayout layout;
     const DefaultSetup s = setupFor(c);

@@ -1,9 +1,11 @@
-// Save Flash and Restore Flash against a simulated instrument: the 53-byte file, the exact
-// restore commands, and the refusal of another instrument's file or an old one.
+// Save Flash and Restore Flash against a simulated instrument: the 53-byte file (also after a save
+// stopped part-way), the exact restore commands, and the refusal of another instrument's file or
+// an old one.
 #include "devicemanager/flash/flash_functions.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +117,82 @@ TEST_F(FlashFunctionsTest, SaveThatCannotWriteKeepsTheLastImage) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(folder())) ++files;
   EXPECT_EQ(files, 1u) << "no partial copy is left beside it";
+}
+
+// A program stopped at its Nth write, sync, deletion or rename of the flash file or its copy:
+// that step and every later one fail, so the files stay as the Nth step found them.
+long gStopAt = 0, gSteps = 0;
+bool StopsNow() { return ++gSteps >= gStopAt; }
+bool OnFlashPath(const char* path) { return std::string(path).find("/00012345.bin") != std::string::npos; }
+plat::Syscalls StoppedAtFlashStep(long n) {
+  gStopAt = n;
+  gSteps = 0;
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t count) -> long {
+    if (OnFlashFile(fd) && StopsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().write(fd, b, count);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t count, int64_t at) -> long {
+    if (OnFlashFile(fd) && StopsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().pwrite(fd, b, count, at);
+  };
+  calls.fsync = [](int fd) -> int {
+    if (OnFlashFile(fd) && StopsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().fsync(fd);
+  };
+  calls.unlink = [](const char* path) -> int {
+    if (OnFlashPath(path) && StopsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().unlink(path);
+  };
+  calls.rename = [](const char* from, const char* to) -> int {
+    if (OnFlashPath(to) && StopsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().rename(from, to);
+  };
+  calls.renameat2 = [](const char* from, const char* to, unsigned flags) -> int {
+    if (OnFlashPath(to) && StopsNow()) return errno = EIO, -1;
+    return plat::realSyscalls().renameat2(from, to, flags);
+  };
+  return calls;
+}
+
+// A save stopped at any step (N = 1, 2, ...) leaves the last image or the new one whole; the next
+// save leaves nothing beside the file, and the file keeps the permissions its owner gave it.
+TEST_F(FlashFunctionsTest, SaveStoppedPartWayKeepsTheLastImageOrTheNewOne) {
+  test::SerialUnit& unit = serialUnit();
+  FlashImage last{};
+  last[0] = 0x45, last[1] = 0x23, last[2] = 0x01;
+  write(flashFile(), FlashFileBytes(154, last));
+  ASSERT_EQ(::chmod(flashFile().c_str(), 0600), 0);
+  unit.with([](sim::UnitInstrument& i) {
+    for (std::size_t k = 4; k < kFlashImageBytes; ++k) i.memory()[FlashTable()[k]] = static_cast<std::uint8_t>(k);
+  });
+  const std::vector<std::uint8_t> saved = [&] {
+    FlashImage image = last;
+    for (std::size_t k = 4; k < kFlashImageBytes; ++k) image[k] = static_cast<std::uint8_t>(k);
+    return FlashFileBytes(154, image);
+  }();
+  bool completed = false;
+  for (long n = 1; n < 20 && !completed; ++n) {
+    SCOPED_TRACE(n);
+    write(flashFile(), FlashFileBytes(154, last));
+    {
+      plat::ScopedSyscalls stopped(StoppedAtFlashStep(n));
+      SaveFlashFunction(*transport_, entry(), "1.54");
+      completed = gSteps < n;
+    }
+    const auto after = read(flashFile());
+    EXPECT_TRUE(after == FlashFileBytes(154, last) || after == saved);
+    EXPECT_TRUE(!completed || after == saved);
+    SaveFlashFunction(*transport_, entry(), "1.54");
+    EXPECT_EQ(read(flashFile()), saved);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(folder())) ++files;
+    EXPECT_EQ(files, 1u) << "nothing beside the file";
+    struct stat st {};
+    ASSERT_EQ(::stat(flashFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST_F(FlashFunctionsTest, RestoreWritesTheImageBackWithExactlyTheTableCommands) {

@@ -290,7 +290,7 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   NoteOptions options;
   options.options = p.parameters.playbackOptions;
   options.delimiter = p.parameters.block[773];
-  options.milliseconds = (p.parameters.displayOptions & 0x04) != 0;
+  options.timeOptions = p.parameters.displayOptions;
   // "NOTE" in the mode field for a second (the timer's tick redraws the status line).
   const bool timer = ui::SetTimer(window, kNoteTimer, 1000) != 0;
   p.noteShown = timer;

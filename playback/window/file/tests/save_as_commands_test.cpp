@@ -339,12 +339,15 @@ TEST_F(SaveAsCommands, TheNoteFileEndsWithByte26WhenTheSessionEnds) {
 }
 
 // A note holds every displayed channel's value at the cursor in channel order, however many strips
-// show which channels, and its times in the unit the time option (byte 782 bit 2) chooses.
+// show which channels, and its times in the units the status line shows them in: the time option
+// (byte 782 bit 2) chooses milliseconds, but the cursor's time from the start stays in seconds
+// while minutes and seconds are shown (bit 4); the time from the marker follows bit 2 alone.
 TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChosenUnit) {
   Fixture f;
   f.channels = 3;
   f.strips = 1;
-  f.displayOptions = kDisplayDataCursor;  // the values at the cursor, not the strips' centre lines
+  f.displayOptions = kDisplayDataCursor | kDisplayTimeMarker;  // the values at the cursor, not the strips' centre lines
+  f.markerScan = 0;
   for (int scan = 0; scan < 400; ++scan)
     for (int c = 0; c < 3; ++c) f.samples.push_back(static_cast<std::int16_t>(4 * 400 * (c + 1)));
   WriteFixture("THREE.KVR", f);
@@ -353,9 +356,11 @@ TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChose
     std::uint8_t byte782;
     std::vector<int> slots;  // the channels the waveform slots show
     double cursorTime;       // the first field
+    double markerTime;       // the second
   } cases[] = {
-      {"one strip, seconds", 0x00, {0}, 25.0},
-      {"slots 3, 3, 1, milliseconds", 0x04, {2, 2, 0}, 25000.0},
+      {"one strip, seconds", 0x00, {0}, 25.0, 25.0},
+      {"slots 3, 3, 1, milliseconds", 0x04, {2, 2, 0}, 25000.0, 25000.0},
+      {"milliseconds, minutes and seconds shown", 0x14, {0}, 25.0, 25000.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -375,6 +380,7 @@ TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChose
     for (std::string cell; std::getline(line, cell, ',');) fields.push_back(std::stod(cell));
     ASSERT_EQ(fields.size(), 2u + 3u) << text;
     EXPECT_DOUBLE_EQ(fields[0], c.cursorTime);
+    EXPECT_DOUBLE_EQ(fields[1], c.markerTime);
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(fields[2 + ch], 400.0 * (ch + 1) * 20 / 32768, 1e-4) << ch;
     ui::DestroyWindow(window);
     Pump();
