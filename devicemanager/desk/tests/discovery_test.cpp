@@ -339,8 +339,7 @@ TEST_F(DiscoveryTest, RemoveRemoteDeviceErasesTheSectionItWasListedFromOrSaysItC
   char buffer[32];
 
   // A folder where the rewrite puts its new copy of the file makes the rewrite fail.
-  const std::string blocker = plat::ProfilePath(ini) + "." + std::to_string(plat::GetCurrentProcessId()) + "-" +
-                              std::to_string(plat::GetCurrentThreadId()) + ".tmp~";
+  const std::string blocker = plat::ProfilePath(ini) + ".new";
   ASSERT_TRUE(plat::CreateDirectory(blocker));
   RemoveRemoteDevice(desk_, 0);
   fs::remove(blocker);

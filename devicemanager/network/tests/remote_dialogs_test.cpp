@@ -169,8 +169,7 @@ TEST_F(RemoteDialogsTest, AnEntryTheFileCannotTakeIsReportedAndKeptOpen) {
   plat::WritePrivateProfileString("Global", "Timeout", "3000", ini().c_str());
   section("DEV1", "10.0.0.7", "10002");
   // A folder where the rewrite puts its new copy of the file makes every rewrite fail.
-  const std::string blocker = plat::ProfilePath(ini()) + "." + std::to_string(plat::GetCurrentProcessId()) + "-" +
-                              std::to_string(plat::GetCurrentThreadId()) + ".tmp~";
+  const std::string blocker = plat::ProfilePath(ini()) + ".new";
   ASSERT_TRUE(plat::CreateDirectory(blocker));
   const std::string cannotWrite = "Cannot write " + plat::ProfilePath(ini()) + ".";
   struct Case { const char* what; std::function<void()> run; };

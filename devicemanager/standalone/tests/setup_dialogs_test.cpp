@@ -148,8 +148,7 @@ TEST_F(SetupDialogs, ASetTheFileCannotTakeIsReportedAndItsNameNotTaken) {
   const std::string before = fileText();
   const std::string path = plat::ProfilePath(setup_.settingsFile);
   // A folder where the rewrite puts its new copy of the file makes every rewrite fail.
-  const std::string blocker = path + "." + std::to_string(plat::GetCurrentProcessId()) + "-" +
-                              std::to_string(plat::GetCurrentThreadId()) + ".tmp~";
+  const std::string blocker = path + ".new";
   ASSERT_TRUE(plat::CreateDirectory(blocker));
 
   expectOpening();
