@@ -138,6 +138,9 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
     cb.controlFlags = static_cast<std::uint8_t>(cb.controlFlags | ControlFlag::RESTART |
                                                 (s.graphicsPaused ? ControlFlag::displaySuspended : 0));
   }
+  // A restart tells the instrument the channels (or gain pairs) of the set-up now in force: a
+  // header taken since (a file appended to, a reference file) may name others than the last start.
+  if (restartServer && s.device.workingLetter() == kWorkingLetterGrouped) StoreGainCodes(s);
   if (restartServer && s.device.workingLetter() == kWorkingLetterGrouped && s.device.isSerial()) {
     PrepareStartCommand(s);
     s.handshake->releaseServer();

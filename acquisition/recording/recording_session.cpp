@@ -673,7 +673,8 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
   // header tells the older samples and the new ones. (Freeze then gives back a calibration typed
   // here during the review, as a calibration typed during a pause holds for the whole file.)
   const DataFileImage running = BuildFileHeader(s);
-  if (!SameChannels(image, running) || !SameTimeAxis(image, running)) {
+  const bool setUpAgain = !SameChannels(image, running) || !SameTimeAxis(image, running);
+  if (setUpAgain) {
     TakeReferenceSetup(s, ReferenceSetup{image, annotations});
     ReconfigureAcquisition(s);
     FitWindowToHeader(s, s.mainWindow);
@@ -686,6 +687,10 @@ int ReopenForAppend(ProgramState& s, const std::string& path) {
     if (s.mainWindow) ui::InvalidateRect(s.mainWindow, nullptr, true);
   }
   KeepReopenedFile(s, path, std::move(file), image);
+  // The set-up's waits (the scan restarted, the display rebuilt for the window fitted to the
+  // file's plot) run the user's commands while no recording file is held yet: an annotation
+  // typed then is only in the channels. .KVU is what a recovery reads, so it follows them now.
+  if (setUpAgain) WriteAnnotationSideFile(s);
   StartRecordingFile(s, false);
   if (r.state == 1) return 0;
   ForgetDataFile(s);

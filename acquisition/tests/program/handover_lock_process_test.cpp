@@ -265,11 +265,7 @@ TEST_P(HandoverAnnotation, TheAnnotationTypedIsTheOneTheRecordingKeeps) {
   std::error_code ec;
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return std::filesystem::file_size(path, ec) > 2048; }));
 
-  const std::string left = test::CopyRecordingFiles(path, std::filesystem::path(work.path()) / "crash");
-  std::vector<std::string> warnings;
-  ASSERT_TRUE(test::RecoverAndClose(left, warnings)) << ::testing::PrintToString(warnings);
-  const test::ReadDataFile recovered = test::ReadDataFileAt(left);
-  EXPECT_TRUE(recovered.sound()) << ::testing::PrintToString(recovered.problems);
+  const test::ReadDataFile recovered = test::RecoveredAfterCrash(path, std::filesystem::path(work.path()) / "crash");
   EXPECT_EQ(std::count(recovered.annotations.begin(), recovered.annotations.end(), typed), 1)
       << "what a crash leaves: " << ::testing::PrintToString(recovered.annotations);
 

@@ -2,12 +2,15 @@
 // (every question answered Yes) and closed into a finished file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "acquisition/data_file/recording_file.h"
+#include "acquisition/tests/support/data_file_reader.h"
 
 namespace kx::acq::test {
 
@@ -35,6 +38,18 @@ inline std::string CopyRecordingFiles(const std::string& path, const std::filesy
     if (std::filesystem::exists(side)) std::filesystem::copy_file(side, folder / side.filename());
   }
   return (folder / std::filesystem::path(path).filename()).string();
+}
+
+// What a crash leaves of the recording at `path` now: its files copied into `folder`, recovered
+// and closed as the next start does, and read back (a failed recovery or an unsound file fails
+// the test).
+inline ReadDataFile RecoveredAfterCrash(const std::string& path, const std::filesystem::path& folder) {
+  const std::string left = CopyRecordingFiles(path, folder);
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(RecoverAndClose(left, warnings)) << ::testing::PrintToString(warnings);
+  ReadDataFile recovered = ReadDataFileAt(left);
+  EXPECT_TRUE(recovered.sound()) << ::testing::PrintToString(recovered.problems);
+  return recovered;
 }
 
 }  // namespace kx::acq::test
