@@ -1,9 +1,9 @@
-// A data file whose set-up is not the one running (another channel list, another rate), taken up
+// A data file whose set-up is not the one running (another channel list, rate or gain), taken up
 // again: opened to be appended to, or named as the reference of the next recording. The
 // program's whole start-up runs in this process against the real driver copy, server, disk
 // writer and the simulated instrument.
-//  - The instrument scans the file's channels again, and what is recorded next holds them, with
-//    scans as wide as the instrument's.
+//  - The instrument scans the file's channels with the file's gains again, and what is recorded
+//    next holds them, with scans as wide as the instrument's.
 //  - An annotation typed while the file is opened for append (the program sets the acquisition
 //    up from the file and fits its window to the file's plot, and the user's command runs while
 //    it waits meanwhile) is in the recording once: in what a crash leaves of it as soon as the
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/dialogs/channel_settings_dialog.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/menu/program_menu.h"
@@ -26,6 +27,7 @@
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/in_process_program.h"
 #include "acquisition/tests/support/recover_file.h"
+#include "acquisition/view/program_scaling.h"
 #include "common/control_block.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
@@ -71,6 +73,17 @@ void SetSavedPlotSize(const std::string& path, std::uint16_t height, std::uint16
 class SetupTakenFromFile : public test::InProcessProgram {
  protected:
   void SetUp() override { StartInstrument(17, 2, '-', true); }
+
+  // The last gain command of the gain-pair family the instrument was sent ("" for none).
+  std::string LastGainCommand() {
+    return runner_->with([](sim::Instrument& i) {
+      std::string last;
+      for (const std::string& c : i.commands()) {
+        if (!c.empty() && c[0] == 'G') last = c;
+      }
+      return last;
+    });
+  }
 
   // The channels the instrument scans (0-based).
   std::vector<std::uint32_t> InstrumentChannels() {
@@ -179,6 +192,40 @@ TEST_F(SetupTakenFromFile, AReferencesChannelsAreScannedAndRecorded) {
   EXPECT_EQ(file.physicalChannels, first.physicalChannels);
   ASSERT_FALSE(file.scans.empty());
   EXPECT_EQ(file.scans.front().size(), InstrumentChannels().size());
+  ui::DestroyWindow(window_);
+}
+
+// The gain-pair family learns the gains of channels 1 and 2 at each start: Open Reference File
+// after another gain was chosen tells the instrument the reference's gains again, and the next
+// recording's channels have them.
+class GainPairsTakenFromFile : public SetupTakenFromFile {
+ protected:
+  void SetUp() override { StartInstrument(18, 2, '2', true); }
+};
+
+TEST_F(GainPairsTakenFromFile, AReferencesGainsAreToldToTheInstrumentAndRecorded) {
+  ProgramState& s = NewProgram();
+  const test::ReadDataFile first = StartAndRecordFirst(s, "KX361AC-reference-gains");
+  if (HasFailure()) return;
+  const std::string told = LastGainCommand();
+  ASSERT_FALSE(told.empty());
+  FocusWaveform(s, 0);
+  messages_.host.scriptDialog(ui::test::Script("GAINBOX", {ui::test::Pick(kGainList, 1), "OK"}));  // gain 10
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdChannelSettings, 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return LastGainCommand() == "G3"; })) << LastGainCommand();
+
+  messages_.host.answerFileDialog(firstPath());
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdOpenReference, 0);
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return LastGainCommand() == told; }))
+      << "the instrument was told " << LastGainCommand() << ", the reference's gain is " << told;
+
+  const std::string next = work_ / "NEXT.KVR";
+  ASSERT_TRUE(ChooseDataFile(s, next));
+  ASSERT_TRUE(RecordAWhile(s, window_)) << ::testing::PrintToString(messages_.texts());
+  const test::ReadDataFile file = test::ReadDataFileAt(next);
+  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  EXPECT_EQ(file.recordGains, first.recordGains);
+  EXPECT_EQ(LastGainCommand(), told) << "the gain told while the file was recorded";
   ui::DestroyWindow(window_);
 }
 
