@@ -114,6 +114,15 @@ class SetupTakenFromFile : public test::InProcessProgram {
         << ::testing::PrintToString(InstrumentChannels());
   }
   std::string firstPath() const { return work_ / "RUN1.KVR"; }
+  // Records NEXT.KVR a while with the set-up in force and reads it back.
+  test::ReadDataFile RecordNextFile(ProgramState& s) {
+    const std::string next = work_ / "NEXT.KVR";
+    EXPECT_TRUE(ChooseDataFile(s, next));
+    [&] { ASSERT_TRUE(RecordAWhile(s, window_)) << ::testing::PrintToString(messages_.texts()); }();
+    test::ReadDataFile file = test::ReadDataFileAt(next);
+    EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+    return file;
+  }
 };
 
 class AnnotationAtAppend : public SetupTakenFromFile, public ::testing::WithParamInterface<AppendCase> {};
@@ -184,11 +193,8 @@ TEST_F(SetupTakenFromFile, AReferencesChannelsAreScannedAndRecorded) {
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return InstrumentChannels() == ZeroBased(first.physicalChannels); }))
       << "the instrument scans " << ::testing::PrintToString(InstrumentChannels());
 
-  const std::string next = work_ / "NEXT.KVR";
-  ASSERT_TRUE(ChooseDataFile(s, next));
-  ASSERT_TRUE(RecordAWhile(s, window_)) << ::testing::PrintToString(messages_.texts());
-  const test::ReadDataFile file = test::ReadDataFileAt(next);
-  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  const test::ReadDataFile file = RecordNextFile(s);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(file.physicalChannels, first.physicalChannels);
   ASSERT_FALSE(file.scans.empty());
   EXPECT_EQ(file.scans.front().size(), InstrumentChannels().size());
@@ -219,11 +225,8 @@ TEST_F(GainPairsTakenFromFile, AReferencesGainsAreToldToTheInstrumentAndRecorded
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return LastGainCommand() == told; }))
       << "the instrument was told " << LastGainCommand() << ", the reference's gain is " << told;
 
-  const std::string next = work_ / "NEXT.KVR";
-  ASSERT_TRUE(ChooseDataFile(s, next));
-  ASSERT_TRUE(RecordAWhile(s, window_)) << ::testing::PrintToString(messages_.texts());
-  const test::ReadDataFile file = test::ReadDataFileAt(next);
-  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  const test::ReadDataFile file = RecordNextFile(s);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(file.recordGains, first.recordGains);
   EXPECT_EQ(LastGainCommand(), told) << "the gain told while the file was recorded";
   ui::DestroyWindow(window_);
