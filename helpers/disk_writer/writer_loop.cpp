@@ -218,19 +218,24 @@ class FileWriter {
     }
     read_ = Advance(read_, samples, ringSamples);
     partial_ = (partial_ + samples) % channels;
+    {
+      plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
+      const std::uint32_t left = Load(cb_.fileBytesLeft);
+      if (left != 0) cb_.fileBytesLeft = fillsTheFile ? 0 : left - done;
+      if (Load(cb_.controlFlags) & ControlFlag::RECORDING) {  // the server may store up to here
+        cb_.armIndex = read_.index;
+        cb_.armIndexWrap = read_.wrap;
+      }
+    }
     // Each MiB is sent on to the disk at once, without waiting: the periodic and final syncs then
     // find little left to write and hold the writer up for less (a sync that found 256 MB
-    // waiting took twice as long as putting them into the page cache had).
+    // waiting took twice as long as putting them into the page cache had). It is sent after the
+    // room is given back: the samples are in the file once the write has returned, and handing
+    // a MiB to the disk (about 0.1 ms, allocating its blocks on a disk) would keep a server that
+    // waits for room waiting that much longer.
     if (filePosition_ - writeBackFrom_ >= kWriteBackBytes) {
       file_.startWriteBack(writeBackFrom_, filePosition_ - writeBackFrom_);
       writeBackFrom_ = filePosition_;
-    }
-    plat::ScopedMutex lock(ringMutex_, kRingMutexWaitMs);
-    const std::uint32_t left = Load(cb_.fileBytesLeft);
-    if (left != 0) cb_.fileBytesLeft = fillsTheFile ? 0 : left - done;
-    if (Load(cb_.controlFlags) & ControlFlag::RECORDING) {  // the server may store up to here
-      cb_.armIndex = read_.index;
-      cb_.armIndexWrap = read_.wrap;
     }
   }
 

@@ -55,7 +55,8 @@
 //     samples of a killed program are on disk up to the last sync and any torn tail is a partial
 //     scan that the recovery leaves out.
 //     Between syncs, each MiB written is sent on to the disk without waiting for it, so that a
-//     sync finds little left to write.
+//     sync finds little left to write; it is sent after the write's room is given back, so that
+//     the server does not wait for it.
 //   - Waiting: a turn that copied nothing sleeps on the ring's producer word (woken by the
 //     server when it stores, and when its instrument goes away or pauses), bounded by idleWaitMs
 //     (holdMs while scans wait) so that stops, closes and a dead program or producer are still

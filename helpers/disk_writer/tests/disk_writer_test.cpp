@@ -636,17 +636,21 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
 // The page writer's data file in a memory-backed folder (/dev/shm), where there is one.
 class MemoryPageWriterRig : public PageWriterRig {
  protected:
+  // Whether the data file goes into the memory-backed folder (else into the temporary folder).
+  virtual bool memoryBacked() { return true; }
   void SetUp() override {
-    char folder[] = "/dev/shm/kx-writer-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no memory-backed folder";
-    memoryFolder_ = folder;
+    if (memoryBacked()) {
+      char folder[] = "/dev/shm/kx-writer-XXXXXX";
+      if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no memory-backed folder";
+      memoryFolder_ = folder;
+    }
     PageWriterRig::SetUp();
   }
   void TearDown() override {
     PageWriterRig::TearDown();
     if (!memoryFolder_.empty()) std::filesystem::remove_all(memoryFolder_);
   }
-  std::string dataFolder() override { return memoryFolder_ + "/"; }
+  std::string dataFolder() override { return memoryFolder_.empty() ? folder_.path() : memoryFolder_ + "/"; }
   std::string memoryFolder_;
 };
 
@@ -707,6 +711,68 @@ TEST_F(MemoryPageWriterRig, MoreThanHalfABlockGoesInAsFarAsTheLastPage) {
   for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
+// Where the data file lies and which road the writer takes: large writes that end on the file's
+// half blocks or pages and leave the rest of the ring waiting (a write may end inside a scan),
+// or write-through, where every turn writes all it finds.
+struct SameFileCase {
+  const char* name;
+  bool inMemory;
+  bool writeThrough;
+};
+
+class SameFileRig : public MemoryPageWriterRig, public ::testing::WithParamInterface<SameFileCase> {
+ protected:
+  bool memoryBacked() override { return GetParam().inMemory; }
+  // Stores `scans` while recording; the file must then hold them as the server stored them.
+  void record(unsigned scans) {
+    for (unsigned s = 0; s < scans; ++s) {
+      for (unsigned c = 0; c < kChannels; ++c) {
+        expected_.push_back(static_cast<std::int16_t>((((next_ + s) % kCounterPeriod) * kChannels + c) << 2));
+      }
+    }
+    produceWithRoom(scans);
+  }
+  std::vector<std::int16_t> fileSamples() {
+    std::ifstream in(path_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() > header_ ? (bytes.size() - header_) / 2 : 0);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + header_, 2 * samples.size());
+    return samples;
+  }
+  std::vector<std::int16_t> expected_;
+};
+
+// The file holds every sample the server stored while recording, in order, and nothing else:
+// over several ring wraps, runs of scans of uneven size (so that writes end inside scans), a
+// stop with scans stored after it, a second segment, and the close.
+TEST_P(SameFileRig, TheFileHoldsTheStoredSamplesWhicheverRoadTheWriterTakes) {
+  if (GetParam().writeThrough) cb().storageFlags = StorageFlag::writeThrough;
+  ASSERT_EQ(startFile(1u << 30), 0);
+  arm();
+  const unsigned ringScans = cb().ringSamples / kChannels;
+  for (unsigned stored = 0; stored < 3 * ringScans;) {
+    const unsigned run = 577 + stored % 3001;
+    record(run);
+    stored += run;
+  }
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  produce(50);  // stopped: not recorded
+  arm();
+  for (const unsigned run : {4099u, 10u, 8191u, 2730u}) record(run);
+  stop();
+  ASSERT_TRUE(waitFor([&] { return cb().armStatus[1] == 1; }));
+  closeFile();
+  const std::vector<std::int16_t> samples = fileSamples();
+  ASSERT_EQ(samples.size(), expected_.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], expected_[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SameFileRig,
+                         ::testing::Values(SameFileCase{"LargeWritesOnDisk", false, false},
+                                           SameFileCase{"LargeWritesInMemory", true, false},
+                                           SameFileCase{"WriteThroughOnDisk", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With no sync due, every MiB written is sent on to the disk in turn, from the header's end on,
 // so that a later sync has little left to wait for.
@@ -857,14 +923,19 @@ class SteppedWriterRig : public HookedWriterRig {
 // writer still holds: with the ring filled as far as it may be during each write, the writer
 // goes from write to write without waiting for another scan (the server and the writer do not
 // take turns), and the file still gets every scan once and in order.
+// The first write ends on the file's first half block whenever the writer looks: the scans
+// stored before it reach past that half block and not past the next one (a writer that looked
+// late at a ring filled further would write as far as a later half block and could leave less
+// than half a block behind, which waits for more by design).
 TEST_F(SteppedWriterRig, TheServerFillsTheNextBlockWhileAWriteIsUnderWay) {
+  if (plat::File::Open(path_, plat::FileAccess::Read, plat::FileShare::ReadWrite, plat::FileDisposition::OpenExisting)
+          .inMemory()) {
+    GTEST_SKIP() << "the temporary folder is memory-backed: writes there end on pages";
+  }
   ASSERT_EQ(startFile(1u << 30), 0);
   arm();
-  ASSERT_TRUE(waitFor([&] {
-    if (gStopsInWrite > 0) return true;
-    if (roomFor(200)) produce(200);
-    return false;
-  }));
+  produce(3000);  // 18000 bytes after a header of 1156: past the first half block only
+  ASSERT_TRUE(waitFor([&] { return gStopsInWrite > 0; }));
   for (int write = 1; write <= 16; ++write) {
     SCOPED_TRACE(testing::Message() << "write " << write);
     ASSERT_EQ(gStopsInWrite, write);
