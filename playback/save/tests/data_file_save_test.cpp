@@ -285,7 +285,7 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
       EXPECT_TRUE(state.newHeader);
       EXPECT_EQ(state.totalScans(), 300u);
     }
-    EXPECT_FALSE(Exists("old.KVR.new"));
+    for (const char* beside : {"old.KVR.new", "old.KVE", "old.KVN", "old.KVU"}) EXPECT_FALSE(Exists(beside)) << beside;
     const std::string after = FileBytes("old.KVR");
     EXPECT_EQ(after.substr(1156, 1200), before.substr(1156)) << "samples in place";
     const auto marksAt = [](const acq::test::ReadDataFile& f) {
@@ -418,7 +418,11 @@ TEST_F(SaveTest, AFinishedPackedRecordingShowsTheScansItShowedUnfinished) {
 
 // --- Failed writes ------------------------------------------------------------------------------
 
-enum class Start { unfinished, finished, older };
+// olderHeld: an older file that another window holds open while it is saved, so that it cannot
+// be replaced by a copy.
+enum class Start { unfinished, finished, older, olderHeld };
+
+bool IsOlder(Start start) { return start == Start::older || start == Start::olderHeld; }
 
 // The file at `path` has the current header.
 bool OlderConvertedAt(const std::string& path) {
@@ -431,7 +435,7 @@ class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Star
  protected:
   // The file of the start, opened for the save.
   std::string writeStart(OpenFileState& state) {
-    if (GetParam() == Start::older) {
+    if (IsOlder(GetParam())) {
       WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
       OpenForTest(state, "run.KVR");
       const std::string current = FixtureBytes(Fixture{});
@@ -458,6 +462,8 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
     {
       OpenFileState state;
       const std::string path = writeStart(state);
+      OpenFileState other;
+      if (GetParam() == Start::olderHeld) OpenForTest(other, path);
       const SavedView view = ViewAt(7, 9);
       const std::size_t boxesBefore = host.boxes().size();
       WriteFaults plan{n};
@@ -468,7 +474,7 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
       }
       reachedTheEnd = plan.seen < n;
       // A conversion whose copy beside the file failed converts the file in place.
-      const bool convertedInPlace = GetParam() == Start::older && result == 0 && OlderConvertedAt(path);
+      const bool convertedInPlace = IsOlder(GetParam()) && result == 0 && OlderConvertedAt(path);
       if (reachedTheEnd || convertedInPlace) {
         EXPECT_EQ(result, 0);
       } else {
@@ -509,7 +515,7 @@ class SaveKillLoop : public SaveFaultLoop {
 
   // The file of the start, opened for the save; the context the window gives the save.
   SaveContext start(OpenFileState& state) {
-    if (GetParam() == Start::older) {
+    if (IsOlder(GetParam())) {
       WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
       std::filesystem::last_write_time("run.KVR", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
                                                       std::chrono::seconds(1600000000))));
@@ -550,6 +556,8 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
       OpenFileState state;
       SaveContext context = start(state);
       context.view = &view;
+      OpenFileState other;
+      if (GetParam() == Start::olderHeld) OpenForTest(other, "run.KVR");
       WriteFaults plan{n, 0, true};
       {
         plat::ScopedSyscalls killed(FailingWrites(plan));
@@ -585,13 +593,21 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
 }
 
 std::string StartName(const ::testing::TestParamInfo<Start>& info) {
-  return info.param == Start::unfinished ? "unfinished" : info.param == Start::finished ? "finished" : "older";
+  switch (info.param) {
+    case Start::unfinished: return "unfinished";
+    case Start::finished: return "finished";
+    case Start::older: return "older";
+    case Start::olderHeld: return "older_held";
+  }
+  return "";
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop,
+                         ::testing::Values(Start::unfinished, Start::finished, Start::older, Start::olderHeld),
                          StartName);
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop,
+                         ::testing::Values(Start::unfinished, Start::finished, Start::older, Start::olderHeld),
                          StartName);
 
 }  // namespace
