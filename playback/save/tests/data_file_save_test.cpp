@@ -217,6 +217,26 @@ TEST_F(SaveTest, TimesOfASavedFileWithoutMarksCountFromItsStart) {
 // No stores the display state, but the file stays an unfinished recording whose side files keep
 // its marks and comments, and the acquisition program's recovery rebuilds it whole; Cancel writes
 // nothing.
+// The acquisition program finishes the recording the window shows, and its close stamps the stop
+// time; the window's save (its view into the header) then keeps that stop time, and the window
+// shows it.
+TEST_F(SaveTest, ASaveAfterTheRecordingWasFinishedElsewhereKeepsItsStopTime) {
+  const std::string path = WriteFixture("run.KVR", Unfinished());
+  OpenFileState state;
+  OpenForTest(state, path);
+  const AppendResult append = AcquisitionAppend(path);
+  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+  const std::uint32_t stop = append.closed.stopTime;
+  ASSERT_GT(stop, append.closed.startTime);
+  const SavedView view = ViewAt(10, 20);
+  ASSERT_EQ(SaveDataFile(state, SaveContext{&view}), 0) << ::testing::PrintToString(BoxTexts());
+  EXPECT_FALSE(state.unfinished());
+  EXPECT_EQ(state.field<std::uint32_t>(40), stop) << "shown";
+  const acq::test::ReadDataFile saved = acq::test::ReadDataFileBytes(FileBytes(path));
+  EXPECT_EQ(saved.stopTime, stop) << "kept";
+  EXPECT_EQ(saved.cursorScan, 10u) << "the window's view";
+}
+
 TEST_F(SaveTest, NoAndCancelKeepTheRecordingUnfinishedWithItsSideFiles) {
   struct Case {
     int answer;
