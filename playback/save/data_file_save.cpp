@@ -324,7 +324,6 @@ class Save {
     return 0;
   }
 
-
   OpenFileState& state_;
   const SaveContext& context_;
   std::uint32_t remembered_ = kModeSharedRead;
