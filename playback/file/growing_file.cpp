@@ -11,6 +11,8 @@
 namespace kx::pb {
 namespace {
 
+constexpr std::uint64_t kStopTimeAt = 40;
+
 // The trailer of a recording finished since the last look replaces the side files.
 void TakeFinishedFile(OpenFileState& state) {
   if (state.isPacked()) {
@@ -20,6 +22,12 @@ void TakeFinishedFile(OpenFileState& state) {
     state.storedDataBytes = state.dataBytes() & ~1u;
   }
   if (CheckDataLengths(state) != 0) RaiseProgramException(kExceptionFileLost);
+  // The writer's close stamped the recording's stop time: shown from now on, and kept by a save
+  // of the view into the header.
+  std::uint32_t stop = 0;
+  if (ReadAt(state.fileHandle, kStopTimeAt, &stop, sizeof stop) == static_cast<std::int64_t>(sizeof stop)) {
+    state.setField<std::uint32_t>(kStopTimeAt, stop);
+  }
   state.endOfData = state.isPacked() ? state.headerSize() + static_cast<std::uint64_t>(state.dataBytes())
                                      : state.trailerStart;
   CheckTrailerMarks(state);

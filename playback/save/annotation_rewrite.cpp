@@ -18,6 +18,27 @@ namespace {
 
 constexpr std::uint64_t kAnnotationCountAt = 16;
 
+// The new trailer written over the old one in the file itself. A comment reference names its
+// text's place from the annotation block's start, and a reader takes it only past the count in
+// the header; the order keeps every reference readable at every step: a longer trailer puts its
+// part past the file's end first, then the rest at once (the rebased references lie past the old
+// count), then the count; a shorter one puts the count first (the old references lie past it),
+// then the trailer at once, then cuts the file. Between the two writes of the block and its count
+// the block's texts read in the other count; no write order avoids that in place.
+bool WriteTrailerInPlace(plat::File& file, std::uint64_t trailerStart, std::uint64_t size, const std::string& trailer,
+                         const std::uint8_t (&count)[2]) {
+  const std::uint64_t end = trailerStart + trailer.size();
+  if (end > size) {
+    const std::size_t before = static_cast<std::size_t>(size - trailerStart);
+    return WriteFileAt(file, size, trailer.data() + before, trailer.size() - before) && file.flush() &&
+           WriteFileAt(file, trailerStart, trailer.data(), before) && file.flush() &&
+           WriteFileAt(file, kAnnotationCountAt, count, sizeof count) && file.flush();
+  }
+  return WriteFileAt(file, kAnnotationCountAt, count, sizeof count) && file.flush() &&
+         WriteFileAt(file, trailerStart, trailer.data(), trailer.size()) && file.flush() && CutFileAt(file, end) &&
+         file.flush();
+}
+
 }  // namespace
 
 int RewriteAnnotationBlock(OpenFileState& state, const std::string& block) {
@@ -65,7 +86,12 @@ int RewriteAnnotationBlock(OpenFileState& state, const std::string& block) {
         return PbString::cannotWrite;
       return std::nullopt;
     });
-    if (!replace.replaced) return fail(replace.failure.value_or(PbString::cannotWrite));
+    if (!replace.replaced) {
+      // Another window holds the file and keeps it from being replaced: written in place.
+      if (!replace.heldElsewhere || state.accessMode != kModeDenyWriteWrite ||
+          !WriteTrailerInPlace(state.fileHandle, state.trailerStart, static_cast<std::uint64_t>(size), trailer, count))
+        return fail(replace.failure.value_or(PbString::cannotWrite));
+    }
   }
   // Position tables keep the marks' comment references: they start again from the new entries.
   ++state.indexGeneration;

@@ -219,6 +219,7 @@ class Save {
     }
     // One empty annotation per channel: a finished file's annotation block is never empty.
     const std::string annotations(state_.N, '\0');
+    const std::vector<EventMarkEntry> marks = entries;
     std::string pool;
     KeepLoneStartMark(entries, static_cast<std::uint32_t>(annotations.size()), pool);
     const std::string trailer = EntryBytes(entries) + annotations + pool;
@@ -242,27 +243,51 @@ class Save {
     // the old header is the only place that holds its marks and its sample length, so no order
     // of writes into the file itself leaves it whole at every step.
     switch (replaceWithConverted(image, samples, trailer)) {
-      case Replaced::yes: return convertedInto(trailerAt, samples);
+      case Replaced::yes:
+        // Side files an in-place conversion stopped before its header left beside the file.
+        DeleteSideFilesLeftBeside(state_);
+        return convertedInto(trailerAt, samples);
       case Replaced::notWritten: return back();
       case Replaced::refused: break;
     }
-    // Another program holds the file open and keeps it from being replaced: written in place.
+    // Another program holds the file open and keeps it from being replaced: converted in place.
     if (state_.accessMode != kModeDenyWriteWrite) return 1;
-    const std::int64_t oldSize = state_.fileHandle.size();
-    if (!WriteFileAt(state_.fileHandle, trailerAt, trailer.data(), trailer.size()) ||
-        !CutFileAt(state_.fileHandle, trailerAt + trailer.size()) || !state_.fileHandle.flush()) {
-      restoreLength(oldSize);
-      MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
-      return back();
+    return convertInPlace(marks, annotations);
+  }
+
+  // In place, no order of writes into the file turns it into the converted one whole at every
+  // step: the older header finds its samples up to the file's end, where the trailer goes, and
+  // the current one finds the marks only in the trailer. So the marks go into side files beside it
+  // first; one write of the header then makes it a recording in progress whose marks are in its
+  // side files, and the finishing of such a recording writes the trailer and removes them.
+  int convertInPlace(std::vector<EventMarkEntry> entries, const std::string& annotations) {
+    // A lone stamped mark at scan 0 reads as the time base: an empty comment keeps it a mark.
+    std::string comments;
+    if (entries.size() == 2 && entries[0] == 0) {
+      entries.push_back(sideFileCommentReference(0));
+      comments.push_back('\0');
     }
-    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R))) {
-      restoreLength(oldSize);
+    const std::pair<std::string_view, std::string> sides[] = {
+        {kEventSideFileExtension, EntryBytes(entries)}, {kCommentSideFileExtension, comments},
+        {kAnnotationSideFileExtension, annotations}};
+    for (const auto& [extension, bytes] : sides) {
+      const std::string path = SideFilePath(state_.openRecord.fullPath, extension);
+      plat::File side = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                         plat::FileDisposition::CreateAlways);
+      if (!side || !WriteFileAt(side, 0, bytes.data(), bytes.size()) || !side.flush() || !side.close()) {
+        MessageByIdWithText(state_.owner, PbString::cannotWrite, path);
+        return back();
+      }
+    }
+    std::vector<std::uint8_t>& image = state_.image;
+    storeLe<std::uint32_t>(image, 8, 1);
+    storeLe<std::uint32_t>(image, 12, 0);
+    storeLe<std::uint16_t>(image, 16, 0);
+    if (!WriteFileAt(state_.fileHandle, 0, image.data(), headerSizeFor(state_.R)) || !state_.fileHandle.flush())
       return failAt(0);
-    }
-    convertedInto(trailerAt, samples);
-    // Written but not known to be on the disk: the converted header stays with its trailer.
-    if (!state_.fileHandle.flush()) return failAt(0);
-    return 0;
+    state_.newHeader = true;
+    OpenSideFiles(state_);
+    return finish();
   }
 
   enum class Replaced { yes, notWritten, refused };
@@ -297,10 +322,6 @@ class Save {
     ++state_.indexGeneration;
     ReadAnnotationText(state_, true);
     return 0;
-  }
-
-  void restoreLength(std::int64_t size) {
-    if (size >= 0) CutFileAt(state_.fileHandle, static_cast<std::uint64_t>(size));
   }
 
   OpenFileState& state_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/last_error.h"
 #include "platform/staged_copy.h"
 #include "playback/file/file_access.h"
 #include "playback/save/header_writer.h"
@@ -43,6 +44,7 @@ ViewedFileReplace ReplaceViewedFile(OpenFileState& state,
   const std::uint32_t mode = state.accessMode;
   CloseHandle(state);
   result.replaced = copy.replace();
+  result.heldElsewhere = !result.replaced && plat::GetLastError() == plat::ERROR_SHARING_VIOLATION;
   ReopenDataFile(state, mode);
   return result;
 }

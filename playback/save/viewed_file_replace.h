@@ -21,6 +21,9 @@ struct ViewedFileReplace {
   // Why the new file was not written (cannotRead or cannotWrite); nothing when it was written
   // and the rename was refused (another program holds the file without sharing deletion).
   std::optional<PbString> failure;
+  // The rename was refused because another open of the file (another window showing it) does
+  // not share deletion.
+  bool heldElsewhere = false;
 };
 
 // Copies the `count` bytes at `from` of the viewed file to `to` of `out`: nothing, or

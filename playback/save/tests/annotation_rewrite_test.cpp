@@ -1,7 +1,8 @@
 // The annotation block rewrite on real files: a block of the same size, a shorter and a longer one
 // (the comment pool moved and every comment reference moved with it, the file's length, the samples
-// untouched), and a failed write or a killed process at every step, after which the file opens
-// with either the old or the new annotations and every comment of its marks.
+// untouched), also while another window holds the file, and a failed write or a killed process at
+// every step, after which the file opens with either the old or the new annotations and every
+// comment of its marks.
 #include "playback/save/annotation_rewrite.h"
 
 #include <gtest/gtest.h>
@@ -91,14 +92,21 @@ TEST_F(AnnotationRewrite, BlocksOfEverySizeKeepTheMarksAndTheirComments) {
       {"longer", {"A text of thirty-nine characters . . .", "x"}},
   };
   const Seen before = Read(WriteFixture("run.KVR", Marked()));
+  // Another playback window showing the same file does not share deletion: the file cannot be
+  // replaced by a copy, and the new annotations are written into it in place.
+  for (const bool held : {false, true})
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(held ? "held by another window" : "");
     const std::string block = AnnotationBlock(c.texts, kEditedAnnotationMaxChars);
     {
       OpenFileState state;
       const std::string path = open(state);
+      OpenFileState other;
+      if (held) OpenForTest(other, path);
       std::filesystem::permissions(path, std::filesystem::perms(0640));
-      ASSERT_EQ(RewriteAnnotationBlock(state, block), 0);
+      ASSERT_EQ(RewriteAnnotationBlock(state, block), 0) << LastBox();
+      EXPECT_EQ(state.accessMode, kModeDenyWriteWrite) << "the handle still writes the file";
       EXPECT_EQ(state.annotationBytes(), block.size());
       EXPECT_EQ(ChannelAnnotation(state, 0), c.texts[0]) << "the text in memory follows";
       // The handle reads the new file.
@@ -182,6 +190,7 @@ struct StopCase {
   const char* name;
   std::vector<std::string> texts;
   bool kill;
+  bool held = false;  // another window holds the file: the rewrite writes into it in place
 };
 
 class AnnotationRewriteStops : public AnnotationRewrite, public ::testing::WithParamInterface<StopCase> {};
@@ -191,10 +200,13 @@ TEST_P(AnnotationRewriteStops, EveryStepLeavesTheOldOrTheNewFileWhole) {
   const std::string block = AnnotationBlock(c.texts, kEditedAnnotationMaxChars);
   const Seen before = Read(WriteFixture("run.KVR", Marked()));
   bool reachedTheEnd = false;
+  std::vector<long> mixedBlocks;
   for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
     SCOPED_TRACE(n);
     OpenFileState state;
-    open(state);
+    const std::string path = open(state);
+    OpenFileState other;
+    if (c.held) OpenForTest(other, path);
     gStep = n;
     gSeen = 0;
     gKill = c.kill;
@@ -235,11 +247,22 @@ TEST_P(AnnotationRewriteStops, EveryStepLeavesTheOldOrTheNewFileWhole) {
       }
     }
     state = OpenFileState{};
+    other = OpenFileState{};
     const Seen after = Read("run.KVR");
     const bool rewritten = after.texts == c.texts;
-    EXPECT_TRUE(rewritten || after.texts == before.texts);
-    EXPECT_EQ(after.annotationBytes, rewritten ? block.size() : kOldBlock);
-    EXPECT_EQ(after.length, before.length - kOldBlock + after.annotationBytes);
+    if (c.held) {
+      // In place, the block and its count are two writes: between them the block reads in the
+      // other count. The rest of the file reads right at every step.
+      if (!rewritten && after.texts != before.texts) mixedBlocks.push_back(n);
+      EXPECT_GE(after.length, before.length - kOldBlock + after.annotationBytes);
+      if (reachedTheEnd) {
+        EXPECT_EQ(after.length, before.length - kOldBlock + block.size());
+      }
+    } else {
+      EXPECT_TRUE(rewritten || after.texts == before.texts);
+      EXPECT_EQ(after.annotationBytes, rewritten ? block.size() : kOldBlock);
+      EXPECT_EQ(after.length, before.length - kOldBlock + after.annotationBytes);
+    }
     EXPECT_EQ(after.comments, (std::vector<std::string>{"hi", "yo"}));
     EXPECT_EQ(after.marks, before.marks);
     EXPECT_EQ(after.samples, before.samples);
@@ -250,6 +273,11 @@ TEST_P(AnnotationRewriteStops, EveryStepLeavesTheOldOrTheNewFileWhole) {
     std::remove("run.KVR.new");
   }
   EXPECT_TRUE(reachedTheEnd);
+  // The block's write and its sync, or the count's write and its sync.
+  EXPECT_LE(mixedBlocks.size(), 2u);
+  if (mixedBlocks.size() == 2) {
+    EXPECT_EQ(mixedBlocks[1], mixedBlocks[0] + 1) << "one window only";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AnnotationRewriteStops,
@@ -258,7 +286,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, AnnotationRewriteStops,
                                            StopCase{"same_size_failed", {"AB", "CD"}, false},
                                            StopCase{"shorter_killed", {"", ""}, true},
                                            StopCase{"longer_killed", {"Longer than before", "x"}, true},
-                                           StopCase{"same_size_killed", {"AB", "CD"}, true}),
+                                           StopCase{"same_size_killed", {"AB", "CD"}, true},
+                                           StopCase{"shorter_held_failed", {"", ""}, false, true},
+                                           StopCase{"longer_held_failed", {"Longer than before", "x"}, false, true},
+                                           StopCase{"shorter_held_killed", {"", ""}, true, true},
+                                           StopCase{"longer_held_killed", {"Longer than before", "x"}, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -217,6 +217,26 @@ TEST_F(SaveTest, TimesOfASavedFileWithoutMarksCountFromItsStart) {
 // No stores the display state, but the file stays an unfinished recording whose side files keep
 // its marks and comments, and the acquisition program's recovery rebuilds it whole; Cancel writes
 // nothing.
+// The acquisition program finishes the recording the window shows, and its close stamps the stop
+// time; the window's save (its view into the header) then keeps that stop time, and the window
+// shows it.
+TEST_F(SaveTest, ASaveAfterTheRecordingWasFinishedElsewhereKeepsItsStopTime) {
+  const std::string path = WriteFixture("run.KVR", Unfinished());
+  OpenFileState state;
+  OpenForTest(state, path);
+  const AppendResult append = AcquisitionAppend(path);
+  ASSERT_EQ(append.reopen, 0) << ::testing::PrintToString(append.warnings);
+  const std::uint32_t stop = append.closed.stopTime;
+  ASSERT_GT(stop, append.closed.startTime);
+  const SavedView view = ViewAt(10, 20);
+  ASSERT_EQ(SaveDataFile(state, SaveContext{&view}), 0) << ::testing::PrintToString(BoxTexts());
+  EXPECT_FALSE(state.unfinished());
+  EXPECT_EQ(state.field<std::uint32_t>(40), stop) << "shown";
+  const acq::test::ReadDataFile saved = acq::test::ReadDataFileBytes(FileBytes(path));
+  EXPECT_EQ(saved.stopTime, stop) << "kept";
+  EXPECT_EQ(saved.cursorScan, 10u) << "the window's view";
+}
+
 TEST_F(SaveTest, NoAndCancelKeepTheRecordingUnfinishedWithItsSideFiles) {
   struct Case {
     int answer;
@@ -285,7 +305,7 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
       EXPECT_TRUE(state.newHeader);
       EXPECT_EQ(state.totalScans(), 300u);
     }
-    EXPECT_FALSE(Exists("old.KVR.new"));
+    for (const char* beside : {"old.KVR.new", "old.KVE", "old.KVN", "old.KVU"}) EXPECT_FALSE(Exists(beside)) << beside;
     const std::string after = FileBytes("old.KVR");
     EXPECT_EQ(after.substr(1156, 1200), before.substr(1156)) << "samples in place";
     const auto marksAt = [](const acq::test::ReadDataFile& f) {
@@ -418,7 +438,11 @@ TEST_F(SaveTest, AFinishedPackedRecordingShowsTheScansItShowedUnfinished) {
 
 // --- Failed writes ------------------------------------------------------------------------------
 
-enum class Start { unfinished, finished, older };
+// olderHeld: an older file that another window holds open while it is saved, so that it cannot
+// be replaced by a copy.
+enum class Start { unfinished, finished, older, olderHeld };
+
+bool IsOlder(Start start) { return start == Start::older || start == Start::olderHeld; }
 
 // The file at `path` has the current header.
 bool OlderConvertedAt(const std::string& path) {
@@ -431,7 +455,7 @@ class SaveFaultLoop : public SaveTest, public ::testing::WithParamInterface<Star
  protected:
   // The file of the start, opened for the save.
   std::string writeStart(OpenFileState& state) {
-    if (GetParam() == Start::older) {
+    if (IsOlder(GetParam())) {
       WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
       OpenForTest(state, "run.KVR");
       const std::string current = FixtureBytes(Fixture{});
@@ -458,6 +482,8 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
     {
       OpenFileState state;
       const std::string path = writeStart(state);
+      OpenFileState other;
+      if (GetParam() == Start::olderHeld) OpenForTest(other, path);
       const SavedView view = ViewAt(7, 9);
       const std::size_t boxesBefore = host.boxes().size();
       WriteFaults plan{n};
@@ -468,7 +494,7 @@ TEST_P(SaveFaultLoop, EveryFailedWriteLeavesAFileBothProgramsOpen) {
       }
       reachedTheEnd = plan.seen < n;
       // A conversion whose copy beside the file failed converts the file in place.
-      const bool convertedInPlace = GetParam() == Start::older && result == 0 && OlderConvertedAt(path);
+      const bool convertedInPlace = IsOlder(GetParam()) && result == 0 && OlderConvertedAt(path);
       if (reachedTheEnd || convertedInPlace) {
         EXPECT_EQ(result, 0);
       } else {
@@ -509,7 +535,7 @@ class SaveKillLoop : public SaveFaultLoop {
 
   // The file of the start, opened for the save; the context the window gives the save.
   SaveContext start(OpenFileState& state) {
-    if (GetParam() == Start::older) {
+    if (IsOlder(GetParam())) {
       WriteBytes("run.KVR", OlderHeaderBytes(2, {1156 + 4 * 50}, RampSamples(2, 300)));
       std::filesystem::last_write_time("run.KVR", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
                                                       std::chrono::seconds(1600000000))));
@@ -550,6 +576,8 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
       OpenFileState state;
       SaveContext context = start(state);
       context.view = &view;
+      OpenFileState other;
+      if (GetParam() == Start::olderHeld) OpenForTest(other, "run.KVR");
       WriteFaults plan{n, 0, true};
       {
         plat::ScopedSyscalls killed(FailingWrites(plan));
@@ -585,13 +613,21 @@ TEST_P(SaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart)
 }
 
 std::string StartName(const ::testing::TestParamInfo<Start>& info) {
-  return info.param == Start::unfinished ? "unfinished" : info.param == Start::finished ? "finished" : "older";
+  switch (info.param) {
+    case Start::unfinished: return "unfinished";
+    case Start::finished: return "finished";
+    case Start::older: return "older";
+    case Start::olderHeld: return "older_held";
+  }
+  return "";
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+INSTANTIATE_TEST_SUITE_P(Saves, SaveFaultLoop,
+                         ::testing::Values(Start::unfinished, Start::finished, Start::older, Start::olderHeld),
                          StartName);
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop, ::testing::Values(Start::unfinished, Start::finished, Start::older),
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKillLoop,
+                         ::testing::Values(Start::unfinished, Start::finished, Start::older, Start::olderHeld),
                          StartName);
 
 }  // namespace
