@@ -45,6 +45,10 @@ inline constexpr uint32_t INADDR_LOOPBACK_HOST = 0x7F000001u;
 // getaddrinfo for IPv4; first address, or nullopt with WSAHOST_NOT_FOUND.
 std::optional<SocketAddress> ResolveHost(const std::string& host, uint16_t port);
 
+// Receives from a descriptor this process reads but does not own (one a library it loaded holds):
+// the results of Socket::recv, and the descriptor stays open and its owner's.
+int ReceiveOn(int fd, void* buffer, int count, DWORD timeoutMs = INFINITE);
+
 class Socket {
  public:
   Socket() = default;

@@ -229,18 +229,20 @@ int Socket::send(const void* data, int count) {
   return sent;
 }
 
-int Socket::recv(void* buffer, int count, DWORD timeoutMs) {
+int ReceiveOn(int fd, void* buffer, int count, DWORD timeoutMs) {
   if (!started()) return SOCKET_ERROR;
   for (;;) {
-    const long n = RetryOnInterrupt([&] { return sys().recv(fd_, buffer, count, MSG_DONTWAIT); });
+    const long n = RetryOnInterrupt([&] { return sys().recv(fd, buffer, count, MSG_DONTWAIT); });
     if (n >= 0) return static_cast<int>(n);
     if (errno != EAGAIN) return failErrno(), SOCKET_ERROR;
     if (timeoutMs == 0) return failWsa(WSAEWOULDBLOCK), SOCKET_ERROR;
-    const int rc = waitFor(fd_, POLLIN, timeoutMs);
+    const int rc = waitFor(fd, POLLIN, timeoutMs);
     if (rc < 0) return failErrno(), SOCKET_ERROR;
     if (rc == 0) return failWsa(WSAETIMEDOUT), SOCKET_ERROR;
   }
 }
+
+int Socket::recv(void* buffer, int count, DWORD timeoutMs) { return ReceiveOn(fd_, buffer, count, timeoutMs); }
 
 int Socket::sendTo(const void* data, int count, const SocketAddress& to) {
   if (!started()) return SOCKET_ERROR;

@@ -90,6 +90,16 @@ bool ScanFits(const ControlBlock& control, const int16_t* ring, uint32_t n) {
   return Plan(control, ring, n).stored;
 }
 
+uint32_t RoomSamples(const ControlBlock& control) {
+  const uint32_t ringSamples = control.ringSamples;
+  const uint32_t first = control.writeIndex;
+  const uint32_t arm = control.armIndex;
+  if (ringSamples == 0 || ringSamples > DISK_RING_SAMPLES || first >= ringSamples) return UINT32_MAX;
+  if (arm >= ringSamples) return ringSamples - 1;  // never met
+  const uint32_t ahead = (arm + ringSamples - first) % ringSamples;
+  return (ahead == 0 ? ringSamples : ahead) - 1;
+}
+
 bool WriteScan(ControlBlock& control, int16_t* ring, std::span<int16_t> samples,
                const CalcChanHook& calcChan) {
   const uint32_t ringSamples = control.ringSamples;

@@ -22,6 +22,11 @@ bool WriteScan(ControlBlock& control, int16_t* ring, std::span<int16_t> samples,
 // Whether WriteScan would store a scan of n samples now (the ring has room up to armIndex).
 bool ScanFits(const ControlBlock& control, const int16_t* ring, uint32_t n);
 
+// Samples the ring can store from writeIndex on, in scans one after another, before one would
+// reach armIndex (the reader's position; an armIndex at writeIndex leaves the whole ring but a
+// sample). UINT32_MAX when the ring's fields are out of range (nothing is stored then).
+uint32_t RoomSamples(const ControlBlock& control);
+
 // Where a scan of n samples (n > 0) can be built in place: at writeIndex, when it ends before
 // the ring's end and does not reach armIndex. Null otherwise: the scan is built aside and
 // WriteScan decides. A scan built in place is stored by CommitInPlace.

@@ -76,8 +76,10 @@ PeerAnswer WaitForObjectPainting(plat::HANDLE32 object, std::uint32_t timeoutMs,
     if (r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED) return PeerAnswer::answered;
     if (r != plat::WAIT_TIMEOUT) return PeerAnswer::peerGone;
     if (alive && !alive()) return PeerAnswer::peerGone;
-    if (plat::GetTickCount64() >= end) return PeerAnswer::timedOut;
+    // Painted after every slice, the last one too: a wait whose bound passed within one slice (a
+    // short bound, or a thread held up on a loaded machine) still shows its windows.
     ui::PaintWindows();
+    if (plat::GetTickCount64() >= end) return PeerAnswer::timedOut;
   }
 }
 

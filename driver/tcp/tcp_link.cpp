@@ -56,6 +56,7 @@ int32_t Receive(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t max, bool r
     if (queued == 0) queued = 1;
   }
   if (reportFull && b.rcvSize > 0 && queued == static_cast<plat::DWORD>(b.rcvSize)) return -2;
+  if (max == 0) return 0;  // a caller with no room takes nothing, but learns of a full buffer
   if (max > queued) max = queued;
   int got = p.socket.recv(buffer, static_cast<int>(max), 0);
   if (got <= 0) {

@@ -76,8 +76,8 @@ int ConnectDevice(drv::SharedDriverBlock& b, const BetweenAttempts& pause);
 // Sends all n bytes, reconnecting once the link was reset or aborted; returns the count sent.
 int SendWithReconnect(drv::SharedDriverBlock& b, const uint8_t* bytes, uint32_t n);
 
-// ReadCommBlock: at most max queued bytes (also into the receive ring); 0 nothing queued; -1 a
-// socket error; -2 when the queue is as large as the receive buffer.
+// ReadCommBlock: at most max queued bytes (also into the receive ring); 0 nothing queued (or max
+// 0, which reads nothing); -1 a socket error; -2 when the queue is as large as the receive buffer.
 int32_t ReadCommBlock(drv::SharedDriverBlock& b, uint8_t* buffer, uint32_t max);
 // Drains queued bytes; bit 1 of flags: once, else again after 1 s until nothing is queued.
 // 0, or 1 on a socket error.

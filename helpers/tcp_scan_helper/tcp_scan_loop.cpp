@@ -1,14 +1,14 @@
 // The TCP scan helper's loop: hand-shakes, socket, and decoding into the disk buffer.
 #include "helpers/tcp_scan_helper/tcp_scan_loop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "stream/platform_event_file.h"
 #include "stream/recording_bookkeeping.h"
+#include "stream/ring_writer.h"
 #include "stream/stream_decoder.h"
 #include "common/control_block.h"
 #include "helpers/scan_helper/helper_startup.h"
@@ -64,6 +64,20 @@ class DiskBufferWriter {
     decoder_.feed(control(), ring(), {bytes, n});
     stream::AfterParsedBlock(control());
     return producerWord().load() != before;
+  }
+
+  // Under the ring mutex: how many of the stream's next bytes the ring has room to store while a
+  // recording is acquired, at most max. Each stored scan takes at least a frame of two bytes a
+  // channel, so these bytes never complete a scan the ring would have to drop. While the disk
+  // writer has the ring full, the instrument's stream waits in the socket, in order, instead of
+  // being dropped scan by scan; the writer gives the room back as it writes. With a request
+  // pending (an arm, a stop) or no recording, the stream is read as it comes: the request is taken
+  // at the next scan, and only a recording's writer moves armIndex on.
+  uint32_t roomBytes(uint32_t max) {
+    if (!base_ || !stream::Acquiring(control())) return max;
+    const uint32_t channels = std::max<uint32_t>(1, control().scanChannels);
+    const uint64_t room = stream::RoomSamples(control());
+    return static_cast<uint32_t>(std::min<uint64_t>(max, room / channels * 2 * channels));
   }
 
   // The link failed (under the ring mutex): nothing more comes from this connection. The last
@@ -128,26 +142,31 @@ class DiskBufferWriter {
   stream::TickWrapCounter tickWraps_;
 };
 
+// This process's socket layer, started for the helper's life.
+struct SocketLayer {
+  SocketLayer() { plat::WSAStartup(0x0202); }
+  ~SocketLayer() { plat::WSACleanup(); }
+  SocketLayer(const SocketLayer&) = delete;
+  SocketLayer& operator=(const SocketLayer&) = delete;
+};
+
 bool Scanning(const HelperExports& x) { return x.getscanng() == 2; }
 
 // The receive buffer ran full while the helper was held up, and ReadCommBlock only says so: what
 // it holds is the instrument's stream in order, every scan of it due in the ring, so a block of
-// it is taken from the socket here. The bytes read, or kReadFailed.
+// it is taken from the driver's socket here, which stays the driver's. The bytes read, or
+// kReadFailed.
 int32_t ReadFromFullBuffer(const HelperExports& x, uint8_t* buffer) {
-  if (plat::WSAStartup(0x0202) != 0) return kReadFailed;
-  // The driver's socket, read without being taken over: the object is placed here and never
-  // destroyed, since its destructor would close the driver's descriptor.
-  alignas(plat::Socket) unsigned char place[sizeof(plat::Socket)];
-  plat::Socket* socket = new (place) plat::Socket(plat::Socket::FromDescriptor(x.GetWinRTHandle()));
-  const int got = socket->valid() ? socket->recv(buffer, static_cast<int>(kBlockBytes), 0) : plat::SOCKET_ERROR;
-  plat::WSACleanup();
+  const int got = plat::ReceiveOn(x.GetWinRTHandle(), buffer, static_cast<int>(kBlockBytes), 0);
   return got > 0 ? got : kReadFailed;
 }
 
-// One block under the ring mutex: the bytes read, 0, or kReadFailed.
+// One block under the ring mutex: the bytes read, 0 (none queued, or the ring has no room for
+// them yet), or kReadFailed. Only when the socket's receive buffer is full too does the stream
+// not wait for room: the scans the ring cannot take are then dropped and counted as gaps.
 int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buffer) {
   x.WaitForCirchdMutex();
-  int32_t got = x.ReadCommBlock(buffer, kBlockBytes);
+  int32_t got = x.ReadCommBlock(buffer, writer ? writer->roomBytes(kBlockBytes) : kBlockBytes);
   if (got == kReceiveBufferFull) got = ReadFromFullBuffer(x, buffer);
   const bool stored = got > 0 && writer && writer->feed(buffer, static_cast<uint32_t>(got));
   x.ReleaseCirchdMutex();
@@ -229,6 +248,9 @@ uint8_t DeviceCodeOfInstance(const std::string& instanceCode) {
 int RunTcpScanHelper(const HelperExports& x, const std::string& instanceCode,
                      const plat::PartnerWatch& opener) {
   if (!Complete(x)) return 1;
+  // The socket layer of this process, for the reads of a full receive buffer (the driver library
+  // keeps its own).
+  const SocketLayer sockets;
   DiskBufferWriter writer(x, DeviceCodeOfInstance(instanceCode));
   scanhelper::ServeWakeUps([&] { return opener.wait([&] { x.WaitForKXDevSem1(); }); }, x.ReleaseKXDevSem2, [&] {
     x.kx_sopen();

@@ -11,7 +11,10 @@
 //     into the input buffer kxInpBuf as the serial build's helper does; when the scan stops
 //     (scanningState no longer 2, or the input buffer no longer takes part) it drops its socket
 //     and answers on KXDevSem2;
-//   - our choice where the contract is silent: woken with no scan running, the wake-up was
+//   - our choice where the contract is silent: while a recording is acquired it takes from the
+//     socket only what the ring has room for up to armIndex, so that scans wait in the socket for
+//     a held-up disk writer instead of being dropped (dropped and counted only once the socket's
+//     receive buffer is full too); woken with no scan running, the wake-up was
 //     kx_close's: it answers on KXDevSem2 and ends. When the link fails under it (a read
 //     error), it drops its socket and waits on KXDevSem1 for the driver's restart, which hands
 //     over the new socket before it releases the semaphore; woken then with no scan running, it

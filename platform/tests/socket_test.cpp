@@ -70,6 +70,35 @@ TEST_F(SocketTest, ExchangeOverLoopbackWithQueuedCountAndOptions) {
   EXPECT_EQ(client.recv(buf, sizeof buf, 10000), 0);
 }
 
+// A read on a descriptor another part of the process owns (a loaded library's socket) takes what
+// is queued as the owner's own read would, and leaves the descriptor open and working for it.
+TEST_F(SocketTest, AReadOnADescriptorItDoesNotOwnLeavesItToItsOwner) {
+  SocketAddress at;
+  Socket server = listener(&at);
+  Socket owner = Socket::Tcp();
+  ASSERT_TRUE(owner.connect(at, 10000)) << WSAGetLastError();
+  Socket peer = server.accept(10000);
+  ASSERT_TRUE(peer);
+  char buf[8];
+  EXPECT_EQ(ReceiveOn(owner.fd(), buf, sizeof buf, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+
+  ASSERT_EQ(peer.send("S3", 2), 2);
+  ASSERT_EQ(ReceiveOn(owner.fd(), buf, sizeof buf, 10000), 2);
+  EXPECT_EQ(std::string(buf, 2), "S3");
+  // Still the owner's, open both ways.
+  ASSERT_EQ(peer.send("T0", 2), 2);
+  EXPECT_EQ(owner.recv(buf, sizeof buf, 10000), 2);
+  EXPECT_EQ(std::string(buf, 2), "T0");
+  EXPECT_EQ(owner.send("A1", 2), 2);
+  EXPECT_EQ(peer.recv(buf, sizeof buf, 10000), 2);
+
+  EXPECT_EQ(ReceiveOn(-1, buf, sizeof buf, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  peer.close();
+  EXPECT_EQ(ReceiveOn(owner.fd(), buf, sizeof buf, 10000), 0) << "the peer's close";
+}
+
 TEST_F(SocketTest, SendingToAResetConnectionFailsWithoutSigpipe) {
   std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end this test process
   SocketAddress at;

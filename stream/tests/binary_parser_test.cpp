@@ -2,6 +2,7 @@
 // ring write with wrap and the cut at armIndex.
 #include <gtest/gtest.h>
 
+#include "stream/ring_writer.h"
 #include "stream/tests/support/decoder_rig.h"
 
 namespace kx::stream::testing {
@@ -308,6 +309,31 @@ TEST(BinaryRing, CalcChanChangesOfAWrappedScanReachTheRing) {
     EXPECT_EQ(rig.sample(0), 0x0204);
     EXPECT_EQ(v.writeIndex, 1);
     EXPECT_EQ(v.wrapCount, 1u);
+  }
+}
+
+// The room the ring tells a producer that waits for it is exactly what the store then takes:
+// scans of n samples, one after another, fit while they lie within it, and the next one is cut
+// at armIndex. Around the ring's end and an armIndex of 0 too.
+TEST(BinaryRing, TheRoomToldIsWhatTheStoreTakes) {
+  struct Case {
+    uint16_t writeIndex, armIndex;
+    uint32_t room;
+  };
+  for (const Case& c : {Case{0, 0, 9}, Case{4, 4, 9}, Case{2, 7, 4}, Case{7, 2, 4}, Case{3, 0, 6},
+                        Case{9, 0, 0}, Case{5, 6, 0}, Case{6, 5, 8}}) {
+    for (const uint32_t n : {1u, 2u, 3u}) {
+      SCOPED_TRACE(::testing::Message() << "write " << c.writeIndex << ", arm " << c.armIndex << ", scans of " << n);
+      ControlBlock v{};
+      v.ringSamples = 10;
+      v.writeIndex = c.writeIndex;
+      v.armIndex = c.armIndex;
+      ASSERT_EQ(RoomSamples(v), c.room);
+      std::vector<int16_t> ring(10), scan(n, 1);
+      uint32_t stored = 0;
+      while (stored < 20 && WriteScan(v, ring.data(), scan, nullptr)) stored += n;
+      EXPECT_EQ(stored, c.room / n * n);
+    }
   }
 }
 

@@ -61,16 +61,23 @@ class HelperWaits : public ::testing::Test {
   plat::HANDLE32 semaphore = plat::CreateSemaphore(nullptr, 0, 1);
 };
 
+// A bound of several slices, and one that passes within the first slice (as a bound does when the
+// waiting thread is held up past it on a loaded machine).
 TEST_F(HelperWaits, ASilentPeerEndsTheWaitAtItsBoundWhileTheWindowPaints) {
-  ui::InvalidateRect(window, nullptr, true);
-  ui::PostMessage(window, ui::WM_USER + 7, 0, 0);
-  const std::uint64_t start = plat::GetTickCount64();
-  EXPECT_EQ(WaitForObjectPainting(semaphore, 300, [] { return true; }), PeerAnswer::timedOut);
-  EXPECT_GE(plat::GetTickCount64() - start, 300u);
-  EXPECT_EQ(paints, 1) << "the window painted while it waited";
-  EXPECT_EQ(posted, 0) << "nothing else ran";
-  ui::MSG msg;
-  ASSERT_TRUE(ui::PeekMessage(&msg, window, ui::WM_USER + 7, ui::WM_USER + 7, ui::PM_NOREMOVE));
+  for (const std::uint32_t boundMs : {300u, 20u}) {
+    SCOPED_TRACE(boundMs);
+    paints = 0;
+    posted = 0;
+    ui::InvalidateRect(window, nullptr, true);
+    ui::PostMessage(window, ui::WM_USER + 7, 0, 0);
+    const std::uint64_t start = plat::GetTickCount64();
+    EXPECT_EQ(WaitForObjectPainting(semaphore, boundMs, [] { return true; }), PeerAnswer::timedOut);
+    EXPECT_GE(plat::GetTickCount64() - start, boundMs);
+    EXPECT_EQ(paints, 1) << "the window painted while it waited";
+    EXPECT_EQ(posted, 0) << "nothing else ran";
+    ui::MSG msg;
+    ASSERT_TRUE(ui::PeekMessage(&msg, window, ui::WM_USER + 7, ui::WM_USER + 7, ui::PM_REMOVE));
+  }
 }
 
 TEST_F(HelperWaits, TheAnswerOrThePeersEndEndsTheWait) {

@@ -3,6 +3,7 @@
 // instrument was told and the frames averaged into each scan.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "acquisition/ids/command_ids.h"
@@ -52,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Families, EthernetTimeAxis,
                                            AxisCase{"Colon4At1000On921600", "637", ':', 4, 1000, 0xFFFC},
                                            AxisCase{"Colon3At7On38400", "638", ':', 3, 7, 38400},
                                            AxisCase{"G2At2000On115200", "666", 'G', 2, 2000, 0xFFFF},
+                                           AxisCase{"G1At14400On921600", "667", 'G', 1, 14400, 0xFFFC},
                                            // The extended-calibration 91x: its burst divisor
                                            // goes as "X" + (d - 1).
                                            AxisCase{"I2At100", "673", 'I', 2, 100},
@@ -75,9 +77,16 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
 
   // The scans stored each second against the test's clock, from the moments the store was least
   // behind the instrument.
+  const auto emitted = [&] { return instrument_.with([](sim::Instrument& i) { return i.scansEmitted(); }); };
+  const auto watchFrom = std::chrono::steady_clock::now();
+  const std::uint64_t emittedBefore = emitted();
   const test::StoredRate stored = test::MeasureStoredRate([&] { return produced(); }, n);
+  // What the instrument made meanwhile: tells a store held up from an instrument held up.
+  const double made = static_cast<double>(emitted() - emittedBefore) /
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - watchFrom).count();
   const double told = instrument_.with([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.family); }) /
                       cb().averageCount;
+  const std::uint32_t gaps = atomicGapCount(cb()).load();
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
 
@@ -89,7 +98,8 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   EXPECT_NEAR(1.0 / f.sampleInterval, told, told * 1e-6)
       << "the header's scans per second against the instrument's frames over those averaged";
   EXPECT_NEAR(stored.scansPerSecond, 1.0 / f.sampleInterval, 0.05 / f.sampleInterval)
-      << "stored scans per second against the header's (" << stored.how << ")";
+      << "stored scans per second against the header's (" << stored.how << "; " << gaps
+      << " gaps; the instrument made " << made << " frames a second meanwhile)";
 }
 
 }  // namespace

@@ -65,7 +65,11 @@ inline StoredRate MeasureStoredRate(const std::function<std::uint64_t()>& sample
       points.emplace_back(t, static_cast<double>(now) / channels);
       last = now;
     }
-    std::this_thread::yield();
+    // A look every millisecond: a note is a millisecond late at most, a part in thousands of the
+    // shortest watch, and the watcher leaves the processor to the recording's processes it
+    // watches (a watcher that only yielded took a whole processor's share from them, and from
+    // the other recordings a parallel run watches at the same time).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   StoredRate r;
   r.scans = points.empty() ? 0 : points.back().second - points.front().second;
