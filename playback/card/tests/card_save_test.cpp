@@ -103,6 +103,29 @@ TEST_F(CardSaveTest, AWrappingRingBecomesACircularRecordingFromTheCursorScan) {
   EXPECT_EQ(SampleToTime(state, positions, 2 * 9), 1600000000u + 3);
 }
 
+// The view handed to the save was taken while the ring was stored in its writing order; the
+// instrument completes it (state 0xC0, oldest scan 4) before the save reads the header: the stored
+// cursor and time marker are those scans' places in the new order, not their old numbers.
+TEST_F(CardSaveTest, AViewTakenBeforeTheInstrumentCompletedTheRingIsStoredInItsNewOrder) {
+  CardFixture f = Recording(0x80, 4);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  SavedView view;
+  view.cursorScan = 7;  // stored scans: logical 3 and 8 once scan 4 is the oldest
+  view.markerScan = 2;
+  CardFixture completed = f;
+  completed.recordingState = 0xC0;
+  WriteCardFixture("REC.KVD", completed);
+  CardSaveContext context;
+  context.view = &view;
+  context.cursorSample = 7 * 2;
+  ASSERT_EQ(SaveCardFile(state, edition, context), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(U32(b, 48), 3u) << "the cursor";
+  EXPECT_EQ(U32(b, 52), 8u) << "the time marker";
+}
+
 TEST_F(CardSaveTest, AGrowingRecordingEndsAfterItsData) {
   CardFixture f = Recording(0x40, 6);
   f.dataBytes = 0;
