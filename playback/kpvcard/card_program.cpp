@@ -25,30 +25,30 @@ void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
   ShowRefreshedFile(p, window, before, false);
 }
 
+namespace {
+
+// The view built again in the recording's new order, the cursor on `scan`: the blocks read
+// before are stale, and the time marker takes its scan at its place in that order.
+void ShowInNewOrder(PlaybackProgram& p, std::int64_t scan) {
+  p.buffer.invalidate();
+  TakeStoredTimeMarker(p);
+  if (!p.mainWindow) return;
+  ShowRefreshedFile(p, p.mainWindow, p.file.endOfData, true);
+  GoToSyncPosition(p, p.mainWindow, scan);
+}
+
+}  // namespace
+
 void FollowNewStoredOrder(PlaybackProgram& p) {
   p.buffer.invalidate();
   if (!p.fileOpen || p.file.N == 0) return;
   const std::int64_t N = p.file.N;
   const std::int64_t cursorSample = CursorScan(p) * N;
   p.file.view.markerSample = CircularSampleOf(p.file, p.file.view.markerSample);
-  TakeStoredTimeMarker(p);
-  if (!p.mainWindow) return;
-  ShowRefreshedFile(p, p.mainWindow, p.file.endOfData, true);
-  GoToSyncPosition(p, p.mainWindow, CircularSampleOf(p.file, cursorSample) / N);
+  ShowInNewOrder(p, CircularSampleOf(p.file, cursorSample) / N);
 }
 
 namespace {
-
-// A ring saved complete reads from its new oldest scan on: the blocks read before are stale, the
-// time marker takes its scan at its place in the new order, the view is built again (the status
-// line's times with it) and starts at the beginning.
-void ShowCompletedRing(PlaybackProgram& p) {
-  p.buffer.invalidate();
-  TakeStoredTimeMarker(p);
-  if (!p.mainWindow) return;
-  ShowRefreshedFile(p, p.mainWindow, p.file.endOfData, true);
-  GoToSyncPosition(p, p.mainWindow, 0);
-}
 
 // File Save in this edition: a card recording is completed and saved as a card recording (with
 // the cursor's scan as the wrap point of a ring), an ordinary data file as the playback saves it.
@@ -69,7 +69,8 @@ int SaveCardRecording(PlaybackProgram& p) {
   const int result = SaveCardFile(p.file, *edition, context);
   // Completed by this save (one the instrument completed meanwhile was followed at its refresh).
   const bool completedHere = edition->card().orderChanges == orderChanges;
-  if (result == 0 && wrapping && completedHere && RecordingState(p.file) == kCardCircularComplete) ShowCompletedRing(p);
+  // A ring saved complete reads from its new oldest scan on, where the view then starts.
+  if (result == 0 && wrapping && completedHere && RecordingState(p.file) == kCardCircularComplete) ShowInNewOrder(p, 0);
   return result;
 }
 
