@@ -50,7 +50,10 @@ std::optional<std::int64_t> CardEdition::ReadBlock(OpenFileState& state, std::in
 
 std::optional<int> CardEdition::RefreshFile(OpenFileState& state) {
   if (!CardOpen(state, card_)) return std::nullopt;
-  return RefreshCardFile(state, card_);
+  const std::uint32_t orderChanges = card_.orderChanges;
+  const int result = RefreshCardFile(state, card_);
+  if (card_.orderChanges != orderChanges && onStoredOrderChanged) onStoredOrderChanged();
+  return result;
 }
 
 bool CardEdition::wrapsLongOperations(const OpenFileState& state) const {

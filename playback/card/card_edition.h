@@ -36,6 +36,9 @@ struct CardFileState {
   // The trailer holds marks an earlier save found, and mark edits have since changed the samples:
   // the marks found again replace them at the next save.
   bool trailerMarksEdited = false;
+  // How many times a refresh found the recording completed as a ring since the open: its data
+  // then read from the oldest scan on, no longer in the order they are stored.
+  std::uint32_t orderChanges = 0;
 };
 
 class CardEdition : public FileEdition {
@@ -83,6 +86,10 @@ class CardEdition : public FileEdition {
   // Asked once per sample block while the marks are searched at open (the search box's Cancel);
   // true ends the search and the open.
   std::function<bool()> searchCancelled;
+  // Told after a refresh that found the recording completed as a ring (read in a new order from
+  // now on), whichever command or message refreshed it: what was read or placed by the stored
+  // order is to follow.
+  std::function<void()> onStoredOrderChanged;
 
  private:
   CardFileState card_;

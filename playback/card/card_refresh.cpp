@@ -87,6 +87,7 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
   // A ring completed reads from its oldest scan on, and one still wrapping has scans written over
   // (and perhaps a new start time for its stamps): the marks found before are searched again.
   const bool reordered = rs == kCardCircularComplete && was != kCardCircularComplete;
+  if (reordered) ++card.orderChanges;
   const bool writtenOver = rs == kCardWrapping && (was != kCardWrapping || WritePosition(state) != wasWritingAt ||
                                                    state.startTime() != wasStart);
   if ((reordered || writtenOver) && card.eventSearchMode == kMarksSearched && state.markImageLoaded) {

@@ -40,7 +40,7 @@ void SetWritePosition(OpenFileState& state, std::uint32_t scan) {
 class CardSave {
  public:
   CardSave(OpenFileState& state, CardEdition& edition, const CardSaveContext& context)
-      : state_(state), card_(edition.card()), context_(context) {}
+      : state_(state), edition_(edition), card_(edition.card()), context_(context) {}
 
   int run() {
     remembered_ = state_.accessMode;
@@ -72,8 +72,21 @@ class CardSave {
     return back();
   }
   void refresh() {
-    RefreshCardFile(state_, card_);
+    const std::uint32_t orderChanges = card_.orderChanges;
+    edition_.RefreshFile(state_);
     seenSize_ = state_.fileHandle.size();
+    if (card_.orderChanges != orderChanges) followNewOrder();
+  }
+  // The instrument completed the ring since the view to store was taken in its stored order: the
+  // cursor and the time marker go with their scans.
+  void followNewOrder() {
+    const SavedView* taken = rotatedView_ ? &*rotatedView_ : context_.view;
+    if (!taken || state_.N == 0) return;
+    SavedView view = *taken;
+    const std::int64_t N = state_.N;
+    view.cursorScan = static_cast<std::uint32_t>(CircularSampleOf(state_, std::int64_t{view.cursorScan} * N) / N);
+    view.markerScan = static_cast<std::uint32_t>(CircularSampleOf(state_, std::int64_t{view.markerScan} * N) / N);
+    rotatedView_ = view;
   }
 
   int save() {
@@ -271,6 +284,7 @@ class CardSave {
   }
 
   OpenFileState& state_;
+  CardEdition& edition_;
   CardFileState& card_;
   std::optional<SavedView> rotatedView_;  // the view of a ring made complete, in its new order
   const CardSaveContext& context_;

@@ -6,6 +6,7 @@
 #include "playback/card/card_refresh.h"
 #include "playback/card/card_save.h"
 #include "playback/card/circular_reader.h"
+#include "playback/file/growing_file.h"
 #include "playback/window/file/saved_view.h"
 #include "playback/window/program/view_calls.h"
 #include "playback/window/search/mark_commands.h"
@@ -19,39 +20,44 @@ void OnCardAlarm(PlaybackProgram& p, ui::HWND window) {
   auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
   if (!edition) return;
   const std::uint64_t before = p.file.endOfData;
-  const std::int64_t cursorSample = CursorScan(p) * static_cast<std::int64_t>(p.file.N);
-  const AlarmResponse response = OnAlarmMessage(p.file, edition->card(), p.buffer);
-  if (response == AlarmResponse::none) return;
-  if (response != AlarmResponse::relayout) {
-    ShowRefreshedFile(p, window, before, false);
-    return;
-  }
-  // Shown in storage order until now and from its oldest scan on from now: the time marker and
-  // the cursor stay on the scans they were on.
-  p.file.view.markerSample = CircularSampleOf(p.file, p.file.view.markerSample);
-  TakeStoredTimeMarker(p);
-  ShowRefreshedFile(p, window, before, true);
-  GoToSyncPosition(p, window, CircularSampleOf(p.file, cursorSample) / static_cast<std::int64_t>(p.file.N));
+  // A ring found complete is already shown in its new order (FollowNewStoredOrder).
+  if (OnAlarmMessage(p.file, edition->card(), p.buffer) == AlarmResponse::none) return;
+  ShowRefreshedFile(p, window, before, false);
 }
 
 namespace {
 
-// A ring saved complete reads from its new oldest scan on: the blocks read before are stale, the
-// time marker takes its scan at its place in the new order, the view is built again (the status
-// line's times with it) and starts at the beginning.
-void ShowCompletedRing(PlaybackProgram& p) {
+// The view built again in the recording's new order, the cursor on `scan`: the blocks read
+// before are stale, and the time marker takes its scan at its place in that order.
+void ShowInNewOrder(PlaybackProgram& p, std::int64_t scan) {
   p.buffer.invalidate();
   TakeStoredTimeMarker(p);
   if (!p.mainWindow) return;
   ShowRefreshedFile(p, p.mainWindow, p.file.endOfData, true);
-  GoToSyncPosition(p, p.mainWindow, 0);
+  GoToSyncPosition(p, p.mainWindow, scan);
 }
+
+}  // namespace
+
+void FollowNewStoredOrder(PlaybackProgram& p) {
+  p.buffer.invalidate();
+  if (!p.fileOpen || p.file.N == 0) return;
+  const std::int64_t N = p.file.N;
+  const std::int64_t cursorSample = CursorScan(p) * N;
+  p.file.view.markerSample = CircularSampleOf(p.file, p.file.view.markerSample);
+  ShowInNewOrder(p, CircularSampleOf(p.file, cursorSample) / N);
+}
+
+namespace {
 
 // File Save in this edition: a card recording is completed and saved as a card recording (with
 // the cursor's scan as the wrap point of a ring), an ordinary data file as the playback saves it.
 int SaveCardRecording(PlaybackProgram& p) {
   auto* edition = dynamic_cast<CardEdition*>(p.fileEdition.get());
   if (!edition) return 1;
+  // A recording still being written is read up to its newest scans first: a ring the instrument
+  // completed meanwhile is shown in its new order before the view to store is taken from it.
+  if (edition->stillBeingWritten(p.file)) RefreshGrowingFile(p.file);
   const SavedView view = CurrentSavedView(p);
   CardSaveContext context;
   context.view = &view;
@@ -59,8 +65,12 @@ int SaveCardRecording(PlaybackProgram& p) {
   context.cursorSample = CursorScan(p) * static_cast<std::int64_t>(p.file.N);
   context.ordinary.positions = p.positions.get();
   const bool wrapping = IsCardFile(p.file) && RecordingState(p.file) == kCardWrapping;
+  const std::uint32_t orderChanges = edition->card().orderChanges;
   const int result = SaveCardFile(p.file, *edition, context);
-  if (result == 0 && wrapping && RecordingState(p.file) == kCardCircularComplete) ShowCompletedRing(p);
+  // Completed by this save (one the instrument completed meanwhile was followed at its refresh).
+  const bool completedHere = edition->card().orderChanges == orderChanges;
+  // A ring saved complete reads from its new oldest scan on, where the view then starts.
+  if (result == 0 && wrapping && completedHere && RecordingState(p.file) == kCardCircularComplete) ShowInNewOrder(p, 0);
   return result;
 }
 
@@ -69,7 +79,11 @@ int SaveCardRecording(PlaybackProgram& p) {
 const ProgramEdition& CardProgramEdition() {
   static const ProgramEdition edition = [] {
     ProgramEdition e;
-    e.makeFileEdition = [] { return std::make_unique<CardEdition>(); };
+    e.makeFileEdition = [] {
+      auto card = std::make_unique<CardEdition>();
+      card->onStoredOrderChanged = [] { FollowNewStoredOrder(Playback()); };
+      return card;
+    };
     e.synchronises = false;
     e.alarmMessage = kAlarmMessageName;
     e.alarmCode = kAlarmGrown;

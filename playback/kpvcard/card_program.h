@@ -19,4 +19,9 @@ const ProgramEdition& CardProgramEdition();
 // to redo, with the view's data length following the file.
 void OnCardAlarm(PlaybackProgram& p, ui::HWND window);
 
+// The window's part when a refresh (by the alarm or by a command) found the recording completed
+// as a ring: the blocks read in the stored order are dropped, the time marker and the cursor stay
+// on the stored scans they were on, and the view is built again in the new order.
+void FollowNewStoredOrder(PlaybackProgram& p);
+
 }  // namespace kx::pb::card

@@ -103,6 +103,29 @@ TEST_F(CardSaveTest, AWrappingRingBecomesACircularRecordingFromTheCursorScan) {
   EXPECT_EQ(SampleToTime(state, positions, 2 * 9), 1600000000u + 3);
 }
 
+// The view handed to the save was taken while the ring was stored in its writing order; the
+// instrument completes it (state 0xC0, oldest scan 4) before the save reads the header: the stored
+// cursor and time marker are those scans' places in the new order, not their old numbers.
+TEST_F(CardSaveTest, AViewTakenBeforeTheInstrumentCompletedTheRingIsStoredInItsNewOrder) {
+  CardFixture f = Recording(0x80, 4);
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  SavedView view;
+  view.cursorScan = 7;  // stored scans: logical 3 and 8 once scan 4 is the oldest
+  view.markerScan = 2;
+  CardFixture completed = f;
+  completed.recordingState = 0xC0;
+  WriteCardFixture("REC.KVD", completed);
+  CardSaveContext context;
+  context.view = &view;
+  context.cursorSample = 7 * 2;
+  ASSERT_EQ(SaveCardFile(state, edition, context), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  EXPECT_EQ(U32(b, 48), 3u) << "the cursor";
+  EXPECT_EQ(U32(b, 52), 8u) << "the time marker";
+}
+
 TEST_F(CardSaveTest, AGrowingRecordingEndsAfterItsData) {
   CardFixture f = Recording(0x40, 6);
   f.dataBytes = 0;
@@ -402,7 +425,8 @@ TEST_F(FoundMarks, AnEmptyListWritesNoMark) {
 // Marks the user deleted from the samples (Clear Marks to TM, or Delete Mark on the event-marker
 // channel) leave the list the search found, in the window that deleted them and in the file the
 // save writes: they do not come back at the next open, whether the save wrote the marks that are
-// left or, with none left, no mark at all.
+// left or, with none left, no mark at all, also when the save completed a growing recording or a
+// ring still wrapping.
 TEST_F(FoundMarks, DeletedFromTheSamplesStayDeletedAfterASave) {
   CardFixture marker = MarkerChannelRecording(20);
   marker.recordingState = 0x00;
@@ -417,16 +441,26 @@ TEST_F(FoundMarks, DeletedFromTheSamplesStayDeletedAfterASave) {
     std::int64_t clearFrom, clearTo;     // scans cleared; clearFrom < 0: Delete Mark at clearTo
     std::vector<EventMarkEntry> left;
     bool savedBefore = false;  // the found marks are in the trailer already
+    int answer = 0;            // to "Is acquisition complete on this file?" (0: not asked)
   };
+  CardFixture ring = Recording({5, 9});
+  ring.recordingState = 0x80;
+  ring.writePosition = 12;
+  ring.annotations.clear();
+  ring.tail.clear();
   const std::vector<Case> cases = {
       {"every mark cleared", Recording({5, 9}), {-5, -9}, 0, 0, 20, {}},
       {"the first mark cleared", Recording({5, 9}), {-5, -9}, 0, 0, 7, {-9}},
       {"a stamped mark deleted on the marker channel", marker, {5, 100, -12}, 2, -1, 5, {-12}},
       {"the first mark cleared after a save", Recording({5, 9}), {-5, -9}, 0, 0, 7, {-9}, true},
       {"every mark cleared after a save", marker, {5, 100, -12}, 0, 0, 20, {}, true},
+      {"every mark cleared in a growing recording completed by the save", Growing({5, 9}, 16), {-5, -9}, 0, 0, 20, {},
+       false, ui::IDYES},
+      {"every mark cleared in a ring completed by the save", ring, {-5, -9}, 0, 0, 20, {}, false, ui::IDYES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::size_t boxes = host.boxes().size();
     ASSERT_EQ(Open(c.file), 0) << LastBox();
     if (c.savedBefore) {
       ASSERT_EQ(Save(), 0) << LastBox();
@@ -451,8 +485,9 @@ TEST_F(FoundMarks, DeletedFromTheSamplesStayDeletedAfterASave) {
     } else {
       ASSERT_GT(ClearMarks(edit, c.clearFrom, c.clearTo), 0);
     }
-    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
     EXPECT_EQ(state.markImage, c.left) << "the list the window shows";
+    if (c.answer) host.answerBox(c.answer);
     ASSERT_EQ(Save(), 0) << LastBox();
     CloseFileLayer(state);
 

@@ -4,8 +4,9 @@
 // "-A" and autoscrolling follow a recording by its data-byte count and recording state; the
 // cursor time has no fraction of a second, and in a ring still wrapping the older scans after the
 // write position show, are listed with their marks and are found at their times before the
-// newest part; a recording the instrument completes as a ring keeps the marker and the cursor on
-// their scans.
+// newest part; a recording the instrument completes as a ring reads in its new order and keeps the
+// marker and the cursor on their scans, whether the alarm or a command (Refresh, Go to Recent,
+// Save) finds it complete.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,6 +130,61 @@ TEST_F(CardWindow, ARecordingTheInstrumentCompletesAsARingKeepsTheMarkerAndCurso
   EXPECT_EQ(p().file.view.markerSample, kMarker * 2) << "an ordinary file's marker";
   EXPECT_EQ(CursorScan(p()), kCursor) << "an ordinary file's cursor";
   Close();
+}
+
+// The window may learn that the instrument completed the ring it shows from the alarm, or from a
+// command that reads the header again first (Refresh, Go to Recent, Save): whichever, the window
+// reads the complete ring from its oldest scan on, and the time marker and the cursor stay on the
+// stored scans the user had them on (Go to Recent then moves the cursor to the last scan), also in
+// the view a save stores.
+TEST_F(CardWindow, ARingTheInstrumentCompletedReadsInItsNewOrderWhicheverCommandFindsIt) {
+  struct Road {
+    const char* what;
+    std::function<void()> run;
+    bool movesCursor = false;  // to the last scan
+    bool storesView = false;
+  };
+  const std::vector<Road> roads = {
+      {"the alarm", [&] { Alarm(259, 0); }},
+      {"Refresh", [&] { ui::SendMessage(window, ui::WM_COMMAND, kCmdRefresh, 0); }},
+      {"Go to Recent", [&] { ui::SendMessage(window, ui::WM_COMMAND, 412, 0); }, true},
+      {"Save", [&] { ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0); }, false, true},
+  };
+  const CardCase<CardRecording> starts[] = {
+      {"a ring still wrapping", {.state = 0x80, .writePosition = 120}, {.state = 0xC0, .writePosition = 120}},
+      {"a growing recording", {.state = 0x40, .dataBytes = 0u, .writePosition = 400}, {.state = 0xC0, .writePosition = 150}},
+  };
+  constexpr std::int64_t kMarker = 50, kCursor = 300;
+  for (const auto& start : starts) {
+    for (const Road& road : roads) {
+      SCOPED_TRACE(std::string(start.what) + ", " + road.what);
+      const std::int64_t oldest = start.expected.writePosition;
+      Write(start.recording);
+      Open();
+      SetMarkerThenCursor(kMarker, kCursor);
+      const auto markerScan = ScanWords(p().file.view.markerSample), cursorScan = ScanWords(CursorScan(p()) * kN);
+      ASSERT_EQ(ScanWords(0)[0], CardSample(kN, 0, 0)) << "storage order while it is written";
+      Write(start.expected);
+      road.run();
+      Pump();
+      ASSERT_EQ(RecordingState(p().file), 0xC0) << LastBox();
+      for (const std::int64_t logical : {0, 249, 250, 279, 280, 399}) {
+        SCOPED_TRACE(logical);
+        EXPECT_EQ(ScanWords(logical * kN)[1], CardSample(kN, (logical + oldest) % 400, 1));
+      }
+      EXPECT_EQ(ScanWords(p().file.view.markerSample), markerScan) << "the marker on scan " << p().file.view.markerSample / kN;
+      if (!road.movesCursor) {
+        EXPECT_EQ(ScanWords(CursorScan(p()) * kN), cursorScan) << "the cursor on scan " << CursorScan(p());
+      }
+      EXPECT_TRUE(host.boxes().empty()) << LastBox();
+      Close();
+      if (!road.storesView) continue;
+      Open();
+      EXPECT_EQ(ScanWords(p().file.view.markerSample), markerScan) << "reopened: the marker on scan " << p().file.view.markerSample / kN;
+      EXPECT_EQ(ScanWords(CursorScan(p()) * kN), cursorScan) << "reopened: the cursor on scan " << CursorScan(p());
+      Close();
+    }
+  }
 }
 
 TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
