@@ -134,7 +134,7 @@ void XyView::Go() {
   acquiring_ = !acquiring_;
   running_ = !running_;
   if (running_ && doc_.AcquireTrail() == 0) {
-    scrollMax_ = doc_.PointCount() - 1;
+    scrollMax_ = std::max(doc_.PointCount() - 1, 0);
     ui::SetScrollRange(hwnd(), ui::SB_HORZ, 0, scrollMax_, ui::FALSE);
     ui::SetScrollPos(hwnd(), ui::SB_HORZ, 0, ui::TRUE);
     if (s_.UseTemplate) ComputeMapping();
