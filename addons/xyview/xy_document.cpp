@@ -152,12 +152,21 @@ int XyDoc::AcquireTrail() {
     return -1;
   }
   const int n = scanWidth_;
-  const int depth = std::min(ringDepth_, kTrailCapacity);
+  int depth = std::min(ringDepth_, kTrailCapacity);
   // The producer stores whole scans and moves its write position past each one, so the position
   // is where the next scan begins. A ring that is not a whole number of scans long lets a scan
   // run on over its end: after a wrap the scans no longer begin at multiples of N, and the
   // newest ones are counted back from the position itself.
-  const int w = driver_.bufferStatus(0);
+  const std::optional<std::uint32_t> word = driver_.bufferCheck(0);
+  const int w = word ? static_cast<int>(*word & 0xFFFF) : driver_.bufferStatus(0);
+  // Each set-up of the acquisition (its start, new channels, a new rate) stores its scans from
+  // the ring's start again, with the wrap count at 0: until the first wrap, the ring past the
+  // write position holds nothing or the scans of the set-up before, in its own channel layout,
+  // which are no points of this one.
+  if (word && (*word >> 16) == 0) {
+    depth = std::min(depth, w / n);
+    if (depth == 0) return 0;  // no whole scan yet: the frame shown stays
+  }
   int start = w - n * depth;
   while (start < 0) start += ringSamples_;
   if (start >= ringSamples_) start = 0;

@@ -23,6 +23,7 @@ std::unique_ptr<BoundDriver> XyBindDriver(const std::string& name) {
   d->kx_info = library.proc<std::int32_t (*)(void*)>("kx_info");
   d->kx_buffer_size = library.proc<std::uint32_t (*)()>("kx_buffer_size");
   d->kx_buffer_status = library.proc<std::uint16_t (*)(std::uint32_t)>("kx_buffer_status");
+  d->kx_buffer_check = library.proc<std::uint32_t (*)(std::uint32_t)>("kx_buffer_check");
   d->kx_copy_buffer = library.proc<std::int32_t (*)(std::uint32_t, std::int16_t*, std::uint32_t)>("kx_copy_buffer");
   d->kx_copy_header = library.proc<std::uint16_t (*)(std::int16_t, void*, std::uint32_t, std::uint16_t)>("kx_copy_header");
   d->library_ = std::move(library);

@@ -59,24 +59,45 @@ Mapping TemplateMapping(const XySettings& s, const std::function<double(int, int
 PixelPoint MapPoint(const GroupMapping& m, int vx, int vy, int w, int h, bool invertX, bool invertY) {
   const long long W = w, H = h;
   PixelPoint p;
-  p.x = invertX ? static_cast<int>(W / 2 - (vx + static_cast<long long>(m.xCentre)) * W / m.xSpan)
-                : static_cast<int>((vx - static_cast<long long>(m.xCentre)) * W / m.xSpan + W / 2);
-  p.y = invertY ? static_cast<int>((vy + static_cast<long long>(m.yCentre)) * H / m.ySpan + H / 2)
-                : static_cast<int>(H / 2 - (vy - static_cast<long long>(m.yCentre)) * H / m.ySpan);
+  // Mirrored about the window's centre, so that the window stays in view and the edge values,
+  // swapped, name the points drawn at the edges.
+  const long long dx = vx - static_cast<long long>(m.xCentre), dy = vy - static_cast<long long>(m.yCentre);
+  p.x = static_cast<int>(invertX ? W / 2 - dx * W / m.xSpan : dx * W / m.xSpan + W / 2);
+  p.y = static_cast<int>(invertY ? dy * H / m.ySpan + H / 2 : H / 2 - dy * H / m.ySpan);
   return p;
 }
 
+ViewWindow ShownWindow(const ViewWindow& view, const GroupMapping& g) {
+  ViewWindow v = view;
+  if (v.left > v.right) std::swap(v.left, v.right);
+  if (v.bottom > v.top) std::swap(v.bottom, v.top);
+  if (g.xSpan != v.right - v.left) {
+    v.left = g.xCentre - g.xSpan / 2;
+    v.right = v.left + g.xSpan;
+  }
+  if (g.ySpan != v.top - v.bottom) {
+    v.bottom = g.yCentre - g.ySpan / 2;
+    v.top = v.bottom + g.ySpan;
+  }
+  return v;
+}
+
 bool ZoomWindow(const ViewWindow& old, const GroupMapping& g1, int x1, int y1, int x2, int y2, int w, int h,
-                ViewWindow* out) {
+                bool invertX, bool invertY, ViewWindow* out) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2 || w <= 0 || h <= 0) return false;
   const long long xs = g1.xSpan, ys = g1.ySpan;
+  const ViewWindow shown = ShownWindow(old, g1);
+  // The raw value under a pixel: from the left (top) edge, or from the right (bottom) edge
+  // where the axis is mirrored.
+  const auto rawX = [&](int x) { return static_cast<int>(invertX ? shown.right - x * xs / w : shown.left + x * xs / w); };
+  const auto rawY = [&](int y) { return static_cast<int>(invertY ? shown.bottom + y * ys / h : shown.top - y * ys / h); };
   ViewWindow v;
-  v.left = static_cast<int>(old.left + x1 * xs / w);
-  v.right = static_cast<int>(old.left + x2 * xs / w);
-  v.top = static_cast<int>(old.top - y1 * ys / h);
-  v.bottom = static_cast<int>(old.top - y2 * ys / h);
+  v.left = std::min(rawX(x1), rawX(x2));
+  v.right = std::max(rawX(x1), rawX(x2));
+  v.top = std::max(rawY(y1), rawY(y2));
+  v.bottom = std::min(rawY(y1), rawY(y2));
   if (v.right - v.left < w) {
     const int mid = (v.left + v.right) / 2;
     v.left = mid - w / 2;

@@ -29,13 +29,18 @@ Mapping TemplateMapping(const XySettings& s, const std::function<double(int raw,
 struct PixelPoint {
   int x = 0, y = 0;
 };
+// An inverted axis shows the window mirrored: its right (top) edge at the plot's left (bottom).
 PixelPoint MapPoint(const GroupMapping& m, int vx, int vy, int w, int h, bool invertX, bool invertY);
 
-// The window a zoom rectangle (pixels, any corner order) selects: from the old left and top
-// with group 1's spans, widened to at least w by h raw units around its middle. Nothing when
-// the rectangle has no width or no height.
+// The raw window a mapping shows: the view window itself, or, along an axis whose span was
+// widened to half the plot's pixels, the wider window around the same centre.
+ViewWindow ShownWindow(const ViewWindow& view, const GroupMapping& g);
+
+// The window a zoom rectangle (pixels, any corner order) selects: the raw values under its
+// corners in the window shown (mirrored along an inverted axis), widened to at least w by h raw
+// units around its middle. Nothing when the rectangle has no width or no height.
 bool ZoomWindow(const ViewWindow& old, const GroupMapping& g1, int x1, int y1, int x2, int y2, int w, int h,
-                ViewWindow* out);
+                bool invertX, bool invertY, ViewWindow* out);
 
 // Grid line positions on screen: i x size / steps for i = 0 .. steps-1, with whether each is a
 // major (solid) line.

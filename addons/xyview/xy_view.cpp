@@ -134,7 +134,7 @@ void XyView::Go() {
   acquiring_ = !acquiring_;
   running_ = !running_;
   if (running_ && doc_.AcquireTrail() == 0) {
-    scrollMax_ = doc_.PointCount() - 1;
+    scrollMax_ = std::max(doc_.PointCount() - 1, 0);
     ui::SetScrollRange(hwnd(), ui::SB_HORZ, 0, scrollMax_, ui::FALSE);
     ui::SetScrollPos(hwnd(), ui::SB_HORZ, 0, ui::TRUE);
     if (s_.UseTemplate) ComputeMapping();
@@ -255,7 +255,8 @@ void XyView::RightUp(int x, int y) {
   band_[2] = std::clamp(x, 0, std::max(w_ - 1, 0));
   band_[3] = std::clamp(y, 0, std::max(h_ - 1, 0));
   ViewWindow next;
-  if (ZoomWindow(view_, mapping_[0], band_[0], band_[1], band_[2], band_[3], w_, h_, &next)) {
+  if (ZoomWindow(view_, mapping_[0], band_[0], band_[1], band_[2], band_[3], w_, h_, s_.InvertX != 0, s_.InvertY != 0,
+                 &next)) {
     view_ = next;
     ComputeMapping();
     Redraw();

@@ -57,6 +57,13 @@ class XyView : public addons::View {
   void ClearStatus();
   void ZoomOut();
   void ShowMessage(const std::string& text, bool forced);
+  // The end values written on screen, each where it is drawn (inversion swaps them): the values
+  // of the points at the plot's top, bottom, left and right edges. Empty without data in
+  // template mode.
+  struct EndTexts {
+    std::string top, bottom, left, right;
+  };
+  EndTexts EndValueTexts();
   // Printing onto a page context (the framework's print loop calls it per page).
   void PrintPage(ui::DC& dc);
 
@@ -96,7 +103,6 @@ class XyView : public addons::View {
   void AddCommands();
   void ColourCommand(int& index, bool redrawGrid);
   void Invert(int& flag);
-  void EndValues(ui::DC& dc, int x, int yTop, int yBottom, int y, bool axisLine);
   void DrawBand();
   ui::DC* WindowDC();
   void ReleaseWindowDC(ui::DC* dc);

@@ -38,6 +38,32 @@ void RightAligned(ui::DC& dc, int right, int y, const std::string& text) {
 
 }  // namespace
 
+XyView::EndTexts XyView::EndValueTexts() {
+  EndTexts e;
+  if (s_.UseTemplate) {
+    std::string f;
+    if (doc_.DataPresent() && doc_.YAxisFormat(f, true)) {
+      e.top = Formatted(f, s_.TemplateMaxY, s_.TemplateY);
+      e.bottom = Formatted(f, s_.TemplateMinY, s_.TemplateY);
+    }
+    if (doc_.DataPresent() && doc_.XAxisFormat(f, true)) {
+      e.left = Formatted(f, s_.TemplateMinX, s_.TemplateX);
+      e.right = Formatted(f, s_.TemplateMaxX, s_.TemplateX);
+    }
+  } else {
+    // The window the traces are drawn in, which is wider than the view window along an axis
+    // whose span was widened to half the plot's pixels.
+    const ViewWindow shown = ShownWindow(view_, mapping_[0]);
+    e.top = doc_.FormatY(shown.top, true, 0);
+    e.bottom = doc_.FormatY(shown.bottom, true, 0);
+    e.left = doc_.FormatX(shown.left, true, 0);
+    e.right = doc_.FormatX(shown.right, true, 0);
+  }
+  if (s_.InvertY) std::swap(e.top, e.bottom);
+  if (s_.InvertX) std::swap(e.left, e.right);
+  return e;
+}
+
 void XyView::RedrawGridBitmap() {
   if (!grid_) return;
   ui::DC memory(*grid_);
@@ -95,32 +121,12 @@ void XyView::DrawPlot(ui::DC& dc, bool printing) {
   dc.setBkMode(ui::OPAQUE);
   const int th = dc.getTextExtent("Y").cy;
   const bool valid = doc_.IsConfigValid();
-  // The edge values: Y top and bottom, X left and right (swapped with inversion).
-  auto yEdges = [&]() -> std::pair<std::string, std::string> {
-    if (s_.UseTemplate) {
-      std::string f;
-      if (!doc_.DataPresent() || !doc_.YAxisFormat(f, true)) return {"", ""};
-      return {Formatted(f, s_.TemplateMaxY, s_.TemplateY), Formatted(f, s_.TemplateMinY, s_.TemplateY)};
-    }
-    return {doc_.FormatY(view_.top, true, 0), doc_.FormatY(view_.bottom, true, 0)};
-  };
-  auto xEdges = [&]() -> std::pair<std::string, std::string> {
-    if (s_.UseTemplate) {
-      std::string f;
-      if (!doc_.DataPresent() || !doc_.XAxisFormat(f, true)) return {"", ""};
-      return {Formatted(f, s_.TemplateMinX, s_.TemplateX), Formatted(f, s_.TemplateMaxX, s_.TemplateX)};
-    }
-    return {doc_.FormatX(view_.left, true, 0), doc_.FormatX(view_.right, true, 0)};
-  };
   auto drawEdges = [&](int yx, int yTop, int yBottom, int xy) {
-    auto [top, bottom] = yEdges();
-    if (s_.InvertY) std::swap(top, bottom);
-    dc.textOut(yx, yTop, top);
-    dc.textOut(yx, yBottom, bottom);
-    auto [left, right] = xEdges();
-    if (s_.InvertX) std::swap(left, right);
-    dc.textOut(0, xy, left);
-    RightAligned(dc, w_, xy, right);
+    const EndTexts e = EndValueTexts();
+    dc.textOut(yx, yTop, e.top);
+    dc.textOut(yx, yBottom, e.bottom);
+    dc.textOut(0, xy, e.left);
+    RightAligned(dc, w_, xy, e.right);
   };
   const GroupMapping& g1 = mapping_[0];
   if (s_.Grid) {
@@ -136,26 +142,25 @@ void XyView::DrawPlot(ui::DC& dc, bool printing) {
     }
   } else {
     dc.fillRect(ui::Rect{0, 0, w_ + 1, h_ + 1}, back);
-    const int x0 = static_cast<int>(w_ / 2 - static_cast<long long>(g1.xCentre) * w_ / g1.xSpan);
-    const int y0 = static_cast<int>(static_cast<long long>(g1.yCentre) * h_ / g1.ySpan + h_ / 2);
+    // The axes go through the raw origin where the traces put it.
+    const PixelPoint origin = MapPoint(g1, 0, 0, w_, h_, s_.InvertX != 0, s_.InvertY != 0);
+    const int x0 = origin.x, y0 = origin.y;
     if (!printing) {
       dc.selectPen(PenOf(s_.AxesColorIndex, 1));
       if (x0 > 0 && x0 < w_) {
         Line(dc, x0, 0, x0, h_);
         if (valid) {
-          auto [top, bottom] = yEdges();
-          if (s_.InvertY) std::swap(top, bottom);
-          dc.textOut(x0 + 2, 0, top);
-          dc.textOut(x0 + 2, h_ - th, bottom);
+          const EndTexts e = EndValueTexts();
+          dc.textOut(x0 + 2, 0, e.top);
+          dc.textOut(x0 + 2, h_ - th, e.bottom);
         }
       }
       if (y0 > 0 && y0 < h_) {
         Line(dc, 0, y0, w_, y0);
         if (valid) {
-          auto [left, right] = xEdges();
-          if (s_.InvertX) std::swap(left, right);
-          dc.textOut(0, y0 - th - 1, left);
-          RightAligned(dc, w_, y0 - th - 1, right);
+          const EndTexts e = EndValueTexts();
+          dc.textOut(0, y0 - th - 1, e.left);
+          RightAligned(dc, w_, y0 - th - 1, e.right);
         }
       }
     }

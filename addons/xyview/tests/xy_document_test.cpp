@@ -3,6 +3,7 @@
 // texts, the export and the template file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -274,6 +275,58 @@ TEST_F(XyDocTest, APerDivisionTextIsTheDistanceBetweenTheValuesOneDivisionApart)
       EXPECT_EQ(doc_.FormatXSpan(division, 0), expected);
       EXPECT_EQ(doc_.FormatYSpan(division, 0), expected);
     }
+  }
+}
+
+// Each set-up of the acquisition (its start, other channels, another rate) stores its scans from
+// the ring's start again with the wrap count at 0. Until the ring has wrapped, the trail is made
+// of this set-up's scans only: never of the ring past the write position, which holds nothing
+// yet or the scans of the set-up before in their own channel layout.
+TEST_F(XyDocTest, TheTrailHoldsOnlyScansOfTheAcquisitionsSetUp) {
+  constexpr std::int16_t kEarlierSetUp = 0x7FFC;
+  struct Case {
+    const char* name;
+    std::uint32_t scans;  // stored since the set-up
+    int points;           // trail points taken
+  };
+  const Case cases[] = {
+      {"five scans since the set-up", 5, 5},
+      {"more scans than the depth", 100, 64},
+      {"the ring has wrapped since", 31492 / 4 + 10, 64},
+      {"no whole scan yet", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = FakeDriver();
+    driver_.header = MakeHeader(HeaderFields{});  // four inputs
+    AcquisitionControlBlock cb{};
+    cb.ringSamples = 31492;
+    cb.armIndex = cb.ringSamples;
+    driver_.ring.assign(cb.ringSamples, kEarlierSetUp);
+    std::vector<std::int16_t> scan(4);
+    for (std::uint32_t k = 0; k < c.scans; ++k) {
+      for (std::uint32_t p = 0; p < 4; ++p) scan[p] = Sample(k, p);
+      ASSERT_TRUE(stream::WriteScan(cb, driver_.ring.data(), scan, {}));
+    }
+    driver_.writePosition = cb.writeIndex;
+    driver_.wrapCount = static_cast<std::uint16_t>(cb.wrapCount);
+    settings_.XChannel = {2, 0, 0, 0};
+    settings_.YChannel = {0, 0, 0, 0};
+    settings_.XYDepth = 64;
+    doc_.OnNewDocument();  // Clear: no frame taken yet
+    ASSERT_TRUE(doc_.IsConfigValid());
+    ASSERT_EQ(doc_.AcquireTrail(), 0);
+    ASSERT_EQ(doc_.PointCount(), c.points);
+    EXPECT_EQ(doc_.DataPresent(), c.points > 0);
+    const std::uint32_t first = c.scans - static_cast<std::uint32_t>(c.points);
+    for (int k = 0; k < c.points; ++k) {
+      SCOPED_TRACE("point " + std::to_string(k));
+      EXPECT_EQ(doc_.GetXTrail(0)[k], Sample(first + static_cast<std::uint32_t>(k), 2));
+      EXPECT_EQ(doc_.GetYTrail(0)[k], Sample(first + static_cast<std::uint32_t>(k), 0));
+    }
+    settings_.UseIndex = 1;
+    const std::string exported = doc_.ExportText();
+    EXPECT_EQ(static_cast<int>(std::count(exported.begin(), exported.end(), '\n')), c.points + 1) << "rows: the points";
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "addons/framework/doc_view.h"
 #include "addons/xyview/tests/support/fake_driver.h"
@@ -30,17 +32,39 @@ TEST(XyMapping, DefaultWindowZoomWindowAndGridLines) {
   ViewWindow small{1000, 2300, 1400, 2000};  // 400 x 300 raw units on a 400 x 300 plot
   const Mapping sm = WindowMapping(small, 400, 300);
   ViewWindow zoomed;
-  ASSERT_TRUE(ZoomWindow(small, sm[0], 100, 100, 105, 105, 400, 300, &zoomed));
+  ASSERT_TRUE(ZoomWindow(small, sm[0], 100, 100, 105, 105, 400, 300, false, false, &zoomed));
   EXPECT_EQ(zoomed.right - zoomed.left, 400);
   EXPECT_EQ(zoomed.top - zoomed.bottom, 300);
   EXPECT_EQ((zoomed.left + zoomed.right) / 2, 1102) << "around the rectangle's middle";
-  EXPECT_FALSE(ZoomWindow(small, sm[0], 100, 100, 100, 140, 400, 300, &zoomed)) << "no width";
+  EXPECT_FALSE(ZoomWindow(small, sm[0], 100, 100, 100, 140, 400, 300, false, false, &zoomed)) << "no width";
 
   const std::vector<GridLine> lines = ScreenGridLines(400, 100);
   ASSERT_EQ(lines.size(), 100u);
   EXPECT_EQ(lines[37].at, 148);
   EXPECT_FALSE(lines[37].major);
   EXPECT_TRUE(lines[30].major);
+}
+
+// Whatever the inversion, the window shown keeps its edges at the plot's edges and its middle at
+// the middle: an inverted axis mirrors a zoomed window, it never moves the traces off the plot.
+TEST(XyMapping, AnInvertedAxisMirrorsTheWindowShown) {
+  ViewWindow zoomed{12000, 3000, 20000, -1000};  // left, top, right, bottom: not around 0
+  const Mapping m = WindowMapping(zoomed, 400, 300);
+  struct Case {
+    bool invertX, invertY;
+    int leftEdgeX, rightEdgeX, topEdgeY, bottomEdgeY;
+  };
+  for (const Case& c : {Case{false, false, 0, 400, 0, 300}, Case{true, false, 400, 0, 0, 300},
+                        Case{false, true, 0, 400, 300, 0}, Case{true, true, 400, 0, 300, 0}}) {
+    SCOPED_TRACE(testing::Message() << "invert X " << c.invertX << ", Y " << c.invertY);
+    const auto at = [&](int vx, int vy) { return MapPoint(m[0], vx, vy, 400, 300, c.invertX, c.invertY); };
+    EXPECT_EQ(at(12000, 1000).x, c.leftEdgeX);
+    EXPECT_EQ(at(20000, 1000).x, c.rightEdgeX);
+    EXPECT_EQ(at(16000, 3000).y, c.topEdgeY);
+    EXPECT_EQ(at(16000, -1000).y, c.bottomEdgeY);
+    EXPECT_EQ(at(16000, 1000).x, 200);
+    EXPECT_EQ(at(16000, 1000).y, 150);
+  }
 }
 
 class XyViewTest : public ::testing::Test {
@@ -181,6 +205,61 @@ TEST_F(XyViewTest, PrintingAddsLabelsOnlyWithTheGrid) {
   EXPECT_EQ(below(false), 0) << "no labels, unit line or remarks";
   EXPECT_GT(below(true), 0);
   EXPECT_EQ(view_.plotWidth(), 400) << "the screen plot size is back";
+}
+
+// A zoom on mirrored axes takes the values drawn under the rectangle: 20 raw units a pixel
+// across and 10 down, from the right edge and from the bottom edge.
+TEST_F(XyViewTest, AZoomOnInvertedAxesShowsWhatWasUnderTheRectangle) {
+  s_.InvertX = s_.InvertY = 1;
+  view_.setViewWindow({12000, 2000, 20000, -1000});
+  view_.ComputeMapping();
+  const PixelPoint before = MapPoint(view_.mapping()[0], 18000, -200, 400, 300, true, true);
+  EXPECT_EQ(before.x, 100);
+  EXPECT_EQ(before.y, 80);
+  view_.RightDown(50, 40);
+  view_.MouseMove(150, 120);
+  view_.RightUp(150, 120);
+  ASSERT_EQ(view_.zoomCount(), 1);
+  const ViewWindow w = view_.viewWindow();
+  EXPECT_EQ(w.left, 17000);
+  EXPECT_EQ(w.right, 19000);
+  EXPECT_EQ(w.bottom, -600);
+  EXPECT_EQ(w.top, 200);
+  const PixelPoint after = MapPoint(view_.mapping()[0], 18000, -200, 400, 300, true, true);
+  EXPECT_EQ(after.x, 200) << "the point at the rectangle's middle is at the plot's middle";
+  EXPECT_EQ(after.y, 150);
+}
+
+// The values written at the plot's edges are those of the points drawn there, also where the
+// view window is narrower than half the plot's pixels (the plot then spans more) and with
+// either axis mirrored.
+TEST_F(XyViewTest, TheEndValuesNameThePointsDrawnAtTheEdges) {
+  view_.Size(1000, 1000);
+  view_.setViewWindow({0, 400, 400, 0});  // 400 raw units on 1000 pixels: spans of 500
+  view_.ComputeMapping();
+  ASSERT_EQ(view_.mapping()[0].xSpan, 500);
+  // The texts of every raw value drawn at one pixel column (row) of the plot.
+  const auto textsAtX = [&](int x, bool invert) {
+    std::set<std::string> texts;
+    for (int v = -2000; v <= 2000; ++v)
+      if (MapPoint(view_.mapping()[0], v, 0, 1000, 1000, invert, false).x == x) texts.insert(doc_.FormatX(v, true, 0));
+    return texts;
+  };
+  const auto textsAtY = [&](int y, bool invert) {
+    std::set<std::string> texts;
+    for (int v = -2000; v <= 2000; ++v)
+      if (MapPoint(view_.mapping()[0], 0, v, 1000, 1000, false, invert).y == y) texts.insert(doc_.FormatY(v, true, 0));
+    return texts;
+  };
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "inverted" : "not inverted");
+    s_.InvertX = s_.InvertY = invert;
+    const XyView::EndTexts e = view_.EndValueTexts();
+    EXPECT_EQ(textsAtX(0, invert).count(e.left), 1u) << e.left;
+    EXPECT_EQ(textsAtX(1000, invert).count(e.right), 1u) << e.right;
+    EXPECT_EQ(textsAtY(0, invert).count(e.top), 1u) << e.top;
+    EXPECT_EQ(textsAtY(1000, invert).count(e.bottom), 1u) << e.bottom;
+  }
 }
 
 }  // namespace

@@ -18,12 +18,17 @@ class FakeDriver : public XyDriver {
  public:
   std::vector<std::int16_t> ring;
   std::uint16_t writePosition = 0;
+  std::optional<std::uint16_t> wrapCount;  // set: the library has kx_buffer_check
   std::vector<std::uint8_t> header;  // empty: nothing published
   std::vector<std::pair<std::uint32_t, std::uint32_t>> copies;  // (start, count)
 
   void info() override {}
   std::uint32_t bufferSize() override { return static_cast<std::uint32_t>(ring.size()); }
   std::uint16_t bufferStatus(std::uint32_t) override { return writePosition; }
+  std::optional<std::uint32_t> bufferCheck(std::uint32_t) override {
+    if (!wrapCount) return std::nullopt;
+    return (std::uint32_t{*wrapCount} << 16) | writePosition;
+  }
   std::int32_t copyBuffer(std::uint32_t start, std::int16_t* to, std::uint32_t count) override {
     copies.emplace_back(start, count);
     if (ring.empty() || start >= ring.size()) return 20;
