@@ -38,17 +38,24 @@ void showSelection(HWND d, const BaudSelection& selection) {
 
 // Activation: the model's rates, then the stored rate.
 void activate(HWND d, const TMyGlobals& entry, const std::string& path, BaudSelection& selection) {
+  const auto highRates = HighRateButtons(entry.modelCode);
+  // The choice is kept from the dialog's last use, which may have been for another instrument; a
+  // high rate this model does not offer is not kept, so that OK cannot store for the instrument a
+  // rate it cannot be opened at. The instrument's own stored rate is still shown below.
+  if (highRates && selection.button && *selection.button >= kFirstHighRate &&
+      !(*highRates)[*selection.button - kFirstHighRate])
+    selection = BaudSelection{};
   showSelection(d, selection);
   if (path.empty()) {
     MessageBox(d, "Invalid serial number \"" + entry.serialNumber + "\".", "", MB_OK);
     return;
   }
-  const auto highRates = HighRateButtons(entry.modelCode);
   if (!highRates) {
     MessageBox(d, UnsupportedModelText(entry.modelCode), "", MB_OK);
     return;
   }
-  for (std::size_t k = 0; k < 3; ++k) EnableWindow(GetDlgItem(d, kBaudButton + 6 + static_cast<int>(k)), (*highRates)[k]);
+  for (std::size_t k = 0; k < 3; ++k)
+    EnableWindow(GetDlgItem(d, kBaudButton + static_cast<int>(kFirstHighRate + k)), (*highRates)[k]);
   ParameterFileError error = ParameterFileError::none;
   const auto code = ReadBaudCode(path, &error);
   if (!code) {

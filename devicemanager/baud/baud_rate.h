@@ -30,8 +30,9 @@ const std::array<BaudChoice, kBaudChoices>& BaudChoices();
 // The button (0-based) whose code this is; nothing for any other value.
 std::optional<std::size_t> BaudChoiceOf(std::uint16_t code);
 
-// Enabled states of "230400", "460800" and "921600" for a model; nothing for a model that is not
-// supported.
+// Enabled states of "230400", "460800" and "921600" (the buttons from kFirstHighRate on) for a
+// model; nothing for a model that is not supported.
+inline constexpr std::size_t kFirstHighRate = 6;
 std::optional<std::array<bool, 3>> HighRateButtons(int modelCode);
 std::string UnsupportedModelText(int modelCode);
 

@@ -25,7 +25,6 @@ std::optional<int16_t> Int16Of(const std::string& text) {
 
 }  // namespace
 
-std::string SuiteIniPath(const DeskState& state) { return state.windowsFolder + "/" + kSuiteIni; }
 std::string InstallResultPath(const DeskState& state) { return state.windowsFolder + "/" + kInstallResultFile; }
 
 void ReadGlobalSettings(DeskState& state) {
@@ -35,11 +34,6 @@ void ReadGlobalSettings(DeskState& state) {
   plat::WritePrivateProfileString(kGlobalSection, "Timeout", std::to_string(state.TimeoutMs).c_str(), ini.c_str());
   if (const auto sd = ParseInteger(readValue(ini, kGlobalSection, "SDWarning", "0")))
     state.SdWarningOff = *sd == 1 ? 1 : 0;
-}
-
-void WriteSdWarning(const DeskState& state) {
-  plat::WritePrivateProfileString(kGlobalSection, "SDWarning", std::to_string(state.SdWarningOff).c_str(),
-                                  SuiteIniPath(state).c_str());
 }
 
 void InstallCounters::countNetwork(int modelNumber) {

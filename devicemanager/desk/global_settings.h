@@ -7,22 +7,19 @@
 #include <string>
 
 #include "devicemanager/globals/desk_state.h"
+#include "devicemanager/globals/suite_settings.h"
 
 namespace kx::dm {
 
-inline constexpr char kSuiteIni[] = "ZODAROZ.INI";
-inline constexpr char kGlobalSection[] = "Global";
 inline constexpr char kInstallResultFile[] = "KX913Install.ini";
 
-// Full paths of the two files in the state's Windows folder.
-std::string SuiteIniPath(const DeskState& state);
+// Full path of the install result file in the state's Windows folder (the suite INI file's:
+// suite_settings.h).
 std::string InstallResultPath(const DeskState& state);
 
 // Start-up: "Timeout" (used only when a 16-bit number above 1000, written back with the value in
 // use) and "SDWarning" (1 sets SdWarningOff, another number clears it, a non-number leaves it).
 void ReadGlobalSettings(DeskState& state);
-// The end of the program: "SDWarning" as an integer.
-void WriteSdWarning(const DeskState& state);
 
 // What one discovery run counted for install mode.
 struct InstallCounters {

@@ -129,7 +129,7 @@ std::vector<MemoryWrite> ScanListTrailerWrites(const KX_913& config, int configu
   return writes;
 }
 
-std::vector<MemoryWrite> ControlWrites(const KX_913& config, std::uint8_t remoteOptions,
+std::vector<MemoryWrite> ControlWrites(const KX_913& config, int configured, std::uint8_t remoteOptions,
                                        std::uint8_t instrumentStartStop) {
   // A loaded set or the set of an earlier opening can choose another storage input than the one
   // a past Remote Options left in the instrument; kept, the instrument would wait for a start
@@ -143,7 +143,9 @@ std::vector<MemoryWrite> ControlWrites(const KX_913& config, std::uint8_t remote
       byteWrite(kRemoteFlagsAddress, RemoteFlagsByte(remoteOptions)),
       byteWrite(kEventBitsAddress, static_cast<std::uint8_t>(remoteOptions & 3)),
       byteWrite(kStartStopAddress, startStop),
-      {kSampleIntervalAddress, leBytes(SampleInterval(config))},
+      // Not from channelCount, which the rate fit keeps at 1 or more when no channel is chosen.
+      {kSampleIntervalAddress,
+       leBytes(SampleInterval(configured, config.storageEnabled, config.srDivider, config.burstCounter))},
   };
 }
 

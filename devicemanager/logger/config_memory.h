@@ -119,8 +119,9 @@ std::vector<MemoryWrite> ScanListTrailerWrites(const KX_913& config, int configu
 // Last: the remote flags, event bits, start/stop byte and the sample interval. The start/stop
 // byte's remote storage bits (6-7) follow remoteOptions, as the header flags and the scan list
 // do; on firmware without remote inputs they stay as in instrumentStartStop, the byte read from
-// the instrument.
-std::vector<MemoryWrite> ControlWrites(const KX_913& config, std::uint8_t remoteOptions,
+// the instrument. The interval is that of the scan the instrument runs: the `configured`
+// channels and the storage word of the list written, with the divider and burst counter.
+std::vector<MemoryWrite> ControlWrites(const KX_913& config, int configured, std::uint8_t remoteOptions,
                                        std::uint8_t instrumentStartStop);
 
 }  // namespace kx::dm

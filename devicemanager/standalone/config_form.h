@@ -71,6 +71,7 @@ class ConfigForm {
   void configureInstrument();
   void setInstrumentClock();
   bool scanStateAllowsAccess(const std::string& caption);
+  void warnOnce(const std::string& text);
 
   // service_controls.cpp
   void readFram();

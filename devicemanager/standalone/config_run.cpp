@@ -8,6 +8,7 @@
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/logger/clock_set.h"
 #include "devicemanager/globals/number_text.h"
+#include "devicemanager/globals/suite_settings.h"
 #include "devicemanager/logger/sample_rate.h"
 #include "devicemanager/standalone/config_form.h"
 #include "devicemanager/standalone/small_dialogs.h"
@@ -26,6 +27,14 @@ constexpr char kScanning[] = "The KX913 is scanning and cannot access this funct
 constexpr char kNoAnswer[] = "Error communicating with KX913";
 
 }  // namespace
+
+// The "Don't show this again" choice is stored as soon as it changes, so that a program stopped
+// before its end (which writes it again) keeps it.
+void ConfigForm::warnOnce(const std::string& text) {
+  const int16_t before = desk_.SdWarningOff;
+  ShowWarningOnce(dialog_, text, setup_.helpFile, desk_.SdWarningOff);
+  if (desk_.SdWarningOff != before) WriteSdWarning(desk_);
+}
 
 bool ConfigForm::scanStateAllowsAccess(const std::string& caption) {
   switch (GetScanState(link())) {
@@ -70,15 +79,14 @@ void ConfigForm::selectSampleRate() {
   setup_.desiredRate = answer;
   const double fitted = FitSampleRate(config, answer);
   if (desk_.SdWarningOff == 0)
-    if (auto warning = RateChangeWarning(fitted)) ShowWarningOnce(dialog_, *warning, setup_.helpFile, desk_.SdWarningOff);
+    if (auto warning = RateChangeWarning(fitted)) warnOnce(*warning);
   ShowRateLabels(fitted);
 }
 
 void ConfigForm::configureInstrument() {
   KX_913& config = setup_.config;
   if (desk_.SdWarningOff == 0)
-    if (auto warning = ConfigureWarning(config.sampleRate))
-      ShowWarningOnce(dialog_, *warning, setup_.helpFile, desk_.SdWarningOff);
+    if (auto warning = ConfigureWarning(config.sampleRate)) warnOnce(*warning);
   if (!scanStateAllowsAccess("Configure Device")) return;
   // The gain codes of the files' header follow the input range set of this instrument, which
   // may differ from the one the setup last read (another instrument, or none this run).

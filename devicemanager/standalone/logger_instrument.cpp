@@ -117,7 +117,7 @@ bool RunConfiguration(LoggerLink link, KX_913& config, int modelCode, std::uint8
   }
   writeAll(ScanListTrailerWrites(config, static_cast<int>(steps.size())));
   const std::uint8_t startStop = ReadMemoryByte(link, kStartStopAddress);
-  writeAll(ControlWrites(config, remoteOptions, startStop));
+  writeAll(ControlWrites(config, static_cast<int>(steps.size()), remoteOptions, startStop));
   // The writes get no answer. The instrument records with what its memory holds (the header of
   // its files included), so the configuration is taken over only when it holds all of it.
   if (!MemoryHolds(link, written)) return false;

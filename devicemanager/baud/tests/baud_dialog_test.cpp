@@ -103,6 +103,25 @@ TEST_F(BaudDialogTest, NothingChosenWritesNothing) {
   EXPECT_EQ(kx::test::readBytes(path), before);
 }
 
+// The chosen rate outlives the dialog, so a rate chosen for one instrument meets the next one.
+// OK on an instrument whose stored word names no rate must not store a rate its model does not
+// offer (it could not be opened at it); a rate the model offers is kept as chosen.
+TEST_F(BaudDialogTest, RateChosenForAnotherInstrumentIsKeptOnlyWhenThisModelOffersIt) {
+  struct Case { int firstModel; int button; int nextModel; std::uint16_t stored; };
+  for (const Case& c : {Case{4180, 7, 913, 1234}, Case{4361, 6, 919, 1234},
+                        Case{4180, 7, 4360, 0xFFFD}, Case{4180, 4, 913, 57600}}) {
+    SCOPED_TRACE(std::to_string(c.firstModel) + " -> " + std::to_string(c.nextModel));
+    parameterFile(9600, "0000000A");
+    const std::string next = parameterFile(1234, "0000000B");
+    BaudSelection selection;
+    host_.scriptDialog(Script(kChangeBaudTemplate, {Click(kBaudButton + c.button), "OK"}));
+    ShowChangeBaud(0, entry(c.firstModel, "0000000A"), program(), selection);
+    host_.scriptDialog(Script(kChangeBaudTemplate, {"OK", "Cancel"}));
+    ShowChangeBaud(0, entry(c.nextModel, "0000000B"), program(), selection);
+    EXPECT_EQ(stored(next), c.stored);
+  }
+}
+
 TEST_F(BaudDialogTest, MissingParameterFileIsReported) {
   BaudSelection selection;
   host_.scriptDialog(Script(kChangeBaudTemplate, {"Cancel"}));

@@ -27,7 +27,8 @@ std::vector<std::uint8_t> plannedImage(ConfigScenario s, std::vector<std::string
     for (const MemoryWrite& w : step.writes) apply(w);
   }
   for (const MemoryWrite& w : ScanListTrailerWrites(s.config, static_cast<int>(steps.size()))) apply(w);
-  for (const MemoryWrite& w : ControlWrites(s.config, RemoteOptionsOf(s.config), s.instrumentStartStop))
+  for (const MemoryWrite& w :
+       ControlWrites(s.config, static_cast<int>(steps.size()), RemoteOptionsOf(s.config), s.instrumentStartStop))
     apply(w);
   return image;
 }

@@ -61,9 +61,7 @@ class ConfigureFixture : public StandaloneFixture {
     const unsigned listLength = after[0x05F1];
     const unsigned divider = *loadLe<std::uint16_t>(image, 0x05F2);
     const unsigned burst = after[0x05F4];
-    if (listLength > 0) {  // with no channel the instrument records nothing
-      EXPECT_DOUBLE_EQ(*loadLe<double>(image, 0x001C), (listLength + divider) / (14400.0 / (burst + 1)));
-    }
+    EXPECT_DOUBLE_EQ(*loadLe<double>(image, 0x001C), (listLength + divider) / (14400.0 / (burst + 1)));
     unit.with([&](sim::UnitInstrument& i) {
       EXPECT_EQ(i.scanListEntries(), s.commands);
       EXPECT_EQ(i.commits(), 1);  // "GG" at the end

@@ -404,6 +404,10 @@ TEST_F(SetupDialogs, ChangeSampleRateChecksTheRangeAndWarnsOnce) {
             "The value you entered is not in the specified range.  Please enter a number between 0.00171661 and "
             "14400.");
   EXPECT_EQ(state_.SdWarningOff, 1);
+  // The choice is in the suite INI file already: a program stopped before its end keeps it.
+  char stored[8] = "";
+  plat::GetPrivateProfileString("Global", "SDWarning", "", stored, sizeof stored, (folder() + "ZODAROZ.INI").c_str());
+  EXPECT_STREQ(stored, "1");
   EXPECT_EQ(setup_.desiredRate, 4800);
   EXPECT_EQ(finalForm().at(kThroughputLabel).text, "4800 Hz");
 }

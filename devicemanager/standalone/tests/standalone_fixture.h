@@ -16,7 +16,10 @@ namespace kx::dm::test {
 
 class StandaloneFixture : public DeskFixture {
  protected:
-  StandaloneFixture() { setup_.settingsFile = folder() + "KX913.ini"; }
+  StandaloneFixture() {
+    setup_.settingsFile = folder() + "KX913.ini";
+    state_.windowsFolder = folder().substr(0, folder().size() - 1);  // the suite INI file's folder
+  }
 
   // A serial instrument of the model on COM5 and its device entry.
   SerialUnit& serialLogger(int model, const std::string& firmware = "0207") {

@@ -1,7 +1,7 @@
 // Configurations that "Configure Instrument" is checked with, each with the scan-list commands
 // and the memory it must leave, written out by hand from the configuration memory's address
 // table: eight differential pairs (also with their - inputs on), all 16 single-ended inputs,
-// remote storage on, nothing selected, and a KX-918 whose set has all 16 boxes on.
+// remote storage on, nothing selected (also with remote storage), and a KX-918 whose set has all 16 boxes on.
 #pragma once
 
 #include <cstdio>
@@ -126,7 +126,20 @@ inline ConfigScenario NothingSelected() {
   s.config.gainRangeSet = 1;
   s.config.sampleRate = 100;  // fitted for one channel
   // The storage input the instrument had active high (0x80) is active low, as the header says.
-  s.control = {144.0 / 14400.0, 0xC0, 0, 143, 0, 0x01, 0x00, false};
+  // The list is empty: a scan is the divider's 143 ticks.
+  s.control = {143.0 / 14400.0, 0xC0, 0, 143, 0, 0x01, 0x00, false};
+  return s;
+}
+
+// No input chosen, remote storage on: the instrument records the storage word alone, one word a
+// scan of 1 + 142 ticks, while the rate fit counts one channel.
+inline ConfigScenario StorageAlone() {
+  ConfigScenario s{"remote storage alone", kModel913, AllOff(), 0x80, {}, {}, {}};
+  s.config.gainRangeSet = 1;
+  s.config.storageEnabled = 1;
+  s.config.startStopFlags = 0x41;
+  s.config.sampleRate = 100;  // one channel and the storage word: a divider of 142
+  s.control = {143.0 / 14400.0, 0xE0, 1, 142, 0, 0x01, 0x41, true};
   return s;
 }
 
@@ -149,7 +162,7 @@ inline ConfigScenario Kx918AllBoxes() {
 
 inline std::vector<ConfigScenario> AllConfigScenarios() {
   return {EightPairs(), EightPairsWithMinusInputsOn(), SixteenInputs(), RemoteStorage(), NothingSelected(),
-          Kx918AllBoxes()};
+          StorageAlone(), Kx918AllBoxes()};
 }
 
 }  // namespace kx::dm::testing
