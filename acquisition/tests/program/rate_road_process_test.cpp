@@ -209,11 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(TimeAxis, TheScansStoredEachSecondAreThoseTheHeaderSays) {
   const AxisCase& c = GetParam();
   kxtest::TempFolder work;
-  test::InstrumentSetup setup;
-  setup.letter = c.letter;
-  setup.baudCode = c.baudCode;
-  setup.channels = c.channels;
-  setup.sampleInterval = 1.0 / c.scansPerSecond;
+  test::InstrumentSetup setup{.letter = c.letter, .baudCode = c.baudCode, .channels = c.channels, .sampleInterval = 1.0 / c.scansPerSecond};
   test::RunningAcquisition p(21, work.path(), setup);
   ASSERT_TRUE(p.ready());
   p.setFileSize("2000");

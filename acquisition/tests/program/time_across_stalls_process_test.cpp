@@ -109,11 +109,7 @@ class TimeAcrossStalls : public ::testing::TestWithParam<StallCase> {
   template <typename Stall>
   static void RecordAcross(const StallCase& c, Stall stall, test::ReadDataFile& f, double& rate) {
     kxtest::TempFolder work;
-    test::InstrumentSetup setup;
-    setup.letter = c.letter;
-    setup.baudCode = c.baudCode;
-    setup.channels = c.channels;
-    setup.sampleInterval = c.interval;
+    const test::InstrumentSetup setup{.letter = c.letter, .baudCode = c.baudCode, .channels = c.channels, .sampleInterval = c.interval};
     test::RunningAcquisition p(33, work.path(), setup);
     ASSERT_TRUE(p.ready());
     p.withInstrument([](sim::Instrument& i) {

@@ -692,11 +692,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
   const SweepCase& c = GetParam();
   kxtest::TempFolder work;
-  test::InstrumentSetup setup;
-  setup.letter = c.letter;
-  setup.baudCode = c.baudCode;
-  setup.channels = c.channels;
-  setup.sampleInterval = c.interval;
+  test::InstrumentSetup setup{.letter = c.letter, .baudCode = c.baudCode, .channels = c.channels, .sampleInterval = c.interval};
   if (TypesSize()) setup.dataBytes = kDefaultDataBytes;
   test::RunningAcquisition p(23, work.path(), setup);
   ASSERT_TRUE(p.ready());
