@@ -427,9 +427,9 @@ TEST(EthernetProcess, ScansThenClosesInOrderWithNothingLeft) {
   ASSERT_EQ(plat::WSAStartup(0x0202), 0);
   sim::TcpInstrument instrument(*sim::profileFor(':'));
   kxtest::TempFolder work;
-  // An instance of the KX-436 family (600-639) from this process's id, above the ones the
-  // driver's own tests use.
-  const std::string code = std::to_string(630 + plat::GetCurrentProcessId() % 10);
+  // An instance of the KX-436 family (600-639) that no other test uses: tests of one run share
+  // the instances' named objects, and two running on one instance would drive each other's link.
+  const std::string code = "630";
   test::EthernetProgram program(work.path(), code, ':', instrument.address());
   ASSERT_TRUE(program.spawned());
 

@@ -131,7 +131,7 @@ TEST_F(TextFamilyFirstStart, AChannelChangeTellsTheHeadersDivisor) {
 
 struct EthernetCase {
   std::uint8_t letter;
-  int instanceBase;                  // the family's instance codes start here
+  const char* code;                  // an instance of the family that no other test uses
   std::vector<std::string> divisor;  // what the instrument is told for 2 channels at 100 scans/s
 };
 
@@ -140,14 +140,14 @@ class EthernetFirstStartRate : public ::testing::TestWithParam<EthernetCase> {};
 // With the link's 115200 baud of the parameter file: ':' takes burst 4096 (18 of its 3600
 // samples/s averaged), the 91x family burst 3, sent as (3 - 1) x 2 channels after "X00".
 INSTANTIATE_TEST_SUITE_P(Families, EthernetFirstStartRate,
-                         ::testing::Values(EthernetCase{':', 620, {"M1000"}}, EthernetCase{'G', 650, {"X00", "M0004"}}),
+                         ::testing::Values(EthernetCase{':', "620", {"M1000"}}, EthernetCase{'G', "653", {"X00", "M0004"}}),
                          [](const auto& info) { return std::string("Letter") + std::to_string(info.param.letter); });
 
 TEST_P(EthernetFirstStartRate, TheInstrumentIsSentTheHeadersDivisorAtTheFirstStart) {
   ASSERT_EQ(plat::WSAStartup(0x0202), 0);
   sim::TcpInstrument instrument(*sim::profileFor(GetParam().letter));
   kxtest::TempFolder work;
-  const std::string code = std::to_string(GetParam().instanceBase + plat::GetCurrentProcessId() % 10);
+  const std::string code = GetParam().code;
   test::EthernetProgram program(work.path(), code, GetParam().letter, instrument.address());
   ASSERT_TRUE(program.spawned());
   ASSERT_TRUE(program.waitDiskBuffer(kLong)) << test::ReadText(program.boxRecord());
