@@ -265,7 +265,7 @@ TEST_F(FoundMarks, GoIntoTheTrailerAndAreNotSearchedAgain) {
 
   CardEdition again;
   int asked = 0;
-  again.searchCancelled = [&] { return ++asked < 0; };
+  again.watchSearch = [&](ui::HWND) { return std::make_unique<MarkSearchWatch>([&] { return ++asked < 0; }); };
   state.edition = &again;
   ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
   EXPECT_EQ(again.card().eventSearchMode, kMarksInSamplesSaved);
