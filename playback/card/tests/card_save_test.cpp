@@ -373,29 +373,55 @@ plat::Syscalls FullDisk() {
 }
 
 // Where no copy of the file can be put in its place (another window views it and so keeps its
-// name, or the disk has no room for one), the marks go in place: before any byte the file shows
-// changes, the trailer gets the room it needs, so that a full disk refuses the save and leaves
-// the file as it was, annotations and all.
+// name, or the disk has no room for one), the marks go in place only where no byte a reader takes
+// changes before the header says so: behind the data of a recording without a trailer, yes; over
+// a trailer that holds annotations (read where they lie until the mark count moves them), no:
+// the save is refused and the file left as it was, the marks still in the samples. A full disk
+// refuses the save and leaves the file as it was, annotations and all.
 TEST_F(FoundMarks, WithoutACopyBesideTheFileAreSavedInPlaceOrNotAtAll) {
-  const CardFixture f = Recording({5, 9});
   const std::size_t trailer = 1536 + 20 * 4;
-  {
-    SCOPED_TRACE("another window views the file");
-    ASSERT_EQ(Open(f), 0) << LastBox();
-    plat::File viewer = plat::File::Open("REC.KVD", plat::FileAccess::Read, plat::FileShare::ReadWrite,
-                                         plat::FileDisposition::OpenExisting);
-    ASSERT_TRUE(viewer);
-    ASSERT_EQ(Save(), 0) << LastBox();
-    EXPECT_EQ(ChannelAnnotation(state, 0), "left");
+  CardFixture bare = Recording({5, 9});
+  bare.annotations.clear();
+  bare.tail.clear();
+  struct Case {
+    const char* what;
+    CardFixture file;
+    int result;
+    std::string trailer;  // after the data, once saved
+  };
+  const std::vector<Case> cases = {
+      {"another window views a recording without a trailer", bare, 0, Le32(-5) + Le32(-9)},
+      {"another window views a recording whose trailer holds annotations", Recording({5, 9}), 1,
+       std::string("left\0right\0", 11) + "pool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Open(c.file), 0) << LastBox();
+    const std::string before = FileBytes("REC.KVD");
+    {
+      plat::File viewer = plat::File::Open("REC.KVD", plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                           plat::FileDisposition::OpenExisting);
+      ASSERT_TRUE(viewer);
+      EXPECT_EQ(Save(), c.result) << LastBox();
+    }
+    if (c.result != 0) {
+      EXPECT_EQ(LastBox(), "Cannot write REC.KVD.");
+      EXPECT_TRUE(FileBytes("REC.KVD") == before) << "the file as it was";
+    }
     CloseFileLayer(state);
     const std::string b = FileBytes("REC.KVD");
-    EXPECT_EQ(U32(b, 12), 8u);
-    EXPECT_EQ(b.substr(trailer), Le32(-5) + Le32(-9) + std::string("left\0right\0", 11) + "pool");
+    EXPECT_EQ(U32(b, 12), c.result == 0 ? 8u : 0u);
+    EXPECT_EQ(b.substr(trailer), c.trailer);
     EXPECT_FALSE(std::filesystem::exists("REC.KVD.new"));
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    if (!c.file.annotations.empty()) EXPECT_EQ(ChannelAnnotation(state, 0), "left");
+    ASSERT_EQ(LoadEventMarks(state), 0);
+    EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5, -9})) << "from the trailer or found again";
+    CloseFileLayer(state);
   }
   {
     SCOPED_TRACE("a full disk");
-    ASSERT_EQ(Open(f), 0) << LastBox();
+    ASSERT_EQ(Open(Recording({5, 9})), 0) << LastBox();
     const std::string before = FileBytes("REC.KVD");
     {
       plat::ScopedSyscalls full(FullDisk());
