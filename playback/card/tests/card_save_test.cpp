@@ -320,6 +320,63 @@ TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
   for (unsigned scan : {5u, 13u, 18u}) EXPECT_EQ(SampleWordAt(state, buffer, 2 * scan) & 3, 3) << scan;
 }
 
+// The instrument completes a ring while it is viewed (from its write position on, scan 12): the
+// refresh reads it from its oldest scan on and the marks found before follow, each on the scan
+// that carries its flags, once (the one on the new first scan as a mark at scan 0); a save puts
+// them into the trailer in that order, and the reopened file lists the same marks on the same
+// scans.
+TEST_F(FoundMarks, OfARingTheInstrumentCompletedFollowItsNewOrderThroughASave) {
+  CardFixture f = Recording({3, 8, 12, 15});
+  f.recordingState = 0x80;
+  f.writePosition = 12;
+  f.dataBytes = 20 * 4;
+  f.stopTime = 0;
+  f.annotations.clear();
+  f.tail.clear();
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8, -12, -15}));
+  // Each marked scan by its channel-1 word, which differs from scan to scan.
+  const auto markedScans = [&] {
+    std::vector<std::int16_t> words;
+    SampleBlockBuffer buffer;
+    for (std::size_t i = 0; i < state.markImage.size(); ++i) {
+      const EventMarkEntry e = state.markImage[i];
+      const std::int64_t scan = e < 0 ? -static_cast<std::int64_t>(e) : e;
+      if (e >= 0) ++i;  // its stamp
+      EXPECT_EQ(SampleWordAt(state, buffer, 2 * scan) & 3, 3) << "scan " << scan << " carries the mark";
+      words.push_back(SampleWordAt(state, buffer, 2 * scan + 1));
+    }
+    return words;
+  };
+  const std::vector<std::int16_t> marked = markedScans();
+
+  f.recordingState = 0xC0;
+  f.stopTime = f.startTime + 20;
+  WriteCardFixture("REC.KVD", f);
+  RefreshGrowingFile(state);
+  ASSERT_EQ(RecordingState(state), 0xC0);
+  EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{0, 0, -3, -11, -16}));
+  std::vector<std::int16_t> sorted = marked, now = markedScans();
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, sorted) << "the same scans, each once";
+  const std::vector<std::int16_t> shown = markedScans();
+
+  ASSERT_EQ(Save(), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  ASSERT_EQ(U32(b, 12), 20u);
+  EXPECT_EQ(b.substr(1536 + 20 * 4), Le32(0) + Le32(0) + Le32(-3) + Le32(-11) + Le32(-16));
+  CardEdition again;
+  state.edition = &again;
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  ASSERT_EQ(LoadEventMarks(state), 0);
+  EXPECT_EQ(markedScans(), shown) << "reopened: the list the window showed";
+  CloseFileLayer(state);
+  state.edition = &edition;
+}
+
 TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {
   const CardFixture f = Growing({5}, 12);  // the bytes after scan 12 are the instrument's next ones
   ASSERT_EQ(Open(f), 0) << LastBox();
