@@ -235,6 +235,17 @@ class FoundMarks : public CardSaveTest {
     f.tail = "pool";
     return f;
   }
+  // The same recording as a ring still wrapping, written next at scan 12: no trailer.
+  static CardFixture Wrapping(std::vector<unsigned> marked) {
+    CardFixture f = Recording(std::move(marked));
+    f.recordingState = 0x80;
+    f.writePosition = 12;
+    f.dataBytes = 20 * 4;
+    f.stopTime = 0;
+    f.annotations.clear();
+    f.tail.clear();
+    return f;
+  }
   // The same recording still growing, written up to scan `writePosition`: no length, no trailer.
   static CardFixture Growing(std::vector<unsigned> marked, std::uint32_t writePosition) {
     CardFixture f = Recording(std::move(marked));
@@ -299,13 +310,7 @@ TEST_F(FoundMarks, SavedAloneGoBeforeTheAnnotationsAndTheirCountIntoTheHeader) {
 // on, the ring reads in another order, and the marks in the trailer follow it: each lands on a
 // scan that carries the mark's flags when the saved file is read again.
 TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
-  CardFixture f = Recording({3, 8, 15});
-  f.recordingState = 0x80;
-  f.writePosition = 12;
-  f.dataBytes = 20 * 4;
-  f.stopTime = 0;
-  f.annotations.clear();
-  f.tail.clear();
+  const CardFixture f = Wrapping({3, 8, 15});
   ASSERT_EQ(Open(f), 0) << LastBox();
   ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8, -15}));
   host.answerBox(ui::IDYES);
@@ -326,13 +331,7 @@ TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
 // them into the trailer in that order, and the reopened file lists the same marks on the same
 // scans.
 TEST_F(FoundMarks, OfARingTheInstrumentCompletedFollowItsNewOrderThroughASave) {
-  CardFixture f = Recording({3, 8, 12, 15});
-  f.recordingState = 0x80;
-  f.writePosition = 12;
-  f.dataBytes = 20 * 4;
-  f.stopTime = 0;
-  f.annotations.clear();
-  f.tail.clear();
+  CardFixture f = Wrapping({3, 8, 12, 15});
   ASSERT_EQ(Open(f), 0) << LastBox();
   ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8, -12, -15}));
   // Each marked scan by its channel-1 word, which differs from scan to scan.
