@@ -48,10 +48,10 @@ int GoTimeDialog(ui::HWND owner, OpenFileState& state, TimePositions& positions,
 }
 
 SearchingBox::SearchingBox(ui::HWND mainWindow) : main_(mainWindow) {
+  focusBefore_ = ui::GetFocus();
   if (main_) ui::EnableWindow(main_, ui::FALSE);
-  const ui::HWND focus = ui::GetFocus();
   box_ = ui::CreateDialogParam(
-      "SEARCHINGBOX", focus ? focus : main_,
+      "SEARCHINGBOX", focusBefore_ ? focusBefore_ : main_,
       [this](ui::HWND dialog, ui::UINT msg, ui::WPARAM, ui::LPARAM) -> ui::INT_PTR {
         if (msg == ui::WM_INITDIALOG) {
           ui::SetFocus(ui::GetDlgItem(dialog, ui::IDCANCEL));
@@ -70,6 +70,7 @@ SearchingBox::SearchingBox(ui::HWND mainWindow) : main_(mainWindow) {
 SearchingBox::~SearchingBox() {
   if (main_ && !cancelled_) ui::EnableWindow(main_, ui::TRUE);
   if (box_) ui::DestroyWindow(box_);
+  if (focusBefore_ && ui::IsWindow(focusBefore_)) ui::SetFocus(focusBefore_);
 }
 
 bool SearchingBox::Cancelled() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "playback/card/event_search.h"
 #include "playback/file/open_file_state.h"
 #include "playback/file/time_positions.h"
 #include "playback/measure/go_time_dialog.h"
@@ -23,25 +24,23 @@ int GoTimeDialog(ui::HWND owner, OpenFileState& state, TimePositions& positions,
                  std::int64_t& chosenScan, const PositionView& view = {});
 
 // SEARCHINGBOX while a search runs: created modeless over the window that has the focus, with the
-// main window disabled; Cancel re-enables it and destroys the box. Cancelled() is the search's
-// question before each new block: it serves at most one waiting message of the thread.
-class SearchingBox {
+// main window disabled; Cancel re-enables it and destroys the box, as does the end of the search
+// (the focus then goes back where it was). Cancelled() is the search's question before each new
+// block: it serves at most one waiting message of the thread.
+class SearchingBox : public MarkSearchWatch {
  public:
   explicit SearchingBox(ui::HWND mainWindow);
-  ~SearchingBox();
+  ~SearchingBox() override;
   SearchingBox(const SearchingBox&) = delete;
   SearchingBox& operator=(const SearchingBox&) = delete;
-  bool Cancelled();
+  bool Cancelled() override;
   // The box (0 once it is gone).
   ui::HWND window() const { return box_; }
-  // The question for CardEdition::searchCancelled.
-  std::function<bool()> Question() {
-    return [this] { return Cancelled(); };
-  }
 
  private:
   ui::HWND main_ = 0;
   ui::HWND box_ = 0;
+  ui::HWND focusBefore_ = 0;
   bool cancelled_ = false;
 };
 

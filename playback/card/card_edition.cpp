@@ -26,7 +26,7 @@ bool CardEdition::ownsFile(std::span<const std::uint8_t> firstBytes) const {
 }
 
 std::optional<int> CardEdition::OpenOwnFile(OpenFileState& state) {
-  return OpenCardFile(state, card_, searchCancelled);
+  return OpenCardFile(state, card_, watchSearch);
 }
 
 bool CardEdition::acceptsZeroSlope(const OpenFileState& state) const {

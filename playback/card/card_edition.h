@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "common/card_recording.h"
 #include "playback/card/event_search.h"
@@ -83,9 +84,10 @@ class CardEdition : public FileEdition {
 
   CardFileState& card() { return card_; }
   const CardFileState& card() const { return card_; }
-  // Asked once per sample block while the marks are searched at open (the search box's Cancel);
-  // true ends the search and the open.
-  std::function<bool()> searchCancelled;
+  // Made (over the open's owner window) when the marks held in the samples are searched at open,
+  // dropped when the search ends: the program's search box, whose Cancel ends the search and the
+  // open. Without it the search runs unseen.
+  std::function<std::unique_ptr<MarkSearchWatch>(ui::HWND owner)> watchSearch;
   // Told after a refresh that found the recording completed as a ring (read in a new order from
   // now on), whichever command or message refreshed it: what was read or placed by the stored
   // order is to follow.

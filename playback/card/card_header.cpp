@@ -55,14 +55,18 @@ int RefuseFile(OpenFileState& state, PbString message, int result) {
 }
 
 // Where the marks of the file come from; the search runs when they are in the samples only.
-int TakeEventMarks(OpenFileState& state, CardFileState& card, const std::function<bool()>& cancelled) {
+int TakeEventMarks(OpenFileState& state, CardFileState& card,
+                   const std::function<std::unique_ptr<MarkSearchWatch>(ui::HWND)>& watchSearch) {
   const bool inSamples = card.markerChannel || ((state.field<std::uint16_t>(108) & kStorageMarksInSamples) &&
                                                 RecordingState(state) != kCardComplete);
   if (!inSamples) return 0;
   card.eventSearchMode = state.eventMarkBytes() != 0 ? kMarksInSamplesSaved : kMarksSearched;
   state.hasTrailerMarks = true;
   if (card.eventSearchMode != kMarksSearched) return 0;
+  std::unique_ptr<MarkSearchWatch> watch = watchSearch ? watchSearch(state.owner) : nullptr;
+  const std::function<bool()> cancelled = [&] { return watch && watch->Cancelled(); };
   const int found = SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), cancelled, card.searched);
+  watch.reset();  // gone before any message
   if (found == 0) return 0;
   if (found > 0) MessageById(state.owner, PbString::noMemoryForMarks);
   CloseFileLayer(state);
@@ -168,7 +172,8 @@ int SetCardEndOfData(OpenFileState& state, CardFileState& card, std::uint64_t fi
   return 0;
 }
 
-int OpenCardFile(OpenFileState& state, CardFileState& card, const std::function<bool()>& cancelled) {
+int OpenCardFile(OpenFileState& state, CardFileState& card,
+                 const std::function<std::unique_ptr<MarkSearchWatch>(ui::HWND)>& watchSearch) {
   card = CardFileState{};
   std::vector<std::uint8_t> bytes(CARD_HEADER_BYTES);
   if (ReadAt(state.fileHandle, 0, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) {
@@ -199,7 +204,7 @@ int OpenCardFile(OpenFileState& state, CardFileState& card, const std::function<
   DeriveCountRanges(state, card, block.data());
   state.view.columnMethod = (state.image[65] >> 4) & 3;
   card.lastRecordingState = RecordingState(state);
-  if (const int failed = TakeEventMarks(state, card, cancelled)) return failed;
+  if (const int failed = TakeEventMarks(state, card, watchSearch)) return failed;
   KeepStopAfterLastScan(state, card);
   return 0;
 }

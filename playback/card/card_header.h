@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "playback/card/card_edition.h"
 
@@ -18,8 +19,10 @@ inline constexpr int kOpenSearchFailed = 8;  // the mark search ran out of memor
 // Reads the card header of the open file (its first 8 bytes in the image, trailerStart the file
 // size): 0, or the error value after its message (13 for a packed file, 116 for a header without
 // data, 8 when the mark search failed or was cancelled, kOpenCardFile for a header that fails
-// the header test).
-int OpenCardFile(OpenFileState& state, CardFileState& card, const std::function<bool()>& cancelled);
+// the header test). A search of the marks held in the samples runs under `watchSearch`'s watch
+// when it is set.
+int OpenCardFile(OpenFileState& state, CardFileState& card,
+                 const std::function<std::unique_ptr<MarkSearchWatch>(ui::HWND)>& watchSearch);
 
 // ReadFileHeader's end of data for a card recording: the time repair, then the end by the
 // recording state (message 116 and the file closed for a growing file without scans).

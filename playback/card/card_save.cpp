@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,11 +161,10 @@ class CardSave {
 
   // The found marks at the trailer's start, before the annotation block and whatever follows it
   // (read first: with no marks in the header they lie where the marks go), then the header
-  // (`wholeHeader`) or only the marks' count in it. No order of these writes in place reads right
-  // at every step (the annotations and the marks take each other's bytes until the count is in
-  // the header), so they go into a copy of the file that then takes its place; in place, in that
-  // order, only when no copy can be made or put there (a full disk, another window holding the
-  // file). An empty list writes no entry: a file without marks gets no mark.
+  // (`wholeHeader`) or only the marks' count in it, into a copy of the file that then takes its
+  // place. When no copy can be made or put there (a full disk, another window holding the file)
+  // they go into the file itself, only in an order that reads whole at every step
+  // (writeInPlace). An empty list writes no entry: a file without marks gets no mark.
   int writeFoundMarks(bool wholeHeader) {
     std::string trailer;
     if (const int failed = foundMarksTrailer(trailer)) return failed;
@@ -176,29 +176,23 @@ class CardSave {
       if (state_.fileHandle.size() != seenSize_) return cannot(PbString::cannotWrite);
       end = state_.trailerStart + markBytes + state_.annotationBytes();
     }
+    markBytesBefore_ = state_.eventMarkBytes();
     state_.setField<std::uint32_t>(12, markBytes);
     if (wholeHeader) prepareHeader();
-    // The part of the trailer past the file's end goes first: on a full disk it fails before any
-    // byte the file shows has changed, and the rest then needs no room.
-    const auto writes = [&](plat::File& out) {
-      const std::int64_t size = out.size();
-      const std::size_t room = static_cast<std::size_t>(
-          std::clamp<std::int64_t>(size - static_cast<std::int64_t>(state_.trailerStart), 0, static_cast<std::int64_t>(trailer.size())));
-      return size >= 0 &&
-             WriteFileAt(out, state_.trailerStart + room, trailer.data() + room, trailer.size() - room) &&
-             WriteFileAt(out, state_.trailerStart, trailer.data(), room) && CutFileAt(out, end) &&
-             (wholeHeader ? writeHeaderTo(out) : WriteFileAt(out, 12, &markBytes, 4)) && out.flush();
+    const auto header = [&](plat::File& out) {
+      return wholeHeader ? writeHeaderTo(out) : WriteFileAt(out, 12, &markBytes, 4) && out.flush();
     };
     const std::uint32_t mode = state_.accessMode;
     const ViewedFileReplace replaced = ReplaceViewedFile(state_, [&](plat::File& out) -> std::optional<PbString> {
       if (const std::optional<PbString> failure = CopyViewedBytes(state_, 0, out, 0, state_.trailerStart)) return failure;
-      if (!writes(out)) return PbString::cannotWrite;
+      if (!WriteFileAt(out, state_.trailerStart, trailer.data(), trailer.size()) || !CutFileAt(out, end) || !header(out))
+        return PbString::cannotWrite;
       return std::nullopt;
     });
     if (!replaced.replaced) {
       // The handle let the file go for a rename that was refused and could not have it back.
       if (state_.accessMode != mode) return notWritten();
-      if (!writes(state_.fileHandle)) {
+      if (!writeInPlace(trailer, markBytes, end, header)) {
         MessageByIdWithText(state_.owner, PbString::cannotWrite, state_.fileName);
         return notWritten();
       }
@@ -209,8 +203,47 @@ class CardSave {
     if (wholeHeader) finishSave();
     return 0;
   }
+
+  // The found marks written into the viewed file itself: a program that opens the file after any
+  // of these writes reads it as the header on disk then says, so each step leaves the file whole
+  // as it was or as the save makes it. The header read first tells what a reader takes now: a
+  // recording whose length is not final reads every scan the file holds (its length is made
+  // final first, with no trailer counts: the same scans, nothing after them); a growing one or a
+  // ring reads up to its write position or its length. Past those, the trailer and the cut go
+  // first and the header that reads them last. A complete recording whose trailer already holds
+  // marks or annotations reads them where they lie: the new marks can take the place of old ones
+  // of the same count in one write, and otherwise are not written in place (the marks stay in the
+  // samples, where the next open finds them again). False when nothing or not all was written.
+  bool writeInPlace(const std::string& trailer, std::uint32_t markBytes, std::uint64_t end,
+                    const std::function<bool(plat::File&)>& header) {
+    plat::File& file = state_.fileHandle;
+    std::vector<std::uint8_t> disk(DATA_FILE_HEADER_BYTES);
+    if (ReadAt(file, 0, disk.data(), disk.size()) != static_cast<std::int64_t>(disk.size())) return false;
+    const std::uint32_t dataBytes = loadLe<std::uint32_t>(disk, 8).value_or(0);
+    const std::uint32_t marks = loadLe<std::uint32_t>(disk, 12).value_or(0);
+    const std::uint16_t notes = loadLe<std::uint16_t>(disk, 16).value_or(0);
+    const std::uint32_t writing = loadLe<std::uint32_t>(disk, kCardWritePositionOffset).value_or(0);
+    const std::uint8_t rs = disk[65] & kCardStateMask;
+    const std::uint64_t T = state_.trailerStart;
+    if (dataBytes != 0 && (rs == kCardComplete || rs == kCardCircularComplete) && marks + notes != 0) {
+      if (marks != markBytes) return false;
+      return WriteFileAt(file, T, trailer.data(), markBytes) && file.flush() && header(file);
+    }
+    if (dataBytes == 0 && rs != kCardGrowing) {
+      // A complete ring read in its stored order until now would change order with its length.
+      if (rs == kCardCircularComplete && writing != 0) return false;
+      std::uint8_t counts[10] = {};
+      const auto length = static_cast<std::uint32_t>(T - state_.headerSize());
+      for (int b = 0; b < 4; ++b) counts[b] = static_cast<std::uint8_t>(length >> (8 * b));
+      if (!WriteFileAt(file, 8, counts, sizeof counts) || !file.flush()) return false;
+    }
+    return WriteFileAt(file, T, trailer.data(), trailer.size()) && CutFileAt(file, end) && file.flush() && header(file);
+  }
+  // The window goes on with the file as it still is: its mark count, and the annotations the
+  // header's packing let go read again from where they lie.
   int notWritten() {
-    state_.setField<std::uint32_t>(12, 0);
+    state_.setField<std::uint32_t>(12, markBytesBefore_);
+    if (state_.annotationBytes() != 0 && state_.annotationText.empty()) ReadAnnotationText(state_, true);
     return back();
   }
 
@@ -291,6 +324,7 @@ class CardSave {
   std::uint32_t remembered_ = kModeSharedRead;
   std::int64_t seenSize_ = -1;
   bool cutAfterTrailer_ = false;
+  std::uint32_t markBytesBefore_ = 0;  // the mark count of the file before the found marks
 };
 
 }  // namespace

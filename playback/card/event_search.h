@@ -10,11 +10,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "playback/file/open_file_state.h"
 
 namespace kx::pb::card {
+
+// What the user sees of a search of the marks at open: made before the search reads its first
+// block and dropped when the search ends; asked before each new block whether the user cancelled
+// (true ends the search and the open).
+class MarkSearchWatch {
+ public:
+  explicit MarkSearchWatch(std::function<bool()> cancelled = {}) : cancelled_(std::move(cancelled)) {}
+  virtual ~MarkSearchWatch() = default;
+  virtual bool Cancelled() { return cancelled_ && cancelled_(); }
+
+ private:
+  std::function<bool()> cancelled_;
+};
 
 // Where a search left off: the first sample word not searched yet and the entries found before
 // it. A stamp cut by the end of the data leaves off at its mark, so that a later search of the

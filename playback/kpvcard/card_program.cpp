@@ -82,6 +82,8 @@ const ProgramEdition& CardProgramEdition() {
     e.makeFileEdition = [] {
       auto card = std::make_unique<CardEdition>();
       card->onStoredOrderChanged = [] { FollowNewStoredOrder(Playback()); };
+      // The search of the marks held in the samples shows its box, whose Cancel skips the file.
+      card->watchSearch = [](ui::HWND owner) { return std::make_unique<SearchingBox>(owner); };
       return card;
     };
     e.synchronises = false;

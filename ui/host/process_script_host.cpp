@@ -121,6 +121,14 @@ void ProcessScriptHost::dialogShown(HWND dialog, const std::string& templateName
   if (!IsDialogEnded(dialog)) EndDialog(dialog, IDCANCEL);
 }
 
+void ProcessScriptHost::modelessDialogShown(HWND dialog, const std::string& templateName) {
+  const bool named = std::any_of(dialogEntries_.begin(), dialogEntries_.end(),
+                                 [&](const DialogEntry& e) { return e.templateName == templateName; });
+  if (!named) return;
+  record("DIALOG|" + templateName);
+  answerFromEntry(dialog, templateName);
+}
+
 void ProcessScriptHost::showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) {
   char type[16];
   std::snprintf(type, sizeof type, "%X", request.type);

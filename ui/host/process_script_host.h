@@ -15,6 +15,10 @@
 //                              entry. A dialog with no entry left, or still open after its
 //                              entries, gets Cancel pressed and is ended with IDCANCEL if it still
 //                              stays, so an unattended program never waits on a dialog.
+//                              A modeless dialog runs in the program's own loop and is left
+//                              open: it is recorded and answered only when it has an entry
+//                              ("SEARCHINGBOX:" records it and leaves it, "SEARCHINGBOX:2"
+//                              presses Cancel in it as soon as it is made).
 //   KX_UI_FILE_ANSWERS=a;b     the paths chosen in the file dialogs, in order; then Cancel. An
 //                              answer "=" takes the name the dialog offers (in its folder when
 //                              it has none). Each file dialog is recorded as
@@ -50,6 +54,7 @@ class ProcessScriptHost : public Host {
   DWORD tickCount() override;
   void idle(IdleWait& wait) override { wait.waitForPost(wait.timeoutMs()); }
   void dialogShown(HWND dialog, const std::string& templateName) override;
+  void modelessDialogShown(HWND dialog, const std::string& templateName) override;
   void showMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override;
   void showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogResult)> done) override;
   void showPrintDialog(const PrintDialogRequest& request, std::function<void(PrintDialogResult)> done) override;

@@ -236,9 +236,12 @@ HWND CreateDialogParam(const std::string& templateName, HWND owner, DLGPROC proc
   HWND dialog = CreateFromTemplate(*t, TopLevelWindowOf(owner), std::move(proc), init, false);
   if (!dialog) return 0;
   if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
-  std::lock_guard guard(T().lock);
-  T().modeless.push_back(dialog);
-  return dialog;
+  {
+    std::lock_guard guard(T().lock);
+    T().modeless.push_back(dialog);
+  }
+  CurrentHost().modelessDialogShown(dialog, templateName);
+  return IsWindow(dialog) ? dialog : 0;
 }
 
 HWND CreateChildDialog(const DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM init) {

@@ -104,6 +104,9 @@ class Host {
   virtual void menuChanged(HWND) {}
   // A dialog made from the named template has been initialised and is about to run.
   virtual void dialogShown(HWND /*dialog*/, const std::string& /*templateName*/) {}
+  // A modeless dialog made from the named template has been created; it runs in the program's
+  // own message loop and asks nothing.
+  virtual void modelessDialogShown(HWND /*dialog*/, const std::string& /*templateName*/) {}
 
   // Modal requests: the host answers by calling `done` (at once or later); the core pumps
   // messages until then.

@@ -113,7 +113,7 @@ TEST_F(CardDialogs, CancelInTheSearchingBoxEndsTheSearch) {
     EXPECT_EQ(ui::DialogTemplateName(box.window()), "SEARCHINGBOX");
     // The user's Cancel waits in the queue; the search serves it at its next block.
     ui::PostMessage(box.window(), ui::WM_COMMAND, ui::IDCANCEL, 0);
-    edition.searchCancelled = box.Question();
+    edition.watchSearch = [&](ui::HWND) { return std::make_unique<MarkSearchWatch>([&] { return box.Cancelled(); }); };
     result = Open(f);
   }
   EXPECT_EQ(result, kOpenSearchFailed);

@@ -1,13 +1,17 @@
 // A card edition stopped at each write, sync, truncation, deletion or rename of a save (N = 1, 2,
 // ...) and started again: the card recording opens as it was before the save or as the save makes
 // it, never in between; the next save finishes it as a save without a stop does, each mark once
-// on its scan, and nothing is left beside the file.
+// on its scan, and nothing is left beside the file. Also while another window holds the file, so
+// that the save writes into it in place (or, where no order of writes in place reads whole at
+// every step, refuses and leaves it as it was).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 
 #include "playback/card/card_save.h"
 #include "playback/card/tests/support/card_test_env.h"
@@ -61,6 +65,9 @@ struct Start {
   int answer = 0;            // to "Is acquisition complete on this file?" (0: not asked)
   std::int64_t cursorScan = 0;
   bool marksAlone = false;   // only the found marks, as ahead of an edit of the annotations
+  // Refused while another window holds the file: the trailer already holds annotations, which
+  // the marks would move.
+  bool refusedInPlace = false;
 };
 
 // Twenty scans with the marks held in the samples: by a marker channel (a stamped mark at 5, one
@@ -106,13 +113,14 @@ std::vector<Start> Starts() {
   plainGrowing.file.stopTime = 0;
   plainGrowing.file.samples = CardSamples(2, 20);
   return {
-      {"complete, marker channel", WithTrailer(WithMarkerChannel(0x00))},
-      {"complete circular", WithTrailer(WithMarksOption(0xC0, 7))},
+      {"complete, marker channel", WithTrailer(WithMarkerChannel(0x00)), 0, 0, false, true},
+      {"complete, marker channel, no trailer yet", WithMarkerChannel(0x00)},
+      {"complete circular", WithTrailer(WithMarksOption(0xC0, 7)), 0, 0, false, true},
       ring,
       growing,
       plainGrowing,
       notFinal,
-      {"marks alone, ahead of an annotation edit", WithTrailer(WithMarkerChannel(0x00)), 0, 0, true},
+      {"marks alone, ahead of an annotation edit", WithTrailer(WithMarkerChannel(0x00)), 0, 0, true, true},
   };
 }
 
@@ -123,7 +131,15 @@ class CardSaveKillLoop : public CardFileTest {
     RegisterSaveStrings();
     RegisterExportStrings();
   }
-  int Save(const Start& c) {
+  // The save, while another window holds the file when `held` (the file is then written in
+  // place, as a copy cannot take its name).
+  int Save(const Start& c, bool held) {
+    std::optional<plat::File> viewer;
+    if (held) {
+      viewer = plat::File::Open("REC.KVD", plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                plat::FileDisposition::OpenExisting);
+      EXPECT_TRUE(*viewer);
+    }
     if (c.marksAlone) return SaveFoundMarks(state, edition);
     CardSaveContext context;
     context.cursorSample = c.cursorScan * static_cast<std::int64_t>(state.N);
@@ -137,45 +153,58 @@ class CardSaveKillLoop : public CardFileTest {
 };
 
 TEST_F(CardSaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextStart) {
-  for (const Start& c : Starts()) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(Open(c.file), 0) << LastBox();
-    const CardShown before = ShownOfCard(state);
-    if (c.answer) host.answerBox(c.answer);
-    ASSERT_EQ(Save(c), 0) << LastBox();
-    const CardShown after = Reopened();
-    if (!before.shown.marks.empty()) {
-      ASSERT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved) << "the marks are in the trailer";
-    }
-    // The list the user saw: the same marks at the same times (a ring completed from its write
-    // position lists them from its new first scan on).
-    EXPECT_EQ(MarkTimes(after.shown.marks), MarkTimes(before.shown.marks));
-    if (c.cursorScan == 0) EXPECT_EQ(after.shown.marks, before.shown.marks);
-    CloseFileLayer(state);
-
-    bool reachedTheEnd = false;
-    for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
-      SCOPED_TRACE(n);
+  std::map<std::string, CardShown> replaced;  // each start as a save that replaces the file leaves it
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "another window holds the file: written in place" : "replaced whole");
+    for (const Start& c : Starts()) {
+      SCOPED_TRACE(c.name);
+      const bool refused = held && c.refusedInPlace;
       ASSERT_EQ(Open(c.file), 0) << LastBox();
+      const CardShown before = ShownOfCard(state);
       if (c.answer) host.answerBox(c.answer);
-      WriteFaults plan{n, 0, true};
-      {
-        plat::ScopedSyscalls killed(pb::test::FailingWrites(plan));
-        Save(c);
+      ASSERT_EQ(Save(c, held), refused ? 1 : 0) << LastBox();
+      const CardShown after = Reopened();
+      if (refused) {
+        EXPECT_EQ(LastBox(), "Cannot write REC.KVD.");
+        EXPECT_EQ(after, before) << "left as it was, the marks found in the samples again";
+      } else if (held) {
+        EXPECT_EQ(after, replaced.at(c.name)) << "in place as the copy has it";
+      } else {
+        replaced[c.name] = after;
+        if (!before.shown.marks.empty()) {
+          ASSERT_EQ(edition.card().eventSearchMode, kMarksInSamplesSaved) << "the marks are in the trailer";
+        }
+        // The list the user saw: the same marks at the same times (a ring completed from its write
+        // position lists them from its new first scan on).
+        EXPECT_EQ(MarkTimes(after.shown.marks), MarkTimes(before.shown.marks));
+        if (c.cursorScan == 0) EXPECT_EQ(after.shown.marks, before.shown.marks);
       }
-      reachedTheEnd = plan.seen < n;
-
-      const CardShown next = Reopened();
-      EXPECT_TRUE(next == before || next == after) << "opened after the kill:\n" << ::testing::PrintToString(next);
-      EXPECT_FALSE(std::filesystem::exists("REC.KVD.new")) << "left beside the file at the next open";
-      if (next == before && c.answer) host.answerBox(c.answer);
-      ASSERT_EQ(Save(c), 0) << LastBox();
-      EXPECT_EQ(ShownOfCard(state), after) << "in the window that saved it";
-      EXPECT_EQ(Reopened(), after) << "saved again";
-      EXPECT_FALSE(std::filesystem::exists("REC.KVD.new")) << "left beside the file";
       CloseFileLayer(state);
+
+      bool reachedTheEnd = false;
+      for (long n = 1; n < 100 && !reachedTheEnd; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(Open(c.file), 0) << LastBox();
+        if (c.answer) host.answerBox(c.answer);
+        WriteFaults plan{n, 0, true};
+        {
+          plat::ScopedSyscalls killed(pb::test::FailingWrites(plan));
+          Save(c, held);
+        }
+        reachedTheEnd = plan.seen < n;
+
+        const CardShown next = Reopened();
+        EXPECT_TRUE(next == before || next == after) << "opened after the kill:\n" << ::testing::PrintToString(next);
+        EXPECT_FALSE(std::filesystem::exists("REC.KVD.new")) << "left beside the file at the next open";
+        if (next == before && c.answer) host.answerBox(c.answer);
+        ASSERT_EQ(Save(c, held), refused ? 1 : 0) << LastBox();
+        EXPECT_EQ(ShownOfCard(state), after) << "in the window that saved it";
+        EXPECT_EQ(Reopened(), after) << "saved again";
+        EXPECT_FALSE(std::filesystem::exists("REC.KVD.new")) << "left beside the file";
+        CloseFileLayer(state);
+      }
+      EXPECT_TRUE(reachedTheEnd);
     }
-    EXPECT_TRUE(reachedTheEnd);
   }
 }
 

@@ -235,6 +235,17 @@ class FoundMarks : public CardSaveTest {
     f.tail = "pool";
     return f;
   }
+  // The same recording as a ring still wrapping, written next at scan 12: no trailer.
+  static CardFixture Wrapping(std::vector<unsigned> marked) {
+    CardFixture f = Recording(std::move(marked));
+    f.recordingState = 0x80;
+    f.writePosition = 12;
+    f.dataBytes = 20 * 4;
+    f.stopTime = 0;
+    f.annotations.clear();
+    f.tail.clear();
+    return f;
+  }
   // The same recording still growing, written up to scan `writePosition`: no length, no trailer.
   static CardFixture Growing(std::vector<unsigned> marked, std::uint32_t writePosition) {
     CardFixture f = Recording(std::move(marked));
@@ -265,7 +276,7 @@ TEST_F(FoundMarks, GoIntoTheTrailerAndAreNotSearchedAgain) {
 
   CardEdition again;
   int asked = 0;
-  again.searchCancelled = [&] { return ++asked < 0; };
+  again.watchSearch = [&](ui::HWND) { return std::make_unique<MarkSearchWatch>([&] { return ++asked < 0; }); };
   state.edition = &again;
   ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
   EXPECT_EQ(again.card().eventSearchMode, kMarksInSamplesSaved);
@@ -299,13 +310,7 @@ TEST_F(FoundMarks, SavedAloneGoBeforeTheAnnotationsAndTheirCountIntoTheHeader) {
 // on, the ring reads in another order, and the marks in the trailer follow it: each lands on a
 // scan that carries the mark's flags when the saved file is read again.
 TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
-  CardFixture f = Recording({3, 8, 15});
-  f.recordingState = 0x80;
-  f.writePosition = 12;
-  f.dataBytes = 20 * 4;
-  f.stopTime = 0;
-  f.annotations.clear();
-  f.tail.clear();
+  const CardFixture f = Wrapping({3, 8, 15});
   ASSERT_EQ(Open(f), 0) << LastBox();
   ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8, -15}));
   host.answerBox(ui::IDYES);
@@ -318,6 +323,57 @@ TEST_F(FoundMarks, OfARingSavedCompleteFollowItsNewOrder) {
   ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
   SampleBlockBuffer buffer;
   for (unsigned scan : {5u, 13u, 18u}) EXPECT_EQ(SampleWordAt(state, buffer, 2 * scan) & 3, 3) << scan;
+}
+
+// The instrument completes a ring while it is viewed (from its write position on, scan 12): the
+// refresh reads it from its oldest scan on and the marks found before follow, each on the scan
+// that carries its flags, once (the one on the new first scan as a mark at scan 0); a save puts
+// them into the trailer in that order, and the reopened file lists the same marks on the same
+// scans.
+TEST_F(FoundMarks, OfARingTheInstrumentCompletedFollowItsNewOrderThroughASave) {
+  CardFixture f = Wrapping({3, 8, 12, 15});
+  ASSERT_EQ(Open(f), 0) << LastBox();
+  ASSERT_EQ(state.markImage, (std::vector<EventMarkEntry>{-3, -8, -12, -15}));
+  // Each marked scan by its channel-1 word, which differs from scan to scan.
+  const auto markedScans = [&] {
+    std::vector<std::int16_t> words;
+    SampleBlockBuffer buffer;
+    for (std::size_t i = 0; i < state.markImage.size(); ++i) {
+      const EventMarkEntry e = state.markImage[i];
+      const std::int64_t scan = e < 0 ? -static_cast<std::int64_t>(e) : e;
+      if (e >= 0) ++i;  // its stamp
+      EXPECT_EQ(SampleWordAt(state, buffer, 2 * scan) & 3, 3) << "scan " << scan << " carries the mark";
+      words.push_back(SampleWordAt(state, buffer, 2 * scan + 1));
+    }
+    return words;
+  };
+  const std::vector<std::int16_t> marked = markedScans();
+
+  f.recordingState = 0xC0;
+  f.stopTime = f.startTime + 20;
+  WriteCardFixture("REC.KVD", f);
+  RefreshGrowingFile(state);
+  ASSERT_EQ(RecordingState(state), 0xC0);
+  EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{0, 0, -3, -11, -16}));
+  std::vector<std::int16_t> sorted = marked, now = markedScans();
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, sorted) << "the same scans, each once";
+  const std::vector<std::int16_t> shown = markedScans();
+
+  ASSERT_EQ(Save(), 0) << LastBox();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  CloseFileLayer(state);
+  const std::string b = FileBytes("REC.KVD");
+  ASSERT_EQ(U32(b, 12), 20u);
+  EXPECT_EQ(b.substr(1536 + 20 * 4), Le32(0) + Le32(0) + Le32(-3) + Le32(-11) + Le32(-16));
+  CardEdition again;
+  state.edition = &again;
+  ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+  ASSERT_EQ(LoadEventMarks(state), 0);
+  EXPECT_EQ(markedScans(), shown) << "reopened: the list the window showed";
+  CloseFileLayer(state);
+  state.edition = &edition;
 }
 
 TEST_F(FoundMarks, StayOutOfARecordingStillWritten) {
@@ -373,29 +429,55 @@ plat::Syscalls FullDisk() {
 }
 
 // Where no copy of the file can be put in its place (another window views it and so keeps its
-// name, or the disk has no room for one), the marks go in place: before any byte the file shows
-// changes, the trailer gets the room it needs, so that a full disk refuses the save and leaves
-// the file as it was, annotations and all.
+// name, or the disk has no room for one), the marks go in place only where no byte a reader takes
+// changes before the header says so: behind the data of a recording without a trailer, yes; over
+// a trailer that holds annotations (read where they lie until the mark count moves them), no:
+// the save is refused and the file left as it was, the marks still in the samples. A full disk
+// refuses the save and leaves the file as it was, annotations and all.
 TEST_F(FoundMarks, WithoutACopyBesideTheFileAreSavedInPlaceOrNotAtAll) {
-  const CardFixture f = Recording({5, 9});
   const std::size_t trailer = 1536 + 20 * 4;
-  {
-    SCOPED_TRACE("another window views the file");
-    ASSERT_EQ(Open(f), 0) << LastBox();
-    plat::File viewer = plat::File::Open("REC.KVD", plat::FileAccess::Read, plat::FileShare::ReadWrite,
-                                         plat::FileDisposition::OpenExisting);
-    ASSERT_TRUE(viewer);
-    ASSERT_EQ(Save(), 0) << LastBox();
-    EXPECT_EQ(ChannelAnnotation(state, 0), "left");
+  CardFixture bare = Recording({5, 9});
+  bare.annotations.clear();
+  bare.tail.clear();
+  struct Case {
+    const char* what;
+    CardFixture file;
+    int result;
+    std::string trailer;  // after the data, once saved
+  };
+  const std::vector<Case> cases = {
+      {"another window views a recording without a trailer", bare, 0, Le32(-5) + Le32(-9)},
+      {"another window views a recording whose trailer holds annotations", Recording({5, 9}), 1,
+       std::string("left\0right\0", 11) + "pool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Open(c.file), 0) << LastBox();
+    const std::string before = FileBytes("REC.KVD");
+    {
+      plat::File viewer = plat::File::Open("REC.KVD", plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                           plat::FileDisposition::OpenExisting);
+      ASSERT_TRUE(viewer);
+      EXPECT_EQ(Save(), c.result) << LastBox();
+    }
+    if (c.result != 0) {
+      EXPECT_EQ(LastBox(), "Cannot write REC.KVD.");
+      EXPECT_TRUE(FileBytes("REC.KVD") == before) << "the file as it was";
+    }
     CloseFileLayer(state);
     const std::string b = FileBytes("REC.KVD");
-    EXPECT_EQ(U32(b, 12), 8u);
-    EXPECT_EQ(b.substr(trailer), Le32(-5) + Le32(-9) + std::string("left\0right\0", 11) + "pool");
+    EXPECT_EQ(U32(b, 12), c.result == 0 ? 8u : 0u);
+    EXPECT_EQ(b.substr(trailer), c.trailer);
     EXPECT_FALSE(std::filesystem::exists("REC.KVD.new"));
+    ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
+    if (!c.file.annotations.empty()) EXPECT_EQ(ChannelAnnotation(state, 0), "left");
+    ASSERT_EQ(LoadEventMarks(state), 0);
+    EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5, -9})) << "from the trailer or found again";
+    CloseFileLayer(state);
   }
   {
     SCOPED_TRACE("a full disk");
-    ASSERT_EQ(Open(f), 0) << LastBox();
+    ASSERT_EQ(Open(Recording({5, 9})), 0) << LastBox();
     const std::string before = FileBytes("REC.KVD");
     {
       plat::ScopedSyscalls full(FullDisk());

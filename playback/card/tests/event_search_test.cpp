@@ -79,7 +79,7 @@ TEST_F(EventSearch, ACancelledSearchEndsTheOpen) {
   CardFixture f = Recording(false, 20000);
   Mark(f, 5);
   int asked = 0;
-  edition.searchCancelled = [&] { return ++asked == 2; };
+  edition.watchSearch = [&](ui::HWND) { return std::make_unique<MarkSearchWatch>([&] { return ++asked == 2; }); };
   EXPECT_EQ(Open(f), kOpenSearchFailed);
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(state.markImage.empty());

@@ -1,7 +1,8 @@
 // KPVCARD as a real process: a card recording in each recording state opens without a box under
 // the process script host (and one under the Qt host, offscreen), WM_CLOSE ends the program with
 // exit code 0 and its window is gone; the marks a recording holds in its samples are found at
-// open, listed by Event Markers, whose OK goes to one, and saved into the trailer.
+// open under the search box, whose Cancel skips the file, listed by Event Markers, whose OK goes
+// to one, and saved into the trailer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,8 +70,8 @@ class CardProgram : public kx::pb::test::PlaybackFileTest {
   }
   // The main window of `program`: other tests may show playback windows of the same title at the
   // same time (in their own processes or in programs they started).
-  static ui::HWND CardWindow(const plat::ProcessRef& program) {
-    return ui::FindProcessWindow(program.pid, "PlaybackWClass", kTitle);
+  static ui::HWND CardWindow(const plat::ProcessRef& program, const char* title = kTitle) {
+    return ui::FindProcessWindow(program.pid, "PlaybackWClass", title);
   }
 };
 
@@ -106,6 +107,56 @@ TEST_F(CardProgram, ACardRecordingInEachStateOpensAndTheProgramEndsWithCode0) {
     ASSERT_TRUE(WaitFor([&] { return (window = CardWindow(*program)) != 0; }))
         << ::testing::PrintToString(Lines("boxes.txt"));
     EXPECT_TRUE(Lines("boxes.txt").empty()) << Lines("boxes.txt")[0];
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program));
+  }
+}
+
+// The box "Searching for Event Markers" is up while the marks held in the samples are searched
+// at open, and only then: left alone it goes with the search's end and the file opens; its
+// Cancel skips the file without a message, and the Open dialog offers another. A recording whose
+// trailer holds its marks, or one without marks in its samples, opens without it.
+TEST_F(CardProgram, TheSearchBoxIsUpWhileTheMarksAreSearchedAndItsCancelSkipsTheFile) {
+  struct Case {
+    const char* what;
+    bool markerChannel;
+    std::vector<std::int32_t> trailerMarks;
+    const char* searchAnswer;  // the script's entry for the box
+    std::vector<std::string> lines;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {"left open", true, {}, "SEARCHINGBOX:", {"DIALOG|SEARCHINGBOX"}, kTitle},
+      {"cancelled", true, {}, "SEARCHINGBOX:2", {"DIALOG|SEARCHINGBOX", "FILEDIALOG"}, "KIVREL - CARD0002.KVD"},
+      {"marks in the trailer", true, {-40}, "SEARCHINGBOX:2", {}, kTitle},
+      {"no marks in the samples", false, {}, "SEARCHINGBOX:2", {}, kTitle},
+  };
+  CardFixture other;
+  other.samples = CardSamples(4, 100);
+  other.stopTime = other.startTime + 100;
+  WriteCardFixture("CARD0002.KVD", other);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f;
+    if (c.markerChannel) f.channelNumbers = {1, 2, 3, 0x49};
+    f.samples = CardSamples(4, 400);
+    for (unsigned s = 0; s < 400; ++s) f.samples[4 * s + 3] = 0;
+    MarkScan(f, 40, 1);
+    f.entries = c.trailerMarks;
+    f.stopTime = f.startTime + 400;
+    WriteCardFixture("CARD0001.KVD", f);
+    std::filesystem::remove("boxes.txt");
+    ::setenv("KX_UI_FILE_ANSWERS", "CARD0002.KVD", 1);
+    const auto program = Start({"CARD0001.KVD"}, false, std::string(c.searchAnswer) + ";EXITSVBOX:1202");
+    ::unsetenv("KX_UI_FILE_ANSWERS");
+    ASSERT_TRUE(program);
+    ui::HWND window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = CardWindow(*program, c.title)) != 0; }))
+        << ::testing::PrintToString(Lines("boxes.txt"));
+    // Dialogs by their template, anything else by its kind.
+    std::vector<std::string> lines = Lines("boxes.txt");
+    for (std::string& line : lines)
+      if (line.rfind("DIALOG|", 0) != 0) line = line.substr(0, line.find('|'));
+    EXPECT_EQ(lines, c.lines) << ::testing::PrintToString(Lines("boxes.txt"));
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectExit0(window, *program));
   }
 }

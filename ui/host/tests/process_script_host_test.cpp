@@ -10,6 +10,7 @@
 
 #include "ui/host/process_script_host.h"
 #include "ui/window/common_dialogs.h"
+#include "ui/window/dialog.h"
 #include "ui/window/message_box.h"
 #include "ui/window/sound.h"
 #include "ui/tests/support/sample_dialog.h"
@@ -109,6 +110,41 @@ TEST_F(ProcessScriptHostTest, EachDialogTakesItsOwnEntryInOrder) {
   EXPECT_EQ(second.size, 20u);
   EXPECT_EQ(third.size, 1024u);
   EXPECT_EQ(Lines(record_).size(), 3u);
+}
+
+// A modeless dialog runs in the program's loop and asks nothing: without an entry it is neither
+// recorded nor touched; with one it is recorded, and its actions (none: it is only expected)
+// run as soon as it is made.
+TEST_F(ProcessScriptHostTest, AModelessDialogIsLeftOpenUnlessItsEntryAnswersIt) {
+  struct Case {
+    const char* answers;
+    std::vector<std::string> lines;
+    std::vector<int> pressed;
+  };
+  const Case cases[] = {
+      {"", {}, {}},
+      {"OTHERBOX:2", {}, {}},
+      {"SAMPLEBOX:", {"DIALOG|SAMPLEBOX"}, {}},
+      {"SAMPLEBOX:2", {"DIALOG|SAMPLEBOX"}, {IDCANCEL}},
+  };
+  HWND owner = test::CreateTestWindow({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    std::filesystem::remove(record_);
+    ProcessScriptHost host(record_.string(), "", c.answers);
+    SetHost(&host);
+    std::vector<int> pressed;
+    const HWND dialog = CreateDialogParam("SAMPLEBOX", owner, [&](HWND, UINT msg, WPARAM w, LPARAM) -> INT_PTR {
+      if (msg == WM_COMMAND && HIWORD(w) == BN_CLICKED) pressed.push_back(LOWORD(w));
+      return msg == WM_INITDIALOG ? TRUE : FALSE;
+    }, 0);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(Lines(record_), c.lines);
+    EXPECT_EQ(pressed, c.pressed);
+    DestroyWindow(dialog);
+    SetHost(nullptr);
+  }
 }
 
 // File dialogs: each is recorded with the name it offers; the answers are taken in order, "="
