@@ -36,6 +36,18 @@ class SavePrompts : public WindowRig {
     WriteFixture("STEP.KVR", StepFixture());
     ASSERT_NE(Start({"STEP.KVR"}), 0u);
   }
+  // RUN01.KVR shown, RUN02.KVR the next file; the window asks its own save question.
+  void StartOnRun01() {
+    WriteFixture("RUN01.KVR", StepFixture());
+    WriteFixture("RUN02.KVR", StepFixture());
+    ASSERT_NE(Start({"RUN01.KVR"}), 0u);
+    p().closeQuestion = nullptr;
+  }
+  // Channel 1 typed into the second strip.
+  void TypeChannel1IntoStrip2() {
+    for (char ch : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(ch), 0);
+    Pump();
+  }
   static std::vector<char> ParameterBytes() {
     std::ifstream in("DIZERARO.BIN", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -228,12 +240,8 @@ TEST_F(SavePrompts, EveryRoadOffTheFileSavesWhatWasTypedOnlyWhenTheUserSaysSo) {
   WriteParameterFile();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFixture("RUN01.KVR", StepFixture());
-    WriteFixture("RUN02.KVR", StepFixture());
-    ASSERT_NE(Start({"RUN01.KVR"}), 0u);
-    p().closeQuestion = nullptr;  // the window's own question
-    for (char ch : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(ch), 0);
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(StartOnRun01());
+    TypeChannel1IntoStrip2();
     const char* prompt = c.road == Road::close ? "EXITSVBOX" : "SWFILEBOX";
     const std::size_t dialogs = host.dialogs().size(), fileDialogs = host.fileDialogs().size();
     if (*c.answer) {
@@ -301,10 +309,7 @@ TEST_F(SavePrompts, ASaveKeepsTheCalibrationAnotherWindowSavedMeanwhile) {
   WriteParameterFile();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFixture("RUN01.KVR", StepFixture());
-    WriteFixture("RUN02.KVR", StepFixture());
-    ASSERT_NE(Start({"RUN01.KVR"}), 0u);
-    p().closeQuestion = nullptr;  // the window's own question
+    ASSERT_NO_FATAL_FAILURE(StartOnRun01());
     {
       std::fstream other("RUN01.KVR", std::ios::binary | std::ios::in | std::ios::out);
       other.seekp(kSlopeAt);
@@ -315,8 +320,7 @@ TEST_F(SavePrompts, ASaveKeepsTheCalibrationAnotherWindowSavedMeanwhile) {
       host.scriptDialog(Script("FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), "OK"}));
       DoMenuCommand(p(), window, kCmdFixedCalibration);
     } else {
-      for (char ch : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(ch), 0);
-      Pump();
+      TypeChannel1IntoStrip2();
     }
     switch (c.road) {
       case Road::save: DoMenuCommand(p(), window, kCmdSave); break;
