@@ -434,6 +434,11 @@ TEST_F(CalibrationCommands, RestoreAllEuReachesTheFileOnEveryRoadThatSavesTheCal
     Pump();
     EXPECT_EQ(host.dialogs().size(), dialogs + (c.prompt ? 1 : 0)) << "the question is asked on the roads that have one";
     EXPECT_EQ(fileSlope(), c.onDisk);
+    if (c.onDisk == kStored) {
+      std::ifstream in("RUN01.KVR", std::ios::binary);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), FixtureBytes(run))
+          << "No Save leaves the file as it was";
+    }
     if (c.road == Road::close) {
       EXPECT_FALSE(ui::IsWindow(window)) << "the window closed";
       window = 0;
