@@ -219,7 +219,10 @@ bool WriteOlderDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput&
   if (job.format == kFormatBinaryWithHeader && job.calibration &&
       (job.calibration->calibrationChanged || job.calibrationFromFile)) {
     CalibrationView view{job.visibleChannelsOnly, job.slotChannels};
-    if (SaveCalibration(file, *job.calibration, plat::ReplaceExtension(job.outputPath, ".CAL"), view) == 0) return false;
+    // Written from a copy of the state: the viewed file's own calibration is still unsaved after
+    // the copy's calibration file is written.
+    CalibrationState copy = *job.calibration;
+    if (SaveCalibration(file, copy, plat::ReplaceExtension(job.outputPath, ".CAL"), view) == 0) return false;
   }
   return true;
 }

@@ -246,6 +246,8 @@ void RestoreEngineeringUnits(OpenFileState& state, CalibrationState& calibration
       StoreRecord(state, i, r);
     }
   }
+  // Either way the records now hold another calibration: Save Cal and the save questions write it.
+  calibration.calibrationChanged = true;
   ApplyChannelDisplayLimits(state, state.N, hooks);
   hooks.refresh();
 }

@@ -27,6 +27,9 @@ struct CalibrationState {
   // The calibrator memory: one entry per channel record and one for strip 1's pseudo channel,
   // sized when a file is opened.
   std::vector<CalibrationPoints> points;
+  // The calibration part (slope, intercept, unit tag) of each channel record as the file held it
+  // when this window last read or wrote it: another window may save its own meanwhile.
+  std::vector<std::uint8_t> fileCalibration;
   // Forgets the low and high points of the first `count` entries.
   void forgetPoints(unsigned count);
 };

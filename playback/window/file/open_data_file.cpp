@@ -16,6 +16,7 @@
 #include "playback/window/program/menu_state.h"
 #include "playback/window/xy/xy_pane.h"
 #include "playback/window/file/save_as_commands.h"
+#include "playback/window/file/save_prompts.h"
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/spectrum/spectrum_commands.h"
 #include "playback/window/view/view_commands.h"
@@ -109,6 +110,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   // (those were another image's), every calibrator not set.
   p.calibration = CalibrationState{};
   p.calibration.points = FreshCalibratorMemory(p.file.R);
+  RememberFileCalibration(p);
   p.placementState = p.placementState == -1 ? -1 : 0;
   // Scroll Lock follows the file's arrow-key choice (the arrows scroll the view while it is on).
   const bool arrowsScroll = (p.file.view.displayOptions & kDisplayScrollLockArrows) != 0;

@@ -2,10 +2,12 @@
 #include "playback/window/file/save_prompts.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "playback/display/display_rings.h"
 #include "playback/export/export_dialogs.h"
 #include "playback/export/parameter_bytes.h"
+#include "playback/file/file_access.h"
 #include "playback/file/time_positions.h"
 #include "playback/marks/readout_text.h"
 #include "playback/save/data_file_save.h"
@@ -81,7 +83,50 @@ ui::INT_PTR OkOrCancel(ui::HWND d, ui::WPARAM w, Take take) {
   return 1;
 }
 
+// The calibration part of a channel record: slope, intercept and unit tag.
+constexpr std::size_t kCalibrationAt = 8, kCalibrationBytes = 22;
+
+// A current-layout file of the standard edition keeps its calibration in its channel records.
+bool CalibrationInRecords(const PlaybackProgram& p) { return p.fileOpen && !p.edition->save && p.file.newHeader; }
+
+std::uint8_t* ImageCalibration(PlaybackProgram& p, unsigned channel) {
+  const std::size_t at = DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * std::size_t{channel} + kCalibrationAt;
+  return at + kCalibrationBytes <= p.file.image.size() ? p.file.image.data() + at : nullptr;
+}
+
+// Before a save writes this window's records: a channel whose calibration the user did not change
+// here takes the one the file holds now, which another window showing the file may have saved.
+// The calibrator points of such a channel belonged to the calibration replaced.
+void TakeCalibrationSavedElsewhere(PlaybackProgram& p) {
+  const std::vector<std::uint8_t>& known = p.calibration.fileCalibration;
+  if (!CalibrationInRecords(p) || known.empty()) return;
+  OpenFileState& f = p.file;
+  const std::uint64_t tableOffset = f.image[4], recordSize = f.image[5];
+  HeldForAccess held(f);
+  for (unsigned i = 0; i < f.N && kCalibrationBytes * (i + 1) <= known.size(); ++i) {
+    std::uint8_t* mine = ImageCalibration(p, i);
+    const std::uint8_t* read = known.data() + kCalibrationBytes * i;
+    if (!mine || std::memcmp(mine, read, kCalibrationBytes) != 0) continue;  // the user's change here
+    std::uint8_t now[kCalibrationBytes];
+    if (ReadAt(f.fileHandle, tableOffset + recordSize * i + kCalibrationAt, now, sizeof now) != sizeof now) return;
+    if (std::memcmp(now, read, sizeof now) == 0) continue;
+    std::memcpy(mine, now, sizeof now);
+    if (i < p.calibration.points.size()) p.calibration.points[i].forgetPoints();
+  }
+}
+
 }  // namespace
+
+void RememberFileCalibration(PlaybackProgram& p) {
+  std::vector<std::uint8_t>& known = p.calibration.fileCalibration;
+  known.clear();
+  if (!CalibrationInRecords(p)) return;
+  for (unsigned i = 0; i < p.file.N; ++i) {
+    const std::uint8_t* bytes = ImageCalibration(p, i);
+    if (!bytes) break;
+    known.insert(known.end(), bytes, bytes + kCalibrationBytes);
+  }
+}
 
 std::string CursorDateTimeText(PlaybackProgram& p) {
   if (!p.fileOpen || !p.positions) return {};
@@ -104,12 +149,18 @@ int SaveViewedFile(PlaybackProgram& p) {
   context.positions = p.positions.get();
   context.olderRateValue = p.olderRate.rateValue;
   context.olderRateFromDecadeCode = p.olderRate.fromDecadeCode;
-  return SaveDataFile(p.file, context);
+  TakeCalibrationSavedElsewhere(p);
+  const int result = SaveDataFile(p.file, context);
+  if (result == 0) RememberFileCalibration(p);
+  return result;
 }
 
 int SaveViewedCalibration(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;
-  return SaveCalibration(p.file, p.calibration, p.file.calibrationFileName, CalibrationView{});
+  TakeCalibrationSavedElsewhere(p);
+  const int result = SaveCalibration(p.file, p.calibration, p.file.calibrationFileName, CalibrationView{});
+  if (result != 0) RememberFileCalibration(p);
+  return result;
 }
 
 int AskToSaveChanges(PlaybackProgram& p, ui::HWND window, SavePrompt prompt, int mode) {

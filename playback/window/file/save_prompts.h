@@ -26,6 +26,9 @@ int AskToSaveChanges(PlaybackProgram& p, ui::HWND window, SavePrompt prompt, int
 int SaveViewedFile(PlaybackProgram& p);
 // Save Cal into the current calibration target: nonzero when done.
 int SaveViewedCalibration(PlaybackProgram& p);
+// Remembers the channels' calibration as the file holds it now (at open): both saves above keep
+// what another window showing the file saves after that, on every channel not changed here.
+void RememberFileCalibration(PlaybackProgram& p);
 
 // What Ctrl+Q types into a comment field: the date and time of the cursor's sample, in XY mode
 // of the sample under the crosshair (without the status line's "C: ").

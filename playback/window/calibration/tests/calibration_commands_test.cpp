@@ -18,9 +18,12 @@
 #include "playback/window/scaling/display_setting_dialogs.h"
 #include "playback/window/file/open_data_file.h"
 #include "playback/window/file/save_prompts.h"
+#include "playback/window/search/follow_chain.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/messages.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/window.h"
 
 namespace kx::pb::test {
 namespace {
@@ -361,6 +364,93 @@ TEST_F(CalibrationCommands, RestoreAllEuAndTransferCalibrationFromTheMenu) {
     EXPECT_DOUBLE_EQ(Record(1).calIntercept, -1);
     EXPECT_EQ(Tag(Record(1)), std::string("Amp\0\0\0", 6));
     EXPECT_EQ(BoxTexts().size(), 2u) << "the two questions of Restore all EU only";
+  }
+}
+
+// Restore all EU puts the acquisition's input units in place of the calibration the file holds (a
+// channel read in units of 0.5 per count): that is a calibration change like any other, and every
+// road off the file that saves the calibration writes the volts into it; No Save leaves it as it
+// was.
+TEST_F(CalibrationCommands, RestoreAllEuReachesTheFileOnEveryRoadThatSavesTheCalibration) {
+  constexpr double kStored = 0.5;
+  enum class Road { saveCalNext, open, close, follow };
+  const struct {
+    const char* what;
+    Road road;
+    const char* prompt;  // the question asked on the road, nullptr when none
+    int answer;          // its button
+    double onDisk;       // channel 1's slope in RUN01.KVR afterwards
+  } cases[] = {
+      {"Save Cal, Open Next", Road::saveCalNext, nullptr, 0, kVoltSlope},
+      {"Open, Save Calibration", Road::open, "SWFILEBOX", kSaveCalibration, kVoltSlope},
+      {"Open, No Save", Road::open, "SWFILEBOX", kNoSave, kStored},
+      {"close, Save Calibration", Road::close, "EXITSVBOX", kSaveCalibration, kVoltSlope},
+      {"follow mode's next recording, Save Calibration", Road::follow, "SWFILEBOX", kSaveCalibration, kVoltSlope},
+      {"follow mode's next recording, No Save", Road::follow, "SWFILEBOX", kNoSave, kStored},
+  };
+  const auto fileSlope = [] {
+    std::ifstream in("RUN01.KVR", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ChannelRecord r{};
+    std::memcpy(&r, bytes.data() + kTableOffset, sizeof r);
+    return r.calSlope;
+  };
+  WriteParameterFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture run = StepFixture(400);
+    run.channelRecords = {FixtureChannel{kStored, 1}, FixtureChannel{kVoltSlope, 2}};
+    Fixture next = StepFixture(300);
+    next.startTime = run.startTime + 100;
+    WriteFixture("RUN01.KVR", run);
+    WriteFixture("RUN02.KVR", next);
+    std::ofstream("AUTORCRD.INI", std::ios::binary) << "RUN02.KVR\r\n";
+    ASSERT_NE(Start(c.road == Road::follow ? std::vector<std::string>{"-A", "RUN01.KVR"}
+                                           : std::vector<std::string>{"RUN01.KVR"}),
+              0u);
+    p().closeQuestion = nullptr;  // the window's own question
+    host.answerBox(ui::IDYES);
+    DoMenuCommand(p(), window, kCmdRestoreAllEu);
+    ASSERT_DOUBLE_EQ(Record(0).calSlope, kVoltSlope);
+    const std::size_t dialogs = host.dialogs().size();
+    // A button the question does not offer is not pressed: the question then stays on the file.
+    if (c.prompt) host.scriptDialog(Script(c.prompt, {Click(c.answer), "Cancel"}));
+    switch (c.road) {
+      case Road::saveCalNext: DoMenuCommand(p(), window, kCmdSaveCalOpenNext); break;
+      case Road::open:
+        host.answerFileDialog("RUN02.KVR");
+        DoMenuCommand(p(), window, kCmdOpen);
+        break;
+      case Road::close: ui::SendMessage(window, ui::WM_CLOSE, 0, 0); break;
+      case Road::follow:
+        p().chainFlag = 0;
+        DoMenuCommand(p(), window, kCmdAutoscrollRight);
+        for (int i = 0; i < 100 && p().autoscroll != 0; ++i) {
+          host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+          Pump();
+        }
+        break;
+    }
+    Pump();
+    EXPECT_EQ(host.dialogs().size(), dialogs + (c.prompt ? 1 : 0)) << "the question is asked on the roads that have one";
+    EXPECT_EQ(fileSlope(), c.onDisk);
+    if (c.onDisk == kStored) {
+      std::ifstream in("RUN01.KVR", std::ios::binary);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), FixtureBytes(run))
+          << "No Save leaves the file as it was";
+    }
+    if (c.road == Road::close) {
+      EXPECT_FALSE(ui::IsWindow(window)) << "the window closed";
+      window = 0;
+      continue;
+    }
+    if (c.road == Road::follow) {
+      host.advance(kFollowFirstWait);
+      Pump();
+    }
+    EXPECT_TRUE(p().fileOpen && p().currentName.ends_with("RUN02.KVR")) << "the next file is open";
+    ui::DestroyWindow(window);
+    Pump();
   }
 }
 

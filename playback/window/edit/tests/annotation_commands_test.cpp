@@ -155,6 +155,38 @@ TEST_F(AnnotationCommands, AnUnfinishedRecordingIsRefused) {
   EXPECT_EQ(LastBox(), "Finish acquisition first or do File Save if already done.");
 }
 
+// A file of the older layout has no annotation block (its first 1156 bytes hold the mark table
+// where a current header keeps its counts): User Annotation is refused until File Save has made
+// its header current, as for a recording not yet finished; after the save the annotation is
+// written and the file keeps its samples and its marks on their scans.
+TEST_F(AnnotationCommands, AnOlderLayoutFileIsRefusedUntilSavedAndThenKeepsItsSamplesAndMarks) {
+  WriteParameterFile();
+  const std::vector<std::int16_t> samples = RampSamples(2, 100);
+  const std::vector<std::uint32_t> marks = {1156 + 4 * 10, 1156 + 4 * 60};
+  WriteBytes("OLD.DAT", OlderHeaderBytes(2, marks, samples));
+  ASSERT_NE(Start({"OLD.DAT"}), 0u);
+  ASSERT_FALSE(p().file.newHeader);
+  const std::string before = ReadFile("OLD.DAT");
+  p().selectedSlot = 0;
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+  EXPECT_EQ(LastBox(), "Finish acquisition first or do File Save if already done.");
+  EXPECT_EQ(ReadFile("OLD.DAT"), before) << "the older file is left as it was";
+
+  EXPECT_TRUE(host.dialogs().empty());
+
+  DoMenuCommand(p(), window, kCmdSave);
+  host.scriptDialog(Script("USERANNOBOX", {Pick(kAnnotationList, 0), Type(kAnnotationEdit, "Inlet"), "OK"}));
+  DoMenuCommand(p(), window, kCmdUserAnnotation);
+  EXPECT_EQ(host.dialogs().size(), 1u);
+  OpenFileState again;
+  ASSERT_EQ(OpenFileLayer(again, "OLD.DAT"), 0) << LastBox();
+  ASSERT_TRUE(again.newHeader);
+  EXPECT_EQ(ChannelAnnotation(again, 0), "Inlet");
+  EXPECT_EQ(again.totalScans(), 100u) << "no annotation bytes read as scans";
+  ASSERT_EQ(LoadEventMarks(again), 0);
+  EXPECT_EQ(again.markImage, (std::vector<std::int32_t>{-10, -60})) << "the marks on their scans";
+}
+
 TEST_F(AnnotationCommands, OptionsUserAnnotationTogglesTheStripsAnnotations) {
   start();
   const bool before = p().display.grid.annotations;

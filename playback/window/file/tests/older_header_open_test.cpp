@@ -193,6 +193,44 @@ TEST_F(OlderHeaderOpen, ATypedUnitComesBackFromTheCalibrationFile) {
   }
 }
 
+// Save As of an older file's range writes the changed calibration into a ".CAL" file beside the
+// copy; the viewed file's own calibration is still unsaved afterwards: Save Cal, Open Next and the
+// save question's Save Calibration write it into OLD.CAL.
+TEST_F(OlderHeaderOpen, ACalibrationSavedWithACopyIsStillSavedIntoTheFilesOwnCalibrationFile) {
+  const auto calibrationSlope = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    double slope = 0;
+    in.seekg(80);  // channel 1's slope after the 16 unit tags
+    in.read(reinterpret_cast<char*>(&slope), sizeof slope);
+    return in ? slope : 0.0;
+  };
+  ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{935, {0x02}}}), ParameterFileError::none);  // Save As format 2
+  for (const bool next : {true, false}) {
+    SCOPED_TRACE(next ? "Save Cal, Open Next" : "Open, Save Calibration");
+    std::remove("OLD.CAL");
+    std::remove("COPY.CAL");
+    std::remove("COPY.DAT");
+    ASSERT_EQ(Open(OlderFile(3, 20)), 0) << LastBox();
+    p().selectedSlot = 0;  // channel 1
+    host.scriptDialog(ui::test::Script("FIXEDCALBOX", {ui::test::Type(kFixedHighValue, "100"),
+                                                       ui::test::Type(kFixedLowValue, "-100"), "OK"}));
+    DoMenuCommand(p(), window, kCmdFixedCalibration);
+    host.answerFileDialog(std::filesystem::absolute("COPY.DAT").string());
+    DoMenuCommand(p(), window, kCmdSaveAs);
+    ASSERT_EQ(calibrationSlope("COPY.CAL"), 200.0 / 16384) << "the copy's calibration file";
+    if (next) {
+      host.answerFileDialog("");  // OLD.DAT has no number to advance: the Open dialog, cancelled
+      DoMenuCommand(p(), window, kCmdSaveCalOpenNext);
+    } else {
+      host.scriptDialog(ui::test::Script("SWFILEBOX", {ui::test::Click(kSaveCalibration), "Cancel"}));
+      host.answerFileDialog("");
+      DoMenuCommand(p(), window, kCmdOpen);
+    }
+    EXPECT_EQ(calibrationSlope("OLD.CAL"), 200.0 / 16384) << "the viewed file's calibration file";
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  }
+}
+
 TEST_F(OlderHeaderOpen, MalformedFilesAreRefusedWithTheirMessage) {
   const struct {
     const char* what;

@@ -5,11 +5,13 @@
 
 #include "ui/base/codepage.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "playback/window/calibration/calibration_dialogs.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/file/save_prompts.h"
@@ -33,6 +35,18 @@ class SavePrompts : public WindowRig {
     WriteParameterFile();
     WriteFixture("STEP.KVR", StepFixture());
     ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  }
+  // RUN01.KVR shown, RUN02.KVR the next file; the window asks its own save question.
+  void StartOnRun01() {
+    WriteFixture("RUN01.KVR", StepFixture());
+    WriteFixture("RUN02.KVR", StepFixture());
+    ASSERT_NE(Start({"RUN01.KVR"}), 0u);
+    p().closeQuestion = nullptr;
+  }
+  // Channel 1 typed into the second strip.
+  void TypeChannel1IntoStrip2() {
+    for (char ch : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(ch), 0);
+    Pump();
   }
   static std::vector<char> ParameterBytes() {
     std::ifstream in("DIZERARO.BIN", std::ios::binary);
@@ -226,12 +240,8 @@ TEST_F(SavePrompts, EveryRoadOffTheFileSavesWhatWasTypedOnlyWhenTheUserSaysSo) {
   WriteParameterFile();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFixture("RUN01.KVR", StepFixture());
-    WriteFixture("RUN02.KVR", StepFixture());
-    ASSERT_NE(Start({"RUN01.KVR"}), 0u);
-    p().closeQuestion = nullptr;  // the window's own question
-    for (char ch : std::string("2=1")) ui::SendMessage(window, ui::WM_CHAR, static_cast<unsigned char>(ch), 0);
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(StartOnRun01());
+    TypeChannel1IntoStrip2();
     const char* prompt = c.road == Road::close ? "EXITSVBOX" : "SWFILEBOX";
     const std::size_t dialogs = host.dialogs().size(), fileDialogs = host.fileDialogs().size();
     if (*c.answer) {
@@ -263,6 +273,75 @@ TEST_F(SavePrompts, EveryRoadOffTheFileSavesWhatWasTypedOnlyWhenTheUserSaysSo) {
       EXPECT_EQ(secondStrip(), 0) << "the typed channel was kept to be saved later";
     }
     EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+
+// Another window showing the same recording saved a calibration of channel 1 (0.5 per count, as
+// its Save Cal writes the records) after this window opened it: whatever this window then saves
+// keeps that calibration unless the user changed channel 1 here too (the later entry wins), and
+// this window shows what it saved.
+TEST_F(SavePrompts, ASaveKeepsTheCalibrationAnotherWindowSavedMeanwhile) {
+  constexpr double kOriginal = 20.0 / 32768.0, kOtherWindow = 0.5;
+  constexpr std::size_t kSlopeAt = 110 + 8;  // channel 1's slope in the records
+  enum class Road { save, saveCal, closeSaveAll, saveAllNext };
+  const struct {
+    const char* what;
+    Road road;
+    int calibrated;         // the channel this window calibrates (100 per full scale), -1: none
+    double channel1, channel2;  // the slopes in RUN01.KVR afterwards
+  } cases[] = {
+      {"a strip typed, Save", Road::save, -1, kOtherWindow, kOriginal},
+      {"channel 2 calibrated, Save Cal, Open Next", Road::saveCal, 1, kOtherWindow, 200.0 / 16384},
+      {"channel 2 calibrated, close, Save All", Road::closeSaveAll, 1, kOtherWindow, 200.0 / 16384},
+      {"a strip typed, Save All, Open Next", Road::saveAllNext, -1, kOtherWindow, kOriginal},
+      {"channel 1 calibrated here as well, Save", Road::save, 0, 200.0 / 16384, kOriginal},
+  };
+  const auto slope = [](unsigned channel) {
+    std::ifstream in("RUN01.KVR", std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(kSlopeAt + 36 * channel));
+    double v = 0;
+    in.read(reinterpret_cast<char*>(&v), sizeof v);
+    return v;
+  };
+  WriteParameterFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(StartOnRun01());
+    {
+      std::fstream other("RUN01.KVR", std::ios::binary | std::ios::in | std::ios::out);
+      other.seekp(kSlopeAt);
+      other.write(reinterpret_cast<const char*>(&kOtherWindow), sizeof kOtherWindow);
+    }
+    if (c.calibrated >= 0) {
+      p().selectedSlot = c.calibrated;
+      host.scriptDialog(Script("FIXEDCALBOX", {Type(kFixedHighValue, "100"), Type(kFixedLowValue, "-100"), "OK"}));
+      DoMenuCommand(p(), window, kCmdFixedCalibration);
+    } else {
+      TypeChannel1IntoStrip2();
+    }
+    switch (c.road) {
+      case Road::save: DoMenuCommand(p(), window, kCmdSave); break;
+      case Road::saveCal: DoMenuCommand(p(), window, kCmdSaveCalOpenNext); break;
+      case Road::saveAllNext: DoMenuCommand(p(), window, kCmdSaveAllOpenNext); break;
+      case Road::closeSaveAll:
+        host.scriptDialog(Script("EXITSVBOX", {Click(kSaveAll)}));
+        ui::SendMessage(window, ui::WM_CLOSE, 0, 0);
+        break;
+    }
+    Pump();
+    EXPECT_EQ(slope(0), c.channel1);
+    EXPECT_EQ(slope(1), c.channel2);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    if (c.road == Road::closeSaveAll) {
+      window = 0;
+      continue;
+    }
+    if (c.road == Road::save) {
+      EXPECT_EQ(p().file.record(0).calSlope, c.channel1) << "the window shows what it saved";
+    }
     ui::DestroyWindow(window);
     Pump();
   }
