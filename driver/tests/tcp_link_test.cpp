@@ -278,8 +278,17 @@ TEST_F(TcpScanTest, ScanHelperFillsTheDiskBufferAndAnswersTheStop) {
   EXPECT_TRUE(HelperEnded(copy));
 }
 
-// Bytes queued on the host's side of the connection to the instrument at this port.
-uint32_t HostReceiveQueue(uint16_t port) {
+// The queues of the established connection to the instrument listening at this port, as the
+// system's connection table shows them: what waits on the host's side to be read, and what
+// waits on the instrument's side to be sent (the instrument sends on while the host reads
+// nothing).
+struct ConnectionQueues {
+  uint32_t hostReceive = 0;
+  uint32_t instrumentSend = 0;
+};
+
+ConnectionQueues QueuesAt(uint16_t port) {
+  ConnectionQueues q;
   std::istringstream table(ReadFile("/proc/net/tcp"));
   std::string line;
   std::getline(table, line);  // column titles
@@ -287,13 +296,17 @@ uint32_t HostReceiveQueue(uint16_t port) {
     std::istringstream fields(line);
     std::string slot, local, remote, state, queues;
     fields >> slot >> local >> remote >> state >> queues;
-    const auto colon = remote.find(':');
-    if (colon == std::string::npos || state != "01") continue;  // established only
-    if (std::stoul(remote.substr(colon + 1), nullptr, 16) != port) continue;
-    return static_cast<uint32_t>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+    if (state != "01") continue;  // established only
+    auto portOf = [](const std::string& address) { return std::stoul(address.substr(address.find(':') + 1), nullptr, 16); };
+    const auto transmit = static_cast<uint32_t>(std::stoul(queues.substr(0, queues.find(':')), nullptr, 16));
+    const auto receive = static_cast<uint32_t>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+    if (portOf(remote) == port) q.hostReceive = receive;
+    if (portOf(local) == port) q.instrumentSend = transmit;
   }
-  return 0;
+  return q;
 }
+
+uint32_t HostReceiveQueue(uint16_t port) { return QueuesAt(port).hostReceive; }
 
 // A scan helper held up from the start of a scan (here: the ring mutex taken by another
 // process, as on a loaded machine) while the instrument streams: the socket's receive buffer
@@ -373,8 +386,9 @@ TEST_F(TcpScanTest, ScansWaitInTheSocketWhileTheDiskWriterHoldsTheRingFull) {
 }
 
 // The scan stopped for a while (a reconfiguration that takes its time): the scan helper reads no
-// more, the instrument streams on, and the receive buffer runs full. The next start stops the
-// instrument through all that and starts it again, for either family.
+// more, the instrument streams on, the receive buffer runs full and the instrument's own send
+// queue piles up behind it, more than a receive ring holds. The next start stops the instrument
+// through all that and starts it again, for either family.
 TEST_F(TcpScanTest, AStartAfterTheReceiveBufferRanFullStopsAndStartsTheInstrument) {
   for (const auto& [code, letter] : {std::pair<std::string, uint8_t>{"625", ':'}, {"658", 'G'}}) {
     SCOPED_TRACE(code);
@@ -384,8 +398,12 @@ TEST_F(TcpScanTest, AStartAfterTheReceiveBufferRanFullStopsAndStartsTheInstrumen
     ASSERT_TRUE(advances(100));
     ASSERT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
     const uint32_t receiveBuffer = copy.bind<uint32_t (*)()>("getrcvsz")();
-    ASSERT_TRUE(WaitUntil([&] { return HostReceiveQueue(instrument.port()) >= receiveBuffer; }))
-        << HostReceiveQueue(instrument.port()) << " bytes queued of " << receiveBuffer;
+    const uint32_t behind = 4 * 32768;
+    ASSERT_TRUE(WaitUntil([&] {
+      const ConnectionQueues q = QueuesAt(instrument.port());
+      return q.hostReceive >= receiveBuffer && q.instrumentSend >= behind;
+    })) << HostReceiveQueue(instrument.port()) << " bytes queued of " << receiveBuffer << ", "
+        << QueuesAt(instrument.port()).instrumentSend << " behind them";
     auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
     auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
     ASSERT_EQ(waitMutex(), 0u);
