@@ -387,30 +387,44 @@ TEST_F(TcpScanTest, ScansWaitInTheSocketWhileTheDiskWriterHoldsTheRingFull) {
 
 // The scan stopped for a while (a reconfiguration that takes its time): the scan helper reads no
 // more, the instrument streams on, the receive buffer runs full and the instrument's own send
-// queue piles up behind it, more than a receive ring holds. The next start stops the instrument
-// through all that and starts it again, for either family.
+// queue piles up behind it, more than a receive ring holds. Whatever stops the instrument next
+// stops it through all that, for either family: the acquisition program's restart of the scan
+// (under the ring mutex), or a stop of the scan followed by a new start.
 TEST_F(TcpScanTest, AStartAfterTheReceiveBufferRanFullStopsAndStartsTheInstrument) {
-  for (const auto& [code, letter] : {std::pair<std::string, uint8_t>{"625", ':'}, {"658", 'G'}}) {
-    SCOPED_TRACE(code);
-    sim::TcpInstrument instrument(*sim::profileFor(letter));
-    LoadedCopy copy = load(code);
-    start(instrument, copy, code);
+  enum class Road { Restart, StopThenStart };
+  struct Case {
+    const char* code;
+    uint8_t letter;
+    Road road;
+  };
+  for (const Case& c : {Case{"625", ':', Road::Restart}, Case{"658", 'G', Road::Restart},
+                        Case{"626", ':', Road::StopThenStart}, Case{"629", 'G', Road::StopThenStart}}) {
+    SCOPED_TRACE(c.code);
+    sim::TcpInstrument instrument(*sim::profileFor(c.letter));
+    LoadedCopy copy = load(c.code);
+    start(instrument, copy, c.code);
     ASSERT_TRUE(advances(100));
     ASSERT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
     const uint32_t receiveBuffer = copy.bind<uint32_t (*)()>("getrcvsz")();
-    const uint32_t behind = 4 * 32768;
+    const uint32_t behind = 2 * 32768;  // twice a receive ring
     ASSERT_TRUE(WaitUntil([&] {
       const ConnectionQueues q = QueuesAt(instrument.port());
       return q.hostReceive >= receiveBuffer && q.instrumentSend >= behind;
     })) << HostReceiveQueue(instrument.port()) << " bytes queued of " << receiveBuffer << ", "
         << QueuesAt(instrument.port()).instrumentSend << " behind them";
-    auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
-    auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
-    ASSERT_EQ(waitMutex(), 0u);
-    EXPECT_EQ(copy.bind<int32_t (*)(char)>("sukx469")('3'), 0);
-    EXPECT_EQ(releaseMutex(), 1);
+    if (c.road == Road::Restart) {
+      auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
+      auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
+      ASSERT_EQ(waitMutex(), 0u);
+      EXPECT_EQ(copy.bind<int32_t (*)(char)>("sukx469")('3'), 0);
+      EXPECT_EQ(releaseMutex(), 1);
+      EXPECT_EQ(copy.bind<int32_t (*)(int32_t, int32_t, uint8_t, int32_t, int32_t)>("start_app_scan")(0, 0, 1, 0, 0), 1);
+    } else {
+      EXPECT_EQ(copy.bind<VoidFn>("kx_stop_scan")(), 0);
+      EXPECT_FALSE(instrument.with([](sim::Instrument& i) { return i.scanning(); })) << "the instrument streams on";
+      scan(copy);
+    }
     EXPECT_EQ(instrument.with([](sim::Instrument& i) { return i.starts(); }), 2u);
-    EXPECT_EQ(copy.bind<int32_t (*)(int32_t, int32_t, uint8_t, int32_t, int32_t)>("start_app_scan")(0, 0, 1, 0, 0), 1);
     EXPECT_TRUE(advances(100)) << "the helper reads the new run";
     EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
     EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
