@@ -344,45 +344,50 @@ TEST_F(TcpScanTest, AScanHelperHeldUpUntilItsReceiveBufferIsFullStoresEveryScan)
 // A recording's disk writer held up with the ring full (armIndex just ahead of the store, as a
 // writer held up on a loaded machine leaves it): the scans the ring has no room for wait in the
 // socket, in order, instead of being dropped; once the writer gives the ring back every scan the
-// instrument sent is stored, and none is counted as lost.
+// instrument sent is stored, and none is counted as lost. Either family.
 TEST_F(TcpScanTest, ScansWaitInTheSocketWhileTheDiskWriterHoldsTheRingFull) {
-  sim::TcpInstrument instrument(*sim::profileFor(':'));
-  LoadedCopy copy = load("628");
-  open(instrument, copy, "628");
-  const uint64_t scans = 3000;  // 12000 bytes: well within the receive buffer
-  ASSERT_GT(copy.bind<uint32_t (*)()>("getrcvsz")(), 4 * scans);
-  instrument.with([&](sim::Instrument& i) {
-    i.setScanLimit(scans);
-    return 0;
-  });
-  auto& c = control();
-  c.controlFlags = ControlFlag::RECORDING;  // a recording acquired: its writer moves armIndex
-  c.armIndex = 999;                         // room for 499 scans of two samples
-  scan(copy);
-  // The store stands at the ring's room with the instrument's last scan sent: its further scans
-  // are either in the socket (all but the frame or two the store has begun) or were dropped.
-  const uint32_t roomSamples = 998;
-  const bool settled = WaitUntil([&] {
-    const bool allSent = instrument.with([](sim::Instrument& i) { return i.scansEmitted(); }) == scans;
-    return allSent && produced() == roomSamples &&
-           (HostReceiveQueue(instrument.port()) >= 4 * scans - 2 * roomSamples - 8 || atomicGapCount(c).load() != 0);
-  });
-  ASSERT_TRUE(settled) << produced() << " samples stored, " << HostReceiveQueue(instrument.port()) << " bytes queued";
-  EXPECT_EQ(atomicGapCount(c).load(), 0u) << "scans dropped at the full ring";
+  for (const auto& [code, letter] : {std::pair<std::string, uint8_t>{"628", ':'}, {"655", 'G'}}) {
+    SCOPED_TRACE(code);
+    sim::TcpInstrument instrument(*sim::profileFor(letter));
+    LoadedCopy copy = load(code);
+    open(instrument, copy, code);
+    const uint64_t scans = 3000;  // 12000 bytes: well within the receive buffer
+    ASSERT_GT(copy.bind<uint32_t (*)()>("getrcvsz")(), 4 * scans);
+    instrument.with([&](sim::Instrument& i) {
+      i.setScanLimit(scans);
+      return 0;
+    });
+    auto& c = control();
+    c.controlFlags = ControlFlag::RECORDING;  // a recording acquired: its writer moves armIndex
+    c.armIndex = 999;                         // room for 499 scans of two samples
+    scan(copy);
+    // The store stands at the ring's room with the instrument's last scan sent: its further scans
+    // are either in the socket (all but the frame or two the store has begun) or were dropped.
+    const uint32_t roomSamples = 998;
+    const bool settled = WaitUntil([&] {
+      const bool allSent = instrument.with([](sim::Instrument& i) { return i.scansEmitted(); }) == scans;
+      return allSent && produced() == roomSamples &&
+             (HostReceiveQueue(instrument.port()) >= 4 * scans - 2 * roomSamples - 8 ||
+              atomicGapCount(c).load() != 0);
+    });
+    ASSERT_TRUE(settled) << produced() << " samples stored, " << HostReceiveQueue(instrument.port()) << " bytes queued";
+    EXPECT_EQ(atomicGapCount(c).load(), 0u) << "scans dropped at the full ring";
 
-  auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
-  auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
-  ASSERT_EQ(waitMutex(), 0u);
-  c.armIndex = atomicWriteIndex(c).load();  // the writer took everything stored
-  releaseMutex();
-  // The last scan is whole only once a next scan's first byte comes.
-  EXPECT_TRUE(WaitUntil([&] { return produced() >= 2 * (scans - 1); }))
-      << produced() / 2 << " of " << scans - 1 << " scans stored";
-  EXPECT_EQ(produced(), 2 * (scans - 1));
-  EXPECT_EQ(atomicGapCount(c).load(), 0u);
-  EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
-  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
-  EXPECT_TRUE(HelperEnded(copy));
+    auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
+    auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
+    ASSERT_EQ(waitMutex(), 0u);
+    c.armIndex = atomicWriteIndex(c).load();  // the writer took everything stored
+    releaseMutex();
+    // The last scan is whole only once a next scan's first byte comes.
+    EXPECT_TRUE(WaitUntil([&] { return produced() >= 2 * (scans - 1); }))
+        << produced() / 2 << " of " << scans - 1 << " scans stored";
+    EXPECT_EQ(produced(), 2 * (scans - 1));
+    EXPECT_EQ(atomicGapCount(c).load(), 0u);
+    EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+    EXPECT_TRUE(HelperEnded(copy));
+    disk_ = {};
+  }
 }
 
 // The scan stopped for a while (a reconfiguration that takes its time): the scan helper reads no
@@ -398,7 +403,7 @@ TEST_F(TcpScanTest, AStartAfterTheReceiveBufferRanFullStopsAndStartsTheInstrumen
     Road road;
   };
   for (const Case& c : {Case{"625", ':', Road::Restart}, Case{"658", 'G', Road::Restart},
-                        Case{"626", ':', Road::StopThenStart}, Case{"629", 'G', Road::StopThenStart}}) {
+                        Case{"626", ':', Road::StopThenStart}, Case{"654", 'G', Road::StopThenStart}}) {
     SCOPED_TRACE(c.code);
     sim::TcpInstrument instrument(*sim::profileFor(c.letter));
     LoadedCopy copy = load(c.code);
