@@ -572,6 +572,50 @@ size_t HostSocketsTo(uint16_t port) {
   return n;
 }
 
+// The stop's reply as the instrument sends it: 'T' then '0', a repeated 'T' still waiting for the
+// '0'; a 'T' followed by anything else is no reply. An instrument that streams on and never
+// answers the stop ends the exchange as a failure instead of holding the caller.
+TEST_F(TcpScanTest, TheStopsReplyIsTakenAsTheInstrumentSendsIt) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("621");
+  open(instrument, copy, "621");
+  auto cmd469 = copy.bind<uint32_t (*)(char, char, uint32_t)>("cmd469");
+  struct Case {
+    const char* between;  // what the instrument puts between the reply's 'T' and its '0'
+    uint32_t result;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"T", 0}, Case{"TT", 0}, Case{"x", 1}, Case{"Tx", 1}}) {
+    SCOPED_TRACE(std::string("T") + c.between + "0");
+    instrument.with([&](sim::Instrument& i) {
+      i.faults().clear();
+      if (*c.between) i.faults().add({.kind = sim::FaultKind::StopReplyInsert, .letter = 'T', .bytes = c.between});
+      return 0;
+    });
+    EXPECT_EQ(cmd469('T', '0', 3), c.result);
+  }
+
+  instrument.with([](sim::Instrument& i) {
+    i.faults().clear();
+    return 0;
+  });
+  scan(copy);
+  ASSERT_TRUE(advances(100));
+  ASSERT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+  instrument.with([](sim::Instrument& i) {
+    i.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'T'});
+    return 0;
+  });
+  EXPECT_EQ(cmd469('T', '0', 3), 1u);
+  EXPECT_TRUE(instrument.with([](sim::Instrument& i) { return i.scanning(); })) << "the instrument never took the stop";
+  instrument.with([](sim::Instrument& i) {
+    i.faults().clear();
+    return 0;
+  });
+  EXPECT_EQ(cmd469('T', '0', 3), 0u) << "a stop it takes";
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
+}
+
 TEST_F(TcpDriverTest, SendOnAResetLinkReconnectsAndRefusalEndsTheExchange) {
   sim::TcpInstrument instrument(*sim::profileFor(':'));
   LoadedCopy copy = load("611");
