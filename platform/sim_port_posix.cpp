@@ -45,6 +45,28 @@ void* mapRecord(int fd) {
   return map == MAP_FAILED ? nullptr : map;
 }
 
+// The port folder's claim lock (an exclusive flock on a file of its own) while it lives.
+class ClaimLock {
+ public:
+  explicit ClaimLock(const std::string& folder)
+      : fd_(sys().open((folder + ".claim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0 && RetryOnInterrupt([&] { return sys().flock(fd_, LOCK_EX); }) != 0) {
+      sys().close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ < 0) SetLastError(errnoToWin(errno));
+  }
+  ~ClaimLock() {
+    if (fd_ >= 0) sys().close(fd_);
+  }
+  ClaimLock(const ClaimLock&) = delete;
+  ClaimLock& operator=(const ClaimLock&) = delete;
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 // ---- SimLines ---------------------------------------------------------------------------------
@@ -166,6 +188,11 @@ SimulatedPort CreateSimulatedPort(int n) {
   if (!CreateFolders(folder, 0700)) return port;
   const std::string link = folder + "COM" + std::to_string(n);
   const std::string recordPath = serial_detail::LinesPath(link);
+  // Simulators of other processes may reach for the same number at the same moment: the look at
+  // the number and the publishing of the new link and record are one step under the folder's
+  // claim lock, so that exactly one of them gets it and the others see it taken.
+  const ClaimLock claim(folder);
+  if (!claim) return port;
   if (SimLines::attach(recordPath)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return port;

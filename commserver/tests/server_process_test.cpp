@@ -47,7 +47,7 @@ int RunToExit(const std::vector<std::string>& argv, const std::string& logFile =
 // Every way the server ends before it serves anyone: its exit code, and one line on standard
 // error that says why. A library that loads is left with process-table slot 1 cleared.
 TEST(ServerProcess, EveryEarlyExitSaysWhyWithItsOwnCode) {
-  const InstanceFolder instance = PrepareInstance(SessionPort(5), false);
+  const InstanceFolder instance = PrepareInstance(MissingPort(5), false);
   const std::string bin = Bin("");
   const std::string otherName = instance.folder + "mydriver.so";
   const std::string code(instance.code.text());

@@ -25,9 +25,11 @@ inline constexpr int kArgumentAttempts = 10;
 // nothing (both links; the TCP build's echo wait is for the echo of a verified string only).
 inline constexpr int kReadTries = 20;
 
-// The stop exchange looks for the instrument's reply in at most this many received bytes (the
-// size of a receive ring): an instrument that keeps streaming and never answers the stop does
-// not hold the caller, and the ring mutex it holds, for ever. Both links use it.
+// The serial stop exchange looks for the instrument's reply in at most this many received bytes
+// (the size of a receive ring): an instrument that keeps streaming and never answers the stop does
+// not hold the caller, and the ring mutex it holds, for ever. (Ahead of the reply a serial line
+// holds at most its port queue; a TCP connection can hold far more, and its exchange is bounded
+// by time instead.)
 inline constexpr uint32_t kStopReplyBytes = 32768;
 
 class DeviceLink {

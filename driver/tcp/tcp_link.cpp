@@ -21,6 +21,8 @@ using link::kLetterAttempts;
 constexpr int kEchoPolls = 200;
 constexpr int kStopFirstPolls = 200;
 constexpr int kStopSecondPolls = 20;
+// How long the stop exchange reads a stream that goes on without the reply.
+constexpr uint32_t kStopReplyWindowMs = 10000;
 constexpr int kVerifyTries = 3;
 constexpr int kPurgeRounds = 5;
 constexpr int32_t kMinimumReceiveBuffer = 0x8000;
@@ -97,19 +99,36 @@ bool PauseReleasingRingMutex(uint32_t ms) {
 
 int StopExchange(drv::SharedDriverBlock& b) {
   // The stream of the run being stopped, which no reader takes any more (the scan helper stopped
-  // first), is drained before the stop goes out: the reply follows at most the bytes sent
-  // meanwhile, not a receive buffer of them.
+  // first), is drained once before the stop goes out. What the instrument sent before it took the
+  // stop still comes ahead of the reply: on a connection whose receive buffer ran full that is
+  // whatever its own send queue had piled up, far more than one receive buffer.
   if (PurgeSocket(Tcp().socket, 2) != 0) return kFailed;
   const uint8_t stop[3] = {kNul, 'T', '0'};
   if (SendWithReconnect(b, stop, 3) < 3) return kFailed;
+  // 'T' is awaited up to kStopFirstPolls empty 10-ms polls, the '0' after it up to
+  // kStopSecondPolls; each byte that comes starts the polls again. Bytes are taken as they are
+  // queued: nothing follows the reply before the next command goes out.
+  const uint32_t started = plat::GetTickCount();
+  uint8_t chunk[4096];
   bool afterT = false;
-  for (uint32_t seen = 0; seen < link::kStopReplyBytes; ++seen) {
-    uint8_t byte = 0;
-    if (AwaitByte(b, &byte, afterT ? kStopSecondPolls : kStopFirstPolls) != 1) return kFailed;
-    if (afterT && byte == '0') return kOk;
-    afterT = byte == 'T';
+  int emptyPolls = 0;
+  for (;;) {
+    const int32_t got = Receive(b, chunk, sizeof chunk, false);
+    if (got < 0) return kFailed;
+    if (got == 0) {
+      if (++emptyPolls >= (afterT ? kStopSecondPolls : kStopFirstPolls)) return kFailed;
+      plat::Sleep(10);
+      continue;
+    }
+    emptyPolls = 0;
+    for (int32_t i = 0; i < got; ++i) {
+      if (afterT && chunk[i] == '0') return kOk;
+      afterT = chunk[i] == 'T';
+    }
+    // An instrument that streams on and never answers does not hold the caller, and the ring
+    // mutex it holds, for ever.
+    if (plat::GetTickCount() - started >= kStopReplyWindowMs) return kFailed;
   }
-  return kFailed;
 }
 
 }  // namespace

@@ -278,8 +278,17 @@ TEST_F(TcpScanTest, ScanHelperFillsTheDiskBufferAndAnswersTheStop) {
   EXPECT_TRUE(HelperEnded(copy));
 }
 
-// Bytes queued on the host's side of the connection to the instrument at this port.
-uint32_t HostReceiveQueue(uint16_t port) {
+// The queues of the established connection to the instrument listening at this port, as the
+// system's connection table shows them: what waits on the host's side to be read, and what
+// waits on the instrument's side to be sent (the instrument sends on while the host reads
+// nothing).
+struct ConnectionQueues {
+  uint32_t hostReceive = 0;
+  uint32_t instrumentSend = 0;
+};
+
+ConnectionQueues QueuesAt(uint16_t port) {
+  ConnectionQueues q;
   std::istringstream table(ReadFile("/proc/net/tcp"));
   std::string line;
   std::getline(table, line);  // column titles
@@ -287,13 +296,17 @@ uint32_t HostReceiveQueue(uint16_t port) {
     std::istringstream fields(line);
     std::string slot, local, remote, state, queues;
     fields >> slot >> local >> remote >> state >> queues;
-    const auto colon = remote.find(':');
-    if (colon == std::string::npos || state != "01") continue;  // established only
-    if (std::stoul(remote.substr(colon + 1), nullptr, 16) != port) continue;
-    return static_cast<uint32_t>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+    if (state != "01") continue;  // established only
+    auto portOf = [](const std::string& address) { return std::stoul(address.substr(address.find(':') + 1), nullptr, 16); };
+    const auto transmit = static_cast<uint32_t>(std::stoul(queues.substr(0, queues.find(':')), nullptr, 16));
+    const auto receive = static_cast<uint32_t>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+    if (portOf(remote) == port) q.hostReceive = receive;
+    if (portOf(local) == port) q.instrumentSend = transmit;
   }
-  return 0;
+  return q;
 }
+
+uint32_t HostReceiveQueue(uint16_t port) { return QueuesAt(port).hostReceive; }
 
 // A scan helper held up from the start of a scan (here: the ring mutex taken by another
 // process, as on a loaded machine) while the instrument streams: the socket's receive buffer
@@ -331,68 +344,92 @@ TEST_F(TcpScanTest, AScanHelperHeldUpUntilItsReceiveBufferIsFullStoresEveryScan)
 // A recording's disk writer held up with the ring full (armIndex just ahead of the store, as a
 // writer held up on a loaded machine leaves it): the scans the ring has no room for wait in the
 // socket, in order, instead of being dropped; once the writer gives the ring back every scan the
-// instrument sent is stored, and none is counted as lost.
+// instrument sent is stored, and none is counted as lost. Either family.
 TEST_F(TcpScanTest, ScansWaitInTheSocketWhileTheDiskWriterHoldsTheRingFull) {
-  sim::TcpInstrument instrument(*sim::profileFor(':'));
-  LoadedCopy copy = load("628");
-  open(instrument, copy, "628");
-  const uint64_t scans = 3000;  // 12000 bytes: well within the receive buffer
-  ASSERT_GT(copy.bind<uint32_t (*)()>("getrcvsz")(), 4 * scans);
-  instrument.with([&](sim::Instrument& i) {
-    i.setScanLimit(scans);
-    return 0;
-  });
-  auto& c = control();
-  c.controlFlags = ControlFlag::RECORDING;  // a recording acquired: its writer moves armIndex
-  c.armIndex = 999;                         // room for 499 scans of two samples
-  scan(copy);
-  // The store stands at the ring's room with the instrument's last scan sent: its further scans
-  // are either in the socket (all but the frame or two the store has begun) or were dropped.
-  const uint32_t roomSamples = 998;
-  const bool settled = WaitUntil([&] {
-    const bool allSent = instrument.with([](sim::Instrument& i) { return i.scansEmitted(); }) == scans;
-    return allSent && produced() == roomSamples &&
-           (HostReceiveQueue(instrument.port()) >= 4 * scans - 2 * roomSamples - 8 || atomicGapCount(c).load() != 0);
-  });
-  ASSERT_TRUE(settled) << produced() << " samples stored, " << HostReceiveQueue(instrument.port()) << " bytes queued";
-  EXPECT_EQ(atomicGapCount(c).load(), 0u) << "scans dropped at the full ring";
-
-  auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
-  auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
-  ASSERT_EQ(waitMutex(), 0u);
-  c.armIndex = atomicWriteIndex(c).load();  // the writer took everything stored
-  releaseMutex();
-  // The last scan is whole only once a next scan's first byte comes.
-  EXPECT_TRUE(WaitUntil([&] { return produced() >= 2 * (scans - 1); }))
-      << produced() / 2 << " of " << scans - 1 << " scans stored";
-  EXPECT_EQ(produced(), 2 * (scans - 1));
-  EXPECT_EQ(atomicGapCount(c).load(), 0u);
-  EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
-  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
-  EXPECT_TRUE(HelperEnded(copy));
-}
-
-// The scan stopped for a while (a reconfiguration that takes its time): the scan helper reads no
-// more, the instrument streams on, and the receive buffer runs full. The next start stops the
-// instrument through all that and starts it again, for either family.
-TEST_F(TcpScanTest, AStartAfterTheReceiveBufferRanFullStopsAndStartsTheInstrument) {
-  for (const auto& [code, letter] : {std::pair<std::string, uint8_t>{"625", ':'}, {"658", 'G'}}) {
+  for (const auto& [code, letter] : {std::pair<std::string, uint8_t>{"628", ':'}, {"655", 'G'}}) {
     SCOPED_TRACE(code);
     sim::TcpInstrument instrument(*sim::profileFor(letter));
     LoadedCopy copy = load(code);
-    start(instrument, copy, code);
-    ASSERT_TRUE(advances(100));
-    ASSERT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
-    const uint32_t receiveBuffer = copy.bind<uint32_t (*)()>("getrcvsz")();
-    ASSERT_TRUE(WaitUntil([&] { return HostReceiveQueue(instrument.port()) >= receiveBuffer; }))
-        << HostReceiveQueue(instrument.port()) << " bytes queued of " << receiveBuffer;
+    open(instrument, copy, code);
+    const uint64_t scans = 3000;  // 12000 bytes: well within the receive buffer
+    ASSERT_GT(copy.bind<uint32_t (*)()>("getrcvsz")(), 4 * scans);
+    instrument.with([&](sim::Instrument& i) {
+      i.setScanLimit(scans);
+      return 0;
+    });
+    auto& c = control();
+    c.controlFlags = ControlFlag::RECORDING;  // a recording acquired: its writer moves armIndex
+    c.armIndex = 999;                         // room for 499 scans of two samples
+    scan(copy);
+    // The store stands at the ring's room with the instrument's last scan sent: its further scans
+    // are either in the socket (all but the frame or two the store has begun) or were dropped.
+    const uint32_t roomSamples = 998;
+    const bool settled = WaitUntil([&] {
+      const bool allSent = instrument.with([](sim::Instrument& i) { return i.scansEmitted(); }) == scans;
+      return allSent && produced() == roomSamples &&
+             (HostReceiveQueue(instrument.port()) >= 4 * scans - 2 * roomSamples - 8 ||
+              atomicGapCount(c).load() != 0);
+    });
+    ASSERT_TRUE(settled) << produced() << " samples stored, " << HostReceiveQueue(instrument.port()) << " bytes queued";
+    EXPECT_EQ(atomicGapCount(c).load(), 0u) << "scans dropped at the full ring";
+
     auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
     auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
     ASSERT_EQ(waitMutex(), 0u);
-    EXPECT_EQ(copy.bind<int32_t (*)(char)>("sukx469")('3'), 0);
-    EXPECT_EQ(releaseMutex(), 1);
+    c.armIndex = atomicWriteIndex(c).load();  // the writer took everything stored
+    releaseMutex();
+    // The last scan is whole only once a next scan's first byte comes.
+    EXPECT_TRUE(WaitUntil([&] { return produced() >= 2 * (scans - 1); }))
+        << produced() / 2 << " of " << scans - 1 << " scans stored";
+    EXPECT_EQ(produced(), 2 * (scans - 1));
+    EXPECT_EQ(atomicGapCount(c).load(), 0u);
+    EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+    EXPECT_TRUE(HelperEnded(copy));
+    disk_ = {};
+  }
+}
+
+// The scan stopped for a while (a reconfiguration that takes its time): the scan helper reads no
+// more, the instrument streams on, the receive buffer runs full and the instrument's own send
+// queue piles up behind it, more than a receive ring holds. Whatever stops the instrument next
+// stops it through all that, for either family: the acquisition program's restart of the scan
+// (under the ring mutex), or a stop of the scan followed by a new start.
+TEST_F(TcpScanTest, AStartAfterTheReceiveBufferRanFullStopsAndStartsTheInstrument) {
+  enum class Road { Restart, StopThenStart };
+  struct Case {
+    const char* code;
+    uint8_t letter;
+    Road road;
+  };
+  for (const Case& c : {Case{"625", ':', Road::Restart}, Case{"658", 'G', Road::Restart},
+                        Case{"626", ':', Road::StopThenStart}, Case{"654", 'G', Road::StopThenStart}}) {
+    SCOPED_TRACE(c.code);
+    sim::TcpInstrument instrument(*sim::profileFor(c.letter));
+    LoadedCopy copy = load(c.code);
+    start(instrument, copy, c.code);
+    ASSERT_TRUE(advances(100));
+    ASSERT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+    const uint32_t receiveBuffer = copy.bind<uint32_t (*)()>("getrcvsz")();
+    const uint32_t behind = 2 * 32768;  // twice a receive ring
+    ASSERT_TRUE(WaitUntil([&] {
+      const ConnectionQueues q = QueuesAt(instrument.port());
+      return q.hostReceive >= receiveBuffer && q.instrumentSend >= behind;
+    })) << HostReceiveQueue(instrument.port()) << " bytes queued of " << receiveBuffer << ", "
+        << QueuesAt(instrument.port()).instrumentSend << " behind them";
+    if (c.road == Road::Restart) {
+      auto waitMutex = copy.bind<uint32_t (*)()>("WaitForCirchdMutex");
+      auto releaseMutex = copy.bind<int32_t (*)()>("ReleaseCirchdMutex");
+      ASSERT_EQ(waitMutex(), 0u);
+      EXPECT_EQ(copy.bind<int32_t (*)(char)>("sukx469")('3'), 0);
+      EXPECT_EQ(releaseMutex(), 1);
+      EXPECT_EQ(copy.bind<int32_t (*)(int32_t, int32_t, uint8_t, int32_t, int32_t)>("start_app_scan")(0, 0, 1, 0, 0), 1);
+    } else {
+      EXPECT_EQ(copy.bind<VoidFn>("kx_stop_scan")(), 0);
+      EXPECT_FALSE(instrument.with([](sim::Instrument& i) { return i.scanning(); })) << "the instrument streams on";
+      scan(copy);
+    }
     EXPECT_EQ(instrument.with([](sim::Instrument& i) { return i.starts(); }), 2u);
-    EXPECT_EQ(copy.bind<int32_t (*)(int32_t, int32_t, uint8_t, int32_t, int32_t)>("start_app_scan")(0, 0, 1, 0, 0), 1);
     EXPECT_TRUE(advances(100)) << "the helper reads the new run";
     EXPECT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
     EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
@@ -533,6 +570,50 @@ size_t HostSocketsTo(uint16_t port) {
     if (std::stoul(remote.substr(colon + 1), nullptr, 16) == port && own.count(inode)) ++n;
   }
   return n;
+}
+
+// The stop's reply as the instrument sends it: 'T' then '0', a repeated 'T' still waiting for the
+// '0'; a 'T' followed by anything else is no reply. An instrument that streams on and never
+// answers the stop ends the exchange as a failure instead of holding the caller.
+TEST_F(TcpScanTest, TheStopsReplyIsTakenAsTheInstrumentSendsIt) {
+  sim::TcpInstrument instrument(*sim::profileFor(':'));
+  LoadedCopy copy = load("621");
+  open(instrument, copy, "621");
+  auto cmd469 = copy.bind<uint32_t (*)(char, char, uint32_t)>("cmd469");
+  struct Case {
+    const char* between;  // what the instrument puts between the reply's 'T' and its '0'
+    uint32_t result;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"T", 0}, Case{"TT", 0}, Case{"x", 1}, Case{"Tx", 1}}) {
+    SCOPED_TRACE(std::string("T") + c.between + "0");
+    instrument.with([&](sim::Instrument& i) {
+      i.faults().clear();
+      if (*c.between) i.faults().add({.kind = sim::FaultKind::StopReplyInsert, .letter = 'T', .bytes = c.between});
+      return 0;
+    });
+    EXPECT_EQ(cmd469('T', '0', 3), c.result);
+  }
+
+  instrument.with([](sim::Instrument& i) {
+    i.faults().clear();
+    return 0;
+  });
+  scan(copy);
+  ASSERT_TRUE(advances(100));
+  ASSERT_EQ(copy.bind<VoidFn>("stop_app_scan")(), 0);
+  instrument.with([](sim::Instrument& i) {
+    i.faults().add({.kind = sim::FaultKind::DropLetterEcho, .letter = 'T'});
+    return 0;
+  });
+  EXPECT_EQ(cmd469('T', '0', 3), 1u);
+  EXPECT_TRUE(instrument.with([](sim::Instrument& i) { return i.scanning(); })) << "the instrument never took the stop";
+  instrument.with([](sim::Instrument& i) {
+    i.faults().clear();
+    return 0;
+  });
+  EXPECT_EQ(cmd469('T', '0', 3), 0u) << "a stop it takes";
+  EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+  EXPECT_TRUE(HelperEnded(copy));
 }
 
 TEST_F(TcpDriverTest, SendOnAResetLinkReconnectsAndRefusalEndsTheExchange) {

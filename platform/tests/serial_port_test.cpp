@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
@@ -390,6 +392,31 @@ TEST_F(SerialPortTest, SimulatorRemovesItsLinkAndRecord) {
   EXPECT_NE(access((folder_.path() + "COM8.lines").c_str(), F_OK), 0);
   EXPECT_FALSE(SerialPort::Open("COM8"));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Simulators of several test processes that start at the same moment may reach for the same
+// number: one of them gets the port and every other one is refused, so that no two tests drive
+// the same instrument (or the same instance named after its port).
+TEST_F(SerialPortTest, OfSimulatorsReachingForOneNumberAtOnceOneGetsIt) {
+  constexpr int kSimulators = 8;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> ready{0};
+    std::vector<std::optional<SimulatedPort>> made(kSimulators);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSimulators; ++i) {
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < kSimulators) std::this_thread::yield();
+        SimulatedPort port = CreateSimulatedPort(6);
+        if (port) made[i].emplace(std::move(port));
+      });
+    }
+    for (auto& t : threads) t.join();
+    const auto owners = std::count_if(made.begin(), made.end(), [](const auto& p) { return p.has_value(); });
+    ASSERT_EQ(owners, 1);
+    EXPECT_TRUE(SerialPort::Open("COM6")) << "the port reaches the simulator that has it";
+  }
 }
 
 }  // namespace

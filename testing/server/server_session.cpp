@@ -1,9 +1,13 @@
 // Process-test session: simulator, acquisition double and server, ended cleanly.
 #include "testing/server/server_session.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "common/command_byte.h"
 #include "platform/last_error.h"
 #include "platform/serial_port.h"
+#include "platform/sim_port.h"
 #include "sim/family_profile.h"
 #include "stream/family_profile.h"
 
@@ -18,10 +22,19 @@ constexpr uint32_t kQuitMs = 10000;
 int SessionPort(int slot) { return 40 + (plat::GetCurrentProcessId() + slot) % 50; }
 
 int MissingPort(int slot) {
+  // Numbers this process holds missing: each keeps its simulator's record (so no simulator of
+  // another test takes the number) without the port's link (so the port cannot be opened).
+  static std::vector<plat::SimulatedPort> held;
   int port = SessionPort(slot);
   for (int attempt = 0; attempt < 50; ++attempt, port = 40 + (port - 40 + 1) % 50) {
+    plat::SimulatedPort claim = plat::CreateSimulatedPort(port);
+    if (!claim) continue;
+    std::remove((plat::PortFolder() + claim.portName()).c_str());
     plat::SerialPort probe = plat::SerialPort::Open("COM" + std::to_string(port));
-    if (!probe.isOpen() && plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) break;
+    if (!probe.isOpen() && plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) {
+      held.push_back(std::move(claim));
+      return port;
+    }
   }
   return port;
 }

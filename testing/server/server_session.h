@@ -18,7 +18,8 @@ namespace kx::testing {
 // A COM port number for this test process (slot tells apart the ports of one process).
 int SessionPort(int slot);
 
-// A COM port number that names no port now (another test process may have a simulated one).
+// A COM port number that names no port, held so for the life of this process: no simulator of
+// another test takes it, so the instance named after it is this test's alone.
 int MissingPort(int slot);
 
 // Creates a simulated device's runner on the first free COM port from port on (another test
