@@ -1,6 +1,7 @@
 // Data-file access: the shared handle and its modes, and the error reports.
 #include "playback/file/file_access.h"
 
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -37,6 +38,16 @@ void BackToSharedReading(OpenFileState& state) {
     state.handleHeld = OF_REOPEN | OF_SHARE_DENY_NONE;
   }
   state.accessMode = kModeSharedRead;
+}
+
+// An older-layout file holds no times of its own: they are counted back from its modification
+// time when it is opened. Writes into it that leave it in that layout (marks in the samples) give
+// that time back, so that its time axis does not move to the moment of the edit. A file the save
+// converted holds its times in its new header.
+void KeepOlderFileTime(const OpenFileState& state) {
+  if (state.newHeader || !state.olderFileTime) return;
+  std::error_code ignored;
+  std::filesystem::last_write_time(state.openRecord.fullPath, *state.olderFileTime, ignored);
 }
 
 }  // namespace
@@ -90,6 +101,7 @@ void ReopenDataFile(OpenFileState& state, std::uint32_t mode) {
 }
 
 int ReopenDataFileReadOnly(OpenFileState& state) {
+  if (state.accessMode & OF_READWRITE) KeepOlderFileTime(state);
   if (state.accessMode & OF_SHARE_DENY_WRITE) {
     if (state.openRecord.fixedDisk || state.handleHeld) {
       const bool closed = state.fileHandle.close();
