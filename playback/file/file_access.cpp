@@ -1,6 +1,7 @@
 // Data-file access: the shared handle and its modes, and the error reports.
 #include "playback/file/file_access.h"
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -40,14 +41,16 @@ void BackToSharedReading(OpenFileState& state) {
   state.accessMode = kModeSharedRead;
 }
 
-// An older-layout file holds no times of its own: they are counted back from its modification
-// time when it is opened. Writes into it that leave it in that layout (marks in the samples) give
-// that time back, so that its time axis does not move to the moment of the edit. A file the save
-// converted holds its times in its new header.
+// An older-layout file holds no times of its own: the open counts its stop time (header image
+// bytes 40-43) from its modification time and its start back from that. Writes into it that leave
+// it in that layout (marks in the samples) give that time back, so that its time axis does not
+// move to the moment of the edit. A file the save converted holds its times in its new header.
 void KeepOlderFileTime(const OpenFileState& state) {
-  if (state.newHeader || !state.olderFileTime) return;
+  const std::uint32_t stop = state.field<std::uint32_t>(40);
+  if (state.newHeader || stop == 0) return;
+  const auto time = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(stop)));
   std::error_code ignored;
-  std::filesystem::last_write_time(state.openRecord.fullPath, *state.olderFileTime, ignored);
+  std::filesystem::last_write_time(state.openRecord.fullPath, time, ignored);
 }
 
 }  // namespace

@@ -202,7 +202,6 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
   state.view.markerSample = static_cast<std::int64_t>(state.totalScans() / 2) * N;
   // Times: the stop time is the file's modification time, the start that less the duration.
   const auto written = std::filesystem::last_write_time(state.openRecord.fullPath, ignored);
-  if (!ignored) state.olderFileTime = written;
   const auto stop = ignored ? 0 : std::chrono::duration_cast<std::chrono::seconds>(
                                       std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
   state.setField<std::uint32_t>(40, static_cast<std::uint32_t>(stop));

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -139,9 +138,6 @@ struct OpenFileState {
   ViewState view;
   PackedLayout packed;
   std::vector<std::uint64_t> oldMarkOffsets;  // an older header's marks as file offsets (0: none)
-  // An older-layout file's modification time when it was opened: its times are counted back
-  // from it, so a write into the file that does not convert it puts it back.
-  std::optional<std::filesystem::file_time_type> olderFileTime;
 
   std::vector<EventMarkEntry> markImage;  // entries of .KVE (unfinished) or of the trailer
   bool markImageLoaded = false;
