@@ -218,14 +218,24 @@ TEST_F(OlderHeaderOpen, MalformedFilesAreRefusedWithTheirMessage) {
   }
 }
 
+// The converted header also keeps the times the older file was counted at (from its modification
+// time, 30 days back here), though the save itself changes that time.
 TEST_F(OlderHeaderOpen, SavingConvertsTheHeaderWithTheRateItWasRecordedAt) {
   ASSERT_EQ(Open(OlderFile(3 | (4 << 5), 1000)), 0) << LastBox();
+  std::filesystem::last_write_time("OLD.DAT", std::chrono::floor<std::chrono::seconds>(
+                                                  std::filesystem::file_time_type::clock::now()) -
+                                                  std::chrono::hours(30 * 24));
+  CloseDataFile(p());
+  ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << LastBox();
+  const std::uint32_t start = p().file.startTime(), stop = p().file.field<std::uint32_t>(40);
   ASSERT_EQ(SaveViewedFile(p()), 0) << LastBox();
   CloseDataFile(p());
   ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << LastBox();
   EXPECT_TRUE(p().file.newHeader);
   EXPECT_EQ(p().file.totalScans(), kScans);
   EXPECT_DOUBLE_EQ(p().file.sampleInterval(), 3.0 * 4 / 1000);
+  EXPECT_EQ(p().file.startTime(), start);
+  EXPECT_NEAR(p().file.field<std::uint32_t>(40), stop, 1.0);
 }
 
 // An older file of two channels and 300 scans at 300 samples per second (1/150 s a scan): channel
