@@ -2,8 +2,10 @@
 #include "playback/export/convert_driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
@@ -225,6 +227,20 @@ bool WriteOlderDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput&
     if (SaveCalibration(file, copy, plat::ReplaceExtension(job.outputPath, ".CAL"), view) == 0) return false;
   }
   return true;
+}
+
+// A copy in the older layout holds no times: the playback program counts its stop time from the
+// file's modification time and its start back from that. The finished copy is dated with the
+// time its last scan ends at in the source, so that every copied scan keeps the time it had
+// there instead of the moment of the save.
+void DateOlderCopy(OpenFileState& file, const ExportRows& rows, const std::string& path) {
+  TimePositions positions(file);
+  const std::int64_t end = (rows.firstScan() + static_cast<std::int64_t>(rows.rows()) * rows.scansPerRow()) * file.N;
+  const std::int64_t stop = static_cast<std::int64_t>(positions.SampleToTime(end) >> 32);
+  if (stop <= 0) return;
+  std::error_code ignored;
+  std::filesystem::last_write_time(
+      path, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(stop))), ignored);
 }
 
 // The deferred hard copy of an older-layout file: the range and how the display shows it, for a
@@ -480,6 +496,8 @@ int ConvertDataFile(OpenFileState& file, const ExportJob& job) {
                     : file.newHeader                ? WriteDataFileCopy(file, rows, out, job)
                                                     : WriteOlderDataFileCopy(file, rows, out, job);
     result = FinishExportOutput(out, ok, job);
+    if (result == 0 && !file.newHeader && job.format != kFormatBinary && job.format != kFormatHardCopy)
+      DateOlderCopy(file, rows, job.outputPath);
   }
   if (hold) ReopenDataFileReadOnly(file);
   return result;

@@ -1,6 +1,8 @@
 // Data-file access: the shared handle and its modes, and the error reports.
 #include "playback/file/file_access.h"
 
+#include <chrono>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -37,6 +39,18 @@ void BackToSharedReading(OpenFileState& state) {
     state.handleHeld = OF_REOPEN | OF_SHARE_DENY_NONE;
   }
   state.accessMode = kModeSharedRead;
+}
+
+// An older-layout file holds no times of its own: the open counts its stop time (header image
+// bytes 40-43) from its modification time and its start back from that. Writes into it that leave
+// it in that layout (marks in the samples) give that time back, so that its time axis does not
+// move to the moment of the edit. A file the save converted holds its times in its new header.
+void KeepOlderFileTime(const OpenFileState& state) {
+  const std::uint32_t stop = state.field<std::uint32_t>(40);
+  if (state.newHeader || stop == 0) return;
+  const auto time = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(stop)));
+  std::error_code ignored;
+  std::filesystem::last_write_time(state.openRecord.fullPath, time, ignored);
 }
 
 }  // namespace
@@ -90,6 +104,7 @@ void ReopenDataFile(OpenFileState& state, std::uint32_t mode) {
 }
 
 int ReopenDataFileReadOnly(OpenFileState& state) {
+  if (state.accessMode & OF_READWRITE) KeepOlderFileTime(state);
   if (state.accessMode & OF_SHARE_DENY_WRITE) {
     if (state.openRecord.fixedDisk || state.handleHeld) {
       const bool closed = state.fileHandle.close();

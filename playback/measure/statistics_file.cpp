@@ -7,11 +7,15 @@
 namespace kx::pb {
 namespace {
 
-// Writes `text` at `at` of an open file and closes it: 0 or the message id.
+// Writes `text` at `at` of an open file and closes it: 0 or the message id. A write that stops
+// part-way (a full disk) is cut off again, so that the file ends after its last whole row and a
+// later row, in this run or after the file is opened for appending, does not follow a broken one.
 int WriteAt(plat::File& f, std::uint64_t at, const std::string& text) {
   plat::DWORD done = 0;
-  const bool written = f.seek(static_cast<std::int64_t>(at)) == static_cast<std::int64_t>(at) &&
+  const std::int64_t start = static_cast<std::int64_t>(at);
+  const bool written = f.seek(start) == start &&
                        f.write(text.data(), static_cast<plat::DWORD>(text.size()), &done) && done == text.size();
+  if (!written && f.seek(start) == start) f.setEnd();
   const bool closed = f.close();
   if (!written) return kStatsCannotWrite;
   return closed ? 0 : kStatsCannotClose;

@@ -109,6 +109,9 @@ int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const Not
   if (comment) text = NoteCommentLine(*comment, values.channels.size());
   text += NoteValueLine(values, options);
   if (!WriteFileAt(file, static_cast<std::uint64_t>(end), text.data(), text.size())) {
+    // A note the disk took only part of is cut off again: the file keeps whole lines, and the
+    // notes of a later choice of the same file do not follow a broken one.
+    CutFileAt(file, static_cast<std::uint64_t>(end));
     note.open = false;
     MessageByIdWithText(owner, PbString::cannotWrite, note.path);
     return 1;

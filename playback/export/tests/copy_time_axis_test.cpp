@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "playback/export/convert_driver.h"
@@ -386,8 +388,12 @@ double OlderScanSeconds(const std::string& b) {
 }
 
 // Copies of an older-layout file at odd rates, whose fraction must be reduced to fit the fields:
-// a copy scan lasts the source's K scans, whatever channels it keeps.
+// a copy scan lasts the source's K scans, whatever channels it keeps. Neither file holds times:
+// each is counted from the file's modification time; the source was written 30 days ago, and the
+// copy's first and last scans lie where they lay in the source (to the second).
 TEST_F(ExportTest, ACopyOfAnOlderFileLastsAsLongAsTheScansItWasTakenFrom) {
+  const auto recorded = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now()) -
+                        std::chrono::hours(30 * 24);
   const std::vector<std::int16_t> samples = RampSamples(3, 300);
   const struct {
     std::uint16_t word0, word1;
@@ -403,6 +409,7 @@ TEST_F(ExportTest, ACopyOfAnOlderFileLastsAsLongAsTheScansItWasTakenFrom) {
     PutLe<std::uint16_t>(bytes, 0, s.word0);
     PutLe<std::uint16_t>(bytes, 2, s.word1);
     WriteBytes("OLD.DAT", bytes);
+    std::filesystem::last_write_time("OLD.DAT", recorded);
     const double sourceScan = OlderScanSeconds(bytes);
     for (const RangeCase& c : kRanges) {
       if (c.format != kFormatBinaryWithHeader) continue;
@@ -421,6 +428,7 @@ TEST_F(ExportTest, ACopyOfAnOlderFileLastsAsLongAsTheScansItWasTakenFrom) {
       ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
       const bool approximated = host.boxes().size() != boxes;
       const double sourceInterval = file.sampleInterval();
+      const double sourceStart = file.startTime();
       CloseFileLayer(file);
       const std::int32_t K = c.allValues ? 1 : c.compression;
       const unsigned rows = (last - first) / K + 1;
@@ -450,6 +458,8 @@ TEST_F(ExportTest, ACopyOfAnOlderFileLastsAsLongAsTheScansItWasTakenFrom) {
       EXPECT_EQ(copy.N, channels.size());
       EXPECT_EQ(copy.totalScans(), rows);
       EXPECT_NEAR(copy.sampleInterval() / (K * sourceInterval), 1.0, approximated ? 0.01 : 1e-12);
+      EXPECT_NEAR(copy.startTime(), sourceStart + first * sourceInterval, 1.0);
+      EXPECT_NEAR(copy.field<std::uint32_t>(40), sourceStart + (first + rows * K) * sourceInterval, 1.0);
       CloseFileLayer(copy);
     }
   }

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+
+#include "platform/file.h"
 #include "playback/file/tests/support/playback_test_env.h"
 
 namespace kx::pb::test {
@@ -142,6 +145,44 @@ TEST_F(StatisticsFileTest, AFileThatCannotBeReopenedRefusesLaterRows) {
   EXPECT_EQ(Contents("S.TXT"), "x");
   EXPECT_EQ(StartStatisticsFile(f, "missing/S.TXT", true, ',', false), kStatsCannotWrite);
   EXPECT_FALSE(f.open);
+}
+
+// A row that a full disk stops part-way is reported and leaves no part of itself in the file: the
+// rows after the file is started again for appending follow the last whole row.
+TEST_F(StatisticsFileTest, ARowCutShortByAFullDiskLeavesOnlyWholeRows) {
+  const std::string heading = StatisticsHeading(true, ',');
+  const std::string whole = "1,4,6.0000E+00\r\n";
+  const std::string cut(200, '7');
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  plat::TreatFileSizeLimitAsDiskFull();
+  const auto diskFullAfter = [&](std::size_t bytes) {
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  };
+  const auto diskFree = [&] { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0); };
+
+  StatisticsFile f;
+  ASSERT_EQ(StartStatisticsFile(f, "S.CSV", true, ',', false), 0);
+  ASSERT_EQ(AppendStatisticsRow(f, whole), 0);
+  diskFullAfter(heading.size() + whole.size() + 10);
+  const int failed = AppendStatisticsRow(f, cut + "\r\n");
+  diskFree();
+  EXPECT_EQ(failed, kStatsCannotWrite);
+  EXPECT_FALSE(f.open) << "later rows wait for the file to be started again";
+  EXPECT_EQ(Contents("S.CSV"), heading + whole);
+  ASSERT_EQ(StartStatisticsFile(f, "S.CSV", true, ',', false), 0);
+  ASSERT_EQ(AppendStatisticsRow(f, whole), 0);
+  EXPECT_EQ(Contents("S.CSV"), heading + whole + whole);
+
+  // A heading the disk cut short leaves an empty file, not half a heading.
+  diskFullAfter(heading.size() / 2);
+  const int headingFailed = StartStatisticsFile(f, "T.CSV", true, ',', true);
+  diskFree();
+  EXPECT_EQ(headingFailed, kStatsCannotWrite);
+  EXPECT_FALSE(f.open);
+  EXPECT_EQ(Contents("T.CSV"), "");
 }
 
 }  // namespace

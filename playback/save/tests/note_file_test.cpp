@@ -7,6 +7,9 @@
 
 #include <cerrno>
 
+#include <sys/resource.h>
+
+#include "platform/file.h"
 #include "platform/syscalls.h"
 #include "playback/save/tests/support/save_test_support.h"
 
@@ -94,6 +97,30 @@ TEST_F(SaveTest, AFailedNoteWriteClosesTheNoteFile) {
   }
   EXPECT_FALSE(note.open);
   EXPECT_EQ(LastBox(), "Cannot write notes.txt.");
+}
+
+// A note that a full disk stops part-way leaves no part of itself: the notes written after the
+// same file is chosen again follow the last whole line.
+TEST_F(SaveTest, ANoteCutShortByAFullDiskLeavesOnlyWholeLines) {
+  NoteFileState note;
+  WriteBytes("notes.txt", "earlier\r\n");
+  ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
+  const NoteValues values{0.5, std::nullopt, {1.0, 2.0}, 4};
+  const std::string line = NoteValueLine(values, NoteOptions{});
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  plat::TreatFileSizeLimitAsDiskFull();
+  rlimit limited = saved;
+  limited.rlim_cur = std::string("earlier\r\n").size() + 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const int failed = NotepadAnnotation(note, NoteOptions{}, values, std::string("pump started"), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(LastBox(), "Cannot write notes.txt.");
+  EXPECT_EQ(FileBytes("notes.txt"), "earlier\r\n");
+  ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
+  ASSERT_EQ(NotepadAnnotation(note, NoteOptions{}, values, std::nullopt, 0), 0);
+  EXPECT_EQ(FileBytes("notes.txt"), "earlier\r\n" + line);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // ".CAL" file). A save afterwards stores the rate the file was recorded at.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -255,14 +256,24 @@ TEST_F(OlderHeaderOpen, MalformedFilesAreRefusedWithTheirMessage) {
   }
 }
 
+// The converted header also keeps the times the older file was counted at (from its modification
+// time, 30 days back here), though the save itself changes that time.
 TEST_F(OlderHeaderOpen, SavingConvertsTheHeaderWithTheRateItWasRecordedAt) {
   ASSERT_EQ(Open(OlderFile(3 | (4 << 5), 1000)), 0) << LastBox();
+  std::filesystem::last_write_time("OLD.DAT", std::chrono::floor<std::chrono::seconds>(
+                                                  std::filesystem::file_time_type::clock::now()) -
+                                                  std::chrono::hours(30 * 24));
+  CloseDataFile(p());
+  ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << LastBox();
+  const std::uint32_t start = p().file.startTime(), stop = p().file.field<std::uint32_t>(40);
   ASSERT_EQ(SaveViewedFile(p()), 0) << LastBox();
   CloseDataFile(p());
   ASSERT_EQ(OpenDataFile(p(), "OLD.DAT"), 0) << LastBox();
   EXPECT_TRUE(p().file.newHeader);
   EXPECT_EQ(p().file.totalScans(), kScans);
   EXPECT_DOUBLE_EQ(p().file.sampleInterval(), 3.0 * 4 / 1000);
+  EXPECT_EQ(p().file.startTime(), start);
+  EXPECT_NEAR(p().file.field<std::uint32_t>(40), stop, 1.0);
 }
 
 // An older file of two channels and 300 scans at 300 samples per second (1/150 s a scan): channel
@@ -380,6 +391,56 @@ TEST_F(OlderHeaderOpen, TheOlderLayoutIsReadAndWrittenAsItsHeaderSays) {
     ASSERT_TRUE(p().fileOpen) << LastBox();
     ASSERT_FALSE(p().file.newHeader);
     c.check();
+    ui::DestroyWindow(window);
+    Pump();
+    window = 0;
+  }
+}
+
+// An older file stores no times: the program counts them back from the file's modification time.
+// Each edit that writes into such a file without converting it leaves the times where they were:
+// after the edit, the window closed and the file opened again, its start and stop times are those
+// it showed first. The file carries a mark in the flags of both channels at scan 20.
+TEST_F(OlderHeaderOpen, EditsWrittenIntoAnOlderFileKeepItsTimeAxis) {
+  namespace fs = std::filesystem;
+  const fs::file_time_type recorded =
+      std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) - std::chrono::hours(30 * 24);
+  std::string original = OlderTableFile({});
+  for (unsigned ch = 0; ch < 2; ++ch) original[1156 + 2 * (20 * 2 + ch)] |= 3;
+  struct Case {
+    const char* what;
+    std::int64_t cursorScan;
+    std::function<void()> edit;
+  };
+  const Case cases[] = {
+      {"Insert Mark", 30, [&] { DoMenuCommand(p(), window, kCmdInsertMark); }},
+      {"Clear Marks to TM", 10, [&] {
+         host.answerBox(ui::IDOK);
+         DoMenuCommand(p(), window, kCmdClearMarksToTm);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("OLD.DAT", original);
+    fs::last_write_time("OLD.DAT", recorded);
+    ASSERT_NE(Start({"OLD.DAT"}), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    ASSERT_FALSE(p().file.newHeader);
+    const std::uint32_t start = p().file.startTime(), stop = p().file.field<std::uint32_t>(40);
+    if (!(p().file.field<std::uint8_t>(64) & 0x80)) DoMenuCommand(p(), window, kCmdEventMarks);
+    p().selectedSlot = 1;
+    GoToSyncPosition(p(), window, c.cursorScan);
+    Pump();
+    c.edit();
+    Pump();
+    EXPECT_TRUE(ReadAll("OLD.DAT") != original) << "the edit reached the file; " << LastBox();
+    ui::DestroyWindow(window);
+    Pump();
+    window = 0;
+    ASSERT_NE(Start({"OLD.DAT"}), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    EXPECT_EQ(p().file.startTime(), start);
+    EXPECT_EQ(p().file.field<std::uint32_t>(40), stop);
     ui::DestroyWindow(window);
     Pump();
     window = 0;
