@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "acquisition/control/channel_configuration.h"
 #include "acquisition/dialogs/channel_settings_dialog.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/menu/menu_state.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/recording_commands.h"
@@ -163,6 +165,51 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   EXPECT_FALSE(file.scans.empty());
   EXPECT_EQ(std::count_if(file.marks.begin(), file.marks.end(), [](const test::ReadMark& m) { return !m.stamp; }), 1)
       << "the inserted mark";
+}
+
+// A gain chosen in Channel Settings is told to the instrument again at the restart another
+// setting makes (a new sample rate), the file recorded after it holds the gain, and Save Default
+// Setup leaves it in the parameter file on disk at once (what a kill leaves for the next start).
+TEST_F(GainRoad, AChosenGainIsToldAgainAtARestartAndSavedAtOnce) {
+  ProgramState& s = NewProgram();
+  s.arguments = DriverArgument();
+  window_ = CreateMainWindow("KX361AC-gains-kept");
+  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  AcquisitionControlBlock& cb = *s.controlBlock();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  FocusWaveform(s, 0);
+  messages_.host.scriptDialog(ui::test::Script("GAINBOX", {ui::test::Pick(kGainList, 1), "OK"}));  // gain 10
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdChannelSettings, 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return LastGainCommand() == "G3"; })) << LastGainCommand();
+
+  runner_->with([](sim::Instrument& i) {
+    i.clearObservations();
+    return 0;
+  });
+  const std::uint64_t starts = runner_->with([](sim::Instrument& i) { return i.starts(); });
+  messages_.host.scriptDialog(ui::test::Script("SAMPLERATEBOX", {ui::test::Type(kRateEdit, "20"), "OK"}));
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdSampleRate, 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return runner_->with([](sim::Instrument& i) { return i.starts(); }) > starts; }))
+      << ::testing::PrintToString(messages_.texts());
+  EXPECT_EQ(LastGainCommand(), "G3") << "the restart tells the chosen gain again";
+
+  const std::string path = work_ / "KEPT.KVR";
+  ASSERT_TRUE(RecordAWhile(s, window_, path)) << ::testing::PrintToString(messages_.texts());
+  const test::ReadDataFile file = test::ReadDataFileAt(path);
+  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  ASSERT_EQ(file.recordGains.size(), 2u);
+  EXPECT_EQ(file.recordGains[0], 10);
+  EXPECT_EQ(file.recordGains[1], 1);
+
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdSaveDefaultSetup, 0);
+  const std::vector<std::uint8_t> saved = kx::test::readBytes(work_ / "DIZERARO.BIN");
+  ASSERT_GE(saved.size(), 2048u + sizeof(DataFileHeader) + 2 * sizeof(ChannelRecord));
+  ChannelRecord first{}, second{};
+  std::memcpy(&first, saved.data() + 2048 + sizeof(DataFileHeader), sizeof first);
+  std::memcpy(&second, saved.data() + 2048 + sizeof(DataFileHeader) + sizeof first, sizeof second);
+  EXPECT_EQ(first.physicalChannel & 0x3F, 1);
+  EXPECT_EQ(ChannelGain(first), 10) << "the default header the next start sets up from";
+  EXPECT_EQ(ChannelGain(second), 1);
 }
 
 }  // namespace
