@@ -63,7 +63,23 @@ bool RecordAWhile(ProgramState& s, ui::HWND window, const std::string& path,
   return true;
 }
 
-class ChannelRoad : public test::InProcessProgram {
+// The program's start-up run in this process on the simulated instrument.
+class ScanningProgram : public test::InProcessProgram {
+ protected:
+  // Starts `s` on a main window of class `windowClass`: true once it scans.
+  bool StartScanning(ProgramState& s, const char* windowClass) {
+    s.arguments = DriverArgument();
+    window_ = CreateMainWindow(windowClass);
+    if (RunStartup(s, window_) != 0) {
+      ADD_FAILURE() << "the start-up failed: " << ::testing::PrintToString(messages_.texts());
+      return false;
+    }
+    AcquisitionControlBlock& cb = *s.controlBlock();
+    return kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; });
+  }
+};
+
+class ChannelRoad : public ScanningProgram {
  protected:
   void SetUp() override { StartInstrument(12, 2, '-', true); }
 
@@ -76,11 +92,8 @@ class ChannelRoad : public test::InProcessProgram {
 
 TEST_F(ChannelRoad, TypedChannelsReachTheInstrumentsScan) {
   ProgramState& s = NewProgram();
-  s.arguments = DriverArgument();
-  window_ = CreateMainWindow("KX361AC-channels");
-  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  ASSERT_TRUE(StartScanning(s, "KX361AC-channels")) << "scanning";
   AcquisitionControlBlock& cb = *s.controlBlock();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   EXPECT_EQ(InstrumentChannels(), (std::vector<std::uint32_t>{0, 1}));
   const std::size_t boxes = messages_.texts().size();
 
@@ -121,7 +134,7 @@ TEST_F(ChannelRoad, TypedChannelsReachTheInstrumentsScan) {
   EXPECT_EQ(file.scans.front().size(), InstrumentChannels().size());
 }
 
-class GainRoad : public test::InProcessProgram {
+class GainRoad : public ScanningProgram {
  protected:
   void SetUp() override { StartInstrument(13, 2, '2', true); }
   std::string LastGainCommand() { return LastCommand(*runner_, 'G'); }
@@ -129,13 +142,10 @@ class GainRoad : public test::InProcessProgram {
 
 TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   ProgramState& s = NewProgram();
-  s.arguments = DriverArgument();
-  window_ = CreateMainWindow("KX361AC-gains");
-  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  ASSERT_TRUE(StartScanning(s, "KX361AC-gains")) << "scanning";
   EXPECT_TRUE(ui::GetMenuState(ui::GetMenu(window_), kCmdScrollMode, ui::MF_BYCOMMAND) & ui::MF_CHECKED)
       << "the configuration set the display mode's check";
   AcquisitionControlBlock& cb = *s.controlBlock();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   const double slope = s.channels[0].calSlope;
 
   FocusWaveform(s, 0);  // the first waveform, which shows the first channel, is selected
@@ -172,11 +182,7 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
 // Setup leaves it in the parameter file on disk at once (what a kill leaves for the next start).
 TEST_F(GainRoad, AChosenGainIsToldAgainAtARestartAndSavedAtOnce) {
   ProgramState& s = NewProgram();
-  s.arguments = DriverArgument();
-  window_ = CreateMainWindow("KX361AC-gains-kept");
-  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
-  AcquisitionControlBlock& cb = *s.controlBlock();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
+  ASSERT_TRUE(StartScanning(s, "KX361AC-gains-kept")) << "scanning";
   FocusWaveform(s, 0);
   messages_.host.scriptDialog(ui::test::Script("GAINBOX", {ui::test::Pick(kGainList, 1), "OK"}));  // gain 10
   ui::SendMessage(window_, ui::WM_COMMAND, kCmdChannelSettings, 0);
