@@ -125,10 +125,10 @@ void EstimateNewFile(const ProgramState& s, HeaderStart& h, const DataFileHeader
     ++kept;
     above16 = above16 || number > 16;
   }
-  h.channels = std::max(kept, 1u);
-  const double rate = TotalRateOf(h.channels, header.sampleInterval);
-  h.totalRate = rate > 0 ? RateRunFor(s, h.channels, rate).rate : 0;
-  h.fileHeaderSize = headerSizeFor(std::min(channelRecordCountFor(h.channels, above16), kHeaderImageMaxRecords));
+  kept = std::max(kept, 1u);
+  const double rate = TotalRateOf(kept, header.sampleInterval);
+  h.totalRate = rate > 0 ? RateRunFor(s, kept, rate).rate : 0;
+  h.fileHeaderSize = headerSizeFor(std::min(channelRecordCountFor(kept, above16), kHeaderImageMaxRecords));
 }
 std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& path, bool appending) {
   if (path.empty()) {
@@ -364,7 +364,9 @@ int ChooseNextFileSize(ProgramState& s, ui::HWND window) {
 }  // namespace
 
 int CountRecordingTimeAsSetUp(ProgramState& s, ui::HWND window) {
-  const double rate = AggregateRate(s);
+  // The rate the set-up runs the header's rate at on this instrument (what the file claims).
+  const double asked = AggregateRate(s);
+  const double rate = asked > 0 ? RateRunFor(s, s.enabledCount(), asked).rate : 0;
   if (!s.data.recordingTimeTaken || !s.data.sizeWord || rate <= 0) return 0;
   const std::uint32_t headerSize = headerSizeFor(NewFileRecordCount(s));
   std::uint32_t size = SizeWordBytes(*s.data.sizeWord, rate, headerSize);
