@@ -45,6 +45,9 @@ struct DataArguments {
   std::optional<std::string> sizeWord;
   bool recordAtStart = false;       // "-A"
   bool slaveMode = false;           // "-S"
+  // Set by the start-up: the size word's recording time, checked, sizes the data file (no
+  // File Size dialog chose another size).
+  bool recordingTimeTaken = false;
 };
 DataArguments ParseDataArguments(const std::vector<std::string>& rest);
 

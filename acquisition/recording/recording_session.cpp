@@ -232,15 +232,19 @@ RecordingTimeouts& RecordingWaits() {
   return timeouts;
 }
 
+unsigned NewFileRecordCount(const ProgramState& s) {
+  bool above16 = false;
+  for (unsigned c : s.scanOrder) above16 = above16 || s.channels[c].physicalChannel > 16;
+  return std::min(channelRecordCountFor(s.enabledCount(), above16), kHeaderImageMaxRecords);
+}
+
 DataFileImage BuildFileHeader(const ProgramState& s) {
   DataFileImage image;
   image.header = s.header;
   const unsigned n = s.enabledCount();
-  bool above16 = false;
-  for (unsigned c : s.scanOrder) above16 = above16 || s.channels[c].physicalChannel > 16;
   // A file appended to keeps its header's size: its samples start where they always did (a
   // range copy keeps the large header of its source with fewer channels).
-  const unsigned fresh = std::min(channelRecordCountFor(n, above16), kHeaderImageMaxRecords);
+  const unsigned fresh = NewFileRecordCount(s);
   const unsigned kept = s.recording.appendMode && s.recording.file ? s.headerRecordCount : 0;
   const unsigned records = kept > n && kept <= kHeaderImageMaxRecords ? kept : fresh;
   image.records.assign(records, ChannelRecord{});

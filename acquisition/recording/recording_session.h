@@ -33,6 +33,9 @@ RecordingTimeouts& RecordingWaits();
 // The header image of a recording from the program's state (channel records in scan order, R
 // records, the carried display fields).
 DataFileImage BuildFileHeader(const ProgramState& state);
+// The records of a new file's header for the channels the program scans (29 for inputs up to
+// 16, more for higher inputs).
+unsigned NewFileRecordCount(const ProgramState& state);
 
 // The annotation texts of the recorded channels, in record order.
 std::vector<std::string> RecordedAnnotations(const ProgramState& state);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "acquisition/buffers/ring_layout.h"
+#include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/data_file/next_file_name.h"
 #include "acquisition/dialogs/file_size_dialog.h"
@@ -14,6 +15,7 @@
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/recording/recording_calls.h"
 #include "acquisition/recording/reference_header.h"
+#include "acquisition/recording/recording_session.h"
 #include "acquisition/startup/auto_record.h"
 #include "common/parameter_block.h"
 #include "platform/file.h"
@@ -98,17 +100,35 @@ struct HeaderStart {
   double totalRate = 0;  // samples per second of all its channels as recorded; 0 when it does not say
   std::uint32_t fileHeaderSize = 0;  // the header of the data file recorded from it
 };
-double TotalRateOf(std::uint16_t channelCount, double sampleInterval, std::uint8_t countMask) {
-  const unsigned channels = channelCount & countMask;
+// The channels a header holds: its count read with the mask of its own record count (bit 5 of
+// a small header's count marks a small channel table, not 32 channels more).
+unsigned HeaderChannels(const DataFileHeader& h) {
+  const std::optional<unsigned> records = recordCountFromHeaderSize(h.headerSize);
+  return recordedChannels(h.channelCount, records ? *records : 0);
+}
+double TotalRateOf(unsigned channels, double sampleInterval) {
   return sampleInterval > 0 && channels > 0 ? channels / sampleInterval : 0;
 }
-// The samples a second a recording from a header runs: a file appended to goes on at its own
-// rate (it is appended to at no other), a new file at the rate the set-up makes of the header's
-// on this instrument, which lies on the instrument's divisors and within its bounds.
-double RecordedRateOf(const ProgramState& s, std::uint16_t channelCount, double sampleInterval, bool appending) {
-  const double rate = TotalRateOf(channelCount, sampleInterval, s.channelCountMask);
-  if (appending || rate <= 0) return rate;
-  return RateRunFor(s, channelCount & s.channelCountMask, rate).rate;
+// A new file recorded from a header's records: the channels among them this instrument records
+// (as far as it is known before the device answers) at the header's seconds per scan, at the
+// rate the set-up makes of that on this instrument (on its divisors and within its bounds), and
+// a header of its own for them (29 records for inputs up to 16): not the source's header, which
+// a range copy keeps large for fewer channels.
+void EstimateNewFile(const ProgramState& s, HeaderStart& h, const DataFileHeader& header,
+                     const std::vector<ChannelRecord>& records, unsigned channels) {
+  const std::uint8_t numberMask = physicalChannelMask(static_cast<unsigned>(records.size()));
+  unsigned kept = 0;
+  bool above16 = false;
+  for (unsigned i = 0; i < channels && i < records.size(); ++i) {
+    const unsigned number = records[i].physicalChannel & numberMask;
+    if (number == 0 || !ChannelSupported(s, number)) continue;
+    ++kept;
+    above16 = above16 || number > 16;
+  }
+  kept = std::max(kept, 1u);
+  const double rate = TotalRateOf(kept, header.sampleInterval);
+  h.totalRate = rate > 0 ? RateRunFor(s, kept, rate).rate : 0;
+  h.fileHeaderSize = headerSizeFor(std::min(channelRecordCountFor(kept, above16), kHeaderImageMaxRecords));
 }
 std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& path, bool appending) {
   if (path.empty()) {
@@ -116,13 +136,7 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
     h.channels = s.parameterFile.file ? s.parameterFile.file->imageRecords() : 1;
     if (s.parameterFile.file) {
       if (const std::optional<HeaderImage> image = s.parameterFile.file->readHeaderImage()) {
-        h.totalRate = RecordedRateOf(s, image->header.channelCount, image->header.sampleInterval, false);
-        // A file holds 29 records for inputs 1-16, more for higher inputs: not the image's own.
-        const unsigned count = std::min<unsigned>(image->header.channelCount & s.channelCountMask,
-                                                  static_cast<unsigned>(image->records.size()));
-        bool above16 = false;
-        for (unsigned i = 0; i < count; ++i) above16 = above16 || image->records[i].physicalChannel > 16;
-        h.fileHeaderSize = headerSizeFor(channelRecordCountFor(count, above16));
+        EstimateNewFile(s, h, image->header, image->records, HeaderChannels(image->header));
       }
     }
     return h;
@@ -133,10 +147,16 @@ std::optional<HeaderStart> ReadHeaderStart(ProgramState& s, const std::string& p
   plat::DWORD done = 0;
   if (!file || !file.read(&header, sizeof header, &done) || done < 8) return std::nullopt;
   HeaderStart h;
-  h.channels = header.channelCount & 0xFF;
+  h.channels = HeaderChannels(header);
   h.dataBytes = header.dataBytes;
-  if (done == sizeof header) h.totalRate = RecordedRateOf(s, header.channelCount, header.sampleInterval, appending);
   h.fileHeaderSize = header.headerSize;
+  if (done != sizeof header) return h;
+  if (appending) {
+    // A file appended to goes on at its own rate, after its own header.
+    h.totalRate = TotalRateOf(h.channels, header.sampleInterval);
+  } else if (std::optional<DataFileImage> image = (file.seek(0), ReadHeaderImage(file))) {
+    EstimateNewFile(s, h, image->header, image->records, image->channels());
+  }
   return h;
 }
 
@@ -181,6 +201,7 @@ int CheckArgumentSize(ProgramState& s, ui::HWND window, const std::optional<Head
     // takes the duration after its own header; the file appended to takes the size to add.
     TakeFileSize(s, appending ? newFileSize : size);
     if (appending) SetFileSize(s, size, false);
+    s.data.recordingTimeTaken = s.data.sizeWord && s.data.sizeWord->find(':') != std::string::npos;
   }
   return checked;
 }
@@ -327,20 +348,39 @@ namespace {
 int ChooseNextFileSize(ProgramState& s, ui::HWND window) {
   const std::uint32_t headerSize = s.header.headerSize;
   const std::uint32_t imageBytes = s.header.dataBytes & ~1u;
-  const double bytesPerSecond = 2 * TotalRateOf(s.header.channelCount, s.header.sampleInterval, s.channelCountMask);
+  const double bytesPerSecond = 2 * TotalRateOf(HeaderChannels(s.header), s.header.sampleInterval);
   if (s.data.dataFile.empty() && imageBytes >= bytesPerSecond && imageBytes >= 4ull * BlockBytes(s)) {
     TakeFileSize(s, imageBytes + headerSize);
     return 0;
   }
   if (s.fileSizeChecked || s.parameterFile.defaultFileSize <= headerSize) return 0;
   std::uint32_t size = static_cast<std::uint32_t>(std::min<std::uint64_t>(s.parameterFile.defaultFileSize, 0xFFFFFFFFu));
-  const SizeLimits limits = SizeLimitsFor(s, headerSize, s.header.channelCount & 0xFF, 0);
+  const SizeLimits limits = SizeLimitsFor(s, headerSize, HeaderChannels(s.header), 0);
   if (CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window) <= 0) return -1;
   TakeFileSize(s, size);
   return 0;
 }
 
 }  // namespace
+
+int CountRecordingTimeAsSetUp(ProgramState& s, ui::HWND window) {
+  // The rate the set-up runs the header's rate at on this instrument (what the file claims).
+  const double asked = AggregateRate(s);
+  const double rate = asked > 0 ? RateRunFor(s, s.enabledCount(), asked).rate : 0;
+  if (!s.data.recordingTimeTaken || !s.data.sizeWord || rate <= 0) return 0;
+  const std::uint32_t headerSize = headerSizeFor(NewFileRecordCount(s));
+  std::uint32_t size = SizeWordBytes(*s.data.sizeWord, rate, headerSize);
+  if (s.recording.appendMode && s.dataFileGiven) {
+    // The file appended to goes on at its own rate with the time's samples; the files after it
+    // take the time after a header of their own.
+    s.chosenFileSizeBytes = size;
+    return 0;
+  }
+  const SizeLimits limits = SizeLimitsFor(s, headerSize, s.enabledCount(), 0);
+  if (CheckFileSize(size, limits, s.data.recordAtStart, &s.exitCode, window) <= 0) return -1;
+  TakeFileSize(s, size);
+  return 0;
+}
 
 int SetNextFileSize(ProgramState& s, ui::HWND window) {
   if (ChooseNextFileSize(s, window) != 0) return -1;

@@ -41,4 +41,9 @@ int ReadHeaderSource(ProgramState& state, ui::HWND window);
 // 0, or -1 after the check's message (exitCode 7 with "-A").
 int SetNextFileSize(ProgramState& state, ui::HWND window);
 
+// Once the acquisition is set up (its channels, its rate and the header its files are written
+// with): a recording time on the command line sizes the next file with them, so that the file
+// holds the time told. 0, or -1 after the size check's message (exitCode 7 with "-A").
+int CountRecordingTimeAsSetUp(ProgramState& state, ui::HWND window);
+
 }  // namespace kx::acq

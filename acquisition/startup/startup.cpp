@@ -535,6 +535,9 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     SendChannelList(s);
   }
 
+  // A recording time on the command line fills the file the set-up writes: its channels, its
+  // rate and its own header, known now that the instrument answered.
+  if (CountRecordingTimeAsSetUp(s, window) != 0) return -1;
   StartHelpers(s, window);
   PublishFileHeader(s);
   if (OpenAcquisition(s, window) != 0) {

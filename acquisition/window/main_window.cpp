@@ -274,24 +274,23 @@ int RegisterWindowClasses() {
 
 void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<void(ui::UINT)>& dispatch,
                         ui::LPARAM sender) {
-  // Text in the dialog-text slot: the commented-mark command takes it at once; the slot is
-  // cleared whatever the command, so that a later command never finds a stale text.
+  // A text in the dialog-text slot is a comment another process sends with its commands: with
+  // it the command runs at once, also while a dialog is open or its item is grayed. The
+  // commented mark takes the text and clears the slot (its texts wait in order with their
+  // commands); any other command leaves the text for the commented mark that follows it.
+  bool withText = false;
   if (s.driver.kx_copy_dlg_text) {
     char text[kDialogTextChars + 1] = {};
     const std::uint32_t length = s.driver.kx_copy_dlg_text(text, 0, kDialogTextChars);
-    if (length > 1) {
-      if (s.driver.kx_set_dlg_text) s.driver.kx_set_dlg_text("", 0);
-      if (command == kCmdInsertCommentedMark) {
-        s.recording.slotComments.push_back(text);
-        dispatch(command);
-      }
-      return;
+    withText = length > 1;
+    if (withText && command == kCmdInsertCommentedMark) s.recording.slotComments.push_back(text);
+    if (s.driver.kx_set_dlg_text && length > 0 && (!withText || command == kCmdInsertCommentedMark)) {
+      s.driver.kx_set_dlg_text("", 0);
     }
-    if (s.driver.kx_set_dlg_text && length > 0) s.driver.kx_set_dlg_text("", 0);
   }
-  if (command != kCmdToolbarEnded && (IsMenuCommandGrayed(s, command) || s.nestingDepth > 1)) return;
+  if (!withText && command != kCmdToolbarEnded && (IsMenuCommandGrayed(s, command) || s.nestingDepth > 1)) return;
   if (IsSyncCommand(command) && sender != 0 && static_cast<ui::HWND>(sender) == s.mainWindow) return;
-  if (s.mainWindow) ui::SetFocus(s.mainWindow);
+  if (!withText && s.mainWindow) ui::SetFocus(s.mainWindow);
   const ui::HWND outerSender = s.syncSender;
   s.syncSender = IsSyncCommand(command) ? static_cast<ui::HWND>(sender) : 0;
   struct Restore {
@@ -299,7 +298,7 @@ void HandleSlaveCommand(ProgramState& s, ui::UINT command, const std::function<v
     ui::HWND sender;
     ~Restore() { s.syncSender = sender; }
   } restore{s, outerSender};
-  dispatch(command == kCmdEngineeringUnits ? kCmdEngineeringUnitSettings : command);
+  dispatch(!withText && command == kCmdEngineeringUnits ? kCmdEngineeringUnitSettings : command);
 }
 
 ui::LRESULT RunInExceptionFrame(ProgramState& s, ui::HWND window, ui::UINT message,

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "acquisition/control/channel_configuration.h"
 #include "acquisition/dialogs/channel_settings_dialog.h"
+#include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/menu/menu_state.h"
 #include "acquisition/menu/program_menu.h"
 #include "acquisition/recording/recording_commands.h"
@@ -61,7 +63,23 @@ bool RecordAWhile(ProgramState& s, ui::HWND window, const std::string& path,
   return true;
 }
 
-class ChannelRoad : public test::InProcessProgram {
+// The program's start-up run in this process on the simulated instrument.
+class ScanningProgram : public test::InProcessProgram {
+ protected:
+  // Starts `s` on a main window of class `windowClass`: true once it scans.
+  bool StartScanning(ProgramState& s, const char* windowClass) {
+    s.arguments = DriverArgument();
+    window_ = CreateMainWindow(windowClass);
+    if (RunStartup(s, window_) != 0) {
+      ADD_FAILURE() << "the start-up failed: " << ::testing::PrintToString(messages_.texts());
+      return false;
+    }
+    AcquisitionControlBlock& cb = *s.controlBlock();
+    return kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; });
+  }
+};
+
+class ChannelRoad : public ScanningProgram {
  protected:
   void SetUp() override { StartInstrument(12, 2, '-', true); }
 
@@ -74,11 +92,8 @@ class ChannelRoad : public test::InProcessProgram {
 
 TEST_F(ChannelRoad, TypedChannelsReachTheInstrumentsScan) {
   ProgramState& s = NewProgram();
-  s.arguments = DriverArgument();
-  window_ = CreateMainWindow("KX361AC-channels");
-  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  ASSERT_TRUE(StartScanning(s, "KX361AC-channels")) << "scanning";
   AcquisitionControlBlock& cb = *s.controlBlock();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   EXPECT_EQ(InstrumentChannels(), (std::vector<std::uint32_t>{0, 1}));
   const std::size_t boxes = messages_.texts().size();
 
@@ -119,7 +134,7 @@ TEST_F(ChannelRoad, TypedChannelsReachTheInstrumentsScan) {
   EXPECT_EQ(file.scans.front().size(), InstrumentChannels().size());
 }
 
-class GainRoad : public test::InProcessProgram {
+class GainRoad : public ScanningProgram {
  protected:
   void SetUp() override { StartInstrument(13, 2, '2', true); }
   std::string LastGainCommand() { return LastCommand(*runner_, 'G'); }
@@ -127,13 +142,10 @@ class GainRoad : public test::InProcessProgram {
 
 TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   ProgramState& s = NewProgram();
-  s.arguments = DriverArgument();
-  window_ = CreateMainWindow("KX361AC-gains");
-  ASSERT_EQ(RunStartup(s, window_), 0) << ::testing::PrintToString(messages_.texts());
+  ASSERT_TRUE(StartScanning(s, "KX361AC-gains")) << "scanning";
   EXPECT_TRUE(ui::GetMenuState(ui::GetMenu(window_), kCmdScrollMode, ui::MF_BYCOMMAND) & ui::MF_CHECKED)
       << "the configuration set the display mode's check";
   AcquisitionControlBlock& cb = *s.controlBlock();
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return atomicWriteIndex(cb).load() > 20; })) << "scanning";
   const double slope = s.channels[0].calSlope;
 
   FocusWaveform(s, 0);  // the first waveform, which shows the first channel, is selected
@@ -163,6 +175,47 @@ TEST_F(GainRoad, ANewGainReachesTheInstrumentAndTheNextRecording) {
   EXPECT_FALSE(file.scans.empty());
   EXPECT_EQ(std::count_if(file.marks.begin(), file.marks.end(), [](const test::ReadMark& m) { return !m.stamp; }), 1)
       << "the inserted mark";
+}
+
+// A gain chosen in Channel Settings is told to the instrument again at the restart another
+// setting makes (a new sample rate), the file recorded after it holds the gain, and Save Default
+// Setup leaves it in the parameter file on disk at once (what a kill leaves for the next start).
+TEST_F(GainRoad, AChosenGainIsToldAgainAtARestartAndSavedAtOnce) {
+  ProgramState& s = NewProgram();
+  ASSERT_TRUE(StartScanning(s, "KX361AC-gains-kept")) << "scanning";
+  FocusWaveform(s, 0);
+  messages_.host.scriptDialog(ui::test::Script("GAINBOX", {ui::test::Pick(kGainList, 1), "OK"}));  // gain 10
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdChannelSettings, 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return LastGainCommand() == "G3"; })) << LastGainCommand();
+
+  runner_->with([](sim::Instrument& i) {
+    i.clearObservations();
+    return 0;
+  });
+  const std::uint64_t starts = runner_->with([](sim::Instrument& i) { return i.starts(); });
+  messages_.host.scriptDialog(ui::test::Script("SAMPLERATEBOX", {ui::test::Type(kRateEdit, "20"), "OK"}));
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdSampleRate, 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return runner_->with([](sim::Instrument& i) { return i.starts(); }) > starts; }))
+      << ::testing::PrintToString(messages_.texts());
+  EXPECT_EQ(LastGainCommand(), "G3") << "the restart tells the chosen gain again";
+
+  const std::string path = work_ / "KEPT.KVR";
+  ASSERT_TRUE(RecordAWhile(s, window_, path)) << ::testing::PrintToString(messages_.texts());
+  const test::ReadDataFile file = test::ReadDataFileAt(path);
+  EXPECT_TRUE(file.sound()) << ::testing::PrintToString(file.problems);
+  ASSERT_EQ(file.recordGains.size(), 2u);
+  EXPECT_EQ(file.recordGains[0], 10);
+  EXPECT_EQ(file.recordGains[1], 1);
+
+  ui::SendMessage(window_, ui::WM_COMMAND, kCmdSaveDefaultSetup, 0);
+  const std::vector<std::uint8_t> saved = kx::test::readBytes(work_ / "DIZERARO.BIN");
+  ASSERT_GE(saved.size(), 2048u + sizeof(DataFileHeader) + 2 * sizeof(ChannelRecord));
+  ChannelRecord first{}, second{};
+  std::memcpy(&first, saved.data() + 2048 + sizeof(DataFileHeader), sizeof first);
+  std::memcpy(&second, saved.data() + 2048 + sizeof(DataFileHeader) + sizeof first, sizeof second);
+  EXPECT_EQ(first.physicalChannel & 0x3F, 1);
+  EXPECT_EQ(ChannelGain(first), 10) << "the default header the next start sets up from";
+  EXPECT_EQ(ChannelGain(second), 1);
 }
 
 }  // namespace

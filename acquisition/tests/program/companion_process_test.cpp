@@ -261,10 +261,9 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
   ASSERT_GT(frozen.scans.size(), 0u);
   EXPECT_TRUE(recordingPathText(acq_->cb()).empty());
 
-  // Record from another process while the program waits is dropped; the commented mark with a
-  // text runs at once and takes the text from the slot: an empty slot shows that both came in
-  // during the wait.
-  probe_.post(acq_->window(), kCmdRecord);
+  // The commented mark with a text runs at once while the program waits and takes the text from
+  // the slot. (A command without a text is dropped while a dialog or wait is open, and one with a
+  // text runs at once: the main window's tests; a Record posted here could meet the text.)
   acq_->setDialogText("during the wait");
   probe_.post(acq_->window(), kCmdInsertCommentedMark);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->dialogText().empty(); }));
@@ -274,7 +273,6 @@ TEST_F(Companions, FreezeClosesTheFileWaitsForPlaybackAndAppends) {
       << (acq_->playbackWindow() != 0) << ", boxes: \"" << acq_->boxes() << "\", path in the block: \""
       << recordingPathText(acq_->cb()) << "\"";
   EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->playbackWindow() == 0; }));
-  EXPECT_FALSE(acq_->recording()) << "the Record that came during the wait was dropped";
 
   test::ReadDataFile f;
   ASSERT_NO_FATAL_FAILURE(RecordOnAndClose(f));

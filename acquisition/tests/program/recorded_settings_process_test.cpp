@@ -292,6 +292,95 @@ TEST_F(RecordedSettings, ADurationFillsTheFileAfterItsOwnHeader) {
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
+// A data file header of R records (another program's file, still being recorded) whose first
+// records name `inputs`, at `secondsPerScan`: a small header's count carries the small-table bit.
+std::string ReferenceHeader(unsigned records, const std::vector<std::uint8_t>& inputs, double secondsPerScan) {
+  const std::uint32_t headerSize = 112 + 36 * records;
+  std::vector<std::uint8_t> b(headerSize, 0);
+  Put<std::uint16_t>(b, 0, static_cast<std::uint16_t>(inputs.size() | (records < 30 ? 0x20 : 0)));
+  Put<std::uint16_t>(b, 2, 1);
+  b[4] = 110;
+  b[5] = 36;
+  Put<std::uint16_t>(b, 6, static_cast<std::uint16_t>(headerSize));
+  Put<std::uint32_t>(b, 8, 1);
+  b[24] = 1;
+  b[25] = 1;
+  b[26] = 2;
+  Put(b, 28, secondsPerScan);
+  Put<std::int32_t>(b, 44, 1);
+  for (unsigned r = 0; r < inputs.size(); ++r) {
+    Put(b, 110 + 36 * r, 1.0f);
+    Put(b, 110 + 36 * r + 8, 20.0 / 32768.0);
+    b[110 + 36 * r + 32] = inputs[r];
+    b[110 + 36 * r + 33] = 0x10;
+  }
+  Put<std::uint16_t>(b, 110 + 36 * records, 0x8001);
+  return std::string(b.begin(), b.end());
+}
+
+// The recording time on the command line is the time the recorded file holds once full, as the
+// playback program works it out from the file (the room the program gave it, in scans, at the
+// file's seconds per scan), whatever header the set-up comes from: the file is written with a
+// header of its own, for the inputs this instrument has (inputs 1 to 4).
+TEST_F(RecordedSettings, ARecordingTimeOnTheCommandLineIsTheTimeTheRecordedFileHolds) {
+  struct Row {
+    const char* what;
+    std::string reference;  // the "-F" file's bytes; none: the parameter file's default header
+  };
+  const Row rows[] = {
+      {"the parameter file's header", ""},
+      {"a reference of the same inputs", ReferenceHeader(29, {1, 2}, 1.0 / kScansPerSecond)},
+      {"a range copy: a large header for two inputs", ReferenceHeader(144, {1, 2}, 1.0 / kScansPerSecond)},
+      {"a reference naming an input the instrument lacks", ReferenceHeader(29, {1, 2, 9}, 1.0 / 60)},
+  };
+  constexpr double kSeconds = 600;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunningAcquisition& p = program();
+    const std::string reference = work_->path() + "REF.KVR";
+    std::vector<std::string> options;
+    if (!row.reference.empty()) {
+      std::ofstream(reference, std::ios::binary) << row.reference;
+      options = {"-F", reference};
+    }
+    options.push_back("-A");
+    p.setFileSize("0:10:00");
+    p.setOptions(options);
+    ASSERT_NO_FATAL_FAILURE(p.start());
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
+    const std::uint32_t room = p.cb().fileCapacityScans;
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    ASSERT_NO_FATAL_FAILURE(p.close());
+    ASSERT_NO_FATAL_FAILURE(p.exit());
+    const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+    ASSERT_TRUE(file.sound()) << ::testing::PrintToString(file.problems) << p.boxes();
+    EXPECT_EQ(file.channels, 2u);
+    EXPECT_NEAR(room * file.sampleInterval, kSeconds, file.sampleInterval)
+        << room << " scans at " << file.sampleInterval << " s";
+    program_.reset();
+  }
+}
+
+// A size just large enough for the reference's two inputs and two blocks of the disk buffer is
+// taken without a word: the small-table bit of the reference's channel count counts no inputs.
+TEST_F(RecordedSettings, ASizeLargeEnoughForTheReferencesInputsIsTaken) {
+  RunningAcquisition& p = program();
+  const std::string reference = work_->path() + "REF.KVR";
+  std::ofstream(reference, std::ios::binary) << ReferenceHeader(29, {1, 2}, 1.0 / kScansPerSecond);
+  // 49 KB: more than 2 x 36 + 2 x 24576 + 112 bytes (two blocks of letter '-' on a 1024-pixel
+  // screen), less than the same for 34 inputs.
+  p.setFileSize("49");
+  p.setOptions({"-F", reference});
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  EXPECT_EQ(p.boxes().find("Size must be at least"), std::string::npos) << p.boxes();
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return p.storing(); })) << p.boxes();
+  EXPECT_EQ(p.cb().fileCapacityScans, (49u * 1024 - 1156) / 4) << "the size given on the command line";
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  ASSERT_NO_FATAL_FAILURE(p.close());
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
 TEST_F(RecordedSettings, StopUnderExitOnFullClosesTheFileAndEndsTheProgramUnlessSyncIsBroadcast) {
   for (const bool broadcast : {false, true}) {
     SCOPED_TRACE(broadcast ? "Broadcast Sync Messages on" : "Broadcast Sync Messages off");

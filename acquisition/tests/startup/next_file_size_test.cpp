@@ -24,6 +24,7 @@ TEST(NextFileSize, TheImageOrTheCheckedDefaultSizeTheNextFile) {
     std::uint32_t size;
     std::uint32_t exitCode;
     std::string box;
+    std::uint16_t channelCount = 2;  // bit 5 of a small header's count marks a small channel table
   };
   const Case cases[] = {
       {"the image holds four blocks", 200001, 300000, false, false, false, 0, 200000 + 688, 0, ""},
@@ -33,13 +34,14 @@ TEST(NextFileSize, TheImageOrTheCheckedDefaultSizeTheNextFile) {
       {"the same unattended", 50000, 20000, false, false, true, -1, 368640, 7, ""},
       {"a default no larger than the header", 50000, 688, false, false, false, 0, 368640, 0, ""},
       {"a data file whose size was checked", 200000, 300000, true, true, false, 0, 368640, 0, ""},
+      {"the small-table bit counts no channels", 50000, 49 * 1024, false, false, false, 0, 49 * 1024, 0, "", 0x22},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::MessageRig messages;
     ProgramState s;
     s.device.letters = ClassifyDeviceLetter('-');
-    s.header.channelCount = 2;
+    s.header.channelCount = c.channelCount;
     s.header.sampleInterval = 0.01;
     s.header.headerSize = 688;
     s.header.dataBytes = c.imageBytes;

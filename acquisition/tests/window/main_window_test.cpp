@@ -103,7 +103,11 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
       {"the toolbar's end while a dialog is open", "", kCmdToolbarEnded, 2, false, {kCmdToolbarEnded}},
       {"engineering units become their settings", "", kCmdEngineeringUnits, 1, false, {kCmdEngineeringUnitSettings}},
       {"a commented mark with its text", "pump started", kCmdInsertCommentedMark, 2, false, {kCmdInsertCommentedMark}},
-      {"another command with a text", "pump started", kCmdRecord, 1, false, {}},
+      {"another command with a text", "pump started", kCmdRecord, 1, false, {kCmdRecord}},
+      {"another command with a text while a dialog is open", "pump started", kCmdRecord, 2, false, {kCmdRecord}},
+      {"another command with a text while its item is grayed", "pump started", kCmdRecord, 1, true, {kCmdRecord}},
+      {"engineering units with a text", "pump started", kCmdEngineeringUnits, 1, false, {kCmdEngineeringUnits}},
+      {"its own broadcast coming back with a text", "pump started", kCmdRecord, 1, false, {}, 1},
       {"Record another instance broadcast", "", kCmdRecord, 1, false, {kCmdRecord}, kOtherInstance, kOtherInstance},
       {"Stop another instance broadcast", "", kCmdStop, 1, false, {kCmdStop}, kOtherInstance, kOtherInstance},
       {"its own broadcast coming back", "", kCmdRecord, 1, false, {}, 1},  // sender: the window, below
@@ -122,13 +126,28 @@ TEST_F(MainWindow, CommandsFromOtherProcessesRunByTheRules) {
     }, sender);
     EXPECT_EQ(ran, c.ran);
     EXPECT_EQ(state_->syncSender, 0u);
-    EXPECT_TRUE(FakeDriver::slot.empty()) << "the dialog-text slot is cleared in every case";
-    const std::deque<std::string> kept =
-        c.command == kCmdInsertCommentedMark ? std::deque<std::string>{c.slotText} : std::deque<std::string>{};
-    EXPECT_EQ(state_->recording.slotComments, kept)
-        << "only the commented mark keeps the text, so a later one never finds a stale one";
+    // The commented mark takes the text; any other command leaves it in the slot for the
+    // commented mark that follows it.
+    const bool mark = c.command == kCmdInsertCommentedMark;
+    EXPECT_EQ(FakeDriver::slot, mark ? "" : c.slotText);
+    EXPECT_EQ(state_->recording.slotComments, mark ? std::deque<std::string>{c.slotText} : std::deque<std::string>{});
   }
   state_->nestingDepth = 0;
+}
+
+// Another process sends a comment, then Record and the commented mark: Record runs, and the
+// mark gets the comment, also while a dialog of the program is open.
+TEST_F(MainWindow, ACommentSentBeforeAnotherCommandReachesTheCommentedMark) {
+  FakeDriver::slot = "valve closed";
+  state_->nestingDepth = 2;
+  std::vector<ui::UINT> ran;
+  const auto dispatch = [&](ui::UINT command) { ran.push_back(command); };
+  HandleSlaveCommand(*state_, kCmdRecord, dispatch, 0);
+  HandleSlaveCommand(*state_, kCmdInsertCommentedMark, dispatch, 0);
+  state_->nestingDepth = 0;
+  EXPECT_EQ(ran, (std::vector<ui::UINT>{kCmdRecord, kCmdInsertCommentedMark}));
+  EXPECT_EQ(state_->recording.slotComments, std::deque<std::string>{"valve closed"});
+  EXPECT_TRUE(FakeDriver::slot.empty());
 }
 
 TEST_F(MainWindow, TheShutdownRunsOnceWhicheverSessionMessageComesFirst) {
