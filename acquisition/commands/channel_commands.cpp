@@ -97,7 +97,7 @@ void RunSampleRate(ProgramState& s, ui::HWND window) {
     const double list = cb && cb->listDivisor ? cb->listDivisor : ctx.sampleRateDivisor;
     rate = kUsbClock / (RateDivisor(s) * list);
   } else {
-    rate = ctx.maxAggregateRate / RateDivisor(s);
+    rate = RunningThroughput(s) / RateDivisor(s);
   }
   constexpr unsigned kRingKilobytes = DISK_BUFFER_BYTES / 1024;
   if (RunSampleRateDialog(window, ctx, rate, kRingKilobytes) != 1) return;

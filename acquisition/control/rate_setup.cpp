@@ -63,6 +63,12 @@ double AggregateRate(const ChannelTable& s) {
   return interval > 0 ? s.enabledCount() / interval : 0;
 }
 
+double RunningThroughput(const ProgramState& s) {
+  const double rate = AggregateRate(s);
+  if (rate <= 0) return s.settings.maximumAggregateRate;
+  return rate * std::max<std::uint16_t>(1, s.header.rateDivisor);
+}
+
 UnitContext UnitContextOf(const ProgramState& s) {
   return UnitContext{s.device.groups().usbTextList, AggregateRate(s), s.enabledCount()};
 }
@@ -134,7 +140,7 @@ RateRun RateRunFor(const ProgramState& s, unsigned channels, double aggregateRat
   RateRun run;
   if (!result.warnings.empty()) run.bound = result.warnings.front();
   // The rate the set-up leaves the header with (as SetUpSampleRate takes it).
-  run.rate = in.rate.maxThroughput / std::max<std::uint32_t>(1, in.rate.rateDivisor);
+  run.rate = result.throughput / std::max<std::uint32_t>(1, in.rate.rateDivisor);
   return run;
 }
 
@@ -182,7 +188,7 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
     if (s.device.isEthernet && s.driver.kx_burst_rate) s.driver.kx_burst_rate(result.listDivisor);
     ApplyScanSettings(s);
   }
-  const double achieved = rate.maxThroughput / std::max<std::uint32_t>(1, rate.rateDivisor);
+  const double achieved = result.throughput / std::max<std::uint32_t>(1, rate.rateDivisor);
   if (achieved > 0) s.header.sampleInterval = n / achieved;
 }
 

@@ -16,6 +16,11 @@ namespace kx::acq {
 
 // Samples per second of the whole scan: channels / seconds per scan (0 while unknown).
 double AggregateRate(const ChannelTable& state);
+// Samples per second over all channels that the header's rate divisor divides: the rate running
+// is this over the divisor. Taken from the header's seconds per scan, which the rate set-up fixes
+// from what the device makes (a line family makes its line's speed, whatever maximum is set);
+// the maximum aggregate rate while the header has no rate.
+double RunningThroughput(const ProgramState& state);
 // What the unit rules need of the scan: the device group, the aggregate rate, the channels.
 UnitContext UnitContextOf(const ProgramState& state);
 

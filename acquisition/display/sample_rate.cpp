@@ -154,14 +154,23 @@ RateResult ApplySampleRate(RateState& s, const RateDevice& d, bool quiet) {
     } else {
       f = LinkBitsPerSample(d.code);
     }
+    // What the divisor divides. The module chain and the F family make the maximum set for
+    // them; a line family streams at its line's speed whatever maximum the user set, which then
+    // only bounds the rate: the divisor never gives more than that maximum.
+    const bool lineFamily = !IsModuleChain(d.code) && !IsFFamily(d.code);
+    const double throughput = lineFamily ? k * (1.0 / f) : s.maxThroughput;
     const double exact = std::trunc(m * k / (f * s.requestedRate));
     std::uint32_t divisor = exact < 1 ? 1 : exact > kMaxQuotient ? kMaxQuotient : static_cast<std::uint32_t>(exact);
     if (divisor < kMaxQuotient &&
-        std::fabs(s.requestedRate - s.maxThroughput / (divisor + 1)) <
-            std::fabs(s.maxThroughput / divisor - s.requestedRate)) {
+        std::fabs(s.requestedRate - throughput / (divisor + 1)) < std::fabs(throughput / divisor - s.requestedRate)) {
       ++divisor;
     }
+    if (lineFamily && s.maxThroughput > 0 && throughput / divisor > s.maxThroughput * kAboveFactor) {
+      const double least = std::ceil(throughput / (s.maxThroughput * kAboveFactor));
+      divisor = static_cast<std::uint32_t>(std::min<double>(least, kMaxQuotient));
+    }
     s.rateDivisor = divisor;
+    r.throughput = throughput;
     FinishDivisor(s, d);
     return r;
   }
@@ -184,6 +193,7 @@ RateResult ApplySampleRate(RateState& s, const RateDevice& d, bool quiet) {
     s.maxThroughput = s.baseClock / pair->first * m;
   }
   r.listDivisor = s.burstValue;
+  r.throughput = s.maxThroughput;
   FinishDivisor(s, d);
   return r;
 }

@@ -52,6 +52,10 @@ struct RateResult {
   std::vector<RateWarning> warnings;  // empty when quiet
   bool burst = false;
   std::uint32_t listDivisor = 0;      // burst families: for the control block and kx_burst_rate
+  // Samples a second over all channels that the rate divisor divides: the rate made is
+  // throughput / rateDivisor. The link's own speed for the line families, which stream at it
+  // whatever maximum is set; maxThroughput for the others.
+  double throughput = 0;
 };
 
 bool IsBurstFamily(const DeviceGroups& g);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/control/rate_setup.h"
 #include "acquisition/display/display_modes.h"
 #include "acquisition/display/label_columns.h"
 #include "acquisition/display/number_formats.h"
@@ -183,7 +184,7 @@ void DrawLabels(ProgramState& s, ProgramDisplay& d, ui::DC& dc) {
 
 StatusFigures StatusFiguresOf(const ProgramState& s) {
   StatusFigures figures;
-  figures.maxThroughput = s.settings.maximumAggregateRate;
+  figures.maxThroughput = RunningThroughput(s);
   figures.rateDivisor = std::max<std::uint16_t>(1, s.header.rateDivisor);
   figures.channels = static_cast<int>(s.enabledCount());
   figures.displayCompression = DisplayCompression(s);

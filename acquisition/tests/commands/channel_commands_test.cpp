@@ -18,6 +18,7 @@
 #include "acquisition/program/state_queries.h"
 #include "acquisition/tests/support/live_window_rig.h"
 #include "acquisition/tests/support/program_rig.h"
+#include "acquisition/view/program_display.h"
 #include "acquisition/view/program_scaling.h"
 #include "common/parameter_block.h"
 #include "ui/tests/support/dialog_script.h"
@@ -26,6 +27,7 @@
 namespace kx::acq {
 namespace {
 
+using ui::test::Expect;
 using ui::test::Script;
 using ui::test::Type;
 
@@ -247,7 +249,9 @@ TEST_F(ChannelCommands, RateDialogsSetTheDivisorsAndTheScanInterval) {
       {"sample rate", '-', kCmdSampleRate, Script("SAMPLERATEBOX", {Type(kRateEdit, "100"), "OK"}), 5, 48, 1, 480},
       {"sample rate unchanged", '-', kCmdSampleRate, Script("SAMPLERATEBOX", {"OK"}), 1, 240, 1, 480},
       // A maximum of 300: divisor 2 of 9600 / 16; the rate asked before (480) is then bounded to it.
-      {"maximum rate", '-', kCmdMaximumSampleRate, Script("MAXRATEBOX", {Type(kMaxRateEdit, "300"), "OK"}), 1, 150, 2,
+      // The line still streams 480 a second: the rate divisor 2 of that (240 a second, 120 scans)
+      // is the fastest within the maximum.
+      {"maximum rate", '-', kCmdMaximumSampleRate, Script("MAXRATEBOX", {Type(kMaxRateEdit, "300"), "OK"}), 2, 120, 2,
        300},
       // Letter '1' per channel: 2 x 500 a second from 750 kHz. The maximum USB burst rate of
       // 750000 / 75 = 10000 samples a second holds both channels together: the minimum divisor
@@ -270,6 +274,14 @@ TEST_F(ChannelCommands, RateDialogsSetTheDivisorsAndTheScanInterval) {
     EXPECT_NEAR(1 / s().header.sampleInterval, c.scansPerSecond, 1e-9);
     EXPECT_EQ(s().settings.sampleRateDivisor, c.minimumDivisor);
     EXPECT_DOUBLE_EQ(s().settings.maximumAggregateRate, c.maximumRate);
+    // The status line and the Sample Rate dialog show the rate the header holds.
+    const double total = 2 / s().header.sampleInterval;
+    const StatusFigures shown = StatusFiguresOf(s());
+    EXPECT_NEAR(shown.maxThroughput / shown.rateDivisor, total, total * 1e-9) << "the status line's total rate";
+    if (c.letter != '1') {
+      messages.host.scriptDialog(Script("SAMPLERATEBOX", {Expect(kRateEdit, RateText(total)), "Cancel"}));
+      ASSERT_TRUE(DispatchCommand(s(), 0, kCmdSampleRate));
+    }
   }
 }
 

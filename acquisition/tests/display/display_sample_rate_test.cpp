@@ -55,26 +55,68 @@ TEST(DisplaySampleRate, BoundsAndWarningsPerFamily) {
 }
 
 TEST(DisplaySampleRate, DivisorOfFamiliesWithoutBurstClock) {
+  // The maximum is the line's own (baud / bits per sample), as start-up sets it.
   struct Case {
     std::uint8_t letter;
     double baud, request;
     std::uint32_t divisor;
   } cases[] = {
-      {'P', 9600, 100, 5},       // 9600 / (24 x 100) = 4; 600/5 = 120 is nearer 100 than 600/4
-      {'Z', 9600, 100, 5},       // 9600 / (20 x 100) = 4.8 -> 4, then 5 likewise
-      {0x14, 9600, 100, 4},      // 32 bits per sample: 3; 600/4 = 150 is nearer than 200
-      {'Z', 9600, 600, 1},       // below 1 is taken as 1
-      {'Z', 2000000, 600.0 / 32767, 32767},  // never beyond 32767
+      {'P', 14400, 100, 6},      // 600 a second: 14400 / (24 x 100) = 6 exactly
+      {'Z', 9600, 100, 5},       // 480: 4.8 -> 4; 480/5 = 96 is nearer 100 than 480/4 = 120
+      {0x14, 9600, 100, 3},      // 300: 3; 300/3 = 100 exactly
+      {0x1E, 9600, 150, 3},      // 400: 2.67 -> 2; 400/3 = 133 is nearer 150 than 200
+      {'Z', 9600, 480, 1},       // below 1 is taken as 1
+      {'Z', 2000000, 100000.0 / 32767, 32767},  // never beyond 32767
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.letter << " " << c.request);
     RateState s;
     s.requestedRate = c.request;
+    s.maxThroughput = c.baud / LinkBitsPerSample(c.letter);
     RateDevice d = Device(c.letter);
     d.baudBitsPerSecond = c.baud;
-    ApplySampleRate(s, d, true);
+    const RateResult r = ApplySampleRate(s, d, true);
     EXPECT_EQ(s.rateDivisor, c.divisor);
+    EXPECT_DOUBLE_EQ(r.throughput / s.rateDivisor, c.baud / LinkBitsPerSample(c.letter) / c.divisor);
   }
+}
+
+// A line family streams at its line's speed (baud / bits per sample) whatever maximum the user
+// set: the rate the divisor gives is that speed over the divisor, and never above the maximum.
+TEST(DisplaySampleRate, LineFamiliesDivideTheirLinesSpeedWithinTheMaximumSet) {
+  struct Case {
+    std::uint8_t letter;
+    double baud, maximum, request;
+    std::uint32_t divisor;
+  } cases[] = {
+      {'Z', 4800, 100, 50, 5},   // line 240: 4.8 -> 4 (60), 5 (48) is nearer 50
+      {'Z', 4800, 100, 100, 3},  // 240 / 2 = 120 would pass the maximum: 3 (80)
+      {'2', 9600, 400, 120, 4},  // line 480: 480 / 4 = 120
+      {'2', 9600, 400, 400, 2},  // 480 passes 400: 2 (240)
+      {'P', 9600, 200, 200, 2},  // line 400: 2 (200), the maximum exactly
+      {0x14, 9600, 250, 250, 2}, // line 300 passes 250: 2 (150)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.letter << " " << c.maximum << " " << c.request);
+    RateState s;
+    s.maxThroughput = c.maximum;
+    s.requestedRate = c.request;
+    RateDevice d = Device(c.letter);
+    d.baudBitsPerSecond = c.baud;
+    const RateResult r = ApplySampleRate(s, d, true);
+    EXPECT_EQ(s.rateDivisor, c.divisor);
+    const double made = c.baud / LinkBitsPerSample(c.letter) / s.rateDivisor;
+    EXPECT_DOUBLE_EQ(r.throughput / s.rateDivisor, made) << "the rate the line makes";
+    EXPECT_LE(made, c.maximum * (1 + 1e-12));
+  }
+  // The module chain and the F family make the maximum set for them.
+  RateState chain;
+  chain.maxThroughput = 10;  // 4 channels, five frames a second over divisor 2
+  chain.minDivisor = 2;
+  chain.requestedRate = 5;
+  const RateResult r = ApplySampleRate(chain, Device('d', 4), true);
+  EXPECT_EQ(chain.rateDivisor, 2u);
+  EXPECT_DOUBLE_EQ(r.throughput, 10.0);
 }
 
 TEST(DisplaySampleRate, BurstSearchDoublesItsRangeUntilTheQuotientFits) {

@@ -625,6 +625,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 2400 when asked for them, else the line runs at 4800.
         SweepCase{"Z19200_2_SampleRate", 'Z', 19200, 2, Road::sampleRate, "100"},
         SweepCase{"Gain460800_1_Channels", '2', kBaud460800, 1, Road::channels, "2\r\r"},
+        // The line families stream at their line's speed whatever maximum the user sets: the
+        // maximum bounds the rate, the line makes it.
+        SweepCase{"Z4800_1_MaximumRate", 'Z', 4800, 1, Road::maximumRate, "100"},
+        SweepCase{"Gain9600_2_MaximumRate", '2', 9600, 2, Road::maximumRate, "300"},
+        SweepCase{"Dash4800_2_MaximumRate", '-', 4800, 2, Road::maximumRate, "150"},
         // The roads that restart the scan at the rate it has, one per family.
         SweepCase{"Dash9600_4_RemoteEvents", '-', 9600, 4, Road::remoteEvents, ""},
         SweepCase{"Text38400_2_Frequency", '1', 38400, 2, Road::frequency, "20"},
