@@ -62,6 +62,15 @@ class ZezadodProcess : public ::testing::Test {
     const std::uintmax_t before = size();
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return size() >= before + 4096; }));
   }
+  // The program started with room for two recordings, and the toolbox it starts (View > ZezaDod).
+  void StartWithToolbox(ui::HWND& toolbox) {
+    acq_.emplace(19, work_.path());
+    ASSERT_TRUE(acq_->ready());
+    acq_->setFileSize("8192");
+    ASSERT_NO_FATAL_FAILURE(acq_->start());
+    acq_->command(acq::kCmdToolbar);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = startedToolbox_.find()) != 0; })) << acq_->boxes();
+  }
   // Ticks the toolbox until `done` holds.
   template <typename Done>
   bool TicksUntil(Done done) {
@@ -164,13 +173,8 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
 // with it the device the killed program had opened. The next start opens the device without
 // asking the user to end another program (none runs) and records as before.
 TEST_F(ZezadodProcess, TheProgramStartedAgainAfterItWasKilledOpensTheDeviceWithoutAQuestion) {
-  acq_.emplace(19, work_.path());
-  ASSERT_TRUE(acq_->ready());
-  acq_->setFileSize("8192");
-  ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(acq::kCmdToolbar);
   ui::HWND toolbox = 0;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = startedToolbox_.find()) != 0; })) << acq_->boxes();
+  ASSERT_NO_FATAL_FAILURE(StartWithToolbox(toolbox));
   const std::string title = ui::GetWindowText(acq_->window()).substr(0, 31);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::GetWindowText(toolbox) == title; })) << "it serves the program";
   ASSERT_NO_FATAL_FAILURE(acq_->kill());
@@ -195,13 +199,8 @@ TEST_F(ZezadodProcess, TheProgramStartedAgainAfterItWasKilledOpensTheDeviceWitho
 // message, it takes the program's title, and its Start/Stop button stops the recording, which is
 // in the file whole.
 TEST_F(ZezadodProcess, AToolboxKilledWhileTheProgramRecordsIsStartedAgainAndServesIt) {
-  acq_.emplace(19, work_.path());
-  ASSERT_TRUE(acq_->ready());
-  acq_->setFileSize("8192");
-  ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(acq::kCmdToolbar);
   ui::HWND toolbox = 0;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = startedToolbox_.find()) != 0; })) << acq_->boxes();
+  ASSERT_NO_FATAL_FAILURE(StartWithToolbox(toolbox));
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   ASSERT_NO_FATAL_FAILURE(WaitForSamples());
