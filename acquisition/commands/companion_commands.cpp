@@ -28,8 +28,10 @@
 namespace kx::acq {
 namespace {
 
-// 311: off starts the toolbar (it stays off when it could not start); on asks it to close.
+// 311: off starts the toolbar (it stays off when it could not start); on asks it to close. A
+// toolbar that ended without telling (killed) is off: the command starts a new one.
 void ToggleToolbar(ProgramState& s, ui::HWND window) {
+  if (s.toolbarOn && s.toolbar && !plat::IsProcessAlive(*s.toolbar)) s.toolbarOn = false;
   if (!s.toolbarOn) {
     s.toolbarOn = StartZezadod(s, window);
   } else {

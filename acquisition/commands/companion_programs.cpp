@@ -88,7 +88,8 @@ bool StartCompanion(ProgramState& s, ui::HWND owner, const std::vector<std::stri
 }
 
 bool StartZezadod(ProgramState& s, ui::HWND owner) {
-  return StartCompanion(s, owner, {kToolbarProgram, s.libraryPath});
+  s.toolbar = Start(s, owner, {kToolbarProgram, s.libraryPath});
+  return s.toolbar.has_value();
 }
 
 void StartPlayback(ProgramState& s, ui::HWND owner) {

@@ -29,6 +29,7 @@ struct WindowState {
   ui::UINT helpMessage = 0, fullMessage = 0, slaveMessage = 0, alarmMessage = 0, percentMessage = 0;
   int nestingDepth = 0;
   bool toolbarOn = false;
+  std::optional<plat::ProcessRef> toolbar;  // the toolbar process started last
   std::vector<plat::ProcessRef> companions;  // started companion programs not yet seen to end
   ui::HWND syncSender = 0;              // the instance whose broadcast command runs now (0 none)
   bool alwaysOnTop = false;

@@ -80,6 +80,22 @@ std::string DeviceParameterFile(const std::string& deviceFolder) {
   return found.empty() ? deviceFolder + "/" + kParameterFileName : found;
 }
 
+namespace {
+
+// Copies `from` to `to` unless `to` exists. The bytes go to a staged name beside it first and take
+// the name only once whole, so that a copy cut short (the program killed, the disk full) never
+// stands under the name: the next preparation copies it again, over the staged rest. False when
+// `to` is not there after it.
+bool CopyWhole(const std::string& from, const std::string& to) {
+  if (plat::GetFileAttributes(to) != plat::INVALID_FILE_ATTRIBUTES) return true;
+  const std::string staged = to + ".new";
+  if (plat::CopyFile(from, staged, false) && plat::MoveFileEx(staged, to, 0)) return true;
+  plat::DeleteFile(staged);
+  return false;
+}
+
+}  // namespace
+
 void CopyDeviceFiles(const DeskState& state, const std::string& templateName, const std::string& deviceFolder) {
   // The tables name one template with different cases ("Firno913e.bin", "Firno913E.bin"), and the
   // setup tool is a program, stored under its name without extension.
@@ -88,9 +104,10 @@ void CopyDeviceFiles(const DeskState& state, const std::string& templateName, co
     const std::string found = plat::FindFileNoCase(drivers, name);
     return found.empty() ? drivers + "/" + name : found;
   };
-  plat::CopyFile(source(templateName), deviceFolder + "/" + kParameterFileName, true);
-  plat::CopyFile(source(plat::DiskNameFor(kSetupToolTemplate)), deviceFolder + "/" + plat::DiskNameFor(kSetupToolCopy),
-                 true);
+  // The parameter file last, and only beside a whole setup tool: a folder without it is prepared
+  // again when its device is started.
+  if (CopyWhole(source(plat::DiskNameFor(kSetupToolTemplate)), deviceFolder + "/" + plat::DiskNameFor(kSetupToolCopy)))
+    CopyWhole(source(templateName), deviceFolder + "/" + kParameterFileName);
 }
 
 int PrepareDeviceFolder(Desk& desk, const std::string& serialNumber, int modelCode) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 
+#include <signal.h>
+
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
@@ -54,25 +56,35 @@ RecordFormat FormatOfRecord(const std::string& bytes, unsigned record) {
   return f;
 }
 
-TEST(PairviewProcess, AttachesToTheRecordingExportsThePairAndEndsWithTheAcquisition) {
+class PairviewProcess : public ::testing::Test {
+ protected:
+  // The acquisition program recording, with PAIRVIEW as its first add-on, in one-shot mode and
+  // with a trail of 48 scans.
+  void startRecording(int slot) {
+    acq.emplace(slot, work.path());
+    ASSERT_TRUE(acq->ready());
+    ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", (acq::test::BuildFolder() + "PAIRVIEW").c_str(), kDriverListFile));
+    section = "Setting-D" + acq->libraryName();
+    ASSERT_TRUE(plat::WritePrivateProfileString(section.c_str(), "Loop", "0", kProfileFile));
+    ASSERT_TRUE(plat::WritePrivateProfileString(section.c_str(), "XYDepth", "48", kProfileFile));
+    ASSERT_NO_FATAL_FAILURE(acq->start());
+    acq->command(acq::kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq->storing(); }));
+    acq->waitWraps(1);
+  }
+
   kxtest::TempFolder work;
   // The profile files (the add-on list, the viewer's settings) in a folder of this test, for
   // the programs it starts too; the export's name for the viewer's file dialog.
-  const test::ScopedEnvironment config("KX_CONFIG_DIR", work / "config");
-  const test::ScopedEnvironment answers("KX_UI_FILE_ANSWERS", work / "trail.txt");
+  const test::ScopedEnvironment config{"KX_CONFIG_DIR", work / "config"};
+  const test::ScopedEnvironment answers{"KX_UI_FILE_ANSWERS", work / "trail.txt"};
   std::optional<RunningAcquisition> acq;
-  acq.emplace(17, work.path());
-  ASSERT_TRUE(acq->ready());
   const std::string trail = work / "trail.txt";
-  ASSERT_TRUE(plat::WritePrivateProfileString("Tools", "F1", (acq::test::BuildFolder() + "PAIRVIEW").c_str(), kDriverListFile));
-  const std::string section = "Setting-D" + acq->libraryName();
-  ASSERT_TRUE(plat::WritePrivateProfileString(section.c_str(), "Loop", "0", kProfileFile));
-  ASSERT_TRUE(plat::WritePrivateProfileString(section.c_str(), "XYDepth", "48", kProfileFile));
+  std::string section;
+};
 
-  ASSERT_NO_FATAL_FAILURE(acq->start());
-  acq->command(acq::kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq->storing(); }));
-  acq->waitWraps(1);
+TEST_F(PairviewProcess, AttachesToTheRecordingExportsThePairAndEndsWithTheAcquisition) {
+  ASSERT_NO_FATAL_FAILURE(startRecording(17));
   acq->command(acq::kCmdFirstAddOn + 1);  // the add-on: PAIRVIEW -D<library> -N<title> -I<channel>
   ui::HWND viewer = 0;
   acq::test::StartedWindow started{[&] { return acq->pid(); }, kFrameClass};
@@ -118,6 +130,50 @@ TEST(PairviewProcess, AttachesToTheRecordingExportsThePairAndEndsWithTheAcquisit
   EXPECT_NE(exported.front(), exported.back()) << "the ramps move";
   const auto run = std::search(recorded.begin(), recorded.end(), exported.begin(), exported.end());
   EXPECT_NE(run, recorded.end()) << "the trail is 48 consecutive recorded scans of the pair:\n" << ReadText(trail);
+}
+
+// PAIRVIEW killed while the acquisition records, then started again from the same add-on
+// command: the new viewer attaches to the running instance without a message, takes a frame
+// and exports it, and the acquisition records on and ends as before.
+TEST_F(PairviewProcess, AViewerKilledWhileTheAcquisitionRecordsStartsAgainAndWorks) {
+  ASSERT_NO_FATAL_FAILURE(startRecording(18));
+  // The viewer, told apart from any other child of the program by its window.
+  const auto viewerProcess = [&]() -> std::int32_t {
+    for (const std::int32_t child : acq::test::ChildProcessIds(acq->pid()))
+      if (ui::FindProcessWindow(child, kFrameClass, "")) return child;
+    return 0;
+  };
+  acq->command(acq::kCmdFirstAddOn + 1);
+  std::int32_t first = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (first = viewerProcess()) != 0; })) << acq->boxes();
+  ASSERT_TRUE(ui::PostMessage(ui::FindProcessWindow(first, kFrameClass, ""), ui::WM_COMMAND, ID_GO, 0));
+  auto killed = plat::ProcessRefFromPid(first);
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::IsProcessAlive(*killed); }));
+
+  acq->command(acq::kCmdFirstAddOn + 1);
+  std::int32_t second = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    second = viewerProcess();
+    return second != 0 && second != first;
+  })) << acq->boxes();
+  const ui::HWND viewer = ui::FindProcessWindow(second, kFrameClass, "");
+  ASSERT_TRUE(ui::PostMessage(viewer, ui::WM_COMMAND, ID_GO, 0));
+  ASSERT_TRUE(ui::PostMessage(viewer, ui::WM_COMMAND, ID_SAVE_DATA, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return Lines(ReadText(trail)).size() == 49; }))
+      << ReadText(trail) << acq->boxes();
+  const std::vector<std::string> rows = Lines(ReadText(trail));
+  EXPECT_NE(rows[1].substr(rows[1].find(',')), rows.back().substr(rows.back().find(','))) << "the ramps move";
+  acq->waitWraps(1);  // the recording goes on
+  acq->command(acq::kCmdStop);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq->recording(); }));
+  acq->close();
+  acq->exit();
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !ui::IsWindow(viewer); })) << "the new viewer ends with the acquisition";
+  EXPECT_EQ(acq->boxes(), "FILEDIALOG||\n") << "no message at the new start, only the export's file dialog";
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileAt(acq->dataFile());
+  EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
 }
 
 }  // namespace

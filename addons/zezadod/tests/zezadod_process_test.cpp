@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 
+#include <signal.h>
+
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
@@ -59,6 +61,15 @@ class ZezadodProcess : public ::testing::Test {
     };
     const std::uintmax_t before = size();
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return size() >= before + 4096; }));
+  }
+  // The program started with room for two recordings, and the toolbox it starts (View > ZezaDod).
+  void StartWithToolbox(ui::HWND& toolbox) {
+    acq_.emplace(19, work_.path());
+    ASSERT_TRUE(acq_->ready());
+    acq_->setFileSize("8192");
+    ASSERT_NO_FATAL_FAILURE(acq_->start());
+    acq_->command(acq::kCmdToolbar);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = startedToolbox_.find()) != 0; })) << acq_->boxes();
   }
   // Ticks the toolbox until `done` holds.
   template <typename Done>
@@ -162,13 +173,8 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
 // with it the device the killed program had opened. The next start opens the device without
 // asking the user to end another program (none runs) and records as before.
 TEST_F(ZezadodProcess, TheProgramStartedAgainAfterItWasKilledOpensTheDeviceWithoutAQuestion) {
-  acq_.emplace(19, work_.path());
-  ASSERT_TRUE(acq_->ready());
-  acq_->setFileSize("8192");
-  ASSERT_NO_FATAL_FAILURE(acq_->start());
-  acq_->command(acq::kCmdToolbar);
   ui::HWND toolbox = 0;
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (toolbox = startedToolbox_.find()) != 0; })) << acq_->boxes();
+  ASSERT_NO_FATAL_FAILURE(StartWithToolbox(toolbox));
   const std::string title = ui::GetWindowText(acq_->window()).substr(0, 31);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::GetWindowText(toolbox) == title; })) << "it serves the program";
   ASSERT_NO_FATAL_FAILURE(acq_->kill());
@@ -182,6 +188,44 @@ TEST_F(ZezadodProcess, TheProgramStartedAgainAfterItWasKilledOpensTheDeviceWitho
   ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));  // it serves the new program
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
   ASSERT_NO_FATAL_FAILURE(WaitForSamples());
+  ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
+  acq_->exit();
+  const acq::test::ReadDataFile f = acq::test::ReadDataFileAt(acq_->dataFile());
+  EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_GT(f.scans.size(), 0u);
+}
+
+// The toolbox killed while the program records: View > ZezaDod starts a new one without a
+// message, it takes the program's title, and its Start/Stop button stops the recording, which is
+// in the file whole.
+TEST_F(ZezadodProcess, AToolboxKilledWhileTheProgramRecordsIsStartedAgainAndServesIt) {
+  ui::HWND toolbox = 0;
+  ASSERT_NO_FATAL_FAILURE(StartWithToolbox(toolbox));
+  ASSERT_TRUE(ui::PostMessage(toolbox, ui::WM_COMMAND, ID_START_STOP, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
+  ASSERT_NO_FATAL_FAILURE(WaitForSamples());
+
+  std::optional<plat::ProcessRef> killed;
+  for (const std::int32_t child : acq::test::ChildProcessIds(acq_->pid()))
+    if (ui::FindProcessWindow(child, kFrameClass, "") == toolbox) killed = plat::ProcessRefFromPid(child);
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(::kill(killed->pid, SIGKILL), 0);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !plat::IsProcessAlive(*killed); }));
+
+  acq_->command(acq::kCmdToolbar);
+  // A new toolbox process (its window may take the killed one's handle again).
+  ui::HWND again = 0;
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    for (const std::int32_t child : acq::test::ChildProcessIds(acq_->pid()))
+      if (child != killed->pid && (again = ui::FindProcessWindow(child, kFrameClass, "")) != 0) return true;
+    return false;
+  })) << acq_->boxes();
+  const std::string title = ui::GetWindowText(acq_->window()).substr(0, 31);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return ui::GetWindowText(again) == title; })) << "it serves the program";
+  ASSERT_TRUE(acq_->storing()) << "the recording went on";
+  ASSERT_TRUE(ui::PostMessage(again, ui::WM_COMMAND, ID_START_STOP, 0));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !acq_->recording(); }));
+  EXPECT_EQ(acq_->boxes(), "");
   ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   acq_->exit();
   const acq::test::ReadDataFile f = acq::test::ReadDataFileAt(acq_->dataFile());

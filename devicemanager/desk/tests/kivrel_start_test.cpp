@@ -2,6 +2,7 @@
 // attach count, byte 952 of the parameter file and the [Global] keys; and the add-on tools' start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,11 +10,13 @@
 #include <thread>
 
 #include "devicemanager/desk/addon_tools.h"
+#include "devicemanager/desk/device_folders.h"
 #include "devicemanager/desk/kivrel_start.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
+#include "playback/file/tests/support/failing_writes.h"
 
 namespace kx::dm::test {
 namespace {
@@ -227,6 +230,52 @@ TEST_F(KivrelStartTest, StartsTheProgramInTheDeviceFolderWithoutWaitingForIt) {
   std::getline(in, line);
   EXPECT_EQ(line.substr(0, 5), "-DKX6") << "an instance of the Ethernet range";
   EXPECT_EQ(line.substr(line.find(' ')), " -N127.0.0.9:10007");
+}
+
+// A device folder prepared by a discovery that was cut at each write in turn, by a kill (nothing
+// written after it) or by a full disk (that one write lost): Start Kivrel, the next start's, still
+// starts the acquisition program on a whole parameter file beside a whole setup tool, and nothing
+// of the cut copy is left in the folder.
+TEST_F(KivrelStartTest, AFolderCopyCutByAKillOrAFullDiskIsMadeWholeAtTheNextStart) {
+  const std::string dir = state_.programFolder + "/00012345";
+  std::string parameters(2734, '\0');
+  for (std::size_t i = 0; i < parameters.size(); ++i) parameters[i] = static_cast<char>(i * 7);
+  std::string setupTool(3 * 64 * 1024 + 5, 's');  // a program's size: copied in several writes
+  std::ofstream(state_.programFolder + "/Drivers/Firno913.bin", std::ios::binary) << parameters;
+  std::ofstream(state_.programFolder + "/Drivers/KxSetup", std::ios::binary) << setupTool;
+  std::string expected = parameters;
+  expected[952] = 7;
+  const int row = add(913, PORT_SERIAL, "7");
+  state_.currentPortType = PORT_SERIAL;
+  for (const bool killed : {true, false}) {
+    bool reachedTheEnd = false;
+    for (long n = 1; n < 50 && !reachedTheEnd; ++n) {
+      SCOPED_TRACE(std::string(killed ? "killed" : "disk full") + " at write " + std::to_string(n));
+      fs::remove_all(dir);
+      started_.clear();
+      pb::test::WriteFaults plan{n, 0, killed};
+      {
+        plat::ScopedSyscalls cut(pb::test::FailingWrites(plan));
+        PrepareDeviceFolder(desk_, "00012345", 913);
+      }
+      pb::test::ActiveWriteFaults() = nullptr;
+      reachedTheEnd = plan.seen < n;
+      ASSERT_TRUE(btnStartKivrelClick(desk_, row, services_));
+      ASSERT_EQ(started_.size(), 1u);
+      const auto read = [&](const char* name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+      };
+      const std::string parameterFile = read("Dizeraro.bin"), setupCopy = read("KXSetup");
+      EXPECT_TRUE(parameterFile == expected) << "the parameter file holds " << parameterFile.size() << " bytes";
+      EXPECT_TRUE(setupCopy == setupTool) << "the setup tool holds " << setupCopy.size() << " bytes";
+      std::vector<std::string> names;
+      for (const auto& file : fs::directory_iterator(dir)) names.push_back(file.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"Dizeraro.bin", "KXSetup"})) << "nothing of the cut copy";
+    }
+    EXPECT_TRUE(reachedTheEnd);
+  }
 }
 
 }  // namespace
