@@ -39,4 +39,14 @@ inline void CopyColourPixels(std::uint32_t* to, const std::uint32_t* from, int n
   for (; i < n; ++i) to[i] = from[i] & kRgbMask;
 }
 
+// Copies n colour pixels with the bits above the colour set (opaque, as an RGB32 image of a
+// window system keeps them); `to` and `from` do not overlap.
+inline void CopyOpaquePixels(std::uint32_t* to, const std::uint32_t* from, int n) {
+  const pixel_blocks::Block alpha = pixel_blocks::splat(~kRgbMask);
+  int i = 0;
+  for (; i + pixel_blocks::kPixels <= n; i += pixel_blocks::kPixels)
+    pixel_blocks::store(to + i, pixel_blocks::load(from + i) | alpha);
+  for (; i < n; ++i) to[i] = from[i] | ~kRgbMask;
+}
+
 }  // namespace ui
