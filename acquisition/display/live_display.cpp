@@ -249,13 +249,13 @@ TickOutcome LiveDisplay::scrollTick(ui::DC& window, const DisplayFeed& feed, std
     drawnColumn_ = newestColumn + a;
     const ui::Rect plot = plotRect();
     const int moved = visibleLeftX_ - shownLeftX_;
-    if (drawnBefore && shownKept(window) && moved > 0 && 2 * moved <= l.plotWidth &&
+    if (drawnBefore && shownKept(window) && moved > 0 && moved < l.plotWidth &&
         ui::intersectRect(window.getClipBox(), plot) == plot) {
       // The window still shows the bitmap from shownLeftX_, and the bitmap left of what was
       // drawn again this tick is unchanged: moving the window's plot left and storing the
-      // columns from there on stores the pixels a copy of the whole plot stores. (A host that
-      // repeats the move and then shows the new columns gains nothing over showing the whole
-      // plot once more than half of it is new.)
+      // columns from there on stores the pixels a copy of the whole plot stores. The window
+      // keeps its plot as a ring of columns, so the move costs nothing and only the columns
+      // from there on are copied, however much of the plot is new.
       const int from = std::max(visibleLeftX_, std::min(redrawStartX_, shownLeftX_ + l.plotWidth));
       window.scrollLeftFrom(plot, moved, *bitmapDc_, from, 0, visibleLeftX_ + l.plotWidth - from);
       if (hooks_.validate) hooks_.validate(plot);

@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include "platform/ticks.h"
+#include "ui/draw/pixel_blocks.h"
 #include "ui/window/dialog.h"
 #include "ui/window/input_state.h"
 #include "ui/window/menu.h"
@@ -236,9 +237,8 @@ bool StorePixelsDirectly(QWidget* canvas, HWND hwnd, const QRect& part) {
       const std::size_t stride = static_cast<std::size_t>(pixels->strideBytes()) / 4;
       for (int y = 0; y < from.height(); ++y) {
         auto* to = reinterpret_cast<std::uint32_t*>(image->scanLine(offset.y() + from.top + y)) + offset.x() + from.left;
-        const std::uint32_t* row = first + std::size_t(y) * stride;
         // Opaque as Qt stores an RGB32 picture.
-        for (int x = 0; x < from.width(); ++x) to[x] = row[x] | 0xFF000000u;
+        CopyOpaquePixels(to, first + std::size_t(y) * stride, from.width());
       }
     });
   }

@@ -237,9 +237,9 @@ TEST(DisplayTick, CostOfATickFollowsTheNewColumns) {
     EXPECT_EQ(rig.window().counters().scrolls, 1u);
   }
   // Above Scroll Limit the window's plot shows the whole visible plot again. While it still
-  // shows what the last tick stored and at most half of the plot is new, that is its picture
-  // moved left and the columns from the last whole group of sixteen on; after anything else drew
-  // into it, or with more than half new, a whole-plot copy.
+  // shows what the last tick stored and part of the plot stays, that is its picture moved left
+  // and the columns from the last whole group of sixteen on; after anything else drew into it,
+  // or with the whole plot new, a whole-plot copy.
   rig.display.settings().scrollLimit = 16;
   const struct {
     const char* name;
@@ -249,7 +249,9 @@ TEST(DisplayTick, CostOfATickFollowsTheNewColumns) {
   } aboveLimit[] = {{"window as the tick left it", 20, false, true},
                     {"something drawn over the plot", 20, true, false},
                     {"half the plot new", kPlotWidth / 2, false, true},
-                    {"more than half new", kPlotWidth / 2 + 1, false, false}};
+                    {"more than half new", kPlotWidth / 2 + 1, false, true},
+                    {"all but a column new", kPlotWidth - 1, false, true},
+                    {"the whole plot new", kPlotWidth, false, false}};
   for (const auto& c : aboveLimit) {
     SCOPED_TRACE(c.name);
     if (c.drawnOver) rig.windowDc().fillRect(ui::Rect{30, 12, 34, 14}, ui::Brush::solid(ui::RGB(0xFF, 0, 0xFF)));

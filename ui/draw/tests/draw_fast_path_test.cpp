@@ -186,5 +186,27 @@ TEST(DrawFastPaths, ACopyOntoItsOwnSurfaceReadsTheSourceBeforeWriting) {
   DrawAccess::setFastPaths(true);
 }
 
+// Row fills short and long (a long one is a single string store): each sets exactly its span,
+// at any start, and leaves the pixels beside it, above and below as they were.
+TEST(DrawFastPaths, RowFillsOfAnyLengthSetExactlyTheirSpan) {
+  constexpr std::uint32_t kColour = 0xF00F3C;
+  for (int width : {1, 3, 4, 5, 63, 64, 65, 67, 200, 257}) {
+    for (int left : {0, 1, 3}) {
+      SCOPED_TRACE(testing::Message() << width << " from " << left);
+      const Surface before = randomSurface(264, 3, 32, 5);
+      Surface s = before;
+      DC dc(s);
+      dc.fillRect({left, 1, left + width, 2}, Brush::solid(RGB(0xF0, 0x0F, 0x3C)));
+      int wrong = 0;
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < s.width(); ++x) {
+          const bool inSpan = y == 1 && x >= left && x < left + width;
+          if (valueAt(s, x, y) != (inSpan ? kColour : valueAt(before, x, y))) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ui
