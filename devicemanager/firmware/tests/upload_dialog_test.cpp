@@ -98,7 +98,7 @@ TEST_F(FirmwareUploadTest, FilesRefusedBeforeAnythingIsSent) {
     std::vector<std::string> lines = test::GeneratedHexLines(5);
     c.change(lines);
     const std::string path = c.pipe ? folder() + c.name : hexFile(c.name, lines);
-    if (c.pipe) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    if (c.pipe) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
     transport_->OpenSerialIfClosed(test::kComPort);
     upload(serialEntry(), path);
     EXPECT_EQ(box(), c.pipe ? "Unable to open " + path : path + " " + c.box);

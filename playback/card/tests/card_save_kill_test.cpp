@@ -177,7 +177,7 @@ TEST_F(CardSaveKillLoop, AProgramKilledDuringTheSaveFindsTheFileWholeAtItsNextSt
         // The list the user saw: the same marks at the same times (a ring completed from its write
         // position lists them from its new first scan on).
         EXPECT_EQ(MarkTimes(after.shown.marks), MarkTimes(before.shown.marks));
-        if (c.cursorScan == 0) EXPECT_EQ(after.shown.marks, before.shown.marks);
+        if (c.cursorScan == 0) { EXPECT_EQ(after.shown.marks, before.shown.marks); }
       }
       CloseFileLayer(state);
 

@@ -171,7 +171,7 @@ TEST_F(CardSaveTest, AGrowingRecordingWithoutStopTimeKeepsItsTimeAxisOverASave) 
     ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
     TimePositions positions(state);
     EXPECT_EQ(SampleToTime(state, positions, 3 * 9), f.startTime + 104) << "the last scan keeps its time";
-    if (c.stop) EXPECT_GE(state.field<std::uint32_t>(40), f.startTime + 104) << "the stop time lies after the last scan";
+    if (c.stop) { EXPECT_GE(state.field<std::uint32_t>(40), f.startTime + 104) << "the stop time lies after the last scan"; }
     CloseFileLayer(state);
     state.edition = &edition;
   }
@@ -470,7 +470,7 @@ TEST_F(FoundMarks, WithoutACopyBesideTheFileAreSavedInPlaceOrNotAtAll) {
     EXPECT_EQ(b.substr(trailer), c.trailer);
     EXPECT_FALSE(std::filesystem::exists("REC.KVD.new"));
     ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
-    if (!c.file.annotations.empty()) EXPECT_EQ(ChannelAnnotation(state, 0), "left");
+    if (!c.file.annotations.empty()) { EXPECT_EQ(ChannelAnnotation(state, 0), "left"); }
     ASSERT_EQ(LoadEventMarks(state), 0);
     EXPECT_EQ(state.markImage, (std::vector<EventMarkEntry>{-5, -9})) << "from the trailer or found again";
     CloseFileLayer(state);
@@ -576,7 +576,7 @@ TEST_F(FoundMarks, DeletedFromTheSamplesStayDeletedAfterASave) {
     CardEdition again;
     state.edition = &again;
     ASSERT_EQ(OpenFileLayer(state, "REC.KVD"), 0) << LastBox();
-    if (again.card().eventSearchMode != kMarksSearched) ASSERT_EQ(LoadEventMarks(state), 0);
+    if (again.card().eventSearchMode != kMarksSearched) { ASSERT_EQ(LoadEventMarks(state), 0); }
     EXPECT_EQ(state.markImage, c.left) << "opened again";
     CloseFileLayer(state);
     state.edition = &edition;

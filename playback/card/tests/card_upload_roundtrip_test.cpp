@@ -209,7 +209,7 @@ TEST_F(CardUploadRoundTrip, ACircularRecordingsCopyKeepsTheTimesItsRingCountGive
     ASSERT_EQ(card.size(), 1000u);
 
     Upload(recording, c.from, c.to, "UP.KVD", c.percentage);
-    if (!c.remoteStorage) EXPECT_EQ(fileRange.start, card.front().time) << "the range offered starts at the oldest scan";
+    if (!c.remoteStorage) { EXPECT_EQ(fileRange.start, card.front().time) << "the range offered starts at the oldest scan"; }
     ASSERT_EQ(OpenFileLayer(state, "UP.KVD"), 0) << LastBox();
     const std::vector<ShownScan> copy = ScansInRecordingOrder(state);
     CloseFileLayer(state);

@@ -77,8 +77,9 @@ TEST_F(CardMenuState, ItemsFollowTheSelectedStripTheDialogAndTheTimeMarker) {
     EXPECT_EQ(!Grayed(kCmdChannelSettings), c.marks && !c.dialogOpen);
     EXPECT_EQ(!Grayed(kCmdStatistics), c.statistics);
     EXPECT_EQ(!Grayed(kCmdClearMarksToTm), c.clearToMarker);
-    if (c.scaling && c.channel != -1 && c.channel != 3)
+    if (c.scaling && c.channel != -1 && c.channel != 3) {
       EXPECT_EQ(Checked(kCmdInvert), c.inverted);
+    }
   }
 }
 

@@ -423,7 +423,7 @@ TEST_F(CardWindow, EveryScanIsShownAndFoundAtItsRecordingTime) {
       Pump();
       EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
       EXPECT_EQ(CursorTimeShown(), "C: " + FormatDateTime(timeOf(scan)));
-      if (c.interval >= 1.0) EXPECT_EQ(CursorScan(p()), scan);
+      if (c.interval >= 1.0) { EXPECT_EQ(CursorScan(p()), scan); }
     }
     Close();
   }
