@@ -365,9 +365,10 @@ int ChooseNextFileSize(ProgramState& s, ui::HWND window) {
 
 int CountRecordingTimeAsSetUp(ProgramState& s, ui::HWND window) {
   // The rate the set-up runs the header's rate at on this instrument (what the file claims).
+  if (!s.data.recordingTimeTaken || !s.data.sizeWord) return 0;
   const double asked = AggregateRate(s);
   const double rate = asked > 0 ? RateRunFor(s, s.enabledCount(), asked).rate : 0;
-  if (!s.data.recordingTimeTaken || !s.data.sizeWord || rate <= 0) return 0;
+  if (rate <= 0) return 0;
   const std::uint32_t headerSize = headerSizeFor(NewFileRecordCount(s));
   std::uint32_t size = SizeWordBytes(*s.data.sizeWord, rate, headerSize);
   if (s.recording.appendMode && s.dataFileGiven) {

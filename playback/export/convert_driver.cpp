@@ -2,10 +2,8 @@
 #include "playback/export/convert_driver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
@@ -16,6 +14,7 @@
 #include "playback/export/rate_fraction.h"
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/older_header_import.h"
 #include "playback/file/side_files.h"
 #include "playback/save/calibration_file.h"
 #include "playback/save/range_file.h"
@@ -236,11 +235,7 @@ bool WriteOlderDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput&
 void DateOlderCopy(OpenFileState& file, const ExportRows& rows, const std::string& path) {
   TimePositions positions(file);
   const std::int64_t end = (rows.firstScan() + static_cast<std::int64_t>(rows.rows()) * rows.scansPerRow()) * file.N;
-  const std::int64_t stop = static_cast<std::int64_t>(positions.SampleToTime(end) >> 32);
-  if (stop <= 0) return;
-  std::error_code ignored;
-  std::filesystem::last_write_time(
-      path, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(stop))), ignored);
+  DateOlderFile(path, static_cast<std::int64_t>(positions.SampleToTime(end) >> 32));
 }
 
 // The deferred hard copy of an older-layout file: the range and how the display shows it, for a

@@ -1,13 +1,12 @@
 // Data-file access: the shared handle and its modes, and the error reports.
 #include "playback/file/file_access.h"
 
-#include <chrono>
-#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "platform/last_error.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/older_header_import.h"
 #include "playback/file/program_exception.h"
 #include "ui/window/message_box.h"
 #include "ui/window/messages.h"
@@ -46,11 +45,7 @@ void BackToSharedReading(OpenFileState& state) {
 // it in that layout (marks in the samples) give that time back, so that its time axis does not
 // move to the moment of the edit. A file the save converted holds its times in its new header.
 void KeepOlderFileTime(const OpenFileState& state) {
-  const std::uint32_t stop = state.field<std::uint32_t>(40);
-  if (state.newHeader || stop == 0) return;
-  const auto time = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(stop)));
-  std::error_code ignored;
-  std::filesystem::last_write_time(state.openRecord.fullPath, time, ignored);
+  if (!state.newHeader) DateOlderFile(state.openRecord.fullPath, state.field<std::uint32_t>(40));
 }
 
 }  // namespace

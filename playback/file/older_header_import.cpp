@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -208,6 +209,13 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
   state.setField<std::uint32_t>(36, static_cast<std::uint32_t>(stop - static_cast<std::int64_t>(
                                                                           std::trunc(state.totalScans() * rate.interval))));
   return 0;
+}
+
+void DateOlderFile(const std::string& path, std::int64_t stopSeconds) {
+  if (stopSeconds <= 0) return;
+  std::error_code ignored;
+  std::filesystem::last_write_time(
+      path, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(stopSeconds))), ignored);
 }
 
 }  // namespace kx::pb

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "playback/file/open_file_state.h"
@@ -35,6 +36,11 @@ struct OlderRate {
 // The throughput in samples per second of an older-layout file whose word 0 holds no rate factor:
 // its rate word is a decade code v (above 34 counting as 34), (v mod 9 + 1) x 10^(v div 9).
 std::uint32_t OlderDecadeThroughput(std::uint16_t rateWord);
+
+// An older-layout file keeps no times of its own: its stop time is its modification time (the
+// open counts the start back from it). Dates the file at `stopSeconds` (seconds since 1970), so
+// that a write into it, or a copy of it, keeps the time axis its scans had; 0 leaves it as it is.
+void DateOlderFile(const std::string& path, std::int64_t stopSeconds);
 
 // The sample interval of rate word `rateWord` when word 0 carries a divisor: channel count x
 // divisor / denominator, the divisor word 0's bits above the channel mask (bits 5-14 with 29
