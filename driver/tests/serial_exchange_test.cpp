@@ -329,7 +329,7 @@ TEST(SerialExchange, ALateEchoInsideALongerCommandLeavesTheInstrumentTheCommandS
       if (!command.empty() && command[0] == c.text[0]) last = command;
     }
     EXPECT_EQ(last, c.text) << "the last " << c.text[0] << " the instrument took; all: " << ::testing::PrintToString(inst.commands());
-    if (c.text[0] == 'M') EXPECT_EQ(inst.divisor(), std::stoul(c.text.substr(1), nullptr, 16));
+    if (c.text[0] == 'M') { EXPECT_EQ(inst.divisor(), std::stoul(c.text.substr(1), nullptr, 16)); }
   }
 }
 

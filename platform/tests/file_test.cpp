@@ -586,7 +586,7 @@ TEST_F(FileTest, ReadsAtAnOffsetThroughShortInterruptedAndFailedCalls) {
       read = f.readAt(c.offset, back.data(), c.count, &done);
     }
     EXPECT_EQ(read, c.read);
-    if (!read) EXPECT_NE(GetLastError(), 0u);
+    if (!read) { EXPECT_NE(GetLastError(), 0u); }
     EXPECT_EQ(back.substr(0, done), c.bytes);
     EXPECT_EQ(f.position(), 1) << "the position is left alone";
   }

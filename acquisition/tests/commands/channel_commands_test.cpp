@@ -374,7 +374,7 @@ TEST_F(ChannelCommands, AModuleChainsHeaderTellsTheTimeOfTheScansItStores) {
     SCOPED_TRACE(c.name);
     Device('d', std::max(1u, c.before));
     s().settings.sampleRateDivisor = c.divisor;
-    if (c.before != 0) ASSERT_EQ(ApplyChannelSelection(s()), 0);
+    if (c.before != 0) { ASSERT_EQ(ApplyChannelSelection(s()), 0); }
     // The header set-up, and the rate set-up of the acquisition's open that follows it.
     s().header.headerSize = 112 + 36 * 29;
     s().header.channelCount = static_cast<std::uint16_t>(c.channels);

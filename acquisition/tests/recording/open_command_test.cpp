@@ -949,7 +949,7 @@ TEST_F(OpenRig, AFullLengthAnnotationIsKeptOnEveryRoadThatTakesAFilesAnnotations
     rig.rig.newTexts();
     road.take();
     EXPECT_EQ(channelsTable(), expected) << "the channels' annotations";
-    if (std::string(road.name) != "a reference file") EXPECT_EQ(annotationsIn("RUN7.KVR"), expected) << "the file";
+    if (std::string(road.name) != "a reference file") { EXPECT_EQ(annotationsIn("RUN7.KVR"), expected) << "the file"; }
     s.recording.file.reset();
     s.recording.state = 0;
     s.recording.appendMode = false;

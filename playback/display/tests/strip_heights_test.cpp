@@ -188,7 +188,7 @@ TEST(StripHeights, DisplayFieldsBeyondTheProgramsFormatsStillDrawEverySlotInside
     for (int y = 0; y < f.d.layout.H; ++y) {
       bool inside = false;
       for (int i = 0; i < s.strips; ++i) inside |= y >= s.strip[std::size_t(i)].top - 1 && y <= s.strip[std::size_t(i)].bottom;
-      if (!inside) EXPECT_TRUE(f.surface.pixel(f.d.layout.readoutWidth + 8, y) == 0) << "row " << y;
+      if (!inside) { EXPECT_TRUE(f.surface.pixel(f.d.layout.readoutWidth + 8, y) == 0) << "row " << y; }
     }
   };
   for (const Case& c : cases) check(c);

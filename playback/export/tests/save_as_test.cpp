@@ -91,7 +91,7 @@ TEST_F(ExportTest, AnOlderFilesCalibrationFileNameIsKeptFree) {
     OutputCheck check;
     check.calibrationFromFile = c.calibrationFromFile;
     EXPECT_EQ(ValidateSaveAsOutput(file, job, check), c.accepted);
-    if (!c.accepted) EXPECT_EQ(LastBox(), "Must use different base name to avoid .cal file conflict at file swap or exit.");
+    if (!c.accepted) { EXPECT_EQ(LastBox(), "Must use different base name to avoid .cal file conflict at file swap or exit."); }
     else EXPECT_EQ(host.boxes().size(), before);
   }
 }

@@ -317,7 +317,7 @@ TEST_F(SpreadsheetTest, AnUnreadableCommentIsReportedAndItsCellLeftOut) {
     EXPECT_EQ(lines[3], " 3.0000E+00,-3.0000E+00,0,2,0,09-13-20,12:26:40");
     ASSERT_EQ(BoxTexts().size(), boxes + 1) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(LastBox().rfind(c.message, 0), 0u) << LastBox();
-    if (c.unfinished) EXPECT_NE(LastBox().find("run.KVN"), std::string::npos) << LastBox();
+    if (c.unfinished) { EXPECT_NE(LastBox().find("run.KVN"), std::string::npos) << LastBox(); }
     CloseFileLayer(file);
   }
 }

@@ -194,7 +194,7 @@ TEST_F(EventList, ACutOffRecordingListsTheMarksItsEventFileHoldsWhateverItsComme
       EXPECT_EQ(FormatEventLine(cut, marks, view, lists, i, lists.markEntry[i], reported).substr(prefix), c.comments[i]) << i;
     }
     EXPECT_EQ(BoxTexts().size(), boxes + c.reports) << ::testing::PrintToString(BoxTexts());
-    if (c.reports) EXPECT_NE(LastBox().find("run.KVN"), std::string::npos) << LastBox();
+    if (c.reports) { EXPECT_NE(LastBox().find("run.KVN"), std::string::npos) << LastBox(); }
     // Moving from mark to mark finds the same marks.
     std::vector<std::int64_t> walked;
     std::uint64_t index = 0;

@@ -318,7 +318,7 @@ TEST_F(SaveTest, AnOlderHeaderIsConvertedInPlace) {
     EXPECT_EQ(f.dataBytes, 1200u);
     EXPECT_EQ(marksAt(f), c.scans);
     for (const acq::test::ReadMark& m : f.marks) {
-      if (m.scan == 0) EXPECT_EQ(m.stamp, 0u) << "the mark at scan 0 lies at the start time";
+      if (m.scan == 0) { EXPECT_EQ(m.stamp, 0u) << "the mark at scan 0 lies at the start time"; }
       else EXPECT_FALSE(m.stamp);
     }
     {

@@ -65,7 +65,7 @@ TEST(QtSoundTest, ALoopingSoundFilePlaysUntilItIsStoppedAndTheBellStandsInWithou
     PlaySound(c.file, SND_ASYNC | SND_LOOP | SND_NODEFAULT | SND_FILENAME);
     Settle();
     EXPECT_NE(sounds.playsFile(), sounds.bellLoops()) << "one of them, until it is stopped";
-    if (c.bellOnly) EXPECT_TRUE(sounds.bellLoops());
+    if (c.bellOnly) { EXPECT_TRUE(sounds.bellLoops()); }
     PlaySound("", 0);
     Settle();
     EXPECT_FALSE(sounds.playsFile()) << "stopped";

@@ -132,7 +132,7 @@ TEST_F(WindowDecorationsQtTest, PressedAndDisabledButtonsLookDifferent) {
     test::DrainMessages();
     const QImage down = shot(host.widgetOf(b));
     EXPECT_NE(up, down) << "the pressed look";
-    if (b == text) EXPECT_TRUE(static_cast<QPushButton*>(host.widgetOf(b))->isDown());
+    if (b == text) { EXPECT_TRUE(static_cast<QPushButton*>(host.widgetOf(b))->isDown()); }
     SendMessage(b, BM_SETSTATE, 0, 0);
     test::DrainMessages();
     EXPECT_EQ(shot(host.widgetOf(b)), up);

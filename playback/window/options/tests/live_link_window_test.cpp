@@ -157,7 +157,7 @@ TEST_F(LiveLinkWindow, EveryChangeOfTheViewPublishesWhatTheWindowShows) {
     Pump();
     const std::vector<std::uint8_t> seen = Published(reader);
     const DisplayLayout& l = p().display.layout;
-    if (s.cursorScan >= 0) EXPECT_EQ(CursorScan(p()), s.cursorScan);
+    if (s.cursorScan >= 0) { EXPECT_EQ(CursorScan(p()), s.cursorScan); }
     EXPECT_EQ(At<std::uint32_t>(seen, 48), CursorScan(p()));
     EXPECT_EQ(At<std::int32_t>(seen, 44), l.E > 1 ? -l.E : l.K);
     const bool marker = p().timeMarkerOn;

@@ -638,7 +638,7 @@ TEST_F(PlaybackProgram, ASpreadsheetOfARecordingGivesEachScanItsStoredTimeAndVal
       EXPECT_EQ(cells[n + 2], std::to_string(mark - marks.begin() + 1)) << "the mark's number in the file";
       EXPECT_EQ(cells[n + 3], mark->stampedMark ? "1" : "0") << "whether it is stamped";
       EXPECT_LT(std::abs(clock - std::floor(storedAt(scan))), 1.0) << "the mark's time";
-      if (!mark->comment.empty()) EXPECT_EQ(cells[n + 6], "\"" + mark->comment + "\"");
+      if (!mark->comment.empty()) { EXPECT_EQ(cells[n + 6], "\"" + mark->comment + "\""); }
     }
   }
 }

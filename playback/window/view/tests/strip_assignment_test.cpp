@@ -186,7 +186,7 @@ TEST_F(StripKeys, AClickInALabelWhileTypingKeepsTheStripTheNumberIsFor) {
     EXPECT_EQ(p().records()[static_cast<std::size_t>(before)].displayScale, scale) << "the clicked strip keeps its scale";
     Type(c.digit);
     EXPECT_EQ(SlotChannel(0), c.channel) << "the strip the typing started on";
-    if (c.clicked != 0) EXPECT_EQ(SlotChannel(c.clicked), before) << "the clicked strip keeps its channel";
+    if (c.clicked != 0) { EXPECT_EQ(SlotChannel(c.clicked), before) << "the clicked strip keeps its channel"; }
   }
 }
 
