@@ -35,6 +35,8 @@ void ShowSelectRange(ui::HWND owner, CommandTransport& transport, int16_t portTy
 // The default name of the PC copy: the card file's name without its blanks when it is plain
 // (letters and digits, one "." before the extension), else "CARDFILE.KVD".
 std::string PcCopyName(const std::string& cardName);
+// The question before an upload replaces the file at `path`.
+std::string ReplaceFileText(const std::string& path);
 // A date-time (day count) as the range window's edits show and read it: "m/d/yyyy h:mm:ss".
 std::string EditTimeText(TDateTime value);
 
