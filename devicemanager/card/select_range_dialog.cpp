@@ -243,8 +243,13 @@ void SelectRange::upload(HWND d) {
     return;
   }
   const std::string path = GetDlgItemText(d, kRangePathEdit);
+  const plat::DWORD attributes = plat::GetFileAttributes(path);
+  if (path.empty() || (attributes != plat::INVALID_FILE_ATTRIBUTES && (attributes & plat::FILE_ATTRIBUTE_DIRECTORY))) {
+    message(d, "Error Opening " + path + ".");  // no file name: the window stays for one
+    return;
+  }
   // A file already at the path is only replaced when the user says so, and only by a whole copy.
-  if (plat::GetFileAttributes(path) != plat::INVALID_FILE_ATTRIBUTES &&
+  if (attributes != plat::INVALID_FILE_ATTRIBUTES &&
       MessageBox(d, ReplaceFileText(path), "Confirm Save As", MB_YESNO) != IDYES)
     return;
   CardUploadIo io;
@@ -269,9 +274,12 @@ void SelectRange::upload(HWND d) {
     return *result == UploadResult::Done;
   });
   uploading_ = false;
+  if (!result) {  // the copy could not be created: the window stays for another path
+    message(d, "Error Opening " + path + ".");
+    return;
+  }
   const bool saved = written && staged.replace();
-  if (!result) message(d, "Error Opening " + path + ".");
-  else if (*result == UploadResult::HeaderUnreadable) message(d, kHeaderReadFailed);
+  if (*result == UploadResult::HeaderUnreadable) message(d, kHeaderReadFailed);
   else if (*result == UploadResult::BlockUnreadable) message(d, kBlockTransferFailed);
   else if (*result == UploadResult::Cancelled) message(d, kUploadCancelled);
   else if (!saved) message(d, "Error writing " + path + ".");

@@ -478,6 +478,28 @@ TEST_F(UploadDialogsTest, AFileAtTheCopysPathIsReplacedOnlyWhenAskedAndByAWholeC
   }
 }
 
+// A path that names no file the copy can be written to is refused before anything is read, and
+// the window stays open for another path.
+TEST_F(UploadDialogsTest, APathThatNamesNoFileIsRefusedAndTheWindowStays) {
+  for (const std::string& bad : {folder() + "missing/copy.KVD", folder() + "adir", std::string()}) {
+    SCOPED_TRACE(bad);
+    const TMyGlobals e = instrumentWith({{}});
+    std::filesystem::create_directories(folder() + "adir");
+    const std::string good = folder() + "good.KVD";
+    std::filesystem::remove(good);
+    const std::size_t shown = host_.boxes().size();
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(
+        Script(kSelectFileTemplate, {Type(kRangePathEdit, bad), "OK", Type(kRangePathEdit, good), "OK"}));
+    ShowCardFileList(0, *transport_, e, 1);
+    ASSERT_EQ(host_.boxes().size(), shown + 1);
+    EXPECT_EQ(host_.boxes()[shown].request.text, "Error Opening " + bad + ".");
+    EXPECT_EQ(fileBytes(good), expected(0, 0, 4000, 2, 1600000000, 1600000010));
+    EXPECT_TRUE(std::filesystem::is_directory(folder() + "adir"));
+    EXPECT_FALSE(std::filesystem::exists(bad + ".new"));
+  }
+}
+
 // Cancel while the blocks come in: the copy stops before the next block, the part copy (whose
 // header would claim the whole range) goes, and the user is told that nothing was kept.
 TEST_F(UploadDialogsTest, CancelDuringTheUploadKeepsNoFileAndSaysSo) {
