@@ -1,7 +1,8 @@
 // "Upload Data": the card's file list (frmFileList, caption "Upload Data for " + the entry's
 // description) and the range window for one file (frmSelectFile, "Select Data Range"), which
 // copies a time range, or for a remote-storage file a leading percentage, into a .KVD file on
-// the PC. A serial instrument's port is opened for the list and closed when it closes; an
+// the PC (a file already at the chosen path is replaced only when the user agrees, and only by a
+// whole copy). A serial instrument's port is opened for the list and closed when it closes; an
 // Ethernet instrument is reached through the connection the caller made, which is dropped when
 // the list closes.
 #pragma once
