@@ -116,6 +116,11 @@ CardFileRange CardFileRangeOf(const CardFileInfo& info, std::int64_t savedUtc) {
   return {info.startTime, static_cast<std::int64_t>(info.startTime) + std::max(whole, throughLast)};
 }
 
+const char* NoLengthText(std::uint8_t recordingState) {
+  const std::uint8_t state = recordingState & kCardStateMask;
+  return state == kCardGrowing || state == kCardWrapping ? kLengthNotFinal : kLengthNotWritten;
+}
+
 std::string OutsideRangeText(const std::string& localTimeText) {
   return localTimeText + " is outside acquired date and time range.";
 }

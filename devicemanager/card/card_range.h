@@ -49,10 +49,15 @@ struct CardFileInfoResult {
 };
 inline constexpr char kBlockTransferFailed[] = "MMC Block transfer not completed successfully.";
 inline constexpr char kHeaderReadFailed[] = "Error reading Kivrel Header.";
-// Why nothing is uploaded from a recording whose data-byte count is still 0 (the instrument is
-// still recording it, or stopped before it wrote its length).
+// Why nothing is uploaded from a recording whose data-byte count is 0: one still being written
+// (growing or wrapping) has no final length yet; a finished one (complete or circular) was closed
+// without its length written into its header.
 inline constexpr char kLengthNotFinal[] =
     "This file is still being recorded: its length is not known yet, so there is no data to upload.";
+inline constexpr char kLengthNotWritten[] =
+    "The length of this file is not written in its header, so no range of it can be uploaded.";
+// The one of the two that fits a recording state (header byte 65, bits 6-7).
+const char* NoLengthText(std::uint8_t recordingState);
 // Why a cancelled upload leaves no file behind: a part copy's header would claim the whole range.
 inline constexpr char kUploadCancelled[] = "Upload cancelled.  No data file was saved.";
 // Reads the two header blocks of the recording at card address `fileAddress`.

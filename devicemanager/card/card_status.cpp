@@ -75,7 +75,10 @@ bool RunStatusQuery(const StatusQueryIo& io, CardStatusRows& rows) {
   rows.fileOpen = (*z0)[3] == "0" ? "No" : "Yes";
   rows.configuration = (*z0)[5] == "0" ? "Circular" : "Stop on Full";
 
-  const auto z3 = AskFields(io.exchange, "Z3", 0, [](const auto& f) { return f.size() >= 4 && numeric(f, 3); });
+  // Only the divider (field 2) and the channel count (field 3) are read: the others may be no numbers.
+  const auto z3 = AskFields(io.exchange, "Z3", 0, [](const auto& f) {
+    return f.size() >= 4 && ParseInteger(f[1]) && ParseInteger(f[2]);
+  });
   if (!z3) {
     io.message(kErrorCommunicating);
     return false;

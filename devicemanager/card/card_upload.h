@@ -40,7 +40,7 @@ struct CardUploadIo {
 
 // Copies the selection of the recording at card address `fileAddress`: reads the header, patches
 // it, writes it, then the B selected bytes. Stops at the first failed read or write, or when
-// cancelled; the caller removes the unfinished file then.
+// cancelled; the caller keeps no unfinished copy then.
 UploadResult UploadCardRange(const CardUploadIo& io, std::uint32_t fileAddress, const CardFileInfo& info,
                              const CardSelection& selection, bool wholeRemoteFile);
 

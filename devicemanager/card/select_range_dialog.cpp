@@ -13,6 +13,7 @@
 #include "devicemanager/globals/number_text.h"
 #include "devicemanager/logger/clock_set.h"
 #include "platform/file.h"
+#include "platform/staged_copy.h"
 #include "ui/window/common_dialogs.h"
 #include "devicemanager/standalone/small_dialogs.h"
 #include "ui/window/controls.h"
@@ -238,41 +239,51 @@ void SelectRange::upload(HWND d) {
   const auto selection = refresh(d);
   if (!selection || !address_) return;
   if (selection->bytes == 0) {
-    if (info_->dataBytes == 0) message(d, kLengthNotFinal);  // not a selection of nothing: no data yet
+    if (info_->dataBytes == 0) message(d, NoLengthText(info_->recordingState));  // not a selection of nothing
     return;
   }
   const std::string path = GetDlgItemText(d, kRangePathEdit);
-  plat::File out = plat::File::Open(path, plat::File::Access::Write, plat::File::Share::Read,
-                                    plat::File::Disposition::CreateAlways);
-  if (!out) {
-    message(d, "Error Opening " + path + ".");
+  const plat::DWORD attributes = plat::GetFileAttributes(path);
+  if (path.empty() || (attributes != plat::INVALID_FILE_ATTRIBUTES && (attributes & plat::FILE_ATTRIBUTE_DIRECTORY))) {
+    message(d, "Error Opening " + path + ".");  // no file name: the window stays for one
     return;
   }
+  // A file already at the path is only replaced when the user says so, and only by a whole copy.
+  if (attributes != plat::INVALID_FILE_ATTRIBUTES &&
+      MessageBox(d, ReplaceFileText(path), "Confirm Save As", MB_YESNO) != IDYES)
+    return;
   CardUploadIo io;
   io.read = CardBlockReaderOf(ExchangeOf(t_, portType_));
-  io.write = [&out](std::span<const std::uint8_t> bytes) {
-    plat::DWORD done = 0;
-    return out.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
-  };
   io.progress = [&](std::uint64_t written) {
     SetDlgItemText(d, kRangeProgressText, UploadProgressText(written, selection->bytes));
     SendDlgItemMessage(d, kRangeProgress, PBM_SETPOS, static_cast<WPARAM>(100 * written / selection->bytes), 0);
     ProcessMessages();
   };
   io.cancelled = [this] { return cancel_; };
+  // The copy is written beside the path and put in its place only once it is whole, so that a
+  // failed or cancelled upload leaves no part copy and keeps a file the path held before.
+  plat::StagedCopy staged(path);
+  std::optional<UploadResult> result;
   uploading_ = true;
-  const UploadResult result = UploadCardRange(io, *address_, *info_, *selection,
-                                              info_->remoteStorage && *whole == 100);
+  const bool written = staged.write([&](plat::File& out) {
+    io.write = [&out](std::span<const std::uint8_t> bytes) {
+      plat::DWORD done = 0;
+      return out.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
+    };
+    result = UploadCardRange(io, *address_, *info_, *selection, info_->remoteStorage && *whole == 100);
+    return *result == UploadResult::Done;
+  });
   uploading_ = false;
-  const bool closed = out.close();
-  if (result != UploadResult::Done || !closed) {
-    plat::DeleteFile(path);  // an unfinished copy would claim bytes it does not hold
-    if (result == UploadResult::HeaderUnreadable) message(d, kHeaderReadFailed);
-    else if (result == UploadResult::BlockUnreadable) message(d, kBlockTransferFailed);
-    else if (result == UploadResult::Cancelled) message(d, kUploadCancelled);
-    else message(d, "Error writing " + path + ".");
+  if (!result) {  // the copy could not be created: the window stays for another path
+    message(d, "Error Opening " + path + ".");
+    return;
   }
-  EndDialog(d, result == UploadResult::Done && closed ? IDOK : IDCANCEL);
+  const bool saved = written && staged.replace();
+  if (*result == UploadResult::HeaderUnreadable) message(d, kHeaderReadFailed);
+  else if (*result == UploadResult::BlockUnreadable) message(d, kBlockTransferFailed);
+  else if (*result == UploadResult::Cancelled) message(d, kUploadCancelled);
+  else if (!saved) message(d, "Error writing " + path + ".");
+  EndDialog(d, saved ? IDOK : IDCANCEL);
 }
 
 void SelectRange::browse(HWND d) {
@@ -319,6 +330,10 @@ std::string PcCopyName(const std::string& cardName) {
   const std::size_t dot = name.find('.');
   const bool plain = dot != std::string::npos && IsPlainName(name.substr(0, dot)) && IsPlainName(name.substr(dot + 1));
   return plain ? name : "CARDFILE.KVD";
+}
+
+std::string ReplaceFileText(const std::string& path) {
+  return path + " already exists.\nDo you want to replace it?";
 }
 
 std::string EditTimeText(TDateTime value) {

@@ -1,7 +1,8 @@
 // "Upload Data": the card's file list (frmFileList, caption "Upload Data for " + the entry's
 // description) and the range window for one file (frmSelectFile, "Select Data Range"), which
 // copies a time range, or for a remote-storage file a leading percentage, into a .KVD file on
-// the PC. A serial instrument's port is opened for the list and closed when it closes; an
+// the PC (a file already at the chosen path is replaced only when the user agrees, and only by a
+// whole copy). A serial instrument's port is opened for the list and closed when it closes; an
 // Ethernet instrument is reached through the connection the caller made, which is dropped when
 // the list closes.
 #pragma once
@@ -35,6 +36,8 @@ void ShowSelectRange(ui::HWND owner, CommandTransport& transport, int16_t portTy
 // The default name of the PC copy: the card file's name without its blanks when it is plain
 // (letters and digits, one "." before the extension), else "CARDFILE.KVD".
 std::string PcCopyName(const std::string& cardName);
+// The question before an upload replaces the file at `path`.
+std::string ReplaceFileText(const std::string& path);
 // A date-time (day count) as the range window's edits show and read it: "m/d/yyyy h:mm:ss".
 std::string EditTimeText(TDateTime value);
 

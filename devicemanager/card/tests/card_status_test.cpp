@@ -100,6 +100,8 @@ TEST(CardStatusQuery, RowsByReply) {
        "56.250 Hz", "t=1600003600", "t=1600021377", {}},
       {"recording, tiny part", instrument("2000000 10 0 1 1 1"), "1,953.115 KB", "Recording", "0.0005%",
        "56.250 Hz", "t=1600003600", "t=1600021377", {}},
+      {"Z3 whose unread fields are no numbers", instrument("2000000 10 0 1 1 1", "M 0 2 x"), "1,953.115 KB",
+       "Recording", "0.0005%", "56.250 Hz", "t=1600003600", "t=1600021377", {}},
       {"no channels", instrument("2000000 10 0 1 1 1", "0 0 0 0"), "1,953.115 KB", "Recording", "0.0005%",
        "0.000 Hz", "t=1600003600", "t=1600003600", {}},
       {"wrapped", instrument("1125000 10 1 1 1 0", "0 0 2 0", "-1 1600000000"), "1,098.623 KB", "Recording",

@@ -123,6 +123,7 @@ TEST_F(UploadDialogsTest, RangeByTimeGivesThePatchedHeaderAndTheSlice) {
     SCOPED_TRACE(c.what);
     const TMyGlobals e = instrumentWith({{}});
     const std::string path = folder() + "copy.KVD";
+    std::filesystem::remove(path);  // each case writes its own copy
     host_.scriptDialog(kUploadFirstFile);
     host_.scriptDialog(
         Script(kSelectFileTemplate, {Type(kRangeStartEdit, c.start), Type(kRangeEndEdit, c.end), Type(kRangePathEdit, path), "OK"}));
@@ -150,6 +151,7 @@ TEST_F(UploadDialogsTest, TheFilesWholeRangeCopiesEveryRecordedScan) {
     SCOPED_TRACE(c.what);
     const TMyGlobals e = instrumentWith({{.scans = 1050, .startTime = 1600000000, .stopTime = c.stop}});
     const std::string path = folder() + "whole.KVD";
+    std::filesystem::remove(path);  // each case writes its own copy
     std::vector<std::string> steps = c.steps;
     steps.insert(steps.end(), {Type(kRangePathEdit, path), "OK"});
     host_.scriptDialog(kUploadFirstFile);
@@ -412,20 +414,90 @@ TEST_F(UploadDialogsTest, UnreadableHeaderIsReportedAndNothingIsCopied) {
   EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
 }
 
-// A recording whose length is not written yet (growing, data bytes 0) has nothing to upload: the
-// user is told so and no file is written.
-TEST_F(UploadDialogsTest, AGrowingRecordingIsNotUploadedAndTheUserIsToldWhy) {
-  const TMyGlobals e = instrumentWith({{.recordingState = kCardGrowing, .writePosition = 600}});
-  serial_->with([](sim::UnitInstrument& i) {
-    storeLe<std::uint32_t>(std::span<std::uint8_t>(i.card().image), sim::CardImageFileAddress({}, 0) + 8, 0u);
-  });
-  host_.scriptDialog(kUploadFirstFile);
-  const std::string path = folder() + "growing.KVD";
-  host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePathEdit, path), "OK", "Cancel"}));
-  ShowCardFileList(0, *transport_, e, 1);
-  ASSERT_EQ(host_.boxes().size(), 1u);
-  EXPECT_EQ(host_.boxes()[0].request.text, kLengthNotFinal);
-  EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
+// A recording whose data-byte count is 0 has nothing to upload, and no file is written. The user
+// is told why by its state: one still being written has no final length yet; a finished one (its
+// instrument stopped before it wrote its length) is not still being recorded.
+TEST_F(UploadDialogsTest, ARecordingWithoutItsLengthIsNotUploadedAndTheUserIsToldWhy) {
+  struct Case { const char* what; std::uint8_t state; const char* message; };
+  for (const Case& c : {Case{"growing", kCardGrowing, kLengthNotFinal},
+                        Case{"wrapping", kCardWrapping, kLengthNotFinal},
+                        Case{"complete", kCardComplete, kLengthNotWritten},
+                        Case{"circular, complete", kCardCircularComplete, kLengthNotWritten}}) {
+    SCOPED_TRACE(c.what);
+    const std::size_t shown = host_.boxes().size();
+    const TMyGlobals e = instrumentWith({{.recordingState = c.state, .writePosition = 600}});
+    serial_->with([](sim::UnitInstrument& i) {
+      storeLe<std::uint32_t>(std::span<std::uint8_t>(i.card().image), sim::CardImageFileAddress({}, 0) + 8, 0u);
+    });
+    host_.scriptDialog(kUploadFirstFile);
+    const std::string path = folder() + "nolength.KVD";
+    host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePathEdit, path), "OK", "Cancel"}));
+    ShowCardFileList(0, *transport_, e, 1);
+    ASSERT_EQ(host_.boxes().size(), shown + 1);
+    EXPECT_EQ(host_.boxes()[shown].request.text, c.message);
+    EXPECT_FALSE(std::ifstream(path).good()) << "no copy is written";
+  }
+}
+
+// A file already at the copy's path is kept unless the user agrees to replace it, and then it is
+// only replaced by a whole copy: an upload that fails part-way leaves it as it was.
+TEST_F(UploadDialogsTest, AFileAtTheCopysPathIsReplacedOnlyWhenAskedAndByAWholeCopy) {
+  struct Case { const char* what; int answer; bool cutBlock; bool replaced; std::vector<std::string> boxes; };
+  const std::string path = folder() + "earlier.KVD";
+  const std::string question = "Confirm Save As|" + ReplaceFileText(path);
+  const std::vector<Case> cases = {
+      {"declined", ui::IDNO, false, false, {question}},
+      {"agreed", ui::IDYES, false, true, {question}},
+      {"agreed, a block read fails", ui::IDYES, true, false,
+       {question, std::string("|") + kBlockTransferFailed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TMyGlobals e = instrumentWith({{}});  // 10 s of two channels
+    if (c.cutBlock)
+      serial_->with([](sim::UnitInstrument& i) {
+        i.faults().add({.kind = sim::FaultKind::CutReply, .letter = 'm', .argument = '0', .skip = 10, .count = 100});
+      });
+    const std::vector<std::uint8_t> earlier(700, 0x5A);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(earlier.data()), static_cast<std::streamsize>(earlier.size()));
+    }
+    const std::size_t shown = host_.boxes().size();
+    host_.answerBox(c.answer);
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePathEdit, path), "OK", "Cancel"}));
+    ShowCardFileList(0, *transport_, e, 1);
+    std::vector<std::string> boxes;
+    for (std::size_t i = shown; i < host_.boxes().size(); ++i)
+      boxes.push_back(host_.boxes()[i].request.caption + "|" + host_.boxes()[i].request.text);
+    EXPECT_EQ(boxes, c.boxes);
+    // The whole file: 1000 scans of two channels from 1600000000, stopped at 1600000010.
+    EXPECT_EQ(fileBytes(path), c.replaced ? expected(0, 0, 4000, 2, 1600000000, 1600000010) : earlier);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new")) << "no part copy is left beside it";
+  }
+}
+
+// A path that names no file the copy can be written to is refused before anything is read, and
+// the window stays open for another path.
+TEST_F(UploadDialogsTest, APathThatNamesNoFileIsRefusedAndTheWindowStays) {
+  for (const std::string& bad : {folder() + "missing/copy.KVD", folder() + "adir", std::string()}) {
+    SCOPED_TRACE(bad);
+    const TMyGlobals e = instrumentWith({{}});
+    std::filesystem::create_directories(folder() + "adir");
+    const std::string good = folder() + "good.KVD";
+    std::filesystem::remove(good);
+    const std::size_t shown = host_.boxes().size();
+    host_.scriptDialog(kUploadFirstFile);
+    host_.scriptDialog(
+        Script(kSelectFileTemplate, {Type(kRangePathEdit, bad), "OK", Type(kRangePathEdit, good), "OK"}));
+    ShowCardFileList(0, *transport_, e, 1);
+    ASSERT_EQ(host_.boxes().size(), shown + 1);
+    EXPECT_EQ(host_.boxes()[shown].request.text, "Error Opening " + bad + ".");
+    EXPECT_EQ(fileBytes(good), expected(0, 0, 4000, 2, 1600000000, 1600000010));
+    EXPECT_TRUE(std::filesystem::is_directory(folder() + "adir"));
+    EXPECT_FALSE(std::filesystem::exists(bad + ".new"));
+  }
 }
 
 // Cancel while the blocks come in: the copy stops before the next block, the part copy (whose
