@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/interrupted.h"
 #include "platform/last_error.h"
@@ -59,23 +60,6 @@ bool endpointAlive(const sockaddr_un& sa) {
   sys().close(probe);
   return !refused;
 }
-
-// The endpoint folder's lock (see the top), held while the object lives.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder)
-      : fd_(sys().open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    if (fd_ >= 0) RetryOnInterrupt([&] { return sys().flock(fd_, LOCK_EX); });
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) sys().close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -125,7 +109,7 @@ LocalEndpoint LocalEndpoint::bind(const std::string& name) {
     if (fd >= 0) sys().close(fd);
     return endpoint;
   }
-  const FolderLock lock(EndpointFolder());
+  const FolderLock lock(EndpointFolder(), ".lock");
   int rc = sys().bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   if (rc != 0 && errno == EADDRINUSE && !endpointAlive(sa)) {
     sys().unlink(sa.sun_path);
@@ -219,7 +203,7 @@ std::vector<std::string> listEndpoints(const std::string& prefix) {
     struct stat st {};
     if (!addressOf(name, &sa) || sys().lstat(sa.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
     if (!endpointAlive(sa)) {
-      const FolderLock lock(folder);
+      const FolderLock lock(folder, ".lock");
       if (!endpointAlive(sa)) {
         sys().unlink(sa.sun_path);
         continue;

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/interrupted.h"
 #include "platform/last_error.h"
@@ -44,28 +45,6 @@ void* mapRecord(int fd) {
   void* map = mmap(nullptr, sizeof(SimLinesRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   return map == MAP_FAILED ? nullptr : map;
 }
-
-// The port folder's claim lock (an exclusive flock on a file of its own) while it lives.
-class ClaimLock {
- public:
-  explicit ClaimLock(const std::string& folder)
-      : fd_(sys().open((folder + ".claim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0 && RetryOnInterrupt([&] { return sys().flock(fd_, LOCK_EX); }) != 0) {
-      sys().close(fd_);
-      fd_ = -1;
-    }
-    if (fd_ < 0) SetLastError(errnoToWin(errno));
-  }
-  ~ClaimLock() {
-    if (fd_ >= 0) sys().close(fd_);
-  }
-  ClaimLock(const ClaimLock&) = delete;
-  ClaimLock& operator=(const ClaimLock&) = delete;
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -191,7 +170,7 @@ SimulatedPort CreateSimulatedPort(int n) {
   // Simulators of other processes may reach for the same number at the same moment: the look at
   // the number and the publishing of the new link and record are one step under the folder's
   // claim lock, so that exactly one of them gets it and the others see it taken.
-  const ClaimLock claim(folder);
+  const FolderLock claim(folder, ".claim.lock");
   if (!claim) return port;
   if (SimLines::attach(recordPath)) {
     SetLastError(ERROR_ACCESS_DENIED);

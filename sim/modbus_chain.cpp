@@ -232,6 +232,10 @@ void ModbusChain::emitFrame(Module& m, std::vector<uint8_t>& out) {
   const std::vector<uint16_t> words = frameWords(index);
   m.sequence = static_cast<uint8_t>(m.sequence + 1);
   if (frameFault(ModbusFault::Kind::SequenceSkip, m)) m.sequence = static_cast<uint8_t>(m.sequence + 1);
+  if (frameFault(ModbusFault::Kind::LostFrame, m)) {
+    ++m.framesSent;
+    return;
+  }
   std::string text = "14" + HexBytes({static_cast<uint32_t>(2 * words.size())}, 2);
   for (uint16_t w : words) text += HexBytes({w}, 4);
   text += HexBytes({m.sequence}, 2);

@@ -29,6 +29,7 @@ struct ModbusFault {
   enum class Kind : uint8_t {
     WrongLrc,      // frame number atFrame of the module carries a wrong LRC
     SequenceSkip,  // frame number atFrame of the module skips one sequence number
+    LostFrame,     // frame number atFrame of the module is lost on the line (its number is used)
     Silent,        // the module answers nothing and sends no frames
   };
   Kind kind = Kind::WrongLrc;

@@ -73,6 +73,7 @@ void ModbusAsciiParser::reset() {
 
 void ModbusAsciiParser::clearAccumulation() {
   acc_.fill(0);
+  moduleFrames_.fill(0);
   frameCount_ = 0;
 }
 
@@ -146,6 +147,7 @@ uint8_t ModbusAsciiParser::frameByte(uint8_t value) {
 uint8_t ModbusAsciiParser::accept() {
   const uint32_t base = base_[module_];
   for (uint32_t i = 0; i < words_; ++i) acc_[base + i] += frame_[i];
+  ++moduleFrames_[module_];
   ++frameCount_;
   return kModbusFrameAccepted;
 }
@@ -159,7 +161,7 @@ bool ModbusAsciiParser::scanDue(uint32_t averaging) const {
 int32_t ModbusAsciiParser::channelOutput(uint32_t module, uint32_t i, uint32_t type) const {
   const uint32_t words = frameWords(module);
   if (words == 0 || i + 1 >= words) return 0;
-  const int64_t frames = std::max<uint32_t>(frameCount_ / std::max<uint32_t>(streamingModules(), 1), 1);
+  const int64_t frames = std::max<uint32_t>(moduleFrames_[module], 1);
   const uint32_t base = base_[module];
   const int64_t reference = acc_[base + words - 1] / frames;
   return ModbusLinearise(acc_[base + i] / frames, reference, type);

@@ -91,8 +91,10 @@ class ModbusAsciiParser {
   // streaming module and every streaming module sent `averaging` frames.
   bool scanDue(uint32_t averaging) const;
 
-  // Output of the i-th enabled channel of a module with sensor type `type`: its average
-  // corrected by the module's averaged reference word and linearised (ModbusLinearise).
+  // Output of the i-th enabled channel of a module with sensor type `type`: its average over the
+  // module's own frames (a frame lost on the line leaves one module short while the others
+  // complete the period), corrected by the module's averaged reference word and linearised
+  // (ModbusLinearise).
   int32_t channelOutput(uint32_t module, uint32_t i, uint32_t type) const;
 
   // Last sample value of each output channel (out << 1).
@@ -114,6 +116,7 @@ class ModbusAsciiParser {
   std::array<uint8_t, kModbusMaxModules> frameWords_{};
   std::array<uint8_t, kModbusMaxModules> sequence_{};
   std::array<int64_t, kModbusAccumulators> acc_{};
+  std::array<uint32_t, kModbusMaxModules> moduleFrames_{};  // frames accumulated per module
   std::array<int16_t, kModbusMaxModules * 8> lastValues_{};
   uint32_t frameCount_ = 0;
 

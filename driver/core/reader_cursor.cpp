@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "driver/core/driver_exports.h"
+#include "driver/core/handshake.h"
 #include "driver/core/sample_rings.h"
 #include "platform/ticks.h"
 
@@ -38,12 +39,13 @@ constexpr plat::DWORD kReaderPollMs = 1;
 constexpr uint32_t kPollsPerReopen = 256;
 
 // The producer stores its index and its wrap counter one after the other, so a position read
-// between the two stores can look lapped for an instant; a lap is reported only when a second
-// look a moment later confirms it.
+// between the two stores can look lapped. Every producer moves its position only while it holds
+// the ring mutex: a lap seen without it is looked at again under the mutex, where the position is
+// whole, before it is reported.
 uint32_t ConfirmedAvailable(const ReaderCursor& cursor, const DiskBufferAccess* view, uint32_t ringSize) {
   uint32_t available = AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
   if (available != kLapped) return available;
-  plat::Sleep(kReaderPollMs);
+  RingMutexLock lock;
   return AvailableSamples(cursor, ProducerPosition(0, view), ringSize);
 }
 
@@ -55,7 +57,8 @@ uint32_t kx_status_read(int16_t* destination, uint32_t n) {
 
   uint32_t ringSize = RingInUse(view).size;
   uint32_t available = ConfirmedAvailable(cursor, view, ringSize);
-  if (n > ringSize) return kLapped;    // could never be satisfied
+  // A whole ring or more is never available: a producer a ring ahead has lapped the reader.
+  if (n > 0 && n >= ringSize) return kLapped;
   for (uint32_t polls = 1; n > 0 && available != kLapped && available < n; ++polls) {
     plat::Sleep(kReaderPollMs);
     if (disk && polls % kPollsPerReopen == 0) {

@@ -234,28 +234,46 @@ bool ThreadWaitsOnAFutex(pid_t tid) {
   return (syscall >> number) && number == SYS_futex;
 }
 
+// A 64-sample input ring that a producer in this test fills under the instance's ring mutex,
+// and the reader cursor's exports.
+class RingReaderFixture : public ExportsFixture {
+ protected:
+  static constexpr uint32_t kRingSize = 64;
+  void SetUp() override {
+    ExportsFixture::SetUp();
+    const std::string mutexName = "CirchdMutexRd" + std::to_string(plat::GetCurrentProcessId());
+    ringMutex = plat::CreateMutex(mutexName.c_str(), false);
+    ASSERT_NE(ringMutex, 0u);
+    {
+      BlockView block(copy.path);
+      ASSERT_TRUE(block);
+      std::strcpy(block->circularMutexName, mutexName.c_str());
+    }
+    putIndex = bind<uint16_t (*)(uint16_t)>("putibficx");
+    incWrap = bind<void (*)()>("incibfwct");
+    statusRead = bind<uint32_t (*)(int16_t*, uint32_t)>("kx_status_read");
+    statusReset = bind<uint32_t (*)()>("kx_status_reset");
+    ring = bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc")(0, kRingSize);
+    ASSERT_NE(ring, nullptr);
+  }
+  void TearDown() override {
+    bind<int32_t (*)(uint32_t)>("kx_buffer_free")(0);
+    if (ringMutex) plat::CloseHandle(ringMutex);
+  }
+  plat::HANDLE32 ringMutex = 0;
+  int16_t* ring = nullptr;
+  uint16_t (*putIndex)(uint16_t) = nullptr;
+  void (*incWrap)() = nullptr;
+  uint32_t (*statusRead)(int16_t*, uint32_t) = nullptr;
+  uint32_t (*statusReset)() = nullptr;
+};
+
 // A reader that found its samples waits for the ring mutex while the producer goes on storing.
 // When the producer has meanwhile written over the first of those samples, the reader is told it
 // was lapped; it is never handed the newer samples in their place (which it would then read a
 // second time a ring later). A producer that stayed less than a ring ahead costs nothing.
-TEST_F(ExportsFixture, ReaderIsNeverHandedSamplesWrittenOverBeforeItsCopy) {
-  constexpr uint32_t kRingSize = 64;
+TEST_F(RingReaderFixture, ReaderIsNeverHandedSamplesWrittenOverBeforeItsCopy) {
   constexpr uint32_t kRead = 8;
-  const std::string mutexName = "CirchdMutexRd" + std::to_string(plat::GetCurrentProcessId());
-  plat::HANDLE32 ringMutex = plat::CreateMutex(mutexName.c_str(), false);
-  ASSERT_NE(ringMutex, 0u);
-  {
-    BlockView block(copy.path);
-    ASSERT_TRUE(block);
-    std::strcpy(block->circularMutexName, mutexName.c_str());
-  }
-  auto alloc = bind<int16_t* (*)(uint32_t, uint32_t)>("kx_buffer_alloc");
-  auto putIndex = bind<uint16_t (*)(uint16_t)>("putibficx");
-  auto incWrap = bind<void (*)()>("incibfwct");
-  auto statusRead = bind<uint32_t (*)(int16_t*, uint32_t)>("kx_status_read");
-  auto statusReset = bind<uint32_t (*)()>("kx_status_reset");
-  int16_t* ring = alloc(0, kRingSize);
-  ASSERT_NE(ring, nullptr);
 
   struct Case {
     uint32_t movedMeanwhile;   // samples stored between the reader's look and its copy
@@ -301,8 +319,51 @@ TEST_F(ExportsFixture, ReaderIsNeverHandedSamplesWrittenOverBeforeItsCopy) {
     EXPECT_EQ(statusRead(got.data(), 4), 60u - kRead - 4) << "the next read follows on";
     for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(got[k], static_cast<int16_t>(kRead + k)) << k;
   }
-  bind<int32_t (*)(uint32_t)>("kx_buffer_free")(0);
-  plat::CloseHandle(ringMutex);
+}
+
+// A producer stores its wrap counter and its index one after the other while it holds the ring
+// mutex. A reader that looks between the two stores sees a position a ring ahead of it: it is
+// not told it was lapped for that, however long the producer is held up between them, and reads
+// its samples once the position is whole. A read of a whole ring, which only a producer that
+// lapped the reader could meet, is refused at once instead of waiting for the lap.
+TEST_F(RingReaderFixture, AReaderLookingBetweenTheProducersTwoStoresIsNotToldItWasLapped) {
+  putIndex(60);
+  statusReset();  // the reader stands at index 60 of wrap 0
+
+  // The producer stores samples 60 ... 69 over the ring's end and is held up after counting the
+  // wrap, before it stores the index.
+  ASSERT_EQ(plat::WaitForSingleObject(ringMutex, plat::INFINITE), plat::WAIT_OBJECT_0);
+  for (uint32_t k = 60; k < 70; ++k) ring[k % kRingSize] = static_cast<int16_t>(k);
+  incWrap();
+  std::atomic<pid_t> readerTid{0};
+  std::atomic<bool> done{false};
+  std::vector<int16_t> got(8, -1);
+  uint32_t result = 0;
+  std::thread reader([&] {
+    readerTid = static_cast<pid_t>(syscall(SYS_gettid));
+    result = statusRead(got.data(), 8);
+    done = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return done || (readerTid != 0 && ThreadWaitsOnAFutex(readerTid)); }));
+  putIndex(70 % kRingSize);
+  plat::ReleaseMutex(ringMutex);
+  reader.join();
+  EXPECT_EQ(result, 2u) << "10 samples were there, 8 of them read";
+  EXPECT_EQ(got, (std::vector<int16_t>{60, 61, 62, 63, 64, 65, 66, 67}));
+
+  done = false;
+  std::thread wholeRing([&] {
+    std::vector<int16_t> all(kRingSize);
+    result = statusRead(all.data(), kRingSize);
+    done = true;
+  });
+  const bool answered = WaitUntil([&] { return done.load(); }, std::chrono::seconds(5));
+  EXPECT_TRUE(answered) << "a read of a whole ring waits for a lap";
+  if (!answered) {  // lap the reader so that the read ends
+    for (uint32_t k = 0; k < kRingSize; ++k) incWrap();
+  }
+  wholeRing.join();
+  EXPECT_EQ(result, 0xFFFFu);
 }
 
 TEST_F(ExportsFixture, HandshakeReleasesReportFailure) {

@@ -170,6 +170,57 @@ TEST(ModbusStream, ASequenceSkipCountsAGapOnceColumnsAreProduced) {
   EXPECT_EQ(rig.sample(20) & 3, 0);
 }
 
+// A frame that never reaches the parser whole (its ':' lost on the line, so all of it is passed
+// over while a frame start is awaited) leaves its module one frame short in the scan that the
+// stream completes later: every module's channels are still the average of that module's own
+// frames, never a sum of two readings divided as one.
+TEST(ModbusStream, AModuleThatLostAFrameIsAveragedOverTheFramesItSent) {
+  struct Case {
+    const char* name;
+    uint16_t averaging;
+    uint32_t lostModule;   // 0 or 2: whose frame of the first round is lost
+  };
+  const Case cases[] = {
+      {"first module, averaging 1", 1, 0},
+      {"last module, averaging 1", 1, 2},
+      {"first module, averaging 2", 2, 0},
+  };
+  const std::vector<uint16_t> m0[3] = {{1000, 2000, 3000, 4000}, {1200, 2200, 3200, 4200}, {1400, 2400, 3400, 4400}};
+  const std::vector<uint16_t> m2[3] = {{500, 9000, 1200}, {700, 9200, 1400}, {900, 9400, 1600}};
+  for (const Case& c : cases) {
+    ModbusRig rig(c.averaging);
+    rig.view().columnsProduced = 1;
+    std::vector<uint16_t> sum0(4, 0), sum2(3, 0);
+    uint32_t frames0 = 0, frames2 = 0;
+    for (uint8_t round = 0; rig.view().writeIndex == 0 && round < 3; ++round) {
+      std::string f0 = ModbusRig::Frame(1, m0[round], static_cast<uint8_t>(round + 1));
+      std::string f2 = ModbusRig::Frame(3, m2[round], static_cast<uint8_t>(round + 1));
+      const bool lose = round == 0;
+      if (lose && c.lostModule == 0) f0[0] = ';';
+      if (lose && c.lostModule == 2) f2[0] = ';';
+      rig.feedText(f0);
+      if (!(lose && c.lostModule == 0)) {
+        for (int i = 0; i < 4; ++i) sum0[i] = static_cast<uint16_t>(sum0[i] + m0[round][i]);
+        ++frames0;
+      }
+      rig.feedText(f2);
+      if (!(lose && c.lostModule == 2)) {
+        for (int i = 0; i < 3; ++i) sum2[i] = static_cast<uint16_t>(sum2[i] + m2[round][i]);
+        ++frames2;
+      }
+    }
+    ASSERT_EQ(rig.view().writeIndex, 5) << c.name;
+    const int64_t ref0 = sum0[3] / frames0, ref2 = sum2[2] / frames2;
+    const int32_t out[5] = {Expected(sum0[0] / frames0, ref0, 0), Expected(sum0[1] / frames0, ref0, 2),
+                            Expected(sum0[2] / frames0, ref0, 5), Expected(sum2[0] / frames2, ref2, 3),
+                            Expected(sum2[1] / frames2, ref2, 1)};
+    for (uint32_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(rig.sample(i) & ~3, (out[i] << 1) & ~3) << c.name << ", sample " << i;
+    }
+    EXPECT_EQ(rig.view().gapCount, 1u) << c.name << ": the lost frame is told by the module's next sequence";
+  }
+}
+
 TEST(ModbusStream, BrokenFramesAreDroppedAndFlagged) {
   struct Case {
     const char* name;

@@ -261,5 +261,24 @@ TEST(ModbusChainStream, WrongLrcFlagsTheNextScanAndASkipCountsAGap) {
   EXPECT_EQ(rig.sample(4 * flagged[0] + 1) & ~3, rig.expected(0, 2, 5200, 2500));
 }
 
+// A frame lost on the line leaves its module one frame short in the scan the chain completes a
+// round later: the scan still holds every module's readings, not one module's two readings
+// summed and divided as one.
+TEST(ModbusChainStream, AFrameLostOnTheLineKeepsEveryModulesReadings) {
+  for (uint8_t lostModule : {uint8_t{1}, uint8_t{3}}) {
+    StreamingRig rig;
+    rig.chain.addFault({ModbusFault::Kind::LostFrame, lostModule, 2});
+    rig.view().columnsProduced = 1;
+    rig.stream(200);
+    const int16_t scan[4] = {rig.expected(0, 1, 3000, 2500), rig.expected(0, 2, 5200, 2500),
+                             rig.expected(2, 0, 16000, 8100), rig.expected(2, 7, 9000, 8100)};
+    ASSERT_GE(rig.view().writeIndex, 8 * 4);
+    for (uint32_t i = 0; i < rig.view().writeIndex; ++i) {
+      EXPECT_EQ(rig.sample(i) & ~3, scan[i % 4]) << "module " << int{lostModule} << " lost a frame; sample " << i;
+    }
+    EXPECT_EQ(rig.view().gapCount, 1u) << "module " << int{lostModule};
+  }
+}
+
 }  // namespace
 }  // namespace kx::stream::testing
