@@ -104,6 +104,8 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   d.modes = ComputeRasterModes(DisplayPalettes(p), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
                                d.grid.drawsIntoTile());
   p.fileOpen = true;
+  // Only a look at this file while it is being written lets its end lead on to the next recording.
+  p.chainFlag = 1;
   RestoreXyPane(p);
   RestoreSpectrumSettings(p);
   // The new file's calibration state: nothing changed yet, no records kept by Restore all EU
