@@ -52,6 +52,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.file.owner = p.mainWindow;
   p.file.parameterDisplayOptions = p.parameters.displayOptions;
   p.file.followMode = p.followMode;
+  p.file.onDataGrew = [&p] { p.buffer.invalidate(); };
   p.buffer.setSmallBlocks(p.parameters.block[791] != 0);
   int result = OpenFileLayerConverting(p, name);
   p.olderRate = OlderRate{};
