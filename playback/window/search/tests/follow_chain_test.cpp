@@ -121,10 +121,12 @@ TEST_F(FollowChainTest, ARecordingFollowedWhileItIsWrittenLeadsOnToTheNextOneOnc
     int written, finished;                           // scans while followed, scans once closed
     std::optional<std::uint32_t> countWhileWritten;  // nothing: finished before it was opened
     const char* title;                               // the window's title at the end
+    bool nextWritten = false;                        // NEXT.KVR is still being recorded when reached
   } cases[] = {
       {"on one screen, written with the count 1", 200, 400, 1u, "KIVREL - NEXT.KVR"},
       {"on one screen, written with the count 0", 200, 400, 0u, "KIVREL - NEXT.KVR"},
       {"scrolled, written with the count 1", 2000, 3000, 1u, "KIVREL - NEXT.KVR"},
+      {"scrolled, the next one still being written", 2000, 3000, 1u, "KIVREL - NEXT.KVR", true},
       {"on one screen, finished before it was opened", 400, 400, std::nullopt, "KIVREL - FIRST.KVR"},
       {"scrolled, finished before it was opened", 3000, 3000, std::nullopt, "KIVREL - FIRST.KVR"},
   };
@@ -133,9 +135,13 @@ TEST_F(FollowChainTest, ARecordingFollowedWhileItIsWrittenLeadsOnToTheNextOneOnc
     Fixture whole = StepFixture(c.finished);
     whole.annotations = {"", ""};
     next.startTime = whole.startTime + 100;
-    for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU"}) std::filesystem::remove(side);
+    for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU", "NEXT.KVE", "NEXT.KVN", "NEXT.KVU"}) {
+      std::filesystem::remove(side);
+    }
     WriteParameterFile();
-    WriteFixture("NEXT.KVR", next);
+    Fixture nextAsFound = next;
+    nextAsFound.unfinished = nextAsFound.sideFiles = c.nextWritten;
+    WriteFixture("NEXT.KVR", nextAsFound);
     std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
     if (c.countWhileWritten) {
       Fixture written = whole;
@@ -180,7 +186,9 @@ TEST_F(FollowChainTest, ARecordingFollowedWhileItIsWrittenLeadsOnToTheNextOneOnc
     Pump();
     EXPECT_EQ(ui::GetWindowText(window), c.title);
     EXPECT_TRUE(p().fileOpen);
-    if (c.countWhileWritten) {
+    if (c.nextWritten) {
+      EXPECT_NE(p().autoscroll, 0) << "NEXT.KVR is followed in its turn";
+    } else if (c.countWhileWritten) {
       // NEXT.KVR was finished when it was opened: autoscroll stops at its end and it stays.
       DoMenuCommand(p(), window, kCmdAutoscrollRight);
       for (int i = 0; i < 400 && p().autoscroll != 0; ++i) tick();
