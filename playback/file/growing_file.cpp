@@ -56,7 +56,7 @@ int RefreshOnce(OpenFileState& state) {
     MessageByIdWithText(state.owner, PbString::cannotSeek, state.fileName);
     return kRefreshNothingNew;
   }
-  const std::uint64_t before = state.trailerStart;
+  const std::uint64_t before = state.trailerStart, endBefore = state.endOfData;
   int result = kRefreshNothingNew;
   if (state.unfinished()) {
     if (state.isPacked()) {
@@ -69,9 +69,13 @@ int RefreshOnce(OpenFileState& state) {
     TakeFinishedFile(state);
     result = kRefreshFinished;
   }
+  // A block read before held the file's end as it was then (nothing, or a packed stream without
+  // its tail): what is read from now on must come from the file again.
+  if ((state.trailerStart > before || state.endOfData != endBefore || result == kRefreshFinished) && state.onDataGrew) {
+    state.onDataGrew();
+  }
   if (state.trailerStart > before) {
     ++state.indexGeneration;
-    if (state.onDataGrew) state.onDataGrew();
     result = kRefreshGrew;
   }
   return result;

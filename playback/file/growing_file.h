@@ -13,7 +13,8 @@ inline constexpr int kRefreshGrew = 1;       // data, side-file marks, or a fail
 inline constexpr int kRefreshFinished = -1;  // finished since the last look and nothing grew
 
 // Only for current headers (0 otherwise). A file that cannot be reopened, or whose finished
-// header no longer fits the file, raises the program's exception 2.
+// header no longer fits the file, raises the program's exception 2. The state's onDataGrew runs
+// whenever the data the program reads changed: grown, its end moved, or finished since.
 int RefreshGrowingFile(OpenFileState& state);
 
 // The refresh's reopen: the write handle again when the file is being written, else shared

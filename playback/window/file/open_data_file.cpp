@@ -52,6 +52,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.file.owner = p.mainWindow;
   p.file.parameterDisplayOptions = p.parameters.displayOptions;
   p.file.followMode = p.followMode;
+  p.file.onDataGrew = [&p] { p.buffer.invalidate(); };
   p.buffer.setSmallBlocks(p.parameters.block[791] != 0);
   int result = OpenFileLayerConverting(p, name);
   p.olderRate = OlderRate{};
@@ -104,6 +105,8 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   d.modes = ComputeRasterModes(DisplayPalettes(p), static_cast<int>(p.file.view.palette), ui::DeviceCaps{},
                                d.grid.drawsIntoTile());
   p.fileOpen = true;
+  // Only a look at this file while it is being written lets its end lead on to the next recording.
+  p.chainFlag = 1;
   RestoreXyPane(p);
   RestoreSpectrumSettings(p);
   // The new file's calibration state: nothing changed yet, no records kept by Restore all EU

@@ -42,12 +42,22 @@ void ShowAtStoredCompression(PlaybackProgram& p, ui::HWND window) {
   SetViewCompression(p, window, stored, 1);
 }
 
+// The data-byte count a look at the end of a recording still being written leaves for the chain.
+// An ordinary recording holds 1 there until it is closed (the acquisition program's mark of an
+// open recording); the reader takes its stored data bytes rounded down to whole words, so that
+// mark counts 0: a recording seen while it was written leads on to the next one once it is
+// finished. A packed file keeps its count as it stands.
+int ChainCount(const OpenFileState& f) {
+  const std::uint32_t count = f.dataBytes();
+  return static_cast<int>(f.isPacked() ? count : count & ~1u);
+}
+
 }  // namespace
 
 void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
   if (p.autoscroll == 0) return;
   if (p.edition->FollowsAtEnd(p.file)) {
-    p.chainFlag = static_cast<int>(p.file.dataBytes());
+    p.chainFlag = ChainCount(p.file);
     ShowAtStoredCompression(p, window);
     RefreshViewAtEnd(p, window);
     return;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "common/display_colours/palettes.h"
 #include "common/palette_dialog/palette_dialog.h"
@@ -256,6 +257,67 @@ TEST_F(OptionCommands, RefreshTakesTheScansAddedToARecordingStillBeingWritten) {
   DoMenuCommand(p(), window, kCmdRefresh);
   EXPECT_EQ(p().display.layout.dataBytes, 200 * 2 * 2);
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
+}
+
+// Scans the acquisition program adds while the recording is viewed are shown with their own
+// samples on every road that takes them, not with what the program read of the file's end before.
+TEST_F(OptionCommands, ScansAddedToARecordingShowTheirOwnSamplesOnEveryRoadThatTakesThem) {
+  constexpr int kAdded = 100, kValue = 100;
+  const struct {
+    const char* road;
+    std::vector<std::string> arguments;
+    std::function<void()> take;
+  } roads[] = {
+      {"Refresh", {"GROW.KVR"}, [&] { DoMenuCommand(p(), window, kCmdRefresh); }},
+      {"Event Markers with a mark the recording added", {"GROW.KVR"},
+       [&] {
+         host.scriptDialog(Script("EVENTBOX", {"Cancel"}));
+         DoMenuCommand(p(), window, kCmdEventMarkers);
+       }},
+      {"following it at the end of the data", {"-A", "GROW.KVR"},
+       [&] {
+         for (int i = 0; i < 5; ++i) {
+           host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+           Pump();
+         }
+         StopAutoscroll(p(), window);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    WriteParameterFile();
+    Fixture f = StepFixture(200);
+    f.unfinished = true;
+    f.sideFiles = true;
+    WriteFixture("GROW.KVR", f);
+    ASSERT_NE(Start(road.arguments), 0u);
+    // Every scan read once, so that the file's end as it was is what the program last read there.
+    for (const std::int64_t scan : {0, 199}) {
+      GoToSyncPosition(p(), window, scan);
+      ASSERT_EQ(GetValueAtCursor(p(), 1), scan * 8 - 1600);
+    }
+    {
+      std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
+      const std::vector<std::int16_t> more(kAdded * 2, 4 * kValue);
+      out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+      std::ofstream kve("GROW.KVE", std::ios::binary | std::ios::app);
+      const std::int32_t mark[2] = {250, 25};
+      kve.write(reinterpret_cast<const char*>(mark), sizeof mark);
+    }
+    road.take();
+    Pump();
+    ASSERT_EQ(p().display.layout.lastScan, 200 + kAdded - 1);
+    for (const std::int64_t scan : {200, 250, 299}) {
+      GoToSyncPosition(p(), window, scan);
+      ASSERT_EQ(CursorScan(p()), scan);
+      EXPECT_EQ(GetValueAtCursor(p(), 0), kValue) << "scan " << scan;
+      EXPECT_EQ(GetValueAtCursor(p(), 1), kValue) << "scan " << scan;
+    }
+    GoToSyncPosition(p(), window, 150);
+    EXPECT_EQ(GetValueAtCursor(p(), 1), 150 * 8 - 1600);
+    ui::DestroyWindow(window);
+    Pump();
+  }
 }
 
 TEST_F(OptionCommands, CopyPutsTheRectangleOnTheClipboardAsItIsShownAndTakesTheFrameOff) {

@@ -109,6 +109,97 @@ TEST_F(FollowChainTest, TheNextRecordingOpensOrTheOneLeftComesBack) {
   }
 }
 
+// The road the acquisition program makes: it records FIRST.KVR with the data-byte count 1 until it
+// closes it, writes the trailer (one annotation per channel at least) and deletes the side files,
+// and names the next recording in AUTORCRD.INI. The playback program started with "-A" follows
+// FIRST.KVR to its last scan and then leads on to NEXT.KVR; a recording that was already finished
+// when it was opened is not followed into another one.
+TEST_F(FollowChainTest, ARecordingFollowedWhileItIsWrittenLeadsOnToTheNextOneOnceFinished) {
+  Fixture next = StepFixture(300);
+  const struct {
+    const char* what;
+    int written, finished;                           // scans while followed, scans once closed
+    std::optional<std::uint32_t> countWhileWritten;  // nothing: finished before it was opened
+    const char* title;                               // the window's title at the end
+    bool nextWritten = false;                        // NEXT.KVR is still being recorded when reached
+  } cases[] = {
+      {"on one screen, written with the count 1", 200, 400, 1u, "KIVREL - NEXT.KVR"},
+      {"on one screen, written with the count 0", 200, 400, 0u, "KIVREL - NEXT.KVR"},
+      {"scrolled, written with the count 1", 2000, 3000, 1u, "KIVREL - NEXT.KVR"},
+      {"scrolled, the next one still being written", 2000, 3000, 1u, "KIVREL - NEXT.KVR", true},
+      {"on one screen, finished before it was opened", 400, 400, std::nullopt, "KIVREL - FIRST.KVR"},
+      {"scrolled, finished before it was opened", 3000, 3000, std::nullopt, "KIVREL - FIRST.KVR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture whole = StepFixture(c.finished);
+    whole.annotations = {"", ""};
+    next.startTime = whole.startTime + 100;
+    for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU", "NEXT.KVE", "NEXT.KVN", "NEXT.KVU"}) {
+      std::filesystem::remove(side);
+    }
+    WriteParameterFile();
+    Fixture nextAsFound = next;
+    nextAsFound.unfinished = nextAsFound.sideFiles = c.nextWritten;
+    WriteFixture("NEXT.KVR", nextAsFound);
+    std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+    if (c.countWhileWritten) {
+      Fixture written = whole;
+      written.samples.resize(2u * static_cast<unsigned>(c.written));
+      written.annotations.clear();
+      written.unfinished = true;
+      written.dataBytes = *c.countWhileWritten;
+      written.sideFiles = true;
+      WriteFixture("FIRST.KVR", written);
+    } else {
+      WriteFixture("FIRST.KVR", whole);
+    }
+    ASSERT_NE(Start({"-A", "FIRST.KVR"}), 0u);
+    ASSERT_TRUE(p().fileOpen);
+    if (c.countWhileWritten) {
+      ASSERT_NE(p().autoscroll, 0) << "following starts by itself";
+    } else {
+      DoMenuCommand(p(), window, kCmdAutoscrollRight);
+    }
+
+    std::int64_t lastShown = -1;  // the last scan of FIRST.KVR the cursor reached
+    const auto tick = [&] {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+      if (p().fileOpen && ui::GetWindowText(window) == "KIVREL - FIRST.KVR") lastShown = std::max(lastShown, CursorScan(p()));
+    };
+    if (c.countWhileWritten) {
+      // Followed to the end of what was written, then closed by the acquisition program.
+      for (int i = 0; i < 400 && lastShown < c.written - 1; ++i) tick();
+      for (int i = 0; i < 5; ++i) tick();
+      ASSERT_TRUE(p().fileOpen);
+      ASSERT_NE(p().autoscroll, 0) << "still following";
+      for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU"}) std::filesystem::remove(side);
+      WriteFixture("FIRST.KVR", whole);
+    }
+    for (int i = 0; i < 400 && p().autoscroll != 0; ++i) tick();
+    EXPECT_EQ(p().autoscroll, 0);
+    if (c.countWhileWritten) {
+      EXPECT_EQ(lastShown, c.finished - 1) << "the scans written last were shown before the recording was left";
+    }
+    host.advance(kFollowFirstWait);
+    Pump();
+    EXPECT_EQ(ui::GetWindowText(window), c.title);
+    EXPECT_TRUE(p().fileOpen);
+    if (c.nextWritten) {
+      EXPECT_NE(p().autoscroll, 0) << "NEXT.KVR is followed in its turn";
+    } else if (c.countWhileWritten) {
+      // NEXT.KVR was finished when it was opened: autoscroll stops at its end and it stays.
+      DoMenuCommand(p(), window, kCmdAutoscrollRight);
+      for (int i = 0; i < 400 && p().autoscroll != 0; ++i) tick();
+      EXPECT_TRUE(p().fileOpen) << "NEXT.KVR left for another recording";
+      EXPECT_EQ(p().followChain.attempt, -1);
+    }
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
 TEST_F(FollowChainTest, ARecordingThatFitsTheScreenIsFollowedAtItsStoredCompression) {
   const struct {
     const char* what;
