@@ -60,8 +60,9 @@ void GoToRecent(PlaybackProgram& p, ui::HWND window) {
 bool CardCompressionChosen(PlaybackProgram& p, ui::HWND window, int answer) {
   if (!p.fileOpen || !IsCardFile(p.file)) return false;
   const std::uint8_t state = RecordingState(p.file);
-  if (state == kCardGrowing && answer == -1) {
-    // The scans added since the file was read: the blocks and the whole-file columns read before
+  if ((state == kCardGrowing || state == kCardWrapping) && answer == -1) {
+    // The scans added since the file was read, or written over in a ring, and the header's write
+    // position and start time that time them: the blocks and the whole-file columns read before
     // are stale.
     const std::uint64_t before = p.file.endOfData;
     RefreshGrowingFile(p.file);
