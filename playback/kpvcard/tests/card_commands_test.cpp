@@ -169,43 +169,60 @@ TEST_F(CardCommands, RefreshAndCompressionMaximumShowTheScansAWriterAddedOnlyWhi
   }
 }
 
-// A ring the instrument writes round while it is shown: Compression's "M&aximum" reads the
-// header's new write position and start time and the scans written over, so the whole ring shows
-// the values and times a fresh open of the file shows (also when the instrument completed the ring
-// meanwhile).
-TEST_F(CardCommands, CompressionMaximumShowsARingAsTheInstrumentWroteItSince) {
-  for (const std::uint8_t later : {std::uint8_t{0x80}, std::uint8_t{0xC0}}) {
-    SCOPED_TRACE(later == 0x80 ? "still wrapping" : "completed as a ring");
-    Write({0x80, 400 * kScanBytes, 100, 400});
-    Open();
-    CompressionMaximum();
-    // 150 more scans written over the oldest ones, 150 seconds later.
-    CardFixture f;
-    f.channelNumbers = {1, 2, 3, 0x49};
-    f.recordingState = later;
-    f.dataBytes = 400 * kScanBytes;
-    f.samples = CardSamples(kN, 400);
-    for (unsigned s = 100; s < 250; ++s)
-      for (unsigned c = 0; c < kN; ++c) f.samples[kN * s + c] = static_cast<std::int16_t>(4 * (s + 7 * c) - 8000);
-    f.writePosition = 250;
-    f.startTime += 150;
-    f.stopTime = later == 0xC0 ? f.startTime + 250 : 0;
-    WriteCardFixture("CARD0001.KVD", f);
-    CompressionMaximum();
-    EXPECT_EQ(WritePosition(p().file), 250u);
-    const std::vector<std::int64_t> scans = {0, 149, 150, 249, 250, 399};
-    const Shown shown = LookAt(scans);
-    EXPECT_TRUE(host.boxes().empty()) << LastBox();
-    Close();
+// A ring the instrument writes round while it is shown: Compression's "M&aximum", or the largest
+// compression typed after a closer look, reads the header's new write position and start time and
+// the scans written over, so the whole ring shows the values and times a fresh open of the file
+// shows (also when the instrument completed the ring meanwhile).
+TEST_F(CardCommands, TheWholeRingShowsItAsTheInstrumentWroteItSince) {
+  for (const bool typed : {false, true}) {
+    for (const std::uint8_t later : {std::uint8_t{0x80}, std::uint8_t{0xC0}}) {
+      SCOPED_TRACE(std::string(later == 0x80 ? "still wrapping" : "completed as a ring") +
+                   (typed ? ", largest typed" : ", Maximum"));
+      Write({0x80, 400 * kScanBytes, 100, 400});
+      Open();
+      CompressionMaximum();
+      const int whole = p().display.layout.K;
+      if (typed) {  // a closer look: the whole ring's columns stay saved
+        host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "1"), "OK"}));
+        ui::SendMessage(window, ui::WM_COMMAND, kCmdCompression, 0);
+        Pump();
+        ASSERT_EQ(p().display.layout.K, 1);
+      }
+      // 150 more scans written over the oldest ones, 150 seconds later.
+      CardFixture f;
+      f.channelNumbers = {1, 2, 3, 0x49};
+      f.recordingState = later;
+      f.dataBytes = 400 * kScanBytes;
+      f.samples = CardSamples(kN, 400);
+      for (unsigned s = 100; s < 250; ++s)
+        for (unsigned c = 0; c < kN; ++c) f.samples[kN * s + c] = static_cast<std::int16_t>(4 * (s + 7 * c) - 8000);
+      f.writePosition = 250;
+      f.startTime += 150;
+      f.stopTime = later == 0xC0 ? f.startTime + 250 : 0;
+      WriteCardFixture("CARD0001.KVD", f);
+      if (typed) {
+        host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, std::to_string(whole)), "OK"}));
+        ui::SendMessage(window, ui::WM_COMMAND, kCmdCompression, 0);
+        Pump();
+      } else {
+        CompressionMaximum();
+      }
+      EXPECT_EQ(p().display.layout.K, whole);
+      EXPECT_EQ(WritePosition(p().file), 250u);
+      const std::vector<std::int64_t> scans = {0, 149, 150, 249, 250, 399};
+      const Shown shown = LookAt(scans);
+      EXPECT_TRUE(host.boxes().empty()) << LastBox();
+      Close();
 
-    Open();
-    CompressionMaximum();
-    const Shown fresh = LookAt(scans);
-    ASSERT_FALSE(fresh.columns.empty());
-    EXPECT_EQ(shown.columns, fresh.columns);
-    EXPECT_EQ(shown.words, fresh.words);
-    EXPECT_EQ(shown.times, fresh.times);
-    Close();
+      Open();
+      CompressionMaximum();
+      const Shown fresh = LookAt(scans);
+      ASSERT_FALSE(fresh.columns.empty());
+      EXPECT_EQ(shown.columns, fresh.columns);
+      EXPECT_EQ(shown.words, fresh.words);
+      EXPECT_EQ(shown.times, fresh.times);
+      Close();
+    }
   }
 }
 
