@@ -32,6 +32,31 @@ std::int64_t LastCursorScan(std::int64_t lastScan, const PositionView& view) {
 // last whose fixed-point time lies below T + 1.
 std::uint64_t LastInstantOf(std::uint32_t T) { return (static_cast<std::uint64_t>(T) << 32) | 0xFFFFFFFFu; }
 
+std::optional<PbString> MessageOf(const GoToTimeResult& found) {
+  return found.message ? std::optional<PbString>(static_cast<PbString>(*found.message)) : std::nullopt;
+}
+
+// The scans in file order from the reference marks on: the last scan whose whole second does not
+// exceed T, with the message (not shown) when T lies before the data, after it or in a pause
+// before a mark.
+GoToTimeResult FindInFileOrder(OpenFileState& state, TimePositions& positions, std::uint32_t T,
+                               std::int64_t cursorScan, const PositionView& view) {
+  GoToTimeResult found = positions.GoToTime(LastInstantOf(T), cursorScan, view, true);
+  const std::optional<PbString> message = MessageOf(found);
+  if (message == PbString::timeAfterData || message == PbString::timeInGap) {
+    // The end of second T lies after the data or in a pause before a mark, but the scan before
+    // them may start in that second (at less than a second a scan): T is then its time.
+    const std::int64_t before =
+        message == PbString::timeAfterData ? static_cast<std::int64_t>(state.totalScans()) - 1 : found.scan - 1;
+    if (before >= 0 && SampleToTime(state, positions, before * state.N, view) == T) {
+      found.scan = before;
+      found.fileOffset = state.dataStart + static_cast<std::uint64_t>(before) * state.scanBytes;
+      found.message.reset();
+    }
+  }
+  return found;
+}
+
 // A card recording still wrapping in its ring (bits 6-7 of byte 65 are display options in an
 // ordinary data file, which the edition times as the playback program does).
 bool WrappingRing(const OpenFileState& state) { return IsCardFile(state) && RecordingState(state) == kCardWrapping; }
@@ -62,8 +87,8 @@ GoToTimeResult FindInWrappingFile(OpenFileState& state, TimePositions& positions
     if (T >= t0) {
       // In the newest part the scans follow the file's order: the last whose time does not
       // exceed T (a time in a pause before a stamped mark says so).
-      const GoToTimeResult found = positions.GoToTime(LastInstantOf(static_cast<std::uint32_t>(T)), cursorScan, view);
-      return answer(std::min(found.scan, W - 1), std::nullopt);
+      const GoToTimeResult found = FindInFileOrder(state, positions, static_cast<std::uint32_t>(T), cursorScan, view);
+      return answer(std::min(found.scan, W - 1), MessageOf(found));
     }
   } else {
     if (T < Trunc(static_cast<double>(t0) - static_cast<double>(S) * interval)) return answer(0, PbString::timeBeforeData);
@@ -131,7 +156,9 @@ GoToTimeResult FindTimePosition(OpenFileState& state, TimePositions& positions, 
     return result;
   }
   if (WrappingRing(state)) return FindInWrappingFile(state, positions, T, cursorScan, view);
-  return positions.GoToTime(LastInstantOf(T), cursorScan, view, false);
+  const GoToTimeResult found = FindInFileOrder(state, positions, T, cursorScan, view);
+  if (const std::optional<PbString> message = MessageOf(found)) MessageById(state.owner, *message);
+  return found;
 }
 
 }  // namespace kx::pb::card

@@ -3,6 +3,7 @@
 
 #include "playback/card/card_edition.h"
 #include "playback/card/card_save.h"
+#include "playback/display/display_layout.h"
 #include "playback/file/growing_file.h"
 #include "playback/file/message_boxes.h"
 #include "playback/window/program/command_ids.h"
@@ -57,11 +58,13 @@ void GoToRecent(PlaybackProgram& p, ui::HWND window) {
   GoToSyncPosition(p, window, std::max<std::int64_t>(0, p.display.layout.lastScan));
 }
 
-bool CardCompressionChosen(PlaybackProgram& p, ui::HWND window, int answer) {
+bool CardCompressionChosen(PlaybackProgram& p, ui::HWND window, int answer, long compression) {
   if (!p.fileOpen || !IsCardFile(p.file)) return false;
   const std::uint8_t state = RecordingState(p.file);
-  if (state == kCardGrowing && answer == -1) {
-    // The scans added since the file was read: the blocks and the whole-file columns read before
+  const bool wholeFile = answer == -1 || compression == CountScreens(p.display.layout);
+  if ((state == kCardGrowing || state == kCardWrapping) && wholeFile) {
+    // The scans added since the file was read, or written over in a ring, and the header's write
+    // position and start time that time them: the blocks and the whole-file columns read before
     // are stale.
     const std::uint64_t before = p.file.endOfData;
     RefreshGrowingFile(p.file);

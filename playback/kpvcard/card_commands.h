@@ -23,10 +23,11 @@ void RefreshCardMenus(PlaybackProgram& p, ui::HMENU menu);
 // True when the edition took the command.
 bool CardCommand(PlaybackProgram& p, ui::HWND window, ui::UINT command);
 
-// Compression's edition rule: "M&aximum" on a recording that still grows re-reads it first (and
-// the view is built again even at an unchanged compression), as is every answer on a recording
-// that writes round its ring.
-bool CardCompressionChosen(PlaybackProgram& p, ui::HWND window, int answer);
+// Compression's edition rule: the whole file chosen ("M&aximum", or the largest compression typed)
+// on a recording that still grows or writes round its ring re-reads it first, the blocks and the
+// whole-file columns read before dropped (and the view is built again even at an unchanged
+// compression, as after every answer on a ring still written round).
+bool CardCompressionChosen(PlaybackProgram& p, ui::HWND window, int answer, long compression);
 
 // Go to Recent: the end of a growing file refreshed first; in a recording that wraps, the cursor
 // on the scan the instrument writes next, else on the last scan.

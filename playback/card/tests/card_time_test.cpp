@@ -218,6 +218,59 @@ TEST_F(CardTime, MarksFoundInTheSamplesFixTheTimesOfTheirScans) {
   EXPECT_EQ(FindTimePosition(state, positions, kStart + 305, 0).scan, 55);
 }
 
+// At less than a second a scan, a scan that starts its second and is the last before the end of
+// the data or before a pause has that second to itself: going to that second finds the scan, with
+// no message that the time lies after the data or in the pause. One second later does say so.
+TEST_F(CardTime, TheSecondOfTheLastScanBeforeAnEndOrAPauseIsInTheData) {
+  struct Case {
+    const char* what;
+    std::uint8_t recordingState;
+    unsigned scans;
+    std::optional<unsigned> markScan;  // a mark stamped 300 s after the start (a pause before it)
+    std::uint32_t time;                // seconds after the start
+    std::int64_t scan;
+    const char* box;
+  };
+  constexpr const char* kAfter = "Specified time is after latest data in file.";
+  constexpr const char* kGap = "Specifed time falls in gap preceding event mark now at cursor.";
+  const std::vector<Case> cases = {
+      {"complete, last scan alone in its second", 0x00, 101, {}, 50, 100, ""},
+      {"complete, a second after it", 0x00, 101, {}, 51, 100, kAfter},
+      {"circular, last scan alone in its second", 0xC0, 101, {}, 50, 100, ""},
+      {"growing, last scan alone in its second", 0x40, 101, {}, 50, 100, ""},
+      {"complete, scan before a pause alone in its second", 0x00, 100, 49, 24, 48, ""},
+      {"complete, a second into the pause", 0x00, 100, 49, 25, 49, kGap},
+      {"complete, the mark's own second", 0x00, 100, 49, 300, 50, ""},
+      {"complete, scans after the mark", 0x00, 100, 49, 305, 60, ""},
+      {"wrapping, scan before a pause in the newest part", 0x80, 100, 49, 24, 48, ""},
+      {"wrapping, a second into that pause", 0x80, 100, 49, 25, 49, kGap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f = MarkerChannelRecording(c.scans);
+    f.interval = 0.5;
+    f.recordingState = c.recordingState;
+    if (c.recordingState == 0x40) f.dataBytes = 0;
+    f.writePosition = c.recordingState == 0xC0 ? 30 : c.recordingState == 0x80 ? 80 : c.scans;
+    f.stopTime = kStart + 400;
+    if (c.markScan) MarkScan(f, *c.markScan, 2, 300);
+    ASSERT_EQ(Open(f), 0) << LastBox();
+    TimePositions positions(state);
+    const std::size_t boxes = host.boxes().size();
+    const GoToTimeResult found = FindTimePosition(state, positions, kStart + c.time, 0);
+    EXPECT_EQ(found.scan, c.scan);
+    EXPECT_EQ(found.fileOffset, 1536u + 6 * static_cast<std::uint64_t>(c.scan));
+    if (*c.box) {
+      ASSERT_EQ(host.boxes().size(), boxes + 1);
+      EXPECT_EQ(LastBox(), c.box);
+    } else {
+      EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+      EXPECT_EQ(SampleToTime(state, positions, 3 * found.scan), kStart + c.time) << "the scan found lies in that second";
+    }
+    CloseFileLayer(state);
+  }
+}
+
 // A recording without a stop time (0: the instrument still adds scans, or never wrote one) keeps
 // the stamps of its marks: a stop time the program makes up for it bounds none of them, and lies
 // after the last scan as the marks time it.

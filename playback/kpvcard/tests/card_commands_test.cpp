@@ -8,11 +8,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "playback/card/card_edition.h"
 #include "playback/kpvcard/card_commands.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/edit/annotation_commands.h"
 #include "playback/window/program/command_ids.h"
+#include "playback/window/program/view_calls.h"
 #include "playback/window/scaling/setting_dialogs.h"
+#include "playback/window/search/mark_commands.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/accelerator.h"
 #include "ui/window/input_state.h"
@@ -41,6 +44,37 @@ class CardCommands : public CardWindowRig {
     ui::SetKeyDown(ui::VK_MENU, false);
     EXPECT_TRUE(taken);
     Pump();
+  }
+  void CompressionMaximum() {
+    host.scriptDialog(Script("COMPRESSBOX", {Click(kCompressionMaximum)}));
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdCompression, 0);
+    Pump();
+  }
+  // What the window shows: the columns on screen (minimum and maximum of each display channel),
+  // and at a few scans the words read and the cursor time.
+  struct Shown {
+    std::vector<std::int16_t> columns;
+    std::vector<std::vector<std::int16_t>> words;
+    std::vector<std::string> times;
+  };
+  Shown LookAt(const std::vector<std::int64_t>& scans) {
+    Shown s;
+    const DisplayRings& r = p().display.rings;
+    for (int i = r.ringLeft; i != r.ringRight; i = (i + 1) % r.ringSize)
+      for (int ch = 0; ch + 1 < static_cast<int>(kN); ++ch) {
+        s.columns.push_back(r.minOf(ch)[i]);
+        s.columns.push_back(r.maxOf(ch)[i]);
+      }
+    p().file.view.timeReadout = 0;  // the cursor time
+    for (const std::int64_t scan : scans) {
+      s.words.push_back(ScanWords(scan * kN));
+      GoToSyncPosition(p(), window, scan);
+      Pump();
+      const std::string line = StatusLineFor(p());
+      const std::size_t at = line.find("C: ");
+      s.times.push_back(at == std::string::npos ? line : line.substr(at, 20));
+    }
+    return s;
   }
 };
 
@@ -130,6 +164,63 @@ TEST_F(CardCommands, RefreshAndCompressionMaximumShowTheScansAWriterAddedOnlyWhi
         EXPECT_TRUE(FileFitsScreen(l));
       }
       EXPECT_TRUE(host.boxes().empty()) << LastBox();
+      Close();
+    }
+  }
+}
+
+// A ring the instrument writes round while it is shown: Compression's "M&aximum", or the largest
+// compression typed after a closer look, reads the header's new write position and start time and
+// the scans written over, so the whole ring shows the values and times a fresh open of the file
+// shows (also when the instrument completed the ring meanwhile).
+TEST_F(CardCommands, TheWholeRingShowsItAsTheInstrumentWroteItSince) {
+  for (const bool typed : {false, true}) {
+    for (const std::uint8_t later : {std::uint8_t{0x80}, std::uint8_t{0xC0}}) {
+      SCOPED_TRACE(std::string(later == 0x80 ? "still wrapping" : "completed as a ring") +
+                   (typed ? ", largest typed" : ", Maximum"));
+      Write({0x80, 400 * kScanBytes, 100, 400});
+      Open();
+      CompressionMaximum();
+      const int whole = p().display.layout.K;
+      if (typed) {  // a closer look: the whole ring's columns stay saved
+        host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "1"), "OK"}));
+        ui::SendMessage(window, ui::WM_COMMAND, kCmdCompression, 0);
+        Pump();
+        ASSERT_EQ(p().display.layout.K, 1);
+      }
+      // 150 more scans written over the oldest ones, 150 seconds later.
+      CardFixture f;
+      f.channelNumbers = {1, 2, 3, 0x49};
+      f.recordingState = later;
+      f.dataBytes = 400 * kScanBytes;
+      f.samples = CardSamples(kN, 400);
+      for (unsigned s = 100; s < 250; ++s)
+        for (unsigned c = 0; c < kN; ++c) f.samples[kN * s + c] = static_cast<std::int16_t>(4 * (s + 7 * c) - 8000);
+      f.writePosition = 250;
+      f.startTime += 150;
+      f.stopTime = later == 0xC0 ? f.startTime + 250 : 0;
+      WriteCardFixture("CARD0001.KVD", f);
+      if (typed) {
+        host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, std::to_string(whole)), "OK"}));
+        ui::SendMessage(window, ui::WM_COMMAND, kCmdCompression, 0);
+        Pump();
+      } else {
+        CompressionMaximum();
+      }
+      EXPECT_EQ(p().display.layout.K, whole);
+      EXPECT_EQ(WritePosition(p().file), 250u);
+      const std::vector<std::int64_t> scans = {0, 149, 150, 249, 250, 399};
+      const Shown shown = LookAt(scans);
+      EXPECT_TRUE(host.boxes().empty()) << LastBox();
+      Close();
+
+      Open();
+      CompressionMaximum();
+      const Shown fresh = LookAt(scans);
+      ASSERT_FALSE(fresh.columns.empty());
+      EXPECT_EQ(shown.columns, fresh.columns);
+      EXPECT_EQ(shown.words, fresh.words);
+      EXPECT_EQ(shown.times, fresh.times);
       Close();
     }
   }

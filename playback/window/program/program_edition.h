@@ -44,10 +44,11 @@ struct ProgramEdition {
   bool fractionalSecondTexts = true;
   // Whether a channel's input-type word can block its calibration items.
   bool calibrationByInputType = true;
-  // Compression (207) after a nonzero answer of its dialog (-1: "M&aximum"): true when the view is
-  // to be built again even though the compression did not change (the edition may re-read a
-  // recording still being written first). Nothing: only a changed compression rebuilds it.
-  std::function<bool(PlaybackProgram&, ui::HWND, int answer)> compressionChosen;
+  // Compression (207) after a nonzero answer of its dialog (-1: "M&aximum") and the compression
+  // chosen (n, or -k when expanded): true when the view is to be built again even though the
+  // compression did not change (the edition may re-read a recording still being written first).
+  // Nothing: only a changed compression rebuilds it.
+  std::function<bool(PlaybackProgram&, ui::HWND, int answer, long compression)> compressionChosen;
   // Go to Time's dialog on the edition's time base, opened at the time of `cursorSample`: 1 with
   // the scan of the chosen time, 0 on Cancel. Nothing: the playback program's dialog.
   std::function<int(PlaybackProgram&, ui::HWND, std::int64_t cursorSample, const PositionView&, std::int64_t& scan)>

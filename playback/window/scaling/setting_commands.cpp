@@ -33,7 +33,7 @@ void Compression(PlaybackProgram& p, ui::HWND window) {
   const CompressionLimits limits = CompressionLimitsFor(l.lastScan + 1, l.W, CountScreens(l));
   const int answer = CompressionDialog(window, choice, limits, oneDivision, milliseconds ? "mS /DIV" : "SEC/DIV");
   if (answer == 0) return;
-  const bool again = p.edition->compressionChosen && p.edition->compressionChosen(p, window, answer);
+  const bool again = p.edition->compressionChosen && p.edition->compressionChosen(p, window, answer, choice.compression);
   // "M&aximum" after a re-read: the whole file as it is now on one screen.
   if (again && answer == -1) choice.compression = CompressionLimitsFor(l.lastScan + 1, l.W, CountScreens(l)).largest;
   if (choice.method != v.columnMethod) {
