@@ -125,8 +125,8 @@ void GetRemoteDevices(Desk& desk) {
   }
 }
 
-void RemoveRemoteDevice(Desk& desk, int index) {
-  if (index < 0 || index >= desk.table.DeviceCount) return;
+bool RemoveRemoteDevice(Desk& desk, int index) {
+  if (index < 0 || index >= desk.table.DeviceCount) return false;
   const TMyGlobals& e = desk.table[index];
   const std::string ini = SuiteIniPath(desk.state);
   std::vector<std::string> sections;
@@ -137,9 +137,10 @@ void RemoveRemoteDevice(Desk& desk, int index) {
         !plat::WritePrivateProfileString(section.c_str(), nullptr, nullptr, ini.c_str())) {
       // The section stays, so the instrument stays listed: the next discovery would bring it back.
       desk.message("Cannot write " + plat::ProfilePath(ini) + ".");
-      return;
+      return false;
     }
   desk.table.RemoveDeviceEntry(index);
+  return true;
 }
 
 }  // namespace kx::dm
