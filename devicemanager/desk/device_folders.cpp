@@ -105,8 +105,11 @@ void CopyDeviceFiles(const DeskState& state, const std::string& templateName, co
     return found.empty() ? drivers + "/" + name : found;
   };
   // The parameter file last, and only beside a whole setup tool: a folder without it is prepared
-  // again when its device is started.
-  if (CopyWhole(source(plat::DiskNameFor(kSetupToolTemplate)), deviceFolder + "/" + plat::DiskNameFor(kSetupToolCopy)))
+  // again when its device is started. A "Drivers" folder that has no setup tool to copy leaves
+  // the helper out, not the instrument's parameter file.
+  const std::string tool = source(plat::DiskNameFor(kSetupToolTemplate));
+  if (CopyWhole(tool, deviceFolder + "/" + plat::DiskNameFor(kSetupToolCopy)) ||
+      plat::GetFileAttributes(tool) == plat::INVALID_FILE_ATTRIBUTES)
     CopyWhole(source(templateName), deviceFolder + "/" + kParameterFileName);
 }
 
