@@ -94,12 +94,15 @@ void GetRemoteDevices(Desk& desk) {
     desk.log().Debug("IP of Remote Device " + std::to_string(i) + " : " + r.ip);
     desk.log().Debug("Port of Remote Device " + std::to_string(i) + " : " + r.port);
     const auto port = ParseInteger(r.port);
-    const auto model = r.model.size() >= 6 ? ParseInteger(r.model.substr(3, 3)) : std::nullopt;
-    if (IsInvalidIP(r.ip) || !port || *port < 1 || *port > 65535 || !model) {
-      desk.log().Debug("Error in GetRemoteDevices: section " + sections[i] + " holds no valid address, port or model.");
+    if (IsInvalidIP(r.ip) || !port || *port < 1 || *port > 65535) {
+      desk.log().Debug("Error in GetRemoteDevices: section " + sections[i] + " holds no valid address or port.");
       continue;
     }
-    r.modelNumber = *model;
+    // The model number counts the instrument for the installer; the instrument tells its model
+    // itself. A model text without one (the add-remote dialog takes any text) counts nowhere.
+    const auto model = r.model.size() >= 6 ? ParseInteger(r.model.substr(3, 3)) : std::nullopt;
+    if (!model) desk.log().Debug("Remote Device " + std::to_string(i) + " has no model number in: " + r.model);
+    r.modelNumber = model.value_or(0);
     desk.state.currentPortType = PORT_TCP;
     bool answered = false;
     for (const std::string& adapter : desk.adapters) {

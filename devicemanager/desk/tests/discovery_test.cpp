@@ -268,9 +268,10 @@ TEST_F(DiscoveryTest, LocateRepliesArePairedByMacAndAdapter) {
   EXPECT_EQ(desk_.locate.macs.size(), 6u);
 }
 
-// Remote sections are used only with a valid address, a numeric port and a model number; a serial
-// number that is no plain name never becomes a folder; "Remove Remote Device" erases the
-// entry's own section.
+// Remote sections are used only with a valid address and a numeric port; a model text without
+// a model number (typed into the add-remote dialog, which takes any text) counts in no install
+// count but does not hide the instrument; a serial number that is no plain name never becomes a
+// folder; "Remove Remote Device" erases the entry's own section.
 TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
   state_.SkipRoads = 3;
   addTcp(1, unit(913, "../evil", true));
@@ -291,17 +292,20 @@ TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
                                      {"Model", std::string(s.model)}, {"Remote", std::string("1")}},
                                     ini.c_str());
   RunDiscoveryRoads(desk_);
-  ASSERT_EQ(table_.DeviceCount, 2);
+  ASSERT_EQ(table_.DeviceCount, 3);
   EXPECT_EQ(table_[0].status, "Not Available");
-  EXPECT_EQ(table_[1].ipText, "127.0.0.6");
+  EXPECT_EQ(table_[1].status, "Not Available") << "DEV4, model text \"KX\"";
+  EXPECT_EQ(table_[1].modelName, "KX-913-ELS");
+  EXPECT_EQ(table_[2].ipText, "127.0.0.6");
   ASSERT_FALSE(host_.boxes().empty());
   EXPECT_NE(host_.boxes().back().request.text.find("not a valid folder name"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder() + "evil"));
   EXPECT_EQ(desk_.counters.ethernet913, 1);
   EXPECT_EQ(desk_.counters.ethernet918, 1);
+  EXPECT_EQ(desk_.counters.ethernet, 2);
 
-  RemoveRemoteDevice(desk_, 1);
-  EXPECT_EQ(table_.DeviceCount, 1);
+  RemoveRemoteDevice(desk_, 2);
+  EXPECT_EQ(table_.DeviceCount, 2);
   char buffer[32];
   plat::GetPrivateProfileString("DEV5", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
   EXPECT_STREQ(buffer, "gone");
