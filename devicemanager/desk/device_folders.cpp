@@ -69,6 +69,11 @@ std::string UnsupportedDeviceText(const DeskState& state) {
          state.supportTicketAddress + ".";
 }
 
+std::string InvalidPortText(const TMyGlobals& entry) {
+  return "A " + entry.modelName + " was found on port# " + std::to_string(entry.address) +
+         ".  Ports must be between 1 and 99.  Please correct this problem and try again.";
+}
+
 bool DeviceFolderExists(Desk& desk, const std::string& serialNumber) {
   return IsPlainName(serialNumber) && isFolder(desk.state.programFolder + "/" + serialNumber);
 }

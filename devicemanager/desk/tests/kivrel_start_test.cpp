@@ -186,6 +186,11 @@ TEST_F(KivrelStartTest, RefusalsStartNothingAndWriteNoKeys) {
   EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "5", "N/A", "5", "00000005"), services_));
   EXPECT_EQ(host_.boxes().back().request.text, "Cannot write " + shortFile + ".");
   EXPECT_EQ(fs::file_size(shortFile), 500u);
+
+  // A port beyond 99: two digits name the driver instance, and COM105 would share COM5's.
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "105", "N/A", "105", "00000105"), services_));
+  EXPECT_EQ(host_.boxes().back().request.text,
+            "A KX-913 was found on port# 105.  Ports must be between 1 and 99.  Please correct this problem and try again.");
   EXPECT_EQ(started_.size(), 1u) << "only the start whose program was missing reached the spawn";
   EXPECT_EQ(global("DLLName"), "<none>");
 }
