@@ -319,6 +319,46 @@ TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "InstallDevice", -1, result.c_str()), 0);
 }
 
+// The installer reads the counts of the instruments listed: one removed with "Remove IP" (here
+// an address that answers nothing, counted by the model the user chose for it) is counted no
+// more, whichever its model and row.
+TEST_F(MainFormTest, InstallModeOkCountsOnlyTheInstrumentsLeftAfterRemoveIp) {
+  state_.InstallMode = true;
+  addRemote({});  // DEV1: a KX-913 that answers
+  plat::WritePrivateProfileValues("DEV2", {{"IP Address", std::string("127.0.0.6")}, {"TCP Port", std::string("1")},
+                                           {"Model", std::string("KX-436")}, {"Remote", std::string("1")}},
+                                  ini().c_str());
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  const auto count = [&](const char* key) { return plat::GetPrivateProfileInt("Install", key, -1, result.c_str()); };
+  struct Case {
+    const char* what;
+    int removed;
+    int kx913, kx436;
+  };
+  for (const Case c : {Case{"the one that answers nothing", 1, 1, 0}, Case{"the KX-913", 0, 0, 1}}) {
+    SCOPED_TRACE(c.what);
+    MainForm& form = create();
+    form.Timer1Tick();
+    ASSERT_EQ(listCount(), 2);
+    EXPECT_EQ(desk_.counters.ethernet, 2);
+    form.SelectRow(c.removed);
+    ui::UserClick(ui::GetDlgItem(form.window(), kRemoveIp));
+    ASSERT_EQ(listCount(), 1);
+    form.btnAllClick();
+    EXPECT_EQ(form.exitCode(), 0);
+    EXPECT_EQ(count("DevicesFound"), 1);
+    EXPECT_EQ(count("KX913EN"), c.kx913);
+    EXPECT_EQ(count("KX436EN"), c.kx436);
+    EXPECT_EQ(count("ETHERNET"), 1);
+    form_.reset();
+    // The section removed comes back for the next case.
+    if (c.removed == 1)
+      plat::WritePrivateProfileValues("DEV2", {{"IP Address", std::string("127.0.0.6")}, {"TCP Port", std::string("1")},
+                                               {"Model", std::string("KX-436")}, {"Remote", std::string("1")}},
+                                      ini().c_str());
+  }
+}
+
 // The installer takes exit code 0 as "the counts are in the result file": when the file cannot be
 // written, "OK" says so and the program stays, so that the user can free the disk or cancel.
 TEST_F(MainFormTest, InstallModeOkThatCannotWriteTheResultSaysSoAndTheProgramStays) {
