@@ -9,6 +9,7 @@
 
 #include "devicemanager/desk/device_folders.h"
 #include "devicemanager/desk/discovery_run.h"
+#include "devicemanager/desk/global_settings.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "devicemanager/desk/tests/support/usb_sysfs.h"
@@ -325,6 +326,27 @@ TEST_F(DiscoveryTest, ARemoteSectionThatStandsFirstIsListedAndRemoved) {
   EXPECT_EQ(table_[0].ipText, "127.0.0.6");
   RemoveRemoteDevice(desk_, 0);
   EXPECT_EQ(table_.DeviceCount, 0);
+  char buffer[32];
+  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "gone");
+}
+
+// A suite INI file the user keeps under the name in other letters is the one the device manager
+// reads and writes: its remote instruments are listed, and the start-up's write of "Timeout"
+// puts no second file beside it (which every program would find first from then on).
+TEST_F(DiscoveryTest, TheSuiteIniFileIsUsedUnderTheNameItHas) {
+  state_.SkipRoads = 3;
+  const std::string ini = state_.windowsFolder + "/zodaroz.ini";
+  std::ofstream(ini, std::ios::binary) << "[Global]\r\nTimeout=2000\r\n[DEV1]\r\nIP Address=127.0.0.6\r\n"
+                                          "TCP Port=10001\r\nModel=KX-918\r\nRemote=1\r\n";
+  ReadGlobalSettings(state_);
+  RunDiscoveryRoads(desk_);
+  ASSERT_EQ(table_.DeviceCount, 1);
+  EXPECT_EQ(table_[0].ipText, "127.0.0.6");
+  std::vector<std::string> files;
+  for (const auto& file : fs::directory_iterator(state_.windowsFolder)) files.push_back(file.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"zodaroz.ini"});
+  RemoveRemoteDevice(desk_, 0);
   char buffer[32];
   plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
   EXPECT_STREQ(buffer, "gone");
