@@ -314,42 +314,39 @@ TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
   EXPECT_STREQ(buffer, "127.0.0.1");
 }
 
-// A hand-edited suite INI file may begin with an instrument's section: the instrument is listed
-// as any other, and "Remove Remote Device" erases its section.
-TEST_F(DiscoveryTest, ARemoteSectionThatStandsFirstIsListedAndRemoved) {
+// A hand-edited suite INI file may begin with an instrument's section, and the user may keep it
+// under the name in other letters: the instrument is listed as any other, the start-up's write of
+// "Timeout" puts no second file beside it (which every program would find first from then on),
+// and "Remove Remote Device" erases its section.
+TEST_F(DiscoveryTest, ARemoteSectionOfAHandEditedIniFileIsListedAndRemoved) {
   state_.SkipRoads = 3;
-  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
-  std::ofstream(ini, std::ios::binary) << "[DEV1]\r\nIP Address=127.0.0.6\r\nTCP Port=10001\r\nModel=KX-918\r\n"
-                                          "Remote=1\r\n[Global]\r\nTimeout=2000\r\n";
-  RunDiscoveryRoads(desk_);
-  ASSERT_EQ(table_.DeviceCount, 1);
-  EXPECT_EQ(table_[0].ipText, "127.0.0.6");
-  RemoveRemoteDevice(desk_, 0);
-  EXPECT_EQ(table_.DeviceCount, 0);
-  char buffer[32];
-  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
-  EXPECT_STREQ(buffer, "gone");
-}
-
-// A suite INI file the user keeps under the name in other letters is the one the device manager
-// reads and writes: its remote instruments are listed, and the start-up's write of "Timeout"
-// puts no second file beside it (which every program would find first from then on).
-TEST_F(DiscoveryTest, TheSuiteIniFileIsUsedUnderTheNameItHas) {
-  state_.SkipRoads = 3;
-  const std::string ini = state_.windowsFolder + "/zodaroz.ini";
-  std::ofstream(ini, std::ios::binary) << "[Global]\r\nTimeout=2000\r\n[DEV1]\r\nIP Address=127.0.0.6\r\n"
-                                          "TCP Port=10001\r\nModel=KX-918\r\nRemote=1\r\n";
-  ReadGlobalSettings(state_);
-  RunDiscoveryRoads(desk_);
-  ASSERT_EQ(table_.DeviceCount, 1);
-  EXPECT_EQ(table_[0].ipText, "127.0.0.6");
-  std::vector<std::string> files;
-  for (const auto& file : fs::directory_iterator(state_.windowsFolder)) files.push_back(file.path().filename().string());
-  EXPECT_EQ(files, std::vector<std::string>{"zodaroz.ini"});
-  RemoveRemoteDevice(desk_, 0);
-  char buffer[32];
-  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
-  EXPECT_STREQ(buffer, "gone");
+  const std::string section = "[DEV1]\r\nIP Address=127.0.0.6\r\nTCP Port=10001\r\nModel=KX-918\r\nRemote=1\r\n";
+  const std::string global = "[Global]\r\nTimeout=2000\r\n";
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string text;
+  };
+  for (const Case& c : {Case{"the section first", "ZODAROZ.INI", section + global},
+                        Case{"the name in other letters", "zodaroz.ini", global + section}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(state_.windowsFolder);
+    fs::create_directories(state_.windowsFolder);
+    const std::string ini = state_.windowsFolder + "/" + c.name;
+    std::ofstream(ini, std::ios::binary) << c.text;
+    ReadGlobalSettings(state_);
+    RunDiscoveryRoads(desk_);
+    ASSERT_EQ(table_.DeviceCount, 1);
+    EXPECT_EQ(table_[0].ipText, "127.0.0.6");
+    std::vector<std::string> files;
+    for (const auto& file : fs::directory_iterator(state_.windowsFolder)) files.push_back(file.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{c.name});
+    RemoveRemoteDevice(desk_, 0);
+    EXPECT_EQ(table_.DeviceCount, 0);
+    char buffer[32];
+    plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+    EXPECT_STREQ(buffer, "gone");
+  }
 }
 
 // A hand-written section without a port is listed at port 10000, and "Remove Remote Device"
